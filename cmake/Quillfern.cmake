@@ -1,0 +1,39 @@
+# Helpers that give every library, test and benchmark the same shape.
+
+# quillfern_library(<name> [UI] SOURCES ... LIBS ...)
+# One library per folder. A UI library links wxWidgets and uses the shared
+# precompiled wx header; an engine library must never see wx.
+function(quillfern_library name)
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_UI)
+    target_link_libraries(${name} PUBLIC quillfern_wx)
+    target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
+  endif()
+endfunction()
+
+# quillfern_test(<name> [UI] SOURCES ... LIBS ...)
+# One GoogleTest executable per subsystem. UI tests run under Xvfb and carry
+# the CTest label "ui".
+function(quillfern_test name)
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_UI)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WxTestMain.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    QUILLFERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUILLFERN_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+  if(ARG_UI)
+    target_link_libraries(${name} PRIVATE quillfern_wx)
+    target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
+    # Listing the tests starts wx too, so discovery also needs the display.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
+  endif()
+endfunction()

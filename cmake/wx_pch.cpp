@@ -1,0 +1,1 @@
+// Anchor for the precompiled wx header shared by every wx target.

@@ -1,0 +1,141 @@
+// The framework-compatible binary archive.
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/TextConvert.h"
+
+static_assert(std::endian::native == std::endian::little, "the archive writes little-endian values by copying them");
+
+namespace platform {
+
+Archive Archive::ForStoring() { return Archive(true); }
+
+Archive Archive::ForLoading(std::span<const uint8_t> bytes) {
+  Archive archive(false);
+  archive.input_ = bytes;
+  return archive;
+}
+
+void Archive::RequireStoring() const {
+  if (!storing_) throw ArchiveException(ArchiveException::kReadOnly, "Cannot write to an archive that is loading.");
+}
+
+void Archive::Need(size_t count) const {
+  if (storing_) throw ArchiveException(ArchiveException::kWriteOnly, "Cannot read from an archive that is storing.");
+  if (count > input_.size() - position_) ThrowEndOfFile();
+}
+
+void Archive::ThrowEndOfFile() const {
+  throw ArchiveException(ArchiveException::kEndOfFile, "Unexpected end of file at byte " + std::to_string(position_) + ".");
+}
+
+void Archive::Put(const void* data, size_t size) {
+  RequireStoring();
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  output_.insert(output_.end(), bytes, bytes + size);
+}
+
+void Archive::Get(void* data, size_t size) {
+  Need(size);
+  std::memcpy(data, input_.data() + position_, size);
+  position_ += size;
+}
+
+void Archive::WriteU8(uint8_t value) { Put(&value, 1); }
+void Archive::WriteI32(int32_t value) { Put(&value, 4); }
+void Archive::WriteU32(uint32_t value) { Put(&value, 4); }
+void Archive::WriteU16(uint16_t value) { Put(&value, 2); }
+void Archive::WriteI64(int64_t value) { Put(&value, 8); }
+void Archive::WriteU64(uint64_t value) { Put(&value, 8); }
+void Archive::WriteF32(float value) { Put(&value, 4); }
+void Archive::WriteF64(double value) { Put(&value, 8); }
+
+void Archive::WriteString(std::u16string_view text) {
+  RequireStoring();
+  WriteU8(0xFF);
+  WriteU16(0xFFFE);
+  const uint64_t length = text.size();
+  if (length < 0xFF) {
+    WriteU8(static_cast<uint8_t>(length));
+  } else if (length < 0xFFFE) {
+    WriteU8(0xFF);
+    WriteU16(static_cast<uint16_t>(length));
+  } else if (length < 0xFFFFFFFF) {
+    WriteU8(0xFF);
+    WriteU16(0xFFFF);
+    WriteU32(static_cast<uint32_t>(length));
+  } else {
+    WriteU8(0xFF);
+    WriteU16(0xFFFF);
+    WriteU32(0xFFFFFFFF);
+    WriteU64(length);
+  }
+  Put(text.data(), text.size() * sizeof(char16_t));
+}
+
+void Archive::WriteBytes(std::span<const uint8_t> bytes) { Put(bytes.data(), bytes.size()); }
+
+uint8_t Archive::ReadU8() { uint8_t v; Get(&v, 1); return v; }
+int32_t Archive::ReadI32() { int32_t v; Get(&v, 4); return v; }
+uint32_t Archive::ReadU32() { uint32_t v; Get(&v, 4); return v; }
+uint16_t Archive::ReadU16() { uint16_t v; Get(&v, 2); return v; }
+int64_t Archive::ReadI64() { int64_t v; Get(&v, 8); return v; }
+uint64_t Archive::ReadU64() { uint64_t v; Get(&v, 8); return v; }
+float Archive::ReadF32() { float v; Get(&v, 4); return v; }
+double Archive::ReadF64() { double v; Get(&v, 8); return v; }
+
+// The length prefix of both string forms. A first 16-bit value of 0xFFFE
+// marks the wide form, whose own length prefix follows.
+uint64_t Archive::ReadStringLength(bool& wide) {
+  wide = false;
+  for (;;) {
+    const uint8_t byteLength = ReadU8();
+    if (byteLength < 0xFF) return byteLength;
+    const uint16_t wordLength = ReadU16();
+    if (wordLength == 0xFFFE) {
+      if (wide) throw ArchiveException(ArchiveException::kBadSchema, "Damaged string length.");
+      wide = true;
+      continue;
+    }
+    if (wordLength < 0xFFFF) return wordLength;
+    const uint32_t dwordLength = ReadU32();
+    if (dwordLength < 0xFFFFFFFF) return dwordLength;
+    return ReadU64();
+  }
+}
+
+std::u16string Archive::ReadString() {
+  bool wide = false;
+  const uint64_t length = ReadStringLength(wide);
+  const uint64_t unitSize = wide ? 2 : 1;
+  if (length > BytesLeft() / unitSize) ThrowEndOfFile();  // before any allocation
+  if (wide) {
+    std::u16string text(static_cast<size_t>(length), u'\0');
+    Get(text.data(), text.size() * 2);
+    return text;
+  }
+  std::string narrow(static_cast<size_t>(length), '\0');
+  Get(narrow.data(), narrow.size());
+  return Cp1252ToUtf16(narrow);
+}
+
+std::vector<uint8_t> Archive::ReadBytes(size_t count) {
+  Need(count);
+  std::vector<uint8_t> bytes(input_.begin() + position_, input_.begin() + position_ + count);
+  position_ += count;
+  return bytes;
+}
+
+size_t Archive::ReadCount(size_t minBytesPerItem) {
+  const int32_t count = ReadI32();
+  if (count < 0) {
+    throw ArchiveException(ArchiveException::kBadSchema, "Negative count " + std::to_string(count) + " at byte " + std::to_string(position_ - 4) + ".");
+  }
+  if (static_cast<size_t>(count) > BytesLeft() / std::max<size_t>(minBytesPerItem, 1)) ThrowEndOfFile();
+  return static_cast<size_t>(count);
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+// A binary archive byte-compatible with the Windows framework's serialization
+// archive: little-endian integers and doubles, switches as single bytes, and
+// its length-prefixed string forms. Documents, the block clipboard and nested
+// records are all written through it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The framework's archive failure causes, plus the program's own cause 100
+// for a record written by a newer version of the program.
+class ArchiveException : public std::runtime_error {
+ public:
+  enum Cause : int {
+    kGeneric = 1,
+    kReadOnly = 2,   // writing through an archive that is loading
+    kEndOfFile = 3,  // the data ended before the value did
+    kWriteOnly = 4,  // reading through an archive that is storing
+    kBadSchema = 7,  // a record version or count that cannot be valid
+    kNewerVersion = 100,
+  };
+
+  ArchiveException(Cause cause, const std::string& message) : std::runtime_error(message), cause_(cause) {}
+  Cause cause() const { return cause_; }
+
+ private:
+  Cause cause_;
+};
+
+class Archive {
+ public:
+  // An archive that stores into a growing in-memory buffer.
+  static Archive ForStoring();
+  // An archive that loads from `bytes`; the bytes must outlive the archive.
+  static Archive ForLoading(std::span<const uint8_t> bytes);
+
+  bool IsStoring() const { return storing_; }
+  bool IsLoading() const { return !storing_; }
+
+  void WriteU8(uint8_t value);
+  void WriteBool(bool value) { WriteU8(value ? 1 : 0); }
+  void WriteI32(int32_t value);
+  void WriteU32(uint32_t value);
+  void WriteU16(uint16_t value);
+  void WriteI64(int64_t value);
+  void WriteU64(uint64_t value);
+  void WriteF32(float value);
+  void WriteF64(double value);
+  // The wide form: 0xFF, 0xFFFE, the length in UTF-16 units, the units.
+  void WriteString(std::u16string_view text);
+  void WriteBytes(std::span<const uint8_t> bytes);
+
+  uint8_t ReadU8();
+  bool ReadBool() { return ReadU8() != 0; }  // any non-zero byte is on
+  int32_t ReadI32();
+  uint32_t ReadU32();
+  uint16_t ReadU16();
+  int64_t ReadI64();
+  uint64_t ReadU64();
+  float ReadF32();
+  double ReadF64();
+  // Accepts the wide form and the narrow form (Windows-1252 bytes).
+  std::u16string ReadString();
+  std::vector<uint8_t> ReadBytes(size_t count);
+
+  // Reads a count written as i32: negative is a bad-schema error, and a count
+  // that cannot fit in the bytes left (at `minBytesPerItem` each) is an
+  // end-of-file error, raised before anything is allocated. Every item takes
+  // at least one byte, so `minBytesPerItem` below 1 counts as 1.
+  size_t ReadCount(size_t minBytesPerItem);
+
+  // Loading: bytes not yet read. Storing: 0.
+  size_t BytesLeft() const { return storing_ ? 0 : input_.size() - position_; }
+  size_t Position() const { return storing_ ? output_.size() : position_; }
+
+  // Storing: the bytes written so far.
+  const std::vector<uint8_t>& Buffer() const { return output_; }
+  std::vector<uint8_t> TakeBuffer() { return std::move(output_); }
+
+ private:
+  explicit Archive(bool storing) : storing_(storing) {}
+
+  void RequireStoring() const;
+  void Need(size_t count) const;
+  [[noreturn]] void ThrowEndOfFile() const;
+  void Put(const void* data, size_t size);
+  void Get(void* data, size_t size);
+  uint64_t ReadStringLength(bool& wide);
+
+  bool storing_;
+  std::vector<uint8_t> output_;
+  std::span<const uint8_t> input_;
+  size_t position_ = 0;
+};
+
+}  // namespace platform

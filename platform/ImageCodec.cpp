@@ -1,0 +1,162 @@
+// Format sniffing, the size checks every decoder shares, and the dispatch of
+// DecodeImage and ProbeImageSize to the per-format readers.
+#include "platform/ImageCodec.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/detail/ImageCodecFormats.h"
+
+namespace platform {
+
+namespace detail {
+
+namespace {
+
+std::string SizeText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+std::string CheckPictureSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+  if (width <= 0 || height <= 0) return "invalid picture size: " + SizeText(width, height);
+  // Both sides fit an int and their product cannot overflow 64 bits, so the
+  // pixel count is exact before it is compared.
+  if (width > INT_MAX || height > INT_MAX ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > limits.maxPixels) {
+    return "picture too large: " + SizeText(width, height);
+  }
+  return {};
+}
+
+std::string CheckRasterImage(const RasterImage& image) {
+  if (image.width <= 0 || image.height <= 0) return "invalid picture size: " + SizeText(image.width, image.height);
+  const std::uint64_t expected = std::uint64_t{static_cast<unsigned>(image.width)} *
+                                 static_cast<unsigned>(image.height) * 4;
+  if (image.pixels.size() != expected) {
+    return "the picture holds " + std::to_string(image.pixels.size()) + " bytes, not " +
+           SizeText(image.width, image.height) + " x 4";
+  }
+  return {};
+}
+
+void AllocatePixels(RasterImage& image, int width, int height) {
+  image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  image.width = width;
+  image.height = height;
+}
+
+DecodeResult DecodeFailure(std::string message) {
+  DecodeResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+ProbeResult ProbeFailure(std::string message) {
+  ProbeResult result;
+  result.error = std::move(message);
+  return result;
+}
+
+ProbeResult ProbeSize(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return ProbeFailure("invalid picture size: " + SizeText(width, height));
+  if (width > INT_MAX || height > INT_MAX) return ProbeFailure("picture too large: " + SizeText(width, height));
+  ProbeResult result;
+  result.width = static_cast<int>(width);
+  result.height = static_cast<int>(height);
+  return result;
+}
+
+}  // namespace detail
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {
+  return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+}
+
+// "BM" alone is common at the start of text, so a BMP also needs a known
+// info header size once the file is long enough to hold one.
+bool LooksLikeBmp(std::span<const std::uint8_t> bytes) {
+  if (!StartsWith(bytes, "BM")) return false;
+  std::uint32_t headerSize = 0;
+  if (!detail::ReadU32LE(bytes, 14, headerSize)) return true;
+  static constexpr std::uint32_t kKnownSizes[] = {12, 40, 52, 56, 64, 108, 124};
+  return std::find(std::begin(kKnownSizes), std::end(kKnownSizes), headerSize) != std::end(kKnownSizes);
+}
+
+}  // namespace
+
+std::string_view ImageFormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Png: return "PNG";
+    case ImageFormat::Jpeg: return "JPEG";
+    case ImageFormat::Gif: return "GIF";
+    case ImageFormat::Tiff: return "TIFF";
+    case ImageFormat::Bmp: return "BMP";
+    case ImageFormat::Unknown: break;
+  }
+  return "unknown";
+}
+
+ImageFormat SniffImageFormat(std::span<const std::uint8_t> bytes) {
+  using namespace std::string_view_literals;
+  if (StartsWith(bytes, "\x89PNG\r\n\x1a\n"sv)) return ImageFormat::Png;
+  if (StartsWith(bytes, "\xff\xd8\xff"sv)) return ImageFormat::Jpeg;
+  if (StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv)) return ImageFormat::Gif;
+  // Classic TIFF ("*") and BigTIFF ("+"), in both byte orders.
+  if (StartsWith(bytes, "II*\0"sv) || StartsWith(bytes, "MM\0*"sv) || StartsWith(bytes, "II+\0"sv) ||
+      StartsWith(bytes, "MM\0+"sv)) {
+    return ImageFormat::Tiff;
+  }
+  if (LooksLikeBmp(bytes)) return ImageFormat::Bmp;
+  return ImageFormat::Unknown;
+}
+
+DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  const ImageFormat format = SniffImageFormat(bytes);
+  DecodeResult result;
+  try {
+    switch (format) {
+      case ImageFormat::Png: result = detail::DecodePng(bytes, limits); break;
+      case ImageFormat::Jpeg: result = detail::DecodeJpeg(bytes, limits); break;
+      case ImageFormat::Gif: result = detail::DecodeGif(bytes, limits); break;
+      case ImageFormat::Tiff: result = detail::DecodeTiff(bytes, limits); break;
+      case ImageFormat::Bmp: result = detail::DecodeBmp(bytes, limits); break;
+      case ImageFormat::Unknown: result = detail::DecodeFailure("unknown picture format"); break;
+    }
+  } catch (const std::bad_alloc&) {
+    result = detail::DecodeFailure("not enough memory to decode the " + std::string(ImageFormatName(format)) +
+                                   " picture");
+  } catch (const std::exception& e) {
+    result = detail::DecodeFailure(std::string("cannot decode the picture: ") + e.what());
+  }
+  if (!result.ok()) result.image = RasterImage{};
+  result.format = format;
+  return result;
+}
+
+ProbeResult ProbeImageSize(std::span<const std::uint8_t> bytes) {
+  const ImageFormat format = SniffImageFormat(bytes);
+  ProbeResult result;
+  try {
+    switch (format) {
+      case ImageFormat::Png: result = detail::ProbePng(bytes); break;
+      case ImageFormat::Jpeg: result = detail::ProbeJpeg(bytes); break;
+      case ImageFormat::Gif: result = detail::ProbeGif(bytes); break;
+      case ImageFormat::Tiff: result = detail::ProbeTiff(bytes); break;
+      case ImageFormat::Bmp: result = detail::ProbeBmp(bytes); break;
+      case ImageFormat::Unknown: result = detail::ProbeFailure("unknown picture format"); break;
+    }
+  } catch (const std::exception& e) {
+    result = detail::ProbeFailure(std::string("cannot read the picture's size: ") + e.what());
+  }
+  if (!result.ok()) result.width = result.height = 0;
+  result.format = format;
+  return result;
+}
+
+}  // namespace platform

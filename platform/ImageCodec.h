@@ -1,0 +1,108 @@
+// Picture codecs: reads PNG, JPEG, GIF, TIFF and BMP files into 8-bit RGBA
+// pixels, and writes PNG and JPEG files.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A decoded picture in straight (not premultiplied) RGBA, 8 bits per channel.
+// Rows run top to bottom, each exactly width * 4 bytes with no padding, so
+// pixel (x, y) starts at pixels[(y * width + x) * 4] and holds red, green,
+// blue, alpha in that order (alpha 255 is opaque). A decoded picture always
+// has width > 0, height > 0 and pixels.size() == width * height * 4; a
+// default-constructed one is empty (0 x 0, no pixels).
+struct RasterImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+enum class ImageFormat { Unknown, Png, Jpeg, Gif, Tiff, Bmp };
+
+// "PNG", "JPEG", "GIF", "TIFF", "BMP", or "unknown".
+std::string_view ImageFormatName(ImageFormat format);
+
+// The format named by the first bytes of a file, without checking the rest.
+ImageFormat SniffImageFormat(std::span<const std::uint8_t> bytes);
+
+// Bounds a decoder works within.
+struct DecodeLimits {
+  // Largest width * height accepted. It is checked against the size the
+  // file's header declares before any pixel memory is allocated.
+  std::uint64_t maxPixels = 100'000'000;
+};
+
+struct DecodeResult {
+  // The picture; empty when decoding failed.
+  RasterImage image;
+  // The format the bytes were sniffed as (Unknown when none matched), set on
+  // failure too.
+  ImageFormat format = ImageFormat::Unknown;
+  // Empty on success; otherwise a message to show the user, for example
+  // "unknown picture format", "picture too large: 100000 x 100000" or
+  // "damaged PNG data: IDAT: invalid distance too far back".
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// Decodes a whole PNG, JPEG, GIF (its first frame), TIFF (its first page) or
+// BMP file held in memory, choosing the format from its first bytes.
+// Damaged, truncated or unsupported data, a size outside `limits` and
+// running out of memory all come back as an error, never as an exception or
+// a crash. Keeps no state between calls: safe on any thread.
+//
+// Format notes: colours are not colour-managed (embedded ICC profiles are
+// ignored; a PNG's gAMA chunk is honoured). A GIF's picture is its logical
+// screen with the first frame drawn at its position and clipped to the
+// screen; the rest of the screen is transparent. A JPEG's EXIF orientation
+// is not applied. A 32-bit BMP without bit fields takes its fourth byte as
+// alpha unless that byte is zero throughout, in which case it is opaque.
+DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+struct ProbeResult {
+  ImageFormat format = ImageFormat::Unknown;
+  // Size in pixels as the header declares it (the same size DecodeImage
+  // produces when the rest of the file is sound); 0 on failure.
+  int width = 0;
+  int height = 0;
+  // Empty on success; otherwise a message as for DecodeResult::error.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// Reads a picture's size from its header without decoding the pixels: PNG's
+// IHDR chunk, JPEG's start-of-frame segment, GIF's logical screen, the BMP
+// header, the first TIFF directory. Applies no DecodeLimits; a width or
+// height of zero is an error. Never throws; safe on any thread.
+ProbeResult ProbeImageSize(std::span<const std::uint8_t> bytes);
+
+struct EncodeResult {
+  // The whole file; empty when encoding failed.
+  std::vector<std::uint8_t> bytes;
+  // Empty on success; otherwise a message such as "cannot write PNG: the
+  // picture holds 12 bytes, not 3 x 2 x 4".
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// Writes a PNG file, 8 bits per channel, keeping alpha (a picture that is
+// opaque throughout is written without an alpha channel). Pixels are taken
+// as sRGB. Failure (a malformed RasterImage, out of memory) comes back in
+// `error`, never as an exception. Safe on any thread.
+EncodeResult EncodePng(const RasterImage& image);
+
+// Writes a baseline JPEG (JFIF, 4:2:0 chroma) at `quality`, 1 (smallest) to
+// 100 (best), clamped into that range. JPEG has no alpha: each pixel is
+// composited onto white first. Failure comes back in `error` as for
+// EncodePng; width and height must not exceed 65500, JPEG's limit.
+EncodeResult EncodeJpeg(const RasterImage& image, int quality);
+
+}  // namespace platform

@@ -1,0 +1,291 @@
+// JPEG reading and writing through libjpeg-turbo.
+//
+// libjpeg reports a fatal error by calling error_exit, which must not return;
+// ours longjmps back to a setjmp in a small guard function. Each guard
+// function holds no object with a destructor and does its work in a separate
+// function called after setjmp, so the jump skips only libjpeg's C frames and
+// frames without destructors. Everything that owns memory (the pixel buffer,
+// the output vector, the libjpeg objects) lives in the caller's frame, which
+// the jump never leaves.
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+
+#include "platform/ImageCodec.h"
+#include "platform/detail/ImageCodecFormats.h"
+
+namespace platform {
+
+namespace {
+
+struct JpegErrorManager {
+  jpeg_error_mgr pub;  // first, so libjpeg's pointer to it is a pointer to the whole
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr info) {
+  auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+  (*info->err->format_message)(info, manager->message);
+  std::longjmp(manager->jump, 1);
+}
+
+// Warnings mean libjpeg repaired the data and went on, except running out of
+// data: libjpeg then pads the picture with grey, which would pass a truncated
+// file off as whole.
+void JpegEmitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
+  info->err->num_warnings++;
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(JpegErrorManager& manager) {
+  jpeg_std_error(&manager.pub);
+  manager.pub.error_exit = JpegErrorExit;
+  manager.pub.emit_message = JpegEmitMessage;
+  manager.pub.output_message = JpegOutputMessage;
+  manager.message[0] = '\0';
+}
+
+// ---- Reading ----
+
+struct JpegDecoder {
+  jpeg_decompress_struct info{};
+  JpegErrorManager error{};
+  JpegDecoder() {
+    InstallErrorManager(error);
+    info.err = &error.pub;
+  }
+  // Safe at any stage, also when creation itself failed.
+  ~JpegDecoder() { jpeg_destroy_decompress(&info); }
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+};
+
+void ReadJpegHeader(JpegDecoder& decoder, detail::Bytes bytes) {
+  jpeg_create_decompress(&decoder.info);
+  jpeg_mem_src(&decoder.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&decoder.info, TRUE);
+}
+
+bool GuardedReadJpegHeader(JpegDecoder& decoder, detail::Bytes bytes) {
+  if (setjmp(decoder.error.jump)) return false;
+  ReadJpegHeader(decoder, bytes);
+  return true;
+}
+
+void ReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride) {
+  jpeg_start_decompress(&decoder.info);
+  if (decoder.info.output_components != 4) ERREXIT(&decoder.info, JERR_CONVERSION_NOTIMPL);
+  while (decoder.info.output_scanline < decoder.info.output_height) {
+    JSAMPROW row = pixels + decoder.info.output_scanline * stride;
+    jpeg_read_scanlines(&decoder.info, &row, 1);
+  }
+  jpeg_finish_decompress(&decoder.info);
+}
+
+bool GuardedReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride) {
+  if (setjmp(decoder.error.jump)) return false;
+  ReadJpegRows(decoder, pixels, stride);
+  return true;
+}
+
+// CMYK pictures come in as C, M, Y, K in the RGBA slots. Adobe's files store
+// the channels inverted (255 is no ink), which is how libjpeg hands them on.
+void CmykToRgba(std::vector<std::uint8_t>& pixels, bool inverted) {
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    pixels[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    pixels[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    pixels[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    pixels[i + 3] = 255;
+  }
+}
+
+std::string JpegFailure(const JpegDecoder& decoder) {
+  return std::string("damaged JPEG data: ") + decoder.error.message;
+}
+
+// ---- Writing ----
+
+// Collects the compressed bytes in a vector, a chunk at a time.
+struct JpegVectorDestination {
+  jpeg_destination_mgr pub;  // first, as for the error manager
+  std::vector<std::uint8_t>* output;
+  std::uint8_t chunk[16384];
+};
+
+void InitDestination(j_compress_ptr info) {
+  auto* dest = reinterpret_cast<JpegVectorDestination*>(info->dest);
+  dest->pub.next_output_byte = dest->chunk;
+  dest->pub.free_in_buffer = sizeof dest->chunk;
+}
+
+// Called from inside libjpeg, so a failure to grow the vector becomes a
+// libjpeg error; the exception is finished with before the error jumps.
+void AppendOrFail(j_compress_ptr info, std::size_t count) {
+  auto* dest = reinterpret_cast<JpegVectorDestination*>(info->dest);
+  bool appended = false;
+  try {
+    dest->output->insert(dest->output->end(), dest->chunk, dest->chunk + count);
+    appended = true;
+  } catch (...) {
+  }
+  if (!appended) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info) {
+  auto* dest = reinterpret_cast<JpegVectorDestination*>(info->dest);
+  // libjpeg ignores free_in_buffer here: the whole chunk is full.
+  AppendOrFail(info, sizeof dest->chunk);
+  InitDestination(info);
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr info) {
+  auto* dest = reinterpret_cast<JpegVectorDestination*>(info->dest);
+  AppendOrFail(info, sizeof dest->chunk - dest->pub.free_in_buffer);
+}
+
+struct JpegEncoder {
+  jpeg_compress_struct info{};
+  JpegErrorManager error{};
+  JpegVectorDestination destination{};
+  JpegEncoder() {
+    InstallErrorManager(error);
+    info.err = &error.pub;
+  }
+  ~JpegEncoder() { jpeg_destroy_compress(&info); }
+  JpegEncoder(const JpegEncoder&) = delete;
+  JpegEncoder& operator=(const JpegEncoder&) = delete;
+};
+
+// White under straight alpha, rounded: c * a / 255 + 255 * (255 - a) / 255.
+void CompositeRowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width) {
+  for (int x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+    const unsigned alpha = rgba[3];
+    for (int channel = 0; channel < 3; ++channel) {
+      rgb[channel] = static_cast<std::uint8_t>((rgba[channel] * alpha + 255 * (255 - alpha) + 127) / 255);
+    }
+  }
+}
+
+void WriteJpegRows(JpegEncoder& encoder, const RasterImage& image, int quality, std::uint8_t* row) {
+  jpeg_create_compress(&encoder.info);
+  encoder.destination.pub.init_destination = InitDestination;
+  encoder.destination.pub.empty_output_buffer = EmptyOutputBuffer;
+  encoder.destination.pub.term_destination = TermDestination;
+  encoder.info.dest = &encoder.destination.pub;
+
+  encoder.info.image_width = static_cast<JDIMENSION>(image.width);
+  encoder.info.image_height = static_cast<JDIMENSION>(image.height);
+  encoder.info.input_components = 3;
+  encoder.info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&encoder.info);
+  jpeg_set_quality(&encoder.info, quality, TRUE);
+  encoder.info.optimize_coding = TRUE;
+
+  jpeg_start_compress(&encoder.info, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+  while (encoder.info.next_scanline < encoder.info.image_height) {
+    CompositeRowOnWhite(image.pixels.data() + encoder.info.next_scanline * stride, row, image.width);
+    JSAMPROW rows[] = {row};
+    jpeg_write_scanlines(&encoder.info, rows, 1);
+  }
+  jpeg_finish_compress(&encoder.info);
+}
+
+bool GuardedWriteJpegRows(JpegEncoder& encoder, const RasterImage& image, int quality, std::uint8_t* row) {
+  if (setjmp(encoder.error.jump)) return false;
+  WriteJpegRows(encoder, image, quality, row);
+  return true;
+}
+
+EncodeResult EncodeFailure(std::string message) {
+  EncodeResult result;
+  result.error = "cannot write JPEG: " + std::move(message);
+  return result;
+}
+
+}  // namespace
+
+namespace detail {
+
+DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
+  JpegDecoder decoder;
+  if (!GuardedReadJpegHeader(decoder, bytes)) return DecodeFailure(JpegFailure(decoder));
+  if (auto error = CheckPictureSize(decoder.info.image_width, decoder.info.image_height, limits); !error.empty()) {
+    return DecodeFailure(std::move(error));
+  }
+
+  // libjpeg-turbo converts greyscale and YCbCr straight to RGBA with opaque
+  // alpha; CMYK is converted here afterwards.
+  const bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
+  decoder.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+
+  DecodeResult result;
+  AllocatePixels(result.image, static_cast<int>(decoder.info.image_width),
+                 static_cast<int>(decoder.info.image_height));
+  const std::size_t stride = static_cast<std::size_t>(result.image.width) * 4;
+  if (!GuardedReadJpegRows(decoder, result.image.pixels.data(), stride)) return DecodeFailure(JpegFailure(decoder));
+  if (cmyk) CmykToRgba(result.image.pixels, decoder.info.saw_Adobe_marker);
+  return result;
+}
+
+ProbeResult ProbeJpeg(Bytes bytes) {
+  // Walks the marker segments after SOI up to the first start-of-frame.
+  std::size_t at = 2;
+  while (at < bytes.size()) {
+    if (bytes[at] != 0xFF) return ProbeFailure("damaged JPEG data: no marker at byte " + std::to_string(at));
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;  // fill bytes
+    if (at >= bytes.size()) break;
+    const std::uint8_t marker = bytes[at++];
+    const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+    if (standalone) continue;
+    if (marker == 0xD9 || marker == 0xDA) return ProbeFailure("damaged JPEG data: no frame header before the scan");
+    std::uint32_t length = 0;
+    if (!ReadU16BE(bytes, at, length) || length < 2) break;
+    // SOF0 to SOF15, except DHT (C4), JPG (C8) and DAC (CC), which share the range.
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      std::uint32_t height = 0;
+      std::uint32_t width = 0;
+      if (length < 7 || !ReadU16BE(bytes, at + 3, height) || !ReadU16BE(bytes, at + 5, width)) break;
+      return ProbeSize(width, height);
+    }
+    at += length;
+  }
+  return ProbeFailure("damaged JPEG data: the file ends before the frame header");
+}
+
+}  // namespace detail
+
+EncodeResult EncodeJpeg(const RasterImage& image, int quality) {
+  if (auto error = detail::CheckRasterImage(image); !error.empty()) return EncodeFailure(std::move(error));
+  try {
+    JpegEncoder encoder;
+    EncodeResult result;
+    encoder.destination.output = &result.bytes;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 3);
+    if (!GuardedWriteJpegRows(encoder, image, std::clamp(quality, 1, 100), row.data())) {
+      return EncodeFailure(encoder.error.message);
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return EncodeFailure("not enough memory");
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+// Conversions between the program's UTF-16 text and the byte encodings at its
+// edges: UTF-8 for files, JSON and the wire, Windows-1252 for the archive's
+// narrow strings. Invalid input becomes U+FFFD (or '?' in Windows-1252); no
+// conversion ever fails or throws.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// Windows-1252 ("system code page" bytes). The five undefined bytes 0x81,
+// 0x8D, 0x8F, 0x90 and 0x9D map to the C1 controls of the same value, as
+// Windows does.
+std::u16string Cp1252ToUtf16(std::string_view bytes);
+// Characters Windows-1252 cannot hold become '?'.
+std::string Utf16ToCp1252(std::u16string_view text);
+
+// Decodes one code point at `pos` (advancing it); a lone surrogate decodes as
+// itself so that positions keep counting UTF-16 units.
+char32_t DecodeUtf16At(std::u16string_view text, size_t& pos);
+void AppendUtf16(std::u16string& out, char32_t codePoint);
+
+}  // namespace platform

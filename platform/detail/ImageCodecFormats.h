@@ -1,0 +1,71 @@
+// The picture codecs' per-format entry points and the checks they share; only
+// the ImageCodec*.cpp files include this.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/ImageCodec.h"
+
+namespace platform::detail {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Empty when a width x height picture may be allocated under `limits`;
+// otherwise the message to report ("invalid picture size: 0 x 5",
+// "picture too large: 100000 x 100000").
+std::string CheckPictureSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
+
+// Empty when `image` is a well-formed RasterImage; otherwise what is wrong
+// with it, for the encoders' messages.
+std::string CheckRasterImage(const RasterImage& image);
+
+// Sizes `image` to width x height, every pixel transparent black. The caller
+// has checked the size with CheckPictureSize. May throw std::bad_alloc.
+void AllocatePixels(RasterImage& image, int width, int height);
+
+DecodeResult DecodeFailure(std::string message);
+ProbeResult ProbeFailure(std::string message);
+ProbeResult ProbeSize(std::int64_t width, std::int64_t height);
+
+// Readers of the header fields of the smaller formats. Each returns false
+// when `bytes` ends before the field.
+inline bool ReadU16LE(Bytes bytes, std::size_t at, std::uint32_t& value) {
+  if (at > bytes.size() || bytes.size() - at < 2) return false;
+  value = bytes[at] | (std::uint32_t{bytes[at + 1]} << 8);
+  return true;
+}
+inline bool ReadU32LE(Bytes bytes, std::size_t at, std::uint32_t& value) {
+  if (at > bytes.size() || bytes.size() - at < 4) return false;
+  value = bytes[at] | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
+          (std::uint32_t{bytes[at + 3]} << 24);
+  return true;
+}
+inline bool ReadU16BE(Bytes bytes, std::size_t at, std::uint32_t& value) {
+  if (at > bytes.size() || bytes.size() - at < 2) return false;
+  value = (std::uint32_t{bytes[at]} << 8) | bytes[at + 1];
+  return true;
+}
+inline bool ReadU32BE(Bytes bytes, std::size_t at, std::uint32_t& value) {
+  if (at > bytes.size() || bytes.size() - at < 4) return false;
+  value = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+          (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+  return true;
+}
+
+// Each decoder is handed bytes SniffImageFormat matched to its format. They
+// may throw std::bad_alloc; DecodeImage turns that into an error.
+DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits);
+DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits);
+DecodeResult DecodeGif(Bytes bytes, const DecodeLimits& limits);
+DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits);
+DecodeResult DecodeBmp(Bytes bytes, const DecodeLimits& limits);
+
+ProbeResult ProbePng(Bytes bytes);
+ProbeResult ProbeJpeg(Bytes bytes);
+ProbeResult ProbeGif(Bytes bytes);
+ProbeResult ProbeTiff(Bytes bytes);
+ProbeResult ProbeBmp(Bytes bytes);
+
+}  // namespace platform::detail

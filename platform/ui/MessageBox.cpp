@@ -1,0 +1,64 @@
+// Message boxes over wxMessageDialog.
+#include "platform/ui/MessageBox.h"
+
+#include <wx/msgdlg.h>
+
+#include <utility>
+
+#include "platform/ui/WxText.h"
+
+namespace platform::ui {
+namespace {
+
+MessageBoxResponder& Responder() {
+  static MessageBoxResponder responder;
+  return responder;
+}
+
+long StyleFor(const MessageBoxRequest& request) {
+  long style = 0;
+  switch (request.buttons) {
+    case MessageButtons::kOk: style = wxOK; break;
+    case MessageButtons::kOkCancel: style = wxOK | wxCANCEL; break;
+    case MessageButtons::kYesNo: style = wxYES_NO; break;
+    case MessageButtons::kYesNoCancel: style = wxYES_NO | wxCANCEL; break;
+    case MessageButtons::kRetryCancel: style = wxOK | wxCANCEL; break;
+  }
+  switch (request.icon) {
+    case MessageIcon::kNone: style |= wxICON_NONE; break;
+    case MessageIcon::kInformation: style |= wxICON_INFORMATION; break;
+    case MessageIcon::kWarning: style |= wxICON_WARNING; break;
+    case MessageIcon::kError: style |= wxICON_ERROR; break;
+    case MessageIcon::kQuestion: style |= wxICON_QUESTION; break;
+  }
+  const bool yesNo = request.buttons == MessageButtons::kYesNo || request.buttons == MessageButtons::kYesNoCancel;
+  if (request.defaultButton == 1) style |= yesNo ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
+  if (request.defaultButton == 2) style |= wxCANCEL_DEFAULT;
+  return style;
+}
+
+MessageAnswer AnswerFor(int result, MessageButtons buttons) {
+  switch (result) {
+    case wxID_YES: return MessageAnswer::kYes;
+    case wxID_NO: return MessageAnswer::kNo;
+    case wxID_OK: return buttons == MessageButtons::kRetryCancel ? MessageAnswer::kRetry : MessageAnswer::kOk;
+    default: return MessageAnswer::kCancel;
+  }
+}
+
+}  // namespace
+
+MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request) {
+  MessageBoxRequest shown = request;
+  if (shown.caption.empty()) shown.caption = u"Quillfern";
+  if (const auto& responder = Responder()) return responder(shown);
+  wxMessageDialog dialog(parent, ToWx(shown.text), ToWx(shown.caption), StyleFor(shown));
+  if (shown.buttons == MessageButtons::kRetryCancel) dialog.SetOKCancelLabels(_("&Retry"), _("Cancel"));
+  return AnswerFor(dialog.ShowModal(), shown.buttons);
+}
+
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
+  return std::exchange(Responder(), std::move(responder));
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,36 @@
+// Modal message boxes with the Windows button sets and answers the program's
+// commands expect. Tests install a responder that answers without a person
+// and records what was asked.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+namespace platform::ui {
+
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel };
+enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
+enum class MessageAnswer { kOk = 1, kCancel = 2, kRetry = 4, kYes = 6, kNo = 7 };
+
+struct MessageBoxRequest {
+  std::u16string text;
+  std::u16string caption;
+  MessageButtons buttons = MessageButtons::kOk;
+  MessageIcon icon = MessageIcon::kNone;
+  // Which button has the focus: 0 the first, 1 the second, 2 the third.
+  int defaultButton = 0;
+};
+
+using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxRequest&)>;
+
+// Shows the box on the UI thread; `parent` may be null. The caption defaults
+// to "Quillfern".
+MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request);
+
+// Replaces the dialog with `responder` until reset with an empty function;
+// returns the responder it replaces.
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+
+}  // namespace platform::ui

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Quillfern with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test: engine tests headless, window tests on a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+build=build-test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFERN_SANITIZE=ON >/dev/null
+cmake --build "$build"
+
+jobs=$(nproc)
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs"

@@ -1,0 +1,136 @@
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using platform::Archive;
+using platform::ArchiveException;
+
+namespace {
+
+std::vector<uint8_t> StoreString(std::u16string_view text) {
+  auto archive = Archive::ForStoring();
+  archive.WriteString(text);
+  return archive.TakeBuffer();
+}
+
+ArchiveException::Cause CauseOf(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const ArchiveException& e) {
+    return e.cause();
+  }
+  ADD_FAILURE() << "no archive exception";
+  return ArchiveException::kGeneric;
+}
+
+}  // namespace
+
+TEST(Archive, ThreeHundredUnitStringUsesSixteenBitLength) {
+  const std::u16string text(300, u'x');
+  const auto bytes = StoreString(text);
+  ASSERT_EQ(bytes.size(), 6u + 600u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6),
+            (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}));
+  EXPECT_EQ(bytes[6], 'x');
+  EXPECT_EQ(bytes[7], 0);
+}
+
+TEST(Archive, EveryLengthTierRoundTrips) {
+  struct Case {
+    size_t length;
+    std::vector<uint8_t> prefix;
+  };
+  const Case cases[] = {
+      {0, {0xFF, 0xFE, 0xFF, 0x00}},
+      {254, {0xFF, 0xFE, 0xFF, 0xFE}},
+      {255, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x00}},
+      {0xFFFD, {0xFF, 0xFE, 0xFF, 0xFF, 0xFD, 0xFF}},
+      {0xFFFE, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
+      {70000, {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+  };
+  for (const auto& c : cases) {
+    std::u16string text(c.length, u'a');
+    for (size_t i = 0; i < text.size(); i += 7) text[i] = u'\u201C';
+    const auto bytes = StoreString(text);
+    ASSERT_GE(bytes.size(), c.prefix.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.prefix.size()), c.prefix) << c.length;
+    auto reader = Archive::ForLoading(bytes);
+    EXPECT_EQ(reader.ReadString(), text) << c.length;
+    EXPECT_EQ(reader.BytesLeft(), 0u);
+  }
+}
+
+TEST(Archive, SixtyFourBitLengthFormIsRead) {
+  // 0xFF 0xFFFE, then 0xFF 0xFFFF 0xFFFFFFFF and a 64-bit length of 2.
+  const std::vector<uint8_t> bytes = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      2, 0, 0, 0, 0, 0, 0, 0, 'h', 0, 'i', 0};
+  auto reader = Archive::ForLoading(bytes);
+  EXPECT_EQ(reader.ReadString(), u"hi");
+}
+
+TEST(Archive, NarrowStringsAreWindows1252) {
+  const std::vector<uint8_t> shortForm = {3, 0x93, 'a', 0x94};
+  auto reader = Archive::ForLoading(shortForm);
+  EXPECT_EQ(reader.ReadString(), u"\u201Ca\u201D");
+
+  std::vector<uint8_t> longForm = {0xFF, 0x2C, 0x01};
+  longForm.insert(longForm.end(), 300, 0xE9);
+  auto longReader = Archive::ForLoading(longForm);
+  EXPECT_EQ(longReader.ReadString(), std::u16string(300, u'\u00E9'));
+}
+
+TEST(Archive, ScalarsAreLittleEndianAndSwitchesReadAnyNonZeroAsOn) {
+  auto archive = Archive::ForStoring();
+  archive.WriteI32(-2);
+  archive.WriteU32(0x01020304);
+  archive.WriteU64(0x0102030405060708ull);
+  archive.WriteF64(2.5);
+  archive.WriteBool(true);
+  archive.WriteU8(7);
+  const auto bytes = archive.TakeBuffer();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+            (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01}));
+  auto reader = Archive::ForLoading(bytes);
+  EXPECT_EQ(reader.ReadI32(), -2);
+  EXPECT_EQ(reader.ReadU32(), 0x01020304u);
+  EXPECT_EQ(reader.ReadU64(), 0x0102030405060708ull);
+  EXPECT_EQ(reader.ReadF64(), 2.5);
+  EXPECT_TRUE(reader.ReadBool());
+  EXPECT_TRUE(reader.ReadBool());
+}
+
+TEST(Archive, TruncatedDataIsEndOfFile) {
+  auto bytes = StoreString(u"truncated text");
+  bytes.resize(bytes.size() - 1);
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(bytes).ReadString(); }), ArchiveException::kEndOfFile);
+  const std::vector<uint8_t> three = {1, 2, 3};
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(three).ReadI32(); }), ArchiveException::kEndOfFile);
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(three).ReadBytes(4); }), ArchiveException::kEndOfFile);
+}
+
+TEST(Archive, HugeDeclaredLengthsFailBeforeAllocating) {
+  // A 64-bit length of 2^62 units and a 32-bit count of two billion. Under
+  // AddressSanitizer an attempt to allocate either would abort the test.
+  const std::vector<uint8_t> hugeString = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0, 0, 0, 0, 0, 0, 0, 0x40, 'a', 0};
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(hugeString).ReadString(); }), ArchiveException::kEndOfFile);
+
+  const std::vector<uint8_t> hugeNarrow = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'};
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(hugeNarrow).ReadString(); }), ArchiveException::kEndOfFile);
+
+  const std::vector<uint8_t> hugeCount = {0x00, 0x94, 0x35, 0x77, 1, 2, 3};
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(hugeCount).ReadCount(4); }), ArchiveException::kEndOfFile);
+
+  const std::vector<uint8_t> negativeCount = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(negativeCount).ReadCount(1); }), ArchiveException::kBadSchema);
+}
+
+TEST(Archive, DirectionIsEnforced) {
+  auto storing = Archive::ForStoring();
+  EXPECT_EQ(CauseOf([&] { storing.ReadU8(); }), ArchiveException::kWriteOnly);
+  const std::vector<uint8_t> bytes = {1};
+  auto loading = Archive::ForLoading(bytes);
+  EXPECT_EQ(CauseOf([&] { loading.WriteU8(1); }), ArchiveException::kReadOnly);
+}

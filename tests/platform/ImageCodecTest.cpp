@@ -1,0 +1,748 @@
+#include "platform/ImageCodec.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using platform::DecodeImage;
+using platform::DecodeLimits;
+using platform::ImageFormat;
+using platform::RasterImage;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+Rgba PixelAt(const RasterImage& image, int x, int y) {
+  const uint8_t* p = image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::string Describe(const Rgba& p) {
+  return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," +
+         std::to_string(p.a) + ")";
+}
+
+// Deterministic noise; alpha cycles through 0, 128 and 255 when `withAlpha`.
+RasterImage Noise(int width, int height, bool withAlpha) {
+  RasterImage image{width, height, Bytes(static_cast<size_t>(width) * height * 4)};
+  uint32_t state = 12345;
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    image.pixels[i] = static_cast<uint8_t>(state >> 24);
+    if (i % 4 == 3) image.pixels[i] = withAlpha ? static_cast<uint8_t>(std::array{0, 128, 255}[i / 4 % 3]) : 255;
+  }
+  return image;
+}
+
+RasterImage Gradient(int width, int height) {
+  RasterImage image{width, height, Bytes(static_cast<size_t>(width) * height * 4)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+      p[0] = static_cast<uint8_t>(x * 255 / (width - 1));
+      p[1] = static_cast<uint8_t>(y * 255 / (height - 1));
+      p[2] = static_cast<uint8_t>(128 + (x - y) / 2);
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+void PutLittleEndian(Bytes& out, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// ---- GIF, written with giflib ----
+
+struct GifSpec {
+  int screenWidth, screenHeight;
+  int left, top, width, height;
+  bool interlaced;
+  int transparentIndex;  // -1 for none
+};
+
+const GifColorType kGifPalette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
+int GifIndexAt(int x, int y) { return (x + 2 * y) % 4; }
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + count);
+  return count;
+}
+
+Bytes MakeGif(const GifSpec& spec) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
+  EXPECT_NE(gif, nullptr);
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* colours = GifMakeMapObject(4, kGifPalette);
+  EXPECT_EQ(EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, colours), GIF_OK);
+  if (spec.transparentIndex >= 0) {
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, spec.transparentIndex};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
+  }
+  EXPECT_EQ(EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlaced, nullptr), GIF_OK);
+  std::vector<int> order;
+  if (spec.interlaced) {
+    for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}}) {
+      for (int y = start; y < spec.height; y += step) order.push_back(y);
+    }
+  } else {
+    for (int y = 0; y < spec.height; ++y) order.push_back(y);
+  }
+  for (int y : order) {
+    std::vector<GifPixelType> line(spec.width);
+    for (int x = 0; x < spec.width; ++x) line[x] = static_cast<GifPixelType>(GifIndexAt(x, y));
+    EXPECT_EQ(EGifPutLine(gif, line.data(), spec.width), GIF_OK);
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+  GifFreeMapObject(colours);
+  return out;
+}
+
+// ---- TIFF, written with libtiff ----
+
+struct TiffSpec {
+  const char* mode;  // "wl" little-endian, "wb" big-endian
+  bool withAlpha;
+  uint16_t compression;
+};
+
+Bytes ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes MakeTiff(const RasterImage& image, const TiffSpec& spec) {
+  static int counter = 0;
+  const auto path = std::filesystem::path(testing::TempDir()) /
+                    ("image_codec_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + ".tif");
+  TIFF* tiff = TIFFOpen(path.c_str(), spec.mode);
+  EXPECT_NE(tiff, nullptr);
+  const uint16_t samples = spec.withAlpha ? 4 : 3;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(image.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(image.height));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 3);
+  if (spec.withAlpha) {
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(image.width) * samples);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* pixel = image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+      std::copy(pixel, pixel + samples, row.begin() + x * samples);
+    }
+    EXPECT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0), 1);
+  }
+  TIFFClose(tiff);
+  Bytes bytes = ReadWholeFile(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+// A little-endian TIFF directory for an 8-bit greyscale picture in one
+// strip, holding only the first `dataBytes` of its pixels.
+Bytes MakeTiffHeader(uint32_t width, uint32_t height, uint32_t dataBytes) {
+  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](uint32_t v) { PutLittleEndian(out, v, 2); };
+  auto put32 = [&](uint32_t v) { PutLittleEndian(out, v, 4); };
+  const uint32_t entries = 9;
+  const uint32_t dataOffset = 8 + 2 + entries * 12 + 4;
+  put16(entries);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+    put16(tag);
+    put16(type);
+    put32(1);
+    if (type == 3) {
+      put16(value);
+      put16(0);
+    } else {
+      put32(value);
+    }
+  };
+  entry(256, 4, width);
+  entry(257, 4, height);
+  entry(258, 3, 8);
+  entry(259, 3, 1);
+  entry(262, 3, 1);
+  entry(273, 4, dataOffset);
+  entry(277, 3, 1);
+  entry(278, 4, height);
+  entry(279, 4, width * height);
+  put32(0);
+  out.resize(out.size() + dataBytes, 0x80);
+  return out;
+}
+
+// ---- BMP, written by hand ----
+
+struct BmpSpec {
+  uint32_t headerSize;  // 12 (core), 40 (info, masks after it) or 124 (V5, masks inside)
+  int32_t width, height;
+  uint16_t bitCount;
+  uint32_t compression;
+  std::vector<uint32_t> masks;
+  Bytes palette;  // 4 bytes (B, G, R, 0) an entry; 3 bytes for a core header
+  Bytes rows;     // as stored, padded to 4 bytes
+  int64_t colorsUsed = -1;  // -1: the palette's entry count
+};
+
+Bytes MakeBmp(const BmpSpec& spec) {
+  Bytes out;
+  auto put16 = [&](uint32_t v) { PutLittleEndian(out, v, 2); };
+  auto put32 = [&](uint32_t v) { PutLittleEndian(out, v, 4); };
+  const size_t masksAfter = spec.headerSize == 40 ? spec.masks.size() * 4 : 0;
+  const uint32_t pixelOffset = static_cast<uint32_t>(14 + spec.headerSize + masksAfter + spec.palette.size());
+  out.insert(out.end(), {'B', 'M'});
+  put32(static_cast<uint32_t>(pixelOffset + spec.rows.size()));
+  put32(0);
+  put32(pixelOffset);
+  put32(spec.headerSize);
+  if (spec.headerSize == 12) {
+    put16(static_cast<uint32_t>(spec.width));
+    put16(static_cast<uint32_t>(spec.height));
+    put16(1);
+    put16(spec.bitCount);
+  } else {
+    put32(static_cast<uint32_t>(spec.width));
+    put32(static_cast<uint32_t>(spec.height));
+    put16(1);
+    put16(spec.bitCount);
+    put32(spec.compression);
+    put32(static_cast<uint32_t>(spec.rows.size()));
+    put32(2835);
+    put32(2835);
+    put32(static_cast<uint32_t>(spec.colorsUsed >= 0 ? spec.colorsUsed : spec.palette.size() / 4));
+    put32(0);
+    for (uint32_t mask : spec.masks) put32(mask);
+    out.resize(14 + spec.headerSize + masksAfter, 0);
+  }
+  out.insert(out.end(), spec.palette.begin(), spec.palette.end());
+  out.insert(out.end(), spec.rows.begin(), spec.rows.end());
+  return out;
+}
+
+const BmpSpec kBmp24 = {40, 3, 2, 24, 0, {}, {},
+                        {0xFF, 0xFF, 0xFF, 0, 0, 0, 30, 20, 10, 0, 0, 0,   // bottom row: white, black, (10,20,30)
+                         0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0}};    // top row: red, green, blue
+
+// ---- Samples of every format, for the tests that run over all of them ----
+
+struct Sample {
+  std::string name;
+  ImageFormat format;
+  Bytes bytes;
+  int width, height;
+  // Bytes at the end that the first picture does not need (PNG's IEND
+  // chunk, GIF's trailer): a file cut there still decodes.
+  size_t unneededTail;
+  // Leading bytes that make SniffImageFormat name the format.
+  size_t signatureLength;
+};
+
+const std::vector<Sample>& Samples() {
+  static const std::vector<Sample> samples = [] {
+    std::vector<Sample> list;
+    list.push_back({"png", ImageFormat::Png, platform::EncodePng(Noise(16, 12, true)).bytes, 16, 12, 12, 8});
+    list.push_back({"jpeg", ImageFormat::Jpeg, platform::EncodeJpeg(Gradient(16, 12), 90).bytes, 16, 12, 0, 3});
+    list.push_back({"gif", ImageFormat::Gif, MakeGif({16, 12, 0, 0, 16, 12, false, 3}), 16, 12, 1, 6});
+    const Bytes tiff = MakeTiff(Noise(16, 12, true), {"wl", true, COMPRESSION_LZW});
+    list.push_back({"tiff", ImageFormat::Tiff, tiff, 16, 12, 0, 4});
+    list.push_back({"bmp", ImageFormat::Bmp, MakeBmp(kBmp24), 3, 2, 0, 18});
+    return list;
+  }();
+  return samples;
+}
+
+class EverySample : public testing::TestWithParam<Sample> {};
+
+std::string SampleName(const testing::TestParamInfo<Sample>& info) { return info.param.name; }
+
+}  // namespace
+
+// ---- Sniffing, probing, limits and damage, over every format ----
+
+TEST(ImageCodec, SniffsFormatsFromTheirFirstBytes) {
+  const struct {
+    std::string bytes;
+    ImageFormat format;
+  } cases[] = {
+      {"", ImageFormat::Unknown},
+      {"hello", ImageFormat::Unknown},
+      {std::string("\x89PNG\r\n\x1a\n", 8), ImageFormat::Png},
+      {"\xff\xd8\xff\xe0", ImageFormat::Jpeg},
+      {"GIF87a", ImageFormat::Gif},
+      {"GIF89a", ImageFormat::Gif},
+      {std::string("II*\0", 4), ImageFormat::Tiff},
+      {std::string("MM\0*", 4), ImageFormat::Tiff},
+      {"BM", ImageFormat::Bmp},
+      {std::string("BM\0\0\0\0\0\0\0\0\0\0\0\0\x28\0\0\0", 18), ImageFormat::Bmp},
+      {"BMW drivers are a menace", ImageFormat::Unknown},
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(platform::SniffImageFormat(bytes), c.format) << c.bytes;
+  }
+  const auto result = DecodeImage(Bytes{'h', 'e', 'l', 'l', 'o'});
+  EXPECT_EQ(result.error, "unknown picture format");
+  EXPECT_EQ(result.format, ImageFormat::Unknown);
+}
+
+TEST_P(EverySample, DecodesAndProbesToTheSameSize) {
+  const Sample& sample = GetParam();
+  const auto decoded = DecodeImage(sample.bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  EXPECT_EQ(decoded.format, sample.format);
+  EXPECT_EQ(decoded.image.width, sample.width);
+  EXPECT_EQ(decoded.image.height, sample.height);
+  EXPECT_EQ(decoded.image.pixels.size(), static_cast<size_t>(sample.width) * sample.height * 4);
+
+  const auto probed = platform::ProbeImageSize(sample.bytes);
+  ASSERT_TRUE(probed.ok()) << probed.error;
+  EXPECT_EQ(probed.format, sample.format);
+  EXPECT_EQ(probed.width, sample.width);
+  EXPECT_EQ(probed.height, sample.height);
+}
+
+TEST_P(EverySample, PixelLimitIsInclusive) {
+  const Sample& sample = GetParam();
+  const uint64_t pixels = static_cast<uint64_t>(sample.width) * sample.height;
+  EXPECT_TRUE(DecodeImage(sample.bytes, DecodeLimits{pixels}).ok());
+  const auto refused = DecodeImage(sample.bytes, DecodeLimits{pixels - 1});
+  EXPECT_EQ(refused.error,
+            "picture too large: " + std::to_string(sample.width) + " x " + std::to_string(sample.height));
+  EXPECT_TRUE(refused.image.pixels.empty());
+}
+
+TEST_P(EverySample, EveryTruncationIsAnError) {
+  const Sample& sample = GetParam();
+  for (size_t length = 0; length + sample.unneededTail < sample.bytes.size(); ++length) {
+    const std::span<const uint8_t> prefix(sample.bytes.data(), length);
+    const auto result = DecodeImage(prefix);
+    EXPECT_FALSE(result.ok()) << "decoded from the first " << length << " of " << sample.bytes.size() << " bytes";
+    EXPECT_TRUE(result.image.pixels.empty());
+    platform::ProbeImageSize(prefix);  // must not crash; short headers may still probe
+  }
+}
+
+TEST_P(EverySample, GarbageAfterTheSignatureIsAnError) {
+  const Sample& sample = GetParam();
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    Bytes bytes(sample.bytes.begin(), sample.bytes.begin() + sample.signatureLength);
+    uint32_t state = seed;
+    for (int i = 0; i < 400; ++i) {
+      state = state * 1103515245u + 12345u;
+      bytes.push_back(static_cast<uint8_t>(state >> 16));
+    }
+    const auto result = DecodeImage(bytes);
+    EXPECT_EQ(result.format, sample.format);
+    EXPECT_FALSE(result.ok()) << "seed " << seed;
+    EXPECT_FALSE(result.error.empty());
+    platform::ProbeImageSize(bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageCodec, EverySample, testing::ValuesIn(Samples()), SampleName);
+
+namespace {
+
+void PatchBigEndian16(Bytes& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<uint8_t>(value >> 8);
+  bytes[at + 1] = static_cast<uint8_t>(value);
+}
+
+Bytes PngDeclaring(uint32_t width, uint32_t height) {
+  Bytes bytes = platform::EncodePng(Noise(4, 4, true)).bytes;
+  for (int i = 0; i < 4; ++i) {
+    bytes[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+    bytes[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  }
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17));  // chunk type and data
+  for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return bytes;
+}
+
+Bytes JpegDeclaring(uint32_t width, uint32_t height) {
+  Bytes bytes = platform::EncodeJpeg(Gradient(8, 8), 80).bytes;
+  for (size_t at = 2; at + 9 < bytes.size(); ++at) {
+    if (bytes[at] == 0xFF && (bytes[at + 1] == 0xC0 || bytes[at + 1] == 0xC2)) {
+      PatchBigEndian16(bytes, at + 5, height);
+      PatchBigEndian16(bytes, at + 7, width);
+      break;
+    }
+  }
+  return bytes;
+}
+
+Bytes GifDeclaring(uint32_t width, uint32_t height) {
+  Bytes bytes = MakeGif({4, 4, 0, 0, 4, 4, false, -1});
+  bytes[6] = static_cast<uint8_t>(width), bytes[7] = static_cast<uint8_t>(width >> 8);
+  bytes[8] = static_cast<uint8_t>(height), bytes[9] = static_cast<uint8_t>(height >> 8);
+  return bytes;
+}
+
+Bytes BmpDeclaring(int32_t width, int32_t height) {
+  BmpSpec spec = kBmp24;
+  spec.width = width;
+  spec.height = height;
+  return MakeBmp(spec);
+}
+
+}  // namespace
+
+TEST(ImageCodec, HugeDeclaredSizeIsRefusedBeforeAllocating) {
+  // A 40-gigabyte buffer would fail (or abort under the sanitizers); the
+  // exact message shows the header was refused first.
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int width, height;
+  } cases[] = {
+      {"png", PngDeclaring(100000, 100000), 100000, 100000},
+      {"jpeg", JpegDeclaring(65000, 65000), 65000, 65000},
+      {"gif", GifDeclaring(65535, 65535), 65535, 65535},
+      {"tiff", MakeTiffHeader(100000, 100000, 16), 100000, 100000},
+      {"bmp", BmpDeclaring(100000, 100000), 100000, 100000},
+      {"bmp top-down", BmpDeclaring(100000, -100000), 100000, 100000},
+  };
+  for (const auto& c : cases) {
+    const auto result = DecodeImage(c.bytes);
+    EXPECT_EQ(result.error, "picture too large: " + std::to_string(c.width) + " x " + std::to_string(c.height))
+        << c.name;
+    const auto probed = platform::ProbeImageSize(c.bytes);
+    EXPECT_EQ(probed.width, c.width) << c.name << ": " << probed.error;
+    EXPECT_EQ(probed.height, c.height) << c.name;
+  }
+}
+
+TEST(ImageCodec, PngTooShortForItsRowsIsRefusedBeforeAllocating) {
+  // 9000 x 9000 is under the pixel cap, but a few hundred bytes of deflate
+  // data cannot expand to it.
+  const auto result = DecodeImage(PngDeclaring(9000, 9000));
+  EXPECT_NE(result.error.find("damaged PNG data"), std::string::npos) << result.error;
+}
+
+// ---- PNG and JPEG encoders ----
+
+TEST(ImageCodec, PngRoundTripIsExact) {
+  for (const RasterImage& original : {Noise(37, 23, true), Noise(20, 9, false), Noise(1, 1, true)}) {
+    const auto encoded = platform::EncodePng(original);
+    ASSERT_TRUE(encoded.ok()) << encoded.error;
+    const auto decoded = DecodeImage(encoded.bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.format, ImageFormat::Png);
+    EXPECT_EQ(decoded.image.width, original.width);
+    EXPECT_EQ(decoded.image.height, original.height);
+    EXPECT_EQ(decoded.image.pixels, original.pixels);
+  }
+}
+
+TEST(ImageCodec, JpegRoundTripIsClose) {
+  const RasterImage original = Gradient(64, 48);
+  const auto encoded = platform::EncodeJpeg(original, 92);
+  ASSERT_TRUE(encoded.ok()) << encoded.error;
+  const auto decoded = DecodeImage(encoded.bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  ASSERT_EQ(decoded.image.width, 64);
+  ASSERT_EQ(decoded.image.height, 48);
+  uint64_t totalError = 0;
+  int worst = 0;
+  for (size_t i = 0; i < original.pixels.size(); ++i) {
+    const int error = std::abs(int(decoded.image.pixels[i]) - int(original.pixels[i]));
+    totalError += error;
+    worst = std::max(worst, error);
+  }
+  EXPECT_LT(double(totalError) / original.pixels.size(), 2.0);
+  EXPECT_LE(worst, 16);
+}
+
+TEST(ImageCodec, JpegCompositesAlphaOnWhite) {
+  const struct {
+    Rgba in;
+    Rgba expected;
+  } cases[] = {
+      {{255, 0, 0, 0}, {255, 255, 255, 255}},
+      {{0, 0, 0, 128}, {127, 127, 127, 255}},
+      {{0, 0, 255, 255}, {0, 0, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    RasterImage image{16, 16, {}};
+    for (int i = 0; i < 256; ++i) image.pixels.insert(image.pixels.end(), {c.in.r, c.in.g, c.in.b, c.in.a});
+    const auto decoded = DecodeImage(platform::EncodeJpeg(image, 95).bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    const Rgba got = PixelAt(decoded.image, 8, 8);
+    EXPECT_NEAR(got.r, c.expected.r, 3) << Describe(c.in) << " gave " << Describe(got);
+    EXPECT_NEAR(got.g, c.expected.g, 3) << Describe(c.in) << " gave " << Describe(got);
+    EXPECT_NEAR(got.b, c.expected.b, 3) << Describe(c.in) << " gave " << Describe(got);
+    EXPECT_EQ(got.a, 255);
+  }
+}
+
+TEST(ImageCodec, JpegQualityTradesSizeForFidelity) {
+  const RasterImage image = Noise(64, 64, false);
+  EXPECT_LT(platform::EncodeJpeg(image, 10).bytes.size(), platform::EncodeJpeg(image, 95).bytes.size());
+  // Out-of-range qualities are clamped, not refused.
+  EXPECT_TRUE(platform::EncodeJpeg(image, 0).ok());
+  EXPECT_TRUE(platform::EncodeJpeg(image, 1000).ok());
+}
+
+TEST(ImageCodec, EncodersRefuseMalformedPictures) {
+  RasterImage tooWide{70000, 1, Bytes(70000 * 4, 255)};  // past JPEG's 65500 limit; fine for PNG
+  const struct {
+    const char* name;
+    RasterImage image;
+    bool pngOk;
+  } cases[] = {
+      {"empty", RasterImage{}, false},
+      {"short buffer", RasterImage{3, 2, Bytes(12)}, false},
+      {"negative width", RasterImage{-3, 2, Bytes(24)}, false},
+      {"too wide for JPEG", tooWide, true},
+  };
+  for (const auto& c : cases) {
+    const auto png = platform::EncodePng(c.image);
+    EXPECT_EQ(png.ok(), c.pngOk) << c.name << ": " << png.error;
+    if (!c.pngOk) {
+      EXPECT_EQ(png.error.rfind("cannot write PNG: ", 0), 0u) << png.error;
+      EXPECT_TRUE(png.bytes.empty());
+    }
+    const auto jpeg = platform::EncodeJpeg(c.image, 80);
+    EXPECT_FALSE(jpeg.ok()) << c.name;
+    EXPECT_EQ(jpeg.error.rfind("cannot write JPEG: ", 0), 0u) << jpeg.error;
+    EXPECT_TRUE(jpeg.bytes.empty()) << c.name;
+  }
+}
+
+TEST(ImageCodec, JpegCmykIsConvertedToRgb) {
+  // Adobe-style CMYK, stored inverted (255 is no ink): white left, red right.
+  const int width = 16, height = 8;
+  Bytes cmyk;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x < width / 2) cmyk.insert(cmyk.end(), {255, 255, 255, 255});
+      else cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    }
+  }
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  for (int y = 0; y < height; ++y) {
+    JSAMPROW row = cmyk.data() + y * width * 4;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  const Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+
+  const auto decoded = DecodeImage(bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  const Rgba white = PixelAt(decoded.image, 2, 4), red = PixelAt(decoded.image, 13, 4);
+  EXPECT_GE(white.r, 245);
+  EXPECT_GE(white.g, 245);
+  EXPECT_GE(white.b, 245);
+  EXPECT_GE(red.r, 245);
+  EXPECT_LE(red.g, 10);
+  EXPECT_LE(red.b, 10);
+  EXPECT_EQ(red.a, 255);
+}
+
+// ---- GIF and TIFF readers ----
+
+TEST(ImageCodec, GifFirstFrameIsDrawnOnItsScreen) {
+  const GifSpec cases[] = {
+      {4, 3, 0, 0, 4, 3, false, -1},
+      {4, 3, 0, 0, 4, 3, false, 3},
+      {3, 11, 0, 0, 3, 11, true, -1},  // every interlace pass holds rows
+      {6, 5, 1, 2, 3, 2, false, 0},    // a frame inside a larger screen
+      {4, 4, 2, 1, 5, 5, false, -1},   // a frame running off the screen is clipped
+  };
+  for (const GifSpec& spec : cases) {
+    const auto decoded = DecodeImage(MakeGif(spec));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_EQ(decoded.image.width, spec.screenWidth);
+    ASSERT_EQ(decoded.image.height, spec.screenHeight);
+    for (int y = 0; y < spec.screenHeight; ++y) {
+      for (int x = 0; x < spec.screenWidth; ++x) {
+        const int fx = x - spec.left, fy = y - spec.top;
+        Rgba expected{0, 0, 0, 0};
+        if (fx >= 0 && fy >= 0 && fx < spec.width && fy < spec.height) {
+          const int index = GifIndexAt(fx, fy);
+          const GifColorType& c = kGifPalette[index];
+          if (index != spec.transparentIndex) expected = {c.Red, c.Green, c.Blue, 255};
+        }
+        const Rgba got = PixelAt(decoded.image, x, y);
+        EXPECT_EQ(Describe(got), Describe(expected)) << "at " << x << "," << y << " interlaced " << spec.interlaced;
+      }
+    }
+  }
+}
+
+TEST(ImageCodec, TiffFirstPageIsDecoded) {
+  const RasterImage original = Noise(7, 5, true);
+  const TiffSpec cases[] = {
+      {"wl", true, COMPRESSION_LZW},
+      {"wb", true, COMPRESSION_NONE},
+      {"wb", false, COMPRESSION_ADOBE_DEFLATE},
+  };
+  for (const TiffSpec& spec : cases) {
+    const auto decoded = DecodeImage(MakeTiff(original, spec));
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_EQ(decoded.image.width, 7);
+    ASSERT_EQ(decoded.image.height, 5);
+    for (size_t i = 0; i < original.pixels.size(); i += 4) {
+      const uint8_t alpha = spec.withAlpha ? original.pixels[i + 3] : 255;
+      EXPECT_EQ(decoded.image.pixels[i + 3], alpha);
+      for (size_t c = 0; c < 3; ++c) {
+        // Colour under full transparency is lost; under partial
+        // transparency it passes through premultiplication, within 1.
+        const int expected = alpha == 0 ? 0 : original.pixels[i + c];
+        EXPECT_NEAR(decoded.image.pixels[i + c], expected, alpha == 255 ? 0 : 1)
+            << "byte " << i + c << " " << spec.mode;
+      }
+    }
+  }
+}
+
+TEST(ImageCodec, TiffProbeReadsTheDirectory) {
+  const auto probed = platform::ProbeImageSize(MakeTiffHeader(300, 200, 0));
+  ASSERT_TRUE(probed.ok()) << probed.error;
+  EXPECT_EQ(probed.width, 300);
+  EXPECT_EQ(probed.height, 200);
+  // The same directory with its pixels cut short decodes to an error.
+  EXPECT_FALSE(DecodeImage(MakeTiffHeader(300, 200, 100)).ok());
+}
+
+// ---- BMP reader ----
+
+namespace {
+
+struct BmpCase {
+  const char* name;
+  BmpSpec spec;
+  std::vector<Rgba> expected;  // top row first
+};
+
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kBlack{0, 0, 0, 255};
+
+const BmpCase kBmpCases[] = {
+    {"24-bit bottom-up with row padding", kBmp24, {kRed, kGreen, kBlue, kWhite, kBlack, {10, 20, 30, 255}}},
+    {"32-bit top-down with alpha",
+     {40, 2, -2, 32, 0, {}, {}, {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0, 1, 2, 3, 4}},
+     {kRed, {0, 255, 0, 128}, {0, 0, 255, 0}, {3, 2, 1, 4}}},
+    {"32-bit with no alpha is opaque",
+     {40, 2, 1, 32, 0, {}, {}, {0, 0, 255, 0, 255, 0, 0, 0}},
+     {kRed, kBlue}},
+    {"32-bit bit fields in a V5 header with alpha",
+     {124, 1, 2, 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, {}, {0, 0, 255, 255, 255, 0, 0, 64}},
+     {{255, 0, 0, 64}, {0, 0, 255, 255}}},
+    {"16-bit 5-6-5 bit fields after an info header",
+     {40, 2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, {}, {0x00, 0xF8, 0xE0, 0x07}},
+     {kRed, kGreen}},
+    {"16-bit default 5-5-5",
+     {40, 2, 1, 16, 0, {}, {}, {0x00, 0x7C, 0x1F, 0x00}},
+     {kRed, kBlue}},
+    {"8-bit palette, index past the table is black",
+     {40, 4, 1, 8, 0, {}, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}, {0, 1, 2, 7}},
+     {kRed, kGreen, kBlue, kBlack}},
+    {"4-bit palette bottom-up",
+     {40, 3, 2, 4, 0, {}, {0, 0, 0, 0, 255, 255, 255, 0}, {0x01, 0x00, 0, 0, 0x10, 0x10, 0, 0}},
+     {kWhite, kBlack, kWhite, kBlack, kWhite, kBlack}},
+    {"1-bit palette across a byte",
+     {40, 10, 1, 1, 0, {}, {0, 0, 0, 0, 255, 255, 255, 0}, {0xA0, 0xC0, 0, 0}},
+     {kWhite, kBlack, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kWhite, kWhite}},
+    {"core header, 24-bit", {12, 1, 1, 24, 0, {}, {}, {0x30, 0x20, 0x10, 0}}, {{0x10, 0x20, 0x30, 255}}},
+    {"core header, 1-bit three-byte palette",
+     {12, 2, 1, 1, 0, {}, {255, 0, 0, 0, 0, 255}, {0x40, 0, 0, 0}},
+     {{0, 0, 255, 255}, kRed}},
+};
+
+}  // namespace
+
+TEST(ImageCodec, BmpVariantsDecode) {
+  for (const BmpCase& c : kBmpCases) {
+    const Bytes bytes = MakeBmp(c.spec);
+    const auto decoded = DecodeImage(bytes);
+    ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.error;
+    const int width = c.spec.width, height = std::abs(c.spec.height);
+    ASSERT_EQ(decoded.image.width, width) << c.name;
+    ASSERT_EQ(decoded.image.height, height) << c.name;
+    for (int i = 0; i < width * height; ++i) {
+      EXPECT_EQ(Describe(PixelAt(decoded.image, i % width, i / width)), Describe(c.expected[i]))
+          << c.name << ", pixel " << i;
+    }
+    // Every cut into the colour table or the rows is caught by the size checks.
+    for (size_t length = 14; length < bytes.size(); ++length) {
+      EXPECT_FALSE(DecodeImage(std::span(bytes.data(), length)).ok()) << c.name << " cut to " << length;
+    }
+  }
+}
+
+TEST(ImageCodec, BmpBadHeadersAreErrors) {
+  auto with = [](auto change) {
+    BmpSpec spec = kBmp24;
+    change(spec);
+    return MakeBmp(spec);
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  } cases[] = {
+      {"zero width", with([](BmpSpec& s) { s.width = 0; }), "invalid picture size: 0 x 2"},
+      {"negative width", with([](BmpSpec& s) { s.width = -3; }), "invalid picture size: -3 x 2"},
+      {"zero height", with([](BmpSpec& s) { s.height = 0; }), "invalid picture size: 3 x 0"},
+      {"most negative height", with([](BmpSpec& s) { s.height = INT32_MIN; }), "picture too large: 3 x 2147483648"},
+      {"rows cut short", with([](BmpSpec& s) { s.rows.resize(20); }), "damaged BMP data: the pixel rows need 24"},
+      {"colour table past the end", with([](BmpSpec& s) { s.bitCount = 8; s.colorsUsed = 200; }),
+       "damaged BMP data: the colour table of 200 entries"},
+      {"run-length", with([](BmpSpec& s) { s.bitCount = 8; s.compression = 1; }), "unsupported BMP: run-length"},
+      {"7 bits", with([](BmpSpec& s) { s.bitCount = 7; }), "unsupported BMP: 7 bits per pixel"},
+      {"bit fields at 24 bits", with([](BmpSpec& s) { s.compression = 3; s.masks = {0xFF, 0xFF00, 0xFF0000}; }),
+       "unsupported BMP: bit fields at 24"},
+  };
+  for (const auto& c : cases) {
+    const auto result = DecodeImage(c.bytes);
+    EXPECT_EQ(result.error.rfind(c.error, 0), 0u) << c.name << ": " << result.error;
+    EXPECT_EQ(result.format, ImageFormat::Bmp) << c.name;
+  }
+}

@@ -1,0 +1,309 @@
+// The INI settings store: round trips, the file format, damaged files.
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = folder_ / "Corvantique" / "Quillfern.ini";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void WriteFile(const std::string& text) const {
+    fs::create_directories(path_.parent_path());
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  std::string ReadFile() const {
+    const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(path_);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  platform::SettingsStore Reloaded() const {
+    platform::SettingsStore store(path_);
+    EXPECT_TRUE(store.Load()) << store.LastError();
+    return store;
+  }
+
+  fs::path folder_;
+  fs::path path_;
+};
+
+std::u16string ValueName(std::size_t index) {
+  return u"value" + std::u16string(1, static_cast<char16_t>(u'a' + index));
+}
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  return info.st_mode & 0777;
+}
+
+TEST_F(SettingsStoreTest, TrickyStringsNamesAndSectionsSurviveSaveAndLoad) {
+  const std::u16string texts[] = {
+      u"",
+      u"plain",
+      u"a=b=c",
+      u"  leading spaces",
+      u"trailing spaces  ",
+      u" ",
+      u"line one\nline two\r\nline three\r",
+      u"back\\slash\\",
+      u"\\n is not a newline",
+      u"\\x41 stays as typed",
+      u"[not a section]",
+      u"; not a comment",
+      u"# not a comment",
+      u"tab\there",
+      u"controls \x01\x1F\x7F",
+      u"ünïcødé 漢字 😀",
+      u"lone \xD800 high and \xDC00 low",
+      u"=",
+      u"]",
+      u"\\",
+  };
+  const std::u16string sections[] = {u"General", u"Sec]tion", u" spaced ", u"[x", u"a=b", u"Ünï"};
+
+  platform::SettingsStore store(path_);
+  for (std::size_t s = 0; s < std::size(sections); ++s) {
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      // Each text serves as a value and, where not empty, as a name.
+      store.WriteString(sections[s], ValueName(i), texts[i]);
+      if (!texts[i].empty()) store.WriteInt(sections[s], texts[i], static_cast<int>(i));
+    }
+  }
+  ASSERT_TRUE(store.Save()) << store.LastError();
+
+  const platform::SettingsStore loaded = Reloaded();
+  for (std::size_t s = 0; s < std::size(sections); ++s) {
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      SCOPED_TRACE(testing::Message() << "section " << s << ", text " << i);
+      EXPECT_EQ(loaded.GetString(sections[s], ValueName(i), u"missing"), texts[i]);
+      if (!texts[i].empty()) {
+        EXPECT_EQ(loaded.GetInt(sections[s], texts[i], -1), static_cast<int>(i));
+      }
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, FileIsReadableIniInWritingOrder) {
+  platform::SettingsStore store(path_);
+  store.WriteInt(u"General", u"Zoom", 150);
+  store.WriteString(u"Recent", u"File1", u"/home/me/Café novel.qfk");
+  store.WriteString(u"General", u"Theme", u" Dark\n");
+  store.WriteBinary(u"Window", u"Placement", std::vector<std::uint8_t>{0x00, 0x2C, 0xFF});
+  store.WriteString(u"Odd", u";key=", u"x]");
+  ASSERT_TRUE(store.Save());
+
+  EXPECT_EQ(ReadFile(),
+            "; Quillfern settings\n"
+            "\n[General]\nZoom=150\nTheme=\\x20Dark\\n\n"
+            "\n[Recent]\nFile1=/home/me/Café novel.qfk\n"
+            "\n[Window]\nPlacement=002cff\n"
+            "\n[Odd]\n\\;key\\==x]\n");
+}
+
+TEST_F(SettingsStoreTest, IntegersRoundTripAndBadTextGivesTheDefault) {
+  platform::SettingsStore store(path_);
+  const int values[] = {0, 1, -1, INT_MAX, INT_MIN};
+  for (int value : values) {
+    store.WriteInt(u"Numbers", u"n", value);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(Reloaded().GetInt(u"Numbers", u"n", 7), value);
+  }
+
+  const std::pair<const char*, int> texts[] = {
+      {"42", 42},       {"-7", -7},         {"4294967295", -1}, {"4294967296", 99}, {"-2147483649", 99},
+      {"12x", 99},      {"", 99},           {"0x10", 99},       {"+5", 99},         {"1e3", 99},
+      {"٣", 99},  // an Arabic-Indic digit is not a number here
+  };
+  for (const auto& [text, expected] : texts) {
+    WriteFile(std::string("[Numbers]\nn=") + text + "\n");
+    EXPECT_EQ(Reloaded().GetInt(u"Numbers", u"n", 99), expected) << text;
+  }
+}
+
+TEST_F(SettingsStoreTest, BinaryValuesRoundTripAndBadHexIsMissing) {
+  std::vector<std::uint8_t> all(256);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
+  const std::vector<std::uint8_t> cases[] = {{}, {0x00}, {0xAB, 0xCD}, all};
+
+  for (const auto& bytes : cases) {
+    platform::SettingsStore store(path_);
+    store.WriteBinary(u"Blobs", u"b", bytes);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(Reloaded().GetBinary(u"Blobs", u"b"), bytes);
+  }
+
+  WriteFile("[Blobs]\nupper=ABCDEF\nodd=abc\nbad=zz\n");
+  const platform::SettingsStore loaded = Reloaded();
+  EXPECT_EQ(loaded.GetBinary(u"Blobs", u"upper"), (std::vector<std::uint8_t>{0xAB, 0xCD, 0xEF}));
+  EXPECT_EQ(loaded.GetBinary(u"Blobs", u"odd"), std::nullopt);
+  EXPECT_EQ(loaded.GetBinary(u"Blobs", u"bad"), std::nullopt);
+  EXPECT_EQ(loaded.GetBinary(u"Blobs", u"absent"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, NamesCompareWithoutAsciiCaseAndKeepTheirFirstSpelling) {
+  platform::SettingsStore store(path_);
+  store.WriteInt(u"General", u"ZoomLevel", 1);
+  store.WriteInt(u"GENERAL", u"zoomlevel", 2);
+  store.WriteString(u"general", u"Title", u"t");
+
+  EXPECT_EQ(store.GetInt(u"gEnErAl", u"ZOOMLEVEL", 0), 2);
+  EXPECT_EQ(store.GetString(u"GENERAL", u"title", u""), u"t");
+  // Case folding is ASCII only: these are different names.
+  store.WriteInt(u"General", u"Ä", 1);
+  EXPECT_EQ(store.GetInt(u"General", u"ä", 0), 0);
+
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(ReadFile(), "; Quillfern settings\n\n[General]\nZoomLevel=2\nTitle=t\nÄ=1\n");
+  EXPECT_EQ(Reloaded().GetInt(u"general", u"zoomLEVEL", 0), 2);
+
+  store.DeleteValue(u"GENERAL", u"TITLE");
+  EXPECT_EQ(store.GetString(u"General", u"Title", u"gone"), u"gone");
+  store.DeleteSection(u"general");
+  EXPECT_EQ(store.GetInt(u"General", u"ZoomLevel", -5), -5);
+}
+
+TEST_F(SettingsStoreTest, SavedFileIsPrivateInAPrivateFolder) {
+  const mode_t oldUmask = ::umask(0);
+  platform::SettingsStore store(path_);
+  store.WriteString(u"Server", u"apiKey", u"secret");
+  const bool saved = store.Save();
+  ::umask(oldUmask);
+  ASSERT_TRUE(saved) << store.LastError();
+
+  EXPECT_EQ(ModeOf(path_), 0600u);
+  EXPECT_EQ(ModeOf(path_.parent_path()), 0700u);
+}
+
+TEST_F(SettingsStoreTest, SaveMakesAReadableFilePrivate) {
+  WriteFile("[A]\nb=1\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  platform::SettingsStore store = Reloaded();
+  store.WriteInt(u"A", u"b", 2);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(ModeOf(path_), 0600u);
+}
+
+TEST_F(SettingsStoreTest, DamagedLinesAreSkipped) {
+  WriteFile(
+      "\xEF\xBB\xBF"
+      "orphan=before any section\n"
+      "[Good]\n"
+      "a=1\n"
+      "no equals sign here\n"
+      "bad=escape at end\\\n"
+      "badhex=\\xZ1\n"
+      "short=\\u12\n"
+      "utf8=\xC3\x28 broken\n"
+      "\x00\x01\x02 binary junk\n"
+      "   b = 2   \r\n"
+      "; comment=5\n"
+      "[Unclosed\n"
+      "lost=3\n"
+      "[Trailing] junk\n"
+      "lost2=4\n"
+      "[Good] ; comment after a header\n"
+      "c=3\n"
+      "a=10\n"s);
+  const platform::SettingsStore store = Reloaded();
+
+  EXPECT_EQ(store.GetInt(u"Good", u"a", 0), 10);
+  EXPECT_EQ(store.GetInt(u"Good", u"b", 0), 2);
+  EXPECT_EQ(store.GetInt(u"Good", u"c", 0), 3);
+  EXPECT_EQ(store.GetString(u"Good", u"utf8", u""), u"\xFFFD( broken");
+  for (const char16_t* name : {u"orphan", u"bad", u"badhex", u"short", u"lost", u"lost2", u"; comment"}) {
+    EXPECT_EQ(store.GetString(u"Good", name, u"absent"), u"absent") << testing::PrintToString(std::u16string(name));
+  }
+  EXPECT_EQ(store.GetInt(u"Unclosed", u"lost", 0), 0);
+  EXPECT_EQ(store.GetInt(u"Trailing", u"lost2", 0), 0);
+}
+
+TEST_F(SettingsStoreTest, RandomBytesNeverBreakLoading) {
+  static constexpr char kPieces[] = "[]=;#\\\n\r xu0aZ\x80\xC3\xFF\t";
+  std::mt19937 generator(12345);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kPieces - 2);
+  for (int round = 0; round < 100; ++round) {
+    std::string text(static_cast<std::size_t>(round) * 4, ' ');
+    for (char& c : text) c = kPieces[pick(generator)];
+    WriteFile(text);
+    platform::SettingsStore store(path_);
+    ASSERT_TRUE(store.Load());
+    // Whatever was read saves and reads back the same.
+    store.WriteInt(u"x", u"y", 1);
+    ASSERT_TRUE(store.Save());
+    const std::string first = ReadFile();
+    ASSERT_TRUE(store.Load());
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(ReadFile(), first);
+  }
+}
+
+TEST_F(SettingsStoreTest, WritesStayInMemoryUntilSaved) {
+  {
+    platform::SettingsStore store(path_);
+    EXPECT_TRUE(store.Load());  // a missing file is an empty store
+    EXPECT_FALSE(store.IsDirty());
+    store.WriteInt(u"A", u"b", 1);
+    EXPECT_TRUE(store.IsDirty());
+  }
+  EXPECT_FALSE(fs::exists(path_));  // the destructor does not save
+
+  platform::SettingsStore store(path_);
+  store.WriteInt(u"A", u"b", 1);
+  EXPECT_TRUE(store.Flush());
+  EXPECT_FALSE(store.IsDirty());
+  store.WriteInt(u"A", u"b", 1);  // same value: nothing to save
+  EXPECT_FALSE(store.IsDirty());
+  EXPECT_EQ(Reloaded().GetInt(u"A", u"b", 0), 1);
+}
+
+TEST_F(SettingsStoreTest, FailedSaveAndLoadSayWhyAndLoseNothing) {
+  WriteFile("[A]\nb=1\n");
+  platform::SettingsStore blocked(folder_ / "Corvantique" / "Quillfern.ini" / "inside.ini");
+  blocked.WriteInt(u"A", u"b", 2);
+  EXPECT_FALSE(blocked.Save());
+  EXPECT_FALSE(blocked.LastError().empty());
+  EXPECT_TRUE(blocked.IsDirty());
+  EXPECT_EQ(blocked.GetInt(u"A", u"b", 0), 2);
+
+  platform::SettingsStore store(folder_);  // a folder is not a settings file
+  store.WriteInt(u"A", u"b", 3);
+  EXPECT_FALSE(store.Load());
+  EXPECT_NE(store.LastError().find(folder_.string()), std::string::npos) << store.LastError();
+  EXPECT_EQ(store.GetInt(u"A", u"b", 0), 3);
+}
+
+TEST_F(SettingsStoreTest, DefaultPathIsUnderTheConfigFolder) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  const fs::path path = platform::DefaultSettingsPath();
+  if (saved) {
+    ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_EQ(path, folder_ / "Corvantique" / "Quillfern.ini");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Entry point of every window test executable: starts wxWidgets on the X
+// display (Xvfb in CI) without a visible application loop, runs the tests,
+// and shuts wx down.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "platform/ui/MessageBox.h"
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+// GTK and fontconfig keep caches for the life of the process, which
+// LeakSanitizer would report; window tests check memory errors, not leaks.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!wxEntryStart(argc, argv)) {
+    fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  // No test may ever wait for a person.
+  platform::ui::SetMessageBoxResponder([](const platform::ui::MessageBoxRequest& request) {
+    ADD_FAILURE() << "unexpected message box";
+    (void)request;
+    return platform::ui::MessageAnswer::kCancel;
+  });
+  const int result = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
