@@ -5,6 +5,13 @@
 # precompiled wx header; an engine library must never see wx.
 function(quillfern_library name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    # A folder whose code has not been written yet still names its target,
+    # so the libraries that will need it can already link it.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
