@@ -1,0 +1,110 @@
+// The outer document record and the checks that keep a loaded document's id
+// counters ahead of every id in it.
+#include "document/BrindlecastDoc.h"
+
+#include <algorithm>
+
+#include "exchange/DocumentId.h"
+#include "platform/Archive.h"
+
+using platform::Archive;
+using platform::ArchiveException;
+
+namespace {
+
+// A picture-asset record is at least its byte count, width and height.
+constexpr size_t kMinPoolEntryBytes = 4 + 4 + 4 + 4;
+
+// Raises the counters above every id the content holds, so a damaged or
+// hand-made file can never hand out an id that is already in use.
+void RaiseIdCounters(CBrindlecastDoc& doc) {
+  uint32_t maxBlock = 0, maxVersion = 0, maxPicture = 0;
+  for (const auto& block : doc.book.blocks) {
+    maxBlock = std::max(maxBlock, block.id);
+    for (const auto& version : block.versions) maxVersion = std::max(maxVersion, version.id);
+    maxPicture = std::max(maxPicture, block.picture.pictureId);
+  }
+  if (!doc.pictures.empty()) maxPicture = std::max(maxPicture, doc.pictures.rbegin()->first);
+  // Ids are u32 in the book; the counters never wrap to 0.
+  auto above = [](uint32_t largest) { return largest == UINT32_MAX ? largest : largest + 1; };
+  doc.nextBlockId = std::max(doc.nextBlockId, above(maxBlock));
+  doc.nextVersionId = std::max(doc.nextVersionId, above(maxVersion));
+  const uint32_t nextPicture = std::max<uint32_t>(static_cast<uint32_t>(std::max(doc.nextPictureId, 1)), above(maxPicture));
+  doc.nextPictureId = static_cast<int32_t>(std::min<uint32_t>(nextPicture, INT32_MAX));
+}
+
+}  // namespace
+
+void CBrindlecastDoc::Serialize(Archive& archive) {
+  if (archive.IsStoring()) {
+    Store(archive);
+  } else {
+    Load(archive);
+  }
+}
+
+void CBrindlecastDoc::DropUnusedPictures(const std::vector<const BookData*>& otherBooks) {
+  std::set<uint32_t> inUse;
+  bool complete = PictureAssetIdsInUse(book, inUse);
+  for (const BookData* other : otherBooks) complete = PictureAssetIdsInUse(*other, inUse) && complete;
+  if (!complete) return;
+  std::erase_if(pictures, [&](const auto& entry) { return !inUse.contains(entry.first); });
+}
+
+void CBrindlecastDoc::Store(Archive& archive) {
+  if (documentId == 0) documentId = exchange::NewDocumentId();
+  archive.WriteI32(kOuterRecordVersion);
+  archive.WriteI32(static_cast<int32_t>(nextBlockId));
+  archive.WriteI32(static_cast<int32_t>(nextVersionId));
+  DropUnusedPictures();
+  archive.WriteI32(nextPictureId);
+  archive.WriteI32(static_cast<int32_t>(pictures.size()));
+  for (auto& [id, asset] : pictures) {
+    archive.WriteI32(static_cast<int32_t>(id));
+    asset.Serialize(archive);
+  }
+  book.Serialize(archive);
+  archive.WriteU64(documentId);
+  exchange::SerializeExportRecords(archive, exportRecords);
+}
+
+void CBrindlecastDoc::Load(Archive& archive) {
+  // Everything is read into a fresh document first; the content is replaced
+  // only once the whole record has been read.
+  CBrindlecastDoc read;
+  const int32_t version = archive.ReadI32();
+  if (version < 1) throw ArchiveException(ArchiveException::kBadSchema, "Bad document record version " + std::to_string(version) + ".");
+  if (version > kOuterRecordVersion) {
+    throw ArchiveException(ArchiveException::kNewerVersion,
+                           "The document was saved by a newer version (" + std::to_string(version) + ").");
+  }
+  read.nextBlockId = static_cast<uint32_t>(archive.ReadI32());
+  read.nextVersionId = static_cast<uint32_t>(archive.ReadI32());
+  if (version > 1) {
+    read.nextPictureId = archive.ReadI32();
+    const size_t count = archive.ReadCount(kMinPoolEntryBytes);
+    for (size_t i = 0; i < count; ++i) {
+      const auto id = static_cast<uint32_t>(archive.ReadI32());
+      PictureAsset asset;
+      asset.Serialize(archive);
+      read.pictures[id] = std::move(asset);  // a repeated id keeps the last entry
+    }
+  }
+  read.book.Serialize(archive);
+  if (version > 2) {
+    read.documentId = archive.ReadU64();
+    exchange::SerializeExportRecords(archive, read.exportRecords);
+  }
+  if (read.documentId == 0) read.documentId = exchange::NewDocumentId();
+  RaiseIdCounters(read);
+
+  book = std::move(read.book);
+  nextBlockId = read.nextBlockId;
+  nextVersionId = read.nextVersionId;
+  pictures = std::move(read.pictures);
+  nextPictureId = read.nextPictureId;
+  documentId = read.documentId;
+  exportRecords = std::move(read.exportRecords);
+  convertedOnLoad = false;
+  ++contentGeneration;
+}

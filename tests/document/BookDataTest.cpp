@@ -1,0 +1,163 @@
+#include "document/BookData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "publish/HouseStyles.h"
+#include "typeset/PageSetup.h"
+#include "typeset/WordCount.h"
+
+namespace {
+
+BookBlock Block(uint32_t kind, std::vector<std::u16string> texts, uint32_t liveIndex = 0) {
+  BookBlock block;
+  block.kind = kind;
+  for (auto& text : texts) {
+    BlockVersion version;
+    version.SetText(std::move(text));
+    block.versions.push_back(version);
+  }
+  block.liveIndex = liveIndex;
+  return block;
+}
+
+}  // namespace
+
+TEST(BookData, NewBookHasTheDocumentedDefaults) {
+  const BookData book;
+  EXPECT_TRUE(book.blocks.empty());
+  EXPECT_EQ(book.selectedBlockId, 0u);
+  EXPECT_EQ(book.printStyle.id, "prose.standard");
+  EXPECT_EQ(book.epubStyle.id, "prose.standard");
+  EXPECT_EQ(book.pageLayout.trimWidth, 432);
+  EXPECT_EQ(book.pageLayout.trimHeight, 648);
+  EXPECT_EQ(book.pageLayout.insideMargin, 54);
+  EXPECT_EQ(book.pageLayout.outsideMargin, 36);
+  EXPECT_EQ(book.pageLayout.bodySize, 11);
+  EXPECT_EQ(book.docxPage.width, 612);
+  EXPECT_EQ(book.docxPage.height, 792);
+  EXPECT_EQ(book.printStyle.h2Scale, std::nextafter(0.8, 0.0));
+  EXPECT_EQ(book.printStyle.h3Scale, std::nextafter(0.9, 1.0));
+}
+
+TEST(BookData, LiveWordsCountOnlyTextBlocks) {
+  BookData book;
+  book.blocks = {Block(kBlockText, {u"one", u"two words", u"three whole words"}, 7),
+                 Block(kBlockSummary, {u"not counted at all"}), Block(kBlockNotes, {u"nor this"}),
+                 Block(kBlockText, {u"\u201CHello,\u201D she said \u2014 twice."}), Block(kBlockText, {})};
+  EXPECT_EQ(book.CountLiveWords(), 3u + 4u);
+}
+
+TEST(BookData, WordCountTable) {
+  const std::pair<std::u16string, uint64_t> cases[] = {
+      {u"", 0}, {u"   ", 0}, {u"one", 1}, {u" two  words\n", 2}, {u"\u2014 - ... !", 0},
+      {u"it's 42", 2}, {u"caf\u00E9\tna\u00EFve", 2}, {u"\u4E2D\u6587", 1}, {u"a\u00A0b", 1},
+  };
+  for (const auto& [text, words] : cases) EXPECT_EQ(CountWords(text), words);
+}
+
+TEST(BookData, StyleAndLayoutComparisons) {
+  HouseStyle a, b;
+  b.id = "prose.classic";
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a.Equals(b));
+  b.titleFont = u"Lora";
+  EXPECT_FALSE(a == b);
+
+  PageLayout p, q;
+  EXPECT_TRUE(p == q);
+  p.topMargin = q.topMargin = std::nan("");
+  EXPECT_FALSE(p == q);
+
+  EXPECT_TRUE(SameFontFamily(u"", u"Georgia"));
+  EXPECT_FALSE(SameFontFamily(u"georgia", u"Georgia"));
+}
+
+TEST(BookData, EpubStyleIsDerivedFromThePrintStyle) {
+  HouseStyle elegant = publish::FindBuiltInHouseStyle("prose.elegant");
+  elegant.bodyFont = u"Some Other Font";  // fonts are left out of the comparison
+  HouseStyle derived = DeriveEpubHouseStyle(elegant);
+  HouseStyle expected = publish::FindBuiltInHouseStyle("epub.prose.classic");
+  expected.numbering = elegant.numbering;
+  EXPECT_TRUE(derived.Equals(expected));
+
+  elegant.firstLine = 3;
+  elegant.dropCap = 2;
+  elegant.sceneScale = 1.5;
+  derived = DeriveEpubHouseStyle(elegant);
+  EXPECT_EQ(derived.id, "epub.prose.classic");
+  EXPECT_EQ(derived.firstLine, 2);
+  EXPECT_EQ(derived.sceneScale, 1.5);
+
+  elegant.dropCap = 0;
+  EXPECT_EQ(DeriveEpubHouseStyle(elegant).firstLine, 3);
+  EXPECT_EQ(EpubStyleNameFor(publish::FindBuiltInHouseStyle("prose.contemporary")), "epub.prose.standard");
+  EXPECT_EQ(EpubStyleNameFor(publish::FindBuiltInHouseStyle("technical.clean")), "technical.clean");
+}
+
+TEST(BookData, RescalingMovesCropsOnlyForARealChange) {
+  BlockPicture picture;
+  PictureEditStep crop;
+  crop.kind = 1;
+  crop.SetSlotFloat(1, 10), crop.SetSlotFloat(2, 20), crop.SetSlotFloat(3, 30), crop.SetSlotFloat(4, 40);
+  picture.editSteps = {crop, PictureEditStep{2, {1}}};
+  const auto before = picture.editSteps;
+  picture.RescaleForNewSize(100, 100, 100, 100);
+  picture.RescaleForNewSize(0, 100, 200, 200);
+  picture.RescaleForNewSize(100, 100, -2, 200);
+  EXPECT_EQ(picture.editSteps, before);
+  picture.RescaleForNewSize(100, 100, 200, 50);
+  EXPECT_EQ(picture.editSteps[0].SlotFloat(1), 20);
+  EXPECT_EQ(picture.editSteps[0].SlotFloat(2), 10);
+  EXPECT_EQ(picture.editSteps[0].SlotFloat(3), 60);
+  EXPECT_EQ(picture.editSteps[0].SlotFloat(4), 20);
+  EXPECT_EQ(picture.editSteps[1], before[1]);
+}
+
+TEST(BookData, PictureIdsInUseAreIncompleteBehindAnUnreadableDrawing) {
+  BookData book;
+  std::set<uint32_t> ids;
+  EXPECT_TRUE(PictureAssetIdsInUse(book, ids));
+  BookBlock picture;
+  picture.kind = kBlockPicture;
+  picture.picture.pictureId = 5;
+  book.blocks = {picture};
+  EXPECT_TRUE(PictureAssetIdsInUse(book, ids));
+  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  scene->rawBytes = {1, 2, 3};
+  book.blocks[0].picture.annotations = scene;
+  ids.clear();
+  EXPECT_FALSE(PictureAssetIdsInUse(book, ids));
+  EXPECT_EQ(ids, std::set<uint32_t>{5});
+}
+
+TEST(PageSetup, MadeFromLayoutStyleAndFlags) {
+  const BookData book;
+  const PageSetup base = MakePageSetup(book.pageLayout, book.printStyle, true, true);
+  EXPECT_EQ(base.versoHead, book.printStyle.verso);
+  EXPECT_EQ(base.rectoHead, book.printStyle.recto);
+  EXPECT_TRUE(MakePageSetup(book.pageLayout, book.printStyle, false, true) == base);
+  EXPECT_FALSE(MakePageSetup(book.pageLayout, book.printStyle, true, false) == base);
+
+  PageLayout noHeads = book.pageLayout;
+  noHeads.runningHeads = false;
+  const PageSetup off = MakePageSetup(noHeads, book.printStyle, true, true);
+  EXPECT_EQ(off.versoHead, 0);
+  EXPECT_EQ(off.rectoHead, 0);
+
+  HouseStyle style = book.printStyle;
+  for (uint8_t sceneBreak = 0; sceneBreak <= 4; ++sceneBreak) {
+    style.sceneBreak = sceneBreak;
+    EXPECT_EQ(MakePageSetup(book.pageLayout, style, true, true).blankLineSceneBreak, sceneBreak == 1);
+  }
+
+  PageLayout tiny = book.pageLayout;
+  tiny.trimWidth = tiny.trimHeight = 100;
+  tiny.insideMargin = tiny.outsideMargin = tiny.topMargin = tiny.bottomMargin = 54;
+  tiny.leading = -1;
+  const PageSetup small = MakePageSetup(tiny, style, true, true);
+  EXPECT_EQ(small.TextBlockWidth(), 72);
+  EXPECT_EQ(small.TextBlockHeight(), 72);
+  EXPECT_EQ(small.LineScale(), 1);
+}

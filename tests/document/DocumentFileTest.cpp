@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "document/BrindlecastDoc.h"
+#include "platform/Archive.h"
+#include "platform/AtomicFile.h"
+#include "publish/HouseStyles.h"
+
+using platform::Archive;
+using platform::ArchiveException;
+
+namespace {
+
+BlockVersion Version(uint32_t id, std::u16string text, int32_t grade = 0, uint32_t colour = 0) {
+  BlockVersion version;
+  version.id = id;
+  version.grade = grade;
+  version.colour = colour;
+  version.SetText(std::move(text));
+  return version;
+}
+
+// A book that uses every member of the model with non-default values.
+CBrindlecastDoc MakeRichDocument() {
+  CBrindlecastDoc doc;
+  BookData& book = doc.book;
+  uint32_t versionId = 1;
+  for (uint32_t kind = 0; kind <= 5; ++kind) {
+    for (uint8_t structure = 0; structure <= 4; ++structure) {
+      BookBlock block;
+      block.id = 10 + kind * 10 + structure;
+      block.kind = kind;
+      block.structure = structure;
+      block.paragraphStyle = structure % 4;
+      block.note = u"note \u201C" + std::u16string(1, char16_t(u'a' + structure)) + u"\u201D";
+      block.expanded = structure % 2 == 1;
+      block.numbered = structure != 1;
+      if (kind == kBlockPicture) {
+        block.picture.pictureId = 7;
+        PictureEditStep crop;
+        crop.kind = 1;
+        crop.SetSlotFloat(1, 2.5f);
+        crop.SetSlotFloat(4, 80.0f);
+        crop.slots[7] = 0xDEADBEEF;
+        block.picture.editSteps = {crop, PictureEditStep{3, {1, 2, 3, 4, 5, 6, 7, 8}}};
+      } else {
+        block.versions = {Version(versionId++, u"First draft \u2014 caf\u00E9.", 3, 0x00FF00),
+                          Version(versionId++, u"Second draft \U0001F600\nwith a line", -1, 0)};
+        block.liveIndex = 1;
+        block.editIndex = 0;
+      }
+      book.blocks.push_back(block);
+    }
+  }
+  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  scene->rawBytes = {'P', 'A', 'N', 'N', 12, 0, 0, 0, 1, 2, 3};
+  book.blocks[kBlockPicture * 5 + 2].picture.annotations = scene;
+  book.selectedBlockId = 21;
+  book.promptFlowFile = u"mine.json";
+  book.inlineVisualStyling = 0;
+  book.einkEnabled = true;
+  book.einkMode = 3;
+  book.title = std::u16string(300, u'T');
+  book.author = u"Jane \u00C5uthor";
+  book.language = u"en-GB";
+  book.editorSettings = {{u"pen", u"2"}, {u"arrow", u"thick"}};
+  book.projectWords = {u"Quillfern", u"Bennet"};
+  book.apostropheWords = {u"tis", u"twas"};
+  book.docSystemPrompt = u"Be brief.";
+  book.rewritePrompt = u"Rewrite";
+  book.summaryPrompt = u"Summarise";
+  book.includeSystemPrompt = false;
+  book.includeDocSystemPrompt = true;
+  book.includeSummaries = true;
+  book.includeLore = true;
+  book.previousBlocks = 3;
+  book.nextBlocks = 2;
+  book.chatMessages = {{0, u"Hello"}, {1, u"Hi \u2019there\u2019"}};
+  book.chatSystemPrompt = u"You are an editor.";
+  book.thesaurusDictionary = u"nautical";
+  book.embedFonts = false;
+  book.pictures300Ppi = true;
+  book.printStyle = publish::FindBuiltInHouseStyle("prose.ornate");
+  book.printStyle.titleFont = u"Marcellus";
+  book.printStyle.headingFont = u"=title";
+  book.printStyle.dropCap = 4;
+  book.justify = false;
+  book.hyphenate = false;
+  book.quoteStyle = 1;
+  book.pageLayout.trimWidth = 396;
+  book.pageLayout.binding = 1;
+  book.pageLayout.pageNumbers = 3;
+  book.pageLayout.frontMatterNumbers = true;
+  book.pageLayout.legacyRectoChapters = true;
+  book.pageLayout.chapterStart = 2;
+  book.pageLayout.runningHeads = false;
+  book.docxPage = {595, 842, 0, 50, 40, 30, 20};
+  book.docxPageNumbers = true;
+  book.printAltStyle = publish::FindBuiltInHouseStyle("prose.modern");
+  book.printAltStyle->dropCap = 5;
+  book.epubStyle = publish::FindBuiltInHouseStyle("epub.prose.classic");
+  book.epubStyle.dropCap = 2;
+  book.epubAltStyle = publish::FindBuiltInHouseStyle("epub.prose.standard");
+  book.epubAltStyle->headingFont = u"Lora";
+
+  doc.nextBlockId = 100;
+  doc.nextVersionId = versionId;
+  doc.pictures[7] = PictureAsset{{0x89, 'P', 'N', 'G', 1, 2, 3}, 640, 480};
+  doc.nextPictureId = 8;
+  doc.documentId = 0x0123456789ABCDEFull;
+  exchange::ExportRecord record;
+  record.exportId = 99;
+  record.stamp = u"2026-12-13 10:00";
+  record.filePath = u"/home/writer/book_exchange.md";
+  doc.exportRecords = {record};
+  return doc;
+}
+
+std::vector<uint8_t> Save(CBrindlecastDoc& doc) {
+  auto archive = Archive::ForStoring();
+  doc.Serialize(archive);
+  return archive.TakeBuffer();
+}
+
+CBrindlecastDoc Load(const std::vector<uint8_t>& bytes) {
+  CBrindlecastDoc doc;
+  auto archive = Archive::ForLoading(bytes);
+  doc.Serialize(archive);
+  EXPECT_EQ(archive.BytesLeft(), 0u);
+  return doc;
+}
+
+void ExpectBlocksEqual(const BookBlock& a, const BookBlock& b) {
+  EXPECT_EQ(a.id, b.id);
+  ASSERT_EQ(a.versions.size(), b.versions.size()) << a.id;
+  for (size_t i = 0; i < a.versions.size(); ++i) {
+    EXPECT_EQ(a.versions[i].id, b.versions[i].id);
+    EXPECT_EQ(a.versions[i].text, b.versions[i].text);
+    EXPECT_EQ(a.versions[i].grade, b.versions[i].grade);
+    EXPECT_EQ(a.versions[i].colour, b.versions[i].colour);
+    EXPECT_EQ(a.versions[i].wordCount, b.versions[i].wordCount);
+  }
+  EXPECT_EQ(a.liveIndex, b.liveIndex);
+  EXPECT_EQ(a.editIndex, b.editIndex);
+  EXPECT_EQ(a.kind, b.kind);
+  EXPECT_EQ(a.paragraphStyle, b.paragraphStyle);
+  EXPECT_EQ(a.note, b.note);
+  EXPECT_EQ(a.expanded, b.expanded);
+  EXPECT_EQ(a.structure, b.structure);
+  EXPECT_EQ(a.numbered, b.numbered);
+  EXPECT_EQ(a.picture.pictureId, b.picture.pictureId);
+  EXPECT_EQ(a.picture.editSteps, b.picture.editSteps);
+  EXPECT_EQ(a.picture.annotations != nullptr, b.picture.annotations != nullptr);
+  if (a.picture.annotations && b.picture.annotations) {
+    EXPECT_EQ(a.picture.annotations->rawBytes, b.picture.annotations->rawBytes);
+  }
+}
+
+void ExpectStylesEqual(const HouseStyle& a, const HouseStyle& b) {
+  EXPECT_TRUE(a.Equals(b)) << a.id << " vs " << b.id;
+  EXPECT_EQ(a.dropCap, b.dropCap);
+}
+
+ArchiveException::Cause LoadCause(const std::vector<uint8_t>& bytes) {
+  try {
+    Load(bytes);
+  } catch (const ArchiveException& e) {
+    return e.cause();
+  }
+  return ArchiveException::kGeneric;
+}
+
+// Offsets of the version numbers inside a saved one-block document.
+struct OneBlockFile {
+  std::vector<uint8_t> bytes;
+  size_t bookVersionAt = 0;
+  size_t blockVersionAt = 0;
+  size_t versionVersionAt = 0;
+};
+
+OneBlockFile SaveOneBlock() {
+  CBrindlecastDoc doc;
+  BookBlock block;
+  block.id = 1;
+  block.versions = {Version(1, u"Only text.")};
+  doc.book.blocks = {block};
+  OneBlockFile file;
+  file.bytes = Save(doc);
+  // outer version, next ids, next picture id, picture count: 5 × i32.
+  file.bookVersionAt = 20;
+  file.blockVersionAt = file.bookVersionAt + 8;      // after the block count
+  file.versionVersionAt = file.blockVersionAt + 12;  // after block id and version count
+  return file;
+}
+
+void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+}  // namespace
+
+TEST(DocumentFile, EveryFieldRoundTripsAndRewritesToTheSameBytes) {
+  CBrindlecastDoc original = MakeRichDocument();
+  const auto bytes = Save(original);
+  CBrindlecastDoc loaded = Load(bytes);
+
+  ASSERT_EQ(loaded.book.blocks.size(), original.book.blocks.size());
+  for (size_t i = 0; i < original.book.blocks.size(); ++i) ExpectBlocksEqual(loaded.book.blocks[i], original.book.blocks[i]);
+  const BookData& a = loaded.book;
+  const BookData& b = original.book;
+  EXPECT_EQ(a.selectedBlockId, b.selectedBlockId);
+  EXPECT_EQ(a.promptFlowFile, b.promptFlowFile);
+  EXPECT_EQ(a.inlineVisualStyling, b.inlineVisualStyling);
+  EXPECT_EQ(a.einkEnabled, b.einkEnabled);
+  EXPECT_EQ(a.einkMode, b.einkMode);
+  EXPECT_EQ(a.title, b.title);
+  EXPECT_EQ(a.author, b.author);
+  EXPECT_EQ(a.language, b.language);
+  EXPECT_EQ(a.editorSettings, b.editorSettings);
+  EXPECT_EQ(a.projectWords, b.projectWords);
+  EXPECT_EQ(a.apostropheWords, b.apostropheWords);
+  EXPECT_FALSE(a.inferQuoteStyle);
+  EXPECT_EQ(a.docSystemPrompt, b.docSystemPrompt);
+  EXPECT_EQ(a.rewritePrompt, b.rewritePrompt);
+  EXPECT_EQ(a.summaryPrompt, b.summaryPrompt);
+  EXPECT_EQ(a.includeSystemPrompt, b.includeSystemPrompt);
+  EXPECT_EQ(a.includeDocSystemPrompt, b.includeDocSystemPrompt);
+  EXPECT_EQ(a.includeSummaries, b.includeSummaries);
+  EXPECT_EQ(a.includeLore, b.includeLore);
+  EXPECT_EQ(a.previousBlocks, b.previousBlocks);
+  EXPECT_EQ(a.nextBlocks, b.nextBlocks);
+  EXPECT_EQ(a.chatMessages, b.chatMessages);
+  EXPECT_EQ(a.chatSystemPrompt, b.chatSystemPrompt);
+  EXPECT_EQ(a.thesaurusDictionary, b.thesaurusDictionary);
+  EXPECT_EQ(a.embedFonts, b.embedFonts);
+  EXPECT_EQ(a.pictures300Ppi, b.pictures300Ppi);
+  ExpectStylesEqual(a.printStyle, b.printStyle);
+  EXPECT_EQ(a.justify, b.justify);
+  EXPECT_EQ(a.hyphenate, b.hyphenate);
+  EXPECT_EQ(a.quoteStyle, b.quoteStyle);
+  EXPECT_TRUE(a.pageLayout == b.pageLayout);
+  EXPECT_EQ(a.docxPage, b.docxPage);
+  EXPECT_EQ(a.docxPageNumbers, b.docxPageNumbers);
+  ASSERT_TRUE(a.printAltStyle && a.epubAltStyle);
+  ExpectStylesEqual(*a.printAltStyle, *b.printAltStyle);
+  ExpectStylesEqual(a.epubStyle, b.epubStyle);
+  ExpectStylesEqual(*a.epubAltStyle, *b.epubAltStyle);
+  EXPECT_EQ(a.loadedVersion, 33);
+  EXPECT_EQ(loaded.pictures, original.pictures);
+  EXPECT_EQ(loaded.documentId, original.documentId);
+  EXPECT_EQ(loaded.exportRecords, original.exportRecords);
+  EXPECT_EQ(loaded.nextBlockId, original.nextBlockId);
+  EXPECT_EQ(loaded.nextVersionId, original.nextVersionId);
+  EXPECT_EQ(loaded.nextPictureId, original.nextPictureId);
+
+  EXPECT_EQ(Save(loaded), bytes);
+}
+
+TEST(DocumentFile, LongTitleUsesTheSixteenBitLengthForm) {
+  CBrindlecastDoc doc;
+  doc.book.title = std::u16string(300, u'\u00E9');
+  const auto bytes = Save(doc);
+  const std::vector<uint8_t> prefix = {0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01, 0xE9, 0x00, 0xE9, 0x00};
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), prefix.begin(), prefix.end()), bytes.end());
+}
+
+TEST(DocumentFile, NewerRecordVersionsAreRefusedAndOlderThanOneIsBadSchema) {
+  struct Case {
+    const char* record;
+    size_t OneBlockFile::*offset;
+    int32_t value;
+    ArchiveException::Cause cause;
+  };
+  const OneBlockFile file = SaveOneBlock();
+  ASSERT_EQ(Load(file.bytes).book.blocks.size(), 1u);
+  static constexpr size_t OneBlockFile::*kOuter = nullptr;
+  const Case cases[] = {
+      {"outer", kOuter, 4, ArchiveException::kNewerVersion},
+      {"outer", kOuter, 0, ArchiveException::kBadSchema},
+      {"book", &OneBlockFile::bookVersionAt, 34, ArchiveException::kNewerVersion},
+      {"book", &OneBlockFile::bookVersionAt, 0, ArchiveException::kBadSchema},
+      {"block", &OneBlockFile::blockVersionAt, 11, ArchiveException::kNewerVersion},
+      {"block", &OneBlockFile::blockVersionAt, -3, ArchiveException::kBadSchema},
+      {"version", &OneBlockFile::versionVersionAt, 2, ArchiveException::kNewerVersion},
+      {"version", &OneBlockFile::versionVersionAt, 0, ArchiveException::kBadSchema},
+  };
+  for (const auto& c : cases) {
+    auto bytes = file.bytes;
+    PutI32(bytes, c.offset ? file.*c.offset : 0, c.value);
+    EXPECT_EQ(LoadCause(bytes), c.cause) << c.record << " " << c.value;
+  }
+}
+
+TEST(DocumentFile, AFailedLoadChangesNeitherTheFileNorTheDocument) {
+  const auto folder = std::filesystem::path(testing::TempDir()) / "quillfern-newer";
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "Newer.qfk";
+  auto bytes = SaveOneBlock().bytes;
+  PutI32(bytes, 0, 4);
+  platform::WriteFileAtomically(path, bytes);
+
+  CBrindlecastDoc doc = MakeRichDocument();
+  const auto before = Save(doc);
+  const auto onDisk = platform::ReadFileBytes(path);
+  auto archive = Archive::ForLoading(onDisk);
+  EXPECT_THROW(doc.Serialize(archive), ArchiveException);
+  EXPECT_EQ(platform::ReadFileBytes(path), bytes);
+  EXPECT_EQ(Save(doc), before);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(DocumentFile, DamagedIdCountersAreRaisedAboveEveryIdInUse) {
+  CBrindlecastDoc doc = MakeRichDocument();
+  doc.nextBlockId = 1;
+  doc.nextVersionId = 0;
+  doc.nextPictureId = -5;
+  CBrindlecastDoc loaded = Load(Save(doc));
+  uint32_t maxBlock = 0, maxVersion = 0;
+  for (const auto& block : loaded.book.blocks) {
+    maxBlock = std::max(maxBlock, block.id);
+    for (const auto& version : block.versions) maxVersion = std::max(maxVersion, version.id);
+  }
+  EXPECT_EQ(loaded.nextBlockId, maxBlock + 1);
+  EXPECT_EQ(loaded.nextVersionId, maxVersion + 1);
+  EXPECT_EQ(loaded.nextPictureId, 8);
+}
+
+TEST(DocumentFile, IndexesAreClampedAndPictureBlocksLoseVersions) {
+  CBrindlecastDoc doc;
+  BookBlock text;
+  text.id = 1;
+  text.versions = {Version(1, u"a"), Version(2, u"b")};
+  text.liveIndex = 9;
+  text.editIndex = 0xFFFFFFFF;
+  BookBlock picture;
+  picture.id = 2;
+  picture.kind = kBlockPicture;
+  picture.versions = {Version(3, u"stray")};
+  picture.liveIndex = 1;
+  BookBlock empty;
+  empty.id = 3;
+  empty.liveIndex = 4;
+  doc.book.blocks = {text, picture, empty};
+  const CBrindlecastDoc loaded = Load(Save(doc));
+  EXPECT_EQ(loaded.book.blocks[0].liveIndex, 1u);
+  EXPECT_EQ(loaded.book.blocks[0].editIndex, 1u);
+  EXPECT_TRUE(loaded.book.blocks[1].versions.empty());
+  EXPECT_EQ(loaded.book.blocks[1].liveIndex, 0u);
+  EXPECT_EQ(loaded.book.blocks[2].liveIndex, 0u);
+}
+
+TEST(DocumentFile, UnreferencedPicturesAreDroppedUnlessADrawingHidesItsPictures) {
+  CBrindlecastDoc doc;
+  BookBlock picture;
+  picture.id = 1;
+  picture.kind = kBlockPicture;
+  picture.picture.pictureId = 2;
+  doc.book.blocks = {picture};
+  doc.pictures = {{1, PictureAsset{{1}, 1, 1}}, {2, PictureAsset{{2}, 1, 1}}};
+  doc.nextPictureId = 3;
+  EXPECT_EQ(Load(Save(doc)).pictures.size(), 1u);
+
+  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  scene->rawBytes = {'P', 'A', 'N', 'N', 99};
+  doc.book.blocks[0].picture.annotations = scene;
+  doc.pictures[1] = PictureAsset{{1}, 1, 1};
+  const CBrindlecastDoc loaded = Load(Save(doc));
+  EXPECT_EQ(loaded.pictures.size(), 2u);
+  EXPECT_EQ(loaded.book.blocks[0].picture.annotations->rawBytes, scene->rawBytes);
+}
+
+TEST(DocumentFile, MutatedFilesNeverCrashOrOverAllocate) {
+  // Every mutation either loads or raises an archive error; under the
+  // sanitizers an out-of-bounds read or a huge allocation would abort.
+  const auto valid = Save(*std::make_unique<CBrindlecastDoc>(MakeRichDocument()));
+  std::mt19937 random(1342);
+  int loaded = 0, refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    auto bytes = valid;
+    const int edits = 1 + round % 4;
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = random() % bytes.size();
+      switch (random() % 4) {
+        case 0: bytes[at] = static_cast<uint8_t>(random()); break;
+        case 1: bytes[at] = 0xFF; break;
+        case 2: bytes.resize(at); break;
+        default: PutI32(bytes, std::min(at, bytes.size() - 4), static_cast<int32_t>(random())); break;
+      }
+      if (bytes.size() < 8) bytes = valid;
+    }
+    try {
+      Load(bytes);
+      ++loaded;
+    } catch (const ArchiveException&) {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(loaded + refused, 400);
+  EXPECT_GT(refused, 0);
+}
