@@ -39,7 +39,11 @@ class TempFile {
   TempFile(const std::filesystem::path& target, mode_t mode) {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const std::string stem = "." + target.filename().string() + ".";
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the
+    // chained operator+ form.
+    std::string stem = ".";
+    stem += target.filename().string();
+    stem += '.';
     for (int attempt = 0; attempt < 100; ++attempt) {
       path_ = folder / (stem + RandomSuffix() + ".tmp");
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
