@@ -1,6 +1,8 @@
 // The built-in house-style table and the lookups and comparisons on it.
 #include "publish/HouseStyles.h"
 
+#include "typeset/DefaultToGeorgia.h"
+
 #include <algorithm>
 
 #include "platform/TextConvert.h"
@@ -186,7 +188,7 @@ uint8_t WithoutDropCap(uint8_t treatment) { return HasDropCap(treatment) ? treat
 // effect reset, so that two styles compare by what they print.
 HouseStyle Effective(const HouseStyle& style, bool compareFonts) {
   HouseStyle s = style;
-  s.bodyFont = DefaultToGeorgia(s.bodyFont);
+  s.bodyFont = typeset::DefaultToGeorgia(s.bodyFont);
   if (!compareFonts) {
     s.bodyFont.clear();
     s.titleFont.clear();
@@ -254,10 +256,6 @@ const SavedHouseStyle* FindSavedHouseStyle(std::span<const SavedHouseStyle> save
     if (saved.loaded && saved.style.id == id) return &saved;
   }
   return nullptr;
-}
-
-std::u16string DefaultToGeorgia(std::u16string_view family) {
-  return family.empty() ? std::u16string(u"Georgia") : std::u16string(family);
 }
 
 bool FamilyAllowsDropCaps(uint32_t family) { return family != kFamilyTechnical; }

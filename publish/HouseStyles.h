@@ -67,8 +67,6 @@ std::u16string HouseStyleDisplayName(const HouseStyle& style, std::span<const Sa
 // The first loaded saved style whose style has this id, or null.
 const SavedHouseStyle* FindSavedHouseStyle(std::span<const SavedHouseStyle> savedStyles, std::string_view id);
 
-// The family name, or "Georgia" when it is empty.
-std::u16string DefaultToGeorgia(std::u16string_view family);
 
 // Whether a paragraph family may open chapters with a drop cap; every family
 // but Technical follows Prose.

@@ -13,6 +13,7 @@ packages=(
   libhunspell-dev libutf8proc-dev libsecret-1-dev
   xvfb xauth locales
   qpdf poppler-utils unzip
+  fonts-liberation2 fonts-dejavu-core fonts-inconsolata fonts-noto-core python3-fonttools
 )
 
 missing=()
@@ -40,3 +41,5 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null
 fi
+
+bash "$(dirname "${BASH_SOURCE[0]}")/setup-fonts.sh"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "typeset/DefaultToGeorgia.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -214,9 +216,9 @@ TEST(HouseStyles, DisplayName) {
 }
 
 TEST(HouseStyles, DefaultToGeorgia) {
-  EXPECT_EQ(DefaultToGeorgia(u""), u"Georgia");
-  EXPECT_EQ(DefaultToGeorgia(u"Lora"), u"Lora");
-  EXPECT_EQ(DefaultToGeorgia(u" "), u" ");
+  EXPECT_EQ(typeset::DefaultToGeorgia(u""), u"Georgia");
+  EXPECT_EQ(typeset::DefaultToGeorgia(u"Lora"), u"Lora");
+  EXPECT_EQ(typeset::DefaultToGeorgia(u" "), u" ");
 }
 
 TEST(HouseStyles, EqualsIgnoringFontsLooksPastDefaultsAndInertSettings) {

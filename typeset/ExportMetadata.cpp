@@ -1,0 +1,100 @@
+// Export metadata, picture crop sizes and locale questions.
+#include "typeset/ExportMetadata.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace typeset {
+namespace {
+
+// Truncates toward zero; NaN gives 0 and values beyond the int32 range are
+// clamped, where a plain conversion would be undefined.
+int64_t TruncateCropValue(float value) {
+  if (std::isnan(value)) return 0;
+  const double clamped = std::clamp(double(value), double(std::numeric_limits<int32_t>::min()),
+                                    double(std::numeric_limits<int32_t>::max()));
+  return int64_t(std::trunc(clamped));
+}
+
+int64_t CropExtent(int64_t extent, int64_t offset, int64_t cropExtent) {
+  const int64_t start = std::max<int64_t>(0, std::min(extent - 1, offset));
+  return std::max<int64_t>(std::min(extent - start, cropExtent), 1);
+}
+
+// The locale name the user chose for formats, from the environment.
+std::string UserLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+ExportMetadata GetExportMetadata(const BookData& book, std::u16string_view documentPath) {
+  ExportMetadata metadata{book.title, book.author, book.language};
+  if (metadata.title.empty() && !documentPath.empty()) {
+    const size_t slash = documentPath.find_last_of(u"\\/");
+    std::u16string_view name = slash == std::u16string_view::npos ? documentPath : documentPath.substr(slash + 1);
+    if (const size_t dot = name.rfind(u'.'); dot != std::u16string_view::npos) name = name.substr(0, dot);
+    metadata.title = name;
+  }
+  if (metadata.title.empty()) metadata.title = u"Quillfern Export";
+  if (metadata.language.empty()) metadata.language = u"en";
+  return metadata;
+}
+
+int HeadingLevelOfStyle(int32_t paragraphStyle) {
+  return paragraphStyle >= 1 && paragraphStyle <= 3 ? paragraphStyle : 0;
+}
+
+void CroppedPictureSize(const PictureAsset& asset, const std::vector<PictureEditStep>& steps, int32_t& width,
+                        int32_t& height) {
+  int64_t w = asset.width, h = asset.height;
+  for (const PictureEditStep& step : steps) {
+    if (step.kind != 1) continue;
+    w = CropExtent(w, TruncateCropValue(step.SlotFloat(1)), TruncateCropValue(step.SlotFloat(3)));
+    h = CropExtent(h, TruncateCropValue(step.SlotFloat(2)), TruncateCropValue(step.SlotFloat(4)));
+  }
+  width = int32_t(w);
+  height = int32_t(h);
+}
+
+bool IsMetricLocale() {
+  const std::string name = UserLocaleName();
+  locale_t locale = newlocale(LC_MEASUREMENT_MASK, name.c_str(), locale_t(0));
+  if (locale == locale_t(0)) return false;
+  // glibc answers 1 for metric and 2 for US customary units.
+  const char* measurement = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, locale);
+  const bool metric = measurement && measurement[0] == 1;
+  freelocale(locale);
+  return metric;
+}
+
+bool IsBritishEnglishLocale() {
+  const std::string name = UserLocaleName();
+  return name.size() <= 85 && IsBritishEnglishLocaleName(name);
+}
+
+bool IsBritishEnglishLocaleName(std::string_view name) {
+  if (name.size() < 5) return false;
+  std::string head(name.substr(0, 5));
+  for (char& c : head) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c == '_') c = '-';
+  }
+  for (std::string_view prefix : {"en-gb", "en-ie", "en-au", "en-nz", "en-za"}) {
+    if (head != prefix) continue;
+    // POSIX names go on with a code set or modifier, Windows names with '-'.
+    return name.size() == 5 || std::string_view("-_.@").find(name[5]) != std::string_view::npos;
+  }
+  return false;
+}
+
+}  // namespace typeset

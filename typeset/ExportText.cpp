@@ -1,0 +1,308 @@
+// Text helpers shared by the typesetter and the import and export formats.
+#include "typeset/ExportText.h"
+
+#include <array>
+
+#include "platform/TextConvert.h"
+
+namespace typeset {
+namespace {
+
+bool IsAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+struct Entity {
+  std::string_view name;
+  std::string_view text;
+};
+constexpr std::array<Entity, 7> kEntities = {{{"&nbsp;", " "},
+                                              {"&#160;", " "},
+                                              {"&amp;", "&"},
+                                              {"&lt;", "<"},
+                                              {"&gt;", ">"},
+                                              {"&quot;", "\""},
+                                              {"&apos;", "'"}}};
+
+// Matches "[text](target)" starting at `start` (which holds '['). The text
+// runs to the first ']' and the target to the first ')' after "](", so the
+// match at a given start is unique. Answers the end of the match, or npos
+// with `failedTo` set to the first position where a new attempt could
+// succeed.
+size_t MatchBracketParen(std::string_view s, size_t start, bool nonEmptyText, size_t& textEnd,
+                         size_t& failedTo) {
+  const size_t close = s.find(']', start + 1);
+  if (close == std::string_view::npos) {
+    failedTo = s.size();
+    return std::string_view::npos;
+  }
+  failedTo = close;
+  if (close + 1 >= s.size() || s[close + 1] != '(' || (nonEmptyText && close == start + 1)) {
+    return std::string_view::npos;
+  }
+  const size_t paren = s.find(')', close + 2);
+  if (paren == std::string_view::npos) {
+    failedTo = s.size();
+    return std::string_view::npos;
+  }
+  textEnd = close;
+  return paren + 1;
+}
+
+// Replaces every Markdown picture "![alt](src)" with "[Image: alt]".
+std::string FlattenPictures(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t textEnd = 0;
+    size_t failedTo = 0;
+    if (s[i] == '!' && i + 1 < s.size() && s[i + 1] == '[') {
+      const size_t end = MatchBracketParen(s, i + 1, false, textEnd, failedTo);
+      if (end != std::string_view::npos) {
+        out += "[Image: ";
+        out += s.substr(i + 2, textEnd - i - 2);
+        out += ']';
+        i = end;
+        continue;
+      }
+      // Every start before `failedTo` would fail the same way.
+      out += s.substr(i, failedTo - i);
+      i = failedTo;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+// Replaces every Markdown link "[text](target)" with non-empty text by
+// "text (target)".
+std::string FlattenLinks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 16);
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t textEnd = 0;
+    size_t failedTo = 0;
+    if (s[i] == '[') {
+      const size_t end = MatchBracketParen(s, i, true, textEnd, failedTo);
+      if (end != std::string_view::npos) {
+        out += s.substr(i + 1, textEnd - i - 1);
+        out += " (";
+        out += s.substr(textEnd + 2, end - textEnd - 2);
+        i = end;
+        continue;
+      }
+      // Every start before `failedTo` would fail the same way.
+      out += s.substr(i, failedTo - i);
+      i = failedTo;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+// Removes every occurrence of `mark`, scanning left to right; text formed by
+// a removal is not looked at again by this pass.
+std::string RemoveAll(std::string_view s, std::string_view mark) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s.compare(i, mark.size(), mark) == 0) {
+      i += mark.size();
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+bool IsTitleAbbreviation(std::string_view w) {
+  static constexpr std::array<std::string_view, 15> kAbbreviations = {
+      "mr", "mrs", "ms", "dr", "st", "jr", "sr", "vs", "mt", "prof", "gen", "capt", "col", "lt", "sgt"};
+  for (std::string_view a : kAbbreviations) {
+    if (w == a) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string XmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&apos;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 32 && c != '\t' && c != '\n' && c != '\r') break;
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string DecodeHtmlEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    bool decoded = false;
+    if (text[i] == '&') {
+      for (const Entity& e : kEntities) {
+        if (text.compare(i, e.name.size(), e.name) == 0) {
+          out += e.text;
+          i += e.name.size();
+          decoded = true;
+          break;
+        }
+      }
+    }
+    if (!decoded) out += text[i++];
+  }
+  return out;
+}
+
+std::string TrimAsciiSpace(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsAsciiSpace(text[begin])) ++begin;
+  while (end > begin && IsAsciiSpace(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+bool IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsAsciiSpace(c)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(current));
+      current.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      current += c;
+    }
+  }
+  lines.push_back(std::move(current));
+  return lines;
+}
+
+std::string CollapseWhitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inSpace = false;
+  for (char c : text) {
+    if (IsAsciiSpace(c)) {
+      inSpace = true;
+      continue;
+    }
+    if (inSpace && !out.empty()) out += ' ';
+    inSpace = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string FlattenMarkdownLinks(std::string_view text) {
+  return CollapseWhitespace(DecodeHtmlEntities(FlattenLinks(FlattenPictures(text))));
+}
+
+std::string StripMarkdownInline(std::string_view text) {
+  std::string s = FlattenMarkdownLinks(text);
+  for (std::string_view mark : {"**", "__", "~~", "*", "_", "`"}) s = RemoveAll(s, mark);
+  return CollapseWhitespace(s);
+}
+
+bool HasWordCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80 || IsAsciiLetter(c) || IsAsciiDigit(c)) return true;
+  }
+  return false;
+}
+
+std::u16string NormalizeSpaceCharacters(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == 0x00AD || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF) continue;
+    if (c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F) c = u' ';
+    out += c;
+  }
+  return out;
+}
+
+size_t TrailingCloserLength(std::string_view word) {
+  if (word.empty()) return 0;
+  const char last = word.back();
+  if (last == '"' || last == '\'' || last == ')' || last == ']' || last == '}') return 1;
+  if (word.size() >= 3 && word.substr(word.size() - 3) == "\xE2\x80\x99") return 3;
+  if (word.size() >= 3 && word.substr(word.size() - 3) == "\xE2\x80\x9D") return 3;
+  return 0;
+}
+
+bool EndsSentence(std::string word) {
+  for (size_t n = TrailingCloserLength(word); n > 0; n = TrailingCloserLength(word)) {
+    word.resize(word.size() - n);
+  }
+  if (word.empty()) return false;
+  const char last = word.back();
+  if (last == '!' || last == '?') return true;
+  if (last != '.') return false;
+  if (word.size() >= 2 && word[word.size() - 2] == '.') return false;  // an ellipsis
+  word.pop_back();
+  for (char& c : word) c = AsciiLower(c);
+  if (word.size() == 1 && IsAsciiLetter(word[0])) return false;  // an initial
+  return !IsTitleAbbreviation(word);
+}
+
+size_t LeadInLength(std::string_view text, int32_t wordLimit) {
+  int32_t words = 0;
+  size_t lastEnd = 0;
+  size_t i = 0;
+  while (true) {
+    while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+    if (i == text.size()) return lastEnd;
+    const size_t start = i;
+    while (i < text.size() && !IsAsciiSpace(text[i])) ++i;
+    lastEnd = i;
+    ++words;
+    if (words >= wordLimit || i == text.size() ||
+        EndsSentence(std::string(text.substr(start, i - start)))) {
+      return i;
+    }
+  }
+}
+
+std::u16string TrimLineWhitespace(std::u16string_view text) {
+  auto isLineSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && isLineSpace(text[begin])) ++begin;
+  while (end > begin && isLineSpace(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+std::string NarrowUtf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+
+std::u16string WidenUtf8(std::string_view text) { return platform::Utf8ToUtf16(text); }
+
+}  // namespace typeset

@@ -1,0 +1,79 @@
+// Small pure text helpers shared by the typesetter and the import and export
+// formats: XML escaping, line splitting, white-space trimming, Markdown
+// flattening, space-character clean-up, lead-in detection and the UTF-16 /
+// UTF-8 conversions at the export edges.
+//
+// In the UTF-8 helpers white space is only the six ASCII bytes space, tab,
+// line feed, vertical tab, form feed and carriage return; letters and digits
+// are only ASCII ones; bytes from 0x80 up are never any of these. Every
+// function is stateless, never fails and may run on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace typeset {
+
+// Escapes " & ' < > as entities and drops the control bytes 0-31 other than
+// tab, line feed and carriage return. Safe in XML text and in attributes.
+std::string XmlEscape(std::string_view text);
+
+// Decodes "&nbsp;" and "&#160;" (as a blank), "&amp;", "&lt;", "&gt;",
+// "&quot;" and "&apos;" in a single left-to-right pass, so decoded text is
+// never decoded again ("&amp;lt;" gives "&lt;"). Nothing else is decoded.
+std::string DecodeHtmlEntities(std::string_view text);
+
+std::string TrimAsciiSpace(std::string_view text);
+// True when every byte is white space; true for the empty string.
+bool IsBlank(std::string_view text);
+
+// Splits at CR LF, lone CR and lone LF (terminators dropped). The empty
+// string gives one empty line; a trailing line break gives a last empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Each run of white space becomes one blank; the result is trimmed.
+std::string CollapseWhitespace(std::string_view text);
+
+// One plain line from Markdown: "![alt](src)" becomes "[Image: alt]",
+// "[text](target)" becomes "text (target)" (a link with empty text stays),
+// entities are decoded and white space collapsed.
+std::string FlattenMarkdownLinks(std::string_view text);
+
+// FlattenMarkdownLinks, then every "**", "__", "~~", "*", "_" and backquote
+// removed (in that order, also inside words), then white space collapsed.
+std::string StripMarkdownInline(std::string_view text);
+
+// True when some byte is an ASCII letter or digit or a byte from 0x80 up.
+bool HasWordCharacter(std::string_view text);
+
+// Turns U+00A0, U+2000-U+200A, U+202F and U+205F into blanks and removes
+// U+00AD, U+200B-U+200D and U+FEFF; every other unit is kept (U+3000 too).
+std::u16string NormalizeSpaceCharacters(std::u16string_view text);
+
+// Bytes of a closing quote or bracket at the end of a word: 1 for
+// " ' ) ] }, 3 for a UTF-8 right single or double curly quote, else 0.
+size_t TrailingCloserLength(std::string_view word);
+
+// True when the word, with its trailing closers removed, ends in "!" or "?",
+// or in a full stop that is not part of an ellipsis and does not follow a
+// single-letter initial or a common title abbreviation ("Mr.", "Dr.", ...).
+bool EndsSentence(std::string word);
+
+// Byte length of a paragraph's lead-in: up to the end of the first sentence
+// but over at most `wordLimit` words (a limit of 1 or less stops after the
+// first word); 0 for an empty or blank text.
+size_t LeadInLength(std::string_view text, int32_t wordLimit);
+
+// Removes space, tab, CR and LF (only these) from both ends of a UTF-16
+// text; other white space such as U+00A0 stays.
+std::u16string TrimLineWhitespace(std::u16string_view text);
+
+// UTF-16 to UTF-8 and back over the whole string, embedded NULs included;
+// lone surrogates and malformed bytes become U+FFFD.
+std::string NarrowUtf8(std::u16string_view text);
+std::u16string WidenUtf8(std::string_view text);
+
+}  // namespace typeset
