@@ -1,0 +1,83 @@
+// Reading and writing the program's JSON files, and parsing JSON texts, over
+// nlohmann-json: objects keep their members sorted by key, so every file lists
+// its keys in ascending order.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/AtomicFile.h"
+
+namespace app {
+
+using JsonValue = nlohmann::json;
+
+// A parsed JSON value held by shared ownership, plus one node inside it (the
+// root after loading). Empty when both are null; copies share the value.
+struct JsonNodeRef {
+  std::shared_ptr<const JsonValue> owner;
+  const JsonValue* node = nullptr;
+
+  bool IsEmpty() const { return node == nullptr; }
+};
+
+// Parses a whole UTF-8 file (a leading byte-order mark is allowed, comments
+// and trailing text are not). Null when the file is missing, unreadable,
+// larger than the read limit or not valid JSON; never throws.
+std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path);
+// The root of LoadJsonFile, or an empty handle.
+JsonNodeRef LoadJsonDocument(const std::filesystem::path& path);
+// The member `key` (compared byte for byte) of the handle's node; null when
+// the handle is empty, its node is not an object or the key is absent. The
+// caller checks the member's kind.
+const JsonValue* FindJsonMember(const JsonNodeRef& ref, std::string_view key);
+
+// A JSON document being built: a shared root plus a JSON Pointer naming the
+// node this handle stands for. Handles made from one document share its
+// root; a null handle has no root and ignores every write.
+class JsonDocument {
+ public:
+  JsonDocument() = default;
+
+  // The node this handle names; null for a null handle or a pointer that no
+  // longer leads anywhere.
+  JsonValue* Root() const;
+  // When Root() is an object: makes its member `key` an empty array unless it
+  // already is one, and returns a handle naming it. Otherwise a null handle.
+  JsonDocument EnsureArrayMember(std::string_view key) const;
+  // When Root() is an array: appends an empty object and returns a handle
+  // naming it. Otherwise a null handle.
+  JsonDocument AppendArrayElement() const;
+  // The pointer in its RFC 6901 text form ("" for the root, "/items/0").
+  std::string Pointer() const;
+  bool IsNull() const { return root_ == nullptr; }
+
+  // Writes the whole tree (whichever node this handle names), indented by two
+  // blanks, lines ended by carriage return and line feed, no line end after
+  // the last bracket. The text is built in memory and replaces the file
+  // atomically, so a failure leaves the previous file whole. False for a null
+  // handle, a string that is not valid UTF-8, or a failed write. A file that
+  // may hold a secret passes platform::kPrivateFileOptions.
+  bool SaveToFile(const std::filesystem::path& path, const platform::AtomicWriteOptions& options = {}) const;
+
+ private:
+  friend JsonDocument NewJsonObjectDocument();
+  JsonDocument(std::shared_ptr<JsonValue> root, JsonValue::json_pointer pointer)
+      : root_(std::move(root)), pointer_(std::move(pointer)) {}
+
+  std::shared_ptr<JsonValue> root_;
+  JsonValue::json_pointer pointer_;
+};
+
+// A document whose root is an empty object.
+JsonDocument NewJsonObjectDocument();
+
+// Parses a UTF-8 text (comments not allowed); throws JsonValue::parse_error
+// when it is not valid JSON.
+JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback = nullptr);
+
+}  // namespace app

@@ -1,0 +1,41 @@
+// The provider presets of the server settings and the rules that turn what
+// the user typed as a base URL into a usable one or a suggestion.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace llm {
+
+struct ProviderPreset {
+  std::u16string label;
+  std::u16string baseUrl;  // empty for the placeholder row and group headers
+};
+
+// The 34 rows of the Provider drop-down, in order; row 0 is the placeholder.
+const std::vector<ProviderPreset>& ProviderPresets();
+
+struct BaseUrlParts {
+  bool hasScheme = false;
+  std::u16string host;         // lower case; an IPv6 address keeps its brackets
+  std::u16string portAndPath;  // ":port" if any, then the path from its first "/"
+};
+
+// White space trimmed at both ends, then every trailing "/" removed; case is
+// kept. The comparison key of base URLs.
+std::u16string NormalizeUrlKey(std::u16string_view text);
+std::u16string TrimTrailingSlashes(std::u16string_view text);
+BaseUrlParts SplitBaseUrl(std::u16string_view text);
+
+// The row to select for a base URL: the last preset whose URL has the same
+// key (case-sensitive), else 0.
+int FindProviderPresetRow(std::u16string_view baseUrl);
+// The base URL field as it is used for a network action: trimmed, with
+// "http://" put before a numeric or loopback host without scheme and
+// "https://" before any other.
+std::u16string NormalizeBaseUrl(std::u16string_view text);
+// The suggestion shown beside the base URL field, or empty for none.
+std::u16string SuggestBaseUrl(std::u16string_view text);
+
+}  // namespace llm
