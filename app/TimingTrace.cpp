@@ -1,0 +1,104 @@
+// The timing trace: set-up from the environment, section bookkeeping and the
+// line writer.
+#include "app/TimingTrace.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+#include "platform/TextConvert.h"
+
+namespace app {
+namespace {
+
+// The longest value the trace accepts is 259 UTF-16 units: the name had to
+// fit a buffer of 260 with its terminator, and a trace file named by a longer
+// value stays off rather than open some other file.
+constexpr size_t kMaxNameUnits = 260;
+
+thread_local int32_t tDepth = 0;
+
+uint64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void AppendFixed(std::string& line, double value, int decimals) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  line.append(buffer, result.ptr);
+}
+
+template <typename Integer>
+void AppendInteger(std::string& line, Integer value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  line.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+TimingTrace& TimingTrace::Get() {
+  // Never destroyed: sections may still end while static objects go away.
+  static TimingTrace* const trace = [] {
+    const char* value = std::getenv("QUILLFERN_TIMING");
+    return new TimingTrace(value == nullptr ? std::string_view() : std::string_view(value));
+  }();
+  return *trace;
+}
+
+TimingTrace::TimingTrace(std::string_view fileName) {
+  if (fileName.empty() || platform::Utf8ToUtf16(fileName).size() >= kMaxNameUnits) return;
+  // Append mode: several processes may share one trace file, and every line
+  // lands whole at its end.
+  fd_ = ::open(std::string(fileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  originNs_ = NowNs();
+}
+
+TimingTrace::~TimingTrace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TimingTrace::WriteLine(uint64_t sequence, int32_t depth, uint64_t startNs, uint64_t endNs,
+                            const char* name) const {
+  const double startMs = static_cast<double>(startNs - originNs_) / 1e6;
+  const double durationMs = static_cast<double>(endNs - startNs) / 1e6;
+  std::string line;
+  line.reserve(64 + std::char_traits<char>::length(name));
+  AppendInteger(line, sequence);
+  line += '\t';
+  AppendInteger(line, depth);
+  line += '\t';
+  AppendFixed(line, startMs, 3);
+  line += '\t';
+  AppendFixed(line, durationMs, 4);
+  line += '\t';
+  line += name;
+  line += '\n';
+  // One write per line, unbuffered: the file is complete up to the last
+  // finished section even when the process dies.
+  [[maybe_unused]] const ssize_t written = ::write(fd_, line.data(), line.size());
+}
+
+ScopedTiming::ScopedTiming(const char* name, TimingTrace& trace) {
+  if (!trace.IsOn()) return;
+  trace_ = &trace;
+  name_ = name;
+  sequence_ = trace.NextSequence();
+  depth_ = tDepth++;
+  startNs_ = NowNs();
+}
+
+ScopedTiming::~ScopedTiming() {
+  if (name_ == nullptr) return;
+  const uint64_t endNs = NowNs();
+  --tDepth;
+  trace_->WriteLine(sequence_, depth_, startNs_, endNs, name_);
+}
+
+}  // namespace app

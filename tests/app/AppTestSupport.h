@@ -1,0 +1,99 @@
+// Shared helpers of the application tests: a scratch folder, an environment
+// guard and an in-memory keyring.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/SecretStore.h"
+
+namespace apptest {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillfern-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or, with null, unsets) one environment variable and restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(saved_ ? saved_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+    if (value != nullptr) {
+      ::setenv(name_.c_str(), value, 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A keyring in memory; `available` and `refuseStore` stand for a desktop
+// without a keyring and one that refuses to store.
+class FakeSecretStore final : public app::ISecretStore {
+ public:
+  bool available = true;
+  bool refuseStore = false;
+  std::map<std::string, std::string> secrets;
+
+  bool IsAvailable() override { return available; }
+  std::optional<std::string> Lookup(std::string_view account) override {
+    if (!available) return std::nullopt;
+    const auto it = secrets.find(std::string(account));
+    return it == secrets.end() ? std::string() : it->second;
+  }
+  bool Store(std::string_view account, std::string_view secret) override {
+    if (!available || refuseStore) return false;
+    secrets[std::string(account)] = std::string(secret);
+    return true;
+  }
+  bool Remove(std::string_view account) override {
+    if (!available) return false;
+    secrets.erase(std::string(account));
+    return true;
+  }
+};
+
+}  // namespace apptest
