@@ -1,0 +1,109 @@
+// Chapter levels after splits and imports, and the Set Chapters plan.
+#include "document/ChapterDetection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "document/BlockStructureNames.h"
+#include "platform/TextConvert.h"
+#include "typeset/HeadingMarks.h"
+
+namespace document {
+namespace {
+
+std::u16string Digits(size_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
+
+bool IsChapterHeading(const BlockOutlineEntry& entry) {
+  return entry.structure == kStructureChapter && entry.isText && entry.headingLevel > 0;
+}
+
+bool IsFlagged(const std::vector<bool>& flagged, size_t index) { return index < flagged.size() && flagged[index]; }
+
+// The smallest level counted at least twice, else the smallest counted once.
+int ChooseLevel(const std::array<int, 7>& counts) {
+  for (int level = 1; level <= 6; ++level) {
+    if (counts[static_cast<size_t>(level)] >= 2) return level;
+  }
+  for (int level = 1; level <= 6; ++level) {
+    if (counts[static_cast<size_t>(level)] == 1) return level;
+  }
+  return 0;
+}
+
+std::u16string ChapterWord(int count) { return count == 1 ? u"chapter" : u"chapters"; }
+
+}  // namespace
+
+ChapterDetectionResult DetectChapterHeadings(const std::vector<BlockOutlineEntry>& outline,
+                                             const std::vector<bool>& flagged) {
+  std::array<int, 7> existing{}, added{};
+  bool anyExisting = false;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    if (!IsChapterHeading(outline[i])) continue;
+    const auto level = static_cast<size_t>(std::min(outline[i].headingLevel, 6));
+    if (IsFlagged(flagged, i)) {
+      ++added[level];
+    } else {
+      ++existing[level];
+      anyExisting = true;
+    }
+  }
+  ChapterDetectionResult result;
+  result.level = ChooseLevel(anyExisting ? existing : added);
+  for (size_t i = 0; i < outline.size(); ++i) {
+    if (!IsChapterHeading(outline[i])) continue;
+    if (outline[i].headingLevel == result.level) ++result.chapterCount;
+    else if (IsFlagged(flagged, i)) result.demote.push_back(i);
+  }
+  return result;
+}
+
+std::u16string DescribeChapterChange(const ChapterDetectionResult& result) {
+  if (result.demote.empty()) return {};
+  std::u16string text = Digits(static_cast<size_t>(result.chapterCount)) + u" " + ChapterWord(result.chapterCount) + u"; ";
+  if (result.demote.size() == 1) return text + u"1 other heading is not a chapter.";
+  return text + Digits(result.demote.size()) + u" other headings are not chapters.";
+}
+
+ChapterDetectionResult PlanSetChapters(const std::vector<BlockOutlineEntry>& outline, int level) {
+  ChapterDetectionResult plan;
+  plan.level = level;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const auto& entry = outline[i];
+    if (!entry.isText || entry.headingLevel <= 0) continue;
+    if (entry.headingLevel == level) {
+      if (entry.structure == kStructureBody) plan.promote.push_back(i);
+      if (entry.structure == kStructureBody || entry.structure == kStructureChapter) ++plan.chapterCount;
+    } else if (entry.structure == kStructureChapter) {
+      plan.demote.push_back(i);
+    }
+  }
+  return plan;
+}
+
+std::u16string SetChaptersQuestion(const ChapterDetectionResult& plan, std::u16string_view headingLine) {
+  auto heading = TrimBlankText(typeset::StripHeadingMarks(headingLine));
+  if (heading.size() > 40) heading = heading.substr(0, 37) + u"\u2026";
+  std::u16string text = u"Make headings like \u201C" + heading + u"\u201D the chapters?\n\n";
+  if (plan.chapterCount == 1) text += u"The one heading of this size will be a chapter.";
+  else text += u"The " + Digits(static_cast<size_t>(plan.chapterCount)) + u" headings of this size will be chapters.";
+  if (plan.demote.size() == 1) {
+    text += u"\nOne heading of another size that is a chapter now will become an ordinary heading; its text does not "
+            u"change.";
+  } else if (plan.demote.size() >= 2) {
+    text += u"\nThe " + Digits(plan.demote.size()) +
+            u" headings of other sizes that are chapters now will become ordinary headings; their text does not "
+            u"change.";
+  }
+  return text + u"\n\nYou can undo this with Edit > Undo.";
+}
+
+std::u16string SetChaptersResultMessage(const ChapterDetectionResult& plan) {
+  if (plan.promote.empty() && plan.demote.empty()) return u"The chapters are already set this way.";
+  std::u16string text = Digits(static_cast<size_t>(plan.chapterCount)) + u" " + ChapterWord(plan.chapterCount);
+  if (plan.demote.empty()) return text + u".";
+  if (plan.demote.size() == 1) return text + u"; 1 other heading is no longer a chapter.";
+  return text + u"; " + Digits(plan.demote.size()) + u" other headings are no longer chapters.";
+}
+
+}  // namespace document
