@@ -32,6 +32,8 @@ struct BlockVersion {
 
   void SetText(std::u16string newText);
   void SetText(const document::SharedText& newText);
+  // Texts compare by content (shared texts at once).
+  friend bool operator==(const BlockVersion&, const BlockVersion&) = default;
 
   // The version record, in the archive's direction (document/BookFile.cpp).
   void Serialize(platform::Archive& archive);
@@ -60,6 +62,8 @@ struct BlockPicture {
   std::vector<uint8_t> thumbnail;              // cached PNG, not stored
   int32_t thumbnailWidth = 0;
   int32_t thumbnailHeight = 0;
+  // Drawings compare by identity: a changed drawing is always a new scene.
+  friend bool operator==(const BlockPicture&, const BlockPicture&) = default;
 
   // Scales crop steps (and, once drawings can be transformed, the drawing)
   // when the pool picture changes from a x b to c x d pixels.
@@ -79,6 +83,7 @@ struct BookBlock {
   bool numbered = true;
   BlockPicture picture;  // used only when kind is 4
 
+  friend bool operator==(const BookBlock&, const BookBlock&) = default;
   bool IsPicture() const { return kind == kBlockPicture; }
   void Serialize(platform::Archive& archive);
   // The live version, or the last one when liveIndex is past the end; null

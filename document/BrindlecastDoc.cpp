@@ -1,9 +1,10 @@
-// The outer document record and the checks that keep a loaded document's id
-// counters ahead of every id in it.
+// The outer document record, the checks that keep a loaded document's id
+// counters ahead of every id in it, the modified flag and the views.
 #include "document/BrindlecastDoc.h"
 
 #include <algorithm>
 
+#include "document/LegacyConversion.h"
 #include "exchange/DocumentId.h"
 #include "platform/Archive.h"
 
@@ -49,6 +50,48 @@ void CBrindlecastDoc::DropUnusedPictures(const std::vector<const BookData*>& oth
   for (const BookData* other : otherBooks) complete = PictureAssetIdsInUse(*other, inUse) && complete;
   if (!complete) return;
   std::erase_if(pictures, [&](const auto& entry) { return !inUse.contains(entry.first); });
+  std::erase_if(pictureCache, [&](const auto& entry) { return !pictures.contains(entry.first); });
+}
+
+std::vector<BookData> CBrindlecastDoc::PictureBooksOfSteps() const {
+  // Only picture blocks name pool pictures, so each step's books are rebuilt
+  // from those alone instead of materialising whole books.
+  std::vector<BookData> books;
+  auto add = [&](const DocSnapshot& snapshot) {
+    BookData& pictureBook = books.emplace_back();
+    for (const auto& block : snapshot.Blocks()) {
+      if (!block->IsPicture()) continue;
+      BookBlock& named = pictureBook.blocks.emplace_back();
+      named.kind = kBlockPicture;
+      named.picture.pictureId = block->picture.pictureId;
+      named.picture.annotations = block->picture.annotations;
+    }
+  };
+  for (const auto* stack : {&undoSteps_, &redoSteps_}) {
+    for (const auto& step : *stack) {
+      if (step.kind != kUndoSnapshot) continue;
+      add(step.before);
+      add(step.after);
+    }
+  }
+  return books;
+}
+
+void CBrindlecastDoc::SetModifiedFlag(bool modified) {
+  modified_ = modified;
+  if (modified) dirtySinceAutosave = true;
+}
+
+void CBrindlecastDoc::AddView(document::IDocumentView* view) {
+  if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void CBrindlecastDoc::RemoveView(document::IDocumentView* view) { std::erase(views_, view); }
+
+void CBrindlecastDoc::UpdateAllViews(DocumentUpdateHint hint, uint32_t blockId, const BlockStructureUpdateHint* structure) {
+  // A copy, so a view may remove itself while it is told.
+  const auto views = views_;
+  for (auto* view : views) view->OnDocumentUpdate(hint, blockId, structure);
 }
 
 void CBrindlecastDoc::Store(Archive& archive) {
@@ -56,7 +99,10 @@ void CBrindlecastDoc::Store(Archive& archive) {
   archive.WriteI32(kOuterRecordVersion);
   archive.WriteI32(static_cast<int32_t>(nextBlockId));
   archive.WriteI32(static_cast<int32_t>(nextVersionId));
-  DropUnusedPictures();
+  const std::vector<BookData> stepBooks = PictureBooksOfSteps();
+  std::vector<const BookData*> otherBooks;
+  for (const auto& stepBook : stepBooks) otherBooks.push_back(&stepBook);
+  DropUnusedPictures(otherBooks);
   archive.WriteI32(nextPictureId);
   archive.WriteI32(static_cast<int32_t>(pictures.size()));
   for (auto& [id, asset] : pictures) {
@@ -105,6 +151,12 @@ void CBrindlecastDoc::Load(Archive& archive) {
   nextPictureId = read.nextPictureId;
   documentId = read.documentId;
   exportRecords = std::move(read.exportRecords);
+  pictureCache.clear();
   convertedOnLoad = false;
+  ClearUndoHistory();
   ++contentGeneration;
+  // Older files become current books; then the picture blocks get their
+  // thumbnails from the pool.
+  document::RunAfterLoadSteps(*this);
+  LinkPictureBlocks();
 }

@@ -1,0 +1,68 @@
+// Resident memory held by 100 undo steps of edits on a novel of about
+// 150,000 words (3,000 text blocks of 50 words), against the memory of the
+// book itself.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+#include "document/BrindlecastDoc.h"
+
+namespace {
+
+// Resident set size of this process in bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+std::u16string Paragraph(std::mt19937& random, int words) {
+  static const std::u16string vocabulary[] = {u"the", u"morning", u"Elizabeth", u"said", u"\u201Cindeed,\u201D",
+                                              u"walked", u"towards", u"Pemberley", u"and", u"quietly",
+                                              u"considered", u"her", u"sister\u2019s", u"letter.", u"of"};
+  std::u16string text;
+  for (int w = 0; w < words; ++w) {
+    if (w) text.push_back(u' ');
+    text += vocabulary[random() % std::size(vocabulary)];
+  }
+  return text;
+}
+
+// One of four everyday edits, on a block chosen at random.
+void Edit(CBrindlecastDoc& doc, std::mt19937& random, int step) {
+  const uint32_t id = doc.book.blocks[random() % doc.book.blocks.size()].id;
+  switch (step % 4) {
+    case 0: doc.SetBlockNote(id, u"note " + Paragraph(random, 3)); break;
+    case 1: doc.AddVersion(id, Paragraph(random, 50)); break;
+    case 2: doc.MoveBlock(id, random() % doc.book.blocks.size()); break;
+    default: doc.SetEditVersionText(id, Paragraph(random, 50)); break;
+  }
+}
+
+void BM_UndoStepsMemory150kWords(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double start = ResidentBytes();
+    std::mt19937 random(1342);
+    auto doc = std::make_unique<CBrindlecastDoc>();
+    for (int i = 0; i < 3000; ++i) doc->book.blocks.push_back(doc->NewTextBlock(Paragraph(random, 50), {}));
+    const double withBook = ResidentBytes();
+    state.ResumeTiming();
+    for (int step = 0; step < 100; ++step) Edit(*doc, random, step);
+    state.PauseTiming();
+    const double withSteps = ResidentBytes();
+    state.counters["book_words"] = static_cast<double>(doc->book.CountLiveWords());
+    state.counters["book_rss_mb"] = (withBook - start) / 1e6;
+    state.counters["steps_rss_mb"] = (withSteps - withBook) / 1e6;
+    state.counters["steps_in_books"] = (withSteps - withBook) / (withBook - start);
+    state.counters["undo_steps"] = static_cast<double>(doc->UndoSteps().size());
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoStepsMemory150kWords)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Conversions of older books into the current model, run after loading.
+#include "document/LegacyConversion.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/BlockStructureNames.h"
+#include "document/BrindlecastDoc.h"
+#include "document/ChapterList.h"
+#include "document/ChapterPlan.h"
+#include "platform/TextConvert.h"
+#include "platform/Unicode.h"
+
+namespace document {
+namespace {
+
+// The live version's text; empty for a picture block or an index past the
+// versions.
+std::u16string LiveText(const BookBlock& block) {
+  if (block.IsPicture() || block.liveIndex >= block.versions.size()) return {};
+  return block.versions[block.liveIndex].text.str();
+}
+
+// One '#' after at most three spaces, followed by a blank, a line end or
+// nothing: the old way of marking a title.
+bool StartsWithTitleMark(std::u16string_view text) {
+  size_t at = 0;
+  while (at < 3 && at < text.size() && text[at] == u' ') ++at;
+  if (at >= text.size() || text[at] != u'#') return false;
+  ++at;
+  return at == text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\r';
+}
+
+bool IsPlanningBlock(const BookBlock& block) {
+  return block.kind == kBlockSummary || block.kind == kBlockLore || block.kind == kBlockOutline ||
+         block.kind == kBlockNotes;
+}
+
+// An empty text block with fresh ids.
+BookBlock NewEmptyBlock(uint8_t structure, bool numbered, uint32_t& nextBlockId, uint32_t& nextVersionId) {
+  BookBlock block;
+  block.id = nextBlockId++;
+  block.kind = kBlockText;
+  block.structure = structure;
+  block.numbered = numbered;
+  BlockVersion version;
+  version.id = nextVersionId++;
+  version.SetText(std::u16string());
+  block.versions.push_back(std::move(version));
+  return block;
+}
+
+// The old label list: a block's note is its marker; every text block may
+// mark a break by its text alone; a title with no label starts a chapter.
+std::vector<LegacyMarkerRecord> MarkerRecords(const BookData& book) {
+  std::vector<LegacyMarkerRecord> records;
+  records.reserve(book.blocks.size());
+  for (const BookBlock& block : book.blocks) {
+    const bool isText = block.kind == kBlockText;
+    const std::u16string text = LiveText(block);
+    const bool isTitle = block.paragraphStyle == kStyleTitle || (isText && StartsWithTitleMark(text));
+    records.push_back({block.note, isText, isTitle ? 1 : 0, text});
+  }
+  return records;
+}
+
+enum class SceneText { kWords, kPrintedMark, kBlank };
+
+SceneText ClassifySceneText(std::u16string_view text) {
+  if (HasLetterOrDigit(text)) return SceneText::kWords;
+  for (size_t at = 0; at < text.size();) {
+    if (!platform::unicode::IsSpace(platform::DecodeUtf16At(text, at))) return SceneText::kPrintedMark;
+  }
+  return SceneText::kBlank;
+}
+
+bool InVersions(const BookData& book, int32_t last) { return book.loadedVersion >= 1 && book.loadedVersion <= last; }
+
+}  // namespace
+
+bool FixLegacyStructure(BookData& book, uint32_t& nextBlockId, uint32_t& nextVersionId) {
+  const LegacyMarkerResult classified =
+      ClassifyLegacyMarkers(MarkerRecords(book), book.pageLayout.legacyRectoChapters);
+  std::vector<BookBlock> blocks;
+  blocks.reserve(book.blocks.size());
+  for (size_t i = 0; i < book.blocks.size(); ++i) {
+    BookBlock& block = book.blocks[i];
+    if (IsPlanningBlock(block)) {
+      block.structure = kStructureBody;
+      blocks.push_back(std::move(block));
+      continue;
+    }
+    const LegacyMarker& marker = classified.markers[i];
+    if (marker.breakBefore != 0) {
+      blocks.push_back(NewEmptyBlock(kStructurePageBreak, true, nextBlockId, nextVersionId));
+    }
+    block.structure = marker.kind;
+    if (marker.keepLabel == 0) block.note.clear();
+    blocks.push_back(std::move(block));
+  }
+  book.blocks = std::move(blocks);
+  book.pageLayout.chapterStart = classified.carriedFlag;
+  book.pageLayout.legacyRectoChapters = false;
+  return true;
+}
+
+bool SplitLegacyChapterStarts(BookData& book, uint32_t& nextBlockId, uint32_t& nextVersionId) {
+  const std::vector<size_t> listed = ChaptersWithoutHeading(BuildBlockOutline(book));
+  if (listed.empty()) return false;
+  std::vector<BookBlock> blocks;
+  blocks.reserve(book.blocks.size() + listed.size());
+  size_t next = 0;
+  for (size_t i = 0; i < book.blocks.size(); ++i) {
+    BookBlock& block = book.blocks[i];
+    if (next < listed.size() && listed[next] == i) {
+      ++next;
+      blocks.push_back(NewEmptyBlock(kStructureChapter, block.numbered, nextBlockId, nextVersionId));
+      block.structure = kStructureBody;
+      block.numbered = true;
+    }
+    blocks.push_back(std::move(block));
+  }
+  book.blocks = std::move(blocks);
+  return true;
+}
+
+void InferLegacySceneBreakStyle(BookData& book) {
+  bool blank = false;
+  bool printed = false;
+  for (const BookBlock& block : book.blocks) {
+    if (block.structure != kStructureSceneBreak) continue;
+    switch (ClassifySceneText(LiveText(block))) {
+      case SceneText::kWords: break;
+      case SceneText::kPrintedMark: printed = true; break;
+      case SceneText::kBlank: blank = true; break;
+    }
+  }
+  // 1 BlankLine, 0 Asterisks.
+  book.printStyle.sceneBreak = blank && !printed ? 1 : 0;
+}
+
+void RunAfterLoadSteps(CBrindlecastDoc& doc) {
+  BookData& book = doc.book;
+  doc.DropUnusedPictures();
+  if (InVersions(book, 22) && FixLegacyStructure(book, doc.nextBlockId, doc.nextVersionId)) {
+    doc.convertedOnLoad = true;
+  }
+  if (InVersions(book, 23) && SplitLegacyChapterStarts(book, doc.nextBlockId, doc.nextVersionId)) {
+    doc.convertedOnLoad = true;
+  }
+  if (InVersions(book, 24)) InferLegacySceneBreakStyle(book);
+  if (InVersions(book, 30)) book.epubStyle = DeriveEpubHouseStyle(book.printStyle);
+}
+
+}  // namespace document

@@ -1,0 +1,155 @@
+// The document's picture pool and picture block operations: new pictures,
+// edit steps, drawings, choosing another pool picture, e-ink preparation and
+// the thumbnails of picture blocks.
+#include <algorithm>
+
+#include "document/BrindlecastDoc.h"
+
+namespace {
+
+constexpr char16_t kReplaceNewerDrawingQuestion[] =
+    u"This picture's annotations were made by a newer version of Quillfern.\n\n"
+    u"They cannot be shown or edited here, and have been kept in the file untouched. "
+    u"Saving this change would replace them permanently.\n\nReplace them?";
+
+// A drawing kept as the bytes of a newer drawing format: read-only here.
+bool IsPreserved(const drawing::SharedAnnotationScene& scene) { return scene && scene->IsHeldBackRaw(); }
+
+// This build holds no drawing objects of its own, so a scene without
+// preserved bytes has nothing in it.
+bool IsEmptyScene(const drawing::SharedAnnotationScene& scene) { return !scene || !scene->IsHeldBackRaw(); }
+
+void SetPictureScene(BlockPicture& picture, drawing::SharedAnnotationScene scene) {
+  picture.annotations = IsEmptyScene(scene) ? nullptr : std::move(scene);
+}
+
+BookBlock* PictureBlock(BookData& book, uint32_t blockId) {
+  BookBlock* block = book.FindBlock(blockId);
+  return block && block->IsPicture() ? block : nullptr;
+}
+
+}  // namespace
+
+uint32_t CBrindlecastDoc::AddPicture(std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+  const auto id = static_cast<uint32_t>(std::max(nextPictureId, 1));
+  nextPictureId = static_cast<int32_t>(id) + 1;
+  pictureCache.erase(id);
+  pictures[id] = PictureAsset{std::move(bytes), width, height};
+  return id;
+}
+
+uint32_t CBrindlecastDoc::FindOrAddPicture(std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+  if (!bytes.empty()) {
+    for (const auto& [id, asset] : pictures) {
+      if (asset.width == width && asset.height == height && asset.bytes == bytes) return id;
+    }
+  }
+  return AddPicture(std::move(bytes), width, height);
+}
+
+void CBrindlecastDoc::SetBlockPictureBytes(BookBlock& block, std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+  int32_t oldWidth = 0, oldHeight = 0;
+  if (const auto old = pictures.find(block.picture.pictureId); old != pictures.end()) {
+    oldWidth = old->second.width;
+    oldHeight = old->second.height;
+  }
+  block.picture.pictureId = AddPicture(std::move(bytes), width, height);
+  block.picture.RescaleForNewSize(oldWidth, oldHeight, width, height);
+}
+
+void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
+  const auto asset = pictures.find(block.picture.pictureId);
+  if (block.picture.pictureId == 0 || asset == pictures.end()) return;
+  RebuildPictureThumbnail(block.picture, asset->second, pictureCache);
+}
+
+void CBrindlecastDoc::LinkPictureBlocks() {
+  for (auto& block : book.blocks) {
+    if (block.IsPicture()) RefreshBlockThumbnail(block);
+  }
+}
+
+bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+  if (!PictureBlock(book, blockId)) return false;
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  BookBlock& block = *PictureBlock(book, blockId);
+  SetBlockPictureBytes(block, std::move(bytes), width, height);
+  RefreshBlockThumbnail(block);
+  PushSnapshotStep(std::move(before), blockId);
+  return true;
+}
+
+bool CBrindlecastDoc::ReplacePicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
+                                     drawing::SharedAnnotationScene scene) {
+  const BookBlock* found = PictureBlock(book, blockId);
+  // A drawing from a newer version is never replaced without asking.
+  if (!found || IsPreserved(found->picture.annotations)) return false;
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  BookBlock& block = *PictureBlock(book, blockId);
+  SetBlockPictureBytes(block, std::move(bytes), width, height);
+  SetPictureScene(block.picture, std::move(scene));
+  RefreshBlockThumbnail(block);
+  PushSnapshotStep(std::move(before), blockId);
+  return true;
+}
+
+bool CBrindlecastDoc::SetBlockPictureEdits(uint32_t blockId, std::vector<PictureEditStep> edits) {
+  if (!PictureBlock(book, blockId)) return false;
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  BookBlock& block = *PictureBlock(book, blockId);
+  block.picture.editSteps = std::move(edits);
+  RefreshBlockThumbnail(block);
+  PushSnapshotStep(std::move(before), blockId);
+  return true;
+}
+
+bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, drawing::SharedAnnotationScene scene) {
+  const BookBlock* found = PictureBlock(book, blockId);
+  if (!found) return false;
+  if (IsPreserved(found->picture.annotations) &&
+      !(host_ && host_->AskYesNoWarning(kReplaceNewerDrawingQuestion))) {
+    return false;
+  }
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  BookBlock& block = *PictureBlock(book, blockId);
+  SetPictureScene(block.picture, std::move(scene));
+  RefreshBlockThumbnail(block);
+  PushSnapshotStep(std::move(before), blockId);
+  return true;
+}
+
+bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {
+  const auto chosen = pictures.find(pictureId);
+  if (!PictureBlock(book, blockId) || pictureId == 0 || chosen == pictures.end() || chosen->second.bytes.empty()) {
+    return false;
+  }
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  BookBlock& block = *PictureBlock(book, blockId);
+  int32_t oldWidth = 0, oldHeight = 0;
+  if (const auto old = pictures.find(block.picture.pictureId); old != pictures.end()) {
+    oldWidth = old->second.width;
+    oldHeight = old->second.height;
+  }
+  block.picture.pictureId = pictureId;
+  block.picture.RescaleForNewSize(oldWidth, oldHeight, chosen->second.width, chosen->second.height);
+  RefreshBlockThumbnail(block);
+  PushSnapshotStep(std::move(before), blockId);
+  return true;
+}
+
+bool CBrindlecastDoc::PrepareImagesForEink(bool on) {
+  if (on == book.einkEnabled) return true;
+  // Pending typing is committed first, as for every other step.
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  book.einkEnabled = on;
+  if (on && book.einkMode == 0) book.einkMode = 1;
+  LinkPictureBlocks();
+  RecordChange(std::move(before), HintRebuildAll);
+  return true;
+}

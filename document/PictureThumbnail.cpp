@@ -1,0 +1,92 @@
+// Thumbnails of picture blocks, made with plain pixel code: crop, area
+// averaging, PNG.
+#include "document/PictureThumbnail.h"
+
+#include <algorithm>
+#include <cmath>
+
+using platform::RasterImage;
+
+namespace document {
+
+RasterImage CropImage(const RasterImage& image, double x, double y, double width, double height) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) return image;
+  const double left = std::clamp(std::round(x), 0.0, double(image.width));
+  const double top = std::clamp(std::round(y), 0.0, double(image.height));
+  const double right = std::clamp(std::round(x + width), 0.0, double(image.width));
+  const double bottom = std::clamp(std::round(y + height), 0.0, double(image.height));
+  if (right <= left || bottom <= top) return image;
+  RasterImage out;
+  out.width = static_cast<int>(right - left);
+  out.height = static_cast<int>(bottom - top);
+  out.pixels.resize(size_t(out.width) * out.height * 4);
+  for (int row = 0; row < out.height; ++row) {
+    const auto* source = &image.pixels[((size_t(top) + row) * image.width + size_t(left)) * 4];
+    std::copy_n(source, size_t(out.width) * 4, &out.pixels[size_t(row) * out.width * 4]);
+  }
+  return out;
+}
+
+RasterImage FitImage(const RasterImage& image, int maxWidth, int maxHeight) {
+  if (image.width <= maxWidth && image.height <= maxHeight) return image;
+  const double scale = std::min(double(maxWidth) / image.width, double(maxHeight) / image.height);
+  RasterImage out;
+  out.width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
+  out.height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
+  out.pixels.resize(size_t(out.width) * out.height * 4);
+  // Each target pixel averages the source pixels its area covers (whole
+  // pixels, at least one), weighting colour by alpha so transparent pixels
+  // do not darken the edges.
+  for (int ty = 0; ty < out.height; ++ty) {
+    const int y0 = ty * image.height / out.height;
+    const int y1 = std::max(y0 + 1, (ty + 1) * image.height / out.height);
+    for (int tx = 0; tx < out.width; ++tx) {
+      const int x0 = tx * image.width / out.width;
+      const int x1 = std::max(x0 + 1, (tx + 1) * image.width / out.width);
+      uint64_t r = 0, g = 0, b = 0, a = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        const uint8_t* p = &image.pixels[(size_t(sy) * image.width + x0) * 4];
+        for (int sx = x0; sx < x1; ++sx, p += 4) {
+          r += uint64_t(p[0]) * p[3];
+          g += uint64_t(p[1]) * p[3];
+          b += uint64_t(p[2]) * p[3];
+          a += p[3];
+        }
+      }
+      const uint64_t count = uint64_t(y1 - y0) * (x1 - x0);
+      uint8_t* q = &out.pixels[(size_t(ty) * out.width + tx) * 4];
+      if (a > 0) {
+        q[0] = static_cast<uint8_t>((r + a / 2) / a);
+        q[1] = static_cast<uint8_t>((g + a / 2) / a);
+        q[2] = static_cast<uint8_t>((b + a / 2) / a);
+      }
+      q[3] = static_cast<uint8_t>((a + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+}  // namespace document
+
+void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache) {
+  picture.thumbnail.clear();
+  picture.thumbnailWidth = picture.thumbnailHeight = 0;
+  RasterImage image;
+  if (auto cached = cache.find(picture.pictureId); cached != cache.end() && cached->second) {
+    image = *cached->second;
+  } else {
+    auto decoded = platform::DecodeImage(asset.bytes);
+    if (!decoded.ok()) return;
+    image = std::move(decoded.image);
+  }
+  for (const auto& step : picture.editSteps) {
+    if (step.kind != 1) continue;
+    image = document::CropImage(image, step.SlotFloat(1), step.SlotFloat(2), step.SlotFloat(3), step.SlotFloat(4));
+  }
+  image = document::FitImage(image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  auto png = platform::EncodePng(image);
+  if (!png.ok()) return;
+  picture.thumbnail = std::move(png.bytes);
+  picture.thumbnailWidth = image.width;
+  picture.thumbnailHeight = image.height;
+}

@@ -1,0 +1,62 @@
+// The system clipboard through wxWidgets: a custom data format for the
+// private bytes, composed with a text object for other programs.
+#include "platform/ui/Clipboard.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include <map>
+
+#include "platform/ui/WxText.h"
+
+namespace platform::ui {
+namespace {
+
+// Formats are registered once per process and kept.
+const wxDataFormat& FormatNamed(std::string_view name) {
+  static std::map<std::string, wxDataFormat, std::less<>> formats;
+  auto found = formats.find(name);
+  if (found == formats.end()) found = formats.emplace(std::string(name), wxDataFormat(Utf8ToWx(name))).first;
+  return found->second;
+}
+
+}  // namespace
+
+bool PutClipboardData(std::string_view formatName, std::span<const std::uint8_t> bytes, std::u16string_view text) {
+  wxClipboardLocker locker;
+  if (!locker) return false;
+  auto* composite = new wxDataObjectComposite;
+  auto* custom = new wxCustomDataObject(FormatNamed(formatName));
+  custom->SetData(bytes.size(), bytes.data());
+  composite->Add(custom, true);
+  if (!text.empty()) composite->Add(new wxTextDataObject(ToWx(text)));
+  // The clipboard owns the data object from here, also when it refuses it.
+  return wxTheClipboard->SetData(composite);
+}
+
+bool ClipboardHasFormat(std::string_view formatName) {
+  wxClipboardLocker locker;
+  return !!locker && wxTheClipboard->IsSupported(FormatNamed(formatName));
+}
+
+std::optional<std::vector<std::uint8_t>> GetClipboardData(std::string_view formatName) {
+  wxClipboardLocker locker;
+  if (!locker) return std::nullopt;
+  const wxDataFormat& format = FormatNamed(formatName);
+  if (!wxTheClipboard->IsSupported(format)) return std::nullopt;
+  wxCustomDataObject data(format);
+  if (!wxTheClipboard->GetData(data)) return std::nullopt;
+  const auto* begin = static_cast<const std::uint8_t*>(data.GetData());
+  if (!begin) return std::vector<std::uint8_t>{};
+  return std::vector<std::uint8_t>(begin, begin + data.GetSize());
+}
+
+std::optional<std::u16string> GetClipboardText() {
+  wxClipboardLocker locker;
+  if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return std::nullopt;
+  wxTextDataObject data;
+  if (!wxTheClipboard->GetData(data)) return std::nullopt;
+  return FromWx(data.GetText());
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,31 @@
+// The system clipboard for the program's private formats: a registered
+// format holding raw bytes, with plain Unicode text beside it for other
+// programs. UI thread only; the clipboard is opened and closed in each call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+// Replaces the clipboard's content with `bytes` under the format named
+// `formatName` (registered once per process) and, when `text` is not empty,
+// `text` as plain text. False when the clipboard could not be opened or
+// refused the data.
+bool PutClipboardData(std::string_view formatName, std::span<const std::uint8_t> bytes, std::u16string_view text);
+
+// True when the clipboard offers the named format.
+bool ClipboardHasFormat(std::string_view formatName);
+
+// The bytes under the named format; nothing when the clipboard does not
+// hold it or cannot be read.
+std::optional<std::vector<std::uint8_t>> GetClipboardData(std::string_view formatName);
+
+// The clipboard's plain text; nothing when it holds none.
+std::optional<std::u16string> GetClipboardText();
+
+}  // namespace platform::ui

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "DocumentTestSupport.h"
+#include "document/PictureThumbnail.h"
+
+using namespace docsupport;
+
+namespace {
+
+drawing::SharedAnnotationScene Scene(std::vector<uint8_t> rawBytes) {
+  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  scene->rawBytes = std::move(rawBytes);
+  return scene;
+}
+
+// A text block and a 100 x 50 picture block cropped to (10, 20, 30, 10).
+struct PictureDoc : TestDoc {
+  PictureDoc() : TestDoc({u"text"}) {
+    BookBlock picture = doc.NewPictureBlock(SolidPng(100, 50), 100, 50);
+    picture.picture.editSteps = {Crop(10, 20, 30, 10)};
+    doc.RefreshBlockThumbnail(picture);
+    doc.book.blocks.push_back(std::move(picture));
+  }
+  BlockPicture& Picture() { return Block(1).picture; }
+};
+
+TEST(PictureOperationsTest, PoolIdsAndDuplicates) {
+  CBrindlecastDoc doc;
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  const uint32_t first = doc.AddPicture(bytes, 3, 1);
+  const uint32_t second = doc.AddPicture(bytes, 3, 1);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(doc.FindOrAddPicture(bytes, 3, 1), first);
+  EXPECT_NE(doc.FindOrAddPicture(bytes, 3, 2), first);  // another size is another picture
+  const uint32_t empty = doc.FindOrAddPicture({}, 0, 0);
+  EXPECT_NE(doc.FindOrAddPicture({}, 0, 0), empty);  // empty bytes always add
+  EXPECT_EQ(doc.pictures.size(), 5u);
+}
+
+TEST(PictureOperationsTest, NewBytesRescaleTheCropAndUndoRestoresIt) {
+  PictureDoc t;
+  const uint32_t oldId = t.Picture().pictureId;
+  ASSERT_TRUE(t.doc.SetBlockPicture(t.Id(1), SolidPng(200, 100), 200, 100));
+  const PictureEditStep& crop = t.Picture().editSteps[0];
+  EXPECT_EQ(crop.SlotFloat(1), 20.0f);
+  EXPECT_EQ(crop.SlotFloat(2), 40.0f);
+  EXPECT_EQ(crop.SlotFloat(3), 60.0f);
+  EXPECT_EQ(crop.SlotFloat(4), 20.0f);
+  EXPECT_NE(t.Picture().pictureId, oldId);
+  EXPECT_EQ(t.Picture().thumbnailWidth, 60);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(t.Picture().pictureId, oldId);
+  EXPECT_EQ(t.Picture().editSteps[0], Crop(10, 20, 30, 10));
+  EXPECT_EQ(t.Picture().thumbnailWidth, 30);
+}
+
+TEST(PictureOperationsTest, ThumbnailsFitAndFollowTheCrop) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<PictureEditStep> edits;
+    int thumbWidth, thumbHeight;
+  };
+  const Case cases[] = {
+      {"small stays", 40, 30, {}, 40, 30},
+      {"wide", 2048, 256, {}, 512, 64},
+      {"tall", 300, 1200, {}, 64, 256},
+      {"cropped", 1000, 1000, {Crop(100, 100, 400, 100)}, 400, 100},
+      {"crop outside ignored", 40, 30, {Crop(50, 50, 10, 10)}, 40, 30},
+      {"crops in order", 100, 100, {Crop(10, 10, 50, 50), Crop(0, 0, 20, 10)}, 20, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockPicture picture;
+    picture.pictureId = 1;
+    picture.editSteps = c.edits;
+    RebuildPictureThumbnail(picture, PictureAsset{SolidPng(c.width, c.height), c.width, c.height}, {});
+    EXPECT_EQ(picture.thumbnailWidth, c.thumbWidth);
+    EXPECT_EQ(picture.thumbnailHeight, c.thumbHeight);
+    const auto decoded = platform::DecodeImage(picture.thumbnail);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.image.width, c.thumbWidth);
+    EXPECT_EQ(decoded.image.pixels[0], 200);  // the colour survives averaging
+  }
+  BlockPicture broken;
+  broken.thumbnail = {1};
+  broken.thumbnailWidth = 5;
+  RebuildPictureThumbnail(broken, PictureAsset{{1, 2, 3}, 1, 1}, {});
+  EXPECT_TRUE(broken.thumbnail.empty());
+  EXPECT_EQ(broken.thumbnailWidth, 0);
+}
+
+TEST(PictureOperationsTest, UndoKeepsThumbnailsInsteadOfRebuildingThem) {
+  PictureDoc t;
+  const auto original = t.Picture().thumbnail;
+  ASSERT_FALSE(original.empty());
+  ASSERT_TRUE(t.doc.SetBlockPictureEdits(t.Id(1), {Crop(0, 0, 50, 50)}));
+  const auto edited = t.Picture().thumbnail;
+  // Pool bytes that no longer decode: any rebuild would leave no thumbnail.
+  for (auto& [id, asset] : t.doc.pictures) asset.bytes = {0};
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(t.Picture().thumbnail, original);
+  ASSERT_TRUE(t.doc.Redo());
+  EXPECT_EQ(t.Picture().thumbnail, edited);
+}
+
+TEST(PictureOperationsTest, DrawingsFromNewerVersionsNeedAYes) {
+  for (bool yes : {false, true}) {
+    PictureDoc t;
+    const auto preserved = Scene({'P', 'A', 'N', 'N', 99, 0});
+    t.Picture().annotations = preserved;
+    t.host.answerYes = yes;
+    EXPECT_EQ(t.doc.SetPictureAnnotations(t.Id(1), nullptr), yes);
+    ASSERT_EQ(t.host.questions.size(), 1u);
+    EXPECT_EQ(t.host.questions[0],
+              u"This picture's annotations were made by a newer version of Quillfern.\n\nThey cannot be shown or "
+              u"edited here, and have been kept in the file untouched. Saving this change would replace them "
+              u"permanently.\n\nReplace them?");
+    EXPECT_EQ(t.Picture().annotations == nullptr, yes);
+    EXPECT_EQ(t.doc.UndoSteps().size(), yes ? 1u : 0u);
+    // Replacing picture and drawing together never asks and never replaces.
+    t.Picture().annotations = preserved;
+    EXPECT_FALSE(t.doc.ReplacePicture(t.Id(1), SolidPng(5, 5), 5, 5, nullptr));
+    EXPECT_EQ(t.Picture().annotations, preserved);
+  }
+}
+
+TEST(PictureOperationsTest, EmptyScenesLeaveNoDrawing) {
+  PictureDoc t;
+  ASSERT_TRUE(t.doc.SetPictureAnnotations(t.Id(1), Scene({'P', 'A', 'N', 'N', 12, 0})));
+  EXPECT_NE(t.Picture().annotations, nullptr);
+  EXPECT_TRUE(t.host.questions.empty());
+  t.host.answerYes = true;  // every stored drawing is a preserved one in this build
+  ASSERT_TRUE(t.doc.SetPictureAnnotations(t.Id(1), Scene({})));
+  EXPECT_EQ(t.Picture().annotations, nullptr);
+  EXPECT_EQ(t.doc.UndoSteps().size(), 2u);
+}
+
+TEST(PictureOperationsTest, SelectPoolPictureNeedsAPoolPictureWithBytes) {
+  PictureDoc t;
+  const uint32_t empty = t.doc.AddPicture({}, 0, 0);
+  const uint32_t other = t.doc.AddPicture(SolidPng(50, 25), 50, 25);
+  EXPECT_FALSE(t.doc.SelectPoolPicture(t.Id(1), 0));
+  EXPECT_FALSE(t.doc.SelectPoolPicture(t.Id(1), 999));
+  EXPECT_FALSE(t.doc.SelectPoolPicture(t.Id(1), empty));
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  ASSERT_TRUE(t.doc.SelectPoolPicture(t.Id(1), other));
+  EXPECT_EQ(t.Picture().pictureId, other);
+  EXPECT_EQ(t.Picture().editSteps[0], Crop(5, 10, 15, 5));  // scaled to half size
+}
+
+TEST(PictureOperationsTest, PictureOperationsRefuseOtherBlocks) {
+  PictureDoc t;
+  for (uint32_t id : {t.Id(0), 999u}) {
+    EXPECT_FALSE(t.doc.SetBlockPicture(id, SolidPng(2, 2), 2, 2));
+    EXPECT_FALSE(t.doc.ReplacePicture(id, SolidPng(2, 2), 2, 2, nullptr));
+    EXPECT_FALSE(t.doc.SetBlockPictureEdits(id, {}));
+    EXPECT_FALSE(t.doc.SetPictureAnnotations(id, nullptr));
+    EXPECT_FALSE(t.doc.SelectPoolPicture(id, t.Picture().pictureId));
+  }
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  EXPECT_TRUE(t.view.hints.empty());
+}
+
+TEST(PictureOperationsTest, EinkSwitchKeepsTheChosenMode) {
+  TestDoc t;
+  t.doc.book.einkMode = 0;
+  ASSERT_TRUE(t.doc.PrepareImagesForEink(true));
+  EXPECT_EQ(t.doc.book.einkMode, 1);
+  t.doc.book.einkMode = 3;
+  ASSERT_TRUE(t.doc.PrepareImagesForEink(false));
+  ASSERT_TRUE(t.doc.PrepareImagesForEink(true));
+  EXPECT_EQ(t.doc.book.einkMode, 3);
+  EXPECT_TRUE(t.doc.PrepareImagesForEink(true));  // unchanged: nothing recorded
+  EXPECT_EQ(t.doc.UndoSteps().size(), 3u);
+}
+
+TEST(PictureOperationsTest, NewPictureBlockWithAndWithoutBytes) {
+  CBrindlecastDoc doc;
+  const BookBlock empty = doc.NewPictureBlock({}, 0, 0);
+  EXPECT_EQ(empty.kind, kBlockPicture);
+  EXPECT_EQ(empty.picture.pictureId, 0u);
+  EXPECT_TRUE(doc.pictures.empty());
+  const BookBlock full = doc.NewPictureBlock(SolidPng(10, 6), 10, 6);
+  EXPECT_NE(full.picture.pictureId, 0u);
+  EXPECT_EQ(full.picture.thumbnailWidth, 10);
+  EXPECT_NE(full.id, empty.id);
+}
+
+}  // namespace
