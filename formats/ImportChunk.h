@@ -1,0 +1,32 @@
+// The records of a text import: the importer's options and the chunks it
+// returns, one per block the caller makes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace formats {
+
+// The numbers of the block structure kinds, so the caller copies a role
+// straight into a new block; the importer never makes a title page (2).
+enum ChunkRole : uint8_t { kChunkBody = 0, kChunkChapter = 1, kChunkPageBreak = 3, kChunkSceneBreak = 4 };
+
+// Read from the settings section "Chunking"; each document keeps a copy.
+struct ImportChunkingOptions {
+  uint64_t orphanMaxLength = 200;   // shorter chunks merge with a neighbour; 0 never merges
+  uint64_t maxBlockLength = 1200;   // longer prose chunks are split; 0 never splits
+  uint64_t maxHeadingLength = 200;  // longer headings become paragraphs; 0 keeps every heading
+  bool detectChapters = true;       // find chapter headings written as plain lines
+  int32_t quoteMode = 0;            // NormalizeQuotes mode; 0 keeps quotes as they are
+};
+
+struct ImportChunk {
+  std::u16string text;  // Markdown kept, lines joined with LF; empty only for page breaks
+  uint8_t role = kChunkBody;
+  // Markdown structure (headings, lists, quotes, code, tables, HTML, breaks)
+  // or already classified; the post-passes leave structured chunks alone.
+  bool structured = false;
+  friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
+};
+
+}  // namespace formats

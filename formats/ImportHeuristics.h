@@ -1,0 +1,51 @@
+// Text tests of the text importer (sentence ends, dialogue, chapter labels,
+// heading-like lines, number words), the word sets they consult, and the
+// quote pass shared by the importer and the text exports.
+//
+// All functions are pure, never fail and may run on any thread; positions
+// out of range give false. "ASCII letter" means A-Z and a-z only; the other
+// classes come from platform/Unicode.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace formats {
+
+using WordSet = std::unordered_set<std::u16string>;
+
+// The sets are built once per process and never change; all words are
+// lower case.
+const WordSet& GetAbbreviationSet();
+const WordSet& GetTopLevelDomainSet();
+const WordSet& GetSpeechVerbSet();
+
+// Whether the '.', '!' or '?' at `i` ends a sentence.
+bool IsSentenceEnd(std::u16string_view text, size_t i);
+// Whether the '.' at `i` sits inside a web address or a dotted word.
+bool IsDomainDot(std::u16string_view text, size_t i);
+// Whether the '.' at `i` ends a list number ("1. First").
+bool IsListNumberDot(std::u16string_view text, size_t i);
+
+bool IsDialogueLine(std::u16string_view text);
+// True when some non-empty line of the text (split at LF) is dialogue.
+bool ContainsDialogueLine(std::u16string_view text);
+// True when some maximal run of ASCII letters, lower-cased, is in `words`.
+bool ContainsWordFrom(std::u16string_view text, const WordSet& words);
+
+bool IsRomanNumeralLine(std::u16string_view text);
+bool IsNumberWord(std::u16string_view word);
+// `line` is already trimmed: "Chapter 12", "Part II", "Epilogue: Ten Years Later".
+bool IsChapterLabel(std::u16string_view line);
+bool IsHeadingLikeLine(std::u16string_view line);
+
+// Mode 0 returns the text unchanged; mode 1 makes every curly or angle quote
+// straight outside code; mode 2 applies the quote checker's certain fixes
+// for a US book. The length never changes.
+std::u16string NormalizeQuotes(std::u16string_view text, int mode);
+
+// The text without leading and trailing space, tab, CR and LF.
+std::u16string TrimWhitespaceForImport(std::u16string_view text);
+
+}  // namespace formats

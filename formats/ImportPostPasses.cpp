@@ -1,0 +1,252 @@
+// The importer's passes over its chunk list: chapters, contents, subtitles,
+// dialogue runs, and merging and splitting to the user's block sizes.
+#include "formats/ImportPostPasses.h"
+
+#include <cstdlib>
+
+#include "formats/ImportHeuristics.h"
+#include "platform/Unicode.h"
+
+namespace formats {
+namespace {
+
+bool IsSingleLine(const ImportChunk& chunk) { return chunk.text.find(u'\n') == std::u16string::npos; }
+
+bool IsPunctuated(std::u16string_view trimmed) {
+  if (trimmed.empty()) return false;
+  const char16_t c = trimmed.back();
+  return c == u'.' || c == u'!' || c == u':' || c == u';' || c == u'?';
+}
+
+// A plain line that reads as a heading; lines starting with '#' are
+// Markdown headings already.
+bool IsHeadingLikeChunk(const ImportChunk& chunk) {
+  if (chunk.structured) return false;
+  const auto trimmed = TrimWhitespaceForImport(chunk.text);
+  return !trimmed.empty() && trimmed[0] != u'#' && IsHeadingLikeLine(chunk.text);
+}
+
+// Ends the forward scan over a possible table of contents.
+bool EndsContentsScan(const ImportChunk& chunk) {
+  const auto trimmed = TrimWhitespaceForImport(chunk.text);
+  return chunk.structured || trimmed.empty() || chunk.text.size() > 80 || IsPunctuated(trimmed);
+}
+
+void AppendLine(std::u16string& text, std::u16string_view line) {
+  text += u'\n';
+  text += line;
+}
+
+// Whether the narration chunk at `j` of a dialogue run joins it, and
+// whether the run goes on after it.
+struct RunStep {
+  bool add = false;
+  bool goOn = false;
+};
+
+RunStep DialogueRunStep(const ImportChunkList& chunks, size_t j) {
+  const auto& chunk = chunks[j];
+  if (chunk.structured) return {};
+  if (IsDialogueLine(chunk.text)) return {true, true};
+  if (chunk.text.size() > 250) return {};
+  const bool speechFollows = j + 1 < chunks.size() && !chunks[j + 1].structured && IsDialogueLine(chunks[j + 1].text);
+  if (speechFollows) return {true, true};
+  return {ContainsWordFrom(chunk.text, GetSpeechVerbSet()), false};  // a trailing dialogue tag
+}
+
+// One merge of MergeShortChunks at chunk r, if any; true when merged.
+bool MergeAt(ImportChunkList& chunks, size_t r, uint64_t orphanMaxLength) {
+  auto& chunk = chunks[r];
+  if (chunk.structured || chunk.role == kChunkChapter || chunk.text.size() >= orphanMaxLength) return false;
+  auto canTake = [&](const ImportChunk& other) { return !other.structured && other.role == kChunkBody; };
+  const bool dialogue = ContainsDialogueLine(chunk.text);
+  if (r > 0 && canTake(chunks[r - 1]) && ContainsDialogueLine(chunks[r - 1].text) == dialogue) {
+    AppendLine(chunks[r - 1].text, chunk.text);
+  } else if (r + 1 < chunks.size() && canTake(chunks[r + 1]) && ContainsDialogueLine(chunks[r + 1].text) == dialogue) {
+    auto& next = chunks[r + 1];
+    next.text = chunk.text + u'\n' + next.text;
+    next.role = chunk.role;
+  } else {
+    return false;
+  }
+  chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(r));
+  return true;
+}
+
+}  // namespace
+
+ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
+  ImportChunkList out;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    auto& chunk = chunks[i];
+    if (i + 1 < chunks.size() && chunk.role == kChunkBody && IsSingleLine(chunk) && IsHeadingLikeChunk(chunk)) {
+      auto& next = chunks[i + 1];
+      size_t hashes = 0;
+      while (hashes < next.text.size() && next.text[hashes] == u'#') ++hashes;
+      if (next.role == kChunkChapter && IsSingleLine(next) && hashes > 0 && hashes < next.text.size()) {
+        next.text = next.text.substr(0, hashes) + u' ' + TrimWhitespaceForImport(chunk.text) + u": " +
+                    TrimWhitespaceForImport(std::u16string_view(next.text).substr(hashes));
+        continue;
+      }
+    }
+    out.push_back(std::move(chunk));
+  }
+  return out;
+}
+
+ImportChunkList DetectProseChapters(ImportChunkList chunks) {
+  const size_t n = chunks.size();
+  std::vector<bool> marked(n);
+  for (size_t i = 0; i < n; ++i) marked[i] = IsHeadingLikeChunk(chunks[i]);
+  ImportChunkList out;
+  size_t e = 0;
+  while (e < n) {
+    if (!marked[e]) {
+      out.push_back(std::move(chunks[e++]));
+      continue;
+    }
+    // Gather the heading-like chunks that follow, passing over short
+    // unpunctuated lines (titles) between them.
+    size_t count = 1, index = e + 1;
+    for (size_t j = e + 1; j < n; ++j) {
+      if (marked[j]) {
+        ++count;
+        index = j + 1;
+      } else if (EndsContentsScan(chunks[j])) {
+        break;
+      }
+    }
+    if (count >= 3) {
+      // A table of contents; its last entry opens the first chapter when
+      // prose follows it.
+      const size_t f = index < n && !chunks[index].structured && EndsContentsScan(chunks[index]) ? index - 1 : index;
+      ImportChunk contents{std::move(chunks[e].text), chunks[e].role, true};
+      for (size_t j = e + 1; j < f; ++j) AppendLine(contents.text, chunks[j].text);
+      out.push_back(std::move(contents));
+      e = f;
+    }
+    for (; e < index; ++e) {
+      if (marked[e]) {
+        chunks[e].role = kChunkChapter;
+        chunks[e].structured = true;
+      }
+      out.push_back(std::move(chunks[e]));
+    }
+  }
+  return out;
+}
+
+ImportChunkList AttachChapterSubtitles(ImportChunkList chunks) {
+  ImportChunkList out;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    out.push_back(std::move(chunks[i]));
+    if (out.back().role != kChunkChapter || i + 1 >= chunks.size()) continue;
+    const auto& next = chunks[i + 1];
+    const size_t length = next.text.size();
+    if (!next.structured && length >= 1 && length <= 80 && !IsPunctuated(TrimWhitespaceForImport(next.text))) {
+      AppendLine(out.back().text, next.text);
+      ++i;
+    }
+  }
+  return out;
+}
+
+ImportChunkList JoinDialogueRuns(ImportChunkList chunks) {
+  ImportChunkList out;
+  for (size_t i = 0; i < chunks.size();) {
+    if (chunks[i].structured || !IsDialogueLine(chunks[i].text)) {
+      out.push_back(std::move(chunks[i++]));
+      continue;
+    }
+    ImportChunk run{std::move(chunks[i].text), chunks[i].role, false};
+    size_t j = i + 1;
+    for (; j < chunks.size(); ++j) {
+      const auto step = DialogueRunStep(chunks, j);
+      if (step.add) AppendLine(run.text, chunks[j].text);
+      if (!step.goOn) {
+        if (step.add) ++j;
+        break;
+      }
+    }
+    out.push_back(std::move(run));
+    i = j;
+  }
+  return out;
+}
+
+ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength) {
+  if (orphanMaxLength == 0 || chunks.size() < 2) return chunks;
+  // Every merge restarts the search from the start; chunks more than two
+  // places before the merge saw no change, so the search resumes there.
+  size_t r = 0;
+  while (r < chunks.size()) {
+    if (MergeAt(chunks, r, orphanMaxLength)) {
+      r = r >= 2 ? r - 2 : 0;
+    } else {
+      ++r;
+    }
+  }
+  return chunks;
+}
+
+ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength) {
+  if (maxBlockLength == 0) return chunks;
+  ImportChunkList out;
+  for (auto& chunk : chunks) {
+    if (chunk.structured || chunk.text.size() <= maxBlockLength) {
+      out.push_back(std::move(chunk));
+      continue;
+    }
+    std::u16string rest = std::move(chunk.text);
+    bool first = true;
+    auto roleOfPiece = [&] { return first ? chunk.role : static_cast<uint8_t>(kChunkBody); };
+    while (rest.size() > maxBlockLength) {
+      const size_t f = FindSplitPoint(rest, maxBlockLength);
+      if (f == 0 || f >= rest.size()) break;
+      auto piece = TrimWhitespaceForImport(std::u16string_view(rest).substr(0, f));
+      if (!piece.empty()) {
+        out.push_back({std::move(piece), roleOfPiece(), false});
+        first = false;
+      }
+      const size_t next = rest.find_first_not_of(u" \t\r\n", f);
+      rest.erase(0, next == std::u16string::npos ? rest.size() : next);
+    }
+    if (!rest.empty()) out.push_back({std::move(rest), roleOfPiece(), false});
+  }
+  return out;
+}
+
+size_t FindSplitPoint(std::u16string_view text, uint64_t maxBlockLength) {
+  const size_t end = static_cast<size_t>(std::min<uint64_t>(text.size(), maxBlockLength));
+  const size_t lo = static_cast<size_t>(maxBlockLength / 4);
+  const size_t target = static_cast<size_t>(maxBlockLength / 2);
+  if (lo >= end) return end;
+  auto distance = [target](size_t k) { return k > target ? k - target : target - k; };
+
+  size_t best = 0;
+  bool found = false;
+  for (size_t p = lo; p < end; ++p) {
+    if (text[p] == u'\n' && (!found || distance(p) < distance(best))) {
+      best = p;
+      found = true;
+    }
+  }
+  if (found) return best + 1;
+
+  for (size_t p = lo; p < end; ++p) {
+    if (!IsSentenceEnd(text, p)) continue;
+    size_t k = p + 1;
+    while (k < text.size() && (text[k] == u'"' || text[k] == u'\'' || text[k] == u')' || text[k] == u']' ||
+                               text[k] == u'}' || text[k] == u'\u2019' || text[k] == u'\u201D')) {
+      ++k;
+    }
+    while (k < text.size() && platform::unicode::IsSpace(text[k])) ++k;
+    if (k > p + 1 && k <= end + 8 && (!found || distance(k) < distance(best))) {
+      best = k;
+      found = true;
+    }
+  }
+  return found ? best : end;
+}
+
+}  // namespace formats

@@ -1,0 +1,37 @@
+// The passes over the importer's chunk list after the Markdown parse:
+// chapter labels and headings written as plain lines, tables of contents,
+// chapter subtitles, dialogue exchanges, and block sizes.
+//
+// Each pass takes the whole list and returns the new one; structured chunks
+// are left alone unless said. Lengths count UTF-16 units. Pure; never fail.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "formats/ImportChunk.h"
+
+namespace formats {
+
+using ImportChunkList = std::vector<ImportChunk>;
+
+// "Chapter One" followed by "## The Storm" becomes "## Chapter One: The Storm".
+ImportChunkList MergeChapterLabels(ImportChunkList chunks);
+// Heading-like lines become chapters; three or more close together are a
+// table of contents and become one structured chunk.
+ImportChunkList DetectProseChapters(ImportChunkList chunks);
+// A chapter takes a following short unpunctuated line as its second line.
+ImportChunkList AttachChapterSubtitles(ImportChunkList chunks);
+// Dialogue paragraphs with the short narration between them become one chunk.
+ImportChunkList JoinDialogueRuns(ImportChunkList chunks);
+// Chunks shorter than `orphanMaxLength` join a neighbour of the same kind.
+ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength);
+// Prose chunks longer than `maxBlockLength` are cut at line breaks or
+// sentence ends near half that length.
+ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength);
+
+// Where to cut `text` so that the first piece stays within `maxBlockLength`.
+size_t FindSplitPoint(std::u16string_view text, uint64_t maxBlockLength);
+
+}  // namespace formats

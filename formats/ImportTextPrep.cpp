@@ -1,0 +1,269 @@
+// The line-based passes run over an imported text before the Markdown
+// parse.
+#include "formats/ImportTextPrep.h"
+
+#include "blockview/InlineEmphasis.h"
+#include "platform/Unicode.h"
+
+namespace formats {
+namespace {
+
+constexpr std::u16string_view kPageBreakMarker = u"<!-- quillfern-page-break -->";
+
+std::u16string JoinLines(const std::vector<std::u16string>& lines) {
+  std::u16string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += u'\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+std::u16string_view TrimSpaceTabCr(std::u16string_view text) {
+  auto trimmed = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The fence state of the line-based passes: the open fence's character, 0
+// outside. A fence closes on its own character whatever its length.
+void UpdateFence(char16_t& fence, std::u16string_view line) {
+  const char16_t f = FenceCharOfLine(line);
+  if (f == 0) return;
+  if (fence == 0) {
+    fence = f;
+  } else if (f == fence) {
+    fence = 0;
+  }
+}
+
+void FormFeedsToSpaces(std::u16string& line) {
+  for (auto& c : line) {
+    if (c == u'\f') c = u' ';
+  }
+}
+
+void AppendMarkerLines(std::vector<std::u16string>& out) {
+  out.insert(out.end(), {u"", u"", std::u16string(kPageBreakMarker), u"", u""});
+}
+
+std::vector<std::u16string> FormFeedsToMarkers(std::vector<std::u16string> lines) {
+  std::vector<std::u16string> out;
+  char16_t fence = 0;
+  for (auto& line : lines) {
+    const bool hasFormFeed = line.find(u'\f') != std::u16string::npos;
+    if (FenceCharOfLine(line) != 0) {
+      FormFeedsToSpaces(line);
+      UpdateFence(fence, line);
+    } else if (fence == 0 && hasFormFeed) {
+      if (line.find_first_not_of(u" \t\f\r") == std::u16string::npos) {
+        for (char16_t c : line) {
+          if (c == u'\f') AppendMarkerLines(out);
+        }
+        continue;
+      }
+      FormFeedsToSpaces(line);
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::vector<std::u16string> MarkerRules(std::vector<std::u16string> lines, bool splitMode) {
+  std::vector<std::u16string> out;
+  char16_t fence = 0;
+  bool afterMarker = false;
+  for (auto& line : lines) {
+    const auto trimmed = TrimSpaceTabCr(line);
+    if (FenceCharOfLine(line) != 0 || fence != 0) {
+      UpdateFence(fence, line);
+      afterMarker = false;
+    } else if (blockview::IsPageBreakMarker(trimmed)) {
+      afterMarker = true;
+    } else if (!trimmed.empty()) {
+      const bool rule = trimmed == u"---";
+      if (afterMarker && rule) {
+        afterMarker = false;
+        continue;  // a thematic break right after a page break says the same
+      }
+      afterMarker = false;
+      if (splitMode && (rule || trimmed == u"\u2014\u2014")) {
+        out.insert(out.end(), {u"", std::u16string(kPageBreakMarker), u""});
+        continue;
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+enum class LineKind { kFence, kCode, kBlank, kStructure, kRule, kText };
+
+bool IsStructureLine(std::u16string_view t) {
+  const char16_t first = t[0];
+  if (first == u'#' || first == u'>' || first == u'|') return true;
+  if ((first == u'*' || first == u'+' || first == u'-') && t.size() >= 2 && platform::unicode::IsSpace(t[1])) {
+    return true;
+  }
+  size_t digits = 0;
+  while (digits < t.size() && t[digits] >= u'0' && t[digits] <= u'9') ++digits;
+  return digits > 0 && digits + 1 < t.size() && (t[digits] == u'.' || t[digits] == u')') &&
+         platform::unicode::IsSpace(t[digits + 1]);
+}
+
+std::vector<LineKind> ClassifyLines(const std::vector<std::u16string>& lines) {
+  std::vector<LineKind> kinds;
+  bool inFence = false;
+  for (const auto& line : lines) {
+    const auto t = TrimSpaceTabCr(line);
+    if (t.starts_with(u"```")) {
+      inFence = !inFence;
+      kinds.push_back(LineKind::kFence);
+    } else if (inFence) {
+      kinds.push_back(LineKind::kCode);
+    } else if (t.empty()) {
+      kinds.push_back(LineKind::kBlank);
+    } else if (IsStructureLine(t)) {
+      kinds.push_back(LineKind::kStructure);
+    } else if (IsThematicBreakLine(t)) {
+      kinds.push_back(LineKind::kRule);
+    } else {
+      kinds.push_back(LineKind::kText);
+    }
+  }
+  return kinds;
+}
+
+bool IsCloser(char16_t c) {
+  return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'}' || c == u'\u2019' || c == u'\u201D' ||
+         c == u'\u00BB' || c == u'\u300D';
+}
+
+bool IsCloserQuote(char16_t c) {
+  return c == u'"' || c == u'\'' || c == u'\u2019' || c == u'\u201D' || c == u'\u00BB' || c == u'\u300D';
+}
+
+bool LineEndsSentence(std::u16string_view line) {
+  auto t = TrimSpaceTabCr(line);
+  bool strippedQuote = false;
+  while (!t.empty() && IsCloser(t.back())) {
+    strippedQuote = strippedQuote || IsCloserQuote(t.back());
+    t.remove_suffix(1);
+  }
+  if (t.empty()) return false;
+  const char16_t last = t.back();
+  if (last == u'.' || last == u'!' || last == u'?' || last == u'\u2026') return true;
+  // Speech broken off with a dash: "Wait—"
+  const bool dash = last == u'\u2013' || last == u'\u2014' || (last == u'-' && t.size() >= 2 && t[t.size() - 2] == u'-');
+  return strippedQuote && dash;
+}
+
+}  // namespace
+
+std::u16string NormalizeLineEndings(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r') {
+      out += text[i];
+    } else {
+      out += u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::u16string> SplitLinesForImport(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+char16_t FenceCharOfLine(std::u16string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'\r' || line[i] == u'\f')) ++i;
+  if (line.size() - i < 3) return 0;
+  const char16_t c = line[i];
+  if ((c != u'`' && c != u'~') || line[i + 1] != c || line[i + 2] != c) return 0;
+  return c;
+}
+
+bool IsThematicBreakLine(std::u16string_view line) {
+  if (line.size() < 3) return false;
+  const char16_t c = line[0];
+  if (c != u'-' && c != u'=' && c != u'_') return false;
+  for (char16_t other : line.substr(1)) {
+    if (other != c && !platform::unicode::IsSpace(other)) return false;
+  }
+  return true;
+}
+
+std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode) {
+  return JoinLines(MarkerRules(FormFeedsToMarkers(SplitLinesForImport(text)), splitMode));
+}
+
+std::u16string GuardSetextUnderlines(std::u16string_view text) {
+  const auto lines = SplitLinesForImport(text);
+  std::vector<std::u16string> out;
+  out.reserve(lines.size());
+  char16_t fence = 0;
+  size_t runLength = 0;      // non-blank lines directly above the current one
+  size_t runFirstLength = 0;  // trimmed length of the first line of that run
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto trimmed = TrimSpaceTabCr(lines[i]);
+    const bool inCode = fence != 0 || FenceCharOfLine(lines[i]) != 0;
+    UpdateFence(fence, lines[i]);
+    if (i > 0 && !inCode && IsThematicBreakLine(trimmed) && (runLength >= 2 || (runLength == 1 && runFirstLength > 100))) {
+      out.emplace_back();
+    }
+    out.push_back(lines[i]);
+    if (trimmed.empty()) {
+      runLength = 0;
+    } else if (runLength++ == 0) {
+      runFirstLength = trimmed.size();
+    }
+  }
+  return JoinLines(out);
+}
+
+std::u16string SeparateSentenceLines(std::u16string_view text) {
+  const auto lines = SplitLinesForImport(text);
+  const auto kinds = ClassifyLines(lines);
+  std::vector<bool> blankBefore(lines.size(), false);
+  for (size_t start = 0; start < lines.size();) {
+    if (kinds[start] != LineKind::kText) {
+      ++start;
+      continue;
+    }
+    size_t end = start;
+    while (end < lines.size() && kinds[end] == LineKind::kText) ++end;
+    const size_t length = end - start;
+    if (length >= 2) {
+      std::vector<bool> ends(length);
+      size_t endCount = 0;
+      for (size_t i = 0; i < length; ++i) endCount += (ends[i] = LineEndsSentence(lines[start + i])) ? 1 : 0;
+      if (4 * endCount >= 3 * length) {
+        for (size_t i = 1; i < length; ++i) blankBefore[start + i] = ends[i - 1];
+      }
+    }
+    start = end;
+  }
+  std::vector<std::u16string> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (blankBefore[i]) out.emplace_back();
+    out.push_back(lines[i]);
+  }
+  return JoinLines(out);
+}
+
+}  // namespace formats

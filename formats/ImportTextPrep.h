@@ -1,0 +1,40 @@
+// The line-based passes that prepare a text for the Markdown parse: line
+// ends, page-break markers, setext underlines and one-paragraph-per-line
+// prose. Each pass is pure, never fails and adds no trailing line feed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats {
+
+// Every CR LF pair and every lone CR becomes LF.
+std::u16string NormalizeLineEndings(std::u16string_view text);
+
+// Cuts at every LF: n line feeds give n + 1 lines.
+std::vector<std::u16string> SplitLinesForImport(std::u16string_view text);
+
+// '`' or '~' when the line, after leading space, tab, CR and form feed,
+// starts with three of that character; else 0.
+char16_t FenceCharOfLine(std::u16string_view line);
+
+// At least three characters, the first '-', '=' or '_', every other one the
+// same character or white space.
+bool IsThematicBreakLine(std::u16string_view line);
+
+// Turns form feeds outside code into page-break marker comments, drops a
+// "---" right after a marker, and in split mode turns a "---" or "——" line
+// into a marker.
+std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode);
+
+// Puts a blank line before a "---" or "===" line that would otherwise make
+// a heading of a wrapped or long paragraph. Code inside fences is left as
+// it is.
+std::u16string GuardSetextUnderlines(std::u16string_view text);
+
+// Gives every line its own paragraph in a run of lines that mostly end
+// sentences.
+std::u16string SeparateSentenceLines(std::u16string_view text);
+
+}  // namespace formats

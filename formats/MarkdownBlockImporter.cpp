@@ -1,0 +1,53 @@
+// The text importer's four stages: text preparation, the Markdown parse,
+// the chunk post-passes, and the pass that makes letterless chunks scene
+// breaks.
+#include "formats/MarkdownBlockImporter.h"
+
+#include "formats/ImportHeuristics.h"
+#include "formats/ImportPostPasses.h"
+#include "formats/ImportTextPrep.h"
+#include "formats/detail/MarkdownParse.h"
+#include "platform/TextConvert.h"
+#include "platform/Unicode.h"
+
+namespace formats {
+namespace {
+
+bool HasLetterOrDigit(std::u16string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (platform::unicode::IsAlphaNumeric(platform::DecodeUtf16At(text, i))) return true;
+  }
+  return false;
+}
+
+// Prose chunks with no letter or digit ("~ ~ ~") are scene breaks.
+void MarkLetterlessChunks(std::vector<ImportChunk>& chunks) {
+  for (auto& chunk : chunks) {
+    if (chunk.structured || chunk.role != kChunkBody) continue;
+    const auto trimmed = TrimWhitespaceForImport(chunk.text);
+    if (!trimmed.empty() && !HasLetterOrDigit(trimmed)) chunk.role = kChunkSceneBreak;
+  }
+}
+
+}  // namespace
+
+std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
+                                                       bool splitMode) {
+  std::u16string prepared = NormalizeLineEndings(text);
+  prepared = NormalizeQuotes(prepared, options.quoteMode);
+  prepared = PreparePageBreakMarkers(prepared, splitMode);
+  prepared = GuardSetextUnderlines(prepared);
+  prepared = SeparateSentenceLines(prepared);
+
+  auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
+  chunks = MergeChapterLabels(std::move(chunks));
+  if (options.detectChapters) chunks = DetectProseChapters(std::move(chunks));
+  chunks = AttachChapterSubtitles(std::move(chunks));
+  chunks = JoinDialogueRuns(std::move(chunks));
+  chunks = MergeShortChunks(std::move(chunks), options.orphanMaxLength);
+  chunks = SplitLongChunks(std::move(chunks), options.maxBlockLength);
+  MarkLetterlessChunks(chunks);
+  return chunks;
+}
+
+}  // namespace formats

@@ -1,0 +1,22 @@
+// The single road from text to blocks: turns plain prose or Markdown into
+// the chunks the caller makes blocks of, for file imports and for the
+// Split and Auto-Split Paragraphs commands.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "formats/ImportChunk.h"
+
+namespace formats {
+
+class MarkdownBlockImporter {
+ public:
+  // `splitMode` is set when the text is an existing block's text being
+  // split. Never fails: any text gives a list, an empty text an empty one.
+  // Runs on the calling thread and touches no document.
+  static std::vector<ImportChunk> Import(const ImportChunkingOptions& options, std::u16string_view text,
+                                         bool splitMode);
+};
+
+}  // namespace formats

@@ -1,0 +1,22 @@
+// The Markdown parse of the importer: md4c's callbacks build one chunk per
+// top-level block, writing the Markdown of lists, quotes, code and tables
+// back out in a normal form.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "formats/ImportChunk.h"
+
+namespace formats::detail {
+
+// md4c's GitHub dialect: permissive autolinks, tables, strikethrough and
+// task lists.
+constexpr unsigned kImportParserFlags = 0xF0C;
+
+// Headings whose text is longer than `headingGuard` (when not 0) become
+// paragraphs.
+std::vector<ImportChunk> ParseMarkdownChunks(std::u16string_view text, uint64_t headingGuard);
+
+}  // namespace formats::detail

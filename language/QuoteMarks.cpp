@@ -1,0 +1,237 @@
+// The quote checker's analysis of one text (scan plus repair loop), the
+// problems it reports, their texts, and the quote-style detection of
+// imported and older texts.
+#include "language/QuoteMarks.h"
+
+#include <algorithm>
+
+#include "language/detail/QuoteScanner.h"
+#include "platform/Unicode.h"
+
+namespace language {
+namespace {
+
+using detail::QuoteMarkFlags;
+using detail::QuoteScan;
+
+// How many times the repair loop may adopt a forced apostrophe; together
+// with the first scan this bounds one analysis to nine scans.
+constexpr int kMaxRepairs = 8;
+
+std::vector<std::u16string> LowerWords(const std::vector<std::u16string>& words) {
+  std::vector<std::u16string> lower;
+  lower.reserve(words.size());
+  for (const auto& word : words) lower.push_back(platform::unicode::ToLower(word));
+  return lower;
+}
+
+// The earlier mark on the same line, closest first, that closed a single
+// quotation right after a letter: forcing it to be an apostrophe may let
+// the unopened mark close that quotation instead.
+std::optional<size_t> RepairCandidate(std::u16string_view text, const QuoteScan& scan) {
+  size_t unopened = 0;
+  while (unopened < scan.marks.size() && !(scan.flags[unopened].unopened && !scan.marks[unopened].isDouble)) {
+    ++unopened;
+  }
+  if (unopened == scan.marks.size()) return std::nullopt;
+  const size_t position = scan.marks[unopened].position;
+  const size_t lineFeed = text.substr(0, position).rfind(u'\n');
+  for (size_t j = unopened; j > 0;) {
+    --j;
+    if (lineFeed != std::u16string_view::npos && scan.marks[j].position < lineFeed) break;
+    if (scan.flags[j].afterLetter) return j;
+  }
+  return std::nullopt;
+}
+
+void AssignQuoteProblem(std::u16string_view text, const QuoteMarkFlags& flags, uint8_t style, QuoteMark& mark) {
+  const bool straight = style == kQuoteStyleStraight;
+  auto set = [&mark](uint8_t certainty, uint8_t problem) {
+    mark.certainty = certainty;
+    mark.problem = problem;
+  };
+  if (flags.keepAsWritten) return set(kQuoteNoProblem, kQuoteProblemNone);
+  if (flags.unclosed) {
+    const size_t after = mark.position + 1;
+    if (!mark.isDouble && !straight && after < text.size() && detail::IsQuoteLetterAt(text, after)) {
+      mark.alternative = u'\u2019';
+      return set(kQuoteUncertain, kQuoteProblemUnclosedApostrophe);
+    }
+    return set(kQuoteUncertain, kQuoteProblemUnclosed);
+  }
+  if (flags.unopened) return set(kQuoteUncertain, kQuoteProblemUnopened);
+  if (flags.forcedApostrophe) return set(kQuoteUncertain, kQuoteProblemForcedApostrophe);
+  if (mark.fix == mark.character) return set(kQuoteNoProblem, kQuoteProblemNone);
+  if (straight) return set(kQuoteNoProblem, kQuoteProblemWrongStyle);
+  const char16_t c = mark.character;
+  if (c == u'"' || c == u'\'') return set(kQuoteCertain, kQuoteProblemStraight);
+  if (c == u'\u2032' || c == u'\u2033') {
+    return set(kQuoteCertain, mark.role == kQuotePrime ? kQuoteProblemNoPrimeGlyph : kQuoteProblemPrimeAsQuote);
+  }
+  if (mark.role == kQuotePrime) return set(kQuoteCertain, kQuoteProblemCurlyAsPrime);
+  if (mark.role == kQuoteApostrophe && c == u'\u2018') return set(kQuoteCertain, kQuoteProblemOpeningAsApostrophe);
+  set(kQuoteCertain, kQuoteProblemWrongStyle);
+}
+
+std::u16string ProblemText(uint8_t problem, uint8_t style) {
+  switch (problem) {
+    case kQuoteProblemStraight: return u"Straight quote: this book uses curly quotes";
+    case kQuoteProblemWrongStyle:
+      if (style == kQuoteStyleBritish) return u"US quote mark in a British book";
+      if (style == kQuoteStyleStraight) return u"Curly quote mark: this book uses straight quotes";
+      return u"British quote mark in a US book";
+    case kQuoteProblemOpeningAsApostrophe: return u"Opening quote where an apostrophe belongs";
+    case kQuoteProblemCurlyAsPrime: return u"Quote mark after a number: a prime belongs here";
+    case kQuoteProblemNoPrimeGlyph: return u"This book's font has no prime mark";
+    case kQuoteProblemUnclosed: return u"Opening quote with no closing quote";
+    case kQuoteProblemUnclosedApostrophe: return u"Opening quote with no closing quote. An apostrophe?";
+    case kQuoteProblemUnopened: return u"Closing quote with no opening quote";
+    case kQuoteProblemForcedApostrophe: return u"Apostrophe or closing quote? It decides whether the quotes pair up";
+    case kQuoteProblemPrimeAsQuote: return u"Prime mark where an apostrophe or a quote belongs";
+    default: return {};
+  }
+}
+
+std::u16string_view RolePhrase(uint8_t role) {
+  switch (role) {
+    case kQuoteOpening: return u" (opening quote";
+    case kQuoteClosing: return u" (closing quote";
+    case kQuotePrime: return u" (prime";
+    default: return u" (apostrophe";
+  }
+}
+
+std::u16string_view KeepText(uint8_t role) {
+  switch (role) {
+    case kQuoteOpening: return u"Keep it as an opening quote";
+    case kQuoteClosing: return u"Keep it as a closing quote";
+    case kQuotePrime: return u"Keep it as a prime";
+    default: return u"Keep it as an apostrophe";
+  }
+}
+
+// The letters right after the mark, as written.
+std::u16string_view WordAfter(std::u16string_view text, size_t position) {
+  const size_t start = std::min<size_t>(position + 1, text.size());
+  size_t end = start;
+  while (end < text.size() && detail::IsQuoteLetterAt(text, end)) ++end;
+  return text.substr(start, end - start);
+}
+
+struct QuoteCounts {
+  size_t leftDouble = 0, rightDouble = 0, leftSingle = 0, rightSingle = 0;
+
+  void Add(std::u16string_view text) {
+    for (char16_t c : text) {
+      leftDouble += c == u'\u201C';
+      rightDouble += c == u'\u201D';
+      leftSingle += c == u'\u2018';
+      rightSingle += c == u'\u2019';
+    }
+  }
+  bool AnyOfThree() const { return leftDouble + rightDouble + leftSingle > 0; }
+  bool LooksBritish() const { return leftSingle > leftDouble + rightDouble; }
+};
+
+}  // namespace
+
+QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
+                                const QuoteCarryState& carryIn, std::u16string_view nextText) {
+  const auto lowerWords = LowerWords(settings.apostropheWords);
+  std::vector<uint64_t> forced;
+  QuoteScan scan = detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, forced);
+  for (int accepted = 0; accepted < kMaxRepairs;) {
+    const auto candidate = RepairCandidate(text, scan);
+    if (!candidate) break;
+    forced.push_back(scan.marks[*candidate].position);
+    QuoteScan retry = detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, forced);
+    if (retry.CountUnpaired() >= scan.CountUnpaired()) {
+      forced.pop_back();
+      break;
+    }
+    scan = std::move(retry);
+    ++accepted;
+  }
+  QuoteAnalysis analysis;
+  analysis.carryOut = std::move(scan.carryOut);
+  analysis.marks = std::move(scan.marks);
+  for (size_t i = 0; i < analysis.marks.size(); ++i) {
+    auto& flags = scan.flags[i];
+    QuoteMark& mark = analysis.marks[i];
+    flags.forcedApostrophe = std::find(forced.begin(), forced.end(), mark.position) != forced.end();
+    AssignQuoteProblem(text, flags, settings.style, mark);
+  }
+  return analysis;
+}
+
+std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& settings,
+                                const QuoteCarryState& carryIn) {
+  std::u16string fixed(text);
+  for (const auto& mark : AnalyzeQuoteMarks(text, settings, carryIn, {}).marks) fixed[mark.position] = mark.fix;
+  return fixed;
+}
+
+std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,
+                                            const QuoteSettings& settings) {
+  if (other && *other == text) return *other;
+  auto fixed = FixCertainQuotes(text, settings, {});
+  if (other && FixCertainQuotes(*other, settings, {}) == fixed) return *other;
+  return fixed;
+}
+
+std::vector<QuoteMark> CertainQuoteFixesInLine(std::u16string_view text, const QuoteAnalysis& analysis,
+                                               uint64_t position) {
+  const size_t at = std::min<uint64_t>(position, text.size());
+  const size_t previous = text.substr(0, at).rfind(u'\n');
+  const size_t start = previous == std::u16string_view::npos ? 0 : previous + 1;
+  size_t end = text.find(u'\n', at);
+  if (end == std::u16string_view::npos) end = text.size();
+  std::vector<QuoteMark> found;
+  for (const auto& mark : analysis.marks) {
+    if (mark.certainty == kQuoteCertain && mark.position >= start && mark.position < end) found.push_back(mark);
+  }
+  return found;
+}
+
+QuoteProblemText DescribeQuoteProblem(std::u16string_view text, const QuoteMark& mark, uint8_t style) {
+  QuoteProblemText out;
+  out.problem = ProblemText(mark.problem, style);
+  const bool useAlternative = mark.certainty == kQuoteUncertain && mark.alternative != 0;
+  const char16_t suggested = useAlternative ? mark.alternative : mark.fix;
+  if (suggested != mark.character) {
+    out.fix = u"Make it ";
+    out.fix += suggested;
+    if (useAlternative) {
+      out.fix += u" (apostrophe: ";
+      out.fix += suggested;
+      out.fix += WordAfter(text, mark.position);
+    } else {
+      out.fix += RolePhrase(mark.role);
+    }
+    out.fix += u')';
+  }
+  out.certain = mark.certainty == kQuoteCertain;
+  if (mark.certainty == kQuoteUncertain) {
+    out.keep = KeepText(mark.role);
+    if (!mark.isDouble) out.apostropheWord = platform::unicode::ToLower(WordAfter(text, mark.position));
+  }
+  return out;
+}
+
+uint8_t NormalizeImportedQuotes(std::u16string_view text, uint8_t fallback) {
+  QuoteCounts counts;
+  counts.Add(text);
+  if (!counts.AnyOfThree()) return fallback;
+  return counts.LooksBritish() ? kQuoteStyleBritish : kQuoteStyleUs;
+}
+
+uint8_t DetectLegacyQuoteStyle(int normalization, const std::vector<std::u16string_view>& texts) {
+  if (normalization == 2) return kQuoteStyleUs;
+  if (normalization == 1) return kQuoteStyleStraight;
+  QuoteCounts counts;
+  for (auto text : texts) counts.Add(text);
+  if (!counts.AnyOfThree()) return counts.rightSingle > 0 ? kQuoteStyleUs : kQuoteStyleStraight;
+  return counts.LooksBritish() ? kQuoteStyleBritish : kQuoteStyleUs;
+}
+
+}  // namespace language

@@ -1,0 +1,145 @@
+// The book-wide quote pass: gathers the paragraphs of a book with their
+// reset points and runs the quote checker over them in one walk, carrying
+// open quotations from each live paragraph into the next.
+#include "language/QuoteReview.h"
+
+#include <algorithm>
+
+#include "document/ChapterList.h"
+#include "language/detail/QuoteScanner.h"
+
+namespace language {
+namespace {
+
+bool HasLetterOrDigit(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (detail::IsAsciiDigit(text[i]) || detail::IsQuoteLetterAt(text, i)) return true;
+  }
+  return false;
+}
+
+bool CountsAsHeading(const BookBlock& block, std::u16string_view liveText) {
+  return block.paragraphStyle == kStyleTitle || block.paragraphStyle == kStyleSubtitle ||
+         block.paragraphStyle == kStyleHeading || document::IsMarkdownHeading(liveText);
+}
+
+bool IsWanted(const QuoteMark& mark, int mode) {
+  return mode == kQuoteListChanges ? mark.fix != mark.character : mark.certainty != kQuoteNoProblem;
+}
+
+void AddFindings(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index, const QuoteAnalysis& analysis,
+                 int mode, std::vector<QuoteReviewItem>& out) {
+  for (const auto& mark : analysis.marks) {
+    if (!IsWanted(mark, mode)) continue;
+    out.push_back({index, mark, QuoteContextSnippet(paragraphs[index].text, mark.position)});
+  }
+}
+
+}  // namespace
+
+std::vector<QuoteCheckParagraph> CollectQuoteReviewItems(const std::vector<BookBlock>& blocks, bool allVersions) {
+  std::vector<QuoteCheckParagraph> paragraphs;
+  bool resetPending = true;
+  uint32_t chapter = 0;
+  for (const auto& block : blocks) {
+    if (block.kind != kBlockText || block.versions.empty()) {
+      resetPending = true;
+      continue;
+    }
+    if (block.structure == kStructureChapter) ++chapter;
+    const size_t liveIndex = std::min<size_t>(block.liveIndex, block.versions.size() - 1);
+    const BlockVersion& live = block.versions[liveIndex];
+    const bool isBreak = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
+    if (isBreak && !HasLetterOrDigit(live.text.str())) {
+      resetPending = true;
+      continue;
+    }
+    const bool startsFresh = block.structure != kStructureBody || CountsAsHeading(block, live.text.str());
+    const bool resetBefore = resetPending || startsFresh;
+    resetPending = startsFresh;  // a heading both starts and ends a chain
+    auto add = [&](size_t index, bool isLive) {
+      const BlockVersion& version = block.versions[index];
+      paragraphs.push_back({version.text.str(), resetBefore, isLive, block.id, version.id,
+                            static_cast<uint32_t>(index + 1), chapter});
+    };
+    add(liveIndex, true);
+    if (!allVersions) continue;
+    for (size_t i = 0; i < block.versions.size(); ++i) {
+      if (i != liveIndex) add(i, false);
+    }
+  }
+  return paragraphs;
+}
+
+std::vector<QuoteReviewItem> ConvertBookQuoteStyle(const std::vector<QuoteCheckParagraph>& paragraphs,
+                                                   const QuoteSettings& settings, int mode) {
+  std::vector<QuoteReviewItem> liveItems, otherItems;
+  QuoteCarryState carry, liveCarryIn;
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    const auto& paragraph = paragraphs[i];
+    const auto next = NextLiveParagraphText(paragraphs, i);
+    if (paragraph.live) {
+      if (paragraph.resetBefore) carry.clear();
+      liveCarryIn = carry;
+      auto analysis = AnalyzeQuoteMarks(paragraph.text, settings, carry, next);
+      AddFindings(paragraphs, i, analysis, mode, liveItems);
+      carry = std::move(analysis.carryOut);
+    } else {
+      const QuoteCarryState carryIn = paragraph.resetBefore ? QuoteCarryState{} : liveCarryIn;
+      AddFindings(paragraphs, i, AnalyzeQuoteMarks(paragraph.text, settings, carryIn, next), mode, otherItems);
+    }
+  }
+  std::stable_sort(otherItems.begin(), otherItems.end(), [&](const QuoteReviewItem& a, const QuoteReviewItem& b) {
+    return paragraphs[a.paragraphIndex].versionNumber < paragraphs[b.paragraphIndex].versionNumber;
+  });
+  liveItems.insert(liveItems.end(), std::make_move_iterator(otherItems.begin()),
+                   std::make_move_iterator(otherItems.end()));
+  return liveItems;
+}
+
+QuoteCarryState QuoteCarryBefore(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index,
+                                 const QuoteSettings& settings) {
+  if (index >= paragraphs.size() || paragraphs[index].resetBefore) return {};
+  size_t start = index;
+  while (start > 0 && !(paragraphs[start].live && paragraphs[start].resetBefore)) --start;
+  QuoteCarryState carry;
+  for (size_t i = start; i < index; ++i) {
+    if (!paragraphs[i].live) continue;
+    if (paragraphs[i].resetBefore) carry.clear();
+    carry = AnalyzeQuoteMarks(paragraphs[i].text, settings, carry, NextLiveParagraphText(paragraphs, i)).carryOut;
+  }
+  return carry;
+}
+
+std::u16string_view NextLiveParagraphText(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index) {
+  for (size_t i = index + 1; i < paragraphs.size(); ++i) {
+    if (!paragraphs[i].live) continue;
+    if (paragraphs[i].resetBefore) return {};
+    return paragraphs[i].text;
+  }
+  return {};
+}
+
+std::u16string QuoteContextSnippet(std::u16string_view text, uint64_t position) {
+  constexpr size_t kReach = 30;
+  if (position >= text.size()) return {};
+  size_t from = position > kReach ? position - kReach : 0;
+  size_t to = std::min<size_t>(position + 1 + kReach, text.size());
+  // Never cut a surrogate pair in half.
+  if (from > 0 && text[from] >= 0xDC00 && text[from] <= 0xDFFF) ++from;
+  if (to < text.size() && text[to - 1] >= 0xD800 && text[to - 1] <= 0xDBFF) --to;
+  std::u16string out;
+  if (from > 0) out += u"...";
+  out.append(text.substr(from, position - from));
+  out += u'[';
+  out += text[position];
+  out += u']';
+  out.append(text.substr(position + 1, to - position - 1));
+  if (to < text.size()) out += u"...";
+  for (auto& c : out) {
+    if (c == u'\n' || c == u'\t' || c == u'\r') c = u' ';
+  }
+  return out;
+}
+
+}  // namespace language

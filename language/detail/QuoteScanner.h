@@ -1,0 +1,51 @@
+// One pass of the quote checker over a text: classifies every quote
+// character and pairs openings with closings; the repair loop in
+// QuoteMarks.cpp runs it again with marks forced to be apostrophes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "language/QuoteMarks.h"
+
+namespace language::detail {
+
+struct QuoteMarkFlags {
+  bool paired = false;
+  bool unclosed = false;
+  bool unopened = false;      // a closing mark with nothing to close
+  bool continuation = false;  // reopens a quotation at the start of a line
+  bool keepAsWritten = false;
+  bool afterLetter = false;   // a single closing right after a letter or digit: maybe an apostrophe
+  bool forcedApostrophe = false;
+  uint64_t depth = 0;
+};
+
+struct QuoteScan {
+  std::vector<QuoteMark> marks;  // role, character, double flag and fix set; no problems yet
+  std::vector<QuoteMarkFlags> flags;
+  QuoteCarryState carryOut;
+
+  // Marks left unclosed or unopened: the repair loop keeps a change only
+  // when this goes down.
+  size_t CountUnpaired() const;
+};
+
+// `forced` lists positions that must be read as apostrophes; `lowerWords`
+// are the book's apostrophe words, lower-cased.
+QuoteScan ScanQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
+                         const std::vector<std::u16string>& lowerWords, const QuoteCarryState& carryIn,
+                         std::u16string_view nextText, const std::vector<uint64_t>& forced);
+
+// Character classes of the checker. A surrogate unit is classed by the
+// character of its pair.
+bool IsQuoteLetterAt(std::u16string_view text, size_t i);
+bool IsAsciiDigit(char16_t c);
+bool IsDoubleQuoteCharacter(char16_t c);
+
+// The letters from `start` up to the first non-letter or `end`, lower-cased.
+std::u16string LowerLetterRun(std::u16string_view text, size_t start, size_t end);
+
+}  // namespace language::detail

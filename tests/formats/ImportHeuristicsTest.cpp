@@ -1,0 +1,135 @@
+// Tests of the importer's text tests and of the import and export quote pass.
+#include "formats/ImportHeuristics.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/TextConvert.h"
+
+namespace formats {
+namespace {
+
+std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+
+std::vector<size_t> SentenceEnds(std::u16string_view text) {
+  std::vector<size_t> ends;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (IsSentenceEnd(text, i)) ends.push_back(i);
+  }
+  return ends;
+}
+
+TEST(ImportHeuristics, WordSets) {
+  EXPECT_EQ(GetAbbreviationSet().size(), 65u);
+  EXPECT_EQ(GetTopLevelDomainSet().size(), 25u);
+  EXPECT_EQ(GetSpeechVerbSet().size(), 48u);
+  EXPECT_TRUE(GetAbbreviationSet().contains(u"messrs"));
+  EXPECT_TRUE(IsNumberWord(u"Twentieth"));
+  EXPECT_FALSE(IsNumberWord(u"twentyone"));
+}
+
+TEST(ImportHeuristics, SentenceEnds) {
+  const std::pair<std::u16string, std::vector<size_t>> cases[] = {
+      {u"It cost 3.5 dollars.", {19}},
+      {u"Wait... what", {}},
+      {u"Gen. and Col. Hart left.", {12, 23}},
+      {u"Q. R. Lane", {}},
+      {u"1. First point", {}},
+      {u"He left!\u2019 She", {7}},
+      {u"Really?) No.", {6, 11}},
+      {u"Visit example.com now.", {21}},
+      {u"See www.site.xyz/page now.", {25}},
+      {u"The U.S. Army", {}},
+      {u"Mrs. Bennet smiled.", {3, 18}},
+      {u"Mrs. and Mr.", {}},
+      {u"End.x", {}},
+      {u"", {}},
+  };
+  for (const auto& [text, ends] : cases) EXPECT_EQ(SentenceEnds(text), ends) << Utf8(text);
+  EXPECT_FALSE(IsSentenceEnd(u"a.", 5));
+}
+
+TEST(ImportHeuristics, DomainAndListDots) {
+  EXPECT_TRUE(IsDomainDot(u"example.com", 7));
+  EXPECT_TRUE(IsDomainDot(u"file.txt, then", 4));
+  EXPECT_FALSE(IsDomainDot(u"word.Another", 4));  // a long unknown ending
+  EXPECT_FALSE(IsDomainDot(u".com", 0));
+  EXPECT_TRUE(IsListNumberDot(u"12. Apples", 2));
+  EXPECT_FALSE(IsListNumberDot(u"1234. Apples", 4));
+  EXPECT_FALSE(IsListNumberDot(u"see 3. Then", 5));
+  EXPECT_FALSE(IsListNumberDot(u"12. 5 apples", 2));
+}
+
+TEST(ImportHeuristics, DialogueLines) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"\"Hello,\" she said.", true},
+      {u"  \u201CHello.\u201D", true},
+      {u"\u2014 Go!", true},
+      {u"- Go", true},
+      {u"-\"Go\"", true},
+      {u"-x marks", false},
+      {u"The \u201Cmap\u201D was old.", false},
+      {u"Go, he said \u201Cnow\u201D", true},
+      {u"It was \u201Codd\u201D.", true},
+      {u"don't", false},
+      {u"She said it's fine", false},
+      {u"", false},
+  };
+  for (const auto& [text, dialogue] : cases) EXPECT_EQ(IsDialogueLine(text), dialogue) << Utf8(text);
+  EXPECT_TRUE(ContainsDialogueLine(u"Narration.\n\"Speech.\""));
+  EXPECT_FALSE(ContainsDialogueLine(u"Narration.\n\nMore."));
+  EXPECT_TRUE(ContainsWordFrom(u"he WHISPERED back", GetSpeechVerbSet()));
+  EXPECT_FALSE(ContainsWordFrom(u"unsaid", GetSpeechVerbSet()));
+}
+
+TEST(ImportHeuristics, ChapterLabels) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"Chapter 12", true},
+      {u"CHAPTER TWELVE", true},
+      {u"Part II", true},
+      {u"Book One: The Return", true},
+      {u"Prologue", true},
+      {u"Epilogue: Ten Years Later", true},
+      {u"Chapter", true},
+      {u"Chapter 3 - Arrival", true},
+      {u"Chapter: Where it ends.", false},
+      {u"Epilogue - Ten Years Later", false},
+      {u"Prologue of the story", false},
+      {u"Chapters", false},
+      {u"Chapter one of the book is about ships.", false},
+      {u"Chapter about ships", false},
+      {u"Part 2.", true},
+      {u"Chapter 1 one two three four five six seven", false},
+  };
+  for (const auto& [line, label] : cases) EXPECT_EQ(IsChapterLabel(line), label) << Utf8(line);
+}
+
+TEST(ImportHeuristics, HeadingLikeLines) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"## Notes", true}, {u"IV", true},        {u"12", true},           {u"THE END", true},
+      {u"The End", false}, {u"I", false},         {u"##Notes", false},     {u"1.2.3", true},
+      {u"1", false},       {u"PART ONE: THE SEA", true}, {u"A-B-C DEF", false}, {u"ÉTÉ À PARIS", true},
+      {u"  ", false},      {u"Chapter 7\r", true},
+  };
+  for (const auto& [line, heading] : cases) EXPECT_EQ(IsHeadingLikeLine(line), heading) << Utf8(line);
+  EXPECT_TRUE(IsRomanNumeralLine(u" x-iv. "));
+  EXPECT_FALSE(IsRomanNumeralLine(u"MIX UP"));
+}
+
+TEST(ImportHeuristics, NormalizeQuotes) {
+  const std::u16string curly = u"\u201CHi,\u201D she said \u2018twice\u2019 \u00ABoui\u00BB";
+  EXPECT_EQ(NormalizeQuotes(curly, 0), curly);
+  EXPECT_EQ(NormalizeQuotes(curly, 1), u"\"Hi,\" she said 'twice' \"oui\"");
+  EXPECT_EQ(NormalizeQuotes(u"\u201Ca\u201D `\u201Cb\u201D` \u201Cc\u201D", 1), u"\"a\" `\u201Cb\u201D` \"c\"");
+  EXPECT_EQ(NormalizeQuotes(u"\u201Ca\u201D\n ```\n\u201Ccode\u201D\n```\n\u2018b\u2019", 1),
+            u"\"a\"\n ```\n\u201Ccode\u201D\n```\n'b'");
+  // Mode 2 applies only the certain fixes and keeps the length.
+  const std::u16string straight = u"\"Hi,\" she said, 'ello";
+  const auto typographic = NormalizeQuotes(straight, 2);
+  EXPECT_EQ(typographic, u"\u201CHi,\u201D she said, 'ello");
+  EXPECT_EQ(typographic.size(), straight.size());
+  EXPECT_EQ(NormalizeQuotes(u"", 2), u"");
+  EXPECT_EQ(TrimWhitespaceForImport(u" \t\r\n a b\n\r"), u"a b");
+}
+
+}  // namespace
+}  // namespace formats

@@ -1,0 +1,153 @@
+// Tests of the importer's chunk passes: chapters and contents, subtitles,
+// dialogue runs, short-chunk merging and long-chunk splitting.
+#include "formats/ImportPostPasses.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/TextConvert.h"
+
+namespace formats {
+namespace {
+
+ImportChunk Body(std::u16string text) { return {std::move(text), kChunkBody, false}; }
+ImportChunk Chapter(std::u16string text) { return {std::move(text), kChunkChapter, true}; }
+ImportChunk Structured(std::u16string text) { return {std::move(text), kChunkBody, true}; }
+
+std::u16string Long(size_t length, char16_t fill = u'x') { return std::u16string(length, fill); }
+
+// Role (B body, C chapter, S scene break, P page break), '*' when
+// structured, then the text; chunks separated by " | ".
+std::string Describe(const ImportChunkList& chunks) {
+  std::u16string out;
+  for (const auto& chunk : chunks) {
+    if (!out.empty()) out += u" | ";
+    out += chunk.role == kChunkChapter ? u'C' : chunk.role == kChunkSceneBreak ? u'S' : chunk.role == kChunkPageBreak ? u'P' : u'B';
+    if (chunk.structured) out += u'*';
+    out += u':';
+    out += chunk.text.size() > 60 ? u"<" + platform::Utf8ToUtf16(std::to_string(chunk.text.size())) + u">" : chunk.text;
+  }
+  return platform::Utf16ToUtf8(out);
+}
+
+TEST(ImportPostPasses, MergesChapterLabelsIntoHeadings) {
+  EXPECT_EQ(Describe(MergeChapterLabels({Body(u"Chapter One"), Chapter(u"## The Storm"), Body(u"Text.")})),
+            "C*:## Chapter One: The Storm | B:Text.");
+  // Only a plain heading-like line in front of a Markdown chapter heading.
+  EXPECT_EQ(Describe(MergeChapterLabels({Body(u"It rained."), Chapter(u"## The Storm")})),
+            "B:It rained. | C*:## The Storm");
+  EXPECT_EQ(Describe(MergeChapterLabels({Body(u"Chapter One"), Chapter(u"##")})), "B:Chapter One | C*:##");
+  EXPECT_EQ(Describe(MergeChapterLabels({Body(u"Chapter One")})), "B:Chapter One");
+}
+
+TEST(ImportPostPasses, DetectsProseChaptersAndContents) {
+  const auto prose = Body(Long(100));
+  struct Case {
+    ImportChunkList in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{Body(u"Chapter One"), Body(u"Chapter Two"), Body(u"Chapter Three"), prose},
+       "B*:Chapter One\nChapter Two | C*:Chapter Three | B:<100>"},
+      {{Body(u"Chapter One"), Body(u"Chapter Two"), Body(u"Chapter Three"), Body(u"Chapter Four"), Body(u"The End Is Near")},
+       "B*:Chapter One\nChapter Two\nChapter Three\nChapter Four | B:The End Is Near"},
+      // Titles between the labels belong to the contents.
+      {{Body(u"Chapter 1"), Body(u"Arrival"), Body(u"Chapter 2"), Body(u"Departure"), Body(u"Chapter 3"), prose},
+       "B*:Chapter 1\nArrival\nChapter 2\nDeparture | C*:Chapter 3 | B:<100>"},
+      {{Body(u"Chapter 1"), Body(u"It rained.")}, "C*:Chapter 1 | B:It rained."},
+      {{Body(u"Chapter 1"), Body(u"Title"), Body(u"Chapter 2"), prose}, "C*:Chapter 1 | B:Title | C*:Chapter 2 | B:<100>"},
+      {{Structured(u"IV"), Body(u"# Not again"), Body(u"IV")}, "B*:IV | B:# Not again | C*:IV"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(DetectProseChapters(c.in)), c.expected);
+}
+
+TEST(ImportPostPasses, AttachesChapterSubtitles) {
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"Chapter 1"), Body(u"The Salt Road"), Body(u"Text.")})),
+            "C*:Chapter 1\nThe Salt Road | B:Text.");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"Chapter 1"), Body(u"It was late.")})),
+            "C*:Chapter 1 | B:It was late.");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"Chapter 1"), Structured(u"> quote")})),
+            "C*:Chapter 1 | B*:> quote");
+}
+
+TEST(ImportPostPasses, JoinsDialogueRuns) {
+  const auto hello = Body(u"\u201CHello.\u201D");
+  const auto reply = Body(u"\u201CHi.\u201D");
+  EXPECT_EQ(Describe(JoinDialogueRuns({hello, Body(u"She paused."), reply})),
+            "B:\u201CHello.\u201D\nShe paused.\n\u201CHi.\u201D");
+  EXPECT_EQ(Describe(JoinDialogueRuns({hello, Body(Long(300)), reply})),
+            "B:\u201CHello.\u201D | B:<300> | B:\u201CHi.\u201D");
+  // A trailing tag with a speech verb ends the run inside it; one without
+  // ends it outside.
+  EXPECT_EQ(Describe(JoinDialogueRuns({hello, Body(u"Then he laughed."), Body(u"Night fell.")})),
+            "B:\u201CHello.\u201D\nThen he laughed. | B:Night fell.");
+  EXPECT_EQ(Describe(JoinDialogueRuns({hello, Body(u"Night fell."), Body(u"More.")})),
+            "B:\u201CHello.\u201D | B:Night fell. | B:More.");
+  EXPECT_EQ(Describe(JoinDialogueRuns({hello, Structured(u"> q"), reply})),
+            "B:\u201CHello.\u201D | B*:> q | B:\u201CHi.\u201D");
+}
+
+TEST(ImportPostPasses, MergesShortChunks) {
+  const auto longA = Body(Long(300, u'a'));
+  const auto longB = Body(Long(300, u'b'));
+  const auto shortText = Body(Long(50, u's'));
+  const auto speech = Body(u"\u201CShort speech.\u201D");
+  struct Case {
+    ImportChunkList in;
+    uint64_t orphan;
+    std::vector<size_t> lengths;
+  };
+  const Case cases[] = {
+      {{longA, shortText, longB}, 200, {351, 300}},
+      {{longA, speech, longB}, 200, {300, 15, 300}},
+      {{Body(u"\u201CA long speech " + Long(250) + u"\u201D"), speech, longB}, 200, {282, 300}},
+      {{shortText, longA}, 200, {351}},
+      {{longA, shortText, longB}, 0, {300, 50, 300}},
+      {{Chapter(u"## One"), Body(u"Text.")}, 200, {6, 5}},
+      {{Body(u"a"), Body(u"b"), Body(u"c"), Body(u"d")}, 200, {7}},
+  };
+  for (const auto& c : cases) {
+    const auto out = MergeShortChunks(c.in, c.orphan);
+    std::vector<size_t> lengths;
+    for (const auto& chunk : out) lengths.push_back(chunk.text.size());
+    EXPECT_EQ(lengths, c.lengths) << Describe(c.in);
+  }
+  // Merging into the following chunk passes the short chunk's role on.
+  const auto merged = MergeShortChunks({{u"~", kChunkSceneBreak, false}, longA}, 200);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0].role, kChunkSceneBreak);
+  EXPECT_EQ(merged[0].text.substr(0, 3), u"~\na");
+}
+
+TEST(ImportPostPasses, SplitsLongChunks) {
+  std::u16string sentences;
+  while (sentences.size() < 3000) sentences += Long(98, u'w') + u". ";
+  sentences.pop_back();
+  const auto pieces = SplitLongChunks({{sentences, kChunkChapter, false}}, 1200);
+  ASSERT_EQ(pieces.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(pieces[i].text.size(), 599u);
+    EXPECT_EQ(pieces[i].text.back(), u'.');
+  }
+  EXPECT_EQ(pieces[3].text.size(), 1199u);
+  EXPECT_EQ(pieces[0].role, kChunkChapter);
+  EXPECT_EQ(pieces[1].role, kChunkBody);
+
+  std::vector<size_t> lengths;
+  for (const auto& piece : SplitLongChunks({Body(Long(3000))}, 1200)) lengths.push_back(piece.text.size());
+  EXPECT_EQ(lengths, (std::vector<size_t>{1200, 1200, 600}));
+
+  EXPECT_EQ(SplitLongChunks({Structured(Long(3000))}, 1200).size(), 1u);
+  EXPECT_EQ(SplitLongChunks({Body(Long(3000))}, 0).size(), 1u);
+}
+
+TEST(ImportPostPasses, FindsSplitPoints) {
+  // A line break near the middle wins over sentence ends.
+  const std::u16string withBreaks = Long(200) + u"\n" + Long(500) + u". " + Long(100) + u"\n" + Long(500);
+  EXPECT_EQ(FindSplitPoint(withBreaks, 1200), 201u + 500 + 2 + 100 + 1);
+  EXPECT_EQ(FindSplitPoint(Long(100) + u"\n" + Long(2000), 1200), 1200u);  // break before a quarter
+  EXPECT_EQ(FindSplitPoint(u"Short.", 1200), 6u);
+  EXPECT_EQ(FindSplitPoint(u"ab", 2), 2u);
+}
+
+}  // namespace
+}  // namespace formats

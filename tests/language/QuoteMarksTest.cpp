@@ -1,0 +1,215 @@
+// Tests of the quote checker on single texts: roles, fixes, problems, the
+// repair loop, carries between paragraphs, problem texts and style detection.
+#include "language/QuoteMarks.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/TextConvert.h"
+
+namespace language {
+namespace {
+
+QuoteSettings Style(uint8_t style, bool fontHasPrime = true) {
+  QuoteSettings settings;
+  settings.style = style;
+  settings.fontHasPrime = fontHasPrime;
+  return settings;
+}
+
+// One token per mark: role (O opening, C closing, A apostrophe, P prime),
+// the fix, then "/problem" and "?" for an uncertain one.
+std::string Summary(const QuoteAnalysis& analysis) {
+  std::u16string out;
+  for (const auto& mark : analysis.marks) {
+    if (!out.empty()) out += u' ';
+    out += u"OCAP"[mark.role];
+    out += mark.fix;
+    if (mark.problem != 0) {
+      out += u'/';
+      out += platform::Utf8ToUtf16(std::to_string(mark.problem));
+    }
+    if (mark.certainty == kQuoteUncertain) out += u'?';
+  }
+  return platform::Utf16ToUtf8(out);
+}
+
+std::string Summary(std::u16string_view text, const QuoteSettings& settings) {
+  return Summary(AnalyzeQuoteMarks(text, settings, {}, {}));
+}
+
+struct Case {
+  std::u16string text;
+  uint8_t style;
+  std::string expected;
+};
+
+TEST(QuoteMarks, ClassifiesAndFixesMarks) {
+  const Case cases[] = {
+      {u"No quotes here.", kQuoteStyleUs, ""},
+      {u"\"Hi,\" she said.", kQuoteStyleUs, "O“/1 C”/1"},
+      {u"“Hi,” she said.", kQuoteStyleUs, "O“ C”"},
+      {u"“Hi,” she said.", kQuoteStyleBritish, "O‘/2 C’/2"},
+      {u"‘Hi,’ she said.", kQuoteStyleUs, "O“/2 C”/2"},
+      // Depth picks the pair: a US book converted to British swaps the levels.
+      {u"“Outer ‘inner’ outer.”", kQuoteStyleBritish, "O‘/2 O“/2 C”/2 C’/2"},
+      {u"\"She said 'no' to me.\"", kQuoteStyleUs, "O“/1 O‘/1 C’/1 C”/1"},
+      {u"'tis the season", kQuoteStyleUs, "A’/1"},
+      {u"'Twas brillig", kQuoteStyleUs, "A’/1"},
+      {u"rock 'n' roll", kQuoteStyleUs, "A’/1 A’/1"},
+      {u"'tis' he said", kQuoteStyleUs, "O“/1 C”/1"},
+      {u"in '99 and the '20s", kQuoteStyleUs, "A’/1 A’/1"},
+      {u"at two o'clock, ol' man, th' dialect", kQuoteStyleUs, "A’/1 A’/1 A’/1"},
+      {u"don't", kQuoteStyleUs, "A’/1"},
+      {u"the 1990's", kQuoteStyleUs, "A’/1"},
+      {u"He is 5'11\" tall.", kQuoteStyleUs, "P′/1 P″/1"},
+      {u"He is 5’11” tall.", kQuoteStyleUs, "P′/4 P″/4"},
+      {u"Hawai‘i and Kaua'i", kQuoteStyleUs, "A‘ A’/1"},
+      {u"O‘ahu", kQuoteStyleUs, "A‘"},
+      {u"‘Hawaii’", kQuoteStyleUs, "O“/2 C”/2"},
+      {u"He said ‘won’t’", kQuoteStyleUs, "O“/2 A’ C”/2"},
+      {u"The sun’s ′up′", kQuoteStyleUs, "A’ O“/10 C”/10"},
+      // The repair loop: the mark after "dogs" first closes the quotation.
+      {u"'the dogs' bone.'", kQuoteStyleUs, "O“/1 A’/9? C”/1"},
+      {u"'the dogs' bone'", kQuoteStyleUs, "O“/1 C”/1 A’/1"},
+      {u"Hi\" there", kQuoteStyleUs, "C”/8?"},
+      {u"\"Never closed", kQuoteStyleUs, "O“/6?"},
+      {u"'ello there", kQuoteStyleUs, "O‘/7?"},
+      {u"'ello there", kQuoteStyleStraight, "O'/6?"},
+      {u"‘Straight’ book", kQuoteStyleStraight, "O'/2 C'/2"},
+      {u"\"Fine\" here", kQuoteStyleStraight, "O\" C\""},
+      // Code is never read.
+      {u"```\n'x' \"y\"\n```\nok", kQuoteStyleUs, ""},
+      {u"Use `'a'` and `\"b\"` here", kQuoteStyleUs, ""},
+      // Emphasis marks do not hide what stands before a mark.
+      {u"*\"Hi,\"* she said.", kQuoteStyleUs, "O“/1 C”/1"},
+      {u"(\"Aside\")", kQuoteStyleUs, "O“/1 C”/1"},
+      {u"word—\"quote\"", kQuoteStyleUs, "O“/1 C”/1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Summary(c.text, Style(c.style)), c.expected) << platform::Utf16ToUtf8(c.text);
+  }
+}
+
+TEST(QuoteMarks, PrimeFollowsTheFontsGlyphs) {
+  const auto noPrime = Style(kQuoteStyleUs, false);
+  EXPECT_EQ(Summary(u"He is 5'11\" tall.", noPrime), "P' P\"");
+  EXPECT_EQ(Summary(u"He is 5′11″ tall.", noPrime), "P'/5 P\"/5");
+  EXPECT_EQ(Summary(u"He is 5′11″ tall.", Style(kQuoteStyleUs)), "P′ P″");
+}
+
+TEST(QuoteMarks, BookApostropheWordsReadAsElisions) {
+  auto settings = Style(kQuoteStyleUs);
+  EXPECT_EQ(Summary(u"'cuz I said", settings), "O‘/7?");
+  settings.apostropheWords = {u"Cuz"};
+  EXPECT_EQ(Summary(u"'cuz I said", settings), "A’/1");
+  EXPECT_EQ(Summary(u"'cuz' he said", settings), "O“/1 C”/1");
+}
+
+TEST(QuoteMarks, QuotationsCarryIntoTheNextParagraph) {
+  const auto us = Style(kQuoteStyleUs);
+  // Continued by the next paragraph: paired, and carried out.
+  auto first = AnalyzeQuoteMarks(u"\"The first part,", us, {}, u"  \"and the rest.\"");
+  EXPECT_EQ(Summary(first), "O“/1");
+  EXPECT_EQ(first.carryOut, QuoteCarryState{true});
+  // The next paragraph reopens it and closes it.
+  auto second = AnalyzeQuoteMarks(u"\"and the rest.\"", us, first.carryOut, {});
+  EXPECT_EQ(Summary(second), "O“/1 C”/1");
+  EXPECT_TRUE(second.carryOut.empty());
+  // Followed by anything else the opening is unclosed (still carried out).
+  auto alone = AnalyzeQuoteMarks(u"\"The first part,", us, {}, u"Narration.");
+  EXPECT_EQ(Summary(alone), "O“/6?");
+  EXPECT_EQ(alone.carryOut, QuoteCarryState{true});
+  // A paragraph that does not reopen the quotation cuts it.
+  auto cut = AnalyzeQuoteMarks(u"Narration 'here'.", us, {true}, {});
+  EXPECT_EQ(Summary(cut), "O“/1 C”/1");
+  EXPECT_TRUE(cut.carryOut.empty());
+  // Two lines of one text behave like two paragraphs.
+  EXPECT_EQ(Summary(u"\"One,\n\"two.\"", us), "O“/1 O“/1 C”/1");
+  EXPECT_EQ(Summary(u"\"One,\nTwo.\"", us), "O“/6? C”/8?");
+}
+
+TEST(QuoteMarks, EmptyTextKeepsTheCarry) {
+  const QuoteCarryState carry = {true, false};
+  for (std::u16string_view text : {u"", u"\n\n", u"  \n\t"}) {
+    const auto analysis = AnalyzeQuoteMarks(text, Style(kQuoteStyleUs), carry, {});
+    EXPECT_TRUE(analysis.marks.empty());
+    EXPECT_EQ(analysis.carryOut, carry);
+  }
+}
+
+TEST(QuoteMarks, FixesReplaceEveryMarkAndKeepTheLength) {
+  const auto us = Style(kQuoteStyleUs);
+  EXPECT_EQ(FixCertainQuotes(u"\"Hi,\" she said, 'twas 'late", us, {}), u"“Hi,” she said, ’twas ‘late");
+  EXPECT_EQ(FixCertainQuotes(u"\"More 'inner' text.\"", us, {true}), u"“More ‘inner’ text.”");
+  const std::u16string other = u"“Hi,” she said.";
+  EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi,\" she said.", other, us), other);
+  EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi,\" he said.", other, us), u"“Hi,” he said.");
+  EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi\"", std::nullopt, us), u"“Hi”");
+}
+
+TEST(QuoteMarks, CertainFixesOfOneLine) {
+  const std::u16string text = u"\"a\"\n'b \"c\"";
+  const auto analysis = AnalyzeQuoteMarks(text, Style(kQuoteStyleUs), {}, {});
+  const auto firstLine = CertainQuoteFixesInLine(text, analysis, 1);
+  ASSERT_EQ(firstLine.size(), 2u);
+  EXPECT_EQ(firstLine[1].position, 2u);
+  const auto secondLine = CertainQuoteFixesInLine(text, analysis, 6);
+  ASSERT_EQ(secondLine.size(), 2u);  // the unclosed 'b is uncertain
+  EXPECT_EQ(secondLine[0].position, 7u);
+}
+
+TEST(QuoteMarks, DescribesProblems) {
+  struct DescribeCase {
+    std::u16string text;
+    uint8_t style;
+    size_t mark;
+    QuoteProblemText expected;
+  };
+  const DescribeCase cases[] = {
+      {u"'ello there", kQuoteStyleUs, 0,
+       {u"Opening quote with no closing quote. An apostrophe?", u"Make it ’ (apostrophe: ’ello)",
+        u"Keep it as an opening quote", u"ello", false}},
+      {u"\"Hi", kQuoteStyleUs, 0,
+       {u"Opening quote with no closing quote", u"Make it “ (opening quote)", u"Keep it as an opening quote", u"",
+        false}},
+      {u"“Hi,” she said.", kQuoteStyleBritish, 1,
+       {u"US quote mark in a British book", u"Make it ’ (closing quote)", u"", u"", true}},
+      {u"‘Hi,’ she said.", kQuoteStyleUs, 0,
+       {u"British quote mark in a US book", u"Make it “ (opening quote)", u"", u"", true}},
+      {u"“Hi”", kQuoteStyleStraight, 0,
+       {u"Curly quote mark: this book uses straight quotes", u"Make it \" (opening quote)", u"", u"", false}},
+      {u"5'", kQuoteStyleUs, 0, {u"Straight quote: this book uses curly quotes", u"Make it ′ (prime)", u"", u"", true}},
+      {u"'the dogs' bone.'", kQuoteStyleUs, 1,
+       {u"Apostrophe or closing quote? It decides whether the quotes pair up", u"Make it ’ (apostrophe)",
+        u"Keep it as an apostrophe", u"",
+        false}},
+  };
+  for (const auto& c : cases) {
+    const auto analysis = AnalyzeQuoteMarks(c.text, Style(c.style), {}, {});
+    ASSERT_LT(c.mark, analysis.marks.size()) << platform::Utf16ToUtf8(c.text);
+    const auto got = DescribeQuoteProblem(c.text, analysis.marks[c.mark], c.style);
+    EXPECT_EQ(got.problem, c.expected.problem) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(got.fix, c.expected.fix) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(got.keep, c.expected.keep) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(got.apostropheWord, c.expected.apostropheWord) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(got.certain, c.expected.certain) << platform::Utf16ToUtf8(c.text);
+  }
+}
+
+TEST(QuoteMarks, DetectsStyles) {
+  EXPECT_EQ(NormalizeImportedQuotes(u"‘a’ ‘b’ ‘d’ “c”", kQuoteStyleUs), kQuoteStyleBritish);
+  EXPECT_EQ(NormalizeImportedQuotes(u"‘a’ “c”", kQuoteStyleBritish), kQuoteStyleUs);
+  EXPECT_EQ(NormalizeImportedQuotes(u"it’s \"plain\"", kQuoteStyleBritish), kQuoteStyleBritish);
+
+  const std::vector<std::u16string_view> curlyBritish = {u"‘a’ ‘b’", u"‘c’ “d”"};
+  const std::vector<std::u16string_view> apostrophesOnly = {u"it’s", u"plain"};
+  const std::vector<std::u16string_view> plain = {u"\"plain\""};
+  EXPECT_EQ(DetectLegacyQuoteStyle(0, curlyBritish), kQuoteStyleBritish);
+  EXPECT_EQ(DetectLegacyQuoteStyle(0, apostrophesOnly), kQuoteStyleUs);
+  EXPECT_EQ(DetectLegacyQuoteStyle(0, plain), kQuoteStyleStraight);
+  EXPECT_EQ(DetectLegacyQuoteStyle(1, curlyBritish), kQuoteStyleStraight);
+  EXPECT_EQ(DetectLegacyQuoteStyle(2, plain), kQuoteStyleUs);
+}
+
+}  // namespace
+}  // namespace language
