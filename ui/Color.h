@@ -1,0 +1,35 @@
+// Colour values of the control kit (0x00BBGGRR, red in the low byte) and the
+// per-channel arithmetic that derives hover, pressed and disabled colours.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+namespace ui {
+
+using ColorRef = std::uint32_t;
+
+constexpr ColorRef MakeColor(int red, int green, int blue) {
+  return static_cast<ColorRef>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
+}
+constexpr int RedOf(ColorRef c) { return static_cast<int>(c & 0xFF); }
+constexpr int GreenOf(ColorRef c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int BlueOf(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// Each channel times `factor` in 32-bit float, truncated and clamped to 0..255.
+ColorRef MultiplyColor(ColorRef c, float factor);
+// Per channel b + (a - b) * t in double, truncated toward zero: b moved the
+// fraction t toward a.
+ColorRef BlendColor(ColorRef a, ColorRef b, double t);
+// Per channel (a * wa + b * wb) / 255 in integers, truncated.
+ColorRef MixColor(ColorRef a, int wa, ColorRef b, int wb);
+// The same function applied to every channel.
+template <typename F>
+ColorRef MapChannels(ColorRef c, F f) {
+  return MakeColor(f(RedOf(c)), f(GreenOf(c)), f(BlueOf(c)));
+}
+
+void SetSourceColor(cairo_t* cr, ColorRef c);
+
+}  // namespace ui

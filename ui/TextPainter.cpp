@@ -1,0 +1,112 @@
+// Pango text measuring and drawing for the control kit.
+#include "ui/TextPainter.h"
+
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+#include "platform/TextConvert.h"
+
+namespace ui {
+namespace {
+
+struct FontDescription {
+  explicit FontDescription(const FontSpec& font) : handle(pango_font_description_new()) {
+    pango_font_description_set_family(handle, font.face.c_str());
+    pango_font_description_set_absolute_size(handle, static_cast<double>(font.pixelHeight) * PANGO_SCALE);
+    pango_font_description_set_weight(handle, static_cast<PangoWeight>(font.weight));
+  }
+  ~FontDescription() { pango_font_description_free(handle); }
+  FontDescription(const FontDescription&) = delete;
+  FontDescription& operator=(const FontDescription&) = delete;
+  PangoFontDescription* handle;
+};
+
+struct LayoutDeleter {
+  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+void SetLayoutText(PangoLayout* layout, const FontSpec& font, std::u16string_view text) {
+  FontDescription description(font);
+  pango_layout_set_font_description(layout, description.handle);
+  const std::string utf8 = platform::Utf16ToUtf8(text);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+}
+
+class PangoTextMeasurer final : public TextMeasurer {
+ public:
+  PangoTextMeasurer() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {}
+  ~PangoTextMeasurer() override { g_object_unref(context_); }
+
+  int TextWidth(const FontSpec& font, std::u16string_view text) const override {
+    if (text.empty()) return 0;
+    LayoutPtr layout(pango_layout_new(context_));
+    SetLayoutText(layout.get(), font, text);
+    int width = 0;
+    pango_layout_get_pixel_size(layout.get(), &width, nullptr);
+    return width;
+  }
+
+  int TextHeight(const FontSpec& font) const override {
+    LayoutPtr layout(pango_layout_new(context_));
+    SetLayoutText(layout.get(), font, u"Ag");
+    int height = 0;
+    pango_layout_get_pixel_size(layout.get(), nullptr, &height);
+    return height;
+  }
+
+  int TextAscent(const FontSpec& font) const override {
+    LayoutPtr layout(pango_layout_new(context_));
+    SetLayoutText(layout.get(), font, u"Ag");
+    return pango_layout_get_baseline(layout.get()) / PANGO_SCALE;
+  }
+
+ private:
+  PangoContext* context_;
+};
+
+}  // namespace
+
+const TextMeasurer& DefaultTextMeasurer() {
+  static const PangoTextMeasurer measurer;
+  return measurer;
+}
+
+void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text, const Rect& rect, ColorRef color,
+                    unsigned flags) {
+  if (text.empty() || rect.IsEmpty()) return;
+  LayoutPtr layout(pango_cairo_create_layout(cr));
+  SetLayoutText(layout.get(), font, text);
+  if (flags & kTextWrap) {
+    pango_layout_set_width(layout.get(), rect.Width() * PANGO_SCALE);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout.get(), (flags & kTextCenter)  ? PANGO_ALIGN_CENTER
+                                             : (flags & kTextRight) ? PANGO_ALIGN_RIGHT
+                                                                    : PANGO_ALIGN_LEFT);
+  } else {
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    if (flags & kTextEndEllipsis) {
+      pango_layout_set_width(layout.get(), rect.Width() * PANGO_SCALE);
+      pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    }
+  }
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout.get(), &width, &height);
+  double x = rect.left;
+  if (!(flags & kTextWrap)) {
+    if (flags & kTextCenter) x = rect.left + (rect.Width() - width) / 2;
+    else if (flags & kTextRight) x = rect.right - width;
+  }
+  const double y = (flags & kTextVCenter) ? rect.top + (rect.Height() - height) / 2 : rect.top;
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_clip(cr);
+  SetSourceColor(cr, color);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout.get());
+  cairo_restore(cr);
+}
+
+}  // namespace ui
