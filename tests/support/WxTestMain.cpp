@@ -29,6 +29,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
+  // A failed wx assertion is a test failure, never a dialog waiting for a
+  // person (which would hang the run).
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "wx assertion failed in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
+        << msg.utf8_str().data();
+  });
   // No test may ever wait for a person.
   platform::ui::SetMessageBoxResponder([](const platform::ui::MessageBoxRequest& request) {
     ADD_FAILURE() << "unexpected message box";

@@ -205,6 +205,9 @@ TEST(SplitterControl, DragCommitsTheClampedPositionOnRelease) {
   uitest::SendMouse(splitter, wxEVT_MOTION, 50, 10);
   wxMouseCaptureLostEvent lost(splitter->GetId());
   splitter->GetEventHandler()->ProcessEvent(lost);
+  // A real loss takes the window off wx's capture stack; the synthetic one
+  // cannot, so the test lets go of the capture itself.
+  if (splitter->HasCapture()) splitter->ReleaseMouse();
   EXPECT_FALSE(splitter->IsDragging());
   EXPECT_EQ(splitter->position, 400);
   EXPECT_EQ(committed.size(), 4u);
