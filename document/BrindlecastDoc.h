@@ -9,24 +9,30 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/BookData.h"
 #include "document/DocumentView.h"
 #include "document/PictureThumbnail.h"
 #include "document/UndoStep.h"
+#include "formats/ImportChunk.h"
+#include "language/QuoteMarks.h"
 #include "exchange/ExportRecord.h"
 #include "typeset/PageSetup.h"
 
 namespace platform {
 class Archive;
+struct AtomicFileOps;
 }
 namespace document {
 class IBlockClipboard;
+class ILifecycleHost;
 }
 
 class CBrindlecastDoc {
@@ -48,9 +54,6 @@ class CBrindlecastDoc {
   // Typing in a pane's editor not yet recorded; panes set it through
   // LoadPendingTextEdit and ClearPendingTextEdit.
   PendingTextEdit pendingTextEdit;
-  // Applies the certain quote fixes of the book's quote style to a note
-  // before it is stored; without one, notes are stored as given.
-  std::function<std::u16string(std::u16string_view note)> fixNoteQuotes;
 
   // ---- File (document/BrindlecastDoc.cpp) ----
 
@@ -200,4 +203,202 @@ class CBrindlecastDoc {
   // next snapshot shares those that did not change.
   std::unordered_map<uint32_t, std::shared_ptr<const BookBlock>> snapshotBlocks_;
   std::shared_ptr<const SharedBlockList> lastBlockList_;
+
+  // Lifecycle: new, open, save, autosave, recovery
+  // (document/DocumentLifecycle.cpp; the file helpers are in DocumentLifecycle.h)
+ public:
+  std::filesystem::path pathName;  // the saved file; empty while untitled
+  std::u16string title = u"Untitled";
+  // Set by the main frame after each written autosave; 0 until then. It tells
+  // new and open that the leaving document's autosave must be deleted.
+  uint64_t lastAutosaveTick = 0;
+  // The system calls of saves and autosaves; null means the real ones (tests
+  // make a step fail).
+  const platform::AtomicFileOps* fileOps = nullptr;
+
+  // The program's services for the operations below, which need one.
+  void SetLifecycleHost(document::ILifecycleHost* host) { lifecycleHost_ = host; }
+  // Empties the book for a new document or before a file is read: pending
+  // typing and both undo stacks, blocks, ids, document id, export records.
+  void DeleteContents();
+  // File New: a fresh book with the program's defaults and one empty text
+  // block; the leaving document's autosave is deleted.
+  bool OnNewDocument();
+  // File Open, offering to recover a newer autosave beside the file. False
+  // after a reported failure; the document then is as it was.
+  bool OnOpenDocument(const std::filesystem::path& path);
+  // Writes the document to `path` crash-safely with rotating backups, then
+  // deletes its autosave. False after a reported failure; the file and its
+  // backups are then as they were.
+  bool OnSaveDocument(const std::filesystem::path& path);
+  // Deletes the document's autosave as it closes.
+  void OnCloseDocument();
+  // Save (`replace` with the path name) and Save As (empty `path`: asks for
+  // one). With `replace` the saved path becomes the document's path name.
+  bool DoSave(const std::filesystem::path& path, bool replace);
+  void SetPathName(const std::filesystem::path& path);
+  // Shows a failed load or save: a file from a newer version of the program
+  // gets its own message.
+  void ReportSaveLoadException(const std::filesystem::path& path, const std::exception& error, bool saving);
+  // The path name followed by ".autosave", or the untitled autosave.
+  std::filesystem::path GetAutosavePath() const;
+  // Writes the autosave atomically; false leaves the previous one as it was
+  // and no temporary file. The modified flag is not touched.
+  bool WriteAutosave(const std::filesystem::path& target);
+  // "<file name>" was saved by a newer version... for the last component of
+  // `path`.
+  static std::u16string FormatNewerVersionMessage(const std::filesystem::path& path);
+  // Start-up: when this instance's untitled autosave exists, asks whether to
+  // recover it; Yes opens it as an untitled, modified document titled
+  // "Recovered Document". The file is deleted after it opened or after No; a
+  // file that fails to open stays. True when the document was recovered.
+  bool RecoverUntitledAutosave();
+
+ private:
+  document::ILifecycleHost& LifecycleHost() const;
+  // Reads the file into the document; reports and answers false on failure.
+  bool ReadDocumentFile(const std::filesystem::path& path);
+  std::vector<uint8_t> StoreToBytes();
+  void ResetForNewBook();
+
+  document::ILifecycleHost* lifecycleHost_ = nullptr;
+
+  // Text commands (document/TextCommands.cpp)
+ public:
+  // The document's copy of the Chunking settings, used by the split commands.
+  formats::ImportChunkingOptions chunking;
+
+  // Splits the block at `position` (UTF-16 units into its live text; a line
+  // feed there is dropped), every other version at the matching place.
+  // Records and sends nothing; false when either part would be blank.
+  bool SplitBlockAtPosition(uint32_t blockId, size_t position, uint32_t& newBlockId);
+  // The block view's manual split, as one step with hint -2.
+  bool ChangeBlockStructureAt(uint32_t blockId, size_t position);
+  // As ChangeBlockStructureAt; the first part becomes a chapter start.
+  bool MakeChapterStart(uint32_t blockId, size_t position);
+  // Split: re-cuts a one-version text block with the Markdown importer.
+  bool SplitBlock(uint32_t blockId);
+  // Split on every one-version text block; false when nothing changed.
+  bool AutoSplitParagraphs();
+  // Joins the block with the next one, version by version, live with live.
+  bool MergeWithNextBlock(uint32_t blockId);
+  // Inserts an empty summary block before every text block starting with
+  // `prefix` (case-insensitive) that has none; returns how many.
+  uint32_t AddSummaryPoints(std::u16string_view prefix);
+  // Replace # markdown with H Style: cuts one-version text blocks at their
+  // heading lines into blocks with paragraph styles, as one step (hint 0).
+  // `skipped` counts blocks with several versions that hold heading lines.
+  bool ReplaceMarkdownHeadings(uint32_t& converted, uint32_t& skipped);
+  // Replace All over the live versions (block id 0: every block) as one
+  // undo step; returns the replacements, `blocksChanged` the blocks.
+  uint32_t ReplaceInBook(std::u16string_view find, std::u16string_view replacement, bool matchCase, bool wholeWord,
+                         uint32_t blockId, uint32_t& blocksChanged);
+
+ private:
+  bool SplitAndRecord(uint32_t blockId, size_t position, bool chapterStart);
+  void RecordStructureChange(DocSnapshot before, DocumentUpdateHint hint, BlockStructureUpdateHint structure);
+
+  // Book settings (document/BookSettings.cpp)
+ public:
+  // The quote analysis of one block as the editors show it.
+  struct BlockQuoteCheck {
+    bool isText = false;  // a text block was found and analysed
+    language::QuoteCarryState carryIn;  // quotations open before the block
+    language::QuoteAnalysis analysis;
+    std::u16string nextText;  // the following paragraph when quotes may carry into it
+  };
+  struct WordTotals {
+    uint32_t lastPdfPageCount = 0;
+    uint64_t wordTotal = 0;
+    uint32_t family = 0;  // the print style's family: 0 Prose, 1 Technical
+  };
+
+  // Open-document state, never saved: pages of the last PDF export, and the
+  // quote findings the user ignored as (version id, finding key) pairs.
+  uint32_t lastPdfPageCount = 0;
+  std::set<std::pair<uint32_t, uint64_t>> ignoredQuoteFindings;
+
+  // Sets the print style, switches and page layout as one step; false when
+  // all were equal. Sends -7 when the effective page setup changed, else 0.
+  bool SetHouseStyle(const HouseStyle& style, bool justify, bool hyphenate, uint8_t quoteStyle,
+                     const PageLayout& layout);
+  // The settings every quote check and fix of this book uses; the body
+  // font's prime glyphs are tested once per family.
+  language::QuoteSettings GetQuoteSettings();
+  BlockQuoteCheck CheckBlockQuotes(uint32_t blockId);
+  // The note with its certain quote fixes applied, as scripts store notes.
+  std::u16string FixNoteQuotes(std::u16string_view note);
+  // Lower-cased, trimmed, de-duplicated; one step; false when unchanged.
+  bool SetApostropheWords(const std::vector<std::u16string>& words);
+  // Adds to the spell checker's project words; no undo step.
+  void AddProjectWord(std::u16string word);
+  WordTotals BookWordTotals() const;
+
+ private:
+  std::u16string primeFamilyTested_;
+  bool primeFamilyHasPrimes_ = true;
+
+  // Edit batches (document/EditBatches.cpp)
+ public:
+  // A script run as one undo step: operations inside record no steps of
+  // their own; the end records one step back to the state at the begin
+  // (also when nothing changed). A begin while open is ignored.
+  void BeginScriptEdits();
+  void EndScriptEdits();
+  // A multi-block command (Replace All, quote fixes) as one undo step; inside
+  // a script or agent run it becomes part of that run's step.
+  void BeginCommandEdits();
+  void EndCommandEdits();
+  // An agent run: one undo step at the end when the book changed.
+  void BeginAgentRun();
+  void EndAgentRun();
+  bool ScriptBatchOpen() const { return scriptBatch_.open; }
+  bool AgentBatchOpen() const { return agentBatch_.open; }
+
+  // Writes of the script host; each sets the modified flag and sends -1
+  // (-4 for a new block) and records nothing.
+  bool SetVersionTextFromScript(uint32_t blockId, uint32_t versionIndex, std::u16string text);
+  bool SetNoteFromScript(uint32_t blockId, std::u16string_view note);
+  bool AppendVersionFromScript(uint32_t blockId, std::u16string text);
+  bool DeleteVersionFromScript(uint32_t blockId, uint32_t versionIndex);
+  // After-block id 0 only for an empty book.
+  bool AddBlockFromScript(uint32_t afterId, uint32_t kind, std::u16string text, std::u16string note);
+  // Makes the version live and edit; a step of its own outside a batch.
+  bool SetLiveVersionFromScript(uint32_t blockId, uint32_t versionIndex);
+  // Saves to the document's own file, then a copy: a bare file name inside
+  // the "saves" folder of the user data folder, or with an empty name the
+  // next numbered name beside the document. An existing copy is kept unless
+  // `overwrite`. A refused name throws std::invalid_argument with the reason.
+  bool SaveIncremental(std::u16string_view label, std::u16string_view fileName, bool overwrite);
+
+  // Writes of the agent runner, quotes fixed first. Inside a run they only
+  // mark it changed; outside one they set modified and send -1.
+  bool WriteAgentResult(uint32_t blockId, std::u16string_view text, bool asNewVersion);
+  // Mode 1 fills only a blank summary (else `skipped` is set).
+  bool WriteAgentSummary(uint32_t blockId, std::u16string_view text, int mode, bool& skipped);
+
+  // The chat transcript; no undo steps, modified flag set.
+  void AppendChatMessage(int32_t key, std::u16string text);
+  void SetChatMessageText(size_t index, std::u16string text);
+
+ private:
+  struct EditBatch {
+    bool open = false;
+    bool dirty = false;
+    DocSnapshot snapshot;
+  };
+  bool AnyBatchOpen() const;
+  // Forgets every open batch without recording (the content is being replaced).
+  void DiscardEditBatches();
+  void OpenBatch(EditBatch& batch);
+  // Records the outermost batch's step when no batch stays open; true then.
+  bool CloseBatch(EditBatch& batch, bool record);
+  bool BookDiffersFrom(const DocSnapshot& snapshot) const;
+  void NoteAgentWrite(uint32_t blockId);
+
+  EditBatch scriptBatch_;
+  EditBatch agentBatch_;
+  EditBatch commandBatch_;
+  DocSnapshot outerBatchSnapshot_;  // the state when the first open batch began
+  bool outerBatchRecords_ = false;  // a closed batch wants the outer step
 };

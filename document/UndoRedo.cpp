@@ -180,7 +180,8 @@ void CBrindlecastDoc::ApplyStep(UndoStep step, int direction) {
   const PageSetup pageBefore = EffectivePageSetup();
   recordingSuppressed_ = true;
   ApplyStepToBook(step, direction);
-  recordingSuppressed_ = false;
+  // An open edit batch keeps recording off until it closes.
+  recordingSuppressed_ = AnyBatchOpen();
   (direction == 0 ? redoSteps_ : undoSteps_).push_back(std::move(step));
   ClearPendingTextEdit();
   SetModifiedFlag(true);

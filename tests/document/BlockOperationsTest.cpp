@@ -182,11 +182,6 @@ TEST(BlockOperationsTest, TitlePageIsBuiltOnceThenSelected) {
 TEST(BlockOperationsTest, NotesAreFixedBeforeTheyAreCompared) {
   TestDoc t({u"A"});
   t.Block(0).note = u"\u201Cquoted\u201D";
-  t.doc.fixNoteQuotes = [](std::u16string_view note) {
-    std::u16string fixed(note);
-    for (auto& c : fixed) c = c == u'"' ? (&c == &fixed.front() ? u'\u201C' : u'\u201D') : c;
-    return fixed;
-  };
   EXPECT_TRUE(t.doc.SetBlockNote(t.Id(0), u"\"quoted\""));
   EXPECT_TRUE(t.doc.UndoSteps().empty());
   EXPECT_TRUE(t.view.hints.empty());

@@ -1,0 +1,158 @@
+// Book-level settings of the document: house style and page, quote
+// settings, quote checks and fixes, apostrophe and project words, and the
+// totals the page and publish dialogs show.
+#include "document/BookSettings.h"
+
+#include <algorithm>
+#include <map>
+
+#include "document/TextCommands.h"
+#include "platform/Unicode.h"
+#include "typeset/DefaultToGeorgia.h"
+#include "typeset/ShippedFonts.h"
+
+namespace {
+
+// One apostrophe word as the list stores it, or empty to skip it.
+std::u16string NormalizeApostropheWord(std::u16string_view word) {
+  const size_t first = word.find_first_not_of(u" \t\r\n'\u2019");
+  if (first == std::u16string_view::npos) return {};
+  const size_t last = word.find_last_not_of(u" \t\r\n");
+  return platform::unicode::ToLower(word.substr(first, last + 1 - first));
+}
+
+}  // namespace
+
+bool CBrindlecastDoc::SetHouseStyle(const HouseStyle& style, bool justify, bool hyphenate, uint8_t quoteStyle,
+                                    const PageLayout& layout) {
+  if (style.Equals(book.printStyle) && justify == book.justify && hyphenate == book.hyphenate &&
+      quoteStyle == book.quoteStyle && layout == book.pageLayout) {
+    return false;
+  }
+  const PageSetup pageBefore = EffectivePageSetup();
+  // Typing recorded first keeps it undoable apart from the style change.
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  book.printStyle = style;
+  book.justify = justify;
+  book.hyphenate = hyphenate;
+  book.quoteStyle = quoteStyle;
+  book.pageLayout = layout;
+  RecordChange(std::move(before), EffectivePageSetup() == pageBefore ? HintRebuildAll : HintPageSetupChanged);
+  return true;
+}
+
+language::QuoteSettings CBrindlecastDoc::GetQuoteSettings() {
+  language::QuoteSettings settings;
+  settings.style = book.quoteStyle;
+  settings.apostropheWords = book.apostropheWords;
+  const std::u16string family = typeset::DefaultToGeorgia(book.printStyle.bodyFont);
+  if (family != primeFamilyTested_) {
+    primeFamilyTested_ = family;
+    primeFamilyHasPrimes_ = typeset::FontHasPrimeGlyphs(family);
+  }
+  settings.fontHasPrime = primeFamilyHasPrimes_;
+  return settings;
+}
+
+CBrindlecastDoc::BlockQuoteCheck CBrindlecastDoc::CheckBlockQuotes(uint32_t blockId) {
+  BlockQuoteCheck check;
+  const BookBlock* block = book.FindBlock(blockId);
+  if (!block || block->kind != kBlockText) return check;
+  const auto items = language::CollectQuoteReviewItems(book.blocks, false);
+  const auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.blockId == blockId; });
+  if (item == items.end()) return check;
+  const auto index = static_cast<size_t>(item - items.begin());
+  const auto settings = GetQuoteSettings();
+  check.isText = true;
+  check.carryIn = language::QuoteCarryBefore(items, index, settings);
+  check.nextText = language::NextLiveParagraphText(items, index);
+  check.analysis = language::AnalyzeQuoteMarks(item->text, settings, check.carryIn, check.nextText);
+  return check;
+}
+
+bool CBrindlecastDoc::SetApostropheWords(const std::vector<std::u16string>& words) {
+  std::vector<std::u16string> list;
+  for (const auto& word : words) {
+    std::u16string normalized = NormalizeApostropheWord(word);
+    if (!normalized.empty() && std::find(list.begin(), list.end(), normalized) == list.end()) {
+      list.push_back(std::move(normalized));
+    }
+  }
+  if (list == book.apostropheWords) return false;
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  book.apostropheWords = std::move(list);
+  RecordChange(std::move(before), HintRebuildAll);
+  return true;
+}
+
+void CBrindlecastDoc::AddProjectWord(std::u16string word) {
+  if (word.empty() || std::find(book.projectWords.begin(), book.projectWords.end(), word) != book.projectWords.end()) {
+    return;
+  }
+  book.projectWords.push_back(std::move(word));
+  SetModifiedFlag(true);
+}
+
+CBrindlecastDoc::WordTotals CBrindlecastDoc::BookWordTotals() const {
+  WordTotals totals;
+  totals.lastPdfPageCount = lastPdfPageCount;
+  totals.family = book.printStyle.family;
+  for (const auto& block : book.blocks) {
+    if (block.kind == kBlockText && block.liveIndex < block.versions.size()) {
+      totals.wordTotal += block.versions[block.liveIndex].wordCount;
+    }
+  }
+  return totals;
+}
+
+namespace document {
+
+uint64_t QuoteFindingKey(const language::QuoteMark& mark) { return (mark.position << 16) | mark.character; }
+
+QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {
+  QuoteReviewFindings review;
+  review.items = language::CollectQuoteReviewItems(doc.book.blocks, false);
+  for (auto& finding : language::ConvertBookQuoteStyle(review.items, doc.GetQuoteSettings(), language::kQuoteListProblems)) {
+    if (finding.paragraphIndex >= review.items.size()) continue;
+    const uint32_t versionId = review.items[finding.paragraphIndex].versionId;
+    if (doc.ignoredQuoteFindings.count({versionId, QuoteFindingKey(finding.mark)})) continue;
+    review.findings.push_back(std::move(finding));
+  }
+  return review;
+}
+
+bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
+  std::map<uint32_t, std::vector<const QuoteFix*>> byVersion;
+  for (const auto& fix : fixes) byVersion[fix.versionId].push_back(&fix);
+  struct Change {
+    uint32_t blockId;
+    uint32_t versionIndex;
+    std::u16string text;
+  };
+  std::vector<Change> changes;
+  for (const auto& block : doc.book.blocks) {
+    for (size_t v = 0; v < block.versions.size(); ++v) {
+      const auto found = byVersion.find(block.versions[v].id);
+      if (found == byVersion.end()) continue;
+      std::u16string text = block.versions[v].text.str();
+      bool changed = false;
+      for (const QuoteFix* fix : found->second) {
+        if (fix->position < 0 || static_cast<uint64_t>(fix->position) >= text.size()) continue;
+        char16_t& c = text[static_cast<size_t>(fix->position)];
+        if (c != fix->expected) continue;
+        c = fix->replacement;
+        changed = true;
+      }
+      if (changed) changes.push_back({block.id, static_cast<uint32_t>(v), std::move(text)});
+    }
+  }
+  if (changes.empty()) return false;
+  doc.BeginCommandEdits();
+  for (auto& change : changes) doc.SetVersionTextFromScript(change.blockId, change.versionIndex, std::move(change.text));
+  doc.EndCommandEdits();
+  return true;
+}
+
+}  // namespace document

@@ -1,0 +1,579 @@
+// The document's life on disk: new, open with autosave recovery, crash-safe
+// save with rotating backups, autosave, close and start-up recovery.
+#include "document/DocumentLifecycle.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "document/BrindlecastDoc.h"
+#include "exchange/DocumentId.h"
+#include "platform/Archive.h"
+#include "platform/Folders.h"
+#include "platform/TextConvert.h"
+#include "publish/HouseStyles.h"
+#include "typeset/ExportMetadata.h"
+
+namespace fs = std::filesystem;
+using document::PathWithSuffix;
+
+namespace {
+
+// Documents hold their pictures, so they may be far larger than settings files.
+constexpr size_t kMaxDocumentBytes = size_t{2} << 30;
+constexpr size_t kMaxSuggestedNameUnits = 256;
+
+constexpr std::u16string_view kRecoverAutosaveQuestion =
+    u"An automatic backup of \"%s\" exists that is newer than the file.\nIt may contain unsaved changes from a "
+    u"session that ended unexpectedly.\n\nRecover the automatic backup?\n\n(No opens the file as last saved and "
+    u"deletes the automatic backup.)";
+constexpr std::u16string_view kRecoverUntitledQuestion =
+    u"Quillfern found an automatic backup of an unsaved document\nfrom a session that ended unexpectedly.\n\n"
+    u"Recover it?\n\n(No deletes the automatic backup.)";
+constexpr std::u16string_view kNewerVersionMessage =
+    u"\"%s\" was saved by a newer version of Quillfern and cannot be opened by this one.\n\nUpdate Quillfern to "
+    u"open it. The file has not been changed.";
+constexpr std::u16string_view kNewerAnnotationsMessage =
+    u"Some pictures in this document have annotations made by a newer version of Quillfern.\n\nThey are not shown "
+    u"or editable here, but they are kept intact: saving writes them back unchanged. Editing a picture's "
+    u"annotations will ask first, because that replaces them.";
+constexpr std::u16string_view kConvertedStatus =
+    u"Converted from an older version of Quillfern: chapters, page breaks and scene breaks are now part of each "
+    u"block; old labels that were notes stay as notes.";
+
+std::u16string FormatWithName(std::u16string_view pattern, std::u16string_view name) {
+  std::u16string text(pattern);
+  const size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+std::u16string FileNameOf(const fs::path& path) { return path.filename().u16string(); }
+
+void RemoveQuietly(const fs::path& path) {
+  if (path.empty()) return;
+  std::error_code error;
+  fs::remove(path, error);
+}
+
+[[noreturn]] void ThrowSaveError(const fs::path& target, const char* step, int error) {
+  throw std::system_error(error, std::generic_category(),
+                          "saving \"" + target.string() + "\" failed while " + step);
+}
+
+fs::path HiddenSibling(const fs::path& target, std::string_view kind) {
+  thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  for (int i = 0; i < 8; ++i) name += kAlphabet[pick(generator)];
+  name += kind;
+  return target.parent_path() / name;
+}
+
+bool Exists(const fs::path& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The new file beside the target; removed again unless it was moved into place.
+class PendingFile {
+ public:
+  PendingFile(const fs::path& target, std::span<const uint8_t> bytes, const platform::AtomicFileOps& ops) {
+    struct stat old;
+    const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      path_ = HiddenSibling(target, ".tmp");
+      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      const int error = errno;
+      path_.clear();
+      ThrowSaveError(target, "creating the temporary file", error);
+    }
+    const char* step = nullptr;
+    int error = 0;
+    const auto fail = [&](const char* what, int code) {
+      step = what;
+      error = code;
+    };
+    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) fail("setting the file's permissions", errno);
+    for (size_t done = 0; !step && done < bytes.size();) {
+      const ssize_t written = ops.write(fd, bytes.data() + done, bytes.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) fail("writing the temporary file", written < 0 ? errno : EIO);
+      else done += static_cast<size_t>(written);
+    }
+    if (!step && ops.fsync(fd) != 0) fail("flushing the temporary file", errno);
+    if (::close(fd) != 0 && !step) fail("closing the temporary file", errno);
+    if (step) {
+      // The destructor does not run for a constructor that throws.
+      ::unlink(path_.c_str());
+      path_.clear();
+      ThrowSaveError(target, step, error);
+    }
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  const fs::path& Path() const { return path_; }
+  void Placed() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+// The renames of a backup rotation, so a failed save can put every file back.
+class RenameJournal {
+ public:
+  explicit RenameJournal(const platform::AtomicFileOps& ops) : ops_(ops) {}
+  bool Rename(const fs::path& from, const fs::path& to) {
+    if (ops_.rename(from.c_str(), to.c_str()) != 0) return false;
+    done_.emplace_back(from, to);
+    return true;
+  }
+  void Created(const fs::path& path) { created_ = path; }
+  // Puts every file back where it was, newest step first.
+  void Undo() {
+    if (!created_.empty()) ::unlink(created_.c_str());
+    created_.clear();
+    for (auto it = done_.rbegin(); it != done_.rend(); ++it) ::rename(it->second.c_str(), it->first.c_str());
+    done_.clear();
+  }
+
+ private:
+  const platform::AtomicFileOps& ops_;
+  std::vector<std::pair<fs::path, fs::path>> done_;
+  fs::path created_;
+};
+
+// `target` as ".bak1": a hard link to the current file, or a flushed copy
+// where the file system has no links.
+bool LinkOrCopy(const fs::path& target, const fs::path& backup, RenameJournal& journal) {
+  if (::link(target.c_str(), backup.c_str()) == 0) {
+    journal.Created(backup);
+    return true;
+  }
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(target, kMaxDocumentBytes);
+    PendingFile copy(backup, bytes, platform::SystemFileOps());
+    if (::rename(copy.Path().c_str(), backup.c_str()) != 0) return false;
+    copy.Placed();
+    journal.Created(backup);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Moves ".bakN" aside (into `setAside`), shifts the others up by one and
+// makes ".bak1" from the current file.
+bool RotateBackups(const fs::path& target, int count, RenameJournal& journal, fs::path& setAside) {
+  const auto backup = [&](int k) { return PathWithSuffix(target, ".bak" + std::to_string(k)); };
+  if (Exists(backup(count))) {
+    setAside = HiddenSibling(target, ".old");
+    if (!journal.Rename(backup(count), setAside)) return false;
+  }
+  for (int k = count - 1; k >= 1; --k) {
+    if (Exists(backup(k)) && !journal.Rename(backup(k), backup(k + 1))) return false;
+  }
+  return LinkOrCopy(target, backup(1), journal);
+}
+
+void SyncFolder(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The process's hold on the untitled autosave.
+struct UntitledLock {
+  std::mutex mutex;
+  fs::path lockPath;
+  int fd = -1;
+};
+
+UntitledLock& TheUntitledLock() {
+  static UntitledLock lock;
+  return lock;
+}
+
+void ReleaseLocked(UntitledLock& lock) {
+  if (lock.fd >= 0) ::close(lock.fd);
+  lock.fd = -1;
+  lock.lockPath.clear();
+}
+
+}  // namespace
+
+namespace document {
+
+std::filesystem::path PathWithSuffix(const fs::path& path, std::string_view suffix) {
+  fs::path result = path;
+  result += suffix;
+  return result;
+}
+
+int ReadBackupCount(const platform::ISettingsStore& settings) {
+  const int count = settings.GetInt(kBackupCountSection, kBackupCountName, kBackupCountDefault);
+  return std::clamp(count, 0, kMaxBackupCount);
+}
+
+void SaveFileWithBackups(const fs::path& target, std::span<const uint8_t> bytes, int backupCount,
+                         const platform::AtomicFileOps* ops) {
+  const platform::AtomicFileOps& calls = ops ? *ops : platform::SystemFileOps();
+  PendingFile pending(target, bytes, calls);
+  RenameJournal journal(calls);
+  fs::path setAside;
+  if (backupCount > 0 && Exists(target) && !RotateBackups(target, backupCount, journal, setAside)) {
+    journal.Undo();
+    setAside.clear();
+  }
+  if (calls.rename(pending.Path().c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    journal.Undo();
+    ThrowSaveError(target, "moving the new file into place", error);
+  }
+  pending.Placed();
+  SyncFolder(target);
+  if (!setAside.empty()) ::unlink(setAside.c_str());
+}
+
+std::filesystem::path GetUntitledAutosavePath() {
+  fs::path folder;
+  try {
+    folder = platform::LocalAppDataFolder();
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (folder.empty()) return {};
+  folder = folder / "Quillfern" / "autosave";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+  const fs::path file = folder / "Untitled.qfk.autosave";
+  const fs::path lockPath = PathWithSuffix(file, ".lock");
+
+  UntitledLock& lock = TheUntitledLock();
+  std::lock_guard guard(lock.mutex);
+  if (lock.fd >= 0 && lock.lockPath == lockPath) return file;
+  ReleaseLocked(lock);
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return {};
+  }
+  lock.fd = fd;
+  lock.lockPath = lockPath;
+  return file;
+}
+
+void ReleaseUntitledAutosaveLock() {
+  UntitledLock& lock = TheUntitledLock();
+  std::lock_guard guard(lock.mutex);
+  ReleaseLocked(lock);
+}
+
+std::u16string SaveDialogName(const fs::path& pathName, std::u16string_view title, bool replace) {
+  if (!pathName.empty()) return pathName.u16string();
+  if (!replace) return {};
+  std::u16string name(title.substr(0, title.find_first_of(u":/\\")));
+  if (name.size() > kMaxSuggestedNameUnits) {
+    // Never leave half of a surrogate pair at the end.
+    size_t cut = kMaxSuggestedNameUnits;
+    if (name[cut - 1] >= 0xD800 && name[cut - 1] <= 0xDBFF) --cut;
+    name.resize(cut);
+  }
+  return name + u".qfk";
+}
+
+}  // namespace document
+
+using document::ILifecycleHost;
+using document::MessageIcon;
+
+namespace {
+
+// Runs the host's wait cursor around a scope.
+class WaitCursor {
+ public:
+  explicit WaitCursor(ILifecycleHost& host) : host_(host) { host_.BeginWaitCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+  ~WaitCursor() { host_.EndWaitCursor(); }
+
+ private:
+  ILifecycleHost& host_;
+};
+
+bool HasHeldBackAnnotations(const BookData& book) {
+  return std::any_of(book.blocks.begin(), book.blocks.end(), [](const BookBlock& block) {
+    return block.IsPicture() && block.picture.annotations && block.picture.annotations->IsHeldBackRaw();
+  });
+}
+
+}  // namespace
+
+ILifecycleHost& CBrindlecastDoc::LifecycleHost() const {
+  if (!lifecycleHost_) throw std::logic_error("The document's file operations need a lifecycle host.");
+  return *lifecycleHost_;
+}
+
+void CBrindlecastDoc::DeleteContents() {
+  ClearUndoHistory();
+  DiscardEditBatches();
+  lastPdfPageCount = 0;
+  ignoredQuoteFindings.clear();
+  primeFamilyTested_.clear();
+  primeFamilyHasPrimes_ = true;
+  book.blocks.clear();
+  book.selectedBlockId = 0;
+  book.promptFlowFile = document::kDefaultPromptFlowFile;
+  ++contentGeneration;
+  nextBlockId = 1;
+  nextVersionId = 1;
+  documentId = exchange::NewDocumentId();
+  exportRecords.clear();
+}
+
+void CBrindlecastDoc::ResetForNewBook() {
+  // Nothing of the previous book (metadata, chat, prompts, pictures) carries
+  // over into a new one.
+  book = BookData{};
+  pictures.clear();
+  pictureCache.clear();
+  nextPictureId = 1;
+  convertedOnLoad = false;
+  const document::NewBookDefaults defaults = LifecycleHost().GetNewBookDefaults();
+  book.printStyle = publish::FindBuiltInHouseStyle(defaults.technical ? "technical.standard" : "prose.classic");
+  book.epubStyle = DeriveEpubHouseStyle(book.printStyle);
+  book.printAltStyle.reset();
+  book.epubAltStyle.reset();
+  book.justify = defaults.justify;
+  book.hyphenate = true;
+  book.quoteStyle = typeset::IsBritishEnglishLocale() ? 1 : 0;
+  book.apostropheWords.clear();
+  book.pageLayout = PageLayout{};
+  PageGeometry page;
+  if (typeset::IsMetricLocale()) {
+    constexpr double kMillimetres25 = 70.86614173228347;
+    page = {595.2755905511812, 841.8897637795276, 1, kMillimetres25, kMillimetres25, kMillimetres25, kMillimetres25};
+  } else {
+    page = {612, 792, 1, 72, 72, 72, 72};
+  }
+  book.docxPage = page;
+  book.docxPageNumbers = true;
+  book.thesaurusDictionary.clear();
+}
+
+bool CBrindlecastDoc::OnNewDocument() {
+  ILifecycleHost& host = LifecycleHost();
+  const std::filesystem::path leaving = lastAutosaveTick != 0 ? GetAutosavePath() : std::filesystem::path{};
+  DeleteContents();
+  SetPathName({});
+  title = u"Untitled";
+  RemoveQuietly(leaving);
+  lastAutosaveTick = 0;
+  ResetForNewBook();
+  host.ReloadPromptFlowSettings(book.promptFlowFile);
+  if (book.blocks.empty()) {
+    book.blocks.push_back(NewTextBlock(u"", u""));
+    book.selectedBlockId = book.blocks.back().id;
+  }
+  SetModifiedFlag(false);
+  dirtySinceAutosave = false;
+  UpdateAllViews(HintDocumentReloaded);
+  return true;
+}
+
+bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxDocumentBytes);
+    platform::Archive archive = platform::Archive::ForLoading(bytes);
+    // Replaces the content only when the whole record was read.
+    Serialize(archive);
+    return true;
+  } catch (const std::exception& error) {
+    ReportSaveLoadException(path, error, false);
+    return false;
+  }
+}
+
+bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
+  ILifecycleHost& host = LifecycleHost();
+  std::filesystem::path leaving;
+  if (lastAutosaveTick != 0 && path != pathName) leaving = GetAutosavePath();
+
+  const std::filesystem::path autosave = PathWithSuffix(path, ".autosave");
+  bool restored = false;
+  std::error_code error;
+  if (std::filesystem::exists(autosave, error)) {
+    std::error_code autosaveError, fileError;
+    const auto autosaveTime = std::filesystem::last_write_time(autosave, autosaveError);
+    const auto fileTime = std::filesystem::last_write_time(path, fileError);
+    if (autosaveError || (!fileError && fileTime >= autosaveTime)) {
+      RemoveQuietly(autosave);
+    } else if (host.AskYesNoQuestion(FormatWithName(kRecoverAutosaveQuestion, FileNameOf(path)))) {
+      // An autosave that fails to read falls back to the file as saved.
+      restored = ReadDocumentFile(autosave);
+    } else {
+      RemoveQuietly(autosave);
+    }
+  }
+  if (!restored && !ReadDocumentFile(path)) return false;
+
+  RemoveQuietly(leaving);
+  lastAutosaveTick = 0;
+  dirtySinceAutosave = false;
+  host.ReloadPromptFlowSettings(book.promptFlowFile.empty() ? document::kDefaultPromptFlowFile
+                                                            : std::u16string_view(book.promptFlowFile));
+  SetPathName(path);
+  // A restored document keeps the file's path, so Save writes the file.
+  SetModifiedFlag(restored);
+  if (HasHeldBackAnnotations(book)) host.ShowMessage(kNewerAnnotationsMessage, MessageIcon::kInformation);
+  UpdateAllViews(HintDocumentReloaded);
+  if (convertedOnLoad) host.ShowPendingStatus(kConvertedStatus);
+  return true;
+}
+
+std::vector<uint8_t> CBrindlecastDoc::StoreToBytes() {
+  platform::Archive archive = platform::Archive::ForStoring();
+  Serialize(archive);
+  return archive.TakeBuffer();
+}
+
+bool CBrindlecastDoc::OnSaveDocument(const std::filesystem::path& path) {
+  ILifecycleHost& host = LifecycleHost();
+  try {
+    const std::vector<uint8_t> bytes = StoreToBytes();
+    document::SaveFileWithBackups(path, bytes, document::ReadBackupCount(host.Settings()), fileOps);
+  } catch (const std::exception& error) {
+    ReportSaveLoadException(path, error, true);
+    return false;
+  }
+  RemoveQuietly(PathWithSuffix(path, ".autosave"));
+  if (pathName.empty()) RemoveQuietly(document::GetUntitledAutosavePath());
+  SetModifiedFlag(false);
+  dirtySinceAutosave = false;
+  return true;
+}
+
+void CBrindlecastDoc::OnCloseDocument() { RemoveQuietly(GetAutosavePath()); }
+
+bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
+  ILifecycleHost& host = LifecycleHost();
+  std::filesystem::path target = path;
+  if (target.empty()) {
+    std::optional<std::filesystem::path> chosen =
+        host.ChooseSavePath(document::SaveDialogName(pathName, title, replace));
+    if (!chosen || chosen->empty()) return false;
+    target = std::move(*chosen);
+  }
+  const bool wasModified = IsModified();
+  const bool wasDirty = dirtySinceAutosave;
+  bool saved;
+  {
+    WaitCursor wait(host);
+    saved = OnSaveDocument(target);
+  }
+  // A failed save leaves whatever was at the target as it was, so there is
+  // nothing to delete.
+  if (!saved) return false;
+  if (!replace) {
+    // A copy saved elsewhere leaves the document's own file out of date.
+    SetModifiedFlag(wasModified);
+    dirtySinceAutosave = wasDirty;
+  }
+  const std::filesystem::path folder = target.parent_path();
+  if (!folder.empty()) {
+    host.Settings().WriteString(document::kDocumentFolderSection, document::kDocumentFolderName, folder.u16string());
+  }
+  if (replace) {
+    SetPathName(target);
+    host.OnPathSaved(target);
+  }
+  return true;
+}
+
+void CBrindlecastDoc::SetPathName(const std::filesystem::path& path) {
+  pathName = path;
+  if (!path.empty()) title = FileNameOf(path);
+}
+
+void CBrindlecastDoc::ReportSaveLoadException(const std::filesystem::path& path, const std::exception& error,
+                                              bool saving) {
+  ILifecycleHost& host = LifecycleHost();
+  const auto* archiveError = dynamic_cast<const platform::ArchiveException*>(&error);
+  if (!saving && archiveError && archiveError->cause() == platform::ArchiveException::kNewerVersion) {
+    host.ShowMessage(FormatNewerVersionMessage(path), MessageIcon::kWarning);
+    return;
+  }
+  std::u16string text = saving ? u"Failed to save document." : u"Failed to open document.";
+  text += u"\n\n";
+  text += platform::Utf8ToUtf16(error.what());
+  host.ShowMessage(text, MessageIcon::kError);
+}
+
+std::filesystem::path CBrindlecastDoc::GetAutosavePath() const {
+  if (pathName.empty()) return document::GetUntitledAutosavePath();
+  return PathWithSuffix(pathName, ".autosave");
+}
+
+bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
+  try {
+    const std::vector<uint8_t> bytes = StoreToBytes();
+    platform::AtomicWriteOptions options;
+    options.ops = fileOps;
+    // The untitled autosave sits in the user's private folder; an autosave
+    // beside a document takes the document's permissions.
+    struct stat info;
+    if (!pathName.empty() && ::stat(pathName.c_str(), &info) == 0) options.mode = info.st_mode & 07777;
+    else if (pathName.empty()) options.mode = 0600;
+    platform::WriteFileAtomically(target, bytes, options);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::u16string CBrindlecastDoc::FormatNewerVersionMessage(const std::filesystem::path& path) {
+  return FormatWithName(kNewerVersionMessage, FileNameOf(path));
+}
+
+bool CBrindlecastDoc::RecoverUntitledAutosave() {
+  ILifecycleHost& host = LifecycleHost();
+  const std::filesystem::path autosave = document::GetUntitledAutosavePath();
+  std::error_code error;
+  if (autosave.empty() || !std::filesystem::exists(autosave, error)) return false;
+  if (!host.AskYesNoQuestion(kRecoverUntitledQuestion)) {
+    RemoveQuietly(autosave);
+    return false;
+  }
+  // A backup that cannot be read stays for another attempt.
+  if (!OnOpenDocument(autosave)) return false;
+  pathName.clear();
+  title = document::kRecoveredDocumentTitle;
+  SetModifiedFlag(true);
+  RemoveQuietly(autosave);
+  return true;
+}

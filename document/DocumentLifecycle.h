@@ -1,0 +1,105 @@
+// The document's files on disk: the program services that new, open, save and
+// recovery ask for, the crash-safe save with its rotating numbered backups,
+// the untitled autosave with the lock that makes it one instance's own, and
+// the texts these steps show.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/AtomicFile.h"
+#include "platform/SettingsStore.h"
+
+class CBrindlecastDoc;
+
+namespace document {
+
+// Files/BackupCount: numbered backups kept beside a saved document; 0 or
+// less keeps none. Counts above kMaxBackupCount are cut to it.
+inline constexpr std::u16string_view kBackupCountSection = u"Files";
+inline constexpr std::u16string_view kBackupCountName = u"BackupCount";
+inline constexpr int kBackupCountDefault = 3;
+inline constexpr int kMaxBackupCount = 99;
+// FileDialogs/DocumentFolder: written with the folder of every saved file.
+inline constexpr std::u16string_view kDocumentFolderSection = u"FileDialogs";
+inline constexpr std::u16string_view kDocumentFolderName = u"DocumentFolder";
+
+inline constexpr std::u16string_view kDefaultPromptFlowFile = u"default_prompt_flow_settings.json";
+inline constexpr std::u16string_view kRecoveredDocumentTitle = u"Recovered Document";
+
+enum class MessageIcon { kInformation, kWarning, kError };
+
+// Application settings that shape a new book.
+struct NewBookDefaults {
+  bool technical = false;  // View/DefaultParagraphStyle not 0
+  bool justify = true;     // View/DefaultJustifyText
+};
+
+// The program around the document's file operations. Every call comes on the
+// UI thread; tests answer them without a person.
+class ILifecycleHost {
+ public:
+  virtual ~ILifecycleHost() = default;
+  virtual platform::ISettingsStore& Settings() = 0;
+  // Yes and No with a question icon; true only for Yes.
+  virtual bool AskYesNoQuestion(std::u16string_view text) = 0;
+  virtual void ShowMessage(std::u16string_view text, MessageIcon icon) = 0;
+  // The save-file dialog (".qfk" filter, overwrite prompt) starting in the
+  // document folder, created first, with `suggestedName` filled in; nullopt
+  // when cancelled.
+  virtual std::optional<std::filesystem::path> ChooseSavePath(std::u16string_view suggestedName) = 0;
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+  virtual NewBookDefaults GetNewBookDefaults() = 0;
+  // Resets the program's prompt-flow settings and loads `fileName` from the
+  // user's "settings" folder.
+  virtual void ReloadPromptFlowSettings(std::u16string_view fileName) = 0;
+  // The document took `path` by a save: the recent-file list and the window
+  // title follow.
+  virtual void OnPathSaved(const std::filesystem::path& path) = 0;
+  // A status text shown at once and once more after pending messages.
+  virtual void ShowPendingStatus(std::u16string_view text) = 0;
+};
+
+// Writes `bytes` as the file `target` so that a crash or failure at any point
+// leaves either the old file or the new one there, never a torn one:
+//   1. the bytes go to a new hidden file beside `target` and are flushed;
+//   2. the backups rotate by renames only (".bakN" kept aside, ".bakK" to
+//      ".bakK+1", then ".bak1" becomes a link to, or copy of, the old file);
+//   3. the new file is renamed over `target` and the folder flushed;
+//   4. the old ".bakN" kept aside is removed.
+// A rotation that fails is undone and the save goes on without backups. When
+// step 1 or 3 fails, every rename is undone, so `target` and its backups are
+// as they were, and std::system_error names the file and the step.
+// `backupCount` 0 or less makes no backups. The new file keeps the old one's
+// permission bits (0644 for a new file, less the umask).
+void SaveFileWithBackups(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         int backupCount, const platform::AtomicFileOps* ops = nullptr);
+
+// Files/BackupCount as the save uses it: the default when missing, cut to
+// 0..kMaxBackupCount.
+int ReadBackupCount(const platform::ISettingsStore& settings);
+
+// `path` followed by `suffix` (".autosave", ".bak1"), as one file name.
+std::filesystem::path PathWithSuffix(const std::filesystem::path& path, std::string_view suffix);
+
+// The never-saved document's autosave, "Untitled.qfk.autosave" in the
+// "Quillfern/autosave" folder (mode 0700, created) of the local application
+// data folder. Belongs to one running instance: the first call takes a lock
+// beside the file for the life of the process. Empty when the folder cannot
+// be found or another live instance holds the lock (that instance writes
+// and deletes the file; this one then keeps no untitled autosave).
+std::filesystem::path GetUntitledAutosavePath();
+// Gives up the lock (at exit, and in tests that play a second instance).
+void ReleaseUntitledAutosaveLock();
+
+// The name the save dialog suggests: the path name when there is one; for an
+// untitled document with `replace`, its title cut before the first ':', '/'
+// or '\', shortened to 256 UTF-16 units, followed by ".qfk"; else empty.
+std::u16string SaveDialogName(const std::filesystem::path& pathName, std::u16string_view title, bool replace);
+
+}  // namespace document

@@ -1,0 +1,622 @@
+// The document's files: crash-safe saves with rotating backups, autosaves,
+// opening with recovery of a newer autosave, Save As, new documents and the
+// untitled autosave that one running instance owns.
+#include "document/DocumentLifecycle.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocumentTestSupport.h"
+#include "document/BrindlecastDoc.h"
+#include "platform/Archive.h"
+
+namespace fs = std::filesystem;
+using document::MessageIcon;
+
+namespace {
+
+// A fresh folder, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quillfern-doc-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Sets one environment variable and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Every file in the folder with its content.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = ReadText(entry.path());
+  return files;
+}
+
+std::string StoredBytes(CBrindlecastDoc& doc) {
+  auto archive = platform::Archive::ForStoring();
+  doc.Serialize(archive);
+  const auto& bytes = archive.Buffer();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A book file whose one block holds `text`.
+std::string BookFile(const std::u16string& text) {
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+  return StoredBytes(doc);
+}
+
+class FakeLifecycleHost : public document::ILifecycleHost {
+ public:
+  explicit FakeLifecycleHost(const fs::path& iniPath) : settings(iniPath) {}
+  platform::SettingsStore settings;
+  bool answerYes = false;
+  std::optional<fs::path> savePath;
+  std::vector<std::u16string> questions;
+  std::vector<std::pair<std::u16string, MessageIcon>> messages;
+  std::vector<std::u16string> suggestedNames;
+  std::vector<std::u16string> promptFlowLoads;
+  std::vector<fs::path> savedPaths;
+  std::vector<std::u16string> statuses;
+  int waits = 0;
+
+  platform::ISettingsStore& Settings() override { return settings; }
+  bool AskYesNoQuestion(std::u16string_view text) override {
+    questions.emplace_back(text);
+    return answerYes;
+  }
+  void ShowMessage(std::u16string_view text, MessageIcon icon) override { messages.emplace_back(text, icon); }
+  std::optional<fs::path> ChooseSavePath(std::u16string_view suggestedName) override {
+    suggestedNames.emplace_back(suggestedName);
+    return savePath;
+  }
+  void BeginWaitCursor() override { ++waits; }
+  void EndWaitCursor() override { --waits; }
+  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
+  void ReloadPromptFlowSettings(std::u16string_view fileName) override { promptFlowLoads.emplace_back(fileName); }
+  void OnPathSaved(const fs::path& path) override { savedPaths.push_back(path); }
+  void ShowPendingStatus(std::u16string_view text) override { statuses.emplace_back(text); }
+};
+
+// Failing system calls for the save: the step named in `failStep` fails.
+struct FailingOps {
+  static inline std::string failStep;
+  static inline std::string failRenameTo;
+  static ssize_t Write(int fd, const void* data, size_t size) {
+    if (failStep == "write") return errno = ENOSPC, -1;
+    return ::write(fd, data, size);
+  }
+  static int Fsync(int fd) {
+    if (failStep == "fsync") return errno = EIO, -1;
+    return ::fsync(fd);
+  }
+  static int Rename(const char* from, const char* to) {
+    if (failStep == "rename" && fs::path(to).filename() == failRenameTo) return errno = EACCES, -1;
+    return ::rename(from, to);
+  }
+  static const platform::AtomicFileOps& Ops() {
+    static const platform::AtomicFileOps ops{&Write, &Fsync, &Rename};
+    return ops;
+  }
+};
+
+// A scratch HOME with XDG folders inside it, a document with a view and a
+// host, and the untitled autosave lock given up afterwards.
+struct LifecycleTest : ::testing::Test {
+  ScratchFolder scratch;
+  ScopedEnv home{"HOME", scratch.Path().string()};
+  ScopedEnv data{"XDG_DATA_HOME", (scratch.Path() / "data").string()};
+  ScopedEnv config{"XDG_CONFIG_HOME", (scratch.Path() / "config").string()};
+  fs::path folder = scratch.Path() / "books";
+  FakeLifecycleHost host{scratch.Path() / "Quillfern.ini"};
+  docsupport::RecordingView view;
+  CBrindlecastDoc doc;
+
+  LifecycleTest() {
+    fs::create_directories(folder);
+    doc.SetLifecycleHost(&host);
+    doc.AddView(&view);
+    FailingOps::failStep.clear();
+  }
+  ~LifecycleTest() override { document::ReleaseUntitledAutosaveLock(); }
+
+  fs::path Book() const { return folder / "Book.qfk"; }
+  void SetText(const std::u16string& text) {
+    doc.book.blocks.clear();
+    doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+  }
+  std::u16string FirstText() const { return doc.book.blocks.at(0).LiveVersion()->text.str(); }
+  // Sets a file's modification time `seconds` after a fixed moment.
+  static void Age(const fs::path& path, int seconds) {
+    static const auto base = fs::file_time_type::clock::now();
+    fs::last_write_time(path, base + std::chrono::seconds(seconds));
+  }
+};
+
+TEST_F(LifecycleTest, SavesRotateTheNumberedBackups) {
+  struct Case {
+    const char* name;
+    int backupCount;
+    std::vector<std::string> existing;  // files beside the book before the save, "" the book itself
+    std::map<std::string, std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"three full", 3, {"", ".bak1", ".bak2", ".bak3"},
+       {{"", "new"}, {".bak1", "old"}, {".bak2", "old.bak1"}, {".bak3", "old.bak2"}}},
+      {"gap at bak1", 3, {"", ".bak2"}, {{"", "new"}, {".bak1", "old"}, {".bak3", "old.bak2"}}},
+      {"count one", 1, {"", ".bak1"}, {{"", "new"}, {".bak1", "old"}}},
+      {"count zero", 0, {"", ".bak1"}, {{"", "new"}, {".bak1", "old.bak1"}}},
+      {"negative count", -2, {""}, {{"", "new"}}},
+      {"first save", 3, {}, {{"", "new"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const std::string& suffix : c.existing) {
+      WriteText(document::PathWithSuffix(Book(), suffix), suffix.empty() ? "old" : "old" + suffix);
+    }
+    const std::string bytes = "new";
+    document::SaveFileWithBackups(Book(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                  c.backupCount);
+    std::map<std::string, std::string> expected;
+    for (const auto& [suffix, content] : c.expected) expected["Book.qfk" + suffix] = content;
+    EXPECT_EQ(FolderContents(folder), expected);
+  }
+}
+
+TEST_F(LifecycleTest, ASaveKeepsThePermissionsOfTheFileItReplaces) {
+  WriteText(Book(), "old");
+  fs::permissions(Book(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const std::string bytes = "new";
+  document::SaveFileWithBackups(Book(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 3);
+  EXPECT_EQ(ReadText(Book()), "new");
+  for (const fs::path& file : {Book(), document::PathWithSuffix(Book(), ".bak1")}) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << file;
+  }
+}
+
+TEST_F(LifecycleTest, AFailedSaveKeepsTheFileAndItsBackupsByteForByte) {
+  struct Case {
+    const char* step;
+    const char* renameTo;
+    int backupCount;
+  };
+  const std::vector<Case> cases = {
+      {"write", "", 3},   {"fsync", "", 3},   {"rename", "Book.qfk", 3},
+      {"write", "", 0},   {"fsync", "", 0},   {"rename", "Book.qfk", 0},
+  };
+  SetText(u"new words");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " with " + std::to_string(c.backupCount) + " backups");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteText(Book(), BookFile(u"saved words"));
+    for (int k = 1; k <= 3; ++k) WriteText(document::PathWithSuffix(Book(), ".bak" + std::to_string(k)), "backup " + std::to_string(k));
+    const auto before = FolderContents(folder);
+    host.settings.WriteInt(u"Files", u"BackupCount", c.backupCount);
+    FailingOps::failStep = c.step;
+    FailingOps::failRenameTo = c.renameTo;
+    doc.fileOps = &FailingOps::Ops();
+    host.messages.clear();
+
+    EXPECT_FALSE(doc.OnSaveDocument(Book()));
+    EXPECT_EQ(FolderContents(folder), before);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].second, MessageIcon::kError);
+    EXPECT_EQ(host.messages[0].first.rfind(u"Failed to save document.", 0), 0u);
+  }
+}
+
+TEST_F(LifecycleTest, AFailedRotationIsUndoneAndTheSaveGoesOn) {
+  WriteText(Book(), "old");
+  WriteText(document::PathWithSuffix(Book(), ".bak1"), "one");
+  WriteText(document::PathWithSuffix(Book(), ".bak2"), "two");
+  FailingOps::failStep = "rename";
+  FailingOps::failRenameTo = "Book.qfk.bak2";  // the second rename of the rotation
+  const std::string bytes = "new";
+  document::SaveFileWithBackups(Book(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 3,
+                                &FailingOps::Ops());
+  const std::map<std::string, std::string> expected = {{"Book.qfk", "new"}, {"Book.qfk.bak1", "one"}, {"Book.qfk.bak2", "two"}};
+  EXPECT_EQ(FolderContents(folder), expected);
+}
+
+TEST_F(LifecycleTest, SaveWritesTheBookClearsTheFlagsAndDeletesTheAutosaves) {
+  SetText(u"first draft");
+  doc.SetModifiedFlag(true);
+  const fs::path untitled = document::GetUntitledAutosavePath();
+  ASSERT_FALSE(untitled.empty());
+  ASSERT_TRUE(doc.WriteAutosave(untitled));
+  WriteText(document::PathWithSuffix(Book(), ".autosave"), "stale");
+
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_FALSE(doc.dirtySinceAutosave);
+  EXPECT_FALSE(fs::exists(document::PathWithSuffix(Book(), ".autosave")));
+  EXPECT_FALSE(fs::exists(untitled)) << "an untitled document's first save deletes its autosave";
+
+  CBrindlecastDoc reread;
+  reread.SetLifecycleHost(&host);
+  ASSERT_TRUE(reread.OnOpenDocument(Book()));
+  EXPECT_EQ(reread.book.blocks.at(0).LiveVersion()->text.str(), u"first draft");
+  EXPECT_EQ(reread.title, u"Book.qfk");
+}
+
+TEST_F(LifecycleTest, AFailedAutosaveKeepsThePreviousOneAndNoTemporaryFile) {
+  SetText(u"draft");
+  const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  const auto before = FolderContents(folder);
+  SetText(u"changed");
+  for (const char* step : {"write", "fsync", "rename"}) {
+    SCOPED_TRACE(step);
+    FailingOps::failStep = step;
+    FailingOps::failRenameTo = "Book.qfk.autosave";
+    doc.fileOps = &FailingOps::Ops();
+    EXPECT_FALSE(doc.WriteAutosave(autosave));
+    EXPECT_EQ(FolderContents(folder), before);
+  }
+  doc.fileOps = nullptr;
+  doc.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  EXPECT_TRUE(doc.IsModified()) << "an autosave leaves the modified flag alone";
+  EXPECT_EQ(ReadText(autosave), StoredBytes(doc));
+}
+
+TEST_F(LifecycleTest, OpeningDecidesAboutTheAutosaveBesideTheFile) {
+  struct Case {
+    const char* name;
+    int autosaveAge;  // seconds relative to the file
+    bool corruptAutosave;
+    bool answerYes;
+    bool asked;
+    std::u16string text;
+    bool modified;
+    bool autosaveKept;
+    size_t messages;
+  };
+  const std::vector<Case> cases = {
+      {"older autosave", -60, false, true, false, u"saved", false, false, 0},
+      {"same time", 0, false, true, false, u"saved", false, false, 0},
+      {"newer, Yes", 60, false, true, true, u"autosaved", true, true, 0},
+      {"newer, No", 60, false, false, true, u"saved", false, false, 0},
+      {"newer, Yes, unreadable", 60, true, true, true, u"saved", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+    WriteText(Book(), BookFile(u"saved"));
+    WriteText(autosave, c.corruptAutosave ? std::string("\x03\x00", 2) : BookFile(u"autosaved"));
+    Age(Book(), 0);
+    Age(autosave, c.autosaveAge);
+    host.answerYes = c.answerYes;
+    host.questions.clear();
+    host.messages.clear();
+
+    ASSERT_TRUE(doc.OnOpenDocument(Book()));
+    EXPECT_EQ(host.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_NE(host.questions[0].find(u"An automatic backup of \"Book.qfk\" exists"), std::u16string::npos);
+    }
+    EXPECT_EQ(FirstText(), c.text);
+    EXPECT_EQ(doc.IsModified(), c.modified);
+    EXPECT_EQ(doc.pathName, Book()) << "a restored document saves to the file, not its autosave";
+    EXPECT_EQ(fs::exists(autosave), c.autosaveKept);
+    EXPECT_EQ(host.messages.size(), c.messages);
+    EXPECT_EQ(view.hints.back().first, HintDocumentReloaded);
+    fs::remove(autosave);
+  }
+}
+
+TEST_F(LifecycleTest, OpeningAnotherFileDeletesTheLeavingDocumentsAutosave) {
+  WriteText(Book(), BookFile(u"one"));
+  const fs::path other = folder / "Other.qfk";
+  WriteText(other, BookFile(u"two"));
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  doc.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  doc.lastAutosaveTick = 1234;
+
+  ASSERT_TRUE(doc.OnOpenDocument(other));
+  EXPECT_FALSE(fs::exists(document::PathWithSuffix(Book(), ".autosave")));
+  EXPECT_EQ(doc.lastAutosaveTick, 0u);
+  EXPECT_FALSE(doc.dirtySinceAutosave);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(FirstText(), u"two");
+}
+
+TEST_F(LifecycleTest, ANewerFileGetsItsOwnMessageAndChangesNothing) {
+  SetText(u"current");
+  auto archive = platform::Archive::ForStoring();
+  archive.WriteI32(CBrindlecastDoc::kOuterRecordVersion + 1);
+  const std::string newer(archive.Buffer().begin(), archive.Buffer().end());
+  WriteText(Book(), newer);
+
+  EXPECT_FALSE(doc.OnOpenDocument(Book()));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first,
+            u"\"Book.qfk\" was saved by a newer version of Quillfern and cannot be opened by this one.\n\nUpdate "
+            u"Quillfern to open it. The file has not been changed.");
+  EXPECT_EQ(host.messages[0].second, MessageIcon::kWarning);
+  EXPECT_EQ(ReadText(Book()), newer);
+  EXPECT_EQ(FirstText(), u"current");
+  EXPECT_TRUE(doc.pathName.empty());
+}
+
+TEST(DocumentLifecycleNames, NewerVersionMessageShowsTheFileName) {
+  const std::vector<std::pair<fs::path, std::u16string>> cases = {
+      {"/home/ann/Books/Novel.qfk", u"Novel.qfk"},
+      {"Novel.qfk", u"Novel.qfk"},
+      {"/home/ann/Über Büchern.qfk", u"Über Büchern.qfk"},
+  };
+  for (const auto& [path, name] : cases) {
+    const std::u16string text = CBrindlecastDoc::FormatNewerVersionMessage(path);
+    EXPECT_EQ(text.substr(0, name.size() + 2), u"\"" + name + u"\"") << path;
+  }
+}
+
+TEST(DocumentLifecycleNames, SaveDialogNameComesFromThePathOrTheTitle) {
+  struct Case {
+    fs::path pathName;
+    std::u16string title;
+    bool replace;
+    std::u16string expected;
+  };
+  const std::u16string longTitle(300, u'x');
+  std::u16string pairAtCut(255, u'y');
+  pairAtCut += u"\U0001F600z";  // the pair's high half is unit 256
+  const std::vector<Case> cases = {
+      {"/books/Novel.qfk", u"Novel.qfk", true, u"/books/Novel.qfk"},
+      {{}, u"Chapter 1: Draft", true, u"Chapter 1.qfk"},
+      {{}, u"Before/After", true, u"Before.qfk"},
+      {{}, u"Back\\slash", true, u"Back.qfk"},
+      {{}, u"Untitled", true, u"Untitled.qfk"},
+      {{}, u"Untitled", false, u""},
+      {{}, longTitle, true, std::u16string(256, u'x') + u".qfk"},
+      {{}, pairAtCut, true, std::u16string(255, u'y') + u".qfk"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(document::SaveDialogName(c.pathName, c.title, c.replace), c.expected);
+  }
+}
+
+TEST_F(LifecycleTest, SaveAsAsksForAPathAndRemembersItsFolder) {
+  SetText(u"words");
+  doc.title = u"Chapter 1: Draft";
+  host.savePath.reset();
+  EXPECT_FALSE(doc.DoSave({}, true)) << "cancelled";
+  ASSERT_EQ(host.suggestedNames.size(), 1u);
+  EXPECT_EQ(host.suggestedNames[0], u"Chapter 1.qfk");
+
+  host.savePath = Book();
+  ASSERT_TRUE(doc.DoSave({}, true));
+  EXPECT_EQ(doc.pathName, Book());
+  EXPECT_EQ(doc.title, u"Book.qfk");
+  EXPECT_EQ(host.savedPaths, std::vector<fs::path>{Book()});
+  EXPECT_EQ(host.settings.GetString(u"FileDialogs", u"DocumentFolder", u""), folder.u16string());
+  EXPECT_EQ(host.waits, 0) << "the wait cursor comes in pairs";
+
+  // A copy saved elsewhere neither becomes the document's path nor makes
+  // the document clean.
+  const fs::path copy = folder / "Copy.qfk";
+  doc.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.DoSave(copy, false));
+  EXPECT_EQ(doc.pathName, Book());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(doc.dirtySinceAutosave);
+  EXPECT_EQ(ReadText(copy), ReadText(Book()));
+}
+
+TEST_F(LifecycleTest, AFailedSaveAsKeepsTheFileThatWasThere) {
+  const fs::path target = folder / "Theirs.qfk";
+  WriteText(target, "the user's other book");
+  SetText(u"words");
+  host.savePath = target;
+  FailingOps::failStep = "rename";
+  FailingOps::failRenameTo = "Theirs.qfk";
+  doc.fileOps = &FailingOps::Ops();
+  for (int count : {3, 0}) {
+    host.settings.WriteInt(u"Files", u"BackupCount", count);
+    EXPECT_FALSE(doc.DoSave({}, true));
+    EXPECT_EQ(FolderContents(folder), (std::map<std::string, std::string>{{"Theirs.qfk", "the user's other book"}}));
+    EXPECT_TRUE(doc.pathName.empty());
+  }
+}
+
+TEST_F(LifecycleTest, NewDocumentStartsFreshAndDeletesTheLeavingAutosave) {
+  WriteText(Book(), BookFile(u"old book"));
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  doc.book.title = u"Old title";
+  doc.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  doc.lastAutosaveTick = 99;
+  ASSERT_TRUE(doc.SetEditVersionText(doc.book.blocks[0].id, u"edited"));
+
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_FALSE(fs::exists(document::PathWithSuffix(Book(), ".autosave")));
+  EXPECT_TRUE(doc.pathName.empty());
+  EXPECT_EQ(doc.title, u"Untitled");
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_FALSE(doc.dirtySinceAutosave);
+  EXPECT_EQ(doc.lastAutosaveTick, 0u);
+  EXPECT_TRUE(doc.UndoSteps().empty());
+  EXPECT_TRUE(doc.book.title.empty());
+  ASSERT_EQ(doc.book.blocks.size(), 1u);
+  EXPECT_EQ(FirstText(), u"");
+  EXPECT_EQ(doc.book.selectedBlockId, doc.book.blocks[0].id);
+  EXPECT_TRUE(doc.book.docxPageNumbers);
+  EXPECT_EQ(host.promptFlowLoads.back(), u"default_prompt_flow_settings.json");
+  EXPECT_EQ(view.hints.back().first, HintDocumentReloaded);
+}
+
+TEST_F(LifecycleTest, ClosingDeletesTheAutosave) {
+  WriteText(Book(), BookFile(u"book"));
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  doc.OnCloseDocument();
+  EXPECT_FALSE(fs::exists(document::PathWithSuffix(Book(), ".autosave")));
+  EXPECT_TRUE(fs::exists(Book()));
+}
+
+TEST_F(LifecycleTest, UntitledAutosaveLivesInAPrivateFolder) {
+  const fs::path path = document::GetUntitledAutosavePath();
+  EXPECT_EQ(path, scratch.Path() / "data" / "Quillfern" / "autosave" / "Untitled.qfk.autosave");
+  EXPECT_EQ(fs::status(path.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(doc.GetAutosavePath(), path);
+  doc.pathName = Book();
+  EXPECT_EQ(doc.GetAutosavePath(), folder / "Book.qfk.autosave");
+}
+
+TEST_F(LifecycleTest, StartUpRecoveryOfTheUntitledAutosave) {
+  struct Case {
+    const char* name;
+    bool answerYes;
+    bool corrupt;
+    bool recovered;
+    bool fileKept;
+  };
+  const std::vector<Case> cases = {
+      {"Yes", true, false, true, false},
+      {"No", false, false, false, false},
+      {"Yes, unreadable", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path untitled = document::GetUntitledAutosavePath();
+    WriteText(untitled, c.corrupt ? std::string("\x01", 1) : BookFile(u"lost work"));
+    host.answerYes = c.answerYes;
+    host.questions.clear();
+    doc.pathName.clear();
+
+    EXPECT_EQ(doc.RecoverUntitledAutosave(), c.recovered);
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(fs::exists(untitled), c.fileKept);
+    if (c.recovered) {
+      EXPECT_EQ(FirstText(), u"lost work");
+      EXPECT_TRUE(doc.pathName.empty());
+      EXPECT_EQ(doc.title, u"Recovered Document");
+      EXPECT_TRUE(doc.IsModified());
+      EXPECT_EQ(doc.GetAutosavePath(), untitled);
+    }
+    fs::remove(untitled);
+  }
+  host.questions.clear();
+  EXPECT_FALSE(doc.RecoverUntitledAutosave()) << "nothing to recover";
+  EXPECT_TRUE(host.questions.empty());
+}
+
+TEST_F(LifecycleTest, ASecondInstanceLeavesTheFirstInstancesUntitledAutosaveAlone) {
+  const fs::path untitled = document::GetUntitledAutosavePath();
+  document::ReleaseUntitledAutosaveLock();
+  WriteText(untitled, BookFile(u"the other instance's work"));
+  // The other instance: a lock on the same file through its own descriptor.
+  const int other = ::open(document::PathWithSuffix(untitled, ".lock").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+  EXPECT_TRUE(document::GetUntitledAutosavePath().empty());
+  host.answerYes = false;
+  EXPECT_FALSE(doc.RecoverUntitledAutosave());
+  EXPECT_TRUE(host.questions.empty());
+  SetText(u"mine");
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  EXPECT_TRUE(fs::exists(untitled)) << "not this instance's file to delete";
+
+  ::close(other);
+  EXPECT_EQ(document::GetUntitledAutosavePath(), untitled) << "the lock is free again";
+}
+
+// A child process saves two large versions of a book in turn and is killed
+// at random moments; the book on disk must always read back whole as one of
+// the two versions.
+TEST_F(LifecycleTest, KilledWhileSavingLeavesTheOldOrTheNewFileNeverATornOne) {
+  std::vector<std::string> versions;
+  for (char16_t letter : {u'a', u'b'}) {
+    CBrindlecastDoc big;
+    for (int i = 0; i < 400; ++i) big.book.blocks.push_back(big.NewTextBlock(std::u16string(2000, letter), {}));
+    versions.push_back(StoredBytes(big));
+  }
+  WriteText(Book(), versions[0]);
+  std::mt19937 random(12345);
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 1;; ++i) {
+        const std::string& bytes = versions[i % 2];
+        try {
+          document::SaveFileWithBackups(Book(), std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 3);
+        } catch (...) {
+          ::_exit(2);
+        }
+      }
+    }
+    ::usleep(2000 + random() % 30000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child failed to save";
+    const std::string onDisk = ReadText(Book());
+    EXPECT_TRUE(onDisk == versions[0] || onDisk == versions[1]) << "round " << round << ": " << onDisk.size() << " bytes";
+    for (int k = 1; k <= 3; ++k) {
+      const fs::path backup = document::PathWithSuffix(Book(), ".bak" + std::to_string(k));
+      if (!fs::exists(backup)) continue;
+      const std::string saved = ReadText(backup);
+      EXPECT_TRUE(saved == versions[0] || saved == versions[1]) << "backup " << k << " of round " << round;
+    }
+  }
+}
+
+}  // namespace

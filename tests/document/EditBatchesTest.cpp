@@ -1,0 +1,318 @@
+// Tests of the edit batches: script, agent and command batches as one undo
+// step each, the script and agent writes, the chat transcript and the
+// incremental save's name rules.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "DocumentTestSupport.h"
+#include "document/DocumentLifecycle.h"
+#include "platform/SettingsStore.h"
+
+namespace {
+
+using docsupport::Fingerprint;
+using docsupport::LiveTexts;
+using docsupport::TestDoc;
+
+std::vector<std::u16string> Texts(size_t count) {
+  std::vector<std::u16string> texts;
+  for (size_t i = 0; i < count; ++i) texts.push_back(u"Block " + std::u16string(1, char16_t(u'A' + i % 26)) + u" text.");
+  return texts;
+}
+
+TEST(ScriptBatch, FiftyEditsAreOneStepAndUndoRestoresTheBook) {
+  TestDoc t(Texts(10));
+  t.doc.AppendChatMessage(0, u"before");
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginScriptEdits();
+  for (uint32_t i = 0; i < 50; ++i) {
+    const uint32_t id = t.Id(i % 10);
+    switch (i % 5) {
+      case 0: EXPECT_TRUE(t.doc.SetVersionTextFromScript(id, 0, u"edit " + std::u16string(1, char16_t(u'a' + i % 26)))); break;
+      case 1: EXPECT_TRUE(t.doc.AppendVersionFromScript(id, u"new version")); break;
+      case 2: EXPECT_TRUE(t.doc.SetNoteFromScript(id, u"a \"note\"")); break;
+      case 3: EXPECT_TRUE(t.doc.AddBlockFromScript(id, kBlockText, u"added", {})); break;
+      case 4: t.doc.SetLiveVersionFromScript(id, 0); break;
+    }
+  }
+  t.doc.AppendChatMessage(1, u"during");
+  t.doc.EndScriptEdits();
+  const auto after = Fingerprint(t.doc.book);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+  ASSERT_TRUE(t.doc.Redo());
+  EXPECT_EQ(Fingerprint(t.doc.book), after);
+}
+
+TEST(ScriptBatch, UnchangedRunStillLeavesOneStepAndEndWithoutBeginNone) {
+  TestDoc t(Texts(2));
+  t.doc.EndScriptEdits();
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginScriptEdits();
+  t.doc.EndScriptEdits();
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+}
+
+TEST(ScriptBatch, PendingTypingBeforeTheRunStaysItsOwnStep) {
+  TestDoc t(Texts(2));
+  t.doc.LoadPendingTextEdit(t.Id(0), 0);
+  ASSERT_TRUE(t.doc.SetVersionTextById(t.Id(0), t.Block(0).versions[0].id, u"typed"));
+  const auto typed = Fingerprint(t.doc.book);
+  t.doc.BeginScriptEdits();
+  t.doc.SetVersionTextFromScript(t.Id(1), 0, u"scripted");
+  t.doc.EndScriptEdits();
+  EXPECT_EQ(t.doc.UndoSteps().size(), 2u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), typed);
+}
+
+TEST(ScriptBatch, ReplaceAllAndRecordingOperationsInsideKeepTheRunsSnapshot) {
+  TestDoc t({u"the cat", u"a cat", u"A first paragraph of some length.\n\nA second paragraph of some length."});
+  t.doc.chunking.orphanMaxLength = 0;
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginScriptEdits();
+  t.doc.SetVersionTextFromScript(t.Id(0), 0, u"the cat sat");
+  uint32_t blocks = 0;
+  EXPECT_EQ(t.doc.ReplaceInBook(u"cat", u"dog", false, true, 0, blocks), 2u);
+  EXPECT_TRUE(t.doc.SplitBlock(t.Id(2)));
+  EXPECT_TRUE(t.doc.AppendVersionFromScript(t.Id(1), u"v2"));
+  EXPECT_TRUE(t.doc.SetLiveVersionFromScript(t.Id(1), 0));
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  t.doc.EndScriptEdits();
+  EXPECT_EQ(LiveTexts(t.doc.book)[0], u"the dog sat");
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+}
+
+TEST(AgentBatch, NothingWrittenLeavesTheStackAlone) {
+  TestDoc t(Texts(2));
+  t.doc.BeginAgentRun();
+  t.doc.EndAgentRun();
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  EXPECT_FALSE(t.doc.IsModified());
+}
+
+TEST(AgentBatch, WritesInsideAreReportedOnlyAtTheEnd) {
+  TestDoc t({u"Old text.", u"Summary here.", u""});
+  t.Block(1).kind = kBlockSummary;
+  t.Block(2).kind = kBlockSummary;
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginAgentRun();
+  t.doc.BeginAgentRun();  // ignored: the snapshot stays
+  EXPECT_TRUE(t.doc.WriteAgentResult(t.Id(0), u"New \"text\".", true));
+  bool skipped = false;
+  EXPECT_TRUE(t.doc.WriteAgentSummary(t.Id(1), u"other", 1, skipped));
+  EXPECT_TRUE(skipped);
+  EXPECT_TRUE(t.doc.WriteAgentSummary(t.Id(2), u"filled", 1, skipped));
+  EXPECT_FALSE(skipped);
+  EXPECT_FALSE(t.doc.WriteAgentSummary(t.Id(0), u"not a summary", 0, skipped));
+  EXPECT_TRUE(t.view.hints.empty());
+  EXPECT_FALSE(t.doc.IsModified());
+  t.doc.EndAgentRun();
+  EXPECT_EQ(t.view.hints, (std::vector<docsupport::Hint>{{HintRebuildAll, 0}}));
+  EXPECT_TRUE(t.doc.IsModified());
+  EXPECT_EQ(LiveTexts(t.doc.book), (std::vector<std::u16string>{u"New \u201Ctext\u201D.", u"Summary here.", u"filled"}));
+  EXPECT_EQ(t.Block(0).versions.size(), 2u);
+  EXPECT_EQ(t.Block(0).liveIndex, 1u);
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+}
+
+TEST(AgentBatch, OperationsThatRecordStepsMakeTheRunChanged) {
+  TestDoc t({u"Chapter One", u"A first paragraph of some length.\n\nA second paragraph of some length."});
+  t.doc.chunking.orphanMaxLength = 0;
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginAgentRun();
+  EXPECT_EQ(t.doc.AddSummaryPoints(u"Chapter"), 1u);
+  EXPECT_TRUE(t.doc.AutoSplitParagraphs());
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  t.doc.EndAgentRun();
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+}
+
+TEST(AgentBatch, WriteOutsideARunUpdatesAtOnce) {
+  TestDoc t({u"Old."});
+  EXPECT_TRUE(t.doc.WriteAgentResult(t.Id(0), u"New.", false));
+  EXPECT_EQ(t.view.hints, (std::vector<docsupport::Hint>{{HintBlockChanged, t.Id(0)}}));
+  EXPECT_TRUE(t.doc.IsModified());
+  EXPECT_EQ(t.Block(0).versions.size(), 1u);
+  EXPECT_EQ(LiveTexts(t.doc.book)[0], u"New.");
+}
+
+TEST(Batches, InterleavedRunsUndoToTheEarliestStart) {
+  TestDoc t(Texts(3));
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginScriptEdits();
+  t.doc.SetVersionTextFromScript(t.Id(0), 0, u"by script");
+  t.doc.BeginAgentRun();
+  t.doc.WriteAgentResult(t.Id(1), u"by agent", false);
+  t.doc.EndScriptEdits();
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  t.doc.SetVersionTextFromScript(t.Id(2), 0, u"late");
+  t.doc.EndAgentRun();
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+  // Recording works again once every batch is closed.
+  EXPECT_FALSE(t.doc.SetLiveVersionFromScript(t.Id(0), 0));
+  EXPECT_TRUE(t.doc.AddVersion(t.Id(0), u"v"));
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+}
+
+TEST(ScriptWrites, RefusalsAndIndexRules) {
+  TestDoc t({u"a", u"b"});
+  t.Block(1).kind = kBlockPicture;
+  EXPECT_FALSE(t.doc.SetVersionTextFromScript(t.Id(0), 1, u"x"));
+  EXPECT_FALSE(t.doc.SetVersionTextFromScript(t.Id(1), 0, u"x"));
+  EXPECT_FALSE(t.doc.AppendVersionFromScript(999, u"x"));
+  EXPECT_FALSE(t.doc.DeleteVersionFromScript(t.Id(0), 0));  // only version
+  EXPECT_FALSE(t.doc.SetNoteFromScript(999, u"n"));
+  EXPECT_FALSE(t.doc.AddBlockFromScript(0, kBlockText, u"x", {}));  // book not empty
+  EXPECT_FALSE(t.doc.AddBlockFromScript(999, kBlockText, u"x", {}));
+  EXPECT_TRUE(t.view.hints.empty());
+
+  TestDoc empty;
+  EXPECT_TRUE(empty.doc.AddBlockFromScript(0, kBlockLore, u"x", u"n"));
+  EXPECT_EQ(empty.doc.book.blocks.at(0).kind, kBlockLore);
+  EXPECT_EQ(empty.view.hints.back().first, HintBlockListChanged);
+}
+
+TEST(ScriptWrites, DeleteVersionMovesTheIndexes) {
+  struct Case {
+    uint32_t live, edit, removed, liveAfter, editAfter;
+  };
+  const Case cases[] = {{2, 0, 1, 1, 0}, {1, 1, 1, 1, 1}, {2, 2, 2, 1, 1}, {0, 2, 0, 0, 1}};
+  for (const auto& c : cases) {
+    TestDoc t({u"v0"});
+    t.doc.AppendVersionFromScript(t.Id(0), u"v1");
+    t.doc.AppendVersionFromScript(t.Id(0), u"v2");
+    t.Block(0).liveIndex = c.live;
+    t.Block(0).editIndex = c.edit;
+    ASSERT_TRUE(t.doc.DeleteVersionFromScript(t.Id(0), c.removed));
+    EXPECT_EQ(t.Block(0).liveIndex, c.liveAfter) << c.removed;
+    EXPECT_EQ(t.Block(0).editIndex, c.editAfter) << c.removed;
+  }
+}
+
+TEST(Chat, MessagesAreKeptWithoutStepsAndUndoneWithSnapshots) {
+  TestDoc t({u"a"});
+  t.doc.AppendChatMessage(0, u"hello");
+  EXPECT_TRUE(t.doc.IsModified());
+  t.doc.SetModifiedFlag(false);
+  t.doc.SetChatMessageText(0, u"hello");
+  t.doc.SetChatMessageText(5, u"nothing");
+  EXPECT_FALSE(t.doc.IsModified());
+  ASSERT_TRUE(t.doc.InsertEmptyBlockAfter(t.Id(0)));
+  t.doc.AppendChatMessage(1, u"reply");
+  t.doc.SetChatMessageText(1, u"longer reply");
+  EXPECT_EQ(t.doc.book.chatMessages.size(), 2u);
+  EXPECT_TRUE(t.doc.UndoSteps().size() == 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(t.doc.book.chatMessages, (std::vector<KeyedText>{{0, u"hello"}}));
+}
+
+TEST(SaveIncremental, NeverSavedOrBadNames) {
+  TestDoc t({u"a"});
+  EXPECT_FALSE(t.doc.SaveIncremental(u"", u"", false));
+  EXPECT_FALSE(t.doc.SaveIncremental(u"label", u"copy.qfk", true));
+  const std::u16string bad[] = {u"../escape.qfk", u"sub/copy.qfk", u"..", u"C:copy.qfk", u"\\\\server\\x.qfk",
+                                u"/tmp/abs.qfk", u"."};
+  for (const auto& name : bad) EXPECT_THROW(t.doc.SaveIncremental(u"", name, true), std::invalid_argument);
+}
+
+namespace fs = std::filesystem;
+
+class SilentLifecycleHost : public document::ILifecycleHost {
+ public:
+  explicit SilentLifecycleHost(const fs::path& ini) : settings(ini) {}
+  platform::SettingsStore settings;
+  std::vector<fs::path> savedPaths;
+  int messages = 0;
+  platform::ISettingsStore& Settings() override { return settings; }
+  bool AskYesNoQuestion(std::u16string_view) override { return false; }
+  void ShowMessage(std::u16string_view, document::MessageIcon) override { ++messages; }
+  std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
+  void ReloadPromptFlowSettings(std::u16string_view) override {}
+  void OnPathSaved(const fs::path& path) override { savedPaths.push_back(path); }
+  void ShowPendingStatus(std::u16string_view) override {}
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A home folder of its own, so the Documents folder is a temporary one.
+class SaveIncrementalFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qf-incremental-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "config");
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = ::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(SaveIncrementalFiles, NumberedCopiesBesideAndNamedCopiesInSaves) {
+  TestDoc t({u"Some text."});
+  SilentLifecycleHost host(root_ / "config" / "Quillfern.ini");
+  t.doc.SetLifecycleHost(&host);
+  t.doc.SetPathName(root_ / "book.qfk");
+  t.doc.SetModifiedFlag(true);
+
+  ASSERT_TRUE(t.doc.SaveIncremental(u"draft", u"", false));
+  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"", false));
+  EXPECT_TRUE(fs::exists(root_ / "book.qfk"));
+  EXPECT_TRUE(fs::exists(root_ / "book_draft_1.qfk"));
+  EXPECT_TRUE(fs::exists(root_ / "book_step_1.qfk"));
+  EXPECT_EQ(t.doc.pathName, root_ / "book.qfk");
+  EXPECT_FALSE(t.doc.IsModified());
+  EXPECT_TRUE(host.savedPaths.empty());
+
+  const fs::path saves = root_ / "Documents" / "Quillfern" / "Saves";
+  EXPECT_FALSE(t.doc.SaveIncremental(u"", u"copy.qfk", false));  // the folder is not made here
+  fs::create_directories(saves);
+  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
+  const std::string first = ReadAll(saves / "copy.qfk");
+  EXPECT_FALSE(first.empty());
+  t.doc.SetVersionTextFromScript(t.Id(0), 0, u"Changed text that is longer.");
+  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
+  EXPECT_EQ(ReadAll(saves / "copy.qfk"), first);
+  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", true));
+  EXPECT_NE(ReadAll(saves / "copy.qfk"), first);
+}
+
+}  // namespace
