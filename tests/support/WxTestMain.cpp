@@ -5,6 +5,11 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
+
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -22,8 +27,25 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 // LeakSanitizer would report; window tests check memory errors, not leaks.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
+namespace {
+
+// Many test processes connect to one virtual display at once; under load the
+// server may refuse a connection for a moment, so wait until it answers.
+void WaitForDisplay() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) {
+      XCloseDisplay(display);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  WaitForDisplay();
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
     return 1;
