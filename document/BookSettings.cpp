@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "document/TextCommands.h"
 #include "platform/Unicode.h"
+#include "publish/ExportOptions.h"
 #include "typeset/DefaultToGeorgia.h"
 #include "typeset/ShippedFonts.h"
 
@@ -156,3 +158,43 @@ bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
 }
 
 }  // namespace document
+
+bool CBrindlecastDoc::ApplyExportDialogResult(const publish::ExportOptions& options, int format) {
+  const bool epub = format == publish::kExportEpub;
+  HouseStyle& slot = epub ? book.epubStyle : book.printStyle;
+  std::optional<HouseStyle>& slotAlt = epub ? book.epubAltStyle : book.printAltStyle;
+  // The dialog shows an empty body font as "Georgia"; keeping the stored
+  // spelling stops that alone from counting as a change.
+  HouseStyle chosen = options.houseStyle;
+  if (SameFontFamily(chosen.bodyFont, slot.bodyFont)) chosen.bodyFont = slot.bodyFont;
+  std::optional<HouseStyle> second = options.customStyle;
+  if (second && slotAlt && SameFontFamily(second->bodyFont, slotAlt->bodyFont)) second->bodyFont = slotAlt->bodyFont;
+
+  const bool sameAlt = second.has_value() == slotAlt.has_value() && (!second || second->Equals(*slotAlt));
+  if (chosen.Equals(slot) && sameAlt && options.justify == book.justify && options.hyphenate == book.hyphenate &&
+      options.quoteStyle == book.quoteStyle && options.pageLayout == book.pageLayout &&
+      options.docxPage == book.docxPage && options.docxPageNumbers == book.docxPageNumbers &&
+      options.title == book.title && options.author == book.author && options.language == book.language &&
+      options.embedFonts == book.embedFonts && options.printPictures == book.pictures300Ppi) {
+    return false;
+  }
+  const PageSetup pageBefore = EffectivePageSetup();
+  // Typing recorded first keeps it undoable apart from the publish choices.
+  CommitPendingTextEdit();
+  DocSnapshot before = TakeSnapshot();
+  slot = std::move(chosen);
+  slotAlt = std::move(second);
+  book.justify = options.justify;
+  book.hyphenate = options.hyphenate;
+  book.quoteStyle = options.quoteStyle;
+  book.pageLayout = options.pageLayout;
+  book.docxPage = options.docxPage;
+  book.docxPageNumbers = options.docxPageNumbers;
+  book.title = options.title;
+  book.author = options.author;
+  book.language = options.language;
+  book.embedFonts = options.embedFonts;
+  book.pictures300Ppi = options.printPictures;
+  RecordChange(std::move(before), EffectivePageSetup() == pageBefore ? HintRebuildAll : HintPageSetupChanged);
+  return true;
+}

@@ -157,6 +157,6 @@ void CBrindlecastDoc::Load(Archive& archive) {
   ++contentGeneration;
   // Older files become current books; then the picture blocks get their
   // thumbnails from the pool.
-  document::RunAfterLoadSteps(*this);
+  document::RunAfterLoadSteps(*this, legacyQuoteNormalization);
   LinkPictureBlocks();
 }

@@ -34,6 +34,9 @@ namespace document {
 class IBlockClipboard;
 class ILifecycleHost;
 }
+namespace publish {
+struct ExportOptions;
+}
 
 class CBrindlecastDoc {
  public:
@@ -267,6 +270,10 @@ class CBrindlecastDoc {
  public:
   // The document's copy of the Chunking settings, used by the split commands.
   formats::ImportChunkingOptions chunking;
+  // The application's Chunking/QuoteNormalization setting, which decides the
+  // quote style of books read from files that stored none (0 detect from
+  // the text, 1 straight, 2 US).
+  int32_t legacyQuoteNormalization = 1;
 
   // Splits the block at `position` (UTF-16 units into its live text; a line
   // feed there is dropped), every other version at the matching place.
@@ -322,6 +329,13 @@ class CBrindlecastDoc {
   // all were equal. Sends -7 when the effective page setup changed, else 0.
   bool SetHouseStyle(const HouseStyle& style, bool justify, bool hyphenate, uint8_t quoteStyle,
                      const PageLayout& layout);
+  // Writes a publish run's choices back into the book as one step: the
+  // format's style slot (e-book for format 1, print otherwise) with its
+  // custom variant, the switches, both pages, title, author, language and
+  // the embed-fonts and pictures switches. A chosen body font naming the same
+  // family as the stored one keeps the stored spelling. False when nothing
+  // differs; sends -7 when the effective page setup changed, else 0.
+  bool ApplyExportDialogResult(const publish::ExportOptions& options, int format);
   // The settings every quote check and fix of this book uses; the body
   // font's prime glyphs are tested once per family.
   language::QuoteSettings GetQuoteSettings();

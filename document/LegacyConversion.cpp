@@ -1,6 +1,9 @@
 // Conversions of older books into the current model, run after loading.
 #include "document/LegacyConversion.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,8 +12,13 @@
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterList.h"
 #include "document/ChapterPlan.h"
+#include "language/QuoteMarks.h"
+#include "platform/AtomicFile.h"
+#include "platform/Folders.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
+#include "typeset/HouseStyleSpec.h"
 
 namespace document {
 namespace {
@@ -73,6 +81,18 @@ SceneText ClassifySceneText(std::u16string_view text) {
     if (!platform::unicode::IsSpace(platform::DecodeUtf16At(text, at))) return SceneText::kPrintedMark;
   }
   return SceneText::kBlank;
+}
+
+// The longest forced-style value read, in UTF-16 units, with room for a
+// terminator.
+constexpr size_t kForcedStyleBuffer = 1024;
+
+// The spec's narrow form: ASCII units kept, every other unit a '?'.
+std::string NarrowForcedStyle(std::u16string_view value) {
+  std::string narrow;
+  narrow.reserve(value.size());
+  for (char16_t unit : value) narrow.push_back(unit < 128 ? static_cast<char>(unit) : '?');
+  return narrow;
 }
 
 bool InVersions(const BookData& book, int32_t last) { return book.loadedVersion >= 1 && book.loadedVersion <= last; }
@@ -140,9 +160,57 @@ void InferLegacySceneBreakStyle(BookData& book) {
   book.printStyle.sceneBreak = blank && !printed ? 1 : 0;
 }
 
-void RunAfterLoadSteps(CBrindlecastDoc& doc) {
+void InferLegacyQuoteStyle(BookData& book, int32_t quoteNormalization) {
+  if (!book.inferQuoteStyle) return;
+  std::vector<std::u16string_view> texts;
+  for (const BookBlock& block : book.blocks) {
+    if (block.kind != kBlockText) continue;
+    for (const BlockVersion& version : block.versions) texts.push_back(version.text.str());
+  }
+  book.quoteStyle = language::DetectLegacyQuoteStyle(quoteNormalization, texts);
+  book.inferQuoteStyle = false;
+}
+
+void ApplyForcedHouseStyle(BookData& book) {
+  const char* raw = std::getenv("QUILLFERN_FORCE_STYLE");
+  if (raw == nullptr || *raw == '\0') return;
+  const std::u16string value = platform::Utf8ToUtf16(raw);
+  if (value.size() >= kForcedStyleBuffer) {
+    LogForcedStyleRefusal("(a value of " + platform::FormatInt(static_cast<int64_t>(value.size() + 1)) +
+                          " characters, too long to read)");
+    return;
+  }
+  const std::string spec = NarrowForcedStyle(value);
+  HouseStyle forced;
+  if (!typeset::ParseHouseStyleSpec(spec, forced)) {
+    LogForcedStyleRefusal(spec);
+    return;
+  }
+  book.printStyle = forced;
+  book.epubStyle = std::move(forced);
+}
+
+std::filesystem::path ForcedStyleRefusalPath() {
+  return platform::LocalAppDataFolder() / "Quillfern" / "quillfern_force_style_refused.txt";
+}
+
+void LogForcedStyleRefusal(std::string_view text) {
+  try {
+    const std::filesystem::path path = ForcedStyleRefusalPath();
+    const std::filesystem::path folder = path.parent_path();
+    std::filesystem::create_directories(folder.parent_path());
+    // mkdir rather than create_directories: the folder is private from birth.
+    ::mkdir(folder.c_str(), 0700);
+    platform::WriteFileAtomically(path, std::string(text) + "\n", platform::kPrivateFileOptions);
+  } catch (const std::exception&) {
+    // A diagnostic log that cannot be written is not worth failing a load.
+  }
+}
+
+void RunAfterLoadSteps(CBrindlecastDoc& doc, int32_t quoteNormalization) {
   BookData& book = doc.book;
   doc.DropUnusedPictures();
+  InferLegacyQuoteStyle(book, quoteNormalization);
   if (InVersions(book, 22) && FixLegacyStructure(book, doc.nextBlockId, doc.nextVersionId)) {
     doc.convertedOnLoad = true;
   }
@@ -151,6 +219,7 @@ void RunAfterLoadSteps(CBrindlecastDoc& doc) {
   }
   if (InVersions(book, 24)) InferLegacySceneBreakStyle(book);
   if (InVersions(book, 30)) book.epubStyle = DeriveEpubHouseStyle(book.printStyle);
+  ApplyForcedHouseStyle(book);
 }
 
 }  // namespace document

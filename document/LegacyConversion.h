@@ -1,10 +1,13 @@
 // The steps that run once after a document file was read: turning what an
 // older file holds (free-text block labels, chapter starts without headings,
-// scene breaks without a stored style, no e-book style) into the current
-// book, and pruning the picture pool. Nothing here writes the file.
+// scene breaks and quote marks without a stored style, no e-book style) into
+// the current book, pruning the picture pool and applying a house style forced
+// from the environment. Nothing here writes the document file.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 
 #include "document/BookData.h"
 
@@ -33,10 +36,34 @@ bool SplitLegacyChapterStarts(BookData& book, uint32_t& nextBlockId, uint32_t& n
 // Asterisks. Scene breaks holding words are ignored.
 void InferLegacySceneBreakStyle(BookData& book);
 
+// For a book whose file stored no quote style (book.inferQuoteStyle): sets
+// quoteStyle from the texts of every version of every text block, with the
+// Chunking/QuoteNormalization setting (2 US, 1 straight, anything else
+// detects from the marks), and clears inferQuoteStyle. Otherwise nothing.
+void InferLegacyQuoteStyle(BookData& book, int32_t quoteNormalization);
+
+// Reads QUILLFERN_FORCE_STYLE (a diagnostic switch). Unset or empty: nothing.
+// A value of at most 1023 UTF-16 units, non-ASCII characters read as '?', is
+// parsed as a one-line house-style spec; a good one replaces both the print
+// and the e-book style, a bad one is logged. A longer value is logged as
+// "(a value of N characters, too long to read)", N counting a terminator.
+void ApplyForcedHouseStyle(BookData& book);
+
+// Where a refused forced style is logged: a file in the user's own
+// application-data folder, so no other user can plant or read it.
+std::filesystem::path ForcedStyleRefusalPath();
+
+// Replaces the refusal log with `text` and a line feed (mode 0600, in a
+// folder created with mode 0700; a link at the log's place is replaced, not
+// followed). Failures are ignored: the log is only a diagnostic aid.
+void LogForcedStyleRefusal(std::string_view text);
+
 // Runs every after-load step that applies to book.loadedVersion, in order:
-// prune the picture pool, the structure conversions (which set
-// convertedOnLoad), the scene-break style, and the e-book style derived from
-// the print style for versions 1 to 30. Never fails.
-void RunAfterLoadSteps(CBrindlecastDoc& doc);
+// prune the picture pool, the quote style of files that stored none (with
+// the Chunking/QuoteNormalization setting, 0 detecting from the text), the
+// structure conversions (which set convertedOnLoad), the scene-break style,
+// the e-book style derived from the print style for versions 1 to 30, and a
+// house style forced from the environment. Never fails.
+void RunAfterLoadSteps(CBrindlecastDoc& doc, int32_t quoteNormalization = 0);
 
 }  // namespace document

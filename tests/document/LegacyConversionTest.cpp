@@ -2,8 +2,16 @@
 #include "document/LegacyConversion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "document/BrindlecastDoc.h"
+#include "language/QuoteMarks.h"
+#include "platform/AtomicFile.h"
 #include "publish/HouseStyles.h"
 
 namespace {
@@ -213,6 +221,173 @@ TEST(LegacyConversion, AfterLoadStepsFollowTheFileVersion) {
       EXPECT_EQ(doc.nextBlockId, 4u);
     }
   }
+}
+
+TEST(LegacyConversion, QuoteStyleOfOldFilesIsInferredFromAllTextVersions) {
+  struct Case {
+    const char* name;
+    int32_t setting;
+    std::u16string first;   // live version of the text block
+    std::u16string second;  // its other version
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      {"no curly marks", 0, u"\"Hi,\" she said.", u"plain", language::kQuoteStyleStraight},
+      {"no text at all", 0, u"", u"", language::kQuoteStyleStraight},
+      {"apostrophes only", 0, u"It\u2019s late.", u"plain", language::kQuoteStyleUs},
+      {"double marks", 0, u"\u201cHi,\u201d she said.", u"plain", language::kQuoteStyleUs},
+      {"single marks win", 0, u"\u2018Hi\u2019", u"\u2018Yes,\u2019 \u201cno\u201d \u2018so\u2019", language::kQuoteStyleBritish},
+      {"a tie is US", 0, u"\u2018a\u2019 \u2018b\u2019", u"\u201cc\u201d", language::kQuoteStyleUs},
+      {"older version counts", 0, u"plain", u"\u2018Hi\u2019", language::kQuoteStyleBritish},
+      {"setting straight", 1, u"\u201cHi\u201d", u"", language::kQuoteStyleStraight},
+      {"setting US", 2, u"\u2018Hi\u2019", u"", language::kQuoteStyleUs},
+      {"unknown setting detects", 7, u"\u2018Hi\u2019", u"", language::kQuoteStyleBritish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBrindlecastDoc doc;
+    BookBlock text = Block(1, kBlockText, u"", c.first);
+    BlockVersion older;
+    older.id = 11;
+    older.SetText(c.second);
+    text.versions.push_back(older);
+    // Marks in planning blocks say nothing about the book's quotes.
+    doc.book.blocks = {text, Block(2, kBlockSummary, u"", u"\u2018a\u2019 \u2018b\u2019 \u2018c\u2019 \u201cd\u201d")};
+    doc.book.loadedVersion = 28;
+    doc.book.inferQuoteStyle = true;
+    doc.book.quoteStyle = 9;
+    document::RunAfterLoadSteps(doc, c.setting);
+    EXPECT_EQ(doc.book.quoteStyle, c.expected);
+    EXPECT_FALSE(doc.book.inferQuoteStyle);
+  }
+
+  // A file that stored its quote style keeps it.
+  CBrindlecastDoc doc;
+  doc.book.blocks = {Block(1, kBlockText, u"", u"\u2018Hi\u2019")};
+  doc.book.quoteStyle = language::kQuoteStyleStraight;
+  document::RunAfterLoadSteps(doc);
+  EXPECT_EQ(doc.book.quoteStyle, language::kQuoteStyleStraight);
+}
+
+// Sets or clears one environment variable and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+// A fresh data folder for the refusal log, removed afterwards.
+class DataFolder {
+ public:
+  DataFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("qf-forced-style-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))),
+        env_("XDG_DATA_HOME", path_.string()) {
+    std::filesystem::remove_all(path_);
+  }
+  ~DataFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+  ScopedEnv env_;
+};
+
+std::optional<std::string> ReadRefusal() {
+  const std::filesystem::path path = document::ForcedStyleRefusalPath();
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(LegacyConversion, ForcedHouseStyleReplacesBothStylesOrIsLogged) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    const char* forcedId;  // null: both styles stay as read
+    std::optional<std::string> refusal;
+  };
+  const std::string fits(1023, 'a');
+  const Case cases[] = {
+      {"unset", std::nullopt, nullptr, std::nullopt},
+      {"empty", "", nullptr, std::nullopt},
+      {"preset", "technical.clean", "technical.clean", std::nullopt},
+      {"preset with settings", " prose.classic ; sink=Half", "prose.classic", std::nullopt},
+      {"no preset", "novel", nullptr, "novel\n"},
+      {"bad setting", "prose.classic;sink=Huge", nullptr, "prose.classic;sink=Huge\n"},
+      {"non-ASCII read as '?'", "prose.cl\xC3\xA9;bodyFont=\xF0\x9F\x93\x96", nullptr, "prose.cl?;bodyFont=??\n"},
+      {"1023 units fit", fits, nullptr, fits + "\n"},
+      {"1024 units do not", std::string(1024, 'a'), nullptr, "(a value of 1025 characters, too long to read)\n"},
+      {"2000 units", std::string(2000, 'a'), nullptr, "(a value of 2001 characters, too long to read)\n"},
+      // 600 emoji are 1800 UTF-8 bytes but 1200 UTF-16 units.
+      {"counted in UTF-16 units", [] {
+         std::string s;
+         for (int i = 0; i < 600; ++i) s += "\xF0\x9F\x93\x96";
+         return s;
+       }(), nullptr, "(a value of 1201 characters, too long to read)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder data;
+    ScopedEnv forced("QUILLFERN_FORCE_STYLE", c.value);
+    CBrindlecastDoc doc;
+    doc.book.loadedVersion = 33;
+    doc.book.printStyle = publish::FindBuiltInHouseStyle("prose.modern");
+    doc.book.epubStyle = publish::FindBuiltInHouseStyle("epub.prose.classic");
+    document::RunAfterLoadSteps(doc);
+    if (c.forcedId != nullptr) {
+      HouseStyle expected = publish::FindBuiltInHouseStyle(c.forcedId);
+      if (std::string_view(c.name) == "preset with settings") expected.sink = publish::kSinkHalf;
+      EXPECT_TRUE(doc.book.printStyle.Equals(expected));
+      EXPECT_TRUE(doc.book.epubStyle.Equals(expected));
+    } else {
+      EXPECT_EQ(doc.book.printStyle.id, "prose.modern");
+      EXPECT_EQ(doc.book.epubStyle.id, "epub.prose.classic");
+    }
+    EXPECT_EQ(ReadRefusal(), c.refusal);
+  }
+}
+
+TEST(LegacyConversion, RefusalLogIsPrivateAndNeverFollowsALink) {
+  DataFolder data;
+  const std::filesystem::path log = document::ForcedStyleRefusalPath();
+  ASSERT_EQ(log.parent_path(), data.path() / "Quillfern");
+
+  // A link planted where the log goes must not redirect the write.
+  std::filesystem::create_directories(log.parent_path());
+  const std::filesystem::path victim = data.path() / "victim.txt";
+  platform::WriteFileAtomically(victim, std::string_view("precious\n"));
+  std::filesystem::create_symlink(victim, log);
+
+  document::LogForcedStyleRefusal("novel");
+  EXPECT_FALSE(std::filesystem::is_symlink(log));
+  EXPECT_EQ(ReadRefusal(), "novel\n");
+  const std::vector<uint8_t> kept = platform::ReadFileBytes(victim);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A missing folder is made private to the user.
+  DataFolder fresh;
+  document::LogForcedStyleRefusal("again");
+  EXPECT_EQ(ReadRefusal(), "again\n");
+  ASSERT_EQ(::stat(document::ForcedStyleRefusalPath().parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

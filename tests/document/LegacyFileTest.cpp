@@ -127,7 +127,9 @@ TEST(LegacyFile, Version15BookGetsTheOldPageDefaults) {
   EXPECT_EQ(doc.book.printStyle.bodyFont, u"Lora");
   EXPECT_EQ(doc.book.printStyle.firstLine, 1);
   EXPECT_EQ(doc.book.printStyle.dropCap, 0);
-  EXPECT_TRUE(doc.book.inferQuoteStyle);
+  // No stored quote style: the default setting makes an old book straight.
+  EXPECT_FALSE(doc.book.inferQuoteStyle);
+  EXPECT_EQ(doc.book.quoteStyle, 2);
   EXPECT_EQ(doc.book.loadedVersion, 15);
   EXPECT_EQ(doc.book.promptFlowFile, u"default_prompt_flow_settings.json");
 
@@ -180,7 +182,7 @@ TEST(LegacyFile, Version25PageRecordIsReadWithItsClampingRules) {
   EXPECT_EQ(doc.book.printStyle.numbering, 2);
   EXPECT_EQ(doc.book.printStyle.sceneBreak, 1);
   EXPECT_EQ(doc.book.printStyle.h2Scale, technical.h2Scale);
-  EXPECT_EQ(doc.book.quoteStyle, 0);
+  EXPECT_EQ(doc.book.quoteStyle, 2);
   // e-ink on with an unknown mode reads as mode 1.
   EXPECT_EQ(doc.book.einkMode, 1);
   // A structure byte of 7 reads as body; 4 stays a scene break.

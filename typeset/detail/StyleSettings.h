@@ -1,0 +1,39 @@
+// The keys and value words that house-style files and one-line style specs
+// share: reading one setting into a HouseStyle and writing it back as text.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "document/BookData.h"
+
+namespace typeset::detail {
+
+enum class SettingResult { kApplied, kBadValue, kUnknownKey };
+
+// The 26 keys after "name", in the order a style file writes them.
+std::span<const std::string_view> StyleSettingKeys();
+
+// Stores `value` into the member named by `key`. Values are strict: enum
+// words matched exactly, "true"/"false", plain decimal numbers within the
+// member's range, UTF-8 text without control characters. On kBadValue and
+// kUnknownKey the style is untouched.
+SettingResult ApplyStyleSetting(std::string_view key, std::string_view value, HouseStyle& style);
+
+// The text ApplyStyleSetting reads back to the same value; an enum value
+// outside its table gives the table's first word. `key` must be one of
+// StyleSettingKeys().
+std::string FormatStyleSetting(std::string_view key, const HouseStyle& style);
+
+// Decodes well-formed UTF-8 holding no code point below U+0020 and no U+007F;
+// nothing for anything else (bad or overlong sequences, surrogates, values
+// above U+10FFFF, a sequence cut short).
+std::optional<std::u16string> DecodeStyleText(std::string_view bytes);
+
+// UTF-8 of `text` with every control character (below U+0020, U+007F)
+// written as a space and an unpaired surrogate as U+FFFD.
+std::string EncodeStyleText(std::u16string_view text);
+
+}  // namespace typeset::detail
