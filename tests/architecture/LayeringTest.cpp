@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -30,8 +29,19 @@ bool IsWindowCode(const fs::path& relative) {
   return false;
 }
 
+// The header named by an #include line, or "" for any other line.
+std::string IncludedHeader(const std::string& line) {
+  size_t pos = line.find_first_not_of(" \t");
+  if (pos == std::string::npos || line[pos] != '#') return "";
+  pos = line.find_first_not_of(" \t", pos + 1);
+  if (pos == std::string::npos || line.compare(pos, 7, "include") != 0) return "";
+  pos = line.find_first_of("<\"", pos + 7);
+  if (pos == std::string::npos) return "";
+  const size_t end = line.find_first_of(">\"", pos + 1);
+  return end == std::string::npos ? "" : line.substr(pos + 1, end - pos - 1);
+}
+
 std::vector<std::pair<fs::path, std::string>> Includes() {
-  static const std::regex include(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
   std::vector<std::pair<fs::path, std::string>> found;
   for (auto it = fs::recursive_directory_iterator(kRoot); it != fs::recursive_directory_iterator(); ++it) {
     const auto relative = fs::relative(it->path(), kRoot);
@@ -42,9 +52,8 @@ std::vector<std::pair<fs::path, std::string>> Includes() {
     if (!it->is_regular_file() || !IsSourceFile(it->path())) continue;
     std::ifstream in(it->path());
     std::string line;
-    std::smatch match;
     while (std::getline(in, line)) {
-      if (std::regex_search(line, match, include)) found.emplace_back(relative, match[1].str());
+      if (std::string header = IncludedHeader(line); !header.empty()) found.emplace_back(relative, header);
     }
   }
   return found;

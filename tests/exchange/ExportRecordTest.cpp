@@ -219,7 +219,7 @@ TEST(ExportRecord, DamagedBlocksFailWithTheArchiveCause) {
   const auto truncated = [] {
     auto block = Block(4, [](Archive& a) { WriteOneRecord(a, 4, 1, 1, 1); });
     block[4] -= 3;  // the payload claims fewer bytes than its records need
-    block.resize(block.size() - 3);
+    block.erase(block.end() - 3, block.end());
     return block;
   }();
   const Case cases[] = {
