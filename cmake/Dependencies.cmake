@@ -26,6 +26,7 @@ endif()
 
 if(QUILLFERN_BUILD_UI)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS stc aui core base)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   include(${wxWidgets_USE_FILE})
   # One interface target carrying wx's flags, and one tiny library whose
   # precompiled header every wx target reuses.

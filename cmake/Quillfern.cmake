@@ -35,7 +35,7 @@ function(quillfern_test name)
     QUILLFERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUILLFERN_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
   if(ARG_UI)
-    target_link_libraries(${name} PRIVATE quillfern_wx X11)
+    target_link_libraries(${name} PRIVATE quillfern_wx PkgConfig::GTK3)
     target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
     # Listing the tests starts wx too, so discovery also needs the display.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)

@@ -5,7 +5,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include <X11/Xlib.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <thread>
@@ -29,14 +29,12 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Many test processes connect to one virtual display at once; under load the
-// server may refuse a connection for a moment, so wait until it answers.
-void WaitForDisplay() {
+// Many test processes connect to one virtual display at once, and under load
+// opening it can fail for a moment. GTK retries the display on every call
+// until one succeeds, and wx's own initialisation then finds GTK ready.
+void InitGtkWithRetries(int& argc, char**& argv) {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (Display* display = XOpenDisplay(nullptr)) {
-      XCloseDisplay(display);
-      return;
-    }
+    if (gtk_init_check(&argc, &argv)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -45,7 +43,7 @@ void WaitForDisplay() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  WaitForDisplay();
+  InitGtkWithRetries(argc, argv);
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
     return 1;
