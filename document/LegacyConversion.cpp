@@ -87,7 +87,7 @@ SceneText ClassifySceneText(std::u16string_view text) {
 // terminator.
 constexpr size_t kForcedStyleBuffer = 1024;
 
-// The spec's narrow form: ASCII units kept, every other unit a '?'.
+// The forced style's narrow form: ASCII units kept, every other unit a '?'.
 std::string NarrowForcedStyle(std::u16string_view value) {
   std::string narrow;
   narrow.reserve(value.size());

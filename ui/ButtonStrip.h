@@ -145,7 +145,8 @@ class ButtonStripRenderer {
   int Scale(int value96) const;
   const TextMeasurer& Measurer() const { return *measurer_; }
 
-  // Copies the spec with its selected indexes clamped into their lists.
+  // Copies the button's description with its selected indexes clamped into
+  // their lists.
   void AddButton(const StripButtonSpec& spec);
   StripButton* Find(int id);
   bool SetButtonText(int id, std::u16string_view text);
