@@ -7,9 +7,12 @@
 #include <random>
 #include <unistd.h>
 
+#include "bench/NovelText.h"
 #include "document/BrindlecastDoc.h"
 
 namespace {
+
+using bench::Paragraph;
 
 // Resident set size of this process in bytes.
 double ResidentBytes() {
@@ -17,18 +20,6 @@ double ResidentBytes() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-std::u16string Paragraph(std::mt19937& random, int words) {
-  static const std::u16string vocabulary[] = {u"the", u"morning", u"Elizabeth", u"said", u"\u201Cindeed,\u201D",
-                                              u"walked", u"towards", u"Pemberley", u"and", u"quietly",
-                                              u"considered", u"her", u"sister\u2019s", u"letter.", u"of"};
-  std::u16string text;
-  for (int w = 0; w < words; ++w) {
-    if (w) text.push_back(u' ');
-    text += vocabulary[random() % std::size(vocabulary)];
-  }
-  return text;
 }
 
 // One of four everyday edits, on a block chosen at random.
