@@ -1,8 +1,8 @@
 // Grouping the book's blocks into outline chapters.
 #include "app/ChapterOutline.h"
 
-#include "document/BlockStructureNames.h"
-#include "document/ChapterNumbering.h"
+#include "model/BlockStructureNames.h"
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 
 namespace app {
@@ -12,19 +12,19 @@ constexpr size_t kPreviewLength = 240;
 
 bool IsPreviewBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-OutlineChapter StartGroup(const BookBlock& block, size_t index, const document::ChapterListEntry& entry,
+OutlineChapter StartGroup(const BookBlock& block, size_t index, const model::ChapterListEntry& entry,
                           uint8_t numberingStyle) {
   OutlineChapter group;
   group.firstBlockId = block.id;
   group.firstBlockIndex = index;
-  group.caption = document::ChapterCaption(entry, u"   ");
+  group.caption = model::ChapterCaption(entry, u"   ");
   if (block.structure == kStructureChapter) {
     group.number = entry.number;
     if (!entry.title.empty()) {
       group.label = entry.title;
     } else if (entry.number > 0) {
       // An unknown numbering style reads as none.
-      group.label = document::ChapterNumberWords(numberingStyle, entry.number);
+      group.label = model::ChapterNumberWords(numberingStyle, entry.number);
       if (group.label.empty()) group.label = u"Chapter " + platform::Utf8ToUtf16(std::to_string(entry.number));
     }
   } else if (block.structure == kStructureTitlePage) {
@@ -41,12 +41,12 @@ OutlineChapter StartGroup(const BookBlock& block, size_t index, const document::
 // first block is a heading.
 std::u16string PreviewOf(const BookBlock& block, bool firstOfGroup) {
   std::u16string_view text = block.LiveVersion()->text.str();
-  if (firstOfGroup && (block.paragraphStyle != kStyleParagraph || document::IsMarkdownHeading(text))) {
+  if (firstOfGroup && (block.paragraphStyle != kStyleParagraph || model::IsMarkdownHeading(text))) {
     const size_t lineFeed = text.find(u'\n');
     text = lineFeed == std::u16string_view::npos ? std::u16string_view() : text.substr(lineFeed + 1);
   }
   auto preview = CollapsePreviewText(text);
-  return document::HasLetterOrDigit(preview) ? preview : std::u16string();
+  return model::HasLetterOrDigit(preview) ? preview : std::u16string();
 }
 
 }  // namespace
@@ -75,13 +75,13 @@ std::u16string CollapsePreviewText(std::u16string_view text) {
 }
 
 std::vector<OutlineChapter> GroupOutlineIntoChapters(const BookData& book,
-                                                     const std::vector<document::ChapterListEntry>& chapterList,
+                                                     const std::vector<model::ChapterListEntry>& chapterList,
                                                      const BlockWordCounter& wordsOf, bool withPreview,
                                                      uint8_t numberingStyle) {
   std::vector<OutlineChapter> groups;
   for (size_t i = 0; i < book.blocks.size(); ++i) {
     const auto& block = book.blocks[i];
-    document::ChapterListEntry entry;
+    model::ChapterListEntry entry;
     if (i < chapterList.size()) entry = chapterList[i];
     else entry.structure = block.structure;
     const bool starts = block.structure == kStructureChapter || block.structure == kStructureTitlePage;
@@ -103,7 +103,7 @@ std::vector<OutlineChapter> GroupOutlineIntoChapters(const BookData& book,
 }
 
 std::vector<OutlineChapter> BuildChapterOutline(const BookData& book) {
-  const auto chapterList = document::BuildChapterList(document::BuildBlockOutline(book));
+  const auto chapterList = model::BuildChapterList(model::BuildBlockOutline(book));
   const auto wordsOf = [&book](size_t index) -> uint64_t {
     const auto* live = book.blocks[index].LiveVersion();
     return live ? live->wordCount : 0;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document/BookData.h"
-#include "document/ChapterList.h"
+#include "model/BookData.h"
+#include "model/ChapterList.h"
 
 namespace app {
 
@@ -40,7 +40,7 @@ std::u16string CollapsePreviewText(std::u16string_view text);
 
 // `chapterList` holds one entry per block of the book.
 std::vector<OutlineChapter> GroupOutlineIntoChapters(const BookData& book,
-                                                     const std::vector<document::ChapterListEntry>& chapterList,
+                                                     const std::vector<model::ChapterListEntry>& chapterList,
                                                      const BlockWordCounter& wordsOf, bool withPreview,
                                                      uint8_t numberingStyle);
 

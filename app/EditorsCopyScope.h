@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ChapterOutline.h"
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 namespace app {
 

@@ -9,12 +9,19 @@
 #include <cstdint>
 #include <set>
 
-#include "app/JsonFile.h"
+#include "platform/JsonFile.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace app {
 namespace {
+
+using platform::FindJsonMember;
+using platform::JsonNodeRef;
+using platform::JsonDocument;
+using platform::JsonValue;
+using platform::LoadJsonDocument;
+using platform::NewJsonObjectDocument;
 
 std::u16string StringMember(const JsonNodeRef& element, std::string_view key) {
   const JsonValue* member = FindJsonMember(element, key);

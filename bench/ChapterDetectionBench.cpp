@@ -6,7 +6,7 @@
 #include <string>
 
 #include "document/ChapterDetection.h"
-#include "document/ChapterList.h"
+#include "model/ChapterList.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void BM_DetectChapterHeadings(benchmark::State& state) {
   const auto& book = ThreeThousandBlocks();
   const std::vector<bool> flagged(book.blocks.size() / 2, true);
   for (auto _ : state) {
-    const auto outline = document::BuildBlockOutline(book);
+    const auto outline = model::BuildBlockOutline(book);
     benchmark::DoNotOptimize(document::DetectChapterHeadings(outline, flagged));
   }
 }
@@ -56,7 +56,7 @@ BENCHMARK(BM_DetectChapterHeadings)->Unit(benchmark::kMillisecond);
 
 void BM_BuildChapterList(benchmark::State& state) {
   const auto& book = ThreeThousandBlocks();
-  for (auto _ : state) benchmark::DoNotOptimize(document::BuildChapterList(document::BuildBlockOutline(book)));
+  for (auto _ : state) benchmark::DoNotOptimize(model::BuildChapterList(model::BuildBlockOutline(book)));
 }
 BENCHMARK(BM_BuildChapterList)->Unit(benchmark::kMillisecond);
 

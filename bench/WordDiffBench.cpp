@@ -8,7 +8,7 @@
 #include <random>
 
 #include "blockview/MergeEngine.h"
-#include "blockview/WordDiff.h"
+#include "text/WordDiff.h"
 
 namespace {
 
@@ -76,13 +76,13 @@ const Versions& VersionsOf(size_t words) {
 
 void BM_ComputeWordDiff(benchmark::State& state) {
   const auto& v = VersionsOf(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(blockview::ComputeWordDiff(v.base, v.other, false));
+  for (auto _ : state) benchmark::DoNotOptimize(text::ComputeWordDiff(v.base, v.other, false));
 }
 BENCHMARK(BM_ComputeWordDiff)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_WordLcs(benchmark::State& state) {
   const auto& v = VersionsOf(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(blockview::WordLcs(v.base, v.other));
+  for (auto _ : state) benchmark::DoNotOptimize(text::WordLcs(v.base, v.other));
 }
 BENCHMARK(BM_WordLcs)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 

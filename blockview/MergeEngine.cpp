@@ -3,8 +3,8 @@
 // text put back together from exact slices of both texts.
 #include "blockview/MergeEngine.h"
 
-#include "blockview/WordDiff.h"
-#include "blockview/detail/WordAlignment.h"
+#include "text/WordAlignment.h"
+#include "text/WordDiff.h"
 
 namespace blockview {
 namespace {
@@ -41,9 +41,9 @@ class SegmentBuilder {
 
   void AddPair(const MergeSentence& b, const MergeSentence& o) {
     const auto prefix = SentencePrefix(b);
-    const auto baseTokens = TokenizeForDiff(b.text, false);
-    const auto otherTokens = TokenizeForDiff(o.text, false);
-    const auto aligned = detail::AlignTokens(baseTokens, otherTokens);
+    const auto baseTokens = text::TokenizeForDiff(b.text, false);
+    const auto otherTokens = text::TokenizeForDiff(o.text, false);
+    const auto aligned = text::AlignTokens(baseTokens, otherTokens);
     if (WordOverlapAllowsWordSegments(aligned)) {
       AddWordSegments(aligned, prefix, b.start, o.start);
     } else {
@@ -76,12 +76,12 @@ class SegmentBuilder {
     return sentence.separatorBefore.empty() ? u" " : sentence.separatorBefore;
   }
 
-  static bool WordOverlapAllowsWordSegments(const std::vector<detail::AlignedToken>& aligned) {
+  static bool WordOverlapAllowsWordSegments(const std::vector<text::AlignedToken>& aligned) {
     size_t kept = 0, keptContent = 0, changed = 0, changedContent = 0;
     for (const auto& item : aligned) {
-      if (item.token->kind != kTokenWord) continue;
+      if (item.token->kind != text::kTokenWord) continue;
       const bool content = IsContentWord(item.token->text);
-      if (item.status == kDiffKept) {
+      if (item.status == text::kDiffKept) {
         ++kept;
         keptContent += content;
       } else {
@@ -96,7 +96,7 @@ class SegmentBuilder {
     return 2.0 * kept / static_cast<double>(changed + 2 * kept) >= 0.4;
   }
 
-  void AddWordSegments(const std::vector<detail::AlignedToken>& aligned, const std::u16string& pairPrefix,
+  void AddWordSegments(const std::vector<text::AlignedToken>& aligned, const std::u16string& pairPrefix,
                        size_t baseOffset, size_t otherOffset);
 
   std::u16string_view base_;
@@ -106,7 +106,7 @@ class SegmentBuilder {
 
 // A kept run normally holds one word with the punctuation after it; a change
 // group runs from the first changed token to the next kept word or mark.
-void SegmentBuilder::AddWordSegments(const std::vector<detail::AlignedToken>& aligned,
+void SegmentBuilder::AddWordSegments(const std::vector<text::AlignedToken>& aligned,
                                      const std::u16string& pairPrefix, size_t baseOffset, size_t otherOffset) {
   const size_t firstPiece = pieces_.size();
   bool spaceSeen = false;
@@ -132,20 +132,20 @@ void SegmentBuilder::AddWordSegments(const std::vector<detail::AlignedToken>& al
 
   for (const auto& item : aligned) {
     const auto& token = *item.token;
-    if (item.status != kDiffKept) {
+    if (item.status != text::kDiffKept) {
       closeRun();
       if (!groupOpen) {
         groupOpen = true;
         group.prefix = prefixNow();
       }
       spaceSeen = false;
-      if (item.status == kDiffRemoved) group.base.Extend(baseOffset + token.start, baseOffset + token.end);
+      if (item.status == text::kDiffRemoved) group.base.Extend(baseOffset + token.start, baseOffset + token.end);
       else group.other.Extend(otherOffset + token.start, otherOffset + token.end);
     } else if (!token.significant) {
       spaceSeen = true;
     } else {
       closeGroup();
-      const bool word = token.kind == kTokenWord;
+      const bool word = token.kind == text::kTokenWord;
       if (word && runHoldsWord && spaceSeen) closeRun();
       if (run.base.empty()) run.prefix = prefixNow();
       spaceSeen = false;

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "blockview/MergeEngine.h"
-#include "blockview/detail/WordAlignment.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
+#include "text/WordAlignment.h"
 
 namespace blockview {
 namespace {
@@ -193,7 +193,7 @@ std::vector<int> AlignSentences(const std::vector<MergeSentence>& first, const s
   std::vector<WordProfile> ps, pt;
   for (const auto& sentence : first) ps.push_back(profiler.Profile(sentence.text));
   for (const auto& sentence : second) pt.push_back(profiler.Profile(sentence.text));
-  if (detail::ExceedsDiffGuard(n, m)) {
+  if (text::ExceedsDiffGuard(n, m)) {
     AlignEnds(first, second, ps, pt, partners);
     return partners;
   }
@@ -203,25 +203,8 @@ std::vector<int> AlignSentences(const std::vector<MergeSentence>& first, const s
       similar[i * m + j] = ProfileSimilarity(first[i].text, second[j].text, ps[i], pt[j]) >= 0.5;
     }
   }
-  const size_t width = m + 1;
-  std::vector<uint32_t> table((n + 1) * width, 0);
-  for (size_t i = n; i-- > 0;) {
-    for (size_t j = m; j-- > 0;) {
-      table[i * width + j] = similar[i * m + j] ? table[(i + 1) * width + j + 1] + 1
-                                                : std::max(table[(i + 1) * width + j], table[i * width + j + 1]);
-    }
-  }
-  for (size_t i = 0, j = 0; i < n && j < m;) {
-    if (similar[i * m + j]) {
-      partners[i] = static_cast<int>(j);
-      ++i;
-      ++j;
-    } else if (table[(i + 1) * width + j] < table[i * width + j + 1]) {
-      ++j;
-    } else {
-      ++i;
-    }
-  }
+  const auto matches = text::LongestCommonSubsequence(n, m, [&](size_t i, size_t j) { return similar[i * m + j] != 0; });
+  for (const auto& match : matches) partners[match.first] = static_cast<int>(match.second);
   return partners;
 }
 

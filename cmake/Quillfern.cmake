@@ -5,6 +5,7 @@
 # precompiled wx header; an engine library must never see wx.
 function(quillfern_library name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
+  quillfern_record_layer_links(${name} ${ARG_LIBS})
   if(NOT ARG_SOURCES)
     # A folder whose code has not been written yet still names its target,
     # so the libraries that will need it can already link it.
@@ -21,6 +22,50 @@ function(quillfern_library name)
   endif()
 endfunction()
 
+# quillfern_program(<name> SOURCES ... LIBS ...)
+# The program's executable, a wx target of its folder's layer.
+function(quillfern_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  quillfern_record_layer_links(${name} ${ARG_LIBS})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
+endfunction()
+
+# Remembers which folder a target of the program belongs to and which of the
+# project's libraries it links, for the architecture test's layer check.
+function(quillfern_record_layer_links name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(own_libs "")
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^quillfern_")
+      list(APPEND own_libs ${lib})
+    endif()
+  endforeach()
+  list(JOIN own_libs " " own_libs)
+  set_property(GLOBAL APPEND PROPERTY QUILLFERN_LAYER_LINKS "${folder}|${name}|${own_libs}")
+endfunction()
+
+# Writes the layer order and every recorded target as lines of the form
+# "layer <folder>" and "target <folder> <name>: <libraries>".
+function(quillfern_write_layer_table path)
+  set(text "")
+  foreach(folder IN LISTS QUILLFERN_LAYERS)
+    string(APPEND text "layer ${folder}\n")
+  endforeach()
+  get_property(links GLOBAL PROPERTY QUILLFERN_LAYER_LINKS)
+  foreach(entry IN LISTS links)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 folder)
+    list(GET fields 1 name)
+    list(GET fields 2 libs)
+    string(APPEND text "target ${folder} ${name}: ${libs}\n")
+  endforeach()
+  file(WRITE ${path}.new "${text}")
+  file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
+  file(REMOVE ${path}.new)
+endfunction()
+
 # quillfern_test(<name> [UI] SOURCES ... LIBS ...)
 # One GoogleTest executable per subsystem. UI tests run under Xvfb and carry
 # the CTest label "ui".
@@ -33,7 +78,7 @@ function(quillfern_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QUILLFERN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QUILLFERN_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    QUILLFERN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_UI)
     target_link_libraries(${name} PRIVATE quillfern_wx PkgConfig::GTK3)
     target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)

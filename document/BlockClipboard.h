@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 namespace document {
 

@@ -5,7 +5,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterDetection.h"
-#include "document/ChapterList.h"
+#include "model/ChapterList.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ bool CBrindlecastDoc::SetStructureKind(uint32_t blockId, uint8_t structure) {
 }
 
 bool CBrindlecastDoc::SetChapters(int level) {
-  const auto plan = document::PlanSetChapters(document::BuildBlockOutline(book), level);
+  const auto plan = document::PlanSetChapters(model::BuildBlockOutline(book), level);
   const std::u16string message = document::SetChaptersResultMessage(plan);
   if (plan.promote.empty() && plan.demote.empty()) {
     if (host_ && !message.empty()) host_->ShowStatus(message);

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "document/TextCommands.h"
+#include "model/DefaultToGeorgia.h"
 #include "platform/Unicode.h"
 #include "publish/ExportOptions.h"
-#include "typeset/DefaultToGeorgia.h"
 #include "typeset/ShippedFonts.h"
 
 namespace {
@@ -48,7 +48,7 @@ language::QuoteSettings CBrindlecastDoc::GetQuoteSettings() {
   language::QuoteSettings settings;
   settings.style = book.quoteStyle;
   settings.apostropheWords = book.apostropheWords;
-  const std::u16string family = typeset::DefaultToGeorgia(book.printStyle.bodyFont);
+  const std::u16string family = model::DefaultToGeorgia(book.printStyle.bodyFont);
   if (family != primeFamilyTested_) {
     primeFamilyTested_ = family;
     primeFamilyHasPrimes_ = typeset::FontHasPrimeGlyphs(family);

@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "document/BookData.h"
 #include "document/DocumentView.h"
 #include "document/PictureThumbnail.h"
 #include "document/UndoStep.h"
+#include "exchange/ExportRecord.h"
 #include "formats/ImportChunk.h"
 #include "language/QuoteMarks.h"
-#include "exchange/ExportRecord.h"
-#include "typeset/PageSetup.h"
+#include "model/BookData.h"
+#include "model/PageSetup.h"
 
 namespace platform {
 class Archive;
@@ -170,9 +170,9 @@ class CBrindlecastDoc {
   uint32_t FindOrAddPicture(std::vector<uint8_t> bytes, int32_t width, int32_t height);
   bool SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height);
   bool ReplacePicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
-                      drawing::SharedAnnotationScene scene);
+                      model::SharedAnnotationScene scene);
   bool SetBlockPictureEdits(uint32_t blockId, std::vector<PictureEditStep> edits);
-  bool SetPictureAnnotations(uint32_t blockId, drawing::SharedAnnotationScene scene);
+  bool SetPictureAnnotations(uint32_t blockId, model::SharedAnnotationScene scene);
   bool SelectPoolPicture(uint32_t blockId, uint32_t pictureId);
   bool PrepareImagesForEink(bool on);
   // Rebuilds every picture block's thumbnail from the pool.

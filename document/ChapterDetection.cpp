@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <array>
 
-#include "document/BlockStructureNames.h"
+#include "model/BlockStructureNames.h"
 #include "platform/TextConvert.h"
-#include "typeset/HeadingMarks.h"
+#include "text/HeadingMarks.h"
 
 namespace document {
 namespace {
 
 std::u16string Digits(size_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 
-bool IsChapterHeading(const BlockOutlineEntry& entry) {
+bool IsChapterHeading(const model::BlockOutlineEntry& entry) {
   return entry.structure == kStructureChapter && entry.isText && entry.headingLevel > 0;
 }
 
@@ -34,7 +34,7 @@ std::u16string ChapterWord(int count) { return count == 1 ? u"chapter" : u"chapt
 
 }  // namespace
 
-ChapterDetectionResult DetectChapterHeadings(const std::vector<BlockOutlineEntry>& outline,
+ChapterDetectionResult DetectChapterHeadings(const std::vector<model::BlockOutlineEntry>& outline,
                                              const std::vector<bool>& flagged) {
   std::array<int, 7> existing{}, added{};
   bool anyExisting = false;
@@ -65,7 +65,7 @@ std::u16string DescribeChapterChange(const ChapterDetectionResult& result) {
   return text + Digits(result.demote.size()) + u" other headings are not chapters.";
 }
 
-ChapterDetectionResult PlanSetChapters(const std::vector<BlockOutlineEntry>& outline, int level) {
+ChapterDetectionResult PlanSetChapters(const std::vector<model::BlockOutlineEntry>& outline, int level) {
   ChapterDetectionResult plan;
   plan.level = level;
   for (size_t i = 0; i < outline.size(); ++i) {
@@ -82,7 +82,7 @@ ChapterDetectionResult PlanSetChapters(const std::vector<BlockOutlineEntry>& out
 }
 
 std::u16string SetChaptersQuestion(const ChapterDetectionResult& plan, std::u16string_view headingLine) {
-  auto heading = TrimBlankText(typeset::StripHeadingMarks(headingLine));
+  auto heading = model::TrimBlankText(text::StripHeadingMarks(headingLine));
   if (heading.size() > 40) heading = heading.substr(0, 37) + u"\u2026";
   std::u16string text = u"Make headings like \u201C" + heading + u"\u201D the chapters?\n\n";
   if (plan.chapterCount == 1) text += u"The one heading of this size will be a chapter.";

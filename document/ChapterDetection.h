@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/ChapterList.h"
+#include "model/ChapterList.h"
 
 namespace document {
 
@@ -24,7 +24,7 @@ struct ChapterDetectionResult {
 
 // Decides which chapter headings among newly made blocks (their bits set in
 // `flagged`; indexes beyond it count as not flagged) are really chapters.
-ChapterDetectionResult DetectChapterHeadings(const std::vector<BlockOutlineEntry>& outline,
+ChapterDetectionResult DetectChapterHeadings(const std::vector<model::BlockOutlineEntry>& outline,
                                              const std::vector<bool>& flagged);
 
 // "12 chapters; 3 other headings are not chapters." or empty when nothing
@@ -32,7 +32,7 @@ ChapterDetectionResult DetectChapterHeadings(const std::vector<BlockOutlineEntry
 std::u16string DescribeChapterChange(const ChapterDetectionResult& result);
 
 // Makes the headings of level `level` the chapters of the whole book.
-ChapterDetectionResult PlanSetChapters(const std::vector<BlockOutlineEntry>& outline, int level);
+ChapterDetectionResult PlanSetChapters(const std::vector<model::BlockOutlineEntry>& outline, int level);
 
 // The Yes/No question before Set Chapters; `headingLine` is the first line
 // of the selected block's live text.

@@ -1,9 +1,9 @@
 // Start Chapter Here plans and the chapter decisions of imports and old files.
 #include "document/ChapterPlan.h"
 
-#include "document/BlockStructureNames.h"
-#include "document/ChapterHeadings.h"
-#include "document/ChapterNumbering.h"
+#include "model/BlockStructureNames.h"
+#include "model/ChapterHeadings.h"
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -50,18 +50,18 @@ bool EndsLikeSentence(char16_t last) {
 }  // namespace
 
 int FirstLineHeadingLevel(std::u16string_view text) {
-  const auto line = SplitTextLines(text)[0];
+  const auto line = model::SplitTextLines(text)[0];
   size_t pos = 0;
   while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
   const size_t start = pos;
   while (pos < line.size() && line[pos] == u'#') ++pos;
   const size_t run = pos - start;
   if (run < 1 || run > 6 || pos >= line.size() || (line[pos] != u' ' && line[pos] != u'\t')) return 0;
-  return TrimBlankText(std::u16string_view(line).substr(pos)).empty() ? 0 : static_cast<int>(run);
+  return model::TrimBlankText(std::u16string_view(line).substr(pos)).empty() ? 0 : static_cast<int>(run);
 }
 
 bool LooksLikeHeadingLine(std::u16string_view text) {
-  const auto t = TrimBlankText(text);
+  const auto t = model::TrimBlankText(text);
   if (t.empty() || t.size() > 80 || t.find(u'\n') != std::u16string::npos) return false;
   if (!HasLetter(t) || StartsLikeNonHeading(t)) return false;
   return !EndsLikeSentence(t.back());
@@ -87,28 +87,28 @@ ChapterStartPlan PlanChapterStart(uint8_t structure, bool isText, int styleLevel
   }
   const auto& live = versionTexts[static_cast<size_t>(liveIndex)];
   const size_t lineFeed = live.find(u'\n');
-  if (lineFeed != std::u16string::npos && !TrimBlankText(std::u16string_view(live).substr(lineFeed + 1)).empty()) {
+  if (lineFeed != std::u16string::npos && !model::TrimBlankText(std::u16string_view(live).substr(lineFeed + 1)).empty()) {
     return {kSplitAfterHeading, lineFeed};
   }
   return {kMarkAsChapter, 0};
 }
 
-std::vector<size_t> ChaptersWithoutHeading(const std::vector<BlockOutlineEntry>& outline) {
+std::vector<size_t> ChaptersWithoutHeading(const std::vector<model::BlockOutlineEntry>& outline) {
   std::vector<size_t> indexes;
   for (size_t i = 0; i < outline.size(); ++i) {
     const auto& entry = outline[i];
     if (entry.structure != kStructureChapter) continue;
-    if (!entry.isText || (entry.headingLevel == 0 && !TrimBlankText(entry.firstLine).empty())) indexes.push_back(i);
+    if (!entry.isText || (entry.headingLevel == 0 && !model::TrimBlankText(entry.firstLine).empty())) indexes.push_back(i);
   }
   return indexes;
 }
 
-std::vector<size_t> FindRedundantPageBreaks(const std::vector<BlockOutlineEntry>& outline,
+std::vector<size_t> FindRedundantPageBreaks(const std::vector<model::BlockOutlineEntry>& outline,
                                             const std::vector<bool>& flagged, bool chaptersStartPage) {
   std::vector<size_t> indexes;
   for (size_t i = 0; i + 1 < outline.size(); ++i) {
     const auto& entry = outline[i];
-    if (entry.structure != kStructurePageBreak || !IsFlagged(flagged, i) || !TrimBlankText(entry.firstLine).empty()) {
+    if (entry.structure != kStructurePageBreak || !IsFlagged(flagged, i) || !model::TrimBlankText(entry.firstLine).empty()) {
       continue;
     }
     const uint8_t next = outline[i + 1].structure;
@@ -121,7 +121,7 @@ std::vector<size_t> FindRedundantPageBreaks(const std::vector<BlockOutlineEntry>
 }
 
 std::u16string NormalizeLabelForCompare(std::u16string_view text) {
-  const auto lower = platform::unicode::ToLower(TrimBlankText(text));
+  const auto lower = platform::unicode::ToLower(model::TrimBlankText(text));
   std::u16string out;
   bool inSpace = false;
   for (size_t pos = 0; pos < lower.size();) {
@@ -137,9 +137,9 @@ std::u16string NormalizeLabelForCompare(std::u16string_view text) {
   return out;
 }
 
-NumberingDetection DetectImportedNumberingStyle(const std::vector<BlockOutlineEntry>& outline,
+NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOutlineEntry>& outline,
                                                 const std::vector<bool>& flagged, uint8_t currentStyle) {
-  const auto list = BuildChapterList(outline);
+  const auto list = model::BuildChapterList(outline);
   std::vector<size_t> candidates;
   for (size_t i = 0; i < list.size(); ++i) {
     const auto& entry = list[i];
@@ -147,24 +147,24 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<BlockOutlineEn
     if (IsFlagged(flagged, i)) {
       if (entry.numberLabel.empty()) return {};
       candidates.push_back(i);
-    } else if (currentStyle == kNumberingNone) {
+    } else if (currentStyle == model::kNumberingNone) {
       return {};
     }
   }
   if (candidates.empty()) return {};
   auto fits = [&](uint8_t style) {
     for (const size_t i : candidates) {
-      if (NormalizeLabelForCompare(ChapterNumberWords(style, list[i].number)) !=
+      if (NormalizeLabelForCompare(model::ChapterNumberWords(style, list[i].number)) !=
           NormalizeLabelForCompare(list[i].numberLabel)) {
         return false;
       }
     }
     return true;
   };
-  if (currentStyle != kNumberingNone) {
+  if (currentStyle != model::kNumberingNone) {
     return fits(currentStyle) ? NumberingDetection{currentStyle, candidates} : NumberingDetection{};
   }
-  for (uint8_t style = kNumberingDigits; style <= kNumberingRoman; ++style) {
+  for (uint8_t style = model::kNumberingDigits; style <= model::kNumberingRoman; ++style) {
     if (fits(style)) return {style, candidates};
   }
   return {};

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/ChapterList.h"
+#include "model/ChapterList.h"
 
 namespace document {
 
@@ -49,11 +49,11 @@ ChapterStartPlan PlanChapterStart(uint8_t structure, bool isText, int styleLevel
                                   const std::vector<std::u16string>& versionTexts, int liveIndex);
 
 // Chapter blocks whose first line is not a heading (an old note, say).
-std::vector<size_t> ChaptersWithoutHeading(const std::vector<BlockOutlineEntry>& outline);
+std::vector<size_t> ChaptersWithoutHeading(const std::vector<model::BlockOutlineEntry>& outline);
 
 // Flagged empty page breaks next to a title page, or before a chapter when
 // chapters start a page anyway; never the last block. Increasing order.
-std::vector<size_t> FindRedundantPageBreaks(const std::vector<BlockOutlineEntry>& outline,
+std::vector<size_t> FindRedundantPageBreaks(const std::vector<model::BlockOutlineEntry>& outline,
                                             const std::vector<bool>& flagged, bool chaptersStartPage);
 
 // Trimmed, lower-cased, inner white-space runs as one space.
@@ -61,7 +61,7 @@ std::u16string NormalizeLabelForCompare(std::u16string_view text);
 
 // The numbering style in which every newly imported (flagged) numbered
 // chapter is labelled, counting chapters through the whole book.
-NumberingDetection DetectImportedNumberingStyle(const std::vector<BlockOutlineEntry>& outline,
+NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOutlineEntry>& outline,
                                                 const std::vector<bool>& flagged, uint8_t currentStyle);
 
 }  // namespace document

@@ -18,10 +18,10 @@
 
 #include "document/BrindlecastDoc.h"
 #include "exchange/DocumentId.h"
+#include "model/HouseStyles.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
-#include "publish/HouseStyles.h"
 #include "typeset/ExportMetadata.h"
 
 namespace fs = std::filesystem;
@@ -365,7 +365,7 @@ void CBrindlecastDoc::ResetForNewBook() {
   nextPictureId = 1;
   convertedOnLoad = false;
   const document::NewBookDefaults defaults = LifecycleHost().GetNewBookDefaults();
-  book.printStyle = publish::FindBuiltInHouseStyle(defaults.technical ? "technical.standard" : "prose.classic");
+  book.printStyle = model::FindBuiltInHouseStyle(defaults.technical ? "technical.standard" : "prose.classic");
   book.epubStyle = DeriveEpubHouseStyle(book.printStyle);
   book.printAltStyle.reset();
   book.epubAltStyle.reset();

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "document/BlockStructureNames.h"
 #include "document/BrindlecastDoc.h"
-#include "document/ChapterList.h"
 #include "document/ChapterPlan.h"
 #include "language/QuoteMarks.h"
+#include "model/BlockStructureNames.h"
+#include "model/ChapterList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Numbers.h"
@@ -61,8 +61,8 @@ BookBlock NewEmptyBlock(uint8_t structure, bool numbered, uint32_t& nextBlockId,
 
 // The old label list: a block's note is its marker; every text block may
 // mark a break by its text alone; a title with no label starts a chapter.
-std::vector<LegacyMarkerRecord> MarkerRecords(const BookData& book) {
-  std::vector<LegacyMarkerRecord> records;
+std::vector<model::LegacyMarkerRecord> MarkerRecords(const BookData& book) {
+  std::vector<model::LegacyMarkerRecord> records;
   records.reserve(book.blocks.size());
   for (const BookBlock& block : book.blocks) {
     const bool isText = block.kind == kBlockText;
@@ -76,7 +76,7 @@ std::vector<LegacyMarkerRecord> MarkerRecords(const BookData& book) {
 enum class SceneText { kWords, kPrintedMark, kBlank };
 
 SceneText ClassifySceneText(std::u16string_view text) {
-  if (HasLetterOrDigit(text)) return SceneText::kWords;
+  if (model::HasLetterOrDigit(text)) return SceneText::kWords;
   for (size_t at = 0; at < text.size();) {
     if (!platform::unicode::IsSpace(platform::DecodeUtf16At(text, at))) return SceneText::kPrintedMark;
   }
@@ -100,8 +100,8 @@ bool InVersions(const BookData& book, int32_t last) { return book.loadedVersion 
 }  // namespace
 
 bool FixLegacyStructure(BookData& book, uint32_t& nextBlockId, uint32_t& nextVersionId) {
-  const LegacyMarkerResult classified =
-      ClassifyLegacyMarkers(MarkerRecords(book), book.pageLayout.legacyRectoChapters);
+  const model::LegacyMarkerResult classified =
+      model::ClassifyLegacyMarkers(MarkerRecords(book), book.pageLayout.legacyRectoChapters);
   std::vector<BookBlock> blocks;
   blocks.reserve(book.blocks.size());
   for (size_t i = 0; i < book.blocks.size(); ++i) {
@@ -111,7 +111,7 @@ bool FixLegacyStructure(BookData& book, uint32_t& nextBlockId, uint32_t& nextVer
       blocks.push_back(std::move(block));
       continue;
     }
-    const LegacyMarker& marker = classified.markers[i];
+    const model::LegacyMarker& marker = classified.markers[i];
     if (marker.breakBefore != 0) {
       blocks.push_back(NewEmptyBlock(kStructurePageBreak, true, nextBlockId, nextVersionId));
     }
@@ -126,7 +126,7 @@ bool FixLegacyStructure(BookData& book, uint32_t& nextBlockId, uint32_t& nextVer
 }
 
 bool SplitLegacyChapterStarts(BookData& book, uint32_t& nextBlockId, uint32_t& nextVersionId) {
-  const std::vector<size_t> listed = ChaptersWithoutHeading(BuildBlockOutline(book));
+  const std::vector<size_t> listed = ChaptersWithoutHeading(model::BuildBlockOutline(book));
   if (listed.empty()) return false;
   std::vector<BookBlock> blocks;
   blocks.reserve(book.blocks.size() + listed.size());

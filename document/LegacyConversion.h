@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 class CBrindlecastDoc;
 

@@ -13,13 +13,13 @@ constexpr char16_t kReplaceNewerDrawingQuestion[] =
     u"Saving this change would replace them permanently.\n\nReplace them?";
 
 // A drawing kept as the bytes of a newer drawing format: read-only here.
-bool IsPreserved(const drawing::SharedAnnotationScene& scene) { return scene && scene->IsHeldBackRaw(); }
+bool IsPreserved(const model::SharedAnnotationScene& scene) { return scene && scene->IsHeldBackRaw(); }
 
 // This build holds no drawing objects of its own, so a scene without
 // preserved bytes has nothing in it.
-bool IsEmptyScene(const drawing::SharedAnnotationScene& scene) { return !scene || !scene->IsHeldBackRaw(); }
+bool IsEmptyScene(const model::SharedAnnotationScene& scene) { return !scene || !scene->IsHeldBackRaw(); }
 
-void SetPictureScene(BlockPicture& picture, drawing::SharedAnnotationScene scene) {
+void SetPictureScene(BlockPicture& picture, model::SharedAnnotationScene scene) {
   picture.annotations = IsEmptyScene(scene) ? nullptr : std::move(scene);
 }
 
@@ -81,7 +81,7 @@ bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> byt
 }
 
 bool CBrindlecastDoc::ReplacePicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
-                                     drawing::SharedAnnotationScene scene) {
+                                     model::SharedAnnotationScene scene) {
   const BookBlock* found = PictureBlock(book, blockId);
   // A drawing from a newer version is never replaced without asking.
   if (!found || IsPreserved(found->picture.annotations)) return false;
@@ -106,7 +106,7 @@ bool CBrindlecastDoc::SetBlockPictureEdits(uint32_t blockId, std::vector<Picture
   return true;
 }
 
-bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, drawing::SharedAnnotationScene scene) {
+bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnotationScene scene) {
   const BookBlock* found = PictureBlock(book, blockId);
   if (!found) return false;
   if (IsPreserved(found->picture.annotations) &&

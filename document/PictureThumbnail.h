@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 #include "platform/ImageCodec.h"
 
 // Decoded pool pictures by picture id.

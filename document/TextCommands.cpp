@@ -8,14 +8,14 @@
 #include "blockview/TextPosition.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterDetection.h"
-#include "document/ChapterList.h"
 #include "formats/MarkdownBlockImporter.h"
+#include "model/ChapterList.h"
 #include "platform/Unicode.h"
-#include "typeset/ExportText.h"
+#include "text/ExportText.h"
 
 namespace {
 
-using typeset::TrimLineWhitespace;
+using text::TrimLineWhitespace;
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -100,7 +100,7 @@ std::vector<BookBlock> BlocksFromPieces(CBrindlecastDoc& doc, const BookBlock& s
 // Demotes the chapter headings among the flagged blocks that the book's
 // chapter level says are not chapters.
 document::ChapterDetectionResult CleanUpChapters(BookData& book, const std::vector<bool>& flagged) {
-  auto result = document::DetectChapterHeadings(document::BuildBlockOutline(book), flagged);
+  auto result = document::DetectChapterHeadings(model::BuildBlockOutline(book), flagged);
   for (size_t index : result.demote) {
     if (index < book.blocks.size()) book.blocks[index].structure = kStructureBody;
   }
@@ -132,7 +132,7 @@ std::vector<TextLine> HeadingLines(std::u16string_view text) {
       inFence = !inFence;
     } else if (!inFence) {
       int level = 0;
-      if (document::IsMarkdownHeading(line.text, &level) && level <= 3) line.level = level;
+      if (model::IsMarkdownHeading(line.text, &level) && level <= 3) line.level = level;
     }
     lines.push_back(line);
     start = end + 1;

@@ -10,7 +10,7 @@ document::IVersionAnimation* g_versionAnimation = nullptr;
 
 // The text a block shows, or null for a picture block, a block without
 // versions or one whose live index is not valid.
-const document::SharedText* ShownText(const BookBlock& block) {
+const model::SharedText* ShownText(const BookBlock& block) {
   if (block.IsPicture() || block.liveIndex >= block.versions.size()) return nullptr;
   return &block.versions[block.liveIndex].text;
 }

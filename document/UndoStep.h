@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 using SharedBlockList = std::vector<std::shared_ptr<const BookBlock>>;
 
@@ -42,8 +42,8 @@ struct UndoStep {
   DocSnapshot after;
   uint32_t blockId = 0;
   uint32_t versionIndex = 0;
-  document::SharedText oldText;
-  document::SharedText newText;
+  model::SharedText oldText;
+  model::SharedText newText;
   uint32_t liveBefore = 0;
   uint32_t liveAfter = 0;
   uint32_t colourBefore = 0;  // COLORREF; 0 is no mark
@@ -58,5 +58,5 @@ struct PendingTextEdit {
   bool active = false;
   uint32_t blockId = 0;
   uint32_t versionIndex = 0;
-  document::SharedText baseline;
+  model::SharedText baseline;
 };

@@ -7,7 +7,7 @@
 
 #include "language/QuoteMarks.h"
 #include "platform/Unicode.h"
-#include "typeset/ExportText.h"
+#include "text/ExportText.h"
 
 namespace formats {
 namespace {
@@ -398,6 +398,6 @@ std::u16string NormalizeQuotes(std::u16string_view text, int mode) {
   return fixed;
 }
 
-std::u16string TrimWhitespaceForImport(std::u16string_view text) { return typeset::TrimLineWhitespace(text); }
+std::u16string TrimWhitespaceForImport(std::u16string_view text) { return text::TrimLineWhitespace(text); }
 
 }  // namespace formats

@@ -2,8 +2,8 @@
 // parse.
 #include "formats/ImportTextPrep.h"
 
-#include "blockview/InlineEmphasis.h"
 #include "platform/Unicode.h"
+#include "text/InlineEmphasis.h"
 
 namespace formats {
 namespace {
@@ -79,7 +79,7 @@ std::vector<std::u16string> MarkerRules(std::vector<std::u16string> lines, bool 
     if (FenceCharOfLine(line) != 0 || fence != 0) {
       UpdateFence(fence, line);
       afterMarker = false;
-    } else if (blockview::IsPageBreakMarker(trimmed)) {
+    } else if (text::IsPageBreakMarker(trimmed)) {
       afterMarker = true;
     } else if (!trimmed.empty()) {
       const bool rule = trimmed == u"---";

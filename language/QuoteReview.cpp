@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "document/ChapterList.h"
 #include "language/detail/QuoteScanner.h"
+#include "model/ChapterList.h"
 
 namespace language {
 namespace {
@@ -20,7 +20,7 @@ bool HasLetterOrDigit(std::u16string_view text) {
 
 bool CountsAsHeading(const BookBlock& block, std::u16string_view liveText) {
   return block.paragraphStyle == kStyleTitle || block.paragraphStyle == kStyleSubtitle ||
-         block.paragraphStyle == kStyleHeading || document::IsMarkdownHeading(liveText);
+         block.paragraphStyle == kStyleHeading || model::IsMarkdownHeading(liveText);
 }
 
 bool IsWanted(const QuoteMark& mark, int mode) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document/BookData.h"
 #include "language/QuoteMarks.h"
+#include "model/BookData.h"
 
 namespace language {
 

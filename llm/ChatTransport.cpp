@@ -4,10 +4,10 @@
 #include <array>
 #include <memory>
 
-#include "app/JsonFile.h"
 #include "llm/LlmClient.h"
 #include "llm/SseStreamParser.h"
 #include "llm/WireDialect.h"
+#include "platform/JsonFile.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
@@ -202,7 +202,7 @@ struct ChatExchange {
     Emit(onLog, "Response body read completed");
     nlohmann::json reply;
     try {
-      reply = app::ParseJsonText(result.rawBody);
+      reply = platform::ParseJsonText(result.rawBody);
     } catch (const nlohmann::json::parse_error&) {
       result.error = "Failed to parse JSON response";
       Emit(onLog, result.error);
@@ -305,7 +305,7 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog) const {
   }
   nlohmann::json reply;
   try {
-    reply = app::ParseJsonText(result.rawBody);
+    reply = platform::ParseJsonText(result.rawBody);
   } catch (const nlohmann::json::parse_error&) {
     result.error = "Failed to parse JSON response";
     Emit(onLog, result.error);

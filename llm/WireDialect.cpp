@@ -2,8 +2,8 @@
 // their replies and streamed events.
 #include "llm/WireDialect.h"
 
-#include "app/JsonFile.h"
 #include "platform/HttpTransport.h"
+#include "platform/JsonFile.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -292,7 +292,7 @@ bool HandleSseEvent(std::string_view data, StreamState& state, const ChunkCallba
   }
   json event;
   try {
-    event = app::ParseJsonText(data);
+    event = platform::ParseJsonText(data);
   } catch (const json::parse_error&) {
     return false;
   }

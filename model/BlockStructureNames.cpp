@@ -1,11 +1,11 @@
 // Structure names, exchange labels, legacy markers and output looks.
-#include "document/BlockStructureNames.h"
+#include "model/BlockStructureNames.h"
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
-namespace document {
+namespace model {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ' || c == 0x00A0; }
@@ -155,4 +155,4 @@ BlockStructureLook DescribeBlockStructure(uint8_t kind, std::u16string_view text
   return look;
 }
 
-}  // namespace document
+}  // namespace model

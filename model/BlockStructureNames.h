@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace document {
+namespace model {
 
 // The text without leading and trailing tab, LF, CR, space and U+00A0.
 std::u16string TrimBlankText(std::u16string_view text);
@@ -75,4 +75,4 @@ BlockStructureLook DescribeBlockStructure(uint8_t kind, std::u16string_view text
 // True when the text holds a letter or digit of any script.
 bool HasLetterOrDigit(std::u16string_view text);
 
-}  // namespace document
+}  // namespace model

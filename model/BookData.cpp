@@ -1,18 +1,18 @@
 // Value operations on the book records.
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 #include <bit>
 #include <cstring>
 
-#include "publish/HouseStyles.h"
-#include "typeset/WordCount.h"
+#include "model/HouseStyles.h"
+#include "text/WordCount.h"
 
 void BlockVersion::SetText(std::u16string newText) {
   wordCount = CountWords(newText);
-  text = document::SharedText(std::move(newText));
+  text = model::SharedText(std::move(newText));
 }
 
-void BlockVersion::SetText(const document::SharedText& newText) {
+void BlockVersion::SetText(const model::SharedText& newText) {
   wordCount = CountWords(newText.str());
   text = newText;
 }
@@ -106,9 +106,9 @@ std::string EpubStyleNameFor(const HouseStyle& printStyle) {
 
 HouseStyle DeriveEpubHouseStyle(const HouseStyle& printStyle) {
   const std::string epubId = EpubStyleNameFor(printStyle);
-  if (publish::IsBuiltInHouseStyle(printStyle.id) &&
-      printStyle.EqualsIgnoringFonts(publish::FindBuiltInHouseStyle(printStyle.id), false)) {
-    HouseStyle result = publish::FindBuiltInHouseStyle(epubId);
+  if (model::IsBuiltInHouseStyle(printStyle.id) &&
+      printStyle.EqualsIgnoringFonts(model::FindBuiltInHouseStyle(printStyle.id), false)) {
+    HouseStyle result = model::FindBuiltInHouseStyle(epubId);
     result.numbering = printStyle.numbering;
     return result;
   }

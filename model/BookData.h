@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "document/SharedText.h"
+#include "model/SharedText.h"
 
 namespace platform {
 class Archive;
 }
-#include "drawing/ImageAnnotationScene.h"
+#include "model/ImageAnnotationScene.h"
 
 // Paragraph and block classifications stored in BookBlock.
 enum BlockKind : uint32_t { kBlockText = 0, kBlockSummary = 1, kBlockLore = 2, kBlockOutline = 3, kBlockPicture = 4, kBlockNotes = 5 };
@@ -27,11 +27,11 @@ struct BlockVersion {
   uint32_t id = 0;
   int32_t grade = 0;
   uint32_t colour = 0;             // COLORREF colour mark; 0 = none
-  document::SharedText text;       // set through SetText, which keeps wordCount true
+  model::SharedText text;       // set through SetText, which keeps wordCount true
   uint64_t wordCount = 0;          // CountWords of text; never stored in the file
 
   void SetText(std::u16string newText);
-  void SetText(const document::SharedText& newText);
+  void SetText(const model::SharedText& newText);
   // Texts compare by content (shared texts at once).
   friend bool operator==(const BlockVersion&, const BlockVersion&) = default;
 
@@ -58,7 +58,7 @@ void SerializePictureEditSteps(std::vector<PictureEditStep>& steps, platform::Ar
 struct BlockPicture {
   uint32_t pictureId = 0;
   std::vector<PictureEditStep> editSteps;
-  drawing::SharedAnnotationScene annotations;  // shared by copies; replaced, never changed
+  model::SharedAnnotationScene annotations;  // shared by copies; replaced, never changed
   std::vector<uint8_t> thumbnail;              // cached PNG, not stored
   int32_t thumbnailWidth = 0;
   int32_t thumbnailHeight = 0;

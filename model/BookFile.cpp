@@ -3,8 +3,8 @@
 // through the framework-compatible archive with its own version number.
 #include <algorithm>
 
-#include "document/BookData.h"
-#include "document/LegacyPageRecord.h"
+#include "model/BookData.h"
+#include "model/LegacyPageRecord.h"
 #include "platform/Archive.h"
 #include "platform/TextConvert.h"
 
@@ -59,7 +59,7 @@ void ReadAnnotation(Archive& archive, BlockPicture& picture) {
   const uint32_t length = archive.ReadU32();
   picture.annotations.reset();
   if (length == 0) return;
-  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = archive.ReadBytes(length);
   picture.annotations = std::move(scene);
 }

@@ -1,12 +1,13 @@
 // Number labels of headings, composed chapter headings and their Markdown.
-#include "document/ChapterHeadings.h"
+#include "model/ChapterHeadings.h"
 
-#include "document/BlockStructureNames.h"
-#include "document/ChapterNumbering.h"
+#include "model/BlockStructureNames.h"
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
+#include "text/InlineEmphasis.h"
 
-namespace document {
+namespace model {
 namespace {
 
 // Blanks inside a heading: tab, space and no-break space.
@@ -196,7 +197,7 @@ std::u16string ChapterHeadingMarkdown(const ChapterHeading& heading) {
 
 std::u16string ItalicMarkdownLine(std::u16string_view line) {
   std::u16string out;
-  for (const auto& span : ScanInlineMarkdown(line)) {
+  for (const auto& span : text::ScanInlineMarkdown(line)) {
     const auto text = line.substr(span.start, span.end - span.start);
     const bool emphasis = span.delimiter && (text[0] == u'*' || text[0] == u'_');
     if (!emphasis) out += text;
@@ -205,4 +206,4 @@ std::u16string ItalicMarkdownLine(std::u16string_view line) {
   return out.empty() ? out : u"_" + out + u"_";
 }
 
-}  // namespace document
+}  // namespace model

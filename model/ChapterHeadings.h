@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace document {
+namespace model {
 
 struct HeadingSplit {
   bool matched = false;
@@ -26,14 +26,6 @@ struct ChapterHeading {
   std::vector<std::u16string> extraLines;  // the further lines, trimmed, empty ones dropped
   bool labelOnly = false;      // a number label and no title
   friend bool operator==(const ChapterHeading&, const ChapterHeading&) = default;
-};
-
-// A text span of ScanInlineMarkdown, in UTF-16 offsets.
-struct InlineSpan {
-  size_t start = 0;
-  size_t end = 0;
-  bool delimiter = false;  // emphasis, strike-through or code marks
-  friend bool operator==(const InlineSpan&, const InlineSpan&) = default;
 };
 
 // The text cut at every line feed, a trailing CR dropped from each piece;
@@ -63,7 +55,4 @@ std::u16string ChapterHeadingMarkdown(const ChapterHeading& heading);
 // marks dropped, the whole wrapped in '_'; empty stays empty.
 std::u16string ItalicMarkdownLine(std::u16string_view line);
 
-// Splits a line into text spans and delimiter spans; escapes are kept.
-std::vector<InlineSpan> ScanInlineMarkdown(std::u16string_view line);
-
-}  // namespace document
+}  // namespace model

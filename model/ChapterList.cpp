@@ -1,12 +1,12 @@
 // Block outline, chapter list, captions and banners.
-#include "document/ChapterList.h"
+#include "model/ChapterList.h"
 
-#include "document/BlockStructureNames.h"
-#include "document/ChapterHeadings.h"
+#include "model/BlockStructureNames.h"
+#include "model/ChapterHeadings.h"
 #include "platform/TextConvert.h"
-#include "typeset/HeadingMarks.h"
+#include "text/HeadingMarks.h"
 
-namespace document {
+namespace model {
 namespace {
 
 std::u16string Digits(int n) { return platform::Utf8ToUtf16(std::to_string(n)); }
@@ -71,7 +71,7 @@ std::vector<ChapterListEntry> BuildChapterList(const std::vector<BlockOutlineEnt
     if (block.structure == kStructureChapter) {
       chapterSeen = true;
       if (block.numbered) entry.number = ++counter;
-      entry.title = TrimBlankText(typeset::StripHeadingMarks(block.firstLine));
+      entry.title = TrimBlankText(text::StripHeadingMarks(block.firstLine));
       if (!entry.title.empty()) {
         auto split = SplitNumberedHeading(entry.title);
         if (split.matched) entry.numberLabel = std::move(split.label);
@@ -115,4 +115,4 @@ std::u16string StructureBanner(const ChapterListEntry& entry, bool showFrontMatt
   }
 }
 
-}  // namespace document
+}  // namespace model

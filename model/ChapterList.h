@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
-namespace document {
+namespace model {
 
 struct BlockOutlineEntry {
   uint8_t structure = kStructureBody;
@@ -56,4 +56,4 @@ std::u16string ChapterCaption(const ChapterListEntry& entry, std::u16string_view
 // "TITLE PAGE", "PAGE BREAK", "SCENE BREAK", "FRONT MATTER" or empty.
 std::u16string StructureBanner(const ChapterListEntry& entry, bool showFrontMatter);
 
-}  // namespace document
+}  // namespace model

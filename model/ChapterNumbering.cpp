@@ -1,12 +1,12 @@
 // Number words, Roman numerals and chapter number labels.
-#include "document/ChapterNumbering.h"
+#include "model/ChapterNumbering.h"
 
 #include <array>
 
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
-namespace document {
+namespace model {
 namespace {
 
 constexpr std::array<std::u16string_view, 19> kUnits = {
@@ -76,4 +76,4 @@ std::u16string ChapterNumberWords(uint8_t style, int n) {
   }
 }
 
-}  // namespace document
+}  // namespace model

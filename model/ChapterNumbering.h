@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace document {
+namespace model {
 
 // The numbering styles of a house style; any other value behaves like None.
 enum ChapterNumberingStyle : uint8_t {
@@ -32,4 +32,4 @@ std::u16string RomanNumeral(int n);
 // style None or an unknown style.
 std::u16string ChapterNumberWords(uint8_t style, int n);
 
-}  // namespace document
+}  // namespace model

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace typeset {
+namespace model {
 
 // The family unchanged, or "Georgia" when it is empty.
 std::u16string DefaultToGeorgia(std::u16string_view family);
 
-}  // namespace typeset
+}  // namespace model

@@ -1,14 +1,14 @@
 // The built-in house-style table and the lookups and comparisons on it.
-#include "publish/HouseStyles.h"
+#include "model/HouseStyles.h"
 
-#include "typeset/DefaultToGeorgia.h"
+#include "model/DefaultToGeorgia.h"
 
 #include <algorithm>
 
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
-namespace publish {
+namespace model {
 namespace {
 
 constexpr std::string_view kUserPrefix = "user:";
@@ -188,7 +188,7 @@ uint8_t WithoutDropCap(uint8_t treatment) { return HasDropCap(treatment) ? treat
 // effect reset, so that two styles compare by what they print.
 HouseStyle Effective(const HouseStyle& style, bool compareFonts) {
   HouseStyle s = style;
-  s.bodyFont = typeset::DefaultToGeorgia(s.bodyFont);
+  s.bodyFont = model::DefaultToGeorgia(s.bodyFont);
   if (!compareFonts) {
     s.bodyFont.clear();
     s.titleFont.clear();
@@ -260,18 +260,18 @@ const SavedHouseStyle* FindSavedHouseStyle(std::span<const SavedHouseStyle> save
 
 bool FamilyAllowsDropCaps(uint32_t family) { return family != kFamilyTechnical; }
 
-}  // namespace publish
+}  // namespace model
 
 bool HouseStyle::EqualsIgnoringFonts(const HouseStyle& other, bool compareFonts) const {
-  return publish::Effective(*this, compareFonts) == publish::Effective(other, compareFonts);
+  return model::Effective(*this, compareFonts) == model::Effective(other, compareFonts);
 }
 
 // `savedStyles` are the styles of the loaded saved entries; a built-in id is
 // looked up in the built-in table first.
 bool HouseStyle::DiffersFromBase(const std::vector<HouseStyle>& savedStyles, bool compareFonts) const {
   const HouseStyle* base = nullptr;
-  if (publish::IsBuiltInHouseStyle(id)) {
-    base = &publish::FindBuiltInHouseStyle(id);
+  if (model::IsBuiltInHouseStyle(id)) {
+    base = &model::FindBuiltInHouseStyle(id);
   } else {
     const auto found = std::find_if(savedStyles.begin(), savedStyles.end(),
                                     [this](const HouseStyle& saved) { return saved.id == id; });

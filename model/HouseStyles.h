@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "document/BookData.h"
-#include "publish/SavedHouseStyle.h"
+#include "model/BookData.h"
+#include "model/SavedHouseStyle.h"
 
-namespace publish {
+namespace model {
 
 // Values of the enumerated HouseStyle members.
 enum HouseFamily : uint32_t { kFamilyProse = 0, kFamilyTechnical = 1 };
@@ -72,4 +72,4 @@ const SavedHouseStyle* FindSavedHouseStyle(std::span<const SavedHouseStyle> save
 // but Technical follows Prose.
 bool FamilyAllowsDropCaps(uint32_t family);
 
-}  // namespace publish
+}  // namespace model

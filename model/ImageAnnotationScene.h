@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace drawing {
+namespace model {
 
 struct ImageAnnotationScene {
   // The drawing's bytes as read, held back because this build cannot
@@ -21,4 +21,4 @@ struct ImageAnnotationScene {
 
 using SharedAnnotationScene = std::shared_ptr<const ImageAnnotationScene>;
 
-}  // namespace drawing
+}  // namespace model

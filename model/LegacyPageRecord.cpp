@@ -1,8 +1,8 @@
 // Building and converting the legacy page record.
-#include "document/LegacyPageRecord.h"
+#include "model/LegacyPageRecord.h"
 
-#include "publish/HouseStyles.h"
-#include "typeset/PageSetup.h"
+#include "model/HouseStyles.h"
+#include "model/PageSetup.h"
 
 LegacyPageRecord MakeLegacyPageRecord(const BookData& book) {
   const HouseStyle& style = book.printStyle;
@@ -37,7 +37,7 @@ LegacyPageRecord MakeLegacyPageRecord(const BookData& book) {
 }
 
 void HouseStyleFromLegacyLayout(const LegacyPageRecord& record, BookData& book) {
-  HouseStyle style = publish::FindBuiltInHouseStyle(record.family == 1 ? "technical.standard" : "prose.standard");
+  HouseStyle style = model::FindBuiltInHouseStyle(record.family == 1 ? "technical.standard" : "prose.standard");
   style.family = static_cast<uint32_t>(record.family);
   style.firstLine = record.firstLineDropCap ? 1 : 0;
   style.bodyFont = record.bodyFont;

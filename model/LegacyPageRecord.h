@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 struct LegacyPageRecord {
   int32_t family = 0;

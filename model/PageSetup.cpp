@@ -1,5 +1,5 @@
 // Making and measuring the effective page setup.
-#include "typeset/PageSetup.h"
+#include "model/PageSetup.h"
 
 #include <algorithm>
 

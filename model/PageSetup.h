@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 enum PageNumberPosition : uint32_t { kFolioNone = 0, kFolioFootOutside = 1, kFolioFootCentre = 2, kFolioHeadOutside = 3 };
 enum RunningHeadContent : int32_t { kHeadNone = 0, kHeadAuthor = 1, kHeadTitle = 2, kHeadChapterTitle = 3, kHeadAuthorAndTitle = 4 };

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
-namespace publish {
+namespace model {
 
 struct SavedHouseStyle {
   std::u16string displayName;  // the file's "name", else the file name without its extension
@@ -17,4 +17,4 @@ struct SavedHouseStyle {
   std::string error;           // UTF-8; empty when loaded
 };
 
-}  // namespace publish
+}  // namespace model

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace document {
+namespace model {
 
 class SharedText {
  public:
@@ -37,4 +37,4 @@ class SharedText {
   std::shared_ptr<const std::u16string> text_;
 };
 
-}  // namespace document
+}  // namespace model

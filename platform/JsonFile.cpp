@@ -1,10 +1,10 @@
 // JSON file loading, document building and atomic saving.
-#include "app/JsonFile.h"
+#include "platform/JsonFile.h"
 
 #include <exception>
 #include <vector>
 
-namespace app {
+namespace platform {
 
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path) {
   try {
@@ -79,4 +79,4 @@ JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_
   return JsonValue::parse(text, callback, /*allow_exceptions=*/true, /*ignore_comments=*/false);
 }
 
-}  // namespace app
+}  // namespace platform

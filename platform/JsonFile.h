@@ -12,7 +12,7 @@
 
 #include "platform/AtomicFile.h"
 
-namespace app {
+namespace platform {
 
 using JsonValue = nlohmann::json;
 
@@ -80,4 +80,4 @@ JsonDocument NewJsonObjectDocument();
 // when it is not valid JSON.
 JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback = nullptr);
 
-}  // namespace app
+}  // namespace platform

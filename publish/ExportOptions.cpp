@@ -1,8 +1,8 @@
 // Filling, comparing and paging the options of one publish run.
 #include "publish/ExportOptions.h"
 
+#include "model/PageSetup.h"
 #include "typeset/ExportMetadata.h"
-#include "typeset/PageSetup.h"
 
 namespace publish {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 namespace publish {
 

@@ -1,11 +1,11 @@
 // Text helpers shared by the typesetter and the import and export formats.
-#include "typeset/ExportText.h"
+#include "text/ExportText.h"
 
 #include <array>
 
 #include "platform/TextConvert.h"
 
-namespace typeset {
+namespace text {
 namespace {
 
 bool IsAsciiSpace(char c) {
@@ -305,4 +305,4 @@ std::string NarrowUtf8(std::u16string_view text) { return platform::Utf16ToUtf8(
 
 std::u16string WidenUtf8(std::string_view text) { return platform::Utf8ToUtf16(text); }
 
-}  // namespace typeset
+}  // namespace text

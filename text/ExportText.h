@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace typeset {
+namespace text {
 
 // Escapes " & ' < > as entities and drops the control bytes 0-31 other than
 // tab, line feed and carriage return. Safe in XML text and in attributes.
@@ -76,4 +76,4 @@ std::u16string TrimLineWhitespace(std::u16string_view text);
 std::string NarrowUtf8(std::u16string_view text);
 std::u16string WidenUtf8(std::string_view text);
 
-}  // namespace typeset
+}  // namespace text

@@ -1,10 +1,10 @@
 // Heading clean-up over the inline emphasis parser.
-#include "typeset/HeadingMarks.h"
+#include "text/HeadingMarks.h"
 
-#include "blockview/InlineEmphasis.h"
-#include "typeset/ExportText.h"
+#include "text/ExportText.h"
+#include "text/InlineEmphasis.h"
 
-namespace typeset {
+namespace text {
 
 std::u16string StripHeadingMarks(std::u16string_view line) {
   size_t pos = 0;
@@ -12,8 +12,8 @@ std::u16string StripHeadingMarks(std::u16string_view line) {
   while (pos < line.size() && line[pos] == u'#') ++pos;
   const auto rest = line.substr(pos);
   std::u16string joined;
-  for (const auto& span : blockview::ParseInlineEmphasis(rest)) joined += span.text;
+  for (const auto& span : text::ParseInlineEmphasis(rest)) joined += span.text;
   return TrimLineWhitespace(joined.empty() ? rest : std::u16string_view(joined));
 }
 
-}  // namespace typeset
+}  // namespace text

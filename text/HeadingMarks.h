@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace typeset {
+namespace text {
 
 // Skips leading spaces and tabs and a following run of '#', joins the text of
 // the emphasis spans (the line itself when that join is empty) and trims
 // spaces, tabs, CR and LF; empty when nothing is left. Never fails.
 std::u16string StripHeadingMarks(std::u16string_view line);
 
-}  // namespace typeset
+}  // namespace text

@@ -1,10 +1,11 @@
-// One left-to-right pass over a line with a lookahead for closing delimiters.
-#include "blockview/InlineEmphasis.h"
+// The inline Markdown-like syntax of block texts: one scanner, read either as
+// styled spans or as offsets of text and delimiters.
+#include "text/InlineEmphasis.h"
 
 #include <algorithm>
 #include <array>
 
-namespace blockview {
+namespace text {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -38,39 +39,58 @@ size_t FindClosingBackticks(std::u16string_view line, size_t from, size_t length
   return std::u16string_view::npos;
 }
 
-class EmphasisParser {
- public:
-  explicit EmphasisParser(std::u16string_view line) : line_(line) { misses_.fill(kNoMiss); }
+// The style in force after a delimiter.
+struct InlineStyle {
+  bool bold = false;
+  bool italic = false;
+  bool strike = false;
+};
 
-  std::vector<EmphasisSpan> Run() {
+// Cuts a line into plain text, escapes, emphasis and strike-through marks
+// and code spans, and tells `sink` about each piece in order:
+//   Text(start, end)          characters shown as they are (unmatched marks too)
+//   Escape(pos)               a backslash at pos and the character after it
+//   Mark(start, end, style)   a delimiter run taken; `style` holds after it
+//   Code(open, from, to, end) a code span: marks [open, from) and [to, end)
+// One left-to-right pass with a lookahead for closing delimiters.
+template <class Sink>
+class InlineScanner {
+ public:
+  InlineScanner(std::u16string_view line, Sink& sink) : line_(line), sink_(sink) { misses_.fill(kNoMiss); }
+
+  void Run() {
     for (size_t pos = 0; pos < line_.size();) {
       const char16_t c = line_[pos];
       if (c == u'\\') pos = Escape(pos);
       else if (c == u'*' || c == u'_') pos = Emphasis(pos);
       else if (c == u'~' && pos + 1 < line_.size() && line_[pos + 1] == u'~') pos = Strike(pos);
       else if (c == u'`') pos = Code(pos);
-      else pending_ += line_[pos++];
+      else pos = PlainText(pos);
     }
-    Flush();
-    return std::move(spans_);
   }
 
  private:
   static constexpr size_t kNoMiss = std::u16string_view::npos;
 
-  void Flush() {
-    if (pending_.empty()) return;
-    spans_.push_back({std::move(pending_), bold_, italic_, false, strike_});
-    pending_.clear();
+  size_t PlainText(size_t pos) {
+    size_t end = line_.find_first_of(u"\\*_~`", pos + 1);
+    if (end == std::u16string_view::npos) end = line_.size();
+    sink_.Text(pos, end);
+    return end;
   }
 
   size_t Escape(size_t pos) {
     if (pos + 1 < line_.size()) {
-      pending_ += line_[pos + 1];
+      sink_.Escape(pos);
       return pos + 2;
     }
-    pending_ += u'\\';
+    sink_.Text(pos, pos + 1);
     return pos + 1;
+  }
+
+  size_t Mark(size_t pos, size_t length) {
+    sink_.Mark(pos, pos + length, style_);
+    return pos + length;
   }
 
   size_t Emphasis(size_t pos) {
@@ -84,59 +104,51 @@ class EmphasisParser {
       canClose = canClose && (after >= line_.size() || !IsWordChar(line_[after]));
     }
     if (run >= 3) {
-      if (bold_ && italic_ && boldChar_ == c && italicChar_ == c && canClose) {
-        Flush();
-        bold_ = italic_ = false;
-        return pos + 3;
+      if (style_.bold && style_.italic && boldChar_ == c && italicChar_ == c && canClose) {
+        style_.bold = style_.italic = false;
+        return Mark(pos, 3);
       }
-      if (!bold_ && !italic_ && canOpen && HasClosingDelimiter(pos + 3, 3, c)) {
-        Flush();
-        bold_ = italic_ = true;
+      if (!style_.bold && !style_.italic && canOpen && HasClosingDelimiter(pos + 3, 3, c)) {
+        style_.bold = style_.italic = true;
         boldChar_ = italicChar_ = c;
-        return pos + 3;
+        return Mark(pos, 3);
       }
     }
     if (run >= 2) {
-      if (bold_ && boldChar_ == c && canClose) {
-        Flush();
-        bold_ = false;
-        return pos + 2;
+      if (style_.bold && boldChar_ == c && canClose) {
+        style_.bold = false;
+        return Mark(pos, 2);
       }
-      if (!bold_ && canOpen && HasClosingDelimiter(pos + 2, 2, c)) {
-        Flush();
-        bold_ = true;
+      if (!style_.bold && canOpen && HasClosingDelimiter(pos + 2, 2, c)) {
+        style_.bold = true;
         boldChar_ = c;
-        return pos + 2;
+        return Mark(pos, 2);
       }
     }
-    if (italic_ && italicChar_ == c && canClose) {
-      Flush();
-      italic_ = false;
-      return pos + 1;
+    if (style_.italic && italicChar_ == c && canClose) {
+      style_.italic = false;
+      return Mark(pos, 1);
     }
-    if (!italic_ && canOpen && HasClosingDelimiter(pos + 1, 1, c)) {
-      Flush();
-      italic_ = true;
+    if (!style_.italic && canOpen && HasClosingDelimiter(pos + 1, 1, c)) {
+      style_.italic = true;
       italicChar_ = c;
-      return pos + 1;
+      return Mark(pos, 1);
     }
-    pending_.append(line_.substr(pos, run));
+    sink_.Text(pos, after);
     return after;
   }
 
   size_t Strike(size_t pos) {
-    if (strike_) {
+    if (style_.strike) {
       if (pos > 0 && !IsBlank(line_[pos - 1])) {
-        Flush();
-        strike_ = false;
-        return pos + 2;
+        style_.strike = false;
+        return Mark(pos, 2);
       }
     } else if (pos + 2 < line_.size() && !IsBlank(line_[pos + 2]) && HasClosingDelimiter(pos + 2, 2, u'~')) {
-      Flush();
-      strike_ = true;
-      return pos + 2;
+      style_.strike = true;
+      return Mark(pos, 2);
     }
-    pending_ += u'~';
+    sink_.Text(pos, pos + 1);
     return pos + 1;
   }
 
@@ -144,13 +156,10 @@ class EmphasisParser {
     const size_t run = RunLength(line_, pos);
     const size_t close = FindClosingBackticks(line_, pos + run, run);
     if (close == std::u16string_view::npos) {
-      pending_.append(line_.substr(pos, run));
+      sink_.Text(pos, pos + run);
       return pos + run;
     }
-    Flush();
-    if (close > pos + run) {
-      spans_.push_back({std::u16string(line_.substr(pos + run, close - pos - run)), bold_, italic_, true, strike_});
-    }
+    sink_.Code(pos, pos + run, close, close + run);
     return close + run;
   }
 
@@ -187,11 +196,75 @@ class EmphasisParser {
   }
 
   std::u16string_view line_;
-  std::vector<EmphasisSpan> spans_;
-  std::u16string pending_;
-  bool bold_ = false, italic_ = false, strike_ = false;
+  Sink& sink_;
+  InlineStyle style_;
   char16_t boldChar_ = 0, italicChar_ = 0;
   std::array<size_t, 9> misses_{};  // per delimiter and run length 1 to 3
+};
+
+// Styled spans, with the marks and escape backslashes dropped.
+class EmphasisSpans {
+ public:
+  explicit EmphasisSpans(std::u16string_view line) : line_(line) {}
+
+  void Text(size_t start, size_t end) { pending_.append(line_.substr(start, end - start)); }
+  void Escape(size_t pos) { pending_ += line_[pos + 1]; }
+  void Mark(size_t, size_t, InlineStyle after) {
+    Flush();
+    style_ = after;
+  }
+  void Code(size_t, size_t from, size_t to, size_t) {
+    Flush();
+    if (to > from) {
+      spans_.push_back({std::u16string(line_.substr(from, to - from)), style_.bold, style_.italic, true, style_.strike});
+    }
+  }
+
+  std::vector<EmphasisSpan> Finish() {
+    Flush();
+    return std::move(spans_);
+  }
+
+ private:
+  void Flush() {
+    if (pending_.empty()) return;
+    spans_.push_back({std::move(pending_), style_.bold, style_.italic, false, style_.strike});
+    pending_.clear();
+  }
+
+  std::u16string_view line_;
+  std::vector<EmphasisSpan> spans_;
+  std::u16string pending_;
+  InlineStyle style_;
+};
+
+// Offsets of the text between marks and of the marks themselves.
+class MarkupSpans {
+ public:
+  void Text(size_t, size_t) {}
+  void Escape(size_t) {}
+  void Mark(size_t start, size_t end, InlineStyle) {
+    EmitText(start);
+    spans_.push_back({start, end, true});
+    textStart_ = end;
+  }
+  void Code(size_t open, size_t from, size_t to, size_t end) {
+    Mark(open, from, {});
+    Mark(to, end, {});
+  }
+
+  std::vector<InlineSpan> Finish(size_t lineEnd) {
+    EmitText(lineEnd);
+    return std::move(spans_);
+  }
+
+ private:
+  void EmitText(size_t end) {
+    if (end > textStart_) spans_.push_back({textStart_, end, false});
+  }
+
+  std::vector<InlineSpan> spans_;
+  size_t textStart_ = 0;
 };
 
 bool IsMarkerSpace(char16_t c) { return c == u' ' || (c >= 9 && c <= 13); }
@@ -204,7 +277,17 @@ std::u16string_view TrimMarkerSpace(std::u16string_view text) {
 
 }  // namespace
 
-std::vector<EmphasisSpan> ParseInlineEmphasis(std::u16string_view line) { return EmphasisParser(line).Run(); }
+std::vector<EmphasisSpan> ParseInlineEmphasis(std::u16string_view line) {
+  EmphasisSpans sink(line);
+  InlineScanner(line, sink).Run();
+  return sink.Finish();
+}
+
+std::vector<InlineSpan> ScanInlineMarkdown(std::u16string_view line) {
+  MarkupSpans sink;
+  InlineScanner(line, sink).Run();
+  return sink.Finish(line.size());
+}
 
 bool IsPageBreakMarker(std::u16string_view line) {
   const auto trimmed = TrimMarkerSpace(line);
@@ -220,4 +303,4 @@ bool IsPageBreakMarker(std::u16string_view line) {
   return true;
 }
 
-}  // namespace blockview
+}  // namespace text

@@ -3,11 +3,12 @@
 // and the test for the comment line that marks a page break.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace blockview {
+namespace text {
 
 struct EmphasisSpan {
   std::u16string text;
@@ -23,8 +24,20 @@ struct EmphasisSpan {
 // linear on lines full of unmatched markers.
 std::vector<EmphasisSpan> ParseInlineEmphasis(std::u16string_view line);
 
+// A span of ScanInlineMarkdown, in UTF-16 offsets.
+struct InlineSpan {
+  size_t start = 0;
+  size_t end = 0;
+  bool delimiter = false;  // emphasis, strike-through or code marks
+  friend bool operator==(const InlineSpan&, const InlineSpan&) = default;
+};
+
+// The same scan as ParseInlineEmphasis, as offsets: the text between marks
+// (escapes and unmatched marks included, code contents too) and the marks.
+std::vector<InlineSpan> ScanInlineMarkdown(std::u16string_view line);
+
 // True for "<!-- quillfern-page-break -->" alone on the line: blanks around
 // and inside the comment are allowed, ASCII letters compare without case.
 bool IsPageBreakMarker(std::u16string_view line);
 
-}  // namespace blockview
+}  // namespace text

@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "blockview/WordDiff.h"
+#include "text/Lcs.h"
+#include "text/WordDiff.h"
 
-namespace blockview::detail {
+namespace text {
 
 // One pair of equal significant tokens, as significant indexes.
-struct TokenMatch {
-  size_t first = 0;
-  size_t second = 0;
-};
+using TokenMatch = LcsMatch;
 
 // True when an n-by-m alignment table is too large to build.
 bool ExceedsDiffGuard(size_t n, size_t m);
@@ -36,4 +34,4 @@ struct AlignedToken {
 // The two-sided diff of two token lists (the WordLcs order).
 std::vector<AlignedToken> AlignTokens(const std::vector<WordToken>& first, const std::vector<WordToken>& second);
 
-}  // namespace blockview::detail
+}  // namespace text

@@ -1,5 +1,5 @@
 // Counting words over UTF-16 text.
-#include "typeset/WordCount.h"
+#include "text/WordCount.h"
 
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"

@@ -1,14 +1,14 @@
 // Tokenizer, keys and the longest-common-subsequence alignment of the word diff.
-#include "blockview/WordDiff.h"
+#include "text/WordDiff.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "blockview/detail/WordAlignment.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
+#include "text/WordAlignment.h"
 
-namespace blockview {
+namespace text {
 namespace {
 
 int32_t KindOf(char32_t c) {
@@ -87,7 +87,7 @@ std::vector<WordDiffToken> WordLcs(std::u16string_view first, std::u16string_vie
   const auto a = TokenizeForDiff(first, false);
   const auto b = TokenizeForDiff(second, false);
   std::vector<WordDiffToken> out;
-  for (const auto& aligned : detail::AlignTokens(a, b)) {
+  for (const auto& aligned : AlignTokens(a, b)) {
     out.push_back({aligned.token->text, aligned.token->kind, false, aligned.status});
   }
   return out;
@@ -100,19 +100,18 @@ std::vector<WordDiffToken> ComputeWordDiff(std::u16string_view first, std::u16st
   const auto keysA = SignificantKeys(a);
   const auto keysB = SignificantKeys(b);
   auto out = Unmarked(a);
-  if (detail::ExceedsDiffGuard(keysA.size(), keysB.size())) {
+  if (ExceedsDiffGuard(keysA.size(), keysB.size())) {
     if (tooLarge) *tooLarge = true;
     return out;
   }
   std::vector<bool> matched(keysA.size(), false);
-  for (const auto& match : detail::MatchKeys(keysA, keysB)) matched[match.first] = true;
+  for (const auto& match : MatchKeys(keysA, keysB)) matched[match.first] = true;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].significant) out[i].changed = !matched[static_cast<size_t>(a[i].significantIndex)];
   }
   return out;
 }
 
-namespace detail {
 namespace {
 
 // Numbers every distinct key once, so the table compares integers.
@@ -151,28 +150,7 @@ std::vector<TokenMatch> MatchKeys(const std::vector<const std::u16string*>& firs
   const size_t m = b.size();
   if (n == 0 || m == 0) return {};
   if (ExceedsDiffGuard(n, m)) return MatchEnds(a, b);
-  const size_t width = m + 1;
-  std::vector<uint32_t> table((n + 1) * width, 0);
-  for (size_t i = n; i-- > 0;) {
-    uint32_t* row = &table[i * width];
-    const uint32_t* below = row + width;
-    for (size_t j = m; j-- > 0;) {
-      row[j] = a[i] == b[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
-    }
-  }
-  std::vector<TokenMatch> matches;
-  for (size_t i = 0, j = 0; i < n && j < m;) {
-    if (a[i] == b[j]) {
-      matches.push_back({i, j});
-      ++i;
-      ++j;
-    } else if (table[(i + 1) * width + j] < table[i * width + j + 1]) {
-      ++j;
-    } else {
-      ++i;
-    }
-  }
-  return matches;
+  return LongestCommonSubsequence(n, m, [&](size_t i, size_t j) { return a[i] == b[j]; });
 }
 
 std::vector<AlignedToken> AlignTokens(const std::vector<WordToken>& first, const std::vector<WordToken>& second) {
@@ -215,5 +193,4 @@ std::vector<AlignedToken> AlignTokens(const std::vector<WordToken>& first, const
   return out;
 }
 
-}  // namespace detail
-}  // namespace blockview
+}  // namespace text

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace blockview {
+namespace text {
 
 enum DiffTokenKind : int32_t { kTokenWord = 0, kTokenPunctuation = 1, kTokenSpace = 2, kTokenLineBreak = 3 };
 enum DiffStatus : int32_t { kDiffKept = 0, kDiffRemoved = 1, kDiffAdded = 2 };
@@ -59,4 +59,4 @@ std::vector<WordDiffToken> WordLcs(std::u16string_view first, std::u16string_vie
 std::vector<WordDiffToken> ComputeWordDiff(std::u16string_view first, std::u16string_view second, bool exact,
                                            bool* tooLarge = nullptr);
 
-}  // namespace blockview
+}  // namespace text

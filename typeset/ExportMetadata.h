@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 namespace typeset {
 

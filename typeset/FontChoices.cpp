@@ -1,7 +1,7 @@
 // Rows of the typeface pickers.
 #include "typeset/FontChoices.h"
 
-#include "typeset/DefaultToGeorgia.h"
+#include "model/DefaultToGeorgia.h"
 
 namespace typeset {
 namespace {
@@ -44,7 +44,7 @@ std::vector<FontChoice> BuildFontChoiceList(int picker, const std::u16string& cu
 
   if (picker == kBodyFontPicker) {
     if (!IsShipped(table, current, true)) {
-      out.push_back({0, std::u16string(kThisBooksFont) + DefaultToGeorgia(current), current, true});
+      out.push_back({0, std::u16string(kThisBooksFont) + model::DefaultToGeorgia(current), current, true});
     }
     AddSection(out, u"Recommended", Rows(table, filter, [](const ShippedFontEntry& r) { return r.category == 0; }),
                current);

@@ -1,7 +1,7 @@
 // Reading a one-line house-style spec over a built-in style.
 #include "typeset/HouseStyleSpec.h"
 
-#include "publish/HouseStyles.h"
+#include "model/HouseStyles.h"
 #include "typeset/detail/StyleSettings.h"
 
 namespace typeset {
@@ -25,8 +25,8 @@ bool ApplyItem(std::string_view item, HouseStyle& style) {
 bool ParseHouseStyleSpec(std::string_view spec, HouseStyle& style) {
   size_t end = spec.find(';');
   const std::string_view id = TrimBlanks(spec.substr(0, end));
-  if (!id.empty() && !publish::IsBuiltInHouseStyle(id)) return false;
-  HouseStyle working = publish::FindBuiltInHouseStyle(id.empty() ? "prose.standard" : id);
+  if (!id.empty() && !model::IsBuiltInHouseStyle(id)) return false;
+  HouseStyle working = model::FindBuiltInHouseStyle(id.empty() ? "prose.standard" : id);
   while (end != std::string_view::npos) {
     spec.remove_prefix(end + 1);
     end = spec.find(';');

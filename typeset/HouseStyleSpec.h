@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 namespace typeset {
 

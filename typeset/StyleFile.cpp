@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "model/HouseStyles.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
-#include "publish/HouseStyles.h"
 #include "typeset/detail/StyleSettings.h"
 
 namespace typeset {
@@ -72,7 +72,7 @@ class Reader {
     const std::string_view rest = line.substr(kMagic.size());
     if (rest != "1" && rest != "2" && rest != "3") return Fail("unsupported style file version " + Quoted(rest), 1);
     version_ = rest[0] - '0';
-    if (version_ == 1) style.dropCap = publish::kDropCapOrnamental;
+    if (version_ == 1) style.dropCap = model::kDropCapOrnamental;
     return true;
   }
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "blockview/InlineEmphasis.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
+#include "text/InlineEmphasis.h"
 
 namespace formats::detail {
 namespace {
@@ -167,7 +167,7 @@ std::optional<std::u16string> FormatBlock(ImportParseState& state, ImportBlockFr
     }
     case MD_BLOCK_HTML: {
       auto html = TrimTrailingLineFeeds(std::move(frame.text));
-      if (blockview::IsPageBreakMarker(html)) chunk.role = kChunkPageBreak;
+      if (text::IsPageBreakMarker(html)) chunk.role = kChunkPageBreak;
       return html;
     }
     case MD_BLOCK_P:

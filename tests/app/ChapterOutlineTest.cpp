@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/EditorsCopyScope.h"
-#include "document/ChapterNumbering.h"
+#include "model/ChapterNumbering.h"
 
 namespace app {
 namespace {
@@ -58,7 +58,7 @@ TEST(ChapterOutline, GroupsLabelsAndPreviews) {
   note.kind = kBlockNotes;
   book.blocks.insert(book.blocks.begin() + 4, note);
 
-  for (const uint8_t style : {document::kNumberingNone, document::kNumberingRoman}) {
+  for (const uint8_t style : {model::kNumberingNone, model::kNumberingRoman}) {
     book.printStyle.numbering = style;
     const auto outline = BuildChapterOutline(book);
     ASSERT_EQ(outline.size(), 6u);
@@ -84,7 +84,7 @@ TEST(ChapterOutline, GroupsLabelsAndPreviews) {
     EXPECT_EQ(outline[4].number, 0);
 
     EXPECT_EQ(outline[5].number, 3);
-    EXPECT_EQ(outline[5].label, style == document::kNumberingRoman ? u"III" : u"Chapter 3");
+    EXPECT_EQ(outline[5].label, style == model::kNumberingRoman ? u"III" : u"Chapter 3");
     EXPECT_EQ(outline[5].caption, u"Chapter 3");
   }
 }
@@ -92,7 +92,7 @@ TEST(ChapterOutline, GroupsLabelsAndPreviews) {
 TEST(ChapterOutline, WordCounterAndPreviewSwitch) {
   BookData book;
   book.blocks = {Text(kStructureChapter, u"Heading only"), Text(kStructureBody, u"one two")};
-  const auto chapterList = document::BuildChapterList(document::BuildBlockOutline(book));
+  const auto chapterList = model::BuildChapterList(model::BuildBlockOutline(book));
   const auto outline = GroupOutlineIntoChapters(book, chapterList, [](size_t i) { return 10 * (i + 1); }, false, 0);
   ASSERT_EQ(outline.size(), 1u);
   EXPECT_EQ(outline[0].wordCount, 30u);

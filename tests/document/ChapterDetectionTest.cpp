@@ -6,8 +6,8 @@
 namespace document {
 namespace {
 
-BlockOutlineEntry Heading(uint8_t structure, int level, std::u16string firstLine = u"# Heading") {
-  BlockOutlineEntry entry;
+model::BlockOutlineEntry Heading(uint8_t structure, int level, std::u16string firstLine = u"# Heading") {
+  model::BlockOutlineEntry entry;
   entry.structure = structure;
   entry.isText = true;
   entry.headingLevel = level;
@@ -17,7 +17,7 @@ BlockOutlineEntry Heading(uint8_t structure, int level, std::u16string firstLine
 
 TEST(ChapterDetection, ExistingChaptersDecideTheLevel) {
   // Existing level-2 chapters; new blocks bring level-1 and level-2 chapters.
-  const std::vector<BlockOutlineEntry> outline = {
+  const std::vector<model::BlockOutlineEntry> outline = {
       Heading(kStructureChapter, 2), Heading(kStructureChapter, 2), Heading(kStructureChapter, 1),
       Heading(kStructureChapter, 2), Heading(kStructureBody, 1),    Heading(kStructureChapter, 1),
   };
@@ -37,7 +37,7 @@ TEST(ChapterDetection, LevelChoice) {
   };
   const Case cases[] = {{{1, 2, 2, 2}, 2}, {{3, 4}, 3}, {{5}, 5}, {{}, 0}, {{4, 4, 1, 1}, 1}};
   for (const auto& c : cases) {
-    std::vector<BlockOutlineEntry> outline;
+    std::vector<model::BlockOutlineEntry> outline;
     for (int level : c.levels) outline.push_back(Heading(kStructureChapter, level));
     EXPECT_EQ(DetectChapterHeadings(outline, {}).level, c.level);
   }
@@ -59,9 +59,9 @@ TEST(ChapterDetection, DescribeChapterChange) {
 }
 
 TEST(ChapterDetection, SetChaptersPlanAndSentences) {
-  BlockOutlineEntry picture = Heading(kStructureChapter, 2);
+  model::BlockOutlineEntry picture = Heading(kStructureChapter, 2);
   picture.isText = false;
-  const std::vector<BlockOutlineEntry> outline = {
+  const std::vector<model::BlockOutlineEntry> outline = {
       Heading(kStructureBody, 2),    Heading(kStructureChapter, 2), Heading(kStructureChapter, 1),
       Heading(kStructureChapter, 3), Heading(kStructureChapter, 0), picture,
       Heading(kStructureSceneBreak, 2),

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/ChapterNumbering.h"
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 
 namespace document {
@@ -11,8 +11,8 @@ namespace {
 
 std::string U8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
-BlockOutlineEntry Entry(uint8_t structure, std::u16string firstLine = {}, int level = 0) {
-  BlockOutlineEntry entry;
+model::BlockOutlineEntry Entry(uint8_t structure, std::u16string firstLine = {}, int level = 0) {
+  model::BlockOutlineEntry entry;
   entry.structure = structure;
   entry.isText = true;
   entry.firstLine = std::move(firstLine);
@@ -72,14 +72,14 @@ TEST(ChapterPlan, StartChapterHere) {
 }
 
 TEST(ChapterPlan, ChaptersWithoutHeadingAndRedundantPageBreaks) {
-  BlockOutlineEntry picture = Entry(kStructureChapter);
+  model::BlockOutlineEntry picture = Entry(kStructureChapter);
   picture.isText = false;
-  const std::vector<BlockOutlineEntry> chapters = {
+  const std::vector<model::BlockOutlineEntry> chapters = {
       Entry(kStructureChapter, u"Old note"), Entry(kStructureChapter, u"# Heading", 1),
       Entry(kStructureChapter, u"  "), picture, Entry(kStructureBody, u"Body")};
   EXPECT_EQ(ChaptersWithoutHeading(chapters), (std::vector<size_t>{0, 3}));
 
-  const std::vector<BlockOutlineEntry> outline = {
+  const std::vector<model::BlockOutlineEntry> outline = {
       Entry(kStructureTitlePage, u"Book"), Entry(kStructurePageBreak),       Entry(kStructureBody, u"x"),
       Entry(kStructurePageBreak),          Entry(kStructureChapter, u"One"), Entry(kStructurePageBreak, u"Text"),
       Entry(kStructureChapter, u"Two"),    Entry(kStructurePageBreak),       Entry(kStructureTitlePage),
@@ -94,20 +94,20 @@ TEST(ChapterPlan, ChaptersWithoutHeadingAndRedundantPageBreaks) {
 TEST(ChapterPlan, ImportedNumberingStyle) {
   auto chapter = [](std::u16string line) { return Entry(kStructureChapter, std::move(line)); };
   struct Case {
-    std::vector<BlockOutlineEntry> outline;
+    std::vector<model::BlockOutlineEntry> outline;
     std::vector<bool> flagged;
     uint8_t currentStyle;
     NumberingDetection expected;
   };
   const Case cases[] = {
-      {{chapter(u"Chapter One"), chapter(u"Chapter Two")}, {true, true}, 0, {kNumberingChapterWords, {0, 1}}},
-      {{chapter(u"1"), chapter(u"2. Rain")}, {true, true}, 0, {kNumberingDigits, {0, 1}}},
+      {{chapter(u"Chapter One"), chapter(u"Chapter Two")}, {true, true}, 0, {model::kNumberingChapterWords, {0, 1}}},
+      {{chapter(u"1"), chapter(u"2. Rain")}, {true, true}, 0, {model::kNumberingDigits, {0, 1}}},
       {{chapter(u"Chapter 1"), chapter(u"Chapter 3")}, {true, true}, 0, {}},
       {{chapter(u"A"), chapter(u"B"), chapter(u"Chapter 3"), chapter(u"chapter  4: End")},
-       {false, false, true, true}, kNumberingChapterDigits, {kNumberingChapterDigits, {2, 3}}},
+       {false, false, true, true}, model::kNumberingChapterDigits, {model::kNumberingChapterDigits, {2, 3}}},
       {{chapter(u"A"), chapter(u"B"), chapter(u"III"), chapter(u"IV")},
-       {false, false, true, true}, kNumberingChapterDigits, {}},
-      {{chapter(u"A"), chapter(u"II")}, {false, true}, kNumberingNone, {}},
+       {false, false, true, true}, model::kNumberingChapterDigits, {}},
+      {{chapter(u"A"), chapter(u"II")}, {false, true}, model::kNumberingNone, {}},
       {{chapter(u"I"), chapter(u"Untitled")}, {true, true}, 0, {}},
       {{Entry(kStructureBody, u"1")}, {true}, 0, {}},
   };

@@ -4,9 +4,9 @@
 #include <random>
 
 #include "document/BrindlecastDoc.h"
+#include "model/HouseStyles.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
-#include "publish/HouseStyles.h"
 
 using platform::Archive;
 using platform::ArchiveException;
@@ -54,7 +54,7 @@ CBrindlecastDoc MakeRichDocument() {
       book.blocks.push_back(block);
     }
   }
-  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = {'P', 'A', 'N', 'N', 12, 0, 0, 0, 1, 2, 3};
   book.blocks[kBlockPicture * 5 + 2].picture.annotations = scene;
   book.selectedBlockId = 21;
@@ -82,7 +82,7 @@ CBrindlecastDoc MakeRichDocument() {
   book.thesaurusDictionary = u"nautical";
   book.embedFonts = false;
   book.pictures300Ppi = true;
-  book.printStyle = publish::FindBuiltInHouseStyle("prose.ornate");
+  book.printStyle = model::FindBuiltInHouseStyle("prose.ornate");
   book.printStyle.titleFont = u"Marcellus";
   book.printStyle.headingFont = u"=title";
   book.printStyle.dropCap = 4;
@@ -98,11 +98,11 @@ CBrindlecastDoc MakeRichDocument() {
   book.pageLayout.runningHeads = false;
   book.docxPage = {595, 842, 0, 50, 40, 30, 20};
   book.docxPageNumbers = true;
-  book.printAltStyle = publish::FindBuiltInHouseStyle("prose.modern");
+  book.printAltStyle = model::FindBuiltInHouseStyle("prose.modern");
   book.printAltStyle->dropCap = 5;
-  book.epubStyle = publish::FindBuiltInHouseStyle("epub.prose.classic");
+  book.epubStyle = model::FindBuiltInHouseStyle("epub.prose.classic");
   book.epubStyle.dropCap = 2;
-  book.epubAltStyle = publish::FindBuiltInHouseStyle("epub.prose.standard");
+  book.epubAltStyle = model::FindBuiltInHouseStyle("epub.prose.standard");
   book.epubAltStyle->headingFont = u"Lora";
 
   doc.nextBlockId = 100;
@@ -362,7 +362,7 @@ TEST(DocumentFile, UnreferencedPicturesAreDroppedUnlessADrawingHidesItsPictures)
   doc.nextPictureId = 3;
   EXPECT_EQ(Load(Save(doc)).pictures.size(), 1u);
 
-  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = {'P', 'A', 'N', 'N', 99};
   doc.book.blocks[0].picture.annotations = scene;
   doc.pictures[1] = PictureAsset{{1}, 1, 1};

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
+#include "model/HouseStyles.h"
 #include "publish/ExportOptions.h"
-#include "publish/HouseStyles.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ using publish::ExportOptions;
 void PrepareBook(BookData& book) {
   book.title = u"Tide";
   book.language = u"en";
-  book.printStyle = publish::FindBuiltInHouseStyle("prose.classic");
-  book.epubStyle = publish::FindBuiltInHouseStyle(EpubStyleNameFor(book.printStyle));
+  book.printStyle = model::FindBuiltInHouseStyle("prose.classic");
+  book.epubStyle = model::FindBuiltInHouseStyle(EpubStyleNameFor(book.printStyle));
 }
 
 ExportOptions OptionsOf(const CBrindlecastDoc& doc, int format) {

@@ -11,8 +11,8 @@
 
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
+#include "model/HouseStyles.h"
 #include "platform/AtomicFile.h"
-#include "publish/HouseStyles.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ TEST(LegacyConversion, AfterLoadStepsFollowTheFileVersion) {
     BookBlock opening = Structured(1, kBlockText, kStructureChapter, u"It was a dark night.");
     opening.note = u"Chapter";
     doc.book.blocks = {opening, Structured(2, kBlockText, kStructureSceneBreak, u"   ")};
-    doc.book.printStyle = publish::FindBuiltInHouseStyle("prose.classic");
+    doc.book.printStyle = model::FindBuiltInHouseStyle("prose.classic");
     doc.book.epubStyle.id = "custom.epub";
     doc.book.loadedVersion = c.version;
     doc.pictures[5] = PictureAsset{};
@@ -346,12 +346,12 @@ TEST(LegacyConversion, ForcedHouseStyleReplacesBothStylesOrIsLogged) {
     ScopedEnv forced("QUILLFERN_FORCE_STYLE", c.value);
     CBrindlecastDoc doc;
     doc.book.loadedVersion = 33;
-    doc.book.printStyle = publish::FindBuiltInHouseStyle("prose.modern");
-    doc.book.epubStyle = publish::FindBuiltInHouseStyle("epub.prose.classic");
+    doc.book.printStyle = model::FindBuiltInHouseStyle("prose.modern");
+    doc.book.epubStyle = model::FindBuiltInHouseStyle("epub.prose.classic");
     document::RunAfterLoadSteps(doc);
     if (c.forcedId != nullptr) {
-      HouseStyle expected = publish::FindBuiltInHouseStyle(c.forcedId);
-      if (std::string_view(c.name) == "preset with settings") expected.sink = publish::kSinkHalf;
+      HouseStyle expected = model::FindBuiltInHouseStyle(c.forcedId);
+      if (std::string_view(c.name) == "preset with settings") expected.sink = model::kSinkHalf;
       EXPECT_TRUE(doc.book.printStyle.Equals(expected));
       EXPECT_TRUE(doc.book.epubStyle.Equals(expected));
     } else {

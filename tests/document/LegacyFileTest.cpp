@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/BrindlecastDoc.h"
+#include "model/HouseStyles.h"
 #include "platform/Archive.h"
-#include "publish/HouseStyles.h"
 
 using platform::Archive;
 
@@ -176,7 +176,7 @@ TEST(LegacyFile, Version25PageRecordIsReadWithItsClampingRules) {
               page.numberChapterOpenings && page.legacyRectoChapters);
   EXPECT_TRUE(doc.book.hyphenate);
   // Technical family: the technical preset with the record's choices over it.
-  const HouseStyle& technical = publish::FindBuiltInHouseStyle("technical.standard");
+  const HouseStyle& technical = model::FindBuiltInHouseStyle("technical.standard");
   EXPECT_EQ(doc.book.printStyle.id, "technical.standard");
   EXPECT_EQ(doc.book.printStyle.family, 1u);
   EXPECT_EQ(doc.book.printStyle.numbering, 2);

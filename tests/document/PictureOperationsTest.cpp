@@ -7,8 +7,8 @@ using namespace docsupport;
 
 namespace {
 
-drawing::SharedAnnotationScene Scene(std::vector<uint8_t> rawBytes) {
-  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+model::SharedAnnotationScene Scene(std::vector<uint8_t> rawBytes) {
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = std::move(rawBytes);
   return scene;
 }

@@ -46,8 +46,8 @@ struct OperationCase {
   std::vector<ExpectedHint> hints;
 };
 
-drawing::SharedAnnotationScene PreservedScene() {
-  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+model::SharedAnnotationScene PreservedScene() {
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = {'P', 'A', 'N', 'N', 12, 0};
   return scene;
 }

@@ -157,7 +157,7 @@ TEST(ImportTextPrep, SetextGuardAndSentenceLines) {
 }
 
 TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
-  std::ifstream in(std::string(QUILLFERN_CORPUS_DIR) + "/pride-and-prejudice.txt", std::ios::binary);
+  std::ifstream in(std::string(QUILLFERN_TEST_DATA_DIR) + "/pride-and-prejudice.txt", std::ios::binary);
   ASSERT_TRUE(in) << "corpus file missing";
   std::stringstream bytes;
   bytes << in.rdbuf();

@@ -1,12 +1,12 @@
 // Structure names, exchange labels, legacy markers and output looks.
-#include "document/BlockStructureNames.h"
+#include "model/BlockStructureNames.h"
 
 #include <gtest/gtest.h>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 #include "platform/TextConvert.h"
 
-namespace document {
+namespace model {
 namespace {
 
 std::string U8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
@@ -136,4 +136,4 @@ TEST(BlockStructureNames, OutputLooks) {
 }
 
 }  // namespace
-}  // namespace document
+}  // namespace model

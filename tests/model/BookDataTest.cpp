@@ -1,12 +1,12 @@
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "publish/HouseStyles.h"
-#include "typeset/PageSetup.h"
-#include "typeset/WordCount.h"
+#include "model/HouseStyles.h"
+#include "model/PageSetup.h"
+#include "text/WordCount.h"
 
 namespace {
 
@@ -75,10 +75,10 @@ TEST(BookData, StyleAndLayoutComparisons) {
 }
 
 TEST(BookData, EpubStyleIsDerivedFromThePrintStyle) {
-  HouseStyle elegant = publish::FindBuiltInHouseStyle("prose.elegant");
+  HouseStyle elegant = model::FindBuiltInHouseStyle("prose.elegant");
   elegant.bodyFont = u"Some Other Font";  // fonts are left out of the comparison
   HouseStyle derived = DeriveEpubHouseStyle(elegant);
-  HouseStyle expected = publish::FindBuiltInHouseStyle("epub.prose.classic");
+  HouseStyle expected = model::FindBuiltInHouseStyle("epub.prose.classic");
   expected.numbering = elegant.numbering;
   EXPECT_TRUE(derived.Equals(expected));
 
@@ -92,8 +92,8 @@ TEST(BookData, EpubStyleIsDerivedFromThePrintStyle) {
 
   elegant.dropCap = 0;
   EXPECT_EQ(DeriveEpubHouseStyle(elegant).firstLine, 3);
-  EXPECT_EQ(EpubStyleNameFor(publish::FindBuiltInHouseStyle("prose.contemporary")), "epub.prose.standard");
-  EXPECT_EQ(EpubStyleNameFor(publish::FindBuiltInHouseStyle("technical.clean")), "technical.clean");
+  EXPECT_EQ(EpubStyleNameFor(model::FindBuiltInHouseStyle("prose.contemporary")), "epub.prose.standard");
+  EXPECT_EQ(EpubStyleNameFor(model::FindBuiltInHouseStyle("technical.clean")), "technical.clean");
 }
 
 TEST(BookData, RescalingMovesCropsOnlyForARealChange) {
@@ -124,7 +124,7 @@ TEST(BookData, PictureIdsInUseAreIncompleteBehindAnUnreadableDrawing) {
   picture.picture.pictureId = 5;
   book.blocks = {picture};
   EXPECT_TRUE(PictureAssetIdsInUse(book, ids));
-  auto scene = std::make_shared<drawing::ImageAnnotationScene>();
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = {1, 2, 3};
   book.blocks[0].picture.annotations = scene;
   ids.clear();

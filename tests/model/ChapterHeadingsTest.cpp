@@ -1,12 +1,12 @@
 // Number labels of headings, composed chapter headings and their Markdown.
-#include "document/ChapterHeadings.h"
+#include "model/ChapterHeadings.h"
 
 #include <gtest/gtest.h>
 
-#include "document/ChapterNumbering.h"
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 
-namespace document {
+namespace model {
 namespace {
 
 std::string U8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
@@ -111,12 +111,5 @@ TEST(ChapterHeadings, ItalicMarkdownLine) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(ItalicMarkdownLine(line), expected) << U8(line);
 }
 
-TEST(ChapterHeadings, ScanInlineMarkdownSpans) {
-  const auto spans = ScanInlineMarkdown(u"a **b** `c`");
-  const std::vector<InlineSpan> expected = {{0, 2, false}, {2, 4, true}, {4, 5, false}, {5, 7, true},
-                                            {7, 8, false}, {8, 9, true}, {9, 10, false}, {10, 11, true}};
-  EXPECT_EQ(spans, expected);
-}
-
 }  // namespace
-}  // namespace document
+}  // namespace model

@@ -1,11 +1,11 @@
 // Block outline, chapter list, captions and banners.
-#include "document/ChapterList.h"
+#include "model/ChapterList.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/TextConvert.h"
 
-namespace document {
+namespace model {
 namespace {
 
 std::string U8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
@@ -147,4 +147,4 @@ TEST(ChapterList, BookWithoutChaptersIsAllFrontMatter) {
 }
 
 }  // namespace
-}  // namespace document
+}  // namespace model

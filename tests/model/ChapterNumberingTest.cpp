@@ -1,12 +1,12 @@
 // Number words, Roman numerals and chapter number labels.
-#include "document/ChapterNumbering.h"
+#include "model/ChapterNumbering.h"
 
 #include <gtest/gtest.h>
 
-#include "document/ChapterHeadings.h"
+#include "model/ChapterHeadings.h"
 #include "platform/TextConvert.h"
 
-namespace document {
+namespace model {
 namespace {
 
 TEST(ChapterNumbering, NumberWords) {
@@ -66,4 +66,4 @@ TEST(ChapterNumbering, StylesAndRomanNumeralsBothWays) {
 }
 
 }  // namespace
-}  // namespace document
+}  // namespace model

@@ -1,16 +1,16 @@
 // Tests: The built-in house-style table, its lookups, display names and comparisons.
-#include "publish/HouseStyles.h"
+#include "model/HouseStyles.h"
 
 #include <gtest/gtest.h>
 
-#include "typeset/DefaultToGeorgia.h"
+#include "model/DefaultToGeorgia.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
-using namespace publish;
+using namespace model;
 
 namespace {
 
@@ -216,9 +216,9 @@ TEST(HouseStyles, DisplayName) {
 }
 
 TEST(HouseStyles, DefaultToGeorgia) {
-  EXPECT_EQ(typeset::DefaultToGeorgia(u""), u"Georgia");
-  EXPECT_EQ(typeset::DefaultToGeorgia(u"Lora"), u"Lora");
-  EXPECT_EQ(typeset::DefaultToGeorgia(u" "), u" ");
+  EXPECT_EQ(model::DefaultToGeorgia(u""), u"Georgia");
+  EXPECT_EQ(model::DefaultToGeorgia(u"Lora"), u"Lora");
+  EXPECT_EQ(model::DefaultToGeorgia(u" "), u" ");
 }
 
 TEST(HouseStyles, EqualsIgnoringFontsLooksPastDefaultsAndInertSettings) {

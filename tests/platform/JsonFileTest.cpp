@@ -1,5 +1,5 @@
 // Loading, addressing and saving JSON files.
-#include "app/JsonFile.h"
+#include "platform/JsonFile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace app {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,4 +157,4 @@ TEST(ParseJsonTextTest, ParsesOrThrows) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace platform

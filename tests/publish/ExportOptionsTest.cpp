@@ -6,10 +6,11 @@
 
 #include <cmath>
 
-#include "publish/HouseStyles.h"
-#include "typeset/PageSetup.h"
+#include "model/HouseStyles.h"
+#include "model/PageSetup.h"
 
 using namespace publish;
+using model::FindBuiltInHouseStyle;
 
 namespace {
 

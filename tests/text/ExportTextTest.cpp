@@ -1,12 +1,12 @@
 // Tests of the shared export text helpers.
-#include "typeset/ExportText.h"
+#include "text/ExportText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace typeset {
+namespace text {
 namespace {
 
 struct StringCase {
@@ -162,4 +162,4 @@ TEST(ExportText, NarrowAndWidenUtf8) {
 }
 
 }  // namespace
-}  // namespace typeset
+}  // namespace text

@@ -1,11 +1,11 @@
 // Heading lines without their '#' and emphasis marks.
-#include "typeset/HeadingMarks.h"
+#include "text/HeadingMarks.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/TextConvert.h"
 
-namespace typeset {
+namespace text {
 namespace {
 
 TEST(HeadingMarks, StripHeadingMarks) {
@@ -25,4 +25,4 @@ TEST(HeadingMarks, StripHeadingMarks) {
 }
 
 }  // namespace
-}  // namespace typeset
+}  // namespace text

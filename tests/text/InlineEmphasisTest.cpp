@@ -1,11 +1,13 @@
 // Inline emphasis spans and the page-break marker line.
-#include "blockview/InlineEmphasis.h"
+#include "text/InlineEmphasis.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/TextConvert.h"
 
-namespace blockview {
+namespace text {
 namespace {
 
 // Each span as "[flags]text" with b bold, i italic, c code, s strike.
@@ -66,6 +68,44 @@ TEST(InlineEmphasis, UnmatchedMarkersOnALongLineStayText) {
   EXPECT_EQ(spans[0].text, line);
 }
 
+TEST(InlineEmphasis, ScanInlineMarkdownGivesOffsets) {
+  const auto spans = ScanInlineMarkdown(u"a **b** `c`");
+  const std::vector<InlineSpan> expected = {{0, 2, false}, {2, 4, true}, {4, 5, false}, {5, 7, true},
+                                            {7, 8, false}, {8, 9, true}, {9, 10, false}, {10, 11, true}};
+  EXPECT_EQ(spans, expected);
+}
+
+// Both readings come from one scanner: the offsets cover the line in order,
+// and their text spans (escapes resolved) are the styled spans' text.
+TEST(InlineEmphasis, OffsetsAndStyledSpansAgree) {
+  std::mt19937 random(7);
+  for (const std::u16string_view alphabet : {u"ab *_~`", u"ab *_~\\"}) {
+    for (int round = 0; round < 2000; ++round) {
+      std::u16string line;
+      const int length = static_cast<int>(random() % 24);
+      for (int i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
+
+      std::u16string fromOffsets;
+      size_t covered = 0;
+      for (const InlineSpan& span : ScanInlineMarkdown(line)) {
+        ASSERT_EQ(span.start, covered) << platform::Utf16ToUtf8(line);
+        ASSERT_LT(span.start, span.end);
+        covered = span.end;
+        if (span.delimiter) continue;
+        for (size_t i = span.start; i < span.end; ++i) {
+          if (line[i] == u'\\' && i + 1 < span.end) ++i;
+          fromOffsets += line[i];
+        }
+      }
+      EXPECT_EQ(covered, line.size()) << platform::Utf16ToUtf8(line);
+
+      std::u16string fromSpans;
+      for (const EmphasisSpan& span : ParseInlineEmphasis(line)) fromSpans += span.text;
+      EXPECT_EQ(fromOffsets, fromSpans) << platform::Utf16ToUtf8(line);
+    }
+  }
+}
+
 TEST(InlineEmphasis, PageBreakMarker) {
   struct Case {
     std::u16string line;
@@ -86,4 +126,4 @@ TEST(InlineEmphasis, PageBreakMarker) {
 }
 
 }  // namespace
-}  // namespace blockview
+}  // namespace text

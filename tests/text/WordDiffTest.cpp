@@ -1,11 +1,11 @@
 // Word diff: tokens, keys, the two-sided interleaving and the one-sided marks.
-#include "blockview/WordDiff.h"
+#include "text/WordDiff.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/TextConvert.h"
 
-namespace blockview {
+namespace text {
 namespace {
 
 // "=kept", "-removed", "+added", joined by '|'.
@@ -168,4 +168,4 @@ TEST(WordDiff, WordLcsOverTheGuardKeepsTheCommonEnds) {
 }
 
 }  // namespace
-}  // namespace blockview
+}  // namespace text

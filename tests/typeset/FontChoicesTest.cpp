@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "typeset/DefaultToGeorgia.h"
+#include "model/DefaultToGeorgia.h"
 
 namespace typeset {
 namespace {
@@ -79,8 +79,8 @@ TEST(FontChoices, FilterLeavesOutRowsAndEmptySections) {
 }
 
 TEST(FontChoices, DefaultToGeorgia) {
-  EXPECT_EQ(DefaultToGeorgia(u""), u"Georgia");
-  EXPECT_EQ(DefaultToGeorgia(u"Lora"), u"Lora");
+  EXPECT_EQ(model::DefaultToGeorgia(u""), u"Georgia");
+  EXPECT_EQ(model::DefaultToGeorgia(u"Lora"), u"Lora");
 }
 
 }  // namespace

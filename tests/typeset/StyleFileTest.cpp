@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "publish/HouseStyles.h"
+#include "model/HouseStyles.h"
 #include "typeset/HouseStyleSpec.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(StyleFile, WritesEveryKeyInOrder) {
 }
 
 TEST(StyleFile, EveryBuiltInStyleReadsBack) {
-  const auto& styles = publish::BuiltInHouseStyles();
+  const auto& styles = model::BuiltInHouseStyles();
   ASSERT_EQ(styles.size(), 13u);
   for (const HouseStyle& style : styles) {
     SCOPED_TRACE(style.id);
@@ -196,12 +196,12 @@ TEST(StyleFile, AcceptsOlderVersionsAndLooseLayout) {
   };
   Parsed parsed = Parse(without(v1, {"dropCap", "titleFont", "headingFont"}));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  EXPECT_EQ(parsed.style.dropCap, publish::kDropCapOrnamental);
+  EXPECT_EQ(parsed.style.dropCap, model::kDropCapOrnamental);
   EXPECT_EQ(parsed.name, u"Test");
 
   parsed = Parse(without(v1, {"titleFont"}));  // a version-1 file that has dropCap keeps it
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  EXPECT_EQ(parsed.style.dropCap, publish::kDropCapPlain);
+  EXPECT_EQ(parsed.style.dropCap, model::kDropCapPlain);
 
   const std::string v2 = without(Edited("version", "quillfern-style 2"), {"titleFont", "headingFont"});
   parsed = Parse(v2);
@@ -211,7 +211,7 @@ TEST(StyleFile, AcceptsOlderVersionsAndLooseLayout) {
             "missing key \"dropCap\" (the file is incomplete)");
 
   // CR LF line ends, a byte-order mark, blank lines and keys in any order.
-  HouseStyle style = publish::FindBuiltInHouseStyle("prose.ornate");
+  HouseStyle style = model::FindBuiltInHouseStyle("prose.ornate");
   const std::string lf = WriteStyleFile(u"Ornate", style);
   std::string loose = "\xEF\xBB\xBF";
   for (char c : lf) loose += c == '\n' ? std::string("\r\n\r\n") : std::string(1, c);
@@ -232,27 +232,27 @@ TEST(StyleFile, AcceptsOlderVersionsAndLooseLayout) {
 TEST(HouseStyleSpec, AppliesSettingsOverABuiltInStyle) {
   HouseStyle style;
   ASSERT_TRUE(ParseHouseStyleSpec("technical.clean", style));
-  EXPECT_TRUE(style.Equals(publish::FindBuiltInHouseStyle("technical.clean")));
+  EXPECT_TRUE(style.Equals(model::FindBuiltInHouseStyle("technical.clean")));
 
   ASSERT_TRUE(ParseHouseStyleSpec("", style));
-  EXPECT_TRUE(style.Equals(publish::BuiltInHouseStyles().front()));
+  EXPECT_TRUE(style.Equals(model::BuiltInHouseStyles().front()));
   EXPECT_EQ(style.id, "prose.standard");
 
   ASSERT_TRUE(ParseHouseStyleSpec(" \tprose.classic ; sink = Third;;titleBold=false ; bodyFont= EB Garamond ;"
                                   "headingFont==title;recto=Title;h2Scale=0.75",
                                   style));
-  HouseStyle expected = publish::FindBuiltInHouseStyle("prose.classic");
-  expected.sink = publish::kSinkThird;
+  HouseStyle expected = model::FindBuiltInHouseStyle("prose.classic");
+  expected.sink = model::kSinkThird;
   expected.titleBold = false;
   expected.bodyFont = u"EB Garamond";
   expected.headingFont = u"=title";
-  expected.recto = publish::kHeadTitle;
+  expected.recto = model::kHeadTitle;
   expected.h2Scale = 0.75;
   EXPECT_TRUE(style.Equals(expected));  // the id stays the built-in one
 
   ASSERT_TRUE(ParseHouseStyleSpec(";sceneBreak=Fleuron", style));
   EXPECT_EQ(style.id, "prose.standard");
-  EXPECT_EQ(style.sceneBreak, publish::kSceneFleuron);
+  EXPECT_EQ(style.sceneBreak, model::kSceneFleuron);
 }
 
 TEST(HouseStyleSpec, RefusesTheWholeTextForOneBadItem) {
@@ -265,7 +265,7 @@ TEST(HouseStyleSpec, RefusesTheWholeTextForOneBadItem) {
   };
   for (const char* spec : specs) {
     SCOPED_TRACE(spec);
-    HouseStyle style = publish::FindBuiltInHouseStyle("prose.modern");
+    HouseStyle style = model::FindBuiltInHouseStyle("prose.modern");
     style.bodyFont = u"kept";
     EXPECT_FALSE(ParseHouseStyleSpec(spec, style));
     EXPECT_EQ(style.id, "prose.modern");

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/BookData.h"
+#include "model/BookData.h"
 
 namespace typeset::detail {
 
