@@ -1,83 +1,80 @@
-// Keeps the layers honest: engine code never sees wxWidgets or a window
-// header, and no folder reaches into another folder's private detail/.
+// Keeps the layers honest: every include and every link of the program goes
+// to a folder below it that its libraries name, engine code never sees a
+// window header, and no folder reaches into another folder's detail/.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include "LayerCheck.h"
+
+namespace architecture {
+namespace {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 const fs::path kRoot = QUILLFERN_SOURCE_DIR;
+const fs::path kFixture = kRoot / "tests" / "architecture" / "fixture";
+const std::set<std::string> kOutsideTheProgram = {"tests", "bench", "tools", "cmake", "scripts", "resources", "docs"};
 
-bool IsSourceFile(const fs::path& path) {
-  const auto ext = path.extension();
-  return ext == ".h" || ext == ".cpp" || ext == ".hpp";
+LayerTable ReadTable(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseLayerTable(text.str());
 }
 
-bool IsOutsideTheProgram(const fs::path& relative) {
-  const auto top = relative.begin()->string();
-  return top == "tests" || top == "bench" || top == "tools" || top == "cmake" || top.rfind("build", 0) == 0 ||
-         top.front() == '.';
+std::string Lines(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const auto& problem : problems) text += problem + "\n";
+  return text;
 }
 
-bool IsWindowCode(const fs::path& relative) {
-  for (const auto& part : relative) {
-    if (part == "ui") return true;
-  }
-  return false;
+TEST(Layering, TheProgramKeepsItsLayers) {
+  const LayerTable table = ReadTable(QUILLFERN_LAYER_TABLE);
+  ASSERT_GE(table.layers.size(), 3u);
+  EXPECT_EQ(table.layers.front(), "platform");
+  EXPECT_TRUE(table.targetFolder.contains("quillfern_model"));
+  EXPECT_EQ(Lines(CheckLinks(table)), "");
+  EXPECT_EQ(Lines(CheckIncludes(kRoot, table, kOutsideTheProgram)), "");
 }
 
-// The header named by an #include line, or "" for any other line.
-std::string IncludedHeader(const std::string& line) {
-  size_t pos = line.find_first_not_of(" \t");
-  if (pos == std::string::npos || line[pos] != '#') return "";
-  pos = line.find_first_not_of(" \t", pos + 1);
-  if (pos == std::string::npos || line.compare(pos, 7, "include") != 0) return "";
-  pos = line.find_first_of("<\"", pos + 7);
-  if (pos == std::string::npos) return "";
-  const size_t end = line.find_first_of(">\"", pos + 1);
-  return end == std::string::npos ? "" : line.substr(pos + 1, end - pos - 1);
+TEST(Layering, ReachIsTransitiveAndDownward) {
+  const LayerTable table = ReadTable(QUILLFERN_LAYER_TABLE);
+  const auto document = ReachableFolders(table, "document");
+  EXPECT_TRUE(document.contains("model"));
+  EXPECT_TRUE(document.contains("platform"));
+  EXPECT_FALSE(document.contains("app"));
+  EXPECT_TRUE(ReachableFolders(table, "platform").empty());
 }
 
-std::vector<std::pair<fs::path, std::string>> Includes() {
-  std::vector<std::pair<fs::path, std::string>> found;
-  for (auto it = fs::recursive_directory_iterator(kRoot); it != fs::recursive_directory_iterator(); ++it) {
-    const auto relative = fs::relative(it->path(), kRoot);
-    if (it->is_directory() && IsOutsideTheProgram(relative)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file() || !IsSourceFile(it->path())) continue;
-    std::ifstream in(it->path());
-    std::string line;
-    while (std::getline(in, line)) {
-      if (std::string header = IncludedHeader(line); !header.empty()) found.emplace_back(relative, header);
-    }
-  }
-  return found;
+TEST(Layering, ReportsEveryKindOfBreach) {
+  const LayerTable table = ReadTable(kFixture / "layers.txt");
+  EXPECT_EQ(CheckLinks(table), std::vector<std::string>{});
+  const std::vector<std::string> expected = {
+      "mid/Mid.cpp includes high/ui/Window.h: a layer above",
+      "mid/Mid.cpp includes low/detail/Private.h: another folder's detail/",
+      "mid/Mid.cpp includes side/Side.h: a folder its libraries do not link",
+      "mid/Mid.cpp includes wx/string.h: engine code sees a window header",
+      "stray/Stray.cpp is in no layer",
+  };
+  EXPECT_EQ(CheckIncludes(kFixture, table, {}), expected);
+}
+
+TEST(Layering, ReportsLinksThatGoUpOrSideways) {
+  const LayerTable table = ParseLayerTable(
+      "layer low\nlayer mid\nlayer high\n"
+      "target low fx_low: fx_high\n"  // a cycle through fx_high
+      "target mid fx_mid: fx_low fx_mid2 fx_missing\n"
+      "target mid fx_mid2: fx_low\n"
+      "target high fx_high: fx_mid\n");
+  const std::vector<std::string> expected = {
+      "fx_low (low) links fx_high (high), which is not below it",
+      "fx_mid (mid) links fx_mid2 (mid), which is not below it",
+      "fx_mid links fx_missing, which no layer declares",
+  };
+  EXPECT_EQ(CheckLinks(table), expected);
 }
 
 }  // namespace
-
-TEST(Layering, EngineCodeNeverIncludesWindowCode) {
-  const auto includes = Includes();
-  ASSERT_FALSE(includes.empty());
-  for (const auto& [file, header] : includes) {
-    if (IsWindowCode(file)) continue;
-    EXPECT_FALSE(header.rfind("wx/", 0) == 0) << file << " includes " << header;
-    EXPECT_EQ(header.find("/ui/"), std::string::npos) << file << " includes " << header;
-    EXPECT_FALSE(header.rfind("gtk/", 0) == 0) << file << " includes " << header;
-  }
-}
-
-TEST(Layering, DetailHeadersStayInsideTheirFolder) {
-  for (const auto& [file, header] : Includes()) {
-    const auto at = header.find("/detail/");
-    if (at == std::string::npos) continue;
-    const std::string owner = header.substr(0, at);
-    const std::string folder = file.parent_path().string();
-    EXPECT_TRUE(folder == owner || folder.rfind(owner + "/", 0) == 0) << file << " reaches into " << header;
-  }
-}
+}  // namespace architecture
