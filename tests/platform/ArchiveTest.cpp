@@ -103,7 +103,7 @@ TEST(Archive, ScalarsAreLittleEndianAndSwitchesReadAnyNonZeroAsOn) {
 
 TEST(Archive, TruncatedDataIsEndOfFile) {
   auto bytes = StoreString(u"truncated text");
-  bytes.resize(bytes.size() - 1);
+  bytes.pop_back();
   EXPECT_EQ(CauseOf([&] { Archive::ForLoading(bytes).ReadString(); }), ArchiveException::kEndOfFile);
   const std::vector<uint8_t> three = {1, 2, 3};
   EXPECT_EQ(CauseOf([&] { Archive::ForLoading(three).ReadI32(); }), ArchiveException::kEndOfFile);
