@@ -50,7 +50,9 @@ bool ParseSectionHeader(std::u16string_view line, std::u16string& name);
 // are restored.
 std::vector<SectionedTextItem> ParseSectionedText(std::u16string_view text);
 
-// The body of the last section named `name`, or `fallback`.
+// The body of the last section named `name`, or `fallback`. Bodies that the
+// reader made end without a line break unless the writer escaped one there,
+// so the body is returned as it stands.
 std::u16string GetSectionText(const std::vector<SectionedTextItem>& items, std::u16string_view name,
                               const std::u16string& fallback);
 // The body of the last section named `name`, trimmed, read as a base-10
