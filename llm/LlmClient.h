@@ -19,6 +19,8 @@ inline constexpr char16_t kDefaultBaseUrl[] = u"https://api.openai.com/v1";
 struct ChatMessage {
   std::string role;     // UTF-8: "system", "user" or "assistant"; passed through unchanged
   std::string content;  // UTF-8
+
+  friend bool operator==(const ChatMessage&, const ChatMessage&) = default;
 };
 
 struct ChatRequest {

@@ -155,16 +155,23 @@ json BuildAnthropicRequestBody(const ChatRequest& request) {
   body["model"] = request.model;
   body["stream"] = request.stream;
   body["max_tokens"] = request.maxTokens > 0 ? request.maxTokens : 4096;
-  if (!request.systemPrompt.empty()) body["system"] = request.systemPrompt;
+  // The dialect has one top-level system text: the request's system prompt
+  // and every system-role message go into it, in order, a blank line apart.
+  bool hasSystem = !request.systemPrompt.empty();
+  std::string system = request.systemPrompt;
   json messages = json::array();
   for (const ChatMessage& message : request.messages) {
     if (message.role == "system") {
-      // The dialect has one top-level system text: the first one wins.
-      if (!body.contains("system")) body["system"] = message.content;
+      hasSystem = true;
+      if (!message.content.empty()) {
+        if (!system.empty()) system += "\n\n";
+        system += message.content;
+      }
       continue;
     }
     messages.push_back({{"role", message.role}, {"content", message.content}});
   }
+  if (hasSystem) body["system"] = std::move(system);
   body["messages"] = std::move(messages);
   AddSampling(request, body);
   return body;

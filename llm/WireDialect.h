@@ -37,6 +37,9 @@ std::u16string BuildChatCompletionUrl(std::u16string_view baseUrl);
 std::u16string BuildModelsUrl(std::u16string_view baseUrl);
 
 nlohmann::json BuildOpenAiRequestBody(const ChatRequest& request, bool officialHost);
+// The system prompt and the content of every "system" message, in that
+// order and a blank line apart, form the one "system" member; the other
+// messages keep their order.
 nlohmann::json BuildAnthropicRequestBody(const ChatRequest& request);
 // Compact UTF-8, members sorted by name, non-ASCII characters unescaped.
 std::string SerializeRequestBody(const nlohmann::json& body);

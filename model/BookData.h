@@ -240,6 +240,23 @@ struct BookData {
   // Sum of the live versions' word counts over the text blocks.
   uint64_t CountLiveWords() const;
 
+  // Context of a block for prompts (BookContext.cpp). A block's text here is
+  // its live version's text; a block whose live index points at no version,
+  // or whose text is empty, contributes nothing. An id the book lacks gives
+  // an empty result.
+  //
+  // The texts of the blocks of `kind` before the block, in book order; when
+  // `limit` is above 0 only the last `limit` of them (the nearest).
+  std::vector<std::u16string> CollectBlockTextsBefore(uint32_t blockId, uint32_t kind, int32_t limit) const;
+  // Up to `count` texts of the text blocks (kind 0) nearest before, or after,
+  // the block, in book order; other kinds are passed over without counting.
+  std::vector<std::u16string> CollectPreviousParagraphTexts(uint32_t blockId, int32_t count) const;
+  std::vector<std::u16string> CollectFollowingParagraphTexts(uint32_t blockId, int32_t count) const;
+  // For a summary block: the texts of the text blocks between the nearest
+  // summary block before it (or the book's start) and it, joined with blank
+  // lines. Empty for any other block.
+  std::u16string GetSummaryRangeText(uint32_t blockId) const;
+
   // The book record, in the archive's direction.
   void Serialize(platform::Archive& archive);
 };

@@ -208,6 +208,26 @@ TEST_F(LlmClientTest, AnthropicDialectOnTheWire) {
   EXPECT_EQ(requests[1].Header("Accept"), "text/event-stream");
 }
 
+TEST_F(LlmClientTest, AnthropicSendsEverySystemTextInItsOneSystemMember) {
+  const std::string host = "api.anthropic.com:" + std::to_string(server_.Port());
+  LlmClient client = Client();
+  client.baseUrl = platform::Utf8ToUtf16("http://" + host);
+  client.resolveOverrides = {host + ":127.0.0.1"};
+  server_.Enqueue(ScriptedReply::Whole(200, R"({"content":[{"type":"text","text":"ok"}],"stop_reason":"end_turn"})"));
+
+  ChatRequest request = Request(false);
+  request.systemPrompt = "Be brief.";
+  request.messages = {{"system", "Lore: the moor."}, {"user", "Hi"}, {"system", "Use British spelling."}};
+  const ChatResult result = Send(client, request);
+  ASSERT_TRUE(result.ok) << result.error;
+
+  const std::vector<RecordedRequest> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body,
+            "{\"max_tokens\":4096,\"messages\":[{\"content\":\"Hi\",\"role\":\"user\"}],\"model\":\"m1\","
+            "\"stream\":false,\"system\":\"Be brief.\\n\\nLore: the moor.\\n\\nUse British spelling.\"}");
+}
+
 TEST_F(LlmClientTest, StreamsThatDoNotFinishAreFailures) {
   struct Case {
     const char* name;

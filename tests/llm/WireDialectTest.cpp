@@ -143,9 +143,36 @@ TEST(WireDialectTest, AnthropicBodyIsExact) {
   request.messages = {{"system", "first"}, {"user", "u"}, {"system", "second"}};
   EXPECT_EQ(SerializeRequestBody(BuildAnthropicRequestBody(request)),
             "{\"max_tokens\":4096,\"messages\":[{\"content\":\"u\",\"role\":\"user\"}],\"model\":\"\","
-            "\"stream\":false,\"system\":\"first\"}");
-  request.systemPrompt = "prompt";
-  EXPECT_EQ(BuildAnthropicRequestBody(request).at("system"), "prompt");
+            "\"stream\":false,\"system\":\"first\\n\\nsecond\"}");
+}
+
+TEST(WireDialectTest, AnthropicJoinsEverySystemText) {
+  struct Case {
+    const char* name;
+    std::string systemPrompt;
+    std::vector<ChatMessage> messages;
+    const char* system;  // null: no "system" member
+  };
+  const Case cases[] = {
+      {"prompt and two messages", "prompt", {{"system", "a"}, {"user", "u"}, {"system", "b"}}, "prompt\n\na\n\nb"},
+      {"empty message skipped", "", {{"system", ""}, {"system", "b"}}, "b"},
+      {"only an empty message", "", {{"system", ""}, {"user", "u"}}, ""},
+      {"prompt only", "prompt", {{"user", "u"}}, "prompt"},
+      {"none", "", {{"user", "u"}}, nullptr},
+      {"role compared exactly", "", {{"System", "x"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    ChatRequest request;
+    request.model = "m";
+    request.systemPrompt = c.systemPrompt;
+    request.messages = c.messages;
+    const json body = BuildAnthropicRequestBody(request);
+    ASSERT_EQ(body.contains("system"), c.system != nullptr) << c.name;
+    if (c.system) {
+      EXPECT_EQ(body.at("system"), c.system) << c.name;
+    }
+    for (const json& message : body.at("messages")) EXPECT_NE(message.at("role"), "system") << c.name;
+  }
 }
 
 TEST(WireDialectTest, HeaderLines) {
