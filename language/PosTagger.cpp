@@ -137,7 +137,9 @@ std::vector<std::string> TokenizeSentence(std::string_view sentence) {
     size_t end = i;
     while (end < text.size()) {
       const unsigned char b = at(end);
-      if (IsWordByte(b) || b == '.' || b == '_') {
+      if (b == '.' && text.compare(end, 3, "...") == 0) {
+        break;  // an ellipsis after a word is a token of its own
+      } else if (IsWordByte(b) || b == '.' || b == '_') {
         ++end;
       } else if ((b == '\'' || b == '-') && end + 1 < text.size() && IsWordByte(at(end + 1))) {
         ++end;

@@ -365,8 +365,10 @@ void SynonymDictionary::Load(Archive& archive) {
   }
   for (auto& section : sections_) {
     if (!section.Read(archive)) {
+      // The fields after a broken section cannot be found, and a dictionary
+      // missing its later sections is not the file: nothing is loaded.
       ReportDictionaryMessage(u"Bad file: old File Type: " + readingPath_);
-      break;
+      return;
     }
   }
   name_ = archive.ReadString();
