@@ -99,7 +99,12 @@ struct Inflector {
   }
 };
 
-bool LooksLikeParticiple(const std::string& form) { return EndsWith(form, "n") || EndsWith(form, "ne"); }
+bool LooksLikeParticiple(const std::string& form) {
+  for (const char* ending : {"en", "wn", "ne", "rn", "ain"}) {
+    if (EndsWith(form, ending)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -168,7 +173,9 @@ int main(int argc, char** argv) {
             pasts.push_back(form);
           }
         }
-        if (pasts.size() == 1) {
+        if (pasts.size() == 1 && LooksLikeParticiple(pasts[0])) {
+          forms[1] = pasts[0];  // "molten": the past tense is the regular one
+        } else if (pasts.size() == 1) {
           forms[0] = forms[1] = pasts[0];
         } else if (pasts.size() >= 2) {
           const bool secondIsParticiple = LooksLikeParticiple(pasts[1]) || !LooksLikeParticiple(pasts[0]);

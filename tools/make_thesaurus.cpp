@@ -6,9 +6,10 @@
 // Every sense line becomes one entry of its part of speech (noun 21, verb 37,
 // adjective 16, adverb 29) holding the sense's synonyms; "(similar term)" and
 // "(related term)" items stay in that list without their annotation;
-// "(antonym)" items become an antonym entry (101) and "(generic term)" items
-// an entry of kind 49, which the listing shows under "Other". Headwords are
-// lower-cased; the same headword in two cases gives one run of entries.
+// "(generic term)" items (broader words) follow the synonyms on the same line,
+// so they are listed and inflected with the sense's part of speech;
+// "(antonym)" items become an antonym entry (101). Headwords are lower-cased;
+// the same headword in two cases gives one run of entries.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -22,8 +23,6 @@
 #include "platform/Unicode.h"
 
 namespace {
-
-constexpr uint8_t kEntryBroader = 49;  // the tag table's "unclassified": listed under Other
 
 struct Sense {
   uint8_t kind;
@@ -111,9 +110,11 @@ int main(int argc, char** argv) {
         if (item.empty() || !ToCp1252(item, itemNarrow) || Lower(item) == headword) continue;
         if (std::find(list->begin(), list->end(), itemNarrow) == list->end()) list->push_back(itemNarrow);
       }
+      for (const auto& item : broader) {
+        if (std::find(synonyms.begin(), synonyms.end(), item) == synonyms.end()) synonyms.push_back(item);
+      }
       AddList(senses, kind->second, synonyms);
       AddList(senses, language::kEntryAntonym, antonyms);
-      AddList(senses, kEntryBroader, broader);
     }
   }
   headwords.erase(std::string());

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   for (const auto& group : senses.groups) {
     std::cout << group.name << ":\n";
     for (const auto& line : group.lines) {
+      if (line.words.empty()) continue;  // every word was a duplicate
       std::cout << "  ";
       for (size_t w = 0; w < line.words.size(); ++w) {
         if (w) std::cout << ", ";
