@@ -5,6 +5,10 @@
 //     Splits a plain-text book (UTF-8, a Project Gutenberg header and footer
 //     are skipped) into sentences tokenised exactly as the tagger tokenises:
 //     one sentence per line, tokens separated by tabs.
+//   train_tagger examples <wordnet folder> <sentences.tsv>
+//     The same for the example sentences of WordNet's glosses (the quoted
+//     texts after a definition in data.noun, data.verb, data.adj, data.adv):
+//     short everyday sentences that a novel alone has too few of.
 //   train_tagger train <tagged.tsv> <tagger.model> [iterations]
 //     Reads sentences of alternating token and tag fields, holds every tenth
 //     sentence out, trains on the rest, prints the agreement of the trained
@@ -99,6 +103,36 @@ int Tokenize(const std::string& inPath, const std::string& outPath) {
   }
   std::cout << "train_tagger: " << sentences << " sentences, " << tokens << " tokens\n";
   return 0;
+}
+
+void WriteSentence(std::ostream& out, const std::vector<std::string>& tokens) {
+  for (size_t t = 0; t < tokens.size(); ++t) out << (t ? "\t" : "") << tokens[t];
+  out << "\n";
+}
+
+int Examples(const std::string& folder, const std::string& outPath) {
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  size_t sentences = 0;
+  for (const char* name : {"data.noun", "data.verb", "data.adj", "data.adv"}) {
+    std::ifstream in(folder + "/" + name);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == ' ') continue;  // the licence text
+      const size_t bar = line.find(" | ");
+      if (bar == std::string::npos) continue;
+      for (size_t open = line.find('"', bar); open != std::string::npos; open = line.find('"', open)) {
+        const size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const auto tokens = language::TokenizeSentence(line.substr(open + 1, close - open - 1));
+        open = close + 1;
+        if (tokens.size() < 3) continue;  // fragments of a word or two teach little
+        WriteSentence(out, tokens);
+        ++sentences;
+      }
+    }
+  }
+  std::cout << "train_tagger: " << sentences << " example sentences\n";
+  return sentences == 0 ? 1 : 0;
 }
 
 // --- averaged perceptron ---
@@ -303,8 +337,10 @@ int Train(const std::string& inPath, const std::string& outPath, int iterations)
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "tokenize" && argc == 4) return Tokenize(argv[2], argv[3]);
+  if (command == "examples" && argc == 4) return Examples(argv[2], argv[3]);
   if (command == "train" && (argc == 4 || argc == 5)) return Train(argv[2], argv[3], argc == 5 ? std::stoi(argv[4]) : 5);
   std::cerr << "usage: train_tagger tokenize <text.txt> <sentences.tsv>\n"
+               "       train_tagger examples <wordnet folder> <sentences.tsv>\n"
                "       train_tagger train <tagged.tsv> <tagger.model> [iterations]\n";
   return 2;
 }
