@@ -15,6 +15,8 @@
 namespace language {
 namespace {
 
+constexpr size_t kMaxRememberedAnswers = 200000;
+
 std::u16string StraightApostrophes(std::u16string text) {
   for (char16_t& c : text) {
     if (c == u'\u2019') c = u'\'';
@@ -100,6 +102,7 @@ bool SpellChecker::IsCorrect(std::string_view utf8Word) {
   std::string word(utf8Word);
   if (const auto found = answers_.find(word); found != answers_.end()) return found->second;
   const bool correct = engine_->spell(word);
+  if (answers_.size() >= kMaxRememberedAnswers) answers_.clear();  // a book's vocabulary stays far below this
   answers_.emplace(std::move(word), correct);
   return correct;
 }

@@ -256,6 +256,68 @@ TEST(SynonymDictionary, DamagedFilesFailWithTheirMessage) {
   EXPECT_FALSE(dictionary.LoadFile(folder / "missing.dic"));
 }
 
+TEST(SynonymDictionary, WideEntryTextsReadAsWindows1252) {
+  platform::Archive archive = platform::Archive::ForStoring();
+  archive.WriteI32(kDictionaryMagic);
+  for (int section = kFirstSection; section <= kLastSection; ++section) {
+    archive.WriteI32(kSectionMarker);
+    archive.WriteI32(section == 3 ? 1 : 0);
+    if (section == 3) {
+      archive.WriteU32(SynonymKeyHash("caf"));
+      archive.WriteI32(0);
+      archive.WriteU32(0);
+      archive.WriteString(u"bistro, \u00e9t\u00e9, \u20ac");
+      archive.WriteI32(0);
+      archive.WriteU8(kEntryNoun);
+      for (int spare = 0; spare < 4; ++spare) archive.WriteU8(0);
+    }
+    archive.WriteI32(0);
+  }
+  archive.WriteString(u"");
+  archive.WriteString(u"|1.0");
+  archive.WriteU8(0);
+  const auto bytes = archive.TakeBuffer();
+  auto reader = platform::Archive::ForLoading(bytes);
+  SynonymDictionary dictionary;
+  dictionary.Serialize(reader);
+  ASSERT_TRUE(dictionary.IsLoaded());
+  EXPECT_EQ(dictionary.FindWord("caf")->text, "bistro, \xE9t\xE9, \x80");
+}
+
+// Damaged files of every shape are refused or read, never a crash or an
+// allocation the file cannot back (the sanitizers watch this test).
+TEST(SynonymDictionary, MutatedFilesNeverCrashTheReader) {
+  SynonymDictionary source;
+  source.SetSecondForm(true);
+  AddEntries(source, {{"dog", kEntryNoun, "hound, pup"}, {"happy", kEntryAdjective, "glad, content"}, {"a", kEntryNoun, "x"}});
+  SynonymEntry& packed = *source.Section(5).Entries()[0];
+  packed.text = PackEntryText("glad, content, cheerful", packed.unpackedLength);
+  const std::vector<uint8_t> original = source.Save();
+  std::mt19937 random(99);
+  for (int n = 0; n < 3000; ++n) {
+    std::vector<uint8_t> bytes = original;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+    if (n % 5 == 0) bytes.resize(random() % bytes.size());
+    auto archive = platform::Archive::ForLoading(bytes);
+    SynonymDictionary dictionary;
+    try {
+      dictionary.Serialize(archive);
+    } catch (const std::exception&) {
+      continue;
+    }
+    TakeDictionaryLog();
+    for (const char* word : {"dog", "happy", "a"}) {
+      for (SynonymEntry* entry = dictionary.FindWord(word); entry != nullptr;
+           entry = dictionary.CursorSection().NextOfRun(dictionary.CursorSection().LastSearchedKey())) {
+        UnpackEntryText(*entry);
+        dictionary.ResolveRedirect(entry);
+      }
+    }
+  }
+  TakeDictionaryLog();
+}
+
 TEST(SynonymDictionary, ResetEmptiesEntriesButKeepsStrings) {
   SynonymDictionary dictionary;
   dictionary.SetLabel(u"General");

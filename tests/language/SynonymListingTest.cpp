@@ -113,22 +113,29 @@ TEST_F(ListingTest, EqualKeysShareOneRun) {
   EXPECT_EQ(engine_.ListSynonyms("cat", 0, "").tagsFound, "NN, VB");
 }
 
+// A redirect to a headword of the same length searches the same section
+// under the target's key; the walk still goes on over the word's own run.
 TEST_F(ListingTest, RedirectsInTheMiddleOfARunKeepTheRestOfIt) {
   SynonymDictionary dictionary;
   dictionary.SetSecondForm(true);
-  testing::AddEntries(dictionary, {{"colour", kEntryNoun, "hue, tint"}, {"color", kEntryVerb, "dye"}});
-  auto redirect = testing::MakeEntry("color", kEntryNoun, ">");
-  redirect->targetLength = 6;
-  redirect->targetKey = SynonymKeyHash("colour");
-  auto& entries = dictionary.Section(5).Entries();
-  entries.insert(entries.begin(), std::move(redirect));
-  auto later = testing::MakeEntry("color", kEntryAdjective, "colourful");
-  entries.push_back(std::move(later));
+  testing::AddEntries(dictionary, {{"grey", kEntryNoun, "ash, slate"}});
+  auto& entries = dictionary.Section(4).Entries();
+  const uint32_t grayKey = SynonymKeyHash("gray");
+  auto redirect = testing::MakeEntry("gray", kEntryNoun, ">");
+  redirect->targetLength = 4;
+  redirect->targetKey = SynonymKeyHash("grey");
+  std::vector<std::unique_ptr<SynonymEntry>> run;
+  run.push_back(std::move(redirect));
+  run.push_back(testing::MakeEntry("gray", kEntryVerb, "age"));
+  run.push_back(testing::MakeEntry("gray", kEntryAdjective, "dull"));
+  const auto at = std::lower_bound(entries.begin(), entries.end(), grayKey, [](const auto& e, uint32_t k) { return e->key < k; });
+  entries.insert(at, std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
   testing::WriteBytes(folder_ / "en_thesaurus.dic", dictionary.Save());
   engine_.SetDictionaryFolder(folder_.Path());
   ASSERT_TRUE(engine_.LoadDictionary("en_thesaurus.dic"));
-  const ThesaurusSenses senses = engine_.ListSynonyms("color", 0, "");
+  const ThesaurusSenses senses = engine_.ListSynonyms("gray", 0, "");
   EXPECT_EQ(senses.tagsFound, "NN, VB, JJ");
+  EXPECT_NE(senses.listingText.find("ash, slate"), std::string::npos);
 }
 
 TEST_F(ListingTest, ImageOnlyWordsAreNotFound) {
