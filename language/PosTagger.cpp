@@ -3,7 +3,7 @@
 #include "language/PosTagger.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +50,18 @@ bool IsHaveForm(std::string_view w) { return w == "have" || w == "has" || w == "
 bool IsBeForm(std::string_view w) {
   return w == "be" || w == "is" || w == "are" || w == "was" || w == "were" || w == "been" || w == "being" || w == "am" ||
          w == "'re" || w == "'m" || w == "'s";
+}
+
+// The leading number of `text` after blanks, 0 when there is none, whatever
+// the C locale says a decimal point is.
+template <typename Number>
+Number LeadingNumber(std::string_view text) {
+  size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos) return 0;
+  if (text[start] == '+') ++start;
+  Number value = 0;
+  const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  return result.ec == std::errc() ? value : 0;
 }
 
 std::vector<std::string> SplitTabs(std::string_view line) {
@@ -230,14 +242,14 @@ bool PosTagger::LoadModelText(std::string_view text) {
         if (!fields[f].empty()) classes_.push_back(fields[f]);
       }
     } else if (keyword == "TAGDICT" || keyword == "WEIGHTS") {
-      const long count = fields.size() > 1 ? std::atol(fields[1].c_str()) : 0;
+      const long count = fields.size() > 1 ? LeadingNumber<long>(fields[1]) : 0;
       const bool tagDict = keyword == "TAGDICT";
       for (long n = 0; n < count && nextLine(line); ++n) {
         const auto row = SplitTabs(line);
         if (tagDict) {
           if (row.size() >= 2) tagDictionary_[row[0]] = row[1];
         } else if (row.size() >= 3) {
-          weights_[row[0]].emplace_back(row[1], static_cast<float>(std::atof(row[2].c_str())));
+          weights_[row[0]].emplace_back(row[1], LeadingNumber<float>(row[2]));
         }
       }
     }

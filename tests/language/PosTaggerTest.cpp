@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "DictionaryFixture.h"
 #include "language/ThesaurusEngine.h"
 
@@ -111,6 +113,16 @@ TEST(PosTagger, ModelFileBlocksAndScoring) {
   EXPECT_EQ(tagged[3].tag, "NN");
   EXPECT_FALSE(tagged[3].fromDictionary);
   EXPECT_TRUE(tagger.TagTokens({}).empty());
+}
+
+// Weights are read the same under a locale whose decimal mark is a comma.
+TEST(PosTagger, WeightsIgnoreTheLocale) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  PosTagger tagger;
+  ASSERT_TRUE(tagger.LoadModelText("CLASSES\tNN\tVB\nWEIGHTS\t3\nbias\tNN\t0.75\nbias\tVB\t 0.5x\nbias\tVB\t+0.2\n"));
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_EQ(tagger.Predict({{"bias", 1}}), "NN");  // 0.75 against 0.5 + 0.2
 }
 
 TEST(PosTagger, EqualScoresGoToTheGreaterName) {
