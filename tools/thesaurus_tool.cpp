@@ -8,22 +8,8 @@
 #include <string>
 
 #include "language/Inflector.h"
+#include "language/PosTagTable.h"
 #include "language/ThesaurusEngine.h"
-
-namespace {
-
-// The code of the tag table for the tags the listing orders by.
-int32_t PosCodeForTag(const std::string& tag) {
-  static const std::pair<const char*, int32_t> kCodes[] = {
-      {"JJ", 16},  {"JJR", 17}, {"JJS", 18}, {"NN", 21},  {"NNP", 22}, {"NNPS", 23}, {"NNS", 24}, {"RB", 29},
-      {"RBR", 30}, {"RBS", 31}, {"VB", 37},  {"VBD", 38}, {"VBG", 39}, {"VBN", 40},  {"VBP", 41}, {"VBZ", 42}};
-  for (const auto& [name, code] : kCodes) {
-    if (tag == name) return code;
-  }
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -45,8 +31,9 @@ int main(int argc, char** argv) {
   for (const auto& tagged : engine.Tagger().TagTokens(tokens)) std::cout << ' ' << tagged.token << '/' << tagged.tag;
   std::cout << "\n";
 
-  const std::string tag = engine.TagSentence(sentence, word);
-  const int32_t code = PosCodeForTag(tag);
+  std::string tag = engine.TagSentence(sentence, word);
+  int32_t code = 0;
+  if (!tag.empty()) language::ParseTagCode(std::string(tag), code, tag);
   language::ThesaurusSenses senses = engine.ListSynonyms(word, code, tag);
   engine.ListBaseFormSynonyms(senses, word, code, tag);
   const language::FormCode formCode = language::FormCodeForTag(tag);
