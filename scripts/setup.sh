@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   zlib1g-dev libminizip-dev libtinyxml2-dev nlohmann-json3-dev libmd4c-dev
   libhunspell-dev libutf8proc-dev libsecret-1-dev
+  hunspell-en-us hunspell-en-gb mythes-en-us wordnet-base
   xvfb xauth locales libgtk-3-dev
   qpdf poppler-utils unzip
   fonts-liberation2 fonts-dejavu-core fonts-inconsolata fonts-noto-core python3-fonttools

@@ -1,0 +1,175 @@
+// The Hunspell engine with the user dictionary, its answers cached per word,
+// and the walk over a text's words.
+#include "language/SpellChecker.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <hunspell/hunspell.hxx>
+
+#include "platform/TextConvert.h"
+#include "platform/Unicode.h"
+
+namespace language {
+namespace {
+
+constexpr size_t kMaxRememberedAnswers = 200000;
+
+std::u16string StraightApostrophes(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c == u'\u2019') c = u'\'';
+  }
+  return text;
+}
+
+// One character of the text as the editors read it: a lead byte takes its
+// continuation bytes when that many remain, without further checks; any other
+// byte is one U+FFFD.
+char32_t DecodeLenient(std::string_view text, size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int more = 0;
+  char32_t c = 0;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+    c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+    c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+    c = lead & 0x07;
+  }
+  if (more == 0 || text.size() - i - 1 < static_cast<size_t>(more)) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k <= more; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  i += 1 + more;
+  return c;
+}
+
+bool IsApostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
+
+}  // namespace
+
+bool IsWordLetter(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return c >= 128 && c <= 0xFFFF && platform::unicode::IsLetter(c);
+}
+
+SpellChecker::SpellChecker(std::filesystem::path userDictionary) : userDictionary_(std::move(userDictionary)) {}
+
+SpellChecker::~SpellChecker() = default;
+
+void SpellChecker::Initialize(const std::filesystem::path& dictionariesFolder, std::string_view affixName,
+                              std::string_view dictionaryName) {
+  if (Load(dictionariesFolder / std::filesystem::path(std::string(affixName)),
+           dictionariesFolder / std::filesystem::path(std::string(dictionaryName)))) {
+    LoadUserDictionary();
+  }
+}
+
+bool SpellChecker::Load(const std::filesystem::path& affixPath, const std::filesystem::path& dictionaryPath) {
+  engine_.reset();
+  answers_.clear();
+  affixPath_ = affixPath;
+  dictionaryPath_ = dictionaryPath;
+  engine_ = std::make_unique<Hunspell>(affixPath.c_str(), dictionaryPath.c_str());
+  return engine_ != nullptr;
+}
+
+void SpellChecker::LoadUserDictionary() {
+  if (userDictionary_.empty()) return;
+  std::ifstream file(userDictionary_, std::ios::binary);
+  if (!file) return;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::u16string word = platform::Utf8ToUtf16(line);
+    if (!word.empty()) AddWordToEngine(word);
+  }
+}
+
+bool SpellChecker::IsCorrect(std::string_view utf8Word) {
+  if (!engine_) return true;
+  std::string word(utf8Word);
+  if (const auto found = answers_.find(word); found != answers_.end()) return found->second;
+  const bool correct = engine_->spell(word);
+  if (answers_.size() >= kMaxRememberedAnswers) answers_.clear();  // a book's vocabulary stays far below this
+  answers_.emplace(std::move(word), correct);
+  return correct;
+}
+
+std::vector<std::u16string> SpellChecker::Suggest(std::u16string_view word) {
+  std::vector<std::u16string> out;
+  if (!engine_ || word.empty()) return out;
+  const std::vector<std::string> suggestions = engine_->suggest(ToUtf8(word));
+  for (size_t i = 0; i < suggestions.size() && i < kMaxSpellingSuggestions; ++i) out.push_back(platform::Utf8ToUtf16(suggestions[i]));
+  return out;
+}
+
+void SpellChecker::AddWordToEngine(std::u16string_view word) {
+  if (!engine_) return;
+  const std::string utf8 = ToUtf8(word);
+  if (utf8.empty()) return;
+  engine_->add(utf8);
+  answers_.clear();  // an added word can change the answers for its case forms too
+}
+
+std::string SpellChecker::ToUtf8(std::u16string_view text) { return text.empty() ? std::string() : platform::Utf16ToUtf8(text); }
+
+UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word) {
+  const std::string utf8 = SpellChecker::ToUtf8(word);
+  if (utf8.empty()) return UserDictionaryWrite::kNothingToWrite;
+  if (userDictionary.empty()) return UserDictionaryWrite::kNoUserFolder;
+  const int fd = ::open(userDictionary.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return UserDictionaryWrite::kFailed;
+  // Held exclusively while the line is appended, so two writers never
+  // interleave their bytes.
+  ::flock(fd, LOCK_EX);
+  const std::string line = utf8 + '\n';
+  size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  ::flock(fd, LOCK_UN);
+  const bool closed = ::close(fd) == 0;
+  return written == line.size() && closed ? UserDictionaryWrite::kWritten : UserDictionaryWrite::kFailed;
+}
+
+std::vector<MisspeltWord> FindMisspelledWords(SpellChecker& checker, std::string_view text) {
+  std::vector<MisspeltWord> out;
+  if (!checker.HasEngine()) return out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    if (!IsWordLetter(DecodeLenient(text, i))) continue;
+    size_t end = i;  // after the last letter
+    while (i < text.size()) {
+      size_t next = i;
+      const char32_t c = DecodeLenient(text, next);
+      if (IsWordLetter(c)) {
+        end = next;
+      } else if (!IsApostrophe(c)) {
+        break;
+      }
+      i = next;
+    }
+    if (end - start > 1) {
+      const std::string word = platform::Utf16ToUtf8(StraightApostrophes(platform::Utf8ToUtf16(text.substr(start, end - start))));
+      if (!checker.IsCorrect(word)) out.push_back({start, end});
+    }
+  }
+  return out;
+}
+
+}  // namespace language

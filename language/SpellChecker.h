@@ -1,0 +1,85 @@
+// The spelling engine: a Hunspell engine loaded from an affix and a
+// dictionary file, with the user dictionary's words added, and the walk that
+// finds the misspelt words of a UTF-8 text.
+//
+// UI thread only. Nothing here reports to the user except the status of a
+// write to the user dictionary; a missing file leaves a working checker that
+// accepts fewer words.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class Hunspell;
+
+namespace language {
+
+inline constexpr size_t kMaxSpellingSuggestions = 6;
+
+class SpellChecker {
+ public:
+  // `userDictionary` is the full path of "user_dict.txt" (empty when the
+  // user data folder is unknown: no user words then).
+  explicit SpellChecker(std::filesystem::path userDictionary = {});
+  ~SpellChecker();
+  SpellChecker(const SpellChecker&) = delete;
+  SpellChecker& operator=(const SpellChecker&) = delete;
+
+  // Loads "<dictionariesFolder>/<affixName>" and "<dictionariesFolder>/<dictionaryName>",
+  // then the user dictionary.
+  void Initialize(const std::filesystem::path& dictionariesFolder, std::string_view affixName,
+                  std::string_view dictionaryName);
+  // Replaces the engine; words added before are gone. True when the engine
+  // object could be created (missing files do not make it fail).
+  bool Load(const std::filesystem::path& affixPath, const std::filesystem::path& dictionaryPath);
+  // Adds every word of the user dictionary to the engine.
+  void LoadUserDictionary();
+
+  bool HasEngine() const { return engine_ != nullptr; }
+  // The engine's answer for one UTF-8 word (true without an engine). Answers
+  // are remembered per word until the engine or its words change.
+  bool IsCorrect(std::string_view utf8Word);
+  // At most six suggestions, in the engine's order.
+  std::vector<std::u16string> Suggest(std::u16string_view word);
+  // Adds the word until the engine is next replaced.
+  void AddWordToEngine(std::u16string_view word);
+
+  static std::string ToUtf8(std::u16string_view text);
+
+  const std::filesystem::path& AffixPath() const { return affixPath_; }
+  const std::filesystem::path& DictionaryPath() const { return dictionaryPath_; }
+  const std::filesystem::path& UserDictionaryPath() const { return userDictionary_; }
+
+ private:
+  std::unique_ptr<Hunspell> engine_;
+  std::filesystem::path affixPath_;
+  std::filesystem::path dictionaryPath_;
+  std::filesystem::path userDictionary_;
+  std::unordered_map<std::string, bool> answers_;
+};
+
+enum class UserDictionaryWrite { kWritten, kNothingToWrite, kNoUserFolder, kFailed };
+
+// Appends the word's UTF-8 form and a line feed to the user dictionary file,
+// creating it when missing. Does not add the word to any engine.
+UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word);
+
+// A word letter: an ASCII letter, or a code point from 128 to 0xFFFF that
+// Unicode calls a letter. Digits and code points above 0xFFFF are not.
+bool IsWordLetter(char32_t c);
+
+struct MisspeltWord {
+  size_t start = 0;  // byte offsets into the text
+  size_t end = 0;
+};
+
+// Walks the text's words (letters, with U+0027 and U+2019 inside a word;
+// apostrophes at its end are not part of it), skips words of one byte, and
+// returns those the checker does not accept. Without an engine, none.
+std::vector<MisspeltWord> FindMisspelledWords(SpellChecker& checker, std::string_view utf8Text);
+
+}  // namespace language

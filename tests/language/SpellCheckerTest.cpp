@@ -1,0 +1,138 @@
+// Tests of the spell checker over a tiny Hunspell dictionary: the user
+// dictionary, suggestions, words added for the session, and the word walk.
+#include "language/SpellChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <hunspell/hunspell.hxx>
+
+#include "DictionaryFixture.h"
+
+namespace language {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteText;
+
+const std::filesystem::path kData = std::filesystem::path(QUILLFERN_TEST_DATA_DIR) / "language";
+
+class SpellCheckerTest : public ::testing::Test {
+ protected:
+  void Initialize(SpellChecker& checker) { checker.Initialize(kData, "tiny.aff", "tiny.dic"); }
+  TempFolder folder_;
+};
+
+TEST_F(SpellCheckerTest, ChecksWordsAgainstTheDictionary) {
+  SpellChecker checker;
+  EXPECT_FALSE(checker.HasEngine());
+  EXPECT_TRUE(checker.IsCorrect("zzzz"));  // no engine: nothing is marked
+  Initialize(checker);
+  ASSERT_TRUE(checker.HasEngine());
+  EXPECT_TRUE(checker.IsCorrect("hello"));
+  EXPECT_TRUE(checker.IsCorrect("dogs"));
+  EXPECT_TRUE(checker.IsCorrect("caf\xC3\xA9"));
+  EXPECT_FALSE(checker.IsCorrect("helo"));
+  EXPECT_FALSE(checker.IsCorrect("helo"));  // cached answer
+  EXPECT_EQ(checker.AffixPath(), kData / "tiny.aff");
+}
+
+TEST_F(SpellCheckerTest, UserDictionaryLinesEndInLfOrCrLf) {
+  const struct {
+    const char* name;
+    const char* text;
+  } files[] = {{"lf", "zorbing\nflibber\n\nquux"}, {"crlf", "zorbing\r\nflibber\r\n\r\nquux"}};
+  for (const auto& file : files) {
+    const auto path = folder_ / (std::string(file.name) + ".txt");
+    WriteText(path, file.text);
+    SpellChecker checker(path);
+    Initialize(checker);
+    for (const char* word : {"zorbing", "flibber", "quux"}) EXPECT_TRUE(checker.IsCorrect(word)) << file.name << " " << word;
+  }
+  WriteText(folder_ / "empty.txt", "");
+  SpellChecker empty(folder_ / "empty.txt");
+  Initialize(empty);
+  EXPECT_FALSE(empty.IsCorrect("zorbing"));
+}
+
+TEST_F(SpellCheckerTest, AddingToTheUserDictionaryAppendsOneLine) {
+  const auto path = folder_ / "user_dict.txt";
+  EXPECT_EQ(AddWordToUserDictionary(path, u"zorbing"), UserDictionaryWrite::kWritten);  // created
+  EXPECT_EQ(AddWordToUserDictionary(path, u"caf\u00e9"), UserDictionaryWrite::kWritten);
+  EXPECT_EQ(AddWordToUserDictionary(path, u""), UserDictionaryWrite::kNothingToWrite);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "zorbing\ncaf\xC3\xA9\n");
+  EXPECT_EQ(AddWordToUserDictionary(folder_ / "missing" / "user_dict.txt", u"x"), UserDictionaryWrite::kFailed);
+  EXPECT_EQ(AddWordToUserDictionary({}, u"x"), UserDictionaryWrite::kNoUserFolder);
+  SpellChecker checker(path);
+  Initialize(checker);
+  EXPECT_TRUE(checker.IsCorrect("zorbing"));
+}
+
+TEST_F(SpellCheckerTest, SuggestionsAreCappedAtSix) {
+  Hunspell direct((kData / "tiny.aff").c_str(), (kData / "tiny.dic").c_str());
+  ASSERT_GT(direct.suggest("cat").size(), 6u) << "the fixture must offer more than six";
+  SpellChecker checker;
+  Initialize(checker);
+  const auto suggestions = checker.Suggest(u"cat");
+  EXPECT_EQ(suggestions.size(), 6u);
+  EXPECT_TRUE(checker.Suggest(u"").empty());
+  EXPECT_TRUE(SpellChecker().Suggest(u"caat").empty());
+}
+
+TEST_F(SpellCheckerTest, AddedWordsLastUntilTheNextLoad) {
+  SpellChecker checker;
+  Initialize(checker);
+  EXPECT_FALSE(checker.IsCorrect("Quillfern"));
+  checker.AddWordToEngine(u"Quillfern");
+  EXPECT_TRUE(checker.IsCorrect("Quillfern"));
+  checker.Load(kData / "tiny.aff", kData / "tiny.dic");
+  EXPECT_FALSE(checker.IsCorrect("Quillfern"));
+}
+
+TEST_F(SpellCheckerTest, MissingFilesLeaveAWorkingChecker) {
+  SpellChecker checker;
+  EXPECT_TRUE(checker.Load(folder_ / "none.aff", folder_ / "none.dic"));
+  EXPECT_FALSE(checker.IsCorrect("hello"));
+  EXPECT_TRUE(checker.Suggest(u"hello").empty());
+}
+
+std::vector<std::string> Misspelt(SpellChecker& checker, const std::string& text) {
+  std::vector<std::string> words;
+  for (const auto& word : FindMisspelledWords(checker, text)) words.push_back(text.substr(word.start, word.end - word.start));
+  return words;
+}
+
+TEST_F(SpellCheckerTest, WordWalk) {
+  SpellChecker checker;
+  Initialize(checker);
+  struct Case {
+    const char* text;
+    std::vector<std::string> misspelt;
+  } cases[] = {
+      {"hello wrold", {"wrold"}},
+      {"x y hello", {}},                                           // one-byte words are never checked
+      {"don\xE2\x80\x99t", {}},                                    // checked as don't
+      {"dogs\xE2\x80\x99 dogs' hello'", {}},                       // trailing apostrophes are not part of the word
+      {"abc123def abc123xyz", {"xyz"}},                            // digits split words
+      {"\xF0\x9D\x92\xB3\xF0\x9D\x92\xB3 hello", {}},              // letters above U+FFFF are not letters
+      {"caf\xC3\xA9 cafe", {"cafe"}},
+      {"'hello' \xC3\xA9t\xC3\xA9x", {"\xC3\xA9t\xC3\xA9x"}},
+      {"hello\xC3", {}},                                           // a cut sequence is one non-letter
+  };
+  for (const auto& c : cases) EXPECT_EQ(Misspelt(checker, c.text), c.misspelt) << c.text;
+  SpellChecker none;
+  EXPECT_TRUE(FindMisspelledWords(none, "wrold").empty());
+}
+
+TEST(IsWordLetter, AsciiAndBmpLetters) {
+  EXPECT_TRUE(IsWordLetter(U'a'));
+  EXPECT_TRUE(IsWordLetter(U'\u00e9'));
+  EXPECT_TRUE(IsWordLetter(U'\u03b1'));
+  EXPECT_FALSE(IsWordLetter(U'1'));
+  EXPECT_FALSE(IsWordLetter(U'\''));
+  EXPECT_FALSE(IsWordLetter(U'\U0001D4B3'));
+}
+
+}  // namespace
+}  // namespace language
