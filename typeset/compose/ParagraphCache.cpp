@@ -9,13 +9,25 @@
 namespace typeset {
 namespace {
 
-template <class T>
-void Put(std::string& key, T value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  key.append(bytes, sizeof(T));
-}
+// Writes values in their in-memory form into a buffer sized beforehand.
+class KeyWriter {
+ public:
+  explicit KeyWriter(char* at) : at_(at) {}
+  template <class T>
+  void Put(T value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(at_, &value, sizeof(T));
+    at_ += sizeof(T);
+  }
+  void PutBytes(const void* bytes, size_t size) {
+    std::memcpy(at_, bytes, size);
+    at_ += size;
+  }
+  const char* At() const { return at_; }
+
+ private:
+  char* at_;
+};
 
 }  // namespace
 
@@ -23,47 +35,60 @@ std::string MakeParagraphCacheKey(const std::vector<TextRun>& runs, const Compos
   static_assert(std::endian::native == std::endian::little, "the key holds values in little-endian form");
   size_t size = 8 * 3 + 4 + 8 + 8 + 8 * options.perLineIndents.size() + 5 + 8 + 1 + 8 * 10 + 4 + 8 * 2 + 1 + 8;
   for (const TextRun& run : runs) size += 1 + 8 + 4 + 8 + 8 + 2 * run.text.size();
-  std::string key;
-  key.reserve(size);
-  Put(key, options.measure);
-  Put(key, options.leftIndent);
-  Put(key, options.firstLineIndent);
-  Put(key, options.shapedLineCount);
-  Put(key, options.shapedLineIndent);
-  Put(key, uint64_t(options.perLineIndents.size()));
-  for (const double indent : options.perLineIndents) Put(key, indent);
-  Put(key, options.alignment);
-  Put(key, uint8_t(options.collapseSpaces));
-  Put(key, uint8_t(options.breakOverwideWords));
-  Put(key, uint8_t(options.greedyBreaking));
-  Put(key, uint8_t(options.hyphenate));
-  Put(key, options.leadInWords);
+  std::string key(size, '\0');
+  KeyWriter out(key.data());
+  out.Put(options.measure);
+  out.Put(options.leftIndent);
+  out.Put(options.firstLineIndent);
+  out.Put(options.shapedLineCount);
+  out.Put(options.shapedLineIndent);
+  out.Put(uint64_t(options.perLineIndents.size()));
+  for (const double indent : options.perLineIndents) out.Put(indent);
+  out.Put(options.alignment);
+  out.Put(uint8_t(options.collapseSpaces));
+  out.Put(uint8_t(options.breakOverwideWords));
+  out.Put(uint8_t(options.greedyBreaking));
+  out.Put(uint8_t(options.hyphenate));
+  out.Put(options.leadInWords);
   const JustificationParams& j = options.justification;
-  Put(key, uint8_t(j.justified));
+  out.Put(uint8_t(j.justified));
   for (const double value : {j.spaceMin, j.spaceNormal, j.spaceMax, j.trackingMin, j.trackingNormal, j.trackingMax,
                              j.expansionMin, j.expansionNormal, j.expansionMax, j.hyphenPenalty}) {
-    Put(key, value);
+    out.Put(value);
   }
-  Put(key, j.maxConsecutiveHyphens);
-  Put(key, j.raggedStretch);
-  Put(key, j.hyphenationZone);
-  Put(key, uint8_t(j.protrusion));
-  Put(key, uint64_t(runs.size()));
+  out.Put(j.maxConsecutiveHyphens);
+  out.Put(j.raggedStretch);
+  out.Put(j.hyphenationZone);
+  out.Put(uint8_t(j.protrusion));
+  out.Put(uint64_t(runs.size()));
   for (const TextRun& run : runs) {
-    Put(key, run.faceSlot);
-    Put(key, run.size);
-    Put(key, run.sourceIndex);
-    Put(key, run.tracking);
-    Put(key, uint64_t(run.text.size()));
-    key.append(reinterpret_cast<const char*>(run.text.data()), 2 * run.text.size());
+    out.Put(run.faceSlot);
+    out.Put(run.size);
+    out.Put(run.sourceIndex);
+    out.Put(run.tracking);
+    out.Put(uint64_t(run.text.size()));
+    out.PutBytes(run.text.data(), 2 * run.text.size());
   }
   return key;
 }
 
 uint64_t HashParagraphCacheKey(std::string_view key) {
+  // FNV-1a's offset basis, prime and xor-then-multiply step, taken eight
+  // bytes at a time: keys run to kilobytes and are hashed on every lookup, and
+  // a byte at a time cost more than the rest of a cached pass together. The
+  // last bytes go one at a time, and a final mix spreads the high bits down.
+  constexpr uint64_t kPrime = 0x100000001B3ull;
   uint64_t hash = 0xCBF29CE484222325ull;
-  for (const char c : key) hash = (hash ^ uint8_t(c)) * 0x100000001B3ull;
-  return hash;
+  size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, key.data() + at, 8);
+    hash = (hash ^ word) * kPrime;
+  }
+  for (; at < key.size(); ++at) hash = (hash ^ uint8_t(key[at])) * kPrime;
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 32);
 }
 
 ParagraphCache::ParagraphCache() {

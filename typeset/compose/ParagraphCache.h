@@ -20,7 +20,7 @@ namespace typeset {
 // field in its in-memory form (little-endian, doubles as their 8 bytes).
 std::string MakeParagraphCacheKey(const std::vector<TextRun>& runs, const ComposeOptions& options);
 
-// 64-bit FNV-1a over the bytes.
+// The key's hash: FNV-1a's step over eight bytes at a time, then a final mix.
 uint64_t HashParagraphCacheKey(std::string_view key);
 
 // Safe to use from several threads at once (the block view on the UI thread,
