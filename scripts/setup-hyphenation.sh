@@ -14,13 +14,12 @@ target="$root/.setup/hyphenation/hyphen.tex"
 echo "setup: fetching hyphen.tex from texlive-base"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"  # apt's download user must be able to write here
 cd "$work"
 if ! apt-get download -qq texlive-base >/dev/null 2>&1; then
   SUDO=""
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
-  apt-get download -qq texlive-base >/dev/null
+  apt-get download -qq texlive-base >/dev/null 2>&1 || apt-get download texlive-base
 fi
 dpkg -x texlive-base_*.deb unpacked
 source="$(find unpacked -path '*/tex/generic/hyphen/hyphen.tex' -print -quit)"
