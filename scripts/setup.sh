@@ -44,3 +44,4 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
 fi
 
 bash "$(dirname "${BASH_SOURCE[0]}")/setup-fonts.sh"
+bash "$(dirname "${BASH_SOURCE[0]}")/setup-hyphenation.sh"

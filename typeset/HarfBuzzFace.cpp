@@ -166,29 +166,14 @@ class HarfBuzzFace final : public FontFace {
   void Shape(const char16_t* text, size_t length, std::vector<ShapedGlyph>& out) const override {
     out.clear();
     if (!text || length == 0) return;
-    length = std::min(length, kMaxShapedUnits);
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), int(length), 0, int(length));
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font_, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-    if (hb_buffer_allocation_successful(buffer) && count > 0 && positions) {
-      out.reserve(count);
-      for (unsigned i = 0; i < count; ++i) {
-        out.push_back({uint16_t(infos[i].codepoint), positions[i].x_advance, positions[i].x_offset,
-                       positions[i].y_offset, int32_t(infos[i].cluster)});
-      }
-    } else {
-      for (size_t i = 0; i < length; ++i) {
-        const uint16_t glyph = GlyphIndex(text[i]);
-        out.push_back({glyph, Advance(glyph), 0, 0, int32_t(i)});
-      }
+    // HarfBuzz takes at most kMaxShapedUnits per call; a longer run is shaped
+    // in pieces, each cut where no character or mark is split, so every unit
+    // of the text reaches the output.
+    for (size_t start = 0; start < length;) {
+      const size_t end = PieceEnd(text, start, length);
+      ShapePiece(text + start, end - start, int32_t(start), out);
+      start = end;
     }
-    hb_buffer_destroy(buffer);
   }
 
   uint16_t GlyphIndex(uint32_t codePoint) const override {
@@ -251,6 +236,49 @@ class HarfBuzzFace final : public FontFace {
   }
 
  private:
+  // End of the piece that starts at `start`: at most kMaxShapedUnits on,
+  // moved back before a trailing half of a surrogate pair and before
+  // combining marks so they stay with their base character.
+  static size_t PieceEnd(const char16_t* text, size_t start, size_t length) {
+    if (length - start <= kMaxShapedUnits) return length;
+    size_t end = start + kMaxShapedUnits;
+    const size_t limit = end - std::min<size_t>(kMaxShapedUnits / 2, 1024);
+    while (end > limit && (IsTrailSurrogate(text[end]) || IsCombiningMark(text[end]))) --end;
+    if (IsTrailSurrogate(text[end]) && end > start + 1) --end;
+    return end;
+  }
+  static bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+  static bool IsCombiningMark(char16_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+  }
+
+  // Appends the glyphs of one piece; clusters count from the whole run's start.
+  void ShapePiece(const char16_t* text, size_t length, int32_t clusterBase, std::vector<ShapedGlyph>& out) const {
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), int(length), 0, int(length));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font_, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    if (hb_buffer_allocation_successful(buffer) && count > 0 && positions) {
+      out.reserve(out.size() + count);
+      for (unsigned i = 0; i < count; ++i) {
+        out.push_back({uint16_t(infos[i].codepoint), positions[i].x_advance, positions[i].x_offset,
+                       positions[i].y_offset, clusterBase + int32_t(infos[i].cluster)});
+      }
+    } else {
+      for (size_t i = 0; i < length; ++i) {
+        const uint16_t glyph = GlyphIndex(text[i]);
+        out.push_back({glyph, Advance(glyph), 0, 0, clusterBase + int32_t(i)});
+      }
+    }
+    hb_buffer_destroy(buffer);
+  }
+
   hb_face_t* face_;
   hb_font_t* font_;
   const FaceMetrics metrics_;

@@ -105,6 +105,24 @@ TEST(FontFace, ShapeClustersAndLigatures) {
   EXPECT_EQ(glyphs[0].glyph, 0);
 }
 
+// A run longer than one shaping call takes is shaped in pieces: every unit
+// reaches the output, and the cut never separates a mark from its letter.
+TEST(FontFace, LongRunsAreShapedWhole) {
+  auto face = Installed("DejaVuSans.ttf");
+  ASSERT_TRUE(face);
+  const size_t limit = 1048576;
+  std::u16string text(limit + 10, u'a');
+  text[limit - 1] = u'q';
+  text[limit] = u'\u0301';  // the mark would start the second piece
+  std::vector<ShapedGlyph> glyphs;
+  face->Shape(text.data(), text.size(), glyphs);
+  ASSERT_EQ(glyphs.size(), text.size());
+  EXPECT_EQ(glyphs.back().cluster, int32_t(text.size() - 1));
+  for (size_t i = 1; i < glyphs.size(); ++i) ASSERT_LE(glyphs[i - 1].cluster, glyphs[i].cluster) << i;
+  EXPECT_EQ(glyphs[limit].cluster, int32_t(limit - 1));  // the mark joins the q's cluster
+  EXPECT_EQ(glyphs[limit - 1].glyph, face->GlyphIndex('q'));
+}
+
 TEST(FontFace, RightProfile) {
   auto face = Installed("LiberationSans-Regular.ttf");
   ASSERT_TRUE(face);

@@ -1,0 +1,179 @@
+// Line-break items and the Knuth-Plass breaker with its three passes.
+#include "typeset/compose/KnuthPlass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "LineItems.h"
+
+namespace typeset {
+namespace {
+
+using test::LineItems;
+using test::Width;
+
+JustificationParams Justified() {
+  JustificationParams params;
+  params.justified = true;
+  return params;
+}
+
+struct Built {
+  std::vector<LineBreakItem> items;
+  std::vector<size_t> map;
+};
+
+Built Build(const std::vector<ShapedItem>& shaped, const std::vector<bool>& bits, const JustificationParams& params) {
+  Built built;
+  BuildLineBreakItems(shaped, bits, {}, params, built.items, built.map);
+  return built;
+}
+
+// The breaks a pass allows, as "kind:penalty@shaped index".
+std::string Penalties(const Built& built) {
+  std::string out;
+  for (size_t i = 0; i < built.items.size(); ++i) {
+    if (built.items[i].kind != kPenalty) continue;
+    out += std::to_string(int(built.items[i].penalty)) + (built.items[i].flagged ? "f" : "") + "@" +
+           std::to_string(built.map[i]) + " ";
+  }
+  return out;
+}
+
+TEST(LineBreakItems, BreaksOfferedInsideAndBetweenWords) {
+  std::u16string text = u"wel|come well-known a\u2013b a/b c\u00ADd ";
+  const std::vector<bool> bits = test::HyphenMarks(text);
+  const Built built = Build(LineItems(text), bits, Justified());
+  // Pattern hyphen 275 (flagged, hyphen width), explicit hyphen 50 (flagged,
+  // nothing added), dash and slash 0, soft hyphen 275 after itself; no break
+  // after a box followed by a space, nor after the last item.
+  EXPECT_EQ(Penalties(built), "275f@3 50f@13 0@21 0@25 275f@29 -10000@31 ");
+  EXPECT_EQ(built.items[0].kind, kBox);
+  size_t softHyphen = 0;
+  for (size_t i = 0; i < built.items.size(); ++i) {
+    if (built.items[i].kind == kPenalty && built.map[i] == 29) softHyphen = i;
+  }
+  EXPECT_EQ(built.items[softHyphen].width, 2);  // the hyphen of the letter before it
+  EXPECT_TRUE(built.items[softHyphen].hyphenationPoint);
+}
+
+TEST(LineBreakItems, RaggedGluesAroundEveryBreak) {
+  JustificationParams ragged;
+  ragged.raggedStretch = 24;
+  const Built built = Build(LineItems(u"a b"), {}, ragged);
+  ASSERT_EQ(built.items.size(), 7u);  // box, glue, penalty, glue, box, end glue, end penalty
+  EXPECT_EQ(built.items[1].stretch[0], 24);
+  EXPECT_EQ(built.items[3].stretch[0], -24);
+  EXPECT_EQ(built.items[3].width, 3);
+}
+
+TEST(KnuthPlass, EmptyParagraphIsOneHardRange) {
+  EXPECT_EQ(BreakParagraphLines({}, {}, Justified(), Width(100), true),
+            (std::vector<LineRange>{{0, 0, 0, false, true}}));
+}
+
+// "aaaa aaaa aaaa" at 48 pt can only be set with a first line stretched by a
+// ratio of 5.05: the first pass (2.5) fails and the second (12) sets it.
+TEST(KnuthPlass, LooseParagraphNeedsTheSecondPass) {
+  const auto shaped = LineItems(u"aaaa aaaa aaaa");
+  const Built built = Build(shaped, {}, Justified());
+  std::vector<LineRange> lines;
+  EXPECT_FALSE(KnuthPlassBreaker::Break(built.items, built.map, shaped, Justified(), Width(48), 2.5, false, lines));
+  ASSERT_TRUE(KnuthPlassBreaker::Break(built.items, built.map, shaped, Justified(), Width(48), 12, false, lines));
+  const std::vector<LineRange> expected{{0, 9, 10, false, false}, {10, 14, 14, false, true}};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, Justified(), Width(48), true), expected);
+
+  bool feasible = false;
+  EXPECT_NEAR(AdjustmentRatio(48 - 43, {0.99, 0, 0}, {0.6, 0, 0}, &feasible), 5 / 0.99, 1e-9);
+  EXPECT_TRUE(feasible);
+  AdjustmentRatio(-2, {0.99, 0, 0}, {0.6, 0, 0}, &feasible);
+  EXPECT_FALSE(feasible);  // more shrink than the space allows
+}
+
+TEST(KnuthPlass, JustifiedLinesEndTheParagraphAtTheLastGlue) {
+  const auto shaped = LineItems(u"aa bb cc dd ee ff gg hh");
+  const auto lines = BreakParagraphLines(shaped, {}, Justified(), Width(40), true);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(lines.back().hardBreak);
+  EXPECT_EQ(lines.back().end, shaped.size());
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_FALSE(lines[i].hardBreak);
+}
+
+TEST(KnuthPlass, OverwideWordIsCutOnlyWhenAllowed) {
+  const auto shaped = LineItems(u"aa aaaaaaaaaa bb");
+  // Off: the infinite pass puts the word overfull on a line of its own.
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, Justified(), Width(22), false),
+            (std::vector<LineRange>{{0, 2, 3, false, false}, {3, 13, 14, false, false}, {14, 16, 16, false, true}}));
+  // On: it is cut between letters, no line wider than 22 pt.
+  const auto cut = BreakParagraphLines(shaped, {}, Justified(), Width(22), true);
+  EXPECT_GT(cut.size(), 3u);
+  for (const auto& line : cut) EXPECT_LE((line.end - line.start) * 5, 22u);
+  for (const auto& line : cut) EXPECT_FALSE(line.hyphenated);
+}
+
+TEST(KnuthPlass, SoftHyphenBreaksAfterItselfWithTheLettersHyphen) {
+  const auto shaped = LineItems(u"aaaaa\u00ADbbbbb ccc");
+  const auto lines = BreakParagraphLines(shaped, {}, Justified(), Width(27), true);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (LineRange{0, 6, 6, true, false}));  // the soft hyphen ends the line
+}
+
+TEST(KnuthPlass, LineSeparatorIsAHardBreakOfNoWidth) {
+  const auto shaped = LineItems(u"aa\u2028bb");
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, Justified(), Width(100), true),
+            (std::vector<LineRange>{{0, 3, 3, false, true}, {3, 5, 5, false, true}}));
+  const auto trailing = LineItems(u"aa\u2028");
+  EXPECT_EQ(BreakParagraphLines(trailing, {}, Justified(), Width(100), true),
+            (std::vector<LineRange>{{0, 3, 3, false, true}, {3, 3, 3, false, true}}));
+}
+
+// Longest run of hyphenated lines, for a paragraph that hyphenation pays for.
+int LongestHyphenRun(uint32_t limit) {
+  std::u16string text;
+  for (int w = 0; w < 14; ++w) text += u"aa|aa|aa|aa|aa ";
+  const std::vector<bool> bits = test::HyphenMarks(text);
+  JustificationParams params;
+  params.hyphenPenalty = -3000;  // make hyphens worth having
+  params.maxConsecutiveHyphens = limit;
+  params.raggedStretch = 24;
+  int run = 0, longest = 0;
+  for (const auto& line : BreakParagraphLines(LineItems(text), bits, params, Width(37), false)) {
+    longest = std::max(longest, run = line.hyphenated ? run + 1 : 0);
+  }
+  return longest;
+}
+
+TEST(KnuthPlass, ConsecutiveHyphensAreLimited) {
+  EXPECT_EQ(LongestHyphenRun(3), 3);
+  EXPECT_GT(LongestHyphenRun(0), 3);
+}
+
+TEST(KnuthPlass, HyphenationZoneRefusesHyphensNearTheLastSpace) {
+  // At 62 pt the first line could end after "aaaaaaaaa" with 17 pt left.
+  std::u16string text = u"aaaaaaaaa aa|aaaaa bb";
+  const std::vector<bool> bits = test::HyphenMarks(text);
+  JustificationParams params;
+  params.hyphenPenalty = -3000;
+  params.raggedStretch = 24;
+  EXPECT_TRUE(BreakParagraphLines(LineItems(text), bits, params, Width(62), false)[0].hyphenated);
+  params.hyphenationZone = 20;
+  EXPECT_FALSE(BreakParagraphLines(LineItems(text), bits, params, Width(62), false)[0].hyphenated);
+}
+
+TEST(MakeLineRanges, RangesSkipTheSpacesAroundBreaks) {
+  const auto shaped = LineItems(u"ab  cd");
+  Built built;
+  BuildLineBreakItems(shaped, {}, {}, Justified(), built.items, built.map);
+  // Break at the first glue (shaped index 2).
+  size_t glue = 0;
+  while (built.items[glue].kind != kGlue) ++glue;
+  EXPECT_EQ(MakeLineRanges(built.items, built.map, shaped, {glue, built.items.size() - 1}),
+            (std::vector<LineRange>{{0, 2, 4, false, false}, {4, 6, 6, false, true}}));
+  EXPECT_EQ(MakeLineRanges(built.items, built.map, shaped, {}), (std::vector<LineRange>{{0, 6, 6, false, true}}));
+}
+
+}  // namespace
+}  // namespace typeset

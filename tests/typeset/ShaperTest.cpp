@@ -1,0 +1,194 @@
+// The shaper's items and glyph records, and the shaping cache.
+#include "typeset/compose/Shaper.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "TestFontSet.h"
+#include "typeset/compose/ShapingCache.h"
+
+namespace typeset {
+namespace {
+
+struct Shaped {
+  std::vector<ShapedItem> items;
+  std::vector<ItemGlyph> glyphs;
+  std::vector<bool> hyphenAfter;
+  int32_t missingCount = 0;
+  std::vector<uint32_t> missing;
+  double maxFontSize = 0;
+};
+
+Shaped Shape(const std::vector<TextRun>& runs, const ComposeOptions& options = {},
+             const std::vector<std::vector<bool>>* bits = nullptr,
+             std::shared_ptr<const FontSet> fonts = test::SerifFontSet()) {
+  ShapingCache cache;
+  Shaper shaper(*fonts, cache, runs, options, bits);
+  shaper.Run();
+  return {shaper.items,        shaper.glyphs,           shaper.hyphenAfter,
+          shaper.missingCount, shaper.missingCodePoints, shaper.maxFontSize};
+}
+
+std::u16string CodePoints(const Shaped& s) {
+  std::u16string out;
+  for (const auto& item : s.items) out += char16_t(item.codePoint);
+  return out;
+}
+
+TEST(Shaper, CollapsesSpacesOnlyWhenAsked) {
+  const std::vector<TextRun> runs{{u"  a  b", 0, 12, 0, 0}};
+  EXPECT_EQ(CodePoints(Shape(runs)), u"a b");
+  ComposeOptions keep;
+  keep.collapseSpaces = false;
+  EXPECT_EQ(CodePoints(Shape(runs, keep)), u"  a  b");
+}
+
+TEST(Shaper, TabIsOneSpaceOrFour) {
+  const std::vector<TextRun> runs{{u"a\tb", 0, 10, 0, 0}};
+  const Shaped collapsed = Shape(runs);
+  ASSERT_EQ(collapsed.items.size(), 3u);
+  EXPECT_EQ(collapsed.items[1].codePoint, 0x20u);
+  EXPECT_EQ(collapsed.glyphs[1].text, u" ");
+  EXPECT_TRUE(collapsed.glyphs[1].isSpace);
+  EXPECT_DOUBLE_EQ(collapsed.items[1].advance, collapsed.items[1].spaceWidth);
+  ComposeOptions keep;
+  keep.collapseSpaces = false;
+  const Shaped kept = Shape(runs, keep);
+  EXPECT_DOUBLE_EQ(kept.items[1].advance, 4 * kept.items[1].spaceWidth);
+  EXPECT_NEAR(kept.items[1].spaceWidth, 2.5, 0.01);  // Liberation Serif's space is 0.25 em
+}
+
+TEST(Shaper, FallbackFaceKeepsTheMarkAfterIt) {
+  const Shaped s = Shape({{u"x\u2600\u20D7y", 0, 12, 0, 0}});
+  ASSERT_EQ(s.items.size(), 4u);
+  EXPECT_EQ(s.glyphs[0].faceSlot, kBodyRegular);
+  EXPECT_EQ(s.glyphs[1].faceSlot, kSymbolFallback);
+  EXPECT_NE(s.glyphs[1].glyph, 0);
+  EXPECT_EQ(s.glyphs[2].faceSlot, kSymbolFallback);
+  EXPECT_EQ(s.glyphs[3].faceSlot, kBodyRegular);
+  EXPECT_EQ(s.missingCount, 0);
+}
+
+TEST(Shaper, NoBreakSpaceIsAnOrdinaryGlyph) {
+  const Shaped s = Shape({{u"a\u00A0b", 0, 12, 0, 0}});
+  ASSERT_EQ(s.items.size(), 3u);
+  EXPECT_FALSE(s.glyphs[1].isSpace);
+  EXPECT_FALSE(IsBreakingSpace(s.items[1].codePoint));
+  EXPECT_EQ(s.glyphs[1].text, u"\u00A0");
+}
+
+TEST(Shaper, LigatureIsOneItemWithBothLetters) {
+  const Shaped s = Shape({{u"fix", 0, 10, 0, 0}}, {}, nullptr, test::SansFontSet());
+  ASSERT_EQ(s.items.size(), 2u);
+  EXPECT_EQ(s.items[0].codePoint, uint32_t('f'));
+  EXPECT_EQ(s.glyphs[0].text, u"fi");
+  const FontFace& face = test::SansFontSet()->Face(0);
+  EXPECT_NE(s.glyphs[0].glyph, face.GlyphIndex('f'));
+  EXPECT_DOUBLE_EQ(s.items[0].advance, face.Advance(s.glyphs[0].glyph) * 10.0 / face.Metrics().unitsPerEm);
+}
+
+TEST(Shaper, ClusterOfTwoGlyphsTracksOnlyItsLastGlyph) {
+  const Shaped s = Shape({{u"q\u0301z", 0, 10, 0, 0.1}});
+  ASSERT_EQ(s.items.size(), 3u);
+  EXPECT_EQ(s.items[0].codePoint, uint32_t('q'));
+  EXPECT_EQ(s.items[1].codePoint, uint32_t('q'));
+  EXPECT_EQ(s.glyphs[0].text, u"q\u0301");
+  EXPECT_EQ(s.glyphs[1].text, u"");
+  EXPECT_EQ(s.glyphs[0].letterSpacing, 0);
+  EXPECT_DOUBLE_EQ(s.glyphs[1].letterSpacing, 1.0);
+  EXPECT_DOUBLE_EQ(s.glyphs[2].letterSpacing, 1.0);
+}
+
+TEST(Shaper, SoftHyphenHasNoWidthTextOrTracking) {
+  const Shaped s = Shape({{u"ab\u00ADcd", 0, 10, 0, 0.1}});
+  ASSERT_EQ(s.items.size(), 5u);
+  EXPECT_EQ(s.items[2].codePoint, 0xADu);
+  EXPECT_EQ(s.items[2].advance, 0);
+  EXPECT_EQ(s.glyphs[2].text, u"");
+  EXPECT_EQ(s.glyphs[2].letterSpacing, 0);
+}
+
+TEST(Shaper, SizeZeroIsTwelveAndEmptyRunsGiveNothing) {
+  const Shaped s = Shape({{u"a", 0, 0, 0, 0}, {u"b", 0, 9, 0, 0}});
+  EXPECT_EQ(s.items[0].fontSize, 12);
+  EXPECT_EQ(s.maxFontSize, 12);
+  const Shaped none = Shape({});
+  EXPECT_TRUE(none.items.empty());
+  EXPECT_EQ(none.maxFontSize, 0);
+}
+
+TEST(Shaper, MissingCharactersAreListedButInvisibleOnesAreNot) {
+  const Shaped s = Shape({{u"a\u4E00b\u4E00\u200B", 0, 12, 0, 0}});
+  EXPECT_EQ(s.missingCount, 2);
+  EXPECT_EQ(s.missing, (std::vector<uint32_t>{0x4E00, 0x4E00}));
+}
+
+TEST(Shaper, RunsOfOneFaceAndSizeShapeTogetherAndKeepTheirRuns) {
+  const Shaped s = Shape({{u"ab", 0, 12, 0, 0}, {u"cd", 0, 12, 0, 0.5}, {u"ef", 0, 14, 0, 0}});
+  ASSERT_EQ(s.items.size(), 6u);
+  const uint32_t runs[] = {0, 0, 1, 1, 2, 2};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(s.glyphs[i].runIndex, runs[i]) << i;
+  EXPECT_EQ(s.glyphs[3].letterSpacing, 6);
+  EXPECT_EQ(s.items[4].fontSize, 14);
+}
+
+TEST(Shaper, HyphenationBitsFollowTheirClusters) {
+  const std::vector<TextRun> runs{{u"xx", 0, 12, 0, 0}, {u"abcd", 0, 12, 0, 0}};
+  const std::vector<std::vector<bool>> bits{{false, false}, {false, true, false, false}};
+  const Shaped s = Shape(runs, {}, &bits);
+  EXPECT_EQ(s.hyphenAfter, (std::vector<bool>{false, false, false, true, false, false}));
+}
+
+TEST(ShapingCache, EmptiesWholeWhenFull) {
+  ShapingCache cache;
+  const FontFace& face = test::SerifFontSet()->Face(0);
+  std::vector<ShapedGlyph> glyphs;
+  for (size_t i = 0; i < ShapingCache::kEntryLimit; ++i) {
+    std::u16string word = u"w";
+    for (size_t n = i; n; n /= 10) word += char16_t(u'0' + n % 10);
+    cache.Shape(face, word, glyphs);
+  }
+  EXPECT_EQ(cache.Size(), ShapingCache::kEntryLimit);
+  cache.Shape(face, u"a", glyphs);
+  EXPECT_EQ(cache.Size(), 1u);  // emptied before the new entry went in
+  cache.Shape(face, u"a", glyphs);
+  EXPECT_EQ(cache.Hits(), 1u);
+  EXPECT_EQ(cache.Misses(), ShapingCache::kEntryLimit + 1);
+  cache.Clear();
+  EXPECT_EQ(cache.Size(), 0u);
+  EXPECT_EQ(cache.Hits(), 1u);
+}
+
+// Threads shaping the same words at once through one cache get what shaping
+// alone gives.
+TEST(ShapingCache, SharedBetweenThreads) {
+  const FontFace& face = test::SerifFontSet()->Face(0);
+  const std::u16string words[] = {u"alpha", u"beta", u"gamma", u"delta", u"fjord", u"office"};
+  std::vector<std::vector<ShapedGlyph>> expected;
+  for (const auto& word : words) {
+    expected.emplace_back();
+    face.Shape(word.data(), word.size(), expected.back());
+  }
+  ShapingCache cache;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      std::vector<ShapedGlyph> glyphs;
+      for (int round = 0; round < 500; ++round) {
+        for (size_t w = 0; w < std::size(words); ++w) {
+          cache.Shape(face, words[w], glyphs);
+          if (glyphs.size() != expected[w].size() || glyphs.front().glyph != expected[w].front().glyph) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(cache.Size(), std::size(words));
+  EXPECT_EQ(cache.Hits() + cache.Misses(), 4u * 500 * std::size(words));
+}
+
+}  // namespace
+}  // namespace typeset

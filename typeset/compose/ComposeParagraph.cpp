@@ -1,0 +1,237 @@
+// ComposeParagraph: hyphenate, shape, break, then set every line (added
+// hyphen, trailing letter-spacing, optical margins, justification or
+// alignment, run segments).
+#include <algorithm>
+
+#include "typeset/compose/ComposedParagraph.h"
+#include "typeset/compose/Hyphenation.h"
+#include "typeset/compose/KnuthPlass.h"
+#include "typeset/compose/LineBreaking.h"
+#include "typeset/compose/Shaper.h"
+
+namespace typeset {
+namespace {
+
+bool IsSpaceOnlyRun(const TextRun& run) {
+  return std::all_of(run.text.begin(), run.text.end(), [](char16_t c) { return c == u' ' || c == u'\t'; });
+}
+
+// Marks the forced break after the lead-in words: the first white space after
+// word k that belongs to no word.
+void MarkLeadInBreak(const std::vector<TextRun>& runs, uint64_t k, Shaper& shaper) {
+  std::vector<uint64_t> numbers;
+  WordIndexOfRuns(runs, numbers);
+  bool seen = false;
+  for (size_t i = 0; i < shaper.items.size(); ++i) {
+    const uint32_t run = shaper.glyphs[i].runIndex;
+    const uint64_t word = run < numbers.size() ? numbers[run] : 0;
+    if (word > k) return;
+    if (seen && word < k && IsBreakingSpace(shaper.items[i].codePoint)) {
+      shaper.items[i].breakBefore = true;
+      return;
+    }
+    if (word == k) seen = true;
+  }
+}
+
+// Sets one line range: the line's items and glyph records, justified or
+// aligned, appended to `out` with its segments.
+class LineSetter {
+ public:
+  LineSetter(Shaper& shaper, const ComposeOptions& options, const JustificationParams& params, size_t runCount,
+             ComposedParagraph& out)
+      : shaper_(shaper), options_(options), params_(params), lastLine_(runCount, -1), out_(out) {}
+
+  void Set(const LineRange& range, size_t u, bool isLast) {
+    const size_t n = shaper_.items.size();
+    ComposedLine line;
+    line.x = options_.leftIndent + options_.LineIndent(u);
+    line.width = options_.LineWidth(u);
+    line.isLast = isLast;
+    line.hyphenated = range.hyphenated;
+    const size_t s = std::min<size_t>(range.start, n);
+    const size_t e = std::max(s, std::min<size_t>(range.end, n));
+
+    items_.assign(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e));
+    records_.clear();
+    for (size_t i = s; i < e; ++i) records_.push_back(&shaper_.glyphs[i]);
+    if (range.hyphenated && !items_.empty()) AppendHyphen();
+
+    // The last character of a line gets no letter-spacing.
+    for (size_t j = items_.size(); j-- > 0;) {
+      if (items_[j].codePoint == 0xAD) continue;
+      items_[j].advance -= records_[j]->letterSpacing;
+      break;
+    }
+
+    const size_t count = items_.size();
+    double leftHang = 0, rightHang = 0;
+    if (params_.protrusion) {
+      const auto inked = [&](size_t j) { return items_[j].advance > 0 && !IsBreakingSpace(items_[j].codePoint); };
+      for (size_t j = 0; j < count; ++j) {
+        if (inked(j)) {
+          leftHang = ProtrusionFactors(items_[j].codePoint).first * items_[j].advance;
+          break;
+        }
+      }
+      for (size_t j = count; j-- > 0;) {
+        if (inked(j)) {
+          rightHang = ProtrusionFactors(items_[j].codePoint).second * items_[j].advance;
+          break;
+        }
+      }
+    }
+    const double usable = line.width + leftHang + rightHang;
+    double natural = 0;
+    spaces_.clear();
+    for (size_t j = 0; j < count; ++j) {
+      natural += items_[j].advance;
+      if (IsBreakingSpace(items_[j].codePoint)) spaces_.push_back(j);
+    }
+    line.naturalWidth = natural;
+    const double remaining = usable - natural;
+
+    const bool hard = range.hardBreak && !isLast;
+    const bool justify = options_.alignment == kAlignJustified && !isLast && !hard;
+    const bool shrink = !justify && options_.alignment == kAlignJustified && remaining < 0 && !spaces_.empty();
+    extra_.assign(count, 0);
+    scale_.assign(count, 1);
+    double offset = 0;
+    if (justify || shrink) {
+      if (!spaces_.empty() || (count >= 2 && remaining < 0)) {
+        DistributeJustification(items_.data(), count, spaces_, remaining, params_, extra_, scale_);
+      }
+    } else if (options_.alignment == kAlignCentred) {
+      offset = std::max(0.0, remaining / 2);
+    } else if (options_.alignment == kAlignRight) {
+      offset = std::max(0.0, remaining);
+    }
+    line.justified = justify;
+
+    double ratioSum = 0;
+    size_t ratioCount = 0;
+    line.firstGlyph = out_.glyphs.size();
+    double pen = line.x - leftHang + offset;
+    for (size_t j = 0; j < count; ++j) {
+      const ShapedItem& item = items_[j];
+      const ItemGlyph& record = *records_[j];
+      ComposedGlyph glyph{record.glyph, record.faceSlot, record.fontSize, pen, scale_[j] * item.advance + extra_[j],
+                          record.offsetX * scale_[j], record.offsetY, scale_[j], record.runIndex, item.codePoint,
+                          record.text, record.isSpace, item.codePoint == 0xAD, range.hyphenated && j + 1 == count,
+                          false};
+      if (item.codePoint == 0x20 && item.spaceWidth > 0) {
+        ratioSum += (glyph.advance - record.letterSpacing) / item.spaceWidth;
+        ++ratioCount;
+      }
+      pen += glyph.advance;
+      out_.glyphs.push_back(std::move(glyph));
+    }
+    line.endX = pen;
+    line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
+
+    for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
+      const ShapedItem& item = shaper_.items[i];
+      const ItemGlyph& record = shaper_.glyphs[i];
+      out_.glyphs.push_back({record.glyph, record.faceSlot, record.fontSize, pen, item.advance, 0, 0, 1,
+                             record.runIndex, item.codePoint, record.text, true, false, false, true});
+      pen += item.advance;
+    }
+    line.endGlyph = out_.glyphs.size();
+    AddSegments(line, u);
+    out_.lines.push_back(std::move(line));
+  }
+
+ private:
+  void AppendHyphen() {
+    const ItemGlyph& last = *records_.back();
+    const FaceInfo& info = shaper_.FaceInfoFor(last.faceSlot);
+    const double k = last.fontSize / info.unitsPerEm;
+    const double advance = info.hyphenAdvance * k;
+    items_.push_back({0x2D, advance, info.spaceAdvance * k, last.fontSize, advance, false});
+    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, last.fontSize, 0, 0, last.runIndex, false, 0, u"-"};
+    records_.push_back(&hyphen_);
+  }
+
+  void AddSegments(ComposedLine& line, size_t u) {
+    for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi) {
+      const ComposedGlyph& glyph = out_.glyphs[gi];
+      if (line.segments.empty() || line.segments.back().runIndex != glyph.runIndex) {
+        const int64_t previous = glyph.runIndex < lastLine_.size() ? lastLine_[glyph.runIndex] : -1;
+        line.segments.push_back({glyph.runIndex, glyph.x, 0, gi, gi, previous >= 0 && previous < int64_t(u),
+                                 glyph.isSpace});
+      }
+      LineRunSegment& segment = line.segments.back();
+      segment.endGlyph = gi + 1;
+      segment.width = glyph.x + glyph.advance - segment.x;
+      segment.allSpace = segment.allSpace && glyph.isSpace;
+    }
+    for (const LineRunSegment& segment : line.segments) {
+      if (segment.runIndex < lastLine_.size()) lastLine_[segment.runIndex] = int64_t(u);
+    }
+  }
+
+  Shaper& shaper_;
+  const ComposeOptions& options_;
+  const JustificationParams& params_;
+  std::vector<int64_t> lastLine_;  // per run: the last line that held its glyphs
+  ComposedParagraph& out_;
+  std::vector<ShapedItem> items_;
+  std::vector<const ItemGlyph*> records_;
+  ItemGlyph hyphen_;
+  std::vector<size_t> spaces_;
+  std::vector<double> extra_, scale_;
+};
+
+}  // namespace
+
+uint64_t WordIndexOfRuns(const std::vector<TextRun>& runs, std::vector<uint64_t>& numbers) {
+  numbers.assign(runs.size(), 0);
+  uint64_t word = 0;
+  bool afterSpace = true;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (IsSpaceOnlyRun(runs[i])) {
+      afterSpace = true;
+      continue;
+    }
+    if (afterSpace) ++word;
+    afterSpace = false;
+    numbers[i] = word;
+  }
+  return word;
+}
+
+ComposedParagraph ComposeParagraph(const FontSet& fontSet, ShapingCache& shapingCache,
+                                   const std::vector<TextRun>& runs, const ComposeOptions& options) {
+  std::vector<std::vector<bool>> hyphenBits;
+  const bool hyphenate = options.hyphenate && !options.greedyBreaking;
+  if (hyphenate) {
+    hyphenBits.reserve(runs.size());
+    for (const TextRun& run : runs) hyphenBits.push_back(HyphenateWord(run.text));
+  }
+  Shaper shaper(fontSet, shapingCache, runs, options, hyphenate ? &hyphenBits : nullptr);
+  shaper.Run();
+  if (options.leadInWords != 0) MarkLeadInBreak(runs, options.leadInWords, shaper);
+
+  ComposedParagraph out;
+  out.missingCount = shaper.missingCount;
+  out.missingCodePoints = std::move(shaper.missingCodePoints);
+  out.maxFontSize = shaper.maxFontSize;
+
+  JustificationParams params = options.justification;
+  params.justified = options.alignment == kAlignJustified;
+  if (params.raggedStretch <= 0) params.raggedStretch = 2 * (out.maxFontSize > 0 ? out.maxFontSize : 12);
+
+  const LineWidthFunction lineWidth = [&options](size_t line) { return options.LineWidth(line); };
+  const std::vector<LineRange> ranges =
+      options.greedyBreaking
+          ? BreakLinesGreedy(shaper.items, shaper.hyphenAfter, params, lineWidth)
+          : BreakParagraphLines(shaper.items, shaper.hyphenAfter, params, lineWidth, options.breakOverwideWords);
+
+  out.glyphs.reserve(shaper.items.size() + ranges.size());
+  out.lines.reserve(ranges.size());
+  LineSetter setter(shaper, options, params, runs.size(), out);
+  for (size_t u = 0; u < ranges.size(); ++u) setter.Set(ranges[u], u, u + 1 == ranges.size());
+  return out;
+}
+
+}  // namespace typeset

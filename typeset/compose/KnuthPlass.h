@@ -1,0 +1,91 @@
+// Optimum-fit line breaking: a paragraph's shaped items as boxes, glues and
+// penalties, and the breakpoints with the least total demerits over all
+// feasible lines, tried at a strict tolerance first and looser ones after.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "typeset/compose/LineBreaking.h"
+#include "typeset/compose/Shaper.h"
+
+namespace typeset {
+
+enum LineBreakItemKind : uint8_t { kBox = 0, kGlue = 1, kPenalty = 2 };
+
+// Lengths in points. The three stretch and shrink parts are interword
+// (glue), letter-spacing (box) and expansion (box).
+struct LineBreakItem {
+  uint8_t kind = kBox;
+  double width = 0;  // for a penalty: the width added when the line breaks there
+  std::array<double, 3> stretch{};
+  std::array<double, 3> shrink{};
+  double penalty = 0;  // >= 10000 forbids the break, <= -10000 forces it
+  bool flagged = false;           // the break ends the line with a hyphen
+  bool hyphenationPoint = false;  // soft hyphen or pattern point inside a word
+  double protrusion = 0;  // box: left hang of its first character; glue, penalty: right hang before it
+  int64_t lastInterwordBreak = -1;  // hyphenation penalties: latest interword break before
+  bool emergency = false;           // a break inside an over-wide word
+};
+
+// One feasible breakpoint, kept in a growing pool; links are pool indexes.
+struct BreakNode {
+  size_t position = 0;  // item index
+  size_t line = 0;      // index of the line that starts after it
+  uint8_t fitness = 1;  // 0 tight, 1 decent, 2 loose, 3 very loose
+  double totalWidth = 0;
+  std::array<double, 3> totalStretch{};
+  std::array<double, 3> totalShrink{};
+  double totalDemerits = 0;
+  int64_t previous = -1;
+  uint32_t consecutiveHyphens = 0;
+  bool flagged = false;
+  double lineWidth = 0;  // width of the line that starts here
+};
+
+// The items of a paragraph; `itemMap` gives, for each item, the shaped index
+// at which a break on it splits the paragraph. `emergencyBits` (one per
+// shaped item, or empty) allow breaks inside over-wide words.
+void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
+                         const std::vector<bool>& emergencyBits, const JustificationParams& params,
+                         std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap);
+
+// Appends a break penalty mapped to `shapedIndex`; in ragged setting wrapped
+// in the glues that let the optimiser even out line ends.
+void AppendBreakPenalty(std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap, const LineBreakItem& penalty,
+                        size_t shapedIndex, const JustificationParams& params);
+
+// Bits allowing a break after each character of a word whose least width
+// exceeds `narrowest`; empty when there is no such word.
+std::vector<bool> MarkOverwideWords(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
+                                    const std::vector<ShapedItem>& shaped, double narrowest);
+
+// Line ranges of the chosen break items, in paragraph order.
+std::vector<LineRange> MakeLineRanges(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
+                                      const std::vector<ShapedItem>& shaped, const std::vector<size_t>& breaks);
+
+class KnuthPlassBreaker {
+ public:
+  // One pass at `tolerance` (the largest adjustment ratio of a line); with
+  // `emergency` an overfull line is accepted rather than no solution. False
+  // when the pass finds no way through the paragraph.
+  static bool Break(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
+                    const std::vector<ShapedItem>& shaped, const JustificationParams& params,
+                    const LineWidthFunction& lineWidth, double tolerance, bool emergency,
+                    std::vector<LineRange>& lines);
+};
+
+// The adjustment ratio of a line that falls `shortfall` points short of its
+// width (negative: too long), given its stretch and shrink parts; sets
+// `feasible` to false when it cannot shrink that far.
+double AdjustmentRatio(double shortfall, const std::array<double, 3>& stretch, const std::array<double, 3>& shrink,
+                       bool* feasible);
+
+// The line ranges of a paragraph: Knuth-Plass at tolerance 2.5, then 12,
+// then without limit (overfull lines allowed), and first fit when all fail.
+std::vector<LineRange> BreakParagraphLines(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
+                                           const JustificationParams& params, const LineWidthFunction& lineWidth,
+                                           bool breakOverwideWords);
+
+}  // namespace typeset

@@ -1,0 +1,120 @@
+// Shaping of a paragraph's runs into a flat sequence of items, one per glyph
+// and one per white-space character, each with what the line breakers need,
+// and beside each a glyph record from which the composer positions glyphs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "typeset/FontFace.h"
+#include "typeset/compose/ShapingCache.h"
+#include "typeset/compose/TextRun.h"
+
+namespace typeset {
+
+// One glyph or white-space character of a paragraph; lengths in points.
+struct ShapedItem {
+  uint32_t codePoint = 0;  // first character of the glyph's cluster; a tab as U+0020
+  double advance = 0;      // with the run's tracking on a cluster's last glyph; 0 for U+00AD
+  double spaceWidth = 0;   // the face's space advance at this size
+  double fontSize = 0;
+  double hyphenWidth = 0;    // the face's hyphen advance at this size
+  bool breakBefore = false;  // a forced break comes before this item (lead-in words)
+};
+
+// The glyph side of the item with the same index.
+struct ItemGlyph {
+  uint16_t glyph = 0;  // 0: the face has no glyph
+  uint8_t faceSlot = 0;
+  double fontSize = 0;
+  double offsetX = 0;  // shaping offsets at the size, y up
+  double offsetY = 0;
+  uint32_t runIndex = 0;
+  bool isSpace = false;
+  double letterSpacing = 0;  // tracking included in the advance
+  std::u16string text;       // the cluster's characters on its first glyph
+};
+
+// Measures of the face in one slot, in design units.
+struct FaceInfo {
+  double unitsPerEm = 1;  // 1 when the face says less than 2
+  double spaceAdvance = 0;
+  uint16_t hyphenGlyph = 0;  // of U+002D, else U+2010
+  double hyphenAdvance = 0;
+};
+
+// Characters of the line-breaking white space: U+0020 and U+2002 to U+200A.
+inline bool IsBreakingSpace(uint32_t c) { return c == 0x20 || (c >= 0x2002 && c <= 0x200A); }
+
+// Combining marks that stay with the character before them.
+inline bool IsCombiningMark(uint32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// The measures of one face slot, with the same rules the shaper uses.
+FaceInfo MakeFaceInfo(const FontFace& face);
+
+// Shapes one paragraph; made, run once and dropped inside one composition,
+// on one thread. Stretches of text that share face and size are shaped in one
+// call through the shaping cache; characters no face can show are shaped as
+// glyph 0 and listed. Never fails.
+class Shaper {
+ public:
+  // `hyphenBits` is one bit list per run (bit i: a hyphen may follow unit i),
+  // or null. Everything passed in must outlive the shaper.
+  Shaper(const FontSet& fontSet, ShapingCache& shapingCache, const std::vector<TextRun>& runs,
+         const ComposeOptions& options, const std::vector<std::vector<bool>>* hyphenBits);
+
+  void Run();
+
+  // The measures of a slot's face, filled on first use.
+  const FaceInfo& FaceInfoFor(uint8_t slot);
+
+  // Outputs of Run.
+  std::vector<ShapedItem> items;
+  std::vector<ItemGlyph> glyphs;
+  std::vector<bool> hyphenAfter;  // a hyphenation point follows the item's cluster
+  int32_t missingCount = 0;
+  std::vector<uint32_t> missingCodePoints;  // one entry per occurrence
+  double maxFontSize = 0;                   // largest run size used; 0 without runs
+
+ private:
+  struct PendingSegment {
+    uint32_t runIndex = 0;
+    size_t pendingStart = 0;
+    size_t runOffset = 0;
+    size_t length = 0;
+  };
+
+  uint8_t ResolveFaceSlot(uint8_t slot, uint32_t codePoint);
+  void AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t runIndex, double extra);
+  void FlushPending();
+  const PendingSegment& SegmentAt(size_t pendingIndex) const;
+
+  const FontSet& fontSet_;
+  ShapingCache& cache_;
+  const std::vector<TextRun>& runs_;
+  const ComposeOptions& options_;
+  const std::vector<std::vector<bool>>* hyphenBits_;
+
+  std::array<FaceInfo, kFontSlotCount> faceInfo_{};
+  std::array<bool, kFontSlotCount> faceInfoKnown_{};
+  static constexpr uint32_t kTableCodePoints = 592;
+  static constexpr uint8_t kUnknownSlot = 0xFF;
+  std::array<std::array<uint8_t, kTableCodePoints>, kFontSlotCount> slotTable_;
+  std::unordered_map<uint64_t, uint8_t> slotMap_;
+
+  std::u16string pending_;
+  uint8_t pendingSlot_ = 0;
+  double pendingSize_ = 0;
+  std::vector<PendingSegment> segments_;
+  std::vector<ShapedGlyph> shaped_;   // scratch
+  std::vector<size_t> clusterEnds_;   // scratch
+  std::vector<size_t> stack_;         // scratch
+};
+
+}  // namespace typeset

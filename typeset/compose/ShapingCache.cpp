@@ -1,0 +1,68 @@
+// Sharded shaping cache: a lookup locks one shard of sixteen.
+#include "typeset/compose/ShapingCache.h"
+
+#include <functional>
+
+namespace typeset {
+
+ShapingCache::ShapingCache() {
+  for (auto& shard : shards_) {
+    shard.entries.max_load_factor(1.0f);
+    shard.entries.reserve(8);
+  }
+}
+
+size_t ShapingCache::KeyHash::operator()(const KeyView& key) const {
+  const size_t text = std::hash<std::u16string_view>()(key.text);
+  return text ^ (key.face * 0x9E3779B97F4A7C15ull + (text << 6) + (text >> 2));
+}
+
+void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::vector<ShapedGlyph>& out) {
+  const KeyView key{face.Id(), text};
+  const size_t hash = KeyHash()(key);
+  Shard& shard = shards_[(hash >> 56) % kShardCount];
+  {
+    std::lock_guard lock(shard.mutex);
+    if (auto it = shard.entries.find(key); it != shard.entries.end()) {
+      ++shard.hits;
+      out = it->second;
+      return;
+    }
+    ++shard.misses;
+  }
+  // Shape outside the lock: other threads keep using the shard meanwhile.
+  face.Shape(text.data(), text.size(), out);
+  if (size_.load(std::memory_order_relaxed) >= kEntryLimit) Clear();
+  std::lock_guard lock(shard.mutex);
+  if (shard.entries.try_emplace(Key{key.face, std::u16string(text)}, out).second) {
+    size_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void ShapingCache::Clear() {
+  for (auto& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    size_.fetch_sub(shard.entries.size(), std::memory_order_relaxed);
+    shard.entries.clear();
+  }
+}
+
+uint64_t ShapingCache::Hits() const {
+  uint64_t total = 0;
+  for (auto& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    total += shard.hits;
+  }
+  return total;
+}
+
+uint64_t ShapingCache::Misses() const {
+  uint64_t total = 0;
+  for (auto& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    total += shard.misses;
+  }
+  return total;
+}
+
+}  // namespace typeset
