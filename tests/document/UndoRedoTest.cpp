@@ -44,6 +44,9 @@ struct OperationCase {
   std::function<bool(Fixture&)> run;
   int32_t stepKind;
   std::vector<ExpectedHint> hints;
+  // Test names carry the operation's name, never its bytes, which hold
+  // pointers and would make every listing of the tests differ.
+  friend void PrintTo(const OperationCase& operation, std::ostream* out) { *out << operation.name; }
 };
 
 model::SharedAnnotationScene PreservedScene() {

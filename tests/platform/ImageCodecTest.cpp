@@ -266,6 +266,8 @@ struct Sample {
   size_t unneededTail;
   // Leading bytes that make SniffImageFormat name the format.
   size_t signatureLength;
+  // Test names carry the sample's name, not its bytes.
+  friend void PrintTo(const Sample& sample, std::ostream* out) { *out << sample.name; }
 };
 
 const std::vector<Sample>& Samples() {
