@@ -53,6 +53,29 @@ std::u16string SecondOutput(void (*view)(std::u16string_view, std::u16string_vie
   return second;
 }
 
+// Each paragraph's lines trimmed and joined by single spaces: the text as it
+// reads once line wrapping is taken away, with the spacing inside lines kept.
+std::u16string UnwrappedText(std::u16string_view text) {
+  std::u16string out;
+  for (const auto& paragraph : SplitTextParagraphs(text)) {
+    if (!out.empty()) out += u"\n\n";
+    bool firstLine = true;
+    for (const auto& line : SplitLinesWide(paragraph)) {
+      if (!firstLine) out.push_back(u' ');
+      out += TrimWhitespace(line);
+      firstLine = false;
+    }
+  }
+  return out;
+}
+
+// True when the file text differs from the exported one only where its lines
+// wrap. The layout test alone lets a changed run of spaces inside a line
+// pass, which is a spacing edit, not a re-wrap.
+bool OnlyWrappingDiffers(std::u16string_view file, std::u16string_view exported) {
+  return SameApartFromWrapping(file, exported) && UnwrappedText(file) == UnwrappedText(exported);
+}
+
 // After an Edited row: split handling of a text that gained paragraph
 // breaks, and the wrap statistic.
 void HandleParagraphBreaks(size_t editedRow, const ExchangeEntry& entry, const ExchangeItem& item,
@@ -166,7 +189,7 @@ void ClassifyText(const ExchangeEntry& entry, size_t entryIndex, const ExchangeI
     row.note = u"cannot be verified: this marker carries no hash";
     row.after = differenceAfter();
   } else if (appSame) {
-    if (SameApartFromWrapping(file, exported)) {
+    if (OnlyWrappingDiffers(file, exported)) {
       ++out.unchangedCount;
       return;
     }
