@@ -248,7 +248,7 @@ void ClassifyLabel(const ExchangeEntry& entry, size_t entryIndex, const Exchange
     const std::u16string trimmed = TrimWhitespace(entry.label);
     if (item.structure != 0) {
       row.note = u"this block is " + StructurePhrase(item.structure) + u", and the new label may change that";
-    } else if (!trimmed.empty() && !entry.label.starts_with(u"note: ")) {
+    } else if (!trimmed.empty() && !trimmed.starts_with(u"note: ")) {
       row.note = u"the new label may make this block a chapter or a break";
     } else {
       row.ticked = true;
