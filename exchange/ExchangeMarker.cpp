@@ -1,6 +1,8 @@
 // Marker lexing, label escape and type and style words of the exchange file.
 #include "exchange/ExchangeMarker.h"
 
+#include <unordered_set>
+
 #include "exchange/TextForms.h"
 
 namespace exchange {
@@ -138,6 +140,8 @@ bool ParseMarkerAttributes(std::u16string_view text, std::vector<ExchangeAttribu
                            std::u16string& error) {
   size_t pos = 0;
   const size_t n = text.size();
+  std::unordered_set<std::u16string> names;
+  for (const auto& attribute : attributes) names.insert(attribute.name);
   while (true) {
     while (pos < n && IsWhitespace(text[pos])) ++pos;
     if (pos >= n) return true;
@@ -165,11 +169,10 @@ bool ParseMarkerAttributes(std::u16string_view text, std::vector<ExchangeAttribu
         attribute.value = std::u16string(text.substr(valueStart, pos - valueStart));
       }
     }
-    for (const auto& existing : attributes) {
-      if (existing.name == attribute.name) {
-        error = u"attribute '" + attribute.name + u"' appears twice";
-        return false;
-      }
+    // A set, not a scan of the list: a line may carry any number of names.
+    if (!names.insert(attribute.name).second) {
+      error = u"attribute '" + attribute.name + u"' appears twice";
+      return false;
     }
     attributes.push_back(std::move(attribute));
   }

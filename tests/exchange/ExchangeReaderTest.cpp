@@ -140,6 +140,16 @@ TEST(ExchangeReader, AcceptsTolerableVariations) {
   EXPECT_EQ(parsed.source, u"my-book");
 }
 
+TEST(ExchangeReader, ReadsAMarkerWithManyAttributes) {
+  // Unknown attributes are ignored, however many a damaged line carries.
+  std::u16string marker = u"<!-- quillfern:block id=1";
+  for (int i = 0; i < 50000; ++i) marker += u" a" + DecimalString(static_cast<uint64_t>(i));
+  const auto parsed = Read(marker + u" -->\ntext\n");
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_EQ(parsed.entries[0].text, u"text");
+  EXPECT_EQ(Read(marker + u" a17 -->\n").error, u"Line 2: attribute 'a17' appears twice");
+}
+
 TEST(ExchangeReader, DropsAWholeFileCodeFence) {
   const std::u16string inner = kHeader + u"<!-- quillfern:block id=1 -->\nText\n" + kEnd;
   const auto fenced = ReadExchangeFile(u"\n```markdown\n" + inner + u"```\n\n");
