@@ -4,6 +4,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/TextConvert.h"
+
 namespace exchange {
 namespace fs = std::filesystem;
 namespace {
@@ -22,7 +24,9 @@ bool IsInside(const fs::path& path, const fs::path& base) {
 
 std::optional<fs::path> ResolveExchangePicturePath(const fs::path& folder, std::u16string_view written) {
   if (written.empty() || written.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-  const fs::path relative(std::u16string{written});
+  // Built from UTF-8 of our own conversion: a lone surrogate in the file
+  // becomes U+FFFD instead of an exception.
+  const fs::path relative(platform::Utf16ToUtf8(written));
   if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
   const fs::path normal = relative.lexically_normal();
   if (normal.empty() || *normal.begin() == "..") return std::nullopt;

@@ -64,6 +64,7 @@ TEST_F(ExchangePicturesFolder, ResolvesOnlyInsideTheFolder) {
   ASSERT_TRUE(inside);
   EXPECT_EQ(*inside, fs::canonical(folder_ / "pics" / "a.png"));
   EXPECT_TRUE(ResolveExchangePicturePath(folder_, u"missing.png"));  // inside, though absent
+  EXPECT_TRUE(ResolveExchangePicturePath(folder_, u"odd\xD800name.png"));  // a lone surrogate does not throw
   const std::vector<std::u16string> refusedPaths = {u"", u"/etc/passwd", u"../secret.png", u"pics/../../secret.png", u"link.png", u"up/secret.png", u".", u"pics/..",
         std::u16string(u"a\0b.png", 7)};
   for (const auto& refused : refusedPaths) {
