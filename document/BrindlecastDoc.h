@@ -415,4 +415,14 @@ class CBrindlecastDoc {
   EditBatch commandBatch_;
   DocSnapshot outerBatchSnapshot_;  // the state when the first open batch began
   bool outerBatchRecords_ = false;  // a closed batch wants the outer step
+
+  // External-edit exchange (document/ExternalEditCommands.cpp)
+ public:
+  // File > Roundtrip Edit > Export for External Editing...
+  void OnExportForExternalEditing();
+  // Writes the whole book to an exchange file the user chooses and keeps an
+  // export record of it; every outcome is shown through the lifecycle host.
+  // The book is untouched; the document gains an id when it had none and,
+  // after a complete write, a record (and the modified flag).
+  void ExportForExternalEditing();
 };

@@ -31,7 +31,7 @@ inline constexpr std::u16string_view kDocumentFolderName = u"DocumentFolder";
 inline constexpr std::u16string_view kDefaultPromptFlowFile = u"default_prompt_flow_settings.json";
 inline constexpr std::u16string_view kRecoveredDocumentTitle = u"Recovered Document";
 
-enum class MessageIcon { kInformation, kWarning, kError };
+enum class MessageIcon { kInformation, kWarning, kError, kNone };
 
 // Application settings that shape a new book.
 struct NewBookDefaults {
@@ -63,6 +63,17 @@ class ILifecycleHost {
   virtual void OnPathSaved(const std::filesystem::path& path) = 0;
   // A status text shown at once and once more after pending messages.
   virtual void ShowPendingStatus(std::u16string_view text) = 0;
+  // The Markdown export's save dialog (".md" filter, overwrite prompt). It
+  // proposes `suggested` when that file's folder exists, else `defaultName`
+  // (without extension) in the remembered import and export folder, and
+  // remembers the chosen folder. nullopt when cancelled; a host without the
+  // dialog answers so.
+  virtual std::optional<std::filesystem::path> ChooseMarkdownExportPath(std::u16string_view defaultName,
+                                                                        const std::filesystem::path& suggested) {
+    (void)defaultName;
+    (void)suggested;
+    return std::nullopt;
+  }
 };
 
 // Writes `bytes` as the file `target` so that a crash or failure at any point

@@ -1,0 +1,74 @@
+// Confined lookup of the pictures named by an exchange file.
+#include "exchange/ExchangePictures.h"
+
+#include <set>
+#include <system_error>
+
+#include "platform/TextConvert.h"
+
+namespace exchange {
+namespace fs = std::filesystem;
+namespace {
+
+// True when every element of `base` begins `path`.
+bool IsInside(const fs::path& path, const fs::path& base) {
+  auto p = path.begin();
+  for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+    if (b->empty()) continue;  // the empty element after a trailing separator
+    if (p == path.end() || *p != *b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveExchangePicturePath(const fs::path& folder, std::u16string_view written) {
+  if (written.empty() || written.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  // Built from UTF-8 of our own conversion: a lone surrogate in the file
+  // becomes U+FFFD instead of an exception.
+  const fs::path relative(platform::Utf16ToUtf8(written));
+  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
+  const fs::path normal = relative.lexically_normal();
+  if (normal.empty() || *normal.begin() == "..") return std::nullopt;
+
+  // Links inside the folder may not lead out of it.
+  std::error_code error;
+  const fs::path base = fs::weakly_canonical(folder, error);
+  if (error) return std::nullopt;
+  const fs::path resolved = fs::weakly_canonical(base / normal, error);
+  if (error || !IsInside(resolved, base) || resolved == base) return std::nullopt;
+  return resolved;
+}
+
+ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const fs::path& folder,
+                                         const PictureLoader& loader, const ExchangePictureLimits& limits) {
+  ExchangePictures result;
+  std::set<std::u16string> seen;
+  size_t attempts = 0;
+  uint64_t totalBytes = 0;
+  for (const auto& entry : parsed.entries) {
+    const std::u16string& written = entry.imagePath;
+    if (written.empty() || !seen.insert(written).second) continue;
+    bool ok = false;
+    if (attempts < limits.maxPictures) {
+      ++attempts;
+      if (const auto path = ResolveExchangePicturePath(folder, written)) {
+        std::error_code error;
+        const bool regular = fs::is_regular_file(*path, error);
+        const uintmax_t size = regular ? fs::file_size(*path, error) : 0;
+        if (regular && !error && size > 0 && size <= limits.maxFileBytes && size <= limits.maxTotalBytes - totalBytes) {
+          totalBytes += size;
+          LoadedPicture picture;
+          if (loader && loader(*path, picture) && !picture.bytes.empty()) {
+            result.found.emplace(written, std::move(picture));
+            ok = true;
+          }
+        }
+      }
+    }
+    if (!ok) result.missing.push_back(written);
+  }
+  return result;
+}
+
+}  // namespace exchange

@@ -1,0 +1,68 @@
+// What the book would look like after an import: the target list of blocks
+// that the ticked rows of a plan produce, and the before and after views of
+// every row for the review. Both are pure and rebuilt after every tick change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/ImportPlan.h"
+
+namespace exchange {
+
+// One block of the book after the import, in the new order.
+struct ExchangeTargetRow {
+  bool isNew = false;        // a block to create
+  uint32_t blockId = 0;      // the existing block; 0 for a new one
+  bool textChanged = false;  // existing blocks: `text` is the new text
+  bool makeLive = true;      // the new text becomes live (false: added as a version)
+  std::u16string text;
+  bool hasStyle = false;
+  uint32_t style = 0;
+  bool hasLabel = false;
+  std::u16string label;       // a structure label as the exchange file writes it
+  uint32_t exchangeType = 0;  // kind of a new block (5 image)
+  std::u16string imagePath;   // new picture blocks: the file's reference
+
+  friend bool operator==(const ExchangeTargetRow&, const ExchangeTargetRow&) = default;
+};
+
+struct PreviewPaneEntry {
+  std::u16string title;
+  std::u16string text;
+  bool removed = false;  // stands for a removed block
+  friend bool operator==(const PreviewPaneEntry&, const PreviewPaneEntry&) = default;
+};
+
+struct ImportPreviewRow {
+  std::vector<PreviewPaneEntry> before;
+  std::vector<PreviewPaneEntry> after;
+};
+
+struct ImportPreview {
+  std::vector<ExchangeTargetRow> targets;
+  std::vector<ImportPreviewRow> rows;  // one per plan row
+};
+
+// The whole book after applying the plan's ticked rows (a Split row only with
+// its Edited row). `joinLines` joins machine-wrapped lines of the new texts.
+std::vector<ExchangeTargetRow> BuildExchangeTargets(const std::vector<ExchangeItem>& items,
+                                                    const ParsedExchangeFile& parsed, const ExchangeImportPlan& plan,
+                                                    bool joinLines);
+
+// The targets and the two panes of every plan row. `missingPictures` are the
+// file's picture paths that could not be read.
+ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
+                                 const ExchangeImportPlan& plan, bool joinLines,
+                                 const std::vector<std::u16string>& missingPictures);
+
+// The text the block shows after the import; empty for an id the book lacks.
+std::u16string TargetTextForBlock(const std::vector<ExchangeTargetRow>& targets, const std::vector<ExchangeItem>& items,
+                                  uint32_t blockId);
+bool IsMissingPicture(const std::vector<std::u16string>& missingPictures, std::u16string_view path);
+// "Block " and the id.
+std::u16string BlockTitle(uint32_t id);
+
+}  // namespace exchange

@@ -1,0 +1,99 @@
+// Tests: picture paths of an exchange file stay inside its folder, and one
+// import reads a bounded number of bounded files.
+#include "exchange/ExchangePictures.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace exchange;
+
+namespace {
+
+class ExchangePicturesFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("exchange-pictures-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    folder_ = root_ / "book";
+    fs::create_directories(folder_ / "pics");
+    Write(folder_ / "pics" / "a.png", "AAAA");
+    Write(folder_ / "b.png", "BBBBBBBB");
+    Write(folder_ / "empty.png", "");
+    Write(root_ / "secret.png", "SECRET");
+    fs::create_symlink(root_ / "secret.png", folder_ / "link.png");
+    fs::create_directory_symlink(root_, folder_ / "up");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  static ParsedExchangeFile FileNaming(const std::vector<std::u16string>& paths) {
+    ParsedExchangeFile parsed;
+    for (const auto& path : paths) {
+      ExchangeEntry entry;
+      entry.isNew = true;
+      entry.imagePath = path;
+      parsed.entries.push_back(entry);
+    }
+    return parsed;
+  }
+
+  std::vector<fs::path> loaded_;
+  PictureLoader Loader() {
+    return [this](const fs::path& path, LoadedPicture& picture) {
+      loaded_.push_back(path);
+      std::ifstream in(path, std::ios::binary);
+      picture.bytes.assign(std::istreambuf_iterator<char>(in), {});
+      picture.width = picture.height = 1;
+      return true;
+    };
+  }
+
+  fs::path root_;
+  fs::path folder_;
+};
+
+}  // namespace
+
+TEST_F(ExchangePicturesFolder, ResolvesOnlyInsideTheFolder) {
+  const auto inside = ResolveExchangePicturePath(folder_, u"pics/../pics/./a.png");
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(*inside, fs::canonical(folder_ / "pics" / "a.png"));
+  EXPECT_TRUE(ResolveExchangePicturePath(folder_, u"missing.png"));  // inside, though absent
+  EXPECT_TRUE(ResolveExchangePicturePath(folder_, u"odd\xD800name.png"));  // a lone surrogate does not throw
+  const std::vector<std::u16string> refusedPaths = {u"", u"/etc/passwd", u"../secret.png", u"pics/../../secret.png", u"link.png", u"up/secret.png", u".", u"pics/..",
+        std::u16string(u"a\0b.png", 7)};
+  for (const auto& refused : refusedPaths) {
+    EXPECT_FALSE(ResolveExchangePicturePath(folder_, refused)) << std::string(refused.begin(), refused.end());
+  }
+}
+
+TEST_F(ExchangePicturesFolder, CollectsOncePerPathAndReportsTheRest) {
+  const auto parsed = FileNaming({u"pics/a.png", u"b.png", u"pics/a.png", u"/abs/c.png", u"../secret.png", u"empty.png",
+                                  u"nothing.png", u"link.png"});
+  const auto pictures = CollectExchangePictures(parsed, folder_, Loader());
+  ASSERT_EQ(pictures.found.size(), 2u);
+  EXPECT_EQ(pictures.found.at(u"pics/a.png").bytes.size(), 4u);
+  EXPECT_EQ(pictures.missing, (std::vector<std::u16string>{u"/abs/c.png", u"../secret.png", u"empty.png", u"nothing.png",
+                                                           u"link.png"}));
+  EXPECT_EQ(loaded_.size(), 2u);  // nothing outside the folder was even opened
+}
+
+TEST_F(ExchangePicturesFolder, CapsWhatOneImportReads) {
+  const auto parsed = FileNaming({u"pics/a.png", u"b.png"});
+  ExchangePictureLimits limits;
+  limits.maxPictures = 1;
+  EXPECT_EQ(CollectExchangePictures(parsed, folder_, Loader(), limits).missing, std::vector<std::u16string>{u"b.png"});
+  limits = ExchangePictureLimits{};
+  limits.maxTotalBytes = 10;  // 4 + 8 bytes do not fit
+  EXPECT_EQ(CollectExchangePictures(parsed, folder_, Loader(), limits).missing, std::vector<std::u16string>{u"b.png"});
+  limits = ExchangePictureLimits{};
+  limits.maxFileBytes = 5;
+  EXPECT_EQ(CollectExchangePictures(parsed, folder_, Loader(), limits).missing, std::vector<std::u16string>{u"b.png"});
+  const auto failing = [](const fs::path&, LoadedPicture&) { return false; };
+  EXPECT_EQ(CollectExchangePictures(parsed, folder_, failing).missing.size(), 2u);
+}
