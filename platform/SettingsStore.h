@@ -66,7 +66,9 @@ class SettingsStore final : public ISettingsStore {
   // as they were, LastError() says why, and the answer is false.
   bool Load();
   // Writes every value atomically (mode 0600), creating missing folders with
-  // mode 0700. On failure the previous file is untouched, LastError() says
+  // mode 0700; a settings file that is a symbolic link is replaced where the
+  // link leads. Settings larger than Load accepts (16 MB) are refused, not
+  // written. On failure the previous file is untouched, LastError() says
   // why, the store stays dirty and the answer is false.
   bool Save();
   // Save() when there are unsaved writes; true when there is nothing to do.
