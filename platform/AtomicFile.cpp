@@ -226,8 +226,19 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
   if (known > bytes.size()) bytes.reserve(known);
   while (more && bytes.size() < known) more = readMore(known - bytes.size());
   // Whatever follows the known size (a growing file, a size of 0) comes in
-  // chunks, still bounded by the limit.
+  // chunks, still bounded by the limit; a small read first tells whether
+  // there is any, so a file of the size it claimed is never copied again.
   constexpr std::size_t kChunk = 64 * 1024;
+  if (more) {
+    std::uint8_t probe[512];
+    ssize_t got;
+    do {
+      got = ::read(fd, probe, sizeof probe);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) failure(errno);
+    more = got > 0;
+    bytes.insert(bytes.end(), probe, probe + got);
+  }
   while (more) {
     if (bytes.size() > maxBytes) failure(EFBIG);
     more = readMore(std::min(kChunk, maxBytes + 1 - bytes.size()));
