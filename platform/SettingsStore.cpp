@@ -210,6 +210,11 @@ bool SettingsStore::Save() {
 
 bool SettingsStore::Flush() { return !dirty_ || Save(); }
 
+void SettingsStore::LoadText(std::string_view text) {
+  sections_ = ParseText(text);
+  dirty_ = false;
+}
+
 std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Section> sections;

@@ -73,6 +73,12 @@ class SettingsStore final : public ISettingsStore {
   bool Save();
   // Save() when there are unsaved writes; true when there is nothing to do.
   bool Flush();
+  // Replaces the values in memory with those of a settings file's text, as
+  // Load() reads it, and marks the store clean; SavedText() is the text Save()
+  // would write. For readers of text that does not come from the file, and
+  // for tests.
+  void LoadText(std::string_view text);
+  std::string SavedText() const { return FormatText(); }
   bool IsDirty() const { return dirty_; }
   const std::string& LastError() const { return lastError_; }
 
