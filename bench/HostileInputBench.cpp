@@ -77,7 +77,7 @@ void BM_ImportSingleLongLine(benchmark::State& state) {
   while (text.size() < static_cast<size_t>(state.range(0))) text += u"The rain went on and on. ";
   TimeImport(state, text);
 }
-BENCHMARK(BM_ImportSingleLongLine)->Arg(2'000'000)->Arg(20'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportSingleLongLine)->Arg(2'000'000)->Arg(5'000'000)->Arg(10'000'000)->Arg(20'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // n form feeds: a page break each.
 void BM_ImportFormFeeds(benchmark::State& state) {

@@ -52,7 +52,8 @@ inline constexpr AtomicWriteOptions kPrivateLinkedFileOptions{.mode = 0600, .kee
 //
 // Failure: throws std::system_error whose code is the failing call's errno and
 // whose what() names the target and the step ("writing \"/a/b.ini\" failed
-// while renaming the temporary file into place: Is a directory"). The
+// while renaming the temporary file into place: Is a directory"); EBUSY
+// while another write of the same target holds its temporary file. The
 // temporary file is then removed and `target` is untouched. Once the rename
 // has happened the call succeeds; a failure to flush the folder afterwards is
 // not reported, since the new bytes are already in place.
