@@ -12,6 +12,9 @@ constexpr std::u16string_view kPageBreakMarker = u"<!-- quillfern-page-break -->
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
   std::u16string out;
+  size_t total = lines.size();
+  for (const auto& line : lines) total += line.size();
+  out.reserve(total);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += u'\n';
     out += lines[i];
