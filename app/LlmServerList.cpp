@@ -8,25 +8,77 @@
 #include <atomic>
 #include <cstdint>
 #include <set>
+#include <string>
+#include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/JsonFile.h"
+#include "platform/Log.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace app {
 namespace {
 
-using platform::FindJsonMember;
-using platform::JsonNodeRef;
 using platform::JsonDocument;
 using platform::JsonValue;
-using platform::LoadJsonDocument;
 using platform::NewJsonObjectDocument;
 
-std::u16string StringMember(const JsonNodeRef& element, std::string_view key) {
-  const JsonValue* member = FindJsonMember(element, key);
-  if (member == nullptr || !member->is_string()) return {};
+std::u16string StringMember(const JsonValue& element, std::string_view key) {
+  const auto member = element.find(key);
+  if (member == element.end() || !member->is_string()) return {};
   return platform::Utf8ToUtf16(member->get_ref<const std::string&>());
+}
+
+// What the list file holds: its elements, read as a whole when the file is
+// sound and one by one when only some elements are damaged.
+struct ListFile {
+  bool exists = false;
+  bool readable = false;
+  std::string error;  // why it is not readable
+  std::vector<JsonValue> elements;
+  std::vector<std::string> notices;  // elements skipped, and why
+};
+
+ListFile ReadListFile(const std::filesystem::path& path) {
+  ListFile file;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = platform::ReadFileBytes(path);
+  } catch (const std::system_error& error) {
+    file.exists = error.code() != std::errc::no_such_file_or_directory;
+    file.error = error.what();
+    return file;
+  }
+  file.exists = true;
+  JsonValue whole = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false,
+                                     /*ignore_comments=*/false);
+  if (!whole.is_discarded()) {
+    const auto items = whole.is_object() ? whole.find("items") : whole.end();
+    if (!whole.is_object() || items == whole.end() || !items->is_array()) {
+      file.error = "it holds no \"items\" list";
+      return file;
+    }
+    for (JsonValue& element : *items) file.elements.push_back(std::move(element));
+    file.readable = true;
+    return file;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto split = platform::SplitJsonArrayMember(text, "items");
+  if (!split) {
+    file.error = "it is not a JSON object with an \"items\" list";
+    return file;
+  }
+  for (std::size_t i = 0; i < split->size(); ++i) {
+    try {
+      file.elements.push_back(platform::ParseJsonText((*split)[i]));
+    } catch (const std::exception& error) {
+      file.notices.push_back("entry " + std::to_string(i + 1) + " of the server list \"" + path.string() +
+                             "\" is damaged and was skipped: " + error.what());
+    }
+  }
+  file.readable = true;
+  return file;
 }
 
 bool KeyringAnswers(ISecretStore* secrets) { return secrets != nullptr && secrets->IsAvailable(); }
@@ -45,14 +97,11 @@ bool KeepKeyInKeyring(const LlmServerEntry& entry, ISecretStore& secrets) {
   return secrets.Store(account, platform::Utf16ToUtf8(entry.apiKey));
 }
 
-std::set<std::u16string> IdsInFile(const std::filesystem::path& path) {
+std::set<std::u16string> IdsIn(const ListFile& file) {
   std::set<std::u16string> ids;
-  const JsonNodeRef root = LoadJsonDocument(path);
-  const JsonValue* items = FindJsonMember(root, "items");
-  if (items == nullptr || !items->is_array()) return ids;
-  for (const JsonValue& element : *items) {
-    const JsonNodeRef ref{root.owner, &element};
-    std::u16string id = StringMember(ref, "id");
+  for (const JsonValue& element : file.elements) {
+    if (!element.is_object()) continue;
+    std::u16string id = StringMember(element, "id");
     if (!id.empty()) ids.insert(std::move(id));
   }
   return ids;
@@ -70,23 +119,29 @@ void AppendHex(std::u16string& out, const uint8_t* bytes, size_t count) {
 
 std::string LlmServerKeyAccount(std::u16string_view id) { return "llm-server:" + platform::Utf16ToUtf8(id); }
 
-bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem::path& path, ISecretStore* secrets) {
+bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem::path& path, ISecretStore* secrets,
+                       std::vector<std::string>* notices) {
   list.clear();
   if (path.empty()) return false;
-  const JsonNodeRef root = LoadJsonDocument(path);
-  const JsonValue* items = FindJsonMember(root, "items");
-  if (items == nullptr || !items->is_array()) return false;
-  for (const JsonValue& element : *items) {
+  ListFile file = ReadListFile(path);
+  if (file.exists && !file.readable) {
+    file.notices.push_back("the server list \"" + path.string() + "\" cannot be read: " + file.error);
+  }
+  for (const std::string& notice : file.notices) {
+    platform::LogNotice(notice);
+    if (notices) notices->push_back(notice);
+  }
+  if (!file.readable) return false;
+  for (const JsonValue& element : file.elements) {
     if (!element.is_object()) continue;
-    const JsonNodeRef ref{root.owner, &element};
     LlmServerEntry entry;
-    entry.id = StringMember(ref, "id");
-    entry.name = StringMember(ref, "name");
-    entry.baseUrl = StringMember(ref, "baseUrl");
-    entry.apiKey = StringMember(ref, "apiKey");
-    entry.modelName = StringMember(ref, "modelName");
-    const JsonValue* sendModel = FindJsonMember(ref, "sendModel");
-    entry.sendModel = sendModel != nullptr && sendModel->is_boolean() && sendModel->get<bool>();
+    entry.id = StringMember(element, "id");
+    entry.name = StringMember(element, "name");
+    entry.baseUrl = StringMember(element, "baseUrl");
+    entry.apiKey = StringMember(element, "apiKey");
+    entry.modelName = StringMember(element, "modelName");
+    const auto sendModel = element.find("sendModel");
+    entry.sendModel = sendModel != element.end() && sendModel->is_boolean() && sendModel->get<bool>();
     if (entry.id.empty()) entry.id = MakeLlmServerId();
     if (!entry.baseUrl.empty()) list.push_back(std::move(entry));
   }
@@ -106,10 +161,23 @@ bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem:
 }
 
 bool SaveLlmServerList(const std::vector<LlmServerEntry>& list, const std::filesystem::path& path,
-                       ISecretStore* secrets) {
-  if (path.empty()) return false;
+                       ISecretStore* secrets, std::string* error) {
+  if (path.empty()) {
+    if (error) *error = "there is no user data folder to save the server list in";
+    return false;
+  }
+  // A list that could not be read is never replaced: its entries would be
+  // lost for good.
+  const ListFile previous = ReadListFile(path);
+  if (previous.exists && !previous.readable) {
+    if (error) {
+      *error = "the server list \"" + path.string() + "\" could not be read (" + previous.error +
+               "), so it is kept as it is; move it aside to save a new one";
+    }
+    return false;
+  }
   const bool keyring = KeyringAnswers(secrets);
-  const std::set<std::u16string> previousIds = keyring ? IdsInFile(path) : std::set<std::u16string>();
+  const std::set<std::u16string> previousIds = keyring ? IdsIn(previous) : std::set<std::u16string>();
   JsonDocument document = NewJsonObjectDocument();
   const JsonDocument items = document.EnsureArrayMember("items");
   for (const LlmServerEntry& entry : list) {
@@ -124,7 +192,7 @@ bool SaveLlmServerList(const std::vector<LlmServerEntry>& list, const std::files
     element["modelName"] = platform::Utf16ToUtf8(entry.modelName);
     element["sendModel"] = entry.sendModel;
   }
-  if (!document.SaveToFile(path, platform::kPrivateFileOptions)) return false;
+  if (!document.SaveToFile(path, platform::kPrivateLinkedFileOptions, error)) return false;
   for (const std::u16string& id : previousIds) {
     if (FindLlmServerById(list, id) == nullptr) secrets->Remove(LlmServerKeyAccount(id));
   }

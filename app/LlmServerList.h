@@ -31,18 +31,25 @@ std::string LlmServerKeyAccount(std::u16string_view id);
 // new one; a member that is absent or of another kind reads as empty (false
 // for "sendModel"). With a keyring, empty keys are looked up in it, and keys
 // still found in the file are moved into it (the file is then written again
-// without them). False, with an empty list, when `path` is empty or the file
-// is missing, malformed or has no "items" array.
+// without them). A file that is not valid JSON as a whole is read element by
+// element: an element with a bad byte or number is skipped with a notice
+// (logged, and added to `notices` when given) and the others load. False,
+// with an empty list, when `path` is empty or the file is missing, unreadable,
+// broken around its elements or has no "items" array (with a notice, unless
+// it is missing).
 bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem::path& path,
-                       ISecretStore* secrets);
+                       ISecretStore* secrets, std::vector<std::string>* notices = nullptr);
 
-// Writes the whole list (mode 0600, atomically) and answers whether it was
-// written; false also for an empty path. With a keyring the keys go into it
+// Writes the whole list (mode 0600, atomically; a file that is a symbolic link
+// is replaced where it leads) and answers whether it was written; false also
+// for an empty path, and when a file is there that LoadLlmServerList could
+// not read (it is never written over). `error`, when given, receives why a
+// save failed. With a keyring the keys go into it
 // and the file holds empty "apiKey" members; a key the keyring refuses stays
 // in the file. Keys of entries the previous file listed and `list` no longer
 // holds are removed from the keyring once the file is written.
 bool SaveLlmServerList(const std::vector<LlmServerEntry>& list, const std::filesystem::path& path,
-                       ISecretStore* secrets);
+                       ISecretStore* secrets, std::string* error = nullptr);
 
 // A new id: a random GUID in registry form ("{8-4-4-4-12}", upper-case hex,
 // 38 characters), or "{local-N-T}" with a process-wide counter N from 1 and

@@ -54,12 +54,13 @@ fs::path GetUserDataPath(const fs::path& fileName, const fs::path& subfolder) {
     return {};
   }
   if (folder.empty()) return {};
-  folder /= kUserDataFolderName;
-  if (!subfolder.empty()) folder /= subfolder;
-  std::error_code error;
-  fs::create_directories(folder, error);
+  fs::path below = kUserDataFolderName;
+  if (!subfolder.empty()) below /= subfolder;
+  // The folder may hold API keys (the server list without a keyring), so
+  // what is made here is the user's alone.
+  platform::CreateFolders(folder, below, false);
   // An empty file name leaves the folder with one trailing separator.
-  return folder / fileName;
+  return folder / below / fileName;
 }
 
 fs::path GetDocumentFolder(const platform::ISettingsStore& settings) {

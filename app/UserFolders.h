@@ -11,7 +11,7 @@ namespace app {
 
 // The path of `fileName` in `subfolder` (either may be empty) of the user data
 // folder, creating that folder and its missing parents (a failure is
-// ignored). With an empty file name the path ends in a separator. Empty when
+// ignored; the folders made below Documents get mode 0700). With an empty file name the path ends in a separator. Empty when
 // the Documents folder cannot be determined; every caller then skips its load
 // or save.
 std::filesystem::path GetUserDataPath(const std::filesystem::path& fileName,

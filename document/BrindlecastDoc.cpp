@@ -114,16 +114,20 @@ void CBrindlecastDoc::Store(Archive& archive) {
   exchange::SerializeExportRecords(archive, exportRecords);
 }
 
-void CBrindlecastDoc::Load(Archive& archive) {
-  // Everything is read into a fresh document first; the content is replaced
-  // only once the whole record has been read.
-  CBrindlecastDoc read;
-  const int32_t version = archive.ReadI32();
+void CBrindlecastDoc::CheckRecordVersion(int32_t version) {
   if (version < 1) throw ArchiveException(ArchiveException::kBadSchema, "Bad document record version " + std::to_string(version) + ".");
   if (version > kOuterRecordVersion) {
     throw ArchiveException(ArchiveException::kNewerVersion,
                            "The document was saved by a newer version (" + std::to_string(version) + ").");
   }
+}
+
+void CBrindlecastDoc::Load(Archive& archive) {
+  // Everything is read into a fresh document first; the content is replaced
+  // only once the whole record has been read.
+  CBrindlecastDoc read;
+  const int32_t version = archive.ReadI32();
+  CheckRecordVersion(version);
   read.nextBlockId = static_cast<uint32_t>(archive.ReadI32());
   read.nextVersionId = static_cast<uint32_t>(archive.ReadI32());
   if (version > 1) {

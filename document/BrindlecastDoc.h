@@ -182,6 +182,8 @@ class CBrindlecastDoc {
  private:
   void Store(platform::Archive& archive);
   void Load(platform::Archive& archive);
+  // Throws the archive error Load raises for a record version it cannot read.
+  static void CheckRecordVersion(int32_t version);
   bool AutoSelectVariation() const;
   // Records the change from `before` to now as one snapshot step, sets the
   // modified flag and sends `hint`.

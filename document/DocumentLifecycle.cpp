@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -21,6 +21,7 @@
 #include "model/HouseStyles.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
+#include "platform/Log.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
 
@@ -71,15 +72,12 @@ void RemoveQuietly(const fs::path& path) {
                           "saving \"" + target.string() + "\" failed while " + step);
 }
 
-fs::path HiddenSibling(const fs::path& target, std::string_view kind) {
-  thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 2);
+// The name a backup rotation parks the oldest backup under until the save
+// is done: one fixed name per document, so a killed save leaves at most one.
+fs::path SetAsidePath(const fs::path& target) {
   std::string name = ".";
   name += target.filename().string();
-  name += '.';
-  for (int i = 0; i < 8; ++i) name += kAlphabet[pick(generator)];
-  name += kind;
+  name += ".old";
   return target.parent_path() / name;
 }
 
@@ -88,23 +86,17 @@ bool Exists(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The new file beside the target; removed again unless it was moved into place.
+// The new file beside the target (its one temporary name, locked while the
+// save runs); removed again unless it was moved into place.
 class PendingFile {
  public:
   PendingFile(const fs::path& target, std::span<const uint8_t> bytes, const platform::AtomicFileOps& ops) {
     struct stat old;
     const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      path_ = HiddenSibling(target, ".tmp");
-      fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-      const int error = errno;
-      path_.clear();
+    if (const int error = file_.Open(target, 0644); error != 0) {
       ThrowSaveError(target, "creating the temporary file", error);
     }
+    const int fd = file_.fd();
     const char* step = nullptr;
     int error = 0;
     const auto fail = [&](const char* what, int code) {
@@ -119,24 +111,17 @@ class PendingFile {
       else done += static_cast<size_t>(written);
     }
     if (!step && ops.fsync(fd) != 0) fail("flushing the temporary file", errno);
-    if (::close(fd) != 0 && !step) fail("closing the temporary file", errno);
-    if (step) {
-      // The destructor does not run for a constructor that throws.
-      ::unlink(path_.c_str());
-      path_.clear();
-      ThrowSaveError(target, step, error);
-    }
+    if (file_.Close() != 0 && !step) fail("closing the temporary file", errno);
+    // The member's destructor removes the file.
+    if (step) ThrowSaveError(target, step, error);
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  const fs::path& Path() const { return path_; }
-  void Placed() { path_.clear(); }
+  const fs::path& Path() const { return file_.path(); }
+  void Placed() { file_.MarkRenamed(); }
 
  private:
-  fs::path path_;
+  platform::TemporaryFile file_;
 };
 
 // The renames of a backup rotation, so a failed save can put every file back.
@@ -187,7 +172,7 @@ bool LinkOrCopy(const fs::path& target, const fs::path& backup, RenameJournal& j
 bool RotateBackups(const fs::path& target, int count, RenameJournal& journal, fs::path& setAside) {
   const auto backup = [&](int k) { return PathWithSuffix(target, ".bak" + std::to_string(k)); };
   if (Exists(backup(count))) {
-    setAside = HiddenSibling(target, ".old");
+    setAside = SetAsidePath(target);
     if (!journal.Rename(backup(count), setAside)) return false;
   }
   for (int k = count - 1; k >= 1; --k) {
@@ -209,8 +194,12 @@ void SyncFolder(const fs::path& target) {
 struct UntitledLock {
   std::mutex mutex;
   fs::path lockPath;
+  fs::path filePath;
   int fd = -1;
 };
+
+// How many names the untitled autosave tries when locks are refused.
+constexpr int kUntitledAutosaveNames = 8;
 
 UntitledLock& TheUntitledLock() {
   static UntitledLock lock;
@@ -221,6 +210,7 @@ void ReleaseLocked(UntitledLock& lock) {
   if (lock.fd >= 0) ::close(lock.fd);
   lock.fd = -1;
   lock.lockPath.clear();
+  lock.filePath.clear();
 }
 
 }  // namespace
@@ -238,9 +228,12 @@ int ReadBackupCount(const platform::ISettingsStore& settings) {
   return std::clamp(count, 0, kMaxBackupCount);
 }
 
-void SaveFileWithBackups(const fs::path& target, std::span<const uint8_t> bytes, int backupCount,
+void SaveFileWithBackups(const fs::path& requested, std::span<const uint8_t> bytes, int backupCount,
                          const platform::AtomicFileOps* ops) {
   const platform::AtomicFileOps& calls = ops ? *ops : platform::SystemFileOps();
+  // A document that is a symbolic link (often to a synced copy) is saved
+  // where the link leads, with its backups beside it.
+  const fs::path target = platform::ResolveWriteTarget(requested);
   PendingFile pending(target, bytes, calls);
   RenameJournal journal(calls);
   fs::path setAside;
@@ -259,33 +252,52 @@ void SaveFileWithBackups(const fs::path& target, std::span<const uint8_t> bytes,
 }
 
 std::filesystem::path GetUntitledAutosavePath() {
-  fs::path folder;
+  fs::path base;
   try {
-    folder = platform::LocalAppDataFolder();
+    base = platform::LocalAppDataFolder();
   } catch (const std::exception&) {
     return {};
   }
-  if (folder.empty()) return {};
-  folder = folder / "Quillfern" / "autosave";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-  const fs::path file = folder / "Untitled.qfk.autosave";
-  const fs::path lockPath = PathWithSuffix(file, ".lock");
+  if (base.empty()) return {};
+  const fs::path folder = base / "Quillfern" / "autosave";
 
   UntitledLock& lock = TheUntitledLock();
   std::lock_guard guard(lock.mutex);
-  if (lock.fd >= 0 && lock.lockPath == lockPath) return file;
+  if (lock.fd >= 0 && lock.lockPath.parent_path() == folder) return lock.filePath;
   ReleaseLocked(lock);
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return {};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (const std::string problem = platform::CreateFolders(base, fs::path("Quillfern") / "autosave", true);
+      !problem.empty()) {
+    platform::LogNotice("no autosave for untitled documents: " + problem);
     return {};
   }
-  lock.fd = fd;
-  lock.lockPath = lockPath;
-  return file;
+  // Anything but a plain file in place of a lock (a planted link above all)
+  // is left alone, and the autosave moves to the next name.
+  for (int number = 1; number <= kUntitledAutosaveNames; ++number) {
+    std::string name = "Untitled";
+    if (number > 1) name += "-" + std::to_string(number);
+    name += ".qfk.autosave";
+    const fs::path file = folder / name;
+    const fs::path lockPath = PathWithSuffix(file, ".lock");
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      const int error = fd < 0 ? errno : EINVAL;
+      if (fd >= 0) ::close(fd);
+      platform::LogNotice("the autosave lock \"" + lockPath.string() + "\" is refused: " +
+                          (error == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(error))));
+      continue;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // Another running instance owns this autosave and writes it.
+      ::close(fd);
+      return {};
+    }
+    lock.fd = fd;
+    lock.lockPath = lockPath;
+    lock.filePath = file;
+    return file;
+  }
+  return {};
 }
 
 void ReleaseUntitledAutosaveLock() {
@@ -408,7 +420,14 @@ bool CBrindlecastDoc::OnNewDocument() {
 
 bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
   try {
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxDocumentBytes);
+    // The size and the record's version are checked before the rest of a
+    // possibly huge file is read.
+    const std::vector<uint8_t> bytes =
+        platform::ReadFileBytes(path, kMaxDocumentBytes, 4, [](std::span<const uint8_t> header) {
+          if (header.size() < 4) return;  // the archive reports the short file
+          CheckRecordVersion(static_cast<int32_t>(uint32_t{header[0]} | uint32_t{header[1]} << 8 |
+                                                  uint32_t{header[2]} << 16 | uint32_t{header[3]} << 24));
+        });
     platform::Archive archive = platform::Archive::ForLoading(bytes);
     // Replaces the content only when the whole record was read.
     Serialize(archive);
@@ -542,13 +561,11 @@ std::filesystem::path CBrindlecastDoc::GetAutosavePath() const {
 bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
   try {
     const std::vector<uint8_t> bytes = StoreToBytes();
-    platform::AtomicWriteOptions options;
+    // Unsaved text is the user's alone, whatever the document's permissions
+    // or whatever sits at the autosave's name (a link is replaced, not
+    // followed).
+    platform::AtomicWriteOptions options = platform::kPrivateFileOptions;
     options.ops = fileOps;
-    // The untitled autosave sits in the user's private folder; an autosave
-    // beside a document takes the document's permissions.
-    struct stat info;
-    if (!pathName.empty() && ::stat(pathName.c_str(), &info) == 0) options.mode = info.st_mode & 07777;
-    else if (pathName.empty()) options.mode = 0600;
     platform::WriteFileAtomically(target, bytes, options);
     return true;
   } catch (const std::exception&) {

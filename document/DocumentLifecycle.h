@@ -101,9 +101,13 @@ std::filesystem::path PathWithSuffix(const std::filesystem::path& path, std::str
 // The never-saved document's autosave, "Untitled.qfk.autosave" in the
 // "Quillfern/autosave" folder (mode 0700, created) of the local application
 // data folder. Belongs to one running instance: the first call takes a lock
-// beside the file for the life of the process. Empty when the folder cannot
-// be found or another live instance holds the lock (that instance writes
-// and deletes the file; this one then keeps no untitled autosave).
+// beside the file for the life of the process. A lock that is not a plain
+// file (a symbolic link) is refused with a logged notice and the next name,
+// "Untitled-2.qfk.autosave" and so on, is used. Empty when the folder cannot
+// be found or used (a symbolic link in place of the autosave folder is
+// neither followed nor changed; logged) or another live instance holds the
+// lock (that instance writes and deletes the file; this one then keeps no
+// untitled autosave).
 std::filesystem::path GetUntitledAutosavePath();
 // Gives up the lock (at exit, and in tests that play a second instance).
 void ReleaseUntitledAutosaveLock();

@@ -63,11 +63,7 @@ void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
   RebuildPictureThumbnail(block.picture, asset->second, pictureCache);
 }
 
-void CBrindlecastDoc::LinkPictureBlocks() {
-  for (auto& block : book.blocks) {
-    if (block.IsPicture()) RefreshBlockThumbnail(block);
-  }
-}
+void CBrindlecastDoc::LinkPictureBlocks() { RebuildAllPictureThumbnails(book.blocks, pictures, pictureCache); }
 
 bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height) {
   if (!PictureBlock(book, blockId)) return false;

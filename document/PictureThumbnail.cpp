@@ -68,25 +68,90 @@ RasterImage FitImage(const RasterImage& image, int maxWidth, int maxHeight) {
 
 }  // namespace document
 
-void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache) {
-  picture.thumbnail.clear();
-  picture.thumbnailWidth = picture.thumbnailHeight = 0;
-  RasterImage image;
-  if (auto cached = cache.find(picture.pictureId); cached != cache.end() && cached->second) {
-    image = *cached->second;
-  } else {
-    auto decoded = platform::DecodeImage(asset.bytes);
-    if (!decoded.ok()) return;
-    image = std::move(decoded.image);
-  }
+namespace {
+
+// The fraction of the full picture a block's thumbnail needs to get every
+// pixel it shows: its final crop fitted into 512 x 256, never above 1.
+double NeededScale(const BlockPicture& picture, double fullWidth, double fullHeight) {
+  double width = fullWidth, height = fullHeight;
   for (const auto& step : picture.editSteps) {
     if (step.kind != 1) continue;
-    image = document::CropImage(image, step.SlotFloat(1), step.SlotFloat(2), step.SlotFloat(3), step.SlotFloat(4));
+    const double w = step.SlotFloat(3), h = step.SlotFloat(4);
+    if (std::isfinite(w) && std::isfinite(h) && w >= 1 && h >= 1) {
+      width = std::min(width, w);
+      height = std::min(height, h);
+    }
   }
-  image = document::FitImage(image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  if (width < 1 || height < 1) return 1.0;
+  return std::min(1.0, std::min(kThumbnailMaxWidth / width, kThumbnailMaxHeight / height));
+}
+
+}  // namespace
+
+ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector<const BlockPicture*>& users) {
+  const platform::ProbeResult probe = platform::ProbeImageSize(asset.bytes);
+  platform::DecodeLimits limits;
+  limits.maxPixels = kThumbnailMaxPixels;
+  if (probe.ok()) {
+    limits.minScale = 0;
+    for (const BlockPicture* user : users) {
+      limits.minScale = std::max(limits.minScale, NeededScale(*user, probe.width, probe.height));
+    }
+  }
+  auto decoded = platform::DecodeImage(asset.bytes, limits);
+  if (!decoded.ok()) return {};
+  ThumbnailSource source;
+  if (probe.ok() && decoded.image.width < probe.width) source.scale = double(decoded.image.width) / probe.width;
+  source.image = std::make_shared<const RasterImage>(std::move(decoded.image));
+  return source;
+}
+
+void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source) {
+  picture.thumbnail.clear();
+  picture.thumbnailWidth = picture.thumbnailHeight = 0;
+  if (!source.image) return;
+  RasterImage image;
+  bool copied = false;
+  const double scale = source.scale;
+  for (const auto& step : picture.editSteps) {
+    if (step.kind != 1) continue;
+    image = document::CropImage(copied ? image : *source.image, step.SlotFloat(1) * scale, step.SlotFloat(2) * scale,
+                                step.SlotFloat(3) * scale, step.SlotFloat(4) * scale);
+    copied = true;
+  }
+  image = document::FitImage(copied ? image : *source.image, kThumbnailMaxWidth, kThumbnailMaxHeight);
   auto png = platform::EncodePng(image);
   if (!png.ok()) return;
   picture.thumbnail = std::move(png.bytes);
   picture.thumbnailWidth = image.width;
   picture.thumbnailHeight = image.height;
+}
+
+void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache) {
+  if (auto cached = cache.find(picture.pictureId); cached != cache.end() && cached->second) {
+    RebuildPictureThumbnail(picture, ThumbnailSource{cached->second, 1.0});
+  } else {
+    RebuildPictureThumbnail(picture, DecodeForThumbnails(asset, {&picture}));
+  }
+}
+
+int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache) {
+  std::map<uint32_t, std::vector<BlockPicture*>> users;
+  for (auto& block : blocks) {
+    if (block.IsPicture() && block.picture.pictureId != 0 && pool.contains(block.picture.pictureId)) {
+      users[block.picture.pictureId].push_back(&block.picture);
+    }
+  }
+  int decodes = 0;
+  for (const auto& [id, pictures] : users) {
+    ThumbnailSource source;
+    if (auto cached = cache.find(id); cached != cache.end() && cached->second) {
+      source.image = cached->second;
+    } else {
+      source = DecodeForThumbnails(pool.at(id), {pictures.begin(), pictures.end()});
+      ++decodes;
+    }
+    for (BlockPicture* picture : pictures) RebuildPictureThumbnail(*picture, source);
+  }
+  return decodes;
 }

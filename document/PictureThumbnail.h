@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "model/BookData.h"
 #include "platform/ImageCodec.h"
@@ -15,13 +16,38 @@ using PictureCache = std::map<uint32_t, std::shared_ptr<const platform::RasterIm
 inline constexpr int kThumbnailMaxWidth = 512;
 inline constexpr int kThumbnailMaxHeight = 256;
 
-// Rebuilds `picture`'s thumbnail from `asset`: the picture decoded (taken
-// from `cache` when it holds the id; a decode here is not kept, so thumbnails
-// never fill memory with full-size pictures), each crop step applied in
-// order, then scaled down by area averaging to fit 512 x 256 (never scaled
-// up). A picture that cannot be decoded leaves the thumbnail empty. Colour
-// steps and e-ink grey levels are not applied to thumbnails yet.
+// Pool pictures declaring more pixels than this get no thumbnail decode.
+inline constexpr uint64_t kThumbnailMaxPixels = 40'000'000;
+
+// A pool picture decoded for thumbnails, possibly reduced: `scale` is its
+// size over the size the file declares (1 for a full-size decode). Empty
+// when it could not be decoded.
+struct ThumbnailSource {
+  std::shared_ptr<const platform::RasterImage> image;
+  double scale = 1.0;
+};
+
+// Decodes `asset` once for the thumbnails of `users` (the blocks showing it):
+// reduced as far as the codec can while every user's thumbnail still gets
+// all its pixels, and refused above kThumbnailMaxPixels.
+ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector<const BlockPicture*>& users);
+
+// Rebuilds `picture`'s thumbnail from `source`: each crop step applied in
+// order (crop rectangles are in the full picture's pixels), then scaled down
+// by area averaging to fit 512 x 256 (never scaled up). An empty source
+// leaves the thumbnail empty. Colour steps and e-ink grey levels are not
+// applied to thumbnails yet.
+void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source);
+
+// As above, the picture taken from `cache` when it holds the id, else
+// decoded for this thumbnail alone (a decode here is not kept, so thumbnails
+// never fill memory with full-size pictures).
 void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache);
+
+// Rebuilds the thumbnail of every picture block in `blocks` whose picture is
+// in `pool`, decoding each pool picture at most once: blocks that show the
+// same picture share its decode. Answers how many pictures were decoded.
+int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache);
 
 namespace document {
 

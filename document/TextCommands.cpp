@@ -10,6 +10,7 @@
 #include "document/ChapterDetection.h"
 #include "formats/MarkdownBlockImporter.h"
 #include "model/ChapterList.h"
+#include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
 
@@ -293,7 +294,13 @@ bool CBrindlecastDoc::SplitBlock(uint32_t blockId) {
   if (source.kind != kBlockText || source.versions.size() != 1) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
-  const auto chunks = formats::MarkdownBlockImporter::Import(chunking, source.versions.front().text.str(), true);
+  std::vector<formats::ImportChunk> chunks;
+  try {
+    chunks = formats::MarkdownBlockImporter::Import(chunking, source.versions.front().text.str(), true);
+  } catch (const formats::ImportLimitError& error) {
+    if (host_) host_->ShowStatus(platform::Utf8ToUtf16(error.what()));
+    return false;
+  }
   if (chunks.size() < 2) return false;
   std::vector<BookBlock> pieces = BlocksFromPieces(*this, source, chunks, 2);
   if (pieces.size() < 2) return false;
@@ -323,7 +330,13 @@ bool CBrindlecastDoc::AutoSplitParagraphs() {
   for (const BookBlock& block : book.blocks) {
     std::vector<BookBlock> pieces;
     if (block.kind == kBlockText && block.versions.size() == 1) {
-      const auto chunks = formats::MarkdownBlockImporter::Import(chunking, block.versions.front().text.str(), true);
+      std::vector<formats::ImportChunk> chunks;
+      try {
+        chunks = formats::MarkdownBlockImporter::Import(chunking, block.versions.front().text.str(), true);
+      } catch (const formats::ImportLimitError& error) {
+        // The block stays as it is; the others are still split.
+        if (host_) host_->ShowStatus(platform::Utf8ToUtf16(error.what()));
+      }
       if (chunks.size() >= 2) pieces = BlocksFromPieces(*this, block, chunks, 1);
     }
     if (pieces.empty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace formats {
@@ -27,6 +28,19 @@ struct ImportChunk {
   // or already classified; the post-passes leave structured chunks alone.
   bool structured = false;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
+};
+
+// The most the importer takes on: block quotes and lists nested deeper, or a
+// text that would make more chunks, are refused, since each level and each
+// chunk costs time and memory for the whole text.
+inline constexpr int kMaxImportNesting = 64;
+inline constexpr size_t kMaxImportChunks = 500'000;
+
+// Thrown when a text is past one of the limits above; what() is the message
+// to show.
+class ImportLimitError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 }  // namespace formats

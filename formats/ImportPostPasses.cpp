@@ -54,25 +54,6 @@ RunStep DialogueRunStep(const ImportChunkList& chunks, size_t j) {
   return {ContainsWordFrom(chunk.text, GetSpeechVerbSet()), false};  // a trailing dialogue tag
 }
 
-// One merge of MergeShortChunks at chunk r, if any; true when merged.
-bool MergeAt(ImportChunkList& chunks, size_t r, uint64_t orphanMaxLength) {
-  auto& chunk = chunks[r];
-  if (chunk.structured || chunk.role == kChunkChapter || chunk.text.size() >= orphanMaxLength) return false;
-  auto canTake = [&](const ImportChunk& other) { return !other.structured && other.role == kChunkBody; };
-  const bool dialogue = ContainsDialogueLine(chunk.text);
-  if (r > 0 && canTake(chunks[r - 1]) && ContainsDialogueLine(chunks[r - 1].text) == dialogue) {
-    AppendLine(chunks[r - 1].text, chunk.text);
-  } else if (r + 1 < chunks.size() && canTake(chunks[r + 1]) && ContainsDialogueLine(chunks[r + 1].text) == dialogue) {
-    auto& next = chunks[r + 1];
-    next.text = chunk.text + u'\n' + next.text;
-    next.role = chunk.role;
-  } else {
-    return false;
-  }
-  chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(r));
-  return true;
-}
-
 }  // namespace
 
 ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
@@ -176,16 +157,57 @@ ImportChunkList JoinDialogueRuns(ImportChunkList chunks) {
 
 ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength) {
   if (orphanMaxLength == 0 || chunks.size() < 2) return chunks;
-  // Every merge restarts the search from the start; chunks more than two
-  // places before the merge saw no change, so the search resumes there.
-  size_t r = 0;
-  while (r < chunks.size()) {
-    if (MergeAt(chunks, r, orphanMaxLength)) {
-      r = r >= 2 ? r - 2 : 0;
-    } else {
-      ++r;
+  // The list is chunks[0, done) (looked at) followed by chunks[next, n)
+  // (still to look at); the slots between are empty. A short chunk joins
+  // the chunk before it, else the one after it, when both hold dialogue or
+  // neither does; then the two chunks before the join are looked at again,
+  // since the join may have changed what they see. Each join removes a
+  // chunk, so the work stays linear. Whether a chunk holds dialogue is
+  // worked out once: a join holds dialogue when either part did.
+  const size_t n = chunks.size();
+  std::vector<char> dialogue(n);
+  for (size_t i = 0; i < n; ++i) dialogue[i] = ContainsDialogueLine(chunks[i].text);
+  auto canTake = [](const ImportChunk& other) { return !other.structured && other.role == kChunkBody; };
+  size_t done = 0;
+  size_t next = 0;
+  while (next < n) {
+    ImportChunk& chunk = chunks[next];
+    bool joined = false;
+    if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength) {
+      if (done > 0 && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
+        AppendLine(chunks[done - 1].text, chunk.text);
+        joined = true;
+      } else if (next + 1 < n && canTake(chunks[next + 1]) && dialogue[next + 1] == dialogue[next]) {
+        ImportChunk& after = chunks[next + 1];
+        std::u16string text;
+        text.reserve(chunk.text.size() + 1 + after.text.size());
+        text += chunk.text;
+        text += u'\n';
+        text += after.text;
+        after.text = std::move(text);
+        after.role = chunk.role;
+        joined = true;
+      }
     }
+    if (joined) {
+      chunk = ImportChunk{};
+      ++next;
+      for (int back = 0; back < 2 && done > 0; ++back) {
+        --done;
+        --next;
+        chunks[next] = std::move(chunks[done]);
+        dialogue[next] = dialogue[done];
+      }
+      continue;
+    }
+    if (done != next) {
+      chunks[done] = std::move(chunks[next]);
+      dialogue[done] = dialogue[next];
+    }
+    ++done;
+    ++next;
   }
+  chunks.resize(done);
   return chunks;
 }
 
@@ -197,21 +219,25 @@ ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength)
       out.push_back(std::move(chunk));
       continue;
     }
-    std::u16string rest = std::move(chunk.text);
+    // The pieces are cut from the front by moving a start position, so a
+    // long text is never copied once per piece.
+    const std::u16string_view whole = chunk.text;
+    size_t at = 0;
     bool first = true;
     auto roleOfPiece = [&] { return first ? chunk.role : static_cast<uint8_t>(kChunkBody); };
-    while (rest.size() > maxBlockLength) {
+    while (whole.size() - at > maxBlockLength) {
+      const std::u16string_view rest = whole.substr(at);
       const size_t f = FindSplitPoint(rest, maxBlockLength);
       if (f == 0 || f >= rest.size()) break;
-      auto piece = TrimWhitespaceForImport(std::u16string_view(rest).substr(0, f));
+      auto piece = TrimWhitespaceForImport(rest.substr(0, f));
       if (!piece.empty()) {
         out.push_back({std::move(piece), roleOfPiece(), false});
         first = false;
       }
-      const size_t next = rest.find_first_not_of(u" \t\r\n", f);
-      rest.erase(0, next == std::u16string::npos ? rest.size() : next);
+      const size_t skip = rest.find_first_not_of(u" \t\r\n", f);
+      at += skip == std::u16string_view::npos ? rest.size() : skip;
     }
-    if (!rest.empty()) out.push_back({std::move(rest), roleOfPiece(), false});
+    if (at < whole.size()) out.push_back({std::u16string(whole.substr(at)), roleOfPiece(), false});
   }
   return out;
 }

@@ -12,6 +12,9 @@ constexpr std::u16string_view kPageBreakMarker = u"<!-- quillfern-page-break -->
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
   std::u16string out;
+  size_t total = lines.size();
+  for (const auto& line : lines) total += line.size();
+  out.reserve(total);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += u'\n';
     out += lines[i];
@@ -38,65 +41,21 @@ void UpdateFence(char16_t& fence, std::u16string_view line) {
   }
 }
 
-void FormFeedsToSpaces(std::u16string& line) {
-  for (auto& c : line) {
-    if (c == u'\f') c = u' ';
+// Writes lines joined by line feeds straight into one text, so a pass that
+// adds many lines builds no list of them.
+class LineWriter {
+ public:
+  void Add(std::u16string_view line) {
+    if (!first_) text_ += u'\n';
+    first_ = false;
+    text_ += line;
   }
-}
+  std::u16string Take() { return std::move(text_); }
 
-void AppendMarkerLines(std::vector<std::u16string>& out) {
-  out.insert(out.end(), {u"", u"", std::u16string(kPageBreakMarker), u"", u""});
-}
-
-std::vector<std::u16string> FormFeedsToMarkers(std::vector<std::u16string> lines) {
-  std::vector<std::u16string> out;
-  char16_t fence = 0;
-  for (auto& line : lines) {
-    const bool hasFormFeed = line.find(u'\f') != std::u16string::npos;
-    if (FenceCharOfLine(line) != 0) {
-      FormFeedsToSpaces(line);
-      UpdateFence(fence, line);
-    } else if (fence == 0 && hasFormFeed) {
-      if (line.find_first_not_of(u" \t\f\r") == std::u16string::npos) {
-        for (char16_t c : line) {
-          if (c == u'\f') AppendMarkerLines(out);
-        }
-        continue;
-      }
-      FormFeedsToSpaces(line);
-    }
-    out.push_back(std::move(line));
-  }
-  return out;
-}
-
-std::vector<std::u16string> MarkerRules(std::vector<std::u16string> lines, bool splitMode) {
-  std::vector<std::u16string> out;
-  char16_t fence = 0;
-  bool afterMarker = false;
-  for (auto& line : lines) {
-    const auto trimmed = TrimSpaceTabCr(line);
-    if (FenceCharOfLine(line) != 0 || fence != 0) {
-      UpdateFence(fence, line);
-      afterMarker = false;
-    } else if (text::IsPageBreakMarker(trimmed)) {
-      afterMarker = true;
-    } else if (!trimmed.empty()) {
-      const bool rule = trimmed == u"---";
-      if (afterMarker && rule) {
-        afterMarker = false;
-        continue;  // a thematic break right after a page break says the same
-      }
-      afterMarker = false;
-      if (splitMode && (rule || trimmed == u"\u2014\u2014")) {
-        out.insert(out.end(), {u"", std::u16string(kPageBreakMarker), u""});
-        continue;
-      }
-    }
-    out.push_back(std::move(line));
-  }
-  return out;
-}
+ private:
+  std::u16string text_;
+  bool first_ = true;
+};
 
 enum class LineKind { kFence, kCode, kBlank, kStructure, kRule, kText };
 
@@ -209,7 +168,64 @@ bool IsThematicBreakLine(std::u16string_view line) {
 }
 
 std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode) {
-  return JoinLines(MarkerRules(FormFeedsToMarkers(SplitLinesForImport(text)), splitMode));
+  // One pass over the lines: form feeds become markers (or spaces), then the
+  // marker rules apply to every line, the new marker lines included.
+  LineWriter out;
+  char16_t fence = 0;
+  bool afterMarker = false;
+  std::u16string spaced;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view line = text.substr(start, end - start);
+    start = end + 1;
+
+    const bool fenceLine = FenceCharOfLine(line) != 0;
+    const bool inCode = fenceLine || fence != 0;
+    if (line.find(u'\f') != std::u16string_view::npos && (fenceLine || fence == 0)) {
+      if (!fenceLine && line.find_first_not_of(u" \t\f\r") == std::u16string_view::npos) {
+        // A line of nothing but form feeds and blanks: a page break for
+        // each form feed.
+        for (char16_t c : line) {
+          if (c != u'\f') continue;
+          for (std::u16string_view added : {std::u16string_view(), std::u16string_view(), kPageBreakMarker,
+                                            std::u16string_view(), std::u16string_view()}) {
+            out.Add(added);
+          }
+          afterMarker = true;
+        }
+        continue;
+      }
+      spaced.assign(line);
+      for (auto& c : spaced) {
+        if (c == u'\f') c = u' ';
+      }
+      line = spaced;
+    }
+
+    const auto trimmed = TrimSpaceTabCr(line);
+    if (inCode) {
+      UpdateFence(fence, line);
+      afterMarker = false;
+    } else if (text::IsPageBreakMarker(trimmed)) {
+      afterMarker = true;
+    } else if (!trimmed.empty()) {
+      const bool rule = trimmed == u"---";
+      if (afterMarker && rule) {
+        afterMarker = false;
+        continue;  // a thematic break right after a page break says the same
+      }
+      afterMarker = false;
+      if (splitMode && (rule || trimmed == u"\u2014\u2014")) {
+        out.Add(u"");
+        out.Add(kPageBreakMarker);
+        out.Add(u"");
+        continue;
+      }
+    }
+    out.Add(line);
+  }
+  return out.Take();
 }
 
 std::u16string GuardSetextUnderlines(std::u16string_view text) {

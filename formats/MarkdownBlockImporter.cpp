@@ -3,6 +3,9 @@
 // breaks.
 #include "formats/MarkdownBlockImporter.h"
 
+#include <algorithm>
+#include <string>
+
 #include "formats/ImportHeuristics.h"
 #include "formats/ImportPostPasses.h"
 #include "formats/ImportTextPrep.h"
@@ -33,6 +36,12 @@ void MarkLetterlessChunks(std::vector<ImportChunk>& chunks) {
 
 std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
                                                        bool splitMode) {
+  // Every form feed may become a page break of its own, so a text of form
+  // feeds is refused before any pass builds its markers.
+  if (static_cast<size_t>(std::count(text.begin(), text.end(), u'\f')) > kMaxImportChunks) {
+    throw ImportLimitError("The text would make more than " + std::to_string(kMaxImportChunks) +
+                           " blocks; split it into smaller files and import them one by one.");
+  }
   std::u16string prepared = NormalizeLineEndings(text);
   prepared = NormalizeQuotes(prepared, options.quoteMode);
   prepared = PreparePageBreakMarkers(prepared, splitMode);

@@ -13,8 +13,11 @@ namespace formats {
 class MarkdownBlockImporter {
  public:
   // `splitMode` is set when the text is an existing block's text being
-  // split. Never fails: any text gives a list, an empty text an empty one.
-  // Runs on the calling thread and touches no document.
+  // split. Any text within the importer's limits gives a list, an empty text
+  // an empty one; time and memory grow linearly with the text. A text that
+  // nests quotes or lists deeper than kMaxImportNesting or would make more
+  // than kMaxImportChunks chunks throws ImportLimitError, whose what() is the
+  // message to show. Runs on the calling thread and touches no document.
   static std::vector<ImportChunk> Import(const ImportChunkingOptions& options, std::u16string_view text,
                                          bool splitMode);
 };

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <random>
+#include <sys/file.h>
 #include <string>
 #include <system_error>
 
@@ -23,57 +23,6 @@ namespace {
 [[noreturn]] void FailWrite(const std::filesystem::path& target, const char* step, int error) {
   ThrowErrno(error, "writing \"" + target.string() + "\" failed while " + step);
 }
-
-std::string RandomSuffix() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  std::string suffix(8, ' ');
-  for (char& c : suffix) c = kAlphabet[pick(generator)];
-  return suffix;
-}
-
-// The temporary file: removed on destruction unless it has been renamed away.
-class TempFile {
- public:
-  TempFile(const std::filesystem::path& target, mode_t mode) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the
-    // chained operator+ form.
-    std::string stem = ".";
-    stem += target.filename().string();
-    stem += '.';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = folder / (stem + RandomSuffix() + ".tmp");
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd_ >= 0) return;
-      if (errno != EEXIST) break;
-    }
-    FailWrite(target, "creating the temporary file", errno);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
-  }
-
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-  // Returns close()'s result; the descriptor is gone either way.
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-  void MarkRenamed() { renamed_ = true; }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
 
 void WriteAll(const AtomicFileOps& ops, const std::filesystem::path& target, int fd, const std::uint8_t* data,
               std::size_t size) {
@@ -99,26 +48,117 @@ void SyncFolder(const std::filesystem::path& target) {
   ::close(fd);
 }
 
+bool SameFile(int fd, const std::filesystem::path& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 }  // namespace
+
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target) {
+  std::filesystem::path current = target;
+  for (int links = 0; links <= 40; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current;
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) ThrowErrno(error.value(), "reading the link \"" + current.string() + "\" failed");
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  ThrowErrno(ELOOP, "following the links at \"" + target.string() + "\" failed");
+}
+
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".tmp";
+  return folder / name;
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty() && !renamed_ && lockFd_ >= 0) ::unlink(path_.c_str());
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+int TemporaryFile::Open(const std::filesystem::path& target, mode_t mode) {
+  path_ = TemporaryPathFor(target);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      // Another writer may be probing the new file as a leftover; it then
+      // removes it and this loop makes another.
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path_)) {
+        lockFd_ = ::dup(fd);
+        if (lockFd_ < 0) {
+          const int error = errno;
+          ::unlink(path_.c_str());
+          ::close(fd);
+          return error;
+        }
+        fd_ = fd;
+        return 0;
+      }
+      ::close(fd);
+      continue;
+    }
+    if (errno != EEXIST) return errno;
+    // Something is at the name: a file left by a killed write (no lock), a
+    // write under way (locked), or anything else, which is removed unread.
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) != 0) continue;
+    if (!S_ISREG(info.st_mode)) {
+      if (S_ISDIR(info.st_mode)) return EISDIR;
+      ::unlink(path_.c_str());
+      continue;
+    }
+    const int old = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (old < 0) {
+      if (errno == ENOENT) continue;
+      return errno;
+    }
+    if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
+      ::close(old);
+      return EBUSY;
+    }
+    if (SameFile(old, path_)) ::unlink(path_.c_str());
+    ::close(old);
+  }
+  return EBUSY;
+}
+
+int TemporaryFile::Close() {
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result;
+}
 
 const AtomicFileOps& SystemFileOps() {
   static const AtomicFileOps ops{::write, ::fsync, ::rename};
   return ops;
 }
 
-void WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+void WriteFileAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> bytes,
                          const AtomicWriteOptions& options) {
   const AtomicFileOps& ops = options.ops ? *options.ops : SystemFileOps();
+  const std::filesystem::path target = options.followLinks ? ResolveWriteTarget(requested) : requested;
 
   std::optional<mode_t> existingMode;
   struct stat existing {};
-  if (options.keepExistingMode && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (options.keepExistingMode && ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     existingMode = existing.st_mode & 07777;
   }
 
-  TempFile temp(target, existingMode ? S_IRUSR | S_IWUSR : options.mode);
-  // The umask must not narrow a mode the file already had.
-  if (existingMode && ::fchmod(temp.fd(), *existingMode) != 0) {
+  TemporaryFile temp;
+  if (const int error = temp.Open(target, existingMode ? S_IRUSR | S_IWUSR : options.mode); error != 0) {
+    FailWrite(target, "creating the temporary file", error);
+  }
+  // The umask must not narrow a mode the file already had, and a private
+  // file is private whatever the umask allows.
+  const mode_t mode = existingMode ? *existingMode : options.mode;
+  if ((existingMode || !options.keepExistingMode) && ::fchmod(temp.fd(), mode) != 0) {
     FailWrite(target, "setting the temporary file's mode", errno);
   }
   WriteAll(ops, target, temp.fd(), bytes.data(), bytes.size());
@@ -138,6 +178,11 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view b
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
+  return ReadFileBytes(path, maxBytes, 0, {});
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
+                                        std::size_t headerBytes, const HeaderCheck& checkHeader) {
   const auto failure = [&path](int error) {
     ThrowErrno(error, "reading \"" + path.string() + "\" failed");
   };
@@ -151,26 +196,55 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
   struct stat info {};
   if (::fstat(fd, &info) != 0) failure(errno);
   if (S_ISDIR(info.st_mode)) failure(EISDIR);
+  // A regular file's size is known before anything is read; files under
+  // /proc report 0 and files can grow, so the size is still only a start.
+  const std::size_t known = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  if (S_ISREG(info.st_mode) && known > maxBytes) failure(EFBIG);
 
-  // The size is only a hint: files under /proc report 0 and files can grow.
   std::vector<std::uint8_t> bytes;
-  if (info.st_size > 0) {
-    bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), maxBytes) + 1);
-  }
-  constexpr std::size_t kChunk = 64 * 1024;
-  for (;;) {
+  // Reads into [used, used + want), growing the buffer only by what is asked.
+  const auto readMore = [&](std::size_t want) {
     const std::size_t used = bytes.size();
-    bytes.resize(used + kChunk);
-    const ssize_t got = ::read(fd, bytes.data() + used, kChunk);
-    if (got < 0) {
-      bytes.resize(used);
-      if (errno == EINTR) continue;
-      failure(errno);
+    bytes.resize(used + want);
+    for (;;) {
+      const ssize_t got = ::read(fd, bytes.data() + used, want);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int error = errno;
+        bytes.resize(used);
+        failure(error);
+      }
+      bytes.resize(used + static_cast<std::size_t>(got));
+      return got > 0;
     }
-    bytes.resize(used + static_cast<std::size_t>(got));
-    if (bytes.size() > maxBytes) failure(EFBIG);
-    if (got == 0) return bytes;
+  };
+  bool more = true;
+  if (headerBytes > 0) {
+    while (more && bytes.size() < headerBytes) more = readMore(headerBytes - bytes.size());
+    if (checkHeader) checkHeader(std::span<const std::uint8_t>(bytes));
   }
+  if (known > bytes.size()) bytes.reserve(known);
+  while (more && bytes.size() < known) more = readMore(known - bytes.size());
+  // Whatever follows the known size (a growing file, a size of 0) comes in
+  // chunks, still bounded by the limit; a small read first tells whether
+  // there is any, so a file of the size it claimed is never copied again.
+  constexpr std::size_t kChunk = 64 * 1024;
+  if (more) {
+    std::uint8_t probe[512];
+    ssize_t got;
+    do {
+      got = ::read(fd, probe, sizeof probe);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) failure(errno);
+    more = got > 0;
+    bytes.insert(bytes.end(), probe, probe + got);
+  }
+  while (more) {
+    if (bytes.size() > maxBytes) failure(EFBIG);
+    more = readMore(std::min(kChunk, maxBytes + 1 - bytes.size()));
+  }
+  if (bytes.size() > maxBytes) failure(EFBIG);
+  return bytes;
 }
 
 }  // namespace platform

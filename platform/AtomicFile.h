@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -29,21 +30,30 @@ struct AtomicWriteOptions {
   // When the target already is a file, the new file takes its permission
   // bits instead of `mode`.
   bool keepExistingMode = true;
+  // A symbolic link at the target is followed to the file it leads to, which
+  // is then replaced beside itself; false replaces the link itself.
+  bool followLinks = true;
   // Null means the real system calls.
   const AtomicFileOps* ops = nullptr;
 };
 
-// Mode 0600 whatever the previous file had: for files that may hold secrets.
-inline constexpr AtomicWriteOptions kPrivateFileOptions{.mode = 0600, .keepExistingMode = false};
+// Mode 0600 whatever the previous file had, and a link at the target is
+// replaced rather than written through: for files that may hold secrets or
+// unsaved text at a name others could plant a link on.
+inline constexpr AtomicWriteOptions kPrivateFileOptions{.mode = 0600, .keepExistingMode = false, .followLinks = false};
+// Mode 0600 as above, but a link the user made to keep the file elsewhere
+// (a synced copy) is followed: for the user's own settings files.
+inline constexpr AtomicWriteOptions kPrivateLinkedFileOptions{.mode = 0600, .keepExistingMode = false};
 
-// Writes `bytes` to a new file beside `target` (a hidden name unique in that
-// folder, created exclusively), flushes it to disk, renames it over `target`
-// and flushes the folder. A symbolic link at `target` is replaced, not
-// followed; the owner of a replaced file is not kept.
+// Writes `bytes` to the temporary file of `target` (see TemporaryFile),
+// flushes it to disk, renames it over `target` and flushes the folder. A
+// symbolic link at `target` is followed unless the options say otherwise (see
+// ResolveWriteTarget); the owner of a replaced file is not kept.
 //
 // Failure: throws std::system_error whose code is the failing call's errno and
 // whose what() names the target and the step ("writing \"/a/b.ini\" failed
-// while renaming the temporary file into place: Is a directory"). The
+// while renaming the temporary file into place: Is a directory"); EBUSY
+// while another write of the same target holds its temporary file. The
 // temporary file is then removed and `target` is untouched. Once the rename
 // has happened the call succeeds; a failure to flush the folder afterwards is
 // not reported, since the new bytes are already in place.
@@ -52,12 +62,59 @@ void WriteFileAtomically(const std::filesystem::path& target, std::span<const st
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          const AtomicWriteOptions& options = {});
 
+// The file a write to `target` replaces: `target` itself, or the end of its
+// chain of symbolic links (a relative link read against the link's folder).
+// The end need not exist. Throws std::system_error (ELOOP) after 40 links.
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target);
+
+// The one temporary name every write to `target` uses: ".<name>.tmp" beside
+// it. One fixed name per target bounds what killed writes can leave behind.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+
+// The temporary file of a write, created exclusively at
+// TemporaryPathFor(target) and locked (flock) until it is destroyed. A file
+// left there by a write that was killed holds no lock and is removed first;
+// one whose lock is held belongs to a write under way, and Open then fails
+// with EBUSY. Whatever is at the name is removed, never written through.
+// The destructor removes the file unless it has been renamed away.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+
+  // 0 on success, otherwise the errno of the failing step.
+  int Open(const std::filesystem::path& target, mode_t mode);
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  // Closes the descriptor for writing and returns close()'s result; the lock
+  // stays until destruction.
+  int Close();
+  void MarkRenamed() { renamed_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  int lockFd_ = -1;
+  bool renamed_ = false;
+};
+
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{256} << 20;
 
 // Reads a whole file. Throws std::system_error naming the path on failure;
 // the code is the failing call's errno (ENOENT for a missing file, EISDIR for
 // a folder) or EFBIG when the file holds more than `maxBytes` bytes.
+// A regular file larger than `maxBytes` is refused before anything is read,
+// and the buffer never grows past the file's size unless the file grows.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path,
                                         std::size_t maxBytes = kDefaultReadLimit);
+
+// As above, but hands the first `headerBytes` bytes (fewer when the file is
+// shorter) to `checkHeader` before reading the rest; an exception it throws
+// ends the read and reaches the caller.
+using HeaderCheck = std::function<void(std::span<const std::uint8_t> header)>;
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
+                                        std::size_t headerBytes, const HeaderCheck& checkHeader);
 
 }  // namespace platform

@@ -1,8 +1,13 @@
 // User folders from HOME, the XDG variables and user-dirs.dirs.
 #include "platform/Folders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <optional>
@@ -120,6 +125,41 @@ fs::path RoamingAppDataFolder() {
 fs::path TempFolder() {
   if (auto path = AbsoluteFromEnvironment("TMPDIR")) return *path;
   return "/tmp";
+}
+
+std::string CreateFolders(const fs::path& base, const fs::path& below, bool privateFolder) {
+  std::error_code error;
+  fs::create_directories(base, error);
+  int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return "\"" + base.string() + "\" cannot be opened: " + std::strerror(errno);
+  fs::path reached = base;
+  for (auto part = below.begin(); part != below.end(); ++part) {
+    if (part->empty()) continue;
+    reached /= *part;
+    const bool created = ::mkdirat(folder, part->c_str(), 0700) == 0;
+    const int mkdirError = errno;
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (privateFolder ? O_NOFOLLOW : 0);
+    const int next = ::openat(folder, part->c_str(), flags);
+    const int openError = errno;
+    ::close(folder);
+    if (next < 0) {
+      struct stat info {};
+      if (::lstat(reached.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return "\"" + reached.string() + "\" is a symbolic link";
+      }
+      return "\"" + reached.string() + "\" cannot be created: " +
+             std::strerror(!created && mkdirError != EEXIST ? mkdirError : openError);
+    }
+    folder = next;
+    const bool last = std::next(part) == below.end();
+    if ((created || (privateFolder && last)) && ::fchmod(folder, 0700) != 0) {
+      const int chmodError = errno;
+      ::close(folder);
+      return "\"" + reached.string() + "\" cannot be made private: " + std::strerror(chmodError);
+    }
+  }
+  ::close(folder);
+  return {};
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -31,5 +32,13 @@ std::filesystem::path RoamingAppDataFolder();
 
 // $TMPDIR when absolute, else /tmp.
 std::filesystem::path TempFolder();
+
+// Creates `base` when missing (an ordinary folder), then each part of
+// `below` inside it. Folders made here get mode 0700 whatever the umask;
+// with `privateFolder` the last one is set to 0700 even when it was there
+// already, and no part of `below` may be a symbolic link (such a part is
+// neither followed nor changed). Answers an empty string on success, else
+// why the folder cannot be used ("\"/a/b\" is a symbolic link").
+std::string CreateFolders(const std::filesystem::path& base, const std::filesystem::path& below, bool privateFolder);
 
 }  // namespace platform

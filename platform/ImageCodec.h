@@ -35,6 +35,11 @@ struct DecodeLimits {
   // Largest width * height accepted. It is checked against the size the
   // file's header declares before any pixel memory is allocated.
   std::uint64_t maxPixels = 100'000'000;
+  // The caller needs the picture at this fraction of its size or more (a
+  // thumbnail). A codec that can decode at reduced size (JPEG: 1/2, 1/4, 1/8)
+  // then returns the smallest picture that is still at least this large;
+  // the others ignore it. 1 means full size.
+  double minScale = 1.0;
 };
 
 struct DecodeResult {
@@ -52,7 +57,9 @@ struct DecodeResult {
 };
 
 // Decodes a whole PNG, JPEG, GIF (its first frame), TIFF (its first page) or
-// BMP file held in memory, choosing the format from its first bytes.
+// BMP file held in memory, choosing the format from its first bytes. The
+// picture has the size the header declares, or less when `limits.minScale`
+// allows a reduced decode.
 // Damaged, truncated or unsupported data, a size outside `limits` and
 // running out of memory all come back as an error, never as an exception or
 // a crash. Keeps no state between calls: safe on any thread.

@@ -10,8 +10,10 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 
-#include <jerror.h>
+// jpeglib.h first: jerror.h lists some messages only once it knows the
+// library's version and features.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 
@@ -34,12 +36,26 @@ struct JpegErrorManager {
   std::longjmp(manager->jump, 1);
 }
 
-// Warnings mean libjpeg repaired the data and went on, except running out of
-// data: libjpeg then pads the picture with grey, which would pass a truncated
-// file off as whole.
+// Warnings mean libjpeg went on past a problem. Missing or corrupt scan data
+// is padded or guessed, which would pass a damaged file off as whole, so
+// those end the decode; the rest (stray bytes between segments, odd but
+// readable parameters) leave the pixels sound.
+bool IsDamagedData(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:         // premature end of the file
+    case JWRN_HIT_MARKER:       // premature end of a data segment
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:      // a restart marker is missing or misplaced
+      return true;
+    default:
+      return false;
+  }
+}
+
 void JpegEmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
-  if (info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
+  if (IsDamagedData(info->err->msg_code)) JpegErrorExit(info);
   info->err->num_warnings++;
 }
 
@@ -80,6 +96,28 @@ bool GuardedReadJpegHeader(JpegDecoder& decoder, detail::Bytes bytes) {
   return true;
 }
 
+// A progressive file may end cleanly after its first scans; a component
+// whose DC scan never came has no picture at all.
+bool EveryComponentArrived(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode || info.coef_bits == nullptr) return true;
+  for (int component = 0; component < info.num_components; ++component) {
+    if (info.coef_bits[component][0] < 0) return false;
+  }
+  return true;
+}
+
+void SetScale(JpegDecoder& decoder, unsigned denominator) {
+  decoder.info.scale_num = 1;
+  decoder.info.scale_denom = denominator;
+  jpeg_calc_output_dimensions(&decoder.info);
+}
+
+bool GuardedSetScale(JpegDecoder& decoder, unsigned denominator) {
+  if (setjmp(decoder.error.jump)) return false;
+  SetScale(decoder, denominator);
+  return true;
+}
+
 void ReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride) {
   jpeg_start_decompress(&decoder.info);
   if (decoder.info.output_components != 4) ERREXIT(&decoder.info, JERR_CONVERSION_NOTIMPL);
@@ -87,7 +125,31 @@ void ReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride
     JSAMPROW row = pixels + decoder.info.output_scanline * stride;
     jpeg_read_scanlines(&decoder.info, &row, 1);
   }
+  if (!EveryComponentArrived(decoder.info)) ERREXIT(&decoder.info, JERR_INPUT_EOF);
   jpeg_finish_decompress(&decoder.info);
+}
+
+// With Huffman coding every 8 x 8 block of every component costs at least
+// one bit (its DC code) before any picture appears, so a file too short for
+// that cannot hold the size its header claims. Arithmetic coding has no such
+// floor.
+bool DataCanHoldPicture(const jpeg_decompress_struct& info, std::size_t fileBytes) {
+  if (info.arith_code) return true;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < info.num_components; ++i) {
+    const jpeg_component_info& component = info.comp_info[i];
+    blocks += std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+  }
+  return blocks <= std::uint64_t{fileBytes} * 8;
+}
+
+// The largest reduction (1/8, 1/4, 1/2) that keeps at least `minScale` of
+// the picture's size.
+unsigned ScaleDenominator(double minScale) {
+  for (unsigned denominator : {8u, 4u, 2u}) {
+    if (1.0 / denominator >= minScale) return denominator;
+  }
+  return 1;
 }
 
 bool GuardedReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride) {
@@ -230,14 +292,21 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
     return DecodeFailure(std::move(error));
   }
 
+  if (!DataCanHoldPicture(decoder.info, bytes.size())) {
+    return DecodeFailure("damaged JPEG data: the file is too short for a " +
+                         std::to_string(decoder.info.image_width) + " x " +
+                         std::to_string(decoder.info.image_height) + " picture");
+  }
+
   // libjpeg-turbo converts greyscale and YCbCr straight to RGBA with opaque
   // alpha; CMYK is converted here afterwards.
   const bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
   decoder.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  if (!GuardedSetScale(decoder, ScaleDenominator(limits.minScale))) return DecodeFailure(JpegFailure(decoder));
 
   DecodeResult result;
-  AllocatePixels(result.image, static_cast<int>(decoder.info.image_width),
-                 static_cast<int>(decoder.info.image_height));
+  AllocatePixels(result.image, static_cast<int>(decoder.info.output_width),
+                 static_cast<int>(decoder.info.output_height));
   const std::size_t stride = static_cast<std::size_t>(result.image.width) * 4;
   if (!GuardedReadJpegRows(decoder, result.image.pixels.data(), stride)) return DecodeFailure(JpegFailure(decoder));
   if (cmyk) CmykToRgba(result.image.pixels, decoder.info.saw_Adobe_marker);

@@ -53,8 +53,12 @@ JsonDocument JsonDocument::AppendArrayElement() const {
 
 std::string JsonDocument::Pointer() const { return pointer_.to_string(); }
 
-bool JsonDocument::SaveToFile(const std::filesystem::path& path, const platform::AtomicWriteOptions& options) const {
-  if (!root_) return false;
+bool JsonDocument::SaveToFile(const std::filesystem::path& path, const platform::AtomicWriteOptions& options,
+                              std::string* error) const {
+  if (!root_) {
+    if (error) *error = "nothing to save";
+    return false;
+  }
   try {
     // Line breaks only come from the indentation: strings escape theirs.
     const std::string text = root_->dump(2, ' ', /*ensure_ascii=*/false);
@@ -66,13 +70,118 @@ bool JsonDocument::SaveToFile(const std::filesystem::path& path, const platform:
     }
     platform::WriteFileAtomically(path, out, options);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
+    if (error) *error = failure.what();
     return false;
   }
 }
 
 JsonDocument NewJsonObjectDocument() {
   return {std::make_shared<JsonValue>(JsonValue::object()), JsonValue::json_pointer()};
+}
+
+namespace {
+
+constexpr std::size_t kNowhere = std::string_view::npos;
+
+std::size_t SkipSpace(std::string_view text, std::size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  return at;
+}
+
+// Just past the string that opens at `at`, or kNowhere when it never closes.
+std::size_t SkipString(std::string_view text, std::size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      return at + 1;
+    }
+  }
+  return kNowhere;
+}
+
+// Just past the value that starts at `at`, or kNowhere when its strings or
+// brackets do not close. Scalars are taken as they stand, up to the next
+// comma, bracket or blank.
+std::size_t SkipValue(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return kNowhere;
+  if (text[at] == '"') return SkipString(text, at);
+  if (text[at] == '[' || text[at] == '{') {
+    std::string closers;
+    while (at < text.size()) {
+      const char c = text[at];
+      if (c == '"') {
+        at = SkipString(text, at);
+        if (at == kNowhere) return kNowhere;
+        continue;
+      }
+      if (c == '[' || c == '{') {
+        closers.push_back(c == '[' ? ']' : '}');
+      } else if (c == ']' || c == '}') {
+        if (closers.empty() || closers.back() != c) return kNowhere;
+        closers.pop_back();
+        if (closers.empty()) return at + 1;
+      }
+      ++at;
+    }
+    return kNowhere;
+  }
+  const std::size_t start = at;
+  while (at < text.size() && std::string_view(",]} \t\r\n").find(text[at]) == kNowhere) ++at;
+  return at == start ? kNowhere : at;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string_view>> SplitJsonArrayMember(std::string_view text, std::string_view key) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t at = SkipSpace(text, 0);
+  if (at >= text.size() || text[at] != '{') return std::nullopt;
+  std::optional<std::vector<std::string_view>> found;
+  at = SkipSpace(text, at + 1);
+  while (at < text.size() && text[at] != '}') {
+    if (text[at] != '"') return std::nullopt;
+    const std::size_t nameEnd = SkipString(text, at);
+    if (nameEnd == kNowhere) return std::nullopt;
+    const std::string_view name = text.substr(at + 1, nameEnd - at - 2);
+    at = SkipSpace(text, nameEnd);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    at = SkipSpace(text, at + 1);
+    if (name == key && at < text.size() && text[at] == '[') {
+      std::vector<std::string_view> elements;
+      at = SkipSpace(text, at + 1);
+      while (at < text.size() && text[at] != ']') {
+        const std::size_t end = SkipValue(text, at);
+        if (end == kNowhere) return std::nullopt;
+        elements.push_back(text.substr(at, end - at));
+        at = SkipSpace(text, end);
+        if (at < text.size() && text[at] == ',') {
+          at = SkipSpace(text, at + 1);
+          if (at < text.size() && text[at] == ']') return std::nullopt;
+        } else if (at >= text.size() || text[at] != ']') {
+          return std::nullopt;
+        }
+      }
+      if (at >= text.size()) return std::nullopt;
+      found = std::move(elements);
+      ++at;
+    } else {
+      const std::size_t end = SkipValue(text, at);
+      if (end == kNowhere) return std::nullopt;
+      at = end;
+    }
+    at = SkipSpace(text, at);
+    if (at < text.size() && text[at] == ',') {
+      at = SkipSpace(text, at + 1);
+      if (at >= text.size() || text[at] != '"') return std::nullopt;
+    } else if (at >= text.size() || text[at] != '}') {
+      return std::nullopt;
+    }
+  }
+  // `at` is at the closing brace; only blanks may follow it.
+  if (at >= text.size() || SkipSpace(text, at + 1) != text.size()) return std::nullopt;
+  return found;
 }
 
 JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback) {

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 
@@ -62,7 +64,9 @@ class JsonDocument {
   // atomically, so a failure leaves the previous file whole. False for a null
   // handle, a string that is not valid UTF-8, or a failed write. A file that
   // may hold a secret passes platform::kPrivateFileOptions.
-  bool SaveToFile(const std::filesystem::path& path, const platform::AtomicWriteOptions& options = {}) const;
+  // `error`, when given, receives why a save failed.
+  bool SaveToFile(const std::filesystem::path& path, const platform::AtomicWriteOptions& options = {},
+                  std::string* error = nullptr) const;
 
  private:
   friend JsonDocument NewJsonObjectDocument();
@@ -75,6 +79,14 @@ class JsonDocument {
 
 // A document whose root is an empty object.
 JsonDocument NewJsonObjectDocument();
+
+// The texts of the elements of the array member `key` of a text whose root is
+// an object, found by its structure alone (strings, brackets, commas), so a
+// bad byte or number inside one element spoils only that element, which the
+// caller parses on its own. Nothing when the structure around the elements
+// is broken, the root is not an object or it has no such array. A leading
+// byte-order mark is allowed; member names are compared as written.
+std::optional<std::vector<std::string_view>> SplitJsonArrayMember(std::string_view text, std::string_view key);
 
 // Parses a UTF-8 text (comments not allowed); throws JsonValue::parse_error
 // when it is not valid JSON.

@@ -8,7 +8,9 @@
 #include <charconv>
 #include <climits>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
@@ -27,6 +29,12 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+std::u16string Folded(std::u16string_view name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded) c = FoldAscii(c);
+  return folded;
+}
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
@@ -182,8 +190,15 @@ bool SettingsStore::Load() {
 
 bool SettingsStore::Save() {
   try {
+    const std::string text = FormatText();
+    // Load refuses a larger file, so writing it would lose every setting.
+    if (text.size() > kMaxFileBytes) {
+      lastError_ = "the settings would take " + std::to_string(text.size() >> 20) +
+                   " MB, more than the 16 MB a settings file may hold; they were not saved";
+      return false;
+    }
     CreateFolders(path_.parent_path());
-    WriteFileAtomically(path_, FormatText(), kPrivateFileOptions);
+    WriteFileAtomically(path_, text, kPrivateLinkedFileOptions);
   } catch (const std::exception& error) {
     lastError_ = error.what();
     return false;
@@ -195,9 +210,18 @@ bool SettingsStore::Save() {
 
 bool SettingsStore::Flush() { return !dirty_ || Save(); }
 
+void SettingsStore::LoadText(std::string_view text) {
+  sections_ = ParseText(text);
+  dirty_ = false;
+}
+
 std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Section> sections;
+  // Where each section and value already is, by folded name, so a file of
+  // many names parses in linear time.
+  std::unordered_map<std::u16string, std::size_t> sectionAt;
+  std::vector<std::unordered_map<std::u16string, std::size_t>> valueAt;
   // npos while no good section header has been read: values there are skipped.
   constexpr std::size_t kNone = std::string_view::npos;
   std::size_t current = kNone;
@@ -215,7 +239,14 @@ std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view te
       if (close == std::u16string_view::npos) continue;
       const std::u16string_view rest = TrimLeft(line.substr(close + 1));
       if (!rest.empty() && rest.front() != u';' && rest.front() != u'#') continue;
-      if (auto name = Unescape(line.substr(1, close - 1))) current = SectionIndex(sections, *name);
+      if (auto name = Unescape(line.substr(1, close - 1))) {
+        const auto [at, added] = sectionAt.try_emplace(Folded(*name), sections.size());
+        if (added) {
+          sections.push_back({std::move(*name), {}});
+          valueAt.emplace_back();
+        }
+        current = at->second;
+      }
       continue;
     }
     if (current == kNone) continue;
@@ -226,11 +257,11 @@ std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view te
     if (!name || !value) continue;
 
     std::vector<Value>& values = sections[current].values;
-    auto found = std::ranges::find_if(values, [&](const Value& v) { return SameName(v.name, *name); });
-    if (found != values.end()) {
-      found->text = std::move(*value);
-    } else {
+    const auto [at, added] = valueAt[current].try_emplace(Folded(*name), values.size());
+    if (added) {
       values.push_back({std::move(*name), std::move(*value)});
+    } else {
+      values[at->second].text = std::move(*value);
     }
   }
   return sections;

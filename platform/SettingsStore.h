@@ -66,11 +66,19 @@ class SettingsStore final : public ISettingsStore {
   // as they were, LastError() says why, and the answer is false.
   bool Load();
   // Writes every value atomically (mode 0600), creating missing folders with
-  // mode 0700. On failure the previous file is untouched, LastError() says
+  // mode 0700; a settings file that is a symbolic link is replaced where the
+  // link leads. Settings larger than Load accepts (16 MB) are refused, not
+  // written. On failure the previous file is untouched, LastError() says
   // why, the store stays dirty and the answer is false.
   bool Save();
   // Save() when there are unsaved writes; true when there is nothing to do.
   bool Flush();
+  // Replaces the values in memory with those of a settings file's text, as
+  // Load() reads it, and marks the store clean; SavedText() is the text Save()
+  // would write. For readers of text that does not come from the file, and
+  // for tests.
+  void LoadText(std::string_view text);
+  std::string SavedText() const { return FormatText(); }
   bool IsDirty() const { return dirty_; }
   const std::string& LastError() const { return lastError_; }
 

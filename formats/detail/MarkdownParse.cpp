@@ -42,6 +42,8 @@ struct ImportParseState {
   std::vector<ImportChunk> chunks;
   std::vector<std::u16string> closingMarks;
   uint64_t headingGuard = 0;
+  int nesting = 0;       // open block quotes and lists
+  bool tooMuch = false;  // a limit was passed; the parse was stopped
 
   ImportBlockFrame* Top() { return frames.empty() ? nullptr : &frames.back(); }
   ImportBlockFrame* Nearest(MD_BLOCKTYPE kind) {
@@ -192,9 +194,19 @@ std::optional<std::u16string> FormatBlock(ImportParseState& state, ImportBlockFr
   }
 }
 
+bool IsNesting(MD_BLOCKTYPE type) {
+  return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL;
+}
+
 int OnEnterBlock(MD_BLOCKTYPE type, void* detail, void* userdata) {
   auto& state = *static_cast<ImportParseState*>(userdata);
   if (type == MD_BLOCK_DOC) return 0;
+  // Each level re-indents everything inside it, so deep nesting costs its
+  // depth times the text.
+  if (IsNesting(type) && ++state.nesting > kMaxImportNesting) {
+    state.tooMuch = true;
+    return 1;
+  }
   ImportBlockFrame frame;
   frame.kind = type;
   switch (type) {
@@ -244,6 +256,7 @@ int OnEnterBlock(MD_BLOCKTYPE type, void* detail, void* userdata) {
 int OnLeaveBlock(MD_BLOCKTYPE type, void*, void* userdata) {
   auto& state = *static_cast<ImportParseState*>(userdata);
   if (type == MD_BLOCK_DOC || state.frames.empty()) return 0;
+  if (IsNesting(type)) --state.nesting;
   ImportBlockFrame frame = std::move(state.frames.back());
   state.frames.pop_back();
   ImportChunk chunk;
@@ -256,6 +269,10 @@ int OnLeaveBlock(MD_BLOCKTYPE type, void*, void* userdata) {
   } else if (!result->empty()) {
     if (chunk.role != kChunkPageBreak) chunk.text = std::move(*result);
     state.chunks.push_back(std::move(chunk));
+    if (state.chunks.size() > kMaxImportChunks) {
+      state.tooMuch = true;
+      return 1;
+    }
   }
   return 0;
 }
@@ -322,8 +339,17 @@ std::vector<ImportChunk> ParseMarkdownChunks(std::u16string_view text, uint64_t 
   parser.leave_span = OnLeaveSpan;
   parser.text = OnText;
   const std::string utf8 = platform::Utf16ToUtf8(text);
-  // The result code is not looked at: whatever md4c made of the text stands.
+  // The result code is not looked at otherwise: whatever md4c made of the
+  // text stands.
   md_parse(utf8.data(), static_cast<MD_SIZE>(utf8.size()), &parser, &state);
+  if (state.tooMuch) {
+    if (state.chunks.size() > kMaxImportChunks) {
+      throw ImportLimitError("The text would make more than " + std::to_string(kMaxImportChunks) +
+                             " blocks; split it into smaller files and import them one by one.");
+    }
+    throw ImportLimitError("The text nests block quotes or lists more than " + std::to_string(kMaxImportNesting) +
+                           " levels deep; remove some levels and import it again.");
+  }
   return std::move(state.chunks);
 }
 

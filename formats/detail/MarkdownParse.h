@@ -16,7 +16,8 @@ namespace formats::detail {
 constexpr unsigned kImportParserFlags = 0xF0C;
 
 // Headings whose text is longer than `headingGuard` (when not 0) become
-// paragraphs.
+// paragraphs. Throws ImportLimitError past kMaxImportNesting or
+// kMaxImportChunks.
 std::vector<ImportChunk> ParseMarkdownChunks(std::u16string_view text, uint64_t headingGuard);
 
 }  // namespace formats::detail

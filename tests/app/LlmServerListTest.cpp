@@ -199,3 +199,58 @@ TEST_F(LlmServerListTest, KeysTheKeyringCannotHoldStayInTheFile) {
 }
 
 }  // namespace
+
+TEST_F(LlmServerListTest, ADamagedEntrySpoilsOnlyItself) {
+  // An invalid byte in one entry and an out-of-range number in another.
+  apptest::WriteText(file, "{\"items\": [\n"
+                           "  {\"id\": \"{a}\", \"name\": \"a\", \"baseUrl\": \"http://a\"},\n"
+                           "  {\"id\": \"{b}\", \"name\": \"b\xFF\", \"baseUrl\": \"http://b\"},\n"
+                           "  {\"id\": \"{c}\", \"baseUrl\": \"http://c\", \"port\": 1e99999},\n"
+                           "  {\"id\": \"{d}\", \"name\": \"d\", \"baseUrl\": \"http://d\", \"sendModel\": true}\n"
+                           "]}");
+  std::vector<LlmServerEntry> list;
+  std::vector<std::string> notices;
+  ASSERT_TRUE(app::LoadLlmServerList(list, file, nullptr, &notices));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, u"{a}");
+  EXPECT_EQ(list[1].id, u"{d}");
+  EXPECT_TRUE(list[1].sendModel);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_NE(notices[0].find("entry 2"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[1].find("entry 3"), std::string::npos) << notices[1];
+}
+
+TEST_F(LlmServerListTest, AListThatCouldNotBeReadIsNeverSavedOver) {
+  const std::string damaged = R"({"items": [{"id": "{a}", "baseUrl": "http://a"})";  // never closed
+  apptest::WriteText(file, damaged);
+  std::vector<LlmServerEntry> list;
+  std::vector<std::string> notices;
+  EXPECT_FALSE(app::LoadLlmServerList(list, file, nullptr, &notices));
+  EXPECT_EQ(notices.size(), 1u);
+
+  std::string reason;
+  EXPECT_FALSE(app::SaveLlmServerList({Entry(u"{b}", u"b")}, file, nullptr, &reason));
+  EXPECT_NE(reason.find("could not be read"), std::string::npos) << reason;
+  EXPECT_EQ(apptest::ReadText(file), damaged);
+
+  // Once the file is moved aside, saving works again.
+  fs::remove(file);
+  EXPECT_TRUE(app::SaveLlmServerList({Entry(u"{b}", u"b")}, file, nullptr, &reason)) << reason;
+}
+
+TEST_F(LlmServerListTest, AFailedSaveSaysWhyAndALinkIsFollowed) {
+  std::string reason;
+  EXPECT_FALSE(app::SaveLlmServerList({}, folder.Path() / "missing" / "list.json", nullptr, &reason));
+  EXPECT_NE(reason.find("list.json"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
+
+  const fs::path synced = folder.Path() / "synced.json";
+  ASSERT_TRUE(app::SaveLlmServerList({Entry(u"{a}", u"a")}, synced, nullptr));
+  fs::create_symlink(synced, file);
+  ASSERT_TRUE(app::SaveLlmServerList({Entry(u"{b}", u"b")}, file, nullptr, &reason)) << reason;
+  EXPECT_TRUE(fs::is_symlink(file));
+  std::vector<LlmServerEntry> list;
+  ASSERT_TRUE(app::LoadLlmServerList(list, synced, nullptr));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, u"{b}");
+}

@@ -2,6 +2,7 @@
 #include "app/UserFolders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "AppTestSupport.h"
 #include "app/AppSettings.h"
@@ -98,3 +99,15 @@ TEST_F(UserFoldersTest, FirstRunWithoutFactoryFolderStillCountsAsDone) {
 }
 
 }  // namespace
+
+TEST_F(UserFoldersTest, TheUserDataFolderIsPrivateWhateverTheUmask) {
+  // It holds the server list, and with it API keys when there is no keyring.
+  fs::create_directories(home.Path() / "Documents");
+  const mode_t oldMask = ::umask(0);
+  const fs::path path = app::GetUserDataPath("llm_server_list.json");
+  const fs::path documents = app::GetUserDataPath({}, "documents");
+  ::umask(oldMask);
+  for (const fs::path& folder : {path.parent_path(), documents.parent_path()}) {
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  }
+}

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "DocumentTestSupport.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 
 namespace fs = std::filesystem;
 using document::MessageIcon;
@@ -616,7 +618,124 @@ TEST_F(LifecycleTest, KilledWhileSavingLeavesTheOldOrTheNewFileNeverATornOne) {
       const std::string saved = ReadText(backup);
       EXPECT_TRUE(saved == versions[0] || saved == versions[1]) << "backup " << k << " of round " << round;
     }
+    // Each kill may leave the save's one temporary file and its set-aside
+    // backup, never more.
+    std::vector<std::string> leftovers;
+    for (const auto& [name, content] : FolderContents(folder)) {
+      if (name.starts_with(".")) leftovers.push_back(name);
+    }
+    EXPECT_LE(leftovers.size(), 2u) << "round " << round;
   }
+  // The next save clears what the killed ones left.
+  document::SaveFileWithBackups(Book(), std::span(reinterpret_cast<const uint8_t*>(versions[0].data()), versions[0].size()), 3);
+  for (const auto& [name, content] : FolderContents(folder)) {
+    EXPECT_FALSE(name.starts_with(".")) << name << " was left behind";
+  }
+}
+
+TEST_F(LifecycleTest, ADocumentThatIsALinkIsSavedWhereTheLinkLeads) {
+  const fs::path synced = scratch.Path() / "synced";
+  fs::create_directories(synced);
+  const std::string old = BookFile(u"old");
+  WriteText(synced / "Real.qfk", old);
+  fs::create_symlink(synced / "Real.qfk", Book());
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  SetText(u"new");
+  ASSERT_TRUE(doc.DoSave(Book(), true));
+
+  EXPECT_TRUE(fs::is_symlink(Book()));
+  EXPECT_EQ(ReadText(synced / "Real.qfk"), StoredBytes(doc));
+  EXPECT_EQ(ReadText(synced / "Real.qfk.bak1"), old);
+  EXPECT_FALSE(fs::exists(document::PathWithSuffix(Book(), ".bak1")));
+}
+
+TEST_F(LifecycleTest, AutosavesArePrivateWhateverIsAtTheirName) {
+  WriteText(Book(), BookFile(u"saved"));
+  fs::permissions(Book(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  SetText(u"unsaved");
+  const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+  const auto modeOf = [](const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::all; };
+
+  // A readable document still gets a private autosave.
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  EXPECT_EQ(modeOf(autosave), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link planted at the autosave's name is replaced, not written through,
+  // and its target's permissions are not taken.
+  fs::remove(autosave);
+  const fs::path planted = scratch.Path() / "planted";
+  WriteText(planted, "theirs");
+  fs::permissions(planted, fs::perms::all, fs::perm_options::replace);
+  fs::create_symlink(planted, autosave);
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  EXPECT_FALSE(fs::is_symlink(autosave));
+  EXPECT_EQ(modeOf(autosave), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadText(planted), "theirs");
+}
+
+TEST_F(LifecycleTest, TheUntitledAutosaveFolderIsPrivateAndNeverALink) {
+  const mode_t oldMask = ::umask(0);
+  const fs::path autosaveFolder = scratch.Path() / "data" / "Quillfern" / "autosave";
+  const fs::path path = document::GetUntitledAutosavePath();
+  ::umask(oldMask);
+  EXPECT_EQ(path.parent_path(), autosaveFolder);
+  for (const fs::path& made : {autosaveFolder, autosaveFolder.parent_path()}) {
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
+  document::ReleaseUntitledAutosaveLock();
+
+  // A link in place of the folder is neither followed nor changed.
+  std::vector<std::string> notices;
+  const auto previousSink = platform::SetLogSink([&](std::string_view text) { notices.emplace_back(text); });
+  fs::remove_all(autosaveFolder);
+  const fs::path elsewhere = scratch.Path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  fs::create_directory_symlink(elsewhere, autosaveFolder);
+  EXPECT_TRUE(document::GetUntitledAutosavePath().empty());
+  EXPECT_EQ(fs::status(elsewhere).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("symbolic link"), std::string::npos) << notices[0];
+
+  // A link in place of the lock is refused with a notice, and the autosave
+  // takes the next name.
+  fs::remove(autosaveFolder);
+  fs::create_directory(autosaveFolder);
+  const fs::path victim = scratch.Path() / "victim";
+  WriteText(victim, "keep");
+  fs::create_symlink(victim, autosaveFolder / "Untitled.qfk.autosave.lock");
+  notices.clear();
+  EXPECT_EQ(document::GetUntitledAutosavePath(), autosaveFolder / "Untitled-2.qfk.autosave");
+  EXPECT_EQ(ReadText(victim), "keep");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("Untitled.qfk.autosave.lock"), std::string::npos) << notices[0];
+  platform::SetLogSink(previousSink);
+}
+
+TEST_F(LifecycleTest, AHugeFileIsJudgedByItsSizeAndHeaderBeforeItIsRead) {
+  // A sparse gigabyte: reading it all would take a gigabyte of memory.
+  const fs::path huge = folder / "Huge.qfk";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    const char newer[4] = {99, 0, 0, 0};
+    out.write(newer, 4);
+  }
+  fs::resize_file(huge, std::uintmax_t{1} << 30);
+  const auto peakKilobytes = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peakKilobytes();
+  EXPECT_FALSE(doc.OnOpenDocument(huge));
+  EXPECT_LT(peakKilobytes() - before, 256L * 1024) << "the file was read whole";
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first, CBrindlecastDoc::FormatNewerVersionMessage(huge));
 }
 
 }  // namespace

@@ -188,3 +188,50 @@ TEST(PictureOperationsTest, NewPictureBlockWithAndWithoutBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> SolidJpeg(int width, int height) {
+  platform::RasterImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(size_t(width) * height * 4, 200);
+  return platform::EncodeJpeg(image, 90).bytes;
+}
+
+}  // namespace
+
+TEST(PictureOperationsTest, BlocksSharingAPictureShareOneReducedDecode) {
+  PicturePool pool;
+  pool[7] = PictureAsset{SolidJpeg(2048, 1024), 2048, 1024};
+  std::vector<BookBlock> blocks(20);
+  for (auto& block : blocks) {
+    block.kind = kBlockPicture;
+    block.picture.pictureId = 7;
+  }
+  blocks[3].picture.editSteps = {Crop(100, 100, 400, 100)};
+  EXPECT_EQ(RebuildAllPictureThumbnails(blocks, pool, {}), 1);
+  EXPECT_EQ(blocks[0].picture.thumbnailWidth, 512);
+  EXPECT_EQ(blocks[19].picture.thumbnailHeight, 256);
+  EXPECT_EQ(blocks[3].picture.thumbnailWidth, 400);
+  EXPECT_EQ(blocks[3].picture.thumbnailHeight, 100);
+
+  // A thumbnail needs a quarter of this picture; a crop needs all of it.
+  std::vector<const BlockPicture*> whole = {&blocks[0].picture};
+  EXPECT_EQ(DecodeForThumbnails(pool[7], whole).scale, 0.25);
+  whole.push_back(&blocks[3].picture);
+  EXPECT_EQ(DecodeForThumbnails(pool[7], whole).scale, 1.0);
+
+  // A picture declaring more pixels than thumbnails take gets none.
+  std::vector<uint8_t> huge = SolidJpeg(16, 16);
+  for (size_t at = 2; at + 9 < huge.size(); ++at) {
+    if (huge[at] == 0xFF && huge[at + 1] == 0xC0) {
+      huge[at + 5] = 6000 >> 8, huge[at + 6] = 6000 & 0xFF;  // height
+      huge[at + 7] = 8000 >> 8, huge[at + 8] = 8000 & 0xFF;  // width
+      break;
+    }
+  }
+  EXPECT_EQ(platform::DecodeImage(huge).error.find("too large"), std::string::npos);
+  pool[8] = PictureAsset{huge, 8000, 6000};
+  EXPECT_EQ(DecodeForThumbnails(pool[8], {}).image, nullptr);
+}

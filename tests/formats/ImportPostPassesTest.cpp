@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "formats/ImportHeuristics.h"
 #include "platform/TextConvert.h"
 
 namespace formats {
@@ -116,6 +119,54 @@ TEST(ImportPostPasses, MergesShortChunks) {
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].role, kChunkSceneBreak);
   EXPECT_EQ(merged[0].text.substr(0, 3), u"~\na");
+}
+
+// The merge as first written: one join at a time, each erasing a chunk from
+// the list and rescanning the joined text for dialogue. Slow, but plainly
+// the rule; the pass must give the same chunks.
+ImportChunkList MergeOneAtATime(ImportChunkList chunks, uint64_t orphanMaxLength) {
+  if (orphanMaxLength == 0 || chunks.size() < 2) return chunks;
+  auto canTake = [](const ImportChunk& other) { return !other.structured && other.role == kChunkBody; };
+  size_t r = 0;
+  while (r < chunks.size()) {
+    auto& chunk = chunks[r];
+    bool merged = false;
+    if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength) {
+      const bool dialogue = ContainsDialogueLine(chunk.text);
+      if (r > 0 && canTake(chunks[r - 1]) && ContainsDialogueLine(chunks[r - 1].text) == dialogue) {
+        chunks[r - 1].text += u'\n' + chunk.text;
+        merged = true;
+      } else if (r + 1 < chunks.size() && canTake(chunks[r + 1]) &&
+                 ContainsDialogueLine(chunks[r + 1].text) == dialogue) {
+        chunks[r + 1].text = chunk.text + u'\n' + chunks[r + 1].text;
+        chunks[r + 1].role = chunk.role;
+        merged = true;
+      }
+    }
+    if (merged) {
+      chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(r));
+      r = r >= 2 ? r - 2 : 0;
+    } else {
+      ++r;
+    }
+  }
+  return chunks;
+}
+
+TEST(ImportPostPasses, MergingShortChunksMatchesOneJoinAtATime) {
+  const ImportChunk kinds[] = {Body(u"Hi."), Body(Long(120, u'w')), Body(Long(260, u'l')), Body(u"\u201CYes,\u201D she said."),
+                               Body(u"\u201CNo.\u201D"), Chapter(u"## Two"), Structured(u"> quote"),
+                               ImportChunk{u"* * *", kChunkSceneBreak, false}, ImportChunk{u"", kChunkPageBreak, true}};
+  uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 300; ++round) {
+    ImportChunkList in;
+    const size_t count = next() % 24;
+    for (size_t i = 0; i < count; ++i) in.push_back(kinds[(next() >> 8) % std::size(kinds)]);
+    const uint64_t orphan = round % 10 == 0 ? 0 : 200;
+    const auto expected = MergeOneAtATime(in, orphan);
+    EXPECT_EQ(MergeShortChunks(in, orphan), expected) << Describe(in);
+  }
 }
 
 TEST(ImportPostPasses, SplitsLongChunks) {

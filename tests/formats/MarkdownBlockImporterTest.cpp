@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -180,6 +181,34 @@ TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
       EXPECT_LE(chunk.text.size(), 1200u + 250u);
     }
   }
+}
+
+TEST(MarkdownBlockImporter, TextsPastTheLimitsAreRefusedWithAMessage) {
+  const auto nested = [](char16_t mark, int depth) {
+    std::u16string text;
+    for (int i = 0; i < depth; ++i) {
+      text += mark;
+      text += u' ';
+    }
+    return text + u"deep";
+  };
+  for (const char16_t mark : {u'>', u'-'}) {
+    SCOPED_TRACE(static_cast<char>(mark));
+    const auto within = MarkdownBlockImporter::Import({}, nested(mark, kMaxImportNesting), false);
+    ASSERT_EQ(within.size(), 1u);
+    EXPECT_NE(within[0].text.find(u"deep"), std::u16string::npos);
+    try {
+      MarkdownBlockImporter::Import({}, nested(mark, 100'000), false);
+      ADD_FAILURE() << "no error reported";
+    } catch (const ImportLimitError& error) {
+      EXPECT_NE(std::string(error.what()).find("64 levels"), std::string::npos) << error.what();
+    }
+  }
+  // Form feeds each make a page break, so a text of them is refused first.
+  EXPECT_THROW(MarkdownBlockImporter::Import({}, std::u16string(kMaxImportChunks + 1, u'\f'), false),
+               ImportLimitError);
+  const auto breaks = MarkdownBlockImporter::Import({}, u"One.\n\f\f\nTwo.", false);
+  EXPECT_EQ(std::count_if(breaks.begin(), breaks.end(), [](const ImportChunk& c) { return c.role == kChunkPageBreak; }), 2);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -205,3 +208,105 @@ TEST_F(AtomicFileTest, ReadFailuresCarryTheirCause) {
 }
 
 }  // namespace
+
+TEST_F(AtomicFileTest, ALinkIsFollowedOrReplacedAsAsked) {
+  const fs::path elsewhere = folder_ / "synced";
+  fs::create_directory(elsewhere);
+  WritePlain(elsewhere / "real.ini", "old");
+  const fs::path link = folder_ / "settings.ini";
+  fs::create_symlink(fs::path("synced") / "real.ini", link);  // relative, as users make them
+
+  platform::WriteFileAtomically(link, "followed");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadText(elsewhere / "real.ini"), "followed");
+  EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "real.ini") << "nothing left beside it";
+
+  platform::WriteFileAtomically(link, "replaced", platform::kPrivateFileOptions);
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadText(link), "replaced");
+  EXPECT_EQ(ReadText(elsewhere / "real.ini"), "followed");
+  EXPECT_EQ(ModeOf(link), 0600u);
+}
+
+TEST_F(AtomicFileTest, OneTemporaryNamePerTargetWhateverWasLeftThere) {
+  const fs::path target = folder_ / "book.qfk";
+  const fs::path temporary = platform::TemporaryPathFor(target);
+  EXPECT_EQ(temporary, folder_ / ".book.qfk.tmp");
+
+  // What a killed write left, and a link planted at the name, are removed,
+  // never written through.
+  WritePlain(temporary, "left by a killed save");
+  platform::WriteFileAtomically(target, "one");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"book.qfk"});
+  WritePlain(folder_ / "victim", "keep");
+  fs::create_symlink(folder_ / "victim", temporary);
+  platform::WriteFileAtomically(target, "two");
+  EXPECT_EQ(ReadText(target), "two");
+  EXPECT_EQ(ReadText(folder_ / "victim"), "keep");
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"book.qfk", "victim"}));
+
+  // A write under way holds its temporary file: a second one waits its turn
+  // with EBUSY instead of taking it over.
+  platform::TemporaryFile busy;
+  ASSERT_EQ(busy.Open(target, 0600), 0);
+  try {
+    platform::WriteFileAtomically(target, "three");
+    ADD_FAILURE() << "no error reported";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), EBUSY);
+  }
+  EXPECT_EQ(ReadText(target), "two");
+}
+
+TEST_F(AtomicFileTest, KilledWritesLeaveAtMostOneTemporaryFile) {
+  const fs::path target = folder_ / "big.qfk";
+  const std::string bytes(1 << 20, 'x');
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Dies half-way through writing, as a killed save does.
+      platform::AtomicFileOps ops = platform::SystemFileOps();
+      ops.write = [](int fd, const void* data, size_t size) -> ssize_t {
+        ::write(fd, data, size / 2);
+        ::_exit(0);
+      };
+      platform::WriteFileAtomically(target, bytes, {.ops = &ops});
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{".big.qfk.tmp"}) << "round " << round;
+  }
+  platform::WriteFileAtomically(target, "whole");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"big.qfk"});
+}
+
+TEST_F(AtomicFileTest, ReadsCheckTheSizeAndHeaderFirstAndNeverOverAllocate) {
+  const fs::path file = folder_ / "exact";
+  WritePlain(file, std::string(300'000, 'a'));
+  const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(file);
+  EXPECT_EQ(bytes.size(), 300'000u);
+  EXPECT_EQ(bytes.capacity(), 300'000u) << "the buffer grew past the file's size";
+
+  // A sparse gigabyte behind a bad header is refused after four bytes.
+  const fs::path huge = folder_ / "huge";
+  WritePlain(huge, "BAD!");
+  fs::resize_file(huge, std::uintmax_t{1} << 30);
+  std::size_t seen = 0;
+  EXPECT_THROW(platform::ReadFileBytes(huge, std::size_t{2} << 30, 4,
+                                       [&](std::span<const std::uint8_t> header) {
+                                         seen = header.size();
+                                         throw std::runtime_error("bad header");
+                                       }),
+               std::runtime_error);
+  EXPECT_EQ(seen, 4u);
+  // Over the limit is refused before reading at all.
+  try {
+    platform::ReadFileBytes(huge, 1 << 20, 4, [](std::span<const std::uint8_t>) { ADD_FAILURE() << "read"; });
+    ADD_FAILURE() << "no error reported";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code(), std::errc::file_too_large);
+  }
+}

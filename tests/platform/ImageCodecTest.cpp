@@ -748,3 +748,58 @@ TEST(ImageCodec, BmpBadHeadersAreErrors) {
     EXPECT_EQ(result.format, ImageFormat::Bmp) << c.name;
   }
 }
+
+// ---- Damaged and oversized JPEG data ----
+
+namespace {
+
+// Where the entropy-coded data of the first scan starts.
+size_t ScanDataStart(const Bytes& bytes) {
+  for (size_t at = 2; at + 3 < bytes.size();) {
+    const uint32_t length = (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    if (bytes[at + 1] == 0xDA) return at + 2 + length;
+    at += 2 + length;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+TEST(ImageCodec, JpegScanCutShortIsAnError) {
+  // An end marker a third of the way into the scan: libjpeg would pad the
+  // rest with grey and call it a picture.
+  Bytes bytes = platform::EncodeJpeg(Noise(64, 64, false), 90).bytes;
+  const size_t start = ScanDataStart(bytes);
+  ASSERT_LT(start, bytes.size());
+  bytes.resize(start + (bytes.size() - start) / 3);
+  if (bytes.back() == 0xFF) bytes.pop_back();
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  const auto result = DecodeImage(bytes);
+  EXPECT_NE(result.error.find("damaged JPEG data"), std::string::npos) << result.error;
+  EXPECT_TRUE(result.image.pixels.empty());
+}
+
+TEST(ImageCodec, JpegTooShortForItsDeclaredSizeIsRefusedBeforeAllocating) {
+  // 9000 x 9000 is under the pixel cap, but a few hundred bytes cannot code
+  // its 1.9 million blocks.
+  const auto result = DecodeImage(JpegDeclaring(9000, 9000));
+  EXPECT_EQ(result.error, "damaged JPEG data: the file is too short for a 9000 x 9000 picture");
+}
+
+TEST(ImageCodec, JpegDecodesReducedWhenTheCallerNeedsLess) {
+  const Bytes bytes = platform::EncodeJpeg(Gradient(64, 48), 90).bytes;
+  const struct {
+    double minScale;
+    int width, height;
+  } cases[] = {{1.0, 64, 48}, {0.6, 64, 48}, {0.5, 32, 24}, {0.2, 16, 12}, {0.1, 8, 6}, {0.0, 8, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minScale);
+    platform::DecodeLimits limits;
+    limits.minScale = c.minScale;
+    const auto result = DecodeImage(bytes, limits);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.image.width, c.width);
+    EXPECT_EQ(result.image.height, c.height);
+    EXPECT_EQ(result.image.pixels.size(), size_t(c.width) * c.height * 4);
+  }
+}

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -158,3 +161,29 @@ TEST(ParseJsonTextTest, ParsesOrThrows) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(SplitJsonArrayMemberTest, ElementsAreFoundByStructureAlone) {
+  using platform::SplitJsonArrayMember;
+  using List = std::vector<std::string_view>;
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::optional<List> expected;
+  } cases[] = {
+      {"plain", R"({"a": 1, "items": [{"x": "]"}, 2e999, "\"}"], "b": [}]})", std::nullopt},
+      {"sound", R"({"a": 1, "items": [{"x": "]"}, 2e999, "\"}"], "b": {}})",
+       List{R"({"x": "]"})", "2e999", R"("\"}")"}},
+      {"bad byte inside", "\xEF\xBB\xBF{\"items\":[{\"n\":\"\xFF\"},{}]}", List{"{\"n\":\"\xFF\"}", "{}"}},
+      {"empty", R"({"items": []})", List{}},
+      {"no items", R"({"other": []})", std::nullopt},
+      {"unclosed", R"({"items": [{"x": 1})", std::nullopt},
+      {"trailing comma", R"({"items": [1,]})", std::nullopt},
+      {"comma after last member", R"({"items": [], })", std::nullopt},
+      {"text after the root", R"({"items": []} x)", std::nullopt},
+      {"root not an object", R"([{"items": []}])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitJsonArrayMember(c.text, "items"), c.expected);
+  }
+}

@@ -307,3 +307,47 @@ TEST_F(SettingsStoreTest, DefaultPathIsUnderTheConfigFolder) {
 }
 
 }  // namespace
+
+TEST_F(SettingsStoreTest, SettingsTooLargeToLoadAreNeverSaved) {
+  WriteFile("[A]\nb=1\n");
+  const std::string before = ReadFile();
+  platform::SettingsStore store(path_);
+  ASSERT_TRUE(store.Load());
+  store.WriteString(u"A", u"huge", std::u16string(9 << 20, u'\u00E9'));  // two UTF-8 bytes each: 18 MB
+  EXPECT_FALSE(store.Save());
+  EXPECT_NE(store.LastError().find("16 MB"), std::string::npos) << store.LastError();
+  EXPECT_EQ(ReadFile(), before);
+  EXPECT_TRUE(store.IsDirty());
+  store.DeleteValue(u"A", u"huge");
+  EXPECT_TRUE(store.Save()) << store.LastError();
+  EXPECT_EQ(Reloaded().GetInt(u"A", u"b", 0), 1);
+}
+
+TEST_F(SettingsStoreTest, ASettingsFileThatIsALinkIsSavedWhereItLeads) {
+  const fs::path synced = folder_ / "synced.ini";
+  {
+    std::ofstream(synced, std::ios::binary) << "[A]\nb=1\n";
+  }
+  fs::create_directories(path_.parent_path());
+  fs::create_symlink(synced, path_);
+  platform::SettingsStore store(path_);
+  ASSERT_TRUE(store.Load());
+  store.WriteInt(u"A", u"b", 2);
+  ASSERT_TRUE(store.Save()) << store.LastError();
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Reloaded().GetInt(u"A", u"b", 0), 2);
+  EXPECT_EQ(ModeOf(synced), 0600u);
+}
+
+TEST_F(SettingsStoreTest, ManyNamesParseAndLaterDuplicatesWin) {
+  // The parse finds names by hash, so many of them stay cheap (the benchmark
+  // times 100,000); duplicates in any case still replace earlier values.
+  std::string text = "[S]\n";
+  for (int i = 0; i < 20'000; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "K7=seven\n[s]\nk8=eight\n";
+  WriteFile(text);
+  const platform::SettingsStore store = Reloaded();
+  EXPECT_EQ(store.GetString(u"S", u"k7", u""), u"seven");
+  EXPECT_EQ(store.GetString(u"S", u"k8", u""), u"eight");
+  EXPECT_EQ(store.GetInt(u"S", u"k19999", 0), 19999);
+}

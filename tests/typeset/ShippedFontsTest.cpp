@@ -2,6 +2,7 @@
 #include "typeset/ShippedFonts.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <iostream>
 
@@ -42,9 +43,17 @@ TEST(ShippedFonts, PrivateFontFilesListsEachExistingFileOnce) {
 }
 
 TEST(ShippedFonts, FaceCacheRemembersFirstAnswer) {
-  const fs::path folder = fs::path(testing::TempDir()) / "shipped-cache";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  // A folder of this test's own, removed at the end.
+  std::string pattern = (fs::temp_directory_path() / "shipped-cache-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  struct Remover {
+    fs::path path;
+    ~Remover() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } remover{folder};
   fs::copy_file(test::ShippedFonts() / "Marcellus-Regular.ttf", folder / "Marcellus-Regular.ttf");
   ShippedFolder use(folder);
 

@@ -1,0 +1,25 @@
+// libFuzzer entry for the text importer: any UTF-8 text either imports or is
+// refused with the importer's limit error, without crashes or hangs.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "formats/MarkdownBlockImporter.h"
+#include "platform/TextConvert.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the mode and the block sizes, so the merge and split
+  // passes run with small limits too.
+  formats::ImportChunkingOptions options;
+  options.orphanMaxLength = data[0] & 0x0F ? (data[0] & 0x0F) * 20 : 0;
+  options.maxBlockLength = data[0] & 0x70 ? ((data[0] >> 4) & 0x07) * 150 : 0;
+  const bool splitMode = (data[0] & 0x80) != 0;
+  const std::u16string text =
+      platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  try {
+    formats::MarkdownBlockImporter::Import(options, text, splitMode);
+  } catch (const formats::ImportLimitError&) {
+  }
+  return 0;
+}
