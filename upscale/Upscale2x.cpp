@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "upscale/ParallelFor.h"
@@ -14,6 +16,7 @@ namespace upscale {
 namespace {
 
 constexpr int kScale = 2;
+constexpr std::int64_t kPixelsPerWorker = 16384;  // source pixels
 
 // Where an output column (or row) samples the cell grid: the two cells along
 // the axis that it blends, and for each the table position (index, fraction
@@ -92,9 +95,11 @@ inline double CellSample(const RowContext& ctx, const NpxdCell& cell, const Axis
   return (t * ctx.gain + ctx.offset) * cell.range + cell.base;
 }
 
-inline double PlaneValue(const RowContext& ctx, const NpxdCell* grid, const AxisSample& sx, const AxisSample& sy) {
-  const NpxdCell* row0 = grid + static_cast<std::size_t>(sy.cell[0]) * ctx.gridWidth;
-  const NpxdCell* row1 = grid + static_cast<std::size_t>(sy.cell[1]) * ctx.gridWidth;
+// `grid` holds grid rows from `firstRow` on.
+inline double PlaneValue(const RowContext& ctx, const NpxdCell* grid, int firstRow, const AxisSample& sx,
+                         const AxisSample& sy) {
+  const NpxdCell* row0 = grid + static_cast<std::size_t>(sy.cell[0] - firstRow) * ctx.gridWidth;
+  const NpxdCell* row1 = grid + static_cast<std::size_t>(sy.cell[1] - firstRow) * ctx.gridWidth;
   const double s0 = CellSample(ctx, row0[sx.cell[0]], sx, 0, sy, 0);
   const double s1 = CellSample(ctx, row0[sx.cell[1]], sx, 1, sy, 0);
   const double s2 = CellSample(ctx, row1[sx.cell[0]], sx, 0, sy, 1);
@@ -130,6 +135,15 @@ void CheckImage(const RgbaImage& image) {
     throw std::runtime_error("image too large to double");
 }
 
+// Rounds half to even, as nearbyint does in the default rounding mode, for
+// 0 <= x < 2^52, without a library call: adding 2^52 leaves no fraction
+// bits, and IEEE arithmetic (no fast-math here) keeps the sum from being
+// folded away.
+inline double RoundEven(double x) {
+  constexpr double kShift = 0x1p52;
+  return (x + kShift) - kShift;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -139,81 +153,104 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const UpscaleOptions& options) {
   CheckImage(image);
   const NpxdLevel& level = table.FindLevel(kScale);
-  const int workers = options.workers > 0 ? options.workers : ProcessorCount();
   const int w = image.width, h = image.height, W = w * kScale, H = h * kScale;
+  // A thread is worth starting only for a share of some size: a band of a
+  // narrow picture would otherwise spend more time starting threads than
+  // working.
+  const int requested = options.workers > 0 ? options.workers : ProcessorCount();
+  const int workers = static_cast<int>(std::min<std::int64_t>(requested, 1 + std::int64_t{w} * h / kPixelsPerWorker));
 
-  auto clock = std::chrono::steady_clock::now();
-  const UpscalePlanes planes = SplitPlanes(image);
-  const double convertSeconds = SecondsSince(clock);
-
-  clock = std::chrono::steady_clock::now();
-  const int gridWidth = w + 3, gridHeight = h + 3;
-  const std::size_t gridSize = static_cast<std::size_t>(gridWidth) * gridHeight;
-  std::vector<NpxdCell> grids(3 * gridSize);
-  const double* planeData[3] = {planes.y.data(), planes.p1.data(), planes.p2.data()};
-  ParallelFor(3 * std::int64_t{gridHeight}, workers, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t row = begin; row < end; ++row) {
-      const int p = static_cast<int>(row / gridHeight), gy = static_cast<int>(row % gridHeight);
-      AnalyseGridRows(planeData[p], w, h, table.quantisationScale, table.detailThreshold,
-                      grids.data() + p * gridSize, gy, gy + 1);
-    }
-  });
-  const double analyseSeconds = SecondsSince(clock);
-
-  clock = std::chrono::steady_clock::now();
+  const int gridWidth = w + 3;
   const std::vector<AxisSample> columns = SampleAxis(W, level);
   const std::vector<AxisSample> rows = SampleAxis(H, level);
   const std::vector<AlphaSample> alphaColumns = SampleAlphaAxis(W, w);
   const std::vector<AlphaSample> alphaRows = SampleAlphaAxis(H, h);
   const RowContext ctx{level.table.data(), static_cast<int>(level.d), table.gain, table.offset, gridWidth};
+  float alphaOf[256];
+  for (int a = 0; a < 256; ++a) alphaOf[a] = a / 255.0f;
 
   RgbaImage out;
   out.width = W;
   out.height = H;
   out.pixels.resize(static_cast<std::size_t>(W) * H * 4);
-  ParallelFor(H, workers, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t Y = begin; Y < end; ++Y) {
-      const AxisSample& sy = rows[static_cast<std::size_t>(Y)];
-      const AlphaSample& ay = alphaRows[static_cast<std::size_t>(Y)];
-      const float* alphaLo = planes.alpha.data() + static_cast<std::size_t>(ay.lo) * w;
-      const float* alphaHi = planes.alpha.data() + static_cast<std::size_t>(ay.hi) * w;
-      std::uint8_t* px = out.pixels.data() + static_cast<std::size_t>(Y) * W * 4;
-      for (int X = 0; X < W; ++X, px += 4) {
-        const AlphaSample& ax = alphaColumns[static_cast<std::size_t>(X)];
-        const float top = alphaLo[ax.lo] * (1 - ax.frac) + alphaLo[ax.hi] * ax.frac;
-        const float bottom = alphaHi[ax.lo] * (1 - ax.frac) + alphaHi[ax.hi] * ax.frac;
-        const float alpha = std::clamp(top * (1 - ay.frac) + bottom * ay.frac, 0.0f, 1.0f);
-        const double a8 = std::nearbyint(alpha * 255.0f);
-        if (a8 <= 0) {
-          std::memset(px, 0, 4);
-          continue;
+  std::mutex timingLock;
+  UpscaleTiming timing;
+  timing.workers = workers;
+
+  // Each part takes a run of source rows and makes their output rows, chunk
+  // by chunk: the chunk's plane rows and cell rows (with the two rows of
+  // cells below it that its last output rows blend in) live in buffers of
+  // the part that are reused, so the working memory is a few rows per
+  // worker, not planes and grids of the whole picture.
+  ParallelFor(h, workers, [&](std::int64_t begin, std::int64_t end) {
+    constexpr int kChunk = 32;  // source rows
+    const std::size_t planeCapacity = static_cast<std::size_t>(kChunk + 5) * w;
+    const std::size_t gridCapacity = static_cast<std::size_t>(kChunk + 3) * gridWidth;
+    const std::unique_ptr<double[]> planeBuffer(new double[3 * planeCapacity]);
+    const std::unique_ptr<NpxdCell[]> gridBuffer(new NpxdCell[3 * gridCapacity]);
+    double* planes[3] = {planeBuffer.get(), planeBuffer.get() + planeCapacity, planeBuffer.get() + 2 * planeCapacity};
+    NpxdCell* grids[3] = {gridBuffer.get(), gridBuffer.get() + gridCapacity, gridBuffer.get() + 2 * gridCapacity};
+    UpscaleTiming spent;
+    for (int sa = static_cast<int>(begin); sa < end; sa += kChunk) {
+      const int sb = static_cast<int>(std::min<std::int64_t>(sa + kChunk, end));
+      // Output rows 2 sa .. 2 sb - 1 blend grid rows sa .. sb + 2, which
+      // read source rows sa - 2 .. sb + 2 clamped into the picture.
+      const int g0 = sa, g1 = sb + 3;
+      const int r0 = std::max(g0 - 2, 0), r1 = std::min(g1 - 1, h - 1) + 1;
+      auto clock = std::chrono::steady_clock::now();
+      SplitPlaneRows(image, r0, r1, planes[0], planes[1], planes[2]);
+      spent.convertSeconds += SecondsSince(clock);
+
+      clock = std::chrono::steady_clock::now();
+      for (int p = 0; p < 3; ++p)
+        AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[p], g0, g1);
+      spent.analyseSeconds += SecondsSince(clock);
+
+      clock = std::chrono::steady_clock::now();
+      for (int Y = kScale * sa; Y < kScale * sb; ++Y) {
+        const AxisSample& sy = rows[static_cast<std::size_t>(Y)];
+        const AlphaSample& ay = alphaRows[static_cast<std::size_t>(Y)];
+        const std::uint8_t* alphaLo = image.pixels.data() + static_cast<std::size_t>(ay.lo) * w * 4 + 3;
+        const std::uint8_t* alphaHi = image.pixels.data() + static_cast<std::size_t>(ay.hi) * w * 4 + 3;
+        std::uint8_t* px = out.pixels.data() + static_cast<std::size_t>(Y) * W * 4;
+        for (int X = 0; X < W; ++X, px += 4) {
+          const AlphaSample& ax = alphaColumns[static_cast<std::size_t>(X)];
+          const float top = alphaOf[alphaLo[4 * ax.lo]] * (1 - ax.frac) + alphaOf[alphaLo[4 * ax.hi]] * ax.frac;
+          const float bottom = alphaOf[alphaHi[4 * ax.lo]] * (1 - ax.frac) + alphaOf[alphaHi[4 * ax.hi]] * ax.frac;
+          const float alpha = std::clamp(top * (1 - ay.frac) + bottom * ay.frac, 0.0f, 1.0f);
+          const double a8 = RoundEven(alpha * 255.0f);
+          if (a8 <= 0) {
+            std::memset(px, 0, 4);
+            continue;
+          }
+          const AxisSample& sx = columns[static_cast<std::size_t>(X)];
+          const double luma = std::clamp(PlaneValue(ctx, grids[0], g0, sx, sy), 0.0, 1.0);
+          const double p1 = PlaneValue(ctx, grids[1], g0, sx, sy);
+          const double p2 = PlaneValue(ctx, grids[2], g0, sx, sy);
+          const double colour[3] = {luma + p2, luma - (p1 + p2) / 2, luma + p1};
+          for (int c = 0; c < 3; ++c) {
+            const double pm = RoundEven(alpha * std::clamp(colour[c], 0.0, 1.0) * 255);
+            px[c] = static_cast<std::uint8_t>(std::min(255.0, RoundEven(pm * 255 / a8)));
+          }
+          px[3] = static_cast<std::uint8_t>(a8);
         }
-        const AxisSample& sx = columns[static_cast<std::size_t>(X)];
-        const double luma = std::clamp(PlaneValue(ctx, grids.data(), sx, sy), 0.0, 1.0);
-        const double p1 = PlaneValue(ctx, grids.data() + gridSize, sx, sy);
-        const double p2 = PlaneValue(ctx, grids.data() + 2 * gridSize, sx, sy);
-        const double colour[3] = {luma + p2, luma - (p1 + p2) / 2, luma + p1};
-        for (int c = 0; c < 3; ++c) {
-          const double pm = std::nearbyint(alpha * std::clamp(colour[c], 0.0, 1.0) * 255);
-          px[c] = static_cast<std::uint8_t>(std::min(255.0, std::nearbyint(pm * 255 / a8)));
-        }
-        px[3] = static_cast<std::uint8_t>(a8);
       }
+      spent.rowsSeconds += SecondsSince(clock);
     }
+    const std::lock_guard<std::mutex> lock(timingLock);
+    timing.convertSeconds += spent.convertSeconds;
+    timing.analyseSeconds += spent.analyseSeconds;
+    timing.rowsSeconds += spent.rowsSeconds;
   });
-  if (options.timing != nullptr) {
-    options.timing->convertSeconds = convertSeconds;
-    options.timing->analyseSeconds = analyseSeconds;
-    options.timing->rowsSeconds = SecondsSince(clock);
-    options.timing->workers = workers;
-  }
+  if (options.timing != nullptr) *options.timing = timing;
   return out;
 }
 
-RgbaImage UpscaleInBands(const RgbaImage& image, const NpxdTable& table, const UpscaleOptions& options) {
+RgbaImage UpscaleInBands(const RgbaImage& image, const NpxdTable& table, const UpscaleOptions& options,
+                         const UpscaleTiling& tiling) {
   CheckImage(image);
   const int w = image.width, h = image.height;
-  if (std::int64_t{w} * h <= kUpscaleWholeLimit) return UpscaleRgba2x(image, table, options);
+  if (std::int64_t{w} * h <= tiling.wholeLimit || tiling.band < 1) return UpscaleRgba2x(image, table, options);
 
   constexpr int kContext = 3;
   const int W = w * kScale;
@@ -227,11 +264,11 @@ RgbaImage UpscaleInBands(const RgbaImage& image, const NpxdTable& table, const U
   if (options.timing != nullptr) bandOptions.timing = &bandTiming;
 
   RgbaImage tile;
-  for (int y0 = 0; y0 < h; y0 += kUpscaleBand) {
-    const int y1 = std::min(y0 + kUpscaleBand, h);
+  for (int y0 = 0; y0 < h; y0 += tiling.band) {
+    const int y1 = y0 + std::min(tiling.band, h - y0);
     const int ty0 = std::max(y0 - kContext, 0), ty1 = std::min(y1 + kContext, h);
-    for (int x0 = 0; x0 < w; x0 += kUpscaleBand) {
-      const int x1 = std::min(x0 + kUpscaleBand, w);
+    for (int x0 = 0; x0 < w; x0 += tiling.band) {
+      const int x1 = x0 + std::min(tiling.band, w - x0);
       const int tx0 = std::max(x0 - kContext, 0), tx1 = std::min(x1 + kContext, w);
       tile.width = tx1 - tx0;
       tile.height = ty1 - ty0;

@@ -6,8 +6,8 @@
 
 namespace upscale {
 
-// Seconds spent in each step of one UpscaleRgba2x call (summed over the
-// bands of UpscaleInBands) and the worker count used.
+// Seconds spent in each step of one UpscaleRgba2x call, summed over its
+// workers (and over the tiles of UpscaleInBands), and the worker count used.
 struct UpscaleTiming {
   double convertSeconds = 0;
   double analyseSeconds = 0;
@@ -16,7 +16,8 @@ struct UpscaleTiming {
 };
 
 struct UpscaleOptions {
-  // Threads to share the work between; 0 or less means the processor count.
+  // Most threads to share the work between; 0 or less means the processor
+  // count. Small pictures use fewer (one per 16,384 source pixels begun).
   int workers = 0;
   // Receives the step times when not null.
   UpscaleTiming* timing = nullptr;
@@ -30,13 +31,19 @@ struct UpscaleOptions {
 // memory runs out. Blocks until the workers have finished.
 RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const UpscaleOptions& options);
 
-// As UpscaleRgba2x, with the same output, but a picture of more than
-// kUpscaleWholeLimit pixels is done in tiles of at most kUpscaleBand x
-// kUpscaleBand source pixels (each with three pixels of context on every
-// side), so the working memory stays bounded for any shape of picture.
-RgbaImage UpscaleInBands(const RgbaImage& image, const NpxdTable& table, const UpscaleOptions& options);
+// When a picture is cut into tiles: above `wholeLimit` pixels, into tiles
+// of at most `band` x `band` source pixels.
+struct UpscaleTiling {
+  std::int64_t wholeLimit = 2'000'000;
+  int band = 512;
+};
 
-inline constexpr std::int64_t kUpscaleWholeLimit = 2'000'000;
-inline constexpr int kUpscaleBand = 512;
+// As UpscaleRgba2x, with the same output, but a picture of more than
+// tiling.wholeLimit pixels is done in tiles of at most tiling.band squared
+// source pixels (each with three pixels of context on every side), so the
+// working memory stays bounded for any shape of picture: a band of rows of a
+// very wide picture is cut by width as well.
+RgbaImage UpscaleInBands(const RgbaImage& image, const NpxdTable& table, const UpscaleOptions& options,
+                         const UpscaleTiling& tiling = {});
 
 }  // namespace upscale

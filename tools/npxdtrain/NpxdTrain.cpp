@@ -41,7 +41,7 @@ constexpr int kTrainingSize = 512;
 constexpr int kHeldOutSize = 256;
 constexpr std::uint64_t kTrainingSeed = 1;
 constexpr std::uint64_t kHeldOutSeed = 1'000'003;
-constexpr int kRefinePasses = 3;
+constexpr int kRefinePasses = 4;
 constexpr double kPriorWeight = 4.0;  // samples' worth of trust in the smooth guess
 constexpr double kDamping = 0.6;
 constexpr double kRidge = 0.02;
@@ -96,7 +96,7 @@ Sample MakeSample(int index, const std::vector<std::string>& fonts) {
   std::vector<double>* fulls[3] = {&large.y, &large.p1, &large.p2};
   for (int p = 0; p < 3; ++p) {
     sample.cells[p].resize(static_cast<std::size_t>(sample.w + 3) * (sample.h + 3));
-    upscale::AnalyseGridRows(planes[p], sample.w, sample.h, kQuantisationScale, kDetailThreshold,
+    upscale::AnalyseGridRows(planes[p], 0, sample.w, sample.h, kQuantisationScale, kDetailThreshold,
                              sample.cells[p].data(), 0, sample.h + 3);
     sample.full[p] = std::move(*fulls[p]);
   }
