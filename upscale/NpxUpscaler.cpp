@@ -3,7 +3,9 @@
 #include "upscale/NpxUpscaler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <string_view>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -63,6 +65,17 @@ std::unique_ptr<PremultipliedImage> RgbaToPremultiplied(const RgbaImage& image) 
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+void NpxUpscaler::ApplyFaultInjection() {
+  const std::string fault = ReadEnvironmentString("QUILLFERN_UPSCALE_FAULT");
+  constexpr std::string_view kRefuse = "refuse:";
+  if (fault.rfind(kRefuse, 0) != 0) return;
+  std::uint64_t key = 0;
+  const char* first = fault.data() + kRefuse.size();
+  const char* last = fault.data() + fault.size();
+  const auto [end, error] = std::from_chars(first, last, key);
+  if (error == std::errc{} && end == last && first != last) RefuseKey(key);
 }
 
 std::unique_ptr<PremultipliedImage> NpxUpscaler::Upscale(const PremultipliedImage& bitmap, int factor,

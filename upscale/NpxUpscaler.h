@@ -68,6 +68,9 @@ class NpxUpscaler final : public pathapp::RasterUpscaler {
     refuse_ = true;
     refusedKey_ = key;
   }
+  // Reads the fault-injection switch QUILLFERN_UPSCALE_FAULT: "refuse:"
+  // followed by a decimal key refuses that key; anything else does nothing.
+  void ApplyFaultInjection();
   // Pictures actually enlarged so far.
   std::int32_t Computed() const { return computed_; }
   // Results still held for later uses.

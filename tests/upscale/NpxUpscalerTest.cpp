@@ -64,6 +64,22 @@ TEST(NpxUpscaler, RefusesOtherFactorsTheRefusedKeyAndBrokenBitmaps) {
   EXPECT_EQ(upscaler.Computed(), 1);
 }
 
+TEST(NpxUpscaler, FaultSwitchRefusesOnlyAWellFormedKey) {
+  const PremultipliedImage source = Bitmap(2, 2);
+  const struct {
+    const char* value;
+    bool refused;
+  } cases[] = {{"refuse:12", true}, {"refuse:12x", false}, {"refuse:", false}, {"refuse:-12", false},
+               {"refuse 12", false}, {"refuse:99999999999999999999", false}};
+  for (const auto& c : cases) {
+    ::setenv("QUILLFERN_UPSCALE_FAULT", c.value, 1);
+    NpxUpscaler upscaler(testing::ShippedTable());
+    upscaler.ApplyFaultInjection();
+    EXPECT_EQ(upscaler.Upscale(source, 2, 12) == nullptr, c.refused) << c.value;
+  }
+  ::unsetenv("QUILLFERN_UPSCALE_FAULT");
+}
+
 TEST(NpxUpscaler, LogsEachComputedPictureWhenAsked) {
   const std::filesystem::path log = std::filesystem::temp_directory_path() / "npxupscaler-test.log";
   std::filesystem::remove(log);

@@ -203,8 +203,12 @@ TEST(NpxdTable, FindLevelTakesTheWantedSizeElseTheNextLargerElseTheLargest) {
 }
 
 // Made by tools/npxdtrain/make-table.sh; update these when remaking it.
-constexpr std::uintmax_t kShippedSize = 0;
-const std::pair<std::size_t, std::uint16_t> kShippedSamples[] = {{0, 0}};
+// Entries are code x 36 + row x 6 + column: a vertical edge (code 249660),
+// a horizontal one (262080), a lone bright pixel (768), a seldom-seen code.
+constexpr std::uintmax_t kShippedSize = 18'874'848;
+const std::pair<std::size_t, std::uint16_t> kShippedSamples[] = {
+    {8987774, 50425}, {8987770, 56318}, {9434894, 50033}, {9434890, 35712},
+    {27662, 48721},   {27658, 0},       {2359274, 54551}, {2359270, 54976}};
 
 // The table the program ships, as committed: its header, its size and a
 // few values, so that an accidental change to the file shows.

@@ -114,6 +114,18 @@ TEST(UpscaleInBands, TilesJoinWithoutSeams) {
   EXPECT_TRUE(UpscaleInBands(picture, ShippedTable(), {}, {83 * 62, 5}).pixels == whole.pixels);
 }
 
+// A finite but huge scale over a small range overflows to infinity, and the
+// minimum's own quotient 0 x infinity is not a number: it must quantise to 0,
+// not to whatever converting NaN to an integer happens to give.
+TEST(AnalyseNeighbourhood, HugeScaleStillGivesAValidCode) {
+  const double s[9] = {0.5, 0.5 + 1.0 / 64, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5 + 1.0 / 128};
+  const NpxdCell cell = AnalyseNeighbourhood(s, 1e308, 0.001);
+  EXPECT_TRUE(cell.detailed);
+  EXPECT_EQ(cell.code, (3u << 2) | (3u << 16));
+  const NpxdCell plain = AnalyseNeighbourhood(s, 4.0, 0.001);
+  EXPECT_EQ(plain.code, (3u << 2) | (2u << 16));
+}
+
 TEST(ParallelFor, CoversTheRangeOnceInOrderOfParts) {
   for (const auto& [count, workers] : {std::pair{0, 4}, std::pair{1, 4}, std::pair{10, 3}, std::pair{7, 7},
                                        std::pair{5, 16}, std::pair{100, 0}}) {
