@@ -1,0 +1,86 @@
+// The colour planes and neighbourhood cells of the upscaler.
+#include "upscale/NpxdCells.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace upscale {
+
+namespace {
+
+inline void SplitPixel(const std::uint8_t* px, double& y, double& p1, double& p2) {
+  const double r = px[0] / 255.0, g = px[1] / 255.0, b = px[2] / 255.0;
+  y = (2 * g + r + b) * 0.25;
+  p1 = b - y;
+  p2 = r - y;
+}
+
+}  // namespace
+
+UpscalePlanes SplitPlanes(const RgbaImage& image) {
+  const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  UpscalePlanes planes;
+  planes.y.resize(count);
+  planes.p1.resize(count);
+  planes.p2.resize(count);
+  planes.alpha.resize(count);
+  const std::uint8_t* px = image.pixels.data();
+  for (std::size_t i = 0; i < count; ++i, px += 4) {
+    SplitPixel(px, planes.y[i], planes.p1[i], planes.p2[i]);
+    planes.alpha[i] = px[3] / 255.0f;
+  }
+  return planes;
+}
+
+void SplitPlaneRows(const RgbaImage& image, int rowBegin, int rowEnd, double* y, double* p1, double* p2) {
+  const std::size_t count = static_cast<std::size_t>(rowEnd - rowBegin) * static_cast<std::size_t>(image.width);
+  const std::uint8_t* px = image.pixels.data() + static_cast<std::size_t>(rowBegin) * image.width * 4;
+  for (std::size_t i = 0; i < count; ++i, px += 4) SplitPixel(px, y[i], p1[i], p2[i]);
+}
+
+NpxdCell AnalyseNeighbourhood(const double s[9], double quantisationScale, double detailThreshold) {
+  double lo = s[0], hi = s[0];
+  for (int n = 1; n < 9; ++n) {
+    lo = std::min(lo, s[n]);
+    hi = std::max(hi, s[n]);
+  }
+  NpxdCell cell{};
+  cell.range = hi - lo;
+  cell.detailed = cell.range > detailThreshold;
+  if (!cell.detailed) {
+    cell.base = (lo + hi) / 2;
+    return cell;
+  }
+  cell.base = lo;
+  const double k = cell.range > 0 ? quantisationScale / cell.range : 0;
+  std::uint32_t code = 0;
+  for (int n = 0; n < 9; ++n) {
+    // floor clamped to 0..3 without a library call: x is never negative,
+    // and truncation equals floor for 1 <= x < 3.
+    const double x = (s[n] - lo) * k;
+    const std::uint32_t q = x >= 3 ? 3u : x >= 1 ? static_cast<std::uint32_t>(x) : 0u;
+    code |= q << (2 * n);
+  }
+  cell.code = code;
+  return cell;
+}
+
+void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double quantisationScale,
+                     double detailThreshold, NpxdCell* out, int rowBegin, int rowEnd) {
+  const int gridWidth = w + 3;
+  for (int gy = rowBegin; gy < rowEnd; ++gy, out += gridWidth) {
+    const int y = gy - 2;
+    const double* rows[3];
+    for (int j = 0; j < 3; ++j)
+      rows[j] = planeRows + static_cast<std::size_t>(std::clamp(y + j, 0, h - 1) - firstRow) * w;
+    for (int gx = 0; gx < gridWidth; ++gx) {
+      const int x = gx - 2;
+      const int c0 = std::clamp(x, 0, w - 1), c1 = std::clamp(x + 1, 0, w - 1), c2 = std::clamp(x + 2, 0, w - 1);
+      const double s[9] = {rows[0][c0], rows[0][c1], rows[0][c2], rows[1][c0], rows[1][c1],
+                           rows[1][c2], rows[2][c0], rows[2][c1], rows[2][c2]};
+      out[gx] = AnalyseNeighbourhood(s, quantisationScale, detailThreshold);
+    }
+  }
+}
+
+}  // namespace upscale
