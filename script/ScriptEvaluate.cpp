@@ -30,6 +30,7 @@ bool EitherNumber(const ScriptValue& a, const ScriptValue& b) { return a.IsNumbe
 }  // namespace
 
 ScriptValue ScriptInterpreter::Evaluate(const AstExprNode& expression, ScriptScope& scope) {
+  CheckStack(expression.line);
   switch (expression.kind) {
     case AstExprKind::NullLit: return {};
     case AstExprKind::BoolLit: return ScriptValue(expression.boolValue);

@@ -9,6 +9,9 @@ namespace script {
 namespace {
 
 constexpr size_t kIndexThreshold = 24;
+// Stack kept free below the deepest script frame, for builtins, host objects
+// and the error path.
+constexpr uintptr_t kStackReserve = 256 * 1024;
 
 // Takes one off the call depth however the call ends.
 struct CallDepthHold {
@@ -80,6 +83,8 @@ void ScriptInterpreter::Report(int32_t line, const std::u16string& message) {
 
 bool ScriptInterpreter::Run(const AstStmtList& statements,
                             const std::unordered_map<std::u16string, ScriptSubroutine>& subs) {
+  const uintptr_t stackLow = platform::CurrentThreadStackLow();
+  stackFloor_ = stackLow != 0 ? stackLow + kStackReserve : 0;
   cancelFlag_ = context ? context->cancelFlag : nullptr;
   statementLimit_ = context ? context->statementLimit : 0;
   statementCount = 0;
@@ -179,6 +184,7 @@ ScriptFlow ScriptInterpreter::RunLoopBody(const AstStmtList& body, ScriptScope& 
 
 ScriptFlow ScriptInterpreter::ExecuteStatement(const AstStmtNode& statement, ScriptScope& scope) {
   currentLine_ = statement.line;
+  CheckStack(statement.line);
   switch (statement.kind) {
     case AstStmtKind::Assign: {
       ScriptValue value = Evaluate(*statement.value, scope);

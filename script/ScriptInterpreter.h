@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/StackSpace.h"
 #include "script/ScriptAst.h"
 #include "script/ScriptBuiltins.h"
 #include "script/ScriptValue.h"
@@ -107,6 +108,15 @@ class ScriptInterpreter {
   void TrackArrays(const std::shared_ptr<ScriptArray>& target, const ScriptValue& value);
   void CollectArrayCycles();
 
+  // Fails the run before the thread's stack runs out: nesting is bounded by
+  // the parser, but a hundred calls of deeply nested code can still need more
+  // stack than a thread has.
+  void CheckStack(int32_t line) const {
+    if (stackFloor_ != 0 && platform::CurrentStackPosition() < stackFloor_)
+      throw ScriptRuntimeError{line, u"script nesting too deep for the available stack"};
+  }
+
+  uintptr_t stackFloor_ = 0;
   std::atomic<bool>* cancelFlag_ = nullptr;
   int64_t statementLimit_ = 0;
   int32_t currentLine_ = 0;

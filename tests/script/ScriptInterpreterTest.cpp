@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <thread>
 
 #include "platform/TextConvert.h"
@@ -227,6 +229,51 @@ TEST(ScriptInterpreter, ScopesWithManyNames) {
   script += u"v17 = v2999 + v0\nlet v5 = 1\nprint v17 + v5 + v2998\n";
   const RunResult result = RunScript(script);
   EXPECT_EQ(result.output, "5998\n");
+}
+
+}  // namespace
+}  // namespace script
+
+namespace script {
+namespace {
+
+// Runs `work` on a thread with a stack of `bytes`.
+void RunOnSmallStack(size_t bytes, void (*work)(void*), void* argument) {
+  struct Call {
+    void (*work)(void*);
+    void* argument;
+  } call{work, argument};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, bytes);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* p) -> void* {
+                  auto* c = static_cast<Call*>(p);
+                  c->work(c->argument);
+                  return nullptr;
+                },
+                &call),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
+  std::u16string minus(190, u'-');
+  struct Outcome {
+    std::u16string script;
+    RunResult result;
+  } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\nreturn " + minus + u"f(n - 1)\nend sub\nprint f(99)\n", {}};
+  RunOnSmallStack(
+      512 * 1024, [](void* p) {
+        auto* o = static_cast<Outcome*>(p);
+        o->result = RunScript(o->script);
+      },
+      &outcome);
+  EXPECT_FALSE(outcome.result.ok);
+  EXPECT_EQ(outcome.result.output, "Error at line 5: script nesting too deep for the available stack\n");
 }
 
 }  // namespace
