@@ -39,6 +39,14 @@ struct AstExprNode {
   std::u16string text;
   std::u16string name;
   size_t nameHash = 0;  // std::hash of name, for fast variable lookup
+  // One shared copy of the name per distinct name of a program, so that
+  // variable lookups compare names by address first.
+  std::shared_ptr<const std::u16string> nameKey;
+  int32_t intValue = 0;  // NumberLit with isInteger: the int it evaluates to
+  // "+", "-", "*" and prefix "-" over names, integer literals and such
+  // operations only: evaluating it has no effect, so the interpreter may try
+  // it as integer arithmetic first and start again when a value is not an int.
+  bool pureArithmetic = false;
   AstOperator op = AstOperator::Add;
   std::u16string opText;
   AstExprPtr left;
@@ -63,6 +71,7 @@ struct AstStmtNode {
   int32_t line = 0;
   std::u16string name;
   size_t nameHash = 0;
+  std::shared_ptr<const std::u16string> nameKey;
   AstExprPtr target;
   AstExprPtr value;
   AstExprPtr start;

@@ -35,7 +35,7 @@ ScriptValue ScriptInterpreter::Evaluate(const AstExprNode& expression, ScriptSco
     case AstExprKind::NullLit: return {};
     case AstExprKind::BoolLit: return ScriptValue(expression.boolValue);
     case AstExprKind::NumberLit:
-      if (expression.isInteger) return ScriptValue(ScriptValue(expression.number).ToInt());
+      if (expression.isInteger) return ScriptValue(expression.intValue);
       return ScriptValue(expression.number);
     case AstExprKind::StringLit: return ScriptValue(expression.text);
     case AstExprKind::Identifier: return Lookup(expression, scope);
@@ -45,7 +45,11 @@ ScriptValue ScriptInterpreter::Evaluate(const AstExprNode& expression, ScriptSco
       for (const AstExprPtr& element : expression.arguments) elements.push_back(Evaluate(*element, scope));
       return ScriptValue(MakeScriptArray(std::move(elements)));
     }
-    case AstExprKind::InfixOp: return EvaluateInfix(expression, scope);
+    case AstExprKind::InfixOp: {
+      int32_t value;
+      if (expression.pureArithmetic && TryPureInt(expression, scope, value)) return ScriptValue(value);
+      return EvaluateInfix(expression, scope);
+    }
     case AstExprKind::PrefixOp: {
       const ScriptValue operand = Evaluate(*expression.left, scope);
       if (expression.op == AstOperator::Not) return ScriptValue(!operand.IsTruthy());
@@ -70,24 +74,40 @@ ScriptValue ScriptInterpreter::EvaluateInfix(const AstExprNode& expression, Scri
     if (Evaluate(*expression.left, scope).IsTruthy()) return ScriptValue(true);
     return ScriptValue(Evaluate(*expression.right, scope).IsTruthy());
   }
-  ScriptValue left = Evaluate(*expression.left, scope);
-  const ScriptValue right = Evaluate(*expression.right, scope);
-  if (left.IsInt() && right.IsInt()) {
-    const int64_t a = left.AsInt();
-    const int64_t b = right.AsInt();
+  Operand result;
+  EvaluateInfixInto(expression, scope, result);
+  return result.isInt ? ScriptValue(result.number) : std::move(result.value);
+}
+
+// Operands are read in order; ints travel as plain numbers, so that integer
+// arithmetic builds no values on the way.
+void ScriptInterpreter::EvaluateInfixInto(const AstExprNode& expression, ScriptScope& scope, Operand& out) {
+  CheckStack(expression.line);
+  const AstOperator op = expression.op;
+  if (op == AstOperator::And || op == AstOperator::Or) {
+    out.value = EvaluateInfix(expression, scope);
+    return;
+  }
+  Operand l;
+  Operand r;
+  EvaluateOperand(*expression.left, scope, l);
+  EvaluateOperand(*expression.right, scope, r);
+  if (l.isInt && r.isInt) {
+    const int64_t a = l.number;
+    const int64_t b = r.number;
     switch (op) {
-      case AstOperator::Add: return ScriptValue(Wrap(a + b));
-      case AstOperator::Subtract: return ScriptValue(Wrap(a - b));
-      case AstOperator::Multiply: return ScriptValue(Wrap(a * b));
-      case AstOperator::Equal: return ScriptValue(a == b);
-      case AstOperator::NotEqual: return ScriptValue(a != b);
-      case AstOperator::Less: return ScriptValue(a < b);
-      case AstOperator::LessEqual: return ScriptValue(a <= b);
-      case AstOperator::Greater: return ScriptValue(a > b);
-      case AstOperator::GreaterEqual: return ScriptValue(a >= b);
-      default: break;
+      case AstOperator::Add: out.isInt = true; out.number = Wrap(a + b); return;
+      case AstOperator::Subtract: out.isInt = true; out.number = Wrap(a - b); return;
+      case AstOperator::Multiply: out.isInt = true; out.number = Wrap(a * b); return;
+      default: out.value = IntegerInfix(op, a, b, expression); return;
     }
   }
+  out.value = MixedInfix(expression, l.isInt ? ScriptValue(l.number) : std::move(l.value),
+                         r.isInt ? ScriptValue(r.number) : std::move(r.value));
+}
+
+ScriptValue ScriptInterpreter::MixedInfix(const AstExprNode& expression, ScriptValue left, const ScriptValue& right) {
+  const AstOperator op = expression.op;
   switch (op) {
     case AstOperator::Add:
       if (left.IsString() || right.IsString()) return JoinTexts(std::move(left), right, expression.line);
@@ -113,6 +133,88 @@ ScriptValue ScriptInterpreter::EvaluateInfix(const AstExprNode& expression, Scri
     case AstOperator::LessEqual: return ScriptValue(ScriptValueLessOrEqual(left, right));
     case AstOperator::Greater: return ScriptValue(!ScriptValueLessOrEqual(left, right));
     case AstOperator::GreaterEqual: return ScriptValue(!ScriptValueLess(left, right));
+    default: return {};
+  }
+}
+
+bool ScriptInterpreter::TryPureInt(const AstExprNode& node, ScriptScope& scope, int32_t& out) {
+  switch (node.kind) {
+    case AstExprKind::NumberLit: out = node.intValue; return true;
+    case AstExprKind::Identifier: {
+      const ScriptValue& slot = LookupSlot(node, scope);
+      if (!slot.IsInt()) return false;
+      out = slot.AsInt();
+      return true;
+    }
+    case AstExprKind::PrefixOp: {
+      int32_t a;
+      if (!TryPureInt(*node.left, scope, a)) return false;
+      out = Wrap(-int64_t{a});
+      return true;
+    }
+    case AstExprKind::InfixOp: {
+      int32_t a;
+      int32_t b;
+      if (!TryPureInt(*node.left, scope, a) || !TryPureInt(*node.right, scope, b)) return false;
+      out = node.op == AstOperator::Add        ? Wrap(int64_t{a} + b)
+            : node.op == AstOperator::Subtract ? Wrap(int64_t{a} - b)
+                                               : Wrap(int64_t{a} * b);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void ScriptInterpreter::EvaluateOperand(const AstExprNode& node, ScriptScope& scope, Operand& out) {
+  if (node.pureArithmetic && TryPureInt(node, scope, out.number)) {
+    out.isInt = true;
+    return;
+  }
+  if (node.kind == AstExprKind::NumberLit && node.isInteger) {
+    out.isInt = true;
+    out.number = node.intValue;
+    return;
+  }
+  if (node.kind == AstExprKind::InfixOp) {
+    EvaluateInfixInto(node, scope, out);
+    return;
+  }
+  if (node.kind == AstExprKind::Identifier) {
+    const ScriptValue& slot = LookupSlot(node, scope);
+    if (slot.IsInt()) {
+      out.isInt = true;
+      out.number = slot.AsInt();
+    } else {
+      out.value = slot;
+    }
+    return;
+  }
+  out.value = Evaluate(node, scope);
+  if (out.value.IsInt()) {
+    out.isInt = true;
+    out.number = out.value.AsInt();
+  }
+}
+
+ScriptValue ScriptInterpreter::IntegerInfix(AstOperator op, int64_t a, int64_t b, const AstExprNode& expression) {
+  switch (op) {
+    case AstOperator::Add: return ScriptValue(Wrap(a + b));
+    case AstOperator::Subtract: return ScriptValue(Wrap(a - b));
+    case AstOperator::Multiply: return ScriptValue(Wrap(a * b));
+    case AstOperator::Equal: return ScriptValue(a == b);
+    case AstOperator::NotEqual: return ScriptValue(a != b);
+    case AstOperator::Less: return ScriptValue(a < b);
+    case AstOperator::LessEqual: return ScriptValue(a <= b);
+    case AstOperator::Greater: return ScriptValue(a > b);
+    case AstOperator::GreaterEqual: return ScriptValue(a >= b);
+    case AstOperator::Divide:
+      if (b == 0) throw ScriptRuntimeError{expression.line, u"division by zero"};
+      return ScriptValue(static_cast<double>(a) / static_cast<double>(b));
+    case AstOperator::Concat: {
+      std::u16string text = ScriptValue(static_cast<int32_t>(a)).ToString();
+      text += ScriptValue(static_cast<int32_t>(b)).ToString();
+      return ScriptValue(std::move(text));
+    }
     default: return {};
   }
 }

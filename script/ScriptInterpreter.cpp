@@ -24,30 +24,27 @@ std::u16string LineText(int32_t line) { return ScriptValue(line).ToString(); }
 
 }  // namespace
 
-size_t ScriptScope::FindIndex(size_t hash, const std::u16string& name) const {
+size_t ScriptScope::FindIndex(size_t hash, const void* key, const std::u16string& name) const {
   if (!index_.empty()) {
     const auto range = index_.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it)
       if (entries_[it->second].name == name) return it->second;
     return kNotFound;
   }
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].hash == hash && entries_[i].name == name) return i;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    if (entry.hash == hash && ((key && entry.key == key) || entry.name == name)) return i;
+  }
   return kNotFound;
 }
 
-ScriptValue* ScriptScope::Find(size_t hash, const std::u16string& name) {
-  const size_t at = FindIndex(hash, name);
-  return at == kNotFound ? nullptr : &entries_[at].value;
-}
-
-size_t ScriptScope::Define(size_t hash, const std::u16string& name, ScriptValue value) {
-  const size_t found = FindIndex(hash, name);
+size_t ScriptScope::Define(size_t hash, const void* key, const std::u16string& name, ScriptValue value) {
+  const size_t found = FindIndex(hash, key, name);
   if (found != kNotFound) {
     entries_[found].value = std::move(value);
     return found;
   }
-  entries_.push_back({hash, name, std::move(value)});
+  entries_.push_back({hash, key, name, std::move(value)});
   const size_t at = entries_.size() - 1;
   if (!index_.empty()) {
     index_.emplace(hash, static_cast<uint32_t>(at));
@@ -143,12 +140,12 @@ void ScriptInterpreter::RunTopLevel(const AstStmtList& statements) {
     const std::u16string name(kind);
     std::u16string value = name.substr(0, 1);
     for (size_t i = 1; i < name.size(); ++i) value += static_cast<char16_t>(name[i] + 32);
-    global.Define(HashScriptName(name), name, ScriptValue(std::move(value)));
+    global.Define(HashScriptName(name), nullptr, name, ScriptValue(std::move(value)));
   }
   // The document, llm, promptFlow and input objects come with the host
   // objects; a host binds them through the context's globals.
   if (context)
-    for (const auto& [name, value] : context->globals) global.Define(HashScriptName(name), name, value);
+    for (const auto& [name, value] : context->globals) global.Define(HashScriptName(name), nullptr, name, value);
   ScriptScope top(&global, false);
   globalScope = &global;
   topScope = &top;
@@ -194,7 +191,8 @@ ScriptFlow ScriptInterpreter::ExecuteStatement(const AstStmtNode& statement, Scr
     case AstStmtKind::Let: {
       ScriptValue value = Evaluate(*statement.value, scope);
       if (statement.target->kind == AstExprKind::Identifier)
-        scope.Define(statement.target->nameHash, statement.target->name, std::move(value));
+        scope.Define(statement.target->nameHash, statement.target->nameKey.get(), statement.target->name,
+                     std::move(value));
       else
         Assign(*statement.target, std::move(value), scope);
       return ScriptFlow::Normal;
@@ -245,7 +243,7 @@ ScriptFlow ScriptInterpreter::ExecuteFor(const AstStmtNode& statement, ScriptSco
   const ScriptValue end = Evaluate(*statement.end, scope);
   const ScriptValue step = statement.step ? Evaluate(*statement.step, scope) : ScriptValue(int32_t{1});
   ScriptScope loop(&scope, false);
-  const size_t slot = loop.Define(statement.nameHash, statement.name, ScriptValue());
+  const size_t slot = loop.Define(statement.nameHash, statement.nameKey.get(), statement.name, ScriptValue());
   if (start.IsInt() && end.IsInt() && step.IsInt()) {
     const int64_t last = end.AsInt();
     const int64_t by = step.AsInt();
@@ -277,7 +275,7 @@ ScriptFlow ScriptInterpreter::ExecuteFor(const AstStmtNode& statement, ScriptSco
 ScriptFlow ScriptInterpreter::ExecuteForIn(const AstStmtNode& statement, ScriptScope& scope) {
   const ScriptValue iterable = Evaluate(*statement.value, scope);
   ScriptScope loop(&scope, false);
-  const size_t slot = loop.Define(statement.nameHash, statement.name, ScriptValue());
+  const size_t slot = loop.Define(statement.nameHash, statement.nameKey.get(), statement.name, ScriptValue());
   if (iterable.IsArray()) {
     const std::shared_ptr<ScriptArray> array = iterable.AsArray();
     const size_t count = array ? array->elements.size() : 0;
@@ -304,27 +302,28 @@ ScriptFlow ScriptInterpreter::ExecuteForIn(const AstStmtNode& statement, ScriptS
   throw ScriptRuntimeError{statement.line, u"for/in requires an iterable object or array"};
 }
 
-ScriptValue ScriptInterpreter::Lookup(const AstExprNode& identifier, ScriptScope& scope) {
+const ScriptValue& ScriptInterpreter::LookupSlot(const AstExprNode& identifier, ScriptScope& scope) {
   ScriptScope* current = &scope;
   while (current) {
     if (current->globalTarget && current->HasGlobalName(identifier.nameHash, identifier.name)) {
       current = current->globalTarget;
       continue;
     }
-    if (ScriptValue* value = current->Find(identifier.nameHash, identifier.name)) return *value;
+    if (ScriptValue* value = current->Find(identifier.nameHash, identifier.nameKey.get(), identifier.name))
+      return *value;
     current = current->parent;
   }
   throw ScriptRuntimeError{identifier.line, u"Undefined variable: " + identifier.name};
 }
 
-void ScriptInterpreter::AssignName(const AstExprNode& target, ScriptValue value, ScriptScope& scope) {
+void ScriptInterpreter::AssignName(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope) {
   ScriptScope* current = &scope;
   while (current) {
     if (current->globalTarget && current->HasGlobalName(target.nameHash, target.name)) {
-      current->globalTarget->Define(target.nameHash, target.name, std::move(value));
+      current->globalTarget->Define(target.nameHash, target.nameKey.get(), target.name, std::move(value));
       return;
     }
-    if (ScriptValue* slot = current->Find(target.nameHash, target.name)) {
+    if (ScriptValue* slot = current->Find(target.nameHash, target.nameKey.get(), target.name)) {
       *slot = std::move(value);
       return;
     }
@@ -335,7 +334,7 @@ void ScriptInterpreter::AssignName(const AstExprNode& target, ScriptValue value,
                                             u"' to reference a top-level variable"};
 }
 
-void ScriptInterpreter::Assign(const AstExprNode& target, ScriptValue value, ScriptScope& scope) {
+void ScriptInterpreter::Assign(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope) {
   switch (target.kind) {
     case AstExprKind::Identifier: AssignName(target, std::move(value), scope); return;
     case AstExprKind::Member: {
@@ -397,7 +396,7 @@ ScriptValue ScriptInterpreter::CallSubroutine(const ScriptSubroutine& sub, const
   for (const AstExprPtr& argument : call.arguments) arguments.push_back(Evaluate(*argument, scope));
   ScriptScope frame(globalScope, true);
   for (size_t i = 0; i < sub.parameters.size(); ++i)
-    frame.Define(HashScriptName(sub.parameters[i]), sub.parameters[i], std::move(arguments[i]));
+    frame.Define(HashScriptName(sub.parameters[i]), nullptr, sub.parameters[i], std::move(arguments[i]));
   switch (ExecuteBlock(sub.body, frame)) {
     case ScriptFlow::Return: {
       ScriptValue result = std::move(returnValue_);

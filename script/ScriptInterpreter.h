@@ -27,10 +27,19 @@ class ScriptScope {
   ScriptScope(const ScriptScope&) = delete;
   ScriptScope& operator=(const ScriptScope&) = delete;
 
-  ScriptValue* Find(size_t hash, const std::u16string& name);
-  // Creates or replaces the variable; returns its slot, which stays valid
-  // for the life of the scope.
-  size_t Define(size_t hash, const std::u16string& name, ScriptValue value);
+  // `key` is the program's shared copy of the name, or null.
+  ScriptValue* Find(size_t hash, const void* key, const std::u16string& name) {
+    if (index_.empty()) {
+      for (Entry& entry : entries_)
+        if (entry.hash == hash && ((key && entry.key == key) || entry.name == name)) return &entry.value;
+      return nullptr;
+    }
+    const size_t at = FindIndex(hash, key, name);
+    return at == kNotFound ? nullptr : &entries_[at].value;
+  }
+  // Creates or replaces the variable; returns its slot index, which stays
+  // valid for the life of the scope.
+  size_t Define(size_t hash, const void* key, const std::u16string& name, ScriptValue value);
   ScriptValue& Slot(size_t index) { return entries_[index].value; }
   bool HasGlobalName(size_t hash, const std::u16string& name) const;
   void AddGlobalName(size_t hash, const std::u16string& name);
@@ -41,10 +50,11 @@ class ScriptScope {
 
  private:
   static constexpr size_t kNotFound = static_cast<size_t>(-1);
-  size_t FindIndex(size_t hash, const std::u16string& name) const;
+  size_t FindIndex(size_t hash, const void* key, const std::u16string& name) const;
 
   struct Entry {
     size_t hash;
+    const void* key;
     std::u16string name;
     ScriptValue value;
   };
@@ -98,10 +108,23 @@ class ScriptInterpreter {
   ScriptFlow RunLoopBody(const AstStmtList& body, ScriptScope& scope);
   ScriptFlow ExecuteFor(const AstStmtNode& statement, ScriptScope& scope);
   ScriptFlow ExecuteForIn(const AstStmtNode& statement, ScriptScope& scope);
-  void Assign(const AstExprNode& target, ScriptValue value, ScriptScope& scope);
-  void AssignName(const AstExprNode& target, ScriptValue value, ScriptScope& scope);
-  ScriptValue Lookup(const AstExprNode& identifier, ScriptScope& scope);
+  void Assign(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope);
+  void AssignName(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope);
+  ScriptValue Lookup(const AstExprNode& identifier, ScriptScope& scope) { return LookupSlot(identifier, scope); }
+  // The variable's storage; valid until the next statement or call runs.
+  const ScriptValue& LookupSlot(const AstExprNode& identifier, ScriptScope& scope);
   ScriptValue EvaluateInfix(const AstExprNode& expression, ScriptScope& scope);
+  struct Operand {
+    bool isInt = false;
+    int32_t number = 0;
+    ScriptValue value;  // when not an int
+  };
+  void EvaluateOperand(const AstExprNode& node, ScriptScope& scope, Operand& out);
+  // Integer arithmetic of a pure subtree; false when a value is not an int.
+  bool TryPureInt(const AstExprNode& node, ScriptScope& scope, int32_t& out);
+  void EvaluateInfixInto(const AstExprNode& expression, ScriptScope& scope, Operand& out);
+  ScriptValue MixedInfix(const AstExprNode& expression, ScriptValue left, const ScriptValue& right);
+  static ScriptValue IntegerInfix(AstOperator op, int64_t a, int64_t b, const AstExprNode& expression);
   ScriptValue EvaluateMember(const AstExprNode& expression, ScriptScope& scope);
   ScriptValue EvaluateIndex(const AstExprNode& expression, ScriptScope& scope);
   ScriptValue EvaluateMethodCall(const AstExprNode& expression, ScriptScope& scope);

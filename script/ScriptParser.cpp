@@ -24,8 +24,15 @@ AstStmtPtr MakeStmt(AstStmtKind kind, int32_t line) {
   return node;
 }
 
+bool IsPureOperand(const AstExprPtr& node) {
+  return node && (node->kind == AstExprKind::Identifier ||
+                  (node->kind == AstExprKind::NumberLit && node->isInteger) || node->pureArithmetic);
+}
+
 AstExprPtr MakeInfix(const ScriptToken& token, AstOperator op, AstExprPtr left, AstExprPtr right) {
   auto node = MakeExpr(AstExprKind::InfixOp, token.line);
+  node->pureArithmetic = (op == AstOperator::Add || op == AstOperator::Subtract || op == AstOperator::Multiply) &&
+                         IsPureOperand(left) && IsPureOperand(right);
   node->op = op;
   node->opText = token.text;
   node->left = std::move(left);
@@ -59,6 +66,12 @@ class ScriptParser::DepthGuard {
   ScriptParser& parser_;
   int32_t levels_ = 0;
 };
+
+std::shared_ptr<const std::u16string> ScriptParser::Intern(const std::u16string& name) {
+  auto& slot = names_[name];
+  if (!slot) slot = std::make_shared<const std::u16string>(name);
+  return slot;
+}
 
 const ScriptToken& ScriptParser::Current() const { return Peek(0); }
 
@@ -232,6 +245,7 @@ AstStmtPtr ScriptParser::ParseStatementBody() {
       auto statement = MakeStmt(AstStmtKind::Global, line);
       statement->name = Current().text;
       statement->nameHash = HashScriptName(statement->name);
+      statement->nameKey = Intern(statement->name);
       Advance();
       ExpectEndOfLine();
       return statement;
@@ -354,6 +368,7 @@ AstStmtPtr ScriptParser::ParseFor(int32_t line) {
   }
   statement->name = variable;
   statement->nameHash = HashScriptName(variable);
+  statement->nameKey = Intern(variable);
   ExpectEndOfLine();
   statement->body = ParseBlock({K::Next}, subMessage);
   if (At(K::Next)) {
@@ -462,6 +477,7 @@ AstExprPtr ScriptParser::ParseUnary() {
   node->op = token.kind == K::Minus ? AstOperator::Negate : AstOperator::Not;
   node->opText = token.text;
   node->left = ParseUnary();
+  node->pureArithmetic = node->op == AstOperator::Negate && IsPureOperand(node->left);
   return node;
 }
 
@@ -524,6 +540,7 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
       auto node = MakeExpr(AstExprKind::NumberLit, line);
       node->number = token.number;
       node->isInteger = token.isInteger;
+      node->intValue = ScriptValue(token.number).ToInt();
       Advance();
       return node;
     }
@@ -558,6 +575,7 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
       }
       node->name = std::move(name);
       node->nameHash = HashScriptName(node->name);
+      node->nameKey = Intern(node->name);
       return node;
     }
     case K::LeftParen: {

@@ -64,6 +64,9 @@ class ScriptParser {
   bool stopErrors_ = false;
   bool statementStart_ = false;
   std::vector<ScriptParseError> errors_;
+  std::unordered_map<std::u16string, std::shared_ptr<const std::u16string>> names_;
+
+  std::shared_ptr<const std::u16string> Intern(const std::u16string& name);
 };
 
 // Lexes and parses a script text.
