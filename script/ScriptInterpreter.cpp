@@ -185,7 +185,10 @@ ScriptFlow ScriptInterpreter::ExecuteStatement(const AstStmtNode& statement, Scr
   switch (statement.kind) {
     case AstStmtKind::Assign: {
       ScriptValue value = Evaluate(*statement.value, scope);
-      Assign(*statement.target, std::move(value), scope);
+      if (statement.target->kind == AstExprKind::Identifier)
+        AssignName(*statement.target, std::move(value), scope);
+      else
+        Assign(*statement.target, std::move(value), scope);
       return ScriptFlow::Normal;
     }
     case AstStmtKind::Let: {
@@ -252,7 +255,8 @@ ScriptFlow ScriptInterpreter::ExecuteFor(const AstStmtNode& statement, ScriptSco
     // the 32-bit range.
     for (int64_t counter = start.AsInt(); by > 0 ? counter <= last : counter >= last; counter += by) {
       Tick();
-      loop.Slot(slot) = ScriptValue(static_cast<int32_t>(counter));
+      if (!loop.Slot(slot).TryStoreInt(static_cast<int32_t>(counter)))
+        loop.Slot(slot) = ScriptValue(static_cast<int32_t>(counter));
       const ScriptFlow flow = RunLoopBody(statement.body, loop);
       if (flow == ScriptFlow::Break) break;
       if (flow == ScriptFlow::Return) return flow;
@@ -324,7 +328,7 @@ void ScriptInterpreter::AssignName(const AstExprNode& target, ScriptValue&& valu
       return;
     }
     if (ScriptValue* slot = current->Find(target.nameHash, target.nameKey.get(), target.name)) {
-      *slot = std::move(value);
+      if (!(value.IsInt() && slot->TryStoreInt(value.AsInt()))) *slot = std::move(value);
       return;
     }
     current = current->parent;

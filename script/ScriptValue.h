@@ -69,6 +69,13 @@ class ScriptValue {
   const std::shared_ptr<ScriptArray>& AsArray() const { return std::get<6>(data_); }
   std::shared_ptr<ScriptArray>& AsArray() { return std::get<6>(data_); }
 
+  // Stores an int in place when this value already is one; false otherwise.
+  bool TryStoreInt(int32_t value) {
+    if (data_.index() != 2) return false;
+    *std::get_if<2>(&data_) = value;
+    return true;
+  }
+
   // A copy: strings are copied, objects and arrays shared by reference.
   ScriptValue CopyFrom() const { return *this; }
 
