@@ -76,8 +76,10 @@ std::shared_ptr<const std::u16string> ScriptParser::Intern(const std::u16string&
 const ScriptToken& ScriptParser::Current() const { return Peek(0); }
 
 const ScriptToken& ScriptParser::Peek(size_t ahead) const {
+  static const ScriptToken kEnd{};
   const size_t index = position_ + ahead;
-  return index < tokens_.size() ? tokens_[index] : tokens_.back();
+  if (index < tokens_.size()) return tokens_[index];
+  return tokens_.empty() ? kEnd : tokens_.back();
 }
 
 void ScriptParser::Advance() {
@@ -108,7 +110,7 @@ bool ScriptParser::EnterLevel() {
   if (depth_ <= kMaxParseDepth) return true;
   RecordError(Current().line, u"Nesting too deep (the limit is 200 levels)");
   stopErrors_ = true;
-  position_ = tokens_.size() - 1;
+  position_ = tokens_.empty() ? 0 : tokens_.size() - 1;
   return false;
 }
 
