@@ -1,0 +1,3 @@
+﻿let name = "wörld"
+print "hello " & name
+print len(name)
