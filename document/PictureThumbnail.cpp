@@ -80,8 +80,9 @@ void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, c
     image = std::move(decoded.image);
   }
   for (const auto& step : picture.editSteps) {
-    if (step.kind != 1) continue;
-    image = document::CropImage(image, step.SlotFloat(1), step.SlotFloat(2), step.SlotFloat(3), step.SlotFloat(4));
+    if (step.kind != PictureEditStep::kCrop) continue;
+    image = document::CropImage(image, step.SlotFloat(PictureEditStep::kCropX), step.SlotFloat(PictureEditStep::kCropY),
+                                step.SlotFloat(PictureEditStep::kCropWidth), step.SlotFloat(PictureEditStep::kCropHeight));
   }
   image = document::FitImage(image, kThumbnailMaxWidth, kThumbnailMaxHeight);
   auto png = platform::EncodePng(image);
