@@ -111,7 +111,10 @@ CBrindlecastDoc::WordTotals CBrindlecastDoc::BookWordTotals() const {
 
 namespace document {
 
-uint64_t QuoteFindingKey(const language::QuoteMark& mark) { return (mark.position << 16) | mark.character; }
+uint64_t QuoteFindingKey(std::u16string_view text, const language::QuoteMark& mark) {
+  const auto end = text.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(mark.position, text.size()));
+  return static_cast<uint64_t>(std::count_if(text.begin(), end, language::IsQuoteCharacter));
+}
 
 QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {
   QuoteReviewFindings review;
@@ -119,7 +122,7 @@ QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {
   for (auto& finding : language::ConvertBookQuoteStyle(review.items, doc.GetQuoteSettings(), language::kQuoteListProblems)) {
     if (finding.paragraphIndex >= review.items.size()) continue;
     const uint32_t versionId = review.items[finding.paragraphIndex].versionId;
-    if (doc.ignoredQuoteFindings.count({versionId, QuoteFindingKey(finding.mark)})) continue;
+    if (doc.ignoredQuoteFindings.count({versionId, QuoteFindingKey(review.items[finding.paragraphIndex].text, finding.mark)})) continue;
     review.findings.push_back(std::move(finding));
   }
   return review;
@@ -151,9 +154,13 @@ bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
     }
   }
   if (changes.empty()) return false;
+  // The texts are set directly: the script writes would also select the
+  // block they change, and the fixes select nothing.
   doc.BeginCommandEdits();
-  for (auto& change : changes) doc.SetVersionTextFromScript(change.blockId, change.versionIndex, std::move(change.text));
+  for (auto& change : changes) doc.book.FindBlock(change.blockId)->versions[change.versionIndex].SetText(std::move(change.text));
   doc.EndCommandEdits();
+  doc.SetModifiedFlag(true);
+  for (const auto& change : changes) doc.UpdateAllViews(HintBlockChanged, change.blockId);
   return true;
 }
 
