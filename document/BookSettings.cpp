@@ -27,6 +27,7 @@ std::u16string NormalizeApostropheWord(std::u16string_view word) {
 
 bool CBrindlecastDoc::SetHouseStyle(const HouseStyle& style, bool justify, bool hyphenate, uint8_t quoteStyle,
                                     const PageLayout& layout) {
+  if (!AllowUserEdit()) return false;
   if (style.Equals(book.printStyle) && justify == book.justify && hyphenate == book.hyphenate &&
       quoteStyle == book.quoteStyle && layout == book.pageLayout) {
     return false;
@@ -74,6 +75,7 @@ CBrindlecastDoc::BlockQuoteCheck CBrindlecastDoc::CheckBlockQuotes(uint32_t bloc
 }
 
 bool CBrindlecastDoc::SetApostropheWords(const std::vector<std::u16string>& words) {
+  if (!AllowUserEdit()) return false;
   std::vector<std::u16string> list;
   for (const auto& word : words) {
     std::u16string normalized = NormalizeApostropheWord(word);
@@ -129,6 +131,7 @@ QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {
 }
 
 bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
+  if (!doc.AllowUserEdit()) return false;
   std::map<uint32_t, std::vector<const QuoteFix*>> byVersion;
   for (const auto& fix : fixes) byVersion[fix.versionId].push_back(&fix);
   struct Change {
@@ -167,6 +170,7 @@ bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
 }  // namespace document
 
 bool CBrindlecastDoc::ApplyExportDialogResult(const publish::ExportOptions& options, int format) {
+  if (!AllowUserEdit()) return false;
   const bool epub = format == publish::kExportEpub;
   HouseStyle& slot = epub ? book.epubStyle : book.printStyle;
   std::optional<HouseStyle>& slotAlt = epub ? book.epubAltStyle : book.printAltStyle;
