@@ -323,20 +323,30 @@ StripButton* ButtonStripRenderer::HitTest(Point p) {
   return nullptr;
 }
 
-int ButtonStripRenderer::PartAt(const StripButton& button, Point p) const {
-  Rect r = button.rect.Inset(2, 4);
-  if (r.Height() > 24) {
-    const int top = r.top + (r.Height() - 24) / 2;
-    r.top = top;
-    r.bottom = top + 24;
+ButtonStripRenderer::StepperParts ButtonStripRenderer::StepperPartsOf(const StripButton& button) const {
+  StepperParts parts;
+  Rect& r = parts.box;
+  r = button.rect.Inset(Scale(2), Scale(4));
+  const int cap = Scale(24);
+  if (r.Height() > cap) {
+    r.top += (r.Height() - cap) / 2;
+    r.bottom = r.top + cap;
   }
-  if (!r.Contains(p)) return 0;
-  const Rect inner = r.Inset(1, 1);
-  const int middle = button.spec.kind == kStripColorStepper ? std::max(24, button.rect.Height())
+  const Rect& inner = parts.inner = r.Inset(Scale(1), Scale(1));
+  const int middle = button.spec.kind == kStripColorStepper ? std::max(Scale(24), button.rect.Height())
                                                             : ChoicePartWidth(button.spec, button.rect.Height());
-  const int side = std::max(12, (inner.Width() - middle) / 2);
-  if (p.x >= inner.left && p.x < std::min(inner.right, inner.left + side)) return -1;
-  if (p.x >= std::max(inner.left, inner.right - side) && p.x < inner.right) return 1;
+  const int side = std::max(Scale(12), (inner.Width() - middle) / 2);
+  parts.left = {inner.left, inner.top, std::min(inner.right, inner.left + side), inner.bottom};
+  parts.right = {std::max(inner.left, inner.right - side), inner.top, inner.right, inner.bottom};
+  parts.middle = {parts.left.right, inner.top, parts.right.left, inner.bottom};
+  return parts;
+}
+
+int ButtonStripRenderer::PartAt(const StripButton& button, Point p) const {
+  const StepperParts parts = StepperPartsOf(button);
+  if (!parts.box.Contains(p)) return 0;
+  if (p.x >= parts.left.left && p.x < parts.left.right) return -1;
+  if (p.x >= parts.right.left && p.x < parts.right.right) return 1;
   return 0;
 }
 

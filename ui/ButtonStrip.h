@@ -171,6 +171,13 @@ class ButtonStripRenderer {
   bool AdvanceSpinner();
 
   StripButton* HitTest(Point p);
+  // The parts of a stepper or choice button, in pixels at the strip's dpi:
+  // `box` is the button inset 2 by 4 and at most 24 high, centred; `inner`
+  // is it inset 1; the side parts are at least 12 wide.
+  struct StepperParts {
+    Rect box, inner, left, middle, right;
+  };
+  StepperParts StepperPartsOf(const StripButton& button) const;
   // -1 left part, +1 right part, 0 elsewhere, of a stepper or choice.
   int PartAt(const StripButton& button, Point p) const;
   int SliderValueAt(const StripButton& button, Point p) const;

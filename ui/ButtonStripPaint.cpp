@@ -364,20 +364,13 @@ void Painter::Icon() {
 void Painter::Stepper() {
   const auto& s = button.spec;
   const StateColors c = StateOf(button, strip.background, false);
-  Rect r = button.rect.Inset(2, 4);
-  if (r.Height() > 24) {
-    r.top += (r.Height() - 24) / 2;
-    r.bottom = r.top + 24;
-  }
-  FillRect(cr, r, c.fill);
-  const Rect inner = r.Inset(1, 1);
+  const ButtonStripRenderer::StepperParts parts = strip.StepperPartsOf(button);
+  FillRect(cr, parts.box, c.fill);
+  const Rect& inner = parts.inner;
   if (inner.IsEmpty()) return;
-  const int middle = s.kind == kStripColorStepper ? std::max(24, button.rect.Height())
-                                                  : strip.ChoicePartWidth(s, button.rect.Height());
-  const int side = std::max(12, (inner.Width() - middle) / 2);
-  const Rect leftPart{inner.left, inner.top, std::min(inner.right, inner.left + side), inner.bottom};
-  const Rect rightPart{std::max(inner.left, inner.right - side), inner.top, inner.right, inner.bottom};
-  const Rect middlePart{leftPart.right, inner.top, rightPart.left, inner.bottom};
+  const Rect& leftPart = parts.left;
+  const Rect& rightPart = parts.right;
+  const Rect& middlePart = parts.middle;
   const bool pressedHere = strip.pressedId == s.id && button.pressed;
   auto partFill = [&](int part) {
     const ColorRef shade = MultiplyColor(c.fill, 0.95f);
@@ -407,7 +400,7 @@ void Painter::Stepper() {
   }
   if (s.kind == kStripChoice && !s.choiceItems.empty()) {
     const size_t at = s.choiceIndex >= 0 && static_cast<size_t>(s.choiceIndex) < s.choiceItems.size() ? s.choiceIndex : 0;
-    DrawTextInRect(cr, Font(), s.choiceItems[at].text, middlePart.Inset(6, 2), text, kTextCenter | kTextVCenter);
+    DrawTextInRect(cr, Font(), s.choiceItems[at].text, middlePart.Inset(S(6), S(2)), text, kTextCenter | kTextVCenter);
   }
 }
 
@@ -415,9 +408,9 @@ void Painter::Close() {
   const auto& s = button.spec;
   ColorRef color = 0x787878;
   if (s.enabled) color = button.pressed ? MultiplyColor(s.text, 0.75f) : button.hover ? MultiplyColor(s.text, 1.25f) : s.text;
-  const Rect r = button.rect.Inset(3, 3);
+  const Rect r = button.rect.Inset(S(3), S(3));
   SetSourceColor(cr, color);
-  cairo_set_line_width(cr, 2.0);
+  cairo_set_line_width(cr, std::max(1, S(2)));
   cairo_move_to(cr, r.left, r.top);
   cairo_line_to(cr, r.right, r.bottom);
   cairo_move_to(cr, r.right, r.top);
@@ -489,7 +482,7 @@ void ButtonStripRenderer::DrawButton(cairo_t* cr, size_t index) {
       const int height = std::min(r.Height(), textHeight + Scale(6));
       r.top += (r.Height() - height) / 2;
       r.bottom = r.top + height;
-      r.right = std::max(r.left, r.right - 4);
+      r.right = std::max(r.left, r.right - Scale(4));
       p.TextButton(r, 5);
       break;
     }
