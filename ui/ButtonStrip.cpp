@@ -80,6 +80,7 @@ bool ButtonStripRenderer::SetButtonText(int id, std::u16string_view text) {
 void ButtonStripRenderer::ApplyStyle(const ButtonStripStyle& style) {
   const auto& s = style.slots;
   background = s[17];
+  textColor = style.text;
   for (auto& button : buttons) {
     auto& b = button.spec;
     auto set = [&b](ColorRef fill, ColorRef text, ColorRef border) {
@@ -151,6 +152,8 @@ int ButtonStripRenderer::MeasuredWidth(const StripButtonSpec& spec, int h) const
     case kStripChoice: return ChoicePartWidth(spec, h) + 2 * std::max(Scale(16), h / 2);
     case kStripClose: return h / 2;
     case kStripCompact: return text() + Scale(18);
+    // Room for the spinner beside the label: a square of the height less 4.
+    case kStripBusy: return text() + Scale(32) + std::max(0, h - Scale(2));
     case kStripSlider: return Scale(spec.sliderWidth > 0 ? spec.sliderWidth : 80);
     case kStripDropDown:
       if (spec.boxWidth > 0 && alignment == kStripRight) return Scale(spec.boxWidth);
@@ -321,6 +324,20 @@ StripButton* ButtonStripRenderer::HitTest(Point p) {
     if (button.spec.visible && button.rect.Contains(p)) return &button;
   }
   return nullptr;
+}
+
+ButtonStripRenderer::TextOnBack ButtonStripRenderer::LabelColors(const StripButton& button) const {
+  const StripButtonSpec& s = button.spec;
+  // Flat texts, titles, check-box labels and close glyphs stand on the strip
+  // itself; every other label on its button's fill.
+  const bool onStrip = s.kind == kStripFlat || s.kind == kStripFlatMedium || s.kind == kStripTitle ||
+                       s.kind == kStripCheck || s.kind == kStripClose;
+  const ColorRef back = onStrip ? background : s.fill;
+  return {ReadableTextColor(s.text, back, textColor), back};
+}
+
+ButtonStripRenderer::TextOnBack ButtonStripRenderer::TickColors(const StripButton& button) const {
+  return {ReadableTextColor(button.spec.text, button.spec.fill, textColor), button.spec.fill};
 }
 
 ButtonStripRenderer::StepperParts ButtonStripRenderer::StepperPartsOf(const StripButton& button) const {

@@ -124,6 +124,9 @@ class ButtonStripRenderer {
   int orientation = 0;  // 1 vertical
   bool pillShape = false;
   ColorRef background = 0xF3F8FA;
+  // The theme's text colour (set by ApplyStyle): a label or tick whose own
+  // colour has less than 3:1 contrast against what lies behind it takes it.
+  ColorRef textColor = 0x000000;
   std::uint32_t spinnerStartTick = 0;
   float spinnerAngle = 0.0f;
   std::function<void(int id)> onClick;
@@ -169,6 +172,16 @@ class ButtonStripRenderer {
   // when no busy button is visible.
   bool AdvanceSpinner(std::uint32_t nowTick);
   bool AdvanceSpinner();
+
+  // A colour drawn on another: the label (or glyph) of a button and what
+  // lies behind it, at rest and enabled, as painted.
+  struct TextOnBack {
+    ColorRef text;
+    ColorRef back;
+  };
+  TextOnBack LabelColors(const StripButton& button) const;
+  // The tick of a checked check box on its filled box.
+  TextOnBack TickColors(const StripButton& button) const;
 
   StripButton* HitTest(Point p);
   // The parts of a stepper or choice button, in pixels at the strip's dpi:

@@ -402,3 +402,22 @@ TEST(ButtonStripAtDpi, StepperCloseAndCompactScaleTheirPixelSizes) {
   EXPECT_EQ(compactPicture.At(b.right - 6, (b.top + b.bottom) / 2), 0xFFFFFFu);
   EXPECT_EQ(compactPicture.At(b.right - 14, (b.top + b.bottom) / 2), 0x0000FFu);
 }
+
+TEST(ButtonStripSpinner, TurnsBesideTheLabelNotOverIt) {
+  ButtonStripRenderer strip(kFake, 96);
+  strip.alignment = kStripLeft;
+  strip.background = 0xFFFFFF;
+  strip.AddButton(MakeStripButtonSpec(1, Label(60), 0xFFFFFF, 0x000000, 0x808080, kStripBusy));
+  strip.Layout({0, 0, 300, 40});
+  const Rect r = strip.buttons[0].rect;
+  // Width for the label, the padding and a spinner as high as the button.
+  EXPECT_EQ(r.Width(), 60 + 32 + r.Height() - 2);
+  const PaintedStrip picture(strip, {0, 0, 300, 40});
+  const int middle = (r.top + r.bottom) / 2;
+  const int s = r.Height() - 4;
+  // The spinner's centre square is at the left end, where no text is.
+  EXPECT_EQ(picture.At(r.left + 6 + s / 2, middle), 0x000000u);
+  // The label (the fake measurer draws real glyphs of its own size) keeps the
+  // part right of the spinner: the spinner never reaches it.
+  for (int x = r.left + 6 + s + 1; x < r.left + 6 + s + 4; ++x) EXPECT_EQ(picture.At(x, middle), 0xFFFFFFu) << x;
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/TextConvert.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/SplitterControl.h"
@@ -321,6 +322,52 @@ TEST_P(Gallery, EveryControl) {
     return edit->BackBuffer() && (!edit->ScrollBar()->IsShown() || edit->ScrollBar()->BackBuffer());
   }));
   EXPECT_TRUE(WriteEditPicture(edit, kArtifacts / ("themed_edit" + suffix)));
+}
+
+// Every control's text against what lies behind it, in every theme, with
+// the colours the controls paint with: at least 3:1 wherever a person must
+// read it (disabled text is left out, as it is meant to recede).
+TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
+  for (ThemeIndex theme = 0; theme < kThemeCount; ++theme) {
+    const ThemePalette p = GetThemePalette(theme);
+    const std::string themeName = platform::Utf16ToUtf8(ThemeName(theme));
+    auto expectReadable = [&](const std::string& what, ColorRef text, ColorRef back) {
+      EXPECT_GE(ContrastRatio(text, back), kReadableContrast)
+          << what << " in " << themeName << std::hex << ": text 0x" << text << " on 0x" << back;
+    };
+    for (bool error : {false, true}) {
+      const StatusPanelLook look = MakeStatusPanelLook(p, error);
+      expectReadable(error ? "error status" : "status", look.text, look.back);
+    }
+    const FaceColors combo = ComboFaceColors(p, true, false);
+    expectReadable("drop-down", combo.text, combo.fill);
+    expectReadable("themed button", p.ControlText, p.PanelBack);
+    expectReadable("check box", p.ControlText, p.WindowBack);
+    expectReadable("label", p.Text, p.WindowBack);
+    expectReadable("edit", p.EditorText, p.InputBack);
+
+    ButtonStripRenderer strip(DefaultTextMeasurer(), 96);
+    for (int kind = 0; kind < 18; ++kind) {
+      StripButtonSpec spec = KindSpec(kind, kind + 1);
+      spec.checked = true;
+      strip.AddButton(spec);
+    }
+    ButtonStripStyle style;
+    MakeButtonStripStyle(style, p, theme);
+    strip.ApplyStyle(style);
+    for (const StripButton& button : strip.buttons) {
+      const int kind = button.spec.kind;
+      // Icons show no text; steppers show arrows and a colour; the slider's
+      // caption lies over its own bar.
+      if (kind == kStripIcon || kind == kStripColorStepper || kind == kStripSlider) continue;
+      const auto label = strip.LabelColors(button);
+      expectReadable(std::string("strip ") + kKindNames[kind], label.text, label.back);
+      if (kind == kStripCheck) {
+        const auto tick = strip.TickColors(button);
+        expectReadable("strip check box tick", tick.text, tick.back);
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, Gallery, ::testing::Values(kThemeCream, kThemeDarkSteel),
