@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/Dpi.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/ScreenDpi.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/SplitterControl.h"
@@ -25,6 +27,7 @@
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/WxBridge.h"
 #include "ui/ControlLooks.h"
+#include "ui/DpiScale.h"
 
 using namespace ui;
 namespace fs = std::filesystem;
@@ -38,7 +41,13 @@ constexpr const char* kKindNames[18] = {
     "icon", "arrow_tag", "color_stepper", "choice", "close", "compact", "slider", "drop_down", "title",
 };
 
-std::string ThemeFileName(ThemeIndex theme) { return theme == kThemeDarkSteel ? "dark_steel" : "cream"; }
+// The theme's name in file names, with the screen's DPI when it is not 96
+// (run under GDK_DPI_SCALE to see the controls at the user's text scale).
+std::string ThemeFileName(ThemeIndex theme) {
+  const std::string name = theme == kThemeDarkSteel ? "dark_steel" : "cream";
+  const int dpi = platform::CurrentDpi();
+  return dpi == 96 ? name : name + "_" + std::to_string(dpi) + "dpi";
+}
 
 std::uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
   cairo_surface_flush(surface);
@@ -85,7 +94,7 @@ StripButtonSpec KindSpec(int kind, int id) {
 }
 
 void RenderKind(int kind, ThemeIndex theme) {
-  ButtonStripRenderer strip(DefaultTextMeasurer(), 96);
+  ButtonStripRenderer strip(DefaultTextMeasurer());
   strip.alignment = kStripRight;
   strip.spinnerAngle = 45.0f;
   for (int state = 0; state < 4; ++state) {
@@ -98,15 +107,16 @@ void RenderKind(int kind, ThemeIndex theme) {
   ButtonStripStyle style;
   MakeButtonStripStyle(style, GetThemePalette(theme), theme);
   strip.ApplyStyle(style);
-  const int width = strip.MeasureWidth(40) + 40;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, 40);
+  const int height = ScaleForDpi(40);
+  const int width = strip.MeasureWidth(height) + height;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
-  strip.Layout({0, 0, width, 40});
+  strip.Layout({0, 0, width, height});
   strip.buttons[1].hover = true;
   strip.buttons[2].pressed = true;
   strip.pressedId = 3;
   strip.pressedPart = 1;
-  strip.Paint(cr, {0, 0, width, 40});
+  strip.Paint(cr, {0, 0, width, height});
   cairo_destroy(cr);
   const fs::path file = kArtifacts / ("button_strip_" + std::string(kKindNames[kind]) + "_" + ThemeFileName(theme) + ".png");
   EXPECT_TRUE(WritePng(surface, file)) << file;
@@ -183,10 +193,14 @@ class TablePicture : public CTableListBox {
 
 class Gallery : public ::testing::TestWithParam<ThemeIndex> {
  protected:
+  // The pictures show the controls at the screen's logical DPI, as the
+  // program does.
   static void SetUpTestSuite() {
+    platform::ui::UseScreenDpi();
     fs::create_directories(kArtifacts);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   }
+  static void TearDownTestSuite() { platform::SetDpiSource({}); }
 };
 
 TEST_P(Gallery, EveryButtonStripKind) {
@@ -195,7 +209,7 @@ TEST_P(Gallery, EveryButtonStripKind) {
 
 TEST_P(Gallery, SqueezedStrip) {
   const ThemeIndex theme = GetParam();
-  ButtonStripRenderer strip(DefaultTextMeasurer(), 96);
+  ButtonStripRenderer strip(DefaultTextMeasurer());
   strip.alignment = kStripRight;
   for (int kind : {kStripFlatMedium, kStripArrowTag, kStripNormal, kStripPrimary, kStripSecondary}) {
     strip.AddButton(KindSpec(kind, kind + 1));
@@ -203,10 +217,11 @@ TEST_P(Gallery, SqueezedStrip) {
   ButtonStripStyle style;
   MakeButtonStripStyle(style, GetThemePalette(theme), theme);
   strip.ApplyStyle(style);
-  const int width = strip.MeasureWidth(40) * 2 / 3;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, 40);
+  const int height = ScaleForDpi(40);
+  const int width = strip.MeasureWidth(height) * 2 / 3;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
-  strip.Paint(cr, {0, 0, width, 40});
+  strip.Paint(cr, {0, 0, width, height});
   cairo_destroy(cr);
   EXPECT_TRUE(strip.squeezed);
   EXPECT_TRUE(WritePng(surface, kArtifacts / ("button_strip_squeezed_" + ThemeFileName(theme) + ".png")));
@@ -256,16 +271,16 @@ TEST_P(Gallery, EveryControl) {
   splitter->SetSize(380, 10, 6, 200);
   auto* status = new CStatusPanelWnd(panel, wxID_ANY);
   status->SetTheme(theme, p);
-  status->SetSize(10, 50, 220, 26);
+  status->SetSize(10, 50, ScaleForDpi(220), ScaleForDpi(26));
   status->SetText(u"Rewriting block 12\u2026", false);
   status->SetBusy(true);
   for (int i = 0; i < 12; ++i) status->StepMarquee();
   auto* error = new CStatusPanelWnd(panel, wxID_ANY);
   error->SetTheme(theme, p);
-  error->SetSize(10, 84, 220, 26);
+  error->SetSize(10, 84, ScaleForDpi(220), ScaleForDpi(26));
   error->SetText(u"HTTP error 401: the key was refused.", true);
   auto* strip = new ButtonRendererWnd(panel, wxID_ANY);
-  strip->SetSize(10, 120, 330, 40);
+  strip->SetSize(10, 120, ScaleForDpi(330), ScaleForDpi(40));
   strip->renderer.alignment = kStripRight;
   strip->AddButton(KindSpec(kStripFlatMedium, 1));
   strip->AddButton(MakeStripButtonSpec(2, u"Cancel", 0, 0, 0, kStripNormal));
