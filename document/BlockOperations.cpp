@@ -42,6 +42,7 @@ BookBlock CBrindlecastDoc::NewPictureBlock(std::vector<uint8_t> bytes, int32_t w
 
 bool CBrindlecastDoc::AddBlockOfKind(uint32_t afterId, uint32_t kind, std::u16string text, std::u16string note,
                                      uint8_t structure) {
+  if (!AllowUserEdit()) return false;
   if (afterId == 0 && !book.blocks.empty()) afterId = book.blocks.back().id;
   if (afterId != 0 && !book.FindBlock(afterId)) return false;
   CommitPendingTextEdit();
@@ -59,6 +60,7 @@ bool CBrindlecastDoc::AddBlockOfKind(uint32_t afterId, uint32_t kind, std::u16st
 bool CBrindlecastDoc::InsertEmptyBlockAfter(uint32_t blockId) { return AddBlockOfKind(blockId, kBlockText, {}, {}, 0); }
 
 bool CBrindlecastDoc::AddFirstBlock() {
+  if (!AllowUserEdit()) return false;
   if (!book.blocks.empty()) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -69,6 +71,7 @@ bool CBrindlecastDoc::AddFirstBlock() {
 }
 
 bool CBrindlecastDoc::InsertPreparedBlock(uint32_t afterId, BookBlock block, DocSnapshot before) {
+  if (!AllowUserEdit()) return false;
   if (afterId == 0 && !book.blocks.empty()) afterId = book.blocks.back().id;
   if (afterId != 0 && !book.FindBlock(afterId)) return false;
   book.selectedBlockId = block.id;
@@ -78,6 +81,7 @@ bool CBrindlecastDoc::InsertPreparedBlock(uint32_t afterId, BookBlock block, Doc
 }
 
 bool CBrindlecastDoc::InsertTitlePageBlock(std::u16string text, std::u16string note) {
+  if (!AllowUserEdit()) return false;
   if (book.blocks.empty()) return AddBlockOfKind(0, kBlockText, std::move(text), std::move(note), kStructureTitlePage);
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -90,6 +94,7 @@ bool CBrindlecastDoc::InsertTitlePageBlock(std::u16string text, std::u16string n
 }
 
 void CBrindlecastDoc::InsertTitlePage(std::u16string_view title, std::u16string_view author) {
+  if (!AllowUserEdit()) return;
   for (const auto& block : book.blocks) {
     if (block.structure != kStructureTitlePage) continue;
     SelectBlock(block.id);
@@ -104,6 +109,7 @@ void CBrindlecastDoc::InsertTitlePage(std::u16string_view title, std::u16string_
 }
 
 bool CBrindlecastDoc::MoveBlock(uint32_t blockId, size_t position) {
+  if (!AllowUserEdit()) return false;
   const int found = book.IndexOfBlock(blockId);
   if (found < 0) return false;
   const auto index = static_cast<size_t>(found);
@@ -121,6 +127,7 @@ bool CBrindlecastDoc::MoveBlock(uint32_t blockId, size_t position) {
 }
 
 bool CBrindlecastDoc::DuplicateBlock(uint32_t blockId, size_t position) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* source = book.FindBlock(blockId);
   if (!source) return false;
   BookBlock copy = *source;
@@ -136,6 +143,7 @@ bool CBrindlecastDoc::DuplicateBlock(uint32_t blockId, size_t position) {
 }
 
 void CBrindlecastDoc::ReorderBlocks(const std::vector<uint32_t>& blockIds, uint32_t targetId) {
+  if (!AllowUserEdit()) return;
   if (blockIds.empty() || Listed(blockIds, targetId)) return;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -156,6 +164,7 @@ void CBrindlecastDoc::ReorderBlocks(const std::vector<uint32_t>& blockIds, uint3
 }
 
 bool CBrindlecastDoc::DeleteBlock(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   const int index = book.IndexOfBlock(blockId);
   if (index < 0) return false;
   CommitPendingTextEdit();
@@ -175,6 +184,7 @@ void CBrindlecastDoc::RemoveBlocks(const std::vector<uint32_t>& blockIds) {
 }
 
 void CBrindlecastDoc::DeleteBlocks(const std::vector<uint32_t>& blockIds) {
+  if (!AllowUserEdit()) return;
   if (blockIds.empty()) return;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -184,6 +194,7 @@ void CBrindlecastDoc::DeleteBlocks(const std::vector<uint32_t>& blockIds) {
 }
 
 bool CBrindlecastDoc::SetBlockNote(uint32_t blockId, std::u16string note) {
+  if (!AllowUserEdit()) return false;
   note = FixNoteQuotes(note);
   const BookBlock* block = book.FindBlock(blockId);
   if (!block) return false;
@@ -197,6 +208,7 @@ bool CBrindlecastDoc::SetBlockNote(uint32_t blockId, std::u16string note) {
 }
 
 uint32_t CBrindlecastDoc::RemoveAllNotes() {
+  if (!AllowUserEdit()) return 0;
   const auto count = static_cast<uint32_t>(
       std::count_if(book.blocks.begin(), book.blocks.end(), [](const BookBlock& block) { return !block.note.empty(); }));
   if (count == 0) return 0;
@@ -208,6 +220,7 @@ uint32_t CBrindlecastDoc::RemoveAllNotes() {
 }
 
 bool CBrindlecastDoc::SetParagraphStyle(uint32_t blockId, int32_t style) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* block = book.FindBlock(blockId);
   if (!block) return false;
   if (block->paragraphStyle == style) return true;
@@ -222,6 +235,7 @@ bool CBrindlecastDoc::SetParagraphStyle(uint32_t blockId, int32_t style) {
 }
 
 bool CBrindlecastDoc::SetStructureKind(uint32_t blockId, uint8_t structure) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* block = book.FindBlock(blockId);
   if (!block) return false;
   if (block->structure == structure) return true;
@@ -234,6 +248,7 @@ bool CBrindlecastDoc::SetStructureKind(uint32_t blockId, uint8_t structure) {
 }
 
 bool CBrindlecastDoc::SetChapters(int level) {
+  if (!AllowUserEdit()) return false;
   const auto plan = document::PlanSetChapters(model::BuildBlockOutline(book), level);
   const std::u16string message = document::SetChaptersResultMessage(plan);
   if (plan.promote.empty() && plan.demote.empty()) {
@@ -254,6 +269,7 @@ bool CBrindlecastDoc::SetChapters(int level) {
 }
 
 uint32_t CBrindlecastDoc::InsertChapterHeadingBefore(uint32_t blockId) {
+  if (!AllowUserEdit()) return 0;
   const int index = book.IndexOfBlock(blockId);
   if (index < 0) return 0;
   CommitPendingTextEdit();

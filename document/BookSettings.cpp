@@ -27,6 +27,7 @@ std::u16string NormalizeApostropheWord(std::u16string_view word) {
 
 bool CBrindlecastDoc::SetHouseStyle(const HouseStyle& style, bool justify, bool hyphenate, uint8_t quoteStyle,
                                     const PageLayout& layout) {
+  if (!AllowUserEdit()) return false;
   if (style.Equals(book.printStyle) && justify == book.justify && hyphenate == book.hyphenate &&
       quoteStyle == book.quoteStyle && layout == book.pageLayout) {
     return false;
@@ -74,6 +75,7 @@ CBrindlecastDoc::BlockQuoteCheck CBrindlecastDoc::CheckBlockQuotes(uint32_t bloc
 }
 
 bool CBrindlecastDoc::SetApostropheWords(const std::vector<std::u16string>& words) {
+  if (!AllowUserEdit()) return false;
   std::vector<std::u16string> list;
   for (const auto& word : words) {
     std::u16string normalized = NormalizeApostropheWord(word);
@@ -111,7 +113,10 @@ CBrindlecastDoc::WordTotals CBrindlecastDoc::BookWordTotals() const {
 
 namespace document {
 
-uint64_t QuoteFindingKey(const language::QuoteMark& mark) { return (mark.position << 16) | mark.character; }
+uint64_t QuoteFindingKey(std::u16string_view text, const language::QuoteMark& mark) {
+  const auto end = text.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(mark.position, text.size()));
+  return static_cast<uint64_t>(std::count_if(text.begin(), end, language::IsQuoteCharacter));
+}
 
 QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {
   QuoteReviewFindings review;
@@ -119,13 +124,14 @@ QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {
   for (auto& finding : language::ConvertBookQuoteStyle(review.items, doc.GetQuoteSettings(), language::kQuoteListProblems)) {
     if (finding.paragraphIndex >= review.items.size()) continue;
     const uint32_t versionId = review.items[finding.paragraphIndex].versionId;
-    if (doc.ignoredQuoteFindings.count({versionId, QuoteFindingKey(finding.mark)})) continue;
+    if (doc.ignoredQuoteFindings.count({versionId, QuoteFindingKey(review.items[finding.paragraphIndex].text, finding.mark)})) continue;
     review.findings.push_back(std::move(finding));
   }
   return review;
 }
 
 bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
+  if (!doc.AllowUserEdit()) return false;
   std::map<uint32_t, std::vector<const QuoteFix*>> byVersion;
   for (const auto& fix : fixes) byVersion[fix.versionId].push_back(&fix);
   struct Change {
@@ -151,15 +157,20 @@ bool ApplyQuoteFixes(CBrindlecastDoc& doc, const std::vector<QuoteFix>& fixes) {
     }
   }
   if (changes.empty()) return false;
+  // The texts are set directly: the script writes would also select the
+  // block they change, and the fixes select nothing.
   doc.BeginCommandEdits();
-  for (auto& change : changes) doc.SetVersionTextFromScript(change.blockId, change.versionIndex, std::move(change.text));
+  for (auto& change : changes) doc.book.FindBlock(change.blockId)->versions[change.versionIndex].SetText(std::move(change.text));
   doc.EndCommandEdits();
+  doc.SetModifiedFlag(true);
+  for (const auto& change : changes) doc.UpdateAllViews(HintBlockChanged, change.blockId);
   return true;
 }
 
 }  // namespace document
 
 bool CBrindlecastDoc::ApplyExportDialogResult(const publish::ExportOptions& options, int format) {
+  if (!AllowUserEdit()) return false;
   const bool epub = format == publish::kExportEpub;
   HouseStyle& slot = epub ? book.epubStyle : book.printStyle;
   std::optional<HouseStyle>& slotAlt = epub ? book.epubAltStyle : book.printAltStyle;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "document/BrindlecastDoc.h"
@@ -24,9 +25,10 @@ struct QuoteFix {
   char16_t replacement = 0;
 };
 
-// The key under which a finding is ignored for one version: the mark's
-// position and the character written there.
-uint64_t QuoteFindingKey(const language::QuoteMark& mark);
+// The key under which a finding is ignored for one version: the number of
+// quote characters in `text` (the version's text) before the mark, so typing
+// other text in front of it keeps the key.
+uint64_t QuoteFindingKey(std::u16string_view text, const language::QuoteMark& mark);
 
 QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc);
 

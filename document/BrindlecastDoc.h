@@ -371,6 +371,29 @@ class CBrindlecastDoc {
   bool ScriptBatchOpen() const { return scriptBatch_.open; }
   bool AgentBatchOpen() const { return agentBatch_.open; }
 
+  // The edit gate. While a script or agent run is open its one undo step
+  // goes back to the book as it was at the start, so an edit the user made
+  // meanwhile would be lost with it. The operations the panes and commands
+  // call for the user (edits, Undo and Redo) are therefore refused while a
+  // run is open: they change nothing, return false (or 0) and show a status
+  // that editing is paused. The run's own writes pass: the ...FromScript
+  // operations and the agent writes always, every other operation while a
+  // RunWriteScope is alive, which the script host and the agent runner hold
+  // around each call they make for the run.
+  bool UserEditsPaused() const;
+  // True when the user may edit now; otherwise shows the paused status.
+  bool AllowUserEdit();
+  class RunWriteScope {
+   public:
+    explicit RunWriteScope(CBrindlecastDoc& doc) : doc_(doc) { ++doc_.runWriteDepth_; }
+    ~RunWriteScope() { --doc_.runWriteDepth_; }
+    RunWriteScope(const RunWriteScope&) = delete;
+    RunWriteScope& operator=(const RunWriteScope&) = delete;
+
+   private:
+    CBrindlecastDoc& doc_;
+  };
+
   // Writes of the script host; each sets the modified flag and sends -1
   // (-4 for a new block) and records nothing.
   bool SetVersionTextFromScript(uint32_t blockId, uint32_t versionIndex, std::u16string text);
@@ -417,6 +440,7 @@ class CBrindlecastDoc {
   EditBatch commandBatch_;
   DocSnapshot outerBatchSnapshot_;  // the state when the first open batch began
   bool outerBatchRecords_ = false;  // a closed batch wants the outer step
+  int runWriteDepth_ = 0;           // live RunWriteScopes
 
   // External-edit exchange (document/ExternalEditCommands.cpp)
  public:

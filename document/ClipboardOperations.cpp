@@ -24,6 +24,7 @@ bool CBrindlecastDoc::CopyBlocks(const std::vector<uint32_t>& blockIds, document
 }
 
 bool CBrindlecastDoc::CutBlocks(const std::vector<uint32_t>& blockIds, document::IBlockClipboard& clipboard) {
+  if (!AllowUserEdit()) return false;
   // Blocks that did not reach the clipboard are not deleted.
   if (!CopyBlocks(blockIds, clipboard)) return false;
   CommitPendingTextEdit();
@@ -48,6 +49,7 @@ bool CBrindlecastDoc::CutBlocks(const std::vector<uint32_t>& blockIds, document:
 }
 
 bool CBrindlecastDoc::PasteBlocks(document::IBlockClipboard& clipboard) {
+  if (!AllowUserEdit()) return false;
   const auto bytes = clipboard.GetBlocks();
   if (!bytes || bytes->empty()) return false;
   // The whole payload is read before the book is touched, so bad data

@@ -61,6 +61,17 @@ void CheckBareFileName(std::u16string_view name) {
 
 bool CBrindlecastDoc::AnyBatchOpen() const { return scriptBatch_.open || agentBatch_.open || commandBatch_.open; }
 
+bool CBrindlecastDoc::UserEditsPaused() const { return (scriptBatch_.open || agentBatch_.open) && runWriteDepth_ == 0; }
+
+bool CBrindlecastDoc::AllowUserEdit() {
+  if (!UserEditsPaused()) return true;
+  if (host_) {
+    host_->ShowStatus(scriptBatch_.open ? u"Editing is paused while the script runs"
+                                        : u"Editing is paused while the agent runs");
+  }
+  return false;
+}
+
 void CBrindlecastDoc::DiscardEditBatches() {
   scriptBatch_ = EditBatch{};
   agentBatch_ = EditBatch{};

@@ -66,6 +66,7 @@ void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
 void CBrindlecastDoc::LinkPictureBlocks() { RebuildAllPictureThumbnails(book.blocks, pictures, pictureCache); }
 
 bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+  if (!AllowUserEdit()) return false;
   if (!PictureBlock(book, blockId)) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -78,6 +79,7 @@ bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> byt
 
 bool CBrindlecastDoc::ReplacePicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height,
                                      model::SharedAnnotationScene scene) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* found = PictureBlock(book, blockId);
   // A drawing from a newer version is never replaced without asking.
   if (!found || IsPreserved(found->picture.annotations)) return false;
@@ -92,6 +94,7 @@ bool CBrindlecastDoc::ReplacePicture(uint32_t blockId, std::vector<uint8_t> byte
 }
 
 bool CBrindlecastDoc::SetBlockPictureEdits(uint32_t blockId, std::vector<PictureEditStep> edits) {
+  if (!AllowUserEdit()) return false;
   if (!PictureBlock(book, blockId)) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -103,6 +106,7 @@ bool CBrindlecastDoc::SetBlockPictureEdits(uint32_t blockId, std::vector<Picture
 }
 
 bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnotationScene scene) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* found = PictureBlock(book, blockId);
   if (!found) return false;
   if (IsPreserved(found->picture.annotations) &&
@@ -119,6 +123,7 @@ bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnot
 }
 
 bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {
+  if (!AllowUserEdit()) return false;
   const auto chosen = pictures.find(pictureId);
   if (!PictureBlock(book, blockId) || pictureId == 0 || chosen == pictures.end() || chosen->second.bytes.empty()) {
     return false;
@@ -139,6 +144,7 @@ bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {
 }
 
 bool CBrindlecastDoc::PrepareImagesForEink(bool on) {
+  if (!AllowUserEdit()) return false;
   if (on == book.einkEnabled) return true;
   // Pending typing is committed first, as for every other step.
   CommitPendingTextEdit();

@@ -75,8 +75,8 @@ namespace {
 double NeededScale(const BlockPicture& picture, double fullWidth, double fullHeight) {
   double width = fullWidth, height = fullHeight;
   for (const auto& step : picture.editSteps) {
-    if (step.kind != 1) continue;
-    const double w = step.SlotFloat(3), h = step.SlotFloat(4);
+    if (step.kind != PictureEditStep::kCrop) continue;
+    const double w = step.SlotFloat(PictureEditStep::kCropWidth), h = step.SlotFloat(PictureEditStep::kCropHeight);
     if (std::isfinite(w) && std::isfinite(h) && w >= 1 && h >= 1) {
       width = std::min(width, w);
       height = std::min(height, h);
@@ -114,9 +114,11 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
   bool copied = false;
   const double scale = source.scale;
   for (const auto& step : picture.editSteps) {
-    if (step.kind != 1) continue;
-    image = document::CropImage(copied ? image : *source.image, step.SlotFloat(1) * scale, step.SlotFloat(2) * scale,
-                                step.SlotFloat(3) * scale, step.SlotFloat(4) * scale);
+    if (step.kind != PictureEditStep::kCrop) continue;
+    image = document::CropImage(copied ? image : *source.image, step.SlotFloat(PictureEditStep::kCropX) * scale,
+                                step.SlotFloat(PictureEditStep::kCropY) * scale,
+                                step.SlotFloat(PictureEditStep::kCropWidth) * scale,
+                                step.SlotFloat(PictureEditStep::kCropHeight) * scale);
     copied = true;
   }
   image = document::FitImage(copied ? image : *source.image, kThumbnailMaxWidth, kThumbnailMaxHeight);

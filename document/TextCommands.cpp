@@ -254,10 +254,12 @@ bool CBrindlecastDoc::SplitBlockAtPosition(uint32_t blockId, size_t position, ui
 }
 
 bool CBrindlecastDoc::ChangeBlockStructureAt(uint32_t blockId, size_t position) {
+  if (!AllowUserEdit()) return false;
   return SplitAndRecord(blockId, position, false);
 }
 
 bool CBrindlecastDoc::MakeChapterStart(uint32_t blockId, size_t position) {
+  if (!AllowUserEdit()) return false;
   return SplitAndRecord(blockId, position, true);
 }
 
@@ -288,6 +290,7 @@ void CBrindlecastDoc::RecordStructureChange(DocSnapshot before, DocumentUpdateHi
 }
 
 bool CBrindlecastDoc::SplitBlock(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   const int index = book.IndexOfBlock(blockId);
   if (index < 0) return false;
   const BookBlock source = book.blocks[static_cast<size_t>(index)];
@@ -322,6 +325,7 @@ bool CBrindlecastDoc::SplitBlock(uint32_t blockId) {
 }
 
 bool CBrindlecastDoc::AutoSplitParagraphs() {
+  if (!AllowUserEdit()) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
   std::vector<BookBlock> blocks;
@@ -361,6 +365,7 @@ bool CBrindlecastDoc::AutoSplitParagraphs() {
 }
 
 bool CBrindlecastDoc::MergeWithNextBlock(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   const int index = book.IndexOfBlock(blockId);
   if (index < 0 || static_cast<size_t>(index) + 1 >= book.blocks.size()) return false;
   const BookBlock& block = book.blocks[static_cast<size_t>(index)];
@@ -411,6 +416,7 @@ bool CBrindlecastDoc::MergeWithNextBlock(uint32_t blockId) {
 }
 
 uint32_t CBrindlecastDoc::AddSummaryPoints(std::u16string_view prefix) {
+  if (!AllowUserEdit()) return 0;
   const std::u16string wanted = LowerUnits(TrimLineWhitespace(prefix));
   if (wanted.empty()) return 0;
   CommitPendingTextEdit();
@@ -448,6 +454,7 @@ uint32_t CBrindlecastDoc::AddSummaryPoints(std::u16string_view prefix) {
 
 bool CBrindlecastDoc::ReplaceMarkdownHeadings(uint32_t& converted, uint32_t& skipped) {
   converted = skipped = 0;
+  if (!AllowUserEdit()) return false;
   // Typing recorded first keeps it undoable apart from the conversion.
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
@@ -500,6 +507,10 @@ bool CBrindlecastDoc::ReplaceMarkdownHeadings(uint32_t& converted, uint32_t& ski
 
 uint32_t CBrindlecastDoc::ReplaceInBook(std::u16string_view find, std::u16string_view replacement, bool matchCase,
                                         bool wholeWord, uint32_t blockId, uint32_t& blocksChanged) {
+  if (!AllowUserEdit()) {
+    blocksChanged = 0;
+    return 0;
+  }
   blocksChanged = 0;
   if (find.empty()) return 0;
   struct Change {

@@ -148,6 +148,7 @@ PageSetup CBrindlecastDoc::EffectivePageSetup() const {
 }
 
 bool CBrindlecastDoc::Undo() {
+  if (!AllowUserEdit()) return false;
   // Typed text becomes a step first, so it is the first thing undone. An
   // unchanged record stays, so typing after a refused Undo is still caught.
   if (PendingEditChanged()) CommitPendingTextEdit();
@@ -159,6 +160,7 @@ bool CBrindlecastDoc::Undo() {
 }
 
 bool CBrindlecastDoc::Redo() {
+  if (!AllowUserEdit()) return false;
   // Typing since the last Undo is a new change: it becomes a step, which
   // ends the redo history, rather than being thrown away.
   if (PendingEditChanged()) {

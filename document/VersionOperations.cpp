@@ -32,6 +32,7 @@ bool CBrindlecastDoc::SelectBlock(uint32_t blockId) {
 }
 
 bool CBrindlecastDoc::PreviousVariation(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = VersionedBlock(book, blockId);
   if (!block || block->editIndex == 0) return false;
   CommitPendingTextEdit();
@@ -43,6 +44,7 @@ bool CBrindlecastDoc::PreviousVariation(uint32_t blockId) {
 }
 
 bool CBrindlecastDoc::NextVariation(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = VersionedBlock(book, blockId);
   if (!block || size_t(block->editIndex) + 1 >= block->versions.size()) return false;
   CommitPendingTextEdit();
@@ -54,6 +56,7 @@ bool CBrindlecastDoc::NextVariation(uint32_t blockId) {
 }
 
 bool CBrindlecastDoc::SetVariationRange(uint32_t blockId, uint32_t liveIndex, uint32_t editIndex) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = VersionedBlock(book, blockId);
   if (!block) return false;
   const auto last = static_cast<uint32_t>(block->versions.size() - 1);
@@ -68,6 +71,7 @@ bool CBrindlecastDoc::SetVariationRange(uint32_t blockId, uint32_t liveIndex, ui
 }
 
 bool CBrindlecastDoc::SetVersionGrade(uint32_t blockId, int32_t grade) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = EditableBlock(book, blockId);
   if (!block) return false;
   BlockVersion& version = block->versions[block->editIndex];
@@ -87,6 +91,7 @@ bool CBrindlecastDoc::SetVersionGrade(uint32_t blockId, int32_t grade) {
 }
 
 bool CBrindlecastDoc::SetEditVersionText(uint32_t blockId, std::u16string text) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = EditableBlock(book, blockId);
   if (!block) return false;
   if (block->versions[block->editIndex].text == text) return true;
@@ -107,6 +112,7 @@ bool CBrindlecastDoc::SetEditVersionText(uint32_t blockId, std::u16string text) 
 }
 
 bool CBrindlecastDoc::SetVersionTextById(uint32_t blockId, uint32_t versionId, std::u16string text) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = book.FindBlock(blockId);
   if (!block || block->IsPicture()) return false;
   const auto version = std::find_if(block->versions.begin(), block->versions.end(),
@@ -120,6 +126,7 @@ bool CBrindlecastDoc::SetVersionTextById(uint32_t blockId, uint32_t versionId, s
 }
 
 bool CBrindlecastDoc::AddVersion(uint32_t blockId, std::u16string text) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* found = book.FindBlock(blockId);
   if (!found || found->IsPicture()) return false;
   CommitPendingTextEdit();
@@ -136,6 +143,7 @@ bool CBrindlecastDoc::AddVersion(uint32_t blockId, std::u16string text) {
 }
 
 bool CBrindlecastDoc::DeleteVersion(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   const BookBlock* found = EditableBlock(book, blockId);
   if (!found || found->versions.size() < 2) return false;
   CommitPendingTextEdit();
@@ -156,6 +164,7 @@ bool CBrindlecastDoc::DeleteVersion(uint32_t blockId) {
 }
 
 bool CBrindlecastDoc::SetLiveToEdit(uint32_t blockId) {
+  if (!AllowUserEdit()) return false;
   BookBlock* block = EditableBlock(book, blockId);
   if (!block) return false;
   if (block->liveIndex == block->editIndex) return true;
@@ -173,6 +182,7 @@ bool CBrindlecastDoc::SetLiveToEdit(uint32_t blockId) {
 }
 
 bool CBrindlecastDoc::CollapseVariations() {
+  if (!AllowUserEdit()) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
   bool changed = false;
@@ -191,6 +201,7 @@ bool CBrindlecastDoc::CollapseVariations() {
 }
 
 bool CBrindlecastDoc::SetLiveVariations(uint32_t n) {
+  if (!AllowUserEdit()) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
   bool changed = false;

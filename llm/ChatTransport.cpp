@@ -140,7 +140,14 @@ struct ChatExchange {
     for (int attempt = 1;; ++attempt) {
       StreamState state;
       result.rawBody.clear();
-      const StreamRead read = ReadSseStream(*exchange, result.rawBody, state, onChunk, cancel);
+      StreamRead read = ReadSseStream(*exchange, result.rawBody, state, onChunk, cancel);
+      // An event stream has at least one event: a 2xx reply whose body ends
+      // before its first byte lost its connection after the headers.
+      if (read.complete && result.rawBody.empty() && IsSuccess(result.httpStatus)) {
+        read.complete = false;
+        read.code = platform::http_error::kConnectionError;
+        read.error = FormatHttpError("Failed to query streaming data availability", read.code);
+      }
       result.text = state.text;
       result.finishReason = state.finishReason;
       result.model = state.model;

@@ -17,6 +17,16 @@ void BlockVersion::SetText(const model::SharedText& newText) {
   text = newText;
 }
 
+PictureEditStep PictureEditStep::MakeCrop(float x, float y, float width, float height) {
+  PictureEditStep step;
+  step.kind = kCrop;
+  step.SetSlotFloat(kCropX, x);
+  step.SetSlotFloat(kCropY, y);
+  step.SetSlotFloat(kCropWidth, width);
+  step.SetSlotFloat(kCropHeight, height);
+  return step;
+}
+
 float PictureEditStep::SlotFloat(int index) const { return std::bit_cast<float>(slots[index]); }
 
 void PictureEditStep::SetSlotFloat(int index, float value) { slots[index] = std::bit_cast<uint32_t>(value); }
@@ -27,11 +37,14 @@ void BlockPicture::RescaleForNewSize(int32_t oldWidth, int32_t oldHeight, int32_
   const double sx = static_cast<double>(newWidth) / oldWidth;
   const double sy = static_cast<double>(newHeight) / oldHeight;
   for (auto& step : editSteps) {
-    if (step.kind != 1) continue;
-    step.SetSlotFloat(1, static_cast<float>(step.SlotFloat(1) * sx));
-    step.SetSlotFloat(2, static_cast<float>(step.SlotFloat(2) * sy));
-    step.SetSlotFloat(3, static_cast<float>(step.SlotFloat(3) * sx));
-    step.SetSlotFloat(4, static_cast<float>(step.SlotFloat(4) * sy));
+    if (step.kind != PictureEditStep::kCrop) continue;
+    const auto scale = [&step](int slot, double factor) {
+      step.SetSlotFloat(slot, static_cast<float>(step.SlotFloat(slot) * factor));
+    };
+    scale(PictureEditStep::kCropX, sx);
+    scale(PictureEditStep::kCropY, sy);
+    scale(PictureEditStep::kCropWidth, sx);
+    scale(PictureEditStep::kCropHeight, sy);
   }
   // Drawings are held as raw bytes in this build and are never transformed.
 }

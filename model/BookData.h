@@ -40,12 +40,18 @@ struct BlockVersion {
 };
 
 // One non-destructive edit of a pool picture: a kind and eight raw 32-bit
-// parameter slots (kind 1, a crop, holds x, y, width, height as floats in
-// slots 1 to 4).
+// parameter slots. Kind 1, a crop, holds x, y, width and height in pixels of
+// the pool picture as floats in the first four slots (indexes 0 to 3) and
+// zeros in the rest.
 struct PictureEditStep {
+  static constexpr uint32_t kCrop = 1;
+  enum CropSlot : int { kCropX = 0, kCropY = 1, kCropWidth = 2, kCropHeight = 3 };
+
   uint32_t kind = 0;
   uint32_t slots[8] = {};
 
+  static PictureEditStep MakeCrop(float x, float y, float width, float height);
+  // The slot at `index` (0 to 7) as a float.
   float SlotFloat(int index) const;
   void SetSlotFloat(int index, float value);
   friend bool operator==(const PictureEditStep&, const PictureEditStep&) = default;

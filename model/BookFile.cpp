@@ -19,8 +19,9 @@ constexpr int32_t kVersionRecordVersion = 1;
 constexpr int32_t kChatRecordVersion = 1;
 
 // Smallest encodings, used to refuse counts the remaining bytes cannot hold.
+// Each must be a true lower bound: the narrow empty string is one byte.
 constexpr size_t kMinStringBytes = 1;
-constexpr size_t kMinVersionBytes = 4 + 4 + 4 + 4 + 4;
+constexpr size_t kMinVersionBytes = 4 + 4 + kMinStringBytes + 4 + 4;
 constexpr size_t kMinBlockBytes = 4 * 6 + 1;
 constexpr size_t kEditStepBytes = 36;
 
@@ -182,13 +183,8 @@ void BookBlock::Serialize(Archive& archive) {
       const int32_t x = archive.ReadI32(), y = archive.ReadI32();
       const int32_t width = archive.ReadI32(), height = archive.ReadI32();
       if (width > 0 && height > 0) {
-        PictureEditStep crop;
-        crop.kind = 1;
-        crop.SetSlotFloat(1, static_cast<float>(x));
-        crop.SetSlotFloat(2, static_cast<float>(y));
-        crop.SetSlotFloat(3, static_cast<float>(width));
-        crop.SetSlotFloat(4, static_cast<float>(height));
-        picture.editSteps.push_back(crop);
+        picture.editSteps.push_back(PictureEditStep::MakeCrop(static_cast<float>(x), static_cast<float>(y),
+                                                              static_cast<float>(width), static_cast<float>(height)));
       }
     }
     if (version >= 8) ReadAnnotation(archive, picture);

@@ -58,9 +58,11 @@ void CroppedPictureSize(const PictureAsset& asset, const std::vector<PictureEdit
                         int32_t& height) {
   int64_t w = asset.width, h = asset.height;
   for (const PictureEditStep& step : steps) {
-    if (step.kind != 1) continue;
-    w = CropExtent(w, TruncateCropValue(step.SlotFloat(1)), TruncateCropValue(step.SlotFloat(3)));
-    h = CropExtent(h, TruncateCropValue(step.SlotFloat(2)), TruncateCropValue(step.SlotFloat(4)));
+    if (step.kind != PictureEditStep::kCrop) continue;
+    w = CropExtent(w, TruncateCropValue(step.SlotFloat(PictureEditStep::kCropX)),
+                   TruncateCropValue(step.SlotFloat(PictureEditStep::kCropWidth)));
+    h = CropExtent(h, TruncateCropValue(step.SlotFloat(PictureEditStep::kCropY)),
+                   TruncateCropValue(step.SlotFloat(PictureEditStep::kCropHeight)));
   }
   width = int32_t(w);
   height = int32_t(h);

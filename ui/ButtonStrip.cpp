@@ -80,6 +80,7 @@ bool ButtonStripRenderer::SetButtonText(int id, std::u16string_view text) {
 void ButtonStripRenderer::ApplyStyle(const ButtonStripStyle& style) {
   const auto& s = style.slots;
   background = s[17];
+  textColor = style.text;
   for (auto& button : buttons) {
     auto& b = button.spec;
     auto set = [&b](ColorRef fill, ColorRef text, ColorRef border) {
@@ -151,6 +152,8 @@ int ButtonStripRenderer::MeasuredWidth(const StripButtonSpec& spec, int h) const
     case kStripChoice: return ChoicePartWidth(spec, h) + 2 * std::max(Scale(16), h / 2);
     case kStripClose: return h / 2;
     case kStripCompact: return text() + Scale(18);
+    // Room for the spinner beside the label: a square of the height less 4.
+    case kStripBusy: return text() + Scale(32) + std::max(0, h - Scale(2));
     case kStripSlider: return Scale(spec.sliderWidth > 0 ? spec.sliderWidth : 80);
     case kStripDropDown:
       if (spec.boxWidth > 0 && alignment == kStripRight) return Scale(spec.boxWidth);
@@ -323,20 +326,44 @@ StripButton* ButtonStripRenderer::HitTest(Point p) {
   return nullptr;
 }
 
-int ButtonStripRenderer::PartAt(const StripButton& button, Point p) const {
-  Rect r = button.rect.Inset(2, 4);
-  if (r.Height() > 24) {
-    const int top = r.top + (r.Height() - 24) / 2;
-    r.top = top;
-    r.bottom = top + 24;
+ButtonStripRenderer::TextOnBack ButtonStripRenderer::LabelColors(const StripButton& button) const {
+  const StripButtonSpec& s = button.spec;
+  // Flat texts, titles, check-box labels and close glyphs stand on the strip
+  // itself; every other label on its button's fill.
+  const bool onStrip = s.kind == kStripFlat || s.kind == kStripFlatMedium || s.kind == kStripTitle ||
+                       s.kind == kStripCheck || s.kind == kStripClose;
+  const ColorRef back = onStrip ? background : s.fill;
+  return {ReadableTextColor(s.text, back, textColor), back};
+}
+
+ButtonStripRenderer::TextOnBack ButtonStripRenderer::TickColors(const StripButton& button) const {
+  return {ReadableTextColor(button.spec.text, button.spec.fill, textColor), button.spec.fill};
+}
+
+ButtonStripRenderer::StepperParts ButtonStripRenderer::StepperPartsOf(const StripButton& button) const {
+  StepperParts parts;
+  Rect& r = parts.box;
+  r = button.rect.Inset(Scale(2), Scale(4));
+  const int cap = Scale(24);
+  if (r.Height() > cap) {
+    r.top += (r.Height() - cap) / 2;
+    r.bottom = r.top + cap;
   }
-  if (!r.Contains(p)) return 0;
-  const Rect inner = r.Inset(1, 1);
-  const int middle = button.spec.kind == kStripColorStepper ? std::max(24, button.rect.Height())
+  const Rect& inner = parts.inner = r.Inset(Scale(1), Scale(1));
+  const int middle = button.spec.kind == kStripColorStepper ? std::max(Scale(24), button.rect.Height())
                                                             : ChoicePartWidth(button.spec, button.rect.Height());
-  const int side = std::max(12, (inner.Width() - middle) / 2);
-  if (p.x >= inner.left && p.x < std::min(inner.right, inner.left + side)) return -1;
-  if (p.x >= std::max(inner.left, inner.right - side) && p.x < inner.right) return 1;
+  const int side = std::max(Scale(12), (inner.Width() - middle) / 2);
+  parts.left = {inner.left, inner.top, std::min(inner.right, inner.left + side), inner.bottom};
+  parts.right = {std::max(inner.left, inner.right - side), inner.top, inner.right, inner.bottom};
+  parts.middle = {parts.left.right, inner.top, parts.right.left, inner.bottom};
+  return parts;
+}
+
+int ButtonStripRenderer::PartAt(const StripButton& button, Point p) const {
+  const StepperParts parts = StepperPartsOf(button);
+  if (!parts.box.Contains(p)) return 0;
+  if (p.x >= parts.left.left && p.x < parts.left.right) return -1;
+  if (p.x >= parts.right.left && p.x < parts.right.right) return 1;
   return 0;
 }
 

@@ -124,6 +124,9 @@ class ButtonStripRenderer {
   int orientation = 0;  // 1 vertical
   bool pillShape = false;
   ColorRef background = 0xF3F8FA;
+  // The theme's text colour (set by ApplyStyle): a label or tick whose own
+  // colour has less than 3:1 contrast against what lies behind it takes it.
+  ColorRef textColor = 0x000000;
   std::uint32_t spinnerStartTick = 0;
   float spinnerAngle = 0.0f;
   std::function<void(int id)> onClick;
@@ -170,7 +173,24 @@ class ButtonStripRenderer {
   bool AdvanceSpinner(std::uint32_t nowTick);
   bool AdvanceSpinner();
 
+  // A colour drawn on another: the label (or glyph) of a button and what
+  // lies behind it, at rest and enabled, as painted.
+  struct TextOnBack {
+    ColorRef text;
+    ColorRef back;
+  };
+  TextOnBack LabelColors(const StripButton& button) const;
+  // The tick of a checked check box on its filled box.
+  TextOnBack TickColors(const StripButton& button) const;
+
   StripButton* HitTest(Point p);
+  // The parts of a stepper or choice button, in pixels at the strip's dpi:
+  // `box` is the button inset 2 by 4 and at most 24 high, centred; `inner`
+  // is it inset 1; the side parts are at least 12 wide.
+  struct StepperParts {
+    Rect box, inner, left, middle, right;
+  };
+  StepperParts StepperPartsOf(const StripButton& button) const;
   // -1 left part, +1 right part, 0 elsewhere, of a stepper or choice.
   int PartAt(const StripButton& button, Point p) const;
   int SliderValueAt(const StripButton& button, Point p) const;

@@ -22,8 +22,9 @@ struct StateColors {
   ColorRef border;
 };
 
-StateColors StateOf(const StripButton& b, ColorRef background, bool usePressed = true) {
-  StateColors c{b.spec.fill, b.spec.text, b.spec.border};
+StateColors StateOf(const ButtonStripRenderer& strip, const StripButton& b, bool usePressed = true) {
+  const ColorRef background = strip.background;
+  StateColors c{b.spec.fill, strip.LabelColors(b).text, b.spec.border};
   const int kind = b.spec.kind;
   if (!b.spec.enabled) {
     c.text = c.border = StripDisabledColor(background);
@@ -112,7 +113,8 @@ struct Painter {
   void Marks(const Rect& textRect, std::u16string_view text, ColorRef textColor, unsigned flags);
   void Text(const Rect& rect, ColorRef color);
   void FlatWithSuffix(const Rect& rect, ColorRef color);
-  void TextButton(Rect rect, double radius);
+  // `leadingSpace` keeps that much of the text rectangle's left free.
+  void TextButton(Rect rect, double radius, int leadingSpace = 0);
   void ArrowTag(const StateColors& c);
   void Check();
   void Busy();
@@ -206,9 +208,9 @@ void Painter::Text(const Rect& rect, ColorRef color) {
   Marks(rect, label, color, kTextCenter | kTextVCenter);
 }
 
-void Painter::TextButton(Rect rect, double radius) {
+void Painter::TextButton(Rect rect, double radius, int leadingSpace) {
   const auto& s = button.spec;
-  const StateColors c = StateOf(button, strip.background);
+  const StateColors c = StateOf(strip, button);
   const int kind = s.kind;
   if (kind != kStripFlat && kind != kStripFlatMedium && kind != kStripTitle) {
     if (strip.pillShape) radius = rect.Height() / 2.0;
@@ -218,6 +220,7 @@ void Painter::TextButton(Rect rect, double radius) {
   if (kind == kStripFlat || kind == kStripFlatMedium || kind == kStripTitle) textRect = rect.Inset(S(4), S(4));
   else if (kind == kStripCompact) textRect = rect.Inset(S(3), 0);
   else textRect = rect.Inset(S(8), S(4));
+  textRect.left = std::min(textRect.right, textRect.left + leadingSpace);
   Text(textRect, c.text);
 }
 
@@ -274,7 +277,7 @@ void Painter::Check() {
   if (s.checked && s.enabled) {
     FillRect(cr, box, s.fill);
     const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    SetSourceColor(cr, s.text);
+    SetSourceColor(cr, strip.TickColors(button).text);
     cairo_set_line_width(cr, 2.0);
     cairo_move_to(cr, cx - 3, cy);
     cairo_line_to(cr, cx, cy + 3);
@@ -287,19 +290,22 @@ void Painter::Check() {
   cairo_set_line_width(cr, pen);
   cairo_rectangle(cr, box.left + pen / 2, box.top + pen / 2, box.Width() - pen, box.Height() - pen);
   cairo_stroke(cr);
-  DrawTextInRect(cr, Font(), s.label, {inner.right + S(8), r.top, r.right, r.bottom}, s.enabled ? s.text : disabled,
-                 kTextVCenter);
+  DrawTextInRect(cr, Font(), s.label, {inner.right + S(8), r.top, r.right, r.bottom},
+                 s.enabled ? strip.LabelColors(button).text : disabled, kTextVCenter);
 }
 
 void Painter::Busy() {
-  TextButton(button.rect, 8);
-  const StateColors c = StateOf(button, strip.background);
+  // The spinner turns at the button's left end and the label takes the rest,
+  // so the two never cover each other.
   const Rect& r = button.rect;
-  const int s = std::min(r.Width(), r.Height()) - 4;
+  const int s = std::min(r.Width(), r.Height()) - S(4);
+  TextButton(r, 8, s > 0 ? s + S(2) : 0);
   if (s <= 0) return;
-  const double cx = r.left + r.Width() / 2.0, cy = r.top + r.Height() / 2.0;
-  FillRect(cr, {static_cast<int>(cx) - s / 2, static_cast<int>(cy) - s / 2, static_cast<int>(cx) - s / 2 + s,
-                static_cast<int>(cy) - s / 2 + s}, c.fill);
+  const StateColors c = StateOf(strip, button);
+  const int left = r.left + S(6);
+  const int top = r.top + (r.Height() - s) / 2;
+  if (left + s > r.right) return;
+  const double cx = left + s / 2.0, cy = top + s / 2.0;
   const double radius = (static_cast<int>(3 * s * 0.8) / 2) / 3.0;
   const double angle = strip.spinnerAngle * M_PI / 180.0;
   SetSourceColor(cr, c.text);
@@ -315,7 +321,7 @@ void Painter::Busy() {
 
 void Painter::MenuOrGroup(size_t index) {
   const auto& s = button.spec;
-  const StateColors c = StateOf(button, strip.background);
+  const StateColors c = StateOf(strip, button);
   const Rect& r = button.rect;
   if (s.kind == kStripGroup) {
     int groupRight = -1;
@@ -363,21 +369,14 @@ void Painter::Icon() {
 
 void Painter::Stepper() {
   const auto& s = button.spec;
-  const StateColors c = StateOf(button, strip.background, false);
-  Rect r = button.rect.Inset(2, 4);
-  if (r.Height() > 24) {
-    r.top += (r.Height() - 24) / 2;
-    r.bottom = r.top + 24;
-  }
-  FillRect(cr, r, c.fill);
-  const Rect inner = r.Inset(1, 1);
+  const StateColors c = StateOf(strip, button, false);
+  const ButtonStripRenderer::StepperParts parts = strip.StepperPartsOf(button);
+  FillRect(cr, parts.box, c.fill);
+  const Rect& inner = parts.inner;
   if (inner.IsEmpty()) return;
-  const int middle = s.kind == kStripColorStepper ? std::max(24, button.rect.Height())
-                                                  : strip.ChoicePartWidth(s, button.rect.Height());
-  const int side = std::max(12, (inner.Width() - middle) / 2);
-  const Rect leftPart{inner.left, inner.top, std::min(inner.right, inner.left + side), inner.bottom};
-  const Rect rightPart{std::max(inner.left, inner.right - side), inner.top, inner.right, inner.bottom};
-  const Rect middlePart{leftPart.right, inner.top, rightPart.left, inner.bottom};
+  const Rect& leftPart = parts.left;
+  const Rect& rightPart = parts.right;
+  const Rect& middlePart = parts.middle;
   const bool pressedHere = strip.pressedId == s.id && button.pressed;
   auto partFill = [&](int part) {
     const ColorRef shade = MultiplyColor(c.fill, 0.95f);
@@ -407,17 +406,18 @@ void Painter::Stepper() {
   }
   if (s.kind == kStripChoice && !s.choiceItems.empty()) {
     const size_t at = s.choiceIndex >= 0 && static_cast<size_t>(s.choiceIndex) < s.choiceItems.size() ? s.choiceIndex : 0;
-    DrawTextInRect(cr, Font(), s.choiceItems[at].text, middlePart.Inset(6, 2), text, kTextCenter | kTextVCenter);
+    DrawTextInRect(cr, Font(), s.choiceItems[at].text, middlePart.Inset(S(6), S(2)), text, kTextCenter | kTextVCenter);
   }
 }
 
 void Painter::Close() {
   const auto& s = button.spec;
   ColorRef color = 0x787878;
-  if (s.enabled) color = button.pressed ? MultiplyColor(s.text, 0.75f) : button.hover ? MultiplyColor(s.text, 1.25f) : s.text;
-  const Rect r = button.rect.Inset(3, 3);
+  const ColorRef glyph = strip.LabelColors(button).text;
+  if (s.enabled) color = button.pressed ? MultiplyColor(glyph, 0.75f) : button.hover ? MultiplyColor(glyph, 1.25f) : glyph;
+  const Rect r = button.rect.Inset(S(3), S(3));
   SetSourceColor(cr, color);
-  cairo_set_line_width(cr, 2.0);
+  cairo_set_line_width(cr, std::max(1, S(2)));
   cairo_move_to(cr, r.left, r.top);
   cairo_line_to(cr, r.right, r.bottom);
   cairo_move_to(cr, r.right, r.top);
@@ -448,7 +448,7 @@ void Painter::DropDown() {
   const bool active = s.enabled && (button.hover || button.pressed);
   const ColorRef fill = active ? MultiplyColor(s.fill, 1.08f) : s.fill;
   const ColorRef disabled = StripDisabledColor(strip.background);
-  const ColorRef text = s.enabled ? s.text : disabled;
+  const ColorRef text = s.enabled ? strip.LabelColors(button).text : disabled;
   FillRect(cr, r, fill);
   FrameRect(cr, r, s.enabled ? s.border : disabled);
   const Rect textRect{r.left + S(6), r.top, r.right - S(16) - S(6), r.bottom};
@@ -478,7 +478,7 @@ void ButtonStripRenderer::DrawButton(cairo_t* cr, size_t index) {
     case kStripMenu:
     case kStripGroup: p.MenuOrGroup(index); break;
     case kStripIcon: p.Icon(); break;
-    case kStripArrowTag: p.ArrowTag(StateOf(button, background)); break;
+    case kStripArrowTag: p.ArrowTag(StateOf(*this, button)); break;
     case kStripColorStepper:
     case kStripChoice: p.Stepper(); break;
     case kStripClose: p.Close(); break;
@@ -489,7 +489,7 @@ void ButtonStripRenderer::DrawButton(cairo_t* cr, size_t index) {
       const int height = std::min(r.Height(), textHeight + Scale(6));
       r.top += (r.Height() - height) / 2;
       r.bottom = r.top + height;
-      r.right = std::max(r.left, r.right - 4);
+      r.right = std::max(r.left, r.right - Scale(4));
       p.TextButton(r, 5);
       break;
     }

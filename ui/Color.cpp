@@ -2,6 +2,7 @@
 #include "ui/Color.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -20,6 +21,29 @@ ColorRef BlendColor(ColorRef a, ColorRef b, double t) {
 ColorRef MixColor(ColorRef a, int wa, ColorRef b, int wb) {
   auto one = [wa, wb](int ca, int cb) { return (ca * wa + cb * wb) / 255; };
   return MakeColor(one(RedOf(a), RedOf(b)), one(GreenOf(a), GreenOf(b)), one(BlueOf(a), BlueOf(b)));
+}
+
+namespace {
+
+double RelativeLuminance(ColorRef c) {
+  auto linear = [](int channel) {
+    const double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(RedOf(c)) + 0.7152 * linear(GreenOf(c)) + 0.0722 * linear(BlueOf(c));
+}
+
+}  // namespace
+
+double ContrastRatio(ColorRef a, ColorRef b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+ColorRef ReadableTextColor(ColorRef text, ColorRef back, ColorRef fallback) {
+  if (ContrastRatio(text, back) >= kReadableContrast) return text;
+  if (ContrastRatio(fallback, back) >= kReadableContrast) return fallback;
+  return ContrastRatio(0x000000, back) >= ContrastRatio(0xFFFFFF, back) ? 0x000000 : 0xFFFFFF;
 }
 
 void SetSourceColor(cairo_t* cr, ColorRef c) {

@@ -32,4 +32,13 @@ ColorRef MapChannels(ColorRef c, F f) {
 
 void SetSourceColor(cairo_t* cr, ColorRef c);
 
+// The contrast ratio of two colours, 1 to 21, from their relative luminance
+// (sRGB channels made linear): (lighter + 0.05) / (darker + 0.05).
+double ContrastRatio(ColorRef a, ColorRef b);
+// Text or marks drawn on `back` need this much contrast to be read.
+constexpr double kReadableContrast = 3.0;
+// `text` when it has readable contrast against `back`; else `fallback` when
+// that has; else black or white, whichever stands out more.
+ColorRef ReadableTextColor(ColorRef text, ColorRef back, ColorRef fallback);
+
 }  // namespace ui

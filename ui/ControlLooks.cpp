@@ -22,7 +22,9 @@ StatusPanelLook MakeStatusPanelLook(const ThemePalette& p, bool error) {
   if (error) {
     look.back = MixColor(p.InputBack, 207, kErrorRed, 48);
     look.frame = MixColor(p.InputBorder, 159, kErrorRed, 96);
-    look.text = 0xF5F5FF;
+    // The light error text stays where it reads; on the light themes' pale
+    // red it gives way to the theme's text.
+    look.text = ReadableTextColor(0xF5F5FF, look.back, p.ControlText);
   } else {
     look.back = MixColor(p.InputBack, 231, p.Accent, 24);
     look.frame = MixColor(p.InputBorder, 199, p.Accent, 56);

@@ -93,6 +93,7 @@ ButtonStripStyle& MakeButtonStripStyle(ButtonStripStyle& style, const ThemePalet
   style.slots[12] = palette.InputBack;
   style.slots[15] = palette.PanelBack;
   style.slots[17] = palette.StripBack;
+  style.text = palette.ControlText;
   return style;
 }
 

@@ -73,6 +73,9 @@ std::u16string_view ThemeName(ThemeIndex theme);
 // MakeButtonStripStyle). Slots 3 to 5 are kept for a further triple and left 0.
 struct ButtonStripStyle {
   std::array<ColorRef, 18> slots{};
+  // The theme's control text colour, for labels the slot colours would
+  // leave unreadable.
+  ColorRef text = 0;
 };
 
 ButtonStripStyle& MakeButtonStripStyle(ButtonStripStyle& style, const ThemePalette& palette, ThemeIndex theme);

@@ -1,9 +1,7 @@
 // The screen's DPI for the platform DPI source.
 #include "platform/ui/ScreenDpi.h"
 
-#include <wx/app.h>
-#include <wx/display.h>
-#include <wx/window.h>
+#include <gtk/gtk.h>
 
 #include <cmath>
 
@@ -11,16 +9,17 @@
 
 namespace platform::ui {
 
-void UseScreenDpi() {
-  SetDpiSource([] {
-    double scale = 1.0;
-    if (wxTheApp && wxTheApp->GetTopWindow()) {
-      scale = wxTheApp->GetTopWindow()->GetContentScaleFactor();
-    } else if (wxDisplay::GetCount() > 0) {
-      scale = wxDisplay(0u).GetScaleFactor();
-    }
-    return static_cast<int>(std::lround(96.0 * scale));
-  });
+int ScreenLogicalDpi() {
+  // GTK lays windows out in logical pixels and the back buffers already
+  // carry the device scale (GDK_SCALE), so pixel constants follow only the
+  // text scale: the screen resolution GDK reports is 96 × Xft.dpi's factor ×
+  // GDK_DPI_SCALE, with the device scale divided out.
+  GdkScreen* screen = gdk_screen_get_default();
+  const double resolution = screen ? gdk_screen_get_resolution(screen) : -1.0;
+  if (!(resolution > 0.0) || resolution > 96.0 * 16) return 96;
+  return static_cast<int>(std::lround(resolution));
 }
+
+void UseScreenDpi() { SetDpiSource([] { return ScreenLogicalDpi(); }); }
 
 }  // namespace platform::ui

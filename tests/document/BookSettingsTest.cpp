@@ -134,15 +134,33 @@ TEST(CollectQuoteReview, SkipsIgnoredFindings) {
   ASSERT_EQ(review.items.size(), 2u);
   ASSERT_EQ(review.findings.size(), 2u);
   const auto& finding = review.findings[0];
-  t.doc.ignoredQuoteFindings.insert(
-      {review.items[finding.paragraphIndex].versionId, document::QuoteFindingKey(finding.mark)});
+  const auto& item = review.items[finding.paragraphIndex];
+  t.doc.ignoredQuoteFindings.insert({item.versionId, document::QuoteFindingKey(item.text, finding.mark)});
   review = document::CollectQuoteReview(t.doc);
   ASSERT_EQ(review.findings.size(), 1u);
   EXPECT_EQ(review.findings[0].mark.position, 12u);
+
+  // The key is the quote's ordinal among the version's quote characters, so
+  // text typed in front of it leaves it ignored.
+  t.Block(0).versions[0].SetText(std::u16string(u"Then she said \"no\" twice."));
+  review = document::CollectQuoteReview(t.doc);
+  ASSERT_EQ(review.findings.size(), 1u);
+  EXPECT_EQ(review.findings[0].mark.position, 17u);
+}
+
+TEST(QuoteFindingKey, CountsTheQuoteCharactersBeforeTheMark) {
+  const std::u16string text = u"a\"b'c‘d’e“f”g′h″i«j\"";
+  language::QuoteMark mark;
+  mark.position = text.size() - 1;
+  mark.character = u'"';
+  EXPECT_EQ(document::QuoteFindingKey(text, mark), 8u);  // the guillemet is not one of them
+  mark.position = 0;
+  EXPECT_EQ(document::QuoteFindingKey(text, mark), 0u);
 }
 
 TEST(ApplyQuoteFixes, AppliesMatchingFixesInThreeBlocksAsOneStep) {
   TestDoc t({u"\"A\"", u"'B'", u"\"C\"", u"untouched"});
+  t.doc.book.selectedBlockId = t.Id(3);
   const auto before = Fingerprint(t.doc.book);
   auto vid = [&](size_t i) { return t.Block(i).versions[0].id; };
   const std::vector<document::QuoteFix> fixes = {
@@ -151,6 +169,7 @@ TEST(ApplyQuoteFixes, AppliesMatchingFixesInThreeBlocksAsOneStep) {
       {vid(2), 2, u'"', u'\u201D'},  {vid(2), 9, u'"', u'x'},  {vid(2), -1, u'"', u'x'}, {999, 0, u'"', u'x'},
   };
   ASSERT_TRUE(document::ApplyQuoteFixes(t.doc, fixes));
+  EXPECT_EQ(t.doc.book.selectedBlockId, t.Id(3));  // the fixes select nothing
   EXPECT_EQ(LiveTexts(t.doc.book),
             (std::vector<std::u16string>{u"\u201CA\u201D", u"\u2018B'", u"\"C\u201D", u"untouched"}));
   EXPECT_EQ(t.view.hints, (std::vector<docsupport::Hint>{

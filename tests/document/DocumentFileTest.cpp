@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <random>
 
@@ -41,8 +43,8 @@ CBrindlecastDoc MakeRichDocument() {
         block.picture.pictureId = 7;
         PictureEditStep crop;
         crop.kind = 1;
-        crop.SetSlotFloat(1, 2.5f);
-        crop.SetSlotFloat(4, 80.0f);
+        crop.SetSlotFloat(0, 2.5f);
+        crop.SetSlotFloat(3, 80.0f);
         crop.slots[7] = 0xDEADBEEF;
         block.picture.editSteps = {crop, PictureEditStep{3, {1, 2, 3, 4, 5, 6, 7, 8}}};
       } else {
@@ -256,6 +258,39 @@ TEST(DocumentFile, EveryFieldRoundTripsAndRewritesToTheSameBytes) {
   EXPECT_EQ(loaded.nextPictureId, original.nextPictureId);
 
   EXPECT_EQ(Save(loaded), bytes);
+}
+
+TEST(DocumentFile, ACropIsWrittenAsKindOneThenXYWidthHeightInTheFirstSlots) {
+  CBrindlecastDoc doc;
+  BookBlock block;
+  block.id = 1;
+  block.kind = kBlockPicture;
+  block.picture.pictureId = 1;
+  block.picture.editSteps = {PictureEditStep::MakeCrop(10, 10, 100, 50)};
+  doc.book.blocks = {block};
+  doc.pictures[1] = PictureAsset{{1, 2, 3}, 300, 200};
+  doc.nextPictureId = 2;
+
+  // The step record as any reader of the format expects it: u32 kind 1,
+  // then x, y, width, height as little-endian floats, then four zero slots.
+  const auto record = [](float x, float y, float width, float height) {
+    std::vector<uint8_t> bytes;
+    const auto put = [&](uint32_t value) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(1);
+    for (float value : {x, y, width, height}) put(std::bit_cast<uint32_t>(value));
+    for (int i = 0; i < 4; ++i) put(0);
+    return bytes;
+  };
+  const auto contains = [](const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+  };
+  EXPECT_TRUE(contains(Save(doc), record(10, 10, 100, 50)));
+
+  // A crop the program rescales for a picture of twice the size.
+  doc.book.blocks[0].picture.RescaleForNewSize(300, 200, 600, 400);
+  EXPECT_TRUE(contains(Save(doc), record(20, 20, 200, 100)));
 }
 
 TEST(DocumentFile, LongTitleUsesTheSixteenBitLengthForm) {

@@ -3,6 +3,7 @@
 // an exact fingerprint of the book.
 #pragma once
 
+#include <bit>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,11 +107,13 @@ inline std::vector<uint8_t> SolidPng(int width, int height, uint8_t red = 200) {
 inline PictureEditStep Crop(float x, float y, float width, float height) {
   PictureEditStep step;
   step.kind = 1;
-  step.SetSlotFloat(1, x);
-  step.SetSlotFloat(2, y);
-  step.SetSlotFloat(3, width);
-  step.SetSlotFloat(4, height);
+  // x, y, width and height sit in the first four slots, the rest stay 0.
+  const float values[] = {x, y, width, height};
+  for (int i = 0; i < 4; ++i) step.slots[i] = std::bit_cast<uint32_t>(values[i]);
   return step;
 }
+
+// Slot i (counted from 0) of a step read as a float.
+inline float SlotAsFloat(const PictureEditStep& step, int i) { return std::bit_cast<float>(step.slots[i]); }
 
 }  // namespace docsupport

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
 #include "DocumentTestSupport.h"
+#include "document/BookSettings.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
 
@@ -82,6 +84,8 @@ TEST(ScriptBatch, ReplaceAllAndRecordingOperationsInsideKeepTheRunsSnapshot) {
   t.doc.chunking.orphanMaxLength = 0;
   const auto before = Fingerprint(t.doc.book);
   t.doc.BeginScriptEdits();
+  // The script host calls general operations inside the run's write scope.
+  const CBrindlecastDoc::RunWriteScope run(t.doc);
   t.doc.SetVersionTextFromScript(t.Id(0), 0, u"the cat sat");
   uint32_t blocks = 0;
   EXPECT_EQ(t.doc.ReplaceInBook(u"cat", u"dog", false, true, 0, blocks), 2u);
@@ -136,8 +140,11 @@ TEST(AgentBatch, OperationsThatRecordStepsMakeTheRunChanged) {
   t.doc.chunking.orphanMaxLength = 0;
   const auto before = Fingerprint(t.doc.book);
   t.doc.BeginAgentRun();
-  EXPECT_EQ(t.doc.AddSummaryPoints(u"Chapter"), 1u);
-  EXPECT_TRUE(t.doc.AutoSplitParagraphs());
+  {
+    const CBrindlecastDoc::RunWriteScope run(t.doc);
+    EXPECT_EQ(t.doc.AddSummaryPoints(u"Chapter"), 1u);
+    EXPECT_TRUE(t.doc.AutoSplitParagraphs());
+  }
   EXPECT_TRUE(t.doc.UndoSteps().empty());
   t.doc.EndAgentRun();
   EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
@@ -172,6 +179,98 @@ TEST(Batches, InterleavedRunsUndoToTheEarliestStart) {
   EXPECT_FALSE(t.doc.SetLiveVersionFromScript(t.Id(0), 0));
   EXPECT_TRUE(t.doc.AddVersion(t.Id(0), u"v"));
   EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+}
+
+// Edits a user can make from the panes and commands, each on a book of
+// three text blocks; each returns whether it changed anything.
+const std::vector<std::pair<const char*, std::function<bool(TestDoc&)>>>& UserEdits() {
+  static const std::vector<std::pair<const char*, std::function<bool(TestDoc&)>>> edits = {
+      {"edit text", [](TestDoc& t) { return t.doc.SetEditVersionText(t.Id(0), u"typed over"); }},
+      {"typing", [](TestDoc& t) { return t.doc.SetVersionTextById(t.Id(0), t.Block(0).versions[0].id, u"typing"); }},
+      {"add version", [](TestDoc& t) { return t.doc.AddVersion(t.Id(1), u"mine"); }},
+      {"grade", [](TestDoc& t) { return t.doc.SetVersionGrade(t.Id(1), 3); }},
+      {"move", [](TestDoc& t) { return t.doc.MoveBlock(t.Id(0), 3); }},
+      {"delete", [](TestDoc& t) { return t.doc.DeleteBlock(t.Id(2)); }},
+      {"note", [](TestDoc& t) { return t.doc.SetBlockNote(t.Id(2), u"my note"); }},
+      {"new block", [](TestDoc& t) { return t.doc.InsertEmptyBlockAfter(t.Id(0)); }},
+      {"style", [](TestDoc& t) { return t.doc.SetParagraphStyle(t.Id(1), 2); }},
+      {"merge", [](TestDoc& t) { return t.doc.MergeWithNextBlock(t.Id(1)); }},
+      {"replace all",
+       [](TestDoc& t) {
+         uint32_t blocks = 0;
+         return t.doc.ReplaceInBook(u"Block", u"Piece", true, true, 0, blocks) > 0;
+       }},
+      {"quote fix",
+       [](TestDoc& t) { return document::ApplyQuoteFixes(t.doc, {{t.Block(2).versions[0].id, 0, u'B', u'b'}}); }},
+      {"apostrophes", [](TestDoc& t) { return t.doc.SetApostropheWords({u"tis"}); }},
+  };
+  return edits;
+}
+
+TEST(EditGate, EveryUserEditWorksOutsideARun) {
+  for (const auto& [name, edit] : UserEdits()) {
+    TestDoc t(Texts(3));
+    EXPECT_TRUE(edit(t)) << name;
+    EXPECT_TRUE(t.host.statuses.empty()) << name;
+  }
+}
+
+TEST(EditGate, UserEditsDuringARunAreRefusedAndUndoOfTheRunRestoresTheBook) {
+  struct Run {
+    const char* name;
+    std::function<void(CBrindlecastDoc&)> begin, write, end;
+    std::u16string status;
+  };
+  const Run runs[] = {
+      {"script", [](CBrindlecastDoc& d) { d.BeginScriptEdits(); },
+       [](CBrindlecastDoc& d) { d.SetVersionTextFromScript(d.book.blocks[0].id, 0, u"by the script"); },
+       [](CBrindlecastDoc& d) { d.EndScriptEdits(); }, u"Editing is paused while the script runs"},
+      {"agent", [](CBrindlecastDoc& d) { d.BeginAgentRun(); },
+       [](CBrindlecastDoc& d) { d.WriteAgentResult(d.book.blocks[0].id, u"by the agent", false); },
+       [](CBrindlecastDoc& d) { d.EndAgentRun(); }, u"Editing is paused while the agent runs"},
+  };
+  for (const Run& run : runs) {
+    for (const auto& [name, edit] : UserEdits()) {
+      TestDoc t(Texts(3));
+      const auto before = Fingerprint(t.doc.book);
+      run.begin(t.doc);
+      run.write(t.doc);
+      const auto written = Fingerprint(t.doc.book);
+      EXPECT_FALSE(edit(t)) << run.name << ", " << name;
+      EXPECT_EQ(Fingerprint(t.doc.book), written) << run.name << ", " << name;
+      EXPECT_EQ(t.host.statuses, std::vector<std::u16string>{run.status}) << run.name << ", " << name;
+      EXPECT_FALSE(t.doc.Undo()) << run.name << ", " << name;  // no going back under the run either
+      EXPECT_EQ(Fingerprint(t.doc.book), written) << run.name << ", " << name;
+      run.end(t.doc);
+      ASSERT_EQ(t.doc.UndoSteps().size(), 1u) << run.name << ", " << name;
+      ASSERT_TRUE(t.doc.Undo());
+      EXPECT_EQ(Fingerprint(t.doc.book), before) << run.name << ", " << name;
+      // With the run over the user edits again.
+      ASSERT_TRUE(t.doc.Redo());
+      EXPECT_TRUE(edit(t)) << run.name << ", " << name;
+    }
+  }
+}
+
+TEST(EditGate, TheRunsOwnCallsGoThroughItsWriteScope) {
+  TestDoc t(Texts(3));
+  const auto before = Fingerprint(t.doc.book);
+  t.doc.BeginScriptEdits();
+  EXPECT_TRUE(t.doc.UserEditsPaused());
+  {
+    const CBrindlecastDoc::RunWriteScope run(t.doc);
+    EXPECT_FALSE(t.doc.UserEditsPaused());
+    EXPECT_TRUE(t.doc.AddVersion(t.Id(1), u"scripted version"));
+    EXPECT_TRUE(t.doc.MoveBlock(t.Id(0), 3));
+  }
+  EXPECT_TRUE(t.doc.UserEditsPaused());
+  EXPECT_FALSE(t.doc.AddVersion(t.Id(1), u"user version"));
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  t.doc.EndScriptEdits();
+  EXPECT_FALSE(t.doc.UserEditsPaused());
+  ASSERT_EQ(t.doc.UndoSteps().size(), 1u);
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
 }
 
 TEST(ScriptWrites, RefusalsAndIndexRules) {

@@ -2,6 +2,8 @@
 // item, read with the defaults and clamping rules of the current reader.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "document/BrindlecastDoc.h"
 #include "model/HouseStyles.h"
 #include "platform/Archive.h"
@@ -190,6 +192,35 @@ TEST(LegacyFile, Version25PageRecordIsReadWithItsClampingRules) {
   EXPECT_EQ(doc.book.blocks[1].structure, kStructureSceneBreak);
 }
 
+TEST(LegacyFile, ManyShortVersionsInTheNarrowStringFormAreRead) {
+  // A version record whose text is one narrow character takes 18 bytes,
+  // an empty one 17: the version count must not assume more.
+  OldBook old;
+  old.version = 1;
+  old.blocks = {[](Archive& a) {
+    a.WriteI32(1), a.WriteI32(1);
+    a.WriteI32(30);
+    for (int i = 0; i < 30; ++i) {
+      a.WriteI32(1), a.WriteI32(100 + i);
+      if (i == 29) {
+        a.WriteU8(0);  // empty narrow text
+      } else {
+        a.WriteU8(1), a.WriteU8('a');
+      }
+      a.WriteI32(0), a.WriteI32(0);
+    }
+    a.WriteI32(0), a.WriteI32(0);
+    a.WriteI32(0), a.WriteI32(0);
+    a.WriteU8(0);  // empty narrow note
+  }};
+  const CBrindlecastDoc doc = Read(OldDocument(old));
+  const BookBlock& block = doc.book.blocks.at(0);
+  ASSERT_EQ(block.versions.size(), 30u);
+  EXPECT_EQ(block.versions[0].text.str(), u"a");
+  EXPECT_EQ(block.versions[29].text.str(), u"");
+  EXPECT_EQ(block.versions[29].id, 129u);
+}
+
 TEST(LegacyFile, Version5PictureCropBecomesOneCropStep) {
   OldBook old;
   old.version = 10;
@@ -206,9 +237,12 @@ TEST(LegacyFile, Version5PictureCropBecomesOneCropStep) {
   EXPECT_EQ(picture.pictureId, 3u);
   ASSERT_EQ(picture.editSteps.size(), 1u);
   EXPECT_EQ(picture.editSteps[0].kind, 1u);
-  EXPECT_EQ(picture.editSteps[0].SlotFloat(1), 10.0f);
-  EXPECT_EQ(picture.editSteps[0].SlotFloat(4), 200.0f);
-  EXPECT_EQ(picture.editSteps[0].slots[5], 0u);
+  const uint32_t* slots = picture.editSteps[0].slots;
+  EXPECT_EQ(std::bit_cast<float>(slots[0]), 10.0f);
+  EXPECT_EQ(std::bit_cast<float>(slots[1]), 20.0f);
+  EXPECT_EQ(std::bit_cast<float>(slots[2]), 300.0f);
+  EXPECT_EQ(std::bit_cast<float>(slots[3]), 200.0f);
+  EXPECT_EQ(slots[4] | slots[5] | slots[6] | slots[7], 0u);
   EXPECT_FALSE(picture.annotations);
   EXPECT_EQ(doc.nextPictureId, 4);  // raised above the id the block uses
 }

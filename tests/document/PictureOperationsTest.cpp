@@ -42,10 +42,10 @@ TEST(PictureOperationsTest, NewBytesRescaleTheCropAndUndoRestoresIt) {
   const uint32_t oldId = t.Picture().pictureId;
   ASSERT_TRUE(t.doc.SetBlockPicture(t.Id(1), SolidPng(200, 100), 200, 100));
   const PictureEditStep& crop = t.Picture().editSteps[0];
-  EXPECT_EQ(crop.SlotFloat(1), 20.0f);
-  EXPECT_EQ(crop.SlotFloat(2), 40.0f);
-  EXPECT_EQ(crop.SlotFloat(3), 60.0f);
-  EXPECT_EQ(crop.SlotFloat(4), 20.0f);
+  EXPECT_EQ(SlotAsFloat(crop, 0), 20.0f);
+  EXPECT_EQ(SlotAsFloat(crop, 1), 40.0f);
+  EXPECT_EQ(SlotAsFloat(crop, 2), 60.0f);
+  EXPECT_EQ(SlotAsFloat(crop, 3), 20.0f);
   EXPECT_NE(t.Picture().pictureId, oldId);
   EXPECT_EQ(t.Picture().thumbnailWidth, 60);
   ASSERT_TRUE(t.doc.Undo());

@@ -330,6 +330,34 @@ TEST_F(LlmClientTest, StreamDroppedBeforeAnyByteIsSentAgain) {
   EXPECT_EQ(server_.Requests().size(), 7u);
 }
 
+TEST_F(LlmClientTest, StreamClosedRightAfterTheHeadersIsSentAgain) {
+  // The connection closes before any byte of the body, however the reply
+  // announced its length: each is a drop before the first byte.
+  const std::pair<const char*, ScriptedReply> drops[] = {
+      {"chunked", ScriptedReply().Head(200, "text/event-stream", true)},
+      {"to the close", ScriptedReply().Head(200, "text/event-stream", false)},
+      {"with a length", ScriptedReply().Raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                                            "Content-Length: 500\r\nConnection: close\r\n\r\n")},
+  };
+  size_t requests = 0;
+  for (const auto& [name, drop] : drops) {
+    log_.clear();
+    server_.Enqueue(drop);
+    server_.Enqueue(drop);
+    server_.Enqueue(ScriptedReply::Stream(200, {OpenAiEvent("ok"), "data: [DONE]\n\n"}));
+    const ChatResult result = Send(Client(), Request(true));
+    EXPECT_TRUE(result.ok) << name << ": " << result.error;
+    EXPECT_EQ(result.text, "ok") << name;
+    Lines resends;
+    for (const std::string& line : log_) {
+      if (line.rfind("Streaming read failed before any tokens; retrying request (", 0) == 0) resends.push_back(line.substr(58, 5));
+    }
+    EXPECT_EQ(resends, (Lines{"(2/3)", "(3/3)"})) << name;
+    requests += 3;
+    EXPECT_EQ(server_.Requests().size(), requests) << name;
+  }
+}
+
 TEST_F(LlmClientTest, CancelEndsAStalledRequestPromptly) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "model/HouseStyles.h"
@@ -100,7 +101,9 @@ TEST(BookData, RescalingMovesCropsOnlyForARealChange) {
   BlockPicture picture;
   PictureEditStep crop;
   crop.kind = 1;
-  crop.SetSlotFloat(1, 10), crop.SetSlotFloat(2, 20), crop.SetSlotFloat(3, 30), crop.SetSlotFloat(4, 40);
+  // x, y, width and height sit in the first four slots.
+  crop.slots[0] = std::bit_cast<uint32_t>(10.0f), crop.slots[1] = std::bit_cast<uint32_t>(20.0f);
+  crop.slots[2] = std::bit_cast<uint32_t>(30.0f), crop.slots[3] = std::bit_cast<uint32_t>(40.0f);
   picture.editSteps = {crop, PictureEditStep{2, {1}}};
   const auto before = picture.editSteps;
   picture.RescaleForNewSize(100, 100, 100, 100);
@@ -108,10 +111,12 @@ TEST(BookData, RescalingMovesCropsOnlyForARealChange) {
   picture.RescaleForNewSize(100, 100, -2, 200);
   EXPECT_EQ(picture.editSteps, before);
   picture.RescaleForNewSize(100, 100, 200, 50);
-  EXPECT_EQ(picture.editSteps[0].SlotFloat(1), 20);
-  EXPECT_EQ(picture.editSteps[0].SlotFloat(2), 10);
-  EXPECT_EQ(picture.editSteps[0].SlotFloat(3), 60);
-  EXPECT_EQ(picture.editSteps[0].SlotFloat(4), 20);
+  const uint32_t* slots = picture.editSteps[0].slots;
+  EXPECT_EQ(std::bit_cast<float>(slots[0]), 20);
+  EXPECT_EQ(std::bit_cast<float>(slots[1]), 10);
+  EXPECT_EQ(std::bit_cast<float>(slots[2]), 60);
+  EXPECT_EQ(std::bit_cast<float>(slots[3]), 20);
+  EXPECT_EQ(slots[4] | slots[5] | slots[6] | slots[7], 0u);
   EXPECT_EQ(picture.editSteps[1], before[1]);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -35,7 +36,9 @@ TEST(ExportMetadata, HeadingLevelOfStyle) {
 PictureEditStep Step(uint32_t kind, float x, float y, float w, float h) {
   PictureEditStep step;
   step.kind = kind;
-  step.SetSlotFloat(1, x), step.SetSlotFloat(2, y), step.SetSlotFloat(3, w), step.SetSlotFloat(4, h);
+  // A crop keeps x, y, width and height in the first four slots.
+  const float values[] = {x, y, w, h};
+  for (int i = 0; i < 4; ++i) step.slots[i] = std::bit_cast<uint32_t>(values[i]);
   return step;
 }
 
@@ -61,6 +64,11 @@ TEST(ExportMetadata, CroppedPictureSize) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
   }
+  asset.width = 300, asset.height = 200;
+  int32_t w = -1, h = -1;
+  CroppedPictureSize(asset, {Step(1, 10, 10, 100, 50)}, w, h);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 50);
 }
 
 TEST(ExportMetadata, BritishEnglishLocaleNames) {

@@ -342,3 +342,82 @@ TEST_F(StripWindow, ByIdOperationsReportChanges) {
   ASSERT_TRUE(strip->GetButtonScreenRect(1, rect));
   EXPECT_EQ(rect.GetPosition(), strip->ClientToScreen(wxPoint(8, 8)));
 }
+
+namespace {
+
+// The strip painted into an RGB picture of its own size.
+struct PaintedStrip {
+  cairo_surface_t* surface;
+  explicit PaintedStrip(ButtonStripRenderer& strip, Rect r) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.Width(), r.Height());
+    cairo_t* cr = cairo_create(surface);
+    strip.Paint(cr, r);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+  ~PaintedStrip() { cairo_surface_destroy(surface); }
+  ColorRef At(int x, int y) const {
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+    return MakeColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+};
+
+}  // namespace
+
+TEST(ButtonStripAtDpi, StepperCloseAndCompactScaleTheirPixelSizes) {
+  // At 192 dpi every size of these kinds doubles.
+  ButtonStripRenderer stepper(kFake, 192);
+  stepper.alignment = kStripLeft;
+  auto spec = MakeStripButtonSpec(5, u"", 0xFFFFFF, 0, 0x808080, kStripColorStepper);
+  spec.colorItems = {{0x0000FF, 0}, {0x00FF00, 0}};
+  stepper.AddButton(spec);
+  stepper.Layout({0, 0, 400, 100});
+  const Rect r = stepper.buttons[0].rect;
+  const int middle = (r.top + r.bottom) / 2;
+  // The arrow parts are 48 high, centred: 20 px above the middle is inside.
+  EXPECT_EQ(stepper.PartAt(stepper.buttons[0], {r.left + 8, middle - 20}), -1);
+  EXPECT_EQ(stepper.PartAt(stepper.buttons[0], {r.right - 8, middle + 20}), 1);
+  EXPECT_EQ(stepper.PartAt(stepper.buttons[0], {r.left + 8, middle - 26}), 0);
+
+  ButtonStripRenderer close(kFake, 192);
+  close.AddButton(MakeStripButtonSpec(9, u"", 0, 0x000000, 0, kStripClose));
+  close.background = 0xFFFFFF;
+  close.Layout({0, 0, 200, 80});
+  const Rect c = close.buttons[0].rect;
+  ASSERT_GE(c.Width(), 20);
+  const PaintedStrip closePicture(close, {0, 0, 200, 80});
+  // The cross is inset by 6 and drawn with a 4 px pen.
+  EXPECT_EQ(closePicture.At(c.left + 3, c.top + 3), 0xFFFFFFu);
+  EXPECT_EQ(closePicture.At(c.left + c.Width() / 2, c.top + c.Height() / 2 + 1), 0x000000u);
+
+  ButtonStripRenderer compact(kFake, 192);
+  compact.alignment = kStripLeft;
+  compact.AddButton(MakeStripButtonSpec(3, u"Go", 0x0000FF, 0xFFFFFF, 0x0000FF, kStripCompact));
+  compact.background = 0xFFFFFF;
+  compact.Layout({0, 0, 300, 80});
+  const Rect b = compact.buttons[0].rect;
+  const PaintedStrip compactPicture(compact, {0, 0, 300, 80});
+  // The right edge is pulled in by 8: the last 6 columns stay background.
+  EXPECT_EQ(compactPicture.At(b.right - 6, (b.top + b.bottom) / 2), 0xFFFFFFu);
+  EXPECT_EQ(compactPicture.At(b.right - 14, (b.top + b.bottom) / 2), 0x0000FFu);
+}
+
+TEST(ButtonStripSpinner, TurnsBesideTheLabelNotOverIt) {
+  ButtonStripRenderer strip(kFake, 96);
+  strip.alignment = kStripLeft;
+  strip.background = 0xFFFFFF;
+  strip.AddButton(MakeStripButtonSpec(1, Label(60), 0xFFFFFF, 0x000000, 0x808080, kStripBusy));
+  strip.Layout({0, 0, 300, 40});
+  const Rect r = strip.buttons[0].rect;
+  // Width for the label, the padding and a spinner as high as the button.
+  EXPECT_EQ(r.Width(), 60 + 32 + r.Height() - 2);
+  const PaintedStrip picture(strip, {0, 0, 300, 40});
+  const int middle = (r.top + r.bottom) / 2;
+  const int s = r.Height() - 4;
+  // The spinner's centre square is at the left end, where no text is.
+  EXPECT_EQ(picture.At(r.left + 6 + s / 2, middle), 0x000000u);
+  // The label (the fake measurer draws real glyphs of its own size) keeps the
+  // part right of the spinner: the spinner never reaches it.
+  for (int x = r.left + 6 + s + 1; x < r.left + 6 + s + 4; ++x) EXPECT_EQ(picture.At(x, middle), 0xFFFFFFu) << x;
+}

@@ -244,7 +244,10 @@ TEST(StatusPanelWnd, MarqueeStepsAndLooks) {
   const ThemePalette cream = GetThemePalette(kThemeCream);
   EXPECT_EQ(MakeStatusPanelLook(cream, false).back, MakeColor(239, 242, 249));
   EXPECT_EQ(MakeStatusPanelLook(cream, false).text, cream.ControlText);
-  EXPECT_EQ(MakeStatusPanelLook(cream, true).text, 0xF5F5FFu);
+  // The light error text is kept where it reads and gives way to the
+  // theme's text on the light themes' pale red.
+  EXPECT_EQ(MakeStatusPanelLook(cream, true).text, cream.ControlText);
+  EXPECT_EQ(MakeStatusPanelLook(GetThemePalette(kThemeDarkSteel), true).text, 0xF5F5FFu);
   EXPECT_EQ(MarqueeBand(30, {0, 0, 200, 24}), (Rect{0, 1, 30, 23}));
 }
 

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/Dpi.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/ScreenDpi.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/SplitterControl.h"
@@ -24,6 +27,7 @@
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/WxBridge.h"
 #include "ui/ControlLooks.h"
+#include "ui/DpiScale.h"
 
 using namespace ui;
 namespace fs = std::filesystem;
@@ -37,7 +41,13 @@ constexpr const char* kKindNames[18] = {
     "icon", "arrow_tag", "color_stepper", "choice", "close", "compact", "slider", "drop_down", "title",
 };
 
-std::string ThemeFileName(ThemeIndex theme) { return theme == kThemeDarkSteel ? "dark_steel" : "cream"; }
+// The theme's name in file names, with the screen's DPI when it is not 96
+// (run under GDK_DPI_SCALE to see the controls at the user's text scale).
+std::string ThemeFileName(ThemeIndex theme) {
+  const std::string name = theme == kThemeDarkSteel ? "dark_steel" : "cream";
+  const int dpi = platform::CurrentDpi();
+  return dpi == 96 ? name : name + "_" + std::to_string(dpi) + "dpi";
+}
 
 std::uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
   cairo_surface_flush(surface);
@@ -84,7 +94,7 @@ StripButtonSpec KindSpec(int kind, int id) {
 }
 
 void RenderKind(int kind, ThemeIndex theme) {
-  ButtonStripRenderer strip(DefaultTextMeasurer(), 96);
+  ButtonStripRenderer strip(DefaultTextMeasurer());
   strip.alignment = kStripRight;
   strip.spinnerAngle = 45.0f;
   for (int state = 0; state < 4; ++state) {
@@ -97,15 +107,16 @@ void RenderKind(int kind, ThemeIndex theme) {
   ButtonStripStyle style;
   MakeButtonStripStyle(style, GetThemePalette(theme), theme);
   strip.ApplyStyle(style);
-  const int width = strip.MeasureWidth(40) + 40;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, 40);
+  const int height = ScaleForDpi(40);
+  const int width = strip.MeasureWidth(height) + height;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
-  strip.Layout({0, 0, width, 40});
+  strip.Layout({0, 0, width, height});
   strip.buttons[1].hover = true;
   strip.buttons[2].pressed = true;
   strip.pressedId = 3;
   strip.pressedPart = 1;
-  strip.Paint(cr, {0, 0, width, 40});
+  strip.Paint(cr, {0, 0, width, height});
   cairo_destroy(cr);
   const fs::path file = kArtifacts / ("button_strip_" + std::string(kKindNames[kind]) + "_" + ThemeFileName(theme) + ".png");
   EXPECT_TRUE(WritePng(surface, file)) << file;
@@ -182,10 +193,14 @@ class TablePicture : public CTableListBox {
 
 class Gallery : public ::testing::TestWithParam<ThemeIndex> {
  protected:
+  // The pictures show the controls at the screen's logical DPI, as the
+  // program does.
   static void SetUpTestSuite() {
+    platform::ui::UseScreenDpi();
     fs::create_directories(kArtifacts);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   }
+  static void TearDownTestSuite() { platform::SetDpiSource({}); }
 };
 
 TEST_P(Gallery, EveryButtonStripKind) {
@@ -194,7 +209,7 @@ TEST_P(Gallery, EveryButtonStripKind) {
 
 TEST_P(Gallery, SqueezedStrip) {
   const ThemeIndex theme = GetParam();
-  ButtonStripRenderer strip(DefaultTextMeasurer(), 96);
+  ButtonStripRenderer strip(DefaultTextMeasurer());
   strip.alignment = kStripRight;
   for (int kind : {kStripFlatMedium, kStripArrowTag, kStripNormal, kStripPrimary, kStripSecondary}) {
     strip.AddButton(KindSpec(kind, kind + 1));
@@ -202,10 +217,11 @@ TEST_P(Gallery, SqueezedStrip) {
   ButtonStripStyle style;
   MakeButtonStripStyle(style, GetThemePalette(theme), theme);
   strip.ApplyStyle(style);
-  const int width = strip.MeasureWidth(40) * 2 / 3;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, 40);
+  const int height = ScaleForDpi(40);
+  const int width = strip.MeasureWidth(height) * 2 / 3;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
-  strip.Paint(cr, {0, 0, width, 40});
+  strip.Paint(cr, {0, 0, width, height});
   cairo_destroy(cr);
   EXPECT_TRUE(strip.squeezed);
   EXPECT_TRUE(WritePng(surface, kArtifacts / ("button_strip_squeezed_" + ThemeFileName(theme) + ".png")));
@@ -255,16 +271,16 @@ TEST_P(Gallery, EveryControl) {
   splitter->SetSize(380, 10, 6, 200);
   auto* status = new CStatusPanelWnd(panel, wxID_ANY);
   status->SetTheme(theme, p);
-  status->SetSize(10, 50, 220, 26);
+  status->SetSize(10, 50, ScaleForDpi(220), ScaleForDpi(26));
   status->SetText(u"Rewriting block 12\u2026", false);
   status->SetBusy(true);
   for (int i = 0; i < 12; ++i) status->StepMarquee();
   auto* error = new CStatusPanelWnd(panel, wxID_ANY);
   error->SetTheme(theme, p);
-  error->SetSize(10, 84, 220, 26);
+  error->SetSize(10, 84, ScaleForDpi(220), ScaleForDpi(26));
   error->SetText(u"HTTP error 401: the key was refused.", true);
   auto* strip = new ButtonRendererWnd(panel, wxID_ANY);
-  strip->SetSize(10, 120, 330, 40);
+  strip->SetSize(10, 120, ScaleForDpi(330), ScaleForDpi(40));
   strip->renderer.alignment = kStripRight;
   strip->AddButton(KindSpec(kStripFlatMedium, 1));
   strip->AddButton(MakeStripButtonSpec(2, u"Cancel", 0, 0, 0, kStripNormal));
@@ -321,6 +337,52 @@ TEST_P(Gallery, EveryControl) {
     return edit->BackBuffer() && (!edit->ScrollBar()->IsShown() || edit->ScrollBar()->BackBuffer());
   }));
   EXPECT_TRUE(WriteEditPicture(edit, kArtifacts / ("themed_edit" + suffix)));
+}
+
+// Every control's text against what lies behind it, in every theme, with
+// the colours the controls paint with: at least 3:1 wherever a person must
+// read it (disabled text is left out, as it is meant to recede).
+TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
+  for (ThemeIndex theme = 0; theme < kThemeCount; ++theme) {
+    const ThemePalette p = GetThemePalette(theme);
+    const std::string themeName = platform::Utf16ToUtf8(ThemeName(theme));
+    auto expectReadable = [&](const std::string& what, ColorRef text, ColorRef back) {
+      EXPECT_GE(ContrastRatio(text, back), kReadableContrast)
+          << what << " in " << themeName << std::hex << ": text 0x" << text << " on 0x" << back;
+    };
+    for (bool error : {false, true}) {
+      const StatusPanelLook look = MakeStatusPanelLook(p, error);
+      expectReadable(error ? "error status" : "status", look.text, look.back);
+    }
+    const FaceColors combo = ComboFaceColors(p, true, false);
+    expectReadable("drop-down", combo.text, combo.fill);
+    expectReadable("themed button", p.ControlText, p.PanelBack);
+    expectReadable("check box", p.ControlText, p.WindowBack);
+    expectReadable("label", p.Text, p.WindowBack);
+    expectReadable("edit", p.EditorText, p.InputBack);
+
+    ButtonStripRenderer strip(DefaultTextMeasurer(), 96);
+    for (int kind = 0; kind < 18; ++kind) {
+      StripButtonSpec spec = KindSpec(kind, kind + 1);
+      spec.checked = true;
+      strip.AddButton(spec);
+    }
+    ButtonStripStyle style;
+    MakeButtonStripStyle(style, p, theme);
+    strip.ApplyStyle(style);
+    for (const StripButton& button : strip.buttons) {
+      const int kind = button.spec.kind;
+      // Icons show no text; steppers show arrows and a colour; the slider's
+      // caption lies over its own bar.
+      if (kind == kStripIcon || kind == kStripColorStepper || kind == kStripSlider) continue;
+      const auto label = strip.LabelColors(button);
+      expectReadable(std::string("strip ") + kKindNames[kind], label.text, label.back);
+      if (kind == kStripCheck) {
+        const auto tick = strip.TickColors(button);
+        expectReadable("strip check box tick", tick.text, tick.back);
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, Gallery, ::testing::Values(kThemeCream, kThemeDarkSteel),
