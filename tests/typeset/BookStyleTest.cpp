@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "model/HouseStyles.h"
-#include "typeset/StyleFile.h"
+#include "typeset/style/StyleFile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The house-style file.
-#include "typeset/StyleFile.h"
+#include "typeset/style/StyleFile.h"
 
 #include <gtest/gtest.h>
 
