@@ -234,3 +234,47 @@ TEST_F(SavedStylesTest, FolderIsInTheUserDataSettings) {
 }
 
 }  // namespace
+
+#include "publish/ExportOptions.h"
+
+namespace {
+
+TEST_F(SavedStylesTest, ExportOptionsCompareAgainstListedSavedStyles) {
+  HouseStyle mine = model::FindBuiltInHouseStyle("prose.classic");
+  mine.sink = model::kSinkHalf;
+  std::string error;
+  ASSERT_TRUE(SaveStyle(folder_, u"Mine", mine, error, false)) << error;
+  WriteStyle("Mine (copy).quillfernstyle", u"Mine", HouseStyle{});  // a duplicate never counts as a base
+  const std::vector<HouseStyle> saved = LoadedSavedStyles(ListSavedStyles(folder_));
+  ASSERT_EQ(saved.size(), 1u);
+
+  BookData book;
+  book.printStyle = saved[0];  // id "user:Mine"
+  ExportOptions options = ExportOptionsFromDocument(book, u"Doc", kExportPdf, saved, true);
+  EXPECT_FALSE(options.customStyle.has_value());
+  EXPECT_EQ(HouseStyleMenuText(book), u"Mine");
+
+  book.printStyle.titleScale = 1.5;  // edited away from the saved style
+  options = ExportOptionsFromDocument(book, u"Doc", kExportPdf, saved, true);
+  ASSERT_TRUE(options.customStyle.has_value());
+  EXPECT_TRUE(options.customStyle->Equals(book.printStyle));
+  EXPECT_EQ(HouseStyleMenuText(book), u"Mine");
+  book.printAltStyle = book.printStyle;
+  EXPECT_EQ(HouseStyleMenuText(book), u"Prose Custom");
+  // Without the saved file the id names nothing, so the style is a variant.
+  EXPECT_TRUE(ExportOptionsFromDocument(book, u"Doc", kExportPdf, {}, true).customStyle.has_value());
+}
+
+TEST(HouseStyleMenuText, NamesBuiltInAndEditedStyles) {
+  BookData book;
+  book.printStyle = model::FindBuiltInHouseStyle("prose.standard");
+  EXPECT_EQ(HouseStyleMenuText(book), u"Prose Standard");
+  book.printStyle = model::FindBuiltInHouseStyle("technical.clean");
+  EXPECT_EQ(HouseStyleMenuText(book), u"Technical Clean");
+  book.printStyle.bodyFont = u"Spectral";  // fonts count
+  EXPECT_EQ(HouseStyleMenuText(book), u"Technical Custom");
+  book.printStyle.id = "something.else";
+  EXPECT_EQ(HouseStyleMenuText(book), u"Technical Custom");
+}
+
+}  // namespace
