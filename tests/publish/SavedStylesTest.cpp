@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
 #include "model/HouseStyles.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
+#include "publish/ExportOptions.h"
 #include "typeset/style/StyleFile.h"
 
 namespace fs = std::filesystem;
@@ -218,26 +220,50 @@ TEST_F(SavedStylesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(LoadSavedStyle(folder_ / "Roman.quillfernstyle").style == old);
 }
 
+// Points the Documents folder into the test's folder for one test.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const fs::path& home) {
+    Save("HOME", home_);
+    Save("XDG_CONFIG_HOME", config_);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  }
+  ~ScopedHome() {
+    Restore("HOME", home_);
+    Restore("XDG_CONFIG_HOME", config_);
+  }
+
+ private:
+  static void Save(const char* name, std::optional<std::string>& slot) {
+    if (const char* value = std::getenv(name)) slot = value;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot) ::setenv(name, slot->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  std::optional<std::string> home_, config_;
+};
+
 TEST_F(SavedStylesTest, FolderIsInTheUserDataSettings) {
-  const char* oldHome = std::getenv("HOME");
-  const std::string savedHome = oldHome ? oldHome : "";
-  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-  const std::string savedConfig = oldConfig ? oldConfig : "";
-  ::setenv("HOME", root_.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  ScopedHome home(root_);
   const fs::path folder = SavedStylesFolder();
   EXPECT_EQ(folder, root_ / "Documents" / "Quillfern" / "settings" / "styles");
   EXPECT_TRUE(fs::is_directory(folder.parent_path()));
   EXPECT_FALSE(fs::exists(folder));
-  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
-  if (oldConfig) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+
+  // The export options list that folder afresh.
+  HouseStyle mine = model::FindBuiltInHouseStyle("prose.modern");
+  mine.sink = model::kSinkHalf;
+  std::string error;
+  ASSERT_TRUE(SaveStyle(u"Mine", mine, error, false)) << error;
+  ASSERT_EQ(ListSavedStyles().size(), 1u);
+  BookData book;
+  book.printStyle = ListSavedStyles()[0].style;
+  EXPECT_FALSE(ExportOptionsFromDocument(book, u"Doc", kExportPdf, true).customStyle.has_value());
+  book.printStyle.sink = model::kSinkThird;
+  EXPECT_TRUE(ExportOptionsFromDocument(book, u"Doc", kExportPdf, true).customStyle.has_value());
 }
-
-}  // namespace
-
-#include "publish/ExportOptions.h"
-
-namespace {
 
 TEST_F(SavedStylesTest, ExportOptionsCompareAgainstListedSavedStyles) {
   HouseStyle mine = model::FindBuiltInHouseStyle("prose.classic");
