@@ -18,7 +18,7 @@
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
-#include "typeset/HouseStyleSpec.h"
+#include "typeset/style/BookStyle.h"
 
 namespace document {
 namespace {
@@ -182,7 +182,7 @@ void ApplyForcedHouseStyle(BookData& book) {
   }
   const std::string spec = NarrowForcedStyle(value);
   HouseStyle forced;
-  if (!typeset::ParseHouseStyleSpec(spec, forced)) {
+  if (!typeset::HouseStyleFromSpec(spec, forced)) {
     LogForcedStyleRefusal(spec);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "model/BookData.h"
 
+enum PageBinding : uint32_t { kBindingFacingPages = 0, kBindingSingleSided = 1 };
 enum PageNumberPosition : uint32_t { kFolioNone = 0, kFolioFootOutside = 1, kFolioFootCentre = 2, kFolioHeadOutside = 3 };
 enum RunningHeadContent : int32_t { kHeadNone = 0, kHeadAuthor = 1, kHeadTitle = 2, kHeadChapterTitle = 3, kHeadAuthorAndTitle = 4 };
 enum ChapterStart : uint8_t { kChapterSamePage = 0, kChapterNewPage = 1, kChapterRightHandPage = 2 };
@@ -14,7 +15,7 @@ enum ChapterStart : uint8_t { kChapterSamePage = 0, kChapterNewPage = 1, kChapte
 struct PageSetup {
   double trimWidth = 0;
   double trimHeight = 0;
-  uint32_t binding = 0;  // 0 facing pages, 1 single-sided
+  uint32_t binding = 0;  // PageBinding
   double insideMargin = 0;
   double outsideMargin = 0;
   double topMargin = 0;

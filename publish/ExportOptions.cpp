@@ -1,7 +1,10 @@
 // Filling, comparing and paging the options of one publish run.
 #include "publish/ExportOptions.h"
 
+#include "model/HouseStyles.h"
 #include "model/PageSetup.h"
+#include "platform/TextConvert.h"
+#include "publish/SavedStyles.h"
 #include "typeset/ExportMetadata.h"
 
 namespace publish {
@@ -49,6 +52,26 @@ ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_vie
   options.printPictures = book.pictures300Ppi;
   if (format == kExportPdf) options.openAfterExport = openPdfAfterExport;
   return options;
+}
+
+ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
+                                        bool openPdfAfterExport) {
+  return ExportOptionsFromDocument(book, documentName, format, LoadedSavedStyles(ListSavedStyles()),
+                                   openPdfAfterExport);
+}
+
+std::u16string HouseStyleMenuText(const BookData& book) {
+  const HouseStyle& style = book.printStyle;
+  const std::u16string family = style.family == model::kFamilyTechnical ? u"Technical" : u"Prose";
+  const std::u16string custom = family + u" Custom";
+  if (model::IsBuiltInHouseStyle(style.id)) {
+    const bool same = style.EqualsIgnoringFonts(model::FindBuiltInHouseStyle(style.id), true);
+    return same ? family + u" " + model::HouseStyleNameFromId(style.id) : custom;
+  }
+  if (book.printAltStyle && book.printAltStyle->Equals(style)) return custom;
+  constexpr std::string_view kUser = "user:";
+  if (style.id.starts_with(kUser)) return platform::Utf8ToUtf16(std::string_view(style.id).substr(kUser.size()));
+  return custom;
 }
 
 PageLayout ExportPageForFormat(int format, const ExportOptions& options) {

@@ -47,6 +47,15 @@ struct ExportOptions {
 // DOCX but not for EPUB.
 ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
                                         const std::vector<HouseStyle>& savedStyles, bool openPdfAfterExport);
+// The same with the saved styles listed afresh from the user's styles folder.
+ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
+                                        bool openPdfAfterExport);
+
+// The label of the House Style command for the book's print style: the
+// family word and the built-in style's name ("Prose Standard"), the family
+// word and "Custom" for an edited built-in style or the book's own custom
+// style, else a saved style's name from its "user:" id.
+std::u16string HouseStyleMenuText(const BookData& book);
 
 // The page layout of a format's output: for DOCX one made from the DOCX page
 // (body 12 pt, leading 1.2, page numbers at the foot centre when on, no

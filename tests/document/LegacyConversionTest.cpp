@@ -329,6 +329,7 @@ TEST(LegacyConversion, ForcedHouseStyleReplacesBothStylesOrIsLogged) {
       {"preset with settings", " prose.classic ; sink=Half", "prose.classic", std::nullopt},
       {"no preset", "novel", nullptr, "novel\n"},
       {"bad setting", "prose.classic;sink=Huge", nullptr, "prose.classic;sink=Huge\n"},
+      {"running heads are not settable", "prose.classic;recto=Title", nullptr, "prose.classic;recto=Title\n"},
       {"non-ASCII read as '?'", "prose.cl\xC3\xA9;bodyFont=\xF0\x9F\x93\x96", nullptr, "prose.cl?;bodyFont=??\n"},
       {"1023 units fit", fits, nullptr, fits + "\n"},
       {"1024 units do not", std::string(1024, 'a'), nullptr, "(a value of 1025 characters, too long to read)\n"},

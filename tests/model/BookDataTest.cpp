@@ -166,3 +166,33 @@ TEST(PageSetup, MadeFromLayoutStyleAndFlags) {
   EXPECT_EQ(small.TextBlockHeight(), 72);
   EXPECT_EQ(small.LineScale(), 1);
 }
+
+TEST(PageSetup, NewBookDefaultsAndNaN) {
+  const BookData book;
+  const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
+  PageSetup expected;
+  expected.trimWidth = 432;
+  expected.trimHeight = 648;
+  expected.binding = kBindingFacingPages;
+  expected.insideMargin = 54;
+  expected.outsideMargin = 36;
+  expected.topMargin = 54;
+  expected.bottomMargin = 54;
+  expected.bodySize = 11;
+  expected.leading = 1.35;
+  expected.pageNumber = kFolioFootOutside;
+  expected.versoHead = kHeadAuthor;
+  expected.rectoHead = kHeadChapterTitle;
+  expected.keepLinesTogether = true;
+  expected.keepCodeTogether = true;
+  expected.hyphenate = true;
+  expected.chapterStart = kChapterNewPage;
+  EXPECT_TRUE(setup == expected);
+  EXPECT_DOUBLE_EQ(setup.LineHeight(), 11 * 1.35);
+  EXPECT_EQ(setup.TextBlockWidth(), 342);
+
+  PageLayout nan = book.pageLayout;
+  nan.topMargin = std::nan("");
+  const PageSetup withNaN = MakePageSetup(nan, book.printStyle, true, true);
+  EXPECT_FALSE(withNaN == withNaN);  // a NaN never compares equal, not even to itself
+}

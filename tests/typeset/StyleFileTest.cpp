@@ -1,14 +1,12 @@
-// The house-style file and the one-line house-style spec.
-#include "typeset/StyleFile.h"
+// The house-style file.
+#include "typeset/style/StyleFile.h"
 
 #include <gtest/gtest.h>
 
 #include "model/HouseStyles.h"
-#include "typeset/HouseStyleSpec.h"
 
 namespace {
 
-using typeset::ParseHouseStyleSpec;
 using typeset::ParseStyleFile;
 using typeset::WriteStyleFile;
 
@@ -227,50 +225,6 @@ TEST(StyleFile, AcceptsOlderVersionsAndLooseLayout) {
   parsed = Parse(Edited("headingFont", "headingFont==title "));
   ASSERT_TRUE(parsed.ok) << parsed.error;
   EXPECT_EQ(parsed.style.headingFont, u"=title ");
-}
-
-TEST(HouseStyleSpec, AppliesSettingsOverABuiltInStyle) {
-  HouseStyle style;
-  ASSERT_TRUE(ParseHouseStyleSpec("technical.clean", style));
-  EXPECT_TRUE(style.Equals(model::FindBuiltInHouseStyle("technical.clean")));
-
-  ASSERT_TRUE(ParseHouseStyleSpec("", style));
-  EXPECT_TRUE(style.Equals(model::BuiltInHouseStyles().front()));
-  EXPECT_EQ(style.id, "prose.standard");
-
-  ASSERT_TRUE(ParseHouseStyleSpec(" \tprose.classic ; sink = Third;;titleBold=false ; bodyFont= EB Garamond ;"
-                                  "headingFont==title;recto=Title;h2Scale=0.75",
-                                  style));
-  HouseStyle expected = model::FindBuiltInHouseStyle("prose.classic");
-  expected.sink = model::kSinkThird;
-  expected.titleBold = false;
-  expected.bodyFont = u"EB Garamond";
-  expected.headingFont = u"=title";
-  expected.recto = model::kHeadTitle;
-  expected.h2Scale = 0.75;
-  EXPECT_TRUE(style.Equals(expected));  // the id stays the built-in one
-
-  ASSERT_TRUE(ParseHouseStyleSpec(";sceneBreak=Fleuron", style));
-  EXPECT_EQ(style.id, "prose.standard");
-  EXPECT_EQ(style.sceneBreak, model::kSceneFleuron);
-}
-
-TEST(HouseStyleSpec, RefusesTheWholeTextForOneBadItem) {
-  const char* specs[] = {
-      "prose.nonexistent", "Prose.Classic",         "user:Mine",           "prose.classic;sink",
-      "prose.classic;sink=Third;colour=red",        "prose.classic;=Third", "prose.classic;name=Mine",
-      "prose.classic;sink=third",                  "prose.classic;titleScale=0", "prose.classic;titleScale=101",
-      "prose.classic;titleScale=+1",                "prose.classic;titleBold=yes", "prose.classic;sink=",
-      "technical.clean;bodyFont=a\x01z",           "technical.clean;bodyFont=\xC3",
-  };
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
-    HouseStyle style = model::FindBuiltInHouseStyle("prose.modern");
-    style.bodyFont = u"kept";
-    EXPECT_FALSE(ParseHouseStyleSpec(spec, style));
-    EXPECT_EQ(style.id, "prose.modern");
-    EXPECT_EQ(style.bodyFont, u"kept");
-  }
 }
 
 }  // namespace

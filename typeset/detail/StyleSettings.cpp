@@ -85,12 +85,12 @@ const Setting* FindSetting(std::string_view key) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// One plain decimal number: optional '-', digits with at most one point (at
-// least one digit), optional exponent. No '+' in front, no blanks, no words
-// such as "inf", nothing after it.
-bool IsPlainNumber(std::string_view text) {
+// One plain decimal number: optional '-' (or '+' where allowed), digits with
+// at most one point (at least one digit), optional exponent. No blanks, no
+// words such as "inf", nothing after it.
+bool IsPlainNumber(std::string_view text, bool plusAllowed) {
   size_t at = 0;
-  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && (text[at] == '-' || (plusAllowed && text[at] == '+'))) ++at;
   size_t digits = 0;
   while (at < text.size() && IsDigit(text[at])) ++at, ++digits;
   if (at < text.size() && text[at] == '.') {
@@ -108,11 +108,18 @@ bool IsPlainNumber(std::string_view text) {
   return at == text.size();
 }
 
-std::optional<double> ReadNumber(std::string_view text, Range range) {
-  if (!IsPlainNumber(text)) return std::nullopt;
+constexpr double kMostInFile = 100;
+
+std::optional<double> ReadNumber(std::string_view text, Range range, SettingSyntax syntax) {
+  const bool spec = syntax == SettingSyntax::kSpec;
+  if (!IsPlainNumber(text, spec)) return std::nullopt;
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   const std::optional<double> value = platform::ParseDouble(text);
-  if (!value || !std::isfinite(*value) || *value > 100) return std::nullopt;
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   if (range == Range::kScale ? *value <= 0 : *value < 0) return std::nullopt;
+  // A spec sets no upper limit, but a style that a file could not hold
+  // would be saved and then refused, so it is held at the file's limit.
+  if (*value > kMostInFile) return spec ? std::optional<double>(kMostInFile) : std::nullopt;
   return value;
 }
 
@@ -126,9 +133,10 @@ std::optional<size_t> ReadWord(std::string_view text, Words words) {
 struct Applier {
   std::string_view value;
   HouseStyle& style;
+  SettingSyntax syntax;
 
   bool operator()(const NumberMember& number) const {
-    const std::optional<double> read = ReadNumber(value, number.range);
+    const std::optional<double> read = ReadNumber(value, number.range, syntax);
     if (read) style.*number.member = *read;
     return read.has_value();
   }
@@ -139,12 +147,17 @@ struct Applier {
     return read.has_value();
   }
   bool operator()(bool HouseStyle::*member) const {
-    if (value != "true" && value != "false") return false;
-    style.*member = value == "true";
+    const bool spec = syntax == SettingSyntax::kSpec;
+    const bool on = value == "true" || (spec && value == "1");
+    const bool off = value == "false" || (spec && value == "0");
+    if (!on && !off) return false;
+    style.*member = on;
     return true;
   }
   bool operator()(std::u16string HouseStyle::*member) const {
     std::optional<std::u16string> read = DecodeStyleText(value);
+    // A forced style may leave the title and heading fonts empty, not the body.
+    if (read && read->empty() && syntax == SettingSyntax::kSpec && member == &HouseStyle::bodyFont) return false;
     if (read) style.*member = std::move(*read);
     return read.has_value();
   }
@@ -193,10 +206,16 @@ std::span<const std::string_view> StyleSettingKeys() {
   return keys;
 }
 
-SettingResult ApplyStyleSetting(std::string_view key, std::string_view value, HouseStyle& style) {
+SettingResult ApplyStyleSetting(std::string_view key, std::string_view value, HouseStyle& style,
+                                SettingSyntax syntax) {
+  if (syntax == SettingSyntax::kSpec) {
+    if (key == "verso" || key == "recto") return SettingResult::kUnknownKey;
+    if (key == "scene") key = "sceneBreak";
+  }
   const Setting* setting = FindSetting(key);
   if (setting == nullptr) return SettingResult::kUnknownKey;
-  return std::visit(Applier{value, style}, setting->member) ? SettingResult::kApplied : SettingResult::kBadValue;
+  return std::visit(Applier{value, style, syntax}, setting->member) ? SettingResult::kApplied
+                                                                    : SettingResult::kBadValue;
 }
 
 std::string FormatStyleSetting(std::string_view key, const HouseStyle& style) {

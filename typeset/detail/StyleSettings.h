@@ -13,14 +13,22 @@ namespace typeset::detail {
 
 enum class SettingResult { kApplied, kBadValue, kUnknownKey };
 
+// The two places settings are written: the style file, and the one-line spec
+// of a forced style, which is looser (a '+' sign, no upper limit on numbers,
+// "1" and "0" for true and false, "scene" for "sceneBreak") but knows no
+// running-head keys and needs a body font.
+enum class SettingSyntax { kStyleFile, kSpec };
+
 // The 26 keys after "name", in the order a style file writes them.
 std::span<const std::string_view> StyleSettingKeys();
 
 // Stores `value` into the member named by `key`. Values are strict: enum
 // words matched exactly, "true"/"false", plain decimal numbers within the
 // member's range, UTF-8 text without control characters. On kBadValue and
-// kUnknownKey the style is untouched.
-SettingResult ApplyStyleSetting(std::string_view key, std::string_view value, HouseStyle& style);
+// kUnknownKey the style is untouched. In a spec a number above 100 is stored
+// as 100, the most a style file holds.
+SettingResult ApplyStyleSetting(std::string_view key, std::string_view value, HouseStyle& style,
+                                SettingSyntax syntax = SettingSyntax::kStyleFile);
 
 // The text ApplyStyleSetting reads back to the same value; an enum value
 // outside its table gives the table's first word. `key` must be one of

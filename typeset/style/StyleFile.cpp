@@ -1,5 +1,5 @@
 // Writing and strictly reading the house-style file.
-#include "typeset/StyleFile.h"
+#include "typeset/style/StyleFile.h"
 
 #include <optional>
 #include <set>
