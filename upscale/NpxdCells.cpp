@@ -15,6 +15,35 @@ inline void SplitPixel(const std::uint8_t* px, double& y, double& p1, double& p2
   p2 = r - y;
 }
 
+// The body of AnalyseNeighbourhood, inlined into the grid loop.
+inline NpxdCell Analyse(const double s[9], double quantisationScale, double detailThreshold) {
+  double lo = s[0], hi = s[0];
+  for (int n = 1; n < 9; ++n) {
+    lo = std::min(lo, s[n]);
+    hi = std::max(hi, s[n]);
+  }
+  NpxdCell cell{};
+  cell.range = hi - lo;
+  cell.detailed = cell.range > detailThreshold;
+  if (!cell.detailed) {
+    cell.base = (lo + hi) / 2;
+    return cell;
+  }
+  cell.base = lo;
+  const double k = cell.range > 0 ? quantisationScale / cell.range : 0;
+  std::uint32_t code = 0;
+  for (int n = 0; n < 9; ++n) {
+    // floor clamped to 0..3 without a branch: x is never negative, and a
+    // quotient that is not a number fails every comparison, giving 0.
+    const double x = (s[n] - lo) * k;
+    const std::uint32_t q = static_cast<std::uint32_t>(x >= 1) + static_cast<std::uint32_t>(x >= 2) +
+                            static_cast<std::uint32_t>(x >= 3);
+    code |= q << (2 * n);
+  }
+  cell.code = code;
+  return cell;
+}
+
 }  // namespace
 
 UpscalePlanes SplitPlanes(const RgbaImage& image) {
@@ -39,30 +68,7 @@ void SplitPlaneRows(const RgbaImage& image, int rowBegin, int rowEnd, double* y,
 }
 
 NpxdCell AnalyseNeighbourhood(const double s[9], double quantisationScale, double detailThreshold) {
-  double lo = s[0], hi = s[0];
-  for (int n = 1; n < 9; ++n) {
-    lo = std::min(lo, s[n]);
-    hi = std::max(hi, s[n]);
-  }
-  NpxdCell cell{};
-  cell.range = hi - lo;
-  cell.detailed = cell.range > detailThreshold;
-  if (!cell.detailed) {
-    cell.base = (lo + hi) / 2;
-    return cell;
-  }
-  cell.base = lo;
-  const double k = cell.range > 0 ? quantisationScale / cell.range : 0;
-  std::uint32_t code = 0;
-  for (int n = 0; n < 9; ++n) {
-    // floor clamped to 0..3 without a library call: x is never negative,
-    // and truncation equals floor for 1 <= x < 3.
-    const double x = (s[n] - lo) * k;
-    const std::uint32_t q = x >= 3 ? 3u : x >= 1 ? static_cast<std::uint32_t>(x) : 0u;
-    code |= q << (2 * n);
-  }
-  cell.code = code;
-  return cell;
+  return Analyse(s, quantisationScale, detailThreshold);
 }
 
 void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double quantisationScale,
@@ -78,7 +84,7 @@ void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double
       const int c0 = std::clamp(x, 0, w - 1), c1 = std::clamp(x + 1, 0, w - 1), c2 = std::clamp(x + 2, 0, w - 1);
       const double s[9] = {rows[0][c0], rows[0][c1], rows[0][c2], rows[1][c0], rows[1][c1],
                            rows[1][c2], rows[2][c0], rows[2][c1], rows[2][c2]};
-      out[gx] = AnalyseNeighbourhood(s, quantisationScale, detailThreshold);
+      out[gx] = Analyse(s, quantisationScale, detailThreshold);
     }
   }
 }
