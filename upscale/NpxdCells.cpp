@@ -79,13 +79,23 @@ void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double
     const double* rows[3];
     for (int j = 0; j < 3; ++j)
       rows[j] = planeRows + static_cast<std::size_t>(std::clamp(y + j, 0, h - 1) - firstRow) * w;
-    for (int gx = 0; gx < gridWidth; ++gx) {
+    auto cellAt = [&](int gx) {
       const int x = gx - 2;
       const int c0 = std::clamp(x, 0, w - 1), c1 = std::clamp(x + 1, 0, w - 1), c2 = std::clamp(x + 2, 0, w - 1);
       const double s[9] = {rows[0][c0], rows[0][c1], rows[0][c2], rows[1][c0], rows[1][c1],
                            rows[1][c2], rows[2][c0], rows[2][c1], rows[2][c2]};
       out[gx] = Analyse(s, quantisationScale, detailThreshold);
+    };
+    // Cells 2 .. w - 1 lie inside the plane and need no clamping.
+    const int inner = std::max(w - 2, 0);
+    for (int gx = 0; gx < std::min(2, gridWidth); ++gx) cellAt(gx);
+    for (int gx = 2; gx < 2 + inner; ++gx) {
+      const int x = gx - 2;
+      const double s[9] = {rows[0][x], rows[0][x + 1], rows[0][x + 2], rows[1][x], rows[1][x + 1],
+                           rows[1][x + 2], rows[2][x], rows[2][x + 1], rows[2][x + 2]};
+      out[gx] = Analyse(s, quantisationScale, detailThreshold);
     }
+    for (int gx = 2 + inner; gx < gridWidth; ++gx) cellAt(gx);
   }
 }
 

@@ -238,6 +238,15 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
   }
   const std::size_t entrySize = std::size_t{level.d} * level.d;
 
+  // Source rows whose pixels are all opaque.
+  std::vector<char> opaqueRow(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* px = image.pixels.data() + static_cast<std::size_t>(y) * w * 4;
+    bool opaque = true;
+    for (int x = 0; x < w; ++x) opaque = opaque && px[4 * x + 3] == 255;
+    opaqueRow[static_cast<std::size_t>(y)] = opaque;
+  }
+
   RgbaImage out;
   out.width = W;
   out.height = H;
@@ -334,6 +343,20 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
         const std::uint8_t* alphaLo = image.pixels.data() + static_cast<std::size_t>(ay.lo) * w * 4 + 3;
         const std::uint8_t* alphaHi = image.pixels.data() + static_cast<std::size_t>(ay.hi) * w * 4 + 3;
         std::uint8_t* px = out.pixels.data() + static_cast<std::size_t>(Y) * W * 4;
+        if (opaqueRow[static_cast<std::size_t>(ay.lo)] && opaqueRow[static_cast<std::size_t>(ay.hi)]) {
+          // Both source rows opaque: every blend of alpha 1 with weights
+          // summing to 1 is exactly 1, so alpha is 1 and a8 is 255, and the
+          // general formula below reduces to this.
+          for (int X = 0; X < W; ++X, px += 4) {
+            const double luma = std::clamp(upper[0][X] * keepY + lower[0][X] * weightY, 0.0, 1.0);
+            const double p1 = upper[1][X] * keepY + lower[1][X] * weightY;
+            const double p2 = upper[2][X] * keepY + lower[2][X] * weightY;
+            const double colour[3] = {luma + p2, luma - (p1 + p2) / 2, luma + p1};
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>(RoundEven(std::clamp(colour[c], 0.0, 1.0) * 255));
+            px[3] = 255;
+          }
+          continue;
+        }
         for (int X = 0; X < W; ++X, px += 4) {
           const AlphaSample& ax = alphaColumns[static_cast<std::size_t>(X)];
           const float top = alphaOf[alphaLo[4 * ax.lo]] * (1 - ax.frac) + alphaOf[alphaLo[4 * ax.hi]] * ax.frac;
