@@ -265,7 +265,8 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
     const std::size_t planeCapacity = static_cast<std::size_t>(kChunk + 5) * w;
     const std::size_t gridCapacity = static_cast<std::size_t>(kChunk + 3) * gridWidth;
     const std::unique_ptr<double[]> planeBuffer(new double[3 * planeCapacity]);
-    const std::unique_ptr<NpxdCell[]> gridBuffer(new NpxdCell[3 * gridCapacity]);
+    // The flat path needs one grid row at a time, converted into flatBuffer.
+    const std::unique_ptr<NpxdCell[]> gridBuffer(new NpxdCell[onEntries ? gridWidth : 3 * gridCapacity]);
     const std::unique_ptr<FlatCell[]> flatBuffer(onEntries ? new FlatCell[3 * gridCapacity] : nullptr);
     // The two blended rows (upper and lower grid row) of each plane for the
     // output row being made.
@@ -282,7 +283,9 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
       for (int kind = 0; kind < 4; ++kind)
         rowOffsets[kind] = static_cast<std::size_t>(rows[static_cast<std::size_t>(kind % 2)].index[kind / 2]) * level.d;
     double* planes[3] = {planeBuffer.get(), planeBuffer.get() + planeCapacity, planeBuffer.get() + 2 * planeCapacity};
-    NpxdCell* grids[3] = {gridBuffer.get(), gridBuffer.get() + gridCapacity, gridBuffer.get() + 2 * gridCapacity};
+    NpxdCell* grids[3] = {gridBuffer.get(), gridBuffer.get(), gridBuffer.get()};
+    if (!onEntries)
+      for (int p = 1; p < 3; ++p) grids[p] = gridBuffer.get() + p * gridCapacity;
     double* upper[3];
     double* lower[3];
     for (int p = 0; p < 3; ++p) {
@@ -301,16 +304,22 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
       spent.convertSeconds += SecondsSince(clock);
 
       clock = std::chrono::steady_clock::now();
-      const std::size_t chunkCells = static_cast<std::size_t>(g1 - g0) * gridWidth;
       for (int p = 0; p < 3; ++p) {
-        AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[p], g0, g1);
-        if (!onEntries) continue;
+        if (!onEntries) {
+          AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[p], g0, g1);
+          continue;
+        }
+        // Row by row through the first grid row of the buffer, converted
+        // while it is still in the cache.
         FlatCell* flat = flatBuffer.get() + p * gridCapacity;
-        for (std::size_t i = 0; i < chunkCells; ++i) {
-          const NpxdCell& cell = grids[p][i];
-          flat[i].mul = cell.detailed ? cell.range : 0.0;
-          flat[i].add = cell.base;
-          flat[i].entry = cell.detailed ? cell.code * entrySize : 0;
+        for (int g = g0; g < g1; ++g, flat += gridWidth) {
+          AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[0], g, g + 1);
+          for (int i = 0; i < gridWidth; ++i) {
+            const NpxdCell& cell = grids[0][i];
+            flat[i].mul = cell.detailed ? cell.range : 0.0;
+            flat[i].add = cell.base;
+            flat[i].entry = cell.detailed ? cell.code * entrySize : 0;
+          }
         }
       }
       spent.analyseSeconds += SecondsSince(clock);
