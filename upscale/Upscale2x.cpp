@@ -265,9 +265,9 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
     const std::size_t planeCapacity = static_cast<std::size_t>(kChunk + 5) * w;
     const std::size_t gridCapacity = static_cast<std::size_t>(kChunk + 3) * gridWidth;
     const std::unique_ptr<double[]> planeBuffer(new double[3 * planeCapacity]);
-    // The flat path needs one grid row at a time, converted into flatBuffer.
+    // The flat path needs one grid row at a time, converted into flatRow.
     const std::unique_ptr<NpxdCell[]> gridBuffer(new NpxdCell[onEntries ? gridWidth : 3 * gridCapacity]);
-    const std::unique_ptr<FlatCell[]> flatBuffer(onEntries ? new FlatCell[3 * gridCapacity] : nullptr);
+    const std::unique_ptr<FlatCell[]> flatRow(onEntries ? new FlatCell[gridWidth] : nullptr);
     // The two blended rows (upper and lower grid row) of each plane for the
     // output row being made.
     const std::unique_ptr<double[]> blendBuffer(new double[6 * static_cast<std::size_t>(W)]);
@@ -303,26 +303,15 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
       SplitPlaneRows(image, r0, r1, planes[0], planes[1], planes[2]);
       spent.convertSeconds += SecondsSince(clock);
 
+      // The flat path analyses each grid row just before blending it, so
+      // that its cells are still in the cache; the other path analyses the
+      // chunk's grid rows first.
       clock = std::chrono::steady_clock::now();
-      for (int p = 0; p < 3; ++p) {
-        if (!onEntries) {
+      if (!onEntries)
+        for (int p = 0; p < 3; ++p)
           AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[p], g0, g1);
-          continue;
-        }
-        // Row by row through the first grid row of the buffer, converted
-        // while it is still in the cache.
-        FlatCell* flat = flatBuffer.get() + p * gridCapacity;
-        for (int g = g0; g < g1; ++g, flat += gridWidth) {
-          AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[0], g, g + 1);
-          for (int i = 0; i < gridWidth; ++i) {
-            const NpxdCell& cell = grids[0][i];
-            flat[i].mul = cell.detailed ? cell.range : 0.0;
-            flat[i].add = cell.base;
-            flat[i].entry = cell.detailed ? cell.code * entrySize : 0;
-          }
-        }
-      }
-      spent.analyseSeconds += SecondsSince(clock);
+      const double analysing = SecondsSince(clock);
+      double analysingInRows = 0;
 
       clock = std::chrono::steady_clock::now();
       int blendedTo = g0 - 1;  // last grid row in the ring
@@ -332,9 +321,17 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
           for (; blendedTo < sy.cell[1]; ++blendedTo) {
             const int g = blendedTo + 1;
             for (int p = 0; p < 3; ++p) {
+              const auto analyseClock = std::chrono::steady_clock::now();
+              AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[0], g, g + 1);
+              for (int i = 0; i < gridWidth; ++i) {
+                const NpxdCell& cell = grids[0][i];
+                flatRow[i].mul = cell.detailed ? cell.range : 0.0;
+                flatRow[i].add = cell.base;
+                flatRow[i].entry = cell.detailed ? cell.code * entrySize : 0;
+              }
+              analysingInRows += SecondsSince(analyseClock);
               double* const blended[4] = {ring(g, p, 0), ring(g, p, 1), ring(g, p, 2), ring(g, p, 3)};
-              const FlatCell* flat = flatBuffer.get() + p * gridCapacity + static_cast<std::size_t>(g - g0) * gridWidth;
-              BlendRowsFlat(ctx.table, lut.data(), flat, flatColumns, rowOffsets, blended);
+              BlendRowsFlat(ctx.table, lut.data(), flatRow.get(), flatColumns, rowOffsets, blended);
             }
           }
           for (int p = 0; p < 3; ++p) {
@@ -393,7 +390,8 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
           px[3] = static_cast<std::uint8_t>(a8);
         }
       }
-      spent.rowsSeconds += SecondsSince(clock);
+      spent.rowsSeconds += SecondsSince(clock) - analysingInRows;
+      spent.analyseSeconds += analysing + analysingInRows;
     }
     const std::lock_guard<std::mutex> lock(timingLock);
     timing.convertSeconds += spent.convertSeconds;
