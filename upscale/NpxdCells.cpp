@@ -16,12 +16,9 @@ inline void SplitPixel(const std::uint8_t* px, double& y, double& p1, double& p2
 }
 
 // The body of AnalyseNeighbourhood, inlined into the grid loop.
-inline NpxdCell Analyse(const double s[9], double quantisationScale, double detailThreshold) {
-  double lo = s[0], hi = s[0];
-  for (int n = 1; n < 9; ++n) {
-    lo = std::min(lo, s[n]);
-    hi = std::max(hi, s[n]);
-  }
+// `lo` and `hi` are the least and greatest of the nine values.
+inline NpxdCell AnalyseWithin(const double s[9], double lo, double hi, double quantisationScale,
+                              double detailThreshold) {
   NpxdCell cell{};
   cell.range = hi - lo;
   cell.detailed = cell.range > detailThreshold;
@@ -42,6 +39,15 @@ inline NpxdCell Analyse(const double s[9], double quantisationScale, double deta
   }
   cell.code = code;
   return cell;
+}
+
+inline NpxdCell Analyse(const double s[9], double quantisationScale, double detailThreshold) {
+  double lo = s[0], hi = s[0];
+  for (int n = 1; n < 9; ++n) {
+    lo = std::min(lo, s[n]);
+    hi = std::max(hi, s[n]);
+  }
+  return AnalyseWithin(s, lo, hi, quantisationScale, detailThreshold);
 }
 
 }  // namespace
@@ -89,11 +95,26 @@ void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double
     // Cells 2 .. w - 1 lie inside the plane and need no clamping.
     const int inner = std::max(w - 2, 0);
     for (int gx = 0; gx < std::min(2, gridWidth); ++gx) cellAt(gx);
-    for (int gx = 2; gx < 2 + inner; ++gx) {
-      const int x = gx - 2;
-      const double s[9] = {rows[0][x], rows[0][x + 1], rows[0][x + 2], rows[1][x], rows[1][x + 1],
-                           rows[1][x + 2], rows[2][x], rows[2][x + 1], rows[2][x + 2]};
-      out[gx] = Analyse(s, quantisationScale, detailThreshold);
+    // There the least and greatest of each column of three are shared by
+    // three cells. Plane values are never NaN or -0, so the order in which
+    // they are compared does not change the result.
+    constexpr int kStrip = 256;
+    double columnLo[kStrip + 2], columnHi[kStrip + 2];
+    for (int first = 0; first < inner; first += kStrip) {
+      const int cells = std::min(kStrip, inner - first);
+      for (int i = 0; i < cells + 2; ++i) {
+        const int x = first + i;
+        columnLo[i] = std::min(std::min(rows[0][x], rows[1][x]), rows[2][x]);
+        columnHi[i] = std::max(std::max(rows[0][x], rows[1][x]), rows[2][x]);
+      }
+      for (int i = 0; i < cells; ++i) {
+        const int x = first + i;
+        const double s[9] = {rows[0][x], rows[0][x + 1], rows[0][x + 2], rows[1][x], rows[1][x + 1],
+                             rows[1][x + 2], rows[2][x], rows[2][x + 1], rows[2][x + 2]};
+        const double lo = std::min(std::min(columnLo[i], columnLo[i + 1]), columnLo[i + 2]);
+        const double hi = std::max(std::max(columnHi[i], columnHi[i + 1]), columnHi[i + 2]);
+        out[x + 2] = AnalyseWithin(s, lo, hi, quantisationScale, detailThreshold);
+      }
     }
     for (int gx = 2 + inner; gx < gridWidth; ++gx) cellAt(gx);
   }
