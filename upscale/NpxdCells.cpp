@@ -15,6 +15,41 @@ inline void SplitPixel(const std::uint8_t* px, double& y, double& p1, double& p2
   p2 = r - y;
 }
 
+// The body of AnalyseNeighbourhood, inlined into the grid loop.
+// `lo` and `hi` are the least and greatest of the nine values.
+inline NpxdCell AnalyseWithin(const double s[9], double lo, double hi, double quantisationScale,
+                              double detailThreshold) {
+  NpxdCell cell{};
+  cell.range = hi - lo;
+  cell.detailed = cell.range > detailThreshold;
+  if (!cell.detailed) {
+    cell.base = (lo + hi) / 2;
+    return cell;
+  }
+  cell.base = lo;
+  const double k = cell.range > 0 ? quantisationScale / cell.range : 0;
+  std::uint32_t code = 0;
+  for (int n = 0; n < 9; ++n) {
+    // floor clamped to 0..3 without a branch: x is never negative, and a
+    // quotient that is not a number fails every comparison, giving 0.
+    const double x = (s[n] - lo) * k;
+    const std::uint32_t q = static_cast<std::uint32_t>(x >= 1) + static_cast<std::uint32_t>(x >= 2) +
+                            static_cast<std::uint32_t>(x >= 3);
+    code |= q << (2 * n);
+  }
+  cell.code = code;
+  return cell;
+}
+
+inline NpxdCell Analyse(const double s[9], double quantisationScale, double detailThreshold) {
+  double lo = s[0], hi = s[0];
+  for (int n = 1; n < 9; ++n) {
+    lo = std::min(lo, s[n]);
+    hi = std::max(hi, s[n]);
+  }
+  return AnalyseWithin(s, lo, hi, quantisationScale, detailThreshold);
+}
+
 }  // namespace
 
 UpscalePlanes SplitPlanes(const RgbaImage& image) {
@@ -39,30 +74,7 @@ void SplitPlaneRows(const RgbaImage& image, int rowBegin, int rowEnd, double* y,
 }
 
 NpxdCell AnalyseNeighbourhood(const double s[9], double quantisationScale, double detailThreshold) {
-  double lo = s[0], hi = s[0];
-  for (int n = 1; n < 9; ++n) {
-    lo = std::min(lo, s[n]);
-    hi = std::max(hi, s[n]);
-  }
-  NpxdCell cell{};
-  cell.range = hi - lo;
-  cell.detailed = cell.range > detailThreshold;
-  if (!cell.detailed) {
-    cell.base = (lo + hi) / 2;
-    return cell;
-  }
-  cell.base = lo;
-  const double k = cell.range > 0 ? quantisationScale / cell.range : 0;
-  std::uint32_t code = 0;
-  for (int n = 0; n < 9; ++n) {
-    // floor clamped to 0..3 without a library call: x is never negative,
-    // and truncation equals floor for 1 <= x < 3.
-    const double x = (s[n] - lo) * k;
-    const std::uint32_t q = x >= 3 ? 3u : x >= 1 ? static_cast<std::uint32_t>(x) : 0u;
-    code |= q << (2 * n);
-  }
-  cell.code = code;
-  return cell;
+  return Analyse(s, quantisationScale, detailThreshold);
 }
 
 void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double quantisationScale,
@@ -73,13 +85,38 @@ void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double
     const double* rows[3];
     for (int j = 0; j < 3; ++j)
       rows[j] = planeRows + static_cast<std::size_t>(std::clamp(y + j, 0, h - 1) - firstRow) * w;
-    for (int gx = 0; gx < gridWidth; ++gx) {
+    auto cellAt = [&](int gx) {
       const int x = gx - 2;
       const int c0 = std::clamp(x, 0, w - 1), c1 = std::clamp(x + 1, 0, w - 1), c2 = std::clamp(x + 2, 0, w - 1);
       const double s[9] = {rows[0][c0], rows[0][c1], rows[0][c2], rows[1][c0], rows[1][c1],
                            rows[1][c2], rows[2][c0], rows[2][c1], rows[2][c2]};
-      out[gx] = AnalyseNeighbourhood(s, quantisationScale, detailThreshold);
+      out[gx] = Analyse(s, quantisationScale, detailThreshold);
+    };
+    // Cells 2 .. w - 1 lie inside the plane and need no clamping.
+    const int inner = std::max(w - 2, 0);
+    for (int gx = 0; gx < std::min(2, gridWidth); ++gx) cellAt(gx);
+    // There the least and greatest of each column of three are shared by
+    // three cells. Plane values are never NaN or -0, so the order in which
+    // they are compared does not change the result.
+    constexpr int kStrip = 256;
+    double columnLo[kStrip + 2], columnHi[kStrip + 2];
+    for (int first = 0; first < inner; first += kStrip) {
+      const int cells = std::min(kStrip, inner - first);
+      for (int i = 0; i < cells + 2; ++i) {
+        const int x = first + i;
+        columnLo[i] = std::min(std::min(rows[0][x], rows[1][x]), rows[2][x]);
+        columnHi[i] = std::max(std::max(rows[0][x], rows[1][x]), rows[2][x]);
+      }
+      for (int i = 0; i < cells; ++i) {
+        const int x = first + i;
+        const double s[9] = {rows[0][x], rows[0][x + 1], rows[0][x + 2], rows[1][x], rows[1][x + 1],
+                             rows[1][x + 2], rows[2][x], rows[2][x + 1], rows[2][x + 2]};
+        const double lo = std::min(std::min(columnLo[i], columnLo[i + 1]), columnLo[i + 2]);
+        const double hi = std::max(std::max(columnHi[i], columnHi[i + 1]), columnHi[i + 2]);
+        out[x + 2] = AnalyseWithin(s, lo, hi, quantisationScale, detailThreshold);
+      }
     }
+    for (int gx = 2 + inner; gx < gridWidth; ++gx) cellAt(gx);
   }
 }
 

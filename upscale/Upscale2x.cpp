@@ -95,16 +95,56 @@ inline double CellSample(const RowContext& ctx, const NpxdCell& cell, const Axis
   return (t * ctx.gain + ctx.offset) * cell.range + cell.base;
 }
 
-// `grid` holds grid rows from `firstRow` on.
-inline double PlaneValue(const RowContext& ctx, const NpxdCell* grid, int firstRow, const AxisSample& sx,
-                         const AxisSample& sy) {
-  const NpxdCell* row0 = grid + static_cast<std::size_t>(sy.cell[0] - firstRow) * ctx.gridWidth;
-  const NpxdCell* row1 = grid + static_cast<std::size_t>(sy.cell[1] - firstRow) * ctx.gridWidth;
-  const double s0 = CellSample(ctx, row0[sx.cell[0]], sx, 0, sy, 0);
-  const double s1 = CellSample(ctx, row0[sx.cell[1]], sx, 1, sy, 0);
-  const double s2 = CellSample(ctx, row1[sx.cell[0]], sx, 0, sy, 1);
-  const double s3 = CellSample(ctx, row1[sx.cell[1]], sx, 1, sy, 1);
-  return (s0 * (1 - sx.weight) + s1 * sx.weight) * (1 - sy.weight) + (s2 * (1 - sx.weight) + s3 * sx.weight) * sy.weight;
+// One blended row of a plane for one of the two grid rows an output row
+// reads: for every output column X, the first term of the vertical blend,
+// s0 (1 - wx) + s1 wx, with s0 and s1 the samples of the two cells of that
+// column in grid row `cells`, taken at the row's table position `dy`.
+void BlendRow(const RowContext& ctx, const NpxdCell* cells, const std::vector<AxisSample>& columns,
+              const AxisSample& sy, int dy, double* out) {
+  const std::size_t count = columns.size();
+  for (std::size_t X = 0; X < count; ++X) {
+    const AxisSample& sx = columns[X];
+    const double s0 = CellSample(ctx, cells[sx.cell[0]], sx, 0, sy, dy);
+    const double s1 = CellSample(ctx, cells[sx.cell[1]], sx, 1, sy, dy);
+    out[X] = s0 * (1 - sx.weight) + s1 * sx.weight;
+  }
+}
+
+// When every table position falls on a table entry (no fraction on either
+// axis, as for a level of b = 2), a sample is lut[entry] x mul + add, where
+// lut[v] = (v / 257 / 255) x gain + offset is CellSample's arithmetic on the
+// stored value v, and a flat cell takes mul = 0 and entry 0 of the table,
+// which leaves its base (plane values are never -0, so base + 0 is base).
+struct FlatCell {
+  double mul, add;
+  std::size_t entry;  // start of the cell's table entry
+};
+
+struct FlatColumn {
+  int cell[2];
+  int index[2];
+  double keep, weight;  // 1 - wx and wx
+};
+
+// The four blended rows of one grid row, for the four table rows (offsets
+// into an entry) that output rows read it at, in one pass so that each
+// cell's table entry is fetched once.
+void BlendRowsFlat(const std::uint16_t* table, const double* lut, const FlatCell* cells,
+                   const std::vector<FlatColumn>& columns, const std::size_t rowOffsets[4], double* const out[4]) {
+  const std::size_t count = columns.size();
+  const FlatColumn* col = columns.data();
+  for (std::size_t X = 0; X < count; ++X) {
+    const FlatColumn& sx = col[X];
+    const FlatCell& a = cells[sx.cell[0]];
+    const FlatCell& b = cells[sx.cell[1]];
+    const std::uint16_t* ea = table + a.entry + static_cast<std::size_t>(sx.index[0]);
+    const std::uint16_t* eb = table + b.entry + static_cast<std::size_t>(sx.index[1]);
+    for (int k = 0; k < 4; ++k) {
+      const double s0 = lut[ea[rowOffsets[k]]] * a.mul + a.add;
+      const double s1 = lut[eb[rowOffsets[k]]] * b.mul + b.add;
+      out[k][X] = s0 * sx.keep + s1 * sx.weight;
+    }
+  }
 }
 
 // Bilinear source position of an output coordinate for the alpha plane.
@@ -169,6 +209,44 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
   float alphaOf[256];
   for (int a = 0; a < 256; ++a) alphaOf[a] = a / 255.0f;
 
+  // Table positions without a fraction take the flat path (see FlatCell).
+  bool onEntries = true;
+  for (const std::vector<AxisSample>* axis : {&columns, &rows})
+    for (const AxisSample& sample : *axis) onEntries = onEntries && sample.frac[0] == 0 && sample.frac[1] == 0;
+  // Output row Y reads grid row sy.cell[0] at table row sy.index[0] and grid
+  // row sy.cell[1] at sy.index[1]; the table rows depend only on the parity
+  // of Y, so a grid row is read at four table rows in all: kind 0 and 1 as
+  // the upper row of an even and odd output row, 2 and 3 as the lower.
+  for (std::size_t Y = 0; Y < rows.size(); ++Y)
+    onEntries = onEntries && rows[Y].index[0] == rows[Y % 2].index[0] && rows[Y].index[1] == rows[Y % 2].index[1] &&
+                rows[Y].cell[1] == rows[Y].cell[0] + 1;
+  std::vector<double> lut;
+  std::vector<FlatColumn> flatColumns;
+  if (onEntries) {
+    constexpr float kInv257 = 1.0f / 257;
+    lut.resize(65536);
+    for (std::size_t v = 0; v < lut.size(); ++v) {
+      const float t00 = static_cast<float>(v) * kInv257;
+      const double t = t00 / 255.0;
+      lut[v] = t * ctx.gain + ctx.offset;
+    }
+    flatColumns.resize(columns.size());
+    for (std::size_t X = 0; X < columns.size(); ++X) {
+      const AxisSample& sx = columns[X];
+      flatColumns[X] = {{sx.cell[0], sx.cell[1]}, {sx.index[0], sx.index[1]}, 1 - sx.weight, sx.weight};
+    }
+  }
+  const std::size_t entrySize = std::size_t{level.d} * level.d;
+
+  // Source rows whose pixels are all opaque.
+  std::vector<char> opaqueRow(static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* px = image.pixels.data() + static_cast<std::size_t>(y) * w * 4;
+    bool opaque = true;
+    for (int x = 0; x < w; ++x) opaque = opaque && px[4 * x + 3] == 255;
+    opaqueRow[static_cast<std::size_t>(y)] = opaque;
+  }
+
   RgbaImage out;
   out.width = W;
   out.height = H;
@@ -187,9 +265,33 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
     const std::size_t planeCapacity = static_cast<std::size_t>(kChunk + 5) * w;
     const std::size_t gridCapacity = static_cast<std::size_t>(kChunk + 3) * gridWidth;
     const std::unique_ptr<double[]> planeBuffer(new double[3 * planeCapacity]);
-    const std::unique_ptr<NpxdCell[]> gridBuffer(new NpxdCell[3 * gridCapacity]);
+    // The flat path needs one grid row at a time, converted into flatRow.
+    const std::unique_ptr<NpxdCell[]> gridBuffer(new NpxdCell[onEntries ? gridWidth : 3 * gridCapacity]);
+    const std::unique_ptr<FlatCell[]> flatRow(onEntries ? new FlatCell[gridWidth] : nullptr);
+    // The two blended rows (upper and lower grid row) of each plane for the
+    // output row being made.
+    const std::unique_ptr<double[]> blendBuffer(new double[6 * static_cast<std::size_t>(W)]);
+    // On the flat path, the four blended rows of each plane for the last
+    // three grid rows made, by grid row modulo 3.
+    const std::size_t ringRow = onEntries ? static_cast<std::size_t>(W) : 0;
+    const std::unique_ptr<double[]> ringBuffer(new double[3 * 3 * 4 * ringRow]);
+    auto ring = [&](int gridRow, int p, int kind) {
+      return ringBuffer.get() + ((static_cast<std::size_t>(gridRow % 3) * 3 + p) * 4 + kind) * ringRow;
+    };
+    std::size_t rowOffsets[4] = {};
+    if (onEntries)
+      for (int kind = 0; kind < 4; ++kind)
+        rowOffsets[kind] = static_cast<std::size_t>(rows[static_cast<std::size_t>(kind % 2)].index[kind / 2]) * level.d;
     double* planes[3] = {planeBuffer.get(), planeBuffer.get() + planeCapacity, planeBuffer.get() + 2 * planeCapacity};
-    NpxdCell* grids[3] = {gridBuffer.get(), gridBuffer.get() + gridCapacity, gridBuffer.get() + 2 * gridCapacity};
+    NpxdCell* grids[3] = {gridBuffer.get(), gridBuffer.get(), gridBuffer.get()};
+    if (!onEntries)
+      for (int p = 1; p < 3; ++p) grids[p] = gridBuffer.get() + p * gridCapacity;
+    double* upper[3];
+    double* lower[3];
+    for (int p = 0; p < 3; ++p) {
+      upper[p] = blendBuffer.get() + static_cast<std::size_t>(2 * p) * W;
+      lower[p] = upper[p] + W;
+    }
     UpscaleTiming spent;
     for (int sa = static_cast<int>(begin); sa < end; sa += kChunk) {
       const int sb = static_cast<int>(std::min<std::int64_t>(sa + kChunk, end));
@@ -201,18 +303,66 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
       SplitPlaneRows(image, r0, r1, planes[0], planes[1], planes[2]);
       spent.convertSeconds += SecondsSince(clock);
 
+      // The flat path analyses each grid row just before blending it, so
+      // that its cells are still in the cache; the other path analyses the
+      // chunk's grid rows first.
       clock = std::chrono::steady_clock::now();
-      for (int p = 0; p < 3; ++p)
-        AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[p], g0, g1);
-      spent.analyseSeconds += SecondsSince(clock);
+      if (!onEntries)
+        for (int p = 0; p < 3; ++p)
+          AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[p], g0, g1);
+      const double analysing = SecondsSince(clock);
+      double analysingInRows = 0;
 
       clock = std::chrono::steady_clock::now();
+      int blendedTo = g0 - 1;  // last grid row in the ring
       for (int Y = kScale * sa; Y < kScale * sb; ++Y) {
         const AxisSample& sy = rows[static_cast<std::size_t>(Y)];
+        if (onEntries) {
+          for (; blendedTo < sy.cell[1]; ++blendedTo) {
+            const int g = blendedTo + 1;
+            for (int p = 0; p < 3; ++p) {
+              const auto analyseClock = std::chrono::steady_clock::now();
+              AnalyseGridRows(planes[p], r0, w, h, table.quantisationScale, table.detailThreshold, grids[0], g, g + 1);
+              for (int i = 0; i < gridWidth; ++i) {
+                const NpxdCell& cell = grids[0][i];
+                flatRow[i].mul = cell.detailed ? cell.range : 0.0;
+                flatRow[i].add = cell.base;
+                flatRow[i].entry = cell.detailed ? cell.code * entrySize : 0;
+              }
+              analysingInRows += SecondsSince(analyseClock);
+              double* const blended[4] = {ring(g, p, 0), ring(g, p, 1), ring(g, p, 2), ring(g, p, 3)};
+              BlendRowsFlat(ctx.table, lut.data(), flatRow.get(), flatColumns, rowOffsets, blended);
+            }
+          }
+          for (int p = 0; p < 3; ++p) {
+            upper[p] = ring(sy.cell[0], p, Y % 2);
+            lower[p] = ring(sy.cell[1], p, 2 + Y % 2);
+          }
+        } else {
+          for (int p = 0; p < 3; ++p) {
+            BlendRow(ctx, grids[p] + static_cast<std::size_t>(sy.cell[0] - g0) * gridWidth, columns, sy, 0, upper[p]);
+            BlendRow(ctx, grids[p] + static_cast<std::size_t>(sy.cell[1] - g0) * gridWidth, columns, sy, 1, lower[p]);
+          }
+        }
+        const double keepY = 1 - sy.weight, weightY = sy.weight;
         const AlphaSample& ay = alphaRows[static_cast<std::size_t>(Y)];
         const std::uint8_t* alphaLo = image.pixels.data() + static_cast<std::size_t>(ay.lo) * w * 4 + 3;
         const std::uint8_t* alphaHi = image.pixels.data() + static_cast<std::size_t>(ay.hi) * w * 4 + 3;
         std::uint8_t* px = out.pixels.data() + static_cast<std::size_t>(Y) * W * 4;
+        if (opaqueRow[static_cast<std::size_t>(ay.lo)] && opaqueRow[static_cast<std::size_t>(ay.hi)]) {
+          // Both source rows opaque: every blend of alpha 1 with weights
+          // summing to 1 is exactly 1, so alpha is 1 and a8 is 255, and the
+          // general formula below reduces to this.
+          for (int X = 0; X < W; ++X, px += 4) {
+            const double luma = std::clamp(upper[0][X] * keepY + lower[0][X] * weightY, 0.0, 1.0);
+            const double p1 = upper[1][X] * keepY + lower[1][X] * weightY;
+            const double p2 = upper[2][X] * keepY + lower[2][X] * weightY;
+            const double colour[3] = {luma + p2, luma - (p1 + p2) / 2, luma + p1};
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>(RoundEven(std::clamp(colour[c], 0.0, 1.0) * 255));
+            px[3] = 255;
+          }
+          continue;
+        }
         for (int X = 0; X < W; ++X, px += 4) {
           const AlphaSample& ax = alphaColumns[static_cast<std::size_t>(X)];
           const float top = alphaOf[alphaLo[4 * ax.lo]] * (1 - ax.frac) + alphaOf[alphaLo[4 * ax.hi]] * ax.frac;
@@ -223,19 +373,25 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
             std::memset(px, 0, 4);
             continue;
           }
-          const AxisSample& sx = columns[static_cast<std::size_t>(X)];
-          const double luma = std::clamp(PlaneValue(ctx, grids[0], g0, sx, sy), 0.0, 1.0);
-          const double p1 = PlaneValue(ctx, grids[1], g0, sx, sy);
-          const double p2 = PlaneValue(ctx, grids[2], g0, sx, sy);
+          const double luma = std::clamp(upper[0][X] * keepY + lower[0][X] * weightY, 0.0, 1.0);
+          const double p1 = upper[1][X] * keepY + lower[1][X] * weightY;
+          const double p2 = upper[2][X] * keepY + lower[2][X] * weightY;
           const double colour[3] = {luma + p2, luma - (p1 + p2) / 2, luma + p1};
-          for (int c = 0; c < 3; ++c) {
-            const double pm = RoundEven(alpha * std::clamp(colour[c], 0.0, 1.0) * 255);
-            px[c] = static_cast<std::uint8_t>(std::min(255.0, RoundEven(pm * 255 / a8)));
+          if (a8 == 255) {
+            // pm x 255 / 255 is exactly pm, a whole number in 0..255.
+            for (int c = 0; c < 3; ++c)
+              px[c] = static_cast<std::uint8_t>(RoundEven(alpha * std::clamp(colour[c], 0.0, 1.0) * 255));
+          } else {
+            for (int c = 0; c < 3; ++c) {
+              const double pm = RoundEven(alpha * std::clamp(colour[c], 0.0, 1.0) * 255);
+              px[c] = static_cast<std::uint8_t>(std::min(255.0, RoundEven(pm * 255 / a8)));
+            }
           }
           px[3] = static_cast<std::uint8_t>(a8);
         }
       }
-      spent.rowsSeconds += SecondsSince(clock);
+      spent.rowsSeconds += SecondsSince(clock) - analysingInRows;
+      spent.analyseSeconds += analysing + analysingInRows;
     }
     const std::lock_guard<std::mutex> lock(timingLock);
     timing.convertSeconds += spent.convertSeconds;
