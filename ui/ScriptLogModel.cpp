@@ -59,7 +59,7 @@ ColorRef LogLevelColor(int level, const ThemePalette& p, ThemeIndex theme) {
     case kLogSuccess: return dark ? 0xAADCAA : 0x237823;
     case kLogHttp: return 0x9837AE;
     case kLogSummaries: return 0x3790AE;
-    case kLogProgress: return MixColor(p.ControlText, 11, p.Accent, 6);
+    case kLogProgress: return MixWeighted(p.ControlText, 11, p.Accent, 6);
     default: return p.ControlText;
   }
 }

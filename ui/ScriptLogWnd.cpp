@@ -110,7 +110,7 @@ void CScriptLogWnd::Draw(cairo_t* cr, int width, int height) {
     const WrappedLogLine& w = model.wrapped[i];
     const Rect rect{area.left, y, area.right, y + lineHeight};
     if (w.line == model.highlightedLine) {
-      FillRect(cr, rect.Inset(-ScaleForDpi(4), 0), MixColor(palette.SelectionBack, 6, palette.InputBack, 11));
+      FillRect(cr, rect.Inset(-ScaleForDpi(4), 0), MixWeighted(palette.SelectionBack, 6, palette.InputBack, 11));
     }
     const LogLine& line = model.lines[w.line];
     DrawTextInRect(cr, font_, std::u16string_view(line.text).substr(w.start, w.count), rect,

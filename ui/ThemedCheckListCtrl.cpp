@@ -48,9 +48,9 @@ CThemedCheckListCtrl::CThemedCheckListCtrl(wxWindow* parent, wxWindowID id, cons
 
 void CThemedCheckListCtrl::SetColors(const std::array<ColorRef, 12>& c) {
   colors = c;
-  scrollBar->SetColors(c[kListBack], MixColor(c[kListBack], 11, c[kListText], 6),
-                       MixColor(c[kListBack], 7, c[kListText], 10), c[kListFrame],
-                       MixColor(c[kListBack], 25, c[kListText], 26));
+  scrollBar->SetColors(c[kListBack], MixWeighted(c[kListBack], 11, c[kListText], 6),
+                       MixWeighted(c[kListBack], 7, c[kListText], 10), c[kListFrame],
+                       MixWeighted(c[kListBack], 25, c[kListText], 26));
   Refresh();
 }
 
@@ -192,18 +192,18 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
     const bool dim = checkboxesEnabled && !row.checked;
     const bool selected = r == selectedRow;
     ColorRef back = c[kListBack];
-    if (selected) back = focused ? c[kListSelBack] : MixColor(c[kListSelBack], 22, c[kListBack], 29);
-    else if (r == hoverRow) back = MixColor(c[kListSelBack], 4, c[kListBack], 13);
+    if (selected) back = focused ? c[kListSelBack] : MixWeighted(c[kListSelBack], 22, c[kListBack], 29);
+    else if (r == hoverRow) back = MixWeighted(c[kListSelBack], 4, c[kListBack], 13);
     FillRect(cr, rowRect, back);
     const bool marked = row.markColor != kNoMark;
     if (marked) {
       FillRect(cr, {rowRect.left, rowRect.top, rowRect.left + S(3), rowRect.top + rowHeight_},
-               dim ? MixColor(row.markColor, 22, back, 29) : row.markColor);
+               dim ? MixWeighted(row.markColor, 22, back, 29) : row.markColor);
     }
     const Rect box = CheckBoxRect(r);
     if (checkboxesEnabled) {
       FillRect(cr, box, c[kListBoxFill]);
-      FrameRect(cr, box, dim ? MixColor(c[kListBack], 23, c[kListBoxBorder], 28) : c[kListBoxBorder]);
+      FrameRect(cr, box, dim ? MixWeighted(c[kListBack], 23, c[kListBoxBorder], 28) : c[kListBoxBorder]);
       if (row.checked) {
         const int w = box.Width();
         const int h = box.Height();
@@ -215,21 +215,21 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
         cairo_stroke(cr);
       }
     }
-    ColorRef textColor = selected ? (dim ? MixColor(c[kListSelText], 10, back, 7) : c[kListSelText])
+    ColorRef textColor = selected ? (dim ? MixWeighted(c[kListSelText], 10, back, 7) : c[kListSelText])
                                   : (dim ? c[kListDimText] : c[kListText]);
     int cx = rowRect.left;
     for (size_t i = 0; i < columns.size(); ++i) {
       Rect cell{cx + S(6), rowRect.top, cx + widths_[i] - S(6), RowRect(r).bottom};
       if (i == 0 && checkboxesEnabled) cell.left = box.right + S(6);
       ColorRef color = textColor;
-      if (i == 0 && marked && !selected) color = dim ? MixColor(row.markColor, 26, back, 25) : row.markColor;
+      if (i == 0 && marked && !selected) color = dim ? MixWeighted(row.markColor, 26, back, 25) : row.markColor;
       if (i < row.cells.size() && !row.cells[i].empty() && !cell.IsEmpty()) {
         DrawTextInRect(cr, rowFont_, row.cells[i], cell, color, kTextVCenter | kTextEndEllipsis);
       }
       cx += widths_[i];
     }
     const int bottom = RowRect(r).bottom - 1;
-    FillRect(cr, {rowRect.left, bottom, rowRect.right, bottom + 1}, MixColor(c[kListGrid], 32, c[kListBack], 19));
+    FillRect(cr, {rowRect.left, bottom, rowRect.right, bottom + 1}, MixWeighted(c[kListGrid], 32, c[kListBack], 19));
     cairo_restore(cr);
   }
   FrameRect(cr, client, c[kListFrame]);

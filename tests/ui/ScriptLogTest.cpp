@@ -48,7 +48,7 @@ TEST(ScriptLogModel, Levels) {
   ThemePalette p = GetThemePalette(kThemeCream);
   EXPECT_EQ(LogLevelColor(kLogError, p, kThemeCream), 0x2323AAu);
   EXPECT_EQ(LogLevelColor(kLogError, p, kThemeDarkSteel), 0x8C8CFFu);
-  EXPECT_EQ(LogLevelColor(kLogProgress, p, kThemeCream), MixColor(p.ControlText, 11, p.Accent, 6));
+  EXPECT_EQ(LogLevelColor(kLogProgress, p, kThemeCream), MixWeighted(p.ControlText, 11, p.Accent, 6));
   EXPECT_EQ(LogLevelColor(kLogNormal, p, kThemeCream), p.ControlText);
 }
 
