@@ -87,6 +87,21 @@ int FontPickerHitRow(const std::vector<FontPickerEntry>& entries, int top, int y
   return Selectable(entries, row) ? row : -1;
 }
 
+std::vector<FontPickerEntry> MergeFontFamilies(const std::vector<std::u16string>& shipped,
+                                               const std::vector<std::u16string>& installed,
+                                               const std::u16string& current) {
+  std::vector<FontPickerEntry> rows;
+  auto add = [&](const std::u16string& family) {
+    for (const auto& row : rows) {
+      if (row.value == family) return;
+    }
+    rows.push_back({false, family, family, family == current});
+  };
+  for (const auto& family : shipped) add(family);
+  for (const auto& family : installed) add(family);
+  return rows;
+}
+
 FontPickerIndicator ComputeFontPickerIndicator(int clientHeight, int visible, int count, int top, int minLength) {
   FontPickerIndicator ind;
   const int track = clientHeight - 2;

@@ -42,6 +42,12 @@ int FontPickerNavigate(const std::vector<FontPickerEntry>& entries, int selected
 // The selectable row under client y, or -1.
 int FontPickerHitRow(const std::vector<FontPickerEntry>& entries, int top, int y, int rowHeight, int clientHeight);
 
+// Rows for font families: the shipped families first, then the installed
+// ones not already listed, the row of `current` marked.
+std::vector<FontPickerEntry> MergeFontFamilies(const std::vector<std::u16string>& shipped,
+                                               const std::vector<std::u16string>& installed,
+                                               const std::u16string& current);
+
 struct FontPickerIndicator {
   int top = 0;
   int length = 0;

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "platform/TextConvert.h"
+#include "typeset/ShippedFonts.h"
+#include "typeset/SystemFonts.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
 #include "ui/TextPainter.h"
@@ -26,6 +28,14 @@ class PickerShell : public wxPopupWindow {
 };
 
 }  // namespace
+
+std::vector<FontPickerEntry> FontFamilyEntries(const std::u16string& current) {
+  std::vector<std::u16string> shipped;
+  for (const auto& entry : typeset::GetBundledFontFamilies()) {
+    if (entry.IsAvailable()) shipped.push_back(entry.name);
+  }
+  return MergeFontFamilies(shipped, typeset::ListInstalledFontFamilies(), current);
+}
 
 CFontPickerPopup* CFontPickerPopup::Active() { return activePicker; }
 

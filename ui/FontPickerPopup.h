@@ -29,6 +29,10 @@ struct FontPickerColors {
   ColorRef frame = 0xC8C8C8;
 };
 
+// Rows for every family the typesetter can use: the shipped families that are
+// present, then the installed ones (through fontconfig).
+std::vector<FontPickerEntry> FontFamilyEntries(const std::u16string& current);
+
 class CFontPickerPopup : public platform::ui::CairoWindow {
  public:
   // True when an entry was chosen; `value` then holds its value.

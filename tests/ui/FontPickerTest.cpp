@@ -1,6 +1,8 @@
 // The font picker: placement, selection and keys, and a real run of its loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/FontPickerPopup.h"
 
@@ -65,6 +67,18 @@ TEST(FontPickerModel, SelectionKeysAndHits) {
   EXPECT_EQ(FontPickerRowFace({false, u"Title font", u"=title", false}), u"");
   EXPECT_EQ(FontPickerRowFace({false, u"x", u"", false}), u"Georgia");
   EXPECT_EQ(FontPickerRowFace(Font(std::u16string(40, u'F'))).size(), 31u);
+}
+
+TEST(FontPickerModel, FamilyRows) {
+  const auto rows = MergeFontFamilies({u"Gelasio", u"EB Garamond"}, {u"DejaVu Sans", u"Gelasio"}, u"DejaVu Sans");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].value, u"Gelasio");
+  EXPECT_EQ(rows[2].name, u"DejaVu Sans");
+  EXPECT_TRUE(rows[2].isCurrent);
+  EXPECT_FALSE(rows[0].isCurrent);
+  // The installed families come through fontconfig.
+  const auto all = FontFamilyEntries(u"DejaVu Sans");
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const auto& e) { return e.isCurrent; }));
 }
 
 TEST(FontPicker, RunReturnsTheChosenValue) {
