@@ -56,6 +56,18 @@ bool CUniversalUXInputDlg::CreateForm() {
   SetEscapeId(wxID_CANCEL);
   Bind(wxEVT_BUTTON, &CUniversalUXInputDlg::OnButton, this);
   Bind(wxEVT_MOUSEWHEEL, &CUniversalUXInputDlg::OnWheel, this);
+  // OK is the default button: Enter presses it from every field, multi-line
+  // ones included (they take no Enter of their own).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+      wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+      press.SetEventObject(ok_);
+      GetEventHandler()->ProcessEvent(press);
+      return;
+    }
+    event.Skip();
+  });
   BuildControls();
   if (parent_) CentreOnParent();
   built_ = true;

@@ -147,3 +147,14 @@ TEST(FormDialog, EmptyTitleAndNoFocusTarget) {
   f.Click(f.dlg.CancelButton());
   EXPECT_EQ(f.dlg.GetReturnCode(), wxID_CANCEL);
 }
+
+TEST(FormDialog, EnterInAMultiLineFieldPressesOk) {
+  DialogFixture f({Field(kFieldMultiLine, u"notes", u"first line")});
+  ASSERT_TRUE(f.dlg.CreateForm());
+  wxKeyEvent enter(wxEVT_CHAR_HOOK);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(f.dlg.rows[0]->edit->multiLine);
+  f.dlg.rows[0]->edit->multiLine->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(f.dlg.GetReturnCode(), wxID_OK);
+  EXPECT_EQ(f.dlg.GetValue(u"notes"), u"first line");
+}
