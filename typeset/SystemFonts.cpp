@@ -202,4 +202,27 @@ void FontSet::AddFallbackFaces(const std::u16string& monospaceFamily) {
   }
 }
 
+std::vector<std::u16string> ListInstalledFontFamilies() {
+  std::vector<std::u16string> families;
+  {
+    std::lock_guard lock(FontconfigMutex());
+    if (!FcInit()) return families;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+        families.push_back(platform::Utf8ToUtf16(reinterpret_cast<const char*>(family)));
+      }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+  }
+  std::sort(families.begin(), families.end());
+  families.erase(std::unique(families.begin(), families.end()), families.end());
+  return families;
+}
+
 }  // namespace typeset

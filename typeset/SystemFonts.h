@@ -65,5 +65,8 @@ bool GetSystemFontFamily(const std::u16string& name, SystemFontFamily& family);
 bool PickExactFont(const SystemFontFamily& family, bool bold, bool italic, InstalledFont& font);
 std::shared_ptr<FontFace> LoadSystemFace(const std::u16string& family, bool bold, bool italic);
 SystemFamilyInfo FindSystemFontFamily(const std::u16string& name);
+// The family names of every installed font (fontconfig's first name of each),
+// sorted and without repeats.
+std::vector<std::u16string> ListInstalledFontFamilies();
 
 }  // namespace typeset

@@ -50,4 +50,11 @@ void SetSourceColor(cairo_t* cr, ColorRef c) {
   cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
 }
 
+ColorRef MixWeighted(ColorRef a, int wa, ColorRef b, int wb) {
+  const int total = wa + wb;
+  if (total == 0) return a;
+  auto mix = [&](int x, int y) { return (x * wa + y * wb) / total; };
+  return MakeColor(mix(RedOf(a), RedOf(b)), mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b)));
+}
+
 }  // namespace ui

@@ -24,6 +24,8 @@ ColorRef MultiplyColor(ColorRef c, float factor);
 ColorRef BlendColor(ColorRef a, ColorRef b, double t);
 // Per channel (a * wa + b * wb) / 255 in integers, truncated.
 ColorRef MixColor(ColorRef a, int wa, ColorRef b, int wb);
+// Per channel (a * wa + b * wb) / (wa + wb) in integers, truncated.
+ColorRef MixWeighted(ColorRef a, int wa, ColorRef b, int wb);
 // The same function applied to every channel.
 template <typename F>
 ColorRef MapChannels(ColorRef c, F f) {

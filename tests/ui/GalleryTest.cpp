@@ -16,6 +16,8 @@
 #include "platform/ui/ScreenDpi.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/ScriptLogWnd.h"
+#include "ui/ThemedCheckListCtrl.h"
 #include "ui/SplitterControl.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/TableListBox.h"
@@ -383,6 +385,45 @@ TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
       }
     }
   }
+
+TEST_P(Gallery, ListsAndLogs) {
+  const ThemeIndex theme = GetParam();
+  const ThemePalette p = GetThemePalette(theme);
+  uitest::TestFrame test(wxSize(620, 440));
+  auto* panel = new wxPanel(test.frame, wxID_ANY, wxPoint(0, 0), wxSize(620, 440));
+  auto* list = new CThemedCheckListCtrl(panel, wxID_ANY);
+  list->SetColors({p.InputBack, p.Text, p.SecondaryText, p.SelectionBack, p.Text, p.Border, p.PanelBack,
+                   p.SecondaryText, p.InputBorder, p.Border, p.InputBack, p.Text});
+  list->AddColumn(u"Block", kColumnFixed, 70);
+  list->AddColumn(u"Problem", kColumnStretch, 2);
+  list->AddColumn(u"Fix", kColumnStretch, 3);
+  const char16_t* problems[] = {u"Straight quote", u"Unbalanced \u201C", u"Apostrophe as \u2018", u"Double space"};
+  for (int i = 0; i < 12; ++i) {
+    const int row = list->AddRow();
+    list->SetCellText(row, 0, u"Block " + std::u16string(1, char16_t(u'1' + i % 9)));
+    list->SetCellText(row, 1, problems[i % 4]);
+    list->SetCellText(row, 2, u"Replace with the curly form");
+    list->rows[row].checked = i % 3 != 0;
+    if (i % 4 == 1) list->rows[row].markColor = 0x3C8CDC;
+  }
+  list->SetSize(10, 10, 360, 200);
+  list->SetSelection(2, false);
+  auto* log = new CScriptLogWnd(panel, wxID_ANY);
+  log->theme = theme;
+  log->palette = p;
+  log->SetSize(10, 220, 360, 200);
+  log->AppendText(u"Running script outline.qs\nPhase 1: reading chapters\nHTTP 200 from the server\n"
+                  u"Warning: block 12 is empty\nError: the model refused the request\n"
+                  u"Updating chapter summary 3\nWrote 14 blocks. Finished.\n"
+                  u"A long line that wraps across the width of the log window to show how it breaks at spaces.");
+  log->model.highlightedLine = 3;
+  ASSERT_TRUE(uitest::PaintNow(list));
+  ASSERT_TRUE(uitest::PaintNow(log));
+  const std::string suffix = "_" + ThemeFileName(theme) + ".png";
+  EXPECT_TRUE(WritePng(list->BackBuffer(), kArtifacts / ("check_list" + suffix)));
+  EXPECT_TRUE(WritePng(log->BackBuffer(), kArtifacts / ("log_window" + suffix)));
+  EXPECT_EQ(PixelAt(log->BackBuffer(), 2, 2), Rgb(p.InputBack));
+  EXPECT_EQ(PixelAt(list->BackBuffer(), 0, 0), Rgb(p.InputBorder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, Gallery, ::testing::Values(kThemeCream, kThemeDarkSteel),

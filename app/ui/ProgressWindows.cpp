@@ -1,0 +1,132 @@
+#include "app/ui/ProgressWindows.h"
+
+#include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/ui/ProgressModel.h"
+#include "platform/ui/WxText.h"
+#include "ui/DpiScale.h"
+#include "ui/Drawing.h"
+#include "ui/TextPainter.h"
+#include "ui/ThemedButtonCtrl.h"
+#include "ui/WxBridge.h"
+
+namespace appui {
+
+using ui::ScaleForDpi;
+
+CMarqueeProgressWnd::CMarqueeProgressWnd(wxWindow* parent, wxWindowID id)
+    : CairoWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxCLIP_CHILDREN), timer_(this, 1) {
+  Hide();
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Step(); }, 1);
+}
+
+void CMarqueeProgressWnd::Start() {
+  if (running) return;
+  running = true;
+  blockPosition = -kMarqueeBlockWidth;
+  startTick = wxGetLocalTimeMillis().GetValue();
+  Show();
+  timer_.Start(30);
+  Refresh(false);
+}
+
+void CMarqueeProgressWnd::Stop() {
+  running = false;
+  timer_.Stop();
+  blockPosition = 0;
+  startTick = 0;
+  Hide();
+  Refresh(false);
+}
+
+void CMarqueeProgressWnd::Step() {
+  blockPosition = NextMarqueePosition(blockPosition, GetClientSize().x);
+  Refresh(false);
+}
+
+void CMarqueeProgressWnd::Draw(cairo_t* cr, int width, int height) {
+  ui::FillRect(cr, {0, 0, width, height}, backColor);
+  if (!running) return;
+  const int left = std::max(blockPosition, 0);
+  const int right = std::min(blockPosition + kMarqueeBlockWidth, width);
+  if (right > left) {
+    ui::FillRect(cr, {left, 0, right, height}, blockColor);
+    if (right - left > 2) {
+      const ui::ColorRef edge = ui::MixWeighted(blockColor, 16, backColor, 35);
+      ui::FillRect(cr, {left, 0, left + 1, height}, edge);
+      ui::FillRect(cr, {right - 1, 0, right, height}, edge);
+    }
+  }
+  const std::int64_t now = wxGetLocalTimeMillis().GetValue();
+  const std::u16string text = FormatElapsed(static_cast<std::uint64_t>(std::max<std::int64_t>(now - startTick, 0)));
+  const ui::FontSpec font = ui::FontSpecFromWx(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  ui::DrawTextInRect(cr, font, text, {ScaleForDpi(8), 0, width - ScaleForDpi(8), height}, textColor,
+                     ui::kTextRight | ui::kTextVCenter);
+}
+
+CUpscaleProgressWnd::CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette& themePalette,
+                                         ui::ThemeIndex themeNumber)
+    : wxDialog(owner, wxID_ANY, "Upscaling pictures", wxDefaultPosition, wxSize(ScaleForDpi(340), ScaleForDpi(112)),
+               wxCAPTION),
+      palette(themePalette),
+      theme(themeNumber) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetFont(wxFont(wxFontInfo(wxSize(0, ScaleForDpi(15))).FaceName("Segoe UI")));
+  const wxSize client = GetClientSize();
+  cancel_ = new ui::CThemedButtonCtrl(this, 2, "Cancel",
+                                      wxPoint(client.x - ScaleForDpi(12) - ScaleForDpi(96),
+                                              client.y - ScaleForDpi(12) - ScaleForDpi(28)),
+                                      wxSize(ScaleForDpi(96), ScaleForDpi(28)));
+  cancel_->SetFont(GetFont());
+  cancel_->fillColor = ui::BlendColor(palette.PanelBack, palette.WindowBack, 0.5);
+  cancel_->textColor = palette.Text;
+  cancel_->borderColor = palette.Border;
+  cancel_->hoverColor = palette.SelectionBack;
+  cancel_->pressedColor = ui::BlendColor(palette.Text, palette.SelectionBack, 0.15);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    cancelled = true;
+    cancel_->Disable();
+  }, 2);
+  // A close request (Alt+F4) cancels but leaves the window to its owner.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    cancelled = true;
+    if (event.CanVeto()) event.Veto();
+  });
+  Bind(wxEVT_PAINT, &CUpscaleProgressWnd::OnPaint, this);
+  if (owner) CentreOnParent();
+  else CentreOnScreen();
+  Show();
+  Update();
+}
+
+void CUpscaleProgressWnd::SetStatus(std::u16string_view text) {
+  statusText = text;
+  SetTitle(platform::ui::ToWx(text));
+  Refresh(false);
+  Update();
+}
+
+void CUpscaleProgressWnd::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  cairo_t* cr = ui::CairoOf(dc);
+  if (!cr) return;
+  const wxSize size = GetClientSize();
+  ui::FillRect(cr, {0, 0, size.x, size.y}, palette.WindowBack);
+  const int inset = ScaleForDpi(16);
+  ui::DrawTextInRect(cr, ui::FontSpecFromWx(GetFont()), statusText,
+                     {inset, inset, size.x - inset, inset + ScaleForDpi(44)}, palette.Text,
+                     ui::kTextVCenter | ui::kTextEndEllipsis);
+}
+
+bool PumpProgressMessages(CUpscaleProgressWnd* window) {
+  if (!window) return false;
+  wxSafeYield(window, true);
+  return window->cancelled;
+}
+
+}  // namespace appui

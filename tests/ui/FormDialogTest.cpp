@@ -1,0 +1,160 @@
+// The form dialog: its layout arithmetic, selector and drop-down rules, and
+// the change callback on a real window.
+#include <gtest/gtest.h>
+
+#include "platform/ui/WxText.h"
+#include "tests/ui/UiTestHelpers.h"
+#include "ui/ThemeComboBox.h"
+#include "ui/ThemedButtonCtrl.h"
+#include "ui/ThemedCheckBox.h"
+#include "ui/ThemedEditCtrl.h"
+#include "ui/ThemedStaticCtrl.h"
+#include "ui/UniversalInputDlg.h"
+
+using namespace ui;
+
+namespace {
+
+UXInputField Field(int kind, std::u16string id, std::u16string value = {}, std::vector<std::u16string> options = {}) {
+  UXInputField f;
+  f.kind = kind;
+  f.id = std::move(id);
+  f.label = u"Label";
+  f.value = std::move(value);
+  f.options = std::move(options);
+  return f;
+}
+
+}  // namespace
+
+TEST(FormLayout, ThreeTextFields) {
+  const std::vector<UXInputField> fields = {Field(kFieldText, u"a"), Field(kFieldText, u"b"), Field(kFieldText, u"c")};
+  const FormLayout layout = ComputeFormLayout(fields, FormMetrics{});
+  EXPECT_EQ(layout.clientHeight, 284);
+  EXPECT_EQ(layout.ok, (Rect{340, 240, 420, 272}));
+  EXPECT_EQ(layout.cancel, (Rect{428, 240, 508, 272}));
+  EXPECT_EQ(layout.rows[1].caption, (Rect{12, 88, 508, 120}));
+  EXPECT_EQ(layout.rows[1].control, (Rect{12, 124, 508, 156}));
+}
+
+TEST(FormLayout, RowHeights) {
+  UXInputField info = Field(kFieldInfo, u"");
+  info.label.clear();
+  info.rows = 0;
+  UXInputField multi = Field(kFieldMultiLine, u"m");
+  multi.rows = 1;
+  UXInputField tall = Field(kFieldInfo, u"t");
+  tall.rows = 3;
+  const FormLayout layout = ComputeFormLayout({info, multi, tall, Field(kFieldCheckbox, u"x"), Field(9, u"z")}, {});
+  EXPECT_TRUE(layout.rows[0].caption.IsEmpty());
+  EXPECT_EQ(layout.rows[0].control, (Rect{12, 12, 508, 44}));  // no caption line, one row high
+  EXPECT_EQ(layout.rows[1].control.Height(), 64);               // multi-line: at least two rows
+  EXPECT_EQ(layout.rows[2].control.Height(), 96);
+  EXPECT_TRUE(layout.rows[3].caption.IsEmpty());                // a check box carries its own label
+  EXPECT_TRUE(layout.rows[4].control.IsEmpty());                // unknown kinds take no room
+  EXPECT_EQ(layout.clientHeight, layout.rows[3].control.bottom + 8 + 32 + 12);
+}
+
+TEST(FormLayout, SelectorAndDropDownRules) {
+  const std::vector<std::u16string> options = {u"A", u"B", u"A", u"C"};
+  EXPECT_EQ(SelectorStartIndex(options, u"A"), 0);
+  EXPECT_EQ(DropDownStartIndex(options, u"A"), 2);  // the later of two equal options
+  EXPECT_EQ(SelectorStartIndex(options, u"Z"), 0);
+  EXPECT_EQ(DropDownStartIndex(options, u"Z"), 0);
+  EXPECT_EQ(StepSelector(0, -1, 4), 3);
+  EXPECT_EQ(StepSelector(3, 1, 4), 0);
+  EXPECT_EQ(StepSelector(1, 1, 4), 2);
+  EXPECT_EQ(FieldOptions(Field(kFieldSelector, u"s", u"only")), (std::vector<std::u16string>{u"only"}));
+}
+
+namespace {
+
+struct DialogFixture {
+  uitest::ScopedDpi dpi{96};
+  uitest::TestFrame test;
+  CUniversalUXInputDlg dlg;
+  int calls = 0;
+  std::u16string seen;
+  explicit DialogFixture(std::vector<UXInputField> fields, std::u16string title = u"Find")
+      : dlg(std::move(title), std::move(fields), test.frame) {
+    dlg.onChanged = [this](CUniversalUXInputDlg& d) {
+      ++calls;
+      seen = d.GetValue(u"name");
+    };
+  }
+  ~DialogFixture() { dlg.Destroy(); }
+  void Click(wxWindow* w) {
+    wxCommandEvent e(wxEVT_BUTTON, w->GetId());
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+  }
+};
+
+}  // namespace
+
+TEST(FormDialog, ChangeCallbackRules) {
+  DialogFixture f({Field(kFieldText, u"name", u"Anne"), Field(kFieldMultiLine, u"notes", u"x"),
+                   Field(kFieldCheckbox, u"whole"), Field(kFieldSelector, u"size", u"Z", {u"S", u"M", u"L"}),
+                   Field(kFieldDropDown, u"lang", u"fr", {u"en", u"fr", u"de"})});
+  ASSERT_TRUE(f.dlg.CreateForm());
+  EXPECT_EQ(f.calls, 0);  // building never calls back
+  EXPECT_EQ(f.dlg.GetTitle(), "Find");
+  EXPECT_EQ(f.dlg.FirstFocus(), f.dlg.rows[0]->edit);
+  f.dlg.rows[0]->edit->singleLine->SetValue("Jane");
+  EXPECT_EQ(f.calls, 1);
+  EXPECT_EQ(f.seen, u"Jane");  // the fields already hold the new value
+  f.dlg.rows[1]->edit->SetText(u"typed");
+  f.dlg.rows[2]->check->checked = true;
+  EXPECT_EQ(f.calls, 1);  // multi-line edits and check boxes never call back
+  UXInputRow& selector = *f.dlg.rows[3];
+  EXPECT_EQ(selector.valueBox->GetLabel(), "S");  // a value outside the options shows the first
+  f.Click(selector.prev);
+  EXPECT_EQ(selector.valueBox->GetLabel(), "L");
+  EXPECT_EQ(f.calls, 2);
+  EXPECT_EQ(f.dlg.GetValue(u"size"), u"L");
+  EXPECT_EQ(f.dlg.rows[4]->combo->GetSelection(), 1);
+  f.dlg.rows[4]->combo->SetSelection(2);
+  wxCommandEvent choose(wxEVT_COMBOBOX, f.dlg.rows[4]->combo->GetId());
+  choose.SetEventObject(f.dlg.rows[4]->combo);
+  f.dlg.rows[4]->combo->GetEventHandler()->ProcessEvent(choose);
+  EXPECT_EQ(f.calls, 3);
+  EXPECT_EQ(f.dlg.GetValue(u"lang"), u"de");
+  // A callback that changes a text does not call itself again.
+  f.dlg.onChanged = [&](CUniversalUXInputDlg& d) {
+    ++f.calls;
+    d.rows[0]->edit->singleLine->SetValue("again");
+  };
+  f.Click(selector.next);
+  EXPECT_EQ(f.calls, 4);
+  f.Click(f.dlg.OkButton());
+  EXPECT_EQ(f.dlg.GetReturnCode(), wxID_OK);
+  EXPECT_EQ(f.dlg.GetValue(u"name"), u"again");
+  EXPECT_EQ(f.dlg.GetValue(u"notes"), u"typed");
+  EXPECT_TRUE(f.dlg.FindField(u"whole")->checked);
+  EXPECT_EQ(f.dlg.GetValue(u"size"), u"S");
+  EXPECT_EQ(f.dlg.GetValue(u"missing"), u"");
+  EXPECT_EQ(f.dlg.FindField(u"missing"), nullptr);
+}
+
+TEST(FormDialog, EmptyTitleAndNoFocusTarget) {
+  UXInputField info = Field(kFieldInfo, u"", u"Words: 1,204");
+  DialogFixture f({info}, u"");
+  ASSERT_TRUE(f.dlg.CreateForm());
+  EXPECT_EQ(f.dlg.GetTitle(), "Input");
+  EXPECT_EQ(f.dlg.FirstFocus(), nullptr);
+  EXPECT_EQ(f.dlg.GetClientSize().y, f.dlg.Layout().clientHeight);
+  EXPECT_EQ(f.dlg.OkButton()->GetPosition().x, f.dlg.Layout().ok.left);
+  f.Click(f.dlg.CancelButton());
+  EXPECT_EQ(f.dlg.GetReturnCode(), wxID_CANCEL);
+}
+
+TEST(FormDialog, EnterInAMultiLineFieldPressesOk) {
+  DialogFixture f({Field(kFieldMultiLine, u"notes", u"first line")});
+  ASSERT_TRUE(f.dlg.CreateForm());
+  wxKeyEvent enter(wxEVT_CHAR_HOOK);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(f.dlg.rows[0]->edit->multiLine);
+  f.dlg.rows[0]->edit->multiLine->GetEventHandler()->ProcessEvent(enter);
+  EXPECT_EQ(f.dlg.GetReturnCode(), wxID_OK);
+  EXPECT_EQ(f.dlg.GetValue(u"notes"), u"first line");
+}

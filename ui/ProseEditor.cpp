@@ -1,0 +1,85 @@
+#include "ui/ProseEditor.h"
+
+#include <algorithm>
+
+#include "platform/TextConvert.h"
+#include "platform/ui/Clipboard.h"
+#include "text/ExportText.h"
+#include "ui/EditorContainerModel.h"
+#include "ui/ThemedScintillaCtrl.h"
+#include "ui/WxBridge.h"
+
+namespace ui {
+
+namespace {
+
+bool Usable(const CThemedScintillaCtrl* container) { return container && container->editor; }
+
+}  // namespace
+
+void SetEditorText(CThemedScintillaCtrl* container, std::u16string_view text) {
+  if (!Usable(container)) return;
+  wxStyledTextCtrl* e = container->editor;
+  e->SetReadOnly(false);
+  const std::string utf8 = platform::Utf16ToUtf8(text);
+  e->SetTextRaw(utf8.c_str());
+  e->SetFirstVisibleLine(0);
+  e->SetXOffset(0);
+  e->SetSelection(0, 0);
+  e->GotoPos(0);
+  e->EmptyUndoBuffer();
+  e->SetSavePoint();
+}
+
+std::u16string GetEditorText(const CThemedScintillaCtrl* container) {
+  if (!Usable(container)) return {};
+  const int n = container->editor->GetTextLength();
+  if (n <= 0) return {};
+  const wxCharBuffer buffer = container->editor->GetTextRaw();
+  return platform::Utf8ToUtf16(std::string_view(buffer.data(), std::min<size_t>(buffer.length(), n)));
+}
+
+bool PasteClipboardText(wxStyledTextCtrl* editor) {
+  if (!editor || !editor->CanPaste()) return false;
+  const std::optional<std::u16string> clip = platform::ui::GetClipboardText();
+  if (!clip || clip->empty()) return false;
+  const std::string utf8 = platform::Utf16ToUtf8(text::NormalizeSpaceCharacters(*clip));
+  editor->ReplaceSelectionRaw(utf8.c_str());
+  return true;
+}
+
+void ApplyEditorTheme(CThemedScintillaCtrl* container, const ThemePalette& p, ThemeIndex theme) {
+  if (!Usable(container)) return;
+  wxStyledTextCtrl* e = container->editor;
+  const EditorThemeColors c = ComputeEditorThemeColors(p, theme);
+  e->StyleSetForeground(wxSTC_STYLE_DEFAULT, ToWxColour(c.text));
+  e->StyleSetBackground(wxSTC_STYLE_DEFAULT, ToWxColour(c.back));
+  e->StyleClearAll();
+  e->StyleSetForeground(wxSTC_STYLE_LINENUMBER, ToWxColour(c.text));
+  e->StyleSetBackground(wxSTC_STYLE_LINENUMBER, ToWxColour(c.marginBack));
+  e->SetFoldMarginColour(true, ToWxColour(c.marginBack));
+  e->SetFoldMarginHiColour(true, ToWxColour(c.marginBack));
+  e->SetCaretForeground(ToWxColour(c.caret));
+  e->SetSelForeground(true, ToWxColour(c.text));
+  e->SetSelBackground(true, ToWxColour(c.selectionBack));
+  // This editor version has no colours of its own for an inactive selection;
+  // it keeps the active ones.
+  e->SetCaretLineVisible(true);
+  e->SetCaretLineBackground(ToWxColour(c.caretLineBack));
+  e->SetCaretLineBackAlpha(28);
+  e->SetMarginLeft(10);
+  e->SetMarginRight(10);
+  e->SetScrollWidth(1);
+  container->SetScrollColors(p.ScrollTrack, p.ScrollThumb, p.ScrollThumbHover, p.ScrollBorder, p.ScrollThumbPressed);
+}
+
+void SetupSpellingIndicator(CThemedScintillaCtrl* container, ThemeIndex theme) {
+  if (!Usable(container)) return;
+  wxStyledTextCtrl* e = container->editor;
+  e->IndicatorSetStyle(kSpellingIndicator, wxSTC_INDIC_SQUIGGLE);
+  e->IndicatorSetForeground(kSpellingIndicator, ToWxColour(SpellingSquiggleColor(theme)));
+  e->IndicatorSetUnder(kSpellingIndicator, true);
+  e->IndicatorSetAlpha(kSpellingIndicator, 200);
+}
+
+}  // namespace ui

@@ -1,0 +1,254 @@
+#include "ui/ThemedScintillaCtrl.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+#include "platform/ui/WxText.h"
+#include "ui/DpiScale.h"
+#include "ui/EditorContainerModel.h"
+#include "ui/WxBridge.h"
+
+namespace ui {
+
+namespace {
+
+bool showWhitespace = false;
+
+// The editor seen as a lexer document.
+class StcLexerDocument : public LexerDocument {
+ public:
+  explicit StcLexerDocument(wxStyledTextCtrl* editor) : editor_(editor) {}
+  int Length() const override { return editor_->GetLength(); }
+  int LineStartOf(int position) const override {
+    return editor_->PositionFromLine(editor_->LineFromPosition(position));
+  }
+  std::string Bytes(int start, int end) const override {
+    if (end <= start) return {};
+    const wxCharBuffer buffer = editor_->GetTextRangeRaw(start, end);
+    return std::string(buffer.data(), buffer.length());
+  }
+  void SetStyles(int start, std::string_view styles) override {
+    editor_->StartStyling(start);
+    std::string copy(styles);
+    editor_->SetStyleBytes(static_cast<int>(copy.size()), copy.data());
+  }
+
+ private:
+  wxStyledTextCtrl* editor_;
+};
+
+void Place(wxWindow* window, const Rect& r) { window->SetSize(r.left, r.top, r.Width(), r.Height()); }
+
+}  // namespace
+
+bool ShowWhitespaceSetting() { return showWhitespace; }
+void SetShowWhitespaceSetting(bool on) { showWhitespace = on; }
+
+CScrollCornerWnd::CScrollCornerWnd(wxWindow* parent, wxWindowID id) : wxWindow(parent, id) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &CScrollCornerWnd::OnPaint, this);
+}
+
+void CScrollCornerWnd::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetBrush(wxBrush(ToWxColour(fill)));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(GetClientRect());
+}
+
+CThemedScintillaCtrl::CThemedScintillaCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                           long style)
+    : wxWindow(parent, id, pos, size, (style & ~(wxVSCROLL | wxHSCROLL)) | wxCLIP_CHILDREN) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  editor = new wxStyledTextCtrl(this, 1, wxPoint(0, 0), wxSize(0, 0), wxWANTS_CHARS);
+  editor->SetUseVerticalScrollBar(false);
+  editor->SetUseHorizontalScrollBar(false);
+  editor->SetEndAtLastLine(false);
+  vertBar = new CThemedScrollCtrl(this, 2, false, this);
+  vertBar->SetSize(0, 0, ScaleForDpi(20), 100);
+  horzBar = new CThemedScrollCtrl(this, 3, true, this);
+  horzBar->SetSize(0, 0, 100, ScaleForDpi(20));
+  corner = new CScrollCornerWnd(this, 4);
+  corner->Hide();
+
+  Bind(wxEVT_SIZE, &CThemedScintillaCtrl::OnSize, this);
+  Bind(wxEVT_SET_FOCUS, &CThemedScintillaCtrl::OnFocus, this);
+  Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
+  for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                           wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+    Bind(wxEventTypeTag<wxScrollEvent>(type), &CThemedScintillaCtrl::OnVertScroll, this, 2);
+    Bind(wxEventTypeTag<wxScrollEvent>(type), &CThemedScintillaCtrl::OnHorzScroll, this, 3);
+  }
+  editor->Bind(wxEVT_STC_UPDATEUI, &CThemedScintillaCtrl::OnUpdateUi, this);
+  editor->Bind(wxEVT_STC_PAINTED, &CThemedScintillaCtrl::OnPainted, this);
+  editor->Bind(wxEVT_STC_STYLENEEDED, &CThemedScintillaCtrl::OnStyleNeeded, this);
+  RecalcLayout();
+}
+
+void CThemedScintillaCtrl::SetScrollColors(ColorRef track, ColorRef thumb, ColorRef arrow, ColorRef border,
+                                           ColorRef thumbActive) {
+  vertBar->SetColors(track, thumb, arrow, border, thumbActive);
+  horzBar->SetColors(track, thumb, arrow, border, thumbActive);
+  corner->fill = track;
+  corner->Refresh(false);
+}
+
+int CThemedScintillaCtrl::DisplayLines() const { return editor->VisibleFromDocLine(editor->GetLineCount()); }
+
+void CThemedScintillaCtrl::RecalcLayout() {
+  if (!editor) return;
+  const wxSize client = GetClientSize();
+  const int bar = ScaleForDpi(20);
+  const bool wantVert = DisplayLines() > 1;
+  if (wantVert != vertBar->shown) {
+    vertBar->shown = wantVert;
+    vertBar->Show(wantVert);
+  }
+  const bool horz = horizontalBarEnabled && horzBar->shown;
+  if (!horizontalBarEnabled && horzBar->IsShown()) horzBar->Hide();
+  const EditorContainerLayout layout = LayoutEditorContainer(client.x, client.y, bar, vertBar->shown, horz);
+  Place(editor, layout.editor);
+  if (vertBar->shown) Place(vertBar, layout.vertBar);
+  if (horz) Place(horzBar, layout.horzBar);
+  if (layout.cornerShown) Place(corner, layout.corner);
+  corner->Show(layout.cornerShown);
+  Refresh(false);
+}
+
+void CThemedScintillaCtrl::SyncScrollBars() {
+  if (!editor) return;
+  const int displayLines = DisplayLines();
+  const EditorBarState v =
+      ComputeVerticalEditorBar(displayLines, editor->LinesOnScreen(), editor->GetFirstVisibleLine());
+  vertBar->minPos = 0;
+  vertBar->maxPos = v.maxPos;
+  vertBar->pageSize = v.pageSize;
+  if (!vertBar->IsDragging()) vertBar->pos = v.pos;
+  vertBar->Refresh(false);
+  bool relayout = v.wanted != vertBar->shown;
+  if (horizontalBarEnabled) {
+    const EditorBarState h =
+        ComputeHorizontalEditorBar(GetClientSize().x, editor->GetScrollWidth(), editor->GetXOffset());
+    if (h.wanted != horzBar->shown) {
+      horzBar->shown = h.wanted;
+      horzBar->Show(h.wanted);
+      relayout = true;
+    }
+    horzBar->minPos = 0;
+    horzBar->maxPos = h.maxPos;
+    horzBar->pageSize = h.pageSize;
+    if (!horzBar->IsDragging()) horzBar->pos = h.pos;
+    horzBar->Refresh(false);
+  }
+  const int caret = editor->VisibleFromDocLine(editor->LineFromPosition(editor->GetCurrentPos()));
+  if (caret != vertBar->caretMark) {
+    vertBar->caretMark = caret;
+    vertBar->Refresh(false);
+  }
+  if (relayout) RecalcLayout();
+}
+
+void CThemedScintillaCtrl::OnSize(wxSizeEvent&) {
+  RecalcLayout();
+  SyncScrollBars();
+}
+
+void CThemedScintillaCtrl::OnFocus(wxFocusEvent&) {
+  if (editor) editor->SetFocus();
+}
+
+void CThemedScintillaCtrl::OnVertScroll(wxScrollEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_SCROLL_LINEUP) editor->LineScroll(0, -1);
+  else if (type == wxEVT_SCROLL_LINEDOWN) editor->LineScroll(0, 1);
+  else if (type == wxEVT_SCROLL_PAGEUP) editor->LineScroll(0, -editor->LinesOnScreen());
+  else if (type == wxEVT_SCROLL_PAGEDOWN) editor->LineScroll(0, editor->LinesOnScreen());
+  else if (type == wxEVT_SCROLL_THUMBTRACK) editor->SetFirstVisibleLine(vertBar->pos);
+  SyncScrollBars();
+}
+
+void CThemedScintillaCtrl::OnHorzScroll(wxScrollEvent& event) {
+  static const int step = ScaleForDpi(20);
+  const wxEventType type = event.GetEventType();
+  const int x = editor->GetXOffset();
+  const int client = GetClientSize().x;
+  if (type == wxEVT_SCROLL_LINEUP) editor->SetXOffset(std::max(0, x - step));
+  else if (type == wxEVT_SCROLL_LINEDOWN) editor->SetXOffset(x + step);
+  else if (type == wxEVT_SCROLL_PAGEUP) editor->SetXOffset(std::max(0, x - client));
+  else if (type == wxEVT_SCROLL_PAGEDOWN) editor->SetXOffset(x + client);
+  else if (type == wxEVT_SCROLL_THUMBTRACK) editor->SetXOffset(horzBar->pos);
+  SyncScrollBars();
+}
+
+void CThemedScintillaCtrl::OnUpdateUi(wxStyledTextEvent& event) {
+  SyncScrollBars();
+  event.Skip();
+}
+
+void CThemedScintillaCtrl::OnPainted(wxStyledTextEvent& event) {
+  if ((DisplayLines() > 1) != vertBar->shown) SyncScrollBars();
+  event.Skip();
+}
+
+void CThemedScintillaCtrl::OnStyleNeeded(wxStyledTextEvent& event) {
+  if (!lexer_) {
+    event.Skip();
+    return;
+  }
+  StcLexerDocument document(editor);
+  const int start = editor->GetEndStyled();
+  lexer_->Lex(start, event.GetPosition() - start, &document);
+}
+
+void CThemedScintillaCtrl::AttachLexer(std::shared_ptr<ProseLexer> lexer) {
+  lexer_ = std::move(lexer);
+  editor->SetLexer(lexer_ ? wxSTC_LEX_CONTAINER : wxSTC_LEX_NULL);
+  editor->ClearDocumentStyle();
+  editor->Colourise(0, -1);
+}
+
+void CThemedScintillaCtrl::ConfigureForProse(int points) {
+  wxStyledTextCtrl* e = editor;
+  e->SetCodePage(wxSTC_CP_UTF8);
+  e->SetTechnology(wxSTC_TECHNOLOGY_DEFAULT);
+  e->SetBufferedDraw(true);
+  e->SetLayoutCache(wxSTC_CACHE_PAGE);
+  e->SetWrapMode(wxSTC_WRAP_WORD);
+  e->SetWrapVisualFlags(wxSTC_WRAPVISUALFLAG_NONE);
+  e->SetWrapIndentMode(wxSTC_WRAPINDENT_SAME);
+  e->SetWrapStartIndent(0);
+  e->SetUseHorizontalScrollBar(false);
+  e->SetUseVerticalScrollBar(false);
+  e->SetScrollWidthTracking(false);
+  e->SetMarginType(0, wxSTC_MARGIN_NUMBER);
+  for (int margin = 0; margin < 3; ++margin) e->SetMarginWidth(margin, 0);
+  const bool ws = ShowWhitespaceSetting();
+  e->SetViewWhiteSpace(ws ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+  e->SetViewEOL(ws);
+  // Line ends show as a plain return arrow (this editor version has no
+  // setting for the box around a representation).
+  const wxString arrow = platform::ui::ToWx(u"\u21B5");
+  for (const char* end : {"\n", "\r", "\r\n"}) e->SetRepresentation(wxString::FromAscii(end), arrow);
+  e->SetUseTabs(false);
+  e->SetTabWidth(4);
+  e->SetEOLMode(wxSTC_EOL_LF);
+  e->SetPasteConvertEndings(true);
+  e->SetCaretWidth(2);
+  e->SetMouseDwellTime(0);
+  e->SetEdgeMode(wxSTC_EDGE_NONE);
+  e->SetMultipleSelection(false);
+  e->SetAdditionalSelectionTyping(false);
+  e->SetMouseSelectionRectangularSwitch(false);
+  e->SetVirtualSpaceOptions(0);
+  e->StyleResetDefault();
+  e->StyleSetFaceName(wxSTC_STYLE_DEFAULT, "Segoe UI");
+  e->StyleSetSize(wxSTC_STYLE_DEFAULT, points);
+  e->StyleSetVisible(wxSTC_STYLE_DEFAULT, true);
+  e->StyleClearAll();
+  e->SetExtraAscent(2);
+  e->SetExtraDescent(2);
+  e->SetReadOnly(false);
+}
+
+}  // namespace ui

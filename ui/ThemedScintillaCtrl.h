@@ -1,0 +1,68 @@
+// The editor control of every text pane: a container window around one
+// wxStyledTextCtrl (`editor`, id 1) whose own scroll bars are off, with a
+// themed vertical bar (id 2), a themed horizontal bar (id 3, only when
+// `horizontalBarEnabled`) and a corner filler (id 4), kept in step with the
+// editor. Owners call the editor through `editor`; its notifications travel on
+// to the container's parent as ordinary wxStyledTextEvents.
+#pragma once
+
+#include <wx/stc/stc.h>
+#include <wx/window.h>
+
+#include <memory>
+
+#include "ui/Color.h"
+#include "ui/ProseLexers.h"
+#include "ui/ThemedScrollCtrl.h"
+
+namespace ui {
+
+// Fills its client area with one colour.
+class CScrollCornerWnd : public wxWindow {
+ public:
+  CScrollCornerWnd(wxWindow* parent, wxWindowID id);
+  ColorRef fill = 0x3C3C3C;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+};
+
+class CThemedScintillaCtrl : public wxWindow {
+ public:
+  CThemedScintillaCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                       const wxSize& size = wxDefaultSize, long style = 0);
+
+  wxStyledTextCtrl* editor = nullptr;
+  CThemedScrollCtrl* vertBar = nullptr;
+  CThemedScrollCtrl* horzBar = nullptr;
+  CScrollCornerWnd* corner = nullptr;
+  bool horizontalBarEnabled = false;
+
+  void SetScrollColors(ColorRef track, ColorRef thumb, ColorRef arrow, ColorRef border, ColorRef thumbActive);
+  void RecalcLayout();
+  void SyncScrollBars();
+  // Configures the editor for prose at `points` (10, 11, 14 or 16).
+  void ConfigureForProse(int points);
+  // Attaches a container lexer: the editor asks it to style text as needed.
+  // The container shares ownership, so an owner may attach the same lexer again.
+  void AttachLexer(std::shared_ptr<ProseLexer> lexer);
+  const std::shared_ptr<ProseLexer>& Lexer() const { return lexer_; }
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void OnFocus(wxFocusEvent& event);
+  void OnVertScroll(wxScrollEvent& event);
+  void OnHorzScroll(wxScrollEvent& event);
+  void OnUpdateUi(wxStyledTextEvent& event);
+  void OnPainted(wxStyledTextEvent& event);
+  void OnStyleNeeded(wxStyledTextEvent& event);
+  int DisplayLines() const;
+
+  std::shared_ptr<ProseLexer> lexer_;
+};
+
+// The process-wide show-whitespace setting that ConfigureForProse reads.
+bool ShowWhitespaceSetting();
+void SetShowWhitespaceSetting(bool on);
+
+}  // namespace ui

@@ -1,0 +1,291 @@
+#include "ui/UniversalInputDlg.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+#include "platform/ui/WxText.h"
+#include "ui/DpiScale.h"
+#include "ui/ThemeComboBox.h"
+#include "ui/ThemedButtonCtrl.h"
+#include "ui/ThemedCheckBox.h"
+#include "ui/ThemedEditCtrl.h"
+#include "ui/ThemedStaticCtrl.h"
+#include "ui/WxBridge.h"
+
+namespace ui {
+
+using platform::ui::ToWx;
+
+namespace {
+
+// Ids of the selectors' "<" and ">" buttons (wx window ids stay below 32767).
+constexpr int kPrevIdBase = 27000;
+constexpr int kNextIdBase = 28000;
+
+}  // namespace
+
+CUniversalUXInputDlg::CUniversalUXInputDlg(std::u16string titleText, std::vector<UXInputField> fieldList,
+                                           wxWindow* parent)
+    : title(std::move(titleText)), fields(std::move(fieldList)), parent_(parent) {}
+
+int CUniversalUXInputDlg::DoModal() {
+  if (!GetHandle() && !CreateForm()) return wxID_CANCEL;
+  return ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL;
+}
+
+bool CUniversalUXInputDlg::CreateForm() {
+  if (!Create(parent_, wxID_ANY, title.empty() ? wxString("Input") : ToWx(title))) return false;
+  SetBackgroundColour(ToWxColour(palette.WindowBack));
+  SetFont(GetFont().Scaled(1.5f));
+  metrics.margin = ScaleForDpi(12);
+  metrics.rowGap = ScaleForDpi(8);
+  metrics.captionGap = ScaleForDpi(4);
+  metrics.buttonHeight = ScaleForDpi(32);
+  metrics.buttonWidth = ScaleForDpi(80);
+  metrics.clientWidth = ScaleForDpi(520);
+  {
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const int text = dc.GetCharHeight();
+    metrics.rowHeight = text > 0 ? std::max(ScaleForDpi(24), text + ScaleForDpi(10)) : ScaleForDpi(24);
+  }
+  ok_ = new CThemedButtonCtrl(this, wxID_OK, "OK");
+  cancel_ = new CThemedButtonCtrl(this, wxID_CANCEL, "Cancel");
+  SetAffirmativeId(wxID_OK);
+  SetEscapeId(wxID_CANCEL);
+  Bind(wxEVT_BUTTON, &CUniversalUXInputDlg::OnButton, this);
+  Bind(wxEVT_MOUSEWHEEL, &CUniversalUXInputDlg::OnWheel, this);
+  // OK is the default button: Enter presses it from every field, multi-line
+  // ones included (they take no Enter of their own).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+      wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+      press.SetEventObject(ok_);
+      GetEventHandler()->ProcessEvent(press);
+      return;
+    }
+    event.Skip();
+  });
+  BuildControls();
+  if (parent_) CentreOnParent();
+  built_ = true;
+  return true;
+}
+
+void CUniversalUXInputDlg::StyleButton(CThemedButtonCtrl* b) const {
+  b->fillColor = BlendColor(palette.PanelBack, palette.WindowBack, 0.5);
+  b->textColor = palette.Text;
+  b->borderColor = palette.Border;
+  b->hoverColor = palette.SelectionBack;
+  b->pressedColor = BlendColor(palette.Text, palette.SelectionBack, 0.15);
+  b->Refresh(false);
+}
+
+void CUniversalUXInputDlg::BuildControls() {
+  const FormMetrics& m = metrics;
+  const int R = m.rowHeight;
+  layout_ = ComputeFormLayout(fields, m);
+  for (auto& row : rows) {
+    for (wxWindow* w : {static_cast<wxWindow*>(row->caption), static_cast<wxWindow*>(row->edit),
+                        static_cast<wxWindow*>(row->check), static_cast<wxWindow*>(row->prev),
+                        static_cast<wxWindow*>(row->next), static_cast<wxWindow*>(row->valueBox),
+                        static_cast<wxWindow*>(row->combo)}) {
+      if (w) w->Destroy();
+    }
+  }
+  rows.clear();
+  selectors_.clear();
+  firstFocus_ = nullptr;
+  auto focus = [this](wxWindow* w) {
+    if (!firstFocus_) firstFocus_ = w;
+  };
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const UXInputField& f = fields[i];
+    const FormRowLayout& place = layout_.rows[i];
+    auto row = std::make_unique<UXInputRow>();
+    row->id = f.id;
+    row->kind = f.kind;
+    const int n = static_cast<int>(i);
+    if (!place.caption.IsEmpty()) {
+      row->caption = new CThemedStaticCtrl(this, wxID_ANY, ToWx(f.label), wxPoint(place.caption.left, place.caption.top),
+                                           wxSize(place.caption.Width(), place.caption.Height()));
+      row->caption->backColor = palette.WindowBack;
+      row->caption->textColor = palette.SecondaryText;
+      row->caption->borderColor = CThemedStaticCtrl::kNoBorder;
+    }
+    const Rect& c = place.control;
+    const wxPoint pos(c.left, c.top);
+    const wxSize size(c.Width(), c.Height());
+    auto makeEdit = [&](int id, long style) {
+      row->edit = new CThemedEditCtrl(this, id, style, pos, size);
+      row->edit->SetText(f.value);
+      row->edit->SetColors(palette.PanelBack, palette.Text, palette.Border);
+    };
+    switch (f.kind) {
+      case kFieldInfo:
+        makeEdit(5000 + n, wxTE_MULTILINE | wxTE_READONLY);
+        row->edit->InstallScrollBar();
+        break;
+      case kFieldText:
+        makeEdit(5100 + n, 0);
+        focus(row->edit);
+        if (row->edit->singleLine) {
+          row->edit->singleLine->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { FireChanged(); });
+        }
+        break;
+      case kFieldMultiLine:
+        makeEdit(5200 + n, wxTE_MULTILINE);
+        row->edit->InstallScrollBar();
+        focus(row->edit);
+        break;
+      case kFieldSelector: {
+        row->options = FieldOptions(f);
+        row->index = SelectorStartIndex(row->options, f.value);
+        row->prev = new CThemedButtonCtrl(this, kPrevIdBase + n, "<", pos, wxSize(R, R));
+        row->valueBox = new CThemedStaticCtrl(this, wxID_ANY, wxEmptyString, wxPoint(c.left + R + m.rowGap, c.top),
+                                              wxSize(c.Width() - 2 * (R + m.rowGap), R), wxALIGN_CENTRE_HORIZONTAL);
+        row->valueBox->backColor = palette.PanelBack;
+        row->valueBox->textColor = palette.Text;
+        row->valueBox->borderColor = palette.Border;
+        row->valueBox->drawBorder = true;
+        row->next = new CThemedButtonCtrl(this, kNextIdBase + n, ">", wxPoint(c.right - R, c.top), wxSize(R, R));
+        StyleButton(row->prev);
+        StyleButton(row->next);
+        selectors_[kPrevIdBase + n] = {row.get(), -1};
+        selectors_[kNextIdBase + n] = {row.get(), +1};
+        UpdateSelectorText(*row);
+        focus(row->prev);
+        break;
+      }
+      case kFieldCheckbox:
+        row->check = new CThemedCheckBox(this, 5300 + n, ToWx(f.label), pos, size);
+        row->check->checked = f.checked;
+        row->check->backColor = palette.WindowBack;
+        row->check->textColor = palette.Text;
+        row->check->borderColor = palette.Text;
+        focus(row->check);
+        break;
+      case kFieldDropDown: {
+        row->options = FieldOptions(f);
+        wxArrayString choices;
+        for (const auto& option : row->options) choices.Add(ToWx(option));
+        row->combo = new CThemeComboBox(this, 5400 + n, pos, size, choices);
+        row->combo->SetTheme(theme);
+        row->combo->SetSelection(DropDownStartIndex(row->options, f.value));
+        const int shown = std::min<int>(12, static_cast<int>(row->options.size()));
+        row->combo->SetPopupMaxHeight(shown * 24 + 2);  // 24: the list's item height
+        row->combo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { FireChanged(); });
+        focus(row->combo);
+        break;
+      }
+      default: break;
+    }
+    rows.push_back(std::move(row));
+  }
+  SetClientSize(m.clientWidth, layout_.clientHeight);
+  ok_->SetSize(layout_.ok.left, layout_.ok.top, layout_.ok.Width(), layout_.ok.Height());
+  cancel_->SetSize(layout_.cancel.left, layout_.cancel.top, layout_.cancel.Width(), layout_.cancel.Height());
+  StyleButton(ok_);
+  StyleButton(cancel_);
+  if (firstFocus_) firstFocus_->SetFocus();
+}
+
+void CUniversalUXInputDlg::UpdateSelectorText(UXInputRow& row) {
+  const bool inside = row.index >= 0 && row.index < static_cast<int>(row.options.size());
+  row.valueBox->SetLabel(inside ? ToWx(row.options[row.index]) : wxString());
+  row.valueBox->Refresh(false);
+}
+
+void CUniversalUXInputDlg::OnButton(wxCommandEvent& event) {
+  const auto it = selectors_.find(event.GetId());
+  if (it != selectors_.end() && !it->second.first->options.empty()) {
+    UXInputRow& row = *it->second.first;
+    row.index = StepSelector(row.index, it->second.second, static_cast<int>(row.options.size()));
+    UpdateSelectorText(row);
+    FireChanged();
+    return;
+  }
+  if (event.GetId() == wxID_OK) {
+    CollectValues();
+    if (IsModal()) EndModal(wxID_OK);
+    else {
+      SetReturnCode(wxID_OK);
+      Hide();
+    }
+    return;
+  }
+  if (event.GetId() == wxID_CANCEL) {
+    if (IsModal()) EndModal(wxID_CANCEL);
+    else {
+      SetReturnCode(wxID_CANCEL);
+      Hide();
+    }
+    return;
+  }
+  event.Skip();
+}
+
+void CUniversalUXInputDlg::FireChanged() {
+  if (!onChanged || !built_ || inCallback_) return;
+  inCallback_ = true;
+  CollectValues();
+  onChanged(*this);
+  inCallback_ = false;
+}
+
+void CUniversalUXInputDlg::CollectValues() {
+  for (const auto& row : rows) {
+    UXInputField* field = FindField(row->id);
+    if (!field) continue;
+    switch (row->kind) {
+      case kFieldInfo:
+      case kFieldText:
+      case kFieldMultiLine:
+        if (row->edit) field->value = row->edit->GetText();
+        break;
+      case kFieldSelector:
+        if (row->index >= 0 && row->index < static_cast<int>(row->options.size())) {
+          field->value = row->options[row->index];
+        }
+        break;
+      case kFieldCheckbox:
+        if (row->check) field->checked = row->check->checked;
+        break;
+      case kFieldDropDown: {
+        const int selection = row->combo ? row->combo->GetSelection() : wxNOT_FOUND;
+        if (selection >= 0 && selection < static_cast<int>(row->options.size())) field->value = row->options[selection];
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+std::u16string CUniversalUXInputDlg::GetValue(const std::u16string& id) const {
+  for (const auto& f : fields) {
+    if (f.id == id) return f.value;
+  }
+  return {};
+}
+
+UXInputField* CUniversalUXInputDlg::FindField(const std::u16string& id) {
+  for (auto& f : fields) {
+    if (f.id == id) return &f;
+  }
+  return nullptr;
+}
+
+void CUniversalUXInputDlg::OnWheel(wxMouseEvent& event) {
+  const wxPoint screen = ClientToScreen(event.GetPosition());
+  for (const auto& row : rows) {
+    if (row->edit && row->edit->GetScreenRect().Contains(screen)) {
+      row->edit->ScrollByWheel(event.GetWheelRotation());
+      return;
+    }
+  }
+  event.Skip();
+}
+
+}  // namespace ui
