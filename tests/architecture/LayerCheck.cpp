@@ -114,6 +114,8 @@ std::vector<std::string> CheckIncludes(const fs::path& root, const LayerTable& t
                                        const std::set<std::string>& skip) {
   std::vector<std::string> problems;
   std::map<std::string, std::set<std::string>> reachable;
+  std::set<std::string> built;
+  for (const auto& [name, owner] : table.targetFolder) built.insert(owner);
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = fs::relative(it->path(), root).generic_string();
     const std::string top = relative.substr(0, relative.find('/'));
@@ -127,6 +129,9 @@ std::vector<std::string> CheckIncludes(const fs::path& root, const LayerTable& t
       problems.push_back(relative + " is in no layer");
       continue;
     }
+    // A folder this build leaves out (window folders without wx) has no
+    // recorded links to check its includes against.
+    if (!built.contains(folder)) continue;
     if (!reachable.contains(folder)) reachable[folder] = ReachableFolders(table, folder);
 
     std::ifstream in(it->path());

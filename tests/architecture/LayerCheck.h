@@ -30,7 +30,8 @@ std::set<std::string> ReachableFolders(const LayerTable& table, const std::strin
 // Every include under `root` that goes up or sideways where the table does
 // not allow it, every window header seen by engine code, every reach into
 // another folder's detail/, and every source file in a folder the table does
-// not list. Folders named in `skip` (tests, benchmarks, tools) are not read.
+// not list. Folders named in `skip` (tests, benchmarks, tools) are not read,
+// nor folders the table lists without a target (not built in this build).
 std::vector<std::string> CheckIncludes(const std::filesystem::path& root, const LayerTable& table,
                                        const std::set<std::string>& skip);
 
