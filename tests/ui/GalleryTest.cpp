@@ -385,6 +385,7 @@ TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
       }
     }
   }
+}
 
 TEST_P(Gallery, ListsAndLogs) {
   const ThemeIndex theme = GetParam();
