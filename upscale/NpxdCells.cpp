@@ -120,4 +120,21 @@ void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double
   }
 }
 
+RgbaImage HalveBox(const RgbaImage& image) {
+  RgbaImage half;
+  half.width = image.width / 2;
+  half.height = image.height / 2;
+  half.pixels.resize(static_cast<std::size_t>(half.width) * half.height * 4);
+  for (int y = 0; y < half.height; ++y)
+    for (int x = 0; x < half.width; ++x)
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int dx, int dy) {
+          return image.pixels[(static_cast<std::size_t>(2 * y + dy) * image.width + 2 * x + dx) * 4 + c];
+        };
+        half.pixels[(static_cast<std::size_t>(y) * half.width + x) * 4 + c] =
+            static_cast<std::uint8_t>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+      }
+  return half;
+}
+
 }  // namespace upscale

@@ -21,6 +21,11 @@ struct UpscalePlanes {
   std::vector<float> alpha;
 };
 
+// The half-size picture the table is learnt from: each pixel the rounded
+// mean of a 2 x 2 block, channel by channel (an odd last row or column is
+// dropped). The training tool and the quality test both use it.
+RgbaImage HalveBox(const RgbaImage& image);
+
 // Splits `image` (its buffer already checked) into planes.
 UpscalePlanes SplitPlanes(const RgbaImage& image);
 

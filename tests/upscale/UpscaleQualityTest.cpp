@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/ImageCodec.h"
+#include "upscale/NpxdCells.h"
 #include "upscale/Upscale2x.h"
 
 namespace upscale {
@@ -24,24 +25,6 @@ RgbaImage ReadPng(const std::filesystem::path& path) {
   platform::DecodeResult decoded = platform::DecodeImage(bytes);
   EXPECT_TRUE(decoded.ok()) << path << ": " << decoded.error;
   return std::move(decoded.image);
-}
-
-// The half-size copy the training tool learns from: rounded 2 x 2 means.
-RgbaImage HalveBox(const RgbaImage& image) {
-  RgbaImage half;
-  half.width = image.width / 2;
-  half.height = image.height / 2;
-  half.pixels.resize(static_cast<std::size_t>(half.width) * half.height * 4);
-  for (int y = 0; y < half.height; ++y)
-    for (int x = 0; x < half.width; ++x)
-      for (int c = 0; c < 4; ++c) {
-        auto at = [&](int dx, int dy) {
-          return image.pixels[(static_cast<std::size_t>(2 * y + dy) * image.width + 2 * x + dx) * 4 + c];
-        };
-        half.pixels[(static_cast<std::size_t>(y) * half.width + x) * 4 + c] =
-            static_cast<std::uint8_t>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
-      }
-  return half;
 }
 
 // Keys' cubic convolution (a = -0.5), edges clamped.

@@ -86,7 +86,7 @@ Sample MakeSample(int index, const std::vector<std::string>& fonts) {
   Random random(kTrainingSeed * 7919 + static_cast<std::uint64_t>(index));
   const platform::RasterImage picture =
       npxdtrain::RenderPicture(KindOf(index), kTrainingSize, kTrainingSize, fonts, random);
-  const platform::RasterImage half = npxdtrain::HalveBox(picture);
+  const platform::RasterImage half = upscale::HalveBox(picture);
   const upscale::UpscalePlanes small = upscale::SplitPlanes(half);
   upscale::UpscalePlanes large = upscale::SplitPlanes(picture);
   Sample sample;

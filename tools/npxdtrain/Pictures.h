@@ -33,8 +33,4 @@ enum class PictureKind { Text, Drawing, Gradient, Mixed };
 platform::RasterImage RenderPicture(PictureKind kind, int width, int height, const std::vector<std::string>& fonts,
                                     Random& random);
 
-// The half-size copy: each output pixel the rounded mean of a 2 x 2 block.
-// Width and height must be even.
-platform::RasterImage HalveBox(const platform::RasterImage& image);
-
 }  // namespace npxdtrain
