@@ -7,13 +7,13 @@
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <mutex>
 #include <utility>
 
 #include "language/detail/EntryPacking.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 #include "platform/TextConvert.h"
 
 namespace language {
@@ -454,7 +454,7 @@ void ReportDictionaryMessage(std::u16string_view text) {
   std::u16string& log = Log();
   if (!log.empty()) log += u'\n';
   log += text;
-  std::cerr << "[dictionary engine] " << platform::Utf16ToUtf8(text) << '\n';
+  platform::LogNotice("[dictionary engine] " + platform::Utf16ToUtf8(text));
 }
 
 std::u16string TakeDictionaryLog() {
