@@ -236,6 +236,9 @@ void SaveFileWithBackups(const fs::path& requested, std::span<const uint8_t> byt
   const fs::path target = platform::ResolveWriteTarget(requested);
   PendingFile pending(target, bytes, calls);
   RenameJournal journal(calls);
+  // A set-aside file is only left by a save that was killed mid-rotation; it
+  // holds the oldest backup, which that save was dropping anyway.
+  ::unlink(SetAsidePath(target).c_str());
   fs::path setAside;
   if (backupCount > 0 && Exists(target) && !RotateBackups(target, backupCount, journal, setAside)) {
     journal.Undo();
