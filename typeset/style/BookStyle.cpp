@@ -125,7 +125,8 @@ BookStyle MakeBookStyle(const HouseStyle& house, bool justify, bool hyphenate, u
                         double lineScale) {
   const double a = bodySize;
   const double e = a * lineScale;
-  const uint8_t kind = house.opening == model::kOpeningFlourish ? static_cast<uint8_t>(model::kOpeningClassic) : house.opening;
+  const uint8_t kind =
+      house.opening == model::kOpeningFlourish ? static_cast<uint8_t>(model::kOpeningClassic) : house.opening;
   const TextFamilyProfile& profile = FindTextFamilyProfile(house.family);
 
   BookStyle style;
