@@ -75,4 +75,105 @@ void BookPdfWriter::ClearPendingMark() {
   if (!marks.empty()) marks.back().pending = false;
 }
 
+void BookPdfWriter::AddMissing(const ComposedParagraph& paragraph) {
+  missingGlyphCount += paragraph.missingCount;
+  missingCodePoints.insert(paragraph.missingCodePoints.begin(), paragraph.missingCodePoints.end());
+}
+
+std::shared_ptr<const ComposedParagraph> BookPdfWriter::Compose(const std::vector<TextRun>& runs,
+                                                                const ComposeOptions& options) {
+  std::shared_ptr<const ComposedParagraph> composed =
+      paragraphCache ? paragraphCache->Find(fontSet, *shapingCache, runs, options)
+                     : std::make_shared<const ComposedParagraph>(ComposeParagraph(*fontSet, *shapingCache, runs, options));
+  AddMissing(*composed);
+  return composed;
+}
+
+void BookPdfWriter::PlaceWithBreaks(PlacementStep step, bool keepWithNext) {
+  // Every step runs with the block id it was queued under, also when replayed.
+  PlacementStep wrapped = [this, blockId = currentBlockId, step = std::move(step)](bool atFreshPageTop) {
+    const int32_t previous = currentBlockId;
+    currentBlockId = blockId;
+    step(atFreshPageTop);
+    currentBlockId = previous;
+  };
+  if (!setup.keepLinesTogether) {
+    wrapped(false);
+    return;
+  }
+  if (!keepGroup) {
+    if (!keepWithNext || !LastPageHasContent()) {
+      wrapped(false);
+      return;
+    }
+    KeepGroup group;
+    group.pageCount = pages.size();
+    group.opCount = pages.back().ops.size();
+    group.imageNumberCount = pages.back().imageNumbers.size();
+    group.imageCount = images.size();
+    group.textSpanCount = textSpans.size();
+    group.picturePlacementCount = picturePlacements.size();
+    group.missingGlyphCount = missingGlyphCount;
+    group.cursorY = cursorY;
+    group.marks = marks;
+    wrapped(false);
+    // An item that already went to a new page has nothing to keep it company.
+    if (pages.size() != group.pageCount) return;
+    group.steps.push_back(std::move(wrapped));
+    keepGroup = std::move(group);
+    return;
+  }
+
+  const size_t start = keepGroup->pageCount - 1;
+  const size_t opsBefore = Page(start).ops.size();
+  const size_t imagesBefore = Page(start).imageNumbers.size();
+  wrapped(false);
+  keepGroup->steps.push_back(wrapped);
+  const bool addedToStart = Page(start).ops.size() != opsBefore || Page(start).imageNumbers.size() != imagesBefore;
+  bool laterContent = false;
+  for (size_t i = start + 1; i < pages.size(); ++i) laterContent = laterContent || pages[i].HasContent();
+
+  if (!addedToStart && laterContent) {
+    // The kept items were separated from what follows them: take everything
+    // since the group began off the pages and place it again on a new page.
+    KeepGroup group = std::move(*keepGroup);
+    keepGroup.reset();
+    pages.resize(group.pageCount);
+    pages.back().ops.resize(group.opCount);
+    pages.back().imageNumbers.resize(group.imageNumberCount);
+    images.resize(group.imageCount);
+    textSpans.resize(group.textSpanCount);
+    picturePlacements.resize(group.picturePlacementCount);
+    missingGlyphCount = group.missingGlyphCount;
+    marks = std::move(group.marks);
+    NewPage();
+    for (size_t i = 0; i < group.steps.size(); ++i) group.steps[i](i == 0);
+    return;
+  }
+  if (addedToStart && !keepWithNext) keepGroup.reset();
+}
+
+void BookPdfWriter::AddLine(const std::string& text, const RunStyle& style, double spaceBefore, double spaceAfter,
+                            bool centred) {
+  PlaceWithBreaks(
+      [this, text, style, spaceBefore, spaceAfter, centred](bool atFreshPageTop) {
+        PlaceParagraph(text, style, 0, atFreshPageTop ? 0 : spaceBefore, spaceAfter, centred, std::string(), 0, 1, 0,
+                       std::nullopt, false, false, true, false, 0, 0);
+      },
+      true);
+}
+
+void BookPdfWriter::AddParagraph(const std::string& text, const RunStyle& style, double leftIndent, double spaceBefore,
+                                 double spaceAfter, bool centred, const std::string& label, double labelX,
+                                 double labelScale, double firstLineIndent, const std::optional<DropCapSpec>& dropCap,
+                                 bool justify, bool leadIn, double leadInTracking, uint64_t leadInWords) {
+  PlaceWithBreaks(
+      [=, this](bool atFreshPageTop) {
+        PlaceParagraph(text, style, leftIndent, atFreshPageTop ? 0 : spaceBefore, spaceAfter, centred, label, labelX,
+                       labelScale, firstLineIndent, dropCap, justify, false, false, leadIn, leadInTracking,
+                       leadInWords);
+      },
+      false);
+}
+
 }  // namespace typeset

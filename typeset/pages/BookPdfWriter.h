@@ -291,6 +291,10 @@ class BookPdfWriter {
 // The paragraph face's cap height over its units per em, 0.72 when either is missing.
 double CapHeightRatio(const BookPdfWriter& writer, int32_t fontStyle);
 
+// The ink of a composition's first line: the first drawn glyph's x to the
+// largest x + advance of its drawn glyphs; false when nothing is drawn.
+bool InkExtentOfFirstLine(const ComposedParagraph& paragraph, double& x0, double& x1);
+
 // The line entries of one table cell composed at `width`.
 std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::string& cellText,
                                             const RunStyle& style, double width);
