@@ -1,0 +1,467 @@
+// Paragraphs on pages: hard lines composed and broken over pages with the
+// widow, orphan and code-block rules, drop caps, labels, lead-ins and
+// strike-through, and the glyph runs that turn composed lines into page ops.
+#include <algorithm>
+#include <cmath>
+
+#include "text/ExportText.h"
+#include "typeset/PdfPrimitives.h"
+#include "typeset/compose/SmallCaps.h"
+#include "typeset/pages/BookPdfWriter.h"
+#include "typeset/pages/DropCapLayout.h"
+#include "typeset/pages/PageSplits.h"
+
+namespace typeset {
+
+namespace {
+
+// The body slot of a font style: regular, bold, monospace, italic, bold italic.
+uint8_t StyleSlot(int32_t fontStyle) {
+  static constexpr uint8_t kSlots[] = {kBodyRegular, kBodyBold, kMonospace, kBodyItalic, kBodyBoldItalic};
+  return fontStyle >= 0 && fontStyle < 5 ? kSlots[fontStyle] : uint8_t(kBodyRegular);
+}
+
+bool Drawn(const ComposedGlyph& g) { return !g.isSoftHyphen && !g.trailingSpace; }
+
+bool LineCounts(const ComposedParagraph& p, const ComposedLine& line) {
+  for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < p.glyphs.size(); ++g)
+    if (!p.glyphs[g].isSpace && !p.glyphs[g].isSoftHyphen && !p.glyphs[g].trailingSpace) return true;
+  return false;
+}
+
+std::vector<size_t> CountedLines(const ComposedParagraph& p) {
+  std::vector<size_t> lines;
+  for (size_t i = 0; i < p.lines.size(); ++i)
+    if (LineCounts(p, p.lines[i])) lines.push_back(i);
+  return lines;
+}
+
+bool Contains(const std::vector<size_t>& list, size_t value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The ink extent of the first line: first drawn glyph's x to the largest x + advance.
+bool InkExtent(const ComposedParagraph& p, double& x0, double& x1) {
+  if (p.lines.empty()) return false;
+  const ComposedLine& line = p.lines.front();
+  bool any = false;
+  for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < p.glyphs.size(); ++g) {
+    const ComposedGlyph& glyph = p.glyphs[g];
+    if (!Drawn(glyph)) continue;
+    if (!any) x0 = glyph.x, x1 = glyph.x + glyph.advance;
+    x1 = std::max(x1, glyph.x + glyph.advance);
+    any = true;
+  }
+  return any;
+}
+
+// The WinAnsi code a glyph is written with, or -1 for the Type0 font.
+int32_t WinAnsiCodeFor(const BookPdfWriter& writer, const FontFace& face, std::u16string_view text, uint16_t glyph) {
+  if (writer.cidFontsOnly || face.loadedFromFile || text.size() != 1) return -1;
+  const int code = UnicodeToWinAnsi(text[0]);
+  if (code <= 0 || face.GlyphIndex(text[0]) != glyph) return -1;
+  return code;
+}
+
+void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, const std::u16string& text) {
+  if (code >= 0) {
+    resource.winAnsiGlyphs[uint8_t(code)] = glyph;
+    return;
+  }
+  std::u16string& known = resource.glyphText[glyph];
+  if (known.empty()) known = text;
+}
+
+}  // namespace
+
+bool InkExtentOfFirstLine(const ComposedParagraph& paragraph, double& x0, double& x1) {
+  return InkExtent(paragraph, x0, x1);
+}
+
+double CapHeightRatio(const BookPdfWriter& writer, int32_t fontStyle) {
+  const FaceMetrics& m = writer.fontSet->Face(StyleSlot(fontStyle)).Metrics();
+  if (m.capHeight <= 0 || m.unitsPerEm <= 0) return 0.72;
+  return double(m.capHeight) / m.unitsPerEm;
+}
+
+ComposedParagraph BookPdfWriter::ComposeLine(const std::string& text, const RunStyle& style) {
+  std::vector<StyledSpan> spans;
+  SplitSpaceRuns(text, style, false, true, spans);
+  ComposeOptions options;
+  options.measure = 1000000;
+  options.alignment = kAlignLeft;
+  options.collapseSpaces = true;
+  options.hyphenate = false;
+  ComposedParagraph composed = ComposeParagraph(*fontSet, *shapingCache, MakeTextRuns(spans).runs, options);
+  AddMissing(composed);
+  return composed;
+}
+
+ComposedParagraph BookPdfWriter::ComposeLineFitting(const std::string& text, const RunStyle& style, double maxWidth) {
+  const int32_t countBefore = missingGlyphCount;
+  const std::set<uint32_t> pointsBefore = missingCodePoints;
+  ComposedParagraph whole = ComposeLine(text, style);
+  double x0 = 0, x1 = 0;
+  if (!InkExtent(whole, x0, x1) || x1 - x0 <= maxWidth) return whole;
+
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((uint8_t(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  const auto candidate = [&](size_t k) {
+    std::string cut = k < starts.size() ? text.substr(0, starts[k]) : text;
+    while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\t')) cut.pop_back();
+    return cut + "\xE2\x80\xA6";
+  };
+  const auto fits = [&](size_t k) {
+    double a = 0, b = 0;
+    return InkExtent(ComposeLine(candidate(k), style), a, b) && b - a <= maxWidth;
+  };
+  size_t lo = 0, hi = starts.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  const bool found = lo > 0 || fits(0);
+  // The trial compositions are not counted.
+  missingGlyphCount = countBefore;
+  missingCodePoints = pointsBefore;
+  if (!found) return ComposedParagraph();
+  return ComposeLine(candidate(lo), style);
+}
+
+void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& paragraph, size_t lineIndex, double x,
+                                   double baseline) {
+  if (pageIndex >= pages.size() || lineIndex >= paragraph.lines.size()) return;
+  ClearPendingMark();
+  const ComposedLine& line = paragraph.lines[lineIndex];
+  TextRunOp run;
+  run.baselineY = baseline;
+  std::u16string text;
+  const ComposedGlyph* last = nullptr;
+  std::string firstFont;
+  double firstSize = 0;
+  for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
+    const ComposedGlyph& glyph = paragraph.glyphs[g];
+    if (!Drawn(glyph)) continue;
+    const FontFace& face = fontSet->Face(glyph.faceSlot);
+    const uint32_t fontIndex = FontResourceFor(face);
+    const int32_t code = WinAnsiCodeFor(*this, face, glyph.text, glyph.glyph);
+    RecordGlyph(fonts[fontIndex], code, glyph.glyph, glyph.text);
+    if (run.glyphs.empty()) {
+      run.x = x + glyph.x;
+      firstFont = code >= 0 ? fonts[fontIndex].winAnsiName : fonts[fontIndex].name;
+      firstSize = glyph.fontSize;
+    }
+    run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
+                          glyph.advance, PdfGlyphWidth(face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
+    text += glyph.text;
+    last = &glyph;
+  }
+  if (!last) return;
+  TextSpanRecord span;
+  span.pageNumber = uint32_t(pageIndex + 1);
+  span.blockId = currentBlockId;
+  span.x = run.x;
+  span.baselineY = baseline;
+  span.fontName = firstFont;
+  span.fontSize = firstSize;
+  span.endX = x + last->x + last->advance;
+  span.justified = line.justified;
+  span.text = EncodeUtf8(text);
+  pages[pageIndex].ops.push_back(std::move(run));
+  textSpans.push_back(std::move(span));
+}
+
+void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t glyph, uint32_t letter, double size,
+                               double x, double baseline) {
+  if (pageIndex >= pages.size() || !(size > 0)) return;
+  ClearPendingMark();
+  const uint32_t fontIndex = FontResourceFor(face);
+  const std::u16string text = EncodeUtf16(letter);
+  const int32_t code = WinAnsiCodeFor(*this, face, text, glyph);
+  RecordGlyph(fonts[fontIndex], code, glyph, text);
+  const int32_t upm = face.Metrics().unitsPerEm > 0 ? face.Metrics().unitsPerEm : 1000;
+  const double advance = double(face.Advance(glyph)) * size / upm;
+  TextRunOp run;
+  run.x = x;
+  run.baselineY = baseline;
+  run.glyphs.push_back({glyph, fontIndex, code, size, x, 0, 0, advance, PdfGlyphWidth(face, glyph, size)});
+  pages[pageIndex].ops.push_back(std::move(run));
+  TextSpanRecord span;
+  span.pageNumber = uint32_t(pageIndex + 1);
+  span.blockId = currentBlockId;
+  span.x = x;
+  span.baselineY = baseline;
+  span.fontName = code >= 0 ? fonts[fontIndex].winAnsiName : fonts[fontIndex].name;
+  span.fontSize = size;
+  span.endX = x + advance;
+  span.dropCap = true;
+  span.text = EncodeUtf8(text);
+  textSpans.push_back(std::move(span));
+}
+
+namespace {
+
+// The runs of one hard line (none for an empty text).
+TextRunList LineRuns(const std::string& line, const RunStyle& style) {
+  if (style.fontStyle == kStyleMonospace) return MakeTextRuns(SplitStyledText(line, style));
+  const std::string trimmed = text::TrimAsciiSpace(line);
+  if (trimmed.empty()) return {};
+  return MakeTextRuns(SplitStyledText(trimmed, style));
+}
+
+}  // namespace
+
+void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& style, double leftIndent,
+                                   double spaceBefore, double spaceAfter, bool centredFlag, const std::string& label,
+                                   double labelX, double labelScale, double firstLineIndent,
+                                   const std::optional<DropCapSpec>& dropCap, bool justify, bool codeBlock,
+                                   bool noHyphenation, bool leadIn, double leadInTracking, uint64_t leadInWords) {
+  if (pages.empty()) NewPage();
+  const double keepStart = keepGroup ? keepGroup->cursorY : cursorY;
+  cursorY -= spaceBefore;
+
+  const bool centred = centredFlag || style.alignment == kAlignCentred;
+  const bool rightAligned = !centred && style.alignment == kAlignRight;
+  const bool justified = justify || style.alignment == kAlignJustified;
+  const bool monospace = style.fontStyle == kStyleMonospace;
+  const double size = style.size;
+  const double lineHeight = std::max(setup.leading, 1.0) * size;
+  const double textWidth = std::max(pageWidth - marginLeft - marginRight, 72.0);
+  const double indent = std::max(leftIndent, 0.0);
+  const double firstIndent = centred || rightAligned ? 0 : std::max(firstLineIndent, 0.0);
+  const double bodyCapHeight = CapHeightRatio(*this, style.fontStyle) * size;
+  std::string text = textIn;
+
+  // Picture drop cap.
+  int32_t capLines = 0;
+  double capIndent = 0;
+  std::vector<double> capLineIndents;
+  const bool pictureCap = dropCap && dropCap->letter == 0 && !centred && !rightAligned &&
+                          !dropCap->pictureBytes.empty() && dropCap->pixelWidth > 0 && dropCap->pixelHeight > 0 &&
+                          dropCap->width > 0 && dropCap->height > 0;
+  if (pictureCap) {
+    capLines = std::min(int32_t(std::ceil(dropCap->height / lineHeight - 1e-9)), 3);
+    if (capLines < 2) capLines = 1;
+    capIndent = dropCap->width + dropCap->gap;
+    if (textBottomY > cursorY - std::max(capLines * lineHeight, dropCap->height)) NewPage();
+  }
+
+  // Glyph drop cap.
+  bool glyphCap = false;
+  const FontFace* capFace = nullptr;
+  uint16_t capGlyph = 0;
+  DropCapLayout capLayout;
+  if (dropCap && dropCap->letter != 0) {
+    if (!centred && !rightAligned) {
+      const FontFace& paragraphFace = fontSet->Face(StyleSlot(style.fontStyle));
+      std::shared_ptr<const FontFace> shared = dropCap->face;
+      capFace = shared ? shared.get() : &paragraphFace;
+      uint8_t kind = dropCap->kind;
+      capGlyph = capFace->GlyphIndex(dropCap->letter);
+      if (capGlyph == 0 && capFace != &paragraphFace) {
+        capFace = &paragraphFace;
+        kind = kDropCapPlain;
+        capGlyph = capFace->GlyphIndex(dropCap->letter);
+      }
+      const FaceMetrics& pm = paragraphFace.Metrics();
+      const double bodyAscent = pm.ascent > 0 && pm.unitsPerEm > 0 ? double(pm.ascent) * size / pm.unitsPerEm : 0.9 * size;
+      GlyphInfo info;
+      const auto layoutHere = [&] {
+        double gutter = 0;
+        const size_t n = pages.size();
+        if (setup.binding != kBindingSingleSided && n % 2 == 1)
+          gutter = n <= 150 ? 27 : n <= 300 ? 36 : n <= 500 ? 45 : n <= 700 ? 54 : 63;
+        const DropCapLineMetrics metrics{lineHeight, bodyCapHeight, bodyAscent, std::max(marginLeft - gutter, 0.0)};
+        return ComputeDropCapLayout(kind, info, metrics);
+      };
+      if (capGlyph != 0) {
+        info = MakeGlyphInfo(*capFace, capGlyph);
+        capLayout = layoutHere();
+        if (capLayout.noGlyph && capFace != &paragraphFace) {
+          capFace = &paragraphFace;
+          kind = kDropCapPlain;
+          capGlyph = capFace->GlyphIndex(dropCap->letter);
+          if (capGlyph != 0) {
+            info = MakeGlyphInfo(*capFace, capGlyph);
+            capLayout = layoutHere();
+          }
+        }
+      }
+      glyphCap = capGlyph != 0 && !capLayout.noGlyph;
+      if (glyphCap) {
+        // A display face outside the font set must outlive the pages.
+        if (capFace == shared.get() &&
+            std::none_of(extraFaces.begin(), extraFaces.end(), [&](const auto& f) { return f.get() == capFace; }))
+          extraFaces.push_back(shared);
+        const auto apply = [&] {
+          capLines = capLayout.lineCount;
+          capIndent = capLayout.textIndent;
+          capLineIndents = capLayout.lineIndents;
+        };
+        apply();
+        const double capDrop =
+            capLayout.capDepth - info.yMin * capLayout.capSize / info.unitsPerEm - bodyCapHeight;
+        cursorY -= capLayout.rise;
+        if (textBottomY > cursorY - std::max(capLines * lineHeight, capDrop)) {
+          NewPage();
+          capLayout = layoutHere();
+          apply();
+          cursorY -= capLayout.rise;
+        }
+      }
+    }
+    if (!glyphCap) text = EncodeUtf8(EncodeUtf16(dropCap->letter)) + text;
+  }
+
+  const std::vector<std::string> hardLines = text::SplitLines(text);
+  size_t placed = 0;  // i: lines placed so far
+  const auto optionsFor = [&](size_t hardLine) {
+    ComposeOptions o;
+    if (centred) {
+      o.measure = textWidth;
+      o.alignment = kAlignCentred;
+    } else {
+      o.measure = textWidth - indent;
+      o.alignment = rightAligned ? kAlignRight : justified && !monospace ? kAlignJustified : kAlignLeft;
+      o.firstLineIndent = hardLine == 0 ? firstIndent : 0;
+      o.shapedLineCount = std::max(capLines - int32_t(placed), 0);
+      o.shapedLineIndent = capIndent;
+      if (placed < capLineIndents.size()) o.perLineIndents.assign(capLineIndents.begin() + long(placed), capLineIndents.end());
+    }
+    if (monospace) {
+      o.greedyBreaking = true;
+      o.collapseSpaces = false;
+    }
+    o.hyphenate = setup.hyphenate && !noHyphenation && !centred && !rightAligned;
+    return o;
+  };
+
+  std::vector<TextRunList> runsOf;
+  runsOf.reserve(hardLines.size());
+  for (const std::string& line : hardLines) runsOf.push_back(LineRuns(line, style));
+
+  // Lead-in: the opening words of the first line with text, in small capitals.
+  std::vector<uint64_t> leadInOption(hardLines.size(), 0);
+  if (leadIn && !centred && !rightAligned && !monospace) {
+    for (size_t h = 0; h < hardLines.size(); ++h) {
+      if (runsOf[h].runs.empty()) continue;
+      const ComposeOptions o = optionsFor(h);
+      const uint64_t fit = CountLeadInWordsThatFit(runsOf[h].runs, o, *fontSet, leadInTracking, 0.7, shapingCache.get());
+      const uint64_t covered = leadInWords > 0 && leadInWords < fit ? leadInWords : fit;
+      if (covered >= 1) {
+        std::vector<size_t> map;
+        TextRunList small;
+        small.runs = ApplySmallCapsToLeadWords(runsOf[h].runs, covered, leadInTracking, 0.7, map);
+        for (size_t source : map)
+          small.strikeThrough.push_back(source < runsOf[h].strikeThrough.size() && runsOf[h].strikeThrough[source]);
+        runsOf[h] = std::move(small);
+        if (leadInWords == 0) leadInOption[h] = covered;
+      }
+      break;
+    }
+  }
+  const auto composeHardLine = [&](size_t h) {
+    ComposeOptions o = optionsFor(h);
+    o.leadInWords = leadInOption[h];
+    return Compose(runsOf[h].runs, o);
+  };
+
+  // Code blocks stay together, or break with three lines at each side.
+  const bool codeKeeping = codeBlock && setup.keepCodeTogether;
+  std::vector<std::shared_ptr<const ComposedParagraph>> precomposed(hardLines.size());
+  std::vector<size_t> codeBreaks;
+  if (codeKeeping) {
+    size_t count = 0;
+    for (size_t h = 0; h < hardLines.size(); ++h) {
+      if (runsOf[h].runs.empty()) {
+        ++count;
+        continue;
+      }
+      precomposed[h] = composeHardLine(h);
+      count += CountedLines(*precomposed[h]).size();
+    }
+    const double textTop = pageHeight - setup.topMargin;
+    const double textHeight = std::max(textTop - setup.bottomMargin, 72.0);
+    size_t perPage = LinesThatFit(textTop, textTop - textHeight, lineHeight, count);
+    const size_t here = LinesThatFit(cursorY, textBottomY, lineHeight, count);
+    if (here < count) {
+      perPage = std::max<size_t>(perPage, 1);
+      if (LastPageHasContent() && perPage >= count && textHeight * 0.25 >= keepStart - textBottomY)
+        codeBreaks = {0};
+      else
+        codeBreaks = SplitLinesOverPages(count, here, perPage, LastPageHasContent(), 3, 3);
+    }
+  }
+
+  bool firstPlaced = true;
+  size_t position = 0;  // running line position over the whole paragraph
+  for (size_t h = 0; h < hardLines.size(); ++h) {
+    if (runsOf[h].runs.empty()) {
+      if (codeKeeping && Contains(codeBreaks, position)) NewPage();
+      else if (textBottomY > cursorY - lineHeight) NewPage();
+      cursorY -= lineHeight;
+      ++position;
+      continue;
+    }
+    const std::shared_ptr<const ComposedParagraph> composed = precomposed[h] ? precomposed[h] : composeHardLine(h);
+    const std::vector<size_t> counted = CountedLines(*composed);
+    std::vector<size_t> breaks;
+    if (setup.keepLinesTogether && !codeKeeping) {
+      const double textTop = pageHeight - setup.topMargin;
+      const double textHeight = std::max(textTop - setup.bottomMargin, 72.0);
+      const size_t perPage = LinesThatFit(textTop, textTop - textHeight, lineHeight, counted.size());
+      const size_t here = LinesThatFit(cursorY, textBottomY, lineHeight, counted.size());
+      const size_t minFirst = size_t(std::max<int32_t>(2, optionsFor(h).shapedLineCount));
+      breaks = SplitLinesOverPages(counted.size(), here, std::max<size_t>(perPage, 1), LastPageHasContent(), minFirst, 2);
+    }
+    for (size_t j = 0; j < counted.size(); ++j, ++position) {
+      if (Contains(breaks, j) || (codeKeeping && Contains(codeBreaks, position)) || textBottomY > cursorY - lineHeight)
+        NewPage();
+      const double lineX = centred ? marginLeft : marginLeft + indent;
+      const size_t page = pages.size() - 1;
+      if (firstPlaced && glyphCap)
+        PlaceGlyph(page, *capFace, capGlyph, dropCap->letter, capLayout.capSize, lineX + capLayout.offsetX,
+                   cursorY + bodyCapHeight - capLayout.capDepth);
+      PlaceGlyphRuns(page, *composed, counted[j], lineX, cursorY);
+
+      const ComposedLine& line = composed->lines[counted[j]];
+      const TextRunList& runs = runsOf[h];
+      for (const LineRunSegment& segment : line.segments) {
+        if (segment.allSpace || segment.runIndex >= runs.strikeThrough.size() || !runs.strikeThrough[segment.runIndex])
+          continue;
+        const double y = cursorY + 0.33 * size;
+        AddRuleOp(page, lineX + segment.x, y, lineX + segment.x + segment.width, y,
+                  std::max(0.05 * runs.runs[segment.runIndex].size, 0.6));
+      }
+      if (firstPlaced && pictureCap) {
+        images.push_back({dropCap->pictureBytes, dropCap->pixelWidth, dropCap->pixelHeight});
+        const uint32_t number = uint32_t(images.size());
+        pages[page].imageNumbers.push_back(number);
+        pages[page].ops.push_back(PictureOp{number, marginLeft + indent, cursorY + bodyCapHeight - dropCap->height,
+                                            dropCap->width, dropCap->height});
+      }
+      if (firstPlaced && !label.empty() && !centred && !rightAligned) {
+        const double labelSize = std::max(labelScale, 0.1) * size;
+        RunStyle labelStyle = style;
+        labelStyle.size = labelSize;
+        const ComposedParagraph composedLabel = ComposeLine(label, labelStyle);
+        if (!composedLabel.lines.empty()) {
+          const size_t spansBefore = textSpans.size();
+          PlaceGlyphRuns(page, composedLabel, 0, marginLeft + labelX,
+                         labelScale > 1 ? cursorY - (labelSize - size) * 0.5 : cursorY);
+          for (size_t s = spansBefore; s < textSpans.size(); ++s) textSpans[s].label = true;
+        }
+      }
+      firstPlaced = false;
+      cursorY -= lineHeight;
+      ++placed;
+    }
+  }
+  if ((glyphCap || pictureCap) && !firstPlaced && placed < size_t(capLines))
+    cursorY -= double(size_t(capLines) - placed) * lineHeight;
+  cursorY -= spaceAfter;
+}
+
+}  // namespace typeset

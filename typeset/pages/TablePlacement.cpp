@@ -1,0 +1,143 @@
+// Tables on pages: a ruled grid of equal columns whose rows break over pages
+// and repeat the header row on every new page.
+#include <algorithm>
+
+#include "text/ExportText.h"
+#include "typeset/pages/BookPdfWriter.h"
+#include "typeset/pages/PageSplits.h"
+#include "typeset/pages/TableRows.h"
+
+namespace typeset {
+
+std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::string& cellText, const RunStyle& style,
+                                            double width) {
+  std::vector<TableCellLine> entries;
+  for (const std::string& hardLine : text::SplitLines(cellText)) {
+    const std::string trimmed = text::TrimAsciiSpace(hardLine);
+    if (trimmed.empty()) {
+      entries.emplace_back();
+      continue;
+    }
+    std::vector<StyledSpan> spans;
+    SplitSpaceRuns(trimmed, style, false, true, spans);
+    ComposeOptions options;
+    options.measure = width;
+    options.alignment = kAlignLeft;
+    options.collapseSpaces = true;
+    options.breakOverwideWords = true;
+    options.greedyBreaking = true;
+    options.hyphenate = false;
+    const std::vector<TextRun> runs = MakeTextRuns(spans).runs;
+    std::shared_ptr<const ComposedParagraph> composed =
+        writer.paragraphCache
+            ? writer.paragraphCache->Find(writer.fontSet, *writer.shapingCache, runs, options)
+            : std::make_shared<const ComposedParagraph>(
+                  ComposeParagraph(*writer.fontSet, *writer.shapingCache, runs, options));
+    writer.missingGlyphCount += composed->missingCount;
+    writer.missingCodePoints.insert(composed->missingCodePoints.begin(), composed->missingCodePoints.end());
+    for (size_t line = 0; line < composed->lines.size(); ++line) entries.push_back({composed, line});
+  }
+  if (entries.empty()) entries.emplace_back();
+  return entries;
+}
+
+namespace {
+
+// Draws the rows of one table placement at the writer's cursor.
+class TableRowPainter {
+ public:
+  TableRowPainter(BookPdfWriter& writer, const std::vector<std::vector<std::vector<TableCellLine>>>& cells,
+                  const std::vector<double>& heights, std::vector<double>& colX, double size, double lineHeight,
+                  double padX, double padY, double ruleWidth)
+      : writer_(writer), cells_(cells), heights_(heights), colX_(colX), size_(size), lineHeight_(lineHeight),
+        padX_(padX), padY_(padY), ruleWidth_(ruleWidth) {}
+
+  void Draw(size_t row) {
+    const double top = writer_.cursorY;
+    const double bottom = top - heights_[row];
+    const size_t page = writer_.pages.size() - 1;
+    for (double x : colX_) writer_.AddRuleOp(page, x, top, x, bottom, ruleWidth_);
+    if (!writer_.marks.empty()) writer_.marks.back().pending = false;
+    writer_.AddRuleOp(page, colX_.front(), top, colX_.back(), top, ruleWidth_);
+    writer_.AddRuleOp(page, colX_.front(), bottom, colX_.back(), bottom, ruleWidth_);
+    for (size_t j = 0; j < cells_[row].size(); ++j) {
+      double baseline = top - padY_ - size_;
+      for (const TableCellLine& entry : cells_[row][j]) {
+        if (entry.paragraph) writer_.PlaceGlyphRuns(page, *entry.paragraph, entry.line, colX_[j] + padX_, baseline);
+        baseline -= lineHeight_;
+      }
+    }
+    writer_.cursorY = bottom;
+  }
+
+ private:
+  BookPdfWriter& writer_;
+  const std::vector<std::vector<std::vector<TableCellLine>>>& cells_;
+  const std::vector<double>& heights_;
+  std::vector<double>& colX_;
+  double size_, lineHeight_, padX_, padY_, ruleWidth_;
+};
+
+}  // namespace
+
+void BookPdfWriter::PlaceTable(const std::vector<std::vector<std::string>>& rowsIn, double sizeIn, double spaceBefore,
+                               double spaceAfter) {
+  if (pages.empty()) NewPage();
+  std::vector<std::vector<std::string>> rows = rowsIn;
+  size_t cols = 0;
+  for (std::vector<std::string>& row : rows) {
+    CapTableRow(row);
+    cols = std::max(cols, row.size());
+  }
+  if (cols == 0) return;
+  for (std::vector<std::string>& row : rows) row.resize(cols);
+
+  const double keepStart = keepGroup ? keepGroup->cursorY : cursorY;
+  cursorY -= spaceBefore;
+  const double s = std::max(sizeIn, 6.0);
+  const double lineHeight = std::max(setup.leading, 1.0) * s;
+  const double padX = std::max(0.28 * s, 3.0);
+  const double padY = std::max(0.24 * s, 2.0);
+  const double ruleWidth = std::max(0.06 * s, 0.6);
+  const double columnWidth = std::max(pageWidth - marginLeft - marginRight, 72.0) / double(cols);
+  std::vector<double> colX(cols + 1, marginLeft);
+  for (size_t i = 1; i <= cols; ++i) colX[i] = colX[i - 1] + columnWidth;
+  const double cellWidth = std::max(columnWidth - 2 * padX, 20.0);
+
+  RunStyle header;
+  header.fontStyle = kStyleBold;
+  header.size = s;
+  RunStyle body = header;
+  body.fontStyle = kStyleRegular;
+  std::vector<std::vector<std::vector<TableCellLine>>> cells(rows.size());
+  std::vector<double> heights(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    size_t lines = 1;
+    for (const std::string& cell : rows[r]) {
+      cells[r].push_back(ComposeTableCell(*this, cell, r == 0 ? header : body, cellWidth));
+      lines = std::max(lines, cells[r].back().size());
+    }
+    heights[r] = double(lines) * lineHeight + 2 * padY;
+  }
+
+  const bool repeatHeader = rows.size() >= 2;
+  std::vector<size_t> breaks;
+  if (setup.keepLinesTogether) {
+    const double full = std::max(pageHeight - marginTop - marginBottom, 72.0);
+    breaks = SplitRowsOverPages(heights, repeatHeader, cursorY - textBottomY, full, LastPageHasContent(),
+                                keepStart - textBottomY, full);
+  }
+  TableRowPainter painter(*this, cells, heights, colX, s, lineHeight, padX, padY, ruleWidth);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (std::find(breaks.begin(), breaks.end(), i) != breaks.end() || textBottomY > cursorY - heights[i]) {
+      const double before = marginLeft;
+      NewPage();
+      for (double& x : colX) x += marginLeft - before;
+      if (setup.keepLinesTogether && repeatHeader && i > 0) painter.Draw(0);
+    }
+    painter.Draw(i);
+  }
+  cursorY -= spaceAfter;
+}
+
+}  // namespace typeset
