@@ -1,0 +1,87 @@
+// Tables on pages: the ruled grid, its geometry and the repeated header row.
+#include <gtest/gtest.h>
+
+#include "ComposerFixture.h"
+#include "typeset/pages/BookPdfWriter.h"
+
+namespace typeset {
+namespace {
+
+using test::BookSetup;
+using test::SerifFontSet;
+using test::Texts;
+
+std::vector<RuleOp> Rules(const BookPdfWriter& writer, size_t page) {
+  std::vector<RuleOp> rules;
+  for (const PageOp& op : writer.Page(page).ops)
+    if (const auto* rule = std::get_if<RuleOp>(&op)) rules.push_back(*rule);
+  return rules;
+}
+
+TEST(TablePlacement, GridGeometry) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.PlaceTable({{"a", "b"}, {"c", "d", "e"}, {"f"}}, 10.5, 4, 16);
+  const std::vector<RuleOp> rules = Rules(writer, 0);
+  ASSERT_EQ(rules.size(), 3u * (4 + 2));  // four column edges, top and bottom, per row
+  // Three equal columns over the 342-pt text block.
+  for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(rules[j].x1, 54 + 114.0 * double(j), 1e-9);
+  EXPECT_NEAR(rules[0].y1, 594 - 4, 1e-9);
+  EXPECT_NEAR(rules[0].y1 - rules[0].y2, 19.215, 1e-9);  // 14.175 + 2 x 2.52
+  EXPECT_NEAR(rules[0].lineWidth, 0.63, 1e-9);
+  EXPECT_NEAR(writer.cursorY, 594 - 4 - 3 * 19.215 - 16, 1e-9);
+  // Header bold, cells padded by 3 pt, first baseline 2.52 + 10.5 below the top.
+  EXPECT_EQ(Texts(writer, 0), (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(writer.textSpans[0].x, 54 + 3);
+  EXPECT_NEAR(writer.textSpans[0].baselineY, 594 - 4 - 2.52 - 10.5, 1e-9);
+  EXPECT_NE(writer.textSpans[0].fontName, writer.textSpans[2].fontName);
+
+  // A size below 6 is raised to 6.
+  BookPdfWriter small(SerifFontSet(), BookSetup(), false);
+  small.PlaceTable({{"x"}}, 2, 0, 0);
+  EXPECT_NEAR(Rules(small, 0)[0].y1 - Rules(small, 0)[0].y2, 6 * 1.35 + 4, 1e-9);
+  EXPECT_EQ(Rules(small, 0)[0].lineWidth, 0.6);
+  BookPdfWriter empty(SerifFontSet(), BookSetup(), false);
+  empty.PlaceTable({{}, {}}, 10.5, 4, 16);
+  EXPECT_TRUE(empty.Page(0).ops.empty());
+}
+
+TEST(TablePlacement, HeaderRepeatsOnTheNextPage) {
+  std::vector<std::vector<std::string>> rows = {{"Name", "Value"}};
+  for (int i = 1; i <= 40; ++i) rows.push_back({"row " + std::to_string(i), std::to_string(i * i)});
+  for (bool keep : {true, false}) {
+    PageSetup setup = BookSetup();
+    setup.keepLinesTogether = keep;
+    BookPdfWriter writer(SerifFontSet(), setup, false);
+    writer.NewPage();  // the table starts the verso, page 2
+    writer.NewPage();
+    writer.PlaceTable(rows, 10.5, 4, 16);
+    ASSERT_EQ(writer.PageCount(), 3u);
+    const std::vector<std::string> first = Texts(writer, 1), second = Texts(writer, 2);
+    EXPECT_EQ(first[0], "Name");
+    EXPECT_EQ(Rules(writer, 1)[0].x1, 36);  // verso: the outside margin
+    EXPECT_EQ(Rules(writer, 2)[0].x1, 54);
+    if (keep) {
+      EXPECT_EQ(second[0], "Name");
+      EXPECT_EQ(second[1], "Value");
+    } else {
+      EXPECT_EQ(second[0].substr(0, 4), "row ");
+    }
+  }
+}
+
+TEST(TablePlacement, WideRowsAreCappedAndCellsWrap) {
+  std::vector<std::string> wide;
+  for (int i = 0; i < 70; ++i) wide.push_back("c" + std::to_string(i));
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.PlaceTable({wide}, 10.5, 0, 0);
+  EXPECT_EQ(Rules(writer, 0).size(), 65u + 2);
+
+  const std::vector<TableCellLine> lines =
+      ComposeTableCell(writer, "one two three four five six seven\n\nlast", test::Body(10.5), 40);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 2].paragraph, nullptr);  // the empty hard line
+  EXPECT_NE(lines.back().paragraph, nullptr);
+}
+
+}  // namespace
+}  // namespace typeset
