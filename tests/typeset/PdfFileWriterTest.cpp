@@ -400,5 +400,51 @@ TEST(PdfFileWriter, PicturesKeepTheirColourSpace) {
   EXPECT_EQ(error, "Picture 4 is not a JPEG image a PDF can show.");
 }
 
+// A small book set by the page composer: front matter, a chapter with
+// ligatures, curly quotes and a table, running heads and folios. The PDF
+// checks clean, embeds subsets only and gives its text and labels back.
+TEST(PdfFileWriter, ComposedBook) {
+  PageSetup setup = TestSetup();
+  setup.pageNumber = kFolioFootCentre;
+  setup.frontMatterNumbers = true;
+  setup.rectoHead = kHeadChapterTitle;
+  setup.versoHead = kHeadTitle;
+  setup.chapterStart = kChapterNewPage;
+  BookPdfWriter writer(test::SansFontSet(), setup, true);
+  writer.headTitle = "The Book";
+  RunStyle body;
+  body.size = 11;
+  auto paragraph = [&](const std::string& text) {
+    writer.AddParagraph(text, body, 0, 0, 6, false, "", 0, 1, 0, std::nullopt, true, false, 0, 0);
+  };
+  writer.SetRunningHead("", RunningHeadKind::FrontMatter);
+  paragraph("Contents");
+  writer.BeginChapter();
+  writer.SetRunningHead("First Light", RunningHeadKind::Chapter);
+  writer.AddLine("First Light", body, 0, 12, true);
+  for (int i = 0; i < 40; ++i) {
+    paragraph("\xE2\x80\x9C" "Find the fine office,\xE2\x80\x9D she said; it\xE2\x80\x99s filed under fish.");
+  }
+  writer.PlaceTable({{"Name", "Kind"}, {"Trout", "fish"}}, 10, 6, 6);
+  const fs::path pdf = TempPdf("book.pdf");
+  std::string error;
+  ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
+  ASSERT_GE(writer.PageCount(), 3u);
+
+  const ShellRun check = Shell("qpdf --check '" + pdf.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(EmbeddedSubsets(Shell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
+  const std::vector<std::string> labels = PageLabels(pdf);
+  ASSERT_EQ(labels.size(), writer.PageCount());
+  EXPECT_EQ(labels[0], "i");
+  EXPECT_EQ(labels[1], "1");
+  EXPECT_EQ(labels.back(), std::to_string(labels.size() - 1));
+  const std::string text = Squeeze(Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
+  EXPECT_NE(text.find("First Light"), std::string::npos);
+  EXPECT_NE(text.find("\u201CFind the fine office,\u201D she said; it\u2019s filed under fish."), std::string::npos)
+      << text.substr(0, 400);
+  EXPECT_NE(text.find("Trout"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace typeset

@@ -277,7 +277,11 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     objects[content + 1] = page + " >> /Contents " + Ref(content) + " >>";
   }
 
-  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  size_t total = 64 + 20 * size_t(size);
+  for (const std::string& object : objects) total += object.size() + 32;
+  std::string file;
+  file.reserve(total);
+  file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets(size, 0);
   for (uint32_t number = 1; number < size; ++number) {
     offsets[number] = file.size();
