@@ -155,6 +155,25 @@ TEST(ParagraphPlacement, LabelsAndStrikeThrough) {
   EXPECT_EQ(rules, 1);
 }
 
+TEST(ParagraphPlacement, LeadInWordsInSmallCapitals) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.AddParagraph("The boats came in at dusk", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, true, 0.05,
+                      2);
+  const std::vector<const TextRunOp*> runs = Runs(writer, 0);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(TextOfRun(writer, *runs[0]), "THE BOATS came in at dusk");
+  EXPECT_EQ(runs[0]->glyphs[0].fontSize, 11);        // a capital stays at full size
+  EXPECT_NEAR(runs[0]->glyphs[1].fontSize, 7.7, 1e-9);  // small letters become capitals at 0.7
+  EXPECT_EQ(runs[0]->glyphs.back().fontSize, 11);
+}
+
+TEST(ParagraphPlacement, MissingGlyphsAreCounted) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.AddParagraph("a \U0001D11E b", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, false, 0, 0);
+  EXPECT_EQ(writer.missingGlyphCount, 1);
+  EXPECT_EQ(writer.missingCodePoints, std::set<uint32_t>{0x1D11E});
+}
+
 TEST(ParagraphPlacement, ComposeLineFittingEndsInAnEllipsis) {
   BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
   writer.missingGlyphCount = 3;
