@@ -150,7 +150,10 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
 }
 
 std::u16string MarkdownImagesFolderName(const std::filesystem::path& markdownPath) {
-  std::u16string name = text::WidenUtf8(markdownPath.stem().string());
+  // The file name without its last extension; ".md" alone has an empty stem.
+  std::string fileName = markdownPath.filename().string();
+  if (const size_t dot = fileName.rfind('.'); dot != std::string::npos) fileName.resize(dot);
+  std::u16string name = text::WidenUtf8(fileName);
   for (size_t i = 0; i < name.size();) {
     const char16_t c = name[i];
     if ((c & 0xFC00) == 0xD800 && i + 1 < name.size() && (name[i + 1] & 0xFC00) == 0xDC00) {
