@@ -251,7 +251,7 @@ void ChapterWriter::WriteParagraph(const MarkdownItem& element, const typeset::P
 void ChapterWriter::WriteTitlePage(const EpubItem& item) {
   const auto lines = detail::BuildTitlePageLines(item.titlePageText, item.titlePageStyle);
   if (lines.main.empty() && lines.foot.empty()) return;
-  out_ += "<section epub:type=\"titlepage\" role=\"doc-titlepage\" class=\"titlepage\">\n<div class=\"tp-main\">\n";
+  out_ += "<section epub:type=\"titlepage\" class=\"titlepage\">\n<div class=\"tp-main\">\n";
   for (const auto& line : lines.main) {
     if (line.text.empty()) {
       out_ += "<p class=\"tp-blank\"></p>\n";

@@ -54,10 +54,8 @@ bool NumberMark(std::string_view line, uint32_t& number, std::string_view& rest)
   return true;
 }
 
-bool IsThematicBreak(std::string_view line) {
-  if (line.size() < 3) return false;
-  const char mark = line[0];
-  if (mark != '-' && mark != '*' && mark != '_') return false;
+// Three or more of one mark with only blanks between ("---", "* * *").
+bool IsRuleOf(std::string_view line, char mark) {
   size_t count = 0;
   for (const char c : line) {
     if (c == mark) ++count;
@@ -169,7 +167,14 @@ std::vector<MarkdownItem> SplitBlockMarkdown(std::string_view markdown) {
       paragraph = nullptr;
       continue;
     }
-    if (IsComment(line) || IsThematicBreak(line)) {
+    // Marker comments and "---" rules carry no text; a line of asterisks is
+    // kept as an ornament paragraph.
+    if (IsComment(line) || IsRuleOf(line, '-') || IsRuleOf(line, '_')) {
+      paragraph = nullptr;
+      continue;
+    }
+    if (IsRuleOf(line, '*')) {
+      push(Item(typeset::kItemParagraph, line));
       paragraph = nullptr;
       continue;
     }

@@ -15,7 +15,7 @@ namespace formats::detail {
 // joined by LF), bulleted and numbered items, quotes, fenced code, pipe
 // tables, page-break marker comments. The item right after a title-page
 // marker comment has `onTitlePage` set; other lone marker comments and
-// thematic breaks are dropped.
+// rules of "-" or "_" are dropped; a line of asterisks is a paragraph.
 std::vector<typeset::MarkdownItem> SplitBlockMarkdown(std::string_view markdown);
 
 struct HeadingLine {
