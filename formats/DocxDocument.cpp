@@ -156,7 +156,7 @@ void WriteInlineImage(std::string& out, long long n, int32_t width, int32_t heig
          "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
-void WriteDocxTable(std::string& out, const std::vector<std::vector<std::string>>& rows) {
+void WriteDocxTable(std::string& out, const std::vector<std::vector<std::string>>& rows, int32_t textWidth) {
   if (rows.empty()) return;
   out += "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblCellMar><w:left w:w=\"110\" w:type=\"dxa\"/>"
          "<w:right w:w=\"110\" w:type=\"dxa\"/></w:tblCellMar><w:tblBorders>";
@@ -165,6 +165,11 @@ void WriteDocxTable(std::string& out, const std::vector<std::vector<std::string>
   out += "</w:tblBorders></w:tblPr>";
   size_t columns = 1;
   for (const auto& row : rows) columns = std::max(columns, row.size());
+  // The grid is required of every table; equal columns over the text width.
+  out += "<w:tblGrid>";
+  const std::string column = Decimal(std::max<int64_t>(1, textWidth / static_cast<int64_t>(columns)));
+  for (size_t c = 0; c < columns; ++c) out += "<w:gridCol w:w=\"" + column + "\"/>";
+  out += "</w:tblGrid>";
   for (size_t r = 0; r < rows.size(); ++r) {
     out += "<w:tr>";
     for (size_t c = 0; c < columns; ++c) {
@@ -330,7 +335,7 @@ std::string BuildDocumentXml(std::span<const DocxItem> items, int32_t bodyHalfPo
     const DocxItem& item = items[i];
     switch (item.kind) {
       case DocxItemKind::kPageBreak: out += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"; break;
-      case DocxItemKind::kTable: WriteDocxTable(out, item.rows); break;
+      case DocxItemKind::kTable: WriteDocxTable(out, item.rows, textWidth); break;
       case DocxItemKind::kImage:
         WriteInlineImage(out, ++pictureNumber, item.pixelWidth, item.pixelHeight, textWidth);
         break;
