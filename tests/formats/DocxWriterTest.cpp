@@ -259,5 +259,28 @@ TEST(DocxWriterTest, PublishRules) {
                                 text::WidenUtf8(path.parent_path().string()));
 }
 
+// Control characters, non-characters and lone surrogates in the manuscript
+// or the metadata never make the package unreadable; an undecodable picture
+// is left out with a notice.
+TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Bad \x01 control \xFFFE and \xD800 lone <&>."));
+  book.blocks.push_back(PictureBlock(2, 1));
+  PictureAsset broken;
+  broken.bytes = {'J', 'P', 'E', 'G'};
+  PicturePool pool{{1, broken}};
+  auto options = Options();
+  options.title = u"T\x02\xDC00";
+  options.houseStyle.bodyFont = u"Font \"A\" & B";
+  const auto path = folder / "bad.docx";
+  const auto report = PublishDocx(book, options, {&pool, {}}, path);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  EXPECT_EQ(report.notices.size(), 1u);
+  const auto summary = Summary(path);
+  EXPECT_NE(summary.find("Normal|Bad  control \xEF\xBF\xBD and \xEF\xBF\xBD lone <&>."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("PICTURES 0"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace formats

@@ -198,6 +198,21 @@ TEST(EpubWriterTest, ThePublicDomainBookPassesEpubcheck) {
   EXPECT_GT(exporttest::ZipEntries(path).size(), 60u);
 }
 
+TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Words."));
+  book.blocks.push_back(PictureBlock(2, 1));
+  PictureAsset broken;
+  broken.bytes = {'n', 'o'};
+  PicturePool pool{{1, broken}};
+  const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
+  ASSERT_TRUE(report.ok);
+  ASSERT_EQ(report.notices.size(), 1u);
+  EXPECT_EQ(report.notices[0], u"A picture could not be converted to JPEG and was left out of the EPUB.");
+  EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
+}
+
 de2dava::EpubChapter Chapter(std::string file, std::string nav, bool titlePage = false) {
   return {std::move(file), "<x/>", "", std::move(nav), titlePage};
 }
