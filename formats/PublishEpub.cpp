@@ -49,11 +49,10 @@ std::vector<typeset::MarkdownItem> HeadingElements(std::u16string_view text, int
   return elements;
 }
 
-void TextBlockItems(const BookData& book, const BookBlock& block, int chapterNumber, const publish::ExportOptions& options,
+void TextBlockItems(const BookBlock& block, int chapterNumber, const publish::ExportOptions& options,
                     const typeset::BookStyle& style, ChapterGroup& group) {
   const auto* live = block.liveIndex < block.versions.size() ? &block.versions[block.liveIndex] : nullptr;
   if (!live) return;
-  (void)book;
   const auto text = NormalizeQuotes(text::TrimLineWhitespace(live->text.str()), options.quoteStyle == 2 ? 1 : 0);
   if (block.structure == kStructureChapter) {
     const uint8_t numbering = options.houseStyle.numbering;
@@ -195,7 +194,7 @@ ExportReport PublishEpub(const BookData& book, const publish::ExportOptions& opt
       figure.figureName = name;
       group.items.push_back(std::move(figure));
     } else if (block.kind == kBlockText) {
-      TextBlockItems(book, block, entry ? entry->number : 0, options, context.bookStyle, group);
+      TextBlockItems(block, entry ? entry->number : 0, options, context.bookStyle, group);
     }
   }
 
