@@ -1,0 +1,28 @@
+// A filled DocxDocument written as a DOCX package: the body, the style
+// sheet, relationships, content types, core and extended properties, and the
+// page-number footer and mirrored-margin settings when asked for.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "formats/DocxDocument.h"
+
+namespace formats {
+
+// The parts, as WriteDocxPackage stores them (exposed for tests).
+std::string BuildStylesXml(int32_t bodyHalfPoints, int styleFamily, double paragraphScale,
+                           const DocxChapterStyles& chapterStyles, const std::string& bodyFont,
+                           const std::string& chapterFont, bool pageNumbers);
+std::string BuildStyleRunProperties(const DocxRunStyle& style);
+std::string BuildDocumentRels(int pictureCount, const DocxPage& page);
+std::string BuildContentTypes(bool hasPictures, const DocxPage& page);
+// `timestamp` empty: the current UTC time.
+std::string BuildCoreProperties(const DocxDocument& document, const std::string& timestamp = {});
+
+// Writes the package to `path`, all or nothing (see ZipWriter). Trailing page
+// breaks are left out of the body. False with `error` (may be null):
+// "Failed to create output directory: " + folder, or the zip writer's message.
+bool WriteDocxPackage(const DocxDocument& document, const std::filesystem::path& path, std::string* error);
+
+}  // namespace formats

@@ -1,0 +1,93 @@
+// Picture preparation shared by the Markdown, EPUB and DOCX exports.
+#include "formats/ExportPictures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ImageCodec.h"
+#include "text/ExportText.h"
+#include "typeset/ExportMetadata.h"
+
+namespace formats {
+namespace {
+
+bool IsPng(const std::vector<uint8_t>& bytes) {
+  return platform::SniffImageFormat(bytes) == platform::ImageFormat::Png;
+}
+
+}  // namespace
+
+std::vector<uint8_t> RenderPictureEdits(const PictureAsset& asset, const BlockPicture& picture) {
+  auto decoded = platform::DecodeImage(asset.bytes);
+  if (!decoded.ok()) return {};
+  auto& image = decoded.image;
+  int32_t x = 0, y = 0, width = image.width, height = image.height;
+  for (const auto& step : picture.editSteps) {
+    if (step.kind != PictureEditStep::kCrop) continue;
+    const auto slot = [&](int i) {
+      const float v = step.SlotFloat(i);
+      return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1e9f, 1e9f)) : 0;
+    };
+    const int32_t dx = std::max(0, std::min(width - 1, slot(PictureEditStep::kCropX)));
+    const int32_t dy = std::max(0, std::min(height - 1, slot(PictureEditStep::kCropY)));
+    x += dx, y += dy;
+    width = std::max(1, std::min(width - dx, slot(PictureEditStep::kCropWidth)));
+    height = std::max(1, std::min(height - dy, slot(PictureEditStep::kCropHeight)));
+  }
+  if (x != 0 || y != 0 || width != image.width || height != image.height) {
+    platform::RasterImage cropped;
+    cropped.width = width;
+    cropped.height = height;
+    cropped.pixels.resize(static_cast<size_t>(width) * height * 4);
+    for (int32_t row = 0; row < height; ++row) {
+      const auto* from = image.pixels.data() + ((static_cast<size_t>(y + row) * image.width + x) * 4);
+      std::copy(from, from + static_cast<size_t>(width) * 4, cropped.pixels.data() + static_cast<size_t>(row) * width * 4);
+    }
+    image = std::move(cropped);
+  }
+  return platform::EncodePng(image).bytes;
+}
+
+PictureStatus PrepareExportPicture(const BookData& book, const BookBlock& block, const ExportPictures& pictures,
+                                   std::vector<uint8_t>& bytes, int32_t& width, int32_t& height,
+                                   std::vector<std::u16string>* notices) {
+  bytes.clear();
+  if (!block.IsPicture() || block.picture.pictureId == 0 || !pictures.pool) return PictureStatus::kSkipped;
+  const auto found = pictures.pool->find(block.picture.pictureId);
+  if (found == pictures.pool->end() || found->second.bytes.empty()) return PictureStatus::kSkipped;
+  const PictureAsset& asset = found->second;
+  width = asset.width;
+  height = asset.height;
+  typeset::CroppedPictureSize(asset, block.picture.editSteps, width, height);
+  const bool annotated = static_cast<bool>(block.picture.annotations);
+  if (block.picture.editSteps.empty() && !annotated && !book.einkEnabled) {
+    bytes = asset.bytes;
+    return PictureStatus::kReady;
+  }
+  if (pictures.render) {
+    bytes = pictures.render(asset, block.picture, book.einkEnabled);
+  } else {
+    bytes = RenderPictureEdits(asset, block.picture);
+    if (!bytes.empty() && notices && (annotated || book.einkEnabled)) {
+      notices->push_back(u"A picture was exported without its " +
+                         std::u16string(annotated ? u"annotations" : u"e-ink preparation") +
+                         u": drawing them is not available here.");
+    }
+  }
+  return bytes.empty() ? PictureStatus::kRenderFailed : PictureStatus::kReady;
+}
+
+std::vector<uint8_t> PictureAsPng(const std::vector<uint8_t>& bytes) {
+  if (IsPng(bytes)) return bytes;
+  auto decoded = platform::DecodeImage(bytes);
+  if (!decoded.ok()) return {};
+  return platform::EncodePng(decoded.image).bytes;
+}
+
+std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes) {
+  auto decoded = platform::DecodeImage(bytes);
+  if (!decoded.ok()) return {};
+  return platform::EncodeJpeg(decoded.image, 95).bytes;
+}
+
+}  // namespace formats

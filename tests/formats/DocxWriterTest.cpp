@@ -1,0 +1,286 @@
+// The DOCX writers: what python-docx reads from whole books, golden body and
+// style parts, the package's entry order, and the body rules item by item.
+#include "formats/DocxPackageWriter.h"
+#include "formats/PublishDocx.h"
+
+#include "ExportTestSupport.h"
+#include "model/HouseStyles.h"
+#include "text/ExportText.h"
+
+namespace formats {
+namespace {
+
+using exporttest::PictureBlock;
+using exporttest::Quote;
+using exporttest::RunCommand;
+using exporttest::TempFolder;
+using exporttest::TextBlock;
+using exporttest::ZipEntry;
+
+std::string Summary(const std::filesystem::path& path) {
+  const auto result =
+      RunCommand("/usr/bin/python3 " + Quote(exporttest::DataPath("docx_summary.py")) + " " + Quote(path));
+  EXPECT_EQ(result.status, 0) << result.output;
+  return result.output;
+}
+
+publish::ExportOptions Options(const HouseStyle& style = {}) {
+  publish::ExportOptions options;
+  options.title = u"Salt & Road";
+  options.author = u"A. Writer";
+  options.houseStyle = style;
+  return options;
+}
+
+BookData SmallBook() {
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"# The Salt Road\nby A. Writer", kStructureTitlePage));
+  book.blocks.push_back(TextBlock(2, u"The Storm\nIn which it *rains*", kStructureChapter));
+  book.blocks.push_back(TextBlock(3, u"The rain came down **hard** that night.\nNobody slept."));
+  book.blocks.push_back(TextBlock(4, u"Second paragraph."));
+  book.blocks.push_back(TextBlock(5, u"- one\n2. two\n\n> quoted\n\n```\nx = 1\n\ny = 2\n```"));
+  book.blocks.push_back(PictureBlock(6, 1));
+  book.blocks.push_back(TextBlock(7, u"", kStructureSceneBreak));
+  book.blocks.push_back(TextBlock(8, u"| a | b |\n|---|---|\n| 1 | 2 |"));
+  book.blocks.push_back(TextBlock(9, u""));
+  book.blocks.push_back(TextBlock(10, u"First line\nSecond line", kStructureBody, kStyleSubtitle));
+  book.blocks.push_back(TextBlock(11, u"Home", kStructureChapter));
+  book.blocks.push_back(TextBlock(12, u"Last words."));
+  book.blocks.push_back(TextBlock(13, u"The End", kStructureTitlePage));
+  return book;
+}
+
+TEST(DocxWriterTest, SmallBookReadsBackAndMatchesTheExpectedParts) {
+  TempFolder folder;
+  const auto path = folder / "small.docx";
+  PicturePool pool{{1, exporttest::Picture(800, 600)}};
+  auto options = Options();
+  options.docxPageNumbers = true;
+  const auto report = PublishDocx(SmallBook(), options, {&pool, {}}, path);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  exporttest::ExpectGolden(Summary(path), "docx/small-summary.txt");
+  exporttest::ExpectGolden(ZipEntry(path, "word/document.xml"), "docx/document.xml");
+  exporttest::ExpectGolden(ZipEntry(path, "word/styles.xml"), "docx/styles.xml");
+  EXPECT_EQ(exporttest::ZipEntries(path),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml",
+                                      "word/document.xml", "word/styles.xml", "word/footer1.xml",
+                                      "word/_rels/document.xml.rels", "word/media/image1.png"}));
+  EXPECT_EQ(ZipEntry(path, "_rels/.rels").size(), 588u);
+  EXPECT_EQ(ZipEntry(path, "docProps/app.xml").size(), 486u);
+  EXPECT_EQ(ZipEntry(path, "word/footer1.xml").size(), 282u);
+  const auto document = ZipEntry(path, "word/document.xml");
+  EXPECT_NE(document.find("<w:titlePg/>"), std::string::npos);  // the book opens with a title page
+  EXPECT_EQ(document.find("<w:br w:type=\"page\"/></w:r></w:p><w:sectPr>"), std::string::npos);
+}
+
+TEST(DocxWriterTest, MirroredMarginsAddTheSettingsPart) {
+  TempFolder folder;
+  const auto path = folder / "m.docx";
+  auto options = Options();
+  options.docxPage.binding = 0;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Words."));
+  ASSERT_TRUE(PublishDocx(book, options, {}, path).ok);
+  const auto names = exporttest::ZipEntries(path);
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml",
+                                             "docProps/app.xml", "word/document.xml", "word/styles.xml",
+                                             "word/settings.xml", "word/_rels/document.xml.rels"}));
+  EXPECT_EQ(ZipEntry(path, "word/settings.xml").size(), 169u);
+  EXPECT_EQ(ZipEntry(path, "[Content_Types].xml").find("png"), std::string::npos);
+  EXPECT_NE(Summary(path).find("Normal|Words."), std::string::npos);
+}
+
+// The body XML of `items` on the default page.
+std::string Body(const std::vector<DocxItem>& items, int family = 0, double scale = 1.0, int32_t half = 24) {
+  const auto xml = BuildDocumentXml(items, half, family, scale, DocxPage{});
+  const auto begin = xml.find("<w:body>") + 8;
+  return xml.substr(begin, xml.find("<w:sectPr>") - begin);
+}
+
+DocxItem ParagraphItem(std::string text, int32_t leftIndent = 0, int kind = kDocxNormal) {
+  DocxItem item;
+  item.paragraph.kind = kind;
+  item.paragraph.text = std::move(text);
+  item.paragraph.leftIndent = leftIndent;
+  return item;
+}
+
+TEST(DocxWriterTest, FirstLineIndentsAndGroupedIndentedParagraphs) {
+  const std::vector<DocxItem> body{ParagraphItem("One."), ParagraphItem("Two."), ParagraphItem("* * *"),
+                                   ParagraphItem("Three.")};
+  EXPECT_EQ(Body(body),
+            "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">One.</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/><w:ind w:firstLine=\"360\"/></w:pPr><w:r><w:t "
+            "xml:space=\"preserve\">Two.</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">* * *</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Three.</w:t></w:r></w:p>");
+  EXPECT_NE(Body(body, 0, 1.2).find("w:firstLine=\"432\""), std::string::npos);
+  EXPECT_EQ(Body(body, 1).find("w:firstLine"), std::string::npos);
+
+  const std::vector<DocxItem> list{ParagraphItem("Before."), ParagraphItem("- a", 720), ParagraphItem("- b", 720),
+                                   ParagraphItem("- c", 720), ParagraphItem("After.")};
+  const auto xml = Body(list);
+  EXPECT_NE(xml.find("<w:spacing w:before=\"120\"/><w:ind w:left=\"720\"/></w:pPr><w:r><w:t xml:space=\"preserve\">- a"),
+            std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:pStyle w:val=\"Normal\"/><w:ind w:left=\"720\"/></w:pPr><w:r><w:t xml:space=\"preserve\">- b"),
+            std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:spacing w:after=\"120\"/><w:ind w:left=\"720\"/></w:pPr><w:r><w:t xml:space=\"preserve\">- c"),
+            std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:ind w:firstLine=\"360\"/></w:pPr><w:r><w:t xml:space=\"preserve\">After."), std::string::npos);
+  EXPECT_EQ(Body(list, 1).find("w:before=\"120\""), std::string::npos);
+}
+
+TEST(DocxWriterTest, PicturesTablesRulesAndCode) {
+  DocxItem picture;
+  picture.kind = DocxItemKind::kImage;
+  picture.pixelWidth = 800;
+  picture.pixelHeight = 600;
+  EXPECT_NE(Body({picture}).find("<wp:extent cx=\"6248400\" cy=\"4686300\"/>"), std::string::npos);
+  picture.pixelWidth = 0;
+  EXPECT_NE(Body({picture}).find("<wp:extent cx=\"6248400\" cy=\"6248400\"/>"), std::string::npos);
+
+  DocxItem table;
+  table.kind = DocxItemKind::kTable;
+  table.rows = {{"h1", "h2"}, {"a", "b", "c"}, {"x"}};
+  const auto tableXml = Body({table});
+  EXPECT_EQ(std::count(tableXml.begin(), tableXml.end(), 'c') > 0, true);
+  size_t cells = 0;
+  for (size_t at = tableXml.find("<w:tc>"); at != std::string::npos; at = tableXml.find("<w:tc>", at + 1)) ++cells;
+  EXPECT_EQ(cells, 9u);
+  size_t bold = 0;
+  for (size_t at = tableXml.find("<w:b/>"); at != std::string::npos; at = tableXml.find("<w:b/>", at + 1)) ++bold;
+  EXPECT_EQ(bold, 3u);
+
+  DocxDocument document;
+  document.AddSceneBreak("", true, true, typeset::BookStyle{});
+  EXPECT_EQ(Body(document.items),
+            "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/><w:pBdr><w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" "
+            "w:color=\"auto\"/></w:pBdr><w:spacing w:before=\"144\" w:after=\"144\" w:line=\"20\" "
+            "w:lineRule=\"exact\"/><w:ind w:left=\"4182\" w:right=\"4182\"/><w:jc w:val=\"center\"/><w:rPr><w:sz "
+            "w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr></w:pPr></w:p>");
+
+  const auto code = Body({ParagraphItem("a\n\nb", 0, kDocxCodeBlock)});
+  const std::string props = "<w:rPr><w:rFonts w:ascii=\"Consolas\" w:hAnsi=\"Consolas\" w:cs=\"Consolas\"/><w:sz "
+                            "w:val=\"22\"/><w:szCs w:val=\"22\"/><w:color w:val=\"333333\"/></w:rPr>";
+  EXPECT_EQ(code, "<w:p><w:pPr><w:pStyle w:val=\"CodeBlock\"/></w:pPr><w:r>" + props +
+                      "<w:t xml:space=\"preserve\">a</w:t></w:r><w:r><w:br/></w:r><w:r>" + props +
+                      "<w:t xml:space=\"preserve\"> </w:t></w:r><w:r><w:br/></w:r><w:r>" + props +
+                      "<w:t xml:space=\"preserve\">b</w:t></w:r></w:p>");
+  EXPECT_NE(Body({ParagraphItem("a", 0, kDocxCodeBlock)}, 0, 1.0, 16).find("<w:sz w:val=\"16\"/>"), std::string::npos);
+  EXPECT_NE(Body({ParagraphItem("")}).find("<w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>"), std::string::npos);
+}
+
+TEST(DocxWriterTest, LeadInsSetTheirWordsInSmallCapitals) {
+  auto item = ParagraphItem("Mr. Smith arrived late that night.");
+  item.paragraph.leadInWords = 3;
+  item.paragraph.leadInSpacing = 29;
+  EXPECT_NE(Body({item}).find("<w:r><w:rPr><w:smallCaps/><w:spacing w:val=\"29\"/></w:rPr><w:t "
+                              "xml:space=\"preserve\">Mr. Smith arrived</w:t></w:r><w:r><w:t xml:space=\"preserve\"> late"),
+            std::string::npos);
+  item = ParagraphItem("It was late. Nobody *came*.");
+  item.paragraph.leadInWords = 5;
+  EXPECT_NE(Body({item}).find("<w:smallCaps/></w:rPr><w:t xml:space=\"preserve\">It was late.</w:t>"), std::string::npos);
+}
+
+TEST(DocxWriterTest, ChapterHeadingSinkAndStyleSizes) {
+  DocxDocument document;
+  document.page.height = 12960;
+  typeset::ChapterOpeningStyle opening;
+  opening.sink = 0.25;
+  opening.title.spaceBefore = 10;
+  detail::ChapterHeadingRecord heading;
+  heading.title = "Title";
+  document.AddChapterHeading(heading, opening, true);
+  ASSERT_EQ(document.items.size(), 1u);
+  EXPECT_EQ(document.items[0].paragraph.spaceBefore, 2520 + 200);
+
+  const auto styles = BuildStylesXml(24, 0, 1.0, {}, "", "", false);
+  for (const auto& expected : {"Title\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:jc w:val=\"center\"/><w:spacing "
+                               "w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"49\"/>",
+                               "<w:sz w:val=\"29\"/>", "heading 1\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:spacing "
+                               "w:before=\"300\" w:after=\"100\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"43\"/>",
+                               "w:ascii=\"Calibri\"", "<w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:style>"})
+    EXPECT_NE(styles.find(expected), std::string::npos) << expected;
+  EXPECT_NE(BuildStylesXml(24, 1, 1.2, {}, "", "", false).find("w:after=\"187\""), std::string::npos);
+  const auto small = BuildStylesXml(16, 0, 1.0, {}, "", "", false);
+  for (const auto& expected : {"<w:sz w:val=\"38\"/>", "<w:sz w:val=\"32\"/>", "<w:sz w:val=\"18\"/>"})
+    EXPECT_NE(small.find(expected), std::string::npos) << expected;
+  EXPECT_NE(styles.find("<w:style w:type=\"paragraph\" w:styleId=\"ChapterNumber\"><w:name w:val=\"Chapter Number\"/>"
+                        "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"ChapterTitle\"/><w:qFormat/><w:pPr><w:keepNext/>"
+                        "<w:spacing w:before=\"300\" w:after=\"40\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>"),
+            std::string::npos);
+  EXPECT_NE(styles.find("<w:pPr><w:keepNext/><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"), std::string::npos);
+
+  DocxDocument core;
+  core.title = "A & B\x01";
+  const auto properties = BuildCoreProperties(core, "2024-01-01T00:00:00Z");
+  EXPECT_NE(properties.find("<dc:title>A &amp; B</dc:title><dc:creator>Unknown</dc:creator>"), std::string::npos);
+}
+
+TEST(DocxWriterTest, PublishRules) {
+  TempFolder folder;
+  BookData notes;
+  notes.blocks.push_back(TextBlock(1, u"n", kStructureBody, kStyleParagraph, kBlockNotes));
+  EXPECT_EQ(PublishDocx(notes, Options(), {}, folder / "n.docx").message, u"There are no non-empty blocks to export.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "n.docx"));
+
+  // New-page chapters: none before the first chapter or after a title page.
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"One", kStructureChapter));
+  book.blocks.push_back(TextBlock(2, u"Text."));
+  book.blocks.push_back(TextBlock(3, u"Title", kStructureTitlePage));
+  book.blocks.push_back(TextBlock(4, u"Two", kStructureChapter));
+  book.blocks.push_back(TextBlock(5, u"More."));
+  book.blocks.push_back(TextBlock(6, u"Three", kStructureChapter));
+  book.blocks.push_back(PictureBlock(7, 1));
+  book.blocks[6].picture.editSteps.push_back(PictureEditStep::MakeCrop(10, 10, 100, 50));
+  PicturePool pool{{1, exporttest::Picture(300, 200)}};
+  auto options = Options();
+  options.pageLayout.chapterStart = 1;
+  DocxDocument document;
+  ExportReport report;
+  ASSERT_TRUE(BuildDocxDocument(book, options, {&pool, {}}, document, report));
+  std::vector<std::string> shape;
+  for (const auto& item : document.items) {
+    if (item.kind == DocxItemKind::kPageBreak) shape.push_back("|");
+    else if (item.kind == DocxItemKind::kImage)
+      shape.push_back("img " + std::to_string(item.pixelWidth) + "x" + std::to_string(item.pixelHeight));
+    else shape.push_back(DocxStyleId(item.paragraph.kind) + ":" + item.paragraph.text);
+  }
+  EXPECT_EQ(shape, (std::vector<std::string>{"ChapterTitle:One", "Normal:Text.", "|", "Normal:Title", "|",
+                                             "ChapterTitle:Two", "Normal:More.", "|", "ChapterTitle:Three",
+                                             "img 100x50"}));
+  EXPECT_FALSE(document.page.firstPageWithoutNumber);
+
+  const auto path = folder / "missing" / "deeper" / "x.docx";
+  exporttest::WriteFile(folder / "missing", "a file");
+  report = PublishDocx(book, options, {&pool, {}}, path);
+  EXPECT_EQ(report.message, u"DOCX export failed:\nFailed to create output directory: " +
+                                text::WidenUtf8(path.parent_path().string()));
+}
+
+// Control characters, non-characters and lone surrogates in the manuscript
+// or the metadata never make the package unreadable; an undecodable picture
+// is left out with a notice.
+TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Bad \x01 control \xFFFE and \xD800 lone <&>."));
+  book.blocks.push_back(PictureBlock(2, 1));
+  PictureAsset broken;
+  broken.bytes = {'J', 'P', 'E', 'G'};
+  PicturePool pool{{1, broken}};
+  auto options = Options();
+  options.title = u"T\x02\xDC00";
+  options.houseStyle.bodyFont = u"Font \"A\" & B";
+  const auto path = folder / "bad.docx";
+  const auto report = PublishDocx(book, options, {&pool, {}}, path);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  EXPECT_EQ(report.notices.size(), 1u);
+  const auto summary = Summary(path);
+  EXPECT_NE(summary.find("Normal|Bad  control \xEF\xBF\xBD and \xEF\xBF\xBD lone <&>."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("PICTURES 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace formats

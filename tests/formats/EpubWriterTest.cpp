@@ -1,0 +1,291 @@
+// The EPUB writers: golden package, chapter and stylesheet files for a small
+// book, epubcheck over whole books, and the package's edge cases.
+#include "formats/PublishEpub.h"
+
+#include "ExportTestSupport.h"
+#include "model/HouseStyles.h"
+#include "formats/MarkdownBlockImporter.h"
+#include "formats/detail/BlockMarkdown.h"
+#include "text/ExportText.h"
+
+namespace formats {
+namespace {
+
+using exporttest::PictureBlock;
+using exporttest::Quote;
+using exporttest::RunCommand;
+using exporttest::TempFolder;
+using exporttest::TextBlock;
+using exporttest::ZipEntry;
+
+const EpubPublishSettings kFixed{"urn:uuid:12345678-1234-4234-8234-123456789abc", "2024-01-02T03:04:05Z", {}};
+
+publish::ExportOptions Options(const HouseStyle& style = {}) {
+  publish::ExportOptions options;
+  options.title = u"The Salt & \u201CRoad\u201D";
+  options.author = u"A. <Writer>";
+  options.language = u"en-GB";
+  options.houseStyle = style;
+  return options;
+}
+
+BookData SmallBook() {
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"# The Salt Road\n\nby A. Writer\n<!-- foot -->\nFirst edition", kStructureTitlePage));
+  book.blocks.push_back(TextBlock(2, u"", kStructurePageBreak));
+  book.blocks.push_back(TextBlock(3, u"The Storm\nIn which it *rains*", kStructureChapter));
+  book.blocks.push_back(TextBlock(4, u"The rain came down **hard** that night.\nNobody slept."));
+  book.blocks.push_back(TextBlock(5, u"- salt\n- bread\n\nAfter the list."));
+  book.blocks.push_back(PictureBlock(6, 1));
+  book.blocks.push_back(TextBlock(7, u"", kStructureSceneBreak));
+  book.blocks.push_back(TextBlock(8, u"> A quote with `code` & <angle>\n\n| a | b |\n|---|---|\n| 1 | 2 |"));
+  book.blocks.push_back(TextBlock(9, u"Home", kStructureChapter));
+  book.blocks.push_back(TextBlock(10, u"Last words."));
+  return book;
+}
+
+PicturePool SmallPool() { return {{1, exporttest::Picture(40, 30)}}; }
+
+void ExpectEpubChecks(const std::filesystem::path& path) {
+  const auto check = RunCommand("java -jar /usr/share/java/epubcheck.jar -q " + Quote(path));
+  EXPECT_EQ(check.status, 0) << check.output;
+  const auto names = exporttest::ZipEntries(path);
+  ASSERT_GE(names.size(), 7u);
+  const std::vector<std::string> head{"mimetype",      "META-INF/container.xml", "OEBPS/content.opf",
+                                      "OEBPS/nav.xhtml", "OEBPS/toc.ncx",          "OEBPS/quillfern.css"};
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), head);
+  const auto listing = RunCommand("unzip -v " + Quote(path)).output;
+  const auto first = listing.find("Stored");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, listing.find("Defl:N"));
+}
+
+TEST(EpubWriterTest, SmallBookMatchesTheExpectedFilesAndPassesEpubcheck) {
+  TempFolder folder;
+  const auto path = folder / "small.epub";
+  const auto pool = SmallPool();
+  const auto report = PublishEpub(SmallBook(), Options(), {&pool, {}}, path, kFixed);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  ExpectEpubChecks(path);
+  EXPECT_EQ(exporttest::ZipEntries(path),
+            (std::vector<std::string>{"mimetype", "META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml",
+                                      "OEBPS/toc.ncx", "OEBPS/quillfern.css", "OEBPS/ch001.xhtml", "OEBPS/ch002.xhtml",
+                                      "OEBPS/ch003.xhtml", "OEBPS/img001.jpg"}));
+  for (const char* name : {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml", "OEBPS/toc.ncx",
+                           "OEBPS/quillfern.css", "OEBPS/ch001.xhtml", "OEBPS/ch002.xhtml", "OEBPS/ch003.xhtml"}) {
+    const std::string file = std::filesystem::path(name).filename().string();
+    exporttest::ExpectGolden(ZipEntry(path, name), "epub/" + file);
+  }
+}
+
+HouseStyle DesignedStyle() {
+  HouseStyle style;
+  style.opening = model::kOpeningFramed;
+  style.sink = model::kSinkQuarter;
+  style.numbering = model::kNumberingChapterWords;
+  style.numberCase = model::kCaseSmallCaps;
+  style.firstLine = model::kParagraphDropCapAndLeadIn;
+  style.afterBreak = model::kParagraphLeadIn;
+  style.dropCap = model::kDropCapOrnamental;
+  style.sceneBreak = model::kSceneRule;
+  style.paragraphScale = 1.2;
+  return style;
+}
+
+// Draws every letter as a plain JPEG 180 pixels wide.
+bool FakeDropCap(char16_t, std::vector<uint8_t>& jpeg, int& width) {
+  platform::RasterImage image;
+  image.width = width = 180;
+  image.height = 256;
+  image.pixels.assign(static_cast<size_t>(180) * 256 * 4, 200);
+  jpeg = platform::EncodeJpeg(image, 95).bytes;
+  return true;
+}
+
+TEST(EpubWriterTest, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
+  TempFolder folder;
+  BookData book;
+  const std::u16string long1 = u"Once upon a time the salt road ran from the sea to the hills, and nobody walked it alone.";
+  const std::u16string long2 = u"Over the hills the salt road went on, past farms and towns that had forgotten the sea.";
+  book.blocks.push_back(TextBlock(1, u"The Road\nA beginning", kStructureChapter));
+  book.blocks.push_back(TextBlock(2, long1));
+  book.blocks.push_back(PictureBlock(3, 1));
+  book.blocks.push_back(TextBlock(4, u"", kStructureSceneBreak));
+  book.blocks.push_back(TextBlock(5, u"After the break the words were small and few."));
+  book.blocks.push_back(TextBlock(6, u"The Hills", kStructureChapter));
+  book.blocks.push_back(TextBlock(7, long2));
+  book.blocks.push_back(PictureBlock(8, 2));
+  book.blocks.push_back(TextBlock(9, u"The Sea", kStructureChapter));
+  book.blocks.push_back(TextBlock(10, long1));
+  PicturePool pool{{1, exporttest::Picture(64, 48)}, {2, exporttest::Picture(20, 60)}};
+  auto settings = kFixed;
+  settings.dropCaps = FakeDropCap;
+  const auto path = folder / "caps.epub";
+  const auto report = PublishEpub(book, Options(DesignedStyle()), {&pool, {}}, path, settings);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  ExpectEpubChecks(path);
+  const auto names = exporttest::ZipEntries(path);
+  // Two pictures, and one image for the letter "O" used by two chapters.
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"OEBPS/img001.jpg", "OEBPS/img002.jpg", "OEBPS/cap_004F.jpg"}));
+  const auto css = ZipEntry(path, "OEBPS/quillfern.css");
+  EXPECT_NE(css.find("img.dc-004F { width: 2.40em; }\n"), std::string::npos);
+  EXPECT_NE(css.find("div.chapter-opening { margin-top: 3.75em;"), std::string::npos) << css;
+  EXPECT_NE(css.find("p { text-indent: 1.80em; }\n"), std::string::npos);
+  EXPECT_NE(css.find("hr.scene { height: 0; border: 0; border-top: 0.5pt solid; width: 15%; margin: 0.70em auto; }"),
+            std::string::npos);
+  const auto chapter = ZipEntry(path, "OEBPS/ch001.xhtml");
+  EXPECT_NE(chapter.find("<div class=\"opening-rule above\"></div>"), std::string::npos) << chapter;
+  EXPECT_NE(chapter.find("<p class=\"dropcap-para\"><img class=\"dropcap dc-004F\" src=\"cap_004F.jpg\" alt=\"O\"/>"
+                         "<span class=\"lead-in\">nce upon a time the</span> salt road"),
+            std::string::npos)
+      << chapter;
+  EXPECT_NE(chapter.find("<hr class=\"scene\"/>\n<p class=\"noindent\"><span class=\"lead-in\">After the break the "
+                         "words</span> were"),
+            std::string::npos)
+      << chapter;
+  EXPECT_NE(ZipEntry(path, "OEBPS/content.opf").find("<meta property=\"schema:accessMode\">visual</meta>"),
+            std::string::npos);
+}
+
+TEST(EpubWriterTest, EveryBlockKindPassesEpubcheck) {
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Front matter words."));
+  book.blocks.push_back(TextBlock(2, u"Title Page Text\n<!-- foot -->\nFoot", kStructureTitlePage, kStyleTitle));
+  book.blocks.push_back(TextBlock(3, u"## Chapter 1: One", kStructureChapter));
+  book.blocks.push_back(TextBlock(4, u"A heading line\n# marked line", kStructureBody, kStyleHeading));
+  book.blocks.push_back(TextBlock(5, u"# Inner heading\n\nText with ~~strike~~ and _em_.\n\n3. three\n4. four\n\n"
+                                     u"```\ncode <x>\n  indented\n```\n\n<!-- quillfern-page-break -->\n---\n\nAfter."));
+  book.blocks.push_back(TextBlock(6, u"Summary", kStructureBody, kStyleParagraph, kBlockSummary));
+  book.blocks.push_back(TextBlock(7, u"Lore", kStructureBody, kStyleParagraph, kBlockLore));
+  book.blocks.push_back(TextBlock(8, u"Outline", kStructureBody, kStyleParagraph, kBlockOutline));
+  book.blocks.push_back(TextBlock(9, u"Notes", kStructureBody, kStyleParagraph, kBlockNotes));
+  book.blocks.push_back(TextBlock(10, u""));
+  book.blocks.push_back(TextBlock(11, u"Scene text", kStructureSceneBreak));
+  book.blocks.push_back(TextBlock(12, u"Page text", kStructurePageBreak));
+  book.blocks.push_back(TextBlock(13, u"", kStructureChapter));
+  book.blocks.push_back(TextBlock(14, u"chapter", kStructureChapter));
+  book.blocks.push_back(TextBlock(15, u"Bad \x01 control \xFFFE and \xD800 lone."));
+  book.blocks.push_back(PictureBlock(16, 42));  // missing from the pool
+  const auto path = folder / "kinds.epub";
+  auto options = Options();
+  options.language = u"";
+  const auto report = PublishEpub(book, options, {}, path, kFixed);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  ExpectEpubChecks(path);
+  for (const auto& name : exporttest::ZipEntries(path)) {
+    if (!name.ends_with(".xhtml") && !name.ends_with(".opf")) continue;
+    const auto part = ZipEntry(path, name);
+    EXPECT_NE(part.find("xml:lang=\"en\""), std::string::npos) << name;
+  }
+}
+
+TEST(EpubWriterTest, ThePublicDomainBookPassesEpubcheck) {
+  const auto source = text::WidenUtf8(exporttest::ReadFile(std::filesystem::path(QUILLFERN_TEST_DATA_DIR) /
+                                                          "pride-and-prejudice.txt"));
+  BookData book;
+  uint32_t id = 0;
+  for (const auto& chunk : MarkdownBlockImporter::Import({}, source, false)) {
+    auto block = TextBlock(++id, chunk.text, chunk.role);
+    book.blocks.push_back(std::move(block));
+  }
+  TempFolder folder;
+  const auto path = folder / "pride.epub";
+  const auto report = PublishEpub(book, Options(), {}, path, kFixed);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  ExpectEpubChecks(path);
+  EXPECT_GT(exporttest::ZipEntries(path).size(), 60u);
+}
+
+TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Words."));
+  book.blocks.push_back(PictureBlock(2, 1));
+  PictureAsset broken;
+  broken.bytes = {'n', 'o'};
+  PicturePool pool{{1, broken}};
+  const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
+  ASSERT_TRUE(report.ok);
+  ASSERT_EQ(report.notices.size(), 1u);
+  EXPECT_EQ(report.notices[0], u"A picture could not be converted to JPEG and was left out of the EPUB.");
+  EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
+}
+
+de2dava::EpubChapter Chapter(std::string file, std::string nav, bool titlePage = false) {
+  return {std::move(file), "<x/>", "", std::move(nav), titlePage};
+}
+
+TEST(EpubWriterTest, TableOfContentsFallsBackToOneEntry) {
+  de2dava::EpubBook book;
+  book.metadata.title = "A & B";
+  book.chapters = {Chapter("tp.xhtml", "", true), Chapter("ch-1.x.xhtml", "")};
+  auto metadata = de2dava::CompleteMetadata(book.metadata);
+  auto nav = de2dava::BuildNavXhtml(book, metadata);
+  EXPECT_NE(nav.find("<li><a href=\"ch-1.x.xhtml\">A &amp; B</a></li>\n</ol>"), std::string::npos) << nav;
+  EXPECT_NE(nav.find("epub:type=\"titlepage\" href=\"tp.xhtml\""), std::string::npos);
+  EXPECT_NE(de2dava::BuildContentOpf(book, metadata).find("<itemref idref=\"id_ch_1_x_xhtml\"/>"), std::string::npos);
+  book.metadata.title.clear();
+  metadata = de2dava::CompleteMetadata(book.metadata);
+  EXPECT_NE(de2dava::BuildTocNcx(book, metadata).find("<text>Start of Content</text>"), std::string::npos);
+
+  book.chapters = {Chapter("tp.xhtml", "", true)};
+  nav = de2dava::BuildNavXhtml(book, metadata);
+  EXPECT_NE(nav.find("<li><a href=\"tp.xhtml\">Start of Content</a></li>"), std::string::npos);
+  EXPECT_EQ(nav.find("bodymatter"), std::string::npos);
+  metadata.creator = "";
+  metadata.publisher = "";
+  const auto opf = de2dava::BuildContentOpf(book, metadata);
+  EXPECT_EQ(opf.find("dc:creator"), std::string::npos);
+  EXPECT_EQ(opf.find("dc:publisher"), std::string::npos);
+  EXPECT_NE(opf.find("<dc:title></dc:title>"), std::string::npos);
+
+  std::string error;
+  TempFolder folder;
+  EXPECT_FALSE(de2dava::WriteEpub(de2dava::EpubBook{}, folder / "none.epub", &error));
+  EXPECT_EQ(error, "There is nothing to write: the book has no chapters.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "none.epub"));
+}
+
+std::string ChapterOf(std::vector<EpubItem> items, const typeset::BookStyle& style = {}) {
+  EpubStyleContext context;
+  context.bookStyle = style;
+  const auto xhtml = WriteChapterXhtml(items, "T", context);
+  const auto begin = xhtml.find("<section epub:type=\"bodymatter\">\n");
+  const auto end = xhtml.rfind("</section>");
+  return begin == std::string::npos ? xhtml : xhtml.substr(begin + 33, end - begin - 33);
+}
+
+EpubItem Text(std::string markdown) {
+  EpubItem item;
+  item.elements = detail::SplitBlockMarkdown(markdown);
+  return item;
+}
+
+TEST(EpubWriterTest, ParagraphClassesBreaksAndLeadIns) {
+  const auto prose = typeset::MakeBookStyle({}, true, true, typeset::kTargetEpub, 12, 1.4);
+  EXPECT_EQ(ChapterOf({Text("# Head\n\nOne.\n\nTwo.\n\n- item\n\nThree.")}, prose),
+            "<h1>Head</h1>\n<p class=\"noindent\">One.</p>\n<p>Two.</p>\n<ul>\n<li>item</li>\n</ul>\n"
+            "<p class=\"afterlist\">Three.</p>\n");
+  EpubItem pageBreak;
+  pageBreak.kind = kEpubPageBreak;
+  EXPECT_EQ(ChapterOf({Text("A\nB"), pageBreak}, prose), "<p class=\"noindent\">A<br/>B</p>\n");
+  EXPECT_EQ(ChapterOf({Text("---"), Text("* * *")}, prose), "<p class=\"ornament\">* * *</p>\n");
+
+  HouseStyle leadIns;
+  leadIns.firstLine = model::kParagraphShortLeadIn;
+  const auto style = typeset::MakeBookStyle(leadIns, true, true, typeset::kTargetEpub, 12, 1.4);
+  EpubItem heading;
+  heading.kind = kEpubChapterHeading;
+  heading.title = "T";
+  EXPECT_EQ(ChapterOf({heading, Text("Mr. Smith arrived *late* that night.\nSecond line here.")}, style),
+            "<h1>T</h1>\n<p class=\"noindent\"><span class=\"lead-in\">Mr. Smith arrived</span> <em>late</em> that "
+            "night.<br/>Second line here.</p>\n");
+
+  const auto split = SplitEpubChapters({[] { EpubItem i; i.kind = kEpubTitlePage; return i; }(), pageBreak, pageBreak});
+  EXPECT_EQ(split.size(), 1u);
+}
+
+}  // namespace
+}  // namespace formats
