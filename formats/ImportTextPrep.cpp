@@ -2,6 +2,8 @@
 // parse.
 #include "formats/ImportTextPrep.h"
 
+#include <algorithm>
+
 #include "platform/Unicode.h"
 #include "text/InlineEmphasis.h"
 
@@ -103,6 +105,10 @@ bool IsCloserQuote(char16_t c) {
   return c == u'"' || c == u'\'' || c == u'\u2019' || c == u'\u201D' || c == u'\u00BB' || c == u'\u300D';
 }
 
+// How far short of the wrap width a wrapped line may end: about one long
+// word.
+size_t WrapSlack(size_t width) { return std::max<size_t>(15, width / 4); }
+
 bool LineEndsSentence(std::u16string_view line) {
   auto t = TrimSpaceTabCr(line);
   bool strippedQuote = false;
@@ -116,6 +122,29 @@ bool LineEndsSentence(std::u16string_view line) {
   // Speech broken off with a dash: "Wait—"
   const bool dash = last == u'\u2013' || last == u'\u2014' || (last == u'-' && t.size() >= 2 && t[t.size() - 2] == u'-');
   return strippedQuote && dash;
+}
+
+// The width a hard-wrapped text was wrapped at, or 0 when it was not
+// wrapped. Looks at the lines that another text line follows (a paragraph's
+// last line may be short): wrapped text has at least eight of them, and
+// three in four end within a word's length of the width they share, the
+// longest line but the odd outlier. Prose written a paragraph per line has
+// lines of every length and no such width.
+size_t FindWrapWidth(const std::vector<std::u16string>& lines, const std::vector<LineKind>& kinds) {
+  std::vector<size_t> lengths;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (kinds[i] == LineKind::kText && kinds[i + 1] == LineKind::kText) {
+      lengths.push_back(TrimSpaceTabCr(lines[i]).size());
+    }
+  }
+  if (lengths.size() < 8) return 0;
+  const auto high = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() * 19 / 20);
+  std::nth_element(lengths.begin(), high, lengths.end());
+  const size_t width = *high;
+  if (width < 20) return 0;
+  const size_t near = width - WrapSlack(width);
+  const auto atWidth = std::count_if(lengths.begin(), lengths.end(), [&](size_t n) { return n >= near && n <= width; });
+  return 4 * static_cast<size_t>(atWidth) >= 3 * lengths.size() ? width : 0;
 }
 
 }  // namespace
@@ -255,6 +284,13 @@ std::u16string GuardSetextUnderlines(std::u16string_view text) {
 std::u16string SeparateSentenceLines(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
+  // In hard-wrapped text a line that reaches the wrap width ends where the
+  // wrap put it, not where a sentence ended ("said Mr." then "Brown").
+  const size_t width = FindWrapWidth(lines, kinds);
+  auto endsSentence = [&](const std::u16string& line) {
+    if (width > 0 && TrimSpaceTabCr(line).size() + WrapSlack(width) >= width) return false;
+    return LineEndsSentence(line);
+  };
   std::vector<bool> blankBefore(lines.size(), false);
   for (size_t start = 0; start < lines.size();) {
     if (kinds[start] != LineKind::kText) {
@@ -267,7 +303,7 @@ std::u16string SeparateSentenceLines(std::u16string_view text) {
     if (length >= 2) {
       std::vector<bool> ends(length);
       size_t endCount = 0;
-      for (size_t i = 0; i < length; ++i) endCount += (ends[i] = LineEndsSentence(lines[start + i])) ? 1 : 0;
+      for (size_t i = 0; i < length; ++i) endCount += (ends[i] = endsSentence(lines[start + i])) ? 1 : 0;
       if (4 * endCount >= 3 * length) {
         for (size_t i = 1; i < length; ++i) blankBefore[start + i] = ends[i - 1];
       }
