@@ -209,6 +209,17 @@ TEST(MarkdownBlockImporter, RealBookShapes) {
        "down by the stair and would not be moved. | B:Mrs. Brown came down at last with a candle, in her nightcap and "
        "a shawl that had been her mother's, and asked them what they meant by coming at such an hour, when the whole "
        "house was asleep and the fire was out and there was nothing in the larder but a cold pie."},
+      {"a sentence per line, of like lengths",
+       u"The wind rose over the moor before the dawn.\nThey saddled the horses and rode out to the west.\n"
+       u"Nobody spoke until the sun stood over the hills.\nThen the road turned south along the river.\n"
+       u"At noon they stopped to rest beside a mill.\nThe miller gave them bread and a jug of milk.\n"
+       u"By evening the towers of the city were in sight.\nThey reached the gate just as it was closing.\n"
+       u"The guard let them in without a word.\nThat night they slept in a bed for once.",
+       "B:The wind rose over the moor before the dawn. | B:They saddled the horses and rode out to the west. | "
+       "B:Nobody spoke until the sun stood over the hills. | B:Then the road turned south along the river. | "
+       "B:At noon they stopped to rest beside a mill. | B:The miller gave them bread and a jug of milk. | "
+       "B:By evening the towers of the city were in sight. | B:They reached the gate just as it was closing. | "
+       "B:The guard let them in without a word. | B:That night they slept in a bed for once."},
       {"a paragraph per line",
        u"One.\nA second line, longer than the first one was.\nThree is short.\nFour goes on for a good while "
        u"longer than any line before it did.\nFive.\nSix is here.\nSeven, and then some more words.\nEight.\n"
