@@ -31,7 +31,7 @@ bool IsHeadingLikeChunk(const ImportChunk& chunk) {
   const auto trimmed = TrimWhitespaceForImport(chunk.text);
   if (trimmed.empty() || trimmed[0] == u'#') return false;
   return IsHeadingLikeLine(chunk.text) ||
-         (trimmed.find(u'\n') == std::u16string::npos && IsNumberedChapterHeading(trimmed));
+         (IsNumberedChapterHeading(trimmed) && trimmed.find(u'\n') == std::u16string::npos);
 }
 
 // A heading that names its chapter by label or number, as opposed to a line
