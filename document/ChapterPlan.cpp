@@ -141,6 +141,7 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOu
                                                 const std::vector<bool>& flagged, uint8_t currentStyle) {
   const auto list = model::BuildChapterList(outline);
   std::vector<size_t> candidates;
+  bool bookHasChapters = false;
   for (size_t i = 0; i < list.size(); ++i) {
     const auto& entry = list[i];
     if (entry.structure != kStructureChapter || entry.number <= 0) continue;
@@ -149,6 +150,8 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOu
       candidates.push_back(i);
     } else if (currentStyle == model::kNumberingNone) {
       return {};
+    } else {
+      bookHasChapters = true;
     }
   }
   if (candidates.empty()) return {};
@@ -162,7 +165,11 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOu
     return true;
   };
   if (currentStyle != model::kNumberingNone) {
-    return fits(currentStyle) ? NumberingDetection{currentStyle, candidates} : NumberingDetection{};
+    if (fits(currentStyle)) return {currentStyle, candidates};
+    // The book's own chapters keep their style. A book with none yet takes
+    // the form the imported headings were numbered in, or every chapter
+    // would show its number twice ("CHAPTER ONE" above "Chapter 1").
+    if (bookHasChapters) return {};
   }
   for (uint8_t style = model::kNumberingDigits; style <= model::kNumberingRoman; ++style) {
     if (fits(style)) return {style, candidates};

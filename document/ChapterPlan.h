@@ -60,7 +60,9 @@ std::vector<size_t> FindRedundantPageBreaks(const std::vector<model::BlockOutlin
 std::u16string NormalizeLabelForCompare(std::u16string_view text);
 
 // The numbering style in which every newly imported (flagged) numbered
-// chapter is labelled, counting chapters through the whole book.
+// chapter is labelled, counting chapters through the whole book. A book
+// with chapters of its own only keeps `currentStyle`; a book with none
+// tries `currentStyle` first and then every other style.
 NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOutlineEntry>& outline,
                                                 const std::vector<bool>& flagged, uint8_t currentStyle);
 

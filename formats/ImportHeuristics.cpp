@@ -371,6 +371,37 @@ bool IsChapterLabel(std::u16string_view line) {
   return false;
 }
 
+bool IsNumberedChapterHeading(std::u16string_view line) {
+  const auto t = TrimLine(line);
+  if (t.empty() || t.size() > 90) return false;
+  for (std::u16string_view keyword : {u"chapter", u"part", u"book"}) {
+    if (!StartsWithKeyword(t, keyword) || keyword.size() >= t.size() || !uc::IsSpace(t[keyword.size()])) continue;
+    size_t at = keyword.size();
+    while (at < t.size() && uc::IsSpace(t[at])) ++at;
+    const size_t tokenStart = at;
+    while (at < t.size() && uc::IsAlphaNumeric(t[at])) ++at;
+    if (!IsNumberToken(t.substr(tokenStart, at - tokenStart))) return false;
+    if (at == t.size()) return true;
+    if (!uc::IsSpace(t[at])) {
+      const bool possessive = (t[at] == u'\'' || t[at] == u'\u2019') && at + 1 < t.size() && uc::IsLetter(t[at + 1]);
+      return uc::IsPunctuation(t[at]) && !possessive;
+    }
+    while (at < t.size() && uc::IsSpace(t[at])) ++at;
+    const char16_t c = t[at];
+    return uc::IsUpper(c) || uc::IsDigit(c) || IsQuoteMark(c) || uc::IsPunctuation(c);
+  }
+  return false;
+}
+
+char16_t LastCharInsideClosers(std::u16string_view text) {
+  for (size_t i = text.size(); i > 0; --i) {
+    const char16_t c = text[i - 1];
+    const bool closer = IsSentenceCloser(c) || c == u'\u00BB' || c == u'\u203A' || c == u'\u300D';
+    if (!closer && !uc::IsSpace(c)) return c;
+  }
+  return 0;
+}
+
 bool IsHeadingLikeLine(std::u16string_view line) {
   const auto t = TrimLine(line);
   if (t.empty()) return false;
@@ -392,8 +423,17 @@ std::u16string NormalizeQuotes(std::u16string_view text, int mode) {
   std::u16string fixed(text);
   if (mode != 2) return fixed;
   const language::QuoteSettings usBook;  // US style, no apostrophe words, prime marks available
+  // Only a straight mark is changed, only where the checker is certain which
+  // way it curls, and a single mark stays single and a double one double. A
+  // curly mark was set by someone, and its reading (the elision in "'way", a
+  // closing mark after a dash) may be right where the checker's is not.
+  auto isSingle = [](char16_t c) { return c == u'\'' || c == u'\u2018' || c == u'\u2019'; };
+  auto isDouble = [](char16_t c) { return c == u'"' || c == u'\u201C' || c == u'\u201D'; };
   for (const auto& mark : language::AnalyzeQuoteMarks(text, usBook, {}, {}).marks) {
-    if (mark.certainty == language::kQuoteCertain) fixed[mark.position] = mark.fix;
+    if (mark.certainty != language::kQuoteCertain || mark.problem != language::kQuoteProblemStraight) continue;
+    if ((isSingle(mark.character) && isSingle(mark.fix)) || (isDouble(mark.character) && isDouble(mark.fix))) {
+      fixed[mark.position] = mark.fix;
+    }
   }
   return fixed;
 }

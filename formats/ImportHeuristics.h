@@ -39,10 +39,22 @@ bool IsNumberWord(std::u16string_view word);
 // `line` is already trimmed: "Chapter 12", "Part II", "Epilogue: Ten Years Later".
 bool IsChapterLabel(std::u16string_view line);
 bool IsHeadingLikeLine(std::u16string_view line);
+// A line of at most 90 units that opens with "Chapter", "Part" or "Book" and
+// a number (digits, Roman numeral or number word) standing as a word of its
+// own: followed by the end, by punctuation, or by a title that starts with a
+// capital, a digit, a quote or a bracket ("CHAPTER 2. The Long Road Home.",
+// "Part IV — The Sea"), but not by lower-case prose ("Chapter one of the
+// book"). The line's own end and word count do not matter.
+bool IsNumberedChapterHeading(std::u16string_view line);
+// The last character of `text` that is not white space, a closing quote or a
+// closing bracket, or 0 when there is none: the '?' of "“Hear that?”".
+char16_t LastCharInsideClosers(std::u16string_view text);
 
 // Mode 0 returns the text unchanged; mode 1 makes every curly or angle quote
-// straight outside code; mode 2 applies the quote checker's certain fixes
-// for a US book. The length never changes.
+// straight outside code; mode 2 curls the straight marks whose direction the
+// quote checker is certain of, for a US book, and leaves curly marks as
+// they are. The length never changes. The importer passes one paragraph at
+// a time.
 std::u16string NormalizeQuotes(std::u16string_view text, int mode);
 
 // The text without leading and trailing space, tab, CR and LF.

@@ -2,7 +2,9 @@
 // dialogue runs, and merging and splitting to the user's block sizes.
 #include "formats/ImportPostPasses.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "formats/ImportHeuristics.h"
 #include "platform/Unicode.h"
@@ -10,20 +12,138 @@
 namespace formats {
 namespace {
 
+namespace uc = platform::unicode;
+
 bool IsSingleLine(const ImportChunk& chunk) { return chunk.text.find(u'\n') == std::u16string::npos; }
 
+// Ends in a heading stop mark, looking through closing quotes and brackets:
+// "“Hush! Did you hear that?”" is punctuated.
 bool IsPunctuated(std::u16string_view trimmed) {
-  if (trimmed.empty()) return false;
-  const char16_t c = trimmed.back();
+  const char16_t c = LastCharInsideClosers(trimmed);
   return c == u'.' || c == u'!' || c == u':' || c == u';' || c == u'?';
 }
 
 // A plain line that reads as a heading; lines starting with '#' are
-// Markdown headings already.
+// Markdown headings already. A numbered chapter heading counts whatever its
+// final punctuation when it is a paragraph of its own.
 bool IsHeadingLikeChunk(const ImportChunk& chunk) {
   if (chunk.structured) return false;
   const auto trimmed = TrimWhitespaceForImport(chunk.text);
-  return !trimmed.empty() && trimmed[0] != u'#' && IsHeadingLikeLine(chunk.text);
+  if (trimmed.empty() || trimmed[0] == u'#') return false;
+  return IsHeadingLikeLine(chunk.text) ||
+         (IsNumberedChapterHeading(trimmed) && trimmed.find(u'\n') == std::u16string::npos);
+}
+
+// A heading that names its chapter by label or number, as opposed to a line
+// that merely looks like one (a title in capitals).
+bool IsNumberedHeadingLine(std::u16string_view t) {
+  if (IsChapterLabel(t) || IsNumberedChapterHeading(t) || IsRomanNumeralLine(t)) return true;
+  return std::any_of(t.begin(), t.end(), [](char16_t c) { return uc::IsDigit(c); }) &&
+         std::all_of(t.begin(), t.end(), [](char16_t c) { return uc::IsDigit(c) || uc::IsSpace(c) || c == u'-' || c == u'.'; });
+}
+
+// The lower-case words of a line, one space between; for a numbered heading
+// only its label and number, so that a contents entry "Chapter 2 .... 17"
+// and the heading "CHAPTER 2. The Long Road Home." give the same key.
+std::u16string HeadingKey(std::u16string_view t) {
+  const bool numbered = IsChapterLabel(t) || IsNumberedChapterHeading(t);
+  std::u16string key;
+  size_t words = 0;
+  for (size_t i = 0; i < t.size();) {
+    if (!uc::IsAlphaNumeric(t[i])) {
+      ++i;
+      continue;
+    }
+    if (numbered && words == 2) break;
+    if (words++ > 0) key += u' ';
+    for (; i < t.size() && uc::IsAlphaNumeric(t[i]); ++i) key += static_cast<char16_t>(uc::ToLower(t[i]));
+  }
+  return key;
+}
+
+// A line a contents list may hold: a short plain paragraph of one line.
+bool IsContentsLine(const ImportChunk& chunk) {
+  if (chunk.structured || chunk.role != kChunkBody || chunk.text.size() > 100) return false;
+  const auto trimmed = TrimWhitespaceForImport(chunk.text);
+  return !trimmed.empty() && trimmed.find(u'\n') == std::u16string::npos;
+}
+
+bool IsContentsTitle(const ImportChunk& chunk) {
+  if (!IsContentsLine(chunk)) return false;
+  const auto key = HeadingKey(TrimWhitespaceForImport(chunk.text));
+  return key == u"contents" || key == u"table of contents";
+}
+
+// Contents lists: runs of short lines in which at least three heading-like
+// lines name a heading found again further on. The list ends after its last
+// such line and the lines without a heading that follow it, and takes a
+// "Contents" title in front of it. For each chunk
+// that starts a list, the index just past the list; 0 elsewhere.
+std::vector<size_t> FindContentsLists(const ImportChunkList& chunks, const std::vector<bool>& marked) {
+  const size_t n = chunks.size();
+  std::vector<size_t> ends(n, 0);
+  std::vector<std::u16string> keys(n);
+  std::unordered_map<std::u16string, size_t> lastAt;
+  for (size_t i = 0; i < n; ++i) {
+    if (!marked[i]) continue;
+    keys[i] = HeadingKey(TrimWhitespaceForImport(chunks[i].text));
+    lastAt[keys[i]] = i;
+  }
+  auto namesLaterHeading = [&](size_t i) { return marked[i] && lastAt[keys[i]] > i; };
+  size_t previousEnd = 0;
+  for (size_t e = 0; e < n;) {
+    if (!namesLaterHeading(e)) {
+      ++e;
+      continue;
+    }
+    size_t entries = 0, last = e, j = e;
+    for (; j < n && IsContentsLine(chunks[j]); ++j) {
+      if (namesLaterHeading(j)) {
+        ++entries;
+        last = j;
+      }
+    }
+    if (entries < 3) {
+      // No list starts inside this run either: a later start sees fewer entries.
+      e = std::max(j, e + 1);
+      continue;
+    }
+    // Lines after the last entry that name no heading (its description,
+    // a page number) belong to the list up to the next heading-like line.
+    while (last + 1 < j && !marked[last + 1]) ++last;
+    const size_t start = e > previousEnd && IsContentsTitle(chunks[e - 1]) ? e - 1 : e;
+    ends[start] = last + 1;
+    e = previousEnd = last + 1;
+  }
+  return ends;
+}
+
+// In a book whose chapters are headed by labels or numbers, the heading-like
+// lines before the first such heading (the title in capitals, "PREFACE")
+// are front matter: they stay blocks of their own but are no chapters.
+void KeepFrontMatter(ImportChunkList& chunks, std::vector<bool>& marked, const std::vector<size_t>& contentsEnd) {
+  const size_t n = chunks.size();
+  size_t first = 0;
+  while (first < n) {
+    if (contentsEnd[first] > first) {
+      first = contentsEnd[first];
+      continue;
+    }
+    if (chunks[first].role == kChunkChapter ||
+        (marked[first] && IsNumberedHeadingLine(TrimWhitespaceForImport(chunks[first].text)))) {
+      break;
+    }
+    ++first;
+  }
+  if (first == n) return;
+  for (size_t i = 0; i < first; ++i) {
+    if (contentsEnd[i] > i) {
+      i = contentsEnd[i] - 1;
+    } else if (marked[i]) {
+      marked[i] = false;
+      chunks[i].structured = true;
+    }
+  }
 }
 
 // Ends the forward scan over a possible table of contents.
@@ -54,6 +174,26 @@ RunStep DialogueRunStep(const ImportChunkList& chunks, size_t j) {
   return {ContainsWordFrom(chunk.text, GetSpeechVerbSet()), false};  // a trailing dialogue tag
 }
 
+bool IsWordUnit(char16_t c) {
+  return uc::IsAlphaNumeric(c) || uc::IsMark(c) || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+// With no line break or sentence end to cut at: after the last white space
+// before `end`, else at the last boundary that is not inside a word or a
+// surrogate pair, else (one word longer than a block) at `end`, moved off
+// the middle of a surrogate pair.
+size_t CutOutsideWord(std::u16string_view text, size_t end) {
+  if (end == 0 || end >= text.size()) return end;
+  for (size_t k = end; k > 0; --k) {
+    if (uc::IsSpace(text[k - 1])) return k;
+  }
+  for (size_t k = end; k > 0; --k) {
+    if (!IsWordUnit(text[k - 1]) || !IsWordUnit(text[k])) return k;
+  }
+  const bool insidePair = text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF && text[end] >= 0xDC00 && text[end] <= 0xDFFF;
+  return insidePair && end > 1 ? end - 1 : end;
+}
+
 }  // namespace
 
 ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
@@ -79,9 +219,18 @@ ImportChunkList DetectProseChapters(ImportChunkList chunks) {
   const size_t n = chunks.size();
   std::vector<bool> marked(n);
   for (size_t i = 0; i < n; ++i) marked[i] = IsHeadingLikeChunk(chunks[i]);
+  const auto contentsEnd = FindContentsLists(chunks, marked);
+  KeepFrontMatter(chunks, marked, contentsEnd);
   ImportChunkList out;
   size_t e = 0;
   while (e < n) {
+    if (contentsEnd[e] > e) {
+      ImportChunk contents{std::move(chunks[e].text), chunks[e].role, true};
+      for (size_t j = e + 1; j < contentsEnd[e]; ++j) AppendLine(contents.text, TrimWhitespaceForImport(chunks[j].text));
+      out.push_back(std::move(contents));
+      e = contentsEnd[e];
+      continue;
+    }
     if (!marked[e]) {
       out.push_back(std::move(chunks[e++]));
       continue;
@@ -272,7 +421,7 @@ size_t FindSplitPoint(std::u16string_view text, uint64_t maxBlockLength) {
       found = true;
     }
   }
-  return found ? best : end;
+  return found ? best : CutOutsideWord(text, end);
 }
 
 }  // namespace formats

@@ -18,20 +18,26 @@ using ImportChunkList = std::vector<ImportChunk>;
 
 // "Chapter One" followed by "## The Storm" becomes "## Chapter One: The Storm".
 ImportChunkList MergeChapterLabels(ImportChunkList chunks);
-// Heading-like lines become chapters; three or more close together are a
-// table of contents and become one structured chunk.
+// Heading-like lines become chapters; three or more close together, or a
+// run of short lines naming three headings found again further on, are a
+// table of contents and become one structured chunk. Where chapters are
+// headed by labels or numbers, heading-like lines before the first of them
+// (a title in capitals) stay structured body chunks: front matter.
 ImportChunkList DetectProseChapters(ImportChunkList chunks);
-// A chapter takes a following short unpunctuated line as its second line.
+// A chapter takes a following short unpunctuated line as its second line;
+// the punctuation test looks through closing quotes and brackets.
 ImportChunkList AttachChapterSubtitles(ImportChunkList chunks);
 // Dialogue paragraphs with the short narration between them become one chunk.
 ImportChunkList JoinDialogueRuns(ImportChunkList chunks);
 // Chunks shorter than `orphanMaxLength` join a neighbour of the same kind.
 ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength);
 // Prose chunks longer than `maxBlockLength` are cut at line breaks or
-// sentence ends near half that length.
+// sentence ends near half that length, else between words.
 ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength);
 
-// Where to cut `text` so that the first piece stays within `maxBlockLength`.
+// Where to cut `text` so that the first piece stays within `maxBlockLength`;
+// never inside a word unless one word is longer than that, and never inside
+// a surrogate pair.
 size_t FindSplitPoint(std::u16string_view text, uint64_t maxBlockLength);
 
 }  // namespace formats

@@ -2,6 +2,8 @@
 // parse.
 #include "formats/ImportTextPrep.h"
 
+#include <algorithm>
+
 #include "platform/Unicode.h"
 #include "text/InlineEmphasis.h"
 
@@ -116,6 +118,43 @@ bool LineEndsSentence(std::u16string_view line) {
   // Speech broken off with a dash: "Wait—"
   const bool dash = last == u'\u2013' || last == u'\u2014' || (last == u'-' && t.size() >= 2 && t[t.size() - 2] == u'-');
   return strippedQuote && dash;
+}
+
+// Whether `line` ends where wrapping at `width` would have ended it: the
+// first word of the line after it would not have fitted on it.
+bool EndsAtWrap(std::u16string_view line, std::u16string_view next, size_t width) {
+  const auto t = TrimSpaceTabCr(line);
+  const auto n = TrimSpaceTabCr(next);
+  size_t word = 0;
+  while (word < n.size() && !platform::unicode::IsSpace(n[word])) ++word;
+  return t.size() + 1 + word > width;
+}
+
+// The width a hard-wrapped text was wrapped at, or 0 when it was not
+// wrapped. Looks at the lines that another text line follows (a paragraph's
+// last line may be short): wrapped text has at least eight of them, and in
+// three of four the next line's first word would not have fitted within the
+// width they share (the longest line but the odd outlier). Prose written a
+// paragraph or a sentence per line has lines that stop short of that.
+size_t FindWrapWidth(const std::vector<std::u16string>& lines, const std::vector<LineKind>& kinds) {
+  std::vector<size_t> lengths;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (kinds[i] == LineKind::kText && kinds[i + 1] == LineKind::kText) {
+      lengths.push_back(TrimSpaceTabCr(lines[i]).size());
+    }
+  }
+  if (lengths.size() < 8) return 0;
+  const auto high = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() * 19 / 20);
+  std::nth_element(lengths.begin(), high, lengths.end());
+  const size_t width = *high;
+  if (width < 20) return 0;
+  size_t atWrap = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (kinds[i] == LineKind::kText && kinds[i + 1] == LineKind::kText && EndsAtWrap(lines[i], lines[i + 1], width)) {
+      ++atWrap;
+    }
+  }
+  return 4 * atWrap >= 3 * lengths.size() ? width : 0;
 }
 
 }  // namespace
@@ -255,6 +294,15 @@ std::u16string GuardSetextUnderlines(std::u16string_view text) {
 std::u16string SeparateSentenceLines(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
+  // In hard-wrapped text a line that reaches the wrap width ends where the
+  // wrap put it, not where a sentence ended ("said Mr." then "Brown").
+  const size_t width = FindWrapWidth(lines, kinds);
+  auto endsSentence = [&](size_t i) {
+    if (width > 0 && i + 1 < lines.size() && kinds[i + 1] == LineKind::kText && EndsAtWrap(lines[i], lines[i + 1], width)) {
+      return false;
+    }
+    return LineEndsSentence(lines[i]);
+  };
   std::vector<bool> blankBefore(lines.size(), false);
   for (size_t start = 0; start < lines.size();) {
     if (kinds[start] != LineKind::kText) {
@@ -267,7 +315,7 @@ std::u16string SeparateSentenceLines(std::u16string_view text) {
     if (length >= 2) {
       std::vector<bool> ends(length);
       size_t endCount = 0;
-      for (size_t i = 0; i < length; ++i) endCount += (ends[i] = LineEndsSentence(lines[start + i])) ? 1 : 0;
+      for (size_t i = 0; i < length; ++i) endCount += (ends[i] = endsSentence(start + i)) ? 1 : 0;
       if (4 * endCount >= 3 * length) {
         for (size_t i = 1; i < length; ++i) blankBefore[start + i] = ends[i - 1];
       }

@@ -34,7 +34,9 @@ std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode)
 std::u16string GuardSetextUnderlines(std::u16string_view text);
 
 // Gives every line its own paragraph in a run of lines that mostly end
-// sentences.
+// sentences. In hard-wrapped text (most lines end where the next line's
+// first word would pass one width) a line that ends there never counts as a
+// sentence end, so wrapped paragraphs stay whole.
 std::u16string SeparateSentenceLines(std::u16string_view text);
 
 }  // namespace formats

@@ -1,6 +1,6 @@
-// The text importer's four stages: text preparation, the Markdown parse,
-// the chunk post-passes, and the pass that makes letterless chunks scene
-// breaks.
+// The text importer's four stages: text preparation, the Markdown parse
+// (followed by the quote pass), the chunk post-passes, and the pass that
+// makes letterless chunks scene breaks.
 #include "formats/MarkdownBlockImporter.h"
 
 #include <algorithm>
@@ -43,12 +43,16 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
                            " blocks; split it into smaller files and import them one by one.");
   }
   std::u16string prepared = NormalizeLineEndings(text);
-  prepared = NormalizeQuotes(prepared, options.quoteMode);
   prepared = PreparePageBreakMarkers(prepared, splitMode);
   prepared = GuardSetextUnderlines(prepared);
   prepared = SeparateSentenceLines(prepared);
 
   auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
+  // Quotes are fixed once wrapped lines are joined: a quotation that runs
+  // over a line end looks unclosed on either line alone.
+  if (options.quoteMode != 0) {
+    for (auto& chunk : chunks) chunk.text = NormalizeQuotes(chunk.text, options.quoteMode);
+  }
   chunks = MergeChapterLabels(std::move(chunks));
   if (options.detectChapters) chunks = DetectProseChapters(std::move(chunks));
   chunks = AttachChapterSubtitles(std::move(chunks));

@@ -110,6 +110,13 @@ TEST(ChapterPlan, ImportedNumberingStyle) {
       {{chapter(u"A"), chapter(u"II")}, {false, true}, model::kNumberingNone, {}},
       {{chapter(u"I"), chapter(u"Untitled")}, {true, true}, 0, {}},
       {{Entry(kStructureBody, u"1")}, {true}, 0, {}},
+      // A new book that numbers in words takes the digits its imported
+      // headings carry, so each chapter shows its number once.
+      {{chapter(u"# Chapter 1"), chapter(u"# Chapter 2: Rain")}, {true, true}, model::kNumberingChapterWords,
+       {model::kNumberingChapterDigits, {0, 1}}},
+      {{chapter(u"# Chapter One"), chapter(u"# Chapter Two")}, {true, true}, model::kNumberingChapterWords,
+       {model::kNumberingChapterWords, {0, 1}}},
+      {{chapter(u"# Chapter 1"), chapter(u"# Chapter 3")}, {true, true}, model::kNumberingChapterWords, {}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];

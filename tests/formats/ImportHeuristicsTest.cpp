@@ -103,6 +103,31 @@ TEST(ImportHeuristics, ChapterLabels) {
   for (const auto& [line, label] : cases) EXPECT_EQ(IsChapterLabel(line), label) << Utf8(line);
 }
 
+TEST(ImportHeuristics, NumberedChapterHeadings) {
+  // A label and a number make a heading whatever the line's end or length
+  // in words; lower-case prose after the number does not.
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"CHAPTER 2. The Long Road Home.", true},
+      {u"Chapter XII: In Which Nothing Happens At All.", true},
+      {u"Part Four \u2014 The Sea Gives Up Its Dead.", true},
+      {u"BOOK III", true},
+      {u"Chapter 7 \u201CHome Again\u201D", true},
+      {u"  Chapter 3 The Return of the Native.  ", true},
+      {u"Chapter one of the book is about ships.", false},
+      {u"Part I think was the best of it.", false},
+      {u"Chapter 2's ending was sad.", false},
+      {u"Chapter about ships.", false},
+      {u"Chapters 1 and 2.", false},
+      {u"Chapter 1. " + std::u16string(80, u'x'), false},
+  };
+  for (const auto& [line, heading] : cases) EXPECT_EQ(IsNumberedChapterHeading(line), heading) << Utf8(line);
+
+  EXPECT_EQ(LastCharInsideClosers(u"\u201CHush! Did you hear that?\u201D"), u'?');
+  EXPECT_EQ(LastCharInsideClosers(u"(see above.)] "), u'.');
+  EXPECT_EQ(LastCharInsideClosers(u"The Salt Road"), u'd');
+  EXPECT_EQ(LastCharInsideClosers(u"\u201D)"), 0);
+}
+
 TEST(ImportHeuristics, HeadingLikeLines) {
   const std::pair<std::u16string, bool> cases[] = {
       {u"## Notes", true}, {u"IV", true},        {u"12", true},           {u"THE END", true},

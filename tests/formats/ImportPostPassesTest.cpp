@@ -195,7 +195,9 @@ TEST(ImportPostPasses, FindsSplitPoints) {
   // A line break near the middle wins over sentence ends.
   const std::u16string withBreaks = Long(200) + u"\n" + Long(500) + u". " + Long(100) + u"\n" + Long(500);
   EXPECT_EQ(FindSplitPoint(withBreaks, 1200), 201u + 500 + 2 + 100 + 1);
-  EXPECT_EQ(FindSplitPoint(Long(100) + u"\n" + Long(2000), 1200), 1200u);  // break before a quarter
+  // A line break before a quarter is no place to aim for, but with nothing
+  // else to cut at it is still better than the middle of a word.
+  EXPECT_EQ(FindSplitPoint(Long(100) + u"\n" + Long(2000), 1200), 101u);
   EXPECT_EQ(FindSplitPoint(u"Short.", 1200), 6u);
   EXPECT_EQ(FindSplitPoint(u"ab", 2), 2u);
 }

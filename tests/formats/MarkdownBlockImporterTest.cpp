@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/NovelText.h"
 #include "formats/ImportTextPrep.h"
 #include "platform/TextConvert.h"
+#include "platform/Unicode.h"
 
 namespace formats {
 namespace {
@@ -157,30 +159,223 @@ TEST(ImportTextPrep, SetextGuardAndSentenceLines) {
   EXPECT_EQ(SeparateSentenceLines(u"```\nx.\ny.\n```"), u"```\nx.\ny.\n```");
 }
 
-TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
+// Shapes of real books: numbered headings with a full stop, a contents
+// list, a title in capitals, hard-wrapped paragraphs, dialogue after a
+// heading.
+TEST(MarkdownBlockImporter, RealBookShapes) {
+  const std::u16string prose =
+      u"The rain came down all night on the roofs of the town, and nobody who could stay indoors went out.";
+  const std::string proseOut = platform::Utf16ToUtf8(prose);
+  const std::u16string wrapped =
+      u"It was late when they came to the house, and the lamps were all lit.\n"
+      u"Nobody spoke of the journey. The horses were tired, and so was Mr.\n"
+      u"Brown, who had driven them the whole way without a word of complaint.\n"
+      u"They went in.\n\n"
+      u"The hall was cold and smelled of wet stone and old smoke from a fire\n"
+      u"that had gone out hours before; somewhere above them a door banged in\n"
+      u"the wind, and the dog that had followed them from the gate lay down\n"
+      u"by the stair and would not be moved.\n\n"
+      u"Mrs. Brown came down at last with a candle, in her nightcap and a\n"
+      u"shawl that had been her mother's, and asked them what they meant by\n"
+      u"coming at such an hour, when the whole house was asleep and the fire\n"
+      u"was out and there was nothing in the larder but a cold pie.";
+  const ImportCase cases[] = {
+      {"numbered headings ending in a full stop",
+       u"CHAPTER 1. The Start.\n\n" + prose + u"\n\nCHAPTER 2. The Long Road Home.\n\n" + prose,
+       "C*:CHAPTER 1. The Start. | B:" + proseOut + " | C*:CHAPTER 2. The Long Road Home. | B:" + proseOut},
+      {"prose that opens with a label", u"Chapter one of the book is about ships.\n\n" + prose,
+       "B:Chapter one of the book is about ships. | B:" + proseOut},
+      {"contents list",
+       u"CONTENTS\n\nCHAPTER 1. The Start.\n\nIn which they set out.\n\nCHAPTER 2. The Road.\n\n"
+       u"In which they walk.\n\nCHAPTER 3. Home.\n\nIn which they rest.\n\n"
+       u"CHAPTER 1. The Start.\n\n" + prose + u"\n\nCHAPTER 2. The Road.\n\n" + prose +
+           u"\n\nCHAPTER 3. Home.\n\n" + prose,
+       "B*:CONTENTS\nCHAPTER 1. The Start.\nIn which they set out.\nCHAPTER 2. The Road.\nIn which they walk.\n"
+       "CHAPTER 3. Home.\nIn which they rest. | C*:CHAPTER 1. The Start. | B:" + proseOut +
+           " | C*:CHAPTER 2. The Road. | B:" + proseOut + " | C*:CHAPTER 3. Home. | B:" + proseOut},
+      {"title in capitals", u"PRIDE AND PREJUDICE\n\nBy Jane Austen\n\nChapter 1\n\n" + prose,
+       "B*:PRIDE AND PREJUDICE | B:By Jane Austen | C*:Chapter 1 | B:" + proseOut},
+      {"capitals headings alone stay chapters", u"THE STORM\n\n" + prose + u"\n\nTHE CALM\n\n" + prose,
+       "C*:THE STORM | B:" + proseOut + " | C*:THE CALM | B:" + proseOut},
+      {"dialogue after a heading", u"Chapter 1\n\n\u201CHush! Did you hear that?\u201D\n\n" + prose,
+       "C*:Chapter 1 | B:\u201CHush! Did you hear that?\u201D | B:" + proseOut},
+      {"subtitle after a heading", u"Chapter 1\n\nThe Salt Road\n\n" + prose,
+       "C*:Chapter 1\nThe Salt Road | B:" + proseOut},
+      {"hard-wrapped paragraphs", wrapped,
+       "B:It was late when they came to the house, and the lamps were all lit. Nobody spoke of the journey. The "
+       "horses were tired, and so was Mr. Brown, who had driven them the whole way without a word of complaint. They "
+       "went in. | B:The hall was cold and smelled of wet stone and old smoke from a fire that had gone out hours "
+       "before; somewhere above them a door banged in the wind, and the dog that had followed them from the gate lay "
+       "down by the stair and would not be moved. | B:Mrs. Brown came down at last with a candle, in her nightcap and "
+       "a shawl that had been her mother's, and asked them what they meant by coming at such an hour, when the whole "
+       "house was asleep and the fire was out and there was nothing in the larder but a cold pie."},
+      {"a sentence per line, of like lengths",
+       u"The wind rose over the moor before the dawn.\nThey saddled the horses and rode out to the west.\n"
+       u"Nobody spoke until the sun stood over the hills.\nThen the road turned south along the river.\n"
+       u"At noon they stopped to rest beside a mill.\nThe miller gave them bread and a jug of milk.\n"
+       u"By evening the towers of the city were in sight.\nThey reached the gate just as it was closing.\n"
+       u"The guard let them in without a word.\nThat night they slept in a bed for once.",
+       "B:The wind rose over the moor before the dawn. | B:They saddled the horses and rode out to the west. | "
+       "B:Nobody spoke until the sun stood over the hills. | B:Then the road turned south along the river. | "
+       "B:At noon they stopped to rest beside a mill. | B:The miller gave them bread and a jug of milk. | "
+       "B:By evening the towers of the city were in sight. | B:They reached the gate just as it was closing. | "
+       "B:The guard let them in without a word. | B:That night they slept in a bed for once."},
+      {"a paragraph per line",
+       u"One.\nA second line, longer than the first one was.\nThree is short.\nFour goes on for a good while "
+       u"longer than any line before it did.\nFive.\nSix is here.\nSeven, and then some more words.\nEight.\n"
+       u"Nine comes next.\nTen.",
+       "B:One. | B:A second line, longer than the first one was. | B:Three is short. | B:Four goes on for a good "
+       "while longer than any line before it did. | B:Five. | B:Six is here. | B:Seven, and then some more words. | "
+       "B:Eight. | B:Nine comes next. | B:Ten."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Describe(MarkdownBlockImporter::Import(c.options, c.text, c.splitMode)), c.expected) << c.name;
+  }
+}
+
+// The quote pass sees whole paragraphs and changes only straight marks: an
+// elision and a closing mark after a dash, on either side of a line wrap,
+// stay as written.
+TEST(MarkdownBlockImporter, QuoteFixesKeepCorrectMarks) {
+  ImportChunkingOptions options = NoMerging();
+  options.quoteMode = 2;
+  const std::u16string text =
+      u"\u201CCome \u2019way from the door,\u201D he said, \u201Cand stand\n"
+      u"\u2019gainst the wall, for I heard something\u2014\u201D\n\n"
+      u"\"Hush,\" she said, \"it\u2019s only\nthe wind.\"";
+  EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, text, false)),
+            "B:\u201CCome \u2019way from the door,\u201D he said, \u201Cand stand \u2019gainst the wall, for I heard "
+            "something\u2014\u201D\n\u201CHush,\u201D she said, \u201Cit\u2019s only the wind.\u201D");
+}
+
+// A paragraph with nowhere better to cut is cut between words, and a word
+// longer than a block is never cut inside a surrogate pair.
+TEST(MarkdownBlockImporter, SplitsNeverCutWords) {
+  std::u16string words;
+  while (words.size() < 1500) words += u"wigwam float ";
+  const auto chunks = MarkdownBlockImporter::Import(NoMerging(), words, false);
+  ASSERT_GE(chunks.size(), 2u);
+  for (const auto& chunk : chunks) {
+    EXPECT_TRUE(chunk.text.starts_with(u"wigwam") || chunk.text.starts_with(u"float")) << Describe({chunk});
+    EXPECT_TRUE(chunk.text.ends_with(u"wigwam") || chunk.text.ends_with(u"float")) << Describe({chunk});
+  }
+  std::u16string pairs = u"a";
+  for (int i = 0; i < 800; ++i) pairs += u"\U0001D49C";
+  std::u16string joined;
+  for (const auto& chunk : MarkdownBlockImporter::Import(NoMerging(), pairs, false)) {
+    ASSERT_FALSE(chunk.text.empty());
+    EXPECT_FALSE(chunk.text.front() >= 0xDC00 && chunk.text.front() <= 0xDFFF);
+    EXPECT_FALSE(chunk.text.back() >= 0xD800 && chunk.text.back() <= 0xDBFF);
+    joined += chunk.text;
+  }
+  EXPECT_EQ(joined, pairs);
+}
+
+std::u16string ReadCorpusBook() {
   std::ifstream in(std::string(QUILLFERN_TEST_DATA_DIR) + "/pride-and-prejudice.txt", std::ios::binary);
-  ASSERT_TRUE(in) << "corpus file missing";
   std::stringstream bytes;
   bytes << in.rdbuf();
   auto text = platform::Utf8ToUtf16(bytes.str());
   if (!text.empty() && text[0] == u'\uFEFF') text.erase(0, 1);  // the reader's byte-order mark
+  return text;
+}
+
+// The words of a text, as runs of letters and digits. In imported text the
+// target of a link is left out: the importer writes a bare web address as
+// a Markdown link, "[address](address)".
+std::vector<std::u16string> WordsOf(std::u16string_view text, bool skipLinkTargets) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (skipLinkTargets && text.substr(i).starts_with(u"](")) {
+      const size_t close = text.find(u')', i);
+      if (close != std::u16string_view::npos) i = close + 1;
+    }
+    if (i < text.size() && platform::unicode::IsAlphaNumeric(text[i])) {
+      word += text[i];
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+std::u16string JoinChunks(const std::vector<ImportChunk>& chunks) {
+  std::u16string all;
+  for (const auto& chunk : chunks) all += chunk.text + u"\n";
+  return all;
+}
+
+bool IsQuoteChar(char16_t c) { return c == u'"' || c == u'\'' || (c >= u'\u2018' && c <= u'\u201F'); }
+
+std::u16string QuoteMarksOf(std::u16string_view text) {
+  std::u16string marks;
+  for (char16_t c : text) {
+    if (IsQuoteChar(c)) marks += c;
+  }
+  return marks;
+}
+
+TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
+  const auto text = ReadCorpusBook();
+  ASSERT_FALSE(text.empty()) << "corpus file missing";
 
   const auto chunks = MarkdownBlockImporter::Import(ImportChunkingOptions{}, text, false);
-  size_t chapters = 0, numbered = 0;
-  for (const auto& chunk : chunks) {
-    if (chunk.role != kChunkChapter) continue;
-    ++chapters;
-    if (chunk.text.starts_with(u"Chapter ")) ++numbered;
-    EXPECT_LE(chunk.text.size(), 80u) << platform::Utf16ToUtf8(chunk.text);
+  std::vector<std::u16string> chapters;
+  size_t firstChapter = chunks.size();
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].role != kChunkChapter) continue;
+    firstChapter = std::min(firstChapter, i);
+    chapters.push_back(chunks[i].text);
   }
-  EXPECT_EQ(numbered, 61u);
-  EXPECT_LE(chapters, 63u);  // the title lines in capitals may read as headings too
+  ASSERT_EQ(chapters.size(), 61u);
+  for (size_t n = 0; n < chapters.size(); ++n) {
+    EXPECT_EQ(chapters[n], u"Chapter " + platform::Utf8ToUtf16(std::to_string(n + 1)));
+  }
+  // The title is front matter: a block of its own before the first chapter.
+  const auto title = std::find_if(chunks.begin(), chunks.end(),
+                                  [](const ImportChunk& c) { return c.text == u"PRIDE AND PREJUDICE"; });
+  ASSERT_NE(title, chunks.end());
+  EXPECT_EQ(title->role, kChunkBody);
+  EXPECT_LT(static_cast<size_t>(title - chunks.begin()), firstChapter);
   for (const auto& chunk : chunks) {
     EXPECT_EQ(chunk.text.find(u'\r'), std::u16string::npos);
     if (!chunk.structured) {
       EXPECT_LE(chunk.text.size(), 1200u + 250u);
     }
   }
+
+  // Nothing lost, nothing made up, no word cut, and every quote mark as the
+  // book has it.
+  const auto imported = JoinChunks(chunks);
+  EXPECT_EQ(WordsOf(imported, true), WordsOf(text, false));
+  EXPECT_EQ(QuoteMarksOf(imported), QuoteMarksOf(text));
+
+  // With the quote pass on, the curly marks stay and a straight one may only
+  // be curled.
+  ImportChunkingOptions fixing;
+  fixing.quoteMode = 2;
+  const auto fixedMarks = QuoteMarksOf(JoinChunks(MarkdownBlockImporter::Import(fixing, text, false)));
+  const auto marks = QuoteMarksOf(text);
+  ASSERT_EQ(fixedMarks.size(), marks.size());
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const char16_t was = marks[i], now = fixedMarks[i];
+    if (was == u'\'') {
+      EXPECT_TRUE(now == was || now == u'\u2018' || now == u'\u2019') << i << platform::Utf16ToUtf8(std::u16string(1, now));
+    } else if (was == u'"') {
+      EXPECT_TRUE(now == was || now == u'\u201C' || now == u'\u201D') << i << platform::Utf16ToUtf8(std::u16string(1, now));
+    } else {
+      EXPECT_EQ(now, was) << i;
+    }
+  }
+}
+
+TEST(MarkdownBlockImporter, ImportKeepsEveryWordOfTheGeneratedNovel) {
+  const auto novel = bench::MakeMarkdownNovel(30000);
+  const auto chunks = MarkdownBlockImporter::Import(ImportChunkingOptions{}, novel, false);
+  EXPECT_EQ(WordsOf(JoinChunks(chunks), true), WordsOf(novel, false));
+  EXPECT_EQ(QuoteMarksOf(JoinChunks(chunks)), QuoteMarksOf(novel));
 }
 
 TEST(MarkdownBlockImporter, TextsPastTheLimitsAreRefusedWithAMessage) {
