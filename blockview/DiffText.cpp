@@ -87,7 +87,12 @@ std::vector<InlineRun> CBlockRenderer::BuildStyledDiffRuns(std::u16string_view f
       if (!b.Consume(t, token.kind, 2, &output)) return {};
       continue;
     }
-    if (!a.Consume(t, token.kind, token.status, &output)) return {};
+    if (!a.Consume(t, token.kind, token.status, &output)) {
+      // WordLcs gives the blank after an added word as kept, though it is
+      // the second text's: take it from there.
+      if (significant || token.status != text::kDiffKept || !b.Consume(t, token.kind, 0, &output)) return {};
+      continue;
+    }
     if (token.status == text::kDiffKept && significant) {
       const RunCursor remembered = b;
       b.SkipBlanks();

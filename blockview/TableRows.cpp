@@ -2,9 +2,10 @@
 // wrapped inside their columns and aligned, one row per table line.
 #include <algorithm>
 
+#include "blockview/TableColumns.h"
 #include "blockview/detail/ParagraphBreaker.h"
 
-namespace blockview::detail {
+namespace blockview {
 
 namespace {
 
@@ -14,6 +15,46 @@ constexpr int32_t kCellInsetY = 3;
 constexpr int32_t kMinUsable = 8;
 
 }  // namespace
+
+std::vector<int32_t> FitTableColumns(const std::vector<int32_t>& natural, const std::vector<int32_t>& longest,
+                                     int32_t W) {
+  const int32_t columns = int32_t(natural.size());
+  std::vector<int32_t> colWidth(columns);
+  int64_t total = 0;
+  for (int32_t c = 0; c < columns; ++c) total += colWidth[c] = std::max(kMinColumn, 2 * kCellInsetX + natural[c]);
+  if (total <= W) return colWidth;
+  int64_t widthLeft = W;
+  int32_t columnsLeft = columns;
+  std::vector<bool> fixed(columns, false);
+  // Columns no wider than an even share of what is left keep their width;
+  // the pass repeats until it fixes nothing.
+  while (columnsLeft > 0) {
+    const int64_t share = widthLeft / std::max(1, columnsLeft);
+    bool any = false;
+    for (int32_t c = 0; c < columns; ++c) {
+      if (fixed[c] || colWidth[c] > share) continue;
+      fixed[c] = true;
+      any = true;
+      widthLeft -= colWidth[c];
+      --columnsLeft;
+    }
+    if (!any) break;
+  }
+  int64_t S = 0;
+  for (int32_t c = 0; c < columns; ++c)
+    if (!fixed[c]) S += colWidth[c];
+  if (S < 1) return colWidth;
+  for (int32_t c = 0; c < columns; ++c) {
+    if (fixed[c]) continue;
+    const int64_t proportional = widthLeft < 1 ? 0 : widthLeft * colWidth[c] / S;
+    const int32_t word = c < int32_t(longest.size()) ? longest[c] : 0;
+    const int32_t floor = std::max(kMinColumn, std::min(std::max(kMinColumn, W / 2), 2 * kCellInsetX + word));
+    colWidth[c] = int32_t(std::max<int64_t>(proportional, floor));
+  }
+  return colWidth;
+}
+
+namespace detail {
 
 size_t LayoutTableRows(ParagraphBreaker& b, const std::vector<SourceLine>& lines, size_t first) {
   CBlockRenderer& r = b.renderer;
@@ -58,43 +99,9 @@ size_t LayoutTableRows(ParagraphBreaker& b, const std::vector<SourceLine>& lines
     }
     for (int32_t c = 0; c < columns; ++c) natural[c] = std::max(natural[c], cell[c]);
   }
-  std::vector<int32_t> colWidth(columns);
+  const std::vector<int32_t> colWidth = FitTableColumns(natural, longest, b.width);
   int64_t total = 0;
-  for (int32_t c = 0; c < columns; ++c) total += colWidth[c] = std::max(kMinColumn, 2 * kCellInsetX + natural[c]);
-
-  const int32_t W = b.width;
-  if (total > W) {
-    int64_t widthLeft = W;
-    int32_t columnsLeft = columns;
-    std::vector<bool> fixed(columns, false);
-    // Columns no wider than an even share of what is left keep their
-    // width; the pass repeats until it fixes nothing.
-    while (columnsLeft > 0) {
-      const int64_t share = widthLeft / std::max(1, columnsLeft);
-      bool any = false;
-      for (int32_t c = 0; c < columns; ++c) {
-        if (fixed[c] || colWidth[c] > share) continue;
-        fixed[c] = true;
-        any = true;
-        widthLeft -= colWidth[c];
-        --columnsLeft;
-      }
-      if (!any) break;
-    }
-    int64_t S = 0;
-    for (int32_t c = 0; c < columns; ++c)
-      if (!fixed[c]) S += colWidth[c];
-    if (S >= 1) {
-      for (int32_t c = 0; c < columns; ++c) {
-        if (fixed[c]) continue;
-        const int64_t proportional = widthLeft < 1 ? 0 : widthLeft * colWidth[c] / S;
-        const int32_t floor = std::max(kMinColumn, std::min(std::max(kMinColumn, W / 2), 2 * kCellInsetX + longest[c]));
-        colWidth[c] = int32_t(std::max<int64_t>(proportional, floor));
-      }
-    }
-    total = 0;
-    for (int32_t c = 0; c < columns; ++c) total += colWidth[c];
-  }
+  for (int32_t w : colWidth) total += w;
   std::vector<int32_t> edges(columns + 1, b.x0);
   for (int32_t c = 0; c < columns; ++c) edges[c + 1] = edges[c] + colWidth[c];
 
@@ -163,4 +170,6 @@ size_t LayoutTableRows(ParagraphBreaker& b, const std::vector<SourceLine>& lines
   return last;
 }
 
-}  // namespace blockview::detail
+}  // namespace detail
+
+}  // namespace blockview
