@@ -217,7 +217,9 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       block.editIndex < block.versions.size() ? block.versions[block.editIndex].text.str() : std::u16string();
   if (diffCandidate && fullDiff) layout.compareText = editText;
 
-  const std::u16string sceneText = GetSceneBreakText(*book);
+  // Only break blocks show the scene-break text.
+  const bool breakStructure = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
+  const std::u16string sceneText = breakStructure ? GetSceneBreakText(*book) : std::u16string();
   const bool chapterHeader = !reading && block.structure == kStructureChapter;
   const bool breakRow = !reading && (block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak) &&
                         !model::DescribeBlockStructure(block.structure, liveText, sceneText, false).hasContent;
@@ -287,7 +289,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     Yc = layout.rows.empty() ? y0 : layout.rows.back().rectangle.bottom;
   } else {
     // Text block content.
-    const typeset::BookStyle viewStyle = GetViewBookStyle();
+    const typeset::BookStyle viewStyle = reading && breakStructure ? GetViewBookStyle() : typeset::BookStyle{};
     const bool ruleScene = reading && viewStyle.sceneBreak == 4;
     const model::BlockStructureLook look =
         model::DescribeBlockStructure(block.structure, liveText, reading ? viewStyle.sceneText : sceneText, ruleScene);

@@ -139,6 +139,7 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
   const int32_t topY = y;
   b.FreshRow();
   b.currentX = x0;
+  b.rows.reserve(8);
 
   std::vector<SourceLine> lines(1);
   for (const InlineRun& run : runs) {

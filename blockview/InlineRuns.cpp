@@ -35,7 +35,8 @@ void AppendClassRuns(std::vector<InlineRun>& runs, std::u16string_view text, con
   auto flush = [&] {
     if (!current.text.empty()) {
       current.kind = currentKind;
-      runs.push_back(current);
+      runs.push_back(std::move(current));
+      current = style;
     }
     current.text.clear();
     currentKind = -1;
@@ -211,6 +212,7 @@ std::vector<InlineRun> ParseInlineRunsOfText(std::u16string_view text, int linkM
     start = end + 1;
   }
   std::vector<InlineRun> runs;
+  runs.reserve(text.size() / 3 + 4);
   bool fence = false;
   int32_t tableCounter = 0;
   std::vector<uint8_t> alignments;

@@ -27,6 +27,9 @@ void PutDouble(std::u16string& key, double v) { Put64(key, std::bit_cast<uint64_
 // Every option of the composition, then every run but its tag.
 std::u16string ComposeKey(const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& o) {
   std::u16string key;
+  size_t textLength = 0;
+  for (const typeset::TextRun& run : runs) textLength += run.text.size() + 11;
+  key.reserve(80 + 4 * o.perLineIndents.size() + textLength);
   const auto& j = o.justification;
   for (double v : {o.measure, o.leftIndent, o.firstLineIndent, o.shapedLineIndent, j.spaceMin, j.spaceNormal,
                    j.spaceMax, j.trackingMin, j.trackingNormal, j.trackingMax, j.expansionMin, j.expansionNormal,
@@ -118,6 +121,7 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
                                    const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts,
                                    int32_t x, int32_t y, int32_t rowHeight, LayoutLine& line) {
   const double s = BodyPixelsPerPoint();
+  line.atoms.reserve(line.atoms.size() + row.size());
   for (const PaneAtom& a : row) {
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
     LineAtom atom = templates[a.run];
