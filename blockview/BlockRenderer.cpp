@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "typeset/SystemFonts.h"
 
@@ -404,6 +405,38 @@ void CBlockRenderer::ResetFonts() {
   glyphCoverageCache.clear();
   sizedFontCache.clear();
   bodyPxCache.px = 0;
+}
+
+const ScreenFont* CBlockRenderer::FindFontByHandle(uint64_t handle) const {
+  if (handle == 0) return nullptr;
+  for (const auto& [key, font] : sizedFontCache)
+    if (font->handle == handle) return font.get();
+  return nullptr;
+}
+
+std::shared_ptr<const typeset::FontFace> GetShippedDisplayFace(int32_t kind) {
+  if (kind < 3 || kind > 5) return nullptr;
+  static std::mutex mutex;
+  static std::array<std::shared_ptr<const typeset::FontFace>, 3> faces;
+  static std::array<bool, 3> tried{};
+  std::lock_guard lock(mutex);
+  const int32_t n = kind - 3;
+  if (!tried[n]) {
+    tried[n] = true;
+    faces[n] = typeset::LoadFaceFromFile(typeset::ShippedDisplayFontPath(n));
+  }
+  return faces[n];
+}
+
+std::shared_ptr<const typeset::FontFace> GetFallbackFaceForChar(int32_t kind, char32_t ch, int32_t& usedKind) {
+  usedKind = kind;
+  if (kind < 3 || kind > 5) return nullptr;
+  if (auto face = GetShippedDisplayFace(kind)) {
+    const uint16_t glyph = face->GlyphIndex(ch);
+    if (glyph != 0 && !face->GlyphBounds(glyph).empty) return face;
+  }
+  usedKind = 1;
+  return nullptr;
 }
 
 int32_t CBlockRenderer::GetFontHeight(const ScreenFont* font) {

@@ -120,6 +120,10 @@ class CBlockRenderer {
   void FillLogFontForSlot(uint8_t slot, std::u16string& faceName, int32_t& weight, bool& italic,
                           std::shared_ptr<const typeset::FontFace>& face);
   void ResetFonts();
+  // The sized font an atom's glyphs belong to, or null once ResetFonts has
+  // deleted it: atoms keep a plain pointer, so painting looks the handle up
+  // here before it uses the pointer.
+  const ScreenFont* FindFontByHandle(uint64_t handle) const;
   static int32_t GetFontHeight(const ScreenFont* font);
   int32_t ParagraphProfileKey() const;
 
@@ -282,5 +286,12 @@ void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view live
 std::u16string GetSceneBreakText(const BookData& book);
 // The drop-cap switch of the book's print style.
 bool PrintStyleUsesDropCaps(const BookData& book);
+
+// The face of shipped display font kind 3, 4 or 5 (display fonts 0 to 2),
+// loaded once per process; null for other kinds or a font that cannot load.
+std::shared_ptr<const typeset::FontFace> GetShippedDisplayFace(int32_t kind);
+// For kinds 3 to 5: the display face when it has a glyph with ink for `ch`,
+// else no face and kind 1. Other kinds come back unchanged without a face.
+std::shared_ptr<const typeset::FontFace> GetFallbackFaceForChar(int32_t kind, char32_t ch, int32_t& usedKind);
 
 }  // namespace blockview

@@ -47,7 +47,10 @@ struct LineAtom {
   std::vector<float> floatAdvances;   // unrounded pixel advance per glyph
   float floatStartX = 0;              // unrounded pixel x of the first glyph
   uint8_t styleSlot = 0;              // font-set slot of the run
-  const ScreenFont* font = nullptr;   // the sized font the glyphs belong to; owned by the renderer
+  // The sized font the glyphs belong to, owned by the renderer's sized-font
+  // cache; use it only while CBlockRenderer::FindFontByHandle(fontHandle)
+  // still finds it.
+  const ScreenFont* font = nullptr;
   uint64_t fontHandle = 0;            // the font's handle at layout time
   float pixelSize = 0;                // font size of the run in pixels
   uint8_t capitals = 0;               // show lower-case letters as capitals

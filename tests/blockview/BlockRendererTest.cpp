@@ -90,3 +90,35 @@ TEST_F(RendererTest, SizedFontsAreKeptPerHeightAndSlotAndMatchTheFontSet) {
 
 }  // namespace
 }  // namespace blockview
+
+namespace blockview {
+namespace {
+
+using test::RendererTest;
+
+TEST_F(RendererTest, ResetFontsRetiresTheHandlesAtomsKeep) {
+  BookData book = test::MakeBook({{u"x"}});
+  Attach(book);
+  const ScreenFont* font = R().GetSizedFont(18, 0);
+  const uint64_t handle = font->handle;
+  EXPECT_EQ(R().FindFontByHandle(handle), font);
+  R().ResetFonts();
+  EXPECT_EQ(R().FindFontByHandle(handle), nullptr);
+}
+
+TEST(ShippedDisplayFaces, OnlyKindsThreeToFiveAndMissingLettersFallBack) {
+  test::UseTestFonts();
+  EXPECT_EQ(GetShippedDisplayFace(1), nullptr);
+  int32_t used = 0;
+  EXPECT_EQ(GetFallbackFaceForChar(0, U'A', used), nullptr);
+  EXPECT_EQ(used, 0);
+  if (GetShippedDisplayFace(3)) {
+    EXPECT_NE(GetFallbackFaceForChar(3, U'A', used), nullptr);
+    EXPECT_EQ(used, 3);
+    EXPECT_EQ(GetFallbackFaceForChar(3, U'\u4E2D', used), nullptr);
+    EXPECT_EQ(used, 1);
+  }
+}
+
+}  // namespace
+}  // namespace blockview
