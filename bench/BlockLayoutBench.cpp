@@ -76,7 +76,7 @@ void BM_BlockLayoutWarm(benchmark::State& state) {
     benchmark::DoNotOptimize(renderer.contentHeight);
   }
   state.counters["composeCacheRuns"] = double(renderer.composeCacheItemCount);
-  state.counters["entriesAdded"] = double(renderer.composeCache.size() - entries);
+  state.counters["entriesAdded"] = double(renderer.composeCache.size()) - double(entries);
 }
 BENCHMARK(BM_BlockLayoutWarm)->Unit(benchmark::kMillisecond);
 
