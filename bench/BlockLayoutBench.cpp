@@ -1,0 +1,111 @@
+// The block view laying out the generated 150,000-word novel (3,000 text
+// blocks of 50 words, a chapter every 100 blocks) at 1280 pixels: cold (a new
+// renderer, every cache empty), warm (a second full pass over the same
+// renderer), and the relayout of one edited block in the middle with the
+// blocks below it moved.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "bench/NovelText.h"
+#include "blockview/BlockRenderer.h"
+#include "blockview/LineDump.h"
+#include "typeset/ShippedFonts.h"
+
+namespace {
+
+constexpr int kBlocks = 3000;
+constexpr int kWordsPerBlock = 50;
+
+const BookData& Novel() {
+  static const BookData book = [] {
+    typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
+    std::mt19937 random(1342);
+    BookData novel;
+    uint32_t id = 1;
+    for (int i = 0; i < kBlocks; ++i) {
+      if (i % 100 == 0) {
+        BookBlock chapter;
+        chapter.id = id++;
+        chapter.structure = kStructureChapter;
+        BlockVersion heading;
+        heading.id = chapter.id;
+        heading.SetText(u"# Chapter " + std::u16string(1, char16_t(u'A' + (i / 100) % 26)));
+        chapter.versions.push_back(std::move(heading));
+        novel.blocks.push_back(std::move(chapter));
+      }
+      BookBlock block;
+      block.id = id++;
+      BlockVersion version;
+      version.id = block.id;
+      version.SetText(bench::Paragraph(random, kWordsPerBlock));
+      block.versions.push_back(std::move(version));
+      novel.blocks.push_back(std::move(block));
+    }
+    novel.selectedBlockId = 1;
+    return novel;
+  }();
+  return book;
+}
+
+void Attach(blockview::CBlockRenderer& renderer, BookData& book) {
+  renderer.viewRect = {0, 0, 1280, 900};
+  renderer.SetBook(&book);
+}
+
+void BM_BlockLayoutCold(benchmark::State& state) {
+  BookData book = Novel();
+  for (auto _ : state) {
+    blockview::CBlockRenderer renderer;
+    Attach(renderer, book);
+    blockview::LayOutAllBlocks(renderer);
+    benchmark::DoNotOptimize(renderer.contentHeight);
+  }
+}
+BENCHMARK(BM_BlockLayoutCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BlockLayoutWarm(benchmark::State& state) {
+  BookData book = Novel();
+  blockview::CBlockRenderer renderer;
+  Attach(renderer, book);
+  blockview::LayOutAllBlocks(renderer);
+  const size_t entries = renderer.composeCache.size();
+  for (auto _ : state) {
+    blockview::LayOutAllBlocks(renderer);
+    benchmark::DoNotOptimize(renderer.contentHeight);
+  }
+  state.counters["composeCacheRuns"] = double(renderer.composeCacheItemCount);
+  state.counters["entriesAdded"] = double(renderer.composeCache.size()) - double(entries);
+}
+BENCHMARK(BM_BlockLayoutWarm)->Unit(benchmark::kMillisecond);
+
+// One block in the middle gets a new word each iteration; it is laid out
+// again at its old place and the blocks below move by the change in height.
+void BM_BlockLayoutOneEditedBlock(benchmark::State& state) {
+  BookData book = Novel();
+  blockview::CBlockRenderer renderer;
+  Attach(renderer, book);
+  blockview::LayOutAllBlocks(renderer);
+  const size_t middle = renderer.layouts.size() / 2;
+  const size_t bookIndex = size_t(book.IndexOfBlock(renderer.layouts[middle].blockId));
+  std::u16string text = book.blocks[bookIndex].versions[0].text.str();
+  int edit = 0;
+  for (auto _ : state) {
+    text += (++edit % 2) ? u" again" : u" anew";
+    book.blocks[bookIndex].versions[0].SetText(text);
+    blockview::BlockLayout& old = renderer.layouts[middle];
+    const int32_t top = old.card.top - renderer.SpaceBeforeBlock(bookIndex);
+    const int32_t oldBottom = renderer.layouts[middle + 1].card.top - renderer.SpaceBeforeBlock(bookIndex + 1);
+    blockview::BlockLayout fresh;
+    int32_t next = top;
+    renderer.LayoutBlock(bookIndex, top, fresh, next);
+    old = std::move(fresh);
+    if (const int32_t dy = next - oldBottom; dy != 0)
+      for (size_t i = middle + 1; i < renderer.layouts.size(); ++i) renderer.layouts[i].OffsetVertically(dy);
+    benchmark::DoNotOptimize(next);
+  }
+}
+BENCHMARK(BM_BlockLayoutOneEditedBlock)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,297 @@
+// CBlockRenderer: the engine of the block view. It holds the attached book,
+// the fonts and caches, the view options and the laid-out blocks, and lays
+// the book out as a column of cards without any window: text is set by the
+// typesetter's paragraph composer and measured with its faces.
+//
+// Pixels are screen pixels; constants written at 96 dpi pass through
+// ScaleForDpi where the layout says so. Points are the typesetter's units.
+// Everything runs on the UI thread; a renderer is not shared between threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "blockview/LayoutRecords.h"
+#include "blockview/ScreenFont.h"
+#include "model/BookData.h"
+#include "model/BlockStructureNames.h"
+#include "model/PageSetup.h"
+#include "platform/ImageCodec.h"
+#include "text/WordDiff.h"
+#include "typeset/ShippedFonts.h"
+#include "typeset/compose/ParagraphCache.h"
+#include "typeset/compose/ShapingCache.h"
+#include "typeset/style/BookStyle.h"
+#include "typeset/style/ParagraphOpenings.h"
+
+namespace blockview {
+
+// One page-division mark (made by page division, painted with the page
+// numbers).
+struct PageMark {
+  uint32_t blockId = 0;
+  int32_t rowIndex = -1;  // the row before which a page begins; -1 the block's start
+  int32_t pageNumber = 1;
+  bool blankBefore = false;
+};
+
+// The 25 colours of a theme, by palette role (0 window background ... 10
+// text, 11 secondary text ...), as 0x00BBGGRR values.
+using PaletteColours = std::array<uint32_t, 25>;
+
+// One inline run of a block text: markers removed, styled, and inside a
+// table its cell.
+struct InlineRun {
+  std::u16string text;
+  int32_t kind = 0;  // 0 word, 1 other, 2 blank, 3 line break
+  uint8_t bold = 0, italic = 0, code = 0, strike = 0;
+  int32_t diffStatus = 0;  // 0 kept, 1 removed, 2 added
+  int32_t table = -1;
+  int32_t column = -1;
+  int32_t columnCount = 0;
+  uint8_t alignment = 0;  // 0 left, 1 centre, 2 right
+  uint8_t header = 0;
+  friend bool operator==(const InlineRun&, const InlineRun&) = default;
+};
+
+// A decoded picture of a picture block with the fingerprint of its bytes.
+struct PictureCacheEntry {
+  std::shared_ptr<platform::RasterImage> bitmap;
+  uint64_t hash = 0;
+};
+
+class CBlockRenderer {
+ public:
+  // One piece of one composed line, in points.
+  struct PaneAtom {
+    uint32_t run = 0;
+    double x = 0;
+    double width = 0;
+    bool split = false;
+    std::u16string text;             // the piece's text, only when split
+    std::vector<uint16_t> glyphs;    // only when every visible glyph is plain
+    std::vector<double> positions;   // x of each glyph plus the end of the last
+  };
+  using AtomRows = std::vector<std::vector<PaneAtom>>;
+
+  CBlockRenderer();
+  ~CBlockRenderer();
+  CBlockRenderer(const CBlockRenderer&) = delete;
+  CBlockRenderer& operator=(const CBlockRenderer&) = delete;
+
+  // --- Core -----------------------------------------------------------
+  void SetBook(BookData* newBook);
+  void SetTheme(int32_t themeNumber, const PaletteColours& colours);
+  void SetReaderReflow(bool on);
+  void SetManualSplitMode(bool on);
+  void SetFontPointSize(int32_t points);
+  void MarkAllDirty();
+  void InvalidatePicture(uint32_t blockId);
+  std::shared_ptr<const typeset::FontSet> GetFontSet();
+  bool UpdateFontsFromBook();
+  typeset::StyleFontFamilies GetViewFontFamilies() const;
+  typeset::BookStyle GetViewBookStyle() const;
+  int32_t BodyFontPixels();
+  double PageTextWidth() const;
+  double PageBodySize() const;
+  double PageLeading() const;
+  double BodyPixelsPerPoint();
+  std::pair<int32_t, int32_t> GetReadingColumn();
+  void EnsureBodyFont();
+  void EnsureHeadingFonts();
+  void EnsureStyleFonts();
+  void EnsureLabelBoldFont();
+  void EnsureLabelFont();
+  void EnsureDropCapFont();
+  const ScreenFont* GetSizedFont(int32_t pixelHeight, uint8_t requestedSlot);
+  const ScreenFont* FontForParagraphStyle(int32_t style);
+  int32_t RowHeightForFont(const ScreenFont* font) const;
+  // The slot of one of the renderer's fonts; false when it is none of them.
+  bool GetFontSlot(const ScreenFont* font, uint8_t& slot) const;
+  bool FontMatchesFontSet(const ScreenFont* font, uint8_t requestedSlot);
+  // Fills face name, weight and italic of a font for `slot`.
+  void FillLogFontForSlot(uint8_t slot, std::u16string& faceName, int32_t& weight, bool& italic,
+                          std::shared_ptr<const typeset::FontFace>& face);
+  void ResetFonts();
+  // The sized font an atom's glyphs belong to, or null once ResetFonts has
+  // deleted it: atoms keep a plain pointer, so painting looks the handle up
+  // here before it uses the pointer.
+  const ScreenFont* FindFontByHandle(uint64_t handle) const;
+  static int32_t GetFontHeight(const ScreenFont* font);
+  int32_t ParagraphProfileKey() const;
+
+  // --- Spacing and chapter openings -------------------------------------
+  int32_t EmToPixels(int32_t hundredthsOfEm) const;
+  int32_t SpaceBeforeBlock(size_t index) const;
+  int32_t ListTransitionGap(size_t index) const;
+  uint32_t FindLeadInBlock() const;
+  bool IsAfterTextParagraph(size_t index) const;
+  int32_t ChapterNumberOf(size_t index) const;
+  bool ChapterOpensPage(size_t index) const;
+  bool ClassifyBlockForOpening(size_t index, const typeset::BookStyle& style, typeset::BlockExportClass& blockClass,
+                               std::vector<typeset::MarkdownItem>& sections) const;
+  typeset::ParagraphOpening OpeningStateBefore(size_t index) const;
+  std::vector<typeset::ParagraphOpening> PlanOpenings(size_t index) const;
+
+  // --- Drawing utilities that need the renderer --------------------------
+  std::shared_ptr<platform::RasterImage> DecodePngBytes(const std::vector<uint8_t>& bytes) const;
+  uint32_t MutedLabelColour() const;
+
+  // --- Inline runs ------------------------------------------------------
+  std::vector<InlineRun> ParseInlineRuns(std::u16string_view text) const;
+
+  // --- Text atoms and composition ---------------------------------------
+  std::shared_ptr<const AtomRows> ComposeAtomRows(const std::vector<typeset::TextRun>& runs,
+                                                  const typeset::ComposeOptions& params);
+  void AtomRowToLine(const std::vector<PaneAtom>& row, const std::vector<typeset::TextRun>& runs,
+                     const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts, int32_t x,
+                     int32_t y, int32_t rowHeight, LayoutLine& line);
+  // A scene-break row: the mark's text centred, or a rule when the
+  // description's mark is the ornament.
+  LayoutLine LayoutStructureLine(const model::BlockStructureLook& description, int32_t x, int32_t y, int32_t width);
+  std::vector<LayoutLine> LayoutHeadingLines(std::u16string_view text, int32_t paragraphStyle, int32_t x, int32_t y,
+                                             int32_t width);
+
+  // --- Diff-marked text ---------------------------------------------------
+  std::vector<InlineRun> BuildStyledDiffRuns(std::u16string_view first, std::u16string_view second) const;
+
+  // --- Line breaking ------------------------------------------------------
+  std::vector<LayoutLine> BreakParagraph(const std::vector<InlineRun>& runs, int32_t x0, int32_t y, int32_t width,
+                                         const ScreenFont* baseFont, int32_t firstLineIndent,
+                                         bool indentFirstParagraph,
+                                         const std::vector<typeset::ParagraphOpening>* openings = nullptr,
+                                         size_t* openingsUsed = nullptr);
+
+  // --- Block layout -------------------------------------------------------
+  bool LayoutBlock(size_t index, int32_t y, BlockLayout& layout, int32_t& nextY);
+
+  // --- State (see the block view's description of each) -------------------
+  BookData* book = nullptr;
+  FontHandle bodyFont, labelFont, labelBoldFont, breakFont;
+  FontHandle titleFont, subtitleFont, headingFont;
+  FontHandle dropCapFont;
+  FontHandle boldFont, italicFont, boldItalicFont;
+  FontHandle codeFont;
+  Rect viewRect;
+  int32_t scrollY = 0;
+  int32_t contentHeight = 0;
+  int32_t lineHeight = 20;
+  int32_t blockGap = 18;
+  int32_t cardPadding = 12;
+  int32_t leftMargin = 72;
+  int32_t rightMargin = 44;
+  int32_t fontPointSize = 11;
+  int32_t labelPointSize = 10;
+  std::array<uint32_t, 5> hoverIds{};
+  uint32_t hoverDeleteBlockId = 0;
+  uint32_t flashDeleteBlockId = 0;
+  bool flashDeleteSelection = false;
+  std::unordered_set<uint32_t> selectedIds;
+  uint32_t hoverDragHandleId = 0;
+  Rect addBlockRect;
+  bool hoverAddBlock = false, addBlockPressed = false;
+  bool rearrangeMode = false;
+  int32_t dropIndex = -1;
+  bool dropInvalid = false;
+  uint32_t draggedBlockId = 0;
+  int32_t dragY = 0;
+  bool dragCopy = false;
+  int32_t selectionIndex = 0;
+  bool fullDiff = false;
+  bool showHeatMap = false;
+  bool readingMode = false;
+  bool readerReflow = false;
+  std::vector<PageMark> pageMarks;
+  void* glyphRunTarget = nullptr;
+  FontHandle pageMarkFont;
+  int32_t pageMarkFontPixels = 0;
+  int32_t layoutGeneration = 0;
+  int32_t dropCapsEnabled = 1;
+  uint32_t busyBlockId = 0;
+  std::vector<uint32_t> resultBlockIds;
+  bool manualSplitMode = false;
+  uint32_t highlightBlockId = 0;
+  int32_t highlightFirst = -1, highlightLast = -1;
+  int32_t bookHeadingSwitch = 0, bookParagraphProfile = 0;
+  bool viewTooNarrow = false;
+  uint32_t leadInBlockId = 0;
+  typeset::StyleFontFamilies fontFamilies{u"Georgia", u"", u""};
+  std::u16string bodyFamily = u"Georgia";
+  bool printFlagCopy = true;
+  std::shared_ptr<const typeset::FontSet> fontSet;
+  typeset::StyleFontFamilies fontSetFamilies;
+  std::u16string fontSetUsedFamily;
+  typeset::ParagraphCache paragraphCache;
+  typeset::ShapingCache shapingCache;
+  std::unordered_map<std::u16string, std::shared_ptr<const AtomRows>> composeCache;
+  uint64_t composeCacheItemCount = 0;
+  std::unordered_map<uint64_t, bool> glyphCoverageCache;
+  std::map<std::pair<int32_t, uint8_t>, FontHandle> sizedFontCache;
+  std::unordered_map<char16_t, double> dropCapLetterCache;
+  HouseStyle houseStyle;
+  struct BodyPixelCache {
+    int32_t px = 0;
+    int32_t pointSize = 0;
+    int32_t widthKey = 0;
+    int32_t rightMargin = 0;
+    double ratio = 0;
+  } bodyPxCache;
+  int32_t avgCharWidth = 7;
+  int32_t theme = 1;
+  PaletteColours palette{};
+  std::vector<BlockLayout> layouts;
+  uint32_t animatedBlockId = 0;
+  size_t firstDirtyIndex = size_t(-1);
+  std::unordered_map<uint32_t, PictureCacheEntry> pictureCache;
+  const PicturePool* pictureAssets = nullptr;
+  uint32_t textHoverBlockId = 0;
+  size_t textHoverItem = size_t(-1);
+  bool stickyChapterLine = true;
+  int32_t headerHoverZone = 0;
+  FontHandle headerFont;
+  std::array<Rect, 4> headerRects{};
+  uint32_t headerChapterBlockId = 0, headerJumpBlockId = 0;
+  std::vector<Rect> dirtyBands;
+  bool repaintAll = false;
+  bool contentShifted = false;
+
+  // The most composition runs the compose cache holds before it is emptied.
+  static constexpr uint64_t kComposeCacheRunLimit = 200000;
+
+ private:
+  FontHandle MakeFontForSlot(int32_t height, uint8_t slot);
+  FontHandle MakeBodyLikeFont(int32_t height);
+  FontHandle MakeInterfaceFont(int32_t height, int32_t weight);
+  FontHandle MakeCodeFont(int32_t height);
+  FontHandle CreateHeadingFont(int32_t height, bool bold, uint8_t familyChoice);
+  bool IsPageFaithful() const { return readingMode && !readerReflow; }
+  PageSetup ViewPageSetup() const;
+  std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);
+  std::shared_ptr<const typeset::FontFace> interfaceFaces_[2];
+};
+
+// Texts of blocks as the layout shows them.
+std::u16string TitlePageDisplayText(bool titlePage, std::u16string_view text);
+// Fills the manual-split points of a laid-out block.
+void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view liveText, int32_t cardLeft,
+                        int32_t cardRight, BlockLayout& layout);
+// The scene-break mark the book prints: empty when scene breaks are blank.
+std::u16string GetSceneBreakText(const BookData& book);
+// The drop-cap switch of the book's print style.
+bool PrintStyleUsesDropCaps(const BookData& book);
+
+// The face of shipped display font kind 3, 4 or 5 (display fonts 0 to 2),
+// loaded once per process; null for other kinds or a font that cannot load.
+std::shared_ptr<const typeset::FontFace> GetShippedDisplayFace(int32_t kind);
+// For kinds 3 to 5: the display face when it has a glyph with ink for `ch`,
+// else no face and kind 1. Other kinds come back unchanged without a face.
+std::shared_ptr<const typeset::FontFace> GetFallbackFaceForChar(int32_t kind, char32_t ch, int32_t& usedKind);
+
+}  // namespace blockview

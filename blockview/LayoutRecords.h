@@ -1,0 +1,143 @@
+// The laid-out block records of the block view: positioned atoms, rows,
+// manual-split points and the card of one block with its control rectangles.
+//
+// Every coordinate is in content pixels (x from the pane's left edge, y from
+// the top of the laid-out column). The records are plain values; nothing in
+// them points into the book.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace blockview {
+
+struct ScreenFont;
+
+// Left, top, right, bottom in pixels. An unset rectangle is all zero.
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  bool IsEmpty() const { return right <= left || bottom <= top; }
+  void Offset(int32_t dx, int32_t dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// One positioned piece of text in a row.
+struct LineAtom {
+  std::u16string text;
+  Rect rectangle;
+  uint8_t changed = 0;     // the word is not in the compared text
+  int32_t diffStatus = 0;  // 0 kept, 1 removed, 2 added
+  int32_t kind = 0;        // 0 word, 1 other, 2 blank, 3 line break
+  uint8_t bold = 0, italic = 0, code = 0, strike = 0;
+  uint8_t dropCap = 0;
+  std::vector<uint16_t> glyphs;       // drawn instead of the text when not empty
+  std::vector<int32_t> advances;      // pixel advance per glyph
+  std::vector<float> floatAdvances;   // unrounded pixel advance per glyph
+  float floatStartX = 0;              // unrounded pixel x of the first glyph
+  uint8_t styleSlot = 0;              // font-set slot of the run
+  // The sized font the glyphs belong to, owned by the renderer's sized-font
+  // cache; use it only while CBlockRenderer::FindFontByHandle(fontHandle)
+  // still finds it.
+  const ScreenFont* font = nullptr;
+  uint64_t fontHandle = 0;            // the font's handle at layout time
+  float pixelSize = 0;                // font size of the run in pixels
+  uint8_t capitals = 0;               // show lower-case letters as capitals
+  const ScreenFont* fontOverride = nullptr;
+  float dropCapSize = 0;              // em size in pixels of a drop-cap letter
+  float dropCapDx = 0, dropCapDy = 0;
+  int32_t dropCapFace = -1;           // shipped display face 0 to 2; -1 none
+};
+
+// One row of a laid-out block.
+struct LayoutLine {
+  Rect rectangle;
+  std::vector<LineAtom> atoms;
+  int32_t lineHeight = 20;
+  int32_t paragraphStyle = 0;  // 0 to 3
+  uint8_t paragraphEnd = 0;    // a line break of the text ends the row
+  uint8_t firstFlag = 0;
+  uint8_t pageBreakRow = 0;
+  uint8_t tableRow = 0;
+  uint8_t tableHeaderRow = 0;
+  uint8_t firstTableRow = 0;
+  uint8_t lastTableRow = 0;
+  std::vector<int32_t> columnEdges;  // table rows only, first and last edge included
+  uint8_t rule = 0;
+  int32_t ruleStartX = 0;
+  int32_t ruleEndX = 0;
+  int32_t ruleY = 0;
+  uint32_t ruleThickness = 1;
+};
+
+struct SplitPoint {
+  uint64_t textOffset = 0;  // index of the line feed in the live text
+  Rect rectangle;
+};
+
+// One shown block: its card, control rectangles, rows and state flags.
+struct BlockLayout {
+  uint32_t blockId = 0;
+  uint32_t versionId = 0;
+  std::u16string shownText;
+  std::u16string compareText;
+  uint32_t kind = 0;
+  Rect card;
+  Rect content;
+  Rect label;
+  Rect splitButton;
+  Rect joinButton;
+  Rect previousVersion;
+  Rect versionNumber;
+  Rect nextVersion;
+  Rect insert;
+  Rect deleteButton;
+  Rect gutter;
+  std::vector<LayoutLine> rows;
+  std::vector<SplitPoint> splitPoints;
+  int32_t pictureWidth = 0;
+  int32_t pictureHeight = 0;
+  uint32_t pictureId = 0;
+  uint32_t blockPictureWidth = 0;
+  uint32_t blockPictureHeight = 0;
+  uint8_t selected = 0;
+  uint8_t multiParagraph = 0;
+  uint8_t canJoinNext = 0;
+  uint8_t hasPreviousVersion = 0;
+  uint8_t hasNextVersion = 0;
+  std::u16string note;
+  uint8_t structure = 0;
+  uint32_t paragraphStyle = 0;
+  uint32_t liveIndex = 0;
+  uint32_t versionCount = 0;
+  uint32_t colourTag = 0;
+  uint8_t dirty = 0;
+  uint8_t expanded = 0;
+  uint8_t chapterHeader = 0;
+  uint8_t breakRow = 0;
+  uint8_t numberedHeading = 0;
+  int32_t chapterNumber = 0;
+  std::u16string title;
+  std::u16string subtitle;
+  Rect badge;
+  Rect titleBox;
+  Rect subtitleBox;
+  Rect statsLine;
+  Rect chapterButton;
+
+  // Moves every rectangle of the block, its rows, atoms and split points.
+  void OffsetVertically(int32_t dy);
+};
+
+}  // namespace blockview

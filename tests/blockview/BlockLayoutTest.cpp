@@ -1,0 +1,127 @@
+// Cards of whole blocks: pictures, narrow columns, planning blocks, controls.
+#include "BlockViewTestSupport.h"
+#include "platform/ImageCodec.h"
+
+namespace blockview {
+namespace {
+
+using test::RendererTest;
+
+std::vector<uint8_t> Png(int width, int height) {
+  platform::RasterImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(size_t(width) * height * 4, 200);
+  return platform::EncodePng(image).bytes;
+}
+
+class PictureLayoutTest : public RendererTest {
+ protected:
+  BlockLayout LayOutPicture(std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+    book_ = test::MakeBook({{u"", kStructureBody, kBlockPicture}});
+    book_.blocks[0].picture.pictureId = 7;
+    pool_[7] = PictureAsset{std::move(bytes), width, height};
+    Attach(book_);
+    R().pictureAssets = &pool_;
+    BlockLayout layout;
+    int32_t next = 0;
+    EXPECT_TRUE(R().LayoutBlock(0, 12, layout, next));
+    return layout;
+  }
+  BookData book_;
+  PicturePool pool_;
+};
+
+TEST_F(PictureLayoutTest, WidePictureIsHalfTheInnerWidth) {
+  const BlockLayout layout = LayOutPicture(Png(2000, 1000), 2000, 1000);
+  EXPECT_EQ(layout.pictureWidth, 450);
+  EXPECT_EQ(layout.pictureHeight, 225);
+  EXPECT_EQ(layout.card.Height(), 225 + 2 * R().cardPadding);
+}
+
+TEST_F(PictureLayoutTest, PictureWithoutAStoredSizeIsASquare) {
+  const BlockLayout layout = LayOutPicture(Png(20, 10), 0, 0);
+  EXPECT_EQ(layout.pictureWidth, 450);
+  EXPECT_EQ(layout.pictureHeight, 450);
+}
+
+TEST_F(PictureLayoutTest, UndecodablePictureIsThePlaceholder) {
+  const BlockLayout layout = LayOutPicture({1, 2, 3, 4, 5}, 300, 200);
+  EXPECT_EQ(layout.pictureWidth, 0);
+  EXPECT_EQ(layout.pictureHeight, 0);
+  EXPECT_EQ(layout.card.Height(), 48 + 2 * R().cardPadding);
+  ASSERT_TRUE(R().pictureCache.count(1));
+  EXPECT_FALSE(R().pictureCache[1].bitmap);
+}
+
+TEST_F(RendererTest, NarrowPaneStillLaysTextOutEightyPixelsWide) {
+  BookData book = test::MakeBook({{u"some words that wrap"}});
+  Attach(book, 150);
+  BlockLayout layout;
+  int32_t next = 0;
+  ASSERT_TRUE(R().LayoutBlock(0, 12, layout, next));
+  ASSERT_FALSE(layout.rows.empty());
+  for (const LayoutLine& row : layout.rows) EXPECT_EQ(row.rectangle.Width(), 80);
+}
+
+TEST_F(RendererTest, PlanningBlocksCollapseInTheEditingViewAndVanishInReadingMode) {
+  BookData book = test::MakeBook({{u"a"}, {u"  summary\n text  here", kStructureBody, kBlockSummary}, {u"b"}});
+  Attach(book);
+  BlockLayout layout;
+  int32_t next = 0;
+  ASSERT_TRUE(R().LayoutBlock(1, 100, layout, next));
+  ASSERT_EQ(layout.rows.size(), 1u);
+  EXPECT_EQ(test::RowText(layout.rows[0]), u"summary text here");
+  R().readingMode = true;
+  R().ResetFonts();
+  BlockLayout hidden;
+  ASSERT_TRUE(R().LayoutBlock(1, 100, hidden, next));
+  EXPECT_EQ(next, 100);
+  EXPECT_EQ(hidden.card, (Rect{0, 100, 0, 100}));
+}
+
+TEST_F(RendererTest, ControlsAroundCards) {
+  BookData book = test::MakeBook({{u"one"}, {u"two"}, {u"# Three\nSub", kStructureChapter}});
+  Attach(book);
+  BlockLayout first, second, chapter;
+  int32_t next = 0;
+  ASSERT_TRUE(R().LayoutBlock(0, 12, first, next));
+  EXPECT_TRUE(first.canJoinNext);
+  EXPECT_FALSE(first.insert.IsEmpty());
+  ASSERT_TRUE(R().LayoutBlock(1, next, second, next));
+  EXPECT_FALSE(second.canJoinNext);  // the next block starts a chapter
+  ASSERT_TRUE(R().LayoutBlock(2, next, chapter, next));
+  EXPECT_TRUE(chapter.chapterHeader);
+  EXPECT_EQ(chapter.title, u"Three");
+  EXPECT_EQ(chapter.subtitle, u"Sub");
+  EXPECT_EQ(chapter.insert, Rect{});
+  EXPECT_FALSE(chapter.canJoinNext);
+}
+
+TEST_F(RendererTest, BlocksWithoutALiveVersionTakeNoSpace) {
+  BookData book = test::MakeBook({{u"a"}});
+  book.blocks[0].liveIndex = 3;
+  Attach(book);
+  BlockLayout layout;
+  int32_t next = 55;
+  EXPECT_FALSE(R().LayoutBlock(0, 12, layout, next));
+  EXPECT_EQ(next, 55);
+}
+
+TEST_F(RendererTest, SplitPointsOnlyForTheSelectedBlockInManualSplitMode) {
+  BookData book = test::MakeBook({{u"first\nsecond\n  "}});
+  book.selectedBlockId = 1;
+  Attach(book);
+  BlockLayout layout;
+  int32_t next = 0;
+  ASSERT_TRUE(R().LayoutBlock(0, 12, layout, next));
+  EXPECT_TRUE(layout.splitPoints.empty());
+  R().SetManualSplitMode(true);
+  ASSERT_TRUE(R().LayoutBlock(0, 12, layout = BlockLayout(), next));
+  ASSERT_EQ(layout.splitPoints.size(), 1u);  // the last break has only blanks after it
+  EXPECT_EQ(layout.splitPoints[0].textOffset, 5u);
+  EXPECT_TRUE(layout.multiParagraph);
+}
+
+}  // namespace
+}  // namespace blockview
