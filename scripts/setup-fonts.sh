@@ -14,7 +14,9 @@ mkdir -p "$fonts" "$aliases"
 
 # package | file inside the package | target path relative to resources/fonts.
 # Libre Caslon Text has no bold italic cut in any package; the program falls
-# back to the family's bold for it.
+# back to the family's bold for it. Inconsolata stands in for "Consolas" as
+# TrueType: Debian's fonts-inconsolata has CFF outlines, which the PDF writer
+# cannot embed.
 table="
 eb-garamond|EBGaramond_400Regular.ttf|EBGaramond-Regular.ttf
 eb-garamond|EBGaramond_700Bold.ttf|EBGaramond-Bold.ttf
@@ -68,6 +70,7 @@ gelasio|Gelasio_400Regular.ttf|aliases/Gelasio-Regular.ttf
 gelasio|Gelasio_700Bold.ttf|aliases/Gelasio-Bold.ttf
 gelasio|Gelasio_400Regular_Italic.ttf|aliases/Gelasio-Italic.ttf
 gelasio|Gelasio_700Bold_Italic.ttf|aliases/Gelasio-BoldItalic.ttf
+inconsolata|Inconsolata_400Regular.ttf|aliases/Inconsolata-Regular.ttf
 "
 
 # Packages with at least one missing target, each once.

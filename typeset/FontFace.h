@@ -119,6 +119,9 @@ class FontSet {
  public:
   std::u16string name;  // the body family the set was built for
   std::array<std::shared_ptr<const FontFace>, kFontSlotCount> slots;
+  // UTF-8 notices about families left out while the set was built (a face a
+  // PDF could not embed), for the PDF export to show.
+  std::vector<std::string> notices;
 
   bool IsLoaded(uint8_t slot) const { return slot < kFontSlotCount && slots[slot] != nullptr; }
   // The slot whose face stands in for `slot`: a group without its own bold
@@ -131,7 +134,8 @@ class FontSet {
   // (and nothing changed) when the family has no regular face.
   bool LoadFamily(const std::u16string& family, uint8_t first);
   // Fills the monospace slot and the two glyph fallback slots from installed
-  // fonts.
+  // fonts. Faces a PDF cannot embed are left out; a left-out monospace family
+  // adds a notice and the slot falls back to the body.
   void AddFallbackFaces(const std::u16string& monospaceFamily);
 };
 

@@ -142,12 +142,44 @@ bool FontSet::LoadFamily(const std::u16string& family, uint8_t first) {
   return true;
 }
 
+namespace {
+
+// Empties the four slots of a family from `first` whose faces a PDF could not
+// embed (all four when the regular one fails) and says so in the set's
+// notices; false when the regular face was refused.
+bool DropUnembeddableFaces(FontSet& set, uint8_t first, std::string_view role, const std::u16string& family) {
+  if (!set.IsLoaded(first)) return true;
+  const bool regularUsable = CanEmbedInPdf(*set.slots[first]);
+  bool dropped = false;
+  for (uint8_t slot = first; slot < first + 4; ++slot) {
+    if (set.IsLoaded(slot) && (!regularUsable || !CanEmbedInPdf(*set.slots[slot]))) {
+      set.slots[slot].reset();
+      dropped = true;
+    }
+  }
+  if (dropped) {
+    const std::string_view fallback = !regularUsable ? (first == kBodyRegular ? "another typeface" : "the body font")
+                                                     : "its regular face";
+    set.notices.push_back(UnembeddableFamilyNotice(role, family, fallback));
+  }
+  return regularUsable;
+}
+
+}  // namespace
+
 std::shared_ptr<FontSet> BuildFontSet(const StyleFontFamilies& families) {
   auto set = std::make_shared<FontSet>();
   set->name = families.body;
   if (!set->LoadFamily(families.body, kBodyRegular)) return nullptr;
-  set->LoadFamily(families.title, kTitleRegular);
-  set->LoadFamily(families.heading, kHeadingRegular);
+  // Every family of the book passes the body's test: a face the PDF could
+  // not embed is never named in it without its program.
+  if (!DropUnembeddableFaces(*set, kBodyRegular, "body", families.body)) return nullptr;
+  if (set->LoadFamily(families.title, kTitleRegular)) {
+    DropUnembeddableFaces(*set, kTitleRegular, "title", families.title);
+  }
+  if (set->LoadFamily(families.heading, kHeadingRegular)) {
+    DropUnembeddableFaces(*set, kHeadingRegular, "heading", families.heading);
+  }
   set->AddFallbackFaces(u"Consolas");
   return set;
 }

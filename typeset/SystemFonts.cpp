@@ -110,6 +110,21 @@ int WeightRank(int asked, int weight) {
 
 bool EmbeddingPermitted(uint16_t fsType) { return (fsType & 0xF) != 2 && (fsType & 0x200) == 0; }
 
+bool CanEmbedInPdf(const FontFace& face) {
+  return face.Metrics().trueTypeOutlines && EmbeddingPermitted(face.Metrics().fsType);
+}
+
+std::string UnembeddableFamilyNotice(std::string_view role, const std::u16string& family, std::string_view fallback) {
+  std::string text = "The ";
+  text += role;
+  text += " font ";
+  text += platform::Utf16ToUtf8(family);
+  text += " cannot be embedded in a PDF (it has no TrueType outlines or its licence does not permit embedding); ";
+  text += fallback;
+  text += " is used instead.";
+  return text;
+}
+
 std::vector<std::u16string> FontAliases(const std::u16string& family) {
   static const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> kAliases = {
       {u"Georgia", {u"Gelasio"}},
@@ -192,13 +207,21 @@ SystemFamilyInfo FindSystemFontFamily(const std::u16string& name) {
 }
 
 void FontSet::AddFallbackFaces(const std::u16string& monospaceFamily) {
-  if (auto mono = LoadSystemFace(monospaceFamily, false, false)) slots[kMonospace] = std::move(mono);
+  if (auto mono = LoadSystemFace(monospaceFamily, false, false)) {
+    // A face the PDF could not embed would be named in it without its
+    // program; the body face stands in, as for a missing family.
+    if (CanEmbedInPdf(*mono)) {
+      slots[kMonospace] = std::move(mono);
+    } else {
+      notices.push_back(UnembeddableFamilyNotice("monospace", mono->Metrics().familyName, "the body font"));
+    }
+  }
   const std::pair<const char16_t*, uint8_t> fallbacks[] = {{u"Segoe UI Symbol", kSymbolFallback},
                                                            {u"Segoe UI", kInterfaceFallback}};
   for (const auto& [family, slot] : fallbacks) {
     if (name == family) continue;
     auto face = LoadSystemFace(family, false, false);
-    if (face && EmbeddingPermitted(face->Metrics().fsType)) slots[slot] = std::move(face);
+    if (face && CanEmbedInPdf(*face)) slots[slot] = std::move(face);
   }
 }
 

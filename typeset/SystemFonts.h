@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "typeset/FontFace.h"
@@ -44,6 +45,13 @@ struct SystemFamilyInfo {
 // Embedding is refused by a restricted licence ((fsType & 0xF) == 2) and by
 // the bitmap-only bit 0x200.
 bool EmbeddingPermitted(uint16_t fsType);
+// True when a PDF can carry the face's program: TrueType (glyf) outlines and
+// a licence that permits embedding.
+bool CanEmbedInPdf(const FontFace& face);
+// The notice for a family left out of a font set because CanEmbedInPdf
+// refused its face; `role` is "body", "title", "heading" or "monospace".
+std::string UnembeddableFamilyNotice(std::string_view role, const std::u16string& family,
+                                     std::string_view fallback);
 
 // The families that stand in for `family` when it is not installed, in order
 // of preference; empty for a family without stand-ins.

@@ -88,6 +88,24 @@ TEST(ShippedFonts, BuildFontSetFillsSlotsFromShippedAndInstalledFamilies) {
   EXPECT_EQ(BuildFontSet({u"Nowhere Sans", u"Marcellus", u""}), nullptr);
 }
 
+// Title and heading families pass the body's embedding test; one that fails
+// falls back to the body with a notice naming it.
+TEST(ShippedFonts, BuildFontSetLeavesOutUnembeddableFamilies) {
+  const auto set = BuildFontSet({u"Liberation Serif", u"Restricted Serif", u"Cff Serif"});
+  ASSERT_TRUE(set);
+  for (uint8_t slot = kTitleRegular; slot <= kHeadingBoldItalic; ++slot) EXPECT_FALSE(set->IsLoaded(slot));
+  EXPECT_EQ(set->ResolveSlot(kTitleRegular), kBodyRegular);
+  EXPECT_EQ(set->ResolveSlot(kHeadingBold), kBodyBold);
+  const std::string why =
+      " cannot be embedded in a PDF (it has no TrueType outlines or its licence does not permit embedding); ";
+  EXPECT_EQ(set->notices, (std::vector<std::string>{"The title font Restricted Serif" + why + "the body font is used instead.",
+                                                    "The heading font Cff Serif" + why + "the body font is used instead."}));
+
+  // A body that fails makes no set (the caller tries the next candidate).
+  EXPECT_EQ(BuildFontSet({u"Cff Serif", u"", u""}), nullptr);
+  EXPECT_EQ(BuildFontSet({u"Restricted Serif", u"", u""}), nullptr);
+}
+
 TEST(ShippedFonts, MakeFontSetSkipsUnusableBodies) {
   const struct {
     const char16_t* body;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TextConvert.h"
+
 namespace typeset {
 namespace {
 
@@ -65,12 +67,30 @@ TEST(SystemFonts, FallbackFaces) {
   EXPECT_EQ(set.slots[kSymbolFallback]->Metrics().familyName, u"DejaVu Sans");
   EXPECT_TRUE(set.IsLoaded(kInterfaceFallback));
 
+  // The TrueType Inconsolata wins over Debian's CFF one.
+  EXPECT_TRUE(set.slots[kMonospace]->Metrics().trueTypeOutlines);
+  EXPECT_TRUE(set.notices.empty());
+
   FontSet segoe;
   segoe.name = u"Segoe UI";
-  segoe.AddFallbackFaces(u"Restricted Serif");  // the monospace slot takes any licence
-  EXPECT_EQ(segoe.slots[kMonospace]->Metrics().fsType, 2);
+  segoe.AddFallbackFaces(u"Restricted Serif");
   EXPECT_TRUE(segoe.IsLoaded(kSymbolFallback));
   EXPECT_FALSE(segoe.IsLoaded(kInterfaceFallback));
+}
+
+// A monospace family a PDF could not embed is left out with a notice naming
+// it, and monospace text falls back to the body face.
+TEST(SystemFonts, UnembeddableMonospaceFallsBackToBody) {
+  for (const char16_t* family : {u"Restricted Serif", u"Cff Serif"}) {
+    FontSet set;
+    set.AddFallbackFaces(family);
+    EXPECT_FALSE(set.IsLoaded(kMonospace));
+    EXPECT_EQ(set.ResolveSlot(kMonospace), kBodyRegular);
+    ASSERT_EQ(set.notices.size(), 1u);
+    EXPECT_EQ(set.notices[0], "The monospace font " + platform::Utf16ToUtf8(family) +
+                                  " cannot be embedded in a PDF (it has no TrueType outlines or its licence does not "
+                                  "permit embedding); the body font is used instead.");
+  }
 }
 
 TEST(SystemFonts, Aliases) {

@@ -62,6 +62,9 @@ def main():
 
     renamed(serif["Regular"], os.path.join(installed, "RestrictedSerif.ttf"), "Restricted Serif", "Regular", restricted)
     renamed(INCONSOLATA, os.path.join(installed, "CffSerif.otf"), "Cff Serif", "Regular")
+    # The TrueType Inconsolata beside Debian's CFF one, as the program ships it.
+    renamed(os.path.join(LIBERATION, "LiberationMono-Regular.ttf"), os.path.join(installed, "Inconsolata-Regular.ttf"),
+            "Inconsolata", "Regular")
     renamed(serif["Bold"], os.path.join(installed, "SplitFamily-Bold.ttf"), "Split Family", "Bold")
     renamed(serif["Italic"], os.path.join(installed, "SplitFamily-Italic.ttf"), "Split Family", "Italic")
 

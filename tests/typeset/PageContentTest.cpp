@@ -1,0 +1,89 @@
+// Tests of the content stream text of composed pages.
+#include "typeset/pdf/PageContent.h"
+
+#include <gtest/gtest.h>
+
+#include "TestFontSet.h"
+
+namespace typeset {
+namespace {
+
+PlacedGlyph Glyph(uint16_t id, uint32_t font, int32_t winAnsi, double size, double x, double pdfWidth) {
+  PlacedGlyph g;
+  g.glyph = id;
+  g.fontIndex = font;
+  g.winAnsiCode = winAnsi;
+  g.fontSize = size;
+  g.x = x;
+  g.advance = pdfWidth;
+  g.pdfWidth = pdfWidth;
+  return g;
+}
+
+class PageContentTest : public testing::Test {
+ protected:
+  PageContentTest() : writer(test::SerifFontSet(), PageSetup{}, false) {
+    writer.FontResourceFor(writer.fontSet->Face(kBodyRegular));  // F1, F1W
+    writer.FontResourceFor(writer.fontSet->Face(kBodyItalic));   // F2, F2W
+  }
+  std::string Write(std::vector<PageOp> ops) { return WritePageContent(writer, ops); }
+
+  BookPdfWriter writer;
+};
+
+TEST_F(PageContentTest, EmptyPageGivesEmptyStream) { EXPECT_EQ(Write({}), ""); }
+
+TEST_F(PageContentTest, TextRuns) {
+  const struct {
+    const char* what;
+    std::vector<PlacedGlyph> glyphs;
+    const char* text;
+  } cases[] = {
+      {"glyphs where the widths put them share one string",
+       {Glyph(0x24, 0, -1, 10, 72, 5), Glyph(0x25, 0, -1, 10, 77, 4.5), Glyph(0x1A3, 0, -1, 10, 81.5, 3)},
+       "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0024002501A3>] TJ\nET\n"},
+      {"a drifted glyph gets an adjustment with three decimals",
+       {Glyph(0x24, 0, -1, 10, 72, 5), Glyph(0x44, 0, -1, 10, 77.125, 5)},
+       "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0024>-12.500<0044>] TJ\nET\n"},
+      {"a font change closes the array and the next glyph is adjusted",
+       {Glyph(0x24, 0, -1, 10, 72, 5), Glyph(0x30, 1, -1, 12, 78, 6), Glyph(0x31, 1, -1, 12, 84, 6)},
+       "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0024>] TJ\n/F2 12.00 Tf\n[-83.333<00300031>] TJ\nET\n"},
+      {"a size change alone is a font change",
+       {Glyph(0x24, 0, -1, 10, 72, 5), Glyph(0x24, 0, -1, 8, 77, 4)},
+       "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0024>] TJ\n/F1 8.00 Tf\n[<0024>] TJ\nET\n"},
+      {"WinAnsi glyphs are escaped in a literal string",
+       {Glyph(11, 0, '(', 10, 72, 3), Glyph(12, 0, 0xE9, 10, 75, 4), Glyph(13, 0, ')', 10, 79, 3),
+        Glyph(14, 0, '\\', 10, 82, 3), Glyph(15, 0, 'a', 10, 85, 4), Glyph(16, 0, 0x7F, 10, 89, 4)},
+       "BT\n1 0 0 1 72.00 700.00 Tm\n/F1W 10.00 Tf\n[(\\(\\351\\)\\\\a\\177)] TJ\nET\n"},
+      {"switching between the fonts of one face changes the resource",
+       {Glyph(0x44, 0, 'a', 10, 72, 4), Glyph(0x1A3, 0, -1, 10, 76, 5)},
+       "BT\n1 0 0 1 72.00 700.00 Tm\n/F1W 10.00 Tf\n[(a)] TJ\n/F1 10.00 Tf\n[<01A3>] TJ\nET\n"},
+  };
+  for (const auto& c : cases) {
+    TextRunOp run{72, 700, c.glyphs};
+    EXPECT_EQ(Write({run}), c.text) << c.what;
+  }
+}
+
+// A mark placed by shaping gets its own text matrix and one-glyph TJ; the
+// baseline returns to the run's y after it.
+TEST_F(PageContentTest, ShiftedGlyph) {
+  PlacedGlyph mark = Glyph(0x300, 0, -1, 10, 77, 0);
+  mark.offsetX = -3;
+  mark.offsetY = 2.5;
+  mark.advance = 0;
+  TextRunOp run{72, 700, {Glyph(0x44, 0, -1, 10, 72, 5), mark, Glyph(0x45, 0, -1, 10, 77, 5)}};
+  EXPECT_EQ(Write({run}),
+            "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0044>] TJ\n"
+            "1 0 0 1 74.00 702.50 Tm\n[<0300>] TJ\n1 0 0 1 77.00 700.00 Tm\n"
+            "[<0045>] TJ\nET\n");
+}
+
+TEST_F(PageContentTest, RulesPicturesAndState) {
+  EXPECT_EQ(Write({SaveStateOp{}, RuleOp{72, 300.5, 216, 300.5, 0.4}, PictureOp{2, 72, 400, 288, 192}, RestoreStateOp{}}),
+            "q\n0 g\n0.40 w\n72.00 300.50 m\n216.00 300.50 l\nS\n"
+            "q\n288.00 0 0 192.00 72.00 400.00 cm\n/Img2 Do\nQ\nQ\n");
+}
+
+}  // namespace
+}  // namespace typeset

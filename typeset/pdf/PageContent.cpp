@@ -1,0 +1,148 @@
+// Content stream operators of composed pages.
+#include "typeset/pdf/PageContent.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "typeset/PdfPrimitives.h"
+
+namespace typeset {
+namespace {
+
+std::string N(double value) { return FormatPdfNumber(value, 2); }
+
+// The string open inside a TJ array.
+enum class OpenString { None, Hex, Literal };
+
+class TextRunWriter {
+ public:
+  explicit TextRunWriter(std::string& out) : out_(out) {}
+
+  void CloseString() {
+    if (open_ == OpenString::Hex) out_ += '>';
+    if (open_ == OpenString::Literal) out_ += ')';
+    open_ = OpenString::None;
+  }
+  void CloseArray() {
+    CloseString();
+    if (arrayOpen_) out_ += "] TJ\n";
+    arrayOpen_ = false;
+  }
+  void OpenArray() {
+    if (!arrayOpen_) out_ += '[';
+    arrayOpen_ = true;
+  }
+  // Glyph ids as four hex digits in a shared hex string; WinAnsi bytes in a
+  // literal string, escaped where PDF syntax or plain ASCII requires.
+  void GlyphCode(const PlacedGlyph& g) {
+    if (g.winAnsiCode < 0) {
+      if (open_ != OpenString::Hex) {
+        CloseString();
+        out_ += '<';
+        open_ = OpenString::Hex;
+      }
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X", unsigned(g.glyph));
+      out_ += hex;
+      return;
+    }
+    if (open_ != OpenString::Literal) {
+      CloseString();
+      out_ += '(';
+      open_ = OpenString::Literal;
+    }
+    const unsigned byte = unsigned(g.winAnsiCode) & 0xFF;
+    if (byte == '(' || byte == ')' || byte == '\\') {
+      out_ += '\\';
+      out_ += char(byte);
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      out_ += char(byte);
+    } else {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", byte);
+      out_ += octal;
+    }
+  }
+
+ private:
+  std::string& out_;
+  OpenString open_ = OpenString::None;
+  bool arrayOpen_ = false;
+};
+
+}  // namespace
+
+void WriteRuleOp(const RuleOp& op, std::string& out) {
+  out += N(op.lineWidth) + " w\n" + N(op.x1) + " " + N(op.y1) + " m\n" + N(op.x2) + " " + N(op.y2) + " l\nS\n";
+}
+
+void WritePictureOp(const PictureOp& op, std::string& out) {
+  out += "q\n" + N(op.width) + " 0 0 " + N(op.height) + " " + N(op.x) + " " + N(op.y) + " cm\n/Img" +
+         std::to_string(op.imageNumber) + " Do\nQ\n";
+}
+
+void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::string& out) {
+  out += "BT\n1 0 0 1 " + N(op.x) + " " + N(op.baselineY) + " Tm\n";
+  TextRunWriter run(out);
+  double pen = op.x;
+  std::string currentFont;  // empty: none yet
+  double currentSize = -1;
+  std::string unknownFont;
+  for (const PlacedGlyph& g : op.glyphs) {
+    std::string_view font;
+    if (g.fontIndex < writer.fonts.size()) {
+      const FontResource& resource = writer.fonts[g.fontIndex];
+      font = g.winAnsiCode < 0 ? resource.name : resource.winAnsiName;
+    } else {
+      unknownFont = "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (g.winAnsiCode < 0 ? "" : "W");
+      font = unknownFont;
+    }
+    if (currentFont.empty() || font != currentFont || g.fontSize != currentSize) {
+      run.CloseArray();
+      out += "/";
+      out += font;
+      out += " " + N(g.fontSize) + " Tf\n";
+      currentFont = font;
+      currentSize = g.fontSize;
+    }
+    if (g.offsetX != 0 || g.offsetY != 0) {
+      // A shifted glyph (a mark placed by shaping) gets its own text matrix.
+      run.CloseArray();
+      out += "1 0 0 1 " + N(g.x + g.offsetX) + " " + N(op.baselineY + g.offsetY) + " Tm\n[";
+      run.GlyphCode(g);
+      run.CloseString();
+      out += "] TJ\n1 0 0 1 " + N(g.x + g.advance) + " " + N(op.baselineY) + " Tm\n";
+      pen = g.x + g.advance;
+      continue;
+    }
+    run.OpenArray();
+    const double size = g.fontSize > 0 ? g.fontSize : 1;
+    const double adjustment = (pen - g.x) * 1000 / size;
+    if (std::fabs(adjustment) > 0.0005) {
+      run.CloseString();
+      out += FormatPdfNumber(adjustment, 3);
+    }
+    run.GlyphCode(g);
+    pen = g.x + g.pdfWidth;
+  }
+  run.CloseArray();
+  out += "ET\n";
+}
+
+std::string WritePageContent(const BookPdfWriter& writer, const std::vector<PageOp>& ops) {
+  std::string out;
+  for (const PageOp& op : ops) {
+    switch (op.index()) {
+      case kTextRunOp: WriteTextRunOp(writer, std::get<TextRunOp>(op), out); break;
+      case kRuleOp: WriteRuleOp(std::get<RuleOp>(op), out); break;
+      case kPictureOp: WritePictureOp(std::get<PictureOp>(op), out); break;
+      case kSaveStateOp: out += "q\n0 g\n"; break;
+      case kRestoreStateOp: out += "Q\n"; break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+}  // namespace typeset

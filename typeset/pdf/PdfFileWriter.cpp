@@ -1,0 +1,314 @@
+// The PDF file of a composed book: object numbering, catalog with page
+// labels, page tree, Info, one or two PDF fonts per face with embedded glyf
+// subsets, JPEG pictures, pages, cross-reference table and trailer, built in
+// one buffer and written in one atomic replace of the target.
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "typeset/PdfPrimitives.h"
+#include "typeset/Sfnt.h"
+#include "typeset/pages/BookPdfWriter.h"
+#include "typeset/pdf/FontSubset.h"
+#include "typeset/pdf/PageContent.h"
+
+namespace typeset {
+namespace {
+
+constexpr uint32_t kGlyf = MakeTableTag('g', 'l', 'y', 'f');
+
+std::string Ref(uint32_t number) { return std::to_string(number) + " 0 R"; }
+
+// The width a viewer applies to a glyph, in 1/1000 em rounded half away from
+// zero to two decimals: the composer positions glyphs with the same value.
+double GlyphWidth(const FontFace& face, uint16_t glyph, double unitsPerEm) {
+  return std::round(face.Advance(glyph) * 1000.0 / unitsPerEm * 100.0) / 100.0;
+}
+
+// What a JPEG's frame header says about its colours.
+struct JpegLayout {
+  int components = 0;
+  bool adobe = false;  // an Adobe APP14 segment: four-component data is stored inverted
+};
+
+// Reads markers up to the start of scan; false without a frame header.
+bool ReadJpegLayout(std::string_view jpeg, JpegLayout& layout) {
+  auto byte = [&](size_t at) { return uint8_t(jpeg[at]); };
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= jpeg.size()) {
+    if (byte(at) != 0xFF) return false;
+    const uint8_t marker = byte(at + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) break;
+    const size_t length = (size_t(byte(at + 2)) << 8) | byte(at + 3);
+    if (length < 2 || at + 2 + length > jpeg.size()) return false;
+    const std::string_view segment = jpeg.substr(at + 4, length - 2);
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && segment.size() >= 6) layout.components = uint8_t(segment[5]);
+    if (marker == 0xEE && segment.substr(0, 5) == "Adobe") layout.adobe = true;
+    at += 2 + length;
+  }
+  return layout.components > 0;
+}
+
+// The colour entries of an image dictionary for a JPEG, or "" when a PDF
+// cannot show it as it is.
+std::string JpegColourEntries(const JpegLayout& layout) {
+  switch (layout.components) {
+    case 1: return " /ColorSpace /DeviceGray";
+    case 3: return " /ColorSpace /DeviceRGB";
+    case 4: return layout.adobe ? " /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]" : " /ColorSpace /DeviceCMYK";
+    default: return "";
+  }
+}
+
+struct FontNumbers {
+  uint32_t type0 = 0, descendant = 0, descriptor = 0, file = 0, toUnicode = 0;
+  uint32_t winAnsi = 0, winAnsiDescriptor = 0;
+};
+
+// The font file stream of a face's Type0 font; false with the reason when
+// the face's program cannot be embedded.
+bool EmbeddedFontFile(const FontFace& face, const std::string& name, const std::vector<uint16_t>& glyphs,
+                      bool compress, std::string& object, std::string& error) {
+  const FontBytes* file = face.FontFileBytes();
+  const uint16_t fsType = face.Metrics().fsType;
+  if (!file || file->empty()) {
+    error = "The font " + name + " has no font program to embed; its text cannot be shown in the PDF.";
+    return false;
+  }
+  if ((fsType & 0xF) == 2 || (fsType & 0x200) != 0) {
+    error = "The font " + name + " does not permit embedding; its text cannot be shown in the PDF.";
+    return false;
+  }
+  std::vector<FontTable> tables;
+  if (!SfntFile::Parse(*file, tables) || !FindFontTable(tables, kGlyf)) {
+    error = "The font " + name +
+            " has no TrueType outlines (only glyf fonts are embedded); its text cannot be shown in the PDF.";
+    return false;
+  }
+  FontBytes subset;
+  const FontBytes* program = file;
+  if (SubsettingPermitted(fsType) && SubsetGlyfFont(tables, glyphs, subset)) program = &subset;
+  const std::string_view bytes(reinterpret_cast<const char*>(program->data()), program->size());
+  object = WritePdfStream(bytes, compress, "/Length1 " + std::to_string(program->size()));
+  return true;
+}
+
+// The notice for Type0 glyphs of a face whose other text is shown by name.
+std::string SubsetNotice(const FontResource& font, const std::string& name) {
+  std::string list;
+  size_t listed = 0;
+  bool more = false;
+  for (const auto& [glyph, text] : font.glyphText) {
+    if (text.empty()) continue;
+    if (listed == 8) {
+      more = true;
+      break;
+    }
+    if (listed++ > 0) list += ' ';
+    list += EncodeUtf8(text);
+  }
+  if (listed == 0) list = "some glyphs";
+  if (more) list += " ...";
+  return "Fonts are not embedded, but " + list + " can only be shown by embedding them: a small subset of " + name +
+         " is embedded for them.";
+}
+
+}  // namespace
+
+bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* error) {
+  auto fail = [&](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  if (pages.empty()) return fail("No pages to write.");
+  notices.clear();
+  // Families the font set left out because a PDF could not embed them.
+  if (fontSet) notices = fontSet->notices;
+  Finish();
+
+  // Object numbers.
+  uint32_t next = 4;
+  std::vector<FontNumbers> fontNumbers(fonts.size());
+  for (size_t k = 0; k < fonts.size(); ++k) {
+    FontNumbers& n = fontNumbers[k];
+    if (!fonts[k].glyphText.empty()) {
+      n.type0 = next++;
+      n.descendant = next++;
+      n.descriptor = next++;
+      n.file = next++;
+      n.toUnicode = next++;
+    }
+    if (!fonts[k].winAnsiGlyphs.empty()) {
+      n.winAnsi = next++;
+      n.winAnsiDescriptor = next++;
+    }
+  }
+  const uint32_t firstImage = next;
+  next += uint32_t(images.size());
+  const uint32_t firstPage = next;
+  next += uint32_t(2 * pages.size());
+  const uint32_t size = next;
+
+  std::vector<std::string> objects(size);  // index = object number; 0 unused
+
+  std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
+  if (setup.pageNumber != kFolioNone) {
+    if (const std::optional<size_t> body = FirstBodyPage(); body && *body > 0 && *body < pages.size()) {
+      catalog += " /PageLabels << /Nums [ 0 << /S /r >> " + std::to_string(*body) + " << /S /D /St 1 >> ] >>";
+    }
+  }
+  objects[1] = catalog + " >>";
+
+  std::string tree = "<< /Type /Pages /Kids [";
+  for (size_t p = 0; p < pages.size(); ++p) tree += Ref(firstPage + 2 * uint32_t(p) + 1) + " ";
+  objects[2] = tree + "] /Count " + std::to_string(pages.size()) + " >>";
+
+  std::string info = "<< ";
+  for (const auto& [key, value] : {std::pair{"/Title ", &title}, {"/Author ", &author}, {"/Subject ", &subject}}) {
+    if (!value->empty()) info += key + PdfHexTextString(*value) + " ";
+  }
+  objects[3] = info + "/Creator " + PdfHexTextString(creator) + " /Producer (Quillfern) >>";
+
+  for (size_t k = 0; k < fonts.size(); ++k) {
+    const FontResource& font = fonts[k];
+    const FontFace& face = font.face ? *font.face : EmptyFace::Instance();
+    const FaceMetrics& metrics = face.Metrics();
+    const double unitsPerEm = metrics.unitsPerEm > 0 ? metrics.unitsPerEm : 1000;
+    const std::string name = PdfNameToken(metrics.postScriptName, "Font" + std::to_string(k + 1));
+    const PdfFontDescriptorValues descriptor = MakePdfFontDescriptorValues(metrics);
+    const FontNumbers& n = fontNumbers[k];
+    auto width = [&](uint16_t glyph) { return FormatPdfNumber(GlyphWidth(face, glyph, unitsPerEm), 2); };
+
+    if (!font.winAnsiGlyphs.empty()) {
+      const int first = font.winAnsiGlyphs.begin()->first;
+      const int last = font.winAnsiGlyphs.rbegin()->first;
+      std::string widths;
+      for (int code = first; code <= last; ++code) {
+        uint16_t glyph = 0;
+        if (auto it = font.winAnsiGlyphs.find(uint8_t(code)); it != font.winAnsiGlyphs.end() && it->second != 0) {
+          glyph = it->second;
+        } else if (const int unicode = WinAnsiToUnicode(code); unicode != 0) {
+          glyph = face.GlyphIndex(uint32_t(unicode));
+        }
+        if (code > first) widths += ' ';
+        widths += glyph ? width(glyph) : "0";
+      }
+      objects[n.winAnsi] = "<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar " +
+                           std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [" + widths +
+                           "] /Encoding /WinAnsiEncoding /FontDescriptor " + Ref(n.winAnsiDescriptor) + " >>";
+      objects[n.winAnsiDescriptor] = WritePdfFontDescriptor(descriptor, name, 0);
+    }
+
+    if (font.glyphText.empty()) continue;
+    std::vector<uint16_t> glyphs;
+    for (const auto& entry : font.glyphText) glyphs.push_back(entry.first);
+    const std::string tagged = PdfSubsetTag(name, glyphs) + "+" + name;
+    if (!cidFontsOnly && !face.loadedFromFile) notices.push_back(SubsetNotice(font, name));
+    // A Type0 font without its program would show nothing; such a PDF is
+    // never reported as written.
+    std::string embedError;
+    if (!EmbeddedFontFile(face, name, glyphs, compressStreams, objects[n.file], embedError)) {
+      return fail(embedError);
+    }
+    std::string w = "[";
+    for (size_t i = 0; i < glyphs.size();) {
+      size_t end = i + 1;
+      while (end < glyphs.size() && glyphs[end] == glyphs[end - 1] + 1) ++end;
+      w += std::to_string(glyphs[i]) + " [";
+      for (size_t j = i; j < end; ++j) w += (j > i ? " " : "") + width(glyphs[j]);
+      w += "] ";
+      i = end;
+    }
+    w += "]";
+    objects[n.descriptor] = WritePdfFontDescriptor(descriptor, tagged, n.file);
+    objects[n.descendant] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + tagged +
+                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                            " /FontDescriptor " + Ref(n.descriptor) + " /DW 1000 /W " + w + " /CIDToGIDMap /Identity >>";
+    objects[n.type0] = "<< /Type /Font /Subtype /Type0 /BaseFont /" + tagged + " /Encoding /Identity-H /DescendantFonts [" +
+                       Ref(n.descendant) + "] /ToUnicode " + Ref(n.toUnicode) + " >>";
+    objects[n.toUnicode] = WritePdfStream(MakeToUnicodeCMap(font.glyphText), compressStreams, "");
+  }
+
+  // Pictures: a JPEG goes in as it is, under the colour space of its own
+  // components; DeviceRGB for every JPEG would show grey and CMYK pictures
+  // as noise.
+  for (size_t i = 0; i < images.size(); ++i) {
+    const PdfImage& image = images[i];
+    JpegLayout layout;
+    const std::string colour = ReadJpegLayout(image.bytes, layout) ? JpegColourEntries(layout) : "";
+    if (colour.empty()) {
+      return fail("Picture " + std::to_string(i + 1) + " is not a JPEG image a PDF can show.");
+    }
+    objects[firstImage + i] = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.pixelWidth) +
+                              " /Height " + std::to_string(image.pixelHeight) + colour +
+                              " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(image.bytes.size()) +
+                              " >>\nstream\n" + image.bytes + "\nendstream";
+  }
+
+  std::string fontResources;
+  for (size_t k = 0; k < fonts.size(); ++k) {
+    if (fontNumbers[k].type0) fontResources += " /" + fonts[k].name + " " + Ref(fontNumbers[k].type0);
+    if (fontNumbers[k].winAnsi) fontResources += " /" + fonts[k].winAnsiName + " " + Ref(fontNumbers[k].winAnsi);
+  }
+  const std::string mediaBox = "/MediaBox [0 0 " + FormatPdfNumber(pageWidth, 2) + " " + FormatPdfNumber(pageHeight, 2) + "] ";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const uint32_t content = firstPage + 2 * uint32_t(p);
+    objects[content] = WritePdfStream(WritePageContent(*this, pages[p].ops), compressStreams, "");
+    std::string page = "<< /Type /Page /Parent 2 0 R " + mediaBox + "/Resources << /Font <<" + fontResources + " >>";
+    if (!pages[p].imageNumbers.empty()) {
+      page += " /XObject <<";
+      for (uint32_t number : pages[p].imageNumbers) {
+        page += " /Img" + std::to_string(number) + " " + Ref(firstImage + number - 1);
+      }
+      page += " >>";
+    }
+    objects[content + 1] = page + " >> /Contents " + Ref(content) + " >>";
+  }
+
+  size_t total = 64 + 20 * size_t(size);
+  for (const std::string& object : objects) total += object.size() + 32;
+  std::string file;
+  file.reserve(total);
+  file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets(size, 0);
+  for (uint32_t number = 1; number < size; ++number) {
+    offsets[number] = file.size();
+    file += std::to_string(number) + " 0 obj\n" + objects[number] + "\nendobj\n";
+    std::string().swap(objects[number]);
+  }
+  const size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+  for (uint32_t number = 1; number < size; ++number) {
+    char entry[21];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
+    file += entry;
+  }
+  file += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+
+  // The new file replaces the old one only once it is complete: a failed
+  // write leaves the previous PDF and no temporary file behind.
+  try {
+    platform::WriteFileAtomically(path, std::string_view(file));
+  } catch (const std::system_error& e) {
+    const std::string what = e.what();
+    const bool creating = what.find("creating the temporary file") != std::string::npos;
+    return fail((creating ? "Unable to create output file: " : "Failed to write PDF data: ") + path.string() + " (" +
+                e.code().message() + ")");
+  }
+  return true;
+}
+
+}  // namespace typeset
