@@ -187,7 +187,7 @@ TypesetStatus TypesetBook(const BookData& book, const TypesetOptions& options, B
 
     const model::BlockStructureLook look =
         model::DescribeBlockStructure(block.structure, textW, sceneText, ornament);
-    const bool sceneMark = klass.sceneBreakMark;
+    const bool sceneMark = look.sceneMark || look.blankGap;
     const std::string markText = text::NarrowUtf8(look.markText);
     const auto sceneBreak = [&] {
       writer.AddSceneBreak(markText, sceneSize, look.markIsOrnament, style.sceneRuleLength, style.sceneRuleThickness);
