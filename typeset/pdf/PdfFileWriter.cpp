@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "typeset/PdfPrimitives.h"
 #include "typeset/Sfnt.h"
+#include "typeset/SystemFonts.h"
 #include "typeset/pages/BookPdfWriter.h"
 #include "typeset/pdf/FontSubset.h"
 #include "typeset/pdf/PageContent.h"
@@ -87,7 +88,7 @@ bool EmbeddedFontFile(const FontFace& face, const std::string& name, const std::
     error = "The font " + name + " has no font program to embed; its text cannot be shown in the PDF.";
     return false;
   }
-  if ((fsType & 0xF) == 2 || (fsType & 0x200) != 0) {
+  if (!EmbeddingPermitted(fsType)) {
     error = "The font " + name + " does not permit embedding; its text cannot be shown in the PDF.";
     return false;
   }
