@@ -93,3 +93,26 @@ void BM_TypesetNovelToPdf(benchmark::State& state) {
 BENCHMARK(BM_TypesetNovelToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// The same run without the PDF file: the composer's share of the time.
+void BM_TypesetNovelPagesOnly(benchmark::State& state) {
+  const BookData& book = Novel();
+  const typeset::ExportFontSet fonts =
+      typeset::LoadExportFontSet(typeset::ResolveStyleFontFamilies(book.printStyle, typeset::kTargetPrintPdf));
+  if (!fonts.fonts) {
+    state.SkipWithError("Liberation Serif is not installed");
+    return;
+  }
+  for (auto _ : state) {
+    std::unique_ptr<typeset::BookPdfWriter> writer = typeset::MakeBookPdfWriter(book, fonts.fonts, u"");
+    NoPictures assets;
+    typeset::TypesetBook(book, {}, *writer, assets, nullptr);
+    writer->Finish();
+    benchmark::DoNotOptimize(writer->PageCount());
+  }
+}
+BENCHMARK(BM_TypesetNovelPagesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
