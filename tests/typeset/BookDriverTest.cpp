@@ -1,0 +1,345 @@
+// Tests of the book driver: a sample novel typeset end to end by the
+// typesetting tool and checked with qpdf and poppler (pages rendered by
+// pdftoppm and by the page raster land side by side in the artifacts), and
+// the driver's statuses: Empty, PictureFailed, Cancelled and the page limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TestFontSet.h"
+#include "TestFonts.h"
+#include "platform/ImageCodec.h"
+#include "typeset/book/TypesetBook.h"
+
+namespace typeset {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+
+ShellRun Shell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Squeeze(const std::string& text) {
+  std::istringstream in(text);
+  std::string out;
+  for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+fs::path Folder(const std::string& name) {
+  const fs::path folder = fs::path(testing::TempDir()) / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A small picture: a blue field with a yellow band.
+void WritePicture(const fs::path& path) {
+  platform::RasterImage image;
+  image.width = 240;
+  image.height = 160;
+  image.pixels.resize(size_t(image.width) * image.height * 4);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 4];
+      const bool band = y > 60 && y < 100;
+      p[0] = band ? 240 : 40;
+      p[1] = band ? 200 : 80;
+      p[2] = band ? 40 : 160;
+      p[3] = 255;
+    }
+  const platform::EncodeResult png = platform::EncodePng(image);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.bytes.data()), png.bytes.size());
+}
+
+std::string Prose(int paragraph, int sentences) {
+  static const char* const kSentences[] = {
+      "The lamp room smelled of paraffin and salt, and the keeper climbed the last turn of the stair slowly.",
+      "Below the gallery the sea worked at the rocks with a patience that no one on the island could match.",
+      "She counted the ships that passed in the night and wrote each one down in the blue ledger by the door.",
+      "Nobody had told her that the light would need so much tending, or that the winters would be this long.",
+      "In the morning the gulls returned, quarrelling over the roof slates as if they owned the whole tower.",
+  };
+  std::string text;
+  for (int s = 0; s < sentences; ++s) {
+    if (s) text += ' ';
+    text += kSentences[(paragraph + s) % 5];
+  }
+  return text;
+}
+
+// The sample novel in the tool's book format.
+std::string SampleNovel() {
+  std::string book =
+      "@title The Keeper of Skerry Light\n@author Mara Quill\n@body-font Liberation Serif\n@drop-cap 0\n"
+      "@first-line 3\n@after-break 2\n@numbering 3\n@scene-break 0\n"
+      "=== title-page\n# The Keeper of Skerry Light\n\n## A Novel\n\nMara Quill\n<!-- foot -->\nHarbour Press\n"
+      "Skerry, 2026\n";
+  const char* const titles[] = {"The Lamp Room", "Ledger of Ships", "Winter Stores"};
+  for (int c = 0; c < 3; ++c) {
+    book += "=== chapter\n# " + std::string(titles[c]) + "\n";
+    book += "=== body\n";
+    for (int p = 0; p < 4; ++p) book += Prose(c + p, 4 + p % 3) + "\n";
+    if (c == 0) {
+      book += "\nShe kept three lists:\n\n- the ships that passed\n- the weather at dawn\n- the oil burned\n";
+      book += "\n| Night | Ships | Oil |\n| --- | --- | ---: |\n| Monday | 4 | 2 gal |\n| Tuesday | 7 | 3 gal |\n";
+    }
+    if (c == 1) {
+      book += "\nThe ledger's first page read:\n\n```\nentry 1: schooner, north-east\nentry 2: trawler, south\n```\n";
+      book += "\n> The sea keeps no ledger of its own.\n";
+    }
+    book += "=== scene-break\n\n=== body\n";
+    for (int p = 0; p < 3; ++p) book += Prose(c * 2 + p, 5) + "\n";
+    if (c == 2) book += "=== picture harbour.png\n=== body\nThe harbour from the gallery, as she drew it.\n";
+  }
+  return book;
+}
+
+int PageCount(const fs::path& pdf) {
+  const std::string out = Shell("qpdf --show-npages '" + pdf.string() + "'").output;
+  return std::atoi(out.c_str());
+}
+
+TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
+  const fs::path folder = Folder("book-driver-tool");
+  WriteText(folder / "novel.txt", SampleNovel());
+  WritePicture(folder / "harbour.png");
+  const fs::path pdf = folder / "novel.pdf";
+  const fs::path artifacts = fs::path(QUILLFERN_ARTIFACTS_DIR) / "book-driver";
+  fs::create_directories(artifacts);
+
+  // Page 1 is the title page; find the first chapter's opening first.
+  const std::string tool = std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                           test::ShippedFonts().string() + "' --dropcap-font '" +
+                           (test::InstalledFonts() / "LiberationSerif-Regular.ttf").string() + "' --decorations '" +
+                           QUILLFERN_DROPCAP_DECORATIONS + "'";
+  ShellRun run = Shell(tool + " '" + (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const int pages = PageCount(pdf);
+  ASSERT_GE(pages, 5);
+  int opening = 0;
+  for (int page = 2; page <= pages && !opening; ++page) {
+    const std::string text = Shell("pdftotext -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                   " '" + pdf.string() + "' -").output;
+    if (text.find("The Lamp Room") != std::string::npos) opening = page;
+  }
+  ASSERT_GT(opening, 1);
+  run = Shell(tool + " --render 1:'" + (artifacts / "raster-page-1.png").string() + "' --render " +
+              std::to_string(opening) + ":'" + (artifacts / "raster-chapter-opening.png").string() + "' '" +
+              (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("pages " + std::to_string(pages)), std::string::npos) << run.output;
+
+  const ShellRun check = Shell("qpdf --check '" + pdf.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const std::string fonts = Shell("pdffonts '" + pdf.string() + "'").output;
+  EXPECT_NE(fonts.find("+LiberationSerif "), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("+LiberationSerif-Bold"), std::string::npos) << fonts;
+  for (const char* line : {"CID TrueType", "yes yes yes"}) EXPECT_NE(fonts.find(line), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font is an embedded subset:\n" << fonts;
+
+  const std::string text = Squeeze(Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
+  for (const char* expected :
+       {"The Keeper of Skerry Light", "Harbour Press", "CHAPTER ONE", "The Lamp Room", "Ledger of Ships",
+        "the ships that passed", "Tuesday", "entry 1: schooner, north-east", "The sea keeps no ledger of its own.",
+        "The harbour from the gallery, as she drew it."}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+  // The drop cap's letter is a picture: the first paragraph reads on from its second letter.
+  EXPECT_NE(text.find("he lamp room smelled of paraffin"), std::string::npos);
+  const std::string images = Shell("pdfimages -list '" + pdf.string() + "'").output;
+  EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 4) << "the picture and drop-cap plates:\n" << images;
+
+  EXPECT_EQ(Shell("pdftoppm -r 72 -png -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
+                  (artifacts / "pdftoppm-page-1").string() + "'").status, 0);
+  EXPECT_EQ(Shell("pdftoppm -r 72 -png -f " + std::to_string(opening) + " -l " + std::to_string(opening) +
+                  " -singlefile '" + pdf.string() + "' '" + (artifacts / "pdftoppm-chapter-opening").string() + "'")
+                .status, 0);
+  for (const char* name : {"pdftoppm-page-1.png", "pdftoppm-chapter-opening.png", "raster-page-1.png",
+                           "raster-chapter-opening.png"}) {
+    EXPECT_GT(fs::exists(artifacts / name) ? fs::file_size(artifacts / name) : 0, 1000u) << name;
+  }
+}
+
+TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
+  const fs::path folder = Folder("book-driver-broken-picture");
+  WriteText(folder / "broken.png", "\x89PNG\r\n\x1a\n not a picture");
+  WriteText(folder / "book.txt", "=== body\nBefore the picture.\n=== picture broken.png\n=== body\nAfter it.\n");
+  const fs::path pdf = folder / "out.pdf";
+  const ShellRun run = Shell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                             test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
+                             pdf.string() + "' 2>&1");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+// ---- statuses of the driver
+
+BookBlock TextBlock(uint32_t id, std::u16string text, uint8_t structure = kStructureBody,
+                    uint32_t kind = kBlockText) {
+  BookBlock block;
+  block.id = id;
+  block.kind = kind;
+  block.structure = structure;
+  BlockVersion version;
+  version.text = model::SharedText(std::move(text));
+  block.versions.push_back(std::move(version));
+  return block;
+}
+
+BookBlock PictureBlock(uint32_t id) {
+  BookBlock block;
+  block.id = id;
+  block.kind = kBlockPicture;
+  block.picture.pictureId = id;
+  return block;
+}
+
+// Pictures answer a fixed status; optionally raises a cancel flag when asked.
+class FixedAssets : public BookPdfAssets {
+ public:
+  int status = 0;
+  std::atomic<bool>* raiseOnPicture = nullptr;
+  int pictureCalls = 0;
+  int GetPicture(const BookBlock&, std::string& bytes, int32_t& width, int32_t& height, int& scale) override {
+    ++pictureCalls;
+    if (raiseOnPicture) raiseOnPicture->store(true);
+    bytes = std::string(1, '\0');
+    width = 300;
+    height = 200;
+    scale = 1;
+    return status;
+  }
+  bool GetDropCap(uint32_t, int32_t, std::string&, int32_t&) override { return false; }
+};
+
+struct RunResult {
+  TypesetStatus status;
+  size_t pages;
+};
+
+RunResult Typeset(const BookData& book, BookPdfAssets& assets, const std::atomic<bool>* cancel = nullptr,
+            TypesetOptions options = {}) {
+  std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, test::SerifFontSet(), u"");
+  const TypesetStatus status = TypesetBook(book, options, *writer, assets, cancel);
+  return {status, writer->PageCount()};
+}
+
+std::u16string LongParagraph(int n) {
+  std::u16string text;
+  for (int i = 0; i < n; ++i) text += u"A sentence long enough to fill part of a line of the page. ";
+  return text;
+}
+
+TEST(BookDriverStatus, EmptyBooks) {
+  FixedAssets assets;
+  BookData none;
+  EXPECT_EQ(Typeset(none, assets).status, TypesetStatus::Empty);
+  std::atomic<bool> raised{true};
+  EXPECT_EQ(Typeset(none, assets, &raised).status, TypesetStatus::Cancelled);
+
+  BookData planning;
+  planning.blocks.push_back(TextBlock(1, u"a summary", kStructureBody, kBlockSummary));
+  planning.blocks.push_back(TextBlock(2, u"notes", kStructureBody, kBlockNotes));
+  EXPECT_EQ(Typeset(planning, assets).status, TypesetStatus::Empty);
+
+  BookData breaks;
+  breaks.blocks.push_back(TextBlock(1, u"", kStructurePageBreak));
+  breaks.blocks.push_back(TextBlock(2, u"", kStructurePageBreak));
+  const RunResult run = Typeset(breaks, assets);
+  EXPECT_EQ(run.status, TypesetStatus::Empty);
+  EXPECT_GE(run.pages, 1u);
+
+  BookData blank;
+  blank.blocks.push_back(TextBlock(1, u"  \n\t "));
+  EXPECT_EQ(Typeset(blank, assets).status, TypesetStatus::Done) << "an empty text block prints a blank line";
+}
+
+TEST(BookDriverStatus, PictureFailedStopsAtOnceAndOtherPictureStatusesSkip) {
+  BookData book;
+  book.blocks.push_back(PictureBlock(1));
+  book.blocks.push_back(PictureBlock(2));
+  FixedAssets failing;
+  failing.status = 2;
+  EXPECT_EQ(Typeset(book, failing).status, TypesetStatus::PictureFailed);
+  EXPECT_EQ(failing.pictureCalls, 1);
+  FixedAssets skipping;
+  skipping.status = 1;
+  EXPECT_EQ(Typeset(book, skipping).status, TypesetStatus::Empty);
+  EXPECT_EQ(skipping.pictureCalls, 2);
+
+  // The export's own assets fail on a pool picture that cannot be decoded.
+  PicturePool pool;
+  pool[1].bytes = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  ExportPdfAssets exportAssets(pool, nullptr);
+  EXPECT_EQ(Typeset(book, exportAssets).status, TypesetStatus::PictureFailed);
+}
+
+TEST(BookDriverStatus, CancelledBetweenBlocksAndAtTheEnd) {
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"First block."));
+  book.blocks.push_back(PictureBlock(2));
+  book.blocks.push_back(TextBlock(3, u"Never reached."));
+  std::atomic<bool> cancel{false};
+  FixedAssets assets;
+  assets.raiseOnPicture = &cancel;
+  std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, test::SerifFontSet(), u"");
+  EXPECT_EQ(TypesetBook(book, {}, *writer, assets, &cancel), TypesetStatus::Cancelled);
+  for (const TextSpanRecord& span : writer->textSpans) EXPECT_NE(span.blockId, 3);
+
+  // Raised during the last block: seen at the end of the walk.
+  BookData last;
+  last.blocks.push_back(TextBlock(1, u"Text."));
+  last.blocks.push_back(PictureBlock(2));
+  cancel = false;
+  EXPECT_EQ(Typeset(last, assets, &cancel).status, TypesetStatus::Cancelled);
+}
+
+TEST(BookDriverStatus, PageLimitStopsAfterAPageBeyondTheLimitHasContent) {
+  BookData book;
+  for (uint32_t id = 1; id <= 60; ++id) book.blocks.push_back(TextBlock(id, LongParagraph(6)));
+  FixedAssets assets;
+  const RunResult full = Typeset(book, assets);
+  ASSERT_GT(full.pages, 6u);
+  TypesetOptions limited;
+  limited.pageLimit = 3;
+  const RunResult run = Typeset(book, assets, nullptr, limited);
+  EXPECT_EQ(run.status, TypesetStatus::Done);
+  EXPECT_EQ(run.pages, 4u);
+
+  // With chapters the walk goes on until the first chapter has opened.
+  BookData chapters;
+  for (uint32_t id = 1; id <= 30; ++id) chapters.blocks.push_back(TextBlock(id, LongParagraph(6)));
+  chapters.blocks.push_back(TextBlock(100, u"# The First Chapter", kStructureChapter));
+  for (uint32_t id = 101; id <= 110; ++id) chapters.blocks.push_back(TextBlock(id, LongParagraph(6)));
+  std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(chapters, test::SerifFontSet(), u"");
+  EXPECT_EQ(TypesetBook(chapters, limited, *writer, assets, nullptr), TypesetStatus::Done);
+  EXPECT_GT(writer->PageCount(), 4u);
+  EXPECT_TRUE(std::any_of(writer->marks.begin(), writer->marks.end(),
+                          [](const RunningHeadMark& mark) { return mark.kind == RunningHeadKind::Chapter; }));
+}
+
+}  // namespace
+}  // namespace typeset

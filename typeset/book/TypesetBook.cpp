@@ -1,0 +1,294 @@
+// The book typesetting driver.
+#include "typeset/book/TypesetBook.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "model/BlockStructureNames.h"
+#include "model/ChapterHeadings.h"
+#include "model/ChapterList.h"
+#include "model/HouseStyles.h"
+#include "model/PageSetup.h"
+#include "platform/ImageCodec.h"
+#include "text/ExportText.h"
+#include "typeset/ExportMetadata.h"
+#include "typeset/book/BlockExportClass.h"
+#include "typeset/book/BlockText.h"
+#include "typeset/book/ChapterHeadings.h"
+#include "typeset/book/MarkdownBook.h"
+#include "typeset/book/TitlePages.h"
+#include "typeset/style/BookStyle.h"
+#include "typeset/style/ParagraphOpenings.h"
+
+namespace typeset {
+
+ExportFontSet LoadExportFontSet(const StyleFontFamilies& families) {
+  ExportFontSet result;
+  std::u16string used;
+  std::shared_ptr<FontSet> fonts = MakeFontSet(families, u"Libre Baskerville", u"Georgia", &used);
+  if (!fonts) return result;
+  if (used != families.body) {
+    result.notice = u"The typeface " + families.body + u" is not available for embedding here, so the PDF uses " +
+                    used + u".\n";
+  }
+  result.fonts = std::move(fonts);
+  return result;
+}
+
+std::unique_ptr<BookPdfWriter> MakeBookPdfWriter(const BookData& book, std::shared_ptr<const FontSet> fonts,
+                                                 std::u16string_view documentPath) {
+  const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
+  auto writer = std::make_unique<BookPdfWriter>(std::move(fonts), setup, true);
+  const ExportMetadata metadata = GetExportMetadata(book, documentPath);
+  writer->headAuthor = text::NarrowUtf8(metadata.author);
+  writer->headTitle = text::NarrowUtf8(metadata.title);
+  writer->title = writer->headTitle;
+  writer->author = writer->headAuthor;
+  writer->subject.clear();
+  writer->creator = "Quillfern";
+  return writer;
+}
+
+void SetRunningHeadForBlock(RunningHeadTracker& tracker, const BookBlock& block, bool forceBlank) {
+  BookPdfWriter& writer = *tracker.writer;
+  if (forceBlank) {
+    writer.SetRunningHead(std::string(), RunningHeadKind::TitlePage);
+    return;
+  }
+  if (block.structure == kStructureChapter && !block.IsPicture()) {
+    const auto found = tracker.chapterTitles.find(block.id);
+    std::u16string title = found == tracker.chapterTitles.end() ? std::u16string() : StripHeadingMarks(found->second);
+    if (IsPlaceholderHeading(title)) title.clear();
+    writer.SetRunningHead(text::NarrowUtf8(title), RunningHeadKind::Chapter);
+    tracker.chapterHeadSet = true;
+    return;
+  }
+  if (!tracker.chapterHeadSet && !tracker.frontMatterHeadSet) {
+    writer.SetRunningHead(std::string(), RunningHeadKind::FrontMatter);
+    tracker.frontMatterHeadSet = true;
+  }
+}
+
+namespace {
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+bool IsPlanningKind(uint32_t kind) {
+  return kind == kBlockSummary || kind == kBlockLore || kind == kBlockOutline || kind == kBlockNotes;
+}
+
+bool BookHasChapters(const BookData& book) {
+  for (const model::ChapterListEntry& entry : model::BuildChapterList(model::BuildBlockOutline(book)))
+    if (entry.structure == kStructureChapter) return true;
+  return false;
+}
+
+bool HasChapterMark(const BookPdfWriter& writer) {
+  return std::any_of(writer.marks.begin(), writer.marks.end(),
+                     [](const RunningHeadMark& mark) { return mark.kind == RunningHeadKind::Chapter; });
+}
+
+}  // namespace
+
+TypesetStatus TypesetBook(const BookData& book, const TypesetOptions& options, BookPdfWriter& writer,
+                          BookPdfAssets& assets, const std::atomic<bool>* cancel) {
+  const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
+  const double bodySize = book.pageLayout.bodySize;
+  BookStyle style = MakeBookStyle(book.printStyle, book.justify, book.hyphenate, kTargetPrintPdf, bodySize,
+                                  std::max(setup.leading, 1.0));
+  if (!options.sceneBreakText.empty()) {
+    style.sceneText = options.sceneBreakText;
+    style.sceneBreak = 0;
+    style.sceneScale = 1.0;
+  }
+  const double sceneSize = bodySize * style.sceneScale;
+  const bool ornament = style.sceneBreak == model::kSceneRule;
+  const std::u16string sceneText = style.sceneText;
+  const OpeningSettings openings = OpeningSettings::From(style);
+
+  RunningHeadTracker tracker;
+  tracker.writer = &writer;
+  tracker.chapterTitles = MapChapterTitles(book);
+  const std::map<uint32_t, int32_t> chapterNumbers =
+      options.chapterNumbers ? *options.chapterNumbers : MapChapterNumbers(book);
+  bool hasChapters = false;
+  if (options.pageLimit > 0) {
+    if (options.folioPageHint > 0) writer.widestFolioHint = options.folioPageHint;
+    hasChapters = BookHasChapters(book);
+  }
+  FlowState flow;
+  ParagraphOpening pending;
+  bool placed = false;
+  std::vector<ParagraphOpening> plan;
+
+  for (const BookBlock& block : book.blocks) {
+    if (Cancelled(cancel)) return TypesetStatus::Cancelled;
+    if (options.pageLimit > 0 && writer.PageCount() > size_t(options.pageLimit) && writer.LastPageHasContent() &&
+        !writer.KeepGroupOpen() && (!hasChapters || HasChapterMark(writer))) {
+      return TypesetStatus::Done;
+    }
+    writer.currentBlockId = int32_t(block.id);
+
+    if (block.IsPicture()) {
+      BlockExportClass pictureClass;
+      pictureClass.kind = kExportPicture;
+      pending = PlanParagraphOpenings(pending, pictureClass, {}, openings);
+      flow.Clear();
+      SetRunningHeadForBlock(tracker, block, false);
+      std::string bytes;
+      int32_t width = 0, height = 0;
+      int scale = 1;
+      const int status = assets.GetPicture(block, bytes, width, height, scale);
+      if (status == 2) return TypesetStatus::PictureFailed;
+      if (status == 0) {
+        writer.AddPicture(bytes, width * scale, height * scale, width, height);
+        placed = true;
+      }
+      continue;
+    }
+    const BlockVersion* version = block.versions.empty() || block.liveIndex >= block.versions.size()
+                                      ? nullptr
+                                      : &block.versions[block.liveIndex];
+    if (block.kind != kBlockText || version == nullptr || IsPlanningKind(block.kind)) continue;
+
+    std::u16string textW = text::TrimLineWhitespace(version->text.str());
+    if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
+    const auto numberAt = chapterNumbers.find(block.id);
+    const int32_t chapterNumber = numberAt == chapterNumbers.end() ? 0 : numberAt->second;
+    const BlockExportClass klass = ClassifyExportBlock(book, block, &textW, chapterNumber, style);
+    std::vector<MarkdownItem> items;
+    if (klass.kind == kExportText && klass.hasText && !klass.isTitlePage && klass.headingLevel == 0)
+      items = SplitMarkdownBook(text::NarrowUtf8(textW));
+    pending = PlanParagraphOpenings(pending, klass, items, openings, &plan);
+
+    if (block.structure == kStructureChapter) {
+      if (book.pageLayout.chapterStart != kChapterSamePage) {
+        writer.BeginChapter();
+        flow.Clear();
+      }
+      SetRunningHeadForBlock(tracker, block, false);
+      const model::ChapterHeading formatted =
+          model::FormatChapterHeading(textW, chapterNumber, book.printStyle.numbering);
+      if (formatted.numberLabel.empty() && formatted.title.empty() && formatted.extraLines.empty()) continue;
+      const bool atTop = writer.pages.empty() || writer.cursorY == writer.pageHeight - writer.marginTop;
+      const ChapterHeadingRecord record =
+          MakeChapterHeading(formatted, chapterNumber, book.printStyle.numbering, style.opening);
+      const HeadingLines lines = BuildChapterHeadingLines(record, style.opening, atTop);
+      if (!lines.lines.empty()) {
+        const double sink = MeasureChapterHeading(writer, writer.setup, lines, bodySize);
+        if (sink > 0) writer.PlaceWithBreaks(writer.BlankLineStep(sink), false);
+        PlaceChapterHeading(writer, lines, bodySize);
+      }
+      flow.Clear();
+      placed = true;
+      continue;
+    }
+
+    const model::BlockStructureLook look =
+        model::DescribeBlockStructure(block.structure, textW, sceneText, ornament);
+    const bool sceneMark = look.sceneMark || look.blankGap;
+    const std::string markText = text::NarrowUtf8(look.markText);
+    const auto sceneBreak = [&] {
+      writer.AddSceneBreak(markText, sceneSize, look.markIsOrnament, style.sceneRuleLength, style.sceneRuleThickness);
+    };
+    if (klass.pageBreak) {
+      writer.keepGroup.reset();
+      writer.NewPage();
+      flow.Clear();
+    }
+    if (!klass.hasText) {
+      SetRunningHeadForBlock(tracker, block, false);
+      if (sceneMark) {
+        sceneBreak();
+        placed = true;
+      }
+      flow.Clear();
+      continue;
+    }
+    if (sceneMark) {
+      sceneBreak();
+      flow.Clear();
+    }
+    if (klass.isTitlePage) {
+      writer.keepGroup.reset();
+      writer.NewPage();
+      flow.Clear();
+      SetRunningHeadForBlock(tracker, block, true);
+      TypesetTitlePage(textW, klass.headingLevel, writer);
+      writer.keepGroup.reset();
+      writer.NewPage();
+      flow.Clear();
+    } else if (klass.headingLevel != 0) {
+      SetRunningHeadForBlock(tracker, block, false);
+      const TextRole& role = klass.headingLevel == 1 ? style.heading1 : klass.headingLevel == 2 ? style.heading2
+                                                                                               : style.heading3;
+      const double before = klass.headingLevel == 1 ? 14 : klass.headingLevel == 2 ? 10 : 8;
+      const double after = klass.headingLevel == 1 ? 6 : 4;
+      for (const LevelledLine& line : StripHeadingMarkers(textW, block.paragraphStyle)) {
+        if (line.text.empty()) continue;
+        const std::string utf8 = text::NarrowUtf8(line.text);
+        writer.AddLine(klass.headingLevel == 1 ? utf8 : TextForRole(role, utf8), RunStyleForRole(role), before, after,
+                       false);
+      }
+      flow.Clear();
+    } else {
+      SetRunningHeadForBlock(tracker, block, false);
+      TypesetBlockParagraphs(items, plan, writer, book.printStyle.family, flow, assets, style.justify, bodySize,
+                             style);
+    }
+    placed = true;
+  }
+  if (Cancelled(cancel)) return TypesetStatus::Cancelled;
+  return placed ? TypesetStatus::Done : TypesetStatus::Empty;
+}
+
+int ExportPdfAssets::GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth,
+                                int32_t& pixelHeight, int& scaleOut) {
+  scaleOut = 1;
+  const auto found = pool_.find(block.picture.pictureId);
+  if (found == pool_.end() || found->second.bytes.empty()) return 1;
+  const PictureAsset& asset = found->second;
+  bool cropped = false;
+  for (const PictureEditStep& step : block.picture.editSteps) cropped |= step.kind == PictureEditStep::kCrop;
+  const platform::ImageFormat format = platform::SniffImageFormat(asset.bytes);
+  if (format == platform::ImageFormat::Jpeg && !cropped) {
+    const platform::ProbeResult probe = platform::ProbeImageSize(asset.bytes);
+    if (!probe.ok()) return 2;
+    bytes.assign(asset.bytes.begin(), asset.bytes.end());
+    pixelWidth = probe.width;
+    pixelHeight = probe.height;
+    return 0;
+  }
+  platform::DecodeResult decoded = platform::DecodeImage(asset.bytes);
+  if (!decoded.ok()) return 2;
+  platform::RasterImage image = std::move(decoded.image);
+  for (const PictureEditStep& step : block.picture.editSteps) {
+    if (step.kind != PictureEditStep::kCrop) continue;
+    const int32_t x = std::max(0, std::min(image.width - 1, int32_t(step.SlotFloat(PictureEditStep::kCropX))));
+    const int32_t y = std::max(0, std::min(image.height - 1, int32_t(step.SlotFloat(PictureEditStep::kCropY))));
+    const int32_t w = std::max(std::min(image.width - x, int32_t(step.SlotFloat(PictureEditStep::kCropWidth))), 1);
+    const int32_t h = std::max(std::min(image.height - y, int32_t(step.SlotFloat(PictureEditStep::kCropHeight))), 1);
+    platform::RasterImage crop;
+    crop.width = w;
+    crop.height = h;
+    crop.pixels.resize(size_t(w) * size_t(h) * 4);
+    for (int32_t row = 0; row < h; ++row) {
+      const auto from = image.pixels.begin() + (size_t(y + row) * size_t(image.width) + size_t(x)) * 4;
+      std::copy(from, from + size_t(w) * 4, crop.pixels.begin() + size_t(row) * size_t(w) * 4);
+    }
+    image = std::move(crop);
+  }
+  const platform::EncodeResult jpeg = platform::EncodeJpeg(image, 90);
+  if (!jpeg.ok()) return 2;
+  bytes.assign(jpeg.bytes.begin(), jpeg.bytes.end());
+  pixelWidth = image.width;
+  pixelHeight = image.height;
+  return 0;
+}
+
+bool ExportPdfAssets::GetDropCap(uint32_t letter, int32_t pixelHeight, std::string& bytes, int32_t& pixelWidth) {
+  return dropCaps_ && dropCaps_(letter, pixelHeight, bytes, pixelWidth);
+}
+
+}  // namespace typeset

@@ -1,0 +1,283 @@
+// The page raster, drawn with Cairo over FreeType faces.
+#include "typeset/preview/PageRaster.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <span>
+
+#include "platform/ImageCodec.h"
+#include "typeset/Sfnt.h"
+
+namespace typeset {
+
+namespace {
+
+FT_Library SharedLibrary() {
+  static FT_Library library = [] {
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0) made = nullptr;
+    return made;
+  }();
+  return library;
+}
+
+// FreeType's library object is not thread-safe for face creation and release.
+std::mutex& LibraryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+}  // namespace
+
+struct PageRaster::RasterFace {
+  FontBytes bytes;
+  FT_Face ftFace = nullptr;
+  cairo_font_face_t* fontFace = nullptr;
+  bool loaded = false;
+  uint64_t lastUsed = 0;
+  std::map<long, cairo_scaled_font_t*> sizes;
+
+  ~RasterFace() {
+    for (auto& [key, font] : sizes) cairo_scaled_font_destroy(font);
+    // The FreeType face is released with the Cairo face (its user data).
+    if (fontFace) cairo_font_face_destroy(fontFace);
+    else if (ftFace) {
+      std::lock_guard lock(LibraryMutex());
+      FT_Done_Face(ftFace);
+    }
+  }
+};
+
+std::unique_ptr<PageRaster> PageRaster::Create() { return std::unique_ptr<PageRaster>(new PageRaster()); }
+
+PageRaster::~PageRaster() {
+  faces_.clear();
+  for (auto& [key, image] : images_)
+    if (image.surface) cairo_surface_destroy(image.surface);
+}
+
+cairo_scaled_font_t* PageRaster::FontFor(const FontFace& face, double pixelSize) {
+  std::unique_ptr<RasterFace>& entry = faces_[face.Id()];
+  if (!entry) {
+    entry = std::make_unique<RasterFace>();
+    if (const FontBytes* bytes = face.FontFileBytes(); bytes && !bytes->empty() && SharedLibrary()) {
+      entry->bytes = *bytes;
+      std::lock_guard lock(LibraryMutex());
+      if (FT_New_Memory_Face(SharedLibrary(), entry->bytes.data(), FT_Long(entry->bytes.size()), 0,
+                             &entry->ftFace) != 0) {
+        entry->ftFace = nullptr;
+      }
+    }
+    if (entry->ftFace) {
+      entry->fontFace = cairo_ft_font_face_create_for_ft_face(entry->ftFace, 0);
+      if (cairo_font_face_status(entry->fontFace) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(entry->fontFace);
+        entry->fontFace = nullptr;
+      } else {
+        FT_Face ft = entry->ftFace;
+        cairo_font_face_set_user_data(entry->fontFace, &kFaceKey, ft, [](void* data) {
+          std::lock_guard lock(LibraryMutex());
+          FT_Done_Face(static_cast<FT_Face>(data));
+        });
+        entry->ftFace = nullptr;  // owned by the Cairo face now
+      }
+    }
+    entry->loaded = entry->fontFace != nullptr;
+  }
+  entry->lastUsed = renderCount_;
+  if (!entry->loaded || !(pixelSize > 0) || !std::isfinite(pixelSize)) return nullptr;
+  const long key = std::lround(pixelSize * 64);
+  if (const auto found = entry->sizes.find(key); found != entry->sizes.end()) return found->second;
+  cairo_matrix_t fontMatrix, identity;
+  cairo_matrix_init_scale(&fontMatrix, pixelSize, pixelSize);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(entry->fontFace, &fontMatrix, &identity, options);
+  cairo_font_options_destroy(options);
+  if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(font);
+    return nullptr;
+  }
+  entry->sizes.emplace(key, font);
+  return font;
+}
+
+const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  const auto [at, added] = images_.try_emplace({uint64_t(bytes.size()), hash});
+  RasterImage& image = at->second;
+  if (added && !bytes.empty()) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(data, bytes.size()));
+    if (decoded.ok()) {
+      const platform::RasterImage& picture = decoded.image;
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+      if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        unsigned char* out = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < picture.height; ++y) {
+          auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * size_t(stride));
+          const uint8_t* in = picture.pixels.data() + size_t(y) * size_t(picture.width) * 4;
+          for (int x = 0; x < picture.width; ++x, in += 4) {
+            const uint32_t a = in[3];
+            const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+          }
+        }
+        cairo_surface_mark_dirty(surface);
+        image.surface = surface;
+        image.decoded = true;
+      } else {
+        cairo_surface_destroy(surface);
+      }
+    }
+  }
+  image.lastUsed = renderCount_;
+  return image;
+}
+
+void PageRaster::Trim() {
+  for (auto it = faces_.begin(); it != faces_.end();)
+    it = renderCount_ - it->second->lastUsed > 16 ? faces_.erase(it) : std::next(it);
+  for (auto it = images_.begin(); it != images_.end();) {
+    if (renderCount_ - it->second.lastUsed > 16) {
+      if (it->second.surface) cairo_surface_destroy(it->second.surface);
+      it = images_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool PageRaster::RenderPage(const BookPdfWriter& writer, size_t pageIndex, double s, PageImage& image,
+                            std::string* error) {
+  ++renderCount_;
+  const auto fail = [&](const char* reason) {
+    if (error) *error = reason;
+    Trim();
+    return false;
+  };
+  if (!writer.finishCalled) return fail("writer not finished: call Finish() first");
+  if (pageIndex >= writer.PageCount()) return fail("the page does not exist");
+  if (!(s > 0)) return fail("the scale must be positive");
+  const double w = std::round(s * writer.pageWidth), h = std::round(s * writer.pageHeight);
+  if (!(w > 0) || !(h > 0) || w * h > 200'000'000.0 || w > 1e9 || h > 1e9)
+    return fail("the page bitmap size is not usable");
+  const int W = int(w), H = int(h);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return fail("the bitmap cannot be made");
+  }
+  cairo_t* cr = cairo_create(surface);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return fail("the bitmap cannot be painted on");
+  }
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  const double pageHeight = writer.pageHeight;
+  for (const PageOp& op : writer.Page(pageIndex).ops) {
+    if (const auto* run = std::get_if<TextRunOp>(&op)) {
+      for (const PlacedGlyph& glyph : run->glyphs) {
+        if (glyph.fontIndex >= writer.fonts.size() || !writer.fonts[glyph.fontIndex].face) continue;
+        cairo_scaled_font_t* font = FontFor(*writer.fonts[glyph.fontIndex].face, s * glyph.fontSize);
+        if (!font) continue;
+        cairo_set_scaled_font(cr, font);
+        const cairo_glyph_t one{glyph.glyph, (glyph.x + glyph.offsetX) * s,
+                                (pageHeight - (run->baselineY + glyph.offsetY)) * s};
+        cairo_show_glyphs(cr, &one, 1);
+      }
+    } else if (const auto* rule = std::get_if<RuleOp>(&op)) {
+      cairo_set_line_width(cr, std::max(1.0, s * rule->lineWidth));
+      cairo_move_to(cr, rule->x1 * s, (pageHeight - rule->y1) * s);
+      cairo_line_to(cr, rule->x2 * s, (pageHeight - rule->y2) * s);
+      cairo_stroke(cr);
+    } else if (const auto* picture = std::get_if<PictureOp>(&op)) {
+      const double x = picture->x * s, y = (pageHeight - (picture->y + picture->height)) * s;
+      const double pw = picture->width * s, ph = picture->height * s;
+      static const std::string kNoBytes;
+      const bool known = picture->imageNumber >= 1 && picture->imageNumber <= writer.images.size();
+      const RasterImage& decoded = ImageFor(known ? writer.images[picture->imageNumber - 1].bytes : kNoBytes);
+      cairo_save(cr);
+      if (decoded.decoded && pw > 0 && ph > 0) {
+        const int iw = cairo_image_surface_get_width(decoded.surface);
+        const int ih = cairo_image_surface_get_height(decoded.surface);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, pw / iw, ph / ih);
+        cairo_set_source_surface(cr, decoded.surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, iw, ih);
+        cairo_fill(cr);
+      } else {
+        cairo_set_source_rgb(cr, 0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
+        cairo_rectangle(cr, x, y, pw, ph);
+        cairo_fill(cr);
+      }
+      cairo_restore(cr);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data) {
+    cairo_surface_destroy(surface);
+    return fail("the bitmap cannot be read back");
+  }
+  const int stride = cairo_image_surface_get_stride(surface);
+  image.width = W;
+  image.height = H;
+  image.rgb.resize(size_t(W) * size_t(H) * 3);
+  uint8_t* out = image.rgb.data();
+  for (int y = 0; y < H; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    for (int x = 0; x < W; ++x) {
+      const uint32_t p = row[x];
+      *out++ = uint8_t(p >> 16);
+      *out++ = uint8_t(p >> 8);
+      *out++ = uint8_t(p);
+    }
+  }
+  cairo_surface_destroy(surface);
+  Trim();
+  return true;
+}
+
+bool WritePageImage(const PageImage& image, const std::filesystem::path& path) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgb.size() != size_t(image.width) * size_t(image.height) * 3)
+    return false;
+  platform::RasterImage rgba;
+  rgba.width = image.width;
+  rgba.height = image.height;
+  rgba.pixels.resize(size_t(image.width) * size_t(image.height) * 4);
+  for (size_t i = 0, j = 0; i < image.rgb.size(); i += 3, j += 4) {
+    rgba.pixels[j] = image.rgb[i];
+    rgba.pixels[j + 1] = image.rgb[i + 1];
+    rgba.pixels[j + 2] = image.rgb[i + 2];
+    rgba.pixels[j + 3] = 255;
+  }
+  const platform::EncodeResult png = platform::EncodePng(rgba);
+  if (!png.ok()) return false;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(png.bytes.data(), 1, png.bytes.size(), file) == png.bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace typeset
