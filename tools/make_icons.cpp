@@ -264,6 +264,10 @@ bool Write(cairo_surface_t* surface, const std::filesystem::path& path) {
 
 }  // namespace
 
+// Fontconfig keeps its caches until the process ends; this short-lived tool
+// is checked for memory errors, not for those.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_icons OUTPUT-FOLDER\n");
