@@ -2,7 +2,7 @@
 // once.
 #pragma once
 
-namespace app::ui {
+namespace appui {
 
 enum CommandId : int {
   kCmdFileNew = 57600,
@@ -56,4 +56,4 @@ enum CommandId : int {
 inline constexpr int kMenuIdOffset = 30000;
 constexpr int MenuId(int command) { return command - kMenuIdOffset; }
 
-}  // namespace app::ui
+}  // namespace appui

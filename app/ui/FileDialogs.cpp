@@ -6,7 +6,7 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 
-namespace app::ui {
+namespace appui {
 namespace {
 
 FileDialogResponder& Responder() {
@@ -39,4 +39,4 @@ std::optional<std::filesystem::path> ShowFileDialog(wxWindow* parent, const File
   return chosen;
 }
 
-}  // namespace app::ui
+}  // namespace appui

@@ -9,7 +9,7 @@
 
 class wxWindow;
 
-namespace app::ui {
+namespace appui {
 
 struct FileDialogRequest {
   bool save = false;  // a save dialog with the overwrite prompt, else an open dialog
@@ -30,4 +30,4 @@ FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 
 inline constexpr std::u16string_view kDocumentWildcard = u"Quillfern Document (*.qfk)|*.qfk|All Files (*.*)|*.*";
 
-}  // namespace app::ui
+}  // namespace appui

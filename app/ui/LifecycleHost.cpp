@@ -7,7 +7,7 @@
 #include "app/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 
-namespace app::ui {
+namespace appui {
 namespace {
 
 platform::ui::MessageIcon ToBoxIcon(document::MessageIcon icon) {
@@ -89,4 +89,4 @@ void WxLifecycleHost::ShowPendingStatus(std::u16string_view text) {
 
 bool WxLifecycleHost::AutoSelectVariation() const { return settings_.GetInt(u"View", u"AutoSelectVariation", 1) != 0; }
 
-}  // namespace app::ui
+}  // namespace appui

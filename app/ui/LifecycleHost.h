@@ -10,7 +10,7 @@
 
 class wxWindow;
 
-namespace app::ui {
+namespace appui {
 
 class WxLifecycleHost : public document::ILifecycleHost, public document::IDocumentHost {
  public:
@@ -41,4 +41,4 @@ class WxLifecycleHost : public document::ILifecycleHost, public document::IDocum
   platform::ISettingsStore& settings_;
 };
 
-}  // namespace app::ui
+}  // namespace appui

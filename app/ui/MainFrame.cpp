@@ -25,7 +25,7 @@
 #include "ui/DpiScale.h"
 #include "ui/ToolbarHostWnd.h"
 
-namespace app::ui {
+namespace appui {
 namespace {
 
 wxDEFINE_EVENT(EVT_SHOW_PENDING_STATUS, wxThreadEvent);
@@ -389,4 +389,4 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-}  // namespace app::ui
+}  // namespace appui

@@ -22,7 +22,7 @@ namespace ui {
 class CToolbarHostWnd;
 }
 
-namespace app::ui {
+namespace appui {
 
 class CBrindlecastView;
 class CThemedStatusBar;
@@ -106,4 +106,4 @@ class CMainFrame : public wxFrame {
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
 };
 
-}  // namespace app::ui
+}  // namespace appui

@@ -4,7 +4,7 @@
 #include "app/ui/CommandIds.h"
 #include "ui/ToolbarLayout.h"
 
-namespace app::ui {
+namespace appui {
 
 std::vector<::ui::ToolbarButtonSpec> BuildMainToolbarSpecs() {
   using ::ui::MakeToolbarButton;
@@ -61,4 +61,4 @@ std::vector<::ui::ToolbarButtonSpec> BuildMainToolbarSpecs() {
   return specs;
 }
 
-}  // namespace app::ui
+}  // namespace appui

@@ -5,9 +5,9 @@
 
 #include "ui/ToolbarButtonSpec.h"
 
-namespace app::ui {
+namespace appui {
 
 // 24 buttons and 6 separators, New first and Prompt Script last.
 std::vector<::ui::ToolbarButtonSpec> BuildMainToolbarSpecs();
 
-}  // namespace app::ui
+}  // namespace appui

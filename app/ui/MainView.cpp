@@ -11,7 +11,7 @@
 #include "ui/SplitterControl.h"
 #include "ui/WxBridge.h"
 
-namespace app::ui {
+namespace appui {
 namespace {
 
 constexpr std::u16string_view kView = u"View";
@@ -153,4 +153,4 @@ void CBrindlecastView::OnErase(wxEraseEvent& event) {
   dc->Clear();
 }
 
-}  // namespace app::ui
+}  // namespace appui

@@ -19,7 +19,7 @@ namespace ui {
 class CSplitterControl;
 }
 
-namespace app::ui {
+namespace appui {
 
 class BlockListPane;
 class WritePane;
@@ -85,4 +85,4 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
 };
 
-}  // namespace app::ui
+}  // namespace appui

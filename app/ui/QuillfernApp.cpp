@@ -12,7 +12,7 @@
 #include "platform/ui/ScreenDpi.h"
 #include "platform/ui/WxText.h"
 
-namespace app::ui {
+namespace appui {
 
 CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
   const std::filesystem::path userData = GetUserDataPath({}, {});
@@ -71,4 +71,4 @@ int QuillfernApp::OnExit() {
   return wxApp::OnExit();
 }
 
-}  // namespace app::ui
+}  // namespace appui

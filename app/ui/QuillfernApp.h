@@ -13,14 +13,14 @@
 #include "app/WriteThroughSettings.h"
 #include "platform/SettingsStore.h"
 
-namespace app::ui {
+namespace appui {
 
 class CMainFrame;
-}  // namespace app::ui
+}  // namespace appui
 
 #include "app/ui/MainFrame.h"
 
-namespace app::ui {
+namespace appui {
 
 // What start-up needs besides the process: the executable's folder, the
 // settings, and the path named on the command line.
@@ -46,4 +46,4 @@ class QuillfernApp : public wxApp {
   wxWeakRef<CMainFrame> frame_;
 };
 
-}  // namespace app::ui
+}  // namespace appui

@@ -8,7 +8,7 @@
 #include "ui/TextPainter.h"
 #include "ui/WxBridge.h"
 
-namespace app::ui {
+namespace appui {
 
 CThemedStatusBar::CThemedStatusBar(wxWindow* parent, wxWindowID id)
     : CairoWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxCLIP_SIBLINGS) {
@@ -38,4 +38,4 @@ void CThemedStatusBar::Draw(cairo_t* cr, int width, int height) {
                        ::ui::kTextVCenter | ::ui::kTextEndEllipsis | ::ui::kTextRight);
 }
 
-}  // namespace app::ui
+}  // namespace appui

@@ -7,7 +7,7 @@
 #include "platform/ui/CairoWindow.h"
 #include "ui/Color.h"
 
-namespace app::ui {
+namespace appui {
 
 class CThemedStatusBar : public platform::ui::CairoWindow {
  public:
@@ -30,4 +30,4 @@ class CThemedStatusBar : public platform::ui::CairoWindow {
   std::u16string panes_[2];
 };
 
-}  // namespace app::ui
+}  // namespace appui

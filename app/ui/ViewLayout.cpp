@@ -5,7 +5,7 @@
 
 #include "ui/DpiScale.h"
 
-namespace app::ui {
+namespace appui {
 
 int ClampSplitPercent(int percent) { return std::clamp(percent, 20, 80); }
 
@@ -80,4 +80,4 @@ void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const Bl
           checkedFrame,       palette.SecondaryText, palette.Text, palette.SecondaryText, palette.SecondaryText};
 }
 
-}  // namespace app::ui
+}  // namespace appui

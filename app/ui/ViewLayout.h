@@ -12,7 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/ToolbarHostWnd.h"
 
-namespace app::ui {
+namespace appui {
 
 struct ViewLayoutState {
   int leftWidth = 0;  // pixels, as last derived or dragged; not clamped
@@ -88,4 +88,4 @@ class UpdateFanOut {
 // The main toolbar's eleven colours for a theme.
 ::ui::ToolbarHostColors ToolbarColorsForTheme(::ui::ThemeIndex theme);
 
-}  // namespace app::ui
+}  // namespace appui

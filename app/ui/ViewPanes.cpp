@@ -5,7 +5,7 @@
 #include "platform/ui/WxText.h"
 #include "ui/WxBridge.h"
 
-namespace app::ui {
+namespace appui {
 namespace {
 
 constexpr size_t kRowTextLength = 90;
@@ -153,4 +153,4 @@ void WritePane::FlushPendingEditorSync() {
   writing_ = false;
 }
 
-}  // namespace app::ui
+}  // namespace appui

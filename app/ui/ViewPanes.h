@@ -11,7 +11,7 @@
 
 class CBrindlecastDoc;
 
-namespace app::ui {
+namespace appui {
 
 // One row per block: its first line, or a mark for pictures and empty blocks.
 // Choosing a row selects that block in the document.
@@ -62,4 +62,4 @@ class WritePane : public ::ui::CThemedScintillaCtrl, public IViewPane {
   bool writing_ = false;
 };
 
-}  // namespace app::ui
+}  // namespace appui
