@@ -54,7 +54,7 @@ std::optional<std::filesystem::path> WxLifecycleHost::ChooseSavePath(std::u16str
   request.title = u"Save As";
   request.wildcard = kDocumentWildcard;
   request.defaultExtension = u"qfk";
-  request.folder = GetDocumentFolder(settings_);
+  request.folder = app::GetDocumentFolder(settings_);
   if (!request.folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(request.folder, error);

@@ -190,12 +190,12 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
 }
 
 void CMainFrame::UpdateTitle() {
-  const wxString title = platform::ui::ToWx(FrameTitle(doc_->title));
+  const wxString title = platform::ui::ToWx(app::FrameTitle(doc_->title));
   if (GetTitle() != title) SetTitle(title);
 }
 
 void CMainFrame::UpdateWordCount() {
-  const std::u16string text = WordCountText(doc_->book.CountLiveWords());
+  const std::u16string text = app::WordCountText(doc_->book.CountLiveWords());
   if (text == lastWordCount_) return;
   lastWordCount_ = text;
   statusBar_->SetPaneText(1, text);
@@ -260,7 +260,7 @@ bool CMainFrame::OpenWithDialog() {
   request.title = u"Open";
   request.wildcard = kDocumentWildcard;
   request.defaultExtension = u"qfk";
-  request.folder = GetDocumentFolder(settings_);
+  request.folder = app::GetDocumentFolder(settings_);
   if (!request.folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(request.folder, error);
@@ -295,7 +295,7 @@ bool CMainFrame::RecoverUntitledAutosave() {
 
 bool CMainFrame::TickAutosave() {
   view_->FlushPendingTyping();
-  return RunAutosaveTick(*doc_, ReadAutosaveMinutes(settings_), clock());
+  return app::RunAutosaveTick(*doc_, app::ReadAutosaveMinutes(settings_), clock());
 }
 
 bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {

@@ -42,7 +42,7 @@ class CMainFrame : public wxFrame {
   CBrindlecastView* View() const { return view_; }
   ::ui::CToolbarHostWnd* Toolbar() const { return toolbar_; }
   CThemedStatusBar* StatusBarWnd() const { return statusBar_; }
-  RecentFileList& RecentFiles() { return recentFiles_; }
+  app::RecentFileList& RecentFiles() { return recentFiles_; }
   WxLifecycleHost& LifecycleHost() { return *host_; }
 
   // File commands; each answers whether it went through.
@@ -99,7 +99,7 @@ class CMainFrame : public wxFrame {
   CBrindlecastView* view_ = nullptr;
   CThemedStatusBar* statusBar_ = nullptr;
   wxMenu* fileMenu_ = nullptr;
-  RecentFileList recentFiles_;
+  app::RecentFileList recentFiles_;
   wxTimer autosaveTimer_;
   std::u16string lastWordCount_;
   std::u16string pendingStatus_;

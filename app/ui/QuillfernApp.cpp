@@ -15,14 +15,14 @@
 namespace appui {
 
 CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
-  const std::filesystem::path userData = GetUserDataPath({}, {});
-  const bool firstRun = !userData.empty() && InstallFactoryContent(options.executableFolder, userData, settings);
+  const std::filesystem::path userData = app::GetUserDataPath({}, {});
+  const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
   auto* frame = new CMainFrame(settings);
   if (options.documentPath) frame->OpenDocument(*options.documentPath);
   frame->Show();
   frame->Update();
   if (firstRun && !options.documentPath) {
-    const std::filesystem::path welcome = GetUserDataPath("welcome.qfk", "documents");
+    const std::filesystem::path welcome = app::GetUserDataPath("welcome.qfk", "documents");
     std::error_code error;
     if (!welcome.empty() && std::filesystem::exists(welcome, error)) frame->OpenDocument(welcome);
   }
@@ -47,7 +47,7 @@ bool QuillfernApp::OnInit() {
   }
   store_ = std::make_unique<platform::SettingsStore>(platform::DefaultSettingsPath());
   if (!store_->Load()) platform::LogNotice("settings: " + store_->LastError());
-  settings_ = std::make_unique<WriteThroughSettings>(*store_);
+  settings_ = std::make_unique<app::WriteThroughSettings>(*store_);
   CMainFrame* frame = StartMainWindow(*settings_, options);
   frame_ = frame;
   SetTopWindow(frame);

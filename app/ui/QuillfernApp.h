@@ -42,7 +42,7 @@ class QuillfernApp : public wxApp {
 
  private:
   std::unique_ptr<platform::SettingsStore> store_;
-  std::unique_ptr<WriteThroughSettings> settings_;
+  std::unique_ptr<app::WriteThroughSettings> settings_;
   wxWeakRef<CMainFrame> frame_;
 };
 

@@ -19,7 +19,7 @@ std::u16string RowText(const BookBlock& block) {
   if (text.size() > kRowTextLength) text = text.substr(0, kRowTextLength) + u"\u2026";
   if (text.empty()) text = u"\u00B6";
   if (block.structure == kStructureChapter) text = u"\u00A7 " + text;
-  if (block.structure == kStructureSceneBreak) text = u"* * *  " + text;
+  if (block.structure == kStructureSceneBreak) text = u"* * *";
   return text;
 }
 
