@@ -4,7 +4,10 @@
 #include "app/ui/MainFrame.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 #include <wx/image.h>
 
@@ -296,6 +299,68 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
       EXPECT_NE(frame->Toolbar()->ScaledIcon(item, 20), nullptr) << item.spec.button.commandId;
     }
   }
+  Close(frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's session of the crash test, run in a child process: it types,
+// lets the autosave write, says so with a marker file and then waits in the
+// event loop until it is killed.
+TEST(CrashRecoveryTest, DISABLED_WriterSession) {
+  const char* marker = std::getenv("QUILLFERN_CRASH_MARKER");
+  ASSERT_NE(marker, nullptr);
+  platform::SettingsStore settings(platform::DefaultSettingsPath());
+  auto* frame = new CMainFrame(settings);
+  frame->Show();
+  Type(frame, "Words that must survive the crash.");
+  ASSERT_TRUE(frame->TickAutosave());
+  std::ofstream(marker) << "autosaved\n";
+  testsupport::PumpUntil([] { return false; }, std::chrono::seconds(60));
+}
+
+TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
+  ScratchHome home;
+  const fs::path marker = home.Path() / "autosaved";
+  ::setenv("QUILLFERN_CRASH_MARKER", marker.c_str(), 1);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> args = {self, "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=CrashRecoveryTest.DISABLED_WriterSession"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execv(self.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::unsetenv("QUILLFERN_CRASH_MARKER");
+  const bool ready = testsupport::PumpUntil([&] { return fs::exists(marker); }, std::chrono::seconds(60));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(ready) << "the writer's session never autosaved";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  // The restart finds the backup and asks; Yes brings the text back.
+  Responders responders;
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_EQ(responders.asked.size(), 1u);
+  EXPECT_NE(responders.asked[0].find(u"Recover it?"), std::u16string::npos);
+  EXPECT_EQ(frame->GetTitle(), "Recovered Document - Quillfern");
+  EXPECT_TRUE(frame->Doc().IsModified());
+  EXPECT_TRUE(frame->Doc().pathName.empty());
+  EXPECT_EQ(EditorText(frame), u"Words that must survive the crash.");
+  // The backup is gone once recovered, so the next start asks nothing.
+  EXPECT_FALSE(fs::exists(document::GetUntitledAutosavePath()));
+  frame->Doc().SetModifiedFlag(false);
   Close(frame);
 }
 
