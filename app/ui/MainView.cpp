@@ -3,6 +3,7 @@
 
 #include <wx/dcclient.h>
 
+#include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/ViewPanes.h"
 #include "document/BrindlecastDoc.h"
@@ -42,7 +43,9 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   splitter_ = new ::ui::CSplitterControl(this, 1003);
   splitter_->thickness = std::max(2, layoutState_.splitterWidth);
   splitter_->SetDragHandler([this](int position) { OnSplitterDrag(position); });
+  outline_ = new CChapterOutlinePanel(this, 1010);
   fanOut_.SetPane(ViewPaneSlot::kBlockView, blockList_);
+  fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
   fanOut_.SetPane(ViewPaneSlot::kRightPane, writePane_);
   Bind(wxEVT_SIZE, &CBrindlecastView::OnSize, this);
   Bind(wxEVT_ERASE_BACKGROUND, &CBrindlecastView::OnErase, this);
@@ -61,6 +64,7 @@ void CBrindlecastView::OnInitialUpdate() {
   ApplyTheme();
   blockList_->Rebuild();
   writePane_->Reload();
+  outline_->OnDocumentUpdate(&doc_);
   rightMode_ = 0;
   LayoutPanes();
 }
@@ -79,6 +83,7 @@ void CBrindlecastView::ApplyTheme() {
   splitter_->barColor = palette_.ToolbarLine;
   splitter_->dragColor = palette_.Accent;
   splitter_->Refresh();
+  outline_->SetTheme(theme_, palette_);
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -97,6 +102,29 @@ void CBrindlecastView::LayoutPanes() {
   blockList_->SetSize(::ui::ToWxRect(layout_.blockView));
   writePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
   splitter_->SetSize(::ui::ToWxRect(layout_.splitter));
+  outline_->SetPlacement(layout_.blockView);
+}
+
+bool CBrindlecastView::FilterOutlineEvent(wxEvent& event) {
+  if (!outline_->IsExpanded()) return false;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+    outline_->SetExpanded(false);
+    return true;
+  }
+  if (type == wxEVT_MOUSEWHEEL) {
+    auto& mouse = static_cast<wxMouseEvent&>(event);
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (window && window != outline_) {
+      const wxPoint screen = window->ClientToScreen(mouse.GetPosition());
+      if (outline_->GetScreenRect().Contains(screen)) return outline_->ScrollByWheel(mouse.GetWheelRotation());
+    }
+    return false;
+  }
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
+    if (event.GetEventObject() != outline_) outline_->SetExpanded(false);
+  }
+  return false;
 }
 
 void CBrindlecastView::OnSplitterDrag(int position) {

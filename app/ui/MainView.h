@@ -22,6 +22,7 @@ class CSplitterControl;
 namespace appui {
 
 class BlockListPane;
+class CChapterOutlinePanel;
 class WritePane;
 
 // The right-hand tabs: 0 Image, 1 Write, 2 AI Rewrite, 3 Agent, 4 Script,
@@ -61,6 +62,11 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   BlockListPane* BlockList() const { return blockList_; }
   WritePane* Writer() const { return writePane_; }
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
+  CChapterOutlinePanel* OutlinePanel() const { return outline_; }
+  // While the outline drawer is open: Escape closes it, a button pressed in
+  // any other window closes it (and still acts), and the wheel over it
+  // scrolls it wherever the focus is. True when the event was used up.
+  bool FilterOutlineEvent(wxEvent& event);
 
   // Called after every theme change, with the theme (the main frame
   // recolours its toolbar and status bar).
@@ -77,6 +83,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   BlockListPane* blockList_ = nullptr;
   WritePane* writePane_ = nullptr;
   ::ui::CSplitterControl* splitter_ = nullptr;
+  CChapterOutlinePanel* outline_ = nullptr;
   UpdateFanOut fanOut_;
   ViewLayoutState layoutState_;
   ViewLayout layout_;

@@ -6,6 +6,7 @@
 
 #include "app/UserFolders.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
@@ -55,6 +56,12 @@ bool QuillfernApp::OnInit() {
 }
 
 int QuillfernApp::FilterEvent(wxEvent& event) {
+  if (frame_ && frame_->View()) {
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (window && wxGetTopLevelParent(window) == frame_ && frame_->View()->FilterOutlineEvent(event)) {
+      return Event_Processed;
+    }
+  }
   if (frame_ && event.GetEventType() == wxEVT_KEY_DOWN) {
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
     if (window && wxGetTopLevelParent(window) == frame_ &&
