@@ -9,6 +9,7 @@
 #include "app/AppSettings.h"
 #include "app/Autosave.h"
 #include "app/StatusTexts.h"
+#include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
@@ -75,6 +76,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   sizer->Add(statusBar_, 0, wxEXPAND);
   SetSizer(sizer);
   statusBar_->SetMinSize(wxSize(-1, CThemedStatusBar::BarHeight()));
+  // Marks the first painted frame in the timing trace (start-up time).
+  statusBar_->onFirstPaint = [] { app::ScopedTiming mark("MainFrame::FirstPaint"); };
 
   BuildMenus();
   BuildToolbar();

@@ -114,7 +114,7 @@ bool CBrindlecastView::FilterOutlineEvent(wxEvent& event) {
   }
   if (type == wxEVT_MOUSEWHEEL) {
     auto& mouse = static_cast<wxMouseEvent&>(event);
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (window && window != outline_) {
       const wxPoint screen = window->ClientToScreen(mouse.GetPosition());
       if (outline_->GetScreenRect().Contains(screen)) return outline_->ScrollByWheel(mouse.GetWheelRotation());

@@ -4,6 +4,7 @@
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
+#include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
@@ -20,18 +21,21 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
   const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
   auto* frame = new CMainFrame(settings);
   if (options.documentPath) frame->OpenDocument(*options.documentPath);
-  frame->Show();
-  frame->Update();
+  // The welcome document opens before the window shows, so the first frame
+  // painted is the book and not an empty one.
   if (firstRun && !options.documentPath) {
     const std::filesystem::path welcome = app::GetUserDataPath("welcome.qfk", "documents");
     std::error_code error;
     if (!welcome.empty() && std::filesystem::exists(welcome, error)) frame->OpenDocument(welcome);
   }
+  frame->Show();
+  frame->Update();
   frame->RecoverUntitledAutosave();
   return frame;
 }
 
 bool QuillfernApp::OnInit() {
+  app::ScopedTiming timing("App::InitInstance");
   SetAppName("Quillfern");
   SetVendorName("Corvantique");
   wxInitAllImageHandlers();
@@ -57,13 +61,13 @@ bool QuillfernApp::OnInit() {
 
 int QuillfernApp::FilterEvent(wxEvent& event) {
   if (frame_ && frame_->View()) {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (window && wxGetTopLevelParent(window) == frame_ && frame_->View()->FilterOutlineEvent(event)) {
       return Event_Processed;
     }
   }
   if (frame_ && event.GetEventType() == wxEVT_KEY_DOWN) {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (window && wxGetTopLevelParent(window) == frame_ &&
         frame_->RouteTabShortcut(static_cast<wxKeyEvent&>(event))) {
       return Event_Processed;

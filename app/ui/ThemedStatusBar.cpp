@@ -36,6 +36,11 @@ void CThemedStatusBar::Draw(cairo_t* cr, int width, int height) {
   ::ui::DrawTextInRect(cr, font, panes_[0], message, text, ::ui::kTextVCenter | ::ui::kTextEndEllipsis);
   ::ui::DrawTextInRect(cr, font, panes_[1], count, text,
                        ::ui::kTextVCenter | ::ui::kTextEndEllipsis | ::ui::kTextRight);
+  if (onFirstPaint) {
+    auto once = std::move(onFirstPaint);
+    onFirstPaint = nullptr;
+    once();
+  }
 }
 
 }  // namespace appui

@@ -2,6 +2,7 @@
 // count on the right, painted in the theme's colours.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/CairoWindow.h"
@@ -20,6 +21,8 @@ class CThemedStatusBar : public platform::ui::CairoWindow {
   // Pane 0 is the message pane, pane 1 the word count.
   void SetPaneText(int pane, std::u16string text);
   const std::u16string& PaneText(int pane) const { return panes_[pane == 0 ? 0 : 1]; }
+  // Runs once, when the bar paints for the first time.
+  std::function<void()> onFirstPaint;
   // The bar's height at the current dpi.
   static int BarHeight();
 

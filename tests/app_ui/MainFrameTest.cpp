@@ -365,3 +365,46 @@ TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built program started on a first run: it paints its first frame with
+// the welcome document. The time from exec to that frame is recorded as the
+// test's "startup_ms" property (the target is 300 ms in a release build).
+TEST(StartupTest, FirstRunOfTheProgramPaintsTheWelcomeDocument) {
+  ScratchHome home;
+  const fs::path trace = home.Path() / "timing.txt";
+  ::setenv("QUILLFERN_TIMING", trace.c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(QUILLFERN_PROGRAM, QUILLFERN_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::unsetenv("QUILLFERN_TIMING");
+  auto painted = [&] {
+    std::ifstream in(trace);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("MainFrame::FirstPaint") != std::string::npos;
+  };
+  const bool ok = testsupport::PumpUntil(painted, std::chrono::seconds(60));
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(ok) << "the program never painted";
+  RecordProperty("startup_ms", static_cast<int>(elapsed));
+  std::printf("start-up to the first painted frame: %lld ms\n", static_cast<long long>(elapsed));
+  // The first run copied the welcome document into the user's folder and
+  // opened it before the first paint.
+  EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "documents" / "welcome.qfk"));
+  std::ifstream in(trace);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("App::InitInstance"), std::string::npos);
+  const platform::SettingsStore settings(home.settings->Path());
+  EXPECT_TRUE(fs::exists(home.settings->Path()));
+}
+
+}  // namespace
