@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/MainView.h"
@@ -160,6 +161,22 @@ TEST(MainFrameTest, NewTypeSaveAsAndOpenAgain) {
   Close(frame);
 }
 
+TEST(MainFrameTest, ToolbarIs36PixelsHighAt96DpiAnd54At144) {
+  ScratchHome home;
+  for (const auto& [dpi, height] : {std::pair{96, 36}, std::pair{144, 54}}) {
+    platform::SetDpiSource([dpi = dpi] { return dpi; });
+    auto* frame = new CMainFrame(*home.settings);
+    frame->Show();
+    frame->Layout();
+    EXPECT_EQ(frame->ToolbarPixelHeight(), height);
+    EXPECT_EQ(frame->Toolbar()->GetSize().y, height);
+    const auto& first = frame->Toolbar()->Items().front();
+    EXPECT_EQ(first.rect.Height(), dpi == 96 ? 26 : 39);
+    Close(frame);
+  }
+  platform::SetDpiSource({});
+}
+
 TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
   ScratchHome home;
   Responders responders;
@@ -293,6 +310,11 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeMidnightBlue).WindowBack);
   EXPECT_EQ(home.settings->GetInt(u"View", u"Theme", -1), ::ui::kThemeMidnightBlue);
   EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-midnight-blue.png"));
+  // The outline drawer open over the block list.
+  frame->View()->OutlinePanel()->SetExpanded(true);
+  testsupport::PumpUntil([&] { return !frame->View()->OutlinePanel()->IsSliding(); });
+  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-outline-open.png"));
+  frame->View()->OutlinePanel()->SetExpanded(false);
   // Every toolbar icon was drawn by the build and found.
   for (const auto& item : frame->Toolbar()->Items()) {
     if (!item.IconName().empty()) {
