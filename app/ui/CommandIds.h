@@ -29,6 +29,7 @@ enum CommandId : int {
   kCmdNormalParagraph = 32804,
   kCmdInlineStyling = 32805,
   kCmdManualSplit = 32845,
+  kCmdSelectDictionary = 32826,
   kCmdHeatMap = 32851,
   kCmdPreviousBlock = 32865,
   kCmdNextBlock = 32866,

@@ -8,6 +8,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Autosave.h"
+#include "app/DictionaryChoice.h"
 #include "app/StatusTexts.h"
 #include "app/TimingTrace.h"
 #include "app/UserFolders.h"
@@ -20,6 +21,7 @@
 #include "app/ui/ViewLayout.h"
 #include "app/ui/ViewPanes.h"
 #include "platform/Dpi.h"
+#include "platform/Folders.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
@@ -88,6 +90,7 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditUndo, kCmdEditRedo);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
   Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
   for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
@@ -140,6 +143,9 @@ void CMainFrame::BuildMenus() {
   view->Append(MenuId(kCmdPreviousBlock), "&Previous Block");
   view->Append(MenuId(kCmdNextBlock), "&Next Block");
   menuBar->Append(view, "&View");
+  auto* tools = new wxMenu;
+  tools->Append(MenuId(kCmdSelectDictionary), "Select Spellcheck Dictionary...");
+  menuBar->Append(tools, "&Tools");
   SetMenuBar(menuBar);
 }
 
@@ -290,6 +296,30 @@ bool CMainFrame::SaveDocumentAs() {
   return saved;
 }
 
+bool CMainFrame::SelectDictionary() {
+  FileDialogRequest request;
+  request.title = u"Select Spell-Check Dictionary";
+  request.wildcard = u"Hunspell Dictionaries (*.dic)|*.dic";
+  request.defaultExtension = u"dic";
+  try {
+    request.folder = platform::ExecutableFolder() / "dictionaries";
+  } catch (const std::exception&) {
+  }
+  const std::optional<std::filesystem::path> chosen = ShowFileDialog(this, request);
+  if (!chosen) return false;
+  const app::DictionaryChoice choice = app::InstallChosenDictionary(*chosen, app::GetUserDataPath({}, "dictionaries"));
+  if (!choice.error.empty()) {
+    platform::ui::MessageBoxRequest box;
+    box.text = choice.error;
+    box.icon = platform::ui::MessageIcon::kWarning;
+    platform::ui::ShowMessageBox(this, box);
+    return false;
+  }
+  settings_.WriteString(u"Spell", u"DictAff", choice.affixName);
+  settings_.WriteString(u"Spell", u"DictDic", choice.dictionaryName);
+  return true;
+}
+
 bool CMainFrame::RecoverUntitledAutosave() {
   if (!doc_->RecoverUntitledAutosave()) return false;
   AfterDocumentChanged();
@@ -324,6 +354,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdFileSave: SaveDocument(); break;
     case kCmdFileSaveAs: SaveDocumentAs(); break;
     case kCmdAppExit: Close(); break;
+    case kCmdSelectDictionary: SelectDictionary(); break;
     case kCmdEditUndo:
     case kCmdEditRedo:
       view_->FlushPendingTyping();

@@ -51,6 +51,9 @@ class CMainFrame : public wxFrame {
   bool OpenWithDialog();
   bool SaveDocument();
   bool SaveDocumentAs();
+  // Select Spellcheck Dictionary: a ".dic" with its ".aff", copied into
+  // the user's dictionaries folder; true when the choice was stored.
+  bool SelectDictionary();
   // Asks to save a modified document first; false when the user cancelled or
   // the save failed.
   bool SaveModified();

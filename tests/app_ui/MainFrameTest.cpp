@@ -177,6 +177,28 @@ TEST(MainFrameTest, ToolbarIs36PixelsHighAt96DpiAnd54At144) {
   platform::SetDpiSource({});
 }
 
+TEST(MainFrameTest, DictionaryFromAnyFolderIsCopiedAndStored) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  const fs::path downloads = home.Path() / "Downloads";
+  fs::create_directories(downloads);
+  std::ofstream(downloads / "fr_FR.dic") << "1\nmaison\n";
+  std::ofstream(downloads / "lonely.dic") << "1\nword\n";
+  std::ofstream(downloads / "fr_FR.aff") << "SET UTF-8\n";
+  responders.paths = {downloads / "lonely.dic", downloads / "fr_FR.dic"};
+  EXPECT_FALSE(frame->SelectDictionary());
+  ASSERT_EQ(responders.asked.size(), 1u);
+  EXPECT_EQ(responders.asked[0], u"No matching .aff file found next to the selected .dic file.");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u"unset"), u"unset");
+  EXPECT_TRUE(frame->SelectDictionary());
+  EXPECT_EQ(responders.dialogs.back().title, u"Select Spell-Check Dictionary");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u""), u"fr_FR.dic");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictAff", u""), u"fr_FR.aff");
+  EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "dictionaries" / "fr_FR.aff"));
+  Close(frame);
+}
+
 TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
   ScratchHome home;
   Responders responders;
