@@ -76,6 +76,11 @@ int QuillfernApp::FilterEvent(wxEvent& event) {
   return wxApp::FilterEvent(event);
 }
 
+bool QuillfernApp::ProcessIdle() {
+  app::ScopedTiming timing("App::OnIdle");
+  return wxApp::ProcessIdle();
+}
+
 int QuillfernApp::OnExit() {
   if (store_) store_->Flush();
   document::ReleaseUntitledAutosaveLock();

@@ -39,6 +39,8 @@ class QuillfernApp : public wxApp {
   bool OnInit() override;
   int OnExit() override;
   int FilterEvent(wxEvent& event) override;
+  // The framework's idle pass, as one section of the timing trace.
+  bool ProcessIdle() override;
 
  private:
   std::unique_ptr<platform::SettingsStore> store_;

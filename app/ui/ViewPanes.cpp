@@ -16,9 +16,12 @@ std::u16string RowText(const BookBlock& block) {
   std::u16string text = live ? live->text : std::u16string();
   const size_t end = text.find_first_of(u"\r\n");
   if (end != std::u16string::npos) text.resize(end);
-  if (text.size() > kRowTextLength) text = text.substr(0, kRowTextLength) + u"\u2026";
-  if (text.empty()) text = u"\u00B6";
-  if (block.structure == kStructureChapter) text = u"\u00A7 " + text;
+  if (text.size() > kRowTextLength) {
+    text.resize(kRowTextLength);
+    text.push_back(u'\u2026');
+  }
+  if (text.empty()) text.push_back(u'\u00B6');
+  if (block.structure == kStructureChapter) text.insert(0, u"\u00A7 ");
   if (block.structure == kStructureSceneBreak) text = u"* * *";
   return text;
 }
