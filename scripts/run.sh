@@ -7,4 +7,4 @@ bash scripts/setup.sh
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFERN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target quillfern
-exec "$build/app/ui/quillfern" "$@"
+exec "$build/app/program/ui/quillfern" "$@"

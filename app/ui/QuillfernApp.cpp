@@ -1,38 +1,90 @@
-// The program's entry point: one frame holding the editing component.
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/stc/stc.h>
+// Start-up, the tab shortcuts and shut-down of the program.
+#include "app/ui/QuillfernApp.h"
 
+#include <wx/cmdline.h>
+#include <wx/image.h>
+
+#include "app/TimingTrace.h"
+#include "app/UserFolders.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "document/DocumentLifecycle.h"
+#include "platform/Folders.h"
+#include "platform/Log.h"
 #include "platform/ui/ScreenDpi.h"
+#include "platform/ui/WxText.h"
 
-namespace {
+namespace appui {
 
-class MainFrame : public wxFrame {
- public:
-  MainFrame() : wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, wxSize(1000, 700)) {
-    editor_ = new wxStyledTextCtrl(this, wxID_ANY);
-    editor_->SetWrapMode(wxSTC_WRAP_WORD);
-    editor_->SetCodePage(wxSTC_CP_UTF8);
+CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
+  const std::filesystem::path userData = app::GetUserDataPath({}, {});
+  const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
+  auto* frame = new CMainFrame(settings);
+  if (options.documentPath) frame->OpenDocument(*options.documentPath);
+  // The welcome document opens before the window shows, so the first frame
+  // painted is the book and not an empty one.
+  if (firstRun && !options.documentPath) {
+    const std::filesystem::path welcome = app::GetUserDataPath("welcome.qfk", "documents");
+    std::error_code error;
+    if (!welcome.empty() && std::filesystem::exists(welcome, error)) frame->OpenDocument(welcome);
   }
+  frame->Show();
+  frame->Update();
+  frame->RecoverUntitledAutosave();
+  return frame;
+}
 
- private:
-  wxStyledTextCtrl* editor_ = nullptr;
-};
-
-class QuillfernApp : public wxApp {
- public:
-  bool OnInit() override {
-    if (!wxApp::OnInit()) return false;
-    SetAppName("Quillfern");
-    SetVendorName("Corvantique");
-    auto* frame = new MainFrame();
-    SetTopWindow(frame);
-    platform::ui::UseScreenDpi();
-    frame->Show();
-    return true;
+bool QuillfernApp::OnInit() {
+  app::ScopedTiming timing("App::InitInstance");
+  SetAppName("Quillfern");
+  SetVendorName("Corvantique");
+  wxInitAllImageHandlers();
+  platform::ui::UseScreenDpi();
+  StartupOptions options;
+  try {
+    options.executableFolder = platform::ExecutableFolder();
+  } catch (const std::exception&) {
+    return false;
   }
-};
+  if (argc > 1) {
+    const std::string argument = platform::ui::Utf8FromWx(argv[1]);
+    if (!argument.empty() && argument[0] != '-') options.documentPath = std::filesystem::absolute(argument);
+  }
+  store_ = std::make_unique<platform::SettingsStore>(platform::DefaultSettingsPath());
+  if (!store_->Load()) platform::LogNotice("settings: " + store_->LastError());
+  settings_ = std::make_unique<app::WriteThroughSettings>(*store_);
+  CMainFrame* frame = StartMainWindow(*settings_, options);
+  frame_ = frame;
+  SetTopWindow(frame);
+  return frame != nullptr;
+}
 
-}  // namespace
+int QuillfernApp::FilterEvent(wxEvent& event) {
+  if (frame_ && frame_->View()) {
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (window && wxGetTopLevelParent(window) == frame_ && frame_->View()->FilterOutlineEvent(event)) {
+      return Event_Processed;
+    }
+  }
+  if (frame_ && event.GetEventType() == wxEVT_KEY_DOWN) {
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (window && wxGetTopLevelParent(window) == frame_ &&
+        frame_->RouteTabShortcut(static_cast<wxKeyEvent&>(event))) {
+      return Event_Processed;
+    }
+  }
+  return wxApp::FilterEvent(event);
+}
 
-wxIMPLEMENT_APP(QuillfernApp);
+bool QuillfernApp::ProcessIdle() {
+  app::ScopedTiming timing("App::OnIdle");
+  return wxApp::ProcessIdle();
+}
+
+int QuillfernApp::OnExit() {
+  if (store_) store_->Flush();
+  document::ReleaseUntitledAutosaveLock();
+  return wxApp::OnExit();
+}
+
+}  // namespace appui

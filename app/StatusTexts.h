@@ -1,0 +1,18 @@
+// Texts of the main frame's status bar and title bar.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The decimal digits with "," before every group of three from the right:
+// 1234567 gives "1,234,567".
+std::u16string FormatWithThousands(std::uint64_t value);
+// "1 word", "0 words", "1,234,567 words".
+std::u16string WordCountText(std::uint64_t count);
+// "<document title> - Quillfern".
+std::u16string FrameTitle(std::u16string_view documentTitle);
+
+}  // namespace app

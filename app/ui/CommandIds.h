@@ -1,0 +1,60 @@
+// The command ids of the main window's menus, toolbar and keyboard, written
+// once.
+#pragma once
+
+namespace appui {
+
+enum CommandId : int {
+  kCmdFileNew = 57600,
+  kCmdFileOpen = 57601,
+  kCmdFileClose = 57602,
+  kCmdFileSave = 57603,
+  kCmdFileSaveAs = 57604,
+  kCmdFilePrint = 57607,
+  kCmdFilePrintPreview = 57609,
+  kCmdFileMru1 = 57616,  // to 57619, the four recent files
+  kCmdAppExit = 57665,
+  kCmdAppAbout = 57664,
+  kCmdEditUndo = 57643,
+  kCmdEditRedo = 57644,
+  kCmdTextSelect = 32817,
+  kCmdEditNote = 32776,
+  kCmdRearrange = 32779,
+  kCmdPromptScript = 32782,
+  kCmdLlmSettings = 32784,
+  kCmdFullDiff = 32794,
+  kCmdH1 = 32801,
+  kCmdH2 = 32802,
+  kCmdH3 = 32803,
+  kCmdNormalParagraph = 32804,
+  kCmdInlineStyling = 32805,
+  kCmdManualSplit = 32845,
+  kCmdSelectDictionary = 32826,
+  kCmdHeatMap = 32851,
+  kCmdPreviousBlock = 32865,
+  kCmdNextBlock = 32866,
+  kCmdReadingMode = 32876,
+  kCmdHouseStyle = 32880,
+  kCmdJustify = 32897,
+  kCmdAnimateVersions = 32901,
+  kCmdReadingLayout = 32902,
+  kCmdStartChapter = 32903,
+  kCmdChapterOutline = 32904,
+  // The right-hand tabs, Ctrl+1 to Ctrl+6.
+  kCmdTabWrite = 32863,
+  kCmdTabRewrite = 32913,
+  kCmdTabAgent = 32788,
+  kCmdTabScript = 32789,
+  kCmdTabChat = 32864,
+  kCmdTabThesaurus = 32892,
+  kCmdTabImage = 32914,
+  kIndicatorWordCount = 32916,
+};
+
+// Menu items take ids below 32768, under the command ids: a menu item's id is
+// its command id less this offset, and the frame passes its events on as the
+// command's own.
+inline constexpr int kMenuIdOffset = 30000;
+constexpr int MenuId(int command) { return command - kMenuIdOffset; }
+
+}  // namespace appui

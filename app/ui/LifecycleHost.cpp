@@ -1,0 +1,92 @@
+// Message boxes, dialogs and settings behind the document's operations.
+#include "app/ui/LifecycleHost.h"
+
+#include <wx/utils.h>
+
+#include "app/UserFolders.h"
+#include "app/ui/FileDialogs.h"
+#include "platform/ui/MessageBox.h"
+
+namespace appui {
+namespace {
+
+platform::ui::MessageIcon ToBoxIcon(document::MessageIcon icon) {
+  switch (icon) {
+    case document::MessageIcon::kInformation: return platform::ui::MessageIcon::kInformation;
+    case document::MessageIcon::kWarning: return platform::ui::MessageIcon::kWarning;
+    case document::MessageIcon::kError: return platform::ui::MessageIcon::kError;
+    default: return platform::ui::MessageIcon::kNone;
+  }
+}
+
+}  // namespace
+
+WxLifecycleHost::WxLifecycleHost(wxWindow* owner, platform::ISettingsStore& settings)
+    : owner_(owner), settings_(settings) {}
+
+bool WxLifecycleHost::AskYesNoQuestion(std::u16string_view text) {
+  platform::ui::MessageBoxRequest request;
+  request.text = text;
+  request.buttons = platform::ui::MessageButtons::kYesNo;
+  request.icon = platform::ui::MessageIcon::kQuestion;
+  return platform::ui::ShowMessageBox(owner_, request) == platform::ui::MessageAnswer::kYes;
+}
+
+bool WxLifecycleHost::AskYesNoWarning(std::u16string_view text) {
+  platform::ui::MessageBoxRequest request;
+  request.text = text;
+  request.buttons = platform::ui::MessageButtons::kYesNo;
+  request.icon = platform::ui::MessageIcon::kWarning;
+  request.defaultButton = 1;
+  return platform::ui::ShowMessageBox(owner_, request) == platform::ui::MessageAnswer::kYes;
+}
+
+void WxLifecycleHost::ShowMessage(std::u16string_view text, document::MessageIcon icon) {
+  platform::ui::MessageBoxRequest request;
+  request.text = text;
+  request.icon = ToBoxIcon(icon);
+  platform::ui::ShowMessageBox(owner_, request);
+}
+
+std::optional<std::filesystem::path> WxLifecycleHost::ChooseSavePath(std::u16string_view suggestedName) {
+  FileDialogRequest request;
+  request.save = true;
+  request.title = u"Save As";
+  request.wildcard = kDocumentWildcard;
+  request.defaultExtension = u"qfk";
+  request.folder = app::GetDocumentFolder(settings_);
+  if (!request.folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(request.folder, error);
+  }
+  request.suggestedName = suggestedName;
+  return ShowFileDialog(owner_, request);
+}
+
+void WxLifecycleHost::BeginWaitCursor() { wxBeginBusyCursor(); }
+void WxLifecycleHost::EndWaitCursor() {
+  if (wxIsBusy()) wxEndBusyCursor();
+}
+
+document::NewBookDefaults WxLifecycleHost::GetNewBookDefaults() {
+  document::NewBookDefaults defaults;
+  defaults.technical = settings_.GetInt(u"View", u"DefaultParagraphStyle", 0) != 0;
+  defaults.justify = settings_.GetInt(u"View", u"DefaultJustifyText", 1) != 0;
+  return defaults;
+}
+
+// The prompt-flow settings have no user in the program yet; the file stays
+// where it is for the assistant panes.
+void WxLifecycleHost::ReloadPromptFlowSettings(std::u16string_view) {}
+
+void WxLifecycleHost::OnPathSaved(const std::filesystem::path& path) {
+  if (onPathSaved) onPathSaved(path);
+}
+
+void WxLifecycleHost::ShowPendingStatus(std::u16string_view text) {
+  if (onStatus) onStatus(text);
+}
+
+bool WxLifecycleHost::AutoSelectVariation() const { return settings_.GetInt(u"View", u"AutoSelectVariation", 1) != 0; }
+
+}  // namespace appui

@@ -1,0 +1,426 @@
+// The main frame's windows, commands, title, status and autosave timer.
+#include "app/ui/MainFrame.h"
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+
+#include "app/AppSettings.h"
+#include "app/Autosave.h"
+#include "app/DictionaryChoice.h"
+#include "app/StatusTexts.h"
+#include "app/TimingTrace.h"
+#include "app/UserFolders.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/LifecycleHost.h"
+#include "app/ui/MainToolbar.h"
+#include "app/ui/MainView.h"
+#include "app/ui/ThemedStatusBar.h"
+#include "app/ui/ViewLayout.h"
+#include "app/ui/ViewPanes.h"
+#include "platform/Dpi.h"
+#include "platform/Folders.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WxText.h"
+#include "ui/DpiScale.h"
+#include "ui/ToolbarHostWnd.h"
+
+namespace appui {
+namespace {
+
+wxDEFINE_EVENT(EVT_SHOW_PENDING_STATUS, wxThreadEvent);
+
+// Commands on the toolbar whose panes and engines the program does not have
+// yet: they show disabled rather than do nothing.
+constexpr int kUnbuiltCommands[] = {kCmdHouseStyle,  kCmdReadingMode, kCmdReadingLayout, kCmdJustify,
+                                    kCmdNormalParagraph, kCmdH1,     kCmdH2,            kCmdH3,
+                                    kCmdStartChapter, kCmdInlineStyling, kCmdFullDiff,   kCmdHeatMap,
+                                    kCmdAnimateVersions, kCmdEditNote, kCmdRearrange,    kCmdTextSelect,
+                                    kCmdManualSplit, kCmdLlmSettings, kCmdPromptScript};
+
+std::uint64_t SteadyMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(platform::ISettingsStore& settings)
+    : wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, wxSize(1200, 800)),
+      settings_(settings),
+      recentFiles_(settings),
+      autosaveTimer_(this, kAutosaveTimerId) {
+  clock = SteadyMilliseconds;
+  SetName("QuillfernMainFrame");
+  host_ = std::make_unique<WxLifecycleHost>(this, settings_);
+  doc_ = std::make_unique<CBrindlecastDoc>();
+  doc_->SetLifecycleHost(host_.get());
+  doc_->SetHost(host_.get());
+  host_->onPathSaved = [this](const std::filesystem::path& path) {
+    recentFiles_.Add(path);
+    RefreshRecentMenu();
+    UpdateTitle();
+  };
+  host_->onStatus = [this](std::u16string_view text) { ShowStatus(text); };
+
+  toolbar_ = new ::ui::CToolbarHostWnd(this, 1);
+  toolbar_->iconFolder = "icons";
+  view_ = new CBrindlecastView(this, *doc_, settings_);
+  view_->onThemeApplied = [this](::ui::ThemeIndex theme) { ApplyTheme(theme); };
+  statusBar_ = new CThemedStatusBar(this, wxID_ANY);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(toolbar_, 0, wxEXPAND);
+  sizer->Add(view_, 1, wxEXPAND);
+  sizer->Add(statusBar_, 0, wxEXPAND);
+  SetSizer(sizer);
+  statusBar_->SetMinSize(wxSize(-1, CThemedStatusBar::BarHeight()));
+  // Marks the first painted frame in the timing trace (start-up time).
+  statusBar_->onFirstPaint = [] { app::ScopedTiming mark("MainFrame::FirstPaint"); };
+
+  BuildMenus();
+  BuildToolbar();
+  recentFiles_.Load();
+  RefreshRecentMenu();
+
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFileNew, kCmdFileSaveAs);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditUndo, kCmdEditRedo);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
+  Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
+  Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
+  for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSave, this, kCmdFileSave);
+  Bind(wxEVT_MENU, &CMainFrame::OnMenuAlias, this, MenuId(32768), MenuId(32999));
+  Bind(wxEVT_MENU, &CMainFrame::OnMenuAlias, this, MenuId(57600), MenuId(57699));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuAliasUpdate, this, MenuId(32768), MenuId(32999));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuAliasUpdate, this, MenuId(57600), MenuId(57699));
+  Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kAutosaveTimerId);
+  Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(EVT_SHOW_PENDING_STATUS, &CMainFrame::OnPendingStatus, this);
+
+  doc_->OnNewDocument();
+  view_->OnInitialUpdate();
+  UpdateTitle();
+  UpdateWordCount();
+  autosaveTimer_.Start(kAutosavePeriodMs);
+}
+
+CMainFrame::~CMainFrame() {
+  autosaveTimer_.Stop();
+  // The panes leave the document's list of views before the document goes.
+  DestroyChildren();
+  view_ = nullptr;
+}
+
+int CMainFrame::ToolbarPixelHeight() const { return ::ui::MulDiv(toolbar_->height, platform::CurrentDpi(), 96); }
+
+void CMainFrame::BuildMenus() {
+  auto* menuBar = new wxMenuBar;
+  fileMenu_ = new wxMenu;
+  fileMenu_->Append(MenuId(kCmdFileNew), "&New\tCtrl+N");
+  fileMenu_->Append(MenuId(kCmdFileOpen), "&Open...\tCtrl+O");
+  fileMenu_->Append(MenuId(kCmdFileSave), "&Save\tCtrl+S");
+  fileMenu_->Append(MenuId(kCmdFileSaveAs), "Save &As...");
+  fileMenu_->AppendSeparator();
+  fileMenu_->Append(MenuId(kCmdAppExit), "E&xit");
+  menuBar->Append(fileMenu_, "&File");
+  auto* edit = new wxMenu;
+  edit->Append(MenuId(kCmdEditUndo), "&Undo\tCtrl+Z");
+  edit->Append(MenuId(kCmdEditRedo), "&Redo\tCtrl+Y");
+  menuBar->Append(edit, "&Edit");
+  auto* view = new wxMenu;
+  auto* themes = new wxMenu;
+  for (int theme = 0; theme < ::ui::kThemeCount; ++theme) {
+    themes->AppendRadioItem(kThemeMenuBase + theme, platform::ui::ToWx(::ui::ThemeName(theme)));
+  }
+  view->AppendSubMenu(themes, "&Theme");
+  view->Append(MenuId(kCmdPreviousBlock), "&Previous Block");
+  view->Append(MenuId(kCmdNextBlock), "&Next Block");
+  menuBar->Append(view, "&View");
+  auto* tools = new wxMenu;
+  tools->Append(MenuId(kCmdSelectDictionary), "Select Spellcheck Dictionary...");
+  menuBar->Append(tools, "&Tools");
+  SetMenuBar(menuBar);
+}
+
+void CMainFrame::BuildToolbar() {
+  toolbar_->SetHeight(36);
+  toolbar_->SetMinSize(wxSize(-1, ToolbarPixelHeight()));
+  Layout();
+  toolbar_->colors = ::ui::MakeToolbarHostColors(0);
+  toolbar_->invertIconsOnDark = false;
+  toolbar_->UpdateFonts();
+  toolbar_->ClearIconCaches();
+  toolbar_->RecalcLayout();
+  toolbar_->Refresh();
+  toolbar_->SetButtons(BuildMainToolbarSpecs());
+  toolbar_->UpdateCmdUI();
+}
+
+void CMainFrame::RefreshRecentMenu() {
+  if (!fileMenu_) return;
+  for (int i = 0; i < 4; ++i) {
+    if (fileMenu_->FindItem(MenuId(kCmdFileMru1 + i))) fileMenu_->Destroy(MenuId(kCmdFileMru1 + i));
+  }
+  const auto& paths = recentFiles_.Paths();
+  // The recent files sit above the separator before Exit.
+  size_t position = fileMenu_->GetMenuItemCount() - 2;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const wxString label = wxString::Format("&%d ", static_cast<int>(i + 1)) +
+                           platform::ui::Utf8ToWx(paths[i].filename().string());
+    fileMenu_->Insert(position + i + 1, MenuId(kCmdFileMru1 + static_cast<int>(i)), label);
+  }
+}
+
+void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
+  theme_ = theme;
+  const ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
+  toolbar_->colors = ToolbarColorsForTheme(theme);
+  // The icons are dark line drawings: on a dark toolbar they are drawn
+  // inverted (the host checks the background's brightness).
+  toolbar_->invertIconsOnDark = true;
+  toolbar_->UpdateFonts();
+  toolbar_->ClearIconCaches();
+  toolbar_->RecalcLayout();
+  toolbar_->Refresh();
+  statusBar_->background = palette.WindowBack;
+  statusBar_->topLine = palette.ToolbarLine;
+  statusBar_->text = palette.ControlText;
+  statusBar_->Refresh();
+  if (wxMenuBar* bar = GetMenuBar()) {
+    if (wxMenuItem* item = bar->FindItem(kThemeMenuBase + theme)) item->Check(true);
+  }
+}
+
+void CMainFrame::UpdateTitle() {
+  const wxString title = platform::ui::ToWx(app::FrameTitle(doc_->title));
+  if (GetTitle() != title) SetTitle(title);
+}
+
+void CMainFrame::UpdateWordCount() {
+  const std::u16string text = app::WordCountText(doc_->book.CountLiveWords());
+  if (text == lastWordCount_) return;
+  lastWordCount_ = text;
+  statusBar_->SetPaneText(1, text);
+}
+
+void CMainFrame::ShowStatus(std::u16string_view text) {
+  if (text.empty()) return;
+  statusBar_->SetPaneText(0, std::u16string(text));
+  pendingStatus_ = text;
+  wxQueueEvent(this, new wxThreadEvent(EVT_SHOW_PENDING_STATUS));
+}
+
+void CMainFrame::OnPendingStatus(wxThreadEvent&) {
+  if (pendingStatus_.empty()) return;
+  statusBar_->SetPaneText(0, pendingStatus_);
+  pendingStatus_.clear();
+}
+
+void CMainFrame::AfterDocumentChanged() {
+  view_->OnInitialUpdate();
+  UpdateTitle();
+  UpdateWordCount();
+}
+
+bool CMainFrame::SaveModified() {
+  view_->FlushPendingTyping();
+  if (!doc_->IsModified()) return true;
+  platform::ui::MessageBoxRequest request;
+  request.text = u"Save changes to " + doc_->title + u"?";
+  request.buttons = platform::ui::MessageButtons::kYesNoCancel;
+  request.icon = platform::ui::MessageIcon::kQuestion;
+  switch (platform::ui::ShowMessageBox(this, request)) {
+    case platform::ui::MessageAnswer::kYes: return SaveDocument();
+    case platform::ui::MessageAnswer::kNo: return true;
+    default: return false;
+  }
+}
+
+bool CMainFrame::NewDocument() {
+  if (!SaveModified()) return false;
+  const bool created = doc_->OnNewDocument();
+  AfterDocumentChanged();
+  return created;
+}
+
+bool CMainFrame::OpenDocument(const std::filesystem::path& path) {
+  if (!SaveModified()) return false;
+  if (!doc_->OnOpenDocument(path)) {
+    // The document is as it was; a recent entry that no longer opens goes.
+    recentFiles_.Remove(path);
+    RefreshRecentMenu();
+    return false;
+  }
+  recentFiles_.Add(path);
+  RefreshRecentMenu();
+  AfterDocumentChanged();
+  return true;
+}
+
+bool CMainFrame::OpenWithDialog() {
+  FileDialogRequest request;
+  request.title = u"Open";
+  request.wildcard = kDocumentWildcard;
+  request.defaultExtension = u"qfk";
+  request.folder = app::GetDocumentFolder(settings_);
+  if (!request.folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(request.folder, error);
+  }
+  const std::optional<std::filesystem::path> chosen = ShowFileDialog(this, request);
+  if (!chosen) return false;
+  if (const std::filesystem::path folder = chosen->parent_path(); !folder.empty()) {
+    settings_.WriteString(u"FileDialogs", u"DocumentFolder", platform::Utf8ToUtf16(folder.string()));
+  }
+  return OpenDocument(*chosen);
+}
+
+bool CMainFrame::SaveDocument() {
+  view_->FlushPendingTyping();
+  const bool saved = doc_->DoSave(doc_->pathName, true);
+  UpdateTitle();
+  return saved;
+}
+
+bool CMainFrame::SaveDocumentAs() {
+  view_->FlushPendingTyping();
+  const bool saved = doc_->DoSave({}, true);
+  UpdateTitle();
+  return saved;
+}
+
+bool CMainFrame::SelectDictionary() {
+  FileDialogRequest request;
+  request.title = u"Select Spell-Check Dictionary";
+  request.wildcard = u"Hunspell Dictionaries (*.dic)|*.dic";
+  request.defaultExtension = u"dic";
+  try {
+    request.folder = platform::ExecutableFolder() / "dictionaries";
+  } catch (const std::exception&) {
+  }
+  const std::optional<std::filesystem::path> chosen = ShowFileDialog(this, request);
+  if (!chosen) return false;
+  const app::DictionaryChoice choice = app::InstallChosenDictionary(*chosen, app::GetUserDataPath({}, "dictionaries"));
+  if (!choice.error.empty()) {
+    platform::ui::MessageBoxRequest box;
+    box.text = choice.error;
+    box.icon = platform::ui::MessageIcon::kWarning;
+    platform::ui::ShowMessageBox(this, box);
+    return false;
+  }
+  settings_.WriteString(u"Spell", u"DictAff", choice.affixName);
+  settings_.WriteString(u"Spell", u"DictDic", choice.dictionaryName);
+  return true;
+}
+
+bool CMainFrame::RecoverUntitledAutosave() {
+  if (!doc_->RecoverUntitledAutosave()) return false;
+  AfterDocumentChanged();
+  return true;
+}
+
+bool CMainFrame::TickAutosave() {
+  view_->FlushPendingTyping();
+  return app::RunAutosaveTick(*doc_, app::ReadAutosaveMinutes(settings_), clock());
+}
+
+bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
+  if (!event.ControlDown() || event.AltDown() || event.ShiftDown()) return false;
+  const int key = event.GetKeyCode();
+  int n = 0;
+  if (key >= '1' && key <= '6') n = key - '0';
+  if (key >= WXK_NUMPAD1 && key <= WXK_NUMPAD6) n = key - WXK_NUMPAD0;
+  if (n == 0) return false;
+  for (const RightPaneTabEntry& entry : view_->ShownTabs()) {
+    if (entry.tab != n) continue;
+    if (!entry.enabled) return false;
+    view_->ActivateTab(n);
+    return true;
+  }
+  return false;
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case kCmdFileNew: NewDocument(); break;
+    case kCmdFileOpen: OpenWithDialog(); break;
+    case kCmdFileSave: SaveDocument(); break;
+    case kCmdFileSaveAs: SaveDocumentAs(); break;
+    case kCmdAppExit: Close(); break;
+    case kCmdSelectDictionary: SelectDictionary(); break;
+    case kCmdEditUndo:
+    case kCmdEditRedo:
+      view_->FlushPendingTyping();
+      if (event.GetId() == kCmdEditUndo) {
+        doc_->Undo();
+      } else {
+        doc_->Redo();
+      }
+      break;
+    case kCmdPreviousBlock:
+    case kCmdNextBlock: {
+      const auto& blocks = doc_->book.blocks;
+      for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].id != doc_->book.selectedBlockId) continue;
+        view_->FlushPendingTyping();
+        if (event.GetId() == kCmdPreviousBlock && i > 0) doc_->SelectBlock(blocks[i - 1].id);
+        if (event.GetId() == kCmdNextBlock && i + 1 < blocks.size()) doc_->SelectBlock(blocks[i + 1].id);
+        break;
+      }
+      break;
+    }
+    default: event.Skip(); break;
+  }
+}
+
+void CMainFrame::OnRecent(wxCommandEvent& event) {
+  const size_t index = static_cast<size_t>(event.GetId() - kCmdFileMru1);
+  if (index < recentFiles_.Paths().size()) OpenDocument(recentFiles_.Paths()[index]);
+}
+
+void CMainFrame::OnThemeCommand(wxCommandEvent& event) { view_->SetTheme(event.GetId() - kThemeMenuBase); }
+
+void CMainFrame::OnUpdateUnbuilt(wxUpdateUIEvent& event) { event.Enable(false); }
+
+void CMainFrame::OnUpdateSave(wxUpdateUIEvent& event) { event.Enable(true); }
+
+void CMainFrame::OnMenuAlias(wxCommandEvent& event) {
+  wxCommandEvent command(wxEVT_MENU, event.GetId() + kMenuIdOffset);
+  command.SetEventObject(this);
+  ProcessWindowEvent(command);
+}
+
+void CMainFrame::OnMenuAliasUpdate(wxUpdateUIEvent& event) {
+  wxUpdateUIEvent query(event.GetId() + kMenuIdOffset);
+  query.SetEventObject(this);
+  if (!ProcessWindowEvent(query)) return;
+  if (query.GetSetEnabled()) event.Enable(query.GetEnabled());
+  if (query.GetSetChecked()) event.Check(query.GetChecked());
+}
+
+void CMainFrame::OnTimer(wxTimerEvent&) { TickAutosave(); }
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  UpdateWordCount();
+  UpdateTitle();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto() && !SaveModified()) {
+    event.Veto();
+    return;
+  }
+  autosaveTimer_.Stop();
+  doc_->OnCloseDocument();
+  Destroy();
+}
+
+}  // namespace appui

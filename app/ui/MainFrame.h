@@ -1,0 +1,112 @@
+// The main window: the toolbar on top, the main view, the themed status bar
+// with the word count, the document with its file commands, the recent-file
+// list and the title bar, and the minute timer that writes the autosave.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/RecentFileList.h"
+#include "document/BrindlecastDoc.h"
+#include "ui/Theme.h"
+
+class wxMenu;
+class wxKeyEvent;
+
+namespace ui {
+class CToolbarHostWnd;
+}
+
+namespace appui {
+
+class CBrindlecastView;
+class CThemedStatusBar;
+class WxLifecycleHost;
+
+class CMainFrame : public wxFrame {
+ public:
+  static constexpr int kAutosaveTimerId = 102;
+  static constexpr int kAutosavePeriodMs = 60000;
+  static constexpr int kThemeMenuBase = 1100;  // + theme number
+
+  // `settings` outlives the frame. The frame starts with a new, empty book.
+  explicit CMainFrame(platform::ISettingsStore& settings);
+  ~CMainFrame() override;
+
+  CBrindlecastDoc& Doc() { return *doc_; }
+  CBrindlecastView* View() const { return view_; }
+  ::ui::CToolbarHostWnd* Toolbar() const { return toolbar_; }
+  CThemedStatusBar* StatusBarWnd() const { return statusBar_; }
+  app::RecentFileList& RecentFiles() { return recentFiles_; }
+  WxLifecycleHost& LifecycleHost() { return *host_; }
+
+  // File commands; each answers whether it went through.
+  bool NewDocument();
+  bool OpenDocument(const std::filesystem::path& path);
+  bool OpenWithDialog();
+  bool SaveDocument();
+  bool SaveDocumentAs();
+  // Select Spellcheck Dictionary: a ".dic" with its ".aff", copied into
+  // the user's dictionaries folder; true when the choice was stored.
+  bool SelectDictionary();
+  // Asks to save a modified document first; false when the user cancelled or
+  // the save failed.
+  bool SaveModified();
+  // Start-up recovery of the untitled autosave (asks first).
+  bool RecoverUntitledAutosave();
+  // One tick of the autosave timer; true when a file was written.
+  bool TickAutosave();
+  // The millisecond clock of the autosave rule (tests replace it).
+  std::function<std::uint64_t()> clock;
+
+  void ApplyTheme(::ui::ThemeIndex theme);
+  ::ui::ThemeIndex Theme() const { return theme_; }
+  // Ctrl+1 to Ctrl+6 (main row or keypad, no Shift or Alt): the main view
+  // receives the command of that right-hand tab when it is shown and
+  // enabled. True when the key was used.
+  bool RouteTabShortcut(const wxKeyEvent& event);
+  // Shows `text` in the status bar's message pane now and once more after
+  // the pending events.
+  void ShowStatus(std::u16string_view text);
+  void UpdateTitle();
+  void UpdateWordCount();
+  // The toolbar's height in pixels at the current dpi.
+  int ToolbarPixelHeight() const;
+
+ private:
+  void BuildMenus();
+  void BuildToolbar();
+  void RefreshRecentMenu();
+  void AfterDocumentChanged();
+  void OnCommand(wxCommandEvent& event);
+  void OnRecent(wxCommandEvent& event);
+  void OnThemeCommand(wxCommandEvent& event);
+  void OnUpdateUnbuilt(wxUpdateUIEvent& event);
+  void OnUpdateSave(wxUpdateUIEvent& event);
+  void OnMenuAlias(wxCommandEvent& event);
+  void OnMenuAliasUpdate(wxUpdateUIEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnPendingStatus(wxThreadEvent& event);
+
+  platform::ISettingsStore& settings_;
+  std::unique_ptr<WxLifecycleHost> host_;
+  std::unique_ptr<CBrindlecastDoc> doc_;
+  ::ui::CToolbarHostWnd* toolbar_ = nullptr;
+  CBrindlecastView* view_ = nullptr;
+  CThemedStatusBar* statusBar_ = nullptr;
+  wxMenu* fileMenu_ = nullptr;
+  app::RecentFileList recentFiles_;
+  wxTimer autosaveTimer_;
+  std::u16string lastWordCount_;
+  std::u16string pendingStatus_;
+  ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
+};
+
+}  // namespace appui

@@ -1,0 +1,64 @@
+// The main toolbar's buttons, left to right.
+#include "app/ui/MainToolbar.h"
+
+#include "app/ui/CommandIds.h"
+#include "ui/ToolbarLayout.h"
+
+namespace appui {
+
+std::vector<::ui::ToolbarButtonSpec> BuildMainToolbarSpecs() {
+  using ::ui::MakeToolbarButton;
+  using ::ui::MakeToolbarSeparator;
+  std::vector<::ui::ToolbarButtonSpec> specs = {
+      MakeToolbarButton(kCmdFileNew, u"new.png", u"New"),
+      MakeToolbarButton(kCmdFileOpen, u"open-folder.png", u"Open"),
+      MakeToolbarButton(kCmdFileSave, u"diskette.png", u"Save"),
+      MakeToolbarSeparator(12),
+      MakeToolbarButton(kCmdHouseStyle, u"", u"Prose Standard", u"House Style",
+                        u"The book's look. Click to choose a preset or customise it."),
+      MakeToolbarButton(kCmdReadingMode, u"book.png", u"Reading mode", u"Reading Mode",
+                        u"Render the manuscript as a seamless book page; click a paragraph to edit it"),
+      MakeToolbarButton(kCmdReadingLayout, u"", u"PDF Page", u"Reading Layout",
+                        u"How Reading Mode sets the text: PDF Page keeps the print line breaks; EPUB reflows to the "
+                        u"window and font."),
+      MakeToolbarButton(kCmdJustify, u"justify.png", u"Justify Text", u"Justify Text",
+                        u"Justify paragraphs to both margins in the editor, Reading Mode and the PDF export"),
+      MakeToolbarSeparator(12),
+      MakeToolbarButton(kCmdPreviousBlock, u"prev.png", u"Previous Block", u"Previous Block",
+                        u"Select the previous block without moving keyboard focus."),
+      MakeToolbarButton(kCmdNextBlock, u"next.png", u"Next Block", u"Next Block",
+                        u"Select the next block without moving keyboard focus."),
+      MakeToolbarSeparator(12),
+      MakeToolbarButton(kCmdNormalParagraph, u"a.png", u"Normal Paragraph", u"Normal", u"Set Normal Paragraph Style."),
+      MakeToolbarButton(kCmdH1, u"h1.png", u"Title Heading (H1)", u"H1", u"Set Title Heading Style."),
+      MakeToolbarButton(kCmdH2, u"h2.png", u"Subtitle (H2)", u"H2", u"Set Subtitle style."),
+      MakeToolbarButton(kCmdH3, u"h3.png", u"Heading (H3)", u"H3", u"Set Block Heading style."),
+      MakeToolbarButton(kCmdStartChapter, u"", u"Chapter", u"Start Chapter Here (Ctrl+Shift+C)",
+                        u"This block opens a chapter; again to undo."),
+      MakeToolbarButton(kCmdInlineStyling, u"inlineh.png", u"Inline Visual Styling", u"Style Display",
+                        u"Toggle visual heading and markdown labels."),
+      MakeToolbarButton(kCmdFullDiff, u"diff.png", u"Show full Diff in comparison", u"Full Word Diff",
+                        u"Use full added/removed diff when comparing live with version block"),
+      MakeToolbarButton(kCmdHeatMap, u"heat.png", u"Show revision heat map", u"Heat Map",
+                        u"Show a color strip per block indicating revision count (yellow = few, raspberry = many)"),
+      MakeToolbarButton(kCmdAnimateVersions, u"animate.png", u"Animate Version Changes", u"Animate Version Changes",
+                        u"When a block's version changes, its words slide to their new places"),
+      MakeToolbarSeparator(8),
+      MakeToolbarButton(kCmdEditNote, u"label.png", u"Edit Note"),
+      MakeToolbarSeparator(12),
+      MakeToolbarButton(kCmdRearrange, u"rearrange.png", u"Rearrange"),
+      MakeToolbarButton(kCmdTextSelect, u"ibeam.png", u"Text Select"),
+      MakeToolbarButton(kCmdManualSplit, u"split.png", u"Manual Split"),
+      MakeToolbarSeparator(12),
+      MakeToolbarButton(kCmdLlmSettings, u"settings.png", u"LLM Settings"),
+      MakeToolbarButton(kCmdPromptScript, u"script.png", u"Prompt Script"),
+  };
+  // Buttons without tooltip texts show only their icon, like the others.
+  for (auto& spec : specs) {
+    if (spec.kind == ::ui::kToolbarPushButton && spec.button.tooltip.empty()) spec.button.displayStyle = 0;
+  }
+  specs[6].button.menuArrow = true;
+  return specs;
+}
+
+}  // namespace appui

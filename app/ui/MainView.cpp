@@ -1,0 +1,184 @@
+// Creation, layout, theme and update fan-out of the main view.
+#include "app/ui/MainView.h"
+
+#include <wx/dcclient.h>
+
+#include "app/ui/ChapterOutlinePanel.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/ViewPanes.h"
+#include "document/BrindlecastDoc.h"
+#include "platform/Dpi.h"
+#include "ui/DpiScale.h"
+#include "ui/SplitterControl.h"
+#include "ui/WxBridge.h"
+
+namespace appui {
+namespace {
+
+constexpr std::u16string_view kView = u"View";
+
+}  // namespace
+
+int TabCommand(int tab) {
+  switch (tab) {
+    case 0: return kCmdTabImage;
+    case 1: return kCmdTabWrite;
+    case 2: return kCmdTabRewrite;
+    case 3: return kCmdTabAgent;
+    case 4: return kCmdTabScript;
+    case 5: return kCmdTabChat;
+    case 6: return kCmdTabThesaurus;
+    default: return 0;
+  }
+}
+
+CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platform::ISettingsStore& settings)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE),
+      doc_(doc),
+      settings_(settings) {
+  SetName("BrindlecastView");
+  blockList_ = new BlockListPane(this, 1001, doc_);
+  writePane_ = new WritePane(this, 1002, doc_);
+  layoutState_.splitterWidth = ::ui::ScaleForDpi(6);
+  splitter_ = new ::ui::CSplitterControl(this, 1003);
+  splitter_->thickness = std::max(2, layoutState_.splitterWidth);
+  splitter_->SetDragHandler([this](int position) { OnSplitterDrag(position); });
+  outline_ = new CChapterOutlinePanel(this, 1010);
+  fanOut_.SetPane(ViewPaneSlot::kBlockView, blockList_);
+  fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
+  fanOut_.SetPane(ViewPaneSlot::kRightPane, writePane_);
+  Bind(wxEVT_SIZE, &CBrindlecastView::OnSize, this);
+  Bind(wxEVT_ERASE_BACKGROUND, &CBrindlecastView::OnErase, this);
+  for (int tab = 0; tab <= 6; ++tab) Bind(wxEVT_MENU, &CBrindlecastView::OnTabCommand, this, TabCommand(tab));
+  doc_.AddView(this);
+}
+
+CBrindlecastView::~CBrindlecastView() { doc_.RemoveView(this); }
+
+void CBrindlecastView::OnInitialUpdate() {
+  int theme = settings_.GetInt(kView, u"Theme", ::ui::kThemeCream);
+  if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
+  theme_ = theme;
+  layoutState_.splitPercent = ClampSplitPercent(settings_.GetInt(kView, u"MainSplitterPercent", 40));
+  layoutState_.splitInitialized = false;
+  ApplyTheme();
+  blockList_->Rebuild();
+  writePane_->Reload();
+  outline_->OnDocumentUpdate(&doc_);
+  rightMode_ = 0;
+  LayoutPanes();
+}
+
+void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {
+  if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
+  theme_ = theme;
+  settings_.WriteInt(kView, u"Theme", theme);
+  ApplyTheme();
+}
+
+void CBrindlecastView::ApplyTheme() {
+  palette_ = ::ui::GetThemePalette(theme_);
+  blockList_->ApplyTheme(palette_);
+  writePane_->ApplyTheme(palette_);
+  splitter_->barColor = palette_.ToolbarLine;
+  splitter_->dragColor = palette_.Accent;
+  splitter_->Refresh();
+  outline_->SetTheme(theme_, palette_);
+  if (onThemeApplied) onThemeApplied(theme_);
+  Refresh();
+}
+
+void CBrindlecastView::LayoutPanes() {
+  const wxSize client = GetClientSize();
+  ViewLayoutInput input;
+  input.width = client.x;
+  input.height = client.y;
+  input.dpi = platform::CurrentDpi();
+  input.rightMode = rightMode_;
+  layout_ = ComputeViewLayout(layoutState_, input);
+  splitter_->minimum = layout_.minLeft;
+  splitter_->maximum = layout_.maxLeft;
+  splitter_->position = layout_.left;
+  blockList_->SetSize(::ui::ToWxRect(layout_.blockView));
+  writePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
+  splitter_->SetSize(::ui::ToWxRect(layout_.splitter));
+  outline_->SetPlacement(layout_.blockView);
+}
+
+bool CBrindlecastView::FilterOutlineEvent(wxEvent& event) {
+  if (!outline_->IsExpanded()) return false;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) {
+    outline_->SetExpanded(false);
+    return true;
+  }
+  if (type == wxEVT_MOUSEWHEEL) {
+    auto& mouse = static_cast<wxMouseEvent&>(event);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (window && window != outline_) {
+      const wxPoint screen = window->ClientToScreen(mouse.GetPosition());
+      if (outline_->GetScreenRect().Contains(screen)) return outline_->ScrollByWheel(mouse.GetWheelRotation());
+    }
+    return false;
+  }
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
+    if (event.GetEventObject() != outline_) outline_->SetExpanded(false);
+  }
+  return false;
+}
+
+void CBrindlecastView::OnSplitterDrag(int position) {
+  const int width = GetClientSize().x;
+  ApplySplitterDrag(layoutState_, position, width);
+  if (width > 0) settings_.WriteInt(kView, u"MainSplitterPercent", layoutState_.splitPercent);
+  LayoutPanes();
+}
+
+void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
+                                        const BlockStructureUpdateHint* structure) {
+  fanOut_.Send(hint, blockId, structure);
+}
+
+std::vector<RightPaneTabEntry> CBrindlecastView::ShownTabs() const {
+  std::vector<RightPaneTabEntry> tabs;
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  // The picture editor does not exist yet, so the Image tab shows disabled.
+  if (selected && selected->IsPicture()) tabs.push_back({0, false});
+  tabs.push_back({1, true});
+  return tabs;
+}
+
+void CBrindlecastView::ActivateTab(int tab) {
+  const int command = TabCommand(tab);
+  if (command == 0) return;
+  wxCommandEvent event(wxEVT_MENU, command);
+  event.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(event);
+}
+
+void CBrindlecastView::OnTabCommand(wxCommandEvent& event) {
+  if (event.GetId() == kCmdTabWrite) {
+    rightMode_ = 0;
+    writePane_->Show();
+    LayoutPanes();
+    writePane_->editor->SetFocus();
+    return;
+  }
+  event.Skip();
+}
+
+void CBrindlecastView::FlushPendingTyping() { writePane_->FlushPendingEditorSync(); }
+
+void CBrindlecastView::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  LayoutPanes();
+}
+
+void CBrindlecastView::OnErase(wxEraseEvent& event) {
+  wxDC* dc = event.GetDC();
+  if (!dc) return;
+  dc->SetBackground(wxBrush(::ui::ToWxColour(palette_.WindowBack)));
+  dc->Clear();
+}
+
+}  // namespace appui

@@ -1,0 +1,95 @@
+// The main view: the one window inside the main frame that holds every pane,
+// places them, gives them the theme, chooses the right-hand pane, fans the
+// document's updates out to the panes and answers the tab shortcuts.
+#pragma once
+
+#include <wx/window.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/ui/ViewLayout.h"
+#include "document/DocumentView.h"
+#include "platform/SettingsStore.h"
+#include "ui/Theme.h"
+
+class CBrindlecastDoc;
+
+namespace ui {
+class CSplitterControl;
+}
+
+namespace appui {
+
+class BlockListPane;
+class CChapterOutlinePanel;
+class WritePane;
+
+// The right-hand tabs: 0 Image, 1 Write, 2 AI Rewrite, 3 Agent, 4 Script,
+// 5 Chat, 6 Thesaurus, 7 the editor tab.
+struct RightPaneTabEntry {
+  int tab = 1;
+  bool enabled = true;
+};
+// The command a tab sends; 0 for the editor tab.
+int TabCommand(int tab);
+
+class CBrindlecastView : public wxWindow, public document::IDocumentView {
+ public:
+  CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platform::ISettingsStore& settings);
+  ~CBrindlecastView() override;
+
+  // Re-reads the view settings, applies the theme and re-attaches the
+  // document; runs for every new or opened document.
+  void OnInitialUpdate();
+  void LayoutPanes();
+  void ApplyTheme();
+  void SetTheme(::ui::ThemeIndex theme);
+  void OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
+                        const BlockStructureUpdateHint* structure) override;
+  // The tabs shown above the right-hand area; only the panes that exist.
+  std::vector<RightPaneTabEntry> ShownTabs() const;
+  // Sends the view the command of `tab` (nothing for the editor tab).
+  void ActivateTab(int tab);
+  // Writes typing still waiting in the editors into the document.
+  void FlushPendingTyping();
+
+  ::ui::ThemeIndex Theme() const { return theme_; }
+  const ::ui::ThemePalette& Palette() const { return palette_; }
+  const ViewLayoutState& LayoutState() const { return layoutState_; }
+  const ViewLayout& LastLayout() const { return layout_; }
+  int RightMode() const { return rightMode_; }
+  BlockListPane* BlockList() const { return blockList_; }
+  WritePane* Writer() const { return writePane_; }
+  ::ui::CSplitterControl* Splitter() const { return splitter_; }
+  CChapterOutlinePanel* OutlinePanel() const { return outline_; }
+  // While the outline drawer is open: Escape closes it, a button pressed in
+  // any other window closes it (and still acts), and the wheel over it
+  // scrolls it wherever the focus is. True when the event was used up.
+  bool FilterOutlineEvent(wxEvent& event);
+
+  // Called after every theme change, with the theme (the main frame
+  // recolours its toolbar and status bar).
+  std::function<void(::ui::ThemeIndex)> onThemeApplied;
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void OnErase(wxEraseEvent& event);
+  void OnTabCommand(wxCommandEvent& event);
+  void OnSplitterDrag(int position);
+
+  CBrindlecastDoc& doc_;
+  platform::ISettingsStore& settings_;
+  BlockListPane* blockList_ = nullptr;
+  WritePane* writePane_ = nullptr;
+  ::ui::CSplitterControl* splitter_ = nullptr;
+  CChapterOutlinePanel* outline_ = nullptr;
+  UpdateFanOut fanOut_;
+  ViewLayoutState layoutState_;
+  ViewLayout layout_;
+  int rightMode_ = 0;
+  ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
+  ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
+};
+
+}  // namespace appui

@@ -1,0 +1,454 @@
+// The main window driven as a writer would: New, typing, Save As, Open; the
+// tab shortcuts; the autosave timer; the welcome document on a first run;
+// pictures of the window in a light and a dark theme.
+#include "app/ui/MainFrame.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtk/gtk.h>
+#include <wx/image.h>
+
+#include <fstream>
+
+#include "app/ui/ChapterOutlinePanel.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/MainView.h"
+#include "app/ui/QuillfernApp.h"
+#include "app/ui/ThemedStatusBar.h"
+#include "app/ui/ViewPanes.h"
+#include "document/DocumentLifecycle.h"
+#include "platform/Dpi.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WxText.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ToolbarHostWnd.h"
+
+using namespace appui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home folder of its own for each test: settings, documents and the
+// autosave folder all live under it.
+class ScratchHome {
+ public:
+  ScratchHome() {
+    std::string pattern = (fs::temp_directory_path() / "quillfern-shell-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    ::setenv("HOME", path_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
+    settings = std::make_unique<platform::SettingsStore>(path_ / ".config/Corvantique/Quillfern.ini");
+  }
+  ~ScratchHome() {
+    document::ReleaseUntitledAutosaveLock();
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+  std::unique_ptr<platform::SettingsStore> settings;
+
+ private:
+  fs::path path_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Answers file dialogs and message boxes from queues, recording the boxes.
+class Responders {
+ public:
+  Responders() {
+    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
+      asked.push_back(request.text);
+      if (answers.empty()) return platform::ui::MessageAnswer::kNo;
+      const auto answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+    SetFileDialogResponder([this](const FileDialogRequest& request) -> std::optional<fs::path> {
+      dialogs.push_back(request);
+      if (paths.empty()) return std::nullopt;
+      fs::path path = paths.front();
+      paths.erase(paths.begin());
+      return path;
+    });
+  }
+  ~Responders() {
+    platform::ui::SetMessageBoxResponder({});
+    SetFileDialogResponder({});
+  }
+  std::vector<platform::ui::MessageAnswer> answers;
+  std::vector<fs::path> paths;
+  std::vector<std::u16string> asked;
+  std::vector<FileDialogRequest> dialogs;
+};
+
+void Close(CMainFrame* frame) {
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+std::u16string EditorText(CMainFrame* frame) { return platform::ui::FromWx(frame->View()->Writer()->editor->GetText()); }
+
+void Type(CMainFrame* frame, const std::string& text) {
+  wxStyledTextCtrl* editor = frame->View()->Writer()->editor;
+  editor->GotoPos(editor->GetLength());
+  editor->AddText(wxString::FromUTF8(text));
+  // Typing reaches the document 150 ms after the last keystroke.
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(250));
+}
+
+TEST(MainFrameTest, NewTypeSaveAsAndOpenAgain) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Quillfern");
+  Type(frame, "It was a dark and stormy night.");
+  EXPECT_TRUE(frame->Doc().IsModified());
+  EXPECT_EQ(frame->Doc().book.CountLiveWords(), 7u);
+  frame->UpdateWordCount();
+  EXPECT_EQ(frame->StatusBarWnd()->PaneText(1), u"7 words");
+
+  const fs::path file = home.Path() / "Stories" / "night.qfk";
+  fs::create_directories(file.parent_path());
+  responders.paths = {home.Path() / "Stories" / "night"};  // the extension is added
+  ASSERT_TRUE(frame->SaveDocumentAs());
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(frame->Doc().IsModified());
+  EXPECT_EQ(frame->GetTitle(), "night.qfk - Quillfern");
+  ASSERT_EQ(frame->RecentFiles().Paths().size(), 1u);
+  EXPECT_EQ(frame->RecentFiles().Paths()[0], file);
+  EXPECT_EQ(home.settings->GetString(u"FileDialogs", u"DocumentFolder", u""), platform::ui::FromWx(file.parent_path().string()));
+
+  // New with unsaved typing asks first; No drops it.
+  Type(frame, " More.");
+  responders.answers = {platform::ui::MessageAnswer::kNo};
+  ASSERT_TRUE(frame->NewDocument());
+  ASSERT_EQ(responders.asked.size(), 1u);
+  EXPECT_EQ(responders.asked[0], u"Save changes to night.qfk?");
+  EXPECT_EQ(EditorText(frame), u"");
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Quillfern");
+
+  responders.paths = {file};
+  ASSERT_TRUE(frame->OpenWithDialog());
+  EXPECT_EQ(responders.dialogs.back().folder, file.parent_path());
+  EXPECT_EQ(EditorText(frame), u"It was a dark and stormy night.");
+  EXPECT_EQ(frame->GetTitle(), "night.qfk - Quillfern");
+  // The settings reached the file at once.
+  platform::SettingsStore reread(home.settings->Path());
+  // (the frame was given the store itself here, so write it as the program's
+  // write-through wrapper would)
+  home.settings->Flush();
+  ASSERT_TRUE(reread.Load());
+  EXPECT_EQ(reread.GetString(u"Recent File List", u"File1", u""), platform::ui::FromWx(file.string()));
+  Close(frame);
+}
+
+TEST(MainFrameTest, ToolbarIs36PixelsHighAt96DpiAnd54At144) {
+  ScratchHome home;
+  for (const auto& [dpi, height] : {std::pair{96, 36}, std::pair{144, 54}}) {
+    platform::SetDpiSource([dpi = dpi] { return dpi; });
+    auto* frame = new CMainFrame(*home.settings);
+    frame->Show();
+    frame->Layout();
+    EXPECT_EQ(frame->ToolbarPixelHeight(), height);
+    EXPECT_EQ(frame->Toolbar()->GetSize().y, height);
+    const auto& first = frame->Toolbar()->Items().front();
+    EXPECT_EQ(first.rect.Height(), dpi == 96 ? 26 : 39);
+    Close(frame);
+  }
+  platform::SetDpiSource({});
+}
+
+TEST(MainFrameTest, DictionaryFromAnyFolderIsCopiedAndStored) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  const fs::path downloads = home.Path() / "Downloads";
+  fs::create_directories(downloads);
+  std::ofstream(downloads / "fr_FR.dic") << "1\nmaison\n";
+  std::ofstream(downloads / "lonely.dic") << "1\nword\n";
+  std::ofstream(downloads / "fr_FR.aff") << "SET UTF-8\n";
+  responders.paths = {downloads / "lonely.dic", downloads / "fr_FR.dic"};
+  EXPECT_FALSE(frame->SelectDictionary());
+  ASSERT_EQ(responders.asked.size(), 1u);
+  EXPECT_EQ(responders.asked[0], u"No matching .aff file found next to the selected .dic file.");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u"unset"), u"unset");
+  EXPECT_TRUE(frame->SelectDictionary());
+  EXPECT_EQ(responders.dialogs.back().title, u"Select Spell-Check Dictionary");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u""), u"fr_FR.dic");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictAff", u""), u"fr_FR.aff");
+  EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "dictionaries" / "fr_FR.aff"));
+  Close(frame);
+}
+
+TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  Type(frame, "First draft");
+  wxCommandEvent undo(wxEVT_MENU, kCmdEditUndo);
+  frame->ProcessWindowEvent(undo);
+  EXPECT_EQ(EditorText(frame), u"");
+  Close(frame);
+}
+
+TEST(MainFrameTest, CtrlDigitReachesOnlyTabsThatAreShownAndEnabled) {
+  ScratchHome home;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  std::vector<int> received;
+  frame->View()->Bind(wxEVT_MENU, [&](wxCommandEvent& e) {
+    received.push_back(e.GetId());
+    e.Skip();
+  });
+  struct Case {
+    int key;
+    bool ctrl, shift, alt;
+    bool used;
+  };
+  const Case cases[] = {
+      {'1', true, false, false, true},   {WXK_NUMPAD1, true, false, false, true},
+      {'1', true, true, false, false},   {'1', true, false, true, false},
+      {'1', false, false, false, false}, {'7', true, false, false, false},
+      // The other tabs' panes do not exist yet, so their keys go on.
+      {'2', true, false, false, false},  {'6', true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = c.key;
+    key.m_controlDown = c.ctrl;
+    key.m_shiftDown = c.shift;
+    key.m_altDown = c.alt;
+    EXPECT_EQ(frame->RouteTabShortcut(key), c.used) << c.key << c.ctrl << c.shift << c.alt;
+  }
+  EXPECT_EQ(received, (std::vector<int>{kCmdTabWrite, kCmdTabWrite}));
+  Close(frame);
+}
+
+TEST(MainFrameTest, AutosaveTimerWritesTheUntitledBackupOnlyAfterChanges) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  std::uint64_t now = 1000000;
+  frame->clock = [&now] { return now; };
+  const fs::path autosave = frame->Doc().GetAutosavePath();
+  ASSERT_FALSE(autosave.empty());
+  EXPECT_FALSE(frame->TickAutosave());  // nothing typed
+  Type(frame, "Words worth keeping");
+  EXPECT_TRUE(frame->TickAutosave());
+  EXPECT_TRUE(fs::exists(autosave));
+  now += 60000;
+  EXPECT_FALSE(frame->TickAutosave());  // no change since
+  // Saving removes the untitled backup.
+  responders.paths = {home.Path() / "kept.qfk"};
+  ASSERT_TRUE(frame->SaveDocumentAs());
+  EXPECT_FALSE(fs::exists(autosave));
+  Close(frame);
+}
+
+TEST(MainFrameTest, FirstRunOpensTheWelcomeDocumentAndALaterRunDoesNot) {
+  ScratchHome home;
+  Responders responders;
+  StartupOptions options;
+  // The program's folder holds the factory content the build made.
+  options.executableFolder = home.Path() / "program";
+  fs::create_directories(options.executableFolder);
+  fs::create_directory_symlink(QUILLFERN_FACTORY_DIR, options.executableFolder / "factory");
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetTitle(), "welcome.qfk - Quillfern");
+  EXPECT_GT(frame->Doc().book.blocks.size(), 8u);
+  EXPECT_EQ(frame->Doc().book.title, u"Welcome to Quillfern");
+  EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "documents" / "welcome.qfk"));
+  EXPECT_EQ(home.settings->GetInt(u"Onboarding", u"FactoryVersion", 0), 1);
+  Close(frame);
+
+  frame = StartMainWindow(*home.settings, options);
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Quillfern");
+  Close(frame);
+
+  // A document named on the command line wins over the welcome document.
+  home.settings->DeleteSection(u"Onboarding");
+  options.documentPath = home.Path() / "Documents" / "Quillfern" / "documents" / "welcome.qfk";
+  fs::copy_file(*options.documentPath, home.Path() / "mine.qfk");
+  options.documentPath = home.Path() / "mine.qfk";
+  frame = StartMainWindow(*home.settings, options);
+  EXPECT_EQ(frame->GetTitle(), "mine.qfk - Quillfern");
+  Close(frame);
+}
+
+// The frame as it is on screen, read back from its window.
+bool WriteScreenshot(wxWindow* window, const fs::path& file) {
+  window->Raise();
+  window->Refresh();
+  window->Update();
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(600));
+  GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
+  if (!gdkWindow) return false;
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
+  if (!pixbuf) return false;
+  fs::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved && fs::file_size(file) > 0;
+}
+
+TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
+  ScratchHome home;
+  Responders responders;
+  wxInitAllImageHandlers();
+  auto* frame = new CMainFrame(*home.settings);
+  frame->SetSize(1100, 700);
+  // The program finds its icons beside its executable; this test is elsewhere.
+  frame->Toolbar()->iconFolder = QUILLFERN_ICONS_DIR;
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  const fs::path folder = QUILLFERN_ARTIFACTS_DIR;
+  frame->View()->SetTheme(::ui::kThemeCream);
+  EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeCream).WindowBack);
+  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-cream.png"));
+  frame->View()->SetTheme(::ui::kThemeMidnightBlue);
+  EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeMidnightBlue).WindowBack);
+  EXPECT_EQ(home.settings->GetInt(u"View", u"Theme", -1), ::ui::kThemeMidnightBlue);
+  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-midnight-blue.png"));
+  // The outline drawer open over the block list.
+  frame->View()->OutlinePanel()->SetExpanded(true);
+  testsupport::PumpUntil([&] { return !frame->View()->OutlinePanel()->IsSliding(); });
+  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-outline-open.png"));
+  frame->View()->OutlinePanel()->SetExpanded(false);
+  // Every toolbar icon was drawn by the build and found.
+  for (const auto& item : frame->Toolbar()->Items()) {
+    if (!item.IconName().empty()) {
+      EXPECT_NE(frame->Toolbar()->ScaledIcon(item, 20), nullptr) << item.spec.button.commandId;
+    }
+  }
+  Close(frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's session of the crash test, run in a child process: it types,
+// lets the autosave write, says so with a marker file and then waits in the
+// event loop until it is killed.
+TEST(CrashRecoveryTest, DISABLED_WriterSession) {
+  const char* marker = std::getenv("QUILLFERN_CRASH_MARKER");
+  ASSERT_NE(marker, nullptr);
+  platform::SettingsStore settings(platform::DefaultSettingsPath());
+  auto* frame = new CMainFrame(settings);
+  frame->Show();
+  Type(frame, "Words that must survive the crash.");
+  ASSERT_TRUE(frame->TickAutosave());
+  std::ofstream(marker) << "autosaved\n";
+  testsupport::PumpUntil([] { return false; }, std::chrono::seconds(60));
+}
+
+TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
+  ScratchHome home;
+  const fs::path marker = home.Path() / "autosaved";
+  ::setenv("QUILLFERN_CRASH_MARKER", marker.c_str(), 1);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> args = {self, "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=CrashRecoveryTest.DISABLED_WriterSession"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execv(self.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::unsetenv("QUILLFERN_CRASH_MARKER");
+  const bool ready = testsupport::PumpUntil([&] { return fs::exists(marker); }, std::chrono::seconds(60));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(ready) << "the writer's session never autosaved";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  // The restart finds the backup and asks; Yes brings the text back.
+  Responders responders;
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_EQ(responders.asked.size(), 1u);
+  EXPECT_NE(responders.asked[0].find(u"Recover it?"), std::u16string::npos);
+  EXPECT_EQ(frame->GetTitle(), "Recovered Document - Quillfern");
+  EXPECT_TRUE(frame->Doc().IsModified());
+  EXPECT_TRUE(frame->Doc().pathName.empty());
+  EXPECT_EQ(EditorText(frame), u"Words that must survive the crash.");
+  // The backup is gone once recovered, so the next start asks nothing.
+  EXPECT_FALSE(fs::exists(document::GetUntitledAutosavePath()));
+  frame->Doc().SetModifiedFlag(false);
+  Close(frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The built program started on a first run: it paints its first frame with
+// the welcome document. The time from exec to that frame is recorded as the
+// test's "startup_ms" property (the target is 300 ms in a release build).
+TEST(StartupTest, FirstRunOfTheProgramPaintsTheWelcomeDocument) {
+  ScratchHome home;
+  const fs::path trace = home.Path() / "timing.txt";
+  ::setenv("QUILLFERN_TIMING", trace.c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(QUILLFERN_PROGRAM, QUILLFERN_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::unsetenv("QUILLFERN_TIMING");
+  auto painted = [&] {
+    std::ifstream in(trace);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("MainFrame::FirstPaint") != std::string::npos;
+  };
+  const bool ok = testsupport::PumpUntil(painted, std::chrono::seconds(60));
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(ok) << "the program never painted";
+  RecordProperty("startup_ms", static_cast<int>(elapsed));
+  std::printf("start-up to the first painted frame: %lld ms\n", static_cast<long long>(elapsed));
+  // The first run copied the welcome document into the user's folder and
+  // opened it before the first paint.
+  EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "documents" / "welcome.qfk"));
+  std::ifstream in(trace);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("App::InitInstance"), std::string::npos);
+  const platform::SettingsStore settings(home.settings->Path());
+  EXPECT_TRUE(fs::exists(home.settings->Path()));
+}
+
+}  // namespace

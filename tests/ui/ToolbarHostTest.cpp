@@ -1,0 +1,179 @@
+// The toolbar host: item layout at 96 and 144 dpi, hidden and overflowing
+// items, collapsed groups, tooltip texts, and the window's clicks and
+// command states.
+#include "ui/ToolbarHostWnd.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include "UiTestHelpers.h"
+
+namespace {
+
+using ui::LayoutToolbarItems;
+using ui::MakeToolbarButton;
+using ui::MakeToolbarItems;
+using ui::MakeToolbarSeparator;
+using ui::Rect;
+using ui::ToolbarButtonSpec;
+
+// Icons 20 × s (square at the size asked for); labels one pixel per unit.
+ui::ToolbarMeasures FakeMeasures(int* askedIconHeight = nullptr) {
+  ui::ToolbarMeasures m;
+  m.textWidth = [](std::u16string_view text) { return static_cast<int>(text.size()); };
+  m.iconWidth = [askedIconHeight](const ui::ToolbarHostItem&, int s) {
+    if (askedIconHeight) *askedIconHeight = s;
+    return s;
+  };
+  return m;
+}
+
+TEST(ToolbarLayoutTest, ItemHeightsAndPositionsAtTwoDpis) {
+  struct Case {
+    int dpi;
+    int height;
+    int itemTop;
+    int itemHeight;
+    int layoutIcon;
+    int paintIcon;
+    int firstLeft;
+  };
+  // 36 pixels at 96 dpi is 54 at 144 dpi.
+  for (const Case& c : {Case{96, 36, 5, 26, 20, 18, 8}, Case{144, 54, 7, 39, 30, 27, 12}}) {
+    SCOPED_TRACE(c.dpi);
+    auto items = MakeToolbarItems({MakeToolbarButton(1, u"new.png", u"New"), MakeToolbarSeparator(12),
+                                   MakeToolbarButton(2, u"", u"Prose Standard", u"House Style")});
+    int asked = 0;
+    EXPECT_FALSE(LayoutToolbarItems(items, 800, c.height, c.dpi, 8, FakeMeasures(&asked)));
+    EXPECT_EQ(asked, c.layoutIcon);
+    EXPECT_EQ(ui::ToolbarPaintIconHeight(c.itemHeight, c.dpi), c.paintIcon);
+    const Rect& button = items[0].rect;
+    EXPECT_EQ(button.top, c.itemTop);
+    EXPECT_EQ(button.Height(), c.itemHeight);
+    EXPECT_EQ(button.left, c.firstLeft);
+    const int m = c.dpi / 48;  // M(2) at these dpis
+    // An icon button is the icon plus padding on both sides (at least M(28)).
+    EXPECT_EQ(button.Width(), std::max(c.dpi * 28 / 96, c.layoutIcon + 2 * (8 * c.dpi / 96)));
+    // The separator follows after the gap and takes no gap itself.
+    EXPECT_EQ(items[1].rect.left, button.right + m);
+    EXPECT_EQ(items[1].rect.Width(), 12 * c.dpi / 96);
+    EXPECT_EQ(items[2].rect.left, items[1].rect.right);
+    // A label-only button: the label plus padding.
+    EXPECT_EQ(items[2].rect.Width(), std::max(28 * c.dpi / 96, 14 + 2 * (8 * c.dpi / 96)));
+  }
+}
+
+TEST(ToolbarLayoutTest, WideItemThatOverflowsIsSkippedAndNarrowerOnesStillFit) {
+  ToolbarButtonSpec wide = MakeToolbarButton(1, u"", u"A very very long label that does not fit at all");
+  auto items = MakeToolbarItems({MakeToolbarButton(2, u"", u"abc"), wide, MakeToolbarButton(3, u"", u"xy")});
+  EXPECT_TRUE(LayoutToolbarItems(items, 100, 36, 96, 8, FakeMeasures()));
+  EXPECT_FALSE(items[0].rect.IsEmpty());
+  EXPECT_TRUE(items[1].rect.IsEmpty());
+  ASSERT_FALSE(items[2].rect.IsEmpty());
+  EXPECT_EQ(items[2].rect.left, items[0].rect.right + 2);
+}
+
+TEST(ToolbarLayoutTest, CollapsedGroupHidesItsMembers) {
+  ToolbarButtonSpec group;
+  group.kind = ui::kToolbarGroupToggle;
+  group.groupCommandId = 10;
+  group.memberCount = 3;
+  group.initiallyExpanded = false;
+  ToolbarButtonSpec label;
+  label.kind = ui::kToolbarTextLabel;
+  label.text = u"words";
+  ToolbarButtonSpec byId = group;
+  byId.memberCount = 0;
+  byId.memberCommandIds = {5};
+  std::vector<ToolbarButtonSpec> specs = {group,
+                                          MakeToolbarButton(1, u"", u"a"),
+                                          MakeToolbarSeparator(8),
+                                          label,
+                                          MakeToolbarButton(2, u"", u"b"),
+                                          byId,
+                                          MakeToolbarButton(5, u"", u"c")};
+  auto items = MakeToolbarItems(specs);
+  LayoutToolbarItems(items, 800, 36, 96, 8, FakeMeasures());
+  const bool hidden[] = {false, true, true, true, false, false, true};
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].rect.IsEmpty(), hidden[i]) << i;
+  // A group toggle adds its arrow part.
+  EXPECT_EQ(items[0].rect.Width(), 28 + 14);
+  items[0].expanded = true;
+  LayoutToolbarItems(items, 800, 36, 96, 8, FakeMeasures());
+  for (size_t i = 0; i < 5; ++i) EXPECT_FALSE(items[i].rect.IsEmpty()) << i;
+  EXPECT_EQ(items[3].rect.Width(), 12 + 5);
+}
+
+TEST(ToolbarLayoutTest, TooltipTextsFromSpecOrCommandString) {
+  auto lookup = [](std::int32_t id) -> std::u16string {
+    if (id == 7) return u"Prompt text\nShort tip";
+    if (id == 8) return u"Both";
+    return {};
+  };
+  auto items = MakeToolbarItems({MakeToolbarButton(7, u"a.png", u"Label"), MakeToolbarButton(8, u"a.png", u"L"),
+                                 MakeToolbarButton(9, u"a.png", u" Own\r\nlabel "),
+                                 MakeToolbarButton(7, u"a.png", u"x", u"Title\nline", u" Text\r ")},
+                                lookup);
+  EXPECT_EQ(items[0].tooltipTitle, u"Short tip");
+  EXPECT_EQ(items[0].tooltipText, u"Prompt text");
+  EXPECT_EQ(items[1].tooltipTitle, u"Both");
+  EXPECT_EQ(items[1].tooltipText, u"Both");
+  EXPECT_EQ(items[2].tooltipTitle, u"Own label");
+  EXPECT_EQ(items[3].tooltipTitle, u"Title line");
+  EXPECT_EQ(items[3].tooltipText, u"Text");
+}
+
+// A frame that answers the toolbar's commands and update requests.
+class CommandFrame : public wxFrame {
+ public:
+  CommandFrame() : wxFrame(nullptr, wxID_ANY, "toolbar test", wxDefaultPosition, wxSize(600, 100)) {
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+      if (e.GetId() == 2) e.Enable(false);
+      if (e.GetId() == 3) {
+        e.Check(true);
+        e.SetText("Renamed");
+      }
+    });
+  }
+  std::vector<int> commands;
+};
+
+TEST(ToolbarHostWndTest, ClicksSendCommandsAndStatesFollowUpdateHandlers) {
+  uitest::ScopedDpi dpi(96);
+  auto* frame = new CommandFrame();
+  auto* toolbar = new ui::CToolbarHostWnd(frame, 1);
+  toolbar->SetSize(0, 0, 600, 36);
+  frame->Show();
+  toolbar->SetButtons({MakeToolbarButton(1, u"", u"One"), MakeToolbarButton(2, u"", u"Two"),
+                       MakeToolbarButton(3, u"", u"Three")});
+  const auto& items = toolbar->Items();
+  EXPECT_TRUE(items[0].enabled);
+  EXPECT_FALSE(items[1].enabled);
+  EXPECT_TRUE(items[2].checked);
+  EXPECT_EQ(items[2].spec.button.label, u"Renamed");
+
+  auto centre = [&](size_t i) {
+    const Rect& r = toolbar->Items()[i].rect;
+    return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  auto [x0, y0] = centre(0);
+  uitest::Click(toolbar, x0, y0);
+  auto [x1, y1] = centre(1);
+  uitest::Click(toolbar, x1, y1);  // disabled: ignored
+  // Pressed on one item, released on another: nothing is sent.
+  auto [x2, y2] = centre(2);
+  uitest::SendMouse(toolbar, wxEVT_LEFT_DOWN, x2, y2);
+  EXPECT_EQ(toolbar->PressedIndex(), 2);
+  uitest::SendMouse(toolbar, wxEVT_LEFT_UP, x0, y0);
+  EXPECT_EQ(toolbar->PressedIndex(), -1);
+  EXPECT_EQ(frame->commands, std::vector<int>{1});
+  EXPECT_TRUE(uitest::PaintNow(toolbar));
+
+  toolbar->SetHeight(10);
+  EXPECT_EQ(toolbar->height, 24);
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace

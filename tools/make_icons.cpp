@@ -1,0 +1,298 @@
+// Draws the program's icons with Cairo: the main toolbar's line icons (64 px
+// high, dark strokes on transparent ground; the toolbar scales them) and the
+// program icon. Usage: make_icons OUTPUT-FOLDER
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void Ink(cairo_t* cr) {
+  cairo_set_source_rgb(cr, 0.20, 0.21, 0.23);
+  cairo_set_line_width(cr, 4.5);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+void Accent(cairo_t* cr) { cairo_set_source_rgb(cr, 0.78, 0.45, 0.24); }
+
+void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  cairo_stroke(cr);
+}
+
+void Letters(cairo_t* cr, const char* text, double size, double x, double y, bool bold = true) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_move_to(cr, x, y);
+  cairo_show_text(cr, text);
+}
+
+void Page(cairo_t* cr) {
+  cairo_move_to(cr, 14, 6);
+  cairo_line_to(cr, 38, 6);
+  cairo_line_to(cr, 50, 18);
+  cairo_line_to(cr, 50, 58);
+  cairo_line_to(cr, 14, 58);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 38, 6);
+  cairo_line_to(cr, 38, 18);
+  cairo_line_to(cr, 50, 18);
+  cairo_stroke(cr);
+}
+
+void Arrow(cairo_t* cr, bool left) {
+  const double d = left ? -1 : 1;
+  Line(cr, 32 - 18 * d, 32, 32 + 18 * d, 32);
+  cairo_move_to(cr, 32 + 4 * d, 18);
+  cairo_line_to(cr, 32 + 18 * d, 32);
+  cairo_line_to(cr, 32 + 4 * d, 46);
+  cairo_stroke(cr);
+}
+
+void Gear(cairo_t* cr) {
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * kPi / 4;
+    Line(cr, 32 + 16 * std::cos(a), 32 + 16 * std::sin(a), 32 + 25 * std::cos(a), 32 + 25 * std::sin(a));
+  }
+  cairo_arc(cr, 32, 32, 16, 0, 2 * kPi);
+  cairo_stroke(cr);
+  cairo_arc(cr, 32, 32, 6, 0, 2 * kPi);
+  cairo_stroke(cr);
+}
+
+struct Icon {
+  const char* name;
+  std::function<void(cairo_t*)> draw;
+};
+
+const std::vector<Icon>& ToolbarIcons() {
+  static const std::vector<Icon> icons = {
+      {"new", [](cairo_t* cr) {
+         Page(cr);
+         Accent(cr);
+         Line(cr, 32, 30, 32, 46);
+         Line(cr, 24, 38, 40, 38);
+       }},
+      {"open-folder", [](cairo_t* cr) {
+         cairo_move_to(cr, 6, 52);
+         cairo_line_to(cr, 6, 14);
+         cairo_line_to(cr, 24, 14);
+         cairo_line_to(cr, 30, 20);
+         cairo_line_to(cr, 50, 20);
+         cairo_line_to(cr, 50, 28);
+         cairo_stroke(cr);
+         cairo_move_to(cr, 6, 52);
+         cairo_line_to(cr, 16, 30);
+         cairo_line_to(cr, 60, 30);
+         cairo_line_to(cr, 50, 52);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+       }},
+      {"diskette", [](cairo_t* cr) {
+         cairo_move_to(cr, 8, 8);
+         cairo_line_to(cr, 48, 8);
+         cairo_line_to(cr, 56, 16);
+         cairo_line_to(cr, 56, 56);
+         cairo_line_to(cr, 8, 56);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         cairo_rectangle(cr, 18, 8, 24, 14);
+         cairo_stroke(cr);
+         cairo_rectangle(cr, 16, 34, 32, 22);
+         cairo_stroke(cr);
+       }},
+      {"book", [](cairo_t* cr) {
+         cairo_move_to(cr, 32, 16);
+         cairo_curve_to(cr, 24, 10, 14, 10, 6, 12);
+         cairo_line_to(cr, 6, 52);
+         cairo_curve_to(cr, 14, 50, 24, 50, 32, 56);
+         cairo_curve_to(cr, 40, 50, 50, 50, 58, 52);
+         cairo_line_to(cr, 58, 12);
+         cairo_curve_to(cr, 50, 10, 40, 10, 32, 16);
+         cairo_line_to(cr, 32, 56);
+         cairo_stroke(cr);
+       }},
+      {"justify", [](cairo_t* cr) {
+         for (int i = 0; i < 5; ++i) Line(cr, 10, 12 + i * 10, 54, 12 + i * 10);
+       }},
+      {"prev", [](cairo_t* cr) { Arrow(cr, true); }},
+      {"next", [](cairo_t* cr) { Arrow(cr, false); }},
+      {"a", [](cairo_t* cr) { Letters(cr, "A", 44, 16, 50); }},
+      {"h1", [](cairo_t* cr) { Letters(cr, "H1", 34, 6, 46); }},
+      {"h2", [](cairo_t* cr) { Letters(cr, "H2", 34, 6, 46); }},
+      {"h3", [](cairo_t* cr) { Letters(cr, "H3", 34, 6, 46); }},
+      {"inlineh", [](cairo_t* cr) {
+         Letters(cr, "H", 30, 4, 40);
+         Accent(cr);
+         Line(cr, 34, 22, 58, 22);
+         Line(cr, 34, 34, 58, 34);
+         Line(cr, 34, 46, 50, 46);
+       }},
+      {"diff", [](cairo_t* cr) {
+         Line(cr, 8, 20, 28, 20);
+         Line(cr, 18, 10, 18, 30);
+         Accent(cr);
+         Line(cr, 36, 44, 56, 44);
+         cairo_set_source_rgb(cr, 0.20, 0.21, 0.23);
+         Line(cr, 10, 54, 54, 10);
+       }},
+      {"heat", [](cairo_t* cr) {
+         const double shades[4][3] = {{0.98, 0.85, 0.30}, {0.95, 0.65, 0.30}, {0.88, 0.40, 0.40}, {0.75, 0.16, 0.38}};
+         for (int i = 0; i < 4; ++i) {
+           cairo_set_source_rgb(cr, shades[i][0], shades[i][1], shades[i][2]);
+           cairo_rectangle(cr, 10, 6 + i * 13, 12, 11);
+           cairo_fill(cr);
+         }
+         Ink(cr);
+         for (int i = 0; i < 4; ++i) Line(cr, 30, 12 + i * 13, 56, 12 + i * 13);
+       }},
+      {"animate", [](cairo_t* cr) {
+         Line(cr, 8, 24, 30, 24);
+         Line(cr, 8, 40, 22, 40);
+         Accent(cr);
+         cairo_move_to(cr, 34, 16);
+         cairo_line_to(cr, 56, 32);
+         cairo_line_to(cr, 34, 48);
+         cairo_close_path(cr);
+         cairo_fill(cr);
+       }},
+      {"label", [](cairo_t* cr) {
+         cairo_move_to(cr, 8, 14);
+         cairo_line_to(cr, 40, 14);
+         cairo_line_to(cr, 56, 32);
+         cairo_line_to(cr, 40, 50);
+         cairo_line_to(cr, 8, 50);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         cairo_arc(cr, 40, 32, 4, 0, 2 * kPi);
+         cairo_fill(cr);
+       }},
+      {"rearrange", [](cairo_t* cr) {
+         Line(cr, 32, 6, 32, 58);
+         Line(cr, 6, 32, 58, 32);
+         cairo_move_to(cr, 24, 14);
+         cairo_line_to(cr, 32, 6);
+         cairo_line_to(cr, 40, 14);
+         cairo_stroke(cr);
+         cairo_move_to(cr, 24, 50);
+         cairo_line_to(cr, 32, 58);
+         cairo_line_to(cr, 40, 50);
+         cairo_stroke(cr);
+       }},
+      {"ibeam", [](cairo_t* cr) {
+         Line(cr, 32, 10, 32, 54);
+         Line(cr, 22, 8, 42, 8);
+         Line(cr, 22, 56, 42, 56);
+       }},
+      {"split", [](cairo_t* cr) {
+         cairo_rectangle(cr, 8, 8, 48, 18);
+         cairo_stroke(cr);
+         cairo_rectangle(cr, 8, 38, 48, 18);
+         cairo_stroke(cr);
+         Accent(cr);
+         cairo_set_dash(cr, (const double[]){4, 5}, 2, 0);
+         Line(cr, 4, 32, 60, 32);
+         cairo_set_dash(cr, nullptr, 0, 0);
+       }},
+      {"settings", Gear},
+      {"script", [](cairo_t* cr) {
+         Page(cr);
+         Accent(cr);
+         cairo_move_to(cr, 26, 28);
+         cairo_line_to(cr, 20, 36);
+         cairo_line_to(cr, 26, 44);
+         cairo_stroke(cr);
+         cairo_move_to(cr, 38, 28);
+         cairo_line_to(cr, 44, 36);
+         cairo_line_to(cr, 38, 44);
+         cairo_stroke(cr);
+       }},
+  };
+  return icons;
+}
+
+// A fern frond over a rounded square: the program icon.
+void DrawProgramIcon(cairo_t* cr, int size) {
+  cairo_scale(cr, size / 64.0, size / 64.0);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 52, 12, 10, -kPi / 2, 0);
+  cairo_arc(cr, 52, 52, 10, 0, kPi / 2);
+  cairo_arc(cr, 12, 52, 10, kPi / 2, kPi);
+  cairo_arc(cr, 12, 12, 10, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 0.97, 0.93, 0.86);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.55, 0.40, 0.28);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.22, 0.48, 0.30);
+  cairo_set_line_width(cr, 2.5);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_move_to(cr, 18, 56);
+  cairo_curve_to(cr, 26, 40, 34, 24, 48, 8);
+  cairo_stroke(cr);
+  for (int i = 0; i < 7; ++i) {
+    const double t = 0.15 + i * 0.11;
+    const double x = 18 + 30 * t;
+    const double y = 56 - 48 * t;
+    const double len = 14 * (1 - t * 0.8);
+    cairo_move_to(cr, x, y);
+    cairo_curve_to(cr, x - len * 0.4, y - len * 0.2, x - len * 0.9, y - len * 0.2, x - len, y - len * 0.5);
+    cairo_move_to(cr, x, y);
+    cairo_curve_to(cr, x + len * 0.4, y + len * 0.1, x + len * 0.9, y, x + len, y - len * 0.3);
+    cairo_stroke(cr);
+  }
+}
+
+bool Write(cairo_surface_t* surface, const std::filesystem::path& path) {
+  if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Fontconfig keeps its caches until the process ends; this short-lived tool
+// is checked for memory errors, not for those.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_icons OUTPUT-FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  bool ok = true;
+  for (const Icon& icon : ToolbarIcons()) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+    cairo_t* cr = cairo_create(surface);
+    Ink(cr);
+    icon.draw(cr);
+    cairo_destroy(cr);
+    ok = Write(surface, folder / (std::string(icon.name) + ".png")) && ok;
+    cairo_surface_destroy(surface);
+  }
+  for (int size : {48, 128, 256}) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    DrawProgramIcon(cr, size);
+    cairo_destroy(cr);
+    ok = Write(surface, folder / ("quillfern-" + std::to_string(size) + ".png")) && ok;
+    cairo_surface_destroy(surface);
+  }
+  return ok ? 0 : 1;
+}
