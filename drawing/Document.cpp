@@ -38,8 +38,13 @@ const Node* Document::FindNode(uint32_t id) const {
 }
 
 uint32_t Document::FindByName(const std::string& name) const {
-  for (const auto& [id, node] : nodes) {
-    if (id != rootId && node.name == name) return id;
+  const auto entry = nameIndex_.find(name);
+  if (entry == nameIndex_.end()) return 0;
+  const Node* node = FindNode(entry->second);
+  if (node && entry->second != rootId && node->name == name) return entry->second;
+  // The entry went stale (a name written past Rename): look the slow way.
+  for (const auto& [id, other] : nodes) {
+    if (id != rootId && other.name == name) return id;
   }
   return 0;
 }
@@ -81,6 +86,7 @@ uint32_t Document::InsertNode(uint32_t parentId, Node node) {
   }
   RegisterName(node.name);
   const auto id = static_cast<uint32_t>(nextId++);
+  nameIndex_[node.name] = id;
   nodes.emplace(id, std::move(node));
   // The parent reference may have moved when the map grew.
   GetNode(parentId).children.push_back(id);
@@ -128,7 +134,10 @@ bool Document::Rename(uint32_t id, const std::string& name) {
   if (id == rootId || name.empty() || !Contains(id)) return false;
   const uint32_t holder = FindByName(name);
   if (holder != 0 && holder != id) return false;
-  GetNode(id).name = name;
+  Node& node = GetNode(id);
+  if (const auto old = nameIndex_.find(node.name); old != nameIndex_.end() && old->second == id) nameIndex_.erase(old);
+  node.name = name;
+  nameIndex_[name] = id;
   RegisterName(name);
   return true;
 }
@@ -150,6 +159,9 @@ void Document::EraseSubtree(uint32_t id) {
     const auto it = nodes.find(current);
     if (it == nodes.end()) continue;
     const std::vector<uint32_t> children = it->second.children;
+    if (const auto named = nameIndex_.find(it->second.name); named != nameIndex_.end() && named->second == current) {
+      nameIndex_.erase(named);
+    }
     nodes.erase(it);
     pending.insert(pending.end(), children.begin(), children.end());
   }

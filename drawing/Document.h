@@ -43,7 +43,7 @@ struct Node {
   bool selected = false;
   bool visible = true;
   bool locked = false;
-  std::string name;  // UTF-8, unique among the non-root objects
+  std::string name;  // UTF-8, unique among the non-root objects; change it with Document::Rename
   std::map<std::string, std::string> properties;
   std::optional<Point> pivot;
   Payload payload;
@@ -123,6 +123,10 @@ class Document {
   bool TransformAll(const AffineMatrix2D& m);
 
  private:
+  // Name to id, kept by insertion, renaming and erasing so that name lookups
+  // stay constant-time in large drawings.
+  std::unordered_map<std::string, uint32_t> nameIndex_;
+
   uint32_t AddPayload(uint32_t parentId, Payload payload);
   void Walk(uint32_t startId, bool visibleOnly, const Visitor& visit) const;
 };

@@ -378,10 +378,7 @@ bool DecodePann(const uint8_t* data, size_t size, Document& drawing) {
     node.pivot = pivot;
     if (!name.empty()) {
       const uint32_t holder = result.FindByName(name);
-      if (holder == 0 || holder == newId) {
-        node.name = name;
-        result.RegisterName(name);
-      }
+      if (holder == 0 || holder == newId) result.Rename(newId, name);
     }
     node.properties = std::move(properties);
     newIds[id] = newId;
