@@ -4,6 +4,7 @@
 #include <span>
 #include <system_error>
 
+#include "formats/ImportTextPrep.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 
@@ -147,20 +148,6 @@ std::u16string DecodeTextFileBytes(std::string_view bytes) {
     if (!text.empty() || bytes.empty()) return text;
   }
   return platform::Cp1252ToUtf16(bytes);
-}
-
-std::u16string NormalizeLineEndings(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      out.push_back(u'\n');
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 bool ParseMarkdownHeadingLine(std::u16string_view line, int32_t& level, std::u16string& title) {

@@ -38,8 +38,7 @@ struct MarkdownSection {
   friend bool operator==(const MarkdownSection&, const MarkdownSection&) = default;
 };
 
-// CR LF and lone CR become LF.
-std::u16string NormalizeLineEndings(std::u16string_view text);
+// Line ends are settled by NormalizeLineEndings (ImportTextPrep.h).
 // "#" to "###", one space, a non-empty title.
 bool ParseMarkdownHeadingLine(std::u16string_view line, int32_t& level, std::u16string& title);
 std::vector<MarkdownSection> SplitMarkdownByHeadings(std::u16string_view text);
