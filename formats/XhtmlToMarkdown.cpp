@@ -268,7 +268,6 @@ class XhtmlMarkdownWriter {
     const std::string& name = info.name;
     if (name == "span" && dropCap_) {
       dropCap_ = false;
-      join_ = true;
       return;
     }
     if (name == "em" || name == "i") {
@@ -317,16 +316,19 @@ class XhtmlMarkdownWriter {
     if (text.empty()) return;
     std::string_view t = text;
     if (leadingBlank_) {
+      const bool blank = t.front() == ' ';
       while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
       if (t.empty()) return;
       leadingBlank_ = false;
+      // A blank that began the emphasised text stands before its marker.
+      const size_t at = std::min(markerStart_, output_.size());
+      if (blank && at > 0 && output_[at - 1] != ' ' && output_[at - 1] != '\n') output_.insert(at, 1, ' ');
     } else if (output_.empty() || output_.back() == '\n') {
       while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
       if (t.empty()) return;
-    } else if (output_.back() != ' ' && t.front() != ' ' && !join_) {
-      output_ += ' ';
     }
-    join_ = false;
+    // Text runs that only tags separate meet as they stand, as a reader
+    // shows them: no blank is made up between them.
     output_ += t;
   }
 
@@ -383,7 +385,7 @@ class XhtmlMarkdownWriter {
   }
 
   void OpenMarker(std::string_view marker) {
-    if (!output_.empty() && output_.back() != '\n' && output_.back() != ' ') output_ += ' ';
+    if (!leadingBlank_) markerStart_ = output_.size();
     output_ += marker;
     leadingBlank_ = true;
   }
@@ -459,7 +461,7 @@ class XhtmlMarkdownWriter {
   std::vector<OpenBlock> stack_;
   bool leadingBlank_ = false;
   bool dropCap_ = false;
-  bool join_ = false;
+  size_t markerStart_ = 0;  // where the emphasis markers now opening begin
   int emphasis_ = 0;
   int strong_ = 0;
   bool titlePage_ = false;

@@ -123,7 +123,10 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
   EXPECT_EQ(Markdown("<section epub:type=\"frontmatter titlepage\"><h1>T</h1><p>By A</p>"
                      "<div class=\"tp-foot\"><p>P</p></div></section><p>x</p>"),
             "<!-- quillfern-title-page -->\n# T\nBy A\n<!-- foot -->\nP\n---\n\nx\n\n");
-  EXPECT_EQ(Markdown("<p><em>a</em><em></em> b <b>c</b>, d</p>"), "*a* b **c** , d\n\n");
+  // Runs that only tags separate meet without a made-up blank.
+  EXPECT_EQ(Markdown("<p><em>a</em><em></em> b <b>c</b>, d</p>"), "*a* b **c**, d\n\n");
+  EXPECT_EQ(Markdown("<p>\u201c<i>You</i> said<em> you</em><strong>x </strong>y</p>"),
+            "\u201c*You* said *you***x** y\n\n");
   EXPECT_EQ(Markdown("<p>&amp;amp; &unknown; &#x1F600; &#xD800; &#0; &hellip;</p>"),
             "&amp; &unknown; \xF0\x9F\x98\x80 \xEF\xBF\xBD \xEF\xBF\xBD ...\n\n");
   EXPECT_EQ(Markdown("<p><span class=\"dropcap-type\">I</span>t was</p>"), "It was\n\n");
