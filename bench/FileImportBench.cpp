@@ -1,0 +1,59 @@
+// Importing the public-domain novel (about 122,000 words) from the files
+// pandoc and LibreOffice made of it: the DOCX or EPUB reader to Markdown,
+// then the Markdown importer to block chunks. Target: 150 ms a file.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "formats/DocxImport.h"
+#include "formats/EpubImport.h"
+#include "formats/MarkdownBlockImporter.h"
+#include "formats/TextFileDecoding.h"
+
+namespace {
+
+const std::string kData = std::string(QUILLFERN_SOURCE_DIR) + "/tests/data/";
+
+template <typename Convert>
+void ImportFile(benchmark::State& state, const std::string& name, Convert convert) {
+  size_t chunks = 0, bytes = 0;
+  for (auto _ : state) {
+    const std::string markdown = convert(kData + name);
+    const auto result = formats::MarkdownBlockImporter::Import({}, formats::DecodeUtf8Lenient(markdown), false);
+    chunks = result.size();
+    bytes = markdown.size();
+    benchmark::DoNotOptimize(result.data());
+  }
+  state.counters["chunks"] = static_cast<double>(chunks);
+  state.counters["markdownBytes"] = static_cast<double>(bytes);
+}
+
+void BM_ImportPandocDocx(benchmark::State& state) {
+  ImportFile(state, "pride-and-prejudice.pandoc.docx",
+             [](const std::string& path) { return formats::ConvertDocxToMarkdown(path).markdown; });
+}
+void BM_ImportLibreOfficeDocx(benchmark::State& state) {
+  ImportFile(state, "pride-and-prejudice.libreoffice.docx",
+             [](const std::string& path) { return formats::ConvertDocxToMarkdown(path).markdown; });
+}
+void BM_ImportPandocEpub(benchmark::State& state) {
+  ImportFile(state, "pride-and-prejudice.pandoc.epub",
+             [](const std::string& path) { return formats::ConvertEpubToMarkdown(path).markdown; });
+}
+BENCHMARK(BM_ImportPandocDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLibreOfficeDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPandocEpub)->Unit(benchmark::kMillisecond);
+
+// The readers alone, to see what the conversion costs beside the importer.
+void BM_ConvertPandocDocxToMarkdown(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(formats::ConvertDocxToMarkdown(kData + "pride-and-prejudice.pandoc.docx").markdown.size());
+}
+void BM_ConvertPandocEpubToMarkdown(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(formats::ConvertEpubToMarkdown(kData + "pride-and-prejudice.pandoc.epub").markdown.size());
+}
+BENCHMARK(BM_ConvertPandocDocxToMarkdown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertPandocEpubToMarkdown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
