@@ -57,3 +57,25 @@ BENCHMARK(BM_ConvertPandocDocxToMarkdown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPandocEpubToMarkdown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A body of n short paragraphs, no tables, and one list run: time should grow
+// with n, not n squared (the body walk remembers the next table, and list
+// items never re-read the block they join).
+void BM_DocxBodyParagraphs(benchmark::State& state) {
+  std::string xml = "<w:document><w:body>";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    xml += i % 2 ? "<w:p><w:r><w:t>- an item of the list</w:t></w:r></w:p>"
+                 : "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t>- Some words "
+                   "in a paragraph.</w:t></w:r></w:p>";
+  xml += "</w:body></w:document>";
+  for (auto _ : state) {
+    formats::docx::ConvertContext context;
+    benchmark::DoNotOptimize(formats::docx::ConvertDocxBody(xml, context).size());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DocxBodyParagraphs)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
