@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
 #include "formats/MarkdownBlockImporter.h"
@@ -77,5 +79,32 @@ void BM_DocxBodyParagraphs(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DocxBodyParagraphs)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+
+namespace {
+
+// The whole command without its windows: conversion, blocks, quote fixes,
+// post-passes, into a document.
+void ImportIntoDocument(benchmark::State& state, const char* name) {
+  const std::filesystem::path path = kData + name;
+  const bool epub = std::string_view(name).ends_with(".epub");
+  size_t blocks = 0;
+  for (auto _ : state) {
+    CBrindlecastDoc doc;
+    const auto outcome = epub ? document::ImportEpubFiles(doc, {path}) : document::ImportDocxFiles(doc, {path});
+    blocks = doc.book.blocks.size();
+    benchmark::DoNotOptimize(outcome.changed);
+  }
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+void BM_ImportCommandPandocDocx(benchmark::State& state) { ImportIntoDocument(state, "pride-and-prejudice.pandoc.docx"); }
+void BM_ImportCommandLibreOfficeDocx(benchmark::State& state) {
+  ImportIntoDocument(state, "pride-and-prejudice.libreoffice.docx");
+}
+void BM_ImportCommandPandocEpub(benchmark::State& state) { ImportIntoDocument(state, "pride-and-prejudice.pandoc.epub"); }
+BENCHMARK(BM_ImportCommandPandocDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCommandLibreOfficeDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCommandPandocEpub)->Unit(benchmark::kMillisecond);
 
 }  // namespace
