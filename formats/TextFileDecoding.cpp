@@ -298,7 +298,17 @@ PictureLoader FileImageLoader(std::filesystem::path folder) {
 
 PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images) {
   return [&images](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
-    const auto found = images.find(std::u16string(reference));
+    auto found = images.find(std::u16string(reference));
+    if (found == images.end()) {
+      // The readers escape brackets in image links; the image line's parse
+      // decodes only blanks, so the rest are decoded here.
+      std::u16string decoded(reference);
+      for (const auto& [escape, character] : {std::pair<std::u16string_view, char16_t>{u"%28", u'('}, {u"%29", u')'},
+                                              {u"%3C", u'<'}, {u"%3E", u'>'}})
+        for (size_t at = decoded.find(escape); at != std::u16string::npos; at = decoded.find(escape, at + 1))
+          decoded.replace(at, 3, 1, character);
+      found = images.find(decoded);
+    }
     if (found == images.end()) return false;
     std::vector<uint8_t> copy = found->second;
     return NormalizePictureBytes(copy, bytes, width, height);

@@ -74,7 +74,8 @@ std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes);
 // Loads the pictures a Markdown file names from inside its folder.
 PictureLoader FileImageLoader(std::filesystem::path folder);
 // Loads the pictures of a converted DOCX or EPUB file from its image map
-// (exact, case-sensitive names). The map must outlive the loader.
+// (exact, case-sensitive names; the bracket escapes of the readers' links
+// decoded). The map must outlive the loader.
 PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images);
 
 }  // namespace formats

@@ -450,7 +450,20 @@ class XhtmlMarkdownWriter {
       }
     }
     BlankLineBefore();
-    output_ += "![" + alt + "](" + path + ")\n";
+    // The link is escaped like a DOCX picture's, so a name with a blank or a
+    // bracket still reads back as one image line; the map keeps the path.
+    std::string link;
+    for (char c : path) {
+      switch (c) {
+        case ' ': link += "%20"; break;
+        case '(': link += "%28"; break;
+        case ')': link += "%29"; break;
+        case '<': link += "%3C"; break;
+        case '>': link += "%3E"; break;
+        default: link += c;
+      }
+    }
+    output_ += "![" + alt + "](" + link + ")\n";
     if (std::find(pictures_.begin(), pictures_.end(), path) == pictures_.end()) pictures_.push_back(path);
   }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
 #include "model/ChapterHeadings.h"
 #include "platform/TextConvert.h"
@@ -286,6 +287,50 @@ TEST(ImportCommandsTest, ConvertedFilesFailAsAWhole) {
   EXPECT_EQ(outcome.messages[0].text, u"Could not import the DOCX file:\n" + platform::Utf8ToUtf16(broken.string()) +
                                           u"\n\nUnable to open DOCX archive: " + platform::Utf8ToUtf16(broken.string()));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Keep"}));
+}
+
+// Pictures of converted files become picture blocks in reading order: DOCX
+// media of the same name in two folders stay two pictures, an EPUB picture
+// whose name has a blank loads, and a missing part is counted, not fatal.
+TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
+  TempFolder temp;
+  using formats::testing::WriteZip;
+  const std::string png = PngBytes();
+  auto para = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+  auto picture = [](const std::string& id) {
+    return "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
+  };
+  const auto docx = temp.path() / "pictures.docx";
+  ASSERT_TRUE(WriteZip(docx, {{"word/document.xml", "<w:document><w:body>" + para("Before") + picture("a") + picture("b") +
+                                                        picture("c") + para("After") + "</w:body></w:document>"},
+                              {"word/_rels/document.xml.rels",
+                               "<Relationships><Relationship Id=\"a\" Target=\"media/image1.png\"/><Relationship "
+                               "Id=\"b\" Target=\"../extra/image1.png\"/><Relationship Id=\"c\" "
+                               "Target=\"media/gone.png\"/></Relationships>"},
+                              {"word/media/image1.png", png},
+                              {"extra/image1.png", png}}));
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  const auto outcome = document::ImportDocxFiles(doc, {docx});
+  EXPECT_EQ(LiveTexts(doc),
+            (std::vector<std::string>{"Before", "[picture]", "[picture]", "![](word/media/gone.png)", "After"}));
+  EXPECT_EQ(doc.pictures.size(), 2u);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
+  EXPECT_EQ(outcome.messages[0].text.substr(0, 20), u"1 embedded image(s) ");
+
+  const auto epub = temp.path() / "pictures.epub";
+  ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",
+                               "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
+                              {"content.opf",
+                               "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                               "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
+                              {"c.xhtml", "<p>Text</p><img src=\"img/my pic (1).png\"/>"},
+                              {"img/my pic (1).png", png}}));
+  CBrindlecastDoc book;
+  KeepShortBlocks(book);
+  EXPECT_TRUE(document::ImportEpubFiles(book, {epub}).messages.empty());
+  EXPECT_EQ(LiveTexts(book), (std::vector<std::string>{"Text", "[picture]"}));
 }
 
 }  // namespace

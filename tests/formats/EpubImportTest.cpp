@@ -136,7 +136,7 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
       "<img src=\"../Images/p 1.png\"/>",
       "OEBPS/Text", nullptr);
   EXPECT_EQ(pictures.markdown,
-            "a\n\n![A b ](OEBPS/Images/p 1.png)\n\n![](OEBPS/Text/i.jpg)\n\n![](OEBPS/Images/p 1.png)\n");
+            "a\n\n![A b ](OEBPS/Images/p%201.png)\n\n![](OEBPS/Text/i.jpg)\n\n![](OEBPS/Images/p%201.png)\n");
   EXPECT_EQ(pictures.pictures, (std::vector<std::string>{"OEBPS/Images/p 1.png", "OEBPS/Text/i.jpg"}));
   EXPECT_EQ(Markdown("<script>x<p>no</p></script><p>yes</p><!-- <p>c</p> -->"), "yes\n\n");
 }

@@ -155,6 +155,11 @@ TEST(TextFileDecodingTest, ConvertedLoaderLooksUpExactNames) {
   EXPECT_EQ(platform::SniffImageFormat(bytes), platform::ImageFormat::Png);
   EXPECT_FALSE(loader(u"word/media/IMAGE1.png", bytes, w, h));
   EXPECT_FALSE(loader(u"word/media/x.emf", bytes, w, h));
+  // A name with blanks and brackets, as an image line escapes it.
+  const std::map<std::u16string, std::vector<uint8_t>> named = {{u"OEBPS/a (1) <b>.png", Jpeg(2, 2)}};
+  std::u16string reference;
+  ASSERT_TRUE(ParseMarkdownImageLine(u"![](OEBPS/a%20%281%29%20%3Cb%3E.png)", reference));
+  EXPECT_TRUE(ConvertedImageLoader(named)(reference, bytes, w, h));
   EXPECT_EQ(images.at(u"word/media/x.emf").size(), 3u);  // the map keeps its bytes
 }
 
