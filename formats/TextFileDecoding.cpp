@@ -280,14 +280,6 @@ bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>
   return NormalizePictureBytes(raw, bytes, width, height);
 }
 
-std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return {};
-  platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(bytes));
-  if (!decoded.ok()) return {};
-  platform::EncodeResult jpeg = platform::EncodeJpeg(decoded.image, 95);
-  return jpeg.ok() ? std::move(jpeg.bytes) : std::vector<uint8_t>{};
-}
-
 PictureLoader FileImageLoader(std::filesystem::path folder) {
   return [folder = std::move(folder)](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width,
                                       int32_t& height) {

@@ -68,8 +68,6 @@ bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>
 // is stored as PNG.
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
                            int32_t& height);
-// Any decodable picture as JPEG at quality 95; empty on failure.
-std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes);
 
 // Loads the pictures a Markdown file names from inside its folder.
 PictureLoader FileImageLoader(std::filesystem::path folder);

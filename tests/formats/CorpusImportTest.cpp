@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
@@ -40,8 +39,31 @@ std::map<std::string, int> CountWords(std::string_view text) {
   return counts;
 }
 
-int CountEmphasis(const std::string& text, const std::regex& pattern) {
-  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+// Emphasised spans: pairs of single `marker` characters on a line (a double
+// one is strong emphasis); scene-break lines "* * *" hold none.
+int CountEmphasis(std::string_view text, char marker) {
+  int singles = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    int inLine = 0;
+    if (line != "* * *") {
+      for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != marker) continue;
+        if (i + 1 < line.size() && line[i + 1] == marker) {
+          ++i;
+          continue;
+        }
+        ++inLine;
+      }
+    }
+    singles += inLine / 2;
+    start = end + 1;
+  }
+  return singles;
 }
 
 class CorpusImportTest : public ::testing::TestWithParam<const char*> {};
@@ -90,8 +112,8 @@ TEST_P(CorpusImportTest, ChaptersTitlesEmphasisAndEveryWord) {
   EXPECT_LE(missing, 2) << missed;
 
   // The plain text marks emphasis with underscores, the import with asterisks.
-  const int sourceEmphasis = CountEmphasis(source, std::regex("_[^_\\n]+_"));
-  const int importedEmphasis = CountEmphasis(imported, std::regex("(^|[^*])\\*[^*\\s][^*\\n]*\\*"));
+  const int sourceEmphasis = CountEmphasis(source, '_');
+  const int importedEmphasis = CountEmphasis(imported, '*');
   EXPECT_GE(importedEmphasis, sourceEmphasis * 95 / 100);
   EXPECT_NE(imported.find("\xE2\x80\x9C*You* want to tell me"), std::string::npos);
 }

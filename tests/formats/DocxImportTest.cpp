@@ -100,7 +100,7 @@ TEST(DocxScannerTest, PartPathsLinksOrnamentsAndListMarkers) {
   EXPECT_EQ(EscapeLinkTarget("a b(c)<d>"), "a%20b%28c%29%3Cd%3E");
   for (const char* yes : {"* * *", "~~~", "###", "\xE2\x80\xA2", "\xE2\x81\x82", "\xE2\x9D\xA6 \xE2\x9D\xA7"})
     EXPECT_TRUE(IsOrnamentLine(yes)) << yes;
-  for (const std::string no : std::initializer_list<std::string>{"", "   ", "abc", "1", "* a", "\xC2\xA7", "\xE2\x91\xA0", "\xE2\x9D", std::string(33, '*')})
+  for (const std::string& no : std::initializer_list<std::string>{"", "   ", "abc", "1", "* a", "\xC2\xA7", "\xE2\x91\xA0", "\xE2\x9D", std::string(33, '*')})
     EXPECT_FALSE(IsOrnamentLine(no)) << no;
   EXPECT_EQ(ListMarkerKind("  - a"), 1);
   EXPECT_EQ(ListMarkerKind("12) a"), 2);

@@ -141,8 +141,6 @@ TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {
   std::vector<uint8_t> input = jpeg;
   ASSERT_TRUE(NormalizePictureBytes(input, bytes, w, h));
   EXPECT_TRUE(input.empty());
-  EXPECT_EQ(platform::SniffImageFormat(TranscodeToJpeg(png)), platform::ImageFormat::Jpeg);
-  EXPECT_TRUE(TranscodeToJpeg({}).empty());
 }
 
 TEST(TextFileDecodingTest, ConvertedLoaderLooksUpExactNames) {
