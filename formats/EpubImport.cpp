@@ -1,0 +1,317 @@
+#include "formats/EpubImport.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "formats/ZipReader.h"
+#include "formats/detail/XmlText.h"
+
+namespace formats {
+namespace epub {
+namespace {
+
+std::string_view LocalXmlName(std::string_view name) {
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+const tinyxml2::XMLElement* FindChildElement(const tinyxml2::XMLElement* parent, std::string_view local) {
+  for (auto* child = parent->FirstChildElement(); child; child = child->NextSiblingElement())
+    if (LocalXmlName(child->Name()) == local) return child;
+  return nullptr;
+}
+
+std::string Attribute(const tinyxml2::XMLElement* element, const char* name) {
+  const char* value = element->Attribute(name);
+  return value ? value : "";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsCSpace(char c) { return detail::IsXmlSpace(c); }
+
+// The archive entry for `path`, with the failures named as the import shows them.
+std::string ReadEntry(ZipReader& zip, std::string_view path) {
+  const std::string name = NormalizeArchivePath(path);
+  std::string bytes;
+  switch (zip.Read(name, bytes)) {
+    case ZipReadStatus::kOk: return bytes;
+    case ZipReadStatus::kNotFound: throw std::runtime_error("Archive entry not found: " + name);
+    case ZipReadStatus::kOpenFailed: throw std::runtime_error("Unable to open archive entry: " + name);
+    case ZipReadStatus::kReadFailed: throw std::runtime_error("Failed to read archive entry: " + name);
+    case ZipReadStatus::kChecksumMismatch:
+      throw std::runtime_error("Archive entry is damaged (checksum mismatch): " + name);
+    case ZipReadStatus::kTooLarge: throw std::runtime_error("Archive entry too large to import: " + name);
+    case ZipReadStatus::kBomb:
+      throw std::runtime_error("Archive entry expands far beyond any real book (zip bomb): " + name);
+  }
+  throw std::runtime_error("Failed to read archive entry: " + name);
+}
+
+}  // namespace
+
+std::string NormalizeArchivePath(std::string_view path) {
+  std::string slashed(path);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  std::vector<std::string_view> kept;
+  const std::string_view s = slashed;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = s.find('/', start);
+    const std::string_view segment = s.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (segment == "..") {
+      if (kept.empty()) throw std::runtime_error("Invalid archive path traversal: " + std::string(path));
+      kept.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      kept.push_back(segment);
+    }
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += '/';
+    out += kept[i];
+  }
+  return out;
+}
+
+std::string ArchiveDirName(std::string_view path) {
+  const std::string normal = NormalizeArchivePath(path);
+  const size_t slash = normal.rfind('/');
+  return slash == std::string::npos ? std::string() : normal.substr(0, slash);
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else if (text[i] == '+') {
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string ResolveArchiveHref(std::string_view folder, std::string_view href) {
+  const std::string decoded = PercentDecode(href);
+  if (decoded.empty()) throw std::runtime_error("Empty relative path in OPF manifest");
+  return folder.empty() ? NormalizeArchivePath(decoded) : NormalizeArchivePath(std::string(folder) + "/" + decoded);
+}
+
+bool HasHtmlExtension(std::string_view path) {
+  const std::string lower = AsciiLower(path);
+  auto ends = [&](std::string_view suffix) {
+    return lower.size() >= suffix.size() && std::string_view(lower).substr(lower.size() - suffix.size()) == suffix;
+  };
+  return ends(".xhtml") || ends(".html") || ends(".htm");
+}
+
+std::string ReadEpubContainer(std::string_view bytes) {
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
+    throw std::runtime_error("Invalid container.xml (unable to parse)");
+  const tinyxml2::XMLElement* root = doc.FirstChildElement();
+  if (!root) throw std::runtime_error("Invalid container.xml (missing root)");
+  std::string first;
+  for (auto* rootfiles = root->FirstChildElement(); rootfiles; rootfiles = rootfiles->NextSiblingElement()) {
+    if (LocalXmlName(rootfiles->Name()) != "rootfiles") continue;
+    for (auto* rootfile = rootfiles->FirstChildElement(); rootfile; rootfile = rootfile->NextSiblingElement()) {
+      if (LocalXmlName(rootfile->Name()) != "rootfile") continue;
+      const std::string fullPath = Attribute(rootfile, "full-path");
+      if (fullPath.empty()) continue;
+      std::string path = NormalizeArchivePath(fullPath);
+      if (Attribute(rootfile, "media-type") == "application/oebps-package+xml") return path;
+      if (first.empty()) first = std::move(path);
+    }
+  }
+  if (first.empty()) throw std::runtime_error("container.xml does not contain a rootfile full-path");
+  return first;
+}
+
+bool DetectEpubEncryption(std::string_view text) {
+  const std::string lower = AsciiLower(text);
+  if (lower.find("adobe") != std::string::npos) return true;
+  if (lower.find("adept") != std::string::npos) return true;
+  if (lower.find("http://www.idpf.org/2008/embedding") != std::string::npos) return false;
+  return lower.find("encrypteddata") != std::string::npos;
+}
+
+OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath) {
+  tinyxml2::XMLDocument doc;
+  if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
+    throw std::runtime_error("Invalid OPF package (unable to parse)");
+  const tinyxml2::XMLElement* package = doc.FirstChildElement();
+  if (!package || LocalXmlName(package->Name()) != "package")
+    throw std::runtime_error("Invalid OPF package (missing package root)");
+  const auto* manifest = FindChildElement(package, "manifest");
+  const auto* spine = FindChildElement(package, "spine");
+  if (!manifest) throw std::runtime_error("Invalid OPF package (missing manifest)");
+  if (!spine) throw std::runtime_error("Invalid OPF package (missing spine)");
+  struct ManifestItem {
+    std::string href;
+    std::string mediaType;
+  };
+  std::unordered_map<std::string, ManifestItem> items;
+  for (auto* item = manifest->FirstChildElement(); item; item = item->NextSiblingElement()) {
+    if (LocalXmlName(item->Name()) != "item") continue;
+    const std::string id = Attribute(item, "id"), href = Attribute(item, "href");
+    if (id.empty() || href.empty()) continue;
+    items[id] = {PercentDecode(href), Attribute(item, "media-type")};
+  }
+  OpfPackage result;
+  result.opfPath = NormalizeArchivePath(opfPath);
+  result.opfFolder = ArchiveDirName(result.opfPath);
+  if (const auto* metadata = FindChildElement(package, "metadata")) {
+    for (auto* field = metadata->FirstChildElement(); field; field = field->NextSiblingElement()) {
+      const tinyxml2::XMLNode* node = field->FirstChild();
+      while (node && node->ToComment()) node = node->NextSibling();
+      std::string value;
+      if (node && node->ToText()) {
+        std::string_view text = node->Value();
+        while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
+        while (!text.empty() && IsCSpace(text.back())) text.remove_suffix(1);
+        value = text;
+      }
+      if (value.empty()) continue;
+      const std::string_view local = LocalXmlName(field->Name());
+      if (local == "title" && result.title.empty()) result.title = value;
+      if (local == "creator" && result.creator.empty()) result.creator = value;
+      if (local == "language" && result.language.empty()) result.language = value;
+    }
+  }
+  for (auto* itemref = spine->FirstChildElement(); itemref; itemref = itemref->NextSiblingElement()) {
+    if (LocalXmlName(itemref->Name()) != "itemref") continue;
+    if (AsciiLower(Attribute(itemref, "linear")) == "no") continue;
+    const auto found = items.find(Attribute(itemref, "idref"));
+    if (found == items.end()) continue;
+    const std::string type = AsciiLower(found->second.mediaType);
+    if (type != "application/xhtml+xml" && type != "text/html" && !HasHtmlExtension(found->second.href)) continue;
+    result.spine.push_back(ResolveArchiveHref(result.opfFolder, found->second.href));
+  }
+  if (result.spine.empty()) throw std::runtime_error("OPF spine did not resolve to any XHTML/HTML documents");
+  return result;
+}
+
+std::string NormalizeChapterText(std::string_view text) {
+  // Line ends, then the space-like characters as blanks and the invisible ones dropped.
+  std::string flat;
+  flat.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '\r') {
+      flat += '\n';
+      i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    size_t next = i;
+    char32_t cp = 0;
+    if (static_cast<unsigned char>(c) < 0x80 || !detail::NextUtf8(text, next, cp)) {
+      flat += c;
+      ++i;
+      continue;
+    }
+    if (cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F ||
+        cp == 0x3000) {
+      flat += ' ';
+    } else if (cp != 0xFEFF && cp != 0x200B && cp != 0xAD) {
+      flat.append(text.substr(i, next - i));
+    }
+    i = next;
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = flat.find('\n', start);
+    const std::string_view raw = std::string_view(flat).substr(start, lf == std::string::npos ? lf : lf - start);
+    std::string line;
+    bool space = false;
+    for (char c : raw) {
+      if (IsCSpace(c)) {
+        space = !line.empty();
+      } else {
+        if (space) line += ' ';
+        space = false;
+        line += c;
+      }
+    }
+    if (!line.empty() || (!lines.empty() && !lines.back().empty()) || lines.empty()) lines.push_back(std::move(line));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  size_t first = 0, last = lines.size();
+  while (first < last && lines[first].empty()) ++first;
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string out;
+  for (size_t i = first; i < last; ++i) {
+    out += lines[i];
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace epub
+
+EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const fs::file_status status = fs::status(path);  // throws filesystem_error when unreadable
+  if (!fs::exists(status)) throw std::runtime_error("Input EPUB not found: " + path.string());
+  if (!fs::is_regular_file(status)) throw std::runtime_error("Input path is not a regular file: " + path.string());
+  auto zip = ZipReader::Open(path);
+  if (!zip) throw std::runtime_error("Unable to open EPUB archive: " + path.string());
+  for (const auto& entry : zip->Entries())
+    if (entry.flags & 1u)
+      throw std::runtime_error("EPUB contains encrypted ZIP entries. DRM/encrypted EPUB is not supported.");
+  const std::string opfPath = epub::ReadEpubContainer(epub::ReadEntry(*zip, "META-INF/container.xml"));
+  if (zip->Has("META-INF/encryption.xml") &&
+      epub::DetectEpubEncryption(epub::ReadEntry(*zip, "META-INF/encryption.xml")))
+    throw std::runtime_error("EPUB has encryption metadata indicating DRM/encrypted content, which is unsupported.");
+  const epub::OpfPackage package = epub::ReadOpfPackage(epub::ReadEntry(*zip, opfPath), opfPath);
+  EpubConversion result;
+  result.title = package.title;
+  result.author = package.creator;
+  const epub::ResourceReader reader = [&zip](const std::string& archivePath) -> std::string {
+    std::string bytes;
+    return zip->Read(archivePath, bytes) == ZipReadStatus::kOk ? bytes : std::string();
+  };
+  for (const auto& spinePath : package.spine) {
+    const std::string bytes = epub::ReadEntry(*zip, spinePath);
+    epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader);
+    const std::string text = epub::NormalizeChapterText(chapter.markdown);
+    if (text.empty() && chapter.pictures.empty()) continue;
+    if (result.chapterCount > 0) result.markdown += "\n\n<!-- quillfern-page-break -->\n---\n\n";
+    result.markdown += text;
+    ++result.chapterCount;
+    for (const auto& picture : chapter.pictures) {
+      if (result.images.count(picture)) continue;
+      std::string data;
+      // A picture that is missing or damaged loses that picture only.
+      if (zip->Read(picture, data) != ZipReadStatus::kOk) {
+        if (std::find(result.missingImages.begin(), result.missingImages.end(), picture) == result.missingImages.end())
+          result.missingImages.push_back(picture);
+        continue;
+      }
+      result.images[picture].assign(data.begin(), data.end());
+      ++result.imageCount;
+    }
+  }
+  if (result.chapterCount == 0) throw std::runtime_error("No readable chapter content found in EPUB spine.");
+  result.markdown = epub::NormalizeChapterText(result.markdown);
+  return result;
+}
+
+}  // namespace formats

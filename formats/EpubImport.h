@@ -1,0 +1,73 @@
+// Reading an EPUB file into Markdown for the Import EPUB command: the package
+// (container, OPF manifest, spine and metadata, pictures) and the scan that
+// turns each spine document's XHTML into Markdown with the program's marker
+// comments for page breaks and title pages.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats {
+
+struct EpubConversion {
+  int32_t chapterCount = 0;  // spine documents that gave text or pictures
+  int32_t imageCount = 0;    // pictures read into `images`
+  std::string title;         // UTF-8, from the OPF
+  std::string author;
+  std::string markdown;
+  // Archive path of a picture, exactly as the Markdown's image line names
+  // it, to the picture file's bytes.
+  std::map<std::string, std::vector<uint8_t>> images;
+  // Pictures named by a chapter that the package lacks or that could not be
+  // read (a damaged entry); their image lines stay in the Markdown.
+  std::vector<std::string> missingImages;
+};
+
+// Throws std::runtime_error (or std::filesystem::filesystem_error when the
+// file's status cannot be read) whose what() is the message to show.
+EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path);
+
+namespace epub {
+
+struct OpfPackage {
+  std::string opfPath;
+  std::string opfFolder;
+  std::string title;
+  std::string creator;
+  std::string language;
+  std::vector<std::string> spine;  // archive paths in reading order
+};
+
+// A stylesheet's bytes, or an empty text when the archive has no such entry.
+using ResourceReader = std::function<std::string(const std::string& archivePath)>;
+
+struct XhtmlMarkdown {
+  std::string markdown;
+  std::vector<std::string> pictures;  // archive paths, first appearance, no repeats
+};
+
+// The path with "." and ".." settled; throws on ".." above the root.
+std::string NormalizeArchivePath(std::string_view path);
+std::string ArchiveDirName(std::string_view path);
+std::string PercentDecode(std::string_view text);
+std::string ResolveArchiveHref(std::string_view folder, std::string_view href);
+bool HasHtmlExtension(std::string_view path);
+
+std::string ReadEpubContainer(std::string_view bytes);
+bool DetectEpubEncryption(std::string_view text);
+OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath);
+std::string NormalizeChapterText(std::string_view text);
+
+// Surrogates and NUL become U+FFFD.
+std::string DecodeEntities(std::string_view text);
+XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view document, std::string_view baseFolder,
+                                     const ResourceReader& reader);
+
+}  // namespace epub
+}  // namespace formats

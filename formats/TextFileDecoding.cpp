@@ -1,0 +1,310 @@
+#include "formats/TextFileDecoding.h"
+
+#include <fstream>
+#include <span>
+#include <system_error>
+
+#include "formats/ImportTextPrep.h"
+#include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
+
+namespace formats {
+namespace {
+
+bool IsBlankChar(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+std::u16string_view TrimBlanks(std::u16string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlankChar(text[begin])) ++begin;
+  while (end > begin && IsBlankChar(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The well-formedness scan: lead bytes and continuation counts only, so
+// overlong three-byte forms and encoded surrogates pass it.
+bool ScanUtf8(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = b[i];
+    size_t follow = 0;
+    if (c <= 0x7F) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
+      follow = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      follow = 2;
+    } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
+      follow = 3;
+    } else {
+      return false;
+    }
+    if (i + follow >= n) return false;
+    for (size_t k = 1; k <= follow; ++k)
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+    i += follow + 1;
+  }
+  return true;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool littleEndian) {
+  std::u16string out;
+  if (bytes.size() <= 2) return out;
+  out.reserve((bytes.size() - 2) / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
+    out.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  return out;
+}
+
+std::vector<std::u16string_view> SplitAtLineFeeds(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = text.find(u'\n', start);
+    if (lf == std::u16string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > kMaxPictureBytes) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes.resize(static_cast<size_t>(size));
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (static_cast<uint64_t>(file.gcount()) != size) {
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string DecodeUtf8Strict(std::string_view bytes) {
+  std::u16string out;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  out.reserve(n);
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t follow;
+    char32_t cp, min;
+    if ((c & 0xE0) == 0xC0) {
+      follow = 1, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      follow = 2, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      follow = 3, cp = c & 0x07, min = 0x10000;
+    } else {
+      return {};
+    }
+    if (n - i <= follow) return {};
+    for (size_t k = 1; k <= follow; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return {};
+      cp = (cp << 6) | (b[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+    platform::AppendUtf16(out, cp);
+    i += follow + 1;
+  }
+  return out;
+}
+
+std::u16string DecodeUtf8Lenient(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > 2'147'483'647u) return {};
+  return platform::Utf8ToUtf16(bytes);
+}
+
+std::u16string DecodeUtf16LE(std::string_view bytes) { return DecodeUtf16(bytes, true); }
+std::u16string DecodeUtf16BE(std::string_view bytes) { return DecodeUtf16(bytes, false); }
+
+std::u16string DecodeTextFileBytes(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return DecodeUtf8Strict(bytes.substr(3));
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return DecodeUtf16LE(bytes);
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") return DecodeUtf16BE(bytes);
+  if (ScanUtf8(bytes)) {
+    std::u16string text = DecodeUtf8Strict(bytes);
+    if (!text.empty() || bytes.empty()) return text;
+  }
+  return platform::Cp1252ToUtf16(bytes);
+}
+
+bool ParseMarkdownHeadingLine(std::u16string_view line, int32_t& level, std::u16string& title) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+  if (i == line.size()) return false;
+  int count = 0;
+  while (i < line.size() && line[i] == u'#' && count < 4) ++count, ++i;
+  if (count < 1 || count > 3) return false;
+  if (i >= line.size() || line[i] != u' ') return false;
+  const std::u16string_view rest = TrimBlanks(line.substr(i + 1));
+  if (rest.empty()) return false;
+  level = count;
+  title.assign(rest);
+  return true;
+}
+
+std::vector<MarkdownSection> SplitMarkdownByHeadings(std::u16string_view text) {
+  const std::u16string normal = NormalizeLineEndings(text);
+  std::vector<MarkdownSection> sections;
+  std::u16string body, title;
+  int32_t level = 0;
+  for (const auto line : SplitAtLineFeeds(normal)) {
+    if (ParseMarkdownHeadingLine(line, level, title)) {
+      if (!body.empty()) sections.push_back({std::move(body), 0});
+      body.clear();
+      sections.push_back({title, level});
+    } else {
+      if (!body.empty()) body.push_back(u'\n');
+      body.append(line);
+    }
+  }
+  if (!body.empty()) sections.push_back({std::move(body), 0});
+  return sections;
+}
+
+bool HasMarkdownHeading(std::u16string_view text) {
+  const std::u16string normal = NormalizeLineEndings(text);
+  int32_t level = 0;
+  std::u16string title;
+  for (const auto line : SplitAtLineFeeds(normal))
+    if (ParseMarkdownHeadingLine(line, level, title)) return true;
+  return false;
+}
+
+bool ParseMarkdownImageLine(std::u16string_view line, std::u16string& reference) {
+  const std::u16string_view l = TrimBlanks(line);
+  if (l.size() < 5 || !StartsWith(l, u"![") || l.back() != u')') return false;
+  const size_t open = l.find(u"](", 2);
+  if (open == std::u16string_view::npos || open + 2 > l.size() - 1) return false;
+  std::u16string_view r = TrimBlanks(l.substr(open + 2, l.size() - 1 - (open + 2)));
+  if (!r.empty() && r[0] == u'<') {
+    const size_t close = r.find(u'>', 1);
+    if (close == std::u16string_view::npos) return false;
+    r = r.substr(1, close - 1);
+  } else {
+    const size_t cut = r.find_first_of(u" \t");
+    if (cut != std::u16string_view::npos) r = r.substr(0, cut);
+  }
+  std::u16string decoded;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (r.substr(i, 3) == u"%20") {
+      decoded.push_back(u' ');
+      i += 2;
+    } else {
+      decoded.push_back(r[i]);
+    }
+  }
+  if (decoded.empty()) return false;
+  reference = std::move(decoded);
+  return true;
+}
+
+std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  if (reference.empty() || StartsWith(reference, u"http://") || StartsWith(reference, u"https://") ||
+      StartsWith(reference, u"data:"))
+    return {};
+  const fs::path relative = fs::path(platform::Utf16ToUtf8(reference)).lexically_normal();
+  if (relative.empty() || relative.has_root_path()) return {};
+  if (!relative.empty() && *relative.begin() == "..") return {};
+  std::error_code error;
+  const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, error);
+  if (error) return {};
+  const fs::path target = fs::weakly_canonical(base / relative, error);
+  if (error) return {};
+  // Links are followed before the check, so one that leads out is refused.
+  const fs::path inside = target.lexically_relative(base);
+  if (inside.empty() || *inside.begin() == ".." || inside == ".") return {};
+  if (!fs::exists(target, error) || fs::is_directory(target, error)) return {};
+  return target;
+}
+
+bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder) {
+  return !ResolveLocalImagePath(reference, folder).empty();
+}
+
+bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::path& folder) {
+  std::u16string reference;
+  for (auto line : SplitAtLineFeeds(markdown)) {
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    if (ParseMarkdownImageLine(line, reference) && IsLoadableLocalImage(reference, folder)) return true;
+  }
+  return false;
+}
+
+bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
+                           int32_t& height) {
+  std::vector<uint8_t> source = std::move(input);
+  input.clear();
+  if (source.empty() || source.size() > kMaxPictureBytes) return false;
+  platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(source));
+  if (!decoded.ok()) return false;
+  width = decoded.image.width;
+  height = decoded.image.height;
+  if (decoded.format == platform::ImageFormat::Png) {
+    bytes = std::move(source);
+    return true;
+  }
+  platform::EncodeResult png = platform::EncodePng(decoded.image);
+  if (!png.ok() || png.bytes.empty()) return false;
+  bytes = std::move(png.bytes);
+  return true;
+}
+
+bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
+                         int32_t& height) {
+  std::vector<uint8_t> raw;
+  if (!ReadWholeFile(path, raw)) return false;
+  return NormalizePictureBytes(raw, bytes, width, height);
+}
+
+PictureLoader FileImageLoader(std::filesystem::path folder) {
+  return [folder = std::move(folder)](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width,
+                                      int32_t& height) {
+    const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
+    return !path.empty() && LoadPictureFromFile(path, bytes, width, height);
+  };
+}
+
+PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images) {
+  return [&images](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
+    auto found = images.find(std::u16string(reference));
+    if (found == images.end()) {
+      // The readers escape brackets in image links; the image line's parse
+      // decodes only blanks, so the rest are decoded here.
+      std::u16string decoded(reference);
+      for (const auto& [escape, character] : {std::pair<std::u16string_view, char16_t>{u"%28", u'('}, {u"%29", u')'},
+                                              {u"%3C", u'<'}, {u"%3E", u'>'}})
+        for (size_t at = decoded.find(escape); at != std::u16string::npos; at = decoded.find(escape, at + 1))
+          decoded.replace(at, 3, 1, character);
+      found = images.find(decoded);
+    }
+    if (found == images.end()) return false;
+    std::vector<uint8_t> copy = found->second;
+    return NormalizePictureBytes(copy, bytes, width, height);
+  };
+}
+
+}  // namespace formats

@@ -1,0 +1,79 @@
+// Turning the bytes of a text or Markdown file into text, cutting Markdown at
+// its heading lines, recognising picture lines, and loading the pictures an
+// import names, in the form the picture pool keeps them.
+//
+// Nothing here shows a message or keeps state; failure is an empty result or
+// false, and the calling command decides what the user sees.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats {
+
+// Pictures are accepted from 1 byte up to this size inclusive.
+inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
+
+// Byte-order marks, then UTF-8, then Windows-1252 (the "system code page").
+// Empty when nothing could be decoded (an empty file, or a UTF-8 mark
+// followed by bytes that are not UTF-8).
+std::u16string DecodeTextFileBytes(std::string_view bytes);
+// Empty when `bytes` is empty or not valid UTF-8 (overlong forms and encoded
+// surrogates included).
+std::u16string DecodeUtf8Strict(std::string_view bytes);
+// Invalid sequences become U+FFFD.
+std::u16string DecodeUtf8Lenient(std::string_view bytes);
+// Both take the bytes with their two-byte mark; an odd last byte is dropped.
+std::u16string DecodeUtf16LE(std::string_view bytes);
+std::u16string DecodeUtf16BE(std::string_view bytes);
+
+struct MarkdownSection {
+  std::u16string text;
+  int32_t level = 0;  // 0 body text; 1 to 3 a heading, whose title is `text`
+  friend bool operator==(const MarkdownSection&, const MarkdownSection&) = default;
+};
+
+// Line ends are settled by NormalizeLineEndings (ImportTextPrep.h).
+// "#" to "###", one space, a non-empty title.
+bool ParseMarkdownHeadingLine(std::u16string_view line, int32_t& level, std::u16string& title);
+std::vector<MarkdownSection> SplitMarkdownByHeadings(std::u16string_view text);
+bool HasMarkdownHeading(std::u16string_view text);
+
+// A line that is one Markdown image; `reference` is its target with "%20"
+// decoded and any title dropped.
+bool ParseMarkdownImageLine(std::u16string_view line, std::u16string& reference);
+// The file `reference` names inside `folder`, or an empty path when it
+// names none there: web and data addresses, absolute paths, ".." that leaves
+// the folder and links that lead out of it all give an empty path.
+std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder);
+// True when the reference names an existing file (not a folder) inside the folder.
+bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder);
+bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::path& folder);
+
+// Gets the picture a Markdown image line names: the bytes the picture pool
+// stores (PNG) and the pixel size. False when there is no such picture.
+using PictureLoader =
+    std::function<bool(std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height)>;
+
+// Reads and decodes a picture file of 1 byte to kMaxPictureBytes.
+bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
+                         int32_t& height);
+// Decodes `input` (taken over: left empty) within the codecs' pixel cap. PNG
+// bytes, recognised by their signature, are kept as given; any other format
+// is stored as PNG.
+bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
+                           int32_t& height);
+
+// Loads the pictures a Markdown file names from inside its folder.
+PictureLoader FileImageLoader(std::filesystem::path folder);
+// Loads the pictures of a converted DOCX or EPUB file from its image map
+// (exact, case-sensitive names; the bracket escapes of the readers' links
+// decoded). The map must outlive the loader.
+PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images);
+
+}  // namespace formats

@@ -1,0 +1,570 @@
+// The spine document scan: one forward pass over tags and text runs, with a
+// stack of open block elements, writing Markdown as it goes.
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "formats/EpubImport.h"
+#include "formats/ZipReader.h"
+#include "formats/detail/XmlText.h"
+
+namespace formats::epub {
+namespace {
+
+using detail::IsXmlSpace;
+
+constexpr std::string_view kPageBreakMarker = "<!-- quillfern-page-break -->";
+
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+struct TagInfo {
+  std::string name;
+  bool end = false;
+  bool selfClosing = false;
+};
+
+TagInfo ParseTag(std::string_view tag) {
+  TagInfo info;
+  if (!tag.empty() && tag.front() == '<') tag.remove_prefix(1);
+  if (!tag.empty() && tag.back() == '>') tag.remove_suffix(1);
+  size_t i = 0;
+  while (i < tag.size() && IsXmlSpace(tag[i])) ++i;
+  if (i < tag.size() && tag[i] == '/') info.end = true, ++i;
+  while (i < tag.size() && IsXmlSpace(tag[i])) ++i;
+  const size_t start = i;
+  while (i < tag.size() && !IsXmlSpace(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
+  info.name = AsciiLower(tag.substr(start, i - start));
+  size_t last = tag.size();
+  while (last > 0 && IsXmlSpace(tag[last - 1])) --last;
+  info.selfClosing = last > 0 && tag[last - 1] == '/';
+  return info;
+}
+
+std::string GetTagAttribute(std::string_view tag, std::string_view name) {
+  const std::string lower = AsciiLower(tag);
+  for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+    if (at > 0 && IsAsciiAlnum(lower[at - 1])) continue;
+    size_t i = at + name.size();
+    while (i < lower.size() && IsXmlSpace(lower[i])) ++i;
+    if (i >= lower.size() || lower[i] != '=') continue;
+    ++i;
+    while (i < lower.size() && IsXmlSpace(lower[i])) ++i;
+    if (i >= tag.size()) return {};
+    if (tag[i] == '"' || tag[i] == '\'') {
+      const size_t close = tag.find(tag[i], i + 1);
+      if (close == std::string_view::npos) return {};
+      return std::string(tag.substr(i + 1, close - i - 1));
+    }
+    size_t end = i;
+    while (end < tag.size() && !IsXmlSpace(tag[end]) && tag[end] != '>' && tag[end] != '/') ++end;
+    return std::string(tag.substr(i, end - i));
+  }
+  return {};
+}
+
+std::string DecodeEntity(std::string_view name) {
+  static const std::pair<std::string_view, std::string_view> named[] = {
+      {"amp", "&"},     {"lt", "<"},       {"gt", ">"},       {"quot", "\""}, {"apos", "'"},
+      {"nbsp", " "},    {"ndash", "-"},    {"mdash", "--"},   {"hellip", "..."}, {"ldquo", "\""},
+      {"rdquo", "\""},  {"lsquo", "'"},    {"rsquo", "'"}};
+  for (const auto& [key, value] : named)
+    if (name == key) return std::string(value);
+  if (name.empty() || name[0] != '#') return {};
+  const bool hex = name.size() >= 2 && (name[1] == 'x' || name[1] == 'X');
+  const auto value = detail::ParseCharacterNumber(name.substr(hex ? 2 : 1), hex ? 16 : 10);
+  if (!value || *value < 0 || *value > 0x10FFFF) return {};
+  std::string out;
+  detail::AppendUtf8(out, detail::SafeCodePoint(static_cast<char32_t>(*value)));
+  return out;
+}
+
+const std::unordered_set<std::string_view>& BlockTags() {
+  static const std::unordered_set<std::string_view> tags = {
+      "address", "article", "aside", "blockquote", "body",   "caption", "dd",     "div",   "dl",
+      "dt",      "figcaption", "figure", "footer", "form",   "h1",      "h2",     "h3",    "h4",
+      "h5",      "h6",      "header", "hr",      "li",      "main",    "nav",    "ol",    "p",
+      "pre",     "section", "table",  "tbody",   "td",      "th",      "thead",  "tr",    "ul"};
+  return tags;
+}
+bool IsBlockTag(std::string_view name) { return BlockTags().count(name) != 0; }
+
+bool IsExternalUrl(std::string_view reference) {
+  const std::string lower = AsciiLower(reference.substr(0, 6));
+  return lower.rfind("http:", 0) == 0 || lower.rfind("https:", 0) == 0 || lower.rfind("data:", 0) == 0 ||
+         lower.rfind("file:", 0) == 0;
+}
+
+bool ClassListContains(std::string_view list, std::string_view token) {
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && IsXmlSpace(list[i])) ++i;
+    const size_t start = i;
+    while (i < list.size() && !IsXmlSpace(list[i])) ++i;
+    if (i > start && list.substr(start, i - start) == token) return true;
+  }
+  return false;
+}
+
+bool IsTitlePageTag(std::string_view tag) {
+  return ClassListContains(AsciiLower(GetTagAttribute(tag, "epub:type")), "titlepage") ||
+         AsciiLower(GetTagAttribute(tag, "role")) == "doc-titlepage";
+}
+
+std::string Squeeze(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (!IsXmlSpace(c)) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+bool HasBreakDeclaration(std::string_view text, std::string_view oldName, std::string_view newName) {
+  for (size_t at = text.find(oldName); at != std::string_view::npos; at = text.find(oldName, at + 1)) {
+    const std::string_view value = text.substr(at + oldName.size());
+    for (std::string_view v : {"always", "left", "right"})
+      if (value.substr(0, v.size()) == v) return true;
+  }
+  for (size_t at = text.find(newName); at != std::string_view::npos; at = text.find(newName, at + 1)) {
+    const std::string_view value = text.substr(at + newName.size());
+    for (std::string_view v : {"page", "left", "right", "recto", "verso"})
+      if (value.substr(0, v.size()) == v) return true;
+  }
+  return false;
+}
+
+void ReadPageBreakStyle(std::string_view declarations, bool& before, bool& after) {
+  const std::string text = Squeeze(declarations);
+  if (!before) before = HasBreakDeclaration(text, "page-break-before:", "break-before:");
+  if (!after) after = HasBreakDeclaration(text, "page-break-after:", "break-after:");
+}
+
+struct CssBreakRule {
+  std::string element;
+  std::string className;
+  bool before = false;
+  bool after = false;
+};
+
+std::string_view TrimCss(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::vector<CssBreakRule> ParseStylesheetPageBreaks(std::string_view css) {
+  std::string text;
+  for (size_t i = 0; i < css.size();) {
+    if (css.substr(i, 2) == "/*") {
+      const size_t end = css.find("*/", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 2;
+    } else {
+      text += css[i++];
+    }
+  }
+  std::vector<CssBreakRule> rules;
+  size_t pos = 0;
+  for (;;) {
+    const size_t open = text.find('{', pos);
+    if (open == std::string::npos) break;
+    const std::string_view selector = TrimCss(std::string_view(text).substr(pos, open - pos));
+    int depth = 1;
+    size_t close = open + 1;
+    for (; close < text.size() && depth > 0; ++close) {
+      if (text[close] == '{') ++depth;
+      if (text[close] == '}') --depth;
+    }
+    if (depth > 0) break;
+    const std::string_view body = std::string_view(text).substr(open + 1, close - 1 - (open + 1));
+    pos = close;
+    if (!selector.empty() && selector[0] == '@') continue;
+    bool before = false, after = false;
+    ReadPageBreakStyle(body, before, after);
+    if (!before && !after) continue;
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = selector.find(',', start);
+      const std::string_view part =
+          TrimCss(selector.substr(start, comma == std::string_view::npos ? comma : comma - start));
+      const size_t dot = part.find('.');
+      const std::string_view element = part.substr(0, dot);
+      const std::string_view className = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+      const bool elementOk = std::all_of(element.begin(), element.end(), IsAsciiAlnum);
+      const bool classOk = dot == std::string_view::npos ||
+                           (!className.empty() && std::all_of(className.begin(), className.end(), [](char c) {
+                             return IsAsciiAlnum(c) || c == '-' || c == '_';
+                           }));
+      if (elementOk && classOk && (!element.empty() || !className.empty()))
+        rules.push_back({AsciiLower(element), std::string(className), before, after});
+      if (comma == std::string_view::npos) break;
+      start = comma + 1;
+    }
+  }
+  return rules;
+}
+
+bool HrIsPageBreak(std::string_view tag) {
+  if (ClassListContains(AsciiLower(GetTagAttribute(tag, "class")), "pb")) return true;
+  const std::string style = Squeeze(GetTagAttribute(tag, "style"));
+  for (std::string_view needle :
+       {"page-break-before:always", "page-break-after:always", "break-before:page", "break-after:page"})
+    if (style.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+class XhtmlMarkdownWriter {
+ public:
+  XhtmlMarkdownWriter(std::string baseFolder, std::vector<CssBreakRule> rules)
+      : baseFolder_(std::move(baseFolder)), rules_(std::move(rules)) {}
+
+  void OnOpenTag(std::string_view tag, const TagInfo& info) {
+    const std::string& name = info.name;
+    if (name == "hr") return OnHr(tag);
+    if (name == "br") return EnsureNewlines(titlePage_ ? 1 : 2);
+    if (name == "img" || name == "image") return OnImage(tag);
+    if (IsBlockTag(name)) {
+      bool before = false, after = false;
+      ApplyCssBreaks(name, tag, before, after);
+      if (before) WritePageBreakIfNeeded();
+      bool opensTitlePage = false;
+      if (!titlePage_ && !info.selfClosing && IsTitlePageTag(tag)) {
+        BlankLineBefore();
+        output_ += "<!-- quillfern-title-page -->\n";
+        titlePage_ = true;
+        opensTitlePage = true;
+      }
+      EnsureNewlines(titlePage_ ? 1 : 2);
+      const std::string classes = GetTagAttribute(tag, "class");
+      if (titlePage_ && name == "div" && ClassListContains(classes, "tp-foot")) output_ += "<!-- foot -->\n";
+      if (name == "h1") {
+        output_ += "# ";
+      } else if (name == "h2") {
+        output_ += "## ";
+      } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '3' && name[1] <= '6') {
+        output_ += "### ";
+      } else if (name == "li") {
+        output_ += "- ";
+      }
+      if (!info.selfClosing) {
+        const bool blankParagraph = name == "p" && ClassListContains(classes, "blank");
+        stack_.push_back({name, after, blankParagraph ? static_cast<int64_t>(output_.size()) : -1, opensTitlePage,
+                          titlePage_ && name == "p" && ClassListContains(classes, "tp-blank")});
+      } else if (after) {
+        WritePageBreakIfNeeded();
+      }
+      return;
+    }
+    if (name == "span" && !info.selfClosing && ClassListContains(GetTagAttribute(tag, "class"), "dropcap-type")) {
+      dropCap_ = true;
+    } else if (name == "em" || name == "i") {
+      if (emphasis_++ == 0) OpenMarker("*");
+    } else if (name == "strong" || name == "b") {
+      if (strong_++ == 0) OpenMarker("**");
+    }
+  }
+
+  void OnCloseTag(const TagInfo& info) {
+    const std::string& name = info.name;
+    if (name == "span" && dropCap_) {
+      dropCap_ = false;
+      return;
+    }
+    if (name == "em" || name == "i") {
+      if (emphasis_ > 0 && --emphasis_ == 0) CloseMarker("*");
+      return;
+    }
+    if (name == "strong" || name == "b") {
+      if (strong_ > 0 && --strong_ == 0) CloseMarker("**");
+      return;
+    }
+    if (!IsBlockTag(name)) return;
+    if (emphasis_ > 0) CloseMarker("*");
+    if (strong_ > 0) CloseMarker("**");
+    emphasis_ = strong_ = 0;
+    EnsureNewlines(titlePage_ ? 1 : 2);
+    auto found = std::find_if(stack_.rbegin(), stack_.rend(), [&](const OpenBlock& b) { return b.name == name; });
+    if (found == stack_.rend()) return;
+    const OpenBlock block = *found;
+    stack_.erase(std::next(found).base(), stack_.end());
+    if (block.titlePageBlank) output_ += '\n';
+    if (block.opensTitlePage) {
+      output_ += "---\n";
+      titlePage_ = false;
+    }
+    if (block.blankStart > 0 && output_.find_first_not_of(" \n", static_cast<size_t>(block.blankStart)) ==
+                                    std::string::npos) {
+      BlankLineBefore();
+      output_ += "* * *\n";
+    }
+    if (block.after) WritePageBreakIfNeeded();
+  }
+
+  void AppendInlineText(std::string_view decoded) {
+    std::string text;
+    bool space = false;
+    for (char c : decoded) {
+      if (IsXmlSpace(c)) {
+        space = true;
+      } else {
+        if (space) text += ' ';
+        space = false;
+        text += c;
+      }
+    }
+    if (space) text += ' ';
+    if (text.empty()) return;
+    std::string_view t = text;
+    if (leadingBlank_) {
+      const bool blank = t.front() == ' ';
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      if (t.empty()) return;
+      leadingBlank_ = false;
+      // A blank that began the emphasised text stands before its marker.
+      const size_t at = std::min(markerStart_, output_.size());
+      if (blank && at > 0 && output_[at - 1] != ' ' && output_[at - 1] != '\n') output_.insert(at, 1, ' ');
+    } else if (output_.empty() || output_.back() == '\n') {
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      if (t.empty()) return;
+    }
+    // Text runs that only tags separate meet as they stand, as a reader
+    // shows them: no blank is made up between them.
+    output_ += t;
+  }
+
+  XhtmlMarkdown Finish() {
+    if (EndsWithPageBreak()) {
+      output_.resize(output_.rfind(kPageBreakMarker));
+      while (!output_.empty() && (output_.back() == '\n' || output_.back() == ' ')) output_.pop_back();
+      output_ += '\n';
+    }
+    return {std::move(output_), std::move(pictures_)};
+  }
+
+ private:
+  struct OpenBlock {
+    std::string name;
+    bool after;
+    int64_t blankStart;
+    bool opensTitlePage;
+    bool titlePageBlank;
+  };
+
+  bool HasVisible() const { return output_.find_first_not_of(" \n") != std::string::npos; }
+
+  bool EndsWithPageBreak() const {
+    size_t end = output_.size();
+    while (end > 0 && (output_[end - 1] == ' ' || output_[end - 1] == '\n')) --end;
+    const std::string_view head = std::string_view(output_).substr(0, end);
+    const std::string tail = std::string(kPageBreakMarker) + "\n---";
+    return head.size() >= tail.size() && head.substr(head.size() - tail.size()) == tail;
+  }
+
+  void BlankLineBefore() {
+    EnsureNewlines(2);
+    EnsureNewlines(2);
+  }
+
+  void WritePageBreakIfNeeded() {
+    if (!HasVisible() || EndsWithPageBreak()) return;
+    BlankLineBefore();
+    output_ += std::string(kPageBreakMarker) + "\n---\n";
+  }
+
+  void EnsureNewlines(int n) {
+    leadingBlank_ = false;
+    if (output_.empty()) return;
+    const bool strong = strong_ > 0, emphasis = emphasis_ > 0;
+    if (strong) CloseMarker("**");
+    if (emphasis) CloseMarker("*");
+    int trailing = 0;
+    for (size_t i = output_.size(); i > 0 && output_[i - 1] == '\n'; --i) ++trailing;
+    if (trailing < n) output_ += '\n';
+    if (emphasis) OpenMarker("*");
+    if (strong) OpenMarker("**");
+  }
+
+  void OpenMarker(std::string_view marker) {
+    if (!leadingBlank_) markerStart_ = output_.size();
+    output_ += marker;
+    leadingBlank_ = true;
+  }
+
+  void CloseMarker(std::string_view marker) {
+    size_t end = output_.size();
+    while (end > 0 && output_[end - 1] == ' ') --end;
+    const bool removed = end < output_.size();
+    output_.resize(end);
+    if (output_.size() >= marker.size() && std::string_view(output_).substr(output_.size() - marker.size()) == marker) {
+      output_.resize(output_.size() - marker.size());
+      return;
+    }
+    output_ += marker;
+    if (removed) output_ += ' ';
+  }
+
+  void ApplyCssBreaks(std::string_view name, std::string_view tag, bool& before, bool& after) const {
+    const std::string classes = GetTagAttribute(tag, "class");
+    for (const auto& rule : rules_) {
+      if (!rule.element.empty() && rule.element != name) continue;
+      if (!rule.className.empty() && !ClassListContains(classes, rule.className)) continue;
+      before = before || rule.before;
+      after = after || rule.after;
+    }
+    ReadPageBreakStyle(GetTagAttribute(tag, "style"), before, after);
+  }
+
+  void OnHr(std::string_view tag) {
+    bool before = false, after = false;
+    ApplyCssBreaks("hr", tag, before, after);
+    if (before || after || HrIsPageBreak(tag)) {
+      WritePageBreakIfNeeded();
+    } else {
+      BlankLineBefore();
+      output_ += "* * *\n";
+    }
+    leadingBlank_ = false;
+  }
+
+  void OnImage(std::string_view tag) {
+    std::string reference = GetTagAttribute(tag, "src");
+    if (reference.empty()) reference = GetTagAttribute(tag, "xlink:href");
+    if (reference.empty()) reference = GetTagAttribute(tag, "href");
+    if (reference.empty() || IsExternalUrl(reference)) return;
+    std::string path;
+    try {
+      path = ResolveArchiveHref(baseFolder_, reference);
+    } catch (const std::runtime_error&) {
+      return;  // empty, or above the archive root
+    }
+    std::string alt;
+    bool space = false;
+    for (char c : DecodeEntities(GetTagAttribute(tag, "alt"))) {
+      if (c == '\n' || c == '\r' || c == '[' || c == ']') c = ' ';
+      if (IsXmlSpace(c)) {
+        if (!space) alt += ' ';
+        space = true;
+      } else {
+        alt += c;
+        space = false;
+      }
+    }
+    BlankLineBefore();
+    // The link is escaped like a DOCX picture's, so a name with a blank or a
+    // bracket still reads back as one image line; the map keeps the path.
+    std::string link;
+    for (char c : path) {
+      switch (c) {
+        case ' ': link += "%20"; break;
+        case '(': link += "%28"; break;
+        case ')': link += "%29"; break;
+        case '<': link += "%3C"; break;
+        case '>': link += "%3E"; break;
+        default: link += c;
+      }
+    }
+    output_ += "![" + alt + "](" + link + ")\n";
+    if (std::find(pictures_.begin(), pictures_.end(), path) == pictures_.end()) pictures_.push_back(path);
+  }
+
+  std::string baseFolder_;
+  std::string output_;
+  std::vector<std::string> pictures_;
+  std::vector<CssBreakRule> rules_;
+  std::vector<OpenBlock> stack_;
+  bool leadingBlank_ = false;
+  bool dropCap_ = false;
+  size_t markerStart_ = 0;  // where the emphasis markers now opening begin
+  int emphasis_ = 0;
+  int strong_ = 0;
+  bool titlePage_ = false;
+};
+
+}  // namespace
+
+std::string DecodeEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      const size_t semi = text.substr(i + 1, 16).find(';');
+      if (semi != std::string_view::npos) {
+        const std::string decoded = DecodeEntity(text.substr(i + 1, semi));
+        if (!decoded.empty()) {
+          out += decoded;
+          i += semi + 1;
+          continue;
+        }
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view baseFolder, const ResourceReader& reader) {
+  std::string css;
+  for (size_t at = doc.find("<style"); at != std::string_view::npos; at = doc.find("<style", at + 1)) {
+    const size_t open = doc.find('>', at);
+    if (open == std::string_view::npos) break;
+    const size_t close = doc.find("</style", open);
+    css.append(doc.substr(open + 1, (close == std::string_view::npos ? doc.size() : close) - open - 1));
+    css += '\n';
+  }
+  if (reader) {
+    for (size_t at = doc.find("<link"); at != std::string_view::npos; at = doc.find("<link", at + 1)) {
+      const size_t end = doc.find('>', at);
+      if (end == std::string_view::npos) break;
+      const std::string_view tag = doc.substr(at, end + 1 - at);
+      const std::string href = GetTagAttribute(tag, "href");
+      if (AsciiLower(GetTagAttribute(tag, "rel")).find("stylesheet") == std::string::npos || href.empty() ||
+          IsExternalUrl(href))
+        continue;
+      try {
+        css += reader(ResolveArchiveHref(baseFolder, href));
+        css += '\n';
+      } catch (const std::runtime_error&) {
+      }
+    }
+  }
+  XhtmlMarkdownWriter writer(std::string(baseFolder), ParseStylesheetPageBreaks(css));
+  int script = 0, style = 0, head = 0;
+  size_t pos = 0;
+  while (pos < doc.size()) {
+    if (doc[pos] == '<') {
+      if (doc.substr(pos, 4) == "<!--") {
+        const size_t end = doc.find("-->", pos + 4);
+        if (end == std::string_view::npos) break;
+        pos = end + 3;
+        continue;
+      }
+      const size_t end = doc.find('>', pos);
+      if (end == std::string_view::npos) break;
+      const std::string_view tag = doc.substr(pos, end + 1 - pos);
+      pos = end + 1;
+      const TagInfo info = ParseTag(tag);
+      if (info.name.empty()) continue;
+      int* counter = info.name == "script" ? &script : info.name == "style" ? &style : info.name == "head" ? &head
+                                                                                                         : nullptr;
+      if (info.end) {
+        if (counter) {
+          if (*counter > 0) --*counter;
+        } else if (script == 0 && style == 0 && head == 0) {
+          writer.OnCloseTag(info);
+        }
+      } else if (counter) {
+        if (!info.selfClosing) ++*counter;
+      } else if (script == 0 && style == 0 && head == 0) {
+        writer.OnOpenTag(tag, info);
+      }
+    } else {
+      size_t end = doc.find('<', pos);
+      if (end == std::string_view::npos) end = doc.size();
+      if (script == 0 && style == 0 && head == 0) writer.AppendInlineText(DecodeEntities(doc.substr(pos, end - pos)));
+      pos = end;
+    }
+  }
+  return writer.Finish();
+}
+
+}  // namespace formats::epub

@@ -1,0 +1,336 @@
+// The import commands on a real document: the corpus novel from DOCX and
+// EPUB, Quick Import with its picture question, Append as one undo step,
+// Markdown pictures, title pages, numbering, and the refusals that leave the
+// book as it was.
+#include "document/ImportCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "../formats/ZipFixture.h"
+#include "DocumentTestSupport.h"
+#include "model/ChapterHeadings.h"
+#include "platform/TextConvert.h"
+
+namespace {
+
+using document::ImportIcon;
+using document::PictureAnswer;
+
+const std::string kData = QUILLFERN_TEST_DATA_DIR;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("quillfern-import-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
+    const auto path = path_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::string> LiveTexts(const CBrindlecastDoc& doc) {
+  std::vector<std::string> texts;
+  for (const auto& block : doc.book.blocks) {
+    const BlockVersion* live = block.LiveVersion();
+    texts.push_back(block.IsPicture() ? std::string("[picture]") : live ? platform::Utf16ToUtf8(live->text.str()) : "");
+  }
+  return texts;
+}
+
+std::map<std::string, int> CountWords(std::string_view text) {
+  std::map<std::string, int> counts;
+  std::string word;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      word += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      word += static_cast<char>(c - 'A' + 'a');
+    } else if (!word.empty()) {
+      ++counts[word];
+      word.clear();
+    }
+  }
+  if (!word.empty()) ++counts[word];
+  return counts;
+}
+
+// Short test paragraphs stay blocks of their own.
+void KeepShortBlocks(CBrindlecastDoc& doc) { doc.chunking.orphanMaxLength = 0; }
+
+std::string PngBytes() {
+  const auto png = platform::EncodePng({2, 2, std::vector<uint8_t>(16, 128)}).bytes;
+  return std::string(png.begin(), png.end());
+}
+
+class CorpusBookImportTest : public ::testing::TestWithParam<const char*> {};
+
+// The whole pipeline on the real book: 61 chapters with their titles, and
+// every word of the source text in the blocks.
+TEST_P(CorpusBookImportTest, SixtyOneChaptersAndEveryWord) {
+  CBrindlecastDoc doc;
+  const std::string file = kData + "/" + GetParam();
+  const auto outcome = std::string_view(GetParam()).ends_with(".epub") ? document::ImportEpubFiles(doc, {file})
+                                                                       : document::ImportDocxFiles(doc, {file});
+  ASSERT_TRUE(outcome.changed);
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(doc.UndoSteps().empty());
+  // The chapter headings, in order, as blocks of their own. Which heading
+  // level the post-passes make the chapters is the chapter detection's
+  // decision; the headings themselves must all arrive.
+  std::vector<std::string> chapters;
+  std::string all;
+  for (const auto& block : doc.book.blocks) {
+    const std::string text = platform::Utf16ToUtf8(block.LiveVersion()->text.str());
+    all += text + "\n";
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    const size_t at = firstLine.rfind("Chapter ");
+    if (firstLine.rfind("## ", 0) == 0 && at != std::string::npos) chapters.push_back(firstLine.substr(at));
+  }
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 61; ++n) expected.push_back("Chapter " + std::to_string(n));
+  EXPECT_EQ(chapters, expected);
+
+  std::ifstream in(kData + "/pride-and-prejudice.txt", std::ios::binary);
+  const std::string source((std::istreambuf_iterator<char>(in)), {});
+  const size_t begin = source.find("Chapter 1\r\n"), end = source.find("*** END OF THIS PROJECT");
+  const auto imported = CountWords(all);
+  int missing = 0;
+  for (const auto& [word, count] : CountWords(std::string_view(source).substr(begin, end - begin))) {
+    const auto found = imported.find(word);
+    missing += std::max(0, count - (found == imported.end() ? 0 : found->second));
+  }
+  EXPECT_LE(missing, 2);  // "neices": the HTML edition spells it otherwise
+  EXPECT_NE(all.find("*You* want to tell me"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CorpusBookImportTest,
+                         ::testing::Values("pride-and-prejudice.pandoc.docx", "pride-and-prejudice.libreoffice.docx",
+                                           "pride-and-prejudice.pandoc.epub"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "PandocDocx" : info.index == 1 ? "LibreOfficeDocx" : "PandocEpub");
+                         });
+
+TEST(ImportCommandsTest, QuickImportJoinsFilesAndStartsAFreshHistory) {
+  TempFolder temp;
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Old", {}));
+  ASSERT_TRUE(doc.SetEditVersionText(doc.book.blocks[0].id, u"Old text"));
+  const auto outcome = document::QuickImportFiles(
+      doc, {temp.Write("a.txt", "One"), temp.Write("empty-first.md", "\xEF\xBB\xBF" "Two")}, nullptr);
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_TRUE(doc.UndoSteps().empty());
+  EXPECT_EQ(doc.book.selectedBlockId, 0u);
+  EXPECT_TRUE(doc.IsModified());
+}
+
+TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
+  TempFolder temp;
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Keep me", {}));
+  const auto before = LiveTexts(doc);
+  const auto empty = temp.Write("empty.txt", "");
+  const auto badMark = temp.Write("bad.txt", "\xEF\xBB\xBF\xFF\xFE");
+  const auto missing = temp.path() / "missing.txt";
+  struct Case {
+    std::vector<std::filesystem::path> paths;
+    std::string startsWith;
+  } cases[] = {
+      {{temp.Write("ok.txt", "fine"), empty}, "The file holds no text that could be read"},
+      {{badMark}, "The file holds no text that could be read"},
+      {{missing}, "Could not open the text file:\n" + missing.string()},
+      {{temp.Write("x.md", "Text\n<!-- quillfern:block id=3 -->\n")}, "That is a file exported for external editing"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& outcome : {document::QuickImportFiles(doc, c.paths, nullptr), document::ImportAndAppendFiles(doc, c.paths),
+                                document::ImportMarkdownFilesWithImages(doc, c.paths)}) {
+      EXPECT_FALSE(outcome.changed);
+      ASSERT_EQ(outcome.messages.size(), 1u);
+      const std::string message = platform::Utf16ToUtf8(outcome.messages[0].text);
+      if (c.startsWith.rfind("Could not open", 0) == 0 && message.rfind("Could not open the Markdown", 0) == 0) continue;
+      EXPECT_EQ(message.rfind(c.startsWith, 0), 0u) << message;
+    }
+  }
+  EXPECT_EQ(LiveTexts(doc), before);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
+  TempFolder temp;
+  temp.Write("pics/a.png", PngBytes());
+  temp.Write("outside.png", PngBytes());
+  const auto md = temp.Write("book/text.md", "Before\n\n![pic](../pics/a.png)\n\nAfter\n");
+  const auto inside = temp.Write("pics/text.md", "Before\n\n![pic](a.png)\n\n![web](https://x/y.png)\n\nAfter\n");
+  int asked = 0;
+  auto answer = [&](PictureAnswer a) {
+    return [&asked, a] {
+      ++asked;
+      return a;
+    };
+  };
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  // A picture outside the file's folder is no reason to ask.
+  document::QuickImportFiles(doc, {md}, answer(PictureAnswer::kYes));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](../pics/a.png)", "After"}));
+
+  document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kCancel));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](../pics/a.png)", "After"}));  // unchanged
+  const auto yes = document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kYes));
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "![web](https://x/y.png)", "After"}));
+  ASSERT_EQ(yes.messages.size(), 1u);
+  EXPECT_EQ(yes.messages[0].text,
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.");
+  EXPECT_EQ(doc.pictures.size(), 1u);
+  document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
+}
+
+TEST(ImportCommandsTest, AppendIsOneUndoStepAndReplacesAnEmptyPlaceholder) {
+  TempFolder temp;
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
+  const auto outcome = document::ImportAndAppendFiles(doc, {temp.Write("a.txt", "First\n\nSecond")});
+  ASSERT_TRUE(outcome.changed);
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_EQ(doc.book.selectedBlockId, doc.book.blocks[0].id);
+  ASSERT_EQ(doc.UndoSteps().size(), 1u);
+  document::ImportAndAppendFiles(doc, {temp.Write("b.txt", "Third")});
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"First", "Second", "Third"}));
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"First", "Second"}));
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{""}));
+
+  CBrindlecastDoc noted;
+  KeepShortBlocks(noted);
+  noted.book.blocks.push_back(noted.NewTextBlock({}, u"a note"));
+  document::ImportAndAppendFiles(noted, {temp.Write("c.txt", "New")});
+  EXPECT_EQ(LiveTexts(noted), (std::vector<std::string>{"", "New"}));
+  const auto blank = document::ImportAndAppendFiles(noted, {temp.Write("blank.txt", "\n  \n\t\n")});
+  EXPECT_FALSE(blank.changed);
+  ASSERT_EQ(blank.messages.size(), 1u);
+  EXPECT_EQ(blank.messages[0].text, u"The text file did not contain any non-empty blocks to append.");
+}
+
+TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  int failed = 0;
+  document::SplitImportedMarkdown(doc,
+                                  u"Intro\n  <!-- quillfern-title-page -->  \nThe Book\nBy Someone\n---\n"
+                                  u"not <!-- quillfern-title-page --> here\n",
+                                  nullptr, failed);
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Intro", "The Book\nBy Someone", "not <!-- quillfern-title-page --> here"}));
+  EXPECT_EQ(doc.book.blocks[1].structure, kStructureTitlePage);
+  doc.book.blocks.clear();
+  document::SplitImportedMarkdown(doc, u"<!-- quillfern-title-page -->\nA\n\n# Chapter One\n", nullptr, failed);
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"A\n\n# Chapter One"}));  // no closing line: all title page
+
+  const std::u16string book =
+      u"<!-- quillfern-title-page -->\nT\n---\n\n<!-- quillfern-page-break -->\n---\n\n# Chapter One\n\nText one.\n\n"
+      u"<!-- quillfern-page-break -->\n---\n\n# Chapter Two\n\nText two.\n";
+  CBrindlecastDoc fresh;
+  KeepShortBlocks(fresh);
+  const auto status = document::ImportConvertedMarkdown(fresh, {{book, {}}}).status;
+  EXPECT_EQ(status, u"Chapter numbering: Chapter One, as the imported chapters were numbered.");
+  EXPECT_EQ(fresh.book.printStyle.numbering, 3);
+  EXPECT_EQ(fresh.book.epubStyle.numbering, 3);
+  // Chapters start a new page by default, so neither break is needed.
+  const std::string stripped = platform::Utf16ToUtf8(model::StripChapterNumberLabel(u"# Chapter One"));
+  EXPECT_EQ(LiveTexts(fresh), (std::vector<std::string>{"T", stripped, "Text one.", stripped, "Text two."}));
+  EXPECT_EQ(fresh.book.blocks[1].structure, kStructureChapter);
+  // A second import into that book strips the numbers again and says nothing of them.
+  EXPECT_EQ(document::ImportConvertedMarkdown(fresh, {{book, {}}}).status, u"");
+
+  CBrindlecastDoc samePage;
+  KeepShortBlocks(samePage);
+  samePage.book.pageLayout.chapterStart = kChapterSamePage;
+  document::ImportConvertedMarkdown(samePage, {{book, {}}});
+  EXPECT_EQ(LiveTexts(samePage).size(), 6u);  // the break before chapter two stays
+}
+
+TEST(ImportCommandsTest, ConvertedFilesFailAsAWhole) {
+  TempFolder temp;
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Keep", {}));
+  const auto broken = temp.Write("broken.docx", "not a zip");
+  const auto outcome = document::ImportDocxFiles(
+      doc, {kData + "/pride-and-prejudice.pandoc.docx", broken, kData + "/pride-and-prejudice.libreoffice.docx"});
+  EXPECT_FALSE(outcome.changed);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kError);
+  EXPECT_EQ(outcome.messages[0].text, u"Could not import the DOCX file:\n" + platform::Utf8ToUtf16(broken.string()) +
+                                          u"\n\nUnable to open DOCX archive: " + platform::Utf8ToUtf16(broken.string()));
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Keep"}));
+}
+
+// Pictures of converted files become picture blocks in reading order: DOCX
+// media of the same name in two folders stay two pictures, an EPUB picture
+// whose name has a blank loads, and a missing part is counted, not fatal.
+TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
+  TempFolder temp;
+  using formats::testing::WriteZip;
+  const std::string png = PngBytes();
+  auto para = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+  auto picture = [](const std::string& id) {
+    return "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
+  };
+  const auto docx = temp.path() / "pictures.docx";
+  ASSERT_TRUE(WriteZip(docx, {{"word/document.xml", "<w:document><w:body>" + para("Before") + picture("a") + picture("b") +
+                                                        picture("c") + para("After") + "</w:body></w:document>"},
+                              {"word/_rels/document.xml.rels",
+                               "<Relationships><Relationship Id=\"a\" Target=\"media/image1.png\"/><Relationship "
+                               "Id=\"b\" Target=\"../extra/image1.png\"/><Relationship Id=\"c\" "
+                               "Target=\"media/gone.png\"/></Relationships>"},
+                              {"word/media/image1.png", png},
+                              {"extra/image1.png", png}}));
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  const auto outcome = document::ImportDocxFiles(doc, {docx});
+  EXPECT_EQ(LiveTexts(doc),
+            (std::vector<std::string>{"Before", "[picture]", "[picture]", "![](word/media/gone.png)", "After"}));
+  EXPECT_EQ(doc.pictures.size(), 2u);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
+  EXPECT_EQ(outcome.messages[0].text.substr(0, 20), u"1 embedded image(s) ");
+
+  const auto epub = temp.path() / "pictures.epub";
+  ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",
+                               "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
+                              {"content.opf",
+                               "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                               "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
+                              {"c.xhtml", "<p>Text</p><img src=\"img/my pic (1).png\"/>"},
+                              {"img/my pic (1).png", png}}));
+  CBrindlecastDoc book;
+  KeepShortBlocks(book);
+  EXPECT_TRUE(document::ImportEpubFiles(book, {epub}).messages.empty());
+  EXPECT_EQ(LiveTexts(book), (std::vector<std::string>{"Text", "[picture]"}));
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The DOCX reader: its XML scanner, the body's conversion to Markdown
+// (styles, breaks, lists, tables, links, emphasis) and the package around it.
+#include "formats/DocxImport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ZipFixture.h"
+#include "platform/ImageCodec.h"
+
+namespace formats {
+namespace {
+
+using namespace docx;
+using testing::TempFolder;
+using testing::WriteZip;
+using testing::ZipFixtureEntry;
+
+std::string Document(const std::string& body) {
+  return "<?xml version=\"1.0\"?><w:document xmlns:w=\"w\" xmlns:r=\"r\"><w:body>" + body +
+         "</w:body></w:document>";
+}
+std::string Para(const std::string& text, const std::string& properties = "") {
+  return "<w:p>" + (properties.empty() ? "" : "<w:pPr>" + properties + "</w:pPr>") + "<w:r><w:t>" + text +
+         "</w:t></w:r></w:p>";
+}
+std::string Styled(const std::string& style, const std::string& text) {
+  return Para(text, "<w:pStyle w:val=\"" + style + "\"/>");
+}
+
+std::string Convert(const std::string& body, ConvertContext context = {}) {
+  std::string joined;
+  for (const auto& block : ConvertDocxBody(Document(body), context)) joined += (joined.empty() ? "" : "\n\n") + block;
+  return joined;
+}
+
+std::string ConvertError(const std::string& xml) {
+  ConvertContext context;
+  try {
+    ConvertDocxBody(xml, context);
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(DocxScannerTest, ElementsAndExtents) {
+  const std::string xml = "<w:p a=\"x>y\"><w:pPr/><w:p><w:t>in</w:t></w:p ></w:p><w:pict/>";
+  EXPECT_TRUE(StartsElementAt(xml, 0, "w:p"));
+  EXPECT_FALSE(StartsElementAt(xml, 13, "w:p"));  // w:pPr
+  EXPECT_EQ(FindTagEnd(xml, 0), 12u);              // the quoted '>' does not count
+  EXPECT_EQ(FindElement(xml, 1, xml.size(), "w:p"), 21u);
+  EXPECT_EQ(FindElement(xml, 0, xml.size(), "w:pict"), xml.find("<w:pict"));
+  const auto outer = FindElementExtent(xml, 0, "w:p");
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(xml.substr(outer->contentStart, outer->contentEnd - outer->contentStart),
+            "<w:pPr/><w:p><w:t>in</w:t></w:p >");
+  EXPECT_EQ(outer->elementEnd, xml.find("<w:pict"));
+  const auto self = FindElementExtent(xml, xml.find("<w:pict"), "w:pict");
+  ASSERT_TRUE(self);
+  EXPECT_TRUE(self->selfClosing);
+  EXPECT_FALSE(FindElementExtent("<w:p><w:p></w:p>", 0, "w:p"));
+}
+
+TEST(DocxScannerTest, Attributes) {
+  EXPECT_EQ(GetAttribute("<w:x w:val='a b'/>", "w:val"), "a b");
+  EXPECT_EQ(GetAttribute("<w:x w:val = \"v\"/>", "w:val"), "v");
+  EXPECT_EQ(GetAttribute("<w:x w:val=v/>", "w:val"), "");
+  EXPECT_EQ(GetAttribute("<w:x xw:val=\"no\" w:val=\"yes\"/>", "w:val"), "yes");
+  EXPECT_EQ(GetAttribute("<w:x w:val=\"open/>", "w:val"), "");
+}
+
+TEST(DocxScannerTest, EntitiesDecodeOncePastSurrogatesAndNul) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a&amp;lt;b", "a&lt;b"},
+      {"&#65;&#x41;&#X41;", "AAA"},
+      {"&nbsp;", "&nbsp;"},
+      {"&#xZZ;", "&#xZZ;"},
+      {"&#x110000;x", "x"},
+      {"&#-5;x", "x"},
+      {"&#xD800;", "\xEF\xBF\xBD"},
+      {"&#0;", "\xEF\xBF\xBD"},
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},
+      {"a & b", "a & b"},
+      {"&#99999999999;", "&#99999999999;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeXmlEntities(c.in), c.out) << c.in;
+}
+
+TEST(DocxScannerTest, PartPathsLinksOrnamentsAndListMarkers) {
+  EXPECT_EQ(ResolveDocxPartPath("media/image1.png"), "word/media/image1.png");
+  EXPECT_EQ(ResolveDocxPartPath("../customXml/item1.xml"), "customXml/item1.xml");
+  EXPECT_EQ(ResolveDocxPartPath("/word/media/x.png"), "word/media/x.png");
+  EXPECT_EQ(ResolveDocxPartPath("../../../etc/x"), "etc/x");
+  EXPECT_EQ(EscapeLinkText("a [b]"), "a \\[b\\]");
+  EXPECT_EQ(EscapeLinkTarget("a b(c)<d>"), "a%20b%28c%29%3Cd%3E");
+  for (const char* yes : {"* * *", "~~~", "###", "\xE2\x80\xA2", "\xE2\x81\x82", "\xE2\x9D\xA6 \xE2\x9D\xA7"})
+    EXPECT_TRUE(IsOrnamentLine(yes)) << yes;
+  for (const std::string& no : std::initializer_list<std::string>{"", "   ", "abc", "1", "* a", "\xC2\xA7", "\xE2\x91\xA0", "\xE2\x9D", std::string(33, '*')})
+    EXPECT_FALSE(IsOrnamentLine(no)) << no;
+  EXPECT_EQ(ListMarkerKind("  - a"), 1);
+  EXPECT_EQ(ListMarkerKind("12) a"), 2);
+  EXPECT_EQ(ListMarkerKind("-a"), 0);
+  EXPECT_EQ(ListMarkerKind("1.a"), 0);
+}
+
+TEST(DocxBodyTest, HeadingsFromStylesAndOutlineLevels) {
+  EXPECT_EQ(Convert(Styled("Heading1", "One")), "# One");
+  ConvertContext styled;
+  styled.styles = ParseDocxStyles(
+      "<w:styles><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+      "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Deep\"><w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Child\"><w:basedOn w:val=\"Named\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Named\"><w:name w:val=\"Heading 4\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"LoopA\"><w:basedOn w:val=\"LoopB\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"LoopB\"><w:basedOn w:val=\"LoopA\"/></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/></w:style>"
+      "</w:styles>");
+  EXPECT_EQ(Convert(Styled("Heading1", "One"), styled), "# One");
+  EXPECT_EQ(Convert(Styled("Deep", "Three"), styled), "### Three");
+  EXPECT_EQ(Convert(Styled("Child", "Four"), styled), "#### Four");
+  EXPECT_EQ(Convert(Styled("LoopA", "Plain"), styled), "Plain");
+  EXPECT_EQ(Convert(Para("Seven", "<w:outlineLvl w:val=\"7\"/>")), "###### Seven");
+  EXPECT_EQ(Convert(Styled("Title", "T") + Styled("ChapterTitle", "C") + Styled("TOCHeading", "Contents")),
+            "# T\n\n# C\n\n## Contents");
+}
+
+TEST(DocxBodyTest, ContentsEntriesListsQuotesAndCode) {
+  const std::string tocEntry =
+      "<w:p><w:pPr><w:pStyle w:val=\"TOC2\"/></w:pPr><w:hyperlink w:anchor=\"_Toc12\"><w:r><w:t>Chapter</w:t></w:r>"
+      "<w:r><w:tab/><w:t>7</w:t></w:r></w:hyperlink></w:p>";
+  EXPECT_EQ(Convert(Styled("toc1", "Part") + tocEntry), "- Part\n  - Chapter");
+  EXPECT_EQ(Convert(Para("- a") + Para("- b") + Para("1. c") + Para("2. d") + Para("text") + Para("- e")),
+            "- a\n- b\n\n1. c\n2. d\n\ntext\n\n- e");
+  EXPECT_EQ(Convert(Styled("Quote", "said  she") + Styled("CodeBlock", "  x = 1")), "> said she\n\n```\n  x = 1\n```");
+}
+
+TEST(DocxBodyTest, PageSectionAndSceneBreaks) {
+  const std::string marker = "<!-- quillfern-page-break -->\n---";
+  EXPECT_EQ(Convert("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + Para("A")), marker + "\n\nA");
+  EXPECT_EQ(Convert("<w:p><w:r><w:t>A</w:t><w:br w:type=\"page\"/></w:r></w:p>"), "A\n\n" + marker);
+  EXPECT_EQ(Convert("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + Para("B", "<w:pageBreakBefore/>")),
+            marker + "\n\nB");
+  EXPECT_EQ(Convert(Para("B", "<w:pageBreakBefore w:val=\"false\"/>")), "B");
+  EXPECT_EQ(Convert(Para("A", "<w:sectPr/>") + Para("B", "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>")),
+            "A\n\n" + marker + "\n\nB");
+  const std::string centred = "<w:jc w:val=\"center\"/>";
+  EXPECT_EQ(Convert(Para("* * *", centred) + Para("\xE2\x81\x82", centred) + Para("words", centred)),
+            "* * *\n\n* * *\n\nwords");
+  EXPECT_EQ(Convert("<w:p><w:pPr>" + centred + "<w:pBdr><w:bottom w:val=\"single\"/></w:pBdr></w:pPr></w:p>" +
+                    "<w:p><w:pPr>" + centred + "</w:pPr></w:p>" + Para("x")),
+            "* * *\n\nx");
+  EXPECT_EQ(Convert(Para("* * *")), "* * *");  // uncentred: a bullet item by its marker
+}
+
+TEST(DocxBodyTest, TablesAndLinks) {
+  const std::string table =
+      "<w:tbl><w:tr><w:tc>" + Para("a|b") + "</w:tc><w:tc>" + Para("c") +
+      "</w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>d</w:t><w:br/><w:t>e</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  EXPECT_EQ(Convert(Para("before") + table + Para("after")),
+            "before\n\n| a\\|b | c |\n| --- | --- |\n| d<br>e |  |\n\nafter");
+  ConvertContext context;
+  context.relationships = ParseRelationships(
+      "<Relationships><Relationship Id=\"rId1\" Target=\"https://example.com/a b?x=1&amp;y=2\" "
+      "TargetMode=\"External\"/><Relationship Id=\"rId2\" Target=\"media/i.png\"/></Relationships>");
+  EXPECT_EQ(Convert("<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>see [1]</w:t></w:r></w:hyperlink>"
+                    "<w:hyperlink r:id=\"rId2\"><w:r><w:t> internal</w:t></w:r></w:hyperlink></w:p>",
+                    context),
+            "[see \\[1\\]](https://example.com/a%20b?x=1&y=2) internal");
+}
+
+TEST(DocxBodyTest, RunEmphasisBecomesMarkdown) {
+  const std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">A </w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>very </w:t></w:r>"
+      "<w:r><w:rPr><w:i/></w:rPr><w:t>fine</w:t></w:r><w:r><w:t xml:space=\"preserve\"> and </w:t></w:r>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r><w:r><w:rPr><w:i w:val=\"0\"/></w:rPr><w:t> day</w:t></w:r>"
+      "<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>";
+  EXPECT_EQ(Convert(body), "A *very fine* and **bold** day");
+}
+
+TEST(DocxBodyTest, FailuresOfTheBody) {
+  EXPECT_EQ(ConvertError("<x:document><x:body/></x:document>"), "Invalid DOCX: word/document.xml is missing w:body.");
+  EXPECT_EQ(ConvertError("<w:body"), "Invalid DOCX: malformed w:body tag.");
+  EXPECT_EQ(ConvertError("<w:body><w:p/>"), "Invalid DOCX: missing </w:body>.");
+  EXPECT_EQ(ConvertError("<w:body><w:p><w:r></w:body>"), "Invalid DOCX: malformed paragraph element.");
+  EXPECT_EQ(ConvertError("<w:body><w:tbl></w:body>"), "Invalid DOCX: malformed table element.");
+  EXPECT_EQ(ConvertError(Document(Para(" ") + "<w:p/>")), "No convertible DOCX content found.");
+}
+
+std::string PngString(int w, int h) {
+  const auto png = platform::EncodePng({w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 90)}).bytes;
+  return std::string(png.begin(), png.end());
+}
+
+std::string Picture(const std::string& id, const std::string& descr) {
+  return "<w:p><w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"Picture 1\" descr=\"" + descr +
+         "\"/><a:graphic><a:blip r:embed=\"" + id + "\"/></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+}
+
+const std::string kRels =
+    "<Relationships><Relationship Id=\"a\" Target=\"media/image1.png\"/>"
+    "<Relationship Id=\"b\" Target=\"../other/image1.png\"/><Relationship Id=\"c\" Target=\"media/gone.png\"/>"
+    "</Relationships>";
+
+std::string ConvertFileError(const std::filesystem::path& path) {
+  try {
+    ConvertDocxToMarkdown(path);
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(DocxPackageTest, PicturesKeyedByPartPathAndMissingOnesSkipped) {
+  TempFolder temp;
+  const auto path = temp.path() / "book.docx";
+  const std::string first = PngString(2, 2), second = PngString(3, 3);
+  ASSERT_TRUE(WriteZip(path, {{"Word/Document.XML", Document(Para("Text") + Picture("a", "A [cat]") +
+                                                              Picture("b", "") + Picture("c", "gone"))},
+                              {"word/_rels/document.xml.rels", kRels},
+                              {"word/media/image1.png", first},
+                              {"other/image1.png", second}}));
+  const DocxConversion result = ConvertDocxToMarkdown(path);
+  EXPECT_EQ(result.markdown,
+            "Text\n\n![A cat](word/media/image1.png)\n\n![Picture 1](other/image1.png)\n\n![gone](word/media/gone.png)\n");
+  ASSERT_EQ(result.images.size(), 2u);
+  EXPECT_EQ(std::string(result.images.at("word/media/image1.png").begin(), result.images.at("word/media/image1.png").end()),
+            first);
+  EXPECT_EQ(result.images.at("other/image1.png").size(), second.size());
+  EXPECT_EQ(result.missingImages, std::vector<std::string>{"word/media/gone.png"});
+}
+
+TEST(DocxPackageTest, WithoutRelationshipsPicturesAndLinksLeaveText) {
+  TempFolder temp;
+  const auto path = temp.path() / "plain.docx";
+  ASSERT_TRUE(WriteZip(path, {{"word/document.xml",
+                               Document(Picture("a", "x") + "<w:p><w:hyperlink r:id=\"a\"><w:r><w:t>link</w:t></w:r>"
+                                                            "</w:hyperlink></w:p>")}}));
+  EXPECT_EQ(ConvertDocxToMarkdown(path).markdown, "link\n");
+}
+
+TEST(DocxPackageTest, DamagedPackagesFailWithAMessage) {
+  TempFolder temp;
+  const auto folder = temp.path();
+  EXPECT_EQ(ConvertFileError(""), "Input DOCX path is empty.");
+  EXPECT_EQ(ConvertFileError(folder / "none.docx"), "Input DOCX file does not exist: " + (folder / "none.docx").string());
+  EXPECT_EQ(ConvertFileError(folder), "Input DOCX path is a directory: " + folder.string());
+
+  const auto good = folder / "good.docx";
+  ASSERT_TRUE(WriteZip(good, {{"word/document.xml", Document(Para(std::string(20000, 'x')))}}));
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto truncated = folder / "truncated.docx";
+  std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  EXPECT_EQ(ConvertFileError(truncated), "Unable to open DOCX archive: " + truncated.string());
+
+  const auto empty = folder / "empty.docx";
+  ASSERT_TRUE(WriteZip(empty, {{"word/document.xml", ""}}));
+  EXPECT_EQ(ConvertFileError(empty), "Invalid DOCX: word/document.xml is empty.");
+  const auto missing = folder / "missing.docx";
+  ASSERT_TRUE(WriteZip(missing, {{"word/styles.xml", "<w:styles/>"}}));
+  EXPECT_EQ(ConvertFileError(missing), "Invalid DOCX: missing entry word/document.xml");
+
+  ZipFixtureEntry damaged{"word/document.xml", Document(Para("Text"))};
+  damaged.wrongChecksum = true;
+  const auto crc = folder / "crc.docx";
+  ASSERT_TRUE(WriteZip(crc, {damaged}));
+  EXPECT_EQ(ConvertFileError(crc), "Invalid DOCX: entry is damaged (checksum mismatch) word/document.xml");
+
+  // 8 MiB of one character deflates past 1000 to 1: only a bomb does that.
+  const auto bomb = folder / "bomb.docx";
+  ASSERT_TRUE(WriteZip(bomb, {{"word/document.xml", Document(Para(std::string(8u << 20, 'a')))}}));
+  EXPECT_EQ(ConvertFileError(bomb),
+            "Invalid DOCX: entry expands far beyond any real document (zip bomb) word/document.xml");
+}
+
+}  // namespace
+}  // namespace formats

@@ -1,0 +1,224 @@
+// The EPUB reader: archive paths, the container and OPF, DRM refusal, the
+// chapter scan to Markdown, and whole packages built in the test.
+#include "formats/EpubImport.h"
+
+#include <gtest/gtest.h>
+
+#include "ZipFixture.h"
+
+namespace formats {
+namespace {
+
+using namespace epub;
+using testing::TempFolder;
+using testing::WriteZip;
+using testing::ZipFixtureEntry;
+
+template <typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(EpubPathsTest, NormaliseDecodeAndResolve) {
+  EXPECT_EQ(NormalizeArchivePath("a/./b//c/../d"), "a/b/d");
+  EXPECT_EQ(NormalizeArchivePath("\\OEBPS\\x.xhtml"), "OEBPS/x.xhtml");
+  EXPECT_EQ(ErrorOf([] { NormalizeArchivePath("../x"); }), "Invalid archive path traversal: ../x");
+  EXPECT_EQ(ErrorOf([] { NormalizeArchivePath("a/../../x"); }), "Invalid archive path traversal: a/../../x");
+  EXPECT_EQ(ArchiveDirName("OEBPS/Text/c.xhtml"), "OEBPS/Text");
+  EXPECT_EQ(ArchiveDirName("c.xhtml"), "");
+  EXPECT_EQ(PercentDecode("a%20b+c%2x%4A"), "a b c%2xJ");
+  EXPECT_EQ(ResolveArchiveHref("OEBPS", "Text/my%20file.xhtml"), "OEBPS/Text/my file.xhtml");
+}
+
+TEST(EpubPackageDocumentsTest, ContainerEncryptionAndOpf) {
+  EXPECT_EQ(ReadEpubContainer("<container><rootfiles><rootfile full-path=\"a.pdf\" media-type=\"application/pdf\"/>"
+                              "<rootfile full-path=\"OEBPS/c.opf\" media-type=\"application/oebps-package+xml\"/>"
+                              "</rootfiles></container>"),
+            "OEBPS/c.opf");
+  EXPECT_EQ(ReadEpubContainer("<c:container><c:rootfiles><c:rootfile full-path=\"first.opf\"/>"
+                              "<c:rootfile full-path=\"second.opf\"/></c:rootfiles></c:container>"),
+            "first.opf");
+  EXPECT_EQ(ErrorOf([] { ReadEpubContainer("<container"); }), "Invalid container.xml (unable to parse)");
+  EXPECT_EQ(ErrorOf([] { ReadEpubContainer("<container><rootfiles/></container>"); }),
+            "container.xml does not contain a rootfile full-path");
+  EXPECT_EQ(ErrorOf([] { ReadEpubContainer("<container><rootfiles><rootfile full-path=\"../x.opf\"/></rootfiles></container>"); }),
+            "Invalid archive path traversal: ../x.opf");
+
+  EXPECT_FALSE(DetectEpubEncryption("<EncryptedData><EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"));
+  EXPECT_TRUE(DetectEpubEncryption("<enc:EncryptedData> http://www.idpf.org/2008/embedding ADOBE"));
+  EXPECT_TRUE(DetectEpubEncryption("<enc:EncryptedData/>"));
+  EXPECT_FALSE(DetectEpubEncryption("<encryption/>"));
+
+  const OpfPackage package = ReadOpfPackage(
+      "<opf:package><metadata><dc:title><!-- c -->  </dc:title><dc:title>\n The Book \n</dc:title>"
+      "<dc:creator>A. Writer</dc:creator><dc:language>en</dc:language></metadata><manifest>"
+      "<item id=\"a\" href=\"Text/a%20b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"b\" href=\"b.xhtml\" media-type=\"image/png\"/>"
+      "<item id=\"c\" href=\"c.png\" media-type=\"image/png\"/>"
+      "<item id=\"d\" href=\"d.html\" media-type=\"text/html\"/>"
+      "<item id=\"e\" href=\"e.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine>"
+      "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/><itemref idref=\"d\" linear=\"NO\"/>"
+      "<itemref idref=\"e\" linear=\"no \"/><itemref idref=\"missing\"/></spine></opf:package>",
+      "OEBPS/content.opf");
+  EXPECT_EQ(package.title, "The Book");
+  EXPECT_EQ(package.creator, "A. Writer");
+  EXPECT_EQ(package.opfFolder, "OEBPS");
+  EXPECT_EQ(package.spine, (std::vector<std::string>{"OEBPS/Text/a b.xhtml", "OEBPS/b.xhtml", "OEBPS/e.xhtml"}));
+  EXPECT_EQ(ErrorOf([] { ReadOpfPackage("<package><spine/></package>", "x.opf"); }),
+            "Invalid OPF package (missing manifest)");
+  EXPECT_EQ(ErrorOf([] { ReadOpfPackage("<root/>", "x.opf"); }), "Invalid OPF package (missing package root)");
+  EXPECT_EQ(ErrorOf([] { ReadOpfPackage("<package><manifest/><spine/></package>", "x.opf"); }),
+            "OPF spine did not resolve to any XHTML/HTML documents");
+}
+
+TEST(EpubTextTest, NormalizeChapterText) {
+  EXPECT_EQ(NormalizeChapterText("\r\n  a \xC2\xA0 b\r\rc\xE2\x80\x8B" "d\n\n\n\ne  \n\n"), "a b\n\ncd\n\ne\n");
+  EXPECT_EQ(NormalizeChapterText(" \n\t\n"), "");
+}
+
+std::string Markdown(const std::string& body, const std::string& head = "") {
+  return ConvertXhtmlToMarkdown("<html><head>" + head + "<title>x</title></head><body>" + body + "</body></html>",
+                                "OEBPS", nullptr)
+      .markdown;
+}
+
+TEST(XhtmlToMarkdownTest, ParagraphsBreaksAndHeadings) {
+  EXPECT_EQ(Markdown("<p>One</p><p>Two</p>"), "One\n\nTwo\n\n");
+  EXPECT_EQ(Markdown("<p>a<br/>b</p>"), "a\nb\n\n");
+  EXPECT_EQ(Markdown("<h1>T</h1><h2>S</h2><h4>x</h4><ul><li>a</li><li>b</li></ul>"), "# T\n\n## S\n\n### x\n\n- a\n\n- b\n\n");
+  EXPECT_EQ(Markdown("<p>a</p><hr/><p>b</p>"), "a\n\n* * *\n\nb\n\n");
+  EXPECT_EQ(Markdown("<p>a</p><hr class=\"pb\"/><p>b</p>"), "a\n\n<!-- quillfern-page-break -->\n---\n\nb\n\n");
+  EXPECT_EQ(Markdown("<hr class=\"pb\"/><p>b</p>"), "b\n\n");
+  EXPECT_EQ(Markdown("<p>a</p><div style=\"page-break-before: always\"><p>b</p></div>"),
+            "a\n\n<!-- quillfern-page-break -->\n---\n\nb\n\n");
+  EXPECT_EQ(Markdown("<div style=\"page-break-before:always\"><p>b</p></div>"), "b\n\n");
+  EXPECT_EQ(Markdown("<p>a</p><div style=\"break-after:page\"></div>"), "a\n");
+  EXPECT_EQ(Markdown("<p>a</p><p class=\"blank\"></p><p>b</p>"), "a\n\n* * *\n\nb\n\n");
+  EXPECT_EQ(Markdown("<p>a</p><p class=\"blank\">c</p>"), "a\n\nc\n\n");
+}
+
+TEST(XhtmlToMarkdownTest, StylesheetRules) {
+  const std::string css =
+      "<style>/* c */ h1.chapter, p.break { break-after: page } @media print { p { page-break-before: always } }"
+      " div > p { page-break-before: always }</style>";
+  EXPECT_EQ(Markdown("<h1 class=\"chapter x\">C</h1><p>t</p><p class=\"break\">u</p><p>v</p>", css),
+            "# C\n\n<!-- quillfern-page-break -->\n---\n\nt\n\nu\n\n<!-- quillfern-page-break -->\n---\n\nv\n\n");
+  // A linked stylesheet is read through the package; a missing one adds nothing.
+  const ResourceReader reader = [](const std::string& path) {
+    return path == "OEBPS/css/s.css" ? std::string("p.x { page-break-before: always }") : std::string();
+  };
+  EXPECT_EQ(ConvertXhtmlToMarkdown("<link rel=\"stylesheet\" href=\"css/s.css\"/><link rel=\"stylesheet\" "
+                                   "href=\"../../up.css\"/><p>a</p><p class=\"x\">b</p>",
+                                   "OEBPS", reader)
+                .markdown,
+            "a\n\n<!-- quillfern-page-break -->\n---\n\nb\n");
+}
+
+TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
+  EXPECT_EQ(Markdown("<section epub:type=\"frontmatter titlepage\"><h1>T</h1><p>By A</p>"
+                     "<div class=\"tp-foot\"><p>P</p></div></section><p>x</p>"),
+            "<!-- quillfern-title-page -->\n# T\nBy A\n<!-- foot -->\nP\n---\n\nx\n\n");
+  // Runs that only tags separate meet without a made-up blank.
+  EXPECT_EQ(Markdown("<p><em>a</em><em></em> b <b>c</b>, d</p>"), "*a* b **c**, d\n\n");
+  EXPECT_EQ(Markdown("<p>\u201c<i>You</i> said<em> you</em><strong>x </strong>y</p>"),
+            "\u201c*You* said *you***x** y\n\n");
+  EXPECT_EQ(Markdown("<p>&amp;amp; &unknown; &#x1F600; &#xD800; &#0; &hellip;</p>"),
+            "&amp; &unknown; \xF0\x9F\x98\x80 \xEF\xBF\xBD \xEF\xBF\xBD ...\n\n");
+  EXPECT_EQ(Markdown("<p><span class=\"dropcap-type\">I</span>t was</p>"), "It was\n\n");
+  const XhtmlMarkdown pictures = ConvertXhtmlToMarkdown(
+      "<p>a</p><img src=\"../Images/p%201.png\" alt=\"A [b]\"/><img src=\"https://x/y.png\"/>"
+      "<img src=\"data:image/png;base64,AA\"/><img src=\"../../../etc/passwd\"/><image xlink:href=\"i.jpg\"/>"
+      "<img src=\"../Images/p 1.png\"/>",
+      "OEBPS/Text", nullptr);
+  EXPECT_EQ(pictures.markdown,
+            "a\n\n![A b ](OEBPS/Images/p%201.png)\n\n![](OEBPS/Text/i.jpg)\n\n![](OEBPS/Images/p%201.png)\n");
+  EXPECT_EQ(pictures.pictures, (std::vector<std::string>{"OEBPS/Images/p 1.png", "OEBPS/Text/i.jpg"}));
+  EXPECT_EQ(Markdown("<script>x<p>no</p></script><p>yes</p><!-- <p>c</p> -->"), "yes\n\n");
+}
+
+const std::string kContainer =
+    "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+    "media-type=\"application/oebps-package+xml\"/></rootfiles></container>";
+
+std::string Opf(const std::string& spineItems) {
+  return "<package><metadata><dc:title>Book</dc:title><dc:creator>Someone</dc:creator></metadata><manifest>"
+         "<item id=\"a\" href=\"Text/A.xhtml\" media-type=\"application/xhtml+xml\"/>"
+         "<item id=\"b\" href=\"Text/b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+         "<item id=\"w\" href=\"Text/white.xhtml\" media-type=\"application/xhtml+xml\"/>"
+         "<item id=\"up\" href=\"../../evil.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine>" +
+         spineItems + "</spine></package>";
+}
+
+TEST(EpubPackageTest, ChaptersJoinWithPageBreaksAndPicturesAreRead) {
+  TempFolder temp;
+  const auto path = temp.path() / "book.epub";
+  ASSERT_TRUE(WriteZip(path, {{"mimetype", "application/epub+zip"},
+                              {"META-INF/container.xml", kContainer},
+                              {"OEBPS/content.opf", Opf("<itemref idref=\"a\"/><itemref idref=\"w\"/><itemref idref=\"b\"/>")},
+                              {"oebps/text/a.XHTML", "<p>A</p><img src=\"../img/p.png\"/><img src=\"../img/gone.png\"/>"},
+                              {"OEBPS/Text/white.xhtml", "<p>  </p>"},
+                              {"OEBPS/Text/b.xhtml", "<p><i>B</i></p>"},
+                              {"OEBPS/img/p.png", "png bytes"}}));
+  const EpubConversion result = ConvertEpubToMarkdown(path);
+  EXPECT_EQ(result.markdown,
+            "A\n\n![](OEBPS/img/p.png)\n\n![](OEBPS/img/gone.png)\n\n<!-- quillfern-page-break -->\n---\n\n*B*\n");
+  EXPECT_EQ(result.chapterCount, 2);
+  EXPECT_EQ(result.imageCount, 1);
+  EXPECT_EQ(result.title, "Book");
+  EXPECT_EQ(result.author, "Someone");
+  EXPECT_EQ(result.images.at("OEBPS/img/p.png"), std::vector<uint8_t>({'p', 'n', 'g', ' ', 'b', 'y', 't', 'e', 's'}));
+  EXPECT_EQ(result.missingImages, std::vector<std::string>{"OEBPS/img/gone.png"});
+}
+
+TEST(EpubPackageTest, RefusalsAndDamage) {
+  TempFolder temp;
+  const auto folder = temp.path();
+  auto convert = [](const std::filesystem::path& path) { return ErrorOf([&] { ConvertEpubToMarkdown(path); }); };
+  EXPECT_EQ(convert(folder / "none.epub"), "Input EPUB not found: " + (folder / "none.epub").string());
+  EXPECT_EQ(convert(folder), "Input path is not a regular file: " + folder.string());
+  const auto notZip = folder / "text.epub";
+  ASSERT_TRUE(WriteZip(notZip, {}));
+  std::filesystem::resize_file(notZip, 10);
+  EXPECT_EQ(convert(notZip), "Unable to open EPUB archive: " + notZip.string());
+
+  const std::vector<ZipFixtureEntry> base = {{"META-INF/container.xml", kContainer},
+                                             {"OEBPS/content.opf", Opf("<itemref idref=\"a\"/>")},
+                                             {"OEBPS/Text/A.xhtml", "<p>A</p>"}};
+  auto with = [&](const std::string& name, std::vector<ZipFixtureEntry> entries) {
+    const auto path = folder / name;
+    EXPECT_TRUE(WriteZip(path, entries));
+    return path;
+  };
+  auto drm = base;
+  drm.push_back({"META-INF/encryption.xml", "<encryption><EncryptedData>adept</EncryptedData></encryption>"});
+  EXPECT_EQ(convert(with("drm.epub", drm)),
+            "EPUB has encryption metadata indicating DRM/encrypted content, which is unsupported.");
+  auto fonts = base;
+  fonts.push_back({"META-INF/encryption.xml", "<EncryptedData>http://www.idpf.org/2008/embedding</EncryptedData>"});
+  EXPECT_EQ(ConvertEpubToMarkdown(with("fonts.epub", fonts)).markdown, "A\n");
+  auto locked = base;
+  locked[2].encrypted = true;
+  EXPECT_EQ(convert(with("locked.epub", locked)),
+            "EPUB contains encrypted ZIP entries. DRM/encrypted EPUB is not supported.");
+  auto damaged = base;
+  damaged[2].wrongChecksum = true;
+  EXPECT_EQ(convert(with("crc.epub", damaged)), "Archive entry is damaged (checksum mismatch): OEBPS/Text/A.xhtml");
+  EXPECT_EQ(convert(with("nocontainer.epub", {base[1], base[2]})), "Archive entry not found: META-INF/container.xml");
+  auto traversal = base;
+  traversal[1].data = Opf("<itemref idref=\"up\"/>");
+  EXPECT_EQ(convert(with("up.epub", traversal)), "Invalid archive path traversal: OEBPS/../../evil.xhtml");
+  auto missingSpine = base;
+  missingSpine[1].data = Opf("<itemref idref=\"b\"/>");
+  EXPECT_EQ(convert(with("gone.epub", missingSpine)), "Archive entry not found: OEBPS/Text/b.xhtml");
+  auto empty = base;
+  empty[2].data = "<p> </p>";
+  EXPECT_EQ(convert(with("empty.epub", empty)), "No readable chapter content found in EPUB spine.");
+}
+
+}  // namespace
+}  // namespace formats

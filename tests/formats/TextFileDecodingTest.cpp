@@ -1,0 +1,165 @@
+// Text file decoding, Markdown heading and picture lines, and the picture
+// loaders: which pictures they reach, and what they store.
+#include "formats/TextFileDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ZipFixture.h"
+#include "platform/ImageCodec.h"
+
+namespace formats {
+namespace {
+
+using testing::TempFolder;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+TEST(TextFileDecodingTest, DecodesByMarkThenUtf8ThenWindows1252) {
+  const struct {
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {Bytes({0xEF, 0xBB, 0xBF, 'a', 'b', 'c'}), u"abc"},
+      {Bytes({0xEF, 0xBB, 0xBF}), u""},
+      {Bytes({0xEF, 0xBB, 0xBF, 0xFF}), u""},  // a UTF-8 mark has no fallback
+      {Bytes({0xFF, 0xFE, 0x41, 0x00}), u"A"},
+      {Bytes({0xFE, 0xFF, 0x00, 0x41}), u"A"},
+      {Bytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), u"A"},
+      {Bytes({0xFF, 0xFE}), u""},
+      {Bytes({0x63, 0x61, 0x66, 0xC3, 0xA9}), u"caf\u00e9"},
+      {Bytes({0x63, 0x61, 0x66, 0xE9}), u"caf\u00e9"},           // Latin-1 é through Windows-1252
+      {Bytes({0x93, 'q', 0x94}), u"\u201cq\u201d"},              // Windows-1252 quotes
+      {Bytes({0xE0, 0x80, 0x80}), u"\u00e0\u20ac\u20ac"},        // overlong: passes the scan, refused, 1252
+      {Bytes({0xED, 0xA0, 0x80}), u"\u00ed\u00a0\u20ac"},        // an encoded surrogate likewise
+      {"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeTextFileBytes(c.bytes), c.text);
+}
+
+TEST(TextFileDecodingTest, HeadingLines) {
+  int32_t level = 0;
+  std::u16string title;
+  ASSERT_TRUE(ParseMarkdownHeadingLine(u"## Title", level, title));
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(title, u"Title");
+  ASSERT_TRUE(ParseMarkdownHeadingLine(u"  ### x ", level, title));
+  EXPECT_EQ(level, 3);
+  EXPECT_EQ(title, u"x");
+  for (std::u16string_view no : {u"#### x", u"#Title", u"#\tTitle", u"#   ", u"", u"   "})
+    EXPECT_FALSE(ParseMarkdownHeadingLine(no, level, title)) << std::string(no.begin(), no.end());
+  EXPECT_EQ(SplitMarkdownByHeadings(u"\n\nIntro\r\n# One\ntext\n\nmore"),
+            (std::vector<MarkdownSection>{{u"Intro", 0}, {u"One", 1}, {u"text\n\nmore", 0}}));
+  EXPECT_TRUE(HasMarkdownHeading(u"a\r# b"));
+  EXPECT_FALSE(HasMarkdownHeading(u"a\n#b"));
+}
+
+TEST(TextFileDecodingTest, ImageLines) {
+  std::u16string reference;
+  ASSERT_TRUE(ParseMarkdownImageLine(u"  ![alt](images/a%20b.png \"A title\")", reference));
+  EXPECT_EQ(reference, u"images/a b.png");
+  ASSERT_TRUE(ParseMarkdownImageLine(u"![](<my pic.png>)", reference));
+  EXPECT_EQ(reference, u"my pic.png");
+  for (std::u16string_view no : {u"![](<my pic.png)", u"see ![](a.png)", u"![]( )", u"![a]", u"[a](b.png)"})
+    EXPECT_FALSE(ParseMarkdownImageLine(no, reference)) << std::string(no.begin(), no.end());
+}
+
+std::vector<uint8_t> Png(int w, int h) {
+  platform::RasterImage image{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 200)};
+  return platform::EncodePng(image).bytes;
+}
+std::vector<uint8_t> Jpeg(int w, int h) {
+  platform::RasterImage image{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 120)};
+  return platform::EncodeJpeg(image, 90).bytes;
+}
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Pictures come only from inside the Markdown file's folder.
+TEST(TextFileDecodingTest, LocalPicturesStayInsideTheFolder) {
+  TempFolder temp;
+  const auto book = temp.path() / "book";
+  WriteFile(book / "images" / "a b.png", Png(3, 2));
+  WriteFile(temp.path() / "outside.png", Png(3, 2));
+  std::filesystem::create_directories(book / "folder.png");
+  std::filesystem::create_symlink(temp.path() / "outside.png", book / "link.png");
+  std::filesystem::create_symlink(book / "images" / "a b.png", book / "inner-link.png");
+  EXPECT_TRUE(IsLoadableLocalImage(u"images/a b.png", book));
+  EXPECT_TRUE(IsLoadableLocalImage(u"./images/../images/a b.png", book));
+  EXPECT_TRUE(IsLoadableLocalImage(u"inner-link.png", book));
+  const std::u16string outsideAbsolute = (temp.path() / "outside.png").u16string();
+  for (std::u16string_view refused : std::initializer_list<std::u16string_view>{u"../outside.png", u"images/../../outside.png", std::u16string_view(outsideAbsolute),
+                                      u"link.png", u"folder.png", u"missing.png", u"https://x/a.png",
+                                      u"http://x/a.png", u"data:image/png;base64,AAAA"})
+    EXPECT_FALSE(IsLoadableLocalImage(refused, book)) << std::string(refused.begin(), refused.end());
+  EXPECT_TRUE(HasLoadableLocalImage(u"Text\r\n![x](images/a%20b.png)\r\n", book));
+  EXPECT_FALSE(HasLoadableLocalImage(u"![x](../outside.png)\n![y](https://x/a.png)", book));
+
+  const PictureLoader loader = FileImageLoader(book);
+  std::vector<uint8_t> bytes;
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(loader(u"images/a b.png", bytes, w, h));
+  EXPECT_EQ(w, 3);
+  EXPECT_FALSE(loader(u"../outside.png", bytes, w, h));
+  EXPECT_FALSE(loader(outsideAbsolute, bytes, w, h));
+}
+
+// A picture is known by its bytes: PNG is kept as read, anything else
+// becomes PNG, whatever the file is called.
+TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {
+  TempFolder temp;
+  const std::vector<uint8_t> png = Png(4, 3), jpeg = Jpeg(5, 2);
+  WriteFile(temp.path() / "photo.PNG", png);
+  WriteFile(temp.path() / "really-jpeg.png", jpeg);
+  WriteFile(temp.path() / "really-png.jpg", png);
+  WriteFile(temp.path() / "empty.png", {});
+  WriteFile(temp.path() / "junk.png", {1, 2, 3, 4});
+  std::vector<uint8_t> bytes;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "photo.PNG", bytes, w, h));
+  EXPECT_EQ(bytes, png);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "really-jpeg.png", bytes, w, h));
+  EXPECT_EQ(platform::SniffImageFormat(bytes), platform::ImageFormat::Png);
+  EXPECT_EQ(w, 5);
+  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "really-png.jpg", bytes, w, h));
+  EXPECT_EQ(bytes, png);
+  EXPECT_FALSE(LoadPictureFromFile(temp.path() / "empty.png", bytes, w, h));
+  EXPECT_FALSE(LoadPictureFromFile(temp.path() / "junk.png", bytes, w, h));
+  EXPECT_FALSE(LoadPictureFromFile(temp.path() / "absent.png", bytes, w, h));
+  EXPECT_FALSE(LoadPictureFromFile(temp.path(), bytes, w, h));
+
+  std::vector<uint8_t> input = jpeg;
+  ASSERT_TRUE(NormalizePictureBytes(input, bytes, w, h));
+  EXPECT_TRUE(input.empty());
+}
+
+TEST(TextFileDecodingTest, ConvertedLoaderLooksUpExactNames) {
+  const std::map<std::u16string, std::vector<uint8_t>> images = {{u"word/media/image1.png", Jpeg(2, 2)},
+                                                                 {u"word/media/x.emf", {1, 2, 3}}};
+  const PictureLoader loader = ConvertedImageLoader(images);
+  std::vector<uint8_t> bytes;
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(loader(u"word/media/image1.png", bytes, w, h));
+  EXPECT_EQ(platform::SniffImageFormat(bytes), platform::ImageFormat::Png);
+  EXPECT_FALSE(loader(u"word/media/IMAGE1.png", bytes, w, h));
+  EXPECT_FALSE(loader(u"word/media/x.emf", bytes, w, h));
+  // A name with blanks and brackets, as an image line escapes it.
+  const std::map<std::u16string, std::vector<uint8_t>> named = {{u"OEBPS/a (1) <b>.png", Jpeg(2, 2)}};
+  std::u16string reference;
+  ASSERT_TRUE(ParseMarkdownImageLine(u"![](OEBPS/a%20%281%29%20%3Cb%3E.png)", reference));
+  EXPECT_TRUE(ConvertedImageLoader(named)(reference, bytes, w, h));
+  EXPECT_EQ(images.at(u"word/media/x.emf").size(), 3u);  // the map keeps its bytes
+}
+
+}  // namespace
+}  // namespace formats

@@ -1,0 +1,72 @@
+// Builds small zip packages for the reader tests with minizip's writer, so
+// each edge case is a few lines of XML in the test rather than a stored file.
+#pragma once
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace formats::testing {
+
+struct ZipFixtureEntry {
+  std::string name;
+  std::string data;
+  bool encrypted = false;     // sets the encryption flag (the data stay readable)
+  bool wrongChecksum = false;  // records a CRC that does not match the data
+};
+
+// A file in a fresh temporary folder, removed with the fixture.
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("quillfern-formats-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline bool WriteZip(const std::filesystem::path& path, const std::vector<ZipFixtureEntry>& entries) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  for (const auto& entry : entries) {
+    zip_fileinfo info{};
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
+    if (entry.wrongChecksum) {
+      // Stored raw, so the writer takes the CRC given here.
+      if (zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1, 0) != ZIP_OK)
+        return false;
+      zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size()));
+      zipCloseFileInZipRaw64(zip, entry.data.size(), crc ^ 0xFFu);
+      continue;
+    }
+    if (entry.encrypted) {
+      // A password makes minizip set bit 0 and encrypt; the reader refuses
+      // such a package before reading any entry.
+      if (zipOpenNewFileInZip3_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                  Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, "pw", crc,
+                                  0) != ZIP_OK)
+        return false;
+    } else if (zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_DEFAULT_COMPRESSION, 1) != ZIP_OK) {
+      return false;
+    }
+    if (!entry.data.empty()) zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size()));
+    zipCloseFileInZip(zip);
+  }
+  return zipClose(zip, nullptr) == ZIP_OK;
+}
+
+}  // namespace formats::testing
