@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
+#include "formats/ImportHeuristics.h"
 #include "model/BlockStructureNames.h"
 #include "platform/TextConvert.h"
 #include "text/HeadingMarks.h"
@@ -20,12 +23,29 @@ bool IsChapterHeading(const model::BlockOutlineEntry& entry) {
 bool IsFlagged(const std::vector<bool>& flagged, size_t index) { return index < flagged.size() && flagged[index]; }
 
 // The smallest level counted at least twice, else the smallest counted once.
-int ChooseLevel(const std::array<int, 7>& counts) {
+// A level whose headings all come before the first heading of a deeper level
+// that occurs at least twice is the book's title and front matter, not its
+// chapters ("# Pride and Prejudice" above 61 "## Chapter" headings).
+int ChooseLevel(const std::vector<std::pair<size_t, int>>& headings) {
+  std::array<int, 7> counts{};
+  std::array<size_t, 7> first{}, last{};
+  for (const auto& [index, level] : headings) {
+    const auto l = static_cast<size_t>(level);
+    if (counts[l]++ == 0) first[l] = index;
+    last[l] = index;
+  }
+  auto frontMatterOnly = [&](int level) {
+    for (int deeper = level + 1; deeper <= 6; ++deeper) {
+      const auto d = static_cast<size_t>(deeper);
+      if (counts[d] >= 2 && last[static_cast<size_t>(level)] < first[d]) return true;
+    }
+    return false;
+  };
   for (int level = 1; level <= 6; ++level) {
-    if (counts[static_cast<size_t>(level)] >= 2) return level;
+    if (counts[static_cast<size_t>(level)] >= 2 && !frontMatterOnly(level)) return level;
   }
   for (int level = 1; level <= 6; ++level) {
-    if (counts[static_cast<size_t>(level)] == 1) return level;
+    if (counts[static_cast<size_t>(level)] == 1 && !frontMatterOnly(level)) return level;
   }
   return 0;
 }
@@ -36,23 +56,29 @@ std::u16string ChapterWord(int count) { return count == 1 ? u"chapter" : u"chapt
 
 ChapterDetectionResult DetectChapterHeadings(const std::vector<model::BlockOutlineEntry>& outline,
                                              const std::vector<bool>& flagged) {
-  std::array<int, 7> existing{}, added{};
-  bool anyExisting = false;
+  std::vector<std::pair<size_t, int>> existing, added;
   for (size_t i = 0; i < outline.size(); ++i) {
     if (!IsChapterHeading(outline[i])) continue;
-    const auto level = static_cast<size_t>(std::min(outline[i].headingLevel, 6));
-    if (IsFlagged(flagged, i)) {
-      ++added[level];
-    } else {
-      ++existing[level];
-      anyExisting = true;
-    }
+    const std::pair<size_t, int> heading{i, std::min(outline[i].headingLevel, 6)};
+    (IsFlagged(flagged, i) ? added : existing).push_back(heading);
   }
   ChapterDetectionResult result;
-  result.level = ChooseLevel(anyExisting ? existing : added);
+  result.level = ChooseLevel(existing.empty() ? added : existing);
+  // New headings of the chapter level above the first one that carries a
+  // chapter label and number are front matter ("## By Jane Austen" above
+  // "## Chapter 1").
+  size_t firstNumbered = outline.size();
+  for (size_t i = 0; i < outline.size(); ++i) {
+    if (IsChapterHeading(outline[i]) && outline[i].headingLevel == result.level &&
+        formats::IsNumberedChapterHeading(model::TrimBlankText(text::StripHeadingMarks(outline[i].firstLine)))) {
+      firstNumbered = i;
+      break;
+    }
+  }
   for (size_t i = 0; i < outline.size(); ++i) {
     if (!IsChapterHeading(outline[i])) continue;
-    if (outline[i].headingLevel == result.level) ++result.chapterCount;
+    const bool frontMatter = i < firstNumbered && firstNumbered < outline.size() && IsFlagged(flagged, i);
+    if (outline[i].headingLevel == result.level && !frontMatter) ++result.chapterCount;
     else if (IsFlagged(flagged, i)) result.demote.push_back(i);
   }
   return result;

@@ -204,7 +204,11 @@ ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
       auto& next = chunks[i + 1];
       size_t hashes = 0;
       while (hashes < next.text.size() && next.text[hashes] == u'#') ++hashes;
-      if (next.role == kChunkChapter && IsSingleLine(next) && hashes > 0 && hashes < next.text.size()) {
+      // A heading that carries its own label and number ("## Chapter 1")
+      // takes none from the line before it, which is then the last line of
+      // a contents list, not a label.
+      if (next.role == kChunkChapter && IsSingleLine(next) && hashes > 0 && hashes < next.text.size() &&
+          !IsNumberedChapterHeading(TrimWhitespaceForImport(std::u16string_view(next.text).substr(hashes)))) {
         next.text = next.text.substr(0, hashes) + u' ' + TrimWhitespaceForImport(chunk.text) + u": " +
                     TrimWhitespaceForImport(std::u16string_view(next.text).substr(hashes));
         continue;

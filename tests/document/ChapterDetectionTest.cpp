@@ -32,10 +32,11 @@ TEST(ChapterDetection, ExistingChaptersDecideTheLevel) {
 
 TEST(ChapterDetection, LevelChoice) {
   struct Case {
-    std::vector<int> levels;  // existing chapter headings
+    std::vector<int> levels;  // existing chapter headings, in book order
     int level;
   };
-  const Case cases[] = {{{1, 2, 2, 2}, 2}, {{3, 4}, 3}, {{5}, 5}, {{}, 0}, {{4, 4, 1, 1}, 1}};
+  const Case cases[] = {{{1, 2, 2, 2}, 2}, {{3, 4}, 3},       {{5}, 5},          {{}, 0},
+                        {{4, 4, 1, 1}, 1},  {{1, 1, 2, 2, 2}, 2}, {{1, 2, 2, 1, 2}, 1}, {{1, 2, 2}, 2}};
   for (const auto& c : cases) {
     std::vector<model::BlockOutlineEntry> outline;
     for (int level : c.levels) outline.push_back(Heading(kStructureChapter, level));
@@ -47,6 +48,18 @@ TEST(ChapterDetection, LevelChoice) {
                                            {true, true, true});
   EXPECT_EQ(added.level, 3);
   EXPECT_EQ(added.demote, (std::vector<size_t>{1}));
+}
+
+TEST(ChapterDetection, NewHeadingsAboveTheFirstNumberedChapterAreFrontMatter) {
+  const std::vector<model::BlockOutlineEntry> outline = {
+      Heading(kStructureChapter, 1, u"# Pride and Prejudice"), Heading(kStructureChapter, 2, u"## By Jane Austen"),
+      Heading(kStructureChapter, 2, u"## Chapter 1"), Heading(kStructureChapter, 2, u"## Chapter 2")};
+  const auto result = DetectChapterHeadings(outline, {true, true, true, true});
+  EXPECT_EQ(result.level, 2);
+  EXPECT_EQ(result.chapterCount, 2);
+  EXPECT_EQ(result.demote, (std::vector<size_t>{0, 1}));
+  // Existing chapters are never demoted.
+  EXPECT_EQ(DetectChapterHeadings(outline, {}).chapterCount, 3);
 }
 
 TEST(ChapterDetection, DescribeChapterChange) {
