@@ -2,10 +2,19 @@
 // edit steps, drawings, choosing another pool picture, e-ink preparation and
 // the thumbnails of picture blocks.
 #include <algorithm>
+#include <climits>
+#include <map>
 
 #include "document/BrindlecastDoc.h"
+#include "document/PictureDrawings.h"
+#include "drawing/PannFormat.h"
 
 namespace {
+
+using document::IsEmptyScene;
+using document::MakeSceneFromDrawing;
+using document::ReadStoredScene;
+using document::RescalePictureBlock;
 
 constexpr char16_t kReplaceNewerDrawingQuestion[] =
     u"This picture's annotations were made by a newer version of Quillfern.\n\n"
@@ -15,9 +24,20 @@ constexpr char16_t kReplaceNewerDrawingQuestion[] =
 // A drawing kept as the bytes of a newer drawing format: read-only here.
 bool IsPreserved(const model::SharedAnnotationScene& scene) { return scene && scene->IsHeldBackRaw(); }
 
-// This build holds no drawing objects of its own, so a scene without
-// preserved bytes has nothing in it.
-bool IsEmptyScene(const model::SharedAnnotationScene& scene) { return !scene || !scene->IsHeldBackRaw(); }
+// The scene as the block will hold it: read through the drawing format (so
+// the pictures it shows are known), none when empty. False when a drawing
+// was given that cannot be stored and read back.
+bool PrepareScene(model::SharedAnnotationScene& scene) {
+  if (!scene || scene->rawBytes.empty()) {
+    scene = nullptr;
+    return true;
+  }
+  if (IsPreserved(scene)) return true;
+  model::SharedAnnotationScene read = ReadStoredScene(scene);
+  if (!read) return false;
+  scene = IsEmptyScene(read) ? nullptr : std::move(read);
+  return true;
+}
 
 void SetPictureScene(BlockPicture& picture, model::SharedAnnotationScene scene) {
   picture.annotations = IsEmptyScene(scene) ? nullptr : std::move(scene);
@@ -54,7 +74,7 @@ void CBrindlecastDoc::SetBlockPictureBytes(BookBlock& block, std::vector<uint8_t
     oldHeight = old->second.height;
   }
   block.picture.pictureId = AddPicture(std::move(bytes), width, height);
-  block.picture.RescaleForNewSize(oldWidth, oldHeight, width, height);
+  RescalePictureBlock(block.picture, oldWidth, oldHeight, width, height);
 }
 
 void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
@@ -83,6 +103,7 @@ bool CBrindlecastDoc::ReplacePicture(uint32_t blockId, std::vector<uint8_t> byte
   const BookBlock* found = PictureBlock(book, blockId);
   // A drawing from a newer version is never replaced without asking.
   if (!found || IsPreserved(found->picture.annotations)) return false;
+  if (!PrepareScene(scene)) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
   BookBlock& block = *PictureBlock(book, blockId);
@@ -109,6 +130,7 @@ bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnot
   if (!AllowUserEdit()) return false;
   const BookBlock* found = PictureBlock(book, blockId);
   if (!found) return false;
+  if (!PrepareScene(scene)) return false;
   if (IsPreserved(found->picture.annotations) &&
       !(host_ && host_->AskYesNoWarning(kReplaceNewerDrawingQuestion))) {
     return false;
@@ -119,6 +141,51 @@ bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnot
   SetPictureScene(block.picture, std::move(scene));
   RefreshBlockThumbnail(block);
   PushSnapshotStep(std::move(before), blockId);
+  return true;
+}
+
+bool CBrindlecastDoc::SetPictureDrawing(uint32_t blockId, const pathlib::Document& drawing) {
+  auto scene = MakeSceneFromDrawing(drawing);
+  if (!scene) return false;
+  return SetPictureAnnotations(blockId, std::move(*scene));
+}
+
+std::vector<uint8_t> CBrindlecastDoc::EncodeAnnotationDocument(const pathlib::Document& drawing) const {
+  std::vector<uint8_t> pann = pathlib::EncodePann(drawing);
+  if (pann.empty()) return {};
+  std::vector<pathlib::DrawingBundlePicture> embedded;
+  for (uint32_t id : pathlib::CollectImagePictureKeys(drawing)) {
+    const auto asset = pictures.find(id);
+    if (asset == pictures.end() || asset->second.bytes.empty()) continue;
+    embedded.push_back({id, static_cast<uint32_t>(asset->second.width), static_cast<uint32_t>(asset->second.height),
+                        asset->second.bytes});
+  }
+  return pathlib::WriteDrawingBundle(pann, embedded);
+}
+
+bool CBrindlecastDoc::DecodeAnnotationDocument(const uint8_t* data, size_t size, pathlib::Document& drawing) {
+  std::vector<uint8_t> pann;
+  std::vector<pathlib::DrawingBundlePicture> embedded;
+  bool isBundle = false;
+  if (!pathlib::ReadDrawingBundle(data, size, pann, embedded, isBundle)) return false;
+  pathlib::Document decoded;
+  if (!pathlib::DecodePann(pann.data(), pann.size(), decoded)) return false;
+  std::map<uint32_t, uint32_t> newIds;
+  for (auto& picture : embedded) {
+    if (picture.bytes.empty() || picture.width == 0 || picture.height == 0 || picture.width > INT32_MAX ||
+        picture.height > INT32_MAX) {
+      continue;
+    }
+    newIds[picture.key] = FindOrAddPicture(std::move(picture.bytes), static_cast<int32_t>(picture.width),
+                                           static_cast<int32_t>(picture.height));
+  }
+  decoded.ForEach(decoded.rootId, [&](uint32_t id, const pathlib::AffineMatrix2D&) {
+    if (auto* image = std::get_if<pathlib::ImageObject>(&decoded.GetNode(id).payload)) {
+      const auto mapped = newIds.find(static_cast<uint32_t>(image->pictureKey));
+      image->pictureKey = mapped == newIds.end() ? 0 : mapped->second;
+    }
+  });
+  drawing = std::move(decoded);
   return true;
 }
 
@@ -137,7 +204,7 @@ bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {
     oldHeight = old->second.height;
   }
   block.picture.pictureId = pictureId;
-  block.picture.RescaleForNewSize(oldWidth, oldHeight, chosen->second.width, chosen->second.height);
+  RescalePictureBlock(block.picture, oldWidth, oldHeight, chosen->second.width, chosen->second.height);
   RefreshBlockThumbnail(block);
   PushSnapshotStep(std::move(before), blockId);
   return true;
