@@ -38,6 +38,15 @@ CropRect CropRectFor(const PictureEditStep& step, int width, int height) {
   return r;
 }
 
+bool CropHoldsPixels(const PictureEditStep& step, int width, int height) {
+  const auto value = [&step](int i) {
+    const double v = step.SlotFloat(i);
+    return std::isnan(v) ? 0.0 : v;
+  };
+  const double x = value(0), y = value(1);
+  return x < width && y < height && x + value(2) > 0 && y + value(3) > 0;
+}
+
 platform::RasterImage CropImagePixels(const platform::RasterImage& image, const CropRect& r) {
   platform::RasterImage out;
   out.width = r.w;
@@ -60,7 +69,9 @@ void ApplyPictureEditStep(platform::RasterImage& image, const PictureEditStep& s
   };
   switch (step.kind) {
     case PictureEditStep::kCrop:
-      image = CropImagePixels(image, CropRectFor(step, image.width, image.height));
+      if (CropHoldsPixels(step, image.width, image.height)) {
+        image = CropImagePixels(image, CropRectFor(step, image.width, image.height));
+      }
       break;
     case kDesaturate: {
       const float s = std::isnan(p0) ? 0.f : std::clamp(p0, 0.f, 1.f);

@@ -211,8 +211,10 @@ TEST(PictureEditSteps, ColourStepsAndSaturatingConversions) {
   RasterImage other = Solid(4, 4, 10, 10, 10);
   ApplyPictureEditStep(other, Step(3, {1e30f}));
   EXPECT_EQ(Pixel(other, 0, 0)[0], 255);
-  ApplyPictureEditStep(other, Step(1, {NAN, 1e30f, -1e30f, NAN}));
-  EXPECT_EQ(other.width, 1);
+  ApplyPictureEditStep(other, Step(1, {50, 50, 10, 10}));  // wholly outside: ignored
+  EXPECT_EQ(other.width, 4);
+  ApplyPictureEditStep(other, Step(1, {NAN, 2, 1e30f, NAN}));
+  EXPECT_EQ(other.width, 4);
   EXPECT_EQ(other.height, 1);
   EXPECT_EQ(SaturatedInt(NAN), 0);
   EXPECT_EQ(SaturatedInt(1e300), INT_MAX);
