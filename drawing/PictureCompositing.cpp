@@ -20,6 +20,28 @@ int GreyOf(const uint8_t* p) { return SaturatedInt(0.587f * p[1] + 0.114f * p[2]
 
 bool IsColourStep(uint32_t kind) { return kind != 0 && kind != PictureEditStep::kCrop; }
 
+// The pool pictures a drawing's image objects show, decoded once each for
+// one composition.
+class DecodedPool {
+ public:
+  explicit DecodedPool(const PicturePool& pool) : pool_(pool) {}
+  BitmapLookup Lookup() {
+    return [this](uint32_t key) -> const platform::RasterImage* {
+      auto found = decoded_.find(key);
+      if (found == decoded_.end()) {
+        platform::RasterImage image;
+        if (auto asset = pool_.find(key); asset != pool_.end()) image = platform::DecodeImage(asset->second.bytes).image;
+        found = decoded_.emplace(key, std::move(image)).first;
+      }
+      return found->second.width > 0 ? &found->second : nullptr;
+    };
+  }
+
+ private:
+  const PicturePool& pool_;
+  std::map<uint32_t, platform::RasterImage> decoded_;
+};
+
 }  // namespace
 
 int SaturatedInt(double v) {
@@ -197,18 +219,8 @@ ComposedPicture ComposeDecodedPicture(platform::RasterImage decoded, double scal
     if (IsColourStep(step.kind)) ApplyPictureEditStep(decoded, step);
   }
   if (std::optional<Document> drawing = PictureDrawing(picture)) {
-    // Pictures of image objects are decoded once each for this composition.
-    std::map<uint32_t, platform::RasterImage> decodedPool;
-    BitmapLookup lookup = [&](uint32_t key) -> const platform::RasterImage* {
-      auto found = decodedPool.find(key);
-      if (found == decodedPool.end()) {
-        auto asset = pool.find(key);
-        platform::RasterImage image;
-        if (asset != pool.end()) image = platform::DecodeImage(asset->second.bytes).image;
-        found = decodedPool.emplace(key, std::move(image)).first;
-      }
-      return found->second.width > 0 ? &found->second : nullptr;
-    };
+    DecodedPool decodedPool(pool);
+    const BitmapLookup lookup = decodedPool.Lookup();
     DrawingRender render = RenderDrawingToBitmap(&decoded, *drawing, decoded.width, decoded.height,
                                                  AffineMatrix2D::Scaling(scale, scale), lookup,
                                                  AffineMatrix2D{});
@@ -242,6 +254,34 @@ std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes
   platform::EncodeResult png = platform::EncodePng(composed.image);
   if (!png.ok()) return {};
   return std::move(png.bytes);
+}
+
+platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
+                                            const PicturePool& pool, const EinkOutputSetting& eink) {
+  if (pictureBytes.empty()) return {};
+  platform::DecodeResult decoded = platform::DecodeImage(pictureBytes);
+  if (!decoded.ok()) return {};
+  platform::RasterImage image = std::move(decoded.image);
+  for (const PictureEditStep& step : picture.editSteps) {
+    if (IsColourStep(step.kind)) ApplyPictureEditStep(image, step);
+  }
+  const int width = image.width, height = image.height;
+  if (uint64_t(width) * 2 * uint64_t(height) * 2 > kMaxRenderPixels) return {};
+  Document drawing = PictureDrawing(picture).value_or(Document{});
+  DecodedPool decodedPool(pool);
+  const AffineMatrix2D twice = AffineMatrix2D::Scaling(2, 2);
+  DrawingRender render = RenderDrawingToBitmap(&image, drawing, width * 2, height * 2, twice, decodedPool.Lookup());
+  if (!render.ok()) return {};
+  platform::RasterImage out = std::move(render.image);
+  int w = width, h = height;
+  for (const PictureEditStep& step : picture.editSteps) {
+    if (step.kind != PictureEditStep::kCrop || !CropHoldsPixels(step, w, h)) continue;
+    const CropRect r = CropRectFor(step, w, h);
+    out = CropImagePixels(out, {2 * r.x, 2 * r.y, 2 * r.w, 2 * r.h});
+    w = r.w, h = r.h;
+  }
+  ApplyPictureGreyLevels(out, FindPictureGreyLevels(picture.editSteps, eink));
+  return out;
 }
 
 std::pair<int, int> ThumbnailSize(int width, int height) {

@@ -73,6 +73,14 @@ ComposedPicture ComposeDecodedPicture(platform::RasterImage decoded, double scal
 std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                         const PicturePool& pool, const EinkOutputSetting& eink);
 
+// The composed picture at twice its size for print: the colour steps, then
+// the picture enlarged (filled when it is one flat colour) with the drawing
+// drawn at the doubled size, then the crops doubled, then the grey levels.
+// Empty when the picture does not decode or the doubled size is above
+// kMaxRenderPixels (64,000,000 pixels, so pictures of up to 16,000,000).
+platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
+                                            const PicturePool& pool, const EinkOutputSetting& eink);
+
 // The size a thumbnail of a w × h picture gets: fitted into 512 × 256,
 // never enlarged, each side at least 1.
 std::pair<int, int> ThumbnailSize(int width, int height);

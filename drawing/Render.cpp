@@ -484,6 +484,9 @@ DrawingRender RenderDrawingToBitmap(const platform::RasterImage* picture, Docume
       cairo_set_matrix(cr, &cm);
       cairo_set_source_surface(cr, source.s, 0, 0);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+      // Edge pixels are repeated outwards, so an enlarged picture keeps
+      // opaque borders.
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
       cairo_rectangle(cr, 0, 0, picture->width, picture->height);
       cairo_fill(cr);
       cairo_destroy(cr);

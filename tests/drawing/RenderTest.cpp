@@ -366,3 +366,16 @@ TEST_F(TextBoxRenderTest, TextOnAPathContinuesStraightPastBothEnds) {
   box.textPath.reset();
   EXPECT_FALSE(box.PointOnTextPath(5).found);
 }
+
+TEST(PictureCompositing, PrintVersionIsTwiceTheSizeWithDoubledCrops) {
+  Document d;
+  d.AddPath(0, Polygon({{2, 2}, {4, 2}, {4, 4}, {2, 4}}), FillOnly(MakeColor(255, 0, 0)));
+  const BlockPicture picture = WithDrawing(d, {PictureEditStep::MakeCrop(2, 2, 4, 3)});
+  const RasterImage print = RenderPictureForPrint(Png(Solid(10, 8, 0, 0, 255)), picture, {}, {});
+  ASSERT_EQ(print.width, 8);
+  ASSERT_EQ(print.height, 6);
+  EXPECT_EQ(Pixel(print, 1, 1)[0], 255);
+  EXPECT_EQ(Pixel(print, 7, 5)[2], 255);
+  EXPECT_EQ(Pixel(print, 7, 5)[3], 255);  // enlarged edges stay opaque
+  EXPECT_EQ(RenderPictureForPrint({}, picture, {}, {}).width, 0);
+}
