@@ -19,6 +19,7 @@
 
 #include "document/DocumentView.h"
 #include "drawing/Document.h"
+#include "drawing/PictureCompositing.h"
 #include "document/PictureThumbnail.h"
 #include "document/UndoStep.h"
 #include "exchange/ExportRecord.h"
@@ -189,6 +190,8 @@ class CBrindlecastDoc {
   // Rebuilds every picture block's thumbnail from the pool.
   void LinkPictureBlocks();
   void RefreshBlockThumbnail(BookBlock& block);
+  // The book's e-ink switch as the picture composition takes it.
+  pathlib::EinkOutputSetting EinkSetting() const;
 
  private:
   void Store(platform::Archive& archive);

@@ -80,10 +80,14 @@ void CBrindlecastDoc::SetBlockPictureBytes(BookBlock& block, std::vector<uint8_t
 void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
   const auto asset = pictures.find(block.picture.pictureId);
   if (block.picture.pictureId == 0 || asset == pictures.end()) return;
-  RebuildPictureThumbnail(block.picture, asset->second, pictureCache);
+  RebuildPictureThumbnail(block.picture, asset->second, pictureCache, {&pictures, EinkSetting()});
 }
 
-void CBrindlecastDoc::LinkPictureBlocks() { RebuildAllPictureThumbnails(book.blocks, pictures, pictureCache); }
+void CBrindlecastDoc::LinkPictureBlocks() {
+  RebuildAllPictureThumbnails(book.blocks, pictures, pictureCache, EinkSetting());
+}
+
+pathlib::EinkOutputSetting CBrindlecastDoc::EinkSetting() const { return {book.einkEnabled, book.einkMode}; }
 
 bool CBrindlecastDoc::SetBlockPicture(uint32_t blockId, std::vector<uint8_t> bytes, int32_t width, int32_t height) {
   if (!AllowUserEdit()) return false;

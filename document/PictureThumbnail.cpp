@@ -106,22 +106,16 @@ ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector
   return source;
 }
 
-void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source) {
+void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source, const ThumbnailContext& context) {
   picture.thumbnail.clear();
   picture.thumbnailWidth = picture.thumbnailHeight = 0;
   if (!source.image) return;
-  RasterImage image;
-  bool copied = false;
-  const double scale = source.scale;
-  for (const auto& step : picture.editSteps) {
-    if (step.kind != PictureEditStep::kCrop) continue;
-    image = document::CropImage(copied ? image : *source.image, step.SlotFloat(PictureEditStep::kCropX) * scale,
-                                step.SlotFloat(PictureEditStep::kCropY) * scale,
-                                step.SlotFloat(PictureEditStep::kCropWidth) * scale,
-                                step.SlotFloat(PictureEditStep::kCropHeight) * scale);
-    copied = true;
-  }
-  image = document::FitImage(copied ? image : *source.image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  static const PicturePool kNoPool;
+  pathlib::ComposedPicture composed =
+      pathlib::ComposeDecodedPicture(*source.image, source.scale, picture, context.pool ? *context.pool : kNoPool);
+  if (!composed.ok()) return;
+  RasterImage image = document::FitImage(composed.image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  pathlib::ApplyPictureGreyLevels(image, pathlib::FindPictureGreyLevels(picture.editSteps, context.eink));
   auto png = platform::EncodePng(image);
   if (!png.ok()) return;
   picture.thumbnail = std::move(png.bytes);
@@ -129,15 +123,17 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
   picture.thumbnailHeight = image.height;
 }
 
-void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache) {
+void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache,
+                             const ThumbnailContext& context) {
   if (auto cached = cache.find(picture.pictureId); cached != cache.end() && cached->second) {
-    RebuildPictureThumbnail(picture, ThumbnailSource{cached->second, 1.0});
+    RebuildPictureThumbnail(picture, ThumbnailSource{cached->second, 1.0}, context);
   } else {
-    RebuildPictureThumbnail(picture, DecodeForThumbnails(asset, {&picture}));
+    RebuildPictureThumbnail(picture, DecodeForThumbnails(asset, {&picture}), context);
   }
 }
 
-int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache) {
+int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache,
+                                const pathlib::EinkOutputSetting& eink) {
   std::map<uint32_t, std::vector<BlockPicture*>> users;
   for (auto& block : blocks) {
     if (block.IsPicture() && block.picture.pictureId != 0 && pool.contains(block.picture.pictureId)) {
@@ -153,7 +149,7 @@ int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePoo
       source = DecodeForThumbnails(pool.at(id), {pictures.begin(), pictures.end()});
       ++decodes;
     }
-    for (BlockPicture* picture : pictures) RebuildPictureThumbnail(*picture, source);
+    for (BlockPicture* picture : pictures) RebuildPictureThumbnail(*picture, source, {&pool, eink});
   }
   return decodes;
 }

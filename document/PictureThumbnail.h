@@ -1,5 +1,7 @@
-// The small picture a picture block shows: its pool picture with the block's
-// crop steps applied, fitted into 512 x 256 pixels and kept as PNG bytes.
+// The small picture a picture block shows: its pool picture composed with
+// the block's colour steps, drawing and crops, fitted into 512 x 256 pixels,
+// reduced to e-ink grey levels when the book or the picture asks for it, and
+// kept as PNG bytes.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "drawing/PictureCompositing.h"
 #include "model/BookData.h"
 #include "platform/ImageCodec.h"
 
@@ -32,22 +35,32 @@ struct ThumbnailSource {
 // all its pixels, and refused above kThumbnailMaxPixels.
 ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector<const BlockPicture*>& users);
 
-// Rebuilds `picture`'s thumbnail from `source`: each crop step applied in
-// order (crop rectangles are in the full picture's pixels), then scaled down
-// by area averaging to fit 512 x 256 (never scaled up). An empty source
-// leaves the thumbnail empty. Colour steps and e-ink grey levels are not
-// applied to thumbnails yet.
-void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source);
+// What a thumbnail needs besides its picture: the pool the drawing's image
+// objects come from (none: they are left out) and the book's e-ink switch.
+struct ThumbnailContext {
+  const PicturePool* pool = nullptr;
+  pathlib::EinkOutputSetting eink;
+};
+
+// Rebuilds `picture`'s thumbnail from `source`: the colour steps, the
+// drawing and then each crop step in order (drawing and crop rectangles are
+// in the full picture's pixels), then scaled down by area averaging to fit
+// 512 x 256 (never scaled up), then the grey levels. An empty source or a
+// failed composition leaves the thumbnail empty.
+void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source,
+                             const ThumbnailContext& context = {});
 
 // As above, the picture taken from `cache` when it holds the id, else
 // decoded for this thumbnail alone (a decode here is not kept, so thumbnails
 // never fill memory with full-size pictures).
-void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache);
+void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache,
+                             const ThumbnailContext& context = {});
 
 // Rebuilds the thumbnail of every picture block in `blocks` whose picture is
 // in `pool`, decoding each pool picture at most once: blocks that show the
 // same picture share its decode. Answers how many pictures were decoded.
-int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache);
+int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache,
+                                const pathlib::EinkOutputSetting& eink = {});
 
 namespace document {
 

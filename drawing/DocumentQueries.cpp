@@ -63,8 +63,9 @@ std::optional<Rect> ContentBounds(Node& node) {
     case kPath: return nonEmpty(std::get<PathObject>(node.payload).path);
     case kShape: return nonEmpty(std::get<ShapeObject>(node.payload).Outline());
     case kTextBox: {
-      const auto& box = std::get<TextBox>(node.payload);
-      return box.outlineValid ? nonEmpty(box.outline) : std::nullopt;
+      auto& box = std::get<TextBox>(node.payload);
+      box.EnsureLayout();
+      return nonEmpty(box.outline);
     }
     case kImage: return nonEmpty(std::get<ImageObject>(node.payload).Outline());
     case kAutoShape: {
@@ -149,8 +150,9 @@ bool HitsNode(Node& node, Point q, double t) {
     case kPath: return HitsOutline(std::get<PathObject>(node.payload).path, q, reach, style.filled);
     case kShape: return HitsOutline(std::get<ShapeObject>(node.payload).Outline(), q, reach, style.filled);
     case kTextBox: {
-      const auto& box = std::get<TextBox>(node.payload);
-      return box.outlineValid && HitsOutline(box.outline, q, reach, style.filled);
+      auto& box = std::get<TextBox>(node.payload);
+      box.EnsureLayout();
+      return HitsOutline(box.outline, q, reach, style.filled);
     }
     case kImage: return HitsOutline(std::get<ImageObject>(node.payload).Outline(), q, reach, true);
     default: return false;

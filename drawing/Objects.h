@@ -16,6 +16,7 @@
 #include "drawing/Paint.h"
 #include "drawing/Path.h"
 #include "drawing/RichText.h"
+#include "drawing/TextLayout.h"
 
 namespace pathlib {
 
@@ -70,8 +71,8 @@ struct PaintOverride {
 
 // Rich text laid out in a box. Box values are in box space; `transform`
 // maps box space into the object's local space, the cage distorts after it.
-// The outline cache is built by the text layout, which is not part of this
-// library yet: until then a text box has no outline.
+// The layout and its outline are caches, rebuilt by EnsureLayout whenever
+// the text's revision or LayoutHash changed or `outlineValid` was cleared.
 struct TextBox {
   textlib::RichText text;
   double left = 32;
@@ -87,6 +88,47 @@ struct TextBox {
   bool layoutFlag = false;
   Path outline;  // cache, local space; not stored
   bool outlineValid = false;
+  // Caches beside the outline: the layout, and the outline split by glyph
+  // colour (colour 0 = the box's own fill).
+  struct OutlineGroup {
+    Path path;
+    uint32_t color = 0;  // ARGB
+  };
+  textlib::TextLayout layout;
+  std::vector<OutlineGroup> groups;
+  uint64_t layoutRevision = 0;
+  uint64_t layoutHash = 0;
+
+  // Hash of everything but the text and the style that shapes the layout.
+  uint64_t LayoutHash() const;
+  bool LayoutStale() const { return !outlineValid || text.revision != layoutRevision || LayoutHash() != layoutHash; }
+  // Rebuilds the caches with the process-wide text services; without them
+  // the box has an empty layout and no outline.
+  void Relayout();
+  void EnsureLayout() {
+    if (LayoutStale()) Relayout();
+  }
+  // The frame (left, top, left + width, top + max(text height, 12)).
+  Rect ContentBoundsInBox();
+  Point MapThroughCage(Point p) const { return cage ? cage->MapPoint(p) : p; }
+  struct PathPoint {
+    Point point;
+    double angle = 0;  // degrees
+    bool found = false;
+  };
+  // The point `distance` along the text path; before its start or past its
+  // end the text continues straight along the end tangents.
+  PathPoint PointOnTextPath(double distance) const;
+  // A box-space rectangle as a closed outline in local space, bent along
+  // the text path when there is one.
+  Path RectOutline(double x0, double y0, double x1, double y1) const;
+  struct Decoration {
+    Path path;
+    uint64_t element = 0;
+    uint32_t color = 0;
+  };
+  // Underline bars and inline-object boxes, in local space.
+  std::vector<Decoration> DecorationOutlines() const;
 
   // The characters [first, last) with their styles; throws std::out_of_range
   // ("invalid text fragment range") for a range outside the text.
