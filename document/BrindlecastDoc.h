@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "document/DocumentView.h"
+#include "drawing/Document.h"
 #include "document/PictureThumbnail.h"
 #include "document/UndoStep.h"
 #include "exchange/ExportRecord.h"
@@ -173,6 +174,9 @@ class CBrindlecastDoc {
                       model::SharedAnnotationScene scene);
   bool SetBlockPictureEdits(uint32_t blockId, std::vector<PictureEditStep> edits);
   bool SetPictureAnnotations(uint32_t blockId, model::SharedAnnotationScene scene);
+  // Stores the drawing as the block's annotations; false (nothing changed)
+  // when it cannot be encoded, or as SetPictureAnnotations.
+  bool SetPictureDrawing(uint32_t blockId, const pathlib::Document& drawing);
   bool SelectPoolPicture(uint32_t blockId, uint32_t pictureId);
   bool PrepareImagesForEink(bool on);
   // Rebuilds every picture block's thumbnail from the pool.

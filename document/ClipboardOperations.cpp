@@ -1,9 +1,11 @@
 // The document's Copy, Cut and Paste of whole blocks through the block
 // clipboard.
 #include <algorithm>
+#include <map>
 
 #include "document/BlockClipboard.h"
 #include "document/BrindlecastDoc.h"
+#include "document/PictureDrawings.h"
 
 namespace {
 
@@ -79,9 +81,24 @@ bool CBrindlecastDoc::PasteBlocks(document::IBlockClipboard& clipboard) {
         block.picture.pictureId = AddPicture(std::move(asset.bytes), asset.width, asset.height);
         addedPictures.push_back(block.picture.pictureId);
         block.picture.editSteps = read.picture.editSteps;
-        // Drawings are held as the bytes they were read from and cannot be
-        // rewritten to name new picture ids, so neither a drawing nor the
-        // extra pictures only it would show are pasted.
+        // The drawing's pictures join the pool under new ids, and the
+        // drawing is rewritten to name them. The block's own picture is
+        // mapped too: a drawing may place its own picture again.
+        std::map<uint32_t, uint32_t> newIds;
+        if (read.picture.pictureId != 0) newIds[read.picture.pictureId] = block.picture.pictureId;
+        for (auto& [oldId, extra] : entry.extraPictures) {
+          if (extra.bytes.empty()) continue;
+          const uint32_t id = AddPicture(std::move(extra.bytes), extra.width, extra.height);
+          addedPictures.push_back(id);
+          newIds[oldId] = id;
+        }
+        // A drawing from a newer format names pictures this document cannot
+        // map, so it is not pasted.
+        const auto drawing = document::ReadStoredScene(read.picture.annotations);
+        if (drawing && !drawing->IsHeldBackRaw()) {
+          auto renumbered = document::RenumberScenePictures(drawing, newIds);
+          if (!document::IsEmptyScene(renumbered)) block.picture.annotations = std::move(renumbered);
+        }
         RefreshBlockThumbnail(block);
       } else {
         block.versions = read.versions;

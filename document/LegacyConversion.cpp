@@ -1,5 +1,6 @@
 // Conversions of older books into the current model, run after loading.
 #include "document/LegacyConversion.h"
+#include "document/PictureDrawings.h"
 
 #include <sys/stat.h>
 
@@ -209,7 +210,15 @@ void LogForcedStyleRefusal(std::string_view text) {
 
 void RunAfterLoadSteps(CBrindlecastDoc& doc, int32_t quoteNormalization) {
   BookData& book = doc.book;
+  // Drawings are read first, so that the pictures they show are known
+  // before unreferenced pictures are dropped.
+  for (BookBlock& block : book.blocks) {
+    if (block.IsPicture()) block.picture.annotations = ReadStoredScene(block.picture.annotations);
+  }
   doc.DropUnusedPictures();
+  for (BookBlock& block : book.blocks) {
+    if (block.IsPicture()) ConvertLegacyPictureMarks(block.picture);
+  }
   InferLegacyQuoteStyle(book, quoteNormalization);
   if (InVersions(book, 22) && FixLegacyStructure(book, doc.nextBlockId, doc.nextVersionId)) {
     doc.convertedOnLoad = true;

@@ -4,8 +4,14 @@
 #include <algorithm>
 
 #include "document/BrindlecastDoc.h"
+#include "document/PictureDrawings.h"
 
 namespace {
+
+using document::IsEmptyScene;
+using document::MakeSceneFromDrawing;
+using document::ReadStoredScene;
+using document::RescalePictureBlock;
 
 constexpr char16_t kReplaceNewerDrawingQuestion[] =
     u"This picture's annotations were made by a newer version of Quillfern.\n\n"
@@ -15,9 +21,20 @@ constexpr char16_t kReplaceNewerDrawingQuestion[] =
 // A drawing kept as the bytes of a newer drawing format: read-only here.
 bool IsPreserved(const model::SharedAnnotationScene& scene) { return scene && scene->IsHeldBackRaw(); }
 
-// This build holds no drawing objects of its own, so a scene without
-// preserved bytes has nothing in it.
-bool IsEmptyScene(const model::SharedAnnotationScene& scene) { return !scene || !scene->IsHeldBackRaw(); }
+// The scene as the block will hold it: read through the drawing format (so
+// the pictures it shows are known), none when empty. False when a drawing
+// was given that cannot be stored and read back.
+bool PrepareScene(model::SharedAnnotationScene& scene) {
+  if (!scene || scene->rawBytes.empty()) {
+    scene = nullptr;
+    return true;
+  }
+  if (IsPreserved(scene)) return true;
+  model::SharedAnnotationScene read = ReadStoredScene(scene);
+  if (!read) return false;
+  scene = IsEmptyScene(read) ? nullptr : std::move(read);
+  return true;
+}
 
 void SetPictureScene(BlockPicture& picture, model::SharedAnnotationScene scene) {
   picture.annotations = IsEmptyScene(scene) ? nullptr : std::move(scene);
@@ -54,7 +71,7 @@ void CBrindlecastDoc::SetBlockPictureBytes(BookBlock& block, std::vector<uint8_t
     oldHeight = old->second.height;
   }
   block.picture.pictureId = AddPicture(std::move(bytes), width, height);
-  block.picture.RescaleForNewSize(oldWidth, oldHeight, width, height);
+  RescalePictureBlock(block.picture, oldWidth, oldHeight, width, height);
 }
 
 void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
@@ -83,6 +100,7 @@ bool CBrindlecastDoc::ReplacePicture(uint32_t blockId, std::vector<uint8_t> byte
   const BookBlock* found = PictureBlock(book, blockId);
   // A drawing from a newer version is never replaced without asking.
   if (!found || IsPreserved(found->picture.annotations)) return false;
+  if (!PrepareScene(scene)) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
   BookBlock& block = *PictureBlock(book, blockId);
@@ -109,6 +127,7 @@ bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnot
   if (!AllowUserEdit()) return false;
   const BookBlock* found = PictureBlock(book, blockId);
   if (!found) return false;
+  if (!PrepareScene(scene)) return false;
   if (IsPreserved(found->picture.annotations) &&
       !(host_ && host_->AskYesNoWarning(kReplaceNewerDrawingQuestion))) {
     return false;
@@ -120,6 +139,12 @@ bool CBrindlecastDoc::SetPictureAnnotations(uint32_t blockId, model::SharedAnnot
   RefreshBlockThumbnail(block);
   PushSnapshotStep(std::move(before), blockId);
   return true;
+}
+
+bool CBrindlecastDoc::SetPictureDrawing(uint32_t blockId, const pathlib::Document& drawing) {
+  auto scene = MakeSceneFromDrawing(drawing);
+  if (!scene) return false;
+  return SetPictureAnnotations(blockId, std::move(*scene));
 }
 
 bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {
@@ -137,7 +162,7 @@ bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {
     oldHeight = old->second.height;
   }
   block.picture.pictureId = pictureId;
-  block.picture.RescaleForNewSize(oldWidth, oldHeight, chosen->second.width, chosen->second.height);
+  RescalePictureBlock(block.picture, oldWidth, oldHeight, chosen->second.width, chosen->second.height);
   RefreshBlockThumbnail(block);
   PushSnapshotStep(std::move(before), blockId);
   return true;

@@ -46,7 +46,7 @@ void BlockPicture::RescaleForNewSize(int32_t oldWidth, int32_t oldHeight, int32_
     scale(PictureEditStep::kCropWidth, sx);
     scale(PictureEditStep::kCropHeight, sy);
   }
-  // Drawings are held as raw bytes in this build and are never transformed.
+  // The drawing is rescaled by the document, which reads drawings.
 }
 
 const BlockVersion* BookBlock::LiveVersion() const {
@@ -138,7 +138,16 @@ bool PictureAssetIdsInUse(const BookData& book, std::set<uint32_t>& ids) {
     if (!block.IsPicture()) continue;
     if (block.picture.pictureId != 0) ids.insert(block.picture.pictureId);
     const auto& scene = block.picture.annotations;
-    if (scene && scene->IsHeldBackRaw()) complete = false;
+    if (!scene) continue;
+    // A drawing whose content is unknown (newer format, or not read yet)
+    // may show any picture: the set is then incomplete.
+    if (scene->IsHeldBackRaw() || !scene->pictureIdsKnown) {
+      complete = false;
+      continue;
+    }
+    for (uint32_t id : scene->pictureIds) {
+      if (id != 0) ids.insert(id);
+    }
   }
   return complete;
 }

@@ -71,8 +71,8 @@ struct BlockPicture {
   // Drawings compare by identity: a changed drawing is always a new scene.
   friend bool operator==(const BlockPicture&, const BlockPicture&) = default;
 
-  // Scales crop steps (and, once drawings can be transformed, the drawing)
-  // when the pool picture changes from a x b to c x d pixels.
+  // Scales the crop steps when the pool picture changes from a x b to c x d
+  // pixels; the document scales the drawing with them (RescalePictureBlock).
   void RescaleForNewSize(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight);
 };
 

@@ -398,7 +398,7 @@ TEST(DocumentFile, UnreferencedPicturesAreDroppedUnlessADrawingHidesItsPictures)
   EXPECT_EQ(Load(Save(doc)).pictures.size(), 1u);
 
   auto scene = std::make_shared<model::ImageAnnotationScene>();
-  scene->rawBytes = {'P', 'A', 'N', 'N', 99};
+  scene->rawBytes = {'P', 'A', 'N', 'N', 99, 0, 0, 0};
   doc.book.blocks[0].picture.annotations = scene;
   doc.pictures[1] = PictureAsset{{1}, 1, 1};
   const CBrindlecastDoc loaded = Load(Save(doc));

@@ -107,7 +107,7 @@ TEST(PictureOperationsTest, UndoKeepsThumbnailsInsteadOfRebuildingThem) {
 TEST(PictureOperationsTest, DrawingsFromNewerVersionsNeedAYes) {
   for (bool yes : {false, true}) {
     PictureDoc t;
-    const auto preserved = Scene({'P', 'A', 'N', 'N', 99, 0});
+    const auto preserved = Scene({'P', 'A', 'N', 'N', 99, 0, 0, 0});
     t.Picture().annotations = preserved;
     t.host.answerYes = yes;
     EXPECT_EQ(t.doc.SetPictureAnnotations(t.Id(1), nullptr), yes);
@@ -127,7 +127,7 @@ TEST(PictureOperationsTest, DrawingsFromNewerVersionsNeedAYes) {
 
 TEST(PictureOperationsTest, EmptyScenesLeaveNoDrawing) {
   PictureDoc t;
-  ASSERT_TRUE(t.doc.SetPictureAnnotations(t.Id(1), Scene({'P', 'A', 'N', 'N', 12, 0})));
+  ASSERT_TRUE(t.doc.SetPictureAnnotations(t.Id(1), Scene({'P', 'A', 'N', 'N', 12, 0, 0, 0})));
   EXPECT_NE(t.Picture().annotations, nullptr);
   EXPECT_TRUE(t.host.questions.empty());
   t.host.answerYes = true;  // every stored drawing is a preserved one in this build

@@ -51,7 +51,7 @@ struct OperationCase {
 
 model::SharedAnnotationScene PreservedScene() {
   auto scene = std::make_shared<model::ImageAnnotationScene>();
-  scene->rawBytes = {'P', 'A', 'N', 'N', 12, 0};
+  scene->rawBytes = {'P', 'A', 'N', 'N', 12, 0, 0, 0};
   return scene;
 }
 
