@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "drawlang/Text.h"
+TEST(DrawLangText, Placeholder) { EXPECT_TRUE(true); }
