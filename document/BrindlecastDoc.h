@@ -177,6 +177,13 @@ class CBrindlecastDoc {
   // Stores the drawing as the block's annotations; false (nothing changed)
   // when it cannot be encoded, or as SetPictureAnnotations.
   bool SetPictureDrawing(uint32_t blockId, const pathlib::Document& drawing);
+  // The drawing codec of the object clipboard: the drawing's bytes wrapped
+  // with the pool pictures it shows (empty when it cannot be encoded), and
+  // back, adding those pictures to this pool (an identical entry is reused)
+  // and pointing the image objects at them (0 for a picture not carried).
+  // Decoding fails (drawing untouched) for damaged bytes.
+  std::vector<uint8_t> EncodeAnnotationDocument(const pathlib::Document& drawing) const;
+  bool DecodeAnnotationDocument(const uint8_t* data, size_t size, pathlib::Document& drawing);
   bool SelectPoolPicture(uint32_t blockId, uint32_t pictureId);
   bool PrepareImagesForEink(bool on);
   // Rebuilds every picture block's thumbnail from the pool.

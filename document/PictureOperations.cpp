@@ -2,9 +2,12 @@
 // edit steps, drawings, choosing another pool picture, e-ink preparation and
 // the thumbnails of picture blocks.
 #include <algorithm>
+#include <climits>
+#include <map>
 
 #include "document/BrindlecastDoc.h"
 #include "document/PictureDrawings.h"
+#include "drawing/PannFormat.h"
 
 namespace {
 
@@ -145,6 +148,45 @@ bool CBrindlecastDoc::SetPictureDrawing(uint32_t blockId, const pathlib::Documen
   auto scene = MakeSceneFromDrawing(drawing);
   if (!scene) return false;
   return SetPictureAnnotations(blockId, std::move(*scene));
+}
+
+std::vector<uint8_t> CBrindlecastDoc::EncodeAnnotationDocument(const pathlib::Document& drawing) const {
+  std::vector<uint8_t> pann = pathlib::EncodePann(drawing);
+  if (pann.empty()) return {};
+  std::vector<pathlib::DrawingBundlePicture> embedded;
+  for (uint32_t id : pathlib::CollectImagePictureKeys(drawing)) {
+    const auto asset = pictures.find(id);
+    if (asset == pictures.end() || asset->second.bytes.empty()) continue;
+    embedded.push_back({id, static_cast<uint32_t>(asset->second.width), static_cast<uint32_t>(asset->second.height),
+                        asset->second.bytes});
+  }
+  return pathlib::WriteDrawingBundle(pann, embedded);
+}
+
+bool CBrindlecastDoc::DecodeAnnotationDocument(const uint8_t* data, size_t size, pathlib::Document& drawing) {
+  std::vector<uint8_t> pann;
+  std::vector<pathlib::DrawingBundlePicture> embedded;
+  bool isBundle = false;
+  if (!pathlib::ReadDrawingBundle(data, size, pann, embedded, isBundle)) return false;
+  pathlib::Document decoded;
+  if (!pathlib::DecodePann(pann.data(), pann.size(), decoded)) return false;
+  std::map<uint32_t, uint32_t> newIds;
+  for (auto& picture : embedded) {
+    if (picture.bytes.empty() || picture.width == 0 || picture.height == 0 || picture.width > INT32_MAX ||
+        picture.height > INT32_MAX) {
+      continue;
+    }
+    newIds[picture.key] = FindOrAddPicture(std::move(picture.bytes), static_cast<int32_t>(picture.width),
+                                           static_cast<int32_t>(picture.height));
+  }
+  decoded.ForEach(decoded.rootId, [&](uint32_t id, const pathlib::AffineMatrix2D&) {
+    if (auto* image = std::get_if<pathlib::ImageObject>(&decoded.GetNode(id).payload)) {
+      const auto mapped = newIds.find(static_cast<uint32_t>(image->pictureKey));
+      image->pictureKey = mapped == newIds.end() ? 0 : mapped->second;
+    }
+  });
+  drawing = std::move(decoded);
+  return true;
 }
 
 bool CBrindlecastDoc::SelectPoolPicture(uint32_t blockId, uint32_t pictureId) {

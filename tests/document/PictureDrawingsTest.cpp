@@ -203,3 +203,31 @@ TEST(PictureDrawings, PastedDrawingsNameTheirNewPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureDrawings, ClipboardCodecCarriesThePicturesADrawingShows) {
+  PictureDoc source;
+  const uint32_t placed = source.doc.AddPicture(SolidPng(4, 4, 30), 4, 4);
+  const std::vector<uint8_t> bytes = source.doc.EncodeAnnotationDocument(DrawingShowing(placed));
+  ASSERT_FALSE(bytes.empty());
+
+  PictureDoc target;
+  const uint32_t same = target.doc.AddPicture(SolidPng(4, 4, 30), 4, 4);
+  pathlib::Document drawing;
+  ASSERT_TRUE(target.doc.DecodeAnnotationDocument(bytes.data(), bytes.size(), drawing));
+  EXPECT_EQ(pathlib::CollectImagePictureKeys(drawing), (std::vector<uint32_t>{same}));  // the pool entry is reused
+  EXPECT_EQ(target.doc.pictures.size(), 2u);
+
+  // Plain drawing bytes decode too; their pictures are not carried.
+  const pathlib::Bytes plain = pathlib::EncodePann(DrawingShowing(placed));
+  ASSERT_TRUE(target.doc.DecodeAnnotationDocument(plain.data(), plain.size(), drawing));
+  EXPECT_TRUE(pathlib::CollectImagePictureKeys(drawing).empty());
+
+  std::vector<uint8_t> damaged = bytes;
+  damaged[4] = 2;  // bundle version 2
+  EXPECT_FALSE(target.doc.DecodeAnnotationDocument(damaged.data(), damaged.size(), drawing));
+  EXPECT_EQ(drawing.Count(), 3u);  // untouched
+}
+
+}  // namespace
