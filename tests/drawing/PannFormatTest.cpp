@@ -321,7 +321,9 @@ TEST(PannFormat, EveryOlderVersionReads) {
     EXPECT_EQ(path.pivot, (Point{1, 2}));
     const auto& style = std::get<PathObject>(path.payload).style;
     EXPECT_EQ(style.fill.colors[0], MakeColor(1, 2, 3));
-    if (v < 8) EXPECT_EQ(style.fill.colors[1], 0xFFFFFFFFu);
+    if (v < 8) {
+      EXPECT_EQ(style.fill.colors[1], 0xFFFFFFFFu);
+    }
     EXPECT_EQ(style.width, 3);
     const auto& arrow = std::get<ShapeObject>(d.GetNode(4).payload);
     EXPECT_EQ(arrow.shapeKind, ShapeKind::Arrow);
