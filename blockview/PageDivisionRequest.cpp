@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "formats/ImportHeuristics.h"
 #include "platform/Unicode.h"
 #include "typeset/style/BookStyle.h"
 
@@ -125,7 +126,13 @@ PageDivisionRequest BuildPageDivisionRequest(const BookData& book, const Picture
   PageDivisionRequest request;
   request.generation = generation;
   request.book = SnapshotBookData(book);
-  request.options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
+  // A book set in straight quotes has every curly quote made straight.
+  if (book.quoteStyle == 2) {
+    request.options.quoteMode = 1;
+    request.options.normalizeQuotes = [](std::u16string_view text, int32_t mode) {
+      return formats::NormalizeQuotes(text, mode);
+    };
+  }
   request.fontSet =
       dropCaps.FontSetFor(typeset::ResolveStyleFontFamilies(book.printStyle, typeset::kTargetPrintPdf)).fonts;
   request.title = std::u16string(title);

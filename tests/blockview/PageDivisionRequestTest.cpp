@@ -178,6 +178,15 @@ TEST_F(PageDivisionDryRunTest, LogsEveryLineAndPictureAndReusesTheCache) {
   EXPECT_LT(cache.paragraphs->Size(), before);
 }
 
+TEST_F(PageDivisionDryRunTest, StraightQuoteBooksAreSetInStraightQuotes) {
+  BookData book = MakeBook({BlockSpec(u"\u201CQuoted,\u201D she said.")});
+  book.quoteStyle = 2;
+  const DryRunResult result = RunPageDivisionDryRun(BuildPageDivisionRequest(book, {}, u"", 1, dropCaps_), nullptr, nullptr);
+  std::string text;
+  for (const auto& line : result.lineLog) text += line.text;
+  EXPECT_NE(text.find("\"Quoted,\""), std::string::npos) << text;
+}
+
 TEST_F(PageDivisionDryRunTest, CancelledAndFailedRunsCarryNoLogs) {
   const BookData book = MakeBook({BlockSpec(Paragraphs(5))});
   PageDivisionRequest request = BuildPageDivisionRequest(book, {}, u"", 1, dropCaps_);
