@@ -46,6 +46,7 @@ publish::ExportOptions Options() {
   options.title = u"The Generated Novel";
   options.author = u"Nobody";
   options.houseStyle.firstLine = model::kParagraphDropCapAndLeadIn;
+  options.houseStyle.dropCap = model::kDropCapOrnamental;  // picture drop caps
   options.houseStyle.afterBreak = model::kParagraphLeadIn;
   return options;
 }
@@ -66,15 +67,17 @@ void BM_PublishEpub150kWords(benchmark::State& state) {
       caps += drawn ? 1 : 0;
       return drawn;
     };
+    if (state.range(0) == 0) settings.dropCaps = formats::NoDropCaps;
     const auto report = formats::PublishEpub(book, Options(), {}, path, settings);
     if (!report.ok) state.SkipWithError("EPUB export failed");
   }
-  if (caps == 0) state.SkipWithError("no drop-cap picture was drawn");
+  if (caps == 0 && state.range(0) != 0) state.SkipWithError("no drop-cap picture was drawn");
   state.counters["dropcaps"] = caps;
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_PublishEpub150kWords)->Unit(benchmark::kMillisecond);
+// Argument 1: drop caps drawn as pictures; 0: the same book without them.
+BENCHMARK(BM_PublishEpub150kWords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_PublishDocx150kWords(benchmark::State& state) {
   const BookData book = MakeNovel();

@@ -107,8 +107,9 @@ DropCapRenderer MakeDropCapRenderer() {
   return [plates](char16_t letter, std::vector<uint8_t>& jpeg, int& width) {
     const int32_t measure = typeset::MeasureDropCapLetter(letter);
     if (measure <= 0) return false;
+    // The PDF's colours: paper 0x000000 and ink 0xFFFFFF.
     cairo_surface_t* plate = typeset::RenderDropCapBitmap(*plates, letter, typeset::DropCapDecorationIndex(letter),
-                                                          0xFFFFFF, 0x000000, measure, 256);
+                                                          0x000000, 0xFFFFFF, measure, 256);
     if (!plate) return false;
     auto encoded = platform::EncodeJpeg(typeset::PlatePixels(plate), 95);
     if (encoded.bytes.empty()) return false;

@@ -39,8 +39,8 @@ class EpubDropCapProvider : public de2dava::IDropCapProvider {
   std::vector<std::pair<char16_t, std::pair<std::string, std::string>>> made_;
 };
 
-// The program's drop-cap renderer: the typesetter's plate of the letter,
-// black on white, 256 pixels high and as wide as the letter's metric, as JPEG
+// The program's drop-cap renderer: the typesetter's plate of the letter in
+// the PDF's colours, 256 pixels high and as wide as the letter's metric, as JPEG
 // at quality 95. Each renderer keeps its own plate cache.
 DropCapRenderer MakeDropCapRenderer();
 
