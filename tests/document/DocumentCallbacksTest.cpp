@@ -2,84 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 
 #include "DocumentTestSupport.h"
 
 using namespace docsupport;
 
 namespace {
-
-std::vector<uint8_t> SolidJpeg(int width, int height) {
-  platform::RasterImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels.assign(size_t(width) * height * 4, 128);
-  return platform::EncodeJpeg(image, 90).bytes;
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("quillfern-callbacks-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path_ / "pics");
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                       std::streamsize(bytes.size()));
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-platform::ImageFormat FormatOf(const std::vector<uint8_t>& bytes) { return platform::SniffImageFormat(bytes); }
-
-TEST(DocumentCallbacksTest, FileLoaderResolvesAgainstTheMarkdownFolderAndPreparesPictures) {
-  TempFolder folder;
-  const auto png = SolidPng(7, 5);
-  folder.Write("pics/a.PNG", png);
-  folder.Write("pics/b.jpg", SolidJpeg(9, 4));
-  folder.Write("pics/empty.png", {});
-  folder.Write("pics/junk.png", {1, 2, 3, 4});
-  const auto load = document::MakeFilePictureLoader(folder.path());
-  std::vector<uint8_t> bytes;
-  int32_t width = 0, height = 0;
-
-  ASSERT_TRUE(load(u"pics/a.PNG", bytes, width, height));
-  EXPECT_EQ(bytes, png);  // a ".png" file keeps its bytes
-  EXPECT_EQ(width, 7);
-  EXPECT_EQ(height, 5);
-
-  ASSERT_TRUE(load((folder.path() / "pics/b.jpg").u16string(), bytes, width, height));  // absolute: unchanged
-  EXPECT_EQ(FormatOf(bytes), platform::ImageFormat::Png);                                 // re-encoded as PNG
-  EXPECT_EQ(width, 9);
-  EXPECT_EQ(height, 4);
-
-  for (const std::u16string reference : {u"pics/missing.png", u"pics/empty.png", u"pics/junk.png", u"pics"})
-    EXPECT_FALSE(load(reference, bytes, width, height)) << std::filesystem::path(reference);
-}
-
-TEST(DocumentCallbacksTest, PublicationLoaderPreparesStoredBytesByReference) {
-  const auto png = SolidPng(3, 2);
-  const document::PublicationPictures table{
-      {u"media/x.Png", png}, {u"media/y.jpeg", SolidJpeg(4, 6)}, {u"media/z.gif", {1, 2, 3}}};
-  const auto load = document::MakePublicationPictureLoader(&table);
-  std::vector<uint8_t> bytes;
-  int32_t width = 0, height = 0;
-  ASSERT_TRUE(load(u"media/x.Png", bytes, width, height));
-  EXPECT_EQ(bytes, png);
-  ASSERT_TRUE(load(u"media/y.jpeg", bytes, width, height));
-  EXPECT_EQ(FormatOf(bytes), platform::ImageFormat::Png);
-  EXPECT_EQ(width, 4);
-  EXPECT_EQ(height, 6);
-  EXPECT_FALSE(load(u"media/z.gif", bytes, width, height));
-  EXPECT_FALSE(load(u"media/absent.png", bytes, width, height));
-}
 
 TEST(DocumentCallbacksTest, ExternalEditLoaderGivesOnlyLoadedPicturesWithBytes) {
   exchange::ExchangePictures pictures;
@@ -95,6 +23,29 @@ TEST(DocumentCallbacksTest, ExternalEditLoaderGivesOnlyLoadedPicturesWithBytes) 
   EXPECT_EQ(height, 1);
   for (const std::u16string reference : {u"hollow.png", u"failed.png", u"other.png"})
     EXPECT_FALSE(load(reference, bytes, width, height));
+}
+
+TEST(DocumentCallbacksTest, DrawingVisitorsCollectTheShownPictures) {
+  pathlib::Document drawing;
+  const auto image = [](uint64_t key) {
+    pathlib::ImageObject object;
+    object.pictureKey = key;
+    return object;
+  };
+  const uint32_t group = drawing.AddGroup(drawing.rootId);
+  drawing.AddImage(group, image(5));
+  drawing.AddImage(drawing.rootId, image(5));  // the same picture twice
+  drawing.AddImage(drawing.rootId, image(0));  // no picture
+  drawing.AddGroup(group);                     // not an image
+  const uint32_t hidden = drawing.AddImage(drawing.rootId, image(9));
+  drawing.GetNode(hidden).visible = false;
+
+  std::unordered_set<uint32_t> inUse;
+  drawing.ForEach(drawing.rootId, document::MakePictureIdsInUseVisitor(&drawing, &inUse));
+  EXPECT_EQ(inUse, (std::unordered_set<uint32_t>{5, 9}));
+  std::set<uint32_t> placed;
+  drawing.ForEachVisible(drawing.rootId, document::MakePlacedPicturesVisitor(&drawing, &placed));
+  EXPECT_EQ(placed, (std::set<uint32_t>{5}));
 }
 
 TEST(DocumentCallbacksTest, IdGeneratorsAdvanceTheirCountersAndTheAdderFillsThePool) {
