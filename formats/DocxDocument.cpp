@@ -251,10 +251,11 @@ void DocxDocument::AddImage(std::vector<uint8_t> png, int32_t width, int32_t hei
   items.push_back(std::move(item));
 }
 
-void DocxDocument::AddChapterHeading(const detail::ChapterHeadingRecord& heading,
+void DocxDocument::AddChapterHeading(const typeset::ChapterHeadingRecord& heading,
                                      const typeset::ChapterOpeningStyle& style, bool opensPage) {
-  double sinkFraction = 0;
-  const auto lines = detail::BuildChapterHeadingLines(heading, style, opensPage, sinkFraction);
+  const auto heading_lines = typeset::BuildChapterHeadingLines(heading, style, opensPage);
+  const auto& lines = heading_lines.lines;
+  const double sinkFraction = heading_lines.sinkFraction;
   if (lines.empty()) return;
   const int32_t sink = Round(std::max(1440, page.height - page.top - page.bottom) * sinkFraction);
   const auto styles = DocxChapterStyles::FromBookStyle(style);
@@ -263,23 +264,23 @@ void DocxDocument::AddChapterHeading(const detail::ChapterHeadingRecord& heading
     DocxParagraph p;
     const DocxRunStyle* compared = nullptr;
     switch (line.kind) {
-      case detail::kLineNumber: p.kind = kDocxChapterNumber, compared = &styles.number; break;
-      case detail::kLineTitle: p.kind = kDocxChapterTitle, compared = &styles.title; break;
-      case detail::kLineSubtitle: p.kind = kDocxChapterSubtitle, compared = &styles.subtitle; break;
-      case detail::kLineRule:
-        p.ruleWidth = line.ruleWidth;
+      case typeset::kHeadingNumber: p.kind = kDocxChapterNumber, compared = &styles.number; break;
+      case typeset::kHeadingTitle: p.kind = kDocxChapterTitle, compared = &styles.title; break;
+      case typeset::kHeadingSubtitle: p.kind = kDocxChapterSubtitle, compared = &styles.subtitle; break;
+      case typeset::kHeadingRule:
+        p.ruleWidth = line.ruleLength;
         p.ruleThickness = line.ruleThickness;
         p.keepWithNext = true;
         break;
       default: break;
     }
-    if (!line.noText) p.text = line.prefix.empty() ? line.text : line.prefix + "\u2003" + line.text;
+    if (!line.isRule) p.text = line.prefix.empty() ? line.text : line.prefix + "\u2003" + line.text;
     const int32_t before = std::max(0, Round(line.spaceBefore * 20)) + (i == 0 ? sink : 0);
     const int32_t after = std::max(0, Round(line.spaceAfter * 20));
     const int32_t comparedBefore = compared ? compared->spaceBefore : -1;
     const int32_t comparedAfter = compared ? compared->spaceAfter : -1;
-    if (line.noText || before != comparedBefore) p.spaceBefore = before;
-    if (line.noText || after != comparedAfter) p.spaceAfter = after;
+    if (line.isRule || before != comparedBefore) p.spaceBefore = before;
+    if (line.isRule || after != comparedAfter) p.spaceAfter = after;
     AddParagraph(p);
   }
 }

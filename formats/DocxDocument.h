@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/detail/ChapterOpeningLines.h"
+#include "typeset/book/ChapterHeadings.h"
 #include "typeset/style/BookStyle.h"
 
 namespace formats {
@@ -120,7 +120,7 @@ struct DocxDocument {
   // Nothing at the very start of the body.
   void AddPageBreak();
   // One chapter heading laid out by the book style's designed opening.
-  void AddChapterHeading(const detail::ChapterHeadingRecord& heading, const typeset::ChapterOpeningStyle& style,
+  void AddChapterHeading(const typeset::ChapterHeadingRecord& heading, const typeset::ChapterOpeningStyle& style,
                          bool opensPage);
   void AddSceneBreak(const std::string& text, bool visible, bool asRule, const typeset::BookStyle& style);
   void AddImage(std::vector<uint8_t> png, int32_t width, int32_t height);

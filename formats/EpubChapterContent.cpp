@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
-#include "formats/detail/BlockMarkdown.h"
-#include "formats/detail/ChapterOpeningLines.h"
 #include "formats/detail/ExportXml.h"
 #include "text/ExportText.h"
 #include "text/InlineMarkup.h"
+#include "typeset/book/ChapterHeadings.h"
+#include "typeset/book/TitlePages.h"
+#include "typeset/pages/DropCapLayout.h"
 #include "typeset/style/ParagraphOpenings.h"
 
 namespace formats {
@@ -220,7 +221,7 @@ void ChapterWriter::WriteParagraph(const MarkdownItem& element, const typeset::P
     char16_t letter = 0;
     std::u16string rest;
     std::string href, className;
-    if (detail::DropCapLetterLength(text::WidenUtf8(body), letter, rest) &&
+    if (typeset::SplitDropCapLetter(text::WidenUtf8(body), letter, rest) &&
         context_.dropCapProvider->GetDropCap(letter, href, className)) {
       image = "<img class=\"dropcap " + XmlText(className) + "\" src=\"" + XmlText(href) + "\" alt=\"" +
               XmlText(text::NarrowUtf8(std::u16string(1, letter))) + "\"/>";
@@ -249,7 +250,7 @@ void ChapterWriter::WriteParagraph(const MarkdownItem& element, const typeset::P
 }
 
 void ChapterWriter::WriteTitlePage(const EpubItem& item) {
-  const auto lines = detail::BuildTitlePageLines(item.titlePageText, item.titlePageStyle);
+  const auto lines = typeset::ParseTitlePageBlock(item.titlePageText, item.titlePageStyle);
   if (lines.main.empty() && lines.foot.empty()) return;
   out_ += "<section epub:type=\"titlepage\" class=\"titlepage\">\n<div class=\"tp-main\">\n";
   for (const auto& line : lines.main) {
@@ -267,8 +268,8 @@ void ChapterWriter::WriteTitlePage(const EpubItem& item) {
   if (!lines.foot.empty()) {
     out_ += "<div class=\"tp-foot\">\n";
     for (const auto& line : lines.foot) {
-      if (line.empty()) out_ += "<p class=\"tp-blank\"></p>\n";
-      else out_ += "<p class=\"tp-foot-line\">" + TextToXhtml(text::NarrowUtf8(line)) + "</p>\n";
+      if (line.text.empty()) out_ += "<p class=\"tp-blank\"></p>\n";
+      else out_ += "<p class=\"tp-foot-line\">" + TextToXhtml(text::NarrowUtf8(line.text)) + "</p>\n";
     }
     out_ += "</div>\n";
   }
@@ -298,31 +299,30 @@ void ChapterWriter::WriteChapterHeading(const EpubItem& item) {
 
 void ChapterWriter::WriteChapterOpening(const EpubItem& item) {
   const auto& style = context_.bookStyle;
-  const detail::ChapterHeadingRecord record{item.label, item.title, item.subtitles, item.labelIsHeading,
-                                            item.numberWords};
-  double sink = 0;
-  const auto lines = detail::BuildChapterHeadingLines(record, style.opening, true, sink);
+  const typeset::ChapterHeadingRecord record{item.label, item.title, item.subtitles, item.labelIsHeading,
+                                             item.numberWords};
+  const auto lines = typeset::BuildChapterHeadingLines(record, style.opening, true).lines;
   if (lines.empty()) return;
   out_ += "<div class=\"chapter-opening\">\n";
   bool firstSubtitle = true;
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto& line = lines[i];
     switch (line.kind) {
-      case detail::kLineNumber: out_ += "<p class=\"chapter-number\">" + TextToXhtml(line.text) + "</p>\n"; break;
-      case detail::kLineTitle:
+      case typeset::kHeadingNumber: out_ += "<p class=\"chapter-number\">" + TextToXhtml(line.text) + "</p>\n"; break;
+      case typeset::kHeadingTitle:
         out_ += "<h1 class=\"chapter-title\">";
         if (!line.prefix.empty())
           out_ += "<span class=\"chapter-number\">" + TextToXhtml(line.prefix) + "</span>\u2003";
         out_ += TextToXhtml(line.text) + "</h1>\n";
         break;
-      case detail::kLineSubtitle:
+      case typeset::kHeadingSubtitle:
         out_ += firstSubtitle ? "<p class=\"chapter-subtitle subtitle-first\">" : "<p class=\"chapter-subtitle\">";
         out_ += TextToXhtml(line.text) + "</p>\n";
         firstSubtitle = false;
         break;
       default: {
         const char* position = i == 0                                                 ? "above"
-                               : lines[i - 1].kind == detail::kLineNumber             ? "between"
+                               : lines[i - 1].kind == typeset::kHeadingNumber             ? "between"
                                : style.opening.ruleAfterTitle                         ? "below"
                                                                                       : "under";
         out_ += std::string("<div class=\"opening-rule ") + position + "\"></div>\n";

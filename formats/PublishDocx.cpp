@@ -5,7 +5,6 @@
 
 #include "formats/DocxPackageWriter.h"
 #include "formats/ImportHeuristics.h"
-#include "formats/detail/BlockMarkdown.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -13,6 +12,8 @@
 #include "model/ChapterNumbering.h"
 #include "text/ExportText.h"
 #include "typeset/book/BlockExportClass.h"
+#include "typeset/book/ChapterHeadings.h"
+#include "typeset/book/MarkdownBook.h"
 
 namespace formats {
 namespace {
@@ -154,7 +155,7 @@ bool BuildDocxDocument(const BookData& book, const publish::ExportOptions& optio
     const auto cls = typeset::ClassifyExportBlock(book, block, &text, chapterNumber, style);
     std::vector<typeset::MarkdownItem> lines;
     if (cls.kind == typeset::kExportText && cls.hasText && !cls.isTitlePage && block.paragraphStyle == 0)
-      lines = detail::SplitBlockMarkdown(text::NarrowUtf8(text));
+      lines = typeset::SplitMarkdownBook(text::NarrowUtf8(text));
     std::vector<typeset::ParagraphOpening> openings;
     run.plan = typeset::PlanParagraphOpenings(run.plan, cls, lines, settings, &openings);
 
@@ -175,12 +176,7 @@ bool BuildDocxDocument(const BookData& book, const publish::ExportOptions& optio
           d.AddParagraph(Paragraph(kDocxChapterSubtitle, text::FlattenMarkdownLinks(text::NarrowUtf8(line))));
         if (any) run.emitted = true;
       } else {
-        detail::ChapterHeadingRecord record;
-        record.label = text::NarrowUtf8(heading.numberLabel);
-        record.title = text::FlattenMarkdownLinks(text::NarrowUtf8(heading.title));
-        for (const auto& line : heading.extraLines)
-          record.subtitles.push_back(text::FlattenMarkdownLinks(text::NarrowUtf8(line)));
-        record.labelIsHeading = heading.labelOnly;
+        const auto record = typeset::MakeChapterHeading(heading, chapterNumber, house.numbering, style.opening);
         const bool opensPage = newPage || !run.emitted || run.afterPageBreak;
         d.AddChapterHeading(record, style.opening, opensPage);
         if (!opensPage || any) run.emitted = true;
@@ -210,12 +206,12 @@ bool BuildDocxDocument(const BookData& book, const publish::ExportOptions& optio
     if (titlePage) d.AddPageBreak();
     run.afterPageBreak = false;
     if (block.paragraphStyle >= 1 && block.paragraphStyle <= 3) {
-      for (const auto& line : detail::StripHeadingMarkers(text, block.paragraphStyle)) {
+      for (const auto& line : typeset::StripHeadingMarkers(text, block.paragraphStyle)) {
         const int kind = line.level == 0 ? kDocxNormal : kDocxHeading1 + line.level - 1;
         d.AddParagraph(Paragraph(kind, text::NarrowUtf8(line.text)));
       }
     } else {
-      if (lines.empty()) lines = detail::SplitBlockMarkdown(text::NarrowUtf8(text));
+      if (lines.empty()) lines = typeset::SplitMarkdownBook(text::NarrowUtf8(text));
       AppendMarkdownLines(lines, openings, style, d);
     }
     if (titlePage) {

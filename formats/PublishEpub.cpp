@@ -2,10 +2,10 @@
 #include "formats/PublishEpub.h"
 
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "formats/ImportHeuristics.h"
-#include "formats/detail/BlockMarkdown.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -13,6 +13,9 @@
 #include "model/ChapterNumbering.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
+#include "typeset/book/ChapterHeadings.h"
+#include "typeset/book/MarkdownBook.h"
+#include "typeset/dropcaps/DropCapPlates.h"
 
 namespace formats {
 namespace {
@@ -39,7 +42,7 @@ EpubItem BreakItem(const model::BlockStructureLook& look, bool sceneBreak) {
 
 std::vector<typeset::MarkdownItem> HeadingElements(std::u16string_view text, int style) {
   std::vector<typeset::MarkdownItem> elements;
-  for (const auto& line : detail::StripHeadingMarkers(text, style)) {
+  for (const auto& line : typeset::StripHeadingMarkers(text, style)) {
     typeset::MarkdownItem element;
     element.kind = line.level > 0 ? typeset::kItemHeading : typeset::kItemParagraph;
     element.level = static_cast<uint32_t>(line.level);
@@ -58,17 +61,14 @@ void TextBlockItems(const BookBlock& block, int chapterNumber, const publish::Ex
     const uint8_t numbering = options.houseStyle.numbering;
     const auto heading = model::FormatChapterHeading(text, chapterNumber, numbering);
     if (heading.numberLabel.empty() && heading.title.empty() && heading.extraLines.empty()) return;
+    auto record = typeset::MakeChapterHeading(heading, chapterNumber, numbering, style.opening);
     EpubItem item;
     item.kind = kEpubChapterHeading;
-    item.labelIsHeading = heading.labelOnly;
-    std::u16string label = heading.numberLabel;
-    if (!heading.labelOnly && !style.opening.numberInline && style.opening.number.textCase == 1 && !label.empty())
-      label = model::ChapterNumberWords(numbering, chapterNumber);
-    item.label = text::NarrowUtf8(label);
-    if (!label.empty())
-      item.numberWords = text::NarrowUtf8(model::ChapterNumberWords(numbering == 4 ? 4 : 1, chapterNumber));
-    item.title = text::FlattenMarkdownLinks(text::NarrowUtf8(heading.title));
-    for (const auto& line : heading.extraLines) item.subtitles.push_back(text::FlattenMarkdownLinks(text::NarrowUtf8(line)));
+    item.labelIsHeading = record.labelOnly;
+    item.label = std::move(record.label);
+    item.numberWords = std::move(record.numeral);
+    item.title = std::move(record.title);
+    item.subtitles = std::move(record.subtitles);
     group.items.push_back(std::move(item));
     return;
   }
@@ -89,7 +89,7 @@ void TextBlockItems(const BookBlock& block, int chapterNumber, const publish::Ex
   } else if (block.paragraphStyle >= 1 && block.paragraphStyle <= 3) {
     item.elements = HeadingElements(text, block.paragraphStyle);
   } else {
-    item.elements = detail::SplitBlockMarkdown(text::NarrowUtf8(text));
+    item.elements = typeset::SplitMarkdownBook(text::NarrowUtf8(text));
   }
   group.items.push_back(std::move(item));
 }
@@ -101,6 +101,25 @@ std::string Hex4(char16_t letter) {
 }
 
 }  // namespace
+
+DropCapRenderer MakeDropCapRenderer() {
+  auto plates = std::make_shared<typeset::DropCapImageCache>();
+  return [plates](char16_t letter, std::vector<uint8_t>& jpeg, int& width) {
+    const int32_t measure = typeset::MeasureDropCapLetter(letter);
+    if (measure <= 0) return false;
+    // The PDF's colours: paper 0x000000 and ink 0xFFFFFF.
+    cairo_surface_t* plate = typeset::RenderDropCapBitmap(*plates, letter, typeset::DropCapDecorationIndex(letter),
+                                                          0x000000, 0xFFFFFF, measure, 256);
+    if (!plate) return false;
+    auto encoded = platform::EncodeJpeg(typeset::PlatePixels(plate), 95);
+    if (encoded.bytes.empty()) return false;
+    jpeg = std::move(encoded.bytes);
+    width = measure;
+    return true;
+  };
+}
+
+bool NoDropCaps(char16_t, std::vector<uint8_t>&, int&) { return false; }
 
 bool EpubDropCapProvider::GetDropCap(char16_t letter, std::string& href, std::string& className) {
   for (const auto& [made, names] : made_)
@@ -155,8 +174,8 @@ ExportReport PublishEpub(const BookData& book, const publish::ExportOptions& opt
   context.language = metadata.language;
   context.bookStyle = typeset::MakeBookStyle(options.houseStyle, options.justify, options.hyphenate,
                                              typeset::kTargetEpub, 12.0, 1.4);
-  EpubDropCapProvider provider(epub, settings.dropCaps);
-  if (settings.dropCaps) context.dropCapProvider = &provider;
+  EpubDropCapProvider provider(epub, settings.dropCaps ? settings.dropCaps : MakeDropCapRenderer());
+  context.dropCapProvider = &provider;
 
   const auto chapterList = model::BuildChapterList(model::BuildBlockOutline(book));
   std::vector<ChapterGroup> groups;
@@ -210,7 +229,7 @@ ExportReport PublishEpub(const BookData& book, const publish::ExportOptions& opt
       chapter.isTitlePage = group.hasTitlePage && i == 0;
       if (!group.hasTitlePage && !group.frontMatter && !group.title.empty()) {
         const auto title = text::StripHeadingMarks(group.title);
-        if (!detail::IsPlaceholderHeading(title)) chapter.navTitle = text::NarrowUtf8(title);
+        if (!typeset::IsPlaceholderHeading(title)) chapter.navTitle = text::NarrowUtf8(title);
       }
       chapter.headTitle = !chapter.navTitle.empty() ? chapter.navTitle
                           : !metadata.title.empty() ? metadata.title

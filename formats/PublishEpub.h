@@ -39,10 +39,18 @@ class EpubDropCapProvider : public de2dava::IDropCapProvider {
   std::vector<std::pair<char16_t, std::pair<std::string, std::string>>> made_;
 };
 
+// The program's drop-cap renderer: the typesetter's plate of the letter in
+// the PDF's colours, 256 pixels high and as wide as the letter's metric, as JPEG
+// at quality 95. Each renderer keeps its own plate cache.
+DropCapRenderer MakeDropCapRenderer();
+
+// A renderer that draws nothing: a book without drop-cap pictures.
+bool NoDropCaps(char16_t letter, std::vector<uint8_t>& jpeg, int& width);
+
 struct EpubPublishSettings {
   std::string identifier;   // empty: NewEpubIdentifier()
   std::string modified;     // empty: the time of writing
-  DropCapRenderer dropCaps;  // empty: no drop caps
+  DropCapRenderer dropCaps;  // empty: a fresh MakeDropCapRenderer() for the run
 };
 
 // "urn:uuid:" and a fresh random UUID in lower case.

@@ -188,7 +188,7 @@ TEST(DocxWriterTest, ChapterHeadingSinkAndStyleSizes) {
   typeset::ChapterOpeningStyle opening;
   opening.sink = 0.25;
   opening.title.spaceBefore = 10;
-  detail::ChapterHeadingRecord heading;
+  typeset::ChapterHeadingRecord heading;
   heading.title = "Title";
   document.AddChapterHeading(heading, opening, true);
   ASSERT_EQ(document.items.size(), 1u);

@@ -2,11 +2,14 @@
 // book, epubcheck over whole books, and the package's edge cases.
 #include "formats/PublishEpub.h"
 
+#include <cstdio>
+
 #include "ExportTestSupport.h"
 #include "model/HouseStyles.h"
 #include "formats/MarkdownBlockImporter.h"
-#include "formats/detail/BlockMarkdown.h"
+#include "typeset/book/MarkdownBook.h"
 #include "text/ExportText.h"
+#include "typeset/dropcaps/DropCapPlates.h"
 
 namespace formats {
 namespace {
@@ -18,7 +21,9 @@ using exporttest::TempFolder;
 using exporttest::TextBlock;
 using exporttest::ZipEntry;
 
-const EpubPublishSettings kFixed{"urn:uuid:12345678-1234-4234-8234-123456789abc", "2024-01-02T03:04:05Z", {}};
+// Fixed names and no drop-cap pictures, so that the written files do not
+// depend on the fonts installed.
+const EpubPublishSettings kFixed{"urn:uuid:12345678-1234-4234-8234-123456789abc", "2024-01-02T03:04:05Z", NoDropCaps};
 
 publish::ExportOptions Options(const HouseStyle& style = {}) {
   publish::ExportOptions options;
@@ -92,17 +97,42 @@ HouseStyle DesignedStyle() {
   return style;
 }
 
-// Draws every letter as a plain JPEG 180 pixels wide.
-bool FakeDropCap(char16_t, std::vector<uint8_t>& jpeg, int& width) {
-  platform::RasterImage image;
-  image.width = width = 180;
-  image.height = 256;
-  image.pixels.assign(static_cast<size_t>(180) * 256 * 4, 200);
-  jpeg = platform::EncodeJpeg(image, 95).bytes;
-  return true;
+// The drop-cap plates drawn with Liberation Serif over the decorations the
+// build draws (the program's letter face, Georgia, is not a Debian font).
+class DropCapPlates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    typeset::SetDropCapLetterFontFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+    typeset::SetDropCapDecorationFolder(QUILLFERN_DROPCAP_DECORATIONS);
+  }
+  void TearDown() override {
+    typeset::SetDropCapLetterFontFile({});
+    typeset::SetDropCapDecorationFolder({});
+  }
+};
+
+std::string Em2(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
 }
 
-TEST(EpubWriterTest, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
+TEST_F(DropCapPlates, RendererDrawsTheLetterPlateAsJpeg) {
+  const auto render = MakeDropCapRenderer();
+  std::vector<uint8_t> jpeg;
+  int width = 0;
+  ASSERT_TRUE(render(u'O', jpeg, width));
+  EXPECT_EQ(width, typeset::MeasureDropCapLetter(u'O'));
+  const auto decoded = platform::DecodeImage(jpeg);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  EXPECT_EQ(decoded.format, platform::ImageFormat::Jpeg);
+  EXPECT_EQ(decoded.image.width, width);
+  EXPECT_EQ(decoded.image.height, 256);
+  // A letter without an outline draws nothing.
+  EXPECT_FALSE(render(u' ', jpeg, width));
+}
+
+TEST_F(DropCapPlates, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
   TempFolder folder;
   BookData book;
   const std::u16string long1 = u"Once upon a time the salt road ran from the sea to the hills, and nobody walked it alone.";
@@ -119,7 +149,7 @@ TEST(EpubWriterTest, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
   book.blocks.push_back(TextBlock(10, long1));
   PicturePool pool{{1, exporttest::Picture(64, 48)}, {2, exporttest::Picture(20, 60)}};
   auto settings = kFixed;
-  settings.dropCaps = FakeDropCap;
+  settings.dropCaps = {};  // the program's renderer
   const auto path = folder / "caps.epub";
   const auto report = PublishEpub(book, Options(DesignedStyle()), {&pool, {}}, path, settings);
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
@@ -129,7 +159,9 @@ TEST(EpubWriterTest, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
   EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
             (std::vector<std::string>{"OEBPS/img001.jpg", "OEBPS/img002.jpg", "OEBPS/cap_004F.jpg"}));
   const auto css = ZipEntry(path, "OEBPS/quillfern.css");
-  EXPECT_NE(css.find("img.dc-004F { width: 2.40em; }\n"), std::string::npos);
+  const int32_t capWidth = typeset::MeasureDropCapLetter(u'O');
+  ASSERT_GT(capWidth, 0);
+  EXPECT_NE(css.find("img.dc-004F { width: " + Em2(capWidth * 3.42 / 256) + "em; }\n"), std::string::npos) << css;
   EXPECT_NE(css.find("div.chapter-opening { margin-top: 3.75em;"), std::string::npos) << css;
   EXPECT_NE(css.find("p { text-indent: 1.80em; }\n"), std::string::npos);
   EXPECT_NE(css.find("hr.scene { height: 0; border: 0; border-top: 0.5pt solid; width: 15%; margin: 0.70em auto; }"),
@@ -259,7 +291,7 @@ std::string ChapterOf(std::vector<EpubItem> items, const typeset::BookStyle& sty
 
 EpubItem Text(std::string markdown) {
   EpubItem item;
-  item.elements = detail::SplitBlockMarkdown(markdown);
+  item.elements = typeset::SplitMarkdownBook(markdown);
   return item;
 }
 
@@ -270,8 +302,10 @@ TEST(EpubWriterTest, ParagraphClassesBreaksAndLeadIns) {
             "<p class=\"afterlist\">Three.</p>\n");
   EpubItem pageBreak;
   pageBreak.kind = kEpubPageBreak;
-  EXPECT_EQ(ChapterOf({Text("A\nB"), pageBreak}, prose), "<p class=\"noindent\">A<br/>B</p>\n");
-  EXPECT_EQ(ChapterOf({Text("---"), Text("* * *")}, prose), "<p class=\"ornament\">* * *</p>\n");
+  // Each line of a block is its own paragraph; "---" alone is a page break and
+  // "* * *" a bulleted "* *", as the typesetter reads them.
+  EXPECT_EQ(ChapterOf({Text("A\nB"), pageBreak}, prose), "<p class=\"noindent\">A</p>\n<p>B</p>\n");
+  EXPECT_EQ(ChapterOf({Text("---"), Text("* * *")}, prose), "<hr class=\"pb\"/>\n<ul>\n<li>* *</li>\n</ul>\n");
 
   HouseStyle leadIns;
   leadIns.firstLine = model::kParagraphShortLeadIn;
@@ -281,7 +315,7 @@ TEST(EpubWriterTest, ParagraphClassesBreaksAndLeadIns) {
   heading.title = "T";
   EXPECT_EQ(ChapterOf({heading, Text("Mr. Smith arrived *late* that night.\nSecond line here.")}, style),
             "<h1>T</h1>\n<p class=\"noindent\"><span class=\"lead-in\">Mr. Smith arrived</span> <em>late</em> that "
-            "night.<br/>Second line here.</p>\n");
+            "night.</p>\n<p>Second line here.</p>\n");
 
   const auto split = SplitEpubChapters({[] { EpubItem i; i.kind = kEpubTitlePage; return i; }(), pageBreak, pageBreak});
   EXPECT_EQ(split.size(), 1u);
