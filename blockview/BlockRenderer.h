@@ -172,6 +172,49 @@ class CBlockRenderer {
   // --- Block layout -------------------------------------------------------
   bool LayoutBlock(size_t index, int32_t y, BlockLayout& layout, int32_t& nextY);
 
+  // --- Reflow and dirty state --------------------------------------------
+  // Lays out every block from the top of the column.
+  void Reflow();
+  // Reconciles the list with the book and lays out only the dirty entries,
+  // moving the others; the card of the first entry laid out again, or an
+  // empty rectangle when nothing was laid out or a full reflow ran instead.
+  Rect ReflowDirty();
+  // The index from which layout must start; -1 for none.
+  int64_t SyncDirtyStateToDocument();
+  void RelayoutVisible(int32_t windowTop, int32_t windowBottom);
+  bool IsLayoutStale() const;
+  void RefreshBlockStates();
+  void InvalidateBlock(size_t index);
+  void AddInvalidSpan(const Rect& span);
+  std::vector<std::pair<int32_t, int32_t>> CollectLineSpans() const;
+  struct BlockRowInfo {
+    uint32_t blockId = 0;
+    uint8_t picture = 0;
+    std::vector<uint32_t> rows;  // rows holding visible text
+  };
+  std::vector<BlockRowInfo> CollectBlockRowInfo() const;
+
+  // --- Hit testing and text queries ---------------------------------------
+  uint32_t HitBlock(int32_t x, int32_t y) const;
+  uint32_t HitPreviousVersion(int32_t x, int32_t y) const;
+  uint32_t HitNextVersion(int32_t x, int32_t y) const;
+  uint32_t HitSplitButton(int32_t x, int32_t y) const;
+  uint32_t HitJoinButton(int32_t x, int32_t y) const;
+  uint32_t HitInsertButton(int32_t x, int32_t y) const;
+  uint32_t HitDeleteButton(int32_t x, int32_t y) const;
+  uint32_t HitNote(int32_t x, int32_t y) const;
+  uint32_t HitChapterMenuButton(int32_t x, int32_t y) const;
+  uint32_t HitDragHandle(int32_t x, int32_t y) const;
+  bool HitAddBlockArea(int32_t x, int32_t y) const;
+  uint32_t HitGutter(int32_t x, int32_t y) const;
+  std::vector<uint32_t> BlocksInSpan(int32_t y1, int32_t y2) const;
+  bool HitWord(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const;
+  bool NearestWordBefore(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const;
+  std::u16string GetSelectedText() const;
+  bool FindInBlock(uint32_t blockId, std::u16string_view needle, size_t start, bool matchCase, int64_t& matchPosition,
+                   int64_t& matchLength, int32_t& firstWord, int32_t& lastWord) const;
+  const BlockLayout* FindLayout(uint32_t blockId) const;
+
   // --- State (see the block view's description of each) -------------------
   BookData* book = nullptr;
   FontHandle bodyFont, labelFont, labelBoldFont, breakFont;
@@ -276,6 +319,14 @@ class CBlockRenderer {
   std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);
   std::shared_ptr<const typeset::FontFace> interfaceFaces_[2];
 };
+
+// The vertical extent an entry owns for repainting: its rectangles widened
+// to the neighbouring cards (the first entry from 0, the last to `endY`).
+void GetBlockExtent(const std::vector<BlockLayout>& layouts, size_t index, int32_t endY, int32_t& top, int32_t& bottom);
+// The rows of a layout as text: "#" and the block id, then one line per row.
+std::string FormatLayoutLines(const std::vector<BlockLayout>& layouts);
+// Writes FormatLayoutLines to the file QUILLFERN_DUMP_LINES names, if set.
+void DumpLayoutLines(const std::vector<BlockLayout>& layouts);
 
 // Texts of blocks as the layout shows them.
 std::u16string TitlePageDisplayText(bool titlePage, std::u16string_view text);
