@@ -22,6 +22,12 @@ bool IsSupportKind(uint32_t kind) { return kind == 1 || kind == 2 || kind == 3 |
 
 constexpr int64_t kNone = -1;
 
+// Text equality through memcmp: the character-wise compare of u16string is
+// several times slower, and every block's text is compared on each edit.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 int64_t Lower(int64_t a, int64_t b) {
   if (a < 0) return b;
   if (b < 0) return a;
@@ -195,9 +201,15 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
 
   std::vector<BlockLayout> old = std::move(layouts);
   layouts.clear();
+  // Mostly the blocks are where they were; the id index is built only when
+  // they are not.
+  bool inPlace = old.size() == book->blocks.size();
+  for (size_t i = 0; inPlace && i < old.size(); ++i) inPlace = old[i].blockId == book->blocks[i].id;
   std::unordered_map<uint32_t, size_t> byId;
-  byId.reserve(old.size());
-  for (size_t i = 0; i < old.size(); ++i) byId.emplace(old[i].blockId, i);
+  if (!inPlace) {
+    byId.reserve(old.size());
+    for (size_t i = 0; i < old.size(); ++i) byId.emplace(old[i].blockId, i);
+  }
 
   int64_t result = kNone;
   int32_t chapterNumber = 0;
@@ -206,8 +218,12 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     if (block.structure == kStructureChapter && block.numbered) ++chapterNumber;
-    auto found = byId.find(block.id);
-    if (found == byId.end()) {
+    size_t oldIndex = i;
+    if (!inPlace) {
+      auto found = byId.find(block.id);
+      oldIndex = found == byId.end() ? size_t(-1) : found->second;
+    }
+    if (oldIndex == size_t(-1)) {
       BlockLayout fresh;
       fresh.blockId = block.id;
       fresh.dirty = 1;
@@ -216,11 +232,11 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       result = Lower(result, int64_t(i));
       continue;
     }
-    if (found->second != i) {
+    if (oldIndex != i) {
       repaintAll = true;
       result = Lower(result, int64_t(i));
     }
-    BlockLayout entry = std::move(old[found->second]);
+    BlockLayout entry = std::move(old[oldIndex]);
     const bool leadInSame = (oldLeadIn == block.id) == (leadInBlockId == block.id);
     bool same = leadInSame && block.note == entry.note && block.structure == entry.structure;
     if (block.IsPicture()) {
@@ -238,7 +254,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     } else {
       const bool liveValid = block.liveIndex < block.versions.size();
       same = same && liveValid && block.versions[block.liveIndex].id == entry.versionId &&
-             block.versions[block.liveIndex].text.str() == entry.shownText &&
+             SameText(block.versions[block.liveIndex].text.str(), entry.shownText) &&
              uint32_t(block.paragraphStyle) == entry.paragraphStyle && block.kind == entry.kind &&
              (!entry.numberedHeading || entry.chapterNumber == chapterNumber);
     }
@@ -414,7 +430,7 @@ bool CBlockRenderer::IsLayoutStale() const {
     const BlockLayout& l = layouts[i];
     if (block.IsPicture() || block.liveIndex >= block.versions.size() || l.dirty || block.id != l.blockId) return true;
     const BlockVersion& live = block.versions[block.liveIndex];
-    if (live.id != l.versionId || live.text.str() != l.shownText || block.note != l.note ||
+    if (live.id != l.versionId || !SameText(live.text.str(), l.shownText) || block.note != l.note ||
         block.structure != l.structure || uint32_t(block.paragraphStyle) != l.paragraphStyle)
       return true;
     compare.clear();
@@ -436,6 +452,10 @@ void CBlockRenderer::RefreshBlockStates() {
     const BookBlock& block = book->blocks[i];
     BlockLayout& l = layouts[i];
     const uint8_t selected = book->selectedBlockId == l.blockId ? 1 : 0;
+    // Change marks are attached only to the selected block, so only it and
+    // the block selected before can hold any; a full-diff layout's marks
+    // are its own and stay.
+    const bool mayHoldMarks = (selected || l.selected) && l.compareText.empty();
     if (selected != l.selected) repaintAll = true;
     l.selected = selected;
     if (block.liveIndex < block.versions.size()) {
@@ -466,11 +486,9 @@ void CBlockRenderer::RefreshBlockStates() {
       else if (otherChanged)
         InvalidateBlock(i);
     }
-    for (LayoutLine& row : l.rows)
-      for (LineAtom& atom : row.atoms) {
-        atom.changed = 0;
-        atom.diffStatus = 0;
-      }
+    if (mayHoldMarks)
+      for (LayoutLine& row : l.rows)
+        for (LineAtom& atom : row.atoms) atom.changed = 0;
     if (!fullDiff && selected && block.editIndex != block.liveIndex && block.liveIndex < block.versions.size()) {
       const std::u16string editText =
           block.editIndex < block.versions.size() ? block.versions[block.editIndex].text.str() : std::u16string();
