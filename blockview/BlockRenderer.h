@@ -21,6 +21,7 @@
 #include "blockview/LayoutRecords.h"
 #include "blockview/ScreenFont.h"
 #include "model/BookData.h"
+#include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
 #include "model/PageSetup.h"
 #include "platform/ImageCodec.h"
@@ -40,6 +41,46 @@ struct PageMark {
   int32_t rowIndex = -1;  // the row before which a page begins; -1 the block's start
   int32_t pageNumber = 1;
   bool blankBefore = false;
+};
+
+// Counts of one chapter.
+struct ChapterCounts {
+  uint64_t blocks = 0, words = 0, pictures = 0;
+  friend bool operator==(const ChapterCounts&, const ChapterCounts&) = default;
+};
+
+struct ChapterStatEntry {
+  uint32_t blockId = 0;
+  uint64_t outlineIndex = 0;
+  int32_t y = 0;
+  int32_t chapterNumber = 0;
+  std::u16string title;
+  uint64_t words = 0, pictures = 0;
+};
+
+struct StickyChapterEntry {
+  uint64_t outlineIndex = 0;
+  uint32_t blockId = 0;
+  bool titlePage = false;
+  int32_t chapterNumber = 0;
+  std::u16string caption;
+};
+
+struct StickyHeadingEntry {
+  uint64_t outlineIndex = 0;
+  uint32_t blockId = 0;
+  int64_t chapterEntryIndex = 0;
+  std::u16string text;
+};
+
+// The book counted by chapter after every layout.
+struct ChapterStatsData {
+  std::map<uint32_t, ChapterCounts> counts;  // by chapter block id
+  std::vector<ChapterStatEntry> entries;
+  uint64_t totalWords = 0;
+  std::vector<model::ChapterListEntry> chapterList;
+  std::vector<StickyChapterEntry> stickyChapters;
+  std::vector<StickyHeadingEntry> stickyHeadings;
 };
 
 // The 25 colours of a theme, by palette role (0 window background ... 10
@@ -193,6 +234,8 @@ class CBlockRenderer {
     std::vector<uint32_t> rows;  // rows holding visible text
   };
   std::vector<BlockRowInfo> CollectBlockRowInfo() const;
+  // Recounts the book by chapter and asks for the repaint the change needs.
+  void RefreshChapterStats();
 
   // --- Hit testing and text queries ---------------------------------------
   uint32_t HitBlock(int32_t x, int32_t y) const;
@@ -301,6 +344,7 @@ class CBlockRenderer {
   FontHandle headerFont;
   std::array<Rect, 4> headerRects{};
   uint32_t headerChapterBlockId = 0, headerJumpBlockId = 0;
+  ChapterStatsData chapterStats;
   std::vector<Rect> dirtyBands;
   bool repaintAll = false;
   bool contentShifted = false;

@@ -166,6 +166,7 @@ void CBlockRenderer::Reflow() {
   }
   addBlockRect = {leftMargin + 12, y + 4, viewRect.right - rightMargin - 12, y + 4 + ScaleForDpi(50)};
   contentHeight = y + ScaleForDpi(50) + 20;
+  RefreshChapterStats();
   DumpLayoutLines(layouts);
 }
 
@@ -281,6 +282,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     else
       result = Lower(result, layouts.empty() ? 0 : int64_t(layouts.size()) - 1);
   }
+  RefreshChapterStats();
   return Lower(result, firstDirtyIndex == size_t(-1) ? kNone : int64_t(firstDirtyIndex));
 }
 

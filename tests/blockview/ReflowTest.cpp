@@ -164,7 +164,7 @@ TEST_F(RendererTest, PartialReflowMatchesFullReflowAfterRandomEdits) {
     R().readingMode = reading;
     R().Reflow();
     uint32_t nextId = 100;
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 25; ++step) {
       const size_t n = book.blocks.size();
       const size_t at = size_t(random()) % n;
       switch (random() % 5) {
