@@ -108,4 +108,39 @@ void BM_BlockLayoutOneEditedBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockLayoutOneEditedBlock)->Unit(benchmark::kMicrosecond);
 
+// A random block gets a word more or a word less; the partial reflow
+// reconciles the list with the book, lays out that block and moves the
+// blocks below. Reported per edit; dirtyBands and repaintAll are what a
+// window would repaint.
+void BM_BlockReflowDirtyRandomEdit(benchmark::State& state) {
+  BookData book = Novel();
+  blockview::CBlockRenderer renderer;
+  Attach(renderer, book);
+  renderer.Reflow();
+  std::mt19937 random(77);
+  for (auto _ : state) {
+    BookBlock& block = book.blocks[size_t(random()) % book.blocks.size()];
+    std::u16string text = block.versions[0].text.str();
+    if (random() % 2 && text.size() > 12)
+      text.resize(text.rfind(u' '));
+    else
+      text += u" again";
+    block.versions[0].SetText(text);
+    renderer.dirtyBands.clear();
+    renderer.repaintAll = false;
+    benchmark::DoNotOptimize(renderer.ReflowDirty());
+  }
+}
+BENCHMARK(BM_BlockReflowDirtyRandomEdit)->Unit(benchmark::kMicrosecond);
+
+// Nothing changed: the partial reflow only reconciles and refreshes states.
+void BM_BlockReflowDirtyNoChange(benchmark::State& state) {
+  BookData book = Novel();
+  blockview::CBlockRenderer renderer;
+  Attach(renderer, book);
+  renderer.Reflow();
+  for (auto _ : state) benchmark::DoNotOptimize(renderer.ReflowDirty());
+}
+BENCHMARK(BM_BlockReflowDirtyNoChange)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

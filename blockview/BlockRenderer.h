@@ -21,6 +21,7 @@
 #include "blockview/LayoutRecords.h"
 #include "blockview/ScreenFont.h"
 #include "model/BookData.h"
+#include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
 #include "model/PageSetup.h"
 #include "platform/ImageCodec.h"
@@ -40,6 +41,46 @@ struct PageMark {
   int32_t rowIndex = -1;  // the row before which a page begins; -1 the block's start
   int32_t pageNumber = 1;
   bool blankBefore = false;
+};
+
+// Counts of one chapter.
+struct ChapterCounts {
+  uint64_t blocks = 0, words = 0, pictures = 0;
+  friend bool operator==(const ChapterCounts&, const ChapterCounts&) = default;
+};
+
+struct ChapterStatEntry {
+  uint32_t blockId = 0;
+  uint64_t outlineIndex = 0;
+  int32_t y = 0;
+  int32_t chapterNumber = 0;
+  std::u16string title;
+  uint64_t words = 0, pictures = 0;
+};
+
+struct StickyChapterEntry {
+  uint64_t outlineIndex = 0;
+  uint32_t blockId = 0;
+  bool titlePage = false;
+  int32_t chapterNumber = 0;
+  std::u16string caption;
+};
+
+struct StickyHeadingEntry {
+  uint64_t outlineIndex = 0;
+  uint32_t blockId = 0;
+  int64_t chapterEntryIndex = 0;
+  std::u16string text;
+};
+
+// The book counted by chapter after every layout.
+struct ChapterStatsData {
+  std::map<uint32_t, ChapterCounts> counts;  // by chapter block id
+  std::vector<ChapterStatEntry> entries;
+  uint64_t totalWords = 0;
+  std::vector<model::ChapterListEntry> chapterList;
+  std::vector<StickyChapterEntry> stickyChapters;
+  std::vector<StickyHeadingEntry> stickyHeadings;
 };
 
 // The 25 colours of a theme, by palette role (0 window background ... 10
@@ -172,6 +213,51 @@ class CBlockRenderer {
   // --- Block layout -------------------------------------------------------
   bool LayoutBlock(size_t index, int32_t y, BlockLayout& layout, int32_t& nextY);
 
+  // --- Reflow and dirty state --------------------------------------------
+  // Lays out every block from the top of the column.
+  void Reflow();
+  // Reconciles the list with the book and lays out only the dirty entries,
+  // moving the others; the card of the first entry laid out again, or an
+  // empty rectangle when nothing was laid out or a full reflow ran instead.
+  Rect ReflowDirty();
+  // The index from which layout must start; -1 for none.
+  int64_t SyncDirtyStateToDocument();
+  void RelayoutVisible(int32_t windowTop, int32_t windowBottom);
+  bool IsLayoutStale() const;
+  void RefreshBlockStates();
+  void InvalidateBlock(size_t index);
+  void AddInvalidSpan(const Rect& span);
+  std::vector<std::pair<int32_t, int32_t>> CollectLineSpans() const;
+  struct BlockRowInfo {
+    uint32_t blockId = 0;
+    uint8_t picture = 0;
+    std::vector<uint32_t> rows;  // rows holding visible text
+  };
+  std::vector<BlockRowInfo> CollectBlockRowInfo() const;
+  // Recounts the book by chapter and asks for the repaint the change needs.
+  void RefreshChapterStats();
+
+  // --- Hit testing and text queries ---------------------------------------
+  uint32_t HitBlock(int32_t x, int32_t y) const;
+  uint32_t HitPreviousVersion(int32_t x, int32_t y) const;
+  uint32_t HitNextVersion(int32_t x, int32_t y) const;
+  uint32_t HitSplitButton(int32_t x, int32_t y) const;
+  uint32_t HitJoinButton(int32_t x, int32_t y) const;
+  uint32_t HitInsertButton(int32_t x, int32_t y) const;
+  uint32_t HitDeleteButton(int32_t x, int32_t y) const;
+  uint32_t HitNote(int32_t x, int32_t y) const;
+  uint32_t HitChapterMenuButton(int32_t x, int32_t y) const;
+  uint32_t HitDragHandle(int32_t x, int32_t y) const;
+  bool HitAddBlockArea(int32_t x, int32_t y) const;
+  uint32_t HitGutter(int32_t x, int32_t y) const;
+  std::vector<uint32_t> BlocksInSpan(int32_t y1, int32_t y2) const;
+  bool HitWord(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const;
+  bool NearestWordBefore(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const;
+  std::u16string GetSelectedText() const;
+  bool FindInBlock(uint32_t blockId, std::u16string_view needle, size_t start, bool matchCase, int64_t& matchPosition,
+                   int64_t& matchLength, int32_t& firstWord, int32_t& lastWord) const;
+  const BlockLayout* FindLayout(uint32_t blockId) const;
+
   // --- State (see the block view's description of each) -------------------
   BookData* book = nullptr;
   FontHandle bodyFont, labelFont, labelBoldFont, breakFont;
@@ -258,6 +344,7 @@ class CBlockRenderer {
   FontHandle headerFont;
   std::array<Rect, 4> headerRects{};
   uint32_t headerChapterBlockId = 0, headerJumpBlockId = 0;
+  ChapterStatsData chapterStats;
   std::vector<Rect> dirtyBands;
   bool repaintAll = false;
   bool contentShifted = false;
@@ -276,6 +363,14 @@ class CBlockRenderer {
   std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);
   std::shared_ptr<const typeset::FontFace> interfaceFaces_[2];
 };
+
+// The vertical extent an entry owns for repainting: its rectangles widened
+// to the neighbouring cards (the first entry from 0, the last to `endY`).
+void GetBlockExtent(const std::vector<BlockLayout>& layouts, size_t index, int32_t endY, int32_t& top, int32_t& bottom);
+// The rows of a layout as text: "#" and the block id, then one line per row.
+std::string FormatLayoutLines(const std::vector<BlockLayout>& layouts);
+// Writes FormatLayoutLines to the file QUILLFERN_DUMP_LINES names, if set.
+void DumpLayoutLines(const std::vector<BlockLayout>& layouts);
 
 // Texts of blocks as the layout shows them.
 std::u16string TitlePageDisplayText(bool titlePage, std::u16string_view text);

@@ -1,0 +1,255 @@
+// The full and partial reflow, reconciliation with the book, invalid spans,
+// the row queries and the line dump.
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "BlockViewTestSupport.h"
+
+namespace blockview {
+namespace {
+
+using test::BlockSpec;
+using test::RendererTest;
+
+void SetLive(BookData& book, size_t index, std::u16string text) {
+  book.blocks[index].versions[book.blocks[index].liveIndex].SetText(std::move(text));
+}
+
+// Unset rectangles may sit anywhere once moved; they stay empty.
+bool SameRect(const Rect& a, const Rect& b) { return (a.IsEmpty() && b.IsEmpty()) || a == b; }
+
+// Every rectangle that painting and hit testing read, entry by entry.
+void ExpectSamePositions(const std::vector<BlockLayout>& got, const std::vector<BlockLayout>& want,
+                         const std::string& where) {
+  ASSERT_EQ(got.size(), want.size()) << where;
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(where + " entry " + std::to_string(i));
+    EXPECT_EQ(got[i].blockId, want[i].blockId);
+    EXPECT_TRUE(SameRect(got[i].card, want[i].card) && got[i].card.top == want[i].card.top) << "card";
+    EXPECT_TRUE(SameRect(got[i].insert, want[i].insert)) << "insert";
+    EXPECT_TRUE(SameRect(got[i].label, want[i].label)) << "label";
+    EXPECT_TRUE(SameRect(got[i].gutter, want[i].gutter)) << "gutter";
+    EXPECT_TRUE(SameRect(got[i].deleteButton, want[i].deleteButton)) << "deleteButton";
+    ASSERT_EQ(got[i].rows.size(), want[i].rows.size());
+    for (size_t r = 0; r < got[i].rows.size(); ++r) EXPECT_EQ(got[i].rows[r].rectangle, want[i].rows[r].rectangle);
+  }
+}
+
+std::vector<BlockSpec> SixParagraphs() {
+  return {{u"First paragraph of the book."}, {u"Second paragraph."}, {u"Third paragraph, short."},
+          {u"Fourth one."},                  {u"Fifth one here."},  {u"Sixth and last."}};
+}
+
+TEST_F(RendererTest, EditKeepingTheHeightRelaysOneEntryAndAddsTwoSpans) {
+  BookData book = test::MakeBook(SixParagraphs());
+  Attach(book);
+  R().Reflow();
+  const std::vector<BlockLayout> before = R().layouts;
+  R().repaintAll = false;
+  R().dirtyBands.clear();
+
+  SetLive(book, 2, u"Third paragraph, brief.");
+  EXPECT_EQ(R().SyncDirtyStateToDocument(), 2);
+  int dirty = 0;
+  for (const BlockLayout& l : R().layouts) dirty += l.dirty;
+  EXPECT_EQ(dirty, 1);
+  EXPECT_TRUE(R().layouts[2].dirty);
+
+  const Rect card = R().ReflowDirty();
+  EXPECT_EQ(card, before[2].card);
+  EXPECT_FALSE(R().repaintAll);
+  EXPECT_FALSE(R().contentShifted);
+  ASSERT_EQ(R().dirtyBands.size(), 2u);
+  EXPECT_EQ(R().dirtyBands[0], R().dirtyBands[1]);  // same place, old then new
+  EXPECT_LE(R().dirtyBands[0].top, before[2].card.top);
+  EXPECT_GE(R().dirtyBands[0].bottom, before[2].card.bottom);
+  EXPECT_EQ(R().layouts[2].shownText, u"Third paragraph, brief.");
+  EXPECT_FALSE(R().layouts[2].dirty);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(R().layouts[i].card, before[i].card);
+}
+
+TEST_F(RendererTest, EditChangingTheHeightMovesTheBlocksBelow) {
+  BookData book = test::MakeBook(SixParagraphs());
+  Attach(book);
+  R().Reflow();
+  const std::vector<BlockLayout> before = R().layouts;
+  R().repaintAll = false;
+  std::u16string longer;
+  for (int i = 0; i < 40; ++i) longer += u"many more words ";
+  SetLive(book, 1, longer);
+  R().ReflowDirty();
+  const int32_t grown = R().layouts[1].card.Height() - before[1].card.Height();
+  ASSERT_GT(grown, 0);
+  EXPECT_EQ(R().layouts[0].card, before[0].card);
+  for (size_t i = 2; i < 6; ++i) EXPECT_EQ(R().layouts[i].card.top, before[i].card.top + grown);
+  EXPECT_TRUE(R().contentShifted);
+  ASSERT_EQ(R().dirtyBands.size(), 1u);
+  EXPECT_LE(R().dirtyBands[0].top, before[1].card.top);
+  EXPECT_GE(R().dirtyBands[0].bottom, R().contentHeight + R().viewRect.Height());
+}
+
+TEST_F(RendererTest, InsertInTheMiddleLaysOutTheNewEntryAndMovesTheRest) {
+  BookData book = test::MakeBook(SixParagraphs());
+  Attach(book);
+  R().Reflow();
+  BookBlock added = book.blocks[0];
+  added.id = 99;
+  added.versions[0].id = 99;
+  added.versions[0].SetText(u"A paragraph put in between.");
+  book.blocks.insert(book.blocks.begin() + 3, added);
+  const Rect card = R().ReflowDirty();
+  ASSERT_EQ(R().layouts.size(), 7u);
+  EXPECT_EQ(R().layouts[3].blockId, 99u);
+  EXPECT_EQ(card, R().layouts[3].card);
+  EXPECT_TRUE(R().repaintAll);
+
+  CBlockRenderer full;
+  full.viewRect = R().viewRect;
+  full.SetBook(&book);
+  full.Reflow();
+  ExpectSamePositions(R().layouts, full.layouts, "after insert");
+  EXPECT_EQ(R().contentHeight, full.contentHeight);
+}
+
+TEST_F(RendererTest, FamilyChangeMarksEveryEntryDirty) {
+  BookData book = test::MakeBook(SixParagraphs());
+  Attach(book);
+  R().Reflow();
+  book.printStyle.family = book.printStyle.family == 0 ? 1 : 0;
+  EXPECT_EQ(R().SyncDirtyStateToDocument(), 0);
+  for (const BlockLayout& l : R().layouts) EXPECT_TRUE(l.dirty);
+}
+
+TEST_F(RendererTest, SelectingAnotherBlockOnlyRefreshesFlags) {
+  BookData book = test::MakeBook(SixParagraphs());
+  Attach(book);
+  R().Reflow();
+  R().repaintAll = false;
+  const int32_t generation = R().layoutGeneration;
+  book.selectedBlockId = 4;
+  EXPECT_TRUE(R().ReflowDirty().IsEmpty());
+  EXPECT_TRUE(R().layouts[3].selected);
+  EXPECT_TRUE(R().repaintAll);
+  EXPECT_EQ(R().layoutGeneration, generation + 1);
+  EXPECT_FALSE(R().IsLayoutStale());
+}
+
+TEST_F(RendererTest, EmptyBookLeavesOnlyTheAddArea) {
+  BookData book;
+  Attach(book);
+  R().Reflow();
+  EXPECT_TRUE(R().layouts.empty());
+  EXPECT_EQ(R().contentHeight, 12 + 50 + 20);
+  EXPECT_EQ(R().addBlockRect.top, 16);
+}
+
+// Random edits, inserts, deletions and structure changes, in the editing
+// view and in reading mode (where planning blocks take no height): after
+// every partial reflow each rectangle is where a full reflow puts it.
+TEST_F(RendererTest, PartialReflowMatchesFullReflowAfterRandomEdits) {
+  for (const bool reading : {false, true}) {
+    std::mt19937 random(reading ? 11 : 7);
+    std::vector<BlockSpec> specs;
+    const std::u16string words[] = {u"river", u"stone", u"lantern", u"quiet", u"harbour", u"ash", u"wind"};
+    for (int i = 0; i < 14; ++i) {
+      std::u16string text = u"Paragraph";
+      for (int w = 0; w < 6 + i * 3; ++w) text += u" " + words[size_t(w) % 7];
+      specs.emplace_back(text, i == 5 ? kStructureChapter : kStructureBody, i % 4 == 3 ? kBlockSummary : kBlockText);
+    }
+    specs[5].text = u"# The Middle";
+    BookData book = test::MakeBook(specs);
+    Attach(book);
+    R().readingMode = reading;
+    R().Reflow();
+    uint32_t nextId = 100;
+    for (int step = 0; step < 25; ++step) {
+      const size_t n = book.blocks.size();
+      const size_t at = size_t(random()) % n;
+      switch (random() % 5) {
+        case 0:
+        case 1: {
+          std::u16string text = book.blocks[at].LiveVersion()->text.str();
+          if (random() % 2 && text.size() > 20)
+            text.resize(text.size() - 15);
+          else
+            text += u" " + words[random() % 7] + u" " + words[random() % 7] + u" and more";
+          SetLive(book, at, text);
+          break;
+        }
+        case 2: {
+          BookBlock block = book.blocks[at];
+          block.id = nextId++;
+          block.kind = random() % 3 == 0 ? kBlockOutline : kBlockText;
+          block.structure = kStructureBody;
+          block.versions.resize(1);
+          block.versions[0].SetText(u"New " + words[random() % 7] + u" paragraph.");
+          block.liveIndex = block.editIndex = 0;
+          book.blocks.insert(book.blocks.begin() + std::ptrdiff_t(at), std::move(block));
+          break;
+        }
+        case 3:
+          if (n > 4) book.blocks.erase(book.blocks.begin() + std::ptrdiff_t(at));
+          break;
+        default:
+          book.blocks[at].kind = book.blocks[at].kind == kBlockText ? kBlockNotes : kBlockText;
+          R().MarkAllDirty();  // a kind change is not a text change; the caller marks it
+          break;
+      }
+      R().ReflowDirty();
+      CBlockRenderer full;
+      full.viewRect = R().viewRect;
+      full.readingMode = reading;
+      full.SetBook(&book);
+      full.Reflow();
+      ExpectSamePositions(R().layouts, full.layouts,
+                          std::string(reading ? "reading" : "editing") + " step " + std::to_string(step));
+      EXPECT_EQ(R().contentHeight, full.contentHeight);
+      EXPECT_EQ(R().addBlockRect, full.addBlockRect);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(RendererTest, LineDumpWritesBlockIdsAndRows) {
+  BookData book = test::MakeBook({{u"Hi"}});
+  book.blocks[0].id = 7;
+  Attach(book);
+  const std::string path = testing::TempDir() + "quillfern_lines.txt";
+  ::setenv("QUILLFERN_DUMP_LINES", path.c_str(), 1);
+  R().Reflow();
+  ::unsetenv("QUILLFERN_DUMP_LINES");
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "#7\nHi\n");
+}
+
+TEST_F(RendererTest, RowQueriesListRowsAndVisibleText) {
+  BookData book = test::MakeBook({{u"Hello"}, {u"World"}});
+  Attach(book);
+  R().Reflow();
+  const auto spans = R().CollectLineSpans();
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].first, R().layouts[0].rows[0].rectangle.top);
+  const auto info = R().CollectBlockRowInfo();
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[1].blockId, 2u);
+  EXPECT_EQ(info[1].rows, std::vector<uint32_t>{0});
+}
+
+TEST_F(RendererTest, SixtyFiveSpansBecomeOneFullRepaint) {
+  BookData book = test::MakeBook({{u"Hello"}});
+  Attach(book);
+  R().Reflow();
+  R().repaintAll = false;
+  for (int i = 0; i < 64; ++i) R().AddInvalidSpan({0, i, 1, i + 1});
+  EXPECT_EQ(R().dirtyBands.size(), 64u);
+  R().AddInvalidSpan({0, 70, 1, 71});
+  EXPECT_TRUE(R().dirtyBands.empty());
+  EXPECT_TRUE(R().repaintAll);
+}
+
+}  // namespace
+}  // namespace blockview
