@@ -220,7 +220,10 @@ std::string WritePdfStream(std::string_view data, bool compress, std::string_vie
       filtered = true;
     }
   }
-  std::string out = "<< /Length " + std::to_string(data.size());
+  std::string out;
+  out.reserve(data.size() + extra.size() + 64);
+  out += "<< /Length ";
+  out += std::to_string(data.size());
   if (filtered) out += " /Filter /FlateDecode";
   if (!extra.empty()) {
     out += ' ';

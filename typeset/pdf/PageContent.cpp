@@ -144,6 +144,11 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
 
 std::string WritePageContent(const BookPdfWriter& writer, const std::vector<PageOp>& ops) {
   std::string out;
+  size_t glyphs = 0;
+  for (const PageOp& op : ops) {
+    if (op.index() == kTextRunOp) glyphs += std::get<TextRunOp>(op).glyphs.size();
+  }
+  out.reserve(64 * ops.size() + 4 * glyphs);
   for (const PageOp& op : ops) {
     switch (op.index()) {
       case kTextRunOp: WriteTextRunOp(writer, std::get<TextRunOp>(op), out); break;
