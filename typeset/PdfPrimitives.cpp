@@ -43,15 +43,51 @@ void AppendCodePoint(std::u16string& out, uint32_t c) {
 
 }  // namespace
 
-std::string FormatPdfNumber(double value, int digits) {
+void AppendPdfNumber(std::string& out, double value, int digits) {
   if (digits < 0) digits = 6;
   digits = std::min(digits, 40);
   if (!std::isfinite(value)) value = std::signbit(value) ? -0.0 : 0.0;
+  // Fast path for the short numbers of content streams: scaled to an integer
+  // below 1e9, the product's error stays under 1e-6 of a unit, so rounding it
+  // gives the correctly rounded result unless it lies near a half, which is
+  // left to std::to_chars.
+  static constexpr double kScale[] = {1, 10, 100, 1000};
+  if (digits <= 3) {
+    const double scaled = std::fabs(value) * kScale[digits];
+    if (scaled < 1e9) {
+      const double whole = std::floor(scaled);
+      const double fraction = scaled - whole;
+      if (std::fabs(fraction - 0.5) > 1e-6) {
+        uint64_t units = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+        char buffer[24];
+        char* end = buffer + sizeof buffer;
+        char* p = end;
+        for (int d = 0; d < digits; ++d) {
+          *--p = char('0' + units % 10);
+          units /= 10;
+        }
+        if (digits > 0) *--p = '.';
+        do {
+          *--p = char('0' + units % 10);
+          units /= 10;
+        } while (units != 0);
+        if (std::signbit(value)) *--p = '-';
+        out.append(p, end);
+        return;
+      }
+    }
+  }
   // Fixed notation of the largest double needs 309 integer digits.
   std::array<char, 400> buffer;
   const auto result =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
-  return std::string(buffer.data(), result.ptr);
+  out.append(buffer.data(), result.ptr);
+}
+
+std::string FormatPdfNumber(double value, int digits) {
+  std::string out;
+  AppendPdfNumber(out, value, digits);
+  return out;
 }
 
 std::u16string DecodeUtf8(std::string_view text) {
@@ -184,7 +220,10 @@ std::string WritePdfStream(std::string_view data, bool compress, std::string_vie
       filtered = true;
     }
   }
-  std::string out = "<< /Length " + std::to_string(data.size());
+  std::string out;
+  out.reserve(data.size() + extra.size() + 64);
+  out += "<< /Length ";
+  out += std::to_string(data.size());
   if (filtered) out += " /Filter /FlateDecode";
   if (!extra.empty()) {
     out += ' ';

@@ -16,6 +16,8 @@ namespace typeset {
 // rounded with ties to even; a set sign bit always writes "-" ("-0.00").
 // Infinities and NaN, which would corrupt the file, are written as zero.
 std::string FormatPdfNumber(double value, int digits);
+// The same, appended to `out` without a temporary string.
+void AppendPdfNumber(std::string& out, double value, int digits);
 
 // Malformed UTF-8 becomes U+FFFD, one per offending byte (an encoded
 // surrogate or a value above U+10FFFF: one per sequence). Overlong forms are

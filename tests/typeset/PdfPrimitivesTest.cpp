@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace typeset {
 namespace {
@@ -24,6 +27,23 @@ TEST(PdfPrimitives, FormatPdfNumber) {
       {-std::numeric_limits<double>::infinity(), 1, "-0.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatPdfNumber(c.value, c.digits), c.text) << c.value;
+}
+
+// The short-number path must agree with correctly rounded fixed notation,
+// also next to halves and at the edge of its range.
+TEST(PdfPrimitives, AppendPdfNumberMatchesToChars) {
+  std::vector<double> values = {0.005, 0.015, 0.0249999, 1.0049999999, 2.675, 999999.995, 9999999.99, 1e7 - 0.005,
+                                1e9, 123456789.0125, -0.0049, -3.14159, 72.0, 0.0005, 1e-300};
+  for (int i = 0; i < 2000; ++i) values.push_back((i * 7919 % 100003) / 1000.0 - 37.5 + i * 1e-7);
+  for (const double value : values) {
+    for (int digits = 0; digits <= 4; ++digits) {
+      char buffer[400];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+      std::string out = "x";
+      AppendPdfNumber(out, value, digits);
+      EXPECT_EQ(out, "x" + std::string(buffer, result.ptr)) << value << " " << digits;
+    }
+  }
 }
 
 TEST(PdfPrimitives, FormatPdfNumberIgnoresLocale) {

@@ -206,7 +206,13 @@ ComposedParagraph ComposeParagraph(const FontSet& fontSet, ShapingCache& shaping
   const bool hyphenate = options.hyphenate && !options.greedyBreaking;
   if (hyphenate) {
     hyphenBits.reserve(runs.size());
-    for (const TextRun& run : runs) hyphenBits.push_back(HyphenateWord(run.text));
+    // A run shorter than the shortest hyphenated word (five letters) gets
+    // no bits, which the shaper reads as no hyphenation point; most runs
+    // are spaces and short words.
+    for (const TextRun& run : runs) {
+      if (run.text.size() < 5) hyphenBits.emplace_back();
+      else hyphenBits.push_back(HyphenateWord(run.text));
+    }
   }
   Shaper shaper(fontSet, shapingCache, runs, options, hyphenate ? &hyphenBits : nullptr);
   shaper.Run();

@@ -158,7 +158,13 @@ std::vector<bool> HyphenationTrie::WordBreaks(std::string_view word) const {
   dw[0] = '.';
   std::copy(word.begin(), word.end(), dw + 1);
   dw[n + 1] = '.';
-  std::vector<uint8_t> values(n + 3, 0);
+  uint8_t shortValues[67] = {};
+  std::vector<uint8_t> longValues;
+  uint8_t* values = shortValues;
+  if (n + 3 > sizeof shortValues) {
+    longValues.assign(n + 3, 0);
+    values = longValues.data();
+  }
   for (size_t j = 0; j < n + 2; ++j) {
     size_t node = 0;
     for (size_t i = j; i < n + 2; ++i) {

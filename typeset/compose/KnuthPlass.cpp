@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace typeset {
 namespace {
@@ -36,8 +37,11 @@ struct PrefixSums {
   std::vector<std::array<double, 3>> shrink;
   std::vector<int64_t> lastBox;  // last box before item i, -1 none
 
-  explicit PrefixSums(const std::vector<LineBreakItem>& items)
-      : width(items.size() + 1, 0), stretch(items.size() + 1), shrink(items.size() + 1), lastBox(items.size() + 1, -1) {
+  void Fill(const std::vector<LineBreakItem>& items) {
+    width.assign(items.size() + 1, 0);
+    stretch.assign(items.size() + 1, {});
+    shrink.assign(items.size() + 1, {});
+    lastBox.assign(items.size() + 1, -1);
     for (size_t i = 0; i < items.size(); ++i) {
       const LineBreakItem& item = items[i];
       width[i + 1] = width[i];
@@ -53,6 +57,19 @@ struct PrefixSums {
     }
   }
 };
+
+// Working storage of the breaker, kept per thread so that paragraph after
+// paragraph reuses the same blocks instead of allocating them anew.
+struct BreakScratch {
+  PrefixSums sums;
+  std::vector<BreakNode> pool;
+  std::vector<size_t> active, nextActive, breaks;
+};
+
+BreakScratch& Scratch() {
+  thread_local BreakScratch scratch;
+  return scratch;
+}
 
 }  // namespace
 
@@ -287,11 +304,14 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
                               std::vector<LineRange>& lines) {
   const size_t m = items.size();
   if (m == 0) return false;
-  const PrefixSums sums(items);
+  BreakScratch& scratch = Scratch();
+  scratch.sums.Fill(items);
+  const PrefixSums& sums = scratch.sums;
   const size_t B = params.maxConsecutiveHyphens == 0 ? 2 : std::min<size_t>(params.maxConsecutiveHyphens + 1, 8);
   const auto widthOf = [&](size_t line) { return std::max(1.0, lineWidth(line)); };
 
-  std::vector<BreakNode> pool;
+  std::vector<BreakNode>& pool = scratch.pool;
+  pool.clear();
   BreakNode start;
   for (const LineBreakItem& item : items) {
     if (item.kind == kBox) {
@@ -301,14 +321,17 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   }
   start.lineWidth = widthOf(0);
   pool.push_back(start);
-  std::vector<size_t> active{0}, nextActive;
+  std::vector<size_t>& active = scratch.active;
+  std::vector<size_t>& nextActive = scratch.nextActive;
+  active.assign(1, 0);
 
   struct Candidate {
     bool set = false;
     double demerits = 0;
     size_t node = 0;
   };
-  std::vector<Candidate> candidates(B * 4);
+  std::array<Candidate, 32> candidateSlots;  // B is at most 8
+  const std::span<Candidate> candidates(candidateSlots.data(), B * 4);
 
   for (size_t d = 0; d < m; ++d) {
     const LineBreakItem& item = items[d];
@@ -444,7 +467,8 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
     }
   }
   if (best < 0) return false;
-  std::vector<size_t> breaks;
+  std::vector<size_t>& breaks = scratch.breaks;
+  breaks.clear();
   for (int64_t at = best; at >= 0 && pool[size_t(at)].previous >= 0; at = pool[size_t(at)].previous) {
     breaks.push_back(pool[size_t(at)].position);
   }
@@ -458,8 +482,8 @@ std::vector<LineRange> BreakParagraphLines(const std::vector<ShapedItem>& shaped
                                            bool breakOverwideWords) {
   const size_t n = shaped.size();
   if (n == 0) return {{0, 0, 0, false, true}};
-  std::vector<LineBreakItem> items;
-  std::vector<size_t> itemMap;
+  thread_local std::vector<LineBreakItem> items;
+  thread_local std::vector<size_t> itemMap;
   BuildLineBreakItems(shaped, hyphenAfter, {}, params, items, itemMap);
   if (breakOverwideWords) {
     double narrowest = std::numeric_limits<double>::infinity();

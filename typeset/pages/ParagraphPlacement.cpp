@@ -141,6 +141,10 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   const ComposedGlyph* last = nullptr;
   std::string firstFont;
   double firstSize = 0;
+  const size_t end = size_t(std::min<uint64_t>(line.endGlyph, paragraph.glyphs.size()));
+  const size_t count = end > line.firstGlyph ? end - size_t(line.firstGlyph) : 0;
+  run.glyphs.reserve(count);
+  text.reserve(count);
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
     const ComposedGlyph& glyph = paragraph.glyphs[g];
     if (!Drawn(glyph)) continue;

@@ -12,6 +12,14 @@ namespace {
 
 std::string N(double value) { return FormatPdfNumber(value, 2); }
 
+// Appends the number with two decimals and then `text`.
+void AppendN(std::string& out, double value, std::string_view text) {
+  AppendPdfNumber(out, value, 2);
+  out += text;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // The string open inside a TJ array.
 enum class OpenString { None, Hex, Literal };
 
@@ -42,9 +50,10 @@ class TextRunWriter {
         out_ += '<';
         open_ = OpenString::Hex;
       }
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "%04X", unsigned(g.glyph));
-      out_ += hex;
+      const unsigned glyph = g.glyph;
+      const char hex[4] = {kHexDigits[(glyph >> 12) & 0xF], kHexDigits[(glyph >> 8) & 0xF],
+                           kHexDigits[(glyph >> 4) & 0xF], kHexDigits[glyph & 0xF]};
+      out_.append(hex, 4);
       return;
     }
     if (open_ != OpenString::Literal) {
@@ -83,7 +92,9 @@ void WritePictureOp(const PictureOp& op, std::string& out) {
 }
 
 void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::string& out) {
-  out += "BT\n1 0 0 1 " + N(op.x) + " " + N(op.baselineY) + " Tm\n";
+  out += "BT\n1 0 0 1 ";
+  AppendN(out, op.x, " ");
+  AppendN(out, op.baselineY, " Tm\n");
   TextRunWriter run(out);
   double pen = op.x;
   std::string currentFont;  // empty: none yet
@@ -102,7 +113,8 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
       run.CloseArray();
       out += "/";
       out += font;
-      out += " " + N(g.fontSize) + " Tf\n";
+      out += ' ';
+      AppendN(out, g.fontSize, " Tf\n");
       currentFont = font;
       currentSize = g.fontSize;
     }
@@ -121,7 +133,7 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
     const double adjustment = (pen - g.x) * 1000 / size;
     if (std::fabs(adjustment) > 0.0005) {
       run.CloseString();
-      out += FormatPdfNumber(adjustment, 3);
+      AppendPdfNumber(out, adjustment, 3);
     }
     run.GlyphCode(g);
     pen = g.x + g.pdfWidth;
@@ -132,6 +144,11 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
 
 std::string WritePageContent(const BookPdfWriter& writer, const std::vector<PageOp>& ops) {
   std::string out;
+  size_t glyphs = 0;
+  for (const PageOp& op : ops) {
+    if (op.index() == kTextRunOp) glyphs += std::get<TextRunOp>(op).glyphs.size();
+  }
+  out.reserve(64 * ops.size() + 4 * glyphs);
   for (const PageOp& op : ops) {
     switch (op.index()) {
       case kTextRunOp: WriteTextRunOp(writer, std::get<TextRunOp>(op), out); break;
