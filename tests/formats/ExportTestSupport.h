@@ -1,6 +1,8 @@
 // Books, folders and outside checkers for the export tests.
 #pragma once
 
+#include "tests/support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -61,22 +63,10 @@ inline void ExpectGolden(const std::string& actual, const std::string& name) {
   EXPECT_EQ(actual, ReadFile(path)) << "differs from " << path;
 }
 
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
+using CommandResult = testsupport::ShellRun;
 
 // Runs a shell command; its standard output and error together.
-inline CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-  result.status = pclose(pipe);
-  return result;
-}
+inline CommandResult RunCommand(const std::string& command) { return testsupport::RunShell(command + " 2>&1"); }
 
 inline std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 

@@ -3,10 +3,8 @@
 // pdftoppm and by the page raster land side by side in the artifacts), and
 // the driver's statuses: Empty, PictureFailed, Cancelled and the page limit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "TestFontSet.h"
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/ShellCommand.h"
 #include "typeset/book/TypesetBook.h"
 
 namespace typeset {
@@ -22,21 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testsupport::RunShell;
+using testsupport::ShellRun;
 
 std::string Squeeze(const std::string& text) {
   std::istringstream in(text);
@@ -117,7 +103,7 @@ std::string SampleNovel() {
 }
 
 int PageCount(const fs::path& pdf) {
-  const std::string out = Shell("qpdf --show-npages '" + pdf.string() + "'").output;
+  const std::string out = RunShell("qpdf --show-npages '" + pdf.string() + "'").output;
   return std::atoi(out.c_str());
 }
 
@@ -134,32 +120,32 @@ TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
                            test::ShippedFonts().string() + "' --dropcap-font '" +
                            (test::InstalledFonts() / "LiberationSerif-Regular.ttf").string() + "' --decorations '" +
                            QUILLFERN_DROPCAP_DECORATIONS + "'";
-  ShellRun run = Shell(tool + " '" + (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
+  ShellRun run = RunShell(tool + " '" + (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
   ASSERT_EQ(run.status, 0) << run.output;
   const int pages = PageCount(pdf);
   ASSERT_GE(pages, 5);
   int opening = 0;
   for (int page = 2; page <= pages && !opening; ++page) {
-    const std::string text = Shell("pdftotext -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+    const std::string text = RunShell("pdftotext -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) +
                                    " '" + pdf.string() + "' -").output;
     if (text.find("The Lamp Room") != std::string::npos) opening = page;
   }
   ASSERT_GT(opening, 1);
-  run = Shell(tool + " --render 1:'" + (artifacts / "raster-page-1.png").string() + "' --render " +
+  run = RunShell(tool + " --render 1:'" + (artifacts / "raster-page-1.png").string() + "' --render " +
               std::to_string(opening) + ":'" + (artifacts / "raster-chapter-opening.png").string() + "' '" +
               (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("pages " + std::to_string(pages)), std::string::npos) << run.output;
 
-  const ShellRun check = Shell("qpdf --check '" + pdf.string() + "' 2>&1");
+  const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
   EXPECT_EQ(check.status, 0) << check.output;
-  const std::string fonts = Shell("pdffonts '" + pdf.string() + "'").output;
+  const std::string fonts = RunShell("pdffonts '" + pdf.string() + "'").output;
   EXPECT_NE(fonts.find("+LiberationSerif "), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("+LiberationSerif-Bold"), std::string::npos) << fonts;
   for (const char* line : {"CID TrueType", "yes yes yes"}) EXPECT_NE(fonts.find(line), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font is an embedded subset:\n" << fonts;
 
-  const std::string text = Squeeze(Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
+  const std::string text = Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
   for (const char* expected :
        {"The Keeper of Skerry Light", "Harbour Press", "CHAPTER ONE", "The Lamp Room", "Ledger of Ships",
         "the ships that passed", "Tuesday", "entry 1: schooner, north-east", "The sea keeps no ledger of its own.",
@@ -168,12 +154,12 @@ TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
   }
   // The drop cap's letter is a picture: the first paragraph reads on from its second letter.
   EXPECT_NE(text.find("he lamp room smelled of paraffin"), std::string::npos);
-  const std::string images = Shell("pdfimages -list '" + pdf.string() + "'").output;
+  const std::string images = RunShell("pdfimages -list '" + pdf.string() + "'").output;
   EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 4) << "the picture and drop-cap plates:\n" << images;
 
-  EXPECT_EQ(Shell("pdftoppm -r 72 -png -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
+  EXPECT_EQ(RunShell("pdftoppm -r 72 -png -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
                   (artifacts / "pdftoppm-page-1").string() + "'").status, 0);
-  EXPECT_EQ(Shell("pdftoppm -r 72 -png -f " + std::to_string(opening) + " -l " + std::to_string(opening) +
+  EXPECT_EQ(RunShell("pdftoppm -r 72 -png -f " + std::to_string(opening) + " -l " + std::to_string(opening) +
                   " -singlefile '" + pdf.string() + "' '" + (artifacts / "pdftoppm-chapter-opening").string() + "'")
                 .status, 0);
   for (const char* name : {"pdftoppm-page-1.png", "pdftoppm-chapter-opening.png", "raster-page-1.png",
@@ -187,7 +173,7 @@ TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
   WriteText(folder / "broken.png", "\x89PNG\r\n\x1a\n not a picture");
   WriteText(folder / "book.txt", "=== body\nBefore the picture.\n=== picture broken.png\n=== body\nAfter it.\n");
   const fs::path pdf = folder / "out.pdf";
-  const ShellRun run = Shell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+  const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
                              test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
                              pdf.string() + "' 2>&1");
   EXPECT_EQ(run.status, 2) << run.output;

@@ -2,9 +2,7 @@
 // with qpdf and poppler's tools (fonts, text, page labels, pictures).
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "TestFontSet.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/ShellCommand.h"
 #include "typeset/PdfPrimitives.h"
 #include "typeset/ShippedFonts.h"
 #include "typeset/SystemFonts.h"
@@ -22,22 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a shell command and gathers its standard output.
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testsupport::RunShell;
+using testsupport::ShellRun;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -127,7 +112,7 @@ std::vector<std::string> EmbeddedSubsets(const std::string& listing) {
 
 // The page labels qpdf reads from a file, as roman or decimal text.
 std::vector<std::string> PageLabels(const fs::path& pdf) {
-  const std::string json = Shell("qpdf --json --json-key=pages '" + pdf.string() + "'").output;
+  const std::string json = RunShell("qpdf --json --json-key=pages '" + pdf.string() + "'").output;
   std::vector<std::string> labels;
   for (size_t at = json.find("\"label\": {"); at != std::string::npos; at = json.find("\"label\": {", at + 1)) {
     const size_t end = json.find('}', at);
@@ -158,23 +143,23 @@ TEST(PdfFileWriter, SubsetFontsAndTextThatCopiesOut) {
   ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
   EXPECT_TRUE(writer.notices.empty());
 
-  const ShellRun check = Shell("qpdf --check '" + pdf.string() + "' 2>&1");
+  const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
   EXPECT_EQ(check.status, 0) << check.output;
 
   // Every font is an embedded subset: "ABCDEF+Name", emb yes, sub yes.
-  const ShellRun fonts = Shell("pdffonts '" + pdf.string() + "'");
+  const ShellRun fonts = RunShell("pdffonts '" + pdf.string() + "'");
   ASSERT_EQ(fonts.status, 0);
   EXPECT_EQ(EmbeddedSubsets(fonts.output),
             (std::vector<std::string>{"LiberationSerif", "LiberationSerif-Italic", "DejaVuSans"}))
       << fonts.output;
 
   // Curly quotes, accents and the ligature come back through ToUnicode.
-  const ShellRun text = Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  const ShellRun text = RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
   ASSERT_EQ(text.status, 0);
   EXPECT_EQ(Squeeze(text.output),
             "\u201CCaf\u00E9 au lait,\u201D she said. It\u2019s na\u00EFve A fine fish \u2014 filed");
 
-  const ShellRun info = Shell("pdfinfo '" + pdf.string() + "'");
+  const ShellRun info = RunShell("pdfinfo '" + pdf.string() + "'");
   EXPECT_NE(info.output.find("Title:           A Test Book"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("Author:          \u00C9mile Zola"), std::string::npos);
   EXPECT_NE(info.output.find("Producer:        Quillfern"), std::string::npos);
@@ -207,7 +192,7 @@ TEST(PdfFileWriter, ObjectNumbersOfAThreePageBook) {
   EXPECT_EQ(file.rfind("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
   EXPECT_EQ(file.find("/PageLabels"), std::string::npos);
   EXPECT_EQ(file.find("/FlateDecode"), std::string::npos);  // compression off
-  EXPECT_EQ(Shell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
+  EXPECT_EQ(RunShell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
 }
 
 // Front matter numbered i, ii, then the first chapter page 1, 2.
@@ -228,7 +213,7 @@ TEST(PdfFileWriter, PageLabels) {
   std::string error;
   ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
   EXPECT_NE(ReadAll(pdf).find("/PageLabels << /Nums [ 0 << /S /r >> 2 << /S /D /St 1 >> ] >>"), std::string::npos);
-  EXPECT_EQ(Shell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
+  EXPECT_EQ(RunShell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
   EXPECT_EQ(PageLabels(pdf), (std::vector<std::string>{"i", "ii", "1", "2"}));
 }
 
@@ -256,9 +241,9 @@ TEST(PdfFileWriter, WinAnsiFontsAndTheSubsetNotice) {
             std::string::npos);
   EXPECT_NE(file.find("/Encoding /WinAnsiEncoding"), std::string::npos);
   EXPECT_NE(file.find("/Font << /F1 4 0 R /F1W 9 0 R >>"), std::string::npos);
-  EXPECT_EQ(Shell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
-  EXPECT_EQ(EmbeddedSubsets(Shell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
-  EXPECT_EQ(Squeeze(Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output), "A fine caf\u00E9 (open)");
+  EXPECT_EQ(RunShell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
+  EXPECT_EQ(EmbeddedSubsets(RunShell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
+  EXPECT_EQ(Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output), "A fine caf\u00E9 (open)");
 }
 
 // Families a PDF cannot embed never reach it: the font set leaves them out
@@ -276,7 +261,7 @@ TEST(PdfFileWriter, NoticesForUnembeddableFamilies) {
   ASSERT_EQ(writer.notices.size(), 2u);
   EXPECT_EQ(writer.notices[0].rfind("The title font Restricted Serif cannot be embedded in a PDF", 0), 0u);
   EXPECT_EQ(writer.notices[1].rfind("The heading font Cff Serif cannot be embedded in a PDF", 0), 0u);
-  EXPECT_EQ(EmbeddedSubsets(Shell("pdffonts '" + pdf.string() + "'").output),
+  EXPECT_EQ(EmbeddedSubsets(RunShell("pdffonts '" + pdf.string() + "'").output),
             std::vector<std::string>{"LiberationSerif"});
 }
 
@@ -386,13 +371,13 @@ TEST(PdfFileWriter, PicturesKeepTheirColourSpace) {
   EXPECT_NE(file.find("/ColorSpace /DeviceRGB /BitsPerComponent 8"), std::string::npos);
   EXPECT_NE(file.find("/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0] /BitsPerComponent 8"), std::string::npos);
   EXPECT_NE(file.find("/XObject << /Img1 4 0 R /Img2 5 0 R /Img3 6 0 R >>"), std::string::npos);
-  EXPECT_EQ(Shell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
-  const std::string list = Shell("pdfimages -list '" + pdf.string() + "'").output;
+  EXPECT_EQ(RunShell("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
+  const std::string list = RunShell("pdfimages -list '" + pdf.string() + "'").output;
   EXPECT_NE(list.find(" gray "), std::string::npos) << list;
   EXPECT_NE(list.find(" rgb "), std::string::npos) << list;
   EXPECT_NE(list.find(" cmyk "), std::string::npos) << list;
   // The pictures decode as the grey they are (0x80), not as noise.
-  EXPECT_EQ(Shell("pdftoppm -r 72 -gray '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
+  EXPECT_EQ(RunShell("pdftoppm -r 72 -gray '" + pdf.string() + "' >/dev/null 2>&1").status, 0);
 
   writer.finishCalled = false;
   writer.images.push_back({"not a jpeg", 8, 8});
@@ -431,15 +416,15 @@ TEST(PdfFileWriter, ComposedBook) {
   ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
   ASSERT_GE(writer.PageCount(), 3u);
 
-  const ShellRun check = Shell("qpdf --check '" + pdf.string() + "' 2>&1");
+  const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
   EXPECT_EQ(check.status, 0) << check.output;
-  EXPECT_EQ(EmbeddedSubsets(Shell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
+  EXPECT_EQ(EmbeddedSubsets(RunShell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
   const std::vector<std::string> labels = PageLabels(pdf);
   ASSERT_EQ(labels.size(), writer.PageCount());
   EXPECT_EQ(labels[0], "i");
   EXPECT_EQ(labels[1], "1");
   EXPECT_EQ(labels.back(), std::to_string(labels.size() - 1));
-  const std::string text = Squeeze(Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
+  const std::string text = Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
   EXPECT_NE(text.find("First Light"), std::string::npos);
   EXPECT_NE(text.find("\u201CFind the fine office,\u201D she said; it\u2019s filed under fish."), std::string::npos)
       << text.substr(0, 400);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "typeset/SystemFonts.h"
+#include "typeset/detail/CairoPicture.h"
 
 namespace typeset {
 
@@ -216,21 +217,8 @@ cairo_surface_t* DropCapImageCache::DecorationPicture(int index) {
   const platform::DecodeResult decoded = platform::DecodeImage(bytes);
   if (!decoded.ok()) return nullptr;
   const platform::RasterImage& picture = decoded.image;
-  cairo_surface_t* surface = NewSurface(picture.width, picture.height);
+  cairo_surface_t* surface = detail::SurfaceFromPicture(picture);
   if (!surface) return nullptr;
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < picture.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-    const uint8_t* in = picture.pixels.data() + size_t(y) * size_t(picture.width) * 4;
-    for (int x = 0; x < picture.width; ++x, in += 4) {
-      const uint32_t a = in[3];
-      const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
-    }
-  }
-  cairo_surface_mark_dirty(surface);
   decorations_[size_t(index)] = surface;
   return surface;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/ImageCodec.h"
 #include "typeset/Sfnt.h"
+#include "typeset/detail/CairoPicture.h"
 
 namespace typeset {
 
@@ -122,26 +123,9 @@ const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(data, bytes.size()));
     if (decoded.ok()) {
-      const platform::RasterImage& picture = decoded.image;
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-      if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        unsigned char* out = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < picture.height; ++y) {
-          auto* row = reinterpret_cast<uint32_t*>(out + size_t(y) * size_t(stride));
-          const uint8_t* in = picture.pixels.data() + size_t(y) * size_t(picture.width) * 4;
-          for (int x = 0; x < picture.width; ++x, in += 4) {
-            const uint32_t a = in[3];
-            const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
-            row[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
-          }
-        }
-        cairo_surface_mark_dirty(surface);
+      if (cairo_surface_t* surface = detail::SurfaceFromPicture(decoded.image)) {
         image.surface = surface;
         image.decoded = true;
-      } else {
-        cairo_surface_destroy(surface);
       }
     }
   }

@@ -1,0 +1,29 @@
+#include "typeset/detail/CairoPicture.h"
+
+#include <cstdint>
+
+namespace typeset::detail {
+
+cairo_surface_t* SurfaceFromPicture(const platform::RasterImage& picture) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < picture.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+    const uint8_t* in = picture.pixels.data() + size_t(y) * size_t(picture.width) * 4;
+    for (int x = 0; x < picture.width; ++x, in += 4) {
+      const uint32_t a = in[3];
+      const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace typeset::detail
