@@ -143,10 +143,7 @@ AutoShape AutoShape::NormalizedPaintOverrides() const {
 
 void AutoShape::Transform(const AffineMatrix2D& m) {
   if (cage) {
-    cage->tl = m.Map(cage->tl);
-    cage->tr = m.Map(cage->tr);
-    cage->br = m.Map(cage->br);
-    cage->bl = m.Map(cage->bl);
+    cage->TransformCorners(m);
   } else {
     transform = m * transform;
   }

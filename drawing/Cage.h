@@ -26,6 +26,13 @@ struct Cage {
   AffineMatrix2D LocalTransform(Point p) const;
   // Splits every cubic at its middle `passes` times, then maps every node.
   void WarpPath(Path& path, int passes) const;
+  // Moves the four corners by `m` (the box stays).
+  void TransformCorners(const AffineMatrix2D& m) {
+    tl = m.Map(tl);
+    tr = m.Map(tr);
+    br = m.Map(br);
+    bl = m.Map(bl);
+  }
 
   friend bool operator==(const Cage&, const Cage&) = default;
 };

@@ -207,10 +207,7 @@ bool Node::BakeTransform(Node& node, const AffineMatrix2D& m) {
       auto& box = std::get<TextBox>(node.payload);
       box.style.Transform(m);
       if (box.cage) {
-        box.cage->tl = m.Map(box.cage->tl);
-        box.cage->tr = m.Map(box.cage->tr);
-        box.cage->br = m.Map(box.cage->br);
-        box.cage->bl = m.Map(box.cage->bl);
+        box.cage->TransformCorners(m);
         box.outlineValid = false;
       } else {
         box.transform = m * box.transform;

@@ -114,10 +114,7 @@ Point ShapeObject::CanvasToLocal(Point p) const {
 
 void ShapeObject::ApplyTransform(const AffineMatrix2D& m) {
   if (cage) {
-    cage->tl = m.Map(cage->tl);
-    cage->tr = m.Map(cage->tr);
-    cage->br = m.Map(cage->br);
-    cage->bl = m.Map(cage->bl);
+    cage->TransformCorners(m);
   } else {
     transform = m * transform;
   }

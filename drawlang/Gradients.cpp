@@ -18,16 +18,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(b, e - b);
 }
 
-std::string HexColour(uint32_t c) {
-  char buffer[16];
-  const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
-  if (a == 255)
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", r, g, b);
-  else
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x%02x", r, g, b, a);
-  return buffer;
-}
-
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 }  // namespace
@@ -280,7 +270,7 @@ std::string WriteGradient(const std::string& name, const GradientSpec& spec) {
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) line += ",";
     if (!even) line += FormatFraction(spec.stops[i].offset) + ":";
-    line += HexColour(spec.stops[i].colour);
+    line += FormatColour(spec.stops[i].colour);
   }
   return line;
 }

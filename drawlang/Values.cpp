@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace drawlang {
@@ -427,6 +428,16 @@ std::u32string DecodeUtf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string FormatColour(uint32_t c) {
+  char buffer[16];
+  const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
+  if (a == 255)
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", r, g, b);
+  else
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x%02x", r, g, b, a);
+  return buffer;
 }
 
 }  // namespace drawlang

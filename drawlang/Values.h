@@ -41,6 +41,8 @@ constexpr size_t kMaxPathCommands = 2000;
 std::optional<double> ParseNumberText(std::string_view text);
 std::optional<pathlib::Point> ParsePointText(std::string_view text);
 std::optional<Colour> ParseColour(std::string_view text);
+// "#rrggbb", or "#rrggbbaa" when not opaque; the colour is 0xAABBGGRR.
+std::string FormatColour(uint32_t colour);
 // Reads one number at `position` (no separators needed between numbers);
 // on success moves `position` past it.
 std::optional<double> ScanNumber(std::string_view text, size_t& position);

@@ -53,16 +53,6 @@ std::string FormatNumber(double v) {
   return text;
 }
 
-std::string FormatColour(uint32_t c) {
-  char buffer[16];
-  const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
-  if (a == 255)
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", r, g, b);
-  else
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x%02x", r, g, b, a);
-  return buffer;
-}
-
 std::string QuoteText(std::string_view text) {
   std::string cleaned;
   cleaned.reserve(text.size());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drawing/Document.h"
+#include "drawlang/Values.h"
 
 namespace drawlang {
 
@@ -71,7 +72,6 @@ std::vector<uint32_t> CollectSelectedTops(const pathlib::Document& document, con
 
 long long RoundCoord(double value);
 std::string FormatNumber(double value);
-std::string FormatColour(uint32_t colour);
 std::string QuoteText(std::string_view text);
 bool HasRole(const pathlib::Document& document, uint32_t id, const std::string& role);
 std::string FormatPaintRef(const pathlib::Paint& paint, const GradientNamer& namer);

@@ -110,7 +110,9 @@ TEST_P(CorpusBookImportTest, SixtyOneChaptersAndEveryWord) {
   if (!chapters.empty() && chapters.back() == "THE FULL PROJECT GUTENBERG LICENSE") chapters.pop_back();
   ASSERT_EQ(chapters.size(), 61u);
   for (size_t n = 1; n <= chapters.size(); ++n) {
-    if (!chapters[n - 1].empty()) EXPECT_EQ(chapters[n - 1], "Chapter " + std::to_string(n));
+    if (!chapters[n - 1].empty()) {
+      EXPECT_EQ(chapters[n - 1], "Chapter " + std::to_string(n));
+    }
   }
 
   std::ifstream in(kData + "/pride-and-prejudice.txt", std::ios::binary);
