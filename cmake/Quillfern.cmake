@@ -83,7 +83,12 @@ function(quillfern_test name)
     target_link_libraries(${name} PRIVATE quillfern_wx PkgConfig::GTK3)
     target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
     # Listing the tests starts wx too, so discovery also needs the display.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ui)
+    # Every window test shares one X display and so one clipboard: tests with
+    # "Clipboard" in their name take it in turn.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-*Clipboard*" PROPERTIES LABELS ui)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "*Clipboard*" PROPERTIES LABELS ui RESOURCE_LOCK x_clipboard)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)

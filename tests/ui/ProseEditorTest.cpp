@@ -125,7 +125,7 @@ TEST(ProseEditor, ScrollBarsFollowTheEditor) {
   EXPECT_EQ(f.box->vertBar->caretMark, 150);
 }
 
-TEST(ProseEditor, PasteCleansSpaces) {
+TEST(ProseEditor, ClipboardPasteCleansSpaces) {
   EditorFixture f;
   SetEditorText(f.box, u"ab");
   f.box->editor->SetSelection(1, 1);

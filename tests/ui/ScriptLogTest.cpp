@@ -119,7 +119,7 @@ struct LogFixture {
 
 }  // namespace
 
-TEST(ScriptLog, GeometryAndClicks) {
+TEST(ScriptLog, GeometryClicksAndClipboard) {
   LogFixture f;
   EXPECT_EQ(f.log->lineHeight, 17);
   EXPECT_EQ(f.log->TextArea(), (Rect{8, 4, 76, 96}));
