@@ -8,45 +8,13 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 
-#include "bench/NovelText.h"
+#include "bench/NovelBook.h"
 #include "blockview/PageDivisionWorker.h"
 #include "model/BookData.h"
 
 namespace {
-
-BookData MakeNovel() {
-  BookData novel;
-  novel.title = u"The Generated Novel";
-  novel.author = u"A. Bench";
-  novel.printStyle.bodyFont = u"Liberation Serif";
-  novel.printStyle.firstLine = 3;
-  novel.printStyle.dropCap = 1;
-  novel.printStyle.numbering = 3;
-  std::mt19937 random(1342);
-  uint32_t id = 1;
-  const auto add = [&](std::u16string text, uint8_t structure) {
-    BookBlock block;
-    block.id = id++;
-    block.structure = structure;
-    BlockVersion version;
-    version.SetText(std::move(text));
-    block.versions.push_back(std::move(version));
-    novel.blocks.push_back(std::move(block));
-  };
-  for (int c = 0; c < 40; ++c) {
-    add(u"# A Chapter Title", kStructureChapter);
-    std::u16string body;
-    for (int p = 0; p < 75; ++p) {
-      if (p) body += u'\n';
-      body += bench::Paragraph(random, 50);
-    }
-    add(std::move(body), kStructureBody);
-  }
-  return novel;
-}
 
 class WaitingPoster : public blockview::PageDivisionPoster {
  public:
@@ -76,7 +44,7 @@ class WaitingPoster : public blockview::PageDivisionPoster {
 };
 
 void BM_PageDivisionAfterOneWordEdit(benchmark::State& state) {
-  BookData book = MakeNovel();
+  BookData book = bench::MakeTypesetNovel();
   auto poster = std::make_shared<WaitingPoster>();
   blockview::PageDivisionWorker worker(poster);
   typeset::DropCapCache dropCaps;

@@ -8,52 +8,22 @@
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "bench/NovelText.h"
+#include "bench/NovelBook.h"
 #include "model/BookData.h"
 #include "typeset/book/TypesetBook.h"
 #include "typeset/style/BookStyle.h"
 
 namespace {
 
-constexpr int kChapters = 40;
-constexpr int kParagraphsPerChapter = 75;
-constexpr int kWordsPerParagraph = 50;
-
 const BookData& Novel() {
-  static const BookData book = [] {
-    BookData novel;
-    novel.title = u"The Generated Novel";
-    novel.author = u"A. Bench";
-    novel.printStyle.bodyFont = u"Liberation Serif";
-    novel.printStyle.firstLine = 3;  // drop cap and lead-in
-    novel.printStyle.dropCap = 1;    // a glyph of the body face
-    novel.printStyle.numbering = 3;
-    std::mt19937 random(1342);
-    uint32_t id = 1;
-    const auto add = [&](std::u16string text, uint8_t structure) {
-      BookBlock block;
-      block.id = id++;
-      block.structure = structure;
-      BlockVersion version;
-      version.text = model::SharedText(std::move(text));
-      block.versions.push_back(std::move(version));
-      novel.blocks.push_back(std::move(block));
-    };
-    for (int c = 0; c < kChapters; ++c) {
-      add(u"# A Chapter Title", kStructureChapter);
-      std::u16string body;
-      for (int p = 0; p < kParagraphsPerChapter; ++p) {
-        if (p) body += u'\n';
-        body += bench::Paragraph(random, kWordsPerParagraph);
-      }
-      add(std::move(body), kStructureBody);
-    }
-    return novel;
-  }();
+  static const BookData book = bench::MakeTypesetNovel();
   return book;
+}
+
+typeset::ExportFontSet NovelFonts() {
+  return typeset::LoadExportFontSet(typeset::ResolveStyleFontFamilies(Novel().printStyle, typeset::kTargetPrintPdf));
 }
 
 class NoPictures : public typeset::BookPdfAssets {
@@ -64,8 +34,7 @@ class NoPictures : public typeset::BookPdfAssets {
 
 void BM_TypesetNovelToPdf(benchmark::State& state) {
   const BookData& book = Novel();
-  const typeset::ExportFontSet fonts =
-      typeset::LoadExportFontSet(typeset::ResolveStyleFontFamilies(book.printStyle, typeset::kTargetPrintPdf));
+  const typeset::ExportFontSet fonts = NovelFonts();
   if (!fonts.fonts) {
     state.SkipWithError("Liberation Serif is not installed");
     return;
@@ -92,15 +61,10 @@ void BM_TypesetNovelToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_TypesetNovelToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
-
-namespace {
-
 // The same run without the PDF file: the composer's share of the time.
 void BM_TypesetNovelPagesOnly(benchmark::State& state) {
   const BookData& book = Novel();
-  const typeset::ExportFontSet fonts =
-      typeset::LoadExportFontSet(typeset::ResolveStyleFontFamilies(book.printStyle, typeset::kTargetPrintPdf));
+  const typeset::ExportFontSet fonts = NovelFonts();
   if (!fonts.fonts) {
     state.SkipWithError("Liberation Serif is not installed");
     return;
