@@ -230,13 +230,19 @@ TEST(ImportMenuTest, MarkdownWithPicturesWarnsOfThoseThatDidNotLoad) {
 
 // The corpus novel from each publication format: its 61 chapters in the
 // window, a fresh history, and the previous book gone.
-class ImportPublicationTest : public ::testing::TestWithParam<std::pair<int, const char*>> {};
+struct Publication {
+  int command;
+  const char* file;
+  const char* status;  // the status sentence of the import
+};
+
+class ImportPublicationTest : public ::testing::TestWithParam<Publication> {};
 
 TEST_P(ImportPublicationTest, CorpusBookArrivesWithItsChapters) {
   Window window;
   TypeInEditor(window.frame, "The old book.");
   window.frame->View()->FlushPendingTyping();
-  const auto [command, file] = GetParam();
+  const auto [command, file, status] = GetParam();
   window.responders.paths = {fs::path(kData) / file};
   window.Menu(command);
   EXPECT_TRUE(window.responders.asked.empty());
@@ -251,14 +257,21 @@ TEST_P(ImportPublicationTest, CorpusBookArrivesWithItsChapters) {
   EXPECT_TRUE(window.frame->Doc().UndoSteps().empty());
   EXPECT_TRUE(window.frame->Doc().IsModified());
   EXPECT_EQ(window.RememberedFolder(), Wide(fs::path(kData)));
+  EXPECT_EQ(platform::Utf16ToUtf8(window.Status()), status);
   EXPECT_EQ(window.frame->StatusBarWnd()->PaneText(1),
             app::WordCountText(window.frame->Doc().book.CountLiveWords()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ImportPublicationTest,
-                         ::testing::Values(std::pair{int(kCmdImportDocx), "pride-and-prejudice.pandoc.docx"},
-                                           std::pair{int(kCmdImportDocx), "pride-and-prejudice.libreoffice.docx"},
-                                           std::pair{int(kCmdImportEpub), "pride-and-prejudice.pandoc.epub"}),
+                         ::testing::Values(
+                             Publication{kCmdImportDocx, "pride-and-prejudice.pandoc.docx",
+                                         "61 chapters; 3 other headings are not chapters. Chapter numbering: "
+                                         "Chapter 1, as the imported chapters were numbered."},
+                             Publication{kCmdImportDocx, "pride-and-prejudice.libreoffice.docx",
+                                         "61 chapters; 2 other headings are not chapters."},
+                             Publication{kCmdImportEpub, "pride-and-prejudice.pandoc.epub",
+                                         "61 chapters; 3 other headings are not chapters. Chapter numbering: "
+                                         "Chapter 1, as the imported chapters were numbered."}),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "PandocDocx" : info.index == 1 ? "LibreOfficeDocx" : "PandocEpub");
                          });
