@@ -138,7 +138,8 @@ TEST(ImportMenuTest, MenuHoldsTheFiveImportsAndEachAsksForItsFiles) {
 // three answers; the folder remembered for the next dialog; no history.
 TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
   Window window;
-  const fs::path one = window.Write("Manuscript/one.md", "# The Beginning\n\nIt began.\n\n## A note\n\nAn aside.\n\n![map](map.png)\n");
+  const fs::path one =
+      window.Write("Manuscript/one.md", "# The Beginning\n\nIt began.\n\n## A note\n\nAn aside.\n\n![map](map.png)\n");
   const fs::path two = window.Write("Manuscript/two.txt", "# The End\n\nIt ended.\n");
   window.Write("Manuscript/map.png", PngBytes());
   const std::u16string question = platform::Utf8ToUtf16(
@@ -236,6 +237,11 @@ struct Publication {
   const char* status;  // the status sentence of the import
 };
 
+const char* PublicationName(size_t index) {
+  constexpr const char* kNames[] = {"PandocDocx", "LibreOfficeDocx", "PandocEpub"};
+  return kNames[index];
+}
+
 class ImportPublicationTest : public ::testing::TestWithParam<Publication> {};
 
 TEST_P(ImportPublicationTest, CorpusBookArrivesWithItsChapters) {
@@ -273,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ImportPublicationTest,
                                          "61 chapters; 3 other headings are not chapters. Chapter numbering: "
                                          "Chapter 1, as the imported chapters were numbered."}),
                          [](const auto& info) {
-                           return std::string(info.index == 0 ? "PandocDocx" : info.index == 1 ? "LibreOfficeDocx" : "PandocEpub");
+                           return std::string(PublicationName(info.index));
                          });
 
 // Files the commands refuse: one message with its icon, and the book, its
