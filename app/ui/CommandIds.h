@@ -15,6 +15,11 @@ enum CommandId : int {
   kCmdFileMru1 = 57616,  // to 57619, the four recent files
   kCmdAppExit = 57665,
   kCmdAppAbout = 57664,
+  kCmdQuickImport = 32774,
+  kCmdImportAndAppend = 32811,
+  kCmdImportMarkdownWithImages = 32869,
+  kCmdImportDocx = 32872,
+  kCmdImportEpub = 32873,
   kCmdEditUndo = 57643,
   kCmdEditRedo = 57644,
   kCmdTextSelect = 32817,

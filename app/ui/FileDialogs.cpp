@@ -14,6 +14,25 @@ FileDialogResponder& Responder() {
   return responder;
 }
 
+// The responder's answer or the dialog's; every chosen path, in order.
+std::vector<std::filesystem::path> AskForPaths(wxWindow* parent, const FileDialogRequest& request) {
+  if (Responder()) return Responder()(request).paths;
+  long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (request.multiple && !request.save) style |= wxFD_MULTIPLE;
+  wxFileDialog dialog(parent, platform::ui::ToWx(request.title), platform::ui::Utf8ToWx(request.folder.string()),
+                      platform::ui::ToWx(request.suggestedName), platform::ui::ToWx(request.wildcard), style);
+  if (dialog.ShowModal() != wxID_OK) return {};
+  std::vector<std::filesystem::path> chosen;
+  if (style & wxFD_MULTIPLE) {
+    wxArrayString paths;
+    dialog.GetPaths(paths);
+    for (const wxString& path : paths) chosen.emplace_back(platform::ui::Utf8FromWx(path));
+  } else {
+    chosen.emplace_back(platform::ui::Utf8FromWx(dialog.GetPath()));
+  }
+  return chosen;
+}
+
 }  // namespace
 
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
@@ -23,20 +42,19 @@ FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
 }
 
 std::optional<std::filesystem::path> ShowFileDialog(wxWindow* parent, const FileDialogRequest& request) {
-  std::optional<std::filesystem::path> chosen;
-  if (Responder()) {
-    chosen = Responder()(request);
-  } else {
-    const long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    wxFileDialog dialog(parent, platform::ui::ToWx(request.title), platform::ui::Utf8ToWx(request.folder.string()),
-                        platform::ui::ToWx(request.suggestedName), platform::ui::ToWx(request.wildcard), style);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    chosen = std::filesystem::path(platform::ui::Utf8FromWx(dialog.GetPath()));
-  }
-  if (chosen && request.save && !request.defaultExtension.empty() && !chosen->has_extension()) {
-    *chosen += "." + platform::Utf16ToUtf8(request.defaultExtension);
+  std::vector<std::filesystem::path> paths = AskForPaths(parent, request);
+  if (paths.empty()) return std::nullopt;
+  std::filesystem::path chosen = std::move(paths.front());
+  if (request.save && !request.defaultExtension.empty() && !chosen.has_extension()) {
+    chosen += "." + platform::Utf16ToUtf8(request.defaultExtension);
   }
   return chosen;
+}
+
+std::vector<std::filesystem::path> ShowOpenFilesDialog(wxWindow* parent, FileDialogRequest request) {
+  request.save = false;
+  request.multiple = true;
+  return AskForPaths(parent, request);
 }
 
 }  // namespace appui

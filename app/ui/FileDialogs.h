@@ -6,13 +6,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class wxWindow;
 
 namespace appui {
 
 struct FileDialogRequest {
-  bool save = false;  // a save dialog with the overwrite prompt, else an open dialog
+  bool save = false;      // a save dialog with the overwrite prompt, else an open dialog
+  bool multiple = false;  // an open dialog in which several files can be chosen
   std::u16string title;
   std::u16string wildcard;  // "Quillfern Document (*.qfk)|*.qfk|All Files (*.*)|*.*"
   std::u16string defaultExtension;  // "qfk"
@@ -20,11 +22,28 @@ struct FileDialogRequest {
   std::u16string suggestedName;
 };
 
-using FileDialogResponder = std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)>;
+// What a dialog answered: the chosen paths in the dialog's order, none when
+// cancelled. Converts from a single path so a responder may answer with one.
+struct FileDialogAnswer {
+  std::vector<std::filesystem::path> paths;
+
+  FileDialogAnswer() = default;
+  FileDialogAnswer(std::nullopt_t) {}
+  FileDialogAnswer(std::filesystem::path path) { paths.push_back(std::move(path)); }
+  FileDialogAnswer(std::optional<std::filesystem::path> path) {
+    if (path) paths.push_back(std::move(*path));
+  }
+  FileDialogAnswer(std::vector<std::filesystem::path> chosen) : paths(std::move(chosen)) {}
+};
+
+using FileDialogResponder = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 
 // The chosen path, or nullopt when cancelled. A save without an extension
 // gets the default one.
 std::optional<std::filesystem::path> ShowFileDialog(wxWindow* parent, const FileDialogRequest& request);
+// An open dialog that allows several files (`request.multiple` is implied):
+// the chosen paths in the dialog's order, empty when cancelled.
+std::vector<std::filesystem::path> ShowOpenFilesDialog(wxWindow* parent, FileDialogRequest request);
 // Replaces the dialog until reset with an empty function; returns the old one.
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 

@@ -14,6 +14,7 @@
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
+#include "app/ui/ImportCommands.h"
 #include "app/ui/LifecycleHost.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/MainView.h"
@@ -91,6 +92,10 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
+  for (int command : {kCmdQuickImport, kCmdImportAndAppend, kCmdImportMarkdownWithImages, kCmdImportDocx,
+                      kCmdImportEpub}) {
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, command);
+  }
   Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
   for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
@@ -127,6 +132,18 @@ void CMainFrame::BuildMenus() {
   fileMenu_->Append(MenuId(kCmdFileOpen), "&Open...\tCtrl+O");
   fileMenu_->Append(MenuId(kCmdFileSave), "&Save\tCtrl+S");
   fileMenu_->Append(MenuId(kCmdFileSaveAs), "Save &As...");
+  fileMenu_->AppendSeparator();
+  fileMenu_->Append(MenuId(kCmdQuickImport), "Quick Import Text or MD...");
+  auto* text = new wxMenu;
+  text->Append(MenuId(kCmdImportAndAppend), "Import and Append...");
+  fileMenu_->AppendSubMenu(text, "TXT");
+  auto* markdown = new wxMenu;
+  markdown->Append(MenuId(kCmdImportMarkdownWithImages), "Import MD with Images...");
+  fileMenu_->AppendSubMenu(markdown, "MD");
+  auto* publications = new wxMenu;
+  publications->Append(MenuId(kCmdImportDocx), "Import DOCX...");
+  publications->Append(MenuId(kCmdImportEpub), "Import EPUB...");
+  fileMenu_->AppendSubMenu(publications, "Import Publications");
   fileMenu_->AppendSeparator();
   fileMenu_->Append(MenuId(kCmdAppExit), "E&xit");
   menuBar->Append(fileMenu_, "&File");
@@ -376,7 +393,13 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       }
       break;
     }
-    default: event.Skip(); break;
+    default:
+      if (IsImportCommand(event.GetId())) {
+        RunImportCommand(*this, event.GetId());
+      } else {
+        event.Skip();
+      }
+      break;
   }
 }
 

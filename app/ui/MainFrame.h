@@ -44,6 +44,7 @@ class CMainFrame : public wxFrame {
   CThemedStatusBar* StatusBarWnd() const { return statusBar_; }
   app::RecentFileList& RecentFiles() { return recentFiles_; }
   WxLifecycleHost& LifecycleHost() { return *host_; }
+  platform::ISettingsStore& Settings() { return settings_; }
 
   // File commands; each answers whether it went through.
   bool NewDocument();

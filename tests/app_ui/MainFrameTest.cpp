@@ -25,78 +25,16 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ToolbarHostWnd.h"
 
 using namespace appui;
+using testsupport::Responders;
+using testsupport::ScratchHome;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A home folder of its own for each test: settings, documents and the
-// autosave folder all live under it.
-class ScratchHome {
- public:
-  ScratchHome() {
-    std::string pattern = (fs::temp_directory_path() / "quillfern-shell-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    ::setenv("HOME", path_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
-    settings = std::make_unique<platform::SettingsStore>(path_ / ".config/Corvantique/Quillfern.ini");
-  }
-  ~ScratchHome() {
-    document::ReleaseUntitledAutosaveLock();
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-  std::unique_ptr<platform::SettingsStore> settings;
-
- private:
-  fs::path path_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// Answers file dialogs and message boxes from queues, recording the boxes.
-class Responders {
- public:
-  Responders() {
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
-      asked.push_back(request.text);
-      if (answers.empty()) return platform::ui::MessageAnswer::kNo;
-      const auto answer = answers.front();
-      answers.erase(answers.begin());
-      return answer;
-    });
-    SetFileDialogResponder([this](const FileDialogRequest& request) -> std::optional<fs::path> {
-      dialogs.push_back(request);
-      if (paths.empty()) return std::nullopt;
-      fs::path path = paths.front();
-      paths.erase(paths.begin());
-      return path;
-    });
-  }
-  ~Responders() {
-    platform::ui::SetMessageBoxResponder({});
-    SetFileDialogResponder({});
-  }
-  std::vector<platform::ui::MessageAnswer> answers;
-  std::vector<fs::path> paths;
-  std::vector<std::u16string> asked;
-  std::vector<FileDialogRequest> dialogs;
-};
 
 void Close(CMainFrame* frame) {
   frame->Hide();

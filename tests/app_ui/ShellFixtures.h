@@ -1,0 +1,96 @@
+// Fixtures of the main window tests: a scratch home folder with its own
+// settings, and responders that answer file dialogs and message boxes from
+// queues and record what was asked.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ui/FileDialogs.h"
+#include "document/DocumentLifecycle.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/MessageBox.h"
+
+namespace testsupport {
+
+// A home folder of its own for each test: settings, documents and the
+// autosave folder all live under it.
+class ScratchHome {
+ public:
+  ScratchHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillfern-shell-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    ::setenv("HOME", path_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
+    settings = std::make_unique<platform::SettingsStore>(path_ / ".config/Corvantique/Quillfern.ini");
+  }
+  ~ScratchHome() {
+    document::ReleaseUntitledAutosaveLock();
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::unique_ptr<platform::SettingsStore> settings;
+
+ private:
+  std::filesystem::path path_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Answers file dialogs and message boxes from queues, recording both. A
+// dialog answer is one path or several; an empty queue cancels the dialog
+// and answers a message box No.
+class Responders {
+ public:
+  Responders() {
+    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
+      asked.push_back(request.text);
+      boxes.push_back(request);
+      if (answers.empty()) return platform::ui::MessageAnswer::kNo;
+      const auto answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+    appui::SetFileDialogResponder([this](const appui::FileDialogRequest& request) -> appui::FileDialogAnswer {
+      dialogs.push_back(request);
+      if (paths.empty()) return std::nullopt;
+      appui::FileDialogAnswer answer = paths.front();
+      paths.erase(paths.begin());
+      return answer;
+    });
+  }
+  ~Responders() {
+    platform::ui::SetMessageBoxResponder({});
+    appui::SetFileDialogResponder({});
+  }
+  Responders(const Responders&) = delete;
+  Responders& operator=(const Responders&) = delete;
+  std::vector<platform::ui::MessageAnswer> answers;
+  std::vector<appui::FileDialogAnswer> paths;
+  std::vector<std::u16string> asked;
+  std::vector<platform::ui::MessageBoxRequest> boxes;
+  std::vector<appui::FileDialogRequest> dialogs;
+};
+
+}  // namespace testsupport
