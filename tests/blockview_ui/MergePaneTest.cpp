@@ -242,6 +242,18 @@ TEST_F(MergePaneTest, CtrlWheelSizesTheTextWithinItsRange) {
   EXPECT_EQ(second.FontSize(), 8);
 }
 
+TEST_F(MergePaneTest, ATinyClientAreaLeavesTheControlsWhereTheyWere) {
+  const ui::Rect area = pane->VersionsArea();
+  const wxRect bottom = pane->BottomStrip()->GetRect();
+  pane->SetSize(41, 37);
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+  EXPECT_EQ(pane->VersionsArea(), area);
+  EXPECT_EQ(pane->BottomStrip()->GetRect(), bottom);
+  pane->SetSize(400, 500);
+  EXPECT_TRUE(testsupport::PumpUntil(
+      [&] { return pane->GetSize().x == 400 && pane->VersionsArea().right == pane->GetClientSize().x - 16; }));
+}
+
 TEST_F(MergePaneTest, ScreenshotOfAMerge) {
   pane->BeginTextMerge(blockId, kBase, kOther);
   pane->ToggleChange(FirstChange(*pane));
