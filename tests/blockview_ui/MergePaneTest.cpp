@@ -266,6 +266,31 @@ TEST_F(MergePaneTest, ScreenshotOfAMerge) {
   pane->StartVersionMerge(blockId, 0);
   Paint();
   EXPECT_TRUE(WriteScreenshot(*pane, artifacts / "merge_pane_dark_steel.png"));
+
+  // A long merge in Cream, scrolled down by the wheel, with a change hovered.
+  pane->ApplyTheme(ui::kThemeCream, ui::GetThemePalette(ui::kThemeCream));
+  std::u16string longBase, longOther;
+  for (int i = 0; i < 12; ++i) {
+    longBase += u"She walked slowly along the quiet river and counted the boats. ";
+    longOther += i % 3 == 0 ? u"She wandered slowly beside the quiet river and counted every boat. "
+                            : u"She walked slowly along the quiet river and counted the boats. ";
+  }
+  pane->BeginTextMerge(blockId, longBase, longOther);
+  Paint();
+  ASSERT_GT(pane->ContentHeight(), pane->VersionsArea().Height());
+  SendMouse(pane, wxEVT_MOUSEWHEEL, CentreOf(*pane, 0), -120);
+  EXPECT_GT(pane->ScrollPosition(), 0);
+  Paint();
+  int visible = -1;
+  for (size_t i = 0; i < pane->Segments().size() && visible < 0; ++i) {
+    const wxPoint at = CentreOf(*pane, i);
+    if (blockview::IsMergeChange(pane->Segments()[i]) && pane->VersionsArea().Contains({at.x, at.y})) visible = int(i);
+  }
+  ASSERT_GE(visible, 0);
+  SendMouse(pane, wxEVT_MOTION, CentreOf(*pane, size_t(visible)));
+  EXPECT_EQ(pane->HoverIndex(), visible);
+  Paint();
+  EXPECT_TRUE(WriteScreenshot(*pane, artifacts / "merge_pane_long.png"));
 }
 
 }  // namespace
