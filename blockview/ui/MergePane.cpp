@@ -427,8 +427,8 @@ void CMergePane::PaintChange(cairo_t* cr, size_t index, int dx, int dy) {
   if (segment.accepted) {
     const int x = outer.right - ui::ScaleForDpi(11);
     const int y = outer.top - ui::ScaleForDpi(2);
-    ui::DrawTextInRect(cr, smallFont_, u"\u2713", {x, y, x + 4 * smallFont_.pixelHeight, y + 2 * smallFont_.pixelHeight},
-                       Pal(palette_, 10), 0);
+    const ui::Rect mark{x, y, x + 4 * smallFont_.pixelHeight, y + 2 * smallFont_.pixelHeight};
+    ui::DrawTextInRect(cr, smallFont_, u"\u2713", mark, Pal(palette_, 10), 0);
   }
 }
 
