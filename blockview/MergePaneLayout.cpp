@@ -16,6 +16,13 @@ std::u16string Number(int64_t value) {
   return std::u16string(buffer, result.ptr);
 }
 
+// The colour that marks version `index` of a block: seven colours in turn.
+uint32_t VersionMarkColor(int64_t index) {
+  static constexpr std::array<uint32_t, 7> kColors = {0xA79540, 0xAB593D, 0x993246, 0xB93C8B,
+                                                      0x4674A3, 0x308379, 0x257824};
+  return kColors[size_t(std::max<int64_t>(0, index) % 7)];
+}
+
 int TextWidthOrEmpty(const MergeLayoutMetrics& m, std::u16string_view text) {
   return text.empty() ? m.S(24) : m.textWidth(text);
 }
@@ -214,13 +221,6 @@ int TakeMergeWheelNotches(int& remainder, int delta) {
 
 int ClampMergeFontSize(int points) { return std::clamp(points, 8, 28); }
 
-uint32_t VersionColor(int index) {
-  static constexpr std::array<uint32_t, 7> kColors = {0xA79540, 0xAB593D, 0x993246, 0xB93C8B,
-                                                      0x4674A3, 0x308379, 0x257824};
-  const int slot = index % 7;
-  return kColors[size_t(slot < 0 ? slot + 7 : slot)];
-}
-
 uint32_t BlendChannelsToward(uint32_t color, uint32_t toward, int weight) {
   uint32_t out = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -251,10 +251,10 @@ std::u16string MergeVersionCounter(const BookBlock& block, int32_t otherIndex) {
 
 uint32_t MergeCopyButtonColor(const BookBlock& block) {
   if (block.editIndex == block.liveIndex) return kMergeLiveEditColor;
-  return VersionColor(int(block.editIndex));
+  return VersionMarkColor(block.editIndex);
 }
 
-uint32_t MergeAddButtonColor(const BookBlock& block) { return VersionColor(int(block.versions.size())); }
+uint32_t MergeAddButtonColor(const BookBlock& block) { return VersionMarkColor(int64_t(block.versions.size())); }
 
 int32_t ChooseMergeOtherVersion(const BookBlock& block) {
   const size_t count = block.versions.size();

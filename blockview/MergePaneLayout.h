@@ -116,8 +116,6 @@ int TakeMergeWheelNotches(int& remainder, int delta);
 int ClampMergeFontSize(int points);
 
 // Colours as COLORREF values (0x00BBGGRR).
-// The colour that marks version `index` of a block (its index modulo 7).
-uint32_t VersionColor(int index);
 // Each channel c moved toward b: c + (b - c) * weight / 255, in integers.
 uint32_t BlendChannelsToward(uint32_t color, uint32_t toward, int weight);
 // The live version's colour when the edit version is the live version.
@@ -131,9 +129,9 @@ std::u16string MergeAddButtonLabel(const BookBlock& block);
 std::u16string MergeVersionLabel(const BookBlock& block, int32_t index);
 // "%d/%d": the other version's number and the version count.
 std::u16string MergeVersionCounter(const BookBlock& block, int32_t otherIndex);
-// The fills of the copy and add buttons before blending: the edit version's
-// colour (the live-edit colour when the edit version is live) and the colour
-// of the version an add would create.
+// The fills of the copy and add buttons before blending: the colour that
+// marks the edit version (the live-edit colour when the edit version is
+// live) and the colour of the version an add would create.
 uint32_t MergeCopyButtonColor(const BookBlock& block);
 uint32_t MergeAddButtonColor(const BookBlock& block);
 

@@ -216,7 +216,7 @@ TEST(MergePaneLayout, LabelsAndColours) {
   EXPECT_EQ(MergeCopyButtonLabel(liveEdit), u"Copy to Live Version");
   EXPECT_EQ(MergeAddButtonLabel(liveEdit), u"Add Version 4");
   EXPECT_EQ(MergeCopyButtonColor(liveEdit), 0x3C3594u);
-  EXPECT_EQ(MergeAddButtonColor(liveEdit), VersionColor(3));
+  EXPECT_EQ(MergeAddButtonColor(liveEdit), 0xB93C8Bu);  // the colour of version index 3
 
   const BookBlock other = BlockWithVersions(3, 0, 1);
   EXPECT_EQ(MergeCopyButtonLabel(other), u"Copy to Version 2");
@@ -225,9 +225,8 @@ TEST(MergePaneLayout, LabelsAndColours) {
   EXPECT_EQ(MergeVersionLabel(other, 2), u"Version 3");
   EXPECT_EQ(MergeVersionCounter(other, 2), u"3/3");
 
-  EXPECT_EQ(VersionColor(0), 0xA79540u);
-  EXPECT_EQ(VersionColor(6), 0x257824u);
-  EXPECT_EQ(VersionColor(7), 0xA79540u);
+  EXPECT_EQ(MergeAddButtonColor(BlockWithVersions(6, 0, 0)), 0x257824u);
+  EXPECT_EQ(MergeAddButtonColor(BlockWithVersions(7, 0, 0)), 0xA79540u);  // seven colours in turn
   // c + (b - c) * w / 255 per channel, in integers.
   EXPECT_EQ(BlendChannelsToward(0x000064, 0x0000FF, 50), 0x000064u + (155 * 50 / 255));
   EXPECT_EQ(BlendChannelsToward(0x640000, 0x000000, 50), uint32_t(100 - 5000 / 255) << 16);
