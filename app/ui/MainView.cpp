@@ -6,7 +6,10 @@
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/ViewPanes.h"
+#include "blockview/MergePaneLayout.h"
+#include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
+#include "language/QuoteMarks.h"
 #include "platform/Dpi.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
@@ -16,6 +19,8 @@ namespace appui {
 namespace {
 
 constexpr std::u16string_view kView = u"View";
+// The right-pane mode that shows the merge pane.
+constexpr int kMergeMode = 11;
 
 }  // namespace
 
@@ -44,6 +49,10 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   splitter_->thickness = std::max(2, layoutState_.splitterWidth);
   splitter_->SetDragHandler([this](int position) { OnSplitterDrag(position); });
   outline_ = new CChapterOutlinePanel(this, 1010);
+  mergePane_ = new ::blockviewui::CMergePane(this, ::blockviewui::kMergePaneId, &settings_);
+  mergePane_->Hide();
+  mergePane_->SetDocument(&doc_);
+  mergePane_->SetCloseCallback([this] { CloseMergePane(); });
   fanOut_.SetPane(ViewPaneSlot::kBlockView, blockList_);
   fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
   fanOut_.SetPane(ViewPaneSlot::kRightPane, writePane_);
@@ -65,6 +74,8 @@ void CBrindlecastView::OnInitialUpdate() {
   blockList_->Rebuild();
   writePane_->Reload();
   outline_->OnDocumentUpdate(&doc_);
+  mergePane_->Hide();
+  writePane_->Show();
   rightMode_ = 0;
   LayoutPanes();
 }
@@ -84,6 +95,7 @@ void CBrindlecastView::ApplyTheme() {
   splitter_->dragColor = palette_.Accent;
   splitter_->Refresh();
   outline_->SetTheme(theme_, palette_);
+  mergePane_->ApplyTheme(theme_, palette_);
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -101,6 +113,7 @@ void CBrindlecastView::LayoutPanes() {
   splitter_->position = layout_.left;
   blockList_->SetSize(::ui::ToWxRect(layout_.blockView));
   writePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
+  if (rightMode_ == kMergeMode) mergePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
   splitter_->SetSize(::ui::ToWxRect(layout_.splitter));
   outline_->SetPlacement(layout_.blockView);
 }
@@ -137,6 +150,48 @@ void CBrindlecastView::OnSplitterDrag(int position) {
 void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
                                         const BlockStructureUpdateHint* structure) {
   fanOut_.Send(hint, blockId, structure);
+  // A merge belongs to its block: choosing another block ends it.
+  if (hint == HintCurrentBlockChanged && rightMode_ == kMergeMode && doc_.book.selectedBlockId != mergePane_->BlockId())
+    CloseMergePane();
+}
+
+bool CBrindlecastView::StartVersionMerge() {
+  const BookBlock* block = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  if (!block || block->IsPicture()) return false;
+  const int32_t other = blockview::ChooseMergeOtherVersion(*block);
+  if (other < 0) return false;
+  FlushPendingTyping();
+  mergePane_->StartVersionMerge(block->id, other);
+  if (!mergePane_->SelectorMode() || mergePane_->BlockId() != block->id) return false;
+  ShowMergePane();
+  return true;
+}
+
+bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText) {
+  const BookBlock* block = doc_.book.FindBlock(blockId);
+  if (!block || block->IsPicture() || block->editIndex >= block->versions.size()) return false;
+  FlushPendingTyping();
+  const std::u16string proposed = language::FixCertainQuotes(proposedText, doc_.GetQuoteSettings(), {});
+  mergePane_->BeginTextMerge(blockId, block->versions[block->editIndex].text.str(), proposed);
+  ShowMergePane();
+  return true;
+}
+
+void CBrindlecastView::ShowMergePane() {
+  rightMode_ = kMergeMode;
+  writePane_->Hide();
+  LayoutPanes();
+  mergePane_->Show();
+}
+
+void CBrindlecastView::CloseMergePane() {
+  const bool wasShowing = rightMode_ == kMergeMode;
+  mergePane_->Hide();
+  if (!wasShowing) return;
+  rightMode_ = 0;
+  writePane_->Show();
+  writePane_->Reload();
+  LayoutPanes();
 }
 
 std::vector<RightPaneTabEntry> CBrindlecastView::ShownTabs() const {
@@ -159,6 +214,7 @@ void CBrindlecastView::ActivateTab(int tab) {
 void CBrindlecastView::OnTabCommand(wxCommandEvent& event) {
   if (event.GetId() == kCmdTabWrite) {
     rightMode_ = 0;
+    mergePane_->Hide();
     writePane_->Show();
     LayoutPanes();
     writePane_->editor->SetFocus();

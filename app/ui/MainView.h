@@ -18,6 +18,9 @@ class CBrindlecastDoc;
 namespace ui {
 class CSplitterControl;
 }
+namespace blockviewui {
+class CMergePane;
+}
 
 namespace appui {
 
@@ -53,6 +56,15 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ActivateTab(int tab);
   // Writes typing still waiting in the editors into the document.
   void FlushPendingTyping();
+  // Shows the merge pane (right-pane mode 11) with the selected block's edit
+  // version against another of its versions; false for a block with fewer
+  // than two versions.
+  bool StartVersionMerge();
+  // Shows the merge pane with the block's edit version against a proposed
+  // text, its quote marks first fixed to the book's quote style.
+  bool BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText);
+  // Returns the right side to the writing pane when the merge pane shows.
+  void CloseMergePane();
 
   ::ui::ThemeIndex Theme() const { return theme_; }
   const ::ui::ThemePalette& Palette() const { return palette_; }
@@ -63,6 +75,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   WritePane* Writer() const { return writePane_; }
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
+  ::blockviewui::CMergePane* MergePane() const { return mergePane_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -77,6 +90,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void OnErase(wxEraseEvent& event);
   void OnTabCommand(wxCommandEvent& event);
   void OnSplitterDrag(int position);
+  void ShowMergePane();
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
@@ -84,6 +98,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   WritePane* writePane_ = nullptr;
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;
+  ::blockviewui::CMergePane* mergePane_ = nullptr;
   UpdateFanOut fanOut_;
   ViewLayoutState layoutState_;
   ViewLayout layout_;

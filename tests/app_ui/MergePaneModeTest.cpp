@@ -1,0 +1,93 @@
+// The main view's merge pane: right-pane mode 11 replaces the writing pane
+// while a merge runs, and a commit, Cancel or choosing another block brings
+// the writing pane back.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <filesystem>
+
+#include "app/ui/MainView.h"
+#include "app/ui/ViewPanes.h"
+#include "blockview/ui/MergePane.h"
+#include "document/BrindlecastDoc.h"
+#include "platform/SettingsStore.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/WxBridge.h"
+
+namespace appui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MergePaneModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = std::make_unique<platform::SettingsStore>(fs::temp_directory_path() / "merge-mode-unused.ini");
+    BookBlock first = doc.NewTextBlock(u"I like cats.", {});
+    firstId = first.id;
+    doc.book.blocks.push_back(std::move(first));
+    BookBlock second = doc.NewTextBlock(u"Another block.", {});
+    secondId = second.id;
+    doc.book.blocks.push_back(std::move(second));
+    doc.book.selectedBlockId = firstId;
+    frame = new wxFrame(nullptr, wxID_ANY, "merge mode", wxDefaultPosition, wxSize(900, 600));
+    view = new CBrindlecastView(frame, doc, *settings);
+    frame->Show();
+    testsupport::PumpUntil([this] { return view->GetClientSize().x > 0; });
+    view->OnInitialUpdate();
+  }
+  void TearDown() override {
+    frame->Destroy();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
+
+  std::unique_ptr<platform::SettingsStore> settings;
+  CBrindlecastDoc doc;
+  uint32_t firstId = 0;
+  uint32_t secondId = 0;
+  wxFrame* frame = nullptr;
+  CBrindlecastView* view = nullptr;
+};
+
+TEST_F(MergePaneModeTest, VersionMergeShowsThePaneAndAddVersionReturnsToWriting) {
+  EXPECT_FALSE(view->StartVersionMerge());  // one version only
+  EXPECT_EQ(view->RightMode(), 0);
+  doc.AddVersion(firstId, u"I love cats.");  // edit and live move to the new version
+  ASSERT_TRUE(view->StartVersionMerge());
+  blockviewui::CMergePane* pane = view->MergePane();
+  EXPECT_EQ(view->RightMode(), 11);
+  EXPECT_TRUE(pane->IsShown());
+  EXPECT_FALSE(view->Writer()->IsShown());
+  EXPECT_EQ(pane->GetName(), "MergePane");
+  EXPECT_EQ(pane->GetId(), 1009);
+  EXPECT_EQ(pane->OtherVersionIndex(), 0);  // the edit version is live and last: the one before
+  EXPECT_EQ(pane->GetRect(), ::ui::ToWxRect(view->LastLayout().rightPanes));
+
+  pane->SetAllAccepted(true);
+  pane->CommitMerge(true);
+  EXPECT_EQ(view->RightMode(), 0);
+  EXPECT_FALSE(pane->IsShown());
+  EXPECT_TRUE(view->Writer()->IsShown());
+  const BookBlock* block = doc.book.FindBlock(firstId);
+  ASSERT_EQ(block->versions.size(), 3u);
+  EXPECT_EQ(block->versions[2].text.str(), u"I like cats.");
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.book.FindBlock(firstId)->versions.size(), 2u);
+}
+
+TEST_F(MergePaneModeTest, TextMergeFixesQuotesAndEndsWhenAnotherBlockIsChosen) {
+  ASSERT_TRUE(view->BeginTextMerge(firstId, u"I \"love\" cats."));
+  blockviewui::CMergePane* pane = view->MergePane();
+  EXPECT_EQ(view->RightMode(), 11);
+  pane->SetAllAccepted(true);
+  EXPECT_EQ(pane->MergedText(), u"I \u201Clove\u201D cats.");  // curly marks of the book's US style
+  doc.SelectBlock(firstId);
+  EXPECT_EQ(view->RightMode(), 11);  // the merged block itself: the merge stays
+  doc.SelectBlock(secondId);
+  EXPECT_EQ(view->RightMode(), 0);
+  EXPECT_FALSE(pane->IsShown());
+  EXPECT_EQ(doc.book.FindBlock(firstId)->versions[0].text.str(), u"I like cats.");
+}
+
+}  // namespace
+}  // namespace appui
