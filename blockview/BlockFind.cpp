@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "blockview/BlockRenderer.h"
+#include "text/ExportText.h"
 
 namespace blockview {
 
@@ -19,6 +20,18 @@ std::u16string Number(uint32_t value) {
 }
 
 }  // namespace
+
+void AcceptFindDialog(BlockFindState& state, std::u16string_view find, bool matchCase) {
+  state.findText = text::TrimLineWhitespace(find);
+  state.matchCase = matchCase;
+}
+
+void AcceptReplaceDialog(BlockFindState& state, std::u16string_view find, std::u16string_view replacement,
+                         bool matchCase, bool wholeWord) {
+  AcceptFindDialog(state, find, matchCase);
+  state.replaceText = std::u16string(replacement);
+  state.wholeWord = wholeWord;
+}
 
 std::optional<BlockMatch> FindNextInBlocks(const CBlockRenderer& renderer, const BookData& book,
                                            const BlockFindState& state, bool restart) {
@@ -90,7 +103,7 @@ std::u16string ReplaceResultMessage(uint32_t replaced, uint32_t blocks) {
 }
 
 ReplaceOutcome ReplaceInScope(const BlockFindState& state, std::u16string_view scope, uint32_t currentBlockId,
-                              const std::function<uint32_t(uint32_t blockId, uint32_t& blocksChanged)>& replaceIn) {
+                              const ReplaceInBlocksFunction& replaceInBlocks) {
   ReplaceOutcome outcome;
   if (state.findText.empty()) return outcome;
   const bool selectedOnly = scope == kScopeSelectedBlock;
@@ -100,7 +113,8 @@ ReplaceOutcome ReplaceInScope(const BlockFindState& state, std::u16string_view s
     outcome.message = u"No block is selected, so nothing was replaced.";
     return outcome;
   }
-  outcome.replaced = replaceIn(selectedOnly ? currentBlockId : 0, outcome.blocks);
+  outcome.replaced = replaceInBlocks(state.findText, state.replaceText, state.matchCase, state.wholeWord,
+                                     selectedOnly ? currentBlockId : 0, outcome.blocks);
   if (outcome.replaced == 0) outcome.blocks = 0;
   outcome.message = ReplaceResultMessage(outcome.replaced, outcome.blocks);
   return outcome;

@@ -38,6 +38,14 @@ struct BlockFindState {
   }
 };
 
+// What the find dialog's OK stores: the search text trimmed of blanks,
+// tabs and line breaks, and the case switch.
+void AcceptFindDialog(BlockFindState& state, std::u16string_view find, bool matchCase);
+// What the replace dialog's OK stores: as the find dialog, and the
+// replacement exactly as typed.
+void AcceptReplaceDialog(BlockFindState& state, std::u16string_view find, std::u16string_view replacement,
+                         bool matchCase, bool wholeWord);
+
 // One match: the block, its place in the laid-out text and the first and
 // last word of the layout it covers.
 struct BlockMatch {
@@ -76,13 +84,20 @@ struct ReplaceOutcome {
   std::u16string message;  // for the message box
 };
 
-// Replaces in the whole book (scope "Entire document") or in the current
-// block only (scope "Selected block"; with no current block nothing is
-// replaced and the message says so). `replaceIn` does the replacement for a
-// block id (0: every block), returning the occurrences and setting the
-// blocks changed. An empty search text replaces nothing and has no message.
+// The document's replacement over the live texts as one undo step: find
+// text, replacement, match case, whole word, block id (0: every block);
+// returns the occurrences and sets the blocks changed
+// (CBrindlecastDoc::ReplaceInBook).
+using ReplaceInBlocksFunction = std::function<uint32_t(std::u16string_view find, std::u16string_view replacement,
+                                                       bool matchCase, bool wholeWord, uint32_t blockId,
+                                                       uint32_t& blocksChanged)>;
+
+// Replaces state.findText by state.replaceText in the whole book (scope
+// "Entire document") or in the current block only (scope "Selected block";
+// with no current block nothing is replaced and the message says so). An
+// empty search text replaces nothing and has no message.
 ReplaceOutcome ReplaceInScope(const BlockFindState& state, std::u16string_view scope, uint32_t currentBlockId,
-                              const std::function<uint32_t(uint32_t blockId, uint32_t& blocksChanged)>& replaceIn);
+                              const ReplaceInBlocksFunction& replaceInBlocks);
 
 // "Replaced N occurrence(s) in M block(s)." or "No matches found.".
 std::u16string ReplaceResultMessage(uint32_t replaced, uint32_t blocks);

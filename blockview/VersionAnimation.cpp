@@ -131,8 +131,7 @@ bool VersionAnimation::TakePicture(FramePicture& picture, const Rect& client, ui
 }
 
 const BlockLayout* VersionAnimation::AnimatableLayout(uint32_t blockId) const {
-  const CBlockRenderer* renderer = host ? host->GetRenderer() : nullptr;
-  const BlockLayout* layout = renderer ? renderer->FindLayout(blockId) : nullptr;
+  const BlockLayout* layout = host ? host->GetRenderer().FindLayout(blockId) : nullptr;
   if (!layout || layout->kind == kBlockPicture) return nullptr;
   const bool planning = layout->kind == kBlockSummary || layout->kind == kBlockLore ||
                         layout->kind == kBlockOutline || layout->kind == kBlockNotes;

@@ -22,39 +22,44 @@
 #include "blockview/LayoutRecords.h"
 #include "blockview/VersionAnimationFrames.h"
 
+// The pane's window; the animation only tells whether there is one.
+class wxWindow;
+
 namespace blockview {
 
 class CBlockRenderer;
 
 // What the animation needs of the pane that shows it. Coordinates are the
-// pane's client pixels.
+// pane's client pixels. Deleting through the interface destroys the pane.
 class IVersionAnimationHost {
  public:
   virtual ~IVersionAnimationHost() = default;
-  // The host's window as an opaque handle; null while it has none.
-  virtual void* GetHostWindow() = 0;
-  virtual CBlockRenderer* GetRenderer() = 0;
+  // The host's window, or null while it has none.
+  virtual wxWindow* GetHostWindow() = 0;
+  virtual CBlockRenderer& GetRenderer() = 0;
   // Paints the whole client area, exactly as on screen, into `cr`.
   virtual void PaintContentTo(cairo_t* cr) = 0;
   // While non-zero the renderer leaves out the text of that block.
   virtual void SetAnimatedBlock(uint32_t blockId) = 0;
   // Content y at the top of the view.
-  virtual int32_t GetScrollY() = 0;
+  virtual int32_t GetScrollY() const = 0;
   // Width of the area that holds the blocks: client width minus the scroll
   // bar minus 8 scaled pixels.
-  virtual int32_t GetTextWidth() = 0;
+  virtual int32_t GetTextWidth() const = 0;
   // False in reading mode, while a reflow is deferred, in manual-split or
   // rearrange mode, during a block drag or while a text highlight is shown.
-  virtual bool CanAnimate() = 0;
+  virtual bool CanAnimate() const = 0;
 
-  // The window services the animation uses besides the above.
-  virtual Rect GetClientRect() = 0;
+  // The window services the animation needs besides the above (an engine
+  // cannot reach the window itself): the client rectangle, the frame timer
+  // (id kTimerId) and a repaint of the whole client area.
+  virtual Rect GetClientRect() const = 0;
   virtual void StartFrameTimer(int32_t milliseconds) = 0;
   virtual void StopFrameTimer() = 0;
   virtual void InvalidateWindow() = 0;
-  // The desktop's switch for animations (GTK's gtk-enable-animations);
-  // a host that cannot tell answers true.
-  virtual bool DesktopAnimationsEnabled() { return true; }
+  // The desktop's switch for animations (GTK's gtk-enable-animations); a
+  // host that cannot tell answers true.
+  virtual bool DesktopAnimationsEnabled() const { return true; }
 };
 
 class VersionAnimation {

@@ -81,21 +81,22 @@ class TestHost final : public IVersionAnimationHost {
  public:
   explicit TestHost(CBlockRenderer& renderer) : renderer_(renderer), raster_(typeset::PageRaster::Create()) {}
 
-  void* GetHostWindow() override { return hasWindow ? this : nullptr; }
-  CBlockRenderer* GetRenderer() override { return &renderer_; }
+  // Any non-null handle says "has a window": the animation never uses it.
+  wxWindow* GetHostWindow() override { return hasWindow ? reinterpret_cast<wxWindow*>(this) : nullptr; }
+  CBlockRenderer& GetRenderer() override { return renderer_; }
   void PaintContentTo(cairo_t* cr) override { PaintColumn(cr, renderer_, *raster_, scrollY); }
   void SetAnimatedBlock(uint32_t blockId) override { renderer_.animatedBlockId = blockId; }
-  int32_t GetScrollY() override { return scrollY; }
-  int32_t GetTextWidth() override { return client.Width() - 8; }
-  bool CanAnimate() override { return canAnimate; }
-  Rect GetClientRect() override { return client; }
+  int32_t GetScrollY() const override { return scrollY; }
+  int32_t GetTextWidth() const override { return client.Width() - 8; }
+  bool CanAnimate() const override { return canAnimate; }
+  Rect GetClientRect() const override { return client; }
   void StartFrameTimer(int32_t milliseconds) override {
     timerPeriod = milliseconds;
     timerRunning = true;
   }
   void StopFrameTimer() override { timerRunning = false; }
   void InvalidateWindow() override { ++invalidations; }
-  bool DesktopAnimationsEnabled() override { return desktopAnimations; }
+  bool DesktopAnimationsEnabled() const override { return desktopAnimations; }
 
   bool hasWindow = true, canAnimate = true, desktopAnimations = true;
   int32_t scrollY = 0;
