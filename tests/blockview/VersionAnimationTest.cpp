@@ -395,3 +395,55 @@ TEST_F(VersionAnimationTest, DumpsPicturesFramesAndTheLog) {
 
 }  // namespace
 }  // namespace blockview
+
+namespace blockview {
+namespace {
+
+// Fills every pixel of row y with value(y).
+void FillRows(FramePicture& picture, const std::function<uint32_t(int32_t)>& value) {
+  for (int32_t y = 0; y < picture.Height(); ++y)
+    for (int32_t x = 0; x < picture.Width(); ++x) picture.Row(y)[x] = 0xFF000000u | value(y);
+}
+
+TEST(VersionAnimationFrame, AGrowingCardStretchesItsBandAndShowsWhatLayBelowTheOldCard) {
+  VersionAnimation anim;
+  int64_t now = 0;
+  anim.clock = [&] { return now; };
+  ASSERT_TRUE(anim.beforePicture.Make(4, 20) && anim.afterPicture.Make(4, 20) && anim.barePicture.Make(4, 20) &&
+              anim.framePicture.Make(4, 20));
+  // Bare rows 5 to 12 are the card's blank band; every other row is unique.
+  FillRows(anim.barePicture, [](int32_t y) { return y >= 5 && y <= 12 ? 0xAAAAAAu : uint32_t(y); });
+  FillRows(anim.beforePicture, [](int32_t y) { return 1000u + uint32_t(y); });
+  FillRows(anim.afterPicture, [](int32_t y) { return 2000u + uint32_t(y); });
+  anim.running = true;
+  anim.timeline = {100, 0, 0, 0, 0};
+  anim.textWidth = 3;
+  anim.newTop = 2;
+  anim.oldBottom = 10;
+  anim.newBottom = 14;
+  anim.oldEdge = 2;
+  anim.runStart = 5;
+  anim.runEnd = 13;
+  anim.glide = true;
+
+  now = 10'000'000;  // 10 ms: move = 1 - 0.9³, the card bottom at 10 + round(4 × 0.271) = 11
+  anim.RenderFrame();
+  for (int32_t y = 0; y < 20; ++y) {
+    SCOPED_TRACE(y);
+    uint32_t want;
+    if (y < 5) want = uint32_t(y);                 // above the band: as after the change
+    else if (y < 10) want = 0xAAAAAAu;             // the band, shortened by the growth still to come
+    else if (y + 3 < 20) want = uint32_t(y + 3);   // the rest moved up by it
+    else want = 1000u + uint32_t(10 + y - 11);     // past the bare picture: below the old card
+    EXPECT_EQ(anim.framePicture.Pixel(0, y) & 0xFFFFFFu, want);
+    EXPECT_EQ(anim.framePicture.Pixel(3, y) & 0xFFFFFFu, 2000u + uint32_t(y));  // right of the text width
+  }
+
+  // Without a glide the rows are the bare picture's at every moment.
+  anim.glide = false;
+  anim.RenderFrame();
+  for (int32_t y = 0; y < 20; ++y) EXPECT_EQ(anim.framePicture.Pixel(1, y), anim.barePicture.Pixel(1, y));
+}
+
+}  // namespace
+}  // namespace blockview
