@@ -91,6 +91,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFilePrint, kCmdFilePrintPreview);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditorsCopySetup);
   Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
   for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
@@ -127,6 +129,10 @@ void CMainFrame::BuildMenus() {
   fileMenu_->Append(MenuId(kCmdFileOpen), "&Open...\tCtrl+O");
   fileMenu_->Append(MenuId(kCmdFileSave), "&Save\tCtrl+S");
   fileMenu_->Append(MenuId(kCmdFileSaveAs), "Save &As...");
+  fileMenu_->AppendSeparator();
+  fileMenu_->Append(MenuId(kCmdFilePrint), "&Print Editor's Copy...\tCtrl+P");
+  fileMenu_->Append(MenuId(kCmdFilePrintPreview), "Print Pre&view (Editor's Copy)");
+  fileMenu_->Append(MenuId(kCmdEditorsCopySetup), "Editor's Copy &Setup...", "Choose what the editor's copy prints");
   fileMenu_->AppendSeparator();
   fileMenu_->Append(MenuId(kCmdAppExit), "E&xit");
   menuBar->Append(fileMenu_, "&File");
@@ -355,6 +361,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdFileSaveAs: SaveDocumentAs(); break;
     case kCmdAppExit: Close(); break;
     case kCmdSelectDictionary: SelectDictionary(); break;
+    case kCmdFilePrint:
+    case kCmdFileQuickPrint: view_->PrintEditorsCopy(false); break;
+    case kCmdFilePrintPreview: view_->PrintEditorsCopy(true); break;
+    case kCmdEditorsCopySetup: view_->EditorsCopySetup(); break;
     case kCmdEditUndo:
     case kCmdEditRedo:
       view_->FlushPendingTyping();

@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/ui/ViewLayout.h"
@@ -22,6 +23,7 @@ class CSplitterControl;
 namespace appui {
 
 class BlockListPane;
+class EditorsCopyPrinting;
 class CChapterOutlinePanel;
 class WritePane;
 
@@ -53,6 +55,12 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ActivateTab(int tab);
   // Writes typing still waiting in the editors into the document.
   void FlushPendingTyping();
+  // The selected block ids: the document's selected block, or none.
+  std::vector<std::uint32_t> SelectedBlockIds() const;
+  // Print Editor's Copy (or its preview) and Editor's Copy Setup.
+  bool PrintEditorsCopy(bool preview);
+  void EditorsCopySetup();
+  EditorsCopyPrinting& Printing() { return *printing_; }
 
   ::ui::ThemeIndex Theme() const { return theme_; }
   const ::ui::ThemePalette& Palette() const { return palette_; }
@@ -85,6 +93,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;
   UpdateFanOut fanOut_;
+  std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;
   ViewLayout layout_;
   int rightMode_ = 0;
