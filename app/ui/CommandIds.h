@@ -10,6 +10,7 @@ enum CommandId : int {
   kCmdFileClose = 57602,
   kCmdFileSave = 57603,
   kCmdFileSaveAs = 57604,
+  kCmdFilePrintSetup = 57606,
   kCmdFilePrint = 57607,
   kCmdFileQuickPrint = 57608,
   kCmdFilePrintPreview = 57609,

@@ -293,6 +293,12 @@ EditorsCopyPrintRunner SetEditorsCopyPrintRunner(EditorsCopyPrintRunner runner) 
   return old;
 }
 
+void EditorsCopyPrinting::PrintSetup(wxWindow* parent) {
+  wxPageSetupDialogData data(printData_);
+  wxPageSetupDialog dialog(parent, &data);
+  if (dialog.ShowModal() == wxID_OK) printData_ = dialog.GetPageSetupDialogData().GetPrintData();
+}
+
 void EditorsCopyPrinting::Setup(wxWindow* parent, const std::vector<uint32_t>& selectedIds, ::ui::ThemeIndex theme) {
   ShowEditorsCopySetup(parent, doc_.book, selectedIds, options, chapter, theme, profile_);
 }

@@ -106,6 +106,8 @@ class EditorsCopyPrinting {
 
   // Editor's Copy Setup.
   void Setup(wxWindow* parent, const std::vector<uint32_t>& selectedIds, ::ui::ThemeIndex theme);
+  // Print Setup: the paper the next print run starts with.
+  void PrintSetup(wxWindow* parent);
   // Print Editor's Copy and Print Preview: setup, preparation, then the print
   // dialog and printer, or the preview window. False when nothing printed.
   bool Print(wxWindow* parent, const std::vector<uint32_t>& selectedIds, ::ui::ThemeIndex theme, bool preview);

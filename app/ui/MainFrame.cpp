@@ -12,7 +12,9 @@
 #include "app/StatusTexts.h"
 #include "app/TimingTrace.h"
 #include "app/UserFolders.h"
+#include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/LifecycleHost.h"
 #include "app/ui/MainToolbar.h"
@@ -56,6 +58,7 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
       autosaveTimer_(this, kAutosaveTimerId) {
   clock = SteadyMilliseconds;
   SetName("QuillfernMainFrame");
+  SetProgramIcons(*this);
   host_ = std::make_unique<WxLifecycleHost>(this, settings_);
   doc_ = std::make_unique<CBrindlecastDoc>();
   doc_->SetLifecycleHost(host_.get());
@@ -91,7 +94,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFilePrint, kCmdFilePrintPreview);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFilePrintSetup, kCmdFilePrintPreview);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppAbout);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditorsCopySetup);
   Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
@@ -133,6 +137,7 @@ void CMainFrame::BuildMenus() {
   fileMenu_->Append(MenuId(kCmdFilePrint), "&Print Editor's Copy...\tCtrl+P");
   fileMenu_->Append(MenuId(kCmdFilePrintPreview), "Print Pre&view (Editor's Copy)");
   fileMenu_->Append(MenuId(kCmdEditorsCopySetup), "Editor's Copy &Setup...", "Choose what the editor's copy prints");
+  fileMenu_->Append(MenuId(kCmdFilePrintSetup), "P&rint Setup...");
   fileMenu_->AppendSeparator();
   fileMenu_->Append(MenuId(kCmdAppExit), "E&xit");
   menuBar->Append(fileMenu_, "&File");
@@ -152,6 +157,9 @@ void CMainFrame::BuildMenus() {
   auto* tools = new wxMenu;
   tools->Append(MenuId(kCmdSelectDictionary), "Select Spellcheck Dictionary...");
   menuBar->Append(tools, "&Tools");
+  auto* help = new wxMenu;
+  help->Append(MenuId(kCmdAppAbout), "&About Quillfern...");
+  menuBar->Append(help, "&Help");
   SetMenuBar(menuBar);
 }
 
@@ -365,6 +373,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdFileQuickPrint: view_->PrintEditorsCopy(false); break;
     case kCmdFilePrintPreview: view_->PrintEditorsCopy(true); break;
     case kCmdEditorsCopySetup: view_->EditorsCopySetup(); break;
+    case kCmdFilePrintSetup: view_->Printing().PrintSetup(this); break;
+    case kCmdAppAbout: {
+      CAboutDlg about(this);
+      about.ShowModal();
+      break;
+    }
     case kCmdEditUndo:
     case kCmdEditRedo:
       view_->FlushPendingTyping();
