@@ -58,7 +58,6 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
       autosaveTimer_(this, kAutosaveTimerId) {
   clock = SteadyMilliseconds;
   SetName("QuillfernMainFrame");
-  SetProgramIcons(*this);
   host_ = std::make_unique<WxLifecycleHost>(this, settings_);
   doc_ = std::make_unique<CBrindlecastDoc>();
   doc_->SetLifecycleHost(host_.get());
@@ -82,7 +81,12 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   SetSizer(sizer);
   statusBar_->SetMinSize(wxSize(-1, CThemedStatusBar::BarHeight()));
   // Marks the first painted frame in the timing trace (start-up time).
-  statusBar_->onFirstPaint = [] { app::ScopedTiming mark("MainFrame::FirstPaint"); };
+  // The program icon is read once the first frame is on the screen: its
+  // pictures are not needed to paint it.
+  statusBar_->onFirstPaint = [this] {
+    app::ScopedTiming mark("MainFrame::FirstPaint");
+    CallAfter([this] { SetProgramIcons(*this); });
+  };
 
   BuildMenus();
   BuildToolbar();
