@@ -17,7 +17,6 @@ namespace appui {
 namespace {
 
 std::filesystem::path IconFile(int size) {
-  std::error_code error;
   std::filesystem::path folder;
   try {
     folder = platform::ExecutableFolder();
