@@ -10,8 +10,11 @@ enum CommandId : int {
   kCmdFileClose = 57602,
   kCmdFileSave = 57603,
   kCmdFileSaveAs = 57604,
+  kCmdFilePrintSetup = 57606,
   kCmdFilePrint = 57607,
+  kCmdFileQuickPrint = 57608,
   kCmdFilePrintPreview = 57609,
+  kCmdEditorsCopySetup = 32924,
   kCmdFileMru1 = 57616,  // to 57619, the four recent files
   kCmdAppExit = 57665,
   kCmdAppAbout = 57664,

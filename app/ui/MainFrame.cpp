@@ -12,7 +12,9 @@
 #include "app/StatusTexts.h"
 #include "app/TimingTrace.h"
 #include "app/UserFolders.h"
+#include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/ImportCommands.h"
 #include "app/ui/LifecycleHost.h"
@@ -80,7 +82,12 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   SetSizer(sizer);
   statusBar_->SetMinSize(wxSize(-1, CThemedStatusBar::BarHeight()));
   // Marks the first painted frame in the timing trace (start-up time).
-  statusBar_->onFirstPaint = [] { app::ScopedTiming mark("MainFrame::FirstPaint"); };
+  // The program icon is read once the first frame is on the screen: its
+  // pictures are not needed to paint it.
+  statusBar_->onFirstPaint = [this] {
+    app::ScopedTiming mark("MainFrame::FirstPaint");
+    CallAfter([this] { SetProgramIcons(*this); });
+  };
 
   BuildMenus();
   BuildToolbar();
@@ -96,6 +103,9 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
                       kCmdImportEpub}) {
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, command);
   }
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFilePrintSetup, kCmdFilePrintPreview);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppAbout);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditorsCopySetup);
   Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
   for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
@@ -145,6 +155,11 @@ void CMainFrame::BuildMenus() {
   publications->Append(MenuId(kCmdImportEpub), "Import EPUB...");
   fileMenu_->AppendSubMenu(publications, "Import Publications");
   fileMenu_->AppendSeparator();
+  fileMenu_->Append(MenuId(kCmdFilePrint), "&Print Editor's Copy...\tCtrl+P");
+  fileMenu_->Append(MenuId(kCmdFilePrintPreview), "Print Pre&view (Editor's Copy)");
+  fileMenu_->Append(MenuId(kCmdEditorsCopySetup), "Editor's Copy &Setup...", "Choose what the editor's copy prints");
+  fileMenu_->Append(MenuId(kCmdFilePrintSetup), "P&rint Setup...");
+  fileMenu_->AppendSeparator();
   fileMenu_->Append(MenuId(kCmdAppExit), "E&xit");
   menuBar->Append(fileMenu_, "&File");
   auto* edit = new wxMenu;
@@ -163,6 +178,9 @@ void CMainFrame::BuildMenus() {
   auto* tools = new wxMenu;
   tools->Append(MenuId(kCmdSelectDictionary), "Select Spellcheck Dictionary...");
   menuBar->Append(tools, "&Tools");
+  auto* help = new wxMenu;
+  help->Append(MenuId(kCmdAppAbout), "&About Quillfern...");
+  menuBar->Append(help, "&Help");
   SetMenuBar(menuBar);
 }
 
@@ -372,6 +390,16 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kCmdFileSaveAs: SaveDocumentAs(); break;
     case kCmdAppExit: Close(); break;
     case kCmdSelectDictionary: SelectDictionary(); break;
+    case kCmdFilePrint:
+    case kCmdFileQuickPrint: view_->PrintEditorsCopy(false); break;
+    case kCmdFilePrintPreview: view_->PrintEditorsCopy(true); break;
+    case kCmdEditorsCopySetup: view_->EditorsCopySetup(); break;
+    case kCmdFilePrintSetup: view_->Printing().PrintSetup(this); break;
+    case kCmdAppAbout: {
+      CAboutDlg about(this);
+      about.ShowModal();
+      break;
+    }
     case kCmdEditUndo:
     case kCmdEditRedo:
       view_->FlushPendingTyping();

@@ -5,6 +5,7 @@
 
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/ViewPanes.h"
 #include "blockview/MergePaneLayout.h"
 #include "blockview/ui/MergePane.h"
@@ -40,7 +41,8 @@ int TabCommand(int tab) {
 CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platform::ISettingsStore& settings)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE),
       doc_(doc),
-      settings_(settings) {
+      settings_(settings),
+      printing_(std::make_unique<EditorsCopyPrinting>(doc, settings)) {
   SetName("BrindlecastView");
   blockList_ = new BlockListPane(this, 1001, doc_);
   writePane_ = new WritePane(this, 1002, doc_);
@@ -63,6 +65,19 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
 }
 
 CBrindlecastView::~CBrindlecastView() { doc_.RemoveView(this); }
+
+std::vector<std::uint32_t> CBrindlecastView::SelectedBlockIds() const {
+  // The block list selects one block at a time: the document's selected block.
+  if (doc_.book.selectedBlockId == 0 || !doc_.book.FindBlock(doc_.book.selectedBlockId)) return {};
+  return {doc_.book.selectedBlockId};
+}
+
+bool CBrindlecastView::PrintEditorsCopy(bool preview) {
+  FlushPendingTyping();
+  return printing_->Print(this, SelectedBlockIds(), theme_, preview);
+}
+
+void CBrindlecastView::EditorsCopySetup() { printing_->Setup(this, SelectedBlockIds(), theme_); }
 
 void CBrindlecastView::OnInitialUpdate() {
   int theme = settings_.GetInt(kView, u"Theme", ::ui::kThemeCream);

@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/ui/ViewLayout.h"
@@ -25,6 +26,7 @@ class CMergePane;
 namespace appui {
 
 class BlockListPane;
+class EditorsCopyPrinting;
 class CChapterOutlinePanel;
 class WritePane;
 
@@ -65,6 +67,12 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   bool BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText);
   // Returns the right side to the writing pane when the merge pane shows.
   void CloseMergePane();
+  // The selected block ids: the document's selected block, or none.
+  std::vector<std::uint32_t> SelectedBlockIds() const;
+  // Print Editor's Copy (or its preview) and Editor's Copy Setup.
+  bool PrintEditorsCopy(bool preview);
+  void EditorsCopySetup();
+  EditorsCopyPrinting& Printing() { return *printing_; }
 
   ::ui::ThemeIndex Theme() const { return theme_; }
   const ::ui::ThemePalette& Palette() const { return palette_; }
@@ -100,6 +108,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockviewui::CMergePane* mergePane_ = nullptr;
   UpdateFanOut fanOut_;
+  std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;
   ViewLayout layout_;
   int rightMode_ = 0;

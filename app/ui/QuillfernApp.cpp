@@ -19,17 +19,27 @@ namespace appui {
 CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
   const std::filesystem::path userData = app::GetUserDataPath({}, {});
   const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
-  auto* frame = new CMainFrame(settings);
-  if (options.documentPath) frame->OpenDocument(*options.documentPath);
-  // The welcome document opens before the window shows, so the first frame
-  // painted is the book and not an empty one.
-  if (firstRun && !options.documentPath) {
-    const std::filesystem::path welcome = app::GetUserDataPath("welcome.qfk", "documents");
-    std::error_code error;
-    if (!welcome.empty() && std::filesystem::exists(welcome, error)) frame->OpenDocument(welcome);
+  CMainFrame* frame = nullptr;
+  {
+    app::ScopedTiming timing("App::CreateMainFrame");
+    frame = new CMainFrame(settings);
   }
-  frame->Show();
-  frame->Update();
+  {
+    app::ScopedTiming timing("App::OpenStartDocument");
+    if (options.documentPath) frame->OpenDocument(*options.documentPath);
+    // The welcome document opens before the window shows, so the first frame
+    // painted is the book and not an empty one.
+    if (firstRun && !options.documentPath) {
+      const std::filesystem::path welcome = app::GetUserDataPath("welcome.qfk", "documents");
+      std::error_code error;
+      if (!welcome.empty() && std::filesystem::exists(welcome, error)) frame->OpenDocument(welcome);
+    }
+  }
+  {
+    app::ScopedTiming timing("App::ShowMainFrame");
+    frame->Show();
+    frame->Update();
+  }
   frame->RecoverUntitledAutosave();
   return frame;
 }

@@ -1,4 +1,15 @@
 // The program's entry point: the application object of the window library.
+#include <stdlib.h>
+
 #include "app/ui/QuillfernApp.h"
 
-wxIMPLEMENT_APP(appui::QuillfernApp);
+wxIMPLEMENT_APP_NO_MAIN(appui::QuillfernApp);
+
+int main(int argc, char** argv) {
+  // The program draws nothing with OpenGL, and GDK's OpenGL set-up loads the
+  // GL driver (with a software renderer, a compiler toolchain's worth of
+  // libraries) before the first window: a large share of the start-up time.
+  // A value the user set is kept.
+  setenv("GDK_GL", "disable", 0);
+  return wxEntry(argc, argv);
+}

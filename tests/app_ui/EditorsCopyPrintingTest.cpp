@@ -1,0 +1,272 @@
+// Printing the editor's copy from the main window: the setup form and its
+// profile values, the printout's pages drawn through a wx device context
+// into a PDF that pdftotext reads, the failure message, and GTK's preview.
+#include "app/ui/EditorsCopyPrinting.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "document/BrindlecastDoc.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/support/ShellCommand.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/UniversalInputDlg.h"
+
+using namespace appui;
+namespace fs = std::filesystem;
+
+namespace {
+
+BookBlock Block(uint32_t id, std::u16string text, uint32_t kind = kBlockText, uint8_t structure = kStructureBody) {
+  BookBlock block;
+  block.id = id;
+  block.kind = kind;
+  block.structure = structure;
+  BlockVersion version;
+  version.SetText(std::move(text));
+  block.versions.push_back(std::move(version));
+  return block;
+}
+
+// A book with a title page, front matter and two chapters.
+BookData ChapterBook() {
+  BookData book;
+  book.blocks.push_back(Block(1, u"# Title", kBlockText, kStructureTitlePage));
+  book.blocks.push_back(Block(2, u"A foreword."));
+  book.blocks.push_back(Block(3, u"# One", kBlockText, kStructureChapter));
+  book.blocks.push_back(Block(4, u"First chapter text."));
+  book.blocks.push_back(Block(5, u"# Two", kBlockText, kStructureChapter));
+  book.blocks.push_back(Block(6, u"Second chapter text."));
+  return book;
+}
+
+const ::ui::UXInputField* Field(const EditorsCopySetupForm& form, std::u16string_view id) {
+  for (const auto& field : form.fields) {
+    if (field.id == id) return &field;
+  }
+  return nullptr;
+}
+
+fs::path Scratch(const std::string& name) {
+  const fs::path folder = fs::temp_directory_path() / ("quillfern-print-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  return folder / name;
+}
+
+TEST(EditorsCopySetupForm, OffersWhatTheBookHas) {
+  BookData book = ChapterBook();
+  typeset::EditorsCopySettings stored;
+  stored.scope = typeset::kEditorsCopySelectedBlocks;
+  stored.lore = true;
+  book.selectedBlockId = 6;
+  EditorsCopySetupForm form = MakeEditorsCopySetupForm(book, {}, stored);
+  ASSERT_EQ(form.fields.size(), 7u);
+  EXPECT_EQ(form.fields[0].options, (std::vector<std::u16string>{u"Everything", u"Chapter"}));
+  EXPECT_EQ(form.fields[0].value, u"Everything");  // nothing selected: scope 2 is not offered
+  ASSERT_TRUE(Field(form, u"chapter"));
+  EXPECT_EQ(Field(form, u"chapter")->options.size(), form.choices.size());
+  EXPECT_GE(form.choices.size(), 2u);  // the two chapters at least
+  EXPECT_EQ(Field(form, u"chapter")->value, form.choices.back().name);  // the chapter of block 6
+  EXPECT_TRUE(Field(form, u"numbers")->checked);
+  EXPECT_TRUE(Field(form, u"lore")->checked);
+  EXPECT_FALSE(Field(form, u"notes")->checked);
+
+  form = MakeEditorsCopySetupForm(book, {4}, stored);
+  EXPECT_EQ(form.fields[0].options.back(), u"Selected blocks");
+  EXPECT_EQ(form.fields[0].value, u"Selected blocks");
+
+  // Choosing the first chapter and switching numbers off.
+  form.fields[0].value = u"Chapter";
+  form.fields[1].value = form.choices[1].name;
+  form.fields[2].checked = false;
+  typeset::EditorsCopySettings read;
+  int chapter = -1;
+  ReadEditorsCopySetupForm(form, read, chapter);
+  EXPECT_EQ(read.scope, typeset::kEditorsCopyChapter);
+  EXPECT_EQ(chapter, static_cast<int>(form.choices[1].outlineIndex));
+  EXPECT_FALSE(read.blockNumbers);
+  EXPECT_TRUE(read.lore);
+
+  // A book without chapters has no chapter field; a stored scope 1 reads as
+  // Everything.
+  BookData plain;
+  plain.blocks.push_back(Block(1, u"Just text."));
+  stored.scope = typeset::kEditorsCopyChapter;
+  form = MakeEditorsCopySetupForm(plain, {}, stored);
+  EXPECT_EQ(form.fields[0].options, std::vector<std::u16string>{u"Everything"});
+  EXPECT_EQ(form.fields[0].value, u"Everything");
+  EXPECT_FALSE(Field(form, u"chapter"));
+  form.fields.erase(form.fields.begin() + 1, form.fields.end());  // missing switches read as off
+  ReadEditorsCopySetupForm(form, read, chapter);
+  EXPECT_EQ(chapter, -1);
+  EXPECT_FALSE(read.blockNumbers);
+  EXPECT_FALSE(read.notes);
+}
+
+TEST(EditorsCopySetupForm, CancelChangesNothingAndOkWritesTheProfile) {
+  const fs::path ini = Scratch("setup.ini");
+  fs::remove(ini);
+  platform::SettingsStore profile(ini);
+  const BookData book = ChapterBook();
+  typeset::EditorsCopySettings settings;
+  int chapter = 7;
+  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>& fields) {
+    fields[0].value = u"Chapter";
+    return false;
+  });
+  EXPECT_FALSE(ShowEditorsCopySetup(nullptr, book, {}, settings, chapter, ::ui::kThemeCream, profile));
+  EXPECT_EQ(chapter, 7);
+  EXPECT_EQ(settings, typeset::EditorsCopySettings{});
+  EXPECT_EQ(profile.GetInt(u"EditorsCopy", u"Scope", -5), -5);
+
+  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>& fields) {
+    fields[0].value = u"Chapter";
+    for (auto& field : fields) {
+      if (field.id == u"notes") field.checked = true;
+    }
+    return true;
+  });
+  EXPECT_TRUE(ShowEditorsCopySetup(nullptr, book, {}, settings, chapter, ::ui::kThemeCream, profile));
+  SetEditorsCopySetupResponder({});
+  EXPECT_EQ(settings.scope, typeset::kEditorsCopyChapter);
+  EXPECT_TRUE(settings.notes);
+  EXPECT_GE(chapter, 0);
+  EXPECT_EQ(profile.GetInt(u"EditorsCopy", u"Scope", -5), 1);
+  EXPECT_EQ(profile.GetInt(u"EditorsCopy", u"Notes", -5), 1);
+  EXPECT_EQ(profile.GetInt(u"EditorsCopy", u"BlockNumbers", -5), 1);
+  EXPECT_EQ(ReadEditorsCopySettings(profile), settings);
+}
+
+// Draws every page of a printout as a 300 dpi printer would, through a wx
+// device context over a PDF surface.
+bool PrintToPdf(wxPrintout& printout, const fs::path& pdf, int& pages) {
+  const double sheetWidth = 595.0, sheetHeight = 842.0;  // A4 in points
+  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), sheetWidth, sheetHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, 72.0 / 300, 72.0 / 300);
+  {
+    wxGraphicsContext* gc = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr);
+    wxGCDC dc(gc);
+    printout.SetDC(&dc);
+    printout.SetPPIPrinter(300, 300);
+    printout.SetPPIScreen(96, 96);
+    printout.SetPageSizePixels(static_cast<int>(sheetWidth * 300 / 72 + 0.5), static_cast<int>(sheetHeight * 300 / 72 + 0.5));
+    printout.SetPaperRectPixels(wxRect(0, 0, 2479, 3508));
+    printout.OnPreparePrinting();
+    int minPage = 0, maxPage = 0, from = 0, to = 0;
+    printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    printout.OnBeginPrinting();
+    printout.OnBeginDocument(from, to);
+    pages = 0;
+    for (int page = from; page <= to && printout.HasPage(page); ++page) {
+      printout.OnPrintPage(page);
+      gc->Flush();
+      cairo_show_page(cr);
+      ++pages;
+    }
+    printout.OnEndDocument();
+    printout.OnEndPrinting();
+    printout.SetDC(nullptr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
+  const fs::path ini = Scratch("print.ini");
+  fs::remove(ini);
+  platform::SettingsStore settings(ini);
+  std::vector<std::u16string> messages;
+  platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+    messages.push_back(request.text);
+    return platform::ui::MessageAnswer::kOk;
+  });
+  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
+  const fs::path pdf = Scratch("welcome-copy.pdf");
+  int printedPages = 0;
+  bool previewAsked = false;
+  SetEditorsCopyPrintRunner([&](wxWindow*, wxPrintout& printout, bool preview) {
+    previewAsked = preview;
+    return preview || PrintToPdf(printout, pdf, printedPages);
+  });
+
+  auto* frame = new CMainFrame(settings);
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  wxCommandEvent print(wxEVT_MENU, kCmdFilePrint);
+  frame->ProcessWindowEvent(print);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(previewAsked);
+  EXPECT_GE(printedPages, 2);
+  EXPECT_FALSE(frame->View()->Printing().Job());  // released when printing ends
+
+  const auto text = testsupport::RunShell("pdftotext -layout '" + pdf.string() + "' -");
+  ASSERT_EQ(text.status, 0);
+  EXPECT_NE(text.output.find("Welcome to Quillfern / 2"), std::string::npos) << text.output;
+  const auto info = testsupport::RunShell("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'");
+  EXPECT_EQ(info.output, std::to_string(printedPages) + "\n");
+
+  // Preview goes the same way; a new, empty book has nothing to print.
+  wxCommandEvent preview(wxEVT_MENU, kCmdFilePrintPreview);
+  frame->ProcessWindowEvent(preview);
+  EXPECT_TRUE(previewAsked);
+  frame->Doc().OnNewDocument();
+  printedPages = 0;
+  frame->ProcessWindowEvent(print);
+  EXPECT_EQ(printedPages, 0);
+  EXPECT_EQ(messages, std::vector<std::u16string>{u"Nothing to print with these settings."});
+
+  SetEditorsCopyPrintRunner({});
+  SetEditorsCopySetupResponder({});
+  platform::ui::SetMessageBoxResponder({});
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
+  const fs::path ini = Scratch("preview.ini");
+  fs::remove(ini);
+  platform::SettingsStore settings(ini);
+  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
+  auto* frame = new CMainFrame(settings);
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
+  SetEditorsCopySetupResponder({});
+  wxPreviewFrame* previewFrame = nullptr;
+  testsupport::PumpUntil([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* found = dynamic_cast<wxPreviewFrame*>(window)) previewFrame = found;
+    }
+    return previewFrame != nullptr;
+  });
+  ASSERT_TRUE(previewFrame);
+  std::shared_ptr<typeset::EditorsCopyJob> job = frame->View()->Printing().PreviewJob();
+  ASSERT_TRUE(job);
+  EXPECT_GE(job->PageCount(), 2);
+  testsupport::PumpUntil([&] { return !job->bitmaps.empty(); });
+  EXPECT_FALSE(job->bitmaps.empty());  // the page shown was rendered
+  job.reset();
+  previewFrame->Close(true);
+  testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); });
+  EXPECT_FALSE(frame->View()->Printing().PreviewJob());  // released with the window
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
