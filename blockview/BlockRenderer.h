@@ -23,12 +23,14 @@
 #include "model/BookData.h"
 #include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
+#include "model/ChapterHeadings.h"
 #include "model/PageSetup.h"
 #include "platform/ImageCodec.h"
 #include "text/WordDiff.h"
 #include "typeset/ShippedFonts.h"
 #include "typeset/compose/ParagraphCache.h"
 #include "typeset/compose/ShapingCache.h"
+#include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/style/BookStyle.h"
 #include "typeset/style/ParagraphOpenings.h"
 
@@ -199,6 +201,11 @@ class CBlockRenderer {
   LayoutLine LayoutStructureLine(const model::BlockStructureLook& description, int32_t x, int32_t y, int32_t width);
   std::vector<LayoutLine> LayoutHeadingLines(std::u16string_view text, int32_t paragraphStyle, int32_t x, int32_t y,
                                              int32_t width);
+  // Appends the rows of a chapter opening (its heading lines as the printed
+  // book sets them, sunk as on a fresh page when `opensPage`) and returns
+  // the y at which the following content starts, never above `y`.
+  int32_t LayoutChapterHeading(const model::ChapterHeading& source, int32_t chapterNumber, bool opensPage, int32_t x,
+                               int32_t y, int32_t width, std::vector<LayoutLine>& rows);
 
   // --- Diff-marked text ---------------------------------------------------
   std::vector<InlineRun> BuildStyledDiffRuns(std::u16string_view first, std::u16string_view second) const;
@@ -320,7 +327,7 @@ class CBlockRenderer {
   uint64_t composeCacheItemCount = 0;
   std::unordered_map<uint64_t, bool> glyphCoverageCache;
   std::map<std::pair<int32_t, uint8_t>, FontHandle> sizedFontCache;
-  std::unordered_map<char16_t, double> dropCapLetterCache;
+  typeset::DropCapCache dropCapLetterCache;  // plate letter metrics, measured once per letter
   HouseStyle houseStyle;
   struct BodyPixelCache {
     int32_t px = 0;
