@@ -348,8 +348,9 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       const std::u16string shown = TitlePageDisplayText(titlePage, liveText);
       bool laidOut = false;
       if (styled && !(diffCandidate && fullDiff)) {
-        layout.rows = BreakParagraph(ParseInlineRuns(shown), x0, y0, IW, font, b, d, &openings);
+        layout.rows = BreakTextReusing(shown, x0, y0, IW, font, b, d, openings, layout.rowsKey);
         if (diffCandidate) {
+          layout.rowsKey.clear();
           const std::u16string compare = TitlePageDisplayText(titlePage, editText);
           AttachChangeMarks(layout, text::ComputeWordDiff(shown, compare, false));
         }
@@ -381,7 +382,10 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
           layout.rows = LayoutHeadingLines(liveText, block.paragraphStyle, x0, y0, IW);
         }
       }
-      if (!sceneRow.empty()) layout.rows.insert(layout.rows.begin(), sceneRow.front());
+      if (!sceneRow.empty()) {
+        layout.rows.insert(layout.rows.begin(), sceneRow.front());
+        layout.rowsKey.clear();
+      }
       Yc = layout.rows.empty() ? y0 : layout.rows.back().rectangle.bottom;
       if (reading && !layout.rows.empty() &&
           (block.paragraphStyle == 1 || (block.paragraphStyle == 0 && layout.rows.back().paragraphStyle == 1)))
