@@ -9,6 +9,7 @@
 #include "model/ChapterHeadings.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
+#include "typeset/book/TitlePages.h"
 
 namespace blockview {
 
@@ -64,22 +65,11 @@ std::u16string CollapsedText(std::u16string_view text) {
 
 }  // namespace
 
-std::u16string TitlePageDisplayText(bool titlePage, std::u16string_view textIn) {
-  if (!titlePage) return std::u16string(textIn);
-  // The foot and author markers are comment lines; the page shows the rest.
-  std::u16string out;
-  bool first = true;
-  for (const std::u16string& line : model::SplitTextLines(textIn)) {
-    const std::u16string trimmed = TrimAll(line);
-    if (trimmed.starts_with(u"<!--") && trimmed.ends_with(u"-->") &&
-        (trimmed.find(u"quillfern-title-foot") != std::u16string::npos ||
-         trimmed.find(u"quillfern-author") != std::u16string::npos))
-      continue;
-    if (!first) out.push_back(u'\n');
-    out += line;
-    first = false;
-  }
-  return out;
+std::u16string TitlePageDisplayText(bool titlePage, std::u16string_view text) {
+  // The foot and author markers are comment lines the printed page reads;
+  // the reading column shows every other line as it stands.
+  if (!titlePage) return std::u16string(text);
+  return typeset::StripTitlePageMarkers(text);
 }
 
 void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view liveText, int32_t cardLeft,
@@ -316,24 +306,29 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       layout.chapterNumber = ChapterNumberOf(index);
       const model::ChapterHeading heading =
           model::FormatChapterHeading(liveText, layout.chapterNumber, houseStyle.numbering);
-      // Non-default heading sizes take the same Markdown heading path.
-      layout.rows = BreakParagraph(ParseInlineRuns(model::ChapterHeadingMarkdown(heading)), x0, y0, IW, bodyFont.get(),
-                                   0, false);
-      int32_t gap = 0;
-      for (size_t k = layout.rows.size(); k-- > 0;) {
-        if (layout.rows[k].paragraphStyle != 1) continue;
-        if (k + 1 < layout.rows.size()) {
-          gap = std::max(0, layout.rows[k + 1].rectangle.top - layout.rows[k].rectangle.bottom);
-          for (size_t m = k + 1; m < layout.rows.size(); ++m) {
-            layout.rows[m].rectangle.Offset(0, -gap);
-            for (LineAtom& atom : layout.rows[m].atoms) atom.rectangle.Offset(0, -gap);
+      if (!GetViewBookStyle().UsesDefaultHeadingSizes(PageBodySize())) {
+        Yc = LayoutChapterHeading(heading, layout.chapterNumber, ChapterOpensPage(index), x0, y0, IW, layout.rows);
+      } else {
+        // The heading's Markdown through the paragraph breaker, with the gap
+        // under the title row closed.
+        layout.rows = BreakParagraph(ParseInlineRuns(model::ChapterHeadingMarkdown(heading)), x0, y0, IW,
+                                     bodyFont.get(), 0, false);
+        int32_t gap = 0;
+        for (size_t k = layout.rows.size(); k-- > 0;) {
+          if (layout.rows[k].paragraphStyle != 1) continue;
+          if (k + 1 < layout.rows.size()) {
+            gap = std::max(0, layout.rows[k + 1].rectangle.top - layout.rows[k].rectangle.bottom);
+            for (size_t m = k + 1; m < layout.rows.size(); ++m) {
+              layout.rows[m].rectangle.Offset(0, -gap);
+              for (LineAtom& atom : layout.rows[m].atoms) atom.rectangle.Offset(0, -gap);
+            }
           }
+          break;
         }
-        break;
+        Yc = layout.rows.empty() ? y0
+                                 : layout.rows.back().rectangle.bottom +
+                                       (layout.rows.back().paragraphStyle == 1 ? RowHeightForFont(bodyFont.get()) : gap);
       }
-      Yc = layout.rows.empty() ? y0
-                               : layout.rows.back().rectangle.bottom +
-                                     (layout.rows.back().paragraphStyle == 1 ? RowHeightForFont(bodyFont.get()) : gap);
       done = true;
     }
     if (!done) {
@@ -353,8 +348,9 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       const std::u16string shown = TitlePageDisplayText(titlePage, liveText);
       bool laidOut = false;
       if (styled && !(diffCandidate && fullDiff)) {
-        layout.rows = BreakParagraph(ParseInlineRuns(shown), x0, y0, IW, font, b, d, &openings);
+        layout.rows = BreakTextReusing(shown, x0, y0, IW, font, b, d, openings, layout.rowsKey);
         if (diffCandidate) {
+          layout.rowsKey.clear();
           const std::u16string compare = TitlePageDisplayText(titlePage, editText);
           AttachChangeMarks(layout, text::ComputeWordDiff(shown, compare, false));
         }
@@ -386,7 +382,10 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
           layout.rows = LayoutHeadingLines(liveText, block.paragraphStyle, x0, y0, IW);
         }
       }
-      if (!sceneRow.empty()) layout.rows.insert(layout.rows.begin(), sceneRow.front());
+      if (!sceneRow.empty()) {
+        layout.rows.insert(layout.rows.begin(), sceneRow.front());
+        layout.rowsKey.clear();
+      }
       Yc = layout.rows.empty() ? y0 : layout.rows.back().rectangle.bottom;
       if (reading && !layout.rows.empty() &&
           (block.paragraphStyle == 1 || (block.paragraphStyle == 0 && layout.rows.back().paragraphStyle == 1)))

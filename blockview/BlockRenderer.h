@@ -23,12 +23,14 @@
 #include "model/BookData.h"
 #include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
+#include "model/ChapterHeadings.h"
 #include "model/PageSetup.h"
 #include "platform/ImageCodec.h"
 #include "text/WordDiff.h"
 #include "typeset/ShippedFonts.h"
 #include "typeset/compose/ParagraphCache.h"
 #include "typeset/compose/ShapingCache.h"
+#include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/style/BookStyle.h"
 #include "typeset/style/ParagraphOpenings.h"
 
@@ -199,6 +201,11 @@ class CBlockRenderer {
   LayoutLine LayoutStructureLine(const model::BlockStructureLook& description, int32_t x, int32_t y, int32_t width);
   std::vector<LayoutLine> LayoutHeadingLines(std::u16string_view text, int32_t paragraphStyle, int32_t x, int32_t y,
                                              int32_t width);
+  // Appends the rows of a chapter opening (its heading lines as the printed
+  // book sets them, sunk as on a fresh page when `opensPage`) and returns
+  // the y at which the following content starts, never above `y`.
+  int32_t LayoutChapterHeading(const model::ChapterHeading& source, int32_t chapterNumber, bool opensPage, int32_t x,
+                               int32_t y, int32_t width, std::vector<LayoutLine>& rows);
 
   // --- Diff-marked text ---------------------------------------------------
   std::vector<InlineRun> BuildStyledDiffRuns(std::u16string_view first, std::u16string_view second) const;
@@ -212,6 +219,16 @@ class CBlockRenderer {
 
   // --- Block layout -------------------------------------------------------
   bool LayoutBlock(size_t index, int32_t y, BlockLayout& layout, int32_t& nextY);
+  // BreakParagraph of a text's inline runs, taking over the rows a recycled
+  // layout broke under the same key (`key` receives it) when there are any.
+  std::vector<LayoutLine> BreakTextReusing(std::u16string_view text, int32_t x0, int32_t y, int32_t width,
+                                           const ScreenFont* font, int32_t firstLineIndent, bool indentFirstParagraph,
+                                           const std::vector<typeset::ParagraphOpening>& openings,
+                                           std::u16string& key);
+  // Empties `layouts`, keeping their reusable rows for the next full pass.
+  void RecycleLayouts();
+  // Frees the rows the last full pass did not take over.
+  void DropSpareRows();
 
   // --- Reflow and dirty state --------------------------------------------
   // Lays out every block from the top of the column.
@@ -320,7 +337,7 @@ class CBlockRenderer {
   uint64_t composeCacheItemCount = 0;
   std::unordered_map<uint64_t, bool> glyphCoverageCache;
   std::map<std::pair<int32_t, uint8_t>, FontHandle> sizedFontCache;
-  std::unordered_map<char16_t, double> dropCapLetterCache;
+  typeset::DropCapCache dropCapLetterCache;  // plate letter metrics, measured once per letter
   HouseStyle houseStyle;
   struct BodyPixelCache {
     int32_t px = 0;
@@ -362,6 +379,29 @@ class CBlockRenderer {
   PageSetup ViewPageSetup() const;
   std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);
   std::shared_ptr<const typeset::FontFace> interfaceFaces_[2];
+
+  // What the paragraph breaker reads besides its arguments; reused rows
+  // were broken under equal values.
+  struct RowGlobals {
+    const BookData* book = nullptr;
+    const typeset::FontSet* fontSet = nullptr;
+    std::array<uint64_t, 8> fontHandles{};
+    bool readingMode = false, readerReflow = false, printFlag = false;
+    int32_t dropCapsEnabled = 0, fontPointSize = 0, dpi = 0;
+    HouseStyle houseStyle, printStyle;
+    PageLayout pageLayout;
+    uint32_t headingSwitch = 0;
+    bool justify = false, hyphenate = false;
+    bool operator==(const RowGlobals&) const = default;
+  };
+  struct SpareRows {
+    int32_t y = 0;  // the top the rows stand at
+    std::vector<LayoutLine> rows;
+  };
+  RowGlobals CurrentRowGlobals();
+  RowGlobals rowGlobals_;
+  uint64_t rowGlobalsGeneration_ = 0;
+  std::unordered_map<std::u16string, SpareRows> spareRows_;
 };
 
 // The vertical extent an entry owns for repainting: its rectangles widened

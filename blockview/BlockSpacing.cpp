@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "blockview/BlockRenderer.h"
-#include "blockview/detail/MarkdownSections.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "model/ChapterHeadings.h"
 #include "text/ExportText.h"
 #include "typeset/book/BlockExportClass.h"
+#include "typeset/book/MarkdownBook.h"
 
 namespace blockview {
 
@@ -139,7 +139,7 @@ bool CBlockRenderer::IsAfterTextParagraph(size_t i) const {
     const std::u16string_view lead = SkipBlanks(last);
     if (last.empty() || (!lead.empty() && lead.front() == u'#')) return false;
     if (readingMode && (last.find(u'|') != std::u16string::npos || (!lead.empty() && lead.front() == u'>'))) {
-      const auto sections = detail::SplitBlockSections(text::TrimLineWhitespace(live->text.str()));
+      const auto sections = typeset::SplitMarkdownBook(text::NarrowUtf8(text::TrimLineWhitespace(live->text.str())));
       if (!sections.empty() && (sections.back().kind == typeset::kItemQuote || sections.back().kind == typeset::kItemTable))
         return false;
     }
@@ -190,7 +190,7 @@ bool CBlockRenderer::ClassifyBlockForOpening(size_t i, const typeset::BookStyle&
   blockClass = typeset::ClassifyExportBlock(*book, block, live ? &trimmed : nullptr, ChapterNumberOf(i), style);
   if (blockClass.kind == typeset::kExportText && blockClass.hasText && !blockClass.isTitlePage &&
       blockClass.headingLevel == 0)
-    sections = detail::SplitBlockSections(trimmed);
+    sections = typeset::SplitMarkdownBook(text::NarrowUtf8(trimmed));
   return blockClass.kind != typeset::kExportNotPrinted;
 }
 

@@ -235,15 +235,10 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
     size_t dropRun = size_t(-1);
     if (dropCapsEnabled && readingMode && entry && entry->dropCap && ordinary && nonBlankCount >= 40) {
       const size_t k = FirstNonBlank(lr, j);
-      if (k < lr.size() && lr[k].kind == 0 && !lr[k].text.empty() && platform::unicode::IsAlphaNumeric(lr[k].text.front())) {
-        if (!faithful) {
-          dropRun = k;
-        } else {
-          const typeset::FontFace& face = GetFontSet()->Face(0);
-          const uint16_t glyph = face.GlyphIndex(lr[k].text.front());
-          if (glyph != 0 && !face.GlyphBounds(glyph).empty) dropRun = k;
-        }
-      }
+      if (k < lr.size() && lr[k].kind == 0 && !lr[k].text.empty() &&
+          platform::unicode::IsAlphaNumeric(lr[k].text.front()) &&
+          detail::DropCapLetterUsable(b, bookStyle, faithful, lr[k].text.front()))
+        dropRun = k;
     }
 
     bool firstIndentApplied = false;
@@ -302,38 +297,7 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
           cap.text = run.text.substr(0, units);
           cap.dropCap = 1;
           run.text.erase(0, units);
-          if (!faithful) {
-            EnsureDropCapFont();
-            const int32_t L = RowHeightForFont(baseFont);
-            cap.rectangle = {b.currentX, b.y, b.currentX + dropCapFont->TextExtent(cap.text) + MulDiv(2 * L, 56, 256),
-                             b.y + 2 * L};
-            b.dropCapX = cap.rectangle.right + 5;
-            b.dropCapBottom = b.y + 2 * L;
-          } else {
-            const typeset::FontFace& face = GetFontSet()->Face(0);
-            const auto& m = face.Metrics();
-            const double capRatio = m.capHeight >= 1 && m.unitsPerEm >= 1 ? double(m.capHeight) / m.unitsPerEm : 0.72;
-            const double body = PageBodySize();
-            const double size = (capRatio + 2.7) * body;
-            const int32_t lineCount = std::clamp(int32_t(std::ceil(size / (PageLeading() * body) - 1e-9)), 1, 3);
-            const double upem = m.unitsPerEm > 0 ? m.unitsPerEm : 1000;
-            auto cached = dropCapLetterCache.find(cap.text.front());
-            if (cached == dropCapLetterCache.end())
-              cached = dropCapLetterCache.emplace(cap.text.front(), face.Advance(face.GlyphIndex(cap.text.front())) / upem).first;
-            const double w = cached->second * size;
-            const double indent = w + 4;
-            const int32_t lh = b.current.lineHeight;
-            const int32_t top = int32_t(std::lround((lh - baseFont->TextHeight()) / 2.0 + baseFont->ascent + b.y -
-                                                    body * capRatio * b.an));
-            cap.rectangle = {b.currentX, top, b.currentX + int32_t(std::lround(w * b.an)),
-                             top + int32_t(std::lround(size * b.an))};
-            cap.dropCapSize = float(size * b.an);
-            b.dropCapX = b.currentX + int32_t(std::lround(indent * b.an));
-            b.dropCapBottom = cap.rectangle.bottom;
-            params.shapedLineCount = lineCount;
-            params.shapedLineIndent = indent;
-            dropCapLines = true;
-          }
+          dropCapLines = detail::PlaceDropCap(b, bookStyle, faithful, cap, params);
           b.current.atoms.push_back(std::move(cap));
           b.currentX = b.dropCapX;
           b.rowHasContent = true;

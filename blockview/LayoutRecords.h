@@ -56,7 +56,7 @@ struct LineAtom {
   uint8_t capitals = 0;               // show lower-case letters as capitals
   const ScreenFont* fontOverride = nullptr;
   float dropCapSize = 0;              // em size in pixels of a drop-cap letter
-  float dropCapDx = 0, dropCapDy = 0;
+  float dropCapDx = 0, dropCapDy = 0;  // the letter's origin on its baseline, from the rectangle's top left
   int32_t dropCapFace = -1;           // shipped display face 0 to 2; -1 none
 };
 
@@ -135,6 +135,10 @@ struct BlockLayout {
   Rect subtitleBox;
   Rect statsLine;
   Rect chapterButton;
+  // Set when `rows` are exactly the paragraph breaker's rows for this key,
+  // broken at the content's top: a later full pass may take them over
+  // instead of breaking the same text again. Empty otherwise.
+  std::u16string rowsKey;
 
   // Moves every rectangle of the block, its rows, atoms and split points.
   void OffsetVertically(int32_t dy);

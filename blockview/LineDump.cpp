@@ -8,7 +8,7 @@
 namespace blockview {
 
 void LayOutAllBlocks(CBlockRenderer& renderer) {
-  renderer.layouts.clear();
+  renderer.RecycleLayouts();
   renderer.leadInBlockId = renderer.FindLeadInBlock();
   int32_t y = 12;
   if (renderer.book) {
@@ -21,6 +21,7 @@ void LayOutAllBlocks(CBlockRenderer& renderer) {
       y = next;
     }
   }
+  renderer.DropSpareRows();
   renderer.contentHeight = y + 20;
   renderer.firstDirtyIndex = size_t(-1);
   ++renderer.layoutGeneration;

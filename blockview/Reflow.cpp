@@ -133,14 +133,14 @@ void CBlockRenderer::Reflow() {
   ++layoutGeneration;
   repaintAll = true;
   EnsureBodyFont();
-  layouts.clear();
+  RecycleLayouts();
   contentHeight = 0;
   firstDirtyIndex = size_t(-1);
-  if (!book) return;
+  if (!book) return DropSpareRows();
   viewTooNarrow = viewRect.Width() < 1;
   if (viewTooNarrow) {
     addBlockRect = {};
-    return;
+    return DropSpareRows();
   }
   bookHeadingSwitch = int32_t(book->inlineVisualStyling);
   bookParagraphProfile = ParagraphProfileKey();
@@ -164,6 +164,7 @@ void CBlockRenderer::Reflow() {
     layouts.push_back(std::move(layout));
     y = next;
   }
+  DropSpareRows();
   addBlockRect = {leftMargin + 12, y + 4, viewRect.right - rightMargin - 12, y + 4 + ScaleForDpi(50)};
   contentHeight = y + ScaleForDpi(50) + 20;
   RefreshChapterStats();

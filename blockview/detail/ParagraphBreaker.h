@@ -43,6 +43,16 @@ struct ParagraphBreaker {
   const ScreenFont* RunFont(const InlineRun& run, int32_t headingLevel) const;
 };
 
+// Whether `letter` can be a drop cap of `style` here: held by the drop-cap
+// face (or the book's regular face) for a glyph drop cap; with a measurable
+// plate for a picture drop cap on the page-faithful layout.
+bool DropCapLetterUsable(ParagraphBreaker& breaker, const typeset::BookStyle& style, bool faithful, char16_t letter);
+// Places the drop-cap atom `cap` (its text set) at the breaker's current x
+// and y and sets the drop-cap x and bottom; true when it also gave the
+// composition its drop-cap lines and indents.
+bool PlaceDropCap(ParagraphBreaker& breaker, const typeset::BookStyle& style, bool faithful, LineAtom& cap,
+                  typeset::ComposeOptions& params);
+
 // Lays out the table that starts at lines[first]; returns its last line.
 size_t LayoutTableRows(ParagraphBreaker& breaker, const std::vector<SourceLine>& lines, size_t first);
 
