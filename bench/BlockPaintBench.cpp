@@ -138,3 +138,22 @@ void BM_BlockEditReflowRepaint(benchmark::State& state) {
 BENCHMARK(BM_BlockEditReflowRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The chapter statistics recounted after a partial reflow with nothing
+// changed (the outline of 3,030 blocks, the counts, the repaint decisions).
+void BM_BlockRefreshChapterStats(benchmark::State& state) {
+  BookData book = Novel();
+  blockview::CBlockRenderer renderer;
+  renderer.viewRect = {0, 0, 1280, 1024};
+  renderer.SetBook(&book);
+  renderer.Reflow();
+  for (auto _ : state) {
+    renderer.RefreshChapterStats();
+    benchmark::DoNotOptimize(renderer.chapterStats.totalWords);
+  }
+}
+BENCHMARK(BM_BlockRefreshChapterStats)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
