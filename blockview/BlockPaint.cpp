@@ -73,31 +73,6 @@ void GlowStrip(cairo_t* cr, int32_t x1, int32_t x2, int32_t top, int32_t bottom,
   cairo_pattern_destroy(gradient);
 }
 
-// The picture's pixels as a Cairo surface (premultiplied), or null.
-cairo_surface_t* PictureSurface(const platform::RasterImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() < size_t(image.width) * size_t(image.height) * 4)
-    return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.height; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-    const uint8_t* in = image.pixels.data() + size_t(y) * image.width * 4;
-    for (int x = 0; x < image.width; ++x, in += 4) {
-      const uint32_t a = in[3];
-      out[x] = (a << 24) | ((in[0] * a / 255) << 16) | ((in[1] * a / 255) << 8) | (in[2] * a / 255);
-    }
-  }
-  cairo_surface_mark_dirty(surface);
-  return surface;
-}
-
 }  // namespace
 
 void CBlockRenderer::Draw(cairo_t* cr) {
@@ -281,8 +256,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     const Rect label = Moved(layout.label, scrollY);
     if (!readingMode) {
       if (!layout.chapterHeader)
-        text.DrawInRect(*labelFont, Decimal(i + 1), {viewRect.left + 10, card.top, card.left - 8, card.top + 26},
-                        Align::kRight, secondary);
+        text.DrawAtTop(*labelFont, Decimal(i + 1), {viewRect.left + 10, card.top, card.left - 8, card.top + 26},
+                       Align::kRight, secondary);
       if (layout.structure == kStructurePageBreak || layout.structure == kStructureSceneBreak)
         DrawBreakRow(cr, layout.breakRow ? card : label, layout.structure);
       const bool hasEntry = chapters && entryOf[i] >= 0 && size_t(entryOf[i]) < chapters->size();
@@ -394,8 +369,9 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       cairo_restore(cr);
     } else {
       const auto found = pictureCache.find(layout.blockId);
-      cairo_surface_t* surface =
-          found != pictureCache.end() && found->second.bitmap ? PictureSurface(*found->second.bitmap) : nullptr;
+      cairo_surface_t* surface = found != pictureCache.end() && found->second.bitmap
+                                     ? paintResources->PictureSurface(layout.blockId, found->second.bitmap)
+                                     : nullptr;
       if (surface && layout.pictureWidth > 0 && layout.pictureHeight > 0) {
         const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
         const double x = card.left + (card.Width() - layout.pictureWidth) / 2;
@@ -404,12 +380,14 @@ void CBlockRenderer::Draw(cairo_t* cr) {
         cairo_scale(cr, double(layout.pictureWidth) / w, double(layout.pictureHeight) / h);
         cairo_set_source_surface(cr, surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
-        cairo_paint(cr);
+        // Edge pixels repeat outwards so the smoothing does not fade them.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
         cairo_restore(cr);
       } else {
         text.DrawInRect(*bodyFont, u"[ No Image ]", card, Align::kCentre, Mix(ink, 0.5, panel, 0.5));
       }
-      if (surface) cairo_surface_destroy(surface);
       if (selected) deleteAndInsert();
       dragHandle();
     }

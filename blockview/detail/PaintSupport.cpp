@@ -7,6 +7,51 @@
 
 namespace blockview::detail {
 
+namespace {
+
+// The picture's pixels as a Cairo surface (premultiplied), or null.
+cairo_surface_t* SurfaceFromPixels(const platform::RasterImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < size_t(image.width) * size_t(image.height) * 4)
+    return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < image.height; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+    const uint8_t* in = image.pixels.data() + size_t(y) * image.width * 4;
+    for (int x = 0; x < image.width; ++x, in += 4) {
+      const uint32_t a = in[3];
+      out[x] = (a << 24) | ((in[0] * a / 255) << 16) | ((in[1] * a / 255) << 8) | (in[2] * a / 255);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
+
+PaintResources::~PaintResources() {
+  for (auto& [id, picture] : pictures)
+    if (picture.surface) cairo_surface_destroy(picture.surface);
+}
+
+cairo_surface_t* PaintResources::PictureSurface(uint32_t blockId,
+                                                const std::shared_ptr<platform::RasterImage>& bitmap) {
+  Picture& picture = pictures[blockId];
+  if (picture.bitmap != bitmap) {
+    if (picture.surface) cairo_surface_destroy(picture.surface);
+    picture.bitmap = bitmap;
+    picture.surface = bitmap ? SurfaceFromPixels(*bitmap) : nullptr;
+  }
+  return picture.surface;
+}
+
 uint32_t Mix(uint32_t a, double wa, uint32_t b, double wb) {
   uint32_t result = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -169,6 +214,15 @@ void TextPainter::DrawInRect(const ScreenFont& font, std::u16string_view text, c
   if (align == Align::kRight) x = rect.right - w;
   const double top = rect.top + (rect.Height() - font.TextHeight()) / 2;
   Draw(font, shown, x, top, colour);
+}
+
+void TextPainter::DrawAtTop(const ScreenFont& font, std::u16string_view text, const Rect& rect, Align align,
+                            uint32_t colour) {
+  const int32_t w = font.TextExtent(text);
+  double x = rect.left;
+  if (align == Align::kCentre) x = rect.left + (rect.Width() - w) / 2;
+  if (align == Align::kRight) x = rect.right - w;
+  Draw(font, text, x, rect.top, colour);
 }
 
 void TextPainter::DrawAtBottom(const ScreenFont& font, std::u16string_view text, const Rect& rect, Align align,

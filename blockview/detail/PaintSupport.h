@@ -11,18 +11,35 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "blockview/LayoutRecords.h"
 #include "blockview/ScreenFont.h"
+#include "platform/ImageCodec.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/preview/PageRaster.h"
 
 namespace blockview::detail {
 
-// Cairo fonts of the faces painted with, and the drop-cap plates.
+// Cairo fonts of the faces painted with, the drop-cap plates, and the
+// pictures of picture blocks as Cairo surfaces.
 struct PaintResources {
+  PaintResources() = default;
+  ~PaintResources();
+  PaintResources(const PaintResources&) = delete;
+  PaintResources& operator=(const PaintResources&) = delete;
+
+  // The surface of a decoded picture, made once per bitmap and kept while
+  // the block shows that bitmap; null for a picture Cairo cannot hold.
+  cairo_surface_t* PictureSurface(uint32_t blockId, const std::shared_ptr<platform::RasterImage>& bitmap);
+
   std::unique_ptr<typeset::PageRaster> fonts = typeset::PageRaster::Create();
   typeset::DropCapImageCache plates;
+  struct Picture {
+    std::shared_ptr<platform::RasterImage> bitmap;
+    cairo_surface_t* surface = nullptr;
+  };
+  std::unordered_map<uint32_t, Picture> pictures;
 };
 
 // wa·a + (1 - wa)·b on each channel, truncated.
@@ -65,6 +82,8 @@ class TextPainter {
   // is cut to fit with "…" at its end.
   void DrawInRect(const ScreenFont& font, std::u16string_view text, const Rect& rect, Align align, uint32_t colour,
                   bool ellipsis = false);
+  // One line in the rectangle, aligned to its top.
+  void DrawAtTop(const ScreenFont& font, std::u16string_view text, const Rect& rect, Align align, uint32_t colour);
   // One line in the rectangle, aligned to its bottom.
   void DrawAtBottom(const ScreenFont& font, std::u16string_view text, const Rect& rect, Align align, uint32_t colour,
                     bool ellipsis);

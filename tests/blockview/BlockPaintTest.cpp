@@ -207,6 +207,27 @@ TEST_F(BlockPaintTest, SelectedChapterGetsAPanelDownToItsLastCard) {
   EXPECT_EQ(canvas.At(second.card.right + 8, second.card.bottom + 10), p[0]);
 }
 
+TEST_F(BlockPaintTest, PictureBlockShowsItsBitmapOrThePlaceholder) {
+  BookData book = test::MakeBook({{u"Text before."}, {u"", kStructureBody, kBlockPicture}});
+  Prepare(book);
+  BlockLayout& layout = R().layouts[1];
+  Canvas empty(1064, 800);
+  R().Draw(empty.cr());
+  EXPECT_GT(empty.CountDark(layout.card, 0xA0), 20);  // "[ No Image ]"
+
+  auto bitmap = std::make_shared<platform::RasterImage>();
+  bitmap->width = bitmap->height = 4;
+  for (int i = 0; i < 16; ++i) bitmap->pixels.insert(bitmap->pixels.end(), {0, 0x80, 0xFF, 0xFF});
+  R().pictureCache[layout.blockId] = {bitmap, 0};
+  layout.pictureWidth = 40;
+  layout.pictureHeight = 20;
+  Canvas shown(1064, 800);
+  R().Draw(shown.cr());
+  const int centre = (layout.card.left + layout.card.right) / 2;
+  EXPECT_EQ(shown.At(centre, layout.card.top + R().cardPadding + 10), 0xFF8000u);
+  EXPECT_EQ(shown.Count(layout.card, 0xFF8000u), 40 * 20);
+}
+
 TEST_F(BlockPaintTest, PaintsWithoutABook) {
   CBlockRenderer renderer;
   renderer.viewRect = {0, 0, 300, 200};
