@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "upscale/Upscale2x.h"
@@ -48,6 +50,13 @@ class RasterUpscaler {
 }  // namespace pathapp
 
 namespace upscale {
+
+// `upscaler` as a function over straight RGBA pictures, the form the print
+// path of picture compositing takes: the picture is premultiplied for the
+// call and the answer turned back; nothing when the upscaler answers
+// nothing or memory runs out. `upscaler` must outlive the function.
+std::function<std::optional<RgbaImage>(const RgbaImage&, int, std::uint64_t)> StraightRgbaUpscaler(
+    pathapp::RasterUpscaler& upscaler);
 
 // The one RasterUpscaler: doubles pictures with an NPXD table, and keeps a
 // result while its key has expected uses left, handing out copies until the
