@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -414,4 +415,50 @@ TEST(PictureCompositing, PrintVersionIsTwiceTheSizeWithDoubledCrops) {
   EXPECT_EQ(Pixel(print, 7, 5)[2], 255);
   EXPECT_EQ(Pixel(print, 7, 5)[3], 255);  // enlarged edges stay opaque
   EXPECT_EQ(RenderPictureForPrint({}, picture, {}, {}).width, 0);
+}
+
+TEST(RenderDrawing, LabelTextWrapsBetweenWordsAndBreaksOverWideWords) {
+  const auto tenEach = [](const std::string& text) { return 10.0 * double(text.size()); };
+  const std::pair<std::pair<const char*, double>, std::vector<std::string>> cases[] = {
+      {{"aaa bbb ccc", 75}, {"aaa bbb", "ccc"}},
+      {{"aaa bbb ccc", 200}, {"aaa bbb ccc"}},
+      {{"one\ntwo", 100}, {"one", "two"}},
+      {{"abcdefghij", 35}, {"abc", "def", "ghi", "j"}},
+      {{"ab abcdefgh", 35}, {"ab", "abc", "def", "gh"}},
+      {{"", 10}, {""}},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(WrapLabelText(input.first, input.second, tenEach), expected) << input.first;
+  }
+}
+
+TEST(RenderDrawing, LabelsWrapInTheirBoxAndNeedAPositiveSize) {
+  const auto inkRows = [](const AutoShapeText& label) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 100);
+    {
+      CairoRenderSink sink(surface, {});
+      sink.setTransform({});
+      sink.drawLabel(label);
+    }
+    const RasterImage image = ImageFromSurface(surface);
+    cairo_surface_destroy(surface);
+    std::set<int> rows;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (Pixel(image, x, y)[3] > 128) rows.insert(y);
+      }
+    }
+    return rows;
+  };
+  AutoShapeText label;
+  label.text = u"wrapped words here";
+  label.box = {10, 10, 110, 90};
+  label.fontSize = 16;
+  label.color = MakeColor(0, 0, 0);
+  const std::set<int> rows = inkRows(label);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GT(*rows.rbegin() - *rows.begin(), 24);  // more than one line
+  EXPECT_GE(*rows.begin(), 10);
+  label.fontSize = 0;
+  EXPECT_TRUE(inkRows(label).empty());
 }
