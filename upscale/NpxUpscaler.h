@@ -53,8 +53,9 @@ namespace upscale {
 
 // `upscaler` as a function over straight RGBA pictures, the form the print
 // path of picture compositing takes: the picture is premultiplied for the
-// call and the answer turned back; nothing when the upscaler answers
-// nothing or memory runs out. `upscaler` must outlive the function.
+// call and the answer turned back; nothing for a malformed picture, when
+// the upscaler answers nothing, or when memory runs out. `upscaler` must
+// outlive the function.
 std::function<std::optional<RgbaImage>(const RgbaImage&, int, std::uint64_t)> StraightRgbaUpscaler(
     pathapp::RasterUpscaler& upscaler);
 
