@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "document/BrindlecastDoc.h"
+#include "drawing/PictureCompositing.h"
 
 namespace document {
 namespace {
@@ -40,6 +41,15 @@ PictureAdder MakePictureAdder(CBrindlecastDoc* doc) {
   return [doc](std::vector<uint8_t> bytes, int32_t width, int32_t height) {
     return doc->AddPicture(std::move(bytes), width, height);
   };
+}
+
+formats::ExportPictures MakeExportPictures(const CBrindlecastDoc* doc) {
+  formats::ExportPictures pictures;
+  pictures.pool = &doc->pictures;
+  pictures.render = [doc](const PictureAsset& asset, const BlockPicture& picture, bool eink) {
+    return pathlib::RenderPictureToPng(asset.bytes, picture, doc->pictures, {eink, doc->book.einkMode});
+  };
+  return pictures;
 }
 
 DrawingNodeVisitor MakePictureIdsInUseVisitor(const pathlib::Document* drawing, std::unordered_set<uint32_t>* ids) {

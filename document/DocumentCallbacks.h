@@ -1,7 +1,8 @@
 // The small function objects the document's commands hand to the routines
 // they call: the picture loader of the external-edit import, id generators
 // and a picture adder for rebuilding blocks from an external edit, and the
-// drawing visitors that collect the pictures drawings show. (The Markdown
+// drawing visitors that collect the pictures drawings show, and the pictures
+// every export of the book draws from. (The Markdown
 // importers' file and converted-publication loaders are
 // formats::FileImageLoader and formats::ConvertedImageLoader.)
 //
@@ -18,6 +19,7 @@
 
 #include "drawing/Document.h"
 #include "exchange/ExchangePictures.h"
+#include "formats/ExportPictures.h"
 #include "formats/TextFileDecoding.h"
 
 class CBrindlecastDoc;
@@ -37,6 +39,12 @@ formats::PictureLoader MakeExternalEditPictureLoader(const exchange::ExchangePic
 IdGenerator MakeNextBlockId(CBrindlecastDoc* doc);
 IdGenerator MakeNextVersionId(CBrindlecastDoc* doc);
 PictureAdder MakePictureAdder(CBrindlecastDoc* doc);
+
+// The pictures of an export of `doc`'s book (Markdown, EPUB, DOCX): its
+// picture pool, and the renderer that draws a picture block as the book
+// shows it: colour steps, drawing, crops, and grey levels of the book's
+// e-ink type when the export asks for e-ink.
+formats::ExportPictures MakeExportPictures(const CBrindlecastDoc* doc);
 
 // For Document::ForEach over `drawing`: the picture id of every image object
 // with a non-zero picture key goes into `ids`.

@@ -114,6 +114,10 @@ void TextBox::AbsorbScale() {
   if (scaled && sx > 1e-12 && sy > 1e-12 && std::isfinite(sx) && std::isfinite(sy)) {
     transform = transform * AffineMatrix2D::Scaling(1 / sx, 1 / sy);
     text.Scale(sx, sy);
+    // The scale is a change of the text like any edit: logged (the log is
+    // emptied below, as after every edit) and seen by the layout's revision.
+    text.RecordChange(textlib::ScaleChange{sx, sy});
+    ++text.revision;
     left *= sx;
     width *= sx;
     top *= sy;

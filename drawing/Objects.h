@@ -129,6 +129,16 @@ struct TextBox {
   };
   // Underline bars and inline-object boxes, in local space.
   std::vector<Decoration> DecorationOutlines() const;
+  struct GlyphOutline {
+    Path path;  // local space
+    char32_t codepoint = 0;
+    uint64_t element = 0;  // index of the glyph's element in the text
+    uint32_t color = 0;    // ARGB; 0 = the box's own fill
+  };
+  // One outline per drawn glyph, placed as the box draws it (for turning
+  // text into paths); lays the box out first when stale. Empty without the
+  // text services; glyphs without contours (spaces) are left out.
+  std::vector<GlyphOutline> GlyphOutlines();
 
   // The characters [first, last) with their styles; throws std::out_of_range
   // ("invalid text fragment range") for a range outside the text.
@@ -137,7 +147,8 @@ struct TextBox {
   // takes the fragment's scale and kerning.
   void InsertFragment(const textlib::RichTextFragment& fragment);
   // Moves a scale other than 1 out of `transform` into the text, the box
-  // values, the areas and the text path.
+  // values, the areas and the text path, raising the text's revision. The
+  // text's change log is emptied and the layout marked stale in any case.
   void AbsorbScale();
 
   friend bool operator==(const TextBox& a, const TextBox& b);

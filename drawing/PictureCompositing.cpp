@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "drawing/PannFormat.h"
+#include "drawing/PictureEnlarging.h"
 #include "drawing/Render.h"
 
 namespace pathlib {
@@ -257,7 +258,8 @@ std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes
 }
 
 platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
-                                            const PicturePool& pool, const EinkOutputSetting& eink) {
+                                            const PicturePool& pool, const EinkOutputSetting& eink,
+                                            const RasterUpscaler& upscaler, UpscaleReport* report) {
   if (pictureBytes.empty()) return {};
   platform::DecodeResult decoded = platform::DecodeImage(pictureBytes);
   if (!decoded.ok()) return {};
@@ -266,11 +268,10 @@ platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureB
     if (IsColourStep(step.kind)) ApplyPictureEditStep(image, step);
   }
   const int width = image.width, height = image.height;
-  if (uint64_t(width) * 2 * uint64_t(height) * 2 > kMaxRenderPixels) return {};
   Document drawing = PictureDrawing(picture).value_or(Document{});
   DecodedPool decodedPool(pool);
-  const AffineMatrix2D twice = AffineMatrix2D::Scaling(2, 2);
-  DrawingRender render = RenderDrawingToBitmap(&image, drawing, width * 2, height * 2, twice, decodedPool.Lookup());
+  DrawingRender render = RenderPictureEnlarged(image, PicturePaintKey(picture.pictureId, picture.editSteps), drawing,
+                                               decodedPool.Lookup(), upscaler, report);
   if (!render.ok()) return {};
   platform::RasterImage out = std::move(render.image);
   int w = width, h = height;

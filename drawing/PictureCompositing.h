@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/Document.h"
+#include "drawing/PictureEnlarging.h"
 #include "model/BookData.h"
 #include "platform/ImageCodec.h"
 
@@ -74,12 +75,15 @@ std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes
                                         const PicturePool& pool, const EinkOutputSetting& eink);
 
 // The composed picture at twice its size for print: the colour steps, then
-// the picture enlarged (filled when it is one flat colour) with the drawing
-// drawn at the doubled size, then the crops doubled, then the grey levels.
-// Empty when the picture does not decode or the doubled size is above
-// kMaxRenderPixels (64,000,000 pixels, so pictures of up to 16,000,000).
+// the picture enlarged (filled when it is one flat colour, else by
+// `upscaler` under the picture's paint key, bicubically when there is none
+// or it fails) with the drawing drawn at the doubled size, then the crops
+// doubled, then the grey levels. Empty when the picture does not decode or
+// the doubled size is above kMaxRenderPixels (64,000,000 pixels, so
+// pictures of up to 16,000,000). `report` (may be null) learns of fallbacks.
 platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
-                                            const PicturePool& pool, const EinkOutputSetting& eink);
+                                            const PicturePool& pool, const EinkOutputSetting& eink,
+                                            const RasterUpscaler& upscaler = {}, UpscaleReport* report = nullptr);
 
 // The size a thumbnail of a w × h picture gets: fitted into 512 × 256,
 // never enlarged, each side at least 1.

@@ -129,6 +129,58 @@ cairo_surface_t* NewSurface(int w, int h, const char* failure) {
 
 }  // namespace
 
+std::vector<std::string> WrapLabelText(const std::string& text, double width,
+                                       const std::function<double(const std::string&)>& measure) {
+  std::vector<std::string> lines;
+  // The length in bytes of the UTF-8 sequence that starts with `lead`.
+  const auto sequence = [](unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; };
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find('\n', start);
+    const std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line;
+    size_t i = 0;
+    while (i < paragraph.size()) {
+      // The next word with the spaces before it.
+      size_t wordEnd = i;
+      while (wordEnd < paragraph.size() && paragraph[wordEnd] == ' ') ++wordEnd;
+      while (wordEnd < paragraph.size() && paragraph[wordEnd] != ' ') ++wordEnd;
+      const std::string word = paragraph.substr(i, wordEnd - i);
+      if (measure(line + word) <= width || line.find_first_not_of(' ') == std::string::npos) {
+        line += word;
+      } else {
+        lines.push_back(line);
+        line = word.substr(std::min(word.find_first_not_of(' '), word.size()));
+      }
+      // A word wider than the box on a line of its own is broken between
+      // characters.
+      if (measure(line) > width) {
+        std::string piece;
+        double used = 0;
+        for (size_t k = 0; k < line.size();) {
+          const size_t n = std::min<size_t>(line.size() - k, sequence(static_cast<unsigned char>(line[k])));
+          const std::string character = line.substr(k, n);
+          const double advance = measure(character);
+          if (!piece.empty() && used + advance > width) {
+            lines.push_back(piece);
+            piece.clear();
+            used = 0;
+          }
+          piece += character;
+          used += advance;
+          k += n;
+        }
+        line = piece;
+      }
+      i = wordEnd;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 cairo_surface_t* SurfaceFromImage(const platform::RasterImage& image) {
   if (image.width <= 0 || image.height <= 0 || uint64_t(image.width) * uint64_t(image.height) > kMaxRenderPixels ||
       image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
@@ -331,21 +383,19 @@ void CairoRenderSink::drawImage(const ImageObject& image, const AffineMatrix2D& 
 
 void CairoRenderSink::drawLabel(const AutoShapeText& label) {
   if (label.text.empty() || label.box.x0 >= label.box.x1 || label.box.y0 >= label.box.y1) return;
+  if (!(label.fontSize > 0)) return;
   SavedState saved(cr_);
   cairo_new_path(cr_);
   const std::string family = platform::Utf16ToUtf8(label.fontFamily);
   cairo_select_font_face(cr_, family.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          label.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr_, label.fontSize > 0 ? label.fontSize : 12);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  const std::string text = platform::Utf16ToUtf8(label.text);
-  while (true) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  cairo_set_font_size(cr_, label.fontSize);
+  const std::vector<std::string> lines =
+      WrapLabelText(platform::Utf16ToUtf8(label.text), label.box.x1 - label.box.x0, [this](const std::string& text) {
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr_, text.c_str(), &ext);
+        return ext.x_advance;
+      });
   cairo_font_extents_t font;
   cairo_font_extents(cr_, &font);
   const double blockHeight = font.height * double(lines.size());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "drawing/Document.h"
@@ -46,7 +47,9 @@ using BitmapLookup = std::function<const platform::RasterImage*(uint32_t key)>;
 // A sink over a Cairo context drawing into an ARGB32 image surface.
 // Non-flat paints and transparencies are evaluated per device pixel inside
 // the clipped device box of the geometry; labels are set in the label's
-// font through fontconfig.
+// font through fontconfig (the system's sans-serif when it is missing),
+// wrapped to their box and clipped to it, and filled like a path with their
+// paint and transparency.
 class CairoRenderSink : public IRenderSink {
  public:
   // `target` must stay alive as long as the sink; it is not owned.
@@ -95,6 +98,12 @@ struct DrawingRender {
 DrawingRender RenderDrawingToBitmap(const platform::RasterImage* picture, Document& drawing, int width, int height,
                                     const AffineMatrix2D& view, const BitmapLookup& images,
                                     const std::optional<AffineMatrix2D>& pictureTransform = std::nullopt);
+
+// The lines a label's UTF-8 text is set in: split at line feeds, and wrapped
+// between words to `width` (in the units `measure` answers in); a word wider
+// than the width on a line of its own is broken between characters.
+std::vector<std::string> WrapLabelText(const std::string& text, double width,
+                                       const std::function<double(const std::string&)>& measure);
 
 // Premultiplied Cairo surface from straight RGBA and back.
 cairo_surface_t* SurfaceFromImage(const platform::RasterImage& image);

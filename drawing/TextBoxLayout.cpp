@@ -203,6 +203,40 @@ std::vector<TextBox::Decoration> TextBox::DecorationOutlines() const {
   return out;
 }
 
+namespace {
+
+// The box's laid-out glyphs, each placed on the baseline or the text path
+// and mapped through the matrix and the cage.
+std::vector<TextBox::GlyphOutline> PlaceGlyphs(const TextBox& box, textlib::GlyphPathProvider& provider,
+                                               textlib::GlyphPathCache& cache) {
+  std::vector<TextBox::GlyphOutline> out;
+  for (const textlib::PositionedGlyph& g : textlib::CollectGlyphs(box.layout, provider, cache)) {
+    if (!g.outline || g.outline->verbs.empty()) continue;
+    AffineMatrix2D m = g.placement;
+    if (box.textPath) {
+      const TextBox::PathPoint at = box.PointOnTextPath(g.pen_x - box.left);
+      const auto origin = PlaceOnPath(box, g.pen_x - box.left, g.baseline);
+      if (at.found && origin) {
+        const double em = g.outline->units_per_em > 0 ? g.outline->units_per_em : 2048;
+        const double sy = g.style.size * g.style.size_factor / em;
+        const double sx = sy * std::max(g.style.stretch, 0.01);
+        const double angle = (at.angle + g.style.rotation) * std::numbers::pi / 180.0;
+        const double ca = std::cos(angle), sa = std::sin(angle);
+        m = {ca * sx, -sa * sy, sa * sx, ca * sy, origin->x, origin->y};
+      }
+    }
+    TextBox::GlyphOutline piece;
+    AppendGlyph(*g.outline, box.transform * m, box, piece.path);
+    piece.codepoint = g.key.codepoint;
+    piece.element = g.element;
+    piece.color = g.style.color;
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+}  // namespace
+
 void TextBox::Relayout() {
   outline.nodes.clear();
   groups.clear();
@@ -237,26 +271,15 @@ void TextBox::Relayout() {
     AppendPath(groups.back().path, piece);
   };
   for (const Decoration& d : DecorationOutlines()) add(d.path, d.color);
+  for (const GlyphOutline& g : PlaceGlyphs(*this, *glyphs, *cache)) add(g.path, g.color);
+}
 
-  for (const textlib::PositionedGlyph& g : textlib::CollectGlyphs(layout, *glyphs, *cache)) {
-    if (!g.outline || g.outline->verbs.empty()) continue;
-    AffineMatrix2D m = g.placement;
-    if (textPath) {
-      const PathPoint at = PointOnTextPath(g.pen_x - left);
-      const auto origin = PlaceOnPath(*this, g.pen_x - left, g.baseline);
-      if (at.found && origin) {
-        const double em = g.outline->units_per_em > 0 ? g.outline->units_per_em : 2048;
-        const double sy = g.style.size * g.style.size_factor / em;
-        const double sx = sy * std::max(g.style.stretch, 0.01);
-        const double angle = (at.angle + g.style.rotation) * std::numbers::pi / 180.0;
-        const double ca = std::cos(angle), sa = std::sin(angle);
-        m = {ca * sx, -sa * sy, sa * sx, ca * sy, origin->x, origin->y};
-      }
-    }
-    Path piece;
-    AppendGlyph(*g.outline, transform * m, *this, piece);
-    add(piece, g.style.color);
-  }
+std::vector<TextBox::GlyphOutline> TextBox::GlyphOutlines() {
+  EnsureLayout();
+  textlib::GlyphPathProvider* glyphs = textlib::ActiveGlyphPathProvider();
+  textlib::GlyphPathCache* cache = textlib::ActiveGlyphPathCache();
+  if (!glyphs || !cache || !textlib::ActiveMetricsProvider()) return {};
+  return PlaceGlyphs(*this, *glyphs, *cache);
 }
 
 Rect TextBox::ContentBoundsInBox() {

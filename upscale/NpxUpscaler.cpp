@@ -67,6 +67,20 @@ std::unique_ptr<PremultipliedImage> RgbaToPremultiplied(const RgbaImage& image) 
   }
 }
 
+std::function<std::optional<RgbaImage>(const RgbaImage&, int, std::uint64_t)> StraightRgbaUpscaler(
+    pathapp::RasterUpscaler& upscaler) {
+  return [&upscaler](const RgbaImage& picture, int factor, std::uint64_t key) -> std::optional<RgbaImage> {
+    if (picture.width < 1 || picture.height < 1 ||
+        picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
+      return std::nullopt;
+    const std::unique_ptr<PremultipliedImage> premultiplied = RgbaToPremultiplied(picture);
+    if (!premultiplied) return std::nullopt;
+    const std::unique_ptr<PremultipliedImage> enlarged = upscaler.Upscale(*premultiplied, factor, key);
+    if (!enlarged) return std::nullopt;
+    return PremultipliedToRgba(*enlarged);
+  };
+}
+
 void NpxUpscaler::ApplyFaultInjection() {
   const std::string fault = ReadEnvironmentString("QUILLFERN_UPSCALE_FAULT");
   constexpr std::string_view kRefuse = "refuse:";

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "upscale/Upscale2x.h"
@@ -48,6 +50,14 @@ class RasterUpscaler {
 }  // namespace pathapp
 
 namespace upscale {
+
+// `upscaler` as a function over straight RGBA pictures, the form the print
+// path of picture compositing takes: the picture is premultiplied for the
+// call and the answer turned back; nothing for a malformed picture, when
+// the upscaler answers nothing, or when memory runs out. `upscaler` must
+// outlive the function.
+std::function<std::optional<RgbaImage>(const RgbaImage&, int, std::uint64_t)> StraightRgbaUpscaler(
+    pathapp::RasterUpscaler& upscaler);
 
 // The one RasterUpscaler: doubles pictures with an NPXD table, and keeps a
 // result while its key has expected uses left, handing out copies until the

@@ -1,9 +1,15 @@
 #include "document/DocumentCallbacks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "DocumentTestSupport.h"
+#include "document/PictureDrawings.h"
+#include "formats/TextExport.h"
 
 using namespace docsupport;
 
@@ -68,6 +74,55 @@ TEST(DocumentCallbacksTest, IdGeneratorsAdvanceTheirCountersAndTheAdderFillsTheP
   ASSERT_EQ(doc.pictures.count(first), 1u);
   EXPECT_EQ(doc.pictures.at(first).bytes, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(doc.pictures.at(first).width, 2);
+}
+
+TEST(DocumentCallbacksTest, ExportedPicturesCarryTheirDrawingAndTheBooksGreyLevels) {
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(doc.NewPictureBlock(SolidPng(20, 10), 20, 10));
+  pathlib::Document drawing;
+  pathlib::PathStyle black;
+  black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
+  black.filled = true;
+  black.stroked = false;
+  pathlib::Path square;
+  for (auto [x, y] : {std::pair{2.0, 2.0}, {8.0, 2.0}, {8.0, 8.0}, {2.0, 8.0}}) {
+    square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
+  }
+  square.CloseLast();
+  drawing.AddPath(drawing.rootId, square, black);
+  doc.book.blocks[0].picture.annotations = *document::MakeSceneFromDrawing(drawing);
+
+  const auto folder = std::filesystem::temp_directory_path() / ("export-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto exported = [&] {
+    const auto report = formats::ExportMarkdown(doc.book, document::MakeExportPictures(&doc), folder / "b.md", true);
+    EXPECT_TRUE(report.ok);
+    std::ifstream in(folder / "b_images/image-001.png", std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return platform::DecodeImage(bytes).image;
+  };
+  const platform::RasterImage raw = platform::DecodeImage(SolidPng(20, 10)).image;
+  const platform::RasterImage drawn = exported();
+  ASSERT_EQ(drawn.width, 20);
+  EXPECT_NE(drawn.pixels, raw.pixels);
+  const auto pixel = [](const platform::RasterImage& image, int x, int y) {
+    return &image.pixels[(size_t(y) * image.width + x) * 4];
+  };
+  EXPECT_EQ(pixel(drawn, 5, 5)[0], 0);
+  EXPECT_EQ(pixel(drawn, 15, 5)[0], raw.pixels[0]);
+
+  // With the book's switch on and three grey levels, only black, 128 and
+  // white are left.
+  doc.book.einkEnabled = true;
+  doc.book.einkMode = 3;
+  const platform::RasterImage grey = exported();
+  ASSERT_EQ(grey.width, 20);
+  for (size_t i = 0; i < grey.pixels.size(); i += 4) {
+    const uint8_t v = grey.pixels[i];
+    EXPECT_TRUE(v == 0 || v == 128 || v == 255) << int(v);
+    EXPECT_EQ(grey.pixels[i + 1], v);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

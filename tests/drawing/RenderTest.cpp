@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,7 +295,10 @@ TEST_F(TextBoxRenderTest, BakingAScaleKeepsTheDrawnSize) {
   box.EnsureLayout();
   const PathBounds scaled = box.outline.Bounds();
   EXPECT_NEAR(scaled.right - scaled.left, 2 * (before.right - before.left), 0.5);
+  const uint64_t revision = box.text.revision;
   box.AbsorbScale();
+  EXPECT_EQ(box.text.revision, revision + 1);
+  EXPECT_TRUE(box.text.changes.empty());
   EXPECT_NEAR(box.transform.a, 1, 1e-12);
   EXPECT_NEAR(box.transform.d, 1, 1e-12);
   EXPECT_DOUBLE_EQ(box.text.elements[0].style.size, 60);  // the height scale; the stretch takes the width
@@ -311,6 +315,39 @@ TEST_F(TextBoxRenderTest, BakingAScaleKeepsTheDrawnSize) {
   box.transform = nearlyOne;
   box.AbsorbScale();
   EXPECT_EQ(box.transform, nearlyOne);
+  EXPECT_EQ(box.text.revision, revision + 1);
+}
+
+TEST_F(TextBoxRenderTest, GlyphOutlinesAreTheDrawnGlyphsOneByOne) {
+  TextBox box = InitTextBox();
+  box.text.InsertAtCaret(U"ab c", Style());
+  box.text.InsertAtCaret(U"d", Style(0xff00ff00));
+  box.transform = AffineMatrix2D::Translation(5, 7);
+  const std::vector<TextBox::GlyphOutline> glyphs = box.GlyphOutlines();
+  // The space has no contours and is left out.
+  ASSERT_EQ(glyphs.size(), 4u);
+  const std::vector<std::pair<char32_t, uint64_t>> expected = {{U'a', 0}, {U'b', 1}, {U'c', 3}, {U'd', 4}};
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_EQ(glyphs[i].codepoint, expected[i].first);
+    EXPECT_EQ(glyphs[i].element, expected[i].second);
+    EXPECT_FALSE(glyphs[i].path.Empty());
+  }
+  EXPECT_EQ(glyphs[0].color, 0u);
+  EXPECT_EQ(glyphs[3].color, 0xff00ff00u);
+  // Together they are exactly the box's outline, in the same order.
+  Path joined;
+  for (const auto& g : glyphs) joined.nodes.insert(joined.nodes.end(), g.path.nodes.begin(), g.path.nodes.end());
+  EXPECT_EQ(joined.nodes, box.outline.nodes);
+  EXPECT_LT(glyphs[0].path.Bounds().right, glyphs[1].path.Bounds().left + 1);
+
+  // On a text path each glyph follows it, as the box draws it.
+  box.textPath = Polygon({{0, 200}, {100, 100}, {300, 100}}, false);
+  Path joinedOnPath;
+  for (const auto& g : box.GlyphOutlines()) {
+    joinedOnPath.nodes.insert(joinedOnPath.nodes.end(), g.path.nodes.begin(), g.path.nodes.end());
+  }
+  EXPECT_EQ(joinedOnPath.nodes, box.outline.nodes);
+  EXPECT_NE(joinedOnPath.nodes, joined.nodes);
 }
 
 TEST_F(TextBoxRenderTest, GroupsFollowGlyphColoursAndOnlyLayoutFieldsRelayout) {
@@ -378,4 +415,50 @@ TEST(PictureCompositing, PrintVersionIsTwiceTheSizeWithDoubledCrops) {
   EXPECT_EQ(Pixel(print, 7, 5)[2], 255);
   EXPECT_EQ(Pixel(print, 7, 5)[3], 255);  // enlarged edges stay opaque
   EXPECT_EQ(RenderPictureForPrint({}, picture, {}, {}).width, 0);
+}
+
+TEST(RenderDrawing, LabelTextWrapsBetweenWordsAndBreaksOverWideWords) {
+  const auto tenEach = [](const std::string& text) { return 10.0 * double(text.size()); };
+  const std::pair<std::pair<const char*, double>, std::vector<std::string>> cases[] = {
+      {{"aaa bbb ccc", 75}, {"aaa bbb", "ccc"}},
+      {{"aaa bbb ccc", 200}, {"aaa bbb ccc"}},
+      {{"one\ntwo", 100}, {"one", "two"}},
+      {{"abcdefghij", 35}, {"abc", "def", "ghi", "j"}},
+      {{"ab abcdefgh", 35}, {"ab", "abc", "def", "gh"}},
+      {{"", 10}, {""}},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(WrapLabelText(input.first, input.second, tenEach), expected) << input.first;
+  }
+}
+
+TEST(RenderDrawing, LabelsWrapInTheirBoxAndNeedAPositiveSize) {
+  const auto inkRows = [](const AutoShapeText& label) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 100);
+    {
+      CairoRenderSink sink(surface, {});
+      sink.setTransform({});
+      sink.drawLabel(label);
+    }
+    const RasterImage image = ImageFromSurface(surface);
+    cairo_surface_destroy(surface);
+    std::set<int> rows;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (Pixel(image, x, y)[3] > 128) rows.insert(y);
+      }
+    }
+    return rows;
+  };
+  AutoShapeText label;
+  label.text = u"wrapped words here";
+  label.box = {10, 10, 110, 90};
+  label.fontSize = 16;
+  label.color = MakeColor(0, 0, 0);
+  const std::set<int> rows = inkRows(label);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GT(*rows.rbegin() - *rows.begin(), 24);  // more than one line
+  EXPECT_GE(*rows.begin(), 10);
+  label.fontSize = 0;
+  EXPECT_TRUE(inkRows(label).empty());
 }
