@@ -32,7 +32,13 @@
 #include "typeset/style/BookStyle.h"
 #include "typeset/style/ParagraphOpenings.h"
 
+typedef struct _cairo cairo_t;
+
 namespace blockview {
+
+namespace detail {
+struct PaintResources;
+}
 
 // One page-division mark (made by page division, painted with the page
 // numbers).
@@ -258,6 +264,34 @@ class CBlockRenderer {
                    int64_t& matchLength, int32_t& firstWord, int32_t& lastWord) const;
   const BlockLayout* FindLayout(uint32_t blockId) const;
 
+  // --- Painting ------------------------------------------------------------
+  // Paints the whole view into `cr`: the page-wide layers, every block that
+  // meets the visible band (view rectangle, clipped further by the context's
+  // clip), the drag visuals, the add-block area, page numbers and the sticky
+  // chapter line. Content coordinates move up by scrollY. Changes nothing
+  // but lazily made fonts and the sticky line's zone rectangles.
+  void Draw(cairo_t* cr);
+  // The rows of one card (the context is already clipped to it); `cardColour`
+  // is the colour the highlights are mixed against.
+  void DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint32_t cardColour);
+  // True when the atom was drawn from its shaped glyphs and float advances.
+  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved);
+  void DrawDropCap(cairo_t* cr, const LineAtom& atom, const Rect& rect, uint32_t colour);
+  void DrawDropCapOutline(cairo_t* cr, const LineAtom& atom, const Rect& rect);
+  void DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structure);
+  void DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, const Rect& card,
+                         const std::vector<model::ChapterListEntry>& entries, size_t entryIndex);
+  void DrawStickyChapterLine(cairo_t* cr);
+  // 0 none, 1 the line, 2 the chapter zone, 3 the heading zone, 4 the button;
+  // against the rectangles of the last paint (view coordinates).
+  int32_t HitStickyChapterLine(int32_t x, int32_t y) const;
+  void DrawPageNumbers(cairo_t* cr);
+  // Writes the rows with their page numbers to QUILLFERN_DUMP_PAGES, if set;
+  // `mismatched` are the blocks whose typeset line count differs.
+  void DumpPages(const std::vector<uint32_t>& mismatched) const;
+  // The text DumpPages writes.
+  std::string FormatPages(const std::vector<uint32_t>& mismatched) const;
+
   // --- State (see the block view's description of each) -------------------
   BookData* book = nullptr;
   FontHandle bodyFont, labelFont, labelBoldFont, breakFont;
@@ -348,6 +382,8 @@ class CBlockRenderer {
   std::vector<Rect> dirtyBands;
   bool repaintAll = false;
   bool contentShifted = false;
+  // Cairo fonts and drop-cap plates of painting, made on the first paint.
+  std::shared_ptr<detail::PaintResources> paintResources;
 
   // The most composition runs the compose cache holds before it is emptied.
   static constexpr uint64_t kComposeCacheRunLimit = 200000;
@@ -369,6 +405,11 @@ class CBlockRenderer {
 void GetBlockExtent(const std::vector<BlockLayout>& layouts, size_t index, int32_t endY, int32_t& top, int32_t& bottom);
 // The rows of a layout as text: "#" and the block id, then one line per row.
 std::string FormatLayoutLines(const std::vector<BlockLayout>& layouts);
+// A card with rounded top corners and square bottom corners: filled, with a
+// 1-pixel border (view pixels).
+void DrawChapterCard(cairo_t* cr, const Rect& rect, uint32_t fill, uint32_t border);
+// An atom's text as shown: in capitals when the atom is marked so.
+std::u16string AtomDisplayText(const LineAtom& atom);
 // Writes FormatLayoutLines to the file QUILLFERN_DUMP_LINES names, if set.
 void DumpLayoutLines(const std::vector<BlockLayout>& layouts);
 

@@ -73,6 +73,17 @@ void GetBlockExtent(const std::vector<BlockLayout>& layouts, size_t index, int32
   bottom = std::max(bottom, index + 1 < layouts.size() ? layouts[index + 1].card.top : endY);
 }
 
+std::u16string AtomDisplayText(const LineAtom& atom) {
+  if (!atom.capitals) return atom.text;
+  std::u16string shown;
+  shown.reserve(atom.text.size());
+  for (char16_t c : atom.text) {
+    const char32_t upper = platform::unicode::ToUpper(char32_t(c));
+    shown += upper != c && upper <= 0xFFFF && !(upper >= 0xD800 && upper <= 0xDFFF) ? char16_t(upper) : c;
+  }
+  return shown;
+}
+
 std::string FormatLayoutLines(const std::vector<BlockLayout>& layouts) {
   std::string out;
   for (const BlockLayout& layout : layouts) {
@@ -81,16 +92,7 @@ std::string FormatLayoutLines(const std::vector<BlockLayout>& layouts) {
     out += '\n';
     for (const LayoutLine& row : layout.rows) {
       std::u16string rowText;
-      for (const LineAtom& atom : row.atoms) {
-        if (!atom.capitals) {
-          rowText += atom.text;
-          continue;
-        }
-        for (char16_t c : atom.text) {
-          const char32_t upper = platform::unicode::ToUpper(char32_t(c));
-          rowText += upper != c && upper <= 0xFFFF && !(upper >= 0xD800 && upper <= 0xDFFF) ? char16_t(upper) : c;
-        }
-      }
+      for (const LineAtom& atom : row.atoms) rowText += AtomDisplayText(atom);
       out += text::NarrowUtf8(rowText);
       out += '\n';
     }

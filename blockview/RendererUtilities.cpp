@@ -108,6 +108,11 @@ uint32_t HslToRgb(const Hsl& hsl) {
 uint32_t MakeSoftTint(uint32_t base, uint32_t hueSource) { return Tint(base, hueSource, 0.16, 0.035, 0.30, 0.065); }
 uint32_t MakeStrongTint(uint32_t base, uint32_t hueSource) { return Tint(base, hueSource, 0.22, 0.13, 0.26, 0.17); }
 
+uint32_t VersionColor(int64_t index) {
+  static constexpr uint32_t kColours[7] = {0xA79540, 0xAB593D, 0x993246, 0xB93C8B, 0x4674A3, 0x308379, 0x257824};
+  return kColours[std::max<int64_t>(0, index) % 7];
+}
+
 uint32_t MutedLabelColour(int32_t theme, uint32_t secondaryText, uint32_t windowBackground) {
   uint32_t result = 0;
   for (int shift = 0; shift < 24; shift += 8) {

@@ -31,6 +31,9 @@ Hsl RgbToHsl(uint32_t colour);
 uint32_t HslToRgb(const Hsl& hsl);
 uint32_t MakeSoftTint(uint32_t base, uint32_t hueSource);
 uint32_t MakeStrongTint(uint32_t base, uint32_t hueSource);
+// The colour that marks version number `index` of a block (a negative
+// index counts as 0); seven colours in turn.
+uint32_t VersionColor(int64_t index);
 // The label colour between secondary text and window background.
 uint32_t MutedLabelColour(int32_t theme, uint32_t secondaryText, uint32_t windowBackground);
 
