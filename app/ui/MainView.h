@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/ui/ViewLayout.h"
@@ -15,13 +16,17 @@
 
 class CBrindlecastDoc;
 
+namespace blockview::ui {
+class CBlockPane;
+}
+
 namespace ui {
 class CSplitterControl;
 }
 
 namespace appui {
 
-class BlockListPane;
+class BlockPaneSlot;
 class CChapterOutlinePanel;
 class WritePane;
 
@@ -59,7 +64,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   const ViewLayoutState& LayoutState() const { return layoutState_; }
   const ViewLayout& LastLayout() const { return layout_; }
   int RightMode() const { return rightMode_; }
-  BlockListPane* BlockList() const { return blockList_; }
+  blockview::ui::CBlockPane* BlockPane() const { return blockPane_; }
   WritePane* Writer() const { return writePane_; }
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
@@ -80,7 +85,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
-  BlockListPane* blockList_ = nullptr;
+  blockview::ui::CBlockPane* blockPane_ = nullptr;
+  std::unique_ptr<BlockPaneSlot> blockSlot_;
   WritePane* writePane_ = nullptr;
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;

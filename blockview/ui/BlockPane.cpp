@@ -10,6 +10,7 @@
 #include "document/BrindlecastDoc.h"
 #include "model/ChapterList.h"
 #include "ui/DpiScale.h"
+#include "ui/InplaceEdit.h"
 
 namespace blockview::ui {
 namespace {

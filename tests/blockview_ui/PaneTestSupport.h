@@ -80,8 +80,8 @@ class PaneFixture : public testing::Test {
   }
   void TearDown() override {
     doc_.RemoveView(&view_);
-    frame_->Destroy();
-    wxTheApp->ProcessPendingEvents();
+    pane_->SetDocument(nullptr);
+    delete frame_;  // at once: the document goes with the fixture
   }
 
   // Places the pane at `width` × `height` and attaches the document.
