@@ -10,6 +10,8 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -38,6 +40,12 @@ void LoadNovel(CBrindlecastDoc& doc) {
     doc.book.blocks.push_back(doc.NewTextBlock(bench::Paragraph(random, kWordsPerBlock), {}));
   }
   doc.book.printStyle.bodyFont = u"Liberation Serif";
+}
+
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 class PaneView : public document::IDocumentView {
@@ -71,18 +79,30 @@ void BM_BlockPaneTyping(benchmark::State& state) {
   pane->Update();
   const std::u16string typed = u"And so the evening passed, with a quiet word here and there about the letter. ";
   std::u16string text = block.versions[0].text.str() + u' ';
-  double milliseconds = 0;
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  double update = 0, paint = 0;
+  const double cpuStart = ThreadCpuMilliseconds();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kKeystrokes; ++k) {
       text.push_back(typed[static_cast<size_t>(k) % typed.size()]);
+      const auto start = Clock::now();
       doc.SetVersionTextById(blockId, versionId, text);  // the pane lays the block out and invalidates it
+      const auto laidOut = Clock::now();
       pane->Update();                                     // the repaint of what was invalidated
+      update += std::chrono::duration<double, std::milli>(laidOut - start).count();
+      paint += since(laidOut);
     }
-    milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["ms_per_keystroke"] =
-      milliseconds / (static_cast<double>(kKeystrokes) * static_cast<double>(state.iterations()));
+  const double keystrokes = static_cast<double>(kKeystrokes) * static_cast<double>(state.iterations());
+  state.counters["ms_per_keystroke"] = (update + paint) / keystrokes;
+  state.counters["ms_update_and_layout"] = update / keystrokes;
+  state.counters["ms_repaint"] = paint / keystrokes;
+  // This thread's processor time alone: the wall time also waits for the X
+  // server, which a loaded machine starves.
+  state.counters["cpu_ms_per_keystroke"] = (ThreadCpuMilliseconds() - cpuStart) / keystrokes;
   doc.RemoveView(&view);
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

@@ -180,12 +180,40 @@ TEST_F(BlockPaneTest, InsertAndDeleteButtonsActOnlyWhenReleasedOnThemselves) {
   EXPECT_EQ(doc_.UndoSteps().size(), 2u);
   ASSERT_TRUE(doc_.Undo());
   EXPECT_EQ(Ids(), (std::vector<uint32_t>{first, added, second}));
+  EXPECT_EQ(doc_.book.selectedBlockId, added);
+  ASSERT_TRUE(doc_.Undo());
+  EXPECT_EQ(Ids(), (std::vector<uint32_t>{first, second}));
+  EXPECT_EQ(doc_.book.selectedBlockId, first);
+  ASSERT_TRUE(doc_.Redo());
+  EXPECT_EQ(doc_.book.selectedBlockId, added);
   Settle();
 
   // The Delete key removes the current block.
   ASSERT_TRUE(doc_.SelectBlock(second));
   Key(WXK_DELETE);
   EXPECT_EQ(Ids(), (std::vector<uint32_t>{first, added}));
+}
+
+TEST_F(BlockPaneTest, VersionArrowsSwitchTheLiveVersionAsOneUndoStep) {
+  AddBlocks(doc_, {u"Current block.", u"The colour of the sea."});
+  BookBlock& block = doc_.book.blocks[1];
+  BlockVersion& second = block.versions.emplace_back();
+  second.id = doc_.nextVersionId++;
+  second.SetText(u"The color of the sea.");
+  const uint32_t id = block.id;
+  Open();
+  ASSERT_TRUE(Layout(id).hasNextVersion);
+  Click(Centre(Layout(id).nextVersion));
+  EXPECT_EQ(doc_.book.FindBlock(id)->liveIndex, 1u);
+  EXPECT_EQ(doc_.book.selectedBlockId, id);  // the block became current
+  ASSERT_EQ(doc_.UndoSteps().size(), 1u);
+  EXPECT_EQ(Layout(id).shownText, u"The color of the sea.");
+  ASSERT_TRUE(doc_.Undo());
+  EXPECT_EQ(doc_.book.FindBlock(id)->liveIndex, 0u);
+  EXPECT_EQ(Layout(id).shownText, u"The colour of the sea.");
+  Settle();
+  Click(Centre(Layout(id).previousVersion));  // already the first: nothing
+  EXPECT_EQ(doc_.book.FindBlock(id)->liveIndex, 0u);
 }
 
 TEST_F(BlockPaneTest, GutterDragSelectsTheBlocksItPasses) {
@@ -203,6 +231,25 @@ TEST_F(BlockPaneTest, GutterDragSelectsTheBlocksItPasses) {
   MoveTo({10, Centre(Layout(ids[0]).card).y});
   Release({10, Centre(Layout(ids[0]).card).y});
   EXPECT_EQ(pane_->SelectedBlockIds(), (std::vector<uint32_t>{ids[1], ids[0]}));
+  EXPECT_FALSE(pane_->HasCapture());
+}
+
+TEST_F(BlockPaneTest, GutterDragBelowTheWindowScrollsAndGrowsTheSelection) {
+  LoadSampleBook(doc_, 1);
+  Open();
+  const uint32_t start = doc_.book.blocks[1].id;
+  Press({10, Centre(Layout(start).card).y});
+  const int bottom = pane_->GetClientSize().y;
+  MoveTo({10, bottom - 10});
+  MoveTo({10, bottom + 40});  // beyond the edge: faster
+  const size_t before = pane_->SelectedBlockIds().size();
+  for (int tick = 0; tick < 10; ++tick) pane_->RunTimer(blockview::ui::kTimerAutoscroll);
+  const int32_t scrolled = pane_->ScrollY();
+  EXPECT_EQ(scrolled, 10 * blockview::AutoscrollStep(bottom + 40, 0, bottom, 50));
+  EXPECT_GT(pane_->SelectedBlockIds().size(), before);
+  Release({10, bottom + 40});
+  pane_->RunTimer(blockview::ui::kTimerAutoscroll);
+  EXPECT_EQ(pane_->ScrollY(), scrolled);  // releasing stops the scrolling
   EXPECT_FALSE(pane_->HasCapture());
 }
 
