@@ -22,7 +22,6 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/OverviewPicture.h"
 #include "blockview/PaneScroll.h"
-#include "blockview/ui/VersionAnimationHost.h"
 #include "document/DocumentView.h"
 #include "platform/SettingsStore.h"
 #include "ui/Theme.h"
@@ -65,7 +64,9 @@ enum BlockPaneTimer : int {
   kTimerAutoscroll = 2,      // 40 ms while a gutter drag selection scrolls
 };
 
-class CBlockPane : public wxWindow, public IVersionAnimationHost {
+// The pane hosts the block view's version animation: the methods under
+// "Version animation host" are those the animation asks of its window.
+class CBlockPane : public wxWindow {
  public:
   // `settings` holds BlockPane/FontSize and must outlive the pane.
   explicit CBlockPane(platform::ISettingsStore& settings);
@@ -104,14 +105,21 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void RebuildSelectionIndex();
   void SetTheme(int32_t themeNumber, const ::ui::ThemePalette& palette);
 
-  // ---- IVersionAnimationHost ----
-  wxWindow* GetHostWindow() override { return this; }
-  CBlockRenderer& GetRenderer() override { return renderer; }
-  void PaintContentTo(cairo_t* cr) override;
-  void SetAnimatedBlock(uint32_t blockId) override { renderer.animatedBlockId = blockId; }
-  int32_t GetScrollY() const override { return scrollY; }
-  int32_t GetTextWidth() const override;
-  bool CanAnimate() const override;
+  // ---- Version animation host ----
+  wxWindow* GetHostWindow() { return this; }
+  CBlockRenderer& GetRenderer() { return renderer; }
+  // Paints the whole client area, exactly as on screen, into `cr`.
+  void PaintContentTo(cairo_t* cr);
+  // While not 0, painting leaves out the text of that block.
+  void SetAnimatedBlock(uint32_t blockId) { renderer.animatedBlockId = blockId; }
+  int32_t GetScrollY() const { return scrollY; }
+  // Client width less the scrollbar less 8 scaled pixels.
+  int32_t GetTextWidth() const;
+  // False in reading mode, while a reflow is deferred, in manual-split or
+  // rearrange mode, during a block drag or while a text highlight is shown.
+  bool CanAnimate() const;
+  Rect GetClientRect() const { return ClientRect(); }
+  void InvalidateWindow() { InvalidateAll(); }
 
   // ---- Read by the main view and tests ----
   int32_t ScrollY() const { return scrollY; }
@@ -169,7 +177,8 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void InvalidateAll();
   void ClearHighlight();
   void ClearSelection(bool invalidate);
-  // Stops a running version animation; the animation's own Part connects here.
+  // Every place that must stop a running version animation calls this; the
+  // pane does not own the animation yet, so there is nothing to stop.
   void StopVersionAnimation() {}
 
   // Input (BlockPaneInput.cpp)

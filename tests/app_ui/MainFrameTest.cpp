@@ -26,6 +26,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "tests/support/WxTestSupport.h"
+#include "typeset/ShippedFonts.h"
 #include "ui/ToolbarHostWnd.h"
 
 using namespace appui;
@@ -48,6 +49,9 @@ class ScratchHome {
     ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
     settings = std::make_unique<platform::SettingsStore>(path_ / ".config/Corvantique/Quillfern.ini");
+    // The block pane sets its text in the shipped fonts, which lie beside
+    // the program but not beside the test.
+    typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
   }
   ~ScratchHome() {
     document::ReleaseUntitledAutosaveLock();
