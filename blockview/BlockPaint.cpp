@@ -9,6 +9,7 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/PaintSupport.h"
+#include "blockview/detail/ParagraphProfile.h"
 #include "typeset/SystemFonts.h"
 
 namespace blockview {
@@ -424,7 +425,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     else if (size_t(dropIndex) < layouts.size())
       y = (layouts[size_t(dropIndex) - 1].card.bottom + layouts[size_t(dropIndex)].card.top) / 2;
     else
-      y = layouts.back().card.bottom + blockGap / 2;
+      y = layouts.back().card.bottom +
+          (readingMode ? EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter) : blockGap) / 2;
     y -= scrollY;
     detail::FillRect(cr, {viewRect.left + (dragCopy ? 20 : 4), y, viewRect.right - (rightMargin + 12), y + 2},
                      dropInvalid ? kDeleteRed : accent);

@@ -79,6 +79,18 @@ struct StickyHeadingEntry {
   std::u16string text;
 };
 
+// What one block's outline entry was made from; the entry is reused while
+// all of it is unchanged (the live text by identity).
+struct OutlineSource {
+  uint32_t blockId = 0;
+  uint8_t structure = 0;
+  uint32_t kind = 0;
+  int32_t paragraphStyle = 0;
+  bool numbered = true;
+  bool hasLive = false;
+  model::SharedText liveText;
+};
+
 // The book counted by chapter after every layout.
 struct ChapterStatsData {
   std::map<uint32_t, ChapterCounts> counts;  // by chapter block id
@@ -87,6 +99,10 @@ struct ChapterStatsData {
   std::vector<model::ChapterListEntry> chapterList;
   std::vector<StickyChapterEntry> stickyChapters;
   std::vector<StickyHeadingEntry> stickyHeadings;
+  // The outline counted from, one entry per block of the book, and the
+  // source of each entry.
+  std::vector<model::BlockOutlineEntry> outline;
+  std::vector<OutlineSource> outlineSources;
 };
 
 // The 25 colours of a theme, by palette role (0 window background ... 10

@@ -1,6 +1,8 @@
 // The book counted by chapter: blocks, words and pictures per chapter, the
 // chapter list, the sticky line's chapter starts and headings, and the
 // repaint a change of them needs.
+#include <unordered_map>
+
 #include "blockview/BlockRenderer.h"
 #include "text/HeadingMarks.h"
 
@@ -47,6 +49,67 @@ std::vector<Group> GroupIntoChapters(const BookData& book, const std::vector<mod
   return groups;
 }
 
+OutlineSource SourceOf(const BookBlock& block) {
+  OutlineSource source;
+  source.blockId = block.id;
+  source.structure = block.structure;
+  source.kind = block.kind;
+  source.paragraphStyle = block.paragraphStyle;
+  source.numbered = block.numbered;
+  if (const BlockVersion* live = block.LiveVersion()) {
+    source.hasLive = true;
+    source.liveText = live->text;
+  }
+  return source;
+}
+
+bool SameSource(const OutlineSource& a, const OutlineSource& b) {
+  return a.blockId == b.blockId && a.structure == b.structure && a.kind == b.kind &&
+         a.paragraphStyle == b.paragraphStyle && a.numbered == b.numbered && a.hasLive == b.hasLive &&
+         a.liveText.SharesWith(b.liveText);
+}
+
+// The outline of the book, as model::BuildBlockOutline makes it, reusing
+// the entries of blocks whose source is unchanged (found by id when blocks
+// moved, were added or removed).
+void UpdateOutline(const BookData& book, std::vector<model::BlockOutlineEntry>& outline,
+                   std::vector<OutlineSource>& sources) {
+  const size_t n = book.blocks.size();
+  bool inPlace = sources.size() == n && outline.size() == n;
+  for (size_t i = 0; inPlace && i < n; ++i) inPlace = sources[i].blockId == book.blocks[i].id;
+  std::vector<model::BlockOutlineEntry> oldOutline;
+  std::vector<OutlineSource> oldSources;
+  std::unordered_map<uint32_t, size_t> byId;
+  if (!inPlace) {
+    oldOutline = std::move(outline);
+    oldSources = std::move(sources);
+    if (oldOutline.size() != oldSources.size()) oldSources.clear();
+    byId.reserve(oldSources.size());
+    for (size_t i = 0; i < oldSources.size(); ++i) byId.emplace(oldSources[i].blockId, i);
+    outline.assign(n, {});
+    sources.assign(n, {});
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const BookBlock& block = book.blocks[i];
+    OutlineSource source = SourceOf(block);
+    if (inPlace) {
+      if (SameSource(source, sources[i])) continue;
+    } else if (auto it = byId.find(block.id); it != byId.end() && SameSource(source, oldSources[it->second])) {
+      outline[i] = std::move(oldOutline[it->second]);
+      sources[i] = std::move(source);
+      continue;
+    }
+    model::BlockOutlineEntry& entry = outline[i];
+    entry = {};
+    entry.structure = block.structure;
+    entry.isText = block.kind == kBlockText;
+    entry.headingLevel = model::HeadingLevel(block);
+    if (const BlockVersion* live = block.LiveVersion()) entry.firstLine = model::FirstLineOf(live->text.str());
+    entry.numbered = block.numbered;
+    sources[i] = std::move(source);
+  }
+}
+
 bool SameEntry(const model::ChapterListEntry& a, const model::ChapterListEntry& b) {
   return a.structure == b.structure && a.frontMatter == b.frontMatter && a.number == b.number && a.title == b.title &&
          a.numberLabel == b.numberLabel;
@@ -58,7 +121,10 @@ void CBlockRenderer::RefreshChapterStats() {
   ChapterStatsData previous = std::move(chapterStats);
   chapterStats = {};
   if (!book) return;
-  const std::vector<model::BlockOutlineEntry> outline = model::BuildBlockOutline(*book);
+  chapterStats.outline = std::move(previous.outline);
+  chapterStats.outlineSources = std::move(previous.outlineSources);
+  UpdateOutline(*book, chapterStats.outline, chapterStats.outlineSources);
+  const std::vector<model::BlockOutlineEntry>& outline = chapterStats.outline;
   chapterStats.chapterList = model::BuildChapterList(outline);
   const std::vector<model::ChapterListEntry>& list = chapterStats.chapterList;
   for (const Group& group : GroupIntoChapters(*book, list)) {

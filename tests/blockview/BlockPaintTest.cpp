@@ -157,6 +157,56 @@ TEST_F(BlockPaintTest, HeatStripRunsFromYellowToRaspberryAndSkipsSingleVersions)
   EXPECT_EQ(strip(2), mix(182, 54, 103));
 }
 
+TEST_F(BlockPaintTest, DropLineSitsBetweenCardsOrBelowTheLastAndNowhereBeyond) {
+  BookData book = test::MakeBook(ThreeParagraphs());
+  Prepare(book);
+  const PaletteColours p = test::ProbePalette();
+  const auto& l = R().layouts;
+  struct Case {
+    int32_t index;
+    int32_t y;  // -1: no line
+  };
+  const Case cases[] = {{0, l[0].card.top - 3},
+                        {2, (l[1].card.bottom + l[2].card.top) / 2},
+                        {3, l[2].card.bottom + R().blockGap / 2},
+                        {4, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    R().dropIndex = c.index;
+    Canvas canvas(1064, 800);
+    R().Draw(canvas.cr());
+    if (c.y < 0) {
+      EXPECT_EQ(canvas.Count({4, 0, 1064 - R().rightMargin - 12, 800}, p[5]), 0);
+      continue;
+    }
+    EXPECT_EQ(canvas.At(4, c.y), p[5]);
+    EXPECT_EQ(canvas.At(1064 - R().rightMargin - 13, c.y + 1), p[5]);
+    EXPECT_NE(canvas.At(3, c.y), p[5]);
+  }
+  R().dropIndex = 1;
+  R().dropInvalid = true;
+  Canvas invalid(1064, 800);
+  R().Draw(invalid.cr());
+  EXPECT_EQ(invalid.At(10, (l[0].card.bottom + l[1].card.top) / 2), 0x2828C8u);
+}
+
+TEST_F(BlockPaintTest, SelectedChapterGetsAPanelDownToItsLastCard) {
+  BookData book = test::MakeBook({{u"# One", kStructureChapter}, {u"Text of the chapter."}, {u"More text."},
+                                  {u"# Two", kStructureChapter}, {u"Text of the second."}});
+  book.selectedBlockId = 1;
+  Prepare(book);
+  Canvas canvas(1064, 800);
+  R().Draw(canvas.cr());
+  const PaletteColours p = test::ProbePalette();
+  const BlockLayout& last = R().layouts[2];
+  // Beside the cards and 20 below the last one: the panel, not the window.
+  EXPECT_NE(canvas.At(last.card.right + 8, last.card.bottom + 20), p[0]);
+  EXPECT_EQ(canvas.At(last.card.right + 8, last.card.bottom + 26), p[0]);
+  // The second chapter, not selected, has none.
+  const BlockLayout& second = R().layouts[4];
+  EXPECT_EQ(canvas.At(second.card.right + 8, second.card.bottom + 10), p[0]);
+}
+
 TEST_F(BlockPaintTest, PaintsWithoutABook) {
   CBlockRenderer renderer;
   renderer.viewRect = {0, 0, 300, 200};

@@ -97,5 +97,26 @@ TEST_F(TextRowPaintTest, RemovedWordGetsItsTintAndARedLineInPlaceOfTheStrike) {
   EXPECT_EQ(canvas.At(a.left - 1, a.top), tint);
 }
 
+TEST_F(TextRowPaintTest, DropCapOutlineSitsOnItsBaselineInTheTextColour) {
+  BookData book = test::MakeBook({{u"Once upon a time."}});
+  Prepare(book);
+  LineAtom atom;
+  atom.text = u"W";
+  atom.dropCap = 1;
+  atom.dropCapSize = 60;
+  atom.dropCapDx = 2;
+  atom.dropCapDy = 50;
+  Canvas canvas(200, 120);
+  cairo_set_source_rgb(canvas.cr(), 1, 1, 1);
+  cairo_paint(canvas.cr());
+  const Rect rect{20, 20, 90, 80};
+  R().DrawDropCap(canvas.cr(), atom, rect, test::ProbePalette()[1]);
+  // The letter's ink lies above its baseline (rect top + 50) and right of
+  // rect left + 2; nothing below the baseline for a "W".
+  EXPECT_GT(canvas.CountDark({rect.left, rect.top, rect.right, rect.top + 50}), 200);
+  EXPECT_EQ(canvas.Count({0, rect.top + 52, 200, 120}, test::ProbePalette()[10]), 0);
+  EXPECT_EQ(canvas.CountDark({0, 0, rect.left + 2, 120}), 0);
+}
+
 }  // namespace
 }  // namespace blockview
