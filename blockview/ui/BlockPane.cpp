@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/TimingTrace.h"
 #include "document/BrindlecastDoc.h"
 #include "model/ChapterList.h"
 #include "ui/DpiScale.h"
@@ -72,6 +73,7 @@ void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
 // ---- The document ---------------------------------------------------------
 
 void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
+  app::ScopedTiming timing("BlockPane::SetDocument");
   StopVersionAnimation();
   const bool same = doc == document_;
   document_ = doc;
@@ -119,6 +121,7 @@ void CBlockPane::RouteViewUpdate(DocumentUpdateHint hint, uint32_t blockId, cons
 }
 
 void CBlockPane::OnDocumentUpdate(DocumentUpdateHint hint, uint32_t blockId, const BlockStructureUpdateHint* structure) {
+  app::ScopedTiming timing("BlockPane::OnDocumentUpdate");
   StopVersionAnimation();
   if (!document_ || !GetHandle()) return;
   renderer.SetBook(&document_->book);
@@ -311,6 +314,7 @@ void CBlockPane::ArmDeferredReflow() {
 }
 
 void CBlockPane::OnSize(wxSizeEvent& event) {
+  app::ScopedTiming timing("BlockPane::OnSize");
   event.Skip();
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0 || !GetHandle()) return;
@@ -512,6 +516,7 @@ void CBlockPane::RunTimer(int id) {
     deferredTimer_.Stop();
     if (!deferredReflowPending) return;
     deferredReflowPending = false;
+    app::ScopedTiming timing("BlockPane::DeferredFullReflow");
     ReflowAll();
     if (document_) EnsureBlockVisible(document_->book.selectedBlockId);
     InvalidateAll();
@@ -555,11 +560,15 @@ void CBlockPane::PaintContent(cairo_t* cr, const Rect& clip) {
   renderer.highlightBlockId = highlight ? highlightBlockId : 0;
   renderer.highlightFirst = highlight ? highlightFirst : -1;
   renderer.highlightLast = highlight ? highlightLast : -1;
-  renderer.Draw(cr);
+  {
+    app::ScopedTiming timing("BlockRenderer::Draw");
+    renderer.Draw(cr);
+  }
   Rect bar = Scrollbar().scrollbar;
   bar.left -= 2;
   bar.right += 2;
   if (hoverChapterBand < 0 && !Intersects(bar, clip)) return;
+  app::ScopedTiming timing("BlockPane::DrawScrollbar");
   DrawScrollbar(cr);
 }
 
@@ -597,6 +606,7 @@ void CBlockPane::PaintNow() {
 }
 
 void CBlockPane::OnPaint(wxPaintEvent&) {
+  app::ScopedTiming timing("BlockPane::OnPaint");
   wxPaintDC dc(this);
   const Rect client = ClientRect();
   if (client.IsEmpty()) return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/StatusTexts.h"
+#include "app/TimingTrace.h"
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterBands.h"
@@ -83,6 +84,7 @@ void CBlockPane::BuildOverviewModel(OverviewModel& model) {
 }
 
 void CBlockPane::RedrawOverviewPicture() {
+  app::ScopedTiming timing("BlockPane::RedrawOverviewPicture");
   if (overviewPicture) cairo_surface_destroy(overviewPicture);
   overviewPicture = nullptr;
   const Rect& track = overviewModel.track;
