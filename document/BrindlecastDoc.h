@@ -118,6 +118,12 @@ class CBrindlecastDoc {
   bool SelectBlock(uint32_t blockId);
   bool PreviousVariation(uint32_t blockId);
   bool NextVariation(uint32_t blockId);
+  // The block view's version arrows: moves the live version one step
+  // (`step` -1 or +1) as one live-switch undo step, making the block current
+  // (its edit index set to its live index when it was not) and, under
+  // AutoSelectVariation, the edit version follow. False (nothing recorded)
+  // for a picture block, a block without versions, or at either end.
+  bool StepLiveVersion(uint32_t blockId, int step);
   bool SetVariationRange(uint32_t blockId, uint32_t liveIndex, uint32_t editIndex);
   bool SetVersionGrade(uint32_t blockId, int32_t grade);
   bool SetEditVersionText(uint32_t blockId, std::u16string text);

@@ -55,6 +55,29 @@ bool CBrindlecastDoc::NextVariation(uint32_t blockId) {
   return true;
 }
 
+bool CBrindlecastDoc::StepLiveVersion(uint32_t blockId, int step) {
+  if (!AllowUserEdit() || (step != -1 && step != 1)) return false;
+  BookBlock* block = VersionedBlock(book, blockId);
+  if (!block || block->liveIndex >= block->versions.size()) return false;
+  if (step < 0 ? block->liveIndex == 0 : size_t(block->liveIndex) + 1 >= block->versions.size()) return false;
+  if (book.selectedBlockId != blockId) {
+    CommitPendingTextEdit();
+    book.selectedBlockId = blockId;
+    block->editIndex = block->liveIndex;
+  }
+  UndoStep undo;
+  undo.kind = kUndoLiveVersion;
+  undo.blockId = blockId;
+  undo.liveBefore = block->liveIndex;
+  block->liveIndex = static_cast<uint32_t>(static_cast<int>(block->liveIndex) + step);
+  undo.liveAfter = block->liveIndex;
+  if (AutoSelectVariation()) block->editIndex = block->liveIndex;
+  PushUndo(std::move(undo));
+  SetModifiedFlag(true);
+  UpdateAllViews(HintBlockChanged, blockId);
+  return true;
+}
+
 bool CBrindlecastDoc::SetVariationRange(uint32_t blockId, uint32_t liveIndex, uint32_t editIndex) {
   if (!AllowUserEdit()) return false;
   BookBlock* block = VersionedBlock(book, blockId);

@@ -44,18 +44,23 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
       settings_(settings),
       printing_(std::make_unique<EditorsCopyPrinting>(doc, settings)) {
   SetName("BrindlecastView");
-  blockList_ = new BlockListPane(this, 1001, doc_);
+  blockPane_ = new blockview::ui::CBlockPane(settings_);
+  blockPane_->Create(this);
+  blockPane_->outlineButtonHandler = [this] {
+    if (!outline_->IsExpanded()) outline_->SetExpanded(true);
+  };
+  blockSlot_ = std::make_unique<BlockPaneSlot>(*blockPane_);
   writePane_ = new WritePane(this, 1002, doc_);
   layoutState_.splitterWidth = ::ui::ScaleForDpi(6);
   splitter_ = new ::ui::CSplitterControl(this, 1003);
   splitter_->thickness = std::max(2, layoutState_.splitterWidth);
   splitter_->SetDragHandler([this](int position) { OnSplitterDrag(position); });
   outline_ = new CChapterOutlinePanel(this, 1010);
-  mergePane_ = new ::blockviewui::CMergePane(this, ::blockviewui::kMergePaneId, &settings_);
+  mergePane_ = new ::blockview::ui::CMergePane(this, ::blockview::ui::kMergePaneId, &settings_);
   mergePane_->Hide();
   mergePane_->SetDocument(&doc_);
   mergePane_->SetCloseCallback([this] { CloseMergePane(); });
-  fanOut_.SetPane(ViewPaneSlot::kBlockView, blockList_);
+  fanOut_.SetPane(ViewPaneSlot::kBlockView, blockSlot_.get());
   fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
   fanOut_.SetPane(ViewPaneSlot::kRightPane, writePane_);
   Bind(wxEVT_SIZE, &CBrindlecastView::OnSize, this);
@@ -86,7 +91,11 @@ void CBrindlecastView::OnInitialUpdate() {
   layoutState_.splitPercent = ClampSplitPercent(settings_.GetInt(kView, u"MainSplitterPercent", 40));
   layoutState_.splitInitialized = false;
   ApplyTheme();
-  blockList_->Rebuild();
+  blockPane_->SetDocument(&doc_);
+  blockPane_->SetFullDiff(settings_.GetInt(kView, u"FullDiff", 1) != 0);
+  blockPane_->renderer.showHeatMap = settings_.GetInt(kView, u"ShowHeatmap", 0) != 0;
+  blockPane_->SetStickyChapterLine(settings_.GetInt(kView, u"StickyChapterLine", 1) != 0);
+  blockPane_->SetTextSelectMode(settings_.GetInt(kView, u"LeftPaneTextSelectMode", 0) != 0);
   writePane_->Reload();
   outline_->OnDocumentUpdate(&doc_);
   mergePane_->Hide();
@@ -104,7 +113,7 @@ void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {
 
 void CBrindlecastView::ApplyTheme() {
   palette_ = ::ui::GetThemePalette(theme_);
-  blockList_->ApplyTheme(palette_);
+  blockPane_->SetTheme(theme_, palette_);
   writePane_->ApplyTheme(palette_);
   splitter_->barColor = palette_.ToolbarLine;
   splitter_->dragColor = palette_.Accent;
@@ -126,7 +135,7 @@ void CBrindlecastView::LayoutPanes() {
   splitter_->minimum = layout_.minLeft;
   splitter_->maximum = layout_.maxLeft;
   splitter_->position = layout_.left;
-  blockList_->SetSize(::ui::ToWxRect(layout_.blockView));
+  blockPane_->SetSize(::ui::ToWxRect(layout_.blockView));
   writePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
   if (rightMode_ == kMergeMode) mergePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
   splitter_->SetSize(::ui::ToWxRect(layout_.splitter));

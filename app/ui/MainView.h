@@ -16,16 +16,18 @@
 
 class CBrindlecastDoc;
 
+namespace blockview::ui {
+class CBlockPane;
+class CMergePane;
+}
+
 namespace ui {
 class CSplitterControl;
-}
-namespace blockviewui {
-class CMergePane;
 }
 
 namespace appui {
 
-class BlockListPane;
+class BlockPaneSlot;
 class EditorsCopyPrinting;
 class CChapterOutlinePanel;
 class WritePane;
@@ -79,11 +81,11 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   const ViewLayoutState& LayoutState() const { return layoutState_; }
   const ViewLayout& LastLayout() const { return layout_; }
   int RightMode() const { return rightMode_; }
-  BlockListPane* BlockList() const { return blockList_; }
+  blockview::ui::CBlockPane* BlockPane() const { return blockPane_; }
   WritePane* Writer() const { return writePane_; }
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
-  ::blockviewui::CMergePane* MergePane() const { return mergePane_; }
+  ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -102,11 +104,12 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
-  BlockListPane* blockList_ = nullptr;
+  blockview::ui::CBlockPane* blockPane_ = nullptr;
+  std::unique_ptr<BlockPaneSlot> blockSlot_;
   WritePane* writePane_ = nullptr;
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;
-  ::blockviewui::CMergePane* mergePane_ = nullptr;
+  ::blockview::ui::CMergePane* mergePane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

@@ -1,4 +1,4 @@
-// The block list and the write pane of the main view.
+// The block pane's slot and the write pane of the main view.
 #include "app/ui/ViewPanes.h"
 
 #include "document/BrindlecastDoc.h"
@@ -6,87 +6,11 @@
 #include "ui/WxBridge.h"
 
 namespace appui {
-namespace {
+bool BlockPaneSlot::HasWindow() const { return pane_.GetHandle() != nullptr; }
 
-constexpr size_t kRowTextLength = 90;
-
-std::u16string RowText(const BookBlock& block) {
-  if (block.IsPicture()) return u"[picture]";
-  const BlockVersion* live = block.LiveVersion();
-  std::u16string text = live ? live->text : std::u16string();
-  const size_t end = text.find_first_of(u"\r\n");
-  if (end != std::u16string::npos) text.resize(end);
-  if (text.size() > kRowTextLength) {
-    text.resize(kRowTextLength);
-    text.push_back(u'\u2026');
-  }
-  if (text.empty()) text.push_back(u'\u00B6');
-  if (block.structure == kStructureChapter) text.insert(0, u"\u00A7 ");
-  if (block.structure == kStructureSceneBreak) text = u"* * *";
-  return text;
-}
-
-}  // namespace
-
-BlockListPane::BlockListPane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc)
-    : wxListBox(parent, id, wxDefaultPosition, wxSize(0, 0), 0, nullptr, wxLB_SINGLE | wxBORDER_NONE), doc_(doc) {
-  SetName("BrindlecastBlockPane");
-  Bind(wxEVT_LISTBOX, &BlockListPane::OnSelect, this);
-}
-
-void BlockListPane::ApplyTheme(const ::ui::ThemePalette& palette) {
-  SetBackgroundColour(::ui::ToWxColour(palette.PanelBack));
-  SetForegroundColour(::ui::ToWxColour(palette.Text));
-  Refresh();
-}
-
-void BlockListPane::Rebuild() {
-  wxArrayString rows;
-  rowBlocks_.clear();
-  for (const BookBlock& block : doc_.book.blocks) {
-    rows.Add(platform::ui::ToWx(RowText(block)));
-    rowBlocks_.push_back(block.id);
-  }
-  syncing_ = true;
-  Set(rows);
-  syncing_ = false;
-  SyncSelection();
-}
-
-void BlockListPane::SyncSelection() {
-  syncing_ = true;
-  for (size_t i = 0; i < rowBlocks_.size(); ++i) {
-    if (rowBlocks_[i] == doc_.book.selectedBlockId) {
-      SetSelection(static_cast<int>(i));
-      break;
-    }
-  }
-  syncing_ = false;
-}
-
-void BlockListPane::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint*) {
-  if (hint == HintVersionMarksChanged) return;
-  if (hint == HintCurrentBlockChanged) {
-    SyncSelection();
-    return;
-  }
-  if (hint == HintBlockChanged) {
-    for (size_t i = 0; i < rowBlocks_.size(); ++i) {
-      const BookBlock* block = doc_.book.FindBlock(blockId);
-      if (rowBlocks_[i] == blockId && block) {
-        const wxString text = platform::ui::ToWx(RowText(*block));
-        if (GetString(static_cast<unsigned>(i)) != text) SetString(static_cast<unsigned>(i), text);
-        return;
-      }
-    }
-  }
-  Rebuild();
-}
-
-void BlockListPane::OnSelect(wxCommandEvent& event) {
-  if (syncing_) return;
-  const int row = event.GetSelection();
-  if (row >= 0 && static_cast<size_t>(row) < rowBlocks_.size()) doc_.SelectBlock(rowBlocks_[static_cast<size_t>(row)]);
+void BlockPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
+                                     const BlockStructureUpdateHint* structure) {
+  pane_.RouteViewUpdate(hint, blockId, structure);
 }
 
 WritePane::WritePane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc)

@@ -1,37 +1,29 @@
-// The panes the main view holds today: a list of the book's blocks on the
-// left (in the block view's place) and the write pane, an editor of the
-// selected block's live version, on the right.
+// The panes the main view holds today: the block pane's slot in the update
+// fan-out and the write pane, an editor of the selected block's live
+// version, on the right.
 #pragma once
 
-#include <wx/listbox.h>
 #include <wx/timer.h>
 
 #include "app/ui/ViewLayout.h"
+#include "blockview/ui/BlockPane.h"
 #include "ui/ThemedScintillaCtrl.h"
 
 class CBrindlecastDoc;
 
 namespace appui {
 
-// One row per block: its first line, or a mark for pictures and empty blocks.
-// Choosing a row selects that block in the document.
-class BlockListPane : public wxListBox, public IViewPane {
+// The block pane in the main view's update fan-out: passes each update on
+// as the main view routes it to the block view.
+class BlockPaneSlot : public IViewPane {
  public:
-  BlockListPane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc);
-  bool HasWindow() const override { return true; }
-  void OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint*) override;
-  void ApplyTheme(const ::ui::ThemePalette& palette);
-  void Rebuild();
-  // The block id of each row.
-  const std::vector<std::uint32_t>& RowBlocks() const { return rowBlocks_; }
+  explicit BlockPaneSlot(blockview::ui::CBlockPane& pane) : pane_(pane) {}
+  bool HasWindow() const override;
+  void OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
+                        const BlockStructureUpdateHint* structure) override;
 
  private:
-  void OnSelect(wxCommandEvent& event);
-  void SyncSelection();
-
-  CBrindlecastDoc& doc_;
-  std::vector<std::uint32_t> rowBlocks_;
-  bool syncing_ = false;
+  blockview::ui::CBlockPane& pane_;
 };
 
 // Edits the live version of the selected block. Typing reaches the document

@@ -17,7 +17,7 @@
 #include "ui/Drawing.h"
 #include "ui/TextPainter.h"
 
-namespace blockviewui {
+namespace blockview::ui {
 namespace {
 
 constexpr std::u16string_view kSection = u"MergePane";
@@ -26,21 +26,21 @@ constexpr std::u16string_view kFontSizeKey = u"FontSize";
 constexpr const char* kSerifFaces = "Georgia,Gelasio,Liberation Serif,DejaVu Serif,serif";
 constexpr const char* kSansFaces = "Segoe UI,DejaVu Sans,sans-serif";
 
-ui::FontSpec PointFont(const char* face, double points, int weight = 400) {
+::ui::FontSpec PointFont(const char* face, double points, int weight = 400) {
   return {face, int(std::lround(points * platform::CurrentDpi() / 72.0)), weight};
 }
 
-ui::ColorRef Pal(const ui::ThemePalette& palette, int index) { return ui::PaletteRole(palette, index); }
+::ui::ColorRef Pal(const ::ui::ThemePalette& palette, int index) { return ::ui::PaletteRole(palette, index); }
 
-ui::Rect Offset(const blockview::MergeRect& r, int dx, int dy) {
+::ui::Rect Offset(const blockview::MergeRect& r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-bool Meets(const ui::Rect& a, const ui::Rect& b) {
+bool Meets(const ::ui::Rect& a, const ::ui::Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-void RoundedOutline(cairo_t* cr, const ui::Rect& r, double radius, ui::ColorRef color, double width) {
+void RoundedOutline(cairo_t* cr, const ::ui::Rect& r, double radius, ::ui::ColorRef color, double width) {
   // Centre the pen on the rectangle's inner edge so a 1-pixel line is crisp.
   const double inset = width / 2.0;
   const double x0 = r.left + inset, y0 = r.top + inset, x1 = r.right - inset, y1 = r.bottom - inset;
@@ -50,17 +50,17 @@ void RoundedOutline(cairo_t* cr, const ui::Rect& r, double radius, ui::ColorRef 
   cairo_arc(cr, x0 + radius, y1 - radius, radius, M_PI / 2, M_PI);
   cairo_arc(cr, x0 + radius, y0 + radius, radius, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
-  ui::SetSourceColor(cr, color);
+  ::ui::SetSourceColor(cr, color);
   cairo_set_line_width(cr, width);
   cairo_stroke(cr);
 }
 
-void DottedFrame(cairo_t* cr, const ui::Rect& r, ui::ColorRef color) {
+void DottedFrame(cairo_t* cr, const ::ui::Rect& r, ::ui::ColorRef color) {
   const double dash[] = {1.0, 1.0};
   cairo_save(cr);
   cairo_set_dash(cr, dash, 2, 0);
   cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.Width() - 1.0, r.Height() - 1.0);
-  ui::SetSourceColor(cr, color);
+  ::ui::SetSourceColor(cr, color);
   cairo_set_line_width(cr, 1.0);
   cairo_stroke(cr);
   cairo_restore(cr);
@@ -69,7 +69,7 @@ void DottedFrame(cairo_t* cr, const ui::Rect& r, ui::ColorRef color) {
 }  // namespace
 
 CMergePane::CMergePane(wxWindow* parent, wxWindowID id, platform::ISettingsStore* settings,
-                       const ui::TextMeasurer& measurer)
+                       const ::ui::TextMeasurer& measurer)
     : CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxCLIP_CHILDREN | wxBORDER_NONE),
       measurer_(measurer),
       settings_(settings) {
@@ -81,7 +81,7 @@ CMergePane::CMergePane(wxWindow* parent, wxWindowID id, platform::ISettingsStore
   RebuildTextFonts();
 
   auto makeStrip = [this, &measurer](int stripId, int alignment) {
-    auto* strip = new ui::ButtonRendererWnd(this, stripId, measurer);
+    auto* strip = new ::ui::ButtonRendererWnd(this, stripId, measurer);
     strip->renderer.alignment = alignment;
     strip->renderer.mediumFont = labelFont_;
     strip->renderer.normalFont = labelFont_;
@@ -90,9 +90,9 @@ CMergePane::CMergePane(wxWindow* parent, wxWindowID id, platform::ISettingsStore
     strip->SetWindowStyleFlag(strip->GetWindowStyleFlag() | wxCLIP_CHILDREN);
     return strip;
   };
-  topStrip_ = makeStrip(kMergeTopStripId, ui::kStripLeft);
-  bottomStrip_ = makeStrip(kMergeBottomStripId, ui::kStripLeft);
-  selectorStrip_ = makeStrip(kMergeSelectorStripId, ui::kStripRight);
+  topStrip_ = makeStrip(kMergeTopStripId, ::ui::kStripLeft);
+  bottomStrip_ = makeStrip(kMergeBottomStripId, ::ui::kStripLeft);
+  selectorStrip_ = makeStrip(kMergeSelectorStripId, ::ui::kStripRight);
   selectorStrip_->Hide();
   topStrip_->SetClickHandler([this](int buttonId) { OnTopClick(buttonId); });
   bottomStrip_->SetClickHandler([this](int buttonId) { OnBottomClick(buttonId); });
@@ -203,7 +203,7 @@ int32_t CMergePane::NextOtherVersion(int direction) const {
                                      direction);
 }
 
-void CMergePane::ApplyTheme(ui::ThemeIndex theme, const ui::ThemePalette& palette) {
+void CMergePane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette) {
   theme_ = theme;
   palette_ = palette;
   CreateButtons();
@@ -215,49 +215,49 @@ void CMergePane::ApplyTheme(ui::ThemeIndex theme, const ui::ThemePalette& palett
 
 void CMergePane::CreateButtons() {
   if (!topStrip_ || !bottomStrip_) return;
-  const bool dark = ui::IsDarkTheme(theme_);
-  const ui::ColorRef cancelText = dark ? 0xD2C9C4 : 0x5A5A5A;
-  const ui::ColorRef cancelBorder = dark ? 0x5C5451 : 0xD2CDCD;
-  const ui::ColorRef p6 = Pal(palette_, 6), p7 = Pal(palette_, 7), p10 = Pal(palette_, 10);
-  const ui::ColorRef p17 = Pal(palette_, 17), p18 = Pal(palette_, 18), p20 = Pal(palette_, 20);
-  auto spec = [](int id, std::u16string label, ui::ColorRef fill, ui::ColorRef text, ui::ColorRef border, int kind,
+  const bool dark = ::ui::IsDarkTheme(theme_);
+  const ::ui::ColorRef cancelText = dark ? 0xD2C9C4 : 0x5A5A5A;
+  const ::ui::ColorRef cancelBorder = dark ? 0x5C5451 : 0xD2CDCD;
+  const ::ui::ColorRef p6 = Pal(palette_, 6), p7 = Pal(palette_, 7), p10 = Pal(palette_, 10);
+  const ::ui::ColorRef p17 = Pal(palette_, 17), p18 = Pal(palette_, 18), p20 = Pal(palette_, 20);
+  auto spec = [](int id, std::u16string label, ::ui::ColorRef fill, ::ui::ColorRef text, ::ui::ColorRef border, int kind,
                  bool enabled = true) {
-    ui::StripButtonSpec s = ui::MakeStripButtonSpec(id, std::move(label), fill, text, border, kind);
+    ::ui::StripButtonSpec s = ::ui::MakeStripButtonSpec(id, std::move(label), fill, text, border, kind);
     s.enabled = enabled;
     return s;
   };
-  for (ui::ButtonRendererWnd* strip : {topStrip_, bottomStrip_, selectorStrip_}) {
+  for (::ui::ButtonRendererWnd* strip : {topStrip_, bottomStrip_, selectorStrip_}) {
     if (!strip) continue;
     strip->ClearButtons();
     strip->renderer.background = p17;
     strip->renderer.textColor = Pal(palette_, 10);
-    strip->SetBackgroundColour(wxColour(ui::RedOf(p17), ui::GreenOf(p17), ui::BlueOf(p17)));
+    strip->SetBackgroundColour(wxColour(::ui::RedOf(p17), ::ui::GreenOf(p17), ::ui::BlueOf(p17)));
   }
-  topStrip_->AddButton(spec(kMergeTitle, u"Interactive Merge", p17, p20, p17, ui::kStripFlat, false));
-  topStrip_->AddButton(spec(kMergeAcceptAll, u"Accept All", p7, p10, p7, ui::kStripNormal));
-  topStrip_->AddButton(spec(kMergeKeepAll, u"Keep All", p6, p10, p6, ui::kStripNormal));
+  topStrip_->AddButton(spec(kMergeTitle, u"Interactive Merge", p17, p20, p17, ::ui::kStripFlat, false));
+  topStrip_->AddButton(spec(kMergeAcceptAll, u"Accept All", p7, p10, p7, ::ui::kStripNormal));
+  topStrip_->AddButton(spec(kMergeKeepAll, u"Keep All", p6, p10, p6, ::ui::kStripNormal));
   bottomStrip_->AddButton(spec(kMergeCopyToEdit, u"Copy to Live Version", 0x3C3594, 0xFFFFFF, 0x3C3594,
-                               ui::kStripNormal));
-  bottomStrip_->AddButton(spec(kMergeAddVersion, u"Add Version", 0xA79540, 0xFFFFFF, 0xA79540, ui::kStripNormal));
-  bottomStrip_->AddButton(spec(kMergeCancel, u"Cancel", p18, cancelText, cancelBorder, ui::kStripNormal));
+                               ::ui::kStripNormal));
+  bottomStrip_->AddButton(spec(kMergeAddVersion, u"Add Version", 0xA79540, 0xFFFFFF, 0xA79540, ::ui::kStripNormal));
+  bottomStrip_->AddButton(spec(kMergeCancel, u"Cancel", p18, cancelText, cancelBorder, ::ui::kStripNormal));
   if (selectorStrip_) {
-    selectorStrip_->AddButton(spec(kMergeEditLabel, u"Live Version", p6, p10, p6, ui::kStripNormal));
-    selectorStrip_->AddButton(spec(kMergePrevious, u"<", p18, cancelText, cancelBorder, ui::kStripNormal));
-    selectorStrip_->AddButton(spec(kMergeCounter, u"-/-", p17, p20, p17, ui::kStripFlat, false));
-    selectorStrip_->AddButton(spec(kMergeNext, u">", p18, cancelText, cancelBorder, ui::kStripNormal));
-    selectorStrip_->AddButton(spec(kMergeOtherLabel, u"Version 2", p7, p10, p7, ui::kStripNormal));
+    selectorStrip_->AddButton(spec(kMergeEditLabel, u"Live Version", p6, p10, p6, ::ui::kStripNormal));
+    selectorStrip_->AddButton(spec(kMergePrevious, u"<", p18, cancelText, cancelBorder, ::ui::kStripNormal));
+    selectorStrip_->AddButton(spec(kMergeCounter, u"-/-", p17, p20, p17, ::ui::kStripFlat, false));
+    selectorStrip_->AddButton(spec(kMergeNext, u">", p18, cancelText, cancelBorder, ::ui::kStripNormal));
+    selectorStrip_->AddButton(spec(kMergeOtherLabel, u"Version 2", p7, p10, p7, ::ui::kStripNormal));
   }
   ShowAcceptButtons(!selectorMode_);
   UpdateButtons();
   UpdateVersionSelector();
-  for (ui::ButtonRendererWnd* strip : {topStrip_, bottomStrip_, selectorStrip_})
+  for (::ui::ButtonRendererWnd* strip : {topStrip_, bottomStrip_, selectorStrip_})
     if (strip) strip->Repaint();
 }
 
 void CMergePane::ShowAcceptButtons(bool shown) {
   if (!topStrip_) return;
   for (int id : {int(kMergeAcceptAll), int(kMergeKeepAll)})
-    if (ui::StripButton* button = topStrip_->renderer.Find(id)) button->spec.visible = shown;
+    if (::ui::StripButton* button = topStrip_->renderer.Find(id)) button->spec.visible = shown;
   topStrip_->Repaint();
 }
 
@@ -265,10 +265,10 @@ void CMergePane::UpdateButtons() {
   if (!bottomStrip_ || !doc_) return;
   const BookBlock* block = doc_->book.FindBlock(blockId_);
   if (!block) return;
-  const int weight = ui::IsDarkTheme(theme_) ? 120 : 50;
-  const ui::ColorRef toward = Pal(palette_, 1);
-  const ui::ColorRef copy = blockview::BlendChannelsToward(blockview::MergeCopyButtonColor(*block), toward, weight);
-  const ui::ColorRef add = blockview::BlendChannelsToward(blockview::MergeAddButtonColor(*block), toward, weight);
+  const int weight = ::ui::IsDarkTheme(theme_) ? 120 : 50;
+  const ::ui::ColorRef toward = Pal(palette_, 1);
+  const ::ui::ColorRef copy = blockview::BlendChannelsToward(blockview::MergeCopyButtonColor(*block), toward, weight);
+  const ::ui::ColorRef add = blockview::BlendChannelsToward(blockview::MergeAddButtonColor(*block), toward, weight);
   bottomStrip_->renderer.SetButtonText(kMergeCopyToEdit, blockview::MergeCopyButtonLabel(*block));
   bottomStrip_->renderer.SetButtonText(kMergeAddVersion, blockview::MergeAddButtonLabel(*block));
   bottomStrip_->SetButtonColors(kMergeCopyToEdit, 0xFFFFFF, copy, copy);
@@ -320,15 +320,15 @@ void CMergePane::OnSize(wxSizeEvent& event) {
 
 void CMergePane::LayoutControls() {
   const wxSize client = GetClientSize();
-  const ui::Rect inner{16, 14, client.x - 16, client.y - 14};
+  const ::ui::Rect inner{16, 14, client.x - 16, client.y - 14};
   if (inner.Width() < 10 || inner.Height() < 10) return;
-  const int strip = ui::ScaleForDpi(42);
+  const int strip = ::ui::ScaleForDpi(42);
   const int half = inner.Width() / 2;
   topStrip_->SetSize(inner.left, inner.top, half, strip);
   selectorStrip_->SetSize(inner.left + half, inner.top, inner.Width() - half, strip);
   bottomStrip_->SetSize(inner.left, inner.bottom - strip, inner.Width(), strip);
-  const int resultHeight = ui::ScaleForDpi(8) + ui::ScaleForDpi(8) + 3 * measurer_.TextHeight(previewFont_) +
-                           ui::ScaleForDpi(4) + measurer_.TextHeight(smallFont_);
+  const int resultHeight = ::ui::ScaleForDpi(8) + ::ui::ScaleForDpi(8) + 3 * measurer_.TextHeight(previewFont_) +
+                           ::ui::ScaleForDpi(4) + measurer_.TextHeight(smallFont_);
   resultArea_.left = inner.left;
   resultArea_.right = inner.right;
   resultArea_.bottom = inner.bottom - strip - 10;
@@ -346,7 +346,7 @@ void CMergePane::LayoutSegments() {
   blockview::MergeLayoutMetrics metrics;
   metrics.textWidth = [this](std::u16string_view text) { return measurer_.TextWidth(textFont_, text); };
   metrics.textHeight = measurer_.TextHeight(textFont_);
-  metrics.scale = [](int value) { return ui::ScaleForDpi(value); };
+  metrics.scale = [](int value) { return ::ui::ScaleForDpi(value); };
   layout_ = blockview::LayoutMergeSegments(segments_, std::max(0, versionsArea_.Width()), metrics);
   layoutDirty_ = false;
   UpdateScrollBar();
@@ -363,23 +363,23 @@ void CMergePane::Repaint() { Refresh(false); }
 // ---- Painting ----
 
 void CMergePane::Draw(cairo_t* cr, int width, int height) {
-  ui::FillRect(cr, {0, 0, width, height}, Pal(palette_, 17));
+  ::ui::FillRect(cr, {0, 0, width, height}, Pal(palette_, 17));
   EnsureLayout();
   PaintVersions(cr);
   PaintResult(cr);
 }
 
 void CMergePane::PaintVersions(cairo_t* cr) {
-  const ui::Rect& area = versionsArea_;
+  const ::ui::Rect& area = versionsArea_;
   if (area.Width() <= 0 || area.Height() <= 0) return;
   cairo_save(cr);
   cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
   cairo_clip(cr);
-  const ui::ColorRef band = blockview::BlendChannelsToward(Pal(palette_, 17), Pal(palette_, 10), 14);
+  const ::ui::ColorRef band = blockview::BlendChannelsToward(Pal(palette_, 17), Pal(palette_, 10), 14);
   const int dy = area.top - scroll_;
   for (const blockview::MergeBand& b : layout_.bands) {
-    const ui::Rect r{area.left, dy + b.top, area.right, dy + b.top + b.height};
-    if (Meets(r, area)) ui::FillRect(cr, r, band);
+    const ::ui::Rect r{area.left, dy + b.top, area.right, dy + b.top + b.height};
+    if (Meets(r, area)) ::ui::FillRect(cr, r, band);
   }
   if (layout_.contentHeight > 0 && layout_.cells.size() == segments_.size()) {
     for (size_t i = 0; i < segments_.size(); ++i) {
@@ -398,55 +398,55 @@ void CMergePane::PaintVersions(cairo_t* cr) {
 void CMergePane::PaintChange(cairo_t* cr, size_t index, int dx, int dy) {
   const blockview::MergeSegment& segment = segments_[index];
   const blockview::MergeCellLayout& cell = layout_.cells[index];
-  const ui::Rect outer = Offset(cell.outer, dx, dy);
+  const ::ui::Rect outer = Offset(cell.outer, dx, dy);
   const bool hovered = int(index) == hover_;
-  const double radius = ui::ScaleForDpi(6) / 2.0;
+  const double radius = ::ui::ScaleForDpi(6) / 2.0;
   RoundedOutline(cr, outer, radius, hovered ? Pal(palette_, 5) : Pal(palette_, 19), hovered ? 2.0 : 1.0);
 
   struct Side {
     const std::u16string* text;
     const std::vector<std::u16string>* lines;
-    ui::ColorRef fill;
+    ::ui::ColorRef fill;
     bool struck;
   };
   const Side base{&segment.baseText, &cell.baseLines, Pal(palette_, 6), segment.accepted};
   const Side other{&segment.otherText, &cell.otherLines, Pal(palette_, 7), false};
   const Side& upper = segment.accepted ? base : other;
   const Side& lower = segment.accepted ? other : base;
-  const ui::ColorRef emptyFrame = blockview::BlendChannelsToward(Pal(palette_, 4), Pal(palette_, 17), 60);
-  auto paintSide = [&](const Side& side, const ui::Rect& box) {
+  const ::ui::ColorRef emptyFrame = blockview::BlendChannelsToward(Pal(palette_, 4), Pal(palette_, 17), 60);
+  auto paintSide = [&](const Side& side, const ::ui::Rect& box) {
     if (side.text->empty()) {
       DottedFrame(cr, box, emptyFrame);
       return;
     }
-    ui::FillRect(cr, box, side.fill);
+    ::ui::FillRect(cr, box, side.fill);
     PaintBoxText(cr, box, *side.text, *side.lines, side.struck);
   };
   paintSide(upper, Offset(cell.upper, dx, dy));
   paintSide(lower, Offset(cell.lower, dx, dy));
   if (segment.accepted) {
-    const int x = outer.right - ui::ScaleForDpi(11);
-    const int y = outer.top - ui::ScaleForDpi(2);
-    const ui::Rect mark{x, y, x + 4 * smallFont_.pixelHeight, y + 2 * smallFont_.pixelHeight};
-    ui::DrawTextInRect(cr, smallFont_, u"\u2713", mark, Pal(palette_, 10), 0);
+    const int x = outer.right - ::ui::ScaleForDpi(11);
+    const int y = outer.top - ::ui::ScaleForDpi(2);
+    const ::ui::Rect mark{x, y, x + 4 * smallFont_.pixelHeight, y + 2 * smallFont_.pixelHeight};
+    ::ui::DrawTextInRect(cr, smallFont_, u"\u2713", mark, Pal(palette_, 10), 0);
   }
 }
 
-void CMergePane::PaintBoxText(cairo_t* cr, const ui::Rect& box, std::u16string_view text,
+void CMergePane::PaintBoxText(cairo_t* cr, const ::ui::Rect& box, std::u16string_view text,
                               const std::vector<std::u16string>& lines, bool struck) {
-  const ui::ColorRef color = Pal(palette_, 10);
-  const int x = box.left + ui::ScaleForDpi(4);
+  const ::ui::ColorRef color = Pal(palette_, 10);
+  const int x = box.left + ::ui::ScaleForDpi(4);
   const int lineHeight = measurer_.TextHeight(textFont_);
   const int ascent = measurer_.TextAscent(textFont_);
   auto drawLine = [&](std::u16string_view line, int y) {
-    ui::DrawTextInRect(cr, textFont_, line, {x, y, std::max(box.right, x + 1), y + lineHeight}, color, 0);
+    ::ui::DrawTextInRect(cr, textFont_, line, {x, y, std::max(box.right, x + 1), y + lineHeight}, color, 0);
     if (!struck || line.empty()) return;
     // The struck-out face: a line through the middle of the lower-case letters.
     const int strikeY = y + ascent - std::max(1, ascent * 3 / 10);
-    ui::DrawLine(cr, x, strikeY, x + measurer_.TextWidth(textFont_, line), strikeY, color,
+    ::ui::DrawLine(cr, x, strikeY, x + measurer_.TextWidth(textFont_, line), strikeY, color,
                  std::max(1.0, textFont_.pixelHeight / 16.0));
   };
-  const int top = box.top + ui::ScaleForDpi(2);
+  const int top = box.top + ::ui::ScaleForDpi(2);
   const bool wrapped = lines.size() > 1 || (lines.size() == 1 && !lines.front().empty());
   if (!wrapped) {
     drawLine(text, top);
@@ -456,24 +456,24 @@ void CMergePane::PaintBoxText(cairo_t* cr, const ui::Rect& box, std::u16string_v
 }
 
 void CMergePane::PaintResult(cairo_t* cr) {
-  const ui::Rect& area = resultArea_;
+  const ::ui::Rect& area = resultArea_;
   if (area.Width() <= 0 || area.Height() <= 0) return;
-  ui::FillRect(cr, area, Pal(palette_, 18));
-  ui::FillRect(cr, {area.left, area.top, area.right, area.top + 1}, Pal(palette_, 19));
-  const int margin = ui::ScaleForDpi(14);
+  ::ui::FillRect(cr, area, Pal(palette_, 18));
+  ::ui::FillRect(cr, {area.left, area.top, area.right, area.top + 1}, Pal(palette_, 19));
+  const int margin = ::ui::ScaleForDpi(14);
   const int smallHeight = measurer_.TextHeight(smallFont_);
-  const int headTop = area.top + ui::ScaleForDpi(8);
-  const ui::Rect head{area.left + margin, headTop, area.right - margin, headTop + smallHeight};
-  ui::DrawTextInRect(cr, smallFont_, u"MERGED RESULT", head, Pal(palette_, 11), 0);
-  ui::DrawTextInRect(cr, smallFont_, blockview::FormatMergeCounter(blockview::CountMergeChanges(segments_)), head,
-                     Pal(palette_, 11), ui::kTextRight);
+  const int headTop = area.top + ::ui::ScaleForDpi(8);
+  const ::ui::Rect head{area.left + margin, headTop, area.right - margin, headTop + smallHeight};
+  ::ui::DrawTextInRect(cr, smallFont_, u"MERGED RESULT", head, Pal(palette_, 11), 0);
+  ::ui::DrawTextInRect(cr, smallFont_, blockview::FormatMergeCounter(blockview::CountMergeChanges(segments_)), head,
+                     Pal(palette_, 11), ::ui::kTextRight);
   const int lineHeight = measurer_.TextHeight(previewFont_);
   const auto lines = blockview::MergeResultPreviewLines(
       mergedText_, area.Width() - 2 * margin,
       [this](std::u16string_view text) { return measurer_.TextWidth(previewFont_, text); });
-  int y = headTop + smallHeight + ui::ScaleForDpi(4);
+  int y = headTop + smallHeight + ::ui::ScaleForDpi(4);
   for (const std::u16string& line : lines) {
-    ui::DrawTextInRect(cr, previewFont_, line, {area.left + margin, y, area.right, y + lineHeight},
+    ::ui::DrawTextInRect(cr, previewFont_, line, {area.left + margin, y, area.right, y + lineHeight},
                        Pal(palette_, 10), 0);
     y += lineHeight;
   }
@@ -523,7 +523,7 @@ void CMergePane::OnWheel(wxMouseEvent& event) {
     return;
   }
   const int notches = blockview::TakeMergeWheelNotches(wheelRemainder_, delta);
-  scroll_ -= notches * 3 * (measurer_.TextHeight(textFont_) + ui::ScaleForDpi(4));
+  scroll_ -= notches * 3 * (measurer_.TextHeight(textFont_) + ::ui::ScaleForDpi(4));
   UpdateScrollBar();
   Repaint();
 }
@@ -532,8 +532,8 @@ void CMergePane::OnScroll(wxScrollWinEvent& event) {
   if (event.GetOrientation() != wxVERTICAL) return;
   const wxEventType type = event.GetEventType();
   const int page = std::max(0, versionsArea_.Height());
-  if (type == wxEVT_SCROLLWIN_LINEUP) scroll_ -= ui::ScaleForDpi(24);
-  else if (type == wxEVT_SCROLLWIN_LINEDOWN) scroll_ += ui::ScaleForDpi(24);
+  if (type == wxEVT_SCROLLWIN_LINEUP) scroll_ -= ::ui::ScaleForDpi(24);
+  else if (type == wxEVT_SCROLLWIN_LINEDOWN) scroll_ += ::ui::ScaleForDpi(24);
   else if (type == wxEVT_SCROLLWIN_PAGEUP) scroll_ -= page;
   else if (type == wxEVT_SCROLLWIN_PAGEDOWN) scroll_ += page;
   else if (type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE) scroll_ = event.GetPosition();
@@ -543,4 +543,4 @@ void CMergePane::OnScroll(wxScrollWinEvent& event) {
   Repaint();
 }
 
-}  // namespace blockviewui
+}  // namespace blockview::ui

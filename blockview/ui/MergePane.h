@@ -27,7 +27,7 @@ namespace ui {
 class ButtonRendererWnd;
 }
 
-namespace blockviewui {
+namespace blockview::ui {
 
 // Window and control ids of the pane and its button strips.
 constexpr int kMergePaneId = 1009;
@@ -55,7 +55,7 @@ enum MergeButton : int {
 class CMergePane : public platform::ui::CairoWindow {
  public:
   CMergePane(wxWindow* parent, wxWindowID id = kMergePaneId, platform::ISettingsStore* settings = nullptr,
-             const ui::TextMeasurer& measurer = ui::DefaultTextMeasurer());
+             const ::ui::TextMeasurer& measurer = ::ui::DefaultTextMeasurer());
 
   void SetDocument(CBrindlecastDoc* doc) { doc_ = doc; }
   void SetCloseCallback(std::function<void()> callback) { onClose_ = std::move(callback); }
@@ -71,7 +71,7 @@ class CMergePane : public platform::ui::CairoWindow {
   // Writes the merged text into the edit version, or as a new version of
   // the block (one undo step), then calls the close callback.
   void CommitMerge(bool addAsNewVersion);
-  void ApplyTheme(ui::ThemeIndex theme, const ui::ThemePalette& palette);
+  void ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
   // Toggles change `index` as a click on it does; false when it is none.
   bool ToggleChange(int index);
   // The change under a client point, -1 none.
@@ -84,8 +84,8 @@ class CMergePane : public platform::ui::CairoWindow {
   const std::vector<blockview::MergeSegment>& Segments() const { return segments_; }
   const std::u16string& MergedText() const { return mergedText_; }
   const blockview::MergeLayout& Layout() const { return layout_; }
-  const ui::Rect& VersionsArea() const { return versionsArea_; }
-  const ui::Rect& ResultArea() const { return resultArea_; }
+  const ::ui::Rect& VersionsArea() const { return versionsArea_; }
+  const ::ui::Rect& ResultArea() const { return resultArea_; }
   bool SelectorMode() const { return selectorMode_; }
   int32_t OtherVersionIndex() const { return otherIndex_; }
   int FontSize() const { return fontSize_; }
@@ -93,9 +93,9 @@ class CMergePane : public platform::ui::CairoWindow {
   int ContentHeight() const { return layout_.contentHeight; }
   int HoverIndex() const { return hover_; }
   bool IsLayoutDirty() const { return layoutDirty_; }
-  ui::ButtonRendererWnd* TopStrip() const { return topStrip_; }
-  ui::ButtonRendererWnd* BottomStrip() const { return bottomStrip_; }
-  ui::ButtonRendererWnd* SelectorStrip() const { return selectorStrip_; }
+  ::ui::ButtonRendererWnd* TopStrip() const { return topStrip_; }
+  ::ui::ButtonRendererWnd* BottomStrip() const { return bottomStrip_; }
+  ::ui::ButtonRendererWnd* SelectorStrip() const { return selectorStrip_; }
   // Lays the cells out now when the layout is dirty (painting does it too).
   void EnsureLayout();
 
@@ -121,7 +121,7 @@ class CMergePane : public platform::ui::CairoWindow {
 
   void PaintVersions(cairo_t* cr);
   void PaintChange(cairo_t* cr, size_t index, int dx, int dy);
-  void PaintBoxText(cairo_t* cr, const ui::Rect& box, std::u16string_view text,
+  void PaintBoxText(cairo_t* cr, const ::ui::Rect& box, std::u16string_view text,
                     const std::vector<std::u16string>& lines, bool struck);
   void PaintResult(cairo_t* cr);
 
@@ -132,7 +132,7 @@ class CMergePane : public platform::ui::CairoWindow {
   void OnWheel(wxMouseEvent& event);
   void OnScroll(wxScrollWinEvent& event);
 
-  const ui::TextMeasurer& measurer_;
+  const ::ui::TextMeasurer& measurer_;
   platform::ISettingsStore* settings_ = nullptr;
   CBrindlecastDoc* doc_ = nullptr;
   std::function<void()> onClose_;
@@ -144,20 +144,20 @@ class CMergePane : public platform::ui::CairoWindow {
   int wheelRemainder_ = 0;
   int hover_ = -1;
   bool layoutDirty_ = true;
-  ui::ThemeIndex theme_ = ui::kThemeCream;
-  ui::ThemePalette palette_ = ui::GetThemePalette(ui::kThemeCream);
-  ui::ButtonRendererWnd* topStrip_ = nullptr;
-  ui::ButtonRendererWnd* bottomStrip_ = nullptr;
-  ui::ButtonRendererWnd* selectorStrip_ = nullptr;
+  ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
+  ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
+  ::ui::ButtonRendererWnd* topStrip_ = nullptr;
+  ::ui::ButtonRendererWnd* bottomStrip_ = nullptr;
+  ::ui::ButtonRendererWnd* selectorStrip_ = nullptr;
   bool selectorMode_ = false;
   int32_t otherIndex_ = -1;
   int fontSize_ = 12;
-  ui::FontSpec textFont_;
-  ui::FontSpec previewFont_;
-  ui::FontSpec smallFont_;
-  ui::FontSpec labelFont_;
-  ui::Rect versionsArea_;
-  ui::Rect resultArea_;
+  ::ui::FontSpec textFont_;
+  ::ui::FontSpec previewFont_;
+  ::ui::FontSpec smallFont_;
+  ::ui::FontSpec labelFont_;
+  ::ui::Rect versionsArea_;
+  ::ui::Rect resultArea_;
 };
 
-}  // namespace blockviewui
+}  // namespace blockview::ui

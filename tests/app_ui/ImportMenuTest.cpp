@@ -15,6 +15,7 @@
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewPanes.h"
+#include "blockview/ui/BlockPane.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
@@ -58,11 +59,24 @@ class Window {
     event.SetEventObject(frame);
     frame->ProcessWindowEvent(event);
   }
-  // The rows of the block list: what the window shows of the book.
+  // The blocks the block pane has laid out, in order, each as its first line
+  // ("[picture]" for a picture, "\u00A7 " before a chapter start).
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    const BlockListPane* list = frame->View()->BlockList();
-    for (unsigned i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetString(i).utf8_string());
+    const CBrindlecastDoc& doc = frame->Doc();
+    for (const auto& layout : frame->View()->BlockPane()->renderer.layouts) {
+      const BookBlock* block = doc.book.FindBlock(layout.blockId);
+      if (block == nullptr) continue;
+      if (block->IsPicture()) {
+        rows.push_back("[picture]");
+        continue;
+      }
+      const BlockVersion* live = block->LiveVersion();
+      std::u16string text = live ? std::u16string(live->text) : std::u16string();
+      text.resize(std::min(text.size(), text.find_first_of(u"\r\n")));
+      if (block->structure == kStructureChapter) text.insert(0, u"\u00A7 ");
+      rows.push_back(platform::Utf16ToUtf8(text));
+    }
     return rows;
   }
   std::u16string Status() const { return frame->StatusBarWnd()->PaneText(0); }
@@ -198,7 +212,6 @@ TEST(ImportMenuTest, AppendIsOneUndoStep) {
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Opening line.", "Second part.", "Third part."}));
   const auto& book = window.frame->Doc().book;
   EXPECT_EQ(book.selectedBlockId, book.blocks[1].id);
-  EXPECT_EQ(window.frame->View()->BlockList()->GetSelection(), 1);
   EXPECT_EQ(platform::ui::FromWx(window.frame->View()->Writer()->editor->GetText()), u"Second part.");
   EXPECT_EQ(window.RememberedFolder(), Wide(window.home.Path() / "Drafts"));
 

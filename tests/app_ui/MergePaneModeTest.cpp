@@ -54,7 +54,7 @@ TEST_F(MergePaneModeTest, VersionMergeShowsThePaneAndAddVersionReturnsToWriting)
   EXPECT_EQ(view->RightMode(), 0);
   doc.AddVersion(firstId, u"I love cats.");  // edit and live move to the new version
   ASSERT_TRUE(view->StartVersionMerge());
-  blockviewui::CMergePane* pane = view->MergePane();
+  blockview::ui::CMergePane* pane = view->MergePane();
   EXPECT_EQ(view->RightMode(), 11);
   EXPECT_TRUE(pane->IsShown());
   EXPECT_FALSE(view->Writer()->IsShown());
@@ -77,7 +77,7 @@ TEST_F(MergePaneModeTest, VersionMergeShowsThePaneAndAddVersionReturnsToWriting)
 
 TEST_F(MergePaneModeTest, TextMergeFixesQuotesAndEndsWhenAnotherBlockIsChosen) {
   ASSERT_TRUE(view->BeginTextMerge(firstId, u"I \"love\" cats."));
-  blockviewui::CMergePane* pane = view->MergePane();
+  blockview::ui::CMergePane* pane = view->MergePane();
   EXPECT_EQ(view->RightMode(), 11);
   pane->SetAllAccepted(true);
   EXPECT_EQ(pane->MergedText(), u"I \u201Clove\u201D cats.");  // curly marks of the book's US style

@@ -17,6 +17,7 @@
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
+#include "typeset/ShippedFonts.h"
 
 namespace testsupport {
 
@@ -35,6 +36,9 @@ class ScratchHome {
     ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
     settings = std::make_unique<platform::SettingsStore>(path_ / ".config/Corvantique/Quillfern.ini");
+    // The block pane sets its text in the shipped fonts, which lie beside
+    // the program but not beside the test.
+    typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
   }
   ~ScratchHome() {
     document::ReleaseUntitledAutosaveLock();

@@ -13,7 +13,7 @@
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
 
-namespace blockviewui {
+namespace blockview::ui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,8 +49,8 @@ int FirstChange(const CMergePane& pane) {
 }
 
 // Presses a strip button as the mouse does.
-void PressStripButton(ui::ButtonRendererWnd* strip, int id) {
-  const ui::StripButton* button = strip->renderer.Find(id);
+void PressStripButton(::ui::ButtonRendererWnd* strip, int id) {
+  const ::ui::StripButton* button = strip->renderer.Find(id);
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->spec.visible);
   const wxPoint at((button->rect.left + button->rect.right) / 2, (button->rect.top + button->rect.bottom) / 2);
@@ -68,7 +68,7 @@ bool WriteScreenshot(CMergePane& pane, const fs::path& file) {
   cairo_t* cr = cairo_create(shot);
   cairo_set_source_surface(cr, back, 0, 0);
   cairo_paint(cr);
-  for (ui::ButtonRendererWnd* strip : {pane.TopStrip(), pane.BottomStrip(), pane.SelectorStrip()}) {
+  for (::ui::ButtonRendererWnd* strip : {pane.TopStrip(), pane.BottomStrip(), pane.SelectorStrip()}) {
     if (!strip->IsShown() || !strip->BackBuffer()) continue;
     const wxPoint at = strip->GetPosition();
     cairo_set_source_surface(cr, strip->BackBuffer(), at.x, at.y);
@@ -243,7 +243,7 @@ TEST_F(MergePaneTest, CtrlWheelSizesTheTextWithinItsRange) {
 }
 
 TEST_F(MergePaneTest, ATinyClientAreaLeavesTheControlsWhereTheyWere) {
-  const ui::Rect area = pane->VersionsArea();
+  const ::ui::Rect area = pane->VersionsArea();
   const wxRect bottom = pane->BottomStrip()->GetRect();
   pane->SetSize(41, 37);
   testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
@@ -262,13 +262,13 @@ TEST_F(MergePaneTest, ScreenshotOfAMerge) {
   fs::create_directories(artifacts);
   EXPECT_TRUE(WriteScreenshot(*pane, artifacts / "merge_pane_cream.png"));
 
-  pane->ApplyTheme(ui::kThemeDarkSteel, ui::GetThemePalette(ui::kThemeDarkSteel));
+  pane->ApplyTheme(::ui::kThemeDarkSteel, ::ui::GetThemePalette(::ui::kThemeDarkSteel));
   pane->StartVersionMerge(blockId, 0);
   Paint();
   EXPECT_TRUE(WriteScreenshot(*pane, artifacts / "merge_pane_dark_steel.png"));
 
   // A long merge in Cream, scrolled down by the wheel, with a change hovered.
-  pane->ApplyTheme(ui::kThemeCream, ui::GetThemePalette(ui::kThemeCream));
+  pane->ApplyTheme(::ui::kThemeCream, ::ui::GetThemePalette(::ui::kThemeCream));
   std::u16string longBase, longOther;
   for (int i = 0; i < 12; ++i) {
     longBase += u"She walked slowly along the quiet river and counted the boats. ";
@@ -294,4 +294,4 @@ TEST_F(MergePaneTest, ScreenshotOfAMerge) {
 }
 
 }  // namespace
-}  // namespace blockviewui
+}  // namespace blockview::ui

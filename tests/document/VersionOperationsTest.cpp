@@ -57,6 +57,46 @@ TEST(VersionOperationsTest, SteppingVersionsIsNavigation) {
   }
 }
 
+TEST(VersionOperationsTest, LiveVersionStepIsOneUndoStep) {
+  struct Case {
+    int step;
+    uint32_t live;
+    bool autoSelect;
+    bool moved;
+    uint32_t liveAfter, editAfter;
+  };
+  const Case cases[] = {
+      {-1, 0, true, false, 0, 2},  // already the first
+      {+1, 2, true, false, 2, 2},  // already the last
+      {+1, 1, true, true, 2, 2},   // the edit version follows
+      {-1, 1, false, true, 0, 1},  // it stays at the live index the step began from
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step << " live " << c.live << " auto " << c.autoSelect);
+    VersionDoc t({u"a", u"b", u"c"}, c.live, 2);
+    t.doc.book.blocks.push_back(t.doc.NewTextBlock(u"other", {}));
+    t.doc.book.selectedBlockId = t.Id(1);  // another block is current
+    t.host.autoSelect = c.autoSelect;
+    const uint32_t id = t.Id(0);
+    EXPECT_EQ(t.doc.StepLiveVersion(id, c.step), c.moved);
+    EXPECT_EQ(t.Block(0).liveIndex, c.liveAfter);
+    if (!c.moved) {
+      EXPECT_TRUE(t.doc.UndoSteps().empty());
+      continue;
+    }
+    EXPECT_EQ(t.Block(0).editIndex, c.editAfter);
+    EXPECT_EQ(t.doc.book.selectedBlockId, id);
+    ASSERT_EQ(t.doc.UndoSteps().size(), 1u);
+    EXPECT_EQ(t.doc.UndoSteps()[0].kind, kUndoLiveVersion);
+    EXPECT_TRUE(t.doc.IsModified());
+    EXPECT_EQ(t.view.hints.back(), (Hint{HintBlockChanged, id}));
+    ASSERT_TRUE(t.doc.Undo());
+    EXPECT_EQ(t.Block(0).liveIndex, c.live);
+    ASSERT_TRUE(t.doc.Redo());
+    EXPECT_EQ(t.Block(0).liveIndex, c.liveAfter);
+  }
+}
+
 TEST(VersionOperationsTest, DeleteVersionKeepsTheRightVersionLive) {
   struct Case {
     const char* name;

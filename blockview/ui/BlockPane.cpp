@@ -1,0 +1,656 @@
+// The block pane's window: creation, the attached document and its update
+// hints, when layout runs, scrolling, font size, timers and painting.
+#include "blockview/ui/BlockPane.h"
+
+#include <wx/dcclient.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/TimingTrace.h"
+#include "document/BrindlecastDoc.h"
+#include "model/ChapterList.h"
+#include "ui/DpiScale.h"
+#include "ui/InplaceEdit.h"
+
+namespace blockview::ui {
+namespace {
+
+constexpr std::u16string_view kSection = u"BlockPane";
+constexpr std::u16string_view kFontSize = u"FontSize";
+
+bool Intersects(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+CBlockPane::CBlockPane(platform::ISettingsStore& settings) : settings_(settings) {
+  deferredTimer_.SetOwner(this, kTimerDeferredReflow);
+  autoscrollTimer_.SetOwner(this, kTimerAutoscroll);
+}
+
+CBlockPane::~CBlockPane() {
+  deferredTimer_.Stop();
+  autoscrollTimer_.Stop();
+  if (overviewPicture) cairo_surface_destroy(overviewPicture);
+}
+
+bool CBlockPane::Create(wxWindow* parent) {
+  scrollbarWidth = ::ui::ScaleForDpi(24);
+  renderer.SetFontPointSize(settings_.GetInt(kSection, kFontSize, renderer.fontPointSize));
+  SetBackgroundStyle(wxBG_STYLE_PAINT);  // painting covers the whole client area
+  if (!wxWindow::Create(parent, 1001, wxDefaultPosition, wxDefaultSize,
+                        wxWANTS_CHARS | wxCLIP_CHILDREN | wxBORDER_NONE, "BrindlecastBlockPane"))
+    return false;
+  Bind(wxEVT_PAINT, &CBlockPane::OnPaint, this);
+  Bind(wxEVT_SIZE, &CBlockPane::OnSize, this);
+  Bind(wxEVT_MOUSEWHEEL, &CBlockPane::OnWheel, this);
+  Bind(wxEVT_TIMER, &CBlockPane::OnTimer, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CBlockPane::OnCaptureLost, this);
+  Bind(wxEVT_LEFT_DOWN, &CBlockPane::OnLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &CBlockPane::OnLeftUp, this);
+  Bind(wxEVT_LEFT_DCLICK, &CBlockPane::OnLeftDClick, this);
+  Bind(wxEVT_RIGHT_DOWN, &CBlockPane::OnRightDown, this);
+  Bind(wxEVT_MOTION, &CBlockPane::OnMotion, this);
+  Bind(wxEVT_LEAVE_WINDOW, &CBlockPane::OnLeave, this);
+  Bind(wxEVT_SET_CURSOR, &CBlockPane::OnSetCursor, this);
+  Bind(wxEVT_KEY_DOWN, &CBlockPane::OnKeyDown, this);
+  Bind(::ui::wxEVT_INPLACE_EDIT_END, &CBlockPane::OnNoteEditEnd, this);
+  SetTheme(themeNumber, palette);
+  return true;
+}
+
+void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
+  themeNumber = number;
+  palette = colours;
+  PaletteColours roles{};
+  for (int i = 0; i < ::ui::kPaletteRoleCount; ++i) roles[static_cast<size_t>(i)] = ::ui::PaletteRole(colours, i);
+  renderer.SetTheme(number, roles);
+  if (GetHandle()) Refresh(false);
+}
+
+// ---- The document ---------------------------------------------------------
+
+void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
+  app::ScopedTiming timing("BlockPane::SetDocument");
+  StopVersionAnimation();
+  const bool same = doc == document_;
+  document_ = doc;
+  renderer.SetBook(doc ? &doc->book : nullptr);
+  const PicturePool* pool = doc ? &doc->pictures : nullptr;
+  if (renderer.pictureAssets != pool) {
+    renderer.pictureAssets = pool;
+    renderer.pictureCache.clear();
+  }
+  if (!GetHandle()) return;
+  if (same) {
+    if (highlightBlockId != 0 && (!doc || highlightBlockId != doc->book.selectedBlockId)) {
+      textSelecting = false;
+      ClearHighlight();
+    }
+    if (renderer.IsLayoutStale()) {
+      SyncViewRect();
+      renderer.ReflowDirty();
+    } else {
+      renderer.RefreshBlockStates();
+    }
+    ClampScroll();
+    InvalidateAll();
+    return;
+  }
+  selectedBlockIds.clear();
+  textSelecting = false;
+  ClearHighlight();
+  RebuildSelectionIndex();
+  ReflowAll();
+}
+
+void CBlockPane::RouteViewUpdate(DocumentUpdateHint hint, uint32_t blockId, const BlockStructureUpdateHint* structure) {
+  const int32_t h = hint;
+  if (h == HintDocumentReloaded || h == HintPageSetupChanged) {
+    if (h == HintDocumentReloaded) ResetInteractionState();
+    SetDocument(document_);
+    ReflowAll();
+  } else if (h >= -8 && (h <= -1 || h == HintCurrentBlockChanged)) {
+    OnDocumentUpdate(hint, blockId, structure);
+    if (h == HintCurrentBlockChanged && document_) EnsureBlockVisible(document_->book.selectedBlockId);
+  } else {
+    SetDocument(document_);
+  }
+}
+
+void CBlockPane::OnDocumentUpdate(DocumentUpdateHint hint, uint32_t blockId, const BlockStructureUpdateHint* structure) {
+  app::ScopedTiming timing("BlockPane::OnDocumentUpdate");
+  StopVersionAnimation();
+  if (!document_ || !GetHandle()) return;
+  renderer.SetBook(&document_->book);
+  if (hint == HintCurrentBlockChanged) {
+    textSelecting = false;
+    ClearHighlight();
+    if (manualSplitMode && !keepSplitModeOnSelect) {
+      EndManualSplitMode();
+    } else if (manualSplitMode) {
+      for (BlockLayout& l : renderer.layouts) l.splitPoints.clear();
+      hoverSplitBlockId = 0;
+      hoverSplitOffset = -1;
+      if (document_->book.selectedBlockId != 0) renderer.InvalidatePicture(document_->book.selectedBlockId);
+    }
+    keepSplitModeOnSelect = false;
+  }
+  switch (static_cast<int32_t>(hint)) {
+    case HintBlockChanged: {
+      const int32_t oldHeight = renderer.contentHeight, oldScroll = scrollY;
+      renderer.dirtyBands.clear();
+      renderer.repaintAll = false;
+      renderer.contentShifted = false;
+      renderer.InvalidatePicture(blockId);
+      ReflowDirtyBlocks();
+      InvalidateAfterBlockChange(blockId, oldHeight, oldScroll);
+      return;
+    }
+    case HintBlocksSplit:
+    case HintBlockRestructured:
+      if (!structure) {
+        SetDocument(document_);
+        return;
+      }
+      renderer.InvalidatePicture(structure->firstBlockId);
+      if (hint == HintBlocksSplit) renderer.InvalidatePicture(structure->secondBlockId);
+      ReflowDirtyBlocks();
+      InvalidateAll();
+      return;
+    case HintBlockListChanged: {
+      SyncViewRect();
+      const Rect first = renderer.ReflowDirty();
+      ClampScroll();
+      if (first.IsEmpty()) {
+        SetDocument(document_);
+      } else {
+        InvalidateAll();
+      }
+      return;
+    }
+    case HintVersionMarksChanged:
+    case -6:
+      renderer.RefreshBlockStates();
+      InvalidateAll();
+      return;
+    case HintChaptersChanged:
+      if (renderer.readingMode) {
+        ReflowAll();
+      } else {
+        ReflowDirtyBlocks();
+        InvalidateAll();
+      }
+      return;
+    default:
+      SetDocument(document_);
+      return;
+  }
+}
+
+void CBlockPane::ResetInteractionState() {
+  deferredReflowPending = false;
+  thumbDragging = thumbHover = upArrowHover = downArrowHover = false;
+  hoverChapterBand = -1;
+  hoverIds = {};
+  insertPressedBlockId = 0;
+  selectedBlockIds.clear();
+  dragSelecting = false;
+  dragSelectBase.clear();
+  lastMousePoint = wxPoint();
+  autoscrollStep = 0;
+  hoverDeleteBlockId = deletePressedBlockId = 0;
+  hoverDragHandleId = 0;
+  hoverAddBlock = addBlockPressed = false;
+  mouseTracking = false;
+  headerPressKind = headerHoverKind = 0;
+  blockDragActive = false;
+  draggedBlockId = 0;
+  dropIndex = -1;
+  dragGrabOffset = 0;
+  textSelecting = false;
+  hoverSplitBlockId = 0;
+  hoverSplitOffset = -1;
+  scrollY = 0;
+  deferredTimer_.Stop();
+  autoscrollTimer_.Stop();
+  ReleaseCaptureIfHeld();
+  RebuildSelectionIndex();
+  renderer.hoverIds = {};
+  renderer.hoverDeleteBlockId = renderer.flashDeleteBlockId = 0;
+  renderer.hoverDragHandleId = 0;
+  renderer.hoverAddBlock = renderer.addBlockPressed = false;
+  renderer.headerHoverZone = 0;
+  ClearBlockDragState();
+  ClearHighlight();
+  renderer.scrollY = 0;
+}
+
+void CBlockPane::RebuildSelectionIndex() {
+  renderer.selectedIds.clear();
+  renderer.selectedIds.insert(selectedBlockIds.begin(), selectedBlockIds.end());
+}
+
+void CBlockPane::ClearHighlight() {
+  highlightBlockId = 0;
+  highlightFirst = highlightLast = -1;
+  renderer.highlightBlockId = 0;
+  renderer.highlightFirst = renderer.highlightLast = -1;
+}
+
+void CBlockPane::ClearSelection(bool invalidate) {
+  if (selectedBlockIds.empty()) return;
+  selectedBlockIds.clear();
+  RebuildSelectionIndex();
+  if (invalidate) InvalidateAll();
+}
+
+// ---- Layout ---------------------------------------------------------------
+
+Rect CBlockPane::ClientRect() const {
+  const wxSize size = GetHandle() ? GetClientSize() : wxSize(0, 0);
+  return {0, 0, std::max(0, size.x), std::max(0, size.y)};
+}
+
+void CBlockPane::SyncViewRect() {
+  renderer.viewRect = ClientRect();
+  if (renderer.readingMode && !renderer.readerReflow && renderer.bodyFont &&
+      renderer.BodyFontPixels() != CBlockRenderer::GetFontHeight(renderer.bodyFont.get()))
+    renderer.ResetFonts();
+}
+
+void CBlockPane::ClampScroll() {
+  scrollY = ClampScrollY(scrollY, renderer.contentHeight, ClientRect().Height());
+  renderer.scrollY = scrollY;
+}
+
+void CBlockPane::SetScrollY(int32_t y) {
+  scrollY = y;
+  ClampScroll();
+}
+
+void CBlockPane::ReflowDirtyBlocks() {
+  SyncViewRect();
+  renderer.ReflowDirty();
+  ClampScroll();
+}
+
+void CBlockPane::ReflowAll() {
+  StopVersionAnimation();
+  if (!GetHandle()) return;
+  SyncViewRect();
+  {
+    std::unique_ptr<wxBusyCursor> wait;
+    if (renderer.book && renderer.book->blocks.size() >= 80) wait = std::make_unique<wxBusyCursor>();
+    renderer.Reflow();
+  }
+  ++fullReflows_;
+  const int32_t width = ClientRect().Width();
+  if (width > 0) {
+    lastReflowWidth = width;
+    deferredReflowPending = false;
+    deferredTimer_.Stop();
+  }
+  ClampScroll();
+  InvalidateAll();
+}
+
+void CBlockPane::RelayoutVisible() {
+  const Rect client = ClientRect();
+  if (!GetHandle() || client.IsEmpty()) return;
+  SyncViewRect();
+  renderer.RelayoutVisible(scrollY, scrollY + std::max(client.Height(), 1));
+  ++visibleRelayouts_;
+  ClampScroll();
+  InvalidateAll();
+}
+
+void CBlockPane::ArmDeferredReflow() {
+  deferredReflowPending = true;
+  deferredTimer_.Stop();
+  deferredTimer_.StartOnce(500);
+}
+
+void CBlockPane::OnSize(wxSizeEvent& event) {
+  app::ScopedTiming timing("BlockPane::OnSize");
+  event.Skip();
+  const wxSize size = GetClientSize();
+  if (size.x <= 0 || size.y <= 0 || !GetHandle()) return;
+  if (lastReflowWidth == 0) {
+    ReflowAll();  // the first layout ran before the window had a width
+  } else if (deferredReflowPending || size.x != lastReflowWidth) {
+    RelayoutVisible();
+    ArmDeferredReflow();
+  } else {
+    ClampScroll();
+    InvalidateAll();
+  }
+}
+
+void CBlockPane::InvalidateAfterBlockChange(uint32_t blockId, int32_t oldContentHeight, int32_t oldScrollY) {
+  for (uint32_t id : {blockId, document_ ? document_->book.selectedBlockId : 0u}) {
+    if (id == 0) continue;
+    bool found = false;
+    for (size_t i = 0; i < renderer.layouts.size(); ++i) {
+      if (renderer.layouts[i].blockId == id) {
+        renderer.InvalidateBlock(i);
+        found = true;
+        break;
+      }
+    }
+    if (!found) renderer.repaintAll = true;
+  }
+  if (renderer.repaintAll || scrollY != oldScrollY || renderer.readingMode || manualSplitMode || rearrangeMode ||
+      blockDragActive || hoverChapterBand >= 0) {
+    InvalidateAll();
+    return;
+  }
+  const Rect client = ClientRect();
+  const int32_t stripRight = Scrollbar().scrollbar.left - 2;
+  for (const Rect& band : renderer.dirtyBands) {
+    Rect strip{client.left, band.top - scrollY, stripRight, band.bottom - scrollY};
+    strip.top = std::max(strip.top, client.top);
+    strip.bottom = std::min(strip.bottom, client.bottom);
+    InvalidateRect(strip);
+  }
+  InvalidateRect(StickyLineRect());
+  if (renderer.contentShifted || renderer.contentHeight != oldContentHeight)
+    InvalidateRect({stripRight, client.top, client.right, client.bottom});
+}
+
+void CBlockPane::InvalidateRect(const Rect& rect) {
+  if (rect.IsEmpty() || !GetHandle()) return;
+  const wxRect r(rect.left, rect.top, rect.Width(), rect.Height());
+  RefreshRect(r, false);
+}
+
+void CBlockPane::InvalidateAll() {
+  if (GetHandle()) Refresh(false);
+}
+
+// ---- Scrolling --------------------------------------------------------------
+
+int32_t CBlockPane::StickyLineOffset(uint32_t blockId, int32_t margin) const {
+  if (!renderer.stickyChapterLine || renderer.readingMode) return margin;
+  const BlockLayout* layout = renderer.FindLayout(blockId);
+  if (layout && layout->chapterHeader) return 0;
+  return margin + ::ui::ScaleForDpi(28);
+}
+
+Rect CBlockPane::StickyLineRect() const {
+  if (!renderer.stickyChapterLine || renderer.readingMode) return {};
+  return {0, 0, Scrollbar().scrollbar.left - 2, ::ui::ScaleForDpi(28) + ::ui::ScaleForDpi(6)};
+}
+
+void CBlockPane::EnsureBlockVisible(uint32_t blockId) {
+  if (blockId == 0 || !GetHandle()) return;
+  const BlockLayout* layout = renderer.FindLayout(blockId);
+  if (!layout) return;
+  const int32_t allowance = StickyLineOffset(blockId, 12);
+  const int32_t height = std::max(ClientRect().Height(), 1);
+  if (layout->card.top < scrollY + allowance) {
+    scrollY = std::max(0, layout->card.top - allowance);
+  } else if (layout->card.bottom > scrollY + height - 42) {
+    scrollY = layout->card.bottom - height + 42;
+  }
+  ClampScroll();
+  InvalidateAll();
+}
+
+void CBlockPane::ScrollBlockToTop(uint32_t blockId) {
+  if (blockId == 0) return;
+  const BlockLayout* layout = renderer.FindLayout(blockId);
+  if (!layout) return;
+  SetScrollY(std::max(0, layout->card.top - StickyLineOffset(blockId, ::ui::ScaleForDpi(20))));
+  InvalidateAll();
+}
+
+void CBlockPane::JumpToChapter(uint32_t blockId) {
+  ClearSelection(true);
+  if (document_) document_->SelectBlock(blockId);
+  if (const BlockLayout* layout = renderer.FindLayout(blockId))
+    SetScrollY(std::max(0, layout->card.top - StickyLineOffset(blockId, ::ui::ScaleForDpi(40))));
+  hoverChapterBand = -1;
+  InvalidateAll();
+}
+
+void CBlockPane::SelectAdjacentBlock(bool next) {
+  if (!document_ || document_->book.blocks.empty()) return;
+  const BookData& book = document_->book;
+  const int index = book.IndexOfBlock(book.selectedBlockId);
+  const int count = static_cast<int>(book.blocks.size());
+  int target = 0;
+  if (index >= 0) target = next ? std::min(index + 1, count - 1) : std::max(index - 1, 0);
+  ClearSelection(true);
+  if (!document_->SelectBlock(book.blocks[static_cast<size_t>(target)].id)) return;
+  EnsureBlockVisible(document_->book.selectedBlockId);
+  InvalidateAll();
+}
+
+std::u16string CBlockPane::ChapterCaptionOfBlock(uint32_t blockId) const {
+  if (!document_ || blockId == 0) return {};
+  const BookData& book = document_->book;
+  const int index = book.IndexOfBlock(blockId);
+  if (index < 0) return {};
+  std::vector<model::ChapterListEntry> fresh;
+  const std::vector<model::ChapterListEntry>* list = &renderer.chapterStats.chapterList;
+  if (list->size() != book.blocks.size()) {
+    fresh = model::BuildChapterList(model::BuildBlockOutline(book));
+    list = &fresh;
+  }
+  for (int i = index; i >= 0; --i) {
+    const model::ChapterListEntry& entry = (*list)[static_cast<size_t>(i)];
+    if (entry.structure == kStructureChapter || entry.structure == kStructureTitlePage)
+      return model::ChapterCaption(entry, u". ");
+  }
+  return {};
+}
+
+void CBlockPane::ScrollByWheel(int32_t delta, bool control) {
+  StopVersionAnimation();
+  if (control) {
+    if (delta > 0) IncreaseFontSize();
+    if (delta < 0) DecreaseFontSize();
+    return;
+  }
+  const int32_t change = AccumulateWheel(wheelRemainder, delta);
+  if (change == 0) return;
+  SetScrollY(scrollY + change);
+  InvalidateAll();
+}
+
+void CBlockPane::OnWheel(wxMouseEvent& event) { ScrollByWheel(event.GetWheelRotation(), event.ControlDown()); }
+
+void CBlockPane::IncreaseFontSize() {
+  if (renderer.fontPointSize < 28) ++renderer.fontPointSize;
+  renderer.ResetFonts();
+  renderer.MarkAllDirty();
+  settings_.WriteInt(kSection, kFontSize, renderer.fontPointSize);
+  RelayoutVisible();
+  ArmDeferredReflow();
+}
+
+void CBlockPane::DecreaseFontSize() {
+  if (renderer.fontPointSize > 8) --renderer.fontPointSize;
+  renderer.ResetFonts();
+  renderer.MarkAllDirty();
+  settings_.WriteInt(kSection, kFontSize, renderer.fontPointSize);
+  RelayoutVisible();
+  ArmDeferredReflow();
+}
+
+void CBlockPane::SetFullDiff(bool on) {
+  if (renderer.fullDiff != on) {
+    renderer.fullDiff = on;
+    renderer.MarkAllDirty();
+  }
+  if (GetHandle()) ArmDeferredReflow();
+}
+
+void CBlockPane::SetStickyChapterLine(bool on) {
+  renderer.stickyChapterLine = on;
+  headerHoverKind = 0;
+  renderer.headerHoverZone = 0;
+  headerPressKind = 0;
+  InvalidateAll();
+}
+
+int32_t CBlockPane::GetTextWidth() const {
+  return ClientRect().Width() - scrollbarWidth - ::ui::ScaleForDpi(8);
+}
+
+bool CBlockPane::CanAnimate() const {
+  const bool highlight = highlightBlockId != 0 && highlightFirst >= 0 && highlightLast >= 0;
+  return !(renderer.readingMode || deferredReflowPending || manualSplitMode || rearrangeMode || blockDragActive ||
+           highlight);
+}
+
+// ---- Timers -----------------------------------------------------------------
+
+void CBlockPane::OnTimer(wxTimerEvent& event) { RunTimer(event.GetId()); }
+
+void CBlockPane::RunTimer(int id) {
+  if (id == kTimerDeferredReflow) {
+    deferredTimer_.Stop();
+    if (!deferredReflowPending) return;
+    deferredReflowPending = false;
+    app::ScopedTiming timing("BlockPane::DeferredFullReflow");
+    ReflowAll();
+    if (document_) EnsureBlockVisible(document_->book.selectedBlockId);
+    InvalidateAll();
+  } else if (id == kTimerAutoscroll) {
+    if (dragSelecting && autoscrollStep != 0) {
+      SetScrollY(scrollY + autoscrollStep);
+      UpdateDragSelection(lastMousePoint.y + scrollY);
+      InvalidateAll();
+    } else {
+      autoscrollTimer_.Stop();
+      autoscrollStep = 0;
+    }
+  }
+}
+
+void CBlockPane::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  // Another window took the mouse: every capture-holding state ends.
+  textSelecting = false;
+  EndDragSelection(false);
+  thumbDragging = false;
+  if (blockDragActive) ClearBlockDragState();
+  deletePressedBlockId = insertPressedBlockId = 0;
+  renderer.flashDeleteBlockId = 0;
+  addBlockPressed = renderer.addBlockPressed = false;
+  InvalidateAll();
+}
+
+// ---- Painting ---------------------------------------------------------------
+
+ScrollbarGeometry CBlockPane::Scrollbar() const { return ComputeScrollbarGeometry(ClientRect(), scrollbarWidth); }
+
+void CBlockPane::PaintContent(cairo_t* cr, const Rect& clip) {
+  SyncViewRect();
+  renderer.scrollY = std::max(0, scrollY);
+  renderer.hoverIds = hoverIds;
+  renderer.hoverDeleteBlockId = hoverDeleteBlockId;
+  renderer.hoverDragHandleId = hoverDragHandleId;
+  renderer.rearrangeMode = rearrangeMode;
+  renderer.dropIndex = dropIndex;
+  const bool highlight = highlightBlockId != 0 && highlightFirst >= 0 && highlightLast >= 0;
+  renderer.highlightBlockId = highlight ? highlightBlockId : 0;
+  renderer.highlightFirst = highlight ? highlightFirst : -1;
+  renderer.highlightLast = highlight ? highlightLast : -1;
+  {
+    app::ScopedTiming timing("BlockRenderer::Draw");
+    renderer.Draw(cr);
+  }
+  Rect bar = Scrollbar().scrollbar;
+  bar.left -= 2;
+  bar.right += 2;
+  if (hoverChapterBand < 0 && !Intersects(bar, clip)) return;
+  app::ScopedTiming timing("BlockPane::DrawScrollbar");
+  DrawScrollbar(cr);
+}
+
+void CBlockPane::PaintContentTo(cairo_t* cr) {
+  const Rect client = ClientRect();
+  cairo_surface_t* surface = backBuffer.GetSurface(GetHandle() != nullptr, client.Width(), client.Height());
+  if (!surface) {
+    PaintContent(cr, client);
+    return;
+  }
+  cairo_t* buffer = cairo_create(surface);
+  PaintContent(buffer, client);
+  cairo_destroy(buffer);
+  cairo_surface_flush(surface);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_rectangle(cr, 0, 0, client.Width(), client.Height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+cairo_surface_t* CBlockPane::BackBuffer() {
+  const Rect client = ClientRect();
+  return backBuffer.GetSurface(GetHandle() != nullptr, client.Width(), client.Height());
+}
+
+void CBlockPane::PaintNow() {
+  const Rect client = ClientRect();
+  cairo_surface_t* surface = backBuffer.GetSurface(GetHandle() != nullptr, client.Width(), client.Height());
+  if (!surface) return;
+  cairo_t* buffer = cairo_create(surface);
+  PaintContent(buffer, client);
+  cairo_destroy(buffer);
+  cairo_surface_flush(surface);
+}
+
+void CBlockPane::OnPaint(wxPaintEvent&) {
+  app::ScopedTiming timing("BlockPane::OnPaint");
+  wxPaintDC dc(this);
+  const Rect client = ClientRect();
+  if (client.IsEmpty()) return;
+  // The update region, clipped to the client area, as rectangles.
+  std::vector<Rect> rects;
+  Rect bounds{client.right, client.bottom, client.left, client.top};
+  for (wxRegionIterator it(GetUpdateRegion()); it; ++it) {
+    Rect r{std::max(it.GetX(), 0), std::max(it.GetY(), 0), std::min(it.GetX() + it.GetW(), client.right),
+           std::min(it.GetY() + it.GetH(), client.bottom)};
+    if (r.IsEmpty()) continue;
+    rects.push_back(r);
+    bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+              std::max(bounds.bottom, r.bottom)};
+  }
+  if (rects.empty()) {
+    rects.push_back(client);
+    bounds = client;
+  }
+  auto clipTo = [&](cairo_t* cr) {
+    for (const Rect& r : rects) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+    cairo_clip(cr);
+  };
+  auto* screen = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
+  cairo_surface_t* surface = backBuffer.GetSurface(true, client.Width(), client.Height());
+  if (!surface) {
+    if (!screen) return;
+    cairo_save(screen);
+    clipTo(screen);
+    PaintContent(screen, bounds);
+    cairo_restore(screen);
+    return;
+  }
+  cairo_t* buffer = cairo_create(surface);
+  clipTo(buffer);
+  PaintContent(buffer, bounds);
+  cairo_destroy(buffer);
+  cairo_surface_flush(surface);
+  if (!screen) return;
+  cairo_save(screen);
+  clipTo(screen);
+  cairo_set_source_surface(screen, surface, 0, 0);
+  cairo_set_operator(screen, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(screen);
+  cairo_restore(screen);
+}
+
+}  // namespace blockview::ui
