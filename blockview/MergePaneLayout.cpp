@@ -2,9 +2,9 @@
 #include "blockview/MergePaneLayout.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
+#include "blockview/RendererUtilities.h"
 #include "model/BookData.h"
 
 namespace blockview {
@@ -17,12 +17,6 @@ std::u16string Number(int64_t value) {
 }
 
 // The colour that marks version `index` of a block: seven colours in turn.
-uint32_t VersionMarkColor(int64_t index) {
-  static constexpr std::array<uint32_t, 7> kColors = {0xA79540, 0xAB593D, 0x993246, 0xB93C8B,
-                                                      0x4674A3, 0x308379, 0x257824};
-  return kColors[size_t(std::max<int64_t>(0, index) % 7)];
-}
-
 int TextWidthOrEmpty(const MergeLayoutMetrics& m, std::u16string_view text) {
   return text.empty() ? m.S(24) : m.textWidth(text);
 }
@@ -251,10 +245,10 @@ std::u16string MergeVersionCounter(const BookBlock& block, int32_t otherIndex) {
 
 uint32_t MergeCopyButtonColor(const BookBlock& block) {
   if (block.editIndex == block.liveIndex) return kMergeLiveEditColor;
-  return VersionMarkColor(block.editIndex);
+  return VersionColor(block.editIndex);
 }
 
-uint32_t MergeAddButtonColor(const BookBlock& block) { return VersionMarkColor(int64_t(block.versions.size())); }
+uint32_t MergeAddButtonColor(const BookBlock& block) { return VersionColor(int64_t(block.versions.size())); }
 
 int32_t ChooseMergeOtherVersion(const BookBlock& block) {
   const size_t count = block.versions.size();
