@@ -8,43 +8,17 @@
 #include <random>
 #include <string>
 
-#include "bench/NovelText.h"
+#include "bench/NovelBook.h"
 #include "blockview/BlockRenderer.h"
 #include "blockview/LineDump.h"
 #include "typeset/ShippedFonts.h"
 
 namespace {
 
-constexpr int kBlocks = 3000;
-constexpr int kWordsPerBlock = 50;
-
 const BookData& Novel() {
   static const BookData book = [] {
     typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
-    std::mt19937 random(1342);
-    BookData novel;
-    uint32_t id = 1;
-    for (int i = 0; i < kBlocks; ++i) {
-      if (i % 100 == 0) {
-        BookBlock chapter;
-        chapter.id = id++;
-        chapter.structure = kStructureChapter;
-        BlockVersion heading;
-        heading.id = chapter.id;
-        heading.SetText(u"# Chapter " + std::u16string(1, char16_t(u'A' + (i / 100) % 26)));
-        chapter.versions.push_back(std::move(heading));
-        novel.blocks.push_back(std::move(chapter));
-      }
-      BookBlock block;
-      block.id = id++;
-      BlockVersion version;
-      version.id = block.id;
-      version.SetText(bench::Paragraph(random, kWordsPerBlock));
-      block.versions.push_back(std::move(version));
-      novel.blocks.push_back(std::move(block));
-    }
-    novel.selectedBlockId = 1;
-    return novel;
+    return bench::MakeBlockViewNovel();
   }();
   return book;
 }

@@ -1,6 +1,4 @@
-// The generated 150,000-word novel as a book for the typesetting benchmarks:
-// 40 chapters of 75 paragraphs of 50 words in Liberation Serif, a drop cap
-// and lead-in at every chapter opening, chapters numbered in words.
+// The generated 150,000-word novel as books for the benchmarks.
 #pragma once
 
 #include <random>
@@ -11,6 +9,9 @@
 
 namespace bench {
 
+// For typesetting: 40 chapters of 75 paragraphs of 50 words in Liberation
+// Serif, a drop cap and lead-in at every chapter opening, chapters numbered
+// in words.
 inline BookData MakeTypesetNovel() {
   BookData novel;
   novel.title = u"The Generated Novel";
@@ -39,6 +40,31 @@ inline BookData MakeTypesetNovel() {
     }
     add(std::move(body), kStructureBody);
   }
+  return novel;
+}
+
+// The novel as the block view's benchmarks see it: 3,000 text blocks of 50
+// words, a chapter heading block before every hundredth, the first block
+// selected.
+inline BookData MakeBlockViewNovel() {
+  std::mt19937 random(1342);
+  BookData novel;
+  uint32_t id = 1;
+  const auto add = [&](std::u16string text, uint8_t structure) {
+    BookBlock block;
+    block.id = id++;
+    block.structure = structure;
+    BlockVersion version;
+    version.id = block.id;
+    version.SetText(std::move(text));
+    block.versions.push_back(std::move(version));
+    novel.blocks.push_back(std::move(block));
+  };
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 100 == 0) add(u"# Chapter " + std::u16string(1, char16_t(u'A' + (i / 100) % 26)), kStructureChapter);
+    add(Paragraph(random, 50), kStructureBody);
+  }
+  novel.selectedBlockId = 1;
   return novel;
 }
 

@@ -223,6 +223,17 @@ class CBlockRenderer {
   LayoutLine LayoutStructureLine(const model::BlockStructureLook& description, int32_t x, int32_t y, int32_t width);
   std::vector<LayoutLine> LayoutHeadingLines(std::u16string_view text, int32_t paragraphStyle, int32_t x, int32_t y,
                                              int32_t width);
+  // One heading line's inline runs in the role's faces at `size` points:
+  // composer runs, their atom templates and screen fonts (`lineFont` where a
+  // run keeps the line's face, else the face at `pixelSize`), with the role's
+  // case and tracking applied. Emphasis adds to the role's bold and italic.
+  struct HeadingRuns {
+    std::vector<typeset::TextRun> runs;
+    std::vector<LineAtom> templates;
+    std::vector<const ScreenFont*> fonts;
+  };
+  HeadingRuns MakeHeadingRuns(std::u16string_view text, const typeset::TextRole& role, double size,
+                              const ScreenFont* lineFont, int32_t pixelSize);
   // Appends the rows of a chapter opening (its heading lines as the printed
   // book sets them, sunk as on a fresh page when `opensPage`) and returns
   // the y at which the following content starts, never above `y`.

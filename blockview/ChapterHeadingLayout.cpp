@@ -81,29 +81,8 @@ int32_t CBlockRenderer::LayoutChapterHeading(const model::ChapterHeading& source
     const int32_t h = RowHeightForFont(font);
     const int32_t a = (h - font->TextHeight()) / 2 + font->ascent;
 
-    std::vector<typeset::TextRun> runs;
-    std::vector<LineAtom> templates;
-    std::vector<const ScreenFont*> runFonts;
-    for (const InlineRun& inline_ : ParseInlineRuns(text::WidenUtf8(typeset::FormatHeadingLineText(line)))) {
-      if (inline_.kind == 3 || inline_.text.empty()) continue;
-      const bool bold = role.bold || inline_.bold, italic = role.italic || inline_.italic;
-      const uint8_t slot = inline_.code ? 4 : uint8_t(familyBase + (italic ? 2 : 0) + (bold ? 1 : 0));
-      typeset::TextRun run;
-      run.text = inline_.text;
-      run.faceSlot = slot;
-      run.size = role.size;
-      run.sourceIndex = int32_t(runs.size());
-      LineAtom atom;
-      atom.text = inline_.text;
-      atom.kind = inline_.kind;
-      atom.bold = bold;
-      atom.italic = italic;
-      atom.strike = inline_.strike;
-      runs.push_back(std::move(run));
-      templates.push_back(std::move(atom));
-      runFonts.push_back(slot == lineSlot ? font : GetSizedFont(pixelSize, slot));
-    }
-    ApplyRunCaseAndSpacing(role.textCase, role.tracking, runs, templates, runFonts);
+    auto [runs, templates, runFonts] =
+        MakeHeadingRuns(text::WidenUtf8(typeset::FormatHeadingLineText(line)), role, role.size, font, pixelSize);
 
     typeset::ComposeOptions params;
     params.measure = widthPoints;

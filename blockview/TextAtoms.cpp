@@ -206,6 +206,34 @@ LayoutLine CBlockRenderer::LayoutStructureLine(const model::BlockStructureLook& 
   return line;
 }
 
+CBlockRenderer::HeadingRuns CBlockRenderer::MakeHeadingRuns(std::u16string_view text, const typeset::TextRole& role,
+                                                             double size, const ScreenFont* lineFont, int32_t pixelSize) {
+  const uint8_t familyBase = role.faceSlot == 1 ? 7 : role.faceSlot == 2 ? 11 : 0;
+  const uint8_t lineSlot = uint8_t(familyBase + (role.italic ? 2 : 0) + (role.bold ? 1 : 0));
+  HeadingRuns result;
+  for (const InlineRun& inline_ : ParseInlineRuns(text)) {
+    if (inline_.kind == 3 || inline_.text.empty()) continue;
+    const bool bold = role.bold || inline_.bold, italic = role.italic || inline_.italic;
+    const uint8_t slot = inline_.code ? 4 : uint8_t(familyBase + (italic ? 2 : 0) + (bold ? 1 : 0));
+    typeset::TextRun run;
+    run.text = inline_.text;
+    run.faceSlot = slot;
+    run.size = size;
+    run.sourceIndex = int32_t(result.runs.size());
+    LineAtom atom;
+    atom.text = inline_.text;
+    atom.kind = inline_.kind;
+    atom.bold = bold;
+    atom.italic = italic;
+    atom.strike = inline_.strike;
+    result.runs.push_back(std::move(run));
+    result.templates.push_back(std::move(atom));
+    result.fonts.push_back(slot == lineSlot ? lineFont : GetSizedFont(pixelSize, slot));
+  }
+  ApplyRunCaseAndSpacing(role.textCase, role.tracking, result.runs, result.templates, result.fonts);
+  return result;
+}
+
 std::vector<LayoutLine> CBlockRenderer::LayoutHeadingLines(std::u16string_view text, int32_t paragraphStyle,
                                                            int32_t x, int32_t y, int32_t width) {
   const typeset::BookStyle style = GetViewBookStyle();
@@ -219,8 +247,6 @@ std::vector<LayoutLine> CBlockRenderer::LayoutHeadingLines(std::u16string_view t
   const double s = BodyPixelsPerPoint();
   const double size = GetFontHeight(font) / s;
   const int32_t h = RowHeightForFont(font);
-  const uint8_t familyBase = role.faceSlot == 1 ? 7 : role.faceSlot == 2 ? 11 : 0;
-  const uint8_t lineSlot = uint8_t(familyBase + (role.italic ? 2 : 0) + (role.bold ? 1 : 0));
   double widthPoints = width / s;
   if (IsPageFaithful() && !(std::lround(PageTextWidth() * s) - 1 > width)) widthPoints = PageTextWidth();
 
@@ -237,29 +263,7 @@ std::vector<LayoutLine> CBlockRenderer::LayoutHeadingLines(std::u16string_view t
       if (end == text.size()) break;
       continue;
     }
-    std::vector<typeset::TextRun> runs;
-    std::vector<LineAtom> templates;
-    std::vector<const ScreenFont*> fonts;
-    for (const InlineRun& inline_ : ParseInlineRuns(piece)) {
-      if (inline_.kind == 3 || inline_.text.empty()) continue;
-      const bool bold = role.bold || inline_.bold, italic = role.italic || inline_.italic;
-      const uint8_t slot = inline_.code ? 4 : uint8_t(familyBase + (italic ? 2 : 0) + (bold ? 1 : 0));
-      typeset::TextRun run;
-      run.text = inline_.text;
-      run.faceSlot = slot;
-      run.size = size;
-      run.sourceIndex = int32_t(runs.size());
-      LineAtom atom;
-      atom.text = inline_.text;
-      atom.kind = inline_.kind;
-      atom.bold = bold;
-      atom.italic = italic;
-      atom.strike = inline_.strike;
-      runs.push_back(std::move(run));
-      templates.push_back(std::move(atom));
-      fonts.push_back(slot == lineSlot ? font : GetSizedFont(GetFontHeight(font), slot));
-    }
-    ApplyRunCaseAndSpacing(role.textCase, role.tracking, runs, templates, fonts);
+    auto [runs, templates, fonts] = MakeHeadingRuns(piece, role, size, font, GetFontHeight(font));
     typeset::ComposeOptions params;
     params.measure = widthPoints;
     params.alignment = typeset::kAlignLeft;

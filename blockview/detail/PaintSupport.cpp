@@ -5,36 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "typeset/CairoPicture.h"
+
 namespace blockview::detail {
-
-namespace {
-
-// The picture's pixels as a Cairo surface (premultiplied), or null.
-cairo_surface_t* SurfaceFromPixels(const platform::RasterImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() < size_t(image.width) * size_t(image.height) * 4)
-    return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < image.height; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-    const uint8_t* in = image.pixels.data() + size_t(y) * image.width * 4;
-    for (int x = 0; x < image.width; ++x, in += 4) {
-      const uint32_t a = in[3];
-      out[x] = (a << 24) | ((in[0] * a / 255) << 16) | ((in[1] * a / 255) << 8) | (in[2] * a / 255);
-    }
-  }
-  cairo_surface_mark_dirty(surface);
-  return surface;
-}
-
-}  // namespace
 
 PaintResources::~PaintResources() {
   for (auto& [id, picture] : pictures)
@@ -47,7 +20,7 @@ cairo_surface_t* PaintResources::PictureSurface(uint32_t blockId,
   if (picture.bitmap != bitmap) {
     if (picture.surface) cairo_surface_destroy(picture.surface);
     picture.bitmap = bitmap;
-    picture.surface = bitmap ? SurfaceFromPixels(*bitmap) : nullptr;
+    picture.surface = bitmap ? typeset::SurfaceFromPicture(*bitmap) : nullptr;
   }
   return picture.surface;
 }

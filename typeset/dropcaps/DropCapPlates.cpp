@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "typeset/SystemFonts.h"
-#include "typeset/detail/CairoPicture.h"
+#include "typeset/CairoPicture.h"
 
 namespace typeset {
 
@@ -217,7 +217,7 @@ cairo_surface_t* DropCapImageCache::DecorationPicture(int index) {
   const platform::DecodeResult decoded = platform::DecodeImage(bytes);
   if (!decoded.ok()) return nullptr;
   const platform::RasterImage& picture = decoded.image;
-  cairo_surface_t* surface = detail::SurfaceFromPicture(picture);
+  cairo_surface_t* surface = SurfaceFromPicture(picture);
   if (!surface) return nullptr;
   decorations_[size_t(index)] = surface;
   return surface;

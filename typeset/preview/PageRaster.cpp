@@ -13,7 +13,7 @@
 
 #include "platform/ImageCodec.h"
 #include "typeset/Sfnt.h"
-#include "typeset/detail/CairoPicture.h"
+#include "typeset/CairoPicture.h"
 
 namespace typeset {
 
@@ -123,7 +123,7 @@ const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(data, bytes.size()));
     if (decoded.ok()) {
-      if (cairo_surface_t* surface = detail::SurfaceFromPicture(decoded.image)) {
+      if (cairo_surface_t* surface = SurfaceFromPicture(decoded.image)) {
         image.surface = surface;
         image.decoded = true;
       }

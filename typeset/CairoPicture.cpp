@@ -1,10 +1,13 @@
-#include "typeset/detail/CairoPicture.h"
+#include "typeset/CairoPicture.h"
 
 #include <cstdint>
 
-namespace typeset::detail {
+namespace typeset {
 
 cairo_surface_t* SurfaceFromPicture(const platform::RasterImage& picture) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() < size_t(picture.width) * size_t(picture.height) * 4)
+    return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
@@ -26,4 +29,4 @@ cairo_surface_t* SurfaceFromPicture(const platform::RasterImage& picture) {
   return surface;
 }
 
-}  // namespace typeset::detail
+}  // namespace typeset
