@@ -5,6 +5,10 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -52,9 +56,23 @@ class PageDivisionPaneTest : public panetest::PaneFixture {
 };
 
 TEST_F(PageDivisionPaneTest, ReadingModeShowsThePagesOfTheTypesetBook) {
+  const std::filesystem::path dumpPath = std::filesystem::path(testing::TempDir()) / "pane-pages.txt";
+  std::filesystem::remove(dumpPath);
+  ::setenv("QUILLFERN_DUMP_PAGES", dumpPath.c_str(), 1);
   OpenInReadingMode();
   ASSERT_TRUE(State().pageDivisionOn);
-  ASSERT_TRUE(WaitForResult());
+  const bool arrived = WaitForResult();
+  ::unsetenv("QUILLFERN_DUMP_PAGES");
+  ASSERT_TRUE(arrived);
+  {
+    // The mapping wrote the page dump the environment asked for.
+    std::ifstream dump(dumpPath, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    std::string plain = written;  // without the " ~" of mismatched blocks
+    for (size_t at; (at = plain.find(" ~\n")) != std::string::npos;) plain.erase(at, 2);
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(plain, pane_->renderer.FormatPages({}));
+  }
   ASSERT_GT(State().resultPageCount, 2);
   const std::vector<blockview::PageMark>& marks = pane_->renderer.pageMarks;
   ASSERT_GE(marks.size(), 3u);
