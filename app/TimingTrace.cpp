@@ -85,6 +85,15 @@ void TimingTrace::WriteLine(uint64_t sequence, int32_t depth, uint64_t startNs, 
   [[maybe_unused]] const ssize_t written = ::write(fd_, line.data(), line.size());
 }
 
+void TimingTrace::WriteFinished(const char* name, double durationMs) {
+  if (!IsOn()) return;
+  const uint64_t endNs = NowNs();
+  const uint64_t sinceOrigin = endNs - originNs_;
+  const double wanted = durationMs > 0 ? durationMs * 1e6 : 0;
+  const uint64_t duration = wanted >= double(sinceOrigin) ? sinceOrigin : static_cast<uint64_t>(wanted);
+  WriteLine(NextSequence(), 0, endNs - duration, endNs, name);
+}
+
 ScopedTiming::ScopedTiming(const char* name, TimingTrace& trace) {
   if (!trace.IsOn()) return;
   trace_ = &trace;

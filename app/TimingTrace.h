@@ -31,6 +31,9 @@ class TimingTrace {
   TimingTrace& operator=(const TimingTrace&) = delete;
 
   bool IsOn() const { return fd_ >= 0; }
+  // Writes the line of a section timed elsewhere (another thread), at depth
+  // 0, ending now and lasting `durationMs`. Nothing when the trace is off.
+  void WriteFinished(const char* name, double durationMs);
 
  private:
   friend class ScopedTiming;

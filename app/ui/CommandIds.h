@@ -48,6 +48,7 @@ enum CommandId : int {
   kCmdReadingLayout = 32902,
   kCmdStartChapter = 32903,
   kCmdChapterOutline = 32904,
+  kCmdShowPageDivision = 32915,
   // The right-hand tabs, Ctrl+1 to Ctrl+6.
   kCmdTabWrite = 32863,
   kCmdTabRewrite = 32913,

@@ -23,6 +23,7 @@
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewLayout.h"
 #include "app/ui/ViewPanes.h"
+#include "blockview/ui/BlockPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
@@ -99,6 +100,14 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdShowPageDivision);
+  Bind(
+      wxEVT_UPDATE_UI,
+      [this](wxUpdateUIEvent& event) {
+        const blockview::ui::CBlockPane* pane = view_ ? view_->BlockPane() : nullptr;
+        event.Check(pane && pane->PageDivisionChecked());
+      },
+      kCmdShowPageDivision);
   for (int command : {kCmdQuickImport, kCmdImportAndAppend, kCmdImportMarkdownWithImages, kCmdImportDocx,
                       kCmdImportEpub}) {
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, command);
@@ -174,6 +183,8 @@ void CMainFrame::BuildMenus() {
   view->AppendSubMenu(themes, "&Theme");
   view->Append(MenuId(kCmdPreviousBlock), "&Previous Block");
   view->Append(MenuId(kCmdNextBlock), "&Next Block");
+  view->AppendSeparator();
+  view->AppendCheckItem(MenuId(kCmdShowPageDivision), "Show Page &Division (PDF)");
   menuBar->Append(view, "&View");
   auto* tools = new wxMenu;
   tools->Append(MenuId(kCmdSelectDictionary), "Select Spellcheck Dictionary...");
@@ -408,6 +419,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       } else {
         doc_->Redo();
       }
+      break;
+    case kCmdShowPageDivision:
+      if (blockview::ui::CBlockPane* pane = view_->BlockPane()) pane->TogglePageDivision();
       break;
     case kCmdPreviousBlock:
     case kCmdNextBlock: {

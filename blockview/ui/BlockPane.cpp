@@ -28,9 +28,11 @@ bool Intersects(const Rect& a, const Rect& b) {
 CBlockPane::CBlockPane(platform::ISettingsStore& settings) : settings_(settings) {
   deferredTimer_.SetOwner(this, kTimerDeferredReflow);
   autoscrollTimer_.SetOwner(this, kTimerAutoscroll);
+  PageDivision();
 }
 
 CBlockPane::~CBlockPane() {
+  pageDivision_.reset();  // stops the page-division worker first
   deferredTimer_.Stop();
   autoscrollTimer_.Stop();
   if (overviewPicture) cairo_surface_destroy(overviewPicture);
@@ -83,8 +85,10 @@ void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
     renderer.pictureAssets = pool;
     renderer.pictureCache.clear();
   }
+  if (!same) ResetPageDivision();
   if (!GetHandle()) return;
   if (same) {
+    RearmPageDivision();
     if (highlightBlockId != 0 && (!doc || highlightBlockId != doc->book.selectedBlockId)) {
       textSelecting = false;
       ClearHighlight();
@@ -124,6 +128,11 @@ void CBlockPane::OnDocumentUpdate(DocumentUpdateHint hint, uint32_t blockId, con
   app::ScopedTiming timing("BlockPane::OnDocumentUpdate");
   StopVersionAnimation();
   if (!document_ || !GetHandle()) return;
+  // Every update but a repaint-only one asks for a new page division.
+  struct Rearm {
+    CBlockPane* pane;
+    ~Rearm() { if (pane) pane->RearmPageDivision(); }
+  } rearm{hint == HintVersionMarksChanged || hint == -6 ? nullptr : this};
   renderer.SetBook(&document_->book);
   if (hint == HintCurrentBlockChanged) {
     textSelecting = false;
@@ -295,6 +304,7 @@ void CBlockPane::ReflowAll() {
   }
   ClampScroll();
   InvalidateAll();
+  if (PageDivision().HasPrintLayoutChanged()) RearmPageDivision();
 }
 
 void CBlockPane::RelayoutVisible() {
@@ -520,6 +530,8 @@ void CBlockPane::RunTimer(int id) {
     ReflowAll();
     if (document_) EnsureBlockVisible(document_->book.selectedBlockId);
     InvalidateAll();
+  } else if (id == kTimerPageDivision) {
+    PageDivision().OnRequestTimer();
   } else if (id == kTimerAutoscroll) {
     if (dragSelecting && autoscrollStep != 0) {
       SetScrollY(scrollY + autoscrollStep);
@@ -560,6 +572,7 @@ void CBlockPane::PaintContent(cairo_t* cr, const Rect& clip) {
   renderer.highlightBlockId = highlight ? highlightBlockId : 0;
   renderer.highlightFirst = highlight ? highlightFirst : -1;
   renderer.highlightLast = highlight ? highlightLast : -1;
+  MapPageDivisionIfLayoutChanged();
   {
     app::ScopedTiming timing("BlockRenderer::Draw");
     renderer.Draw(cr);

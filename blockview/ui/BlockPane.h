@@ -15,12 +15,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CairoMemoryTarget.h"
 #include "blockview/BlockRenderer.h"
 #include "blockview/OverviewPicture.h"
+#include "blockview/PageDivisionState.h"
 #include "blockview/PaneScroll.h"
 #include "document/DocumentView.h"
 #include "platform/SettingsStore.h"
@@ -142,6 +144,16 @@ class CBlockPane : public wxWindow {
   // Paints the whole client area now, as a paint would, into the back buffer.
   void PaintNow();
 
+  // ---- Page division (BlockPanePageDivision.cpp) ----
+  static constexpr int kTimerPageDivision = 4;  // one second after the last change
+  PageDivisionState& PageDivision();
+  // Recomputes whether page division is on (after the reading mode or the
+  // reader-reflow switch changed) and starts or stops it.
+  bool UpdatePageDivisionState();
+  // The "Show Page Division (PDF)" command, and its check mark.
+  void TogglePageDivision();
+  bool PageDivisionChecked() const;
+
   // Run by the sticky line's outline button.
   std::function<void()> outlineButtonHandler;
   // Told when the pane leaves manual-split mode by itself, so the command's
@@ -232,6 +244,15 @@ class CBlockPane : public wxWindow {
   app::CairoMemoryTarget backBuffer;
   int32_t fullReflows_ = 0;
   int32_t visibleRelayouts_ = 0;
+  // Page division: its state, worker, mailbox and timer (BlockPanePageDivision.cpp).
+  struct PageDivisionParts;
+  struct PageDivisionPartsDeleter {
+    void operator()(PageDivisionParts* parts) const;
+  };
+  std::unique_ptr<PageDivisionParts, PageDivisionPartsDeleter> pageDivision_;
+  void RearmPageDivision();
+  void ResetPageDivision();
+  void MapPageDivisionIfLayoutChanged();
 
   int32_t scrollY = 0;
   int32_t wheelRemainder = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -108,6 +109,26 @@ TEST(TimingTraceTest, NestedSectionsWriteInnerLineFirstWithDepth) {
     EXPECT_EQ(lines[i].depth, expected[i].depth) << i;
     EXPECT_EQ(lines[i].name, expected[i].name) << i;
   }
+}
+
+TEST(TimingTraceTest, SectionTimedElsewhereEndsNowAtDepthZero) {
+  apptest::ScratchFolder folder;
+  const fs::path file = folder.Path() / "trace.txt";
+  {
+    app::TimingTrace trace(file.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    app::ScopedTiming open("PageDivision::OnResult", trace);
+    trace.WriteFinished("PageDivision::DryRun", 12.5);
+    trace.WriteFinished("PageDivision::Longer", 1e9);  // never starts before the trace did
+  }
+  const std::vector<TraceLine> lines = ReadTrace(file);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].name, "PageDivision::DryRun");
+  EXPECT_EQ(lines[0].depth, 0);
+  EXPECT_EQ(lines[0].sequence, 2u);
+  const std::string text = apptest::ReadText(file);
+  EXPECT_NE(text.find("\t12.5000\tPageDivision::DryRun\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t0.000\t"), std::string::npos) << text;  // the clamped start
 }
 
 TEST(TimingTraceTest, SecondRunAppendsAndNumbersFromOne) {

@@ -1,0 +1,177 @@
+// Page division in the block pane: the worker's dry run comes back through
+// the pane's mailbox and becomes page numbers in reading mode; edits ask for
+// a new run after the pause, a page-setup change drops the marks at once, and
+// a result for an older request is ignored.
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "blockview/PageDivisionRequest.h"
+#include "tests/blockview_ui/PaneTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::PumpUntil;
+
+class PageDivisionPaneTest : public panetest::PaneFixture {
+ protected:
+  void OpenInReadingMode() {
+    panetest::LoadSampleBook(doc_, 2);
+    pane_->renderer.readingMode = true;
+    Open();
+  }
+  blockview::PageDivisionState& State() { return pane_->PageDivision(); }
+  bool WaitForResult() {
+    return PumpUntil([&] { return State().resultValid && !State().requestOutstanding; }, 120s);
+  }
+  // The first page each block's rows carry in the pane's page dump.
+  std::map<uint32_t, int32_t> FirstPageOfBlocks() const {
+    std::map<uint32_t, int32_t> pages;
+    std::istringstream dump(pane_->renderer.FormatPages({}));
+    std::string line;
+    uint32_t block = 0;
+    while (std::getline(dump, line)) {
+      if (line.starts_with('#')) {
+        block = uint32_t(std::stoul(line.substr(1)));
+      } else if (block != 0 && !pages.contains(block)) {
+        pages[block] = std::stoi(line.substr(0, line.find('\t')));
+      }
+    }
+    return pages;
+  }
+  std::vector<uint8_t> Frame() {
+    pane_->PaintNow();
+    cairo_surface_t* surface = pane_->BackBuffer();
+    const auto* data = cairo_image_surface_get_data(surface);
+    const size_t size = size_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface);
+    return {data, data + size};
+  }
+};
+
+TEST_F(PageDivisionPaneTest, ReadingModeShowsThePagesOfTheTypesetBook) {
+  const std::filesystem::path dumpPath = std::filesystem::path(testing::TempDir()) / "pane-pages.txt";
+  std::filesystem::remove(dumpPath);
+  ::setenv("QUILLFERN_DUMP_PAGES", dumpPath.c_str(), 1);
+  OpenInReadingMode();
+  ASSERT_TRUE(State().pageDivisionOn);
+  const bool arrived = WaitForResult();
+  ::unsetenv("QUILLFERN_DUMP_PAGES");
+  ASSERT_TRUE(arrived);
+  {
+    // The mapping wrote the page dump the environment asked for.
+    std::ifstream dump(dumpPath, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    std::string plain = written;  // without the " ~" of mismatched blocks
+    for (size_t at; (at = plain.find(" ~\n")) != std::string::npos;) plain.erase(at, 2);
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(plain, pane_->renderer.FormatPages({}));
+  }
+  ASSERT_GT(State().resultPageCount, 2);
+  const std::vector<blockview::PageMark>& marks = pane_->renderer.pageMarks;
+  ASSERT_GE(marks.size(), 3u);
+  EXPECT_EQ(marks.front().pageNumber, 1);
+  EXPECT_EQ(marks.back().pageNumber, State().resultPageCount);
+
+  // The typesetter's own line list: the page of each block's first line
+  // agrees with the page the pane shows on that block's first row.
+  typeset::DropCapCache dropCaps;
+  const blockview::DryRunResult direct = blockview::RunPageDivisionDryRun(
+      blockview::BuildPageDivisionRequest(doc_.book, doc_.pictures, doc_.title, 0, dropCaps), nullptr, nullptr);
+  ASSERT_FALSE(direct.failed);
+  std::map<uint32_t, int32_t> typesetPage;
+  for (const typeset::TextSpanRecord& span : direct.lineLog)
+    if (span.blockId > 0 && !span.label && !span.dropCap && span.text.find_first_not_of(" \t\r\n") != std::string::npos)
+      typesetPage.emplace(uint32_t(span.blockId), int32_t(span.pageNumber));
+  const std::map<uint32_t, int32_t> shown = FirstPageOfBlocks();
+  const size_t step = std::max<size_t>(1, typesetPage.size() / 10);
+  int compared = 0;
+  size_t index = 0;
+  for (const auto& [block, page] : typesetPage) {
+    if (index++ % step != 0) continue;
+    ASSERT_TRUE(shown.contains(block)) << "block " << block;
+    EXPECT_EQ(shown.at(block), page) << "block " << block;
+    ++compared;
+  }
+  EXPECT_GE(compared, 10);
+
+  // The marks are painted: the same frame without them differs.
+  const std::vector<uint8_t> withNumbers = Frame();
+  const std::vector<blockview::PageMark> kept = marks;
+  pane_->renderer.pageMarks.clear();
+  const std::vector<uint8_t> without = Frame();
+  EXPECT_NE(withNumbers, without);
+  pane_->renderer.pageMarks = kept;
+
+  // Outside reading mode page division is off and the marks go; switching
+  // back maps the kept result without a new dry run.
+  const int32_t generation = State().pageDivisionGeneration;
+  pane_->renderer.readingMode = false;
+  EXPECT_FALSE(pane_->UpdatePageDivisionState());
+  EXPECT_TRUE(pane_->renderer.pageMarks.empty());
+  pane_->renderer.readingMode = true;
+  EXPECT_TRUE(pane_->UpdatePageDivisionState());
+  EXPECT_EQ(State().pageDivisionGeneration, generation);
+  EXPECT_EQ(pane_->renderer.pageMarks.size(), kept.size());
+}
+
+TEST_F(PageDivisionPaneTest, EditsAskAgainAfterThePauseAndStaleResultsAreIgnored) {
+  OpenInReadingMode();
+  ASSERT_TRUE(WaitForResult());
+  const int32_t pages = State().resultPageCount;
+
+  // An edit: marked due, no request until the timer.
+  const uint32_t block = doc_.book.blocks[3].id;
+  ASSERT_TRUE(doc_.SetEditVersionText(block, u"A short paragraph in place of the long one."));
+  EXPECT_TRUE(State().pageDivisionDirty);
+  EXPECT_FALSE(State().requestOutstanding);
+  EXPECT_FALSE(pane_->renderer.pageMarks.empty());  // the old marks stay meanwhile
+  const int32_t before = State().pageDivisionGeneration;
+  pane_->RunTimer(blockview::ui::CBlockPane::kTimerPageDivision);
+  EXPECT_EQ(State().pageDivisionGeneration, before + 1);
+  EXPECT_TRUE(State().requestOutstanding);
+  ASSERT_TRUE(WaitForResult());
+
+  // A result for an older generation changes nothing.
+  auto stale = std::make_unique<blockview::DryRunResult>();
+  stale->pageCount = 1;
+  const std::vector<blockview::PageMark> marks = pane_->renderer.pageMarks;
+  State().OnPageDivisionResult(before, std::move(stale));
+  EXPECT_EQ(State().resultPageCount, pages);
+  EXPECT_EQ(pane_->renderer.pageMarks.size(), marks.size());
+
+  // Wider margins: the marks go at once and come back from the next dry run,
+  // which the one-second timer asks for by itself.
+  PageLayout layout = doc_.book.pageLayout;
+  layout.outsideMargin += 36;
+  layout.insideMargin += 36;
+  ASSERT_TRUE(doc_.SetHouseStyle(doc_.book.printStyle, doc_.book.justify, doc_.book.hyphenate,
+                                 doc_.book.quoteStyle, layout));
+  EXPECT_TRUE(pane_->renderer.pageMarks.empty());
+  EXPECT_FALSE(State().resultValid);
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_FALSE(pane_->renderer.pageMarks.empty());
+  EXPECT_GT(State().resultPageCount, pages);
+}
+
+TEST_F(PageDivisionPaneTest, TheToggleSwitchesOffAndWritesTheSetting) {
+  OpenInReadingMode();
+  ASSERT_TRUE(WaitForResult());
+  EXPECT_TRUE(pane_->PageDivisionChecked());
+  pane_->TogglePageDivision();
+  EXPECT_FALSE(pane_->PageDivisionChecked());
+  EXPECT_FALSE(State().pageDivisionOn);
+  EXPECT_TRUE(pane_->renderer.pageMarks.empty());
+  EXPECT_EQ(settings_->GetInt(u"View", u"ShowPageDivision", 1), 0);
+  pane_->TogglePageDivision();
+  EXPECT_TRUE(State().pageDivisionOn);
+  EXPECT_FALSE(pane_->renderer.pageMarks.empty());
+}
+
+}  // namespace
