@@ -42,7 +42,7 @@ wxDEFINE_EVENT(EVT_SHOW_PENDING_STATUS, wxThreadEvent);
 constexpr int kUnbuiltCommands[] = {kCmdHouseStyle,  kCmdReadingMode, kCmdReadingLayout, kCmdJustify,
                                     kCmdNormalParagraph, kCmdH1,     kCmdH2,            kCmdH3,
                                     kCmdStartChapter, kCmdInlineStyling, kCmdFullDiff,   kCmdHeatMap,
-                                    kCmdAnimateVersions, kCmdEditNote, kCmdRearrange,    kCmdTextSelect,
+                                    kCmdEditNote,     kCmdRearrange,     kCmdTextSelect,
                                     kCmdManualSplit, kCmdLlmSettings, kCmdPromptScript};
 
 std::uint64_t SteadyMilliseconds() {
@@ -119,6 +119,21 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
   for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSave, this, kCmdFileSave);
+  // "Animate Version Changes" switches the block pane's animation and shows its state.
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        if (auto* pane = view_ ? view_->BlockPane() : nullptr) pane->SetAnimateVersions(!pane->AnimateVersions());
+      },
+      kCmdAnimateVersions);
+  Bind(
+      wxEVT_UPDATE_UI,
+      [this](wxUpdateUIEvent& event) {
+        auto* pane = view_ ? view_->BlockPane() : nullptr;
+        event.Enable(pane != nullptr);
+        event.Check(pane && pane->AnimateVersions());
+      },
+      kCmdAnimateVersions);
   Bind(wxEVT_MENU, &CMainFrame::OnMenuAlias, this, MenuId(32768), MenuId(32999));
   Bind(wxEVT_MENU, &CMainFrame::OnMenuAlias, this, MenuId(57600), MenuId(57699));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuAliasUpdate, this, MenuId(32768), MenuId(32999));

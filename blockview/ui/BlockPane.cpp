@@ -28,11 +28,15 @@ bool Intersects(const Rect& a, const Rect& b) {
 CBlockPane::CBlockPane(platform::ISettingsStore& settings) : settings_(settings) {
   deferredTimer_.SetOwner(this, kTimerDeferredReflow);
   autoscrollTimer_.SetOwner(this, kTimerAutoscroll);
+  frameTimer_.SetOwner(this, kTimerVersionAnimation);
   PageDivision();
 }
 
 CBlockPane::~CBlockPane() {
   pageDivision_.reset();  // stops the page-division worker first
+  versionAnimation.SetHost(nullptr);
+  LinkVersionAnimation(false);
+  frameTimer_.Stop();
   deferredTimer_.Stop();
   autoscrollTimer_.Stop();
   if (overviewPicture) cairo_surface_destroy(overviewPicture);
@@ -59,11 +63,14 @@ bool CBlockPane::Create(wxWindow* parent) {
   Bind(wxEVT_SET_CURSOR, &CBlockPane::OnSetCursor, this);
   Bind(wxEVT_KEY_DOWN, &CBlockPane::OnKeyDown, this);
   Bind(::ui::wxEVT_INPLACE_EDIT_END, &CBlockPane::OnNoteEditEnd, this);
+  versionAnimation.SetHost(this);
+  versionAnimation.SetEnabled(settings_.GetInt(u"View", u"AnimateVersions", 1) != 0);
   SetTheme(themeNumber, palette);
   return true;
 }
 
 void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
+  StopVersionAnimation();
   themeNumber = number;
   palette = colours;
   PaletteColours roles{};
@@ -79,6 +86,7 @@ void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
   StopVersionAnimation();
   const bool same = doc == document_;
   document_ = doc;
+  LinkVersionAnimation(doc != nullptr);
   renderer.SetBook(doc ? &doc->book : nullptr);
   const PicturePool* pool = doc ? &doc->pictures : nullptr;
   if (renderer.pictureAssets != pool) {
@@ -532,6 +540,8 @@ void CBlockPane::RunTimer(int id) {
     InvalidateAll();
   } else if (id == kTimerPageDivision) {
     PageDivision().OnRequestTimer();
+  } else if (id == kTimerVersionAnimation) {
+    versionAnimation.OnFrameTimer();
   } else if (id == kTimerAutoscroll) {
     if (dragSelecting && autoscrollStep != 0) {
       SetScrollY(scrollY + autoscrollStep);
@@ -623,6 +633,9 @@ void CBlockPane::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   const Rect client = ClientRect();
   if (client.IsEmpty()) return;
+  auto* screen = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
+  // While a version change animates, the frame is the whole picture.
+  if (screen && versionAnimation.IsRunning() && versionAnimation.PaintFrame(screen)) return;
   // The update region, clipped to the client area, as rectangles.
   std::vector<Rect> rects;
   Rect bounds{client.right, client.bottom, client.left, client.top};
@@ -642,7 +655,6 @@ void CBlockPane::OnPaint(wxPaintEvent&) {
     for (const Rect& r : rects) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
     cairo_clip(cr);
   };
-  auto* screen = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
   cairo_surface_t* surface = backBuffer.GetSurface(true, client.Width(), client.Height());
   if (!surface) {
     if (!screen) return;

@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "app/CairoMemoryTarget.h"
+#include "blockview/BlockFind.h"
 #include "blockview/BlockRenderer.h"
 #include "blockview/OverviewPicture.h"
 #include "blockview/PageDivisionState.h"
 #include "blockview/PaneScroll.h"
+#include "blockview/VersionAnimation.h"
+#include "blockview/ui/VersionAnimationLink.h"
 #include "document/DocumentView.h"
 #include "platform/SettingsStore.h"
 #include "ui/Theme.h"
@@ -64,11 +67,12 @@ enum BlockPaneCommand : int {
 enum BlockPaneTimer : int {
   kTimerDeferredReflow = 1,  // 500 ms after the last resize, font size or full-diff change
   kTimerAutoscroll = 2,      // 40 ms while a gutter drag selection scrolls
+  kTimerVersionAnimation = VersionAnimation::kTimerId,  // 15 ms frames while a version change animates
 };
 
 // The pane hosts the block view's version animation: the methods under
 // "Version animation host" are those the animation asks of its window.
-class CBlockPane : public wxWindow {
+class CBlockPane : public wxWindow, public IVersionAnimationHost {
  public:
   // `settings` holds BlockPane/FontSize and must outlive the pane.
   explicit CBlockPane(platform::ISettingsStore& settings);
@@ -108,20 +112,44 @@ class CBlockPane : public wxWindow {
   void SetTheme(int32_t themeNumber, const ::ui::ThemePalette& palette);
 
   // ---- Version animation host ----
-  wxWindow* GetHostWindow() { return this; }
-  CBlockRenderer& GetRenderer() { return renderer; }
+  wxWindow* GetHostWindow() override { return GetHandle() ? this : nullptr; }
+  CBlockRenderer& GetRenderer() override { return renderer; }
   // Paints the whole client area, exactly as on screen, into `cr`.
-  void PaintContentTo(cairo_t* cr);
+  void PaintContentTo(cairo_t* cr) override;
   // While not 0, painting leaves out the text of that block.
-  void SetAnimatedBlock(uint32_t blockId) { renderer.animatedBlockId = blockId; }
-  int32_t GetScrollY() const { return scrollY; }
+  void SetAnimatedBlock(uint32_t blockId) override { renderer.animatedBlockId = blockId; }
+  int32_t GetScrollY() const override { return scrollY; }
   // Client width less the scrollbar less 8 scaled pixels.
-  int32_t GetTextWidth() const;
+  int32_t GetTextWidth() const override;
   // False in reading mode, while a reflow is deferred, in manual-split or
   // rearrange mode, during a block drag or while a text highlight is shown.
-  bool CanAnimate() const;
-  Rect GetClientRect() const { return ClientRect(); }
-  void InvalidateWindow() { InvalidateAll(); }
+  bool CanAnimate() const override;
+  Rect GetClientRect() const override { return ClientRect(); }
+  void InvalidateWindow() override { InvalidateAll(); }
+  // Timer 3 (BlockPaneAnimation.cpp).
+  void StartFrameTimer(int32_t milliseconds) override;
+  void StopFrameTimer() override;
+  bool DesktopAnimationsEnabled() const override;
+  // "Animate Version Changes": switches the animation and keeps the choice
+  // in View/AnimateVersions; off stops it and drops an arming.
+  void SetAnimateVersions(bool on);
+  bool AnimateVersions() const { return versionAnimation.IsEnabled(); }
+
+  // ---- Find and replace (BlockPaneFind.cpp) ----
+  // Each dialog answers true when it found or replaced something; nothing
+  // found beeps (find) or says so (replace).
+  bool ShowFindDialog();
+  bool ShowReplaceDialog();
+  // The next match from the last one (or with `restart` from the start of
+  // the current block), wrapping around the book: selects its block,
+  // highlights its words and scrolls them into view.
+  bool FindNext(bool restart);
+  void ScrollMatchIntoView();
+  const BlockFindState& FindState() const { return findState_; }
+  // The highlighted words (text selection or find match): block 0 for none.
+  uint32_t HighlightBlockId() const { return highlightBlockId; }
+  int32_t HighlightFirst() const { return highlightFirst; }
+  int32_t HighlightLast() const { return highlightLast; }
 
   // ---- Read by the main view and tests ----
   int32_t ScrollY() const { return scrollY; }
@@ -161,6 +189,8 @@ class CBlockPane : public wxWindow {
   std::function<void()> manualSplitEnded;
 
   CBlockRenderer renderer;
+  // Its host is this pane once the window exists.
+  VersionAnimation versionAnimation;
 
   // Timer expiry, also called by tests to run a timer at once.
   void RunTimer(int id);
@@ -189,9 +219,11 @@ class CBlockPane : public wxWindow {
   void InvalidateAll();
   void ClearHighlight();
   void ClearSelection(bool invalidate);
-  // Every place that must stop a running version animation calls this; the
-  // pane does not own the animation yet, so there is nothing to stop.
-  void StopVersionAnimation() {}
+  // Every place that must stop a running version animation calls this.
+  void StopVersionAnimation() { versionAnimation.Stop(); }
+  // Hands the document's arm and commit calls to versionAnimation while a
+  // document is attached (BlockPaneAnimation.cpp).
+  void LinkVersionAnimation(bool attached);
 
   // Input (BlockPaneInput.cpp)
   void OnLeftDown(wxMouseEvent& event);
@@ -211,6 +243,8 @@ class CBlockPane : public wxWindow {
   void NavigateTo(uint32_t blockId, wxKeyEvent& event);
   void DeleteWithFlash();
   void EndManualSplitMode();
+  // Ctrl+F, Ctrl+F3 and F3 (BlockPaneFind.cpp); false for any other key.
+  bool HandleFindKey(const wxKeyEvent& event);
 
   // Drags (BlockPaneDrags.cpp)
   void StartDragSelection(uint32_t blockId, int32_t y);
@@ -241,6 +275,9 @@ class CBlockPane : public wxWindow {
   CBrindlecastDoc* document_ = nullptr;
   wxTimer deferredTimer_;
   wxTimer autoscrollTimer_;
+  wxTimer frameTimer_;
+  VersionAnimationLink animationLink_;
+  BlockFindState findState_;
   app::CairoMemoryTarget backBuffer;
   int32_t fullReflows_ = 0;
   int32_t visibleRelayouts_ = 0;

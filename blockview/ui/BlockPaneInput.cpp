@@ -573,6 +573,7 @@ void CBlockPane::DeleteWithFlash() {
 void CBlockPane::OnKeyDown(wxKeyEvent& event) {
   StopVersionAnimation();
   const int key = event.GetKeyCode();
+  if (HandleFindKey(event)) return;
   if (key == WXK_ESCAPE) {
     if (!manualSplitMode) {
       event.Skip();

@@ -149,6 +149,29 @@ TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
   Close(frame);
 }
 
+TEST(MainFrameTest, AnimateVersionChangesSwitchesTheBlockPaneAndIsKept) {
+  ScratchHome home;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  auto* pane = frame->View()->BlockPane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(pane->AnimateVersions());
+  auto state = [&] {
+    wxUpdateUIEvent query(kCmdAnimateVersions);
+    query.SetEventObject(frame);
+    EXPECT_TRUE(frame->ProcessWindowEvent(query));
+    EXPECT_TRUE(query.GetEnabled());
+    return query.GetChecked();
+  };
+  EXPECT_TRUE(state());
+  wxCommandEvent toggle(wxEVT_MENU, kCmdAnimateVersions);
+  frame->ProcessWindowEvent(toggle);
+  EXPECT_FALSE(pane->AnimateVersions());
+  EXPECT_FALSE(state());
+  EXPECT_EQ(home.settings->GetInt(u"View", u"AnimateVersions", 1), 0);
+  Close(frame);
+}
+
 TEST(MainFrameTest, CtrlDigitReachesOnlyTabsThatAreShownAndEnabled) {
   ScratchHome home;
   auto* frame = new CMainFrame(*home.settings);
