@@ -28,6 +28,17 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// Whether the entry's rows were laid out from this live text. The same
+// shared string answers at once; otherwise the characters are compared, and
+// when they match (a book rebuilt with equal texts) the entry takes the
+// book's string so that the next check is immediate again.
+bool HoldsLiveText(BlockLayout& entry, const model::SharedText& live) {
+  if (entry.liveText.SharesWith(live)) return true;
+  if (!SameText(live.str(), entry.shownText)) return false;
+  entry.liveText = live;
+  return true;
+}
+
 int64_t Lower(int64_t a, int64_t b) {
   if (a < 0) return b;
   if (b < 0) return a;
@@ -258,7 +269,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     } else {
       const bool liveValid = block.liveIndex < block.versions.size();
       same = same && liveValid && block.versions[block.liveIndex].id == entry.versionId &&
-             SameText(block.versions[block.liveIndex].text.str(), entry.shownText) &&
+             HoldsLiveText(entry, block.versions[block.liveIndex].text) &&
              uint32_t(block.paragraphStyle) == entry.paragraphStyle && block.kind == entry.kind &&
              (!entry.numberedHeading || entry.chapterNumber == chapterNumber);
     }
@@ -435,7 +446,8 @@ bool CBlockRenderer::IsLayoutStale() const {
     const BlockLayout& l = layouts[i];
     if (block.IsPicture() || block.liveIndex >= block.versions.size() || l.dirty || block.id != l.blockId) return true;
     const BlockVersion& live = block.versions[block.liveIndex];
-    if (live.id != l.versionId || !SameText(live.text.str(), l.shownText) || block.note != l.note ||
+    if (live.id != l.versionId || !(l.liveText.SharesWith(live.text) || SameText(live.text.str(), l.shownText)) ||
+        block.note != l.note ||
         block.structure != l.structure || uint32_t(block.paragraphStyle) != l.paragraphStyle)
       return true;
     compare.clear();
@@ -465,10 +477,11 @@ void CBlockRenderer::RefreshBlockStates() {
     l.selected = selected;
     if (block.liveIndex < block.versions.size()) {
       const BlockVersion& live = block.versions[block.liveIndex];
-      const uint8_t multi = !l.chapterHeader && !l.breakRow && block.kind == kBlockText &&
-                                    live.text.str().find(u'\n') != std::u16string::npos
-                                ? 1
-                                : 0;
+      // The line-feed flag was found at layout time; only a live text the
+      // rows were not laid out from is searched.
+      const bool lineFeed = l.liveText.SharesWith(live.text) ? l.liveHasLineFeed != 0
+                                                             : live.text.str().find(u'\n') != std::u16string::npos;
+      const uint8_t multi = !l.chapterHeader && !l.breakRow && block.kind == kBlockText && lineFeed ? 1 : 0;
       uint8_t canJoin = 0;
       if (i + 1 < book->blocks.size()) {
         const BookBlock& next = book->blocks[i + 1];
