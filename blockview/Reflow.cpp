@@ -214,14 +214,18 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   const uint32_t oldLeadIn = leadInBlockId;
   leadInBlockId = FindLeadInBlock();
 
-  std::vector<BlockLayout> old = std::move(layouts);
-  layouts.clear();
-  // Mostly the blocks are where they were; the id index is built only when
-  // they are not.
-  bool inPlace = old.size() == book->blocks.size();
-  for (size_t i = 0; inPlace && i < old.size(); ++i) inPlace = old[i].blockId == book->blocks[i].id;
+  // Mostly the blocks are where they were: then the entries are checked
+  // where they stand, and the list is rebuilt in the book's order (through
+  // an id index) only when they are not.
+  const size_t oldCount = layouts.size();
+  bool inPlace = oldCount == book->blocks.size();
+  for (size_t i = 0; inPlace && i < oldCount; ++i) inPlace = layouts[i].blockId == book->blocks[i].id;
+  std::vector<BlockLayout> old;
   std::unordered_map<uint32_t, size_t> byId;
   if (!inPlace) {
+    old = std::move(layouts);
+    layouts.clear();
+    layouts.reserve(book->blocks.size());
     byId.reserve(old.size());
     for (size_t i = 0; i < old.size(); ++i) byId.emplace(old[i].blockId, i);
   }
@@ -229,7 +233,6 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   int64_t result = kNone;
   int32_t chapterNumber = 0;
   std::u16string compare;
-  layouts.reserve(book->blocks.size());
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     if (block.structure == kStructureChapter && block.numbered) ++chapterNumber;
@@ -251,7 +254,8 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       repaintAll = true;
       result = Lower(result, int64_t(i));
     }
-    BlockLayout entry = std::move(old[oldIndex]);
+    if (!inPlace) layouts.push_back(std::move(old[oldIndex]));
+    BlockLayout& entry = inPlace ? layouts[i] : layouts.back();
     const bool leadInSame = (oldLeadIn == block.id) == (leadInBlockId == block.id);
     bool same = leadInSame && block.note == entry.note && block.structure == entry.structure;
     if (block.IsPicture()) {
@@ -280,7 +284,6 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       entry.dirty = 1;
       result = Lower(result, int64_t(i));
     }
-    layouts.push_back(std::move(entry));
   }
   for (auto it = pictureCache.begin(); it != pictureCache.end();) {
     const int index = book->IndexOfBlock(it->first);
@@ -289,10 +292,10 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     else
       ++it;
   }
-  if (layouts.size() != old.size()) {
+  if (layouts.size() != oldCount) {
     repaintAll = true;
-    if (layouts.size() > old.size())
-      result = Lower(result, int64_t(old.size()));
+    if (layouts.size() > oldCount)
+      result = Lower(result, int64_t(oldCount));
     else
       result = Lower(result, layouts.empty() ? 0 : int64_t(layouts.size()) - 1);
   }
