@@ -192,6 +192,8 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   const std::u16string& liveText = live.text.str();
   layout.versionId = live.id;
   layout.shownText = liveText;
+  layout.liveText = live.text;
+  layout.liveHasLineFeed = liveText.find(u'\n') != std::u16string::npos ? 1 : 0;
   layout.paragraphStyle = uint32_t(block.paragraphStyle);
   layout.selected = book->selectedBlockId == block.id;
   layout.note = block.note;
@@ -416,7 +418,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   }
   layout.gutter = {paneLeft + 4, T, paneLeft + 18, B};
   if (!chapterHeader && !breakRow) {
-    layout.multiParagraph = block.kind == kBlockText && liveText.find(u'\n') != std::u16string::npos;
+    layout.multiParagraph = block.kind == kBlockText && layout.liveHasLineFeed;
     CollectSplitPoints(*this, liveText, L, R, layout);
   }
   if (hasNext) {

@@ -3,12 +3,15 @@
 //
 // Every coordinate is in content pixels (x from the pane's left edge, y from
 // the top of the laid-out column). The records are plain values; nothing in
-// them points into the book.
+// them points into the book (the live text they keep is a shared, immutable
+// string that outlives any edit of the book).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "model/SharedText.h"
 
 namespace blockview {
 
@@ -91,6 +94,11 @@ struct BlockLayout {
   uint32_t blockId = 0;
   uint32_t versionId = 0;
   std::u16string shownText;
+  // The live version's text the rows were laid out from: while the book's
+  // live text is still this very string, the block is known unchanged
+  // without comparing characters.
+  model::SharedText liveText;
+  uint8_t liveHasLineFeed = 0;  // the live text holds a line feed
   std::u16string compareText;
   uint32_t kind = 0;
   Rect card;

@@ -28,6 +28,17 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// Whether the entry's rows were laid out from this live text. The same
+// shared string answers at once; otherwise the characters are compared, and
+// when they match (a book rebuilt with equal texts) the entry takes the
+// book's string so that the next check is immediate again.
+bool HoldsLiveText(BlockLayout& entry, const model::SharedText& live) {
+  if (entry.liveText.SharesWith(live)) return true;
+  if (!SameText(live.str(), entry.shownText)) return false;
+  entry.liveText = live;
+  return true;
+}
+
 int64_t Lower(int64_t a, int64_t b) {
   if (a < 0) return b;
   if (b < 0) return a;
@@ -203,14 +214,18 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   const uint32_t oldLeadIn = leadInBlockId;
   leadInBlockId = FindLeadInBlock();
 
-  std::vector<BlockLayout> old = std::move(layouts);
-  layouts.clear();
-  // Mostly the blocks are where they were; the id index is built only when
-  // they are not.
-  bool inPlace = old.size() == book->blocks.size();
-  for (size_t i = 0; inPlace && i < old.size(); ++i) inPlace = old[i].blockId == book->blocks[i].id;
+  // Mostly the blocks are where they were: then the entries are checked
+  // where they stand, and the list is rebuilt in the book's order (through
+  // an id index) only when they are not.
+  const size_t oldCount = layouts.size();
+  bool inPlace = oldCount == book->blocks.size();
+  for (size_t i = 0; inPlace && i < oldCount; ++i) inPlace = layouts[i].blockId == book->blocks[i].id;
+  std::vector<BlockLayout> old;
   std::unordered_map<uint32_t, size_t> byId;
   if (!inPlace) {
+    old = std::move(layouts);
+    layouts.clear();
+    layouts.reserve(book->blocks.size());
     byId.reserve(old.size());
     for (size_t i = 0; i < old.size(); ++i) byId.emplace(old[i].blockId, i);
   }
@@ -218,7 +233,6 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   int64_t result = kNone;
   int32_t chapterNumber = 0;
   std::u16string compare;
-  layouts.reserve(book->blocks.size());
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     if (block.structure == kStructureChapter && block.numbered) ++chapterNumber;
@@ -240,7 +254,8 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       repaintAll = true;
       result = Lower(result, int64_t(i));
     }
-    BlockLayout entry = std::move(old[oldIndex]);
+    if (!inPlace) layouts.push_back(std::move(old[oldIndex]));
+    BlockLayout& entry = inPlace ? layouts[i] : layouts.back();
     const bool leadInSame = (oldLeadIn == block.id) == (leadInBlockId == block.id);
     bool same = leadInSame && block.note == entry.note && block.structure == entry.structure;
     if (block.IsPicture()) {
@@ -258,7 +273,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     } else {
       const bool liveValid = block.liveIndex < block.versions.size();
       same = same && liveValid && block.versions[block.liveIndex].id == entry.versionId &&
-             SameText(block.versions[block.liveIndex].text.str(), entry.shownText) &&
+             HoldsLiveText(entry, block.versions[block.liveIndex].text) &&
              uint32_t(block.paragraphStyle) == entry.paragraphStyle && block.kind == entry.kind &&
              (!entry.numberedHeading || entry.chapterNumber == chapterNumber);
     }
@@ -269,7 +284,6 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       entry.dirty = 1;
       result = Lower(result, int64_t(i));
     }
-    layouts.push_back(std::move(entry));
   }
   for (auto it = pictureCache.begin(); it != pictureCache.end();) {
     const int index = book->IndexOfBlock(it->first);
@@ -278,10 +292,10 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     else
       ++it;
   }
-  if (layouts.size() != old.size()) {
+  if (layouts.size() != oldCount) {
     repaintAll = true;
-    if (layouts.size() > old.size())
-      result = Lower(result, int64_t(old.size()));
+    if (layouts.size() > oldCount)
+      result = Lower(result, int64_t(oldCount));
     else
       result = Lower(result, layouts.empty() ? 0 : int64_t(layouts.size()) - 1);
   }
@@ -435,7 +449,8 @@ bool CBlockRenderer::IsLayoutStale() const {
     const BlockLayout& l = layouts[i];
     if (block.IsPicture() || block.liveIndex >= block.versions.size() || l.dirty || block.id != l.blockId) return true;
     const BlockVersion& live = block.versions[block.liveIndex];
-    if (live.id != l.versionId || !SameText(live.text.str(), l.shownText) || block.note != l.note ||
+    if (live.id != l.versionId || !(l.liveText.SharesWith(live.text) || SameText(live.text.str(), l.shownText)) ||
+        block.note != l.note ||
         block.structure != l.structure || uint32_t(block.paragraphStyle) != l.paragraphStyle)
       return true;
     compare.clear();
@@ -465,10 +480,11 @@ void CBlockRenderer::RefreshBlockStates() {
     l.selected = selected;
     if (block.liveIndex < block.versions.size()) {
       const BlockVersion& live = block.versions[block.liveIndex];
-      const uint8_t multi = !l.chapterHeader && !l.breakRow && block.kind == kBlockText &&
-                                    live.text.str().find(u'\n') != std::u16string::npos
-                                ? 1
-                                : 0;
+      // The line-feed flag was found at layout time; only a live text the
+      // rows were not laid out from is searched.
+      const bool lineFeed = l.liveText.SharesWith(live.text) ? l.liveHasLineFeed != 0
+                                                             : live.text.str().find(u'\n') != std::u16string::npos;
+      const uint8_t multi = !l.chapterHeader && !l.breakRow && block.kind == kBlockText && lineFeed ? 1 : 0;
       uint8_t canJoin = 0;
       if (i + 1 < book->blocks.size()) {
         const BookBlock& next = book->blocks[i + 1];

@@ -216,7 +216,8 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
                               atom.glyphs.size(), A.left, top + metrics.ascent, ink);
           }
         } else if (F) {
-          const std::u16string shown = AtomDisplayText(atom);
+          const std::u16string capitalised = atom.capitals ? AtomDisplayText(atom) : std::u16string();
+          const std::u16string_view shown = atom.capitals ? std::u16string_view(capitalised) : atom.text;
           const int32_t wanted = RoundSize(atom.pixelSize);
           const ScreenFont* sized =
               atom.pixelSize > 0 && wanted != GetFontHeight(F) ? GetSizedFont(wanted, atom.styleSlot) : nullptr;

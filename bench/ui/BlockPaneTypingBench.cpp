@@ -56,7 +56,12 @@ class PaneView : public document::IDocumentView {
   }
 };
 
-void BM_BlockPaneTyping(benchmark::State& state) {
+// Types into the block `offset` places after the middle one. The middle
+// block of the generated novel is a chapter heading (a chapter every 101
+// blocks), so typing there renames the chapter on every keystroke and the
+// whole view is repainted; one place further is a body paragraph, where a
+// keystroke repaints the paragraph's band.
+void TypeIntoBlock(benchmark::State& state, size_t offset) {
   typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
   platform::SettingsStore settings(std::filesystem::temp_directory_path() / "quillfern_bench_pane.ini");
   CBrindlecastDoc doc;
@@ -71,7 +76,7 @@ void BM_BlockPaneTyping(benchmark::State& state) {
   doc.AddView(&view);
   pane->SetDocument(&doc);
   pane->ReflowAll();
-  BookBlock& block = doc.book.blocks[doc.book.blocks.size() / 2];
+  BookBlock& block = doc.book.blocks[doc.book.blocks.size() / 2 + offset];
   const uint32_t blockId = block.id, versionId = block.versions[0].id;
   doc.SelectBlock(blockId);
   pane->ScrollBlockToTop(blockId);
@@ -107,7 +112,11 @@ void BM_BlockPaneTyping(benchmark::State& state) {
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }
+void BM_BlockPaneTyping(benchmark::State& state) { TypeIntoBlock(state, 0); }
 BENCHMARK(BM_BlockPaneTyping)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BlockPaneTypingParagraph(benchmark::State& state) { TypeIntoBlock(state, 1); }
+BENCHMARK(BM_BlockPaneTypingParagraph)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 class BenchApp : public wxApp {
  public:

@@ -122,10 +122,13 @@ void TextPainter::DrawAtBaseline(const ScreenFont& font, std::u16string_view tex
   const double size = pixelSize > 0 ? pixelSize : double(std::max(1, std::abs(font.height)));
   cairo_scaled_font_t* scaled = resources_.fonts->FontFor(*font.face, size);
   if (!scaled) return;
-  std::vector<typeset::ShapedGlyph> shaped;
+  // Scratch buffers kept between calls: a repaint draws hundreds of words.
+  thread_local std::vector<typeset::ShapedGlyph> shaped;
+  thread_local std::vector<cairo_glyph_t> glyphs;
+  shaped.clear();
   font.face->Shape(text.data(), text.size(), shaped);
   const double scale = size / std::max(1, font.face->Metrics().unitsPerEm);
-  std::vector<cairo_glyph_t> glyphs;
+  glyphs.clear();
   glyphs.reserve(shaped.size());
   double pen = 0;
   for (const typeset::ShapedGlyph& g : shaped) {
@@ -180,11 +183,13 @@ std::u16string TextPainter::FitWithEllipsis(const ScreenFont& font, std::u16stri
 
 void TextPainter::DrawInRect(const ScreenFont& font, std::u16string_view text, const Rect& rect, Align align,
                              uint32_t colour, bool ellipsis) {
-  const std::u16string shown = ellipsis ? FitWithEllipsis(font, text, rect.Width()) : std::u16string(text);
-  const int32_t w = font.TextExtent(shown);
+  const std::u16string fitted = ellipsis ? FitWithEllipsis(font, text, rect.Width()) : std::u16string();
+  const std::u16string_view shown = ellipsis ? std::u16string_view(fitted) : text;
+  // Left-aligned text starts at the left edge whatever its width: it is
+  // shaped once, to be drawn, not a second time to be measured.
   double x = rect.left;
-  if (align == Align::kCentre) x = rect.left + (rect.Width() - w) / 2;
-  if (align == Align::kRight) x = rect.right - w;
+  if (align == Align::kCentre) x = rect.left + (rect.Width() - font.TextExtent(shown)) / 2;
+  if (align == Align::kRight) x = rect.right - font.TextExtent(shown);
   const double top = rect.top + (rect.Height() - font.TextHeight()) / 2;
   Draw(font, shown, x, top, colour);
 }
