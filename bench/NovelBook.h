@@ -9,6 +9,19 @@
 
 namespace bench {
 
+// Appends a block of one version holding `text`; block and version take the
+// next id.
+inline void AddBlock(BookData& book, std::u16string text, uint8_t structure) {
+  BookBlock block;
+  block.id = uint32_t(book.blocks.size() + 1);
+  block.structure = structure;
+  BlockVersion version;
+  version.id = block.id;
+  version.SetText(std::move(text));
+  block.versions.push_back(std::move(version));
+  book.blocks.push_back(std::move(block));
+}
+
 // For typesetting: 40 chapters of 75 paragraphs of 50 words in Liberation
 // Serif, a drop cap and lead-in at every chapter opening, chapters numbered
 // in words.
@@ -21,24 +34,14 @@ inline BookData MakeTypesetNovel() {
   novel.printStyle.dropCap = 1;    // a glyph of the body face
   novel.printStyle.numbering = 3;
   std::mt19937 random(1342);
-  uint32_t id = 1;
-  const auto add = [&](std::u16string text, uint8_t structure) {
-    BookBlock block;
-    block.id = id++;
-    block.structure = structure;
-    BlockVersion version;
-    version.SetText(std::move(text));
-    block.versions.push_back(std::move(version));
-    novel.blocks.push_back(std::move(block));
-  };
   for (int c = 0; c < 40; ++c) {
-    add(u"# A Chapter Title", kStructureChapter);
+    AddBlock(novel, u"# A Chapter Title", kStructureChapter);
     std::u16string body;
     for (int p = 0; p < 75; ++p) {
       if (p) body += u'\n';
       body += Paragraph(random, 50);
     }
-    add(std::move(body), kStructureBody);
+    AddBlock(novel, std::move(body), kStructureBody);
   }
   return novel;
 }
@@ -49,20 +52,9 @@ inline BookData MakeTypesetNovel() {
 inline BookData MakeBlockViewNovel() {
   std::mt19937 random(1342);
   BookData novel;
-  uint32_t id = 1;
-  const auto add = [&](std::u16string text, uint8_t structure) {
-    BookBlock block;
-    block.id = id++;
-    block.structure = structure;
-    BlockVersion version;
-    version.id = block.id;
-    version.SetText(std::move(text));
-    block.versions.push_back(std::move(version));
-    novel.blocks.push_back(std::move(block));
-  };
   for (int i = 0; i < 3000; ++i) {
-    if (i % 100 == 0) add(u"# Chapter " + std::u16string(1, char16_t(u'A' + (i / 100) % 26)), kStructureChapter);
-    add(Paragraph(random, 50), kStructureBody);
+    if (i % 100 == 0) AddBlock(novel, u"# Chapter " + std::u16string(1, char16_t(u'A' + (i / 100) % 26)), kStructureChapter);
+    AddBlock(novel, Paragraph(random, 50), kStructureBody);
   }
   novel.selectedBlockId = 1;
   return novel;
