@@ -83,10 +83,7 @@ void Executor::LineCmd() {
   pathlib::Path path;
   path.Append(pathlib::kMoveTo, from);
   path.Append(pathlib::kLineTo, to);
-  ReserveObjects(1);
-  const VacatedPlace place = VacateName(name);
-  AddNamed(drawing.AddPath(0, std::move(path), style), name, place);
-  FinishCreate(place, name);
+  CreateNamedPath(name, std::move(path), style);
 }
 
 void Executor::Polyline() {
@@ -100,10 +97,7 @@ void Executor::Polyline() {
   path.Append(pathlib::kMoveTo, points[0]);
   for (size_t i = 1; i < points.size(); ++i) path.Append(pathlib::kLineTo, points[i]);
   if (closed) path.CloseLast();
-  ReserveObjects(1);
-  const VacatedPlace place = VacateName(name);
-  AddNamed(drawing.AddPath(0, std::move(path), style), name, place);
-  FinishCreate(place, name);
+  CreateNamedPath(name, std::move(path), style);
 }
 
 void Executor::Path() {
@@ -114,10 +108,7 @@ void Executor::Path() {
   pathlib::Path path = ParsePathData(*d);
   pathlib::PathStyle style;
   BuildStyle(parsed, style, kWhite, kDarkGrey, false, warnings);
-  ReserveObjects(1);
-  const VacatedPlace place = VacateName(name);
-  AddNamed(drawing.AddPath(0, std::move(path), style), name, place);
-  FinishCreate(place, name);
+  CreateNamedPath(name, std::move(path), style);
 }
 
 void Executor::Arrow() {

@@ -68,6 +68,13 @@ void Executor::ReserveObjects(uint64_t count) {
   objectsCreated += count;
 }
 
+void Executor::CreateNamedPath(const std::string& name, pathlib::Path path, const pathlib::PathStyle& style) {
+  ReserveObjects(1);
+  const VacatedPlace place = VacateName(name);
+  AddNamed(drawing.AddPath(0, std::move(path), style), name, place);
+  FinishCreate(place, name);
+}
+
 uint32_t Executor::AddNamed(uint32_t id, const std::string& name, const VacatedPlace& place) {
   if (!drawing.Rename(id, name)) {
     drawing.Remove(id);

@@ -109,6 +109,9 @@ struct Executor {
   void FinishCreate(const VacatedPlace& place, const std::string& name);
   // Counts objects about to be created against the run's object cap.
   void ReserveObjects(uint64_t count);
+  // Adds a new path object named `name` in the place of any object of that
+  // name, counted against the object cap.
+  void CreateNamedPath(const std::string& name, pathlib::Path path, const pathlib::PathStyle& style);
   void CheckDash();
   void ApplyGradientRefs();
 
