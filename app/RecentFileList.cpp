@@ -30,15 +30,15 @@ void RecentFileList::Load() {
   }
 }
 
-void RecentFileList::Add(const std::filesystem::path& path) {
+void RecentFileList::Add(std::filesystem::path path) {
   if (path.empty()) return;
   std::erase(paths_, path);
-  paths_.insert(paths_.begin(), path);
+  paths_.insert(paths_.begin(), std::move(path));
   if (paths_.size() > kMaxEntries) paths_.resize(kMaxEntries);
   Write();
 }
 
-void RecentFileList::Remove(const std::filesystem::path& path) {
+void RecentFileList::Remove(std::filesystem::path path) {
   std::erase(paths_, path);
   Write();
 }

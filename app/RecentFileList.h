@@ -18,10 +18,11 @@ class RecentFileList {
   // Reads the list; empty values and gaps are skipped.
   void Load();
   // Puts `path` first (removing an earlier entry of the same path), drops the
-  // oldest beyond four and writes the list.
-  void Add(const std::filesystem::path& path);
+  // oldest beyond four and writes the list. The path is taken by value: a
+  // caller may pass one of the list's own entries.
+  void Add(std::filesystem::path path);
   // Removes `path` (a file that no longer opens) and writes the list.
-  void Remove(const std::filesystem::path& path);
+  void Remove(std::filesystem::path path);
   const std::vector<std::filesystem::path>& Paths() const { return paths_; }
 
  private:

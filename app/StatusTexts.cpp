@@ -17,8 +17,8 @@ std::u16string WordCountText(std::uint64_t count) {
   return FormatWithThousands(count) + (count == 1 ? u" word" : u" words");
 }
 
-std::u16string FrameTitle(std::u16string_view documentTitle) {
-  return std::u16string(documentTitle) + u" - Quillfern";
+std::u16string FrameTitle(std::u16string_view documentTitle, bool modified) {
+  return (modified ? u"*" : u"") + std::u16string(documentTitle) + u" - Quillfern";
 }
 
 }  // namespace app

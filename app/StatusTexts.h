@@ -12,7 +12,8 @@ namespace app {
 std::u16string FormatWithThousands(std::uint64_t value);
 // "1 word", "0 words", "1,234,567 words".
 std::u16string WordCountText(std::uint64_t count);
-// "<document title> - Quillfern".
-std::u16string FrameTitle(std::u16string_view documentTitle);
+// "<document title> - Quillfern", with "*" before the title while the book
+// has unsaved changes.
+std::u16string FrameTitle(std::u16string_view documentTitle, bool modified = false);
 
 }  // namespace app

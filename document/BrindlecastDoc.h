@@ -108,6 +108,9 @@ class CBrindlecastDoc {
   void PushSnapshotStep(DocSnapshot before, uint32_t blockId);
   // Empties both stacks and the pending typing (new and open).
   void ClearUndoHistory();
+  // True when typing since the pending record began changed the text: Undo
+  // has that to take back even with no step recorded.
+  bool PendingEditChanged() const;
   const std::vector<UndoStep>& UndoSteps() const { return undoSteps_; }
   const std::vector<UndoStep>& RedoSteps() const { return redoSteps_; }
   // The page setup of the book's page layout and print style.
@@ -208,7 +211,6 @@ class CBrindlecastDoc {
   // Records the change from `before` to now as one snapshot step, sets the
   // modified flag and sends `hint`.
   void RecordChange(DocSnapshot before, DocumentUpdateHint hint, uint32_t blockId = 0);
-  bool PendingEditChanged() const;
   // Applies `step` backwards (direction 0) or forwards (1), moves it to the
   // other stack and tells the views.
   void ApplyStep(UndoStep step, int direction);

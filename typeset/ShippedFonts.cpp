@@ -1,11 +1,15 @@
 // Shipped font families, their face cache, and font-set construction.
 #include "typeset/ShippedFonts.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/Folders.h"
+#include "platform/Log.h"
+#include "platform/TextConvert.h"
 #include "typeset/SystemFonts.h"
 
 namespace typeset {
@@ -41,7 +45,52 @@ ShippedFontEntry FourStyles(std::u16string name, uint8_t category, bool forTitle
 
 const std::nullopt_t none = std::nullopt;
 
+// Shipped files found missing: each is logged once; the first waits for the
+// window to show it.
+struct MissingFonts {
+  std::mutex mutex;
+  std::set<std::filesystem::path> logged;
+  std::u16string pendingNotice;
+  bool noticeGiven = false;
+  std::atomic<bool> pending{false};
+};
+
+MissingFonts& Missing() {
+  static MissingFonts missing;
+  return missing;
+}
+
+constexpr std::string_view kSetupCommand = "bash scripts/setup.sh";
+
+// Called for a shipped family whose regular file is not in the folder.
+void NoteMissingShippedFont(const ShippedFontEntry& row) {
+  if (!row.regularFile) return;
+  const std::filesystem::path path = GetShippedFontsFolder() / std::filesystem::path(*row.regularFile);
+  MissingFonts& missing = Missing();
+  std::lock_guard lock(missing.mutex);
+  if (!missing.logged.insert(path).second) return;
+  const std::string family = platform::Utf16ToUtf8(row.name);
+  platform::LogNotice("shipped font file missing: " + path.string() + "; \"" + family +
+                      "\" falls back to another typeface (\"" + std::string(kSetupCommand) +
+                      "\" fetches the shipped fonts)");
+  if (missing.noticeGiven) return;
+  missing.noticeGiven = true;
+  missing.pendingNotice = u"The font file " + *row.regularFile + u" is missing from " +
+                          platform::Utf8ToUtf16(path.parent_path().string()) + u", so " + row.name +
+                          u" is shown in another typeface. Run \"" + platform::Utf8ToUtf16(kSetupCommand) +
+                          u"\" to fetch the shipped fonts.";
+  missing.pending.store(true, std::memory_order_release);
+}
+
 }  // namespace
+
+std::u16string TakeMissingShippedFontNotice() {
+  MissingFonts& missing = Missing();
+  if (!missing.pending.load(std::memory_order_acquire)) return {};
+  std::lock_guard lock(missing.mutex);
+  missing.pending.store(false, std::memory_order_relaxed);
+  return std::exchange(missing.pendingNotice, {});
+}
 
 const std::vector<ShippedFontEntry>& GetBundledFontFamilies() {
   static const std::vector<ShippedFontEntry> table = {
@@ -86,8 +135,17 @@ std::filesystem::path GetShippedFontsFolder() {
 }
 
 void SetShippedFontsFolder(const std::filesystem::path& folder) {
-  std::lock_guard lock(FolderMutex());
-  FolderOverride() = folder;
+  {
+    std::lock_guard lock(FolderMutex());
+    FolderOverride() = folder;
+  }
+  // Another folder has other files: what was missing is found out anew.
+  MissingFonts& missing = Missing();
+  std::lock_guard lock(missing.mutex);
+  missing.logged.clear();
+  missing.pendingNotice.clear();
+  missing.noticeGiven = false;
+  missing.pending.store(false, std::memory_order_relaxed);
 }
 
 std::filesystem::path ShippedDisplayFontPath(int typeface) {
@@ -128,6 +186,7 @@ bool FontSet::LoadFamily(const std::u16string& family, uint8_t first) {
   if (family.empty()) return false;
   std::array<std::shared_ptr<const FontFace>, 4> faces;
   const ShippedFontEntry* row = FindBundledFontFamily(family);
+  if (row && !row->IsAvailable()) NoteMissingShippedFont(*row);
   if (row && row->IsAvailable()) {
     faces = {LoadShippedFontFace(row->regularFile), LoadShippedFontFace(row->boldFile),
              LoadShippedFontFace(row->italicFile), LoadShippedFontFace(row->boldItalicFile)};
@@ -190,6 +249,7 @@ std::shared_ptr<FontSet> MakeFontSet(const StyleFontFamilies& families, const st
     if (candidate->empty()) continue;
     const ShippedFontEntry* row = FindBundledFontFamily(*candidate);
     bool usable = row && row->IsAvailable();
+    if (row && !usable) NoteMissingShippedFont(*row);
     if (!usable) {
       const SystemFamilyInfo info = FindSystemFontFamily(*candidate);
       // The PDF embeds subsets of TrueType outlines, so CFF-only or

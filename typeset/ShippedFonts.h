@@ -38,8 +38,15 @@ const ShippedFontEntry* FindBundledFontFamily(const std::u16string& name);
 
 // The executable's folder followed by resources/fonts, unless replaced.
 std::filesystem::path GetShippedFontsFolder();
-// Replaces the shipped folder for the rest of the process (tests, packaging).
+// Replaces the shipped folder for the rest of the process (tests, packaging);
+// the missing files of the old folder are forgotten.
 void SetShippedFontsFolder(const std::filesystem::path& folder);
+
+// A shipped family asked for whose regular file is missing from the shipped
+// folder falls back to another typeface: the first such file is logged and
+// kept for the user, once per process and shipped folder. Returns that notice
+// once, then empty. Safe on any thread.
+std::u16string TakeMissingShippedFontNotice();
 
 // Full path of drop-cap typeface 0, 1 or 2; the folder itself for any other.
 std::filesystem::path ShippedDisplayFontPath(int typeface);

@@ -17,23 +17,39 @@ FileDialogResponder& Responder() {
 // The responder's answer or the dialog's; every chosen path, in order.
 std::vector<std::filesystem::path> AskForPaths(wxWindow* parent, const FileDialogRequest& request) {
   if (Responder()) return Responder()(request).paths;
-  long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (request.multiple && !request.save) style |= wxFD_MULTIPLE;
-  wxFileDialog dialog(parent, platform::ui::ToWx(request.title), platform::ui::Utf8ToWx(request.folder.string()),
-                      platform::ui::ToWx(request.suggestedName), platform::ui::ToWx(request.wildcard), style);
-  if (dialog.ShowModal() != wxID_OK) return {};
+  const std::unique_ptr<wxFileDialog> dialog = CreateFileDialog(parent, request);
+  if (dialog->ShowModal() != wxID_OK) return {};
   std::vector<std::filesystem::path> chosen;
-  if (style & wxFD_MULTIPLE) {
+  if (dialog->HasFlag(wxFD_MULTIPLE)) {
     wxArrayString paths;
-    dialog.GetPaths(paths);
+    dialog->GetPaths(paths);
     for (const wxString& path : paths) chosen.emplace_back(platform::ui::Utf8FromWx(path));
   } else {
-    chosen.emplace_back(platform::ui::Utf8FromWx(dialog.GetPath()));
+    chosen.emplace_back(platform::ui::Utf8FromWx(dialog->GetPath()));
   }
   return chosen;
 }
 
 }  // namespace
+
+SuggestedPlace SplitSuggestedName(const std::filesystem::path& folder, std::u16string_view suggestedName) {
+  const std::filesystem::path suggested(suggestedName);
+  SuggestedPlace place{folder, suggested.filename()};
+  if (suggested.has_parent_path()) place.folder = suggested.parent_path();
+  return place;
+}
+
+std::unique_ptr<wxFileDialog> CreateFileDialog(wxWindow* parent, const FileDialogRequest& request) {
+  long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (request.multiple && !request.save) style |= wxFD_MULTIPLE;
+  // The dialog takes the folder and a bare file name: a suggested full path
+  // (Save As of a saved book) is split into the two.
+  const SuggestedPlace place = SplitSuggestedName(request.folder, request.suggestedName);
+  return std::make_unique<wxFileDialog>(parent, platform::ui::ToWx(request.title),
+                                        platform::ui::Utf8ToWx(place.folder.string()),
+                                        platform::ui::Utf8ToWx(place.fileName.string()),
+                                        platform::ui::ToWx(request.wildcard), style);
+}
 
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder) {
   FileDialogResponder old = std::move(Responder());

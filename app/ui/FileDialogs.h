@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class wxFileDialog;
 class wxWindow;
 
 namespace appui {
@@ -44,6 +46,15 @@ std::optional<std::filesystem::path> ShowFileDialog(wxWindow* parent, const File
 // An open dialog that allows several files (`request.multiple` is implied):
 // the chosen paths in the dialog's order, empty when cancelled.
 std::vector<std::filesystem::path> ShowOpenFilesDialog(wxWindow* parent, FileDialogRequest request);
+// The folder a dialog opens in and the bare file name it proposes: a
+// suggested name with a folder of its own brings that folder.
+struct SuggestedPlace {
+  std::filesystem::path folder;
+  std::filesystem::path fileName;
+};
+SuggestedPlace SplitSuggestedName(const std::filesystem::path& folder, std::u16string_view suggestedName);
+// The dialog a request shows when no responder answers it.
+std::unique_ptr<wxFileDialog> CreateFileDialog(wxWindow* parent, const FileDialogRequest& request);
 // Replaces the dialog until reset with an empty function; returns the old one.
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 

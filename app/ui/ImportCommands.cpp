@@ -33,14 +33,15 @@ struct ImportCommandEntry {
   int command;
   std::u16string_view defaultExtension;
   std::u16string_view wildcard;
+  bool replacesBook;  // the imported text takes the place of the book
 };
 
 constexpr ImportCommandEntry kImportCommands[] = {
-    {kCmdQuickImport, u"txt", kTextWildcard},
-    {kCmdImportAndAppend, u"txt", kTextWildcard},
-    {kCmdImportMarkdownWithImages, u"md", u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*"},
-    {kCmdImportDocx, u"docx", u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*"},
-    {kCmdImportEpub, u"epub", u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*"},
+    {kCmdQuickImport, u"txt", kTextWildcard, true},
+    {kCmdImportAndAppend, u"txt", kTextWildcard, false},
+    {kCmdImportMarkdownWithImages, u"md", u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", true},
+    {kCmdImportDocx, u"docx", u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", true},
+    {kCmdImportEpub, u"epub", u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*", true},
 };
 
 const ImportCommandEntry* FindImportCommand(int command) {
@@ -114,6 +115,10 @@ bool RunImportCommand(CMainFrame& frame, int command) {
   frame.View()->FlushPendingTyping();
   const std::vector<fs::path> paths = AskForImportFiles(frame, *entry);
   if (paths.empty()) return false;
+  // The book keeps its path, so unsaved changes are offered a save first,
+  // as New and Open do: a later Save would otherwise write the import over
+  // them with no way back.
+  if (entry->replacesBook && !frame.SaveModified()) return false;
   document::ImportOutcome outcome;
   {
     wxBusyCursor wait;

@@ -25,6 +25,7 @@
 #include "app/ui/ViewPanes.h"
 #include "blockview/ui/BlockPane.h"
 #include "platform/Dpi.h"
+#include "typeset/ShippedFonts.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -119,6 +120,7 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
   for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSave, this, kCmdFileSave);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, kCmdEditUndo, kCmdEditRedo);
   // "Animate Version Changes" switches the block pane's animation and shows its state.
   Bind(
       wxEVT_MENU,
@@ -260,7 +262,7 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
 }
 
 void CMainFrame::UpdateTitle() {
-  const wxString title = platform::ui::ToWx(app::FrameTitle(doc_->title));
+  const wxString title = platform::ui::ToWx(app::FrameTitle(doc_->title, doc_->IsModified()));
   if (GetTitle() != title) SetTitle(title);
 }
 
@@ -462,7 +464,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 
 void CMainFrame::OnRecent(wxCommandEvent& event) {
   const size_t index = static_cast<size_t>(event.GetId() - kCmdFileMru1);
-  if (index < recentFiles_.Paths().size()) OpenDocument(recentFiles_.Paths()[index]);
+  if (index >= recentFiles_.Paths().size()) return;
+  // A copy: opening the file reorders the list the entry lives in.
+  const std::filesystem::path path = recentFiles_.Paths()[index];
+  OpenDocument(path);
 }
 
 void CMainFrame::OnThemeCommand(wxCommandEvent& event) { view_->SetTheme(event.GetId() - kThemeMenuBase); }
@@ -470,6 +475,17 @@ void CMainFrame::OnThemeCommand(wxCommandEvent& event) { view_->SetTheme(event.G
 void CMainFrame::OnUpdateUnbuilt(wxUpdateUIEvent& event) { event.Enable(false); }
 
 void CMainFrame::OnUpdateSave(wxUpdateUIEvent& event) { event.Enable(true); }
+
+void CMainFrame::OnUpdateUndoRedo(wxUpdateUIEvent& event) {
+  // Typing not yet recorded is the first thing Undo takes back, and it ends
+  // the redo history.
+  const bool typing = doc_->PendingEditChanged();
+  if (event.GetId() == kCmdEditUndo) {
+    event.Enable(typing || !doc_->UndoSteps().empty());
+  } else {
+    event.Enable(!typing && !doc_->RedoSteps().empty());
+  }
+}
 
 void CMainFrame::OnMenuAlias(wxCommandEvent& event) {
   wxCommandEvent command(wxEVT_MENU, event.GetId() + kMenuIdOffset);
@@ -491,6 +507,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
   event.Skip();
   UpdateWordCount();
   UpdateTitle();
+  // A book font that fell back for want of its file is said once.
+  if (const std::u16string notice = typeset::TakeMissingShippedFontNotice(); !notice.empty()) ShowStatus(notice);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -89,6 +89,7 @@ class CMainFrame : public wxFrame {
   void OnThemeCommand(wxCommandEvent& event);
   void OnUpdateUnbuilt(wxUpdateUIEvent& event);
   void OnUpdateSave(wxUpdateUIEvent& event);
+  void OnUpdateUndoRedo(wxUpdateUIEvent& event);
   void OnMenuAlias(wxCommandEvent& event);
   void OnMenuAliasUpdate(wxUpdateUIEvent& event);
   void OnTimer(wxTimerEvent& event);

@@ -4,11 +4,13 @@
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
+#include "app/Autosave.h"
 #include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "document/DocumentLifecycle.h"
+#include "drawing/DrawingTextServices.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/ui/ScreenDpi.h"
@@ -17,6 +19,8 @@
 namespace appui {
 
 CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
+  // Text boxes of picture drawings are measured and outlined with these.
+  textlib::CreateDrawingTextServices();
   const std::filesystem::path userData = app::GetUserDataPath({}, {});
   const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
   CMainFrame* frame = nullptr;
@@ -40,7 +44,17 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
     frame->Show();
     frame->Update();
   }
-  frame->RecoverUntitledAutosave();
+  // A session that ended before its book was saved left an autosave: the
+  // last book opened offers it back, as an untitled one does. Its question
+  // comes from opening the book, and nothing is deleted before the answer.
+  // The untitled backup waits for the next start when that book came back
+  // modified, so one recovery never replaces the other.
+  bool recovered = false;
+  if (!options.documentPath && frame->Doc().pathName.empty() && !frame->RecentFiles().Paths().empty()) {
+    const std::filesystem::path last = frame->RecentFiles().Paths().front();
+    if (app::HasNewerAutosave(last)) recovered = frame->OpenDocument(last) && frame->Doc().IsModified();
+  }
+  if (!recovered) frame->RecoverUntitledAutosave();
   return frame;
 }
 

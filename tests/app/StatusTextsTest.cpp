@@ -12,4 +12,7 @@ TEST(StatusTextsTest, WordCountText) {
   for (const auto& [count, text] : cases) EXPECT_EQ(app::WordCountText(count), text) << count;
 }
 
-TEST(StatusTextsTest, FrameTitle) { EXPECT_EQ(app::FrameTitle(u"Untitled"), u"Untitled - Quillfern"); }
+TEST(StatusTextsTest, FrameTitle) {
+  EXPECT_EQ(app::FrameTitle(u"Untitled"), u"Untitled - Quillfern");
+  EXPECT_EQ(app::FrameTitle(u"night.qfk", true), u"*night.qfk - Quillfern");
+}

@@ -161,23 +161,25 @@ TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
       "images, the same as File > MD > Import MD with Images\nNo  -  import as plain text; the image lines stay as "
       "text and the pictures are not imported");
   // Typing not yet in the book reaches it before the dialog, so a cancelled
-  // import keeps it.
+  // import keeps it. Each import of the changed book first offers to save
+  // it, answered No here.
   TypeInEditor(window.frame, "Draft");
 
   // Cancel: the book stays, though the confirmed dialog's folder is kept.
   window.responders.paths = {std::vector<fs::path>{one, two}};
-  window.responders.answers = {MessageAnswer::kCancel};
+  window.responders.answers = {MessageAnswer::kNo, MessageAnswer::kCancel};
   window.Menu(kCmdQuickImport);
-  ASSERT_EQ(window.responders.boxes.size(), 1u);
-  EXPECT_EQ(window.responders.boxes[0].text, question);
-  EXPECT_EQ(window.responders.boxes[0].buttons, MessageButtons::kYesNoCancel);
-  EXPECT_EQ(window.responders.boxes[0].icon, MessageIcon::kQuestion);
+  ASSERT_EQ(window.responders.boxes.size(), 2u);
+  EXPECT_EQ(window.responders.boxes[0].text, u"Save changes to Untitled?");
+  EXPECT_EQ(window.responders.boxes[1].text, question);
+  EXPECT_EQ(window.responders.boxes[1].buttons, MessageButtons::kYesNoCancel);
+  EXPECT_EQ(window.responders.boxes[1].icon, MessageIcon::kQuestion);
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Draft"}));
   EXPECT_EQ(window.RememberedFolder(), Wide(one.parent_path()));
 
   // No: the picture line stays text.
   window.responders.paths = {std::vector<fs::path>{one, two}};
-  window.responders.answers = {MessageAnswer::kNo};
+  window.responders.answers = {MessageAnswer::kNo, MessageAnswer::kNo};
   window.Menu(kCmdQuickImport);
   EXPECT_EQ(window.responders.dialogs.back().folder, one.parent_path());
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"\u00A7 # The Beginning", "It began.", "## A note", "An aside.",
@@ -192,9 +194,9 @@ TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
 
   // Yes: a picture block in the line's place.
   window.responders.paths = {std::vector<fs::path>{one, two}};
-  window.responders.answers = {MessageAnswer::kYes};
+  window.responders.answers = {MessageAnswer::kNo, MessageAnswer::kYes};
   window.Menu(kCmdQuickImport);
-  EXPECT_EQ(window.responders.boxes.size(), 3u);  // only the three questions
+  EXPECT_EQ(window.responders.boxes.size(), 6u);  // only the save and picture questions
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"\u00A7 # The Beginning", "It began.", "## A note", "An aside.",
                                                      "[picture]", "\u00A7 # The End", "It ended."}));
   window.Menu(kCmdEditUndo);
@@ -264,7 +266,8 @@ TEST_P(ImportPublicationTest, CorpusBookArrivesWithItsChapters) {
   const auto [command, file, status] = GetParam();
   window.responders.paths = {fs::path(kData) / file};
   window.Menu(command);
-  EXPECT_TRUE(window.responders.asked.empty());
+  // The changed book was offered a save first (answered No).
+  EXPECT_EQ(window.responders.asked, std::vector<std::u16string>{u"Save changes to Untitled?"});
   const auto rows = window.Rows();
   const auto& blocks = window.frame->Doc().book.blocks;
   ASSERT_EQ(rows.size(), blocks.size());
@@ -332,13 +335,50 @@ TEST(ImportMenuTest, RefusalsShowTheirMessageAndLeaveTheBook) {
     window.responders.boxes.clear();
     window.responders.paths = {c.files};
     window.Menu(c.command);
-    ASSERT_EQ(window.responders.boxes.size(), 1u);
-    EXPECT_EQ(window.responders.boxes[0].text, c.message);
-    EXPECT_EQ(window.responders.boxes[0].icon, c.icon);
+    // An import that would replace the changed book offers to save it first
+    // (answered No).
+    const bool replaces = c.command != kCmdImportAndAppend;
+    ASSERT_EQ(window.responders.boxes.size(), replaces ? 2u : 1u);
+    if (replaces) {
+      EXPECT_EQ(window.responders.boxes[0].text, u"Save changes to Untitled?");
+    }
+    EXPECT_EQ(window.responders.boxes.back().text, c.message);
+    EXPECT_EQ(window.responders.boxes.back().icon, c.icon);
     EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Keep me."}));
     EXPECT_EQ(window.frame->Doc().UndoSteps().size(), steps);
     EXPECT_EQ(window.Status(), u"");
   }
+}
+
+// A replacing import of a saved book with unsaved changes offers to save it
+// first: Cancel keeps everything, Yes writes the changes to the book's file
+// before the import takes its place, and the book keeps its path.
+TEST(ImportMenuTest, ReplacingImportOffersToSaveChangesFirst) {
+  Window window;
+  const fs::path book = window.home.Path() / "Books" / "mine.qfk";
+  fs::create_directories(book.parent_path());
+  TypeInEditor(window.frame, "Saved words.");
+  window.responders.paths = {book};
+  ASSERT_TRUE(window.frame->SaveDocumentAs());
+  TypeInEditor(window.frame, " Unsaved words.");
+  const fs::path text = window.Write("Drafts/new.txt", "An imported line.\n");
+
+  window.responders.paths = {text};
+  window.responders.answers = {MessageAnswer::kCancel};
+  window.Menu(kCmdQuickImport);
+  EXPECT_EQ(window.responders.asked, std::vector<std::u16string>{u"Save changes to mine.qfk?"});
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Saved words. Unsaved words."}));
+  EXPECT_TRUE(window.frame->Doc().IsModified());
+
+  window.responders.paths = {text};
+  window.responders.answers = {MessageAnswer::kYes};
+  window.Menu(kCmdQuickImport);
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
+  EXPECT_EQ(window.frame->Doc().pathName, book);
+  // The file holds the changes saved before the import.
+  window.responders.answers = {MessageAnswer::kNo};
+  ASSERT_TRUE(window.frame->OpenDocument(book));
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Saved words. Unsaved words."}));
 }
 
 }  // namespace

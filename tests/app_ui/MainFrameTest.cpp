@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtk/gtk.h>
+#include <wx/filedlg.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 
 #include <fstream>
+#include <optional>
 
+#include "app/WriteThroughSettings.h"
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
@@ -21,12 +25,15 @@
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewPanes.h"
 #include "document/DocumentLifecycle.h"
+#include "drawing/DrawingTextServices.h"
 #include "platform/Dpi.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WxTestSupport.h"
+#include "typeset/ShippedFonts.h"
 #include "ui/ToolbarHostWnd.h"
 
 using namespace appui;
@@ -146,6 +153,136 @@ TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
   wxCommandEvent undo(wxEVT_MENU, kCmdEditUndo);
   frame->ProcessWindowEvent(undo);
   EXPECT_EQ(EditorText(frame), u"");
+  Close(frame);
+}
+
+// Chooses the menu item of `command`, as a click on it would.
+void Menu(CMainFrame* frame, int command) {
+  wxCommandEvent event(wxEVT_MENU, MenuId(command));
+  event.SetEventObject(frame);
+  frame->ProcessWindowEvent(event);
+}
+
+// What the menu item of `command` shows after the frame's update pass.
+struct MenuState {
+  bool enabled;
+  bool checked;
+};
+MenuState QueryMenu(CMainFrame* frame, int command) {
+  wxUpdateUIEvent query(MenuId(command));
+  query.SetEventObject(frame);
+  frame->ProcessWindowEvent(query);
+  return {!query.GetSetEnabled() || query.GetEnabled(), query.GetChecked()};
+}
+
+// The title bar marks unsaved changes, and Undo and Redo are enabled only
+// when they have something to apply.
+TEST(MainFrameTest, TitleMarksChangesAndUndoRedoFollowTheHistory) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  EXPECT_FALSE(QueryMenu(frame, kCmdEditUndo).enabled);
+  EXPECT_FALSE(QueryMenu(frame, kCmdEditRedo).enabled);
+  Type(frame, "A line");
+  frame->UpdateTitle();
+  EXPECT_EQ(frame->GetTitle(), "*Untitled - Quillfern");
+  EXPECT_TRUE(QueryMenu(frame, kCmdEditUndo).enabled);
+  EXPECT_FALSE(QueryMenu(frame, kCmdEditRedo).enabled);
+  Menu(frame, kCmdEditUndo);
+  EXPECT_FALSE(QueryMenu(frame, kCmdEditUndo).enabled);
+  EXPECT_TRUE(QueryMenu(frame, kCmdEditRedo).enabled);
+  Menu(frame, kCmdEditRedo);
+  EXPECT_EQ(EditorText(frame), u"A line");
+  EXPECT_TRUE(QueryMenu(frame, kCmdEditUndo).enabled);
+  EXPECT_FALSE(QueryMenu(frame, kCmdEditRedo).enabled);
+  responders.paths = {home.Path() / "line.qfk"};
+  ASSERT_TRUE(frame->SaveDocumentAs());
+  EXPECT_EQ(frame->GetTitle(), "line.qfk - Quillfern");
+  Close(frame);
+}
+
+// Opening an entry of the recent-file list reorders the list the entry lives
+// in; both sequences a writer meets first run clean under the sanitizers.
+TEST(MainFrameTest, RecentFilesOpenFromTheFileMenu) {
+  ScratchHome home;
+  Responders responders;
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  fs::create_directories(options.executableFolder);
+  fs::create_directory_symlink(QUILLFERN_FACTORY_DIR, options.executableFolder / "factory");
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_NE(frame, nullptr);
+  const fs::path welcome = frame->Doc().pathName;
+  ASSERT_EQ(frame->RecentFiles().Paths(), std::vector<fs::path>{welcome});
+  auto label = [&](int entry) {
+    wxMenuItem* item = frame->GetMenuBar()->FindItem(MenuId(kCmdFileMru1 + entry));
+    return item ? platform::ui::Utf8FromWx(item->GetItemLabel()) : std::string("(none)");
+  };
+  EXPECT_EQ(label(0), "&1 welcome.qfk");
+
+  // First start, New, then the one entry.
+  ASSERT_TRUE(frame->NewDocument());
+  Menu(frame, kCmdFileMru1);
+  EXPECT_EQ(frame->GetTitle(), "welcome.qfk - Quillfern");
+  EXPECT_EQ(frame->RecentFiles().Paths(), std::vector<fs::path>{welcome});
+
+  // New, typing, Save As, then the second entry.
+  ASSERT_TRUE(frame->NewDocument());
+  Type(frame, "Another book.");
+  const fs::path other = home.Path() / "other.qfk";
+  responders.paths = {other};
+  ASSERT_TRUE(frame->SaveDocumentAs());
+  EXPECT_EQ(label(1), "&2 welcome.qfk");
+  Menu(frame, kCmdFileMru1 + 1);
+  EXPECT_EQ(frame->GetTitle(), "welcome.qfk - Quillfern");
+  EXPECT_EQ(frame->RecentFiles().Paths(), (std::vector<fs::path>{welcome, other}));
+  EXPECT_EQ(label(0), "&1 welcome.qfk");
+  EXPECT_EQ(label(1), "&2 other.qfk");
+  Close(frame);
+}
+
+// Start-up makes the text services of picture drawings, and a book font that
+// falls back for want of its file is named once in the status bar.
+TEST(MainFrameTest, StartUpInstallsDrawingTextAndTellsOfAMissingBookFont) {
+  ScratchHome home;
+  Responders responders;
+  typeset::SetShippedFontsFolder(home.Path() / "no-fonts");
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(textlib::ActiveMetricsProvider(), nullptr);
+  EXPECT_NE(textlib::ActiveGlyphPathProvider(), nullptr);
+  Type(frame, "Words in the book font.");
+  const auto told = [&] {
+    return frame->StatusBarWnd()->PaneText(0).find(u"is missing from") != std::u16string::npos;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil(told)) << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+  EXPECT_NE(frame->StatusBarWnd()->PaneText(0).find(u"bash scripts/setup.sh"), std::u16string::npos);
+  Close(frame);
+}
+
+// Save As of a saved book proposes its own name: the dialog gets the folder
+// and the bare name apart, as wx requires.
+TEST(MainFrameTest, SaveAsDialogOfASavedBookTakesFolderAndNameApart) {
+  ScratchHome home;
+  auto* frame = new CMainFrame(*home.settings);
+  FileDialogRequest request;
+  request.save = true;
+  request.title = u"Save As";
+  request.wildcard = kDocumentWildcard;
+  request.folder = home.Path() / "Documents";
+  request.suggestedName = platform::Utf8ToUtf16((home.Path() / "Stories" / "night.qfk").string());
+  fs::create_directories(home.Path() / "Stories");
+  fs::create_directories(request.folder);
+  const auto dialog = CreateFileDialog(frame, request);
+  EXPECT_EQ(platform::ui::Utf8FromWx(dialog->GetDirectory()), (home.Path() / "Stories").string());
+  EXPECT_EQ(platform::ui::Utf8FromWx(dialog->GetFilename()), "night.qfk");
+  request.suggestedName = u"Untitled.qfk";
+  const auto fresh = CreateFileDialog(frame, request);
+  EXPECT_EQ(platform::ui::Utf8FromWx(fresh->GetDirectory()), (home.Path() / "Documents").string());
+  EXPECT_EQ(platform::ui::Utf8FromWx(fresh->GetFilename()), "Untitled.qfk");
   Close(frame);
 }
 
@@ -311,25 +448,36 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
 
 namespace {
 
-// The writer's session of the crash test, run in a child process: it types,
-// lets the autosave write, says so with a marker file and then waits in the
-// event loop until it is killed.
+// The writer's session of the crash tests, run in a child process: with
+// QUILLFERN_CRASH_BOOK set it first saves the book there (as the program
+// would, the settings reach their file at once) and types on; it lets the
+// autosave write, says so with a marker file and then waits in the event
+// loop until it is killed.
 TEST(CrashRecoveryTest, DISABLED_WriterSession) {
   const char* marker = std::getenv("QUILLFERN_CRASH_MARKER");
   ASSERT_NE(marker, nullptr);
-  platform::SettingsStore settings(platform::DefaultSettingsPath());
+  platform::SettingsStore store(platform::DefaultSettingsPath());
+  app::WriteThroughSettings settings(store);
+  Responders responders;
   auto* frame = new CMainFrame(settings);
   frame->Show();
   Type(frame, "Words that must survive the crash.");
+  if (const char* book = std::getenv("QUILLFERN_CRASH_BOOK")) {
+    responders.paths = {fs::path(book)};
+    ASSERT_TRUE(frame->SaveDocumentAs());
+    Type(frame, " And these, typed after the save.");
+  }
   ASSERT_TRUE(frame->TickAutosave());
   std::ofstream(marker) << "autosaved\n";
   testsupport::PumpUntil([] { return false; }, std::chrono::seconds(60));
 }
 
-TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
-  ScratchHome home;
-  const fs::path marker = home.Path() / "autosaved";
+// Runs the writer's session in a child process and kills it once it has
+// autosaved.
+void RunWriterSessionAndKillIt(const fs::path& home, const std::optional<fs::path>& book) {
+  const fs::path marker = home / "autosaved";
   ::setenv("QUILLFERN_CRASH_MARKER", marker.c_str(), 1);
+  if (book) ::setenv("QUILLFERN_CRASH_BOOK", book->c_str(), 1);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::vector<std::string> args = {self, "--gtest_also_run_disabled_tests",
                                    "--gtest_filter=CrashRecoveryTest.DISABLED_WriterSession"};
@@ -343,6 +491,7 @@ TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
     ::_exit(127);
   }
   ::unsetenv("QUILLFERN_CRASH_MARKER");
+  ::unsetenv("QUILLFERN_CRASH_BOOK");
   const bool ready = testsupport::PumpUntil([&] { return fs::exists(marker); }, std::chrono::seconds(60));
   ::kill(child, SIGKILL);
   int status = 0;
@@ -350,6 +499,11 @@ TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
   ASSERT_TRUE(ready) << "the writer's session never autosaved";
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
+  ScratchHome home;
+  ASSERT_NO_FATAL_FAILURE(RunWriterSessionAndKillIt(home.Path(), std::nullopt));
 
   // The restart finds the backup and asks; Yes brings the text back.
   Responders responders;
@@ -359,12 +513,37 @@ TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
   CMainFrame* frame = StartMainWindow(*home.settings, options);
   ASSERT_EQ(responders.asked.size(), 1u);
   EXPECT_NE(responders.asked[0].find(u"Recover it?"), std::u16string::npos);
-  EXPECT_EQ(frame->GetTitle(), "Recovered Document - Quillfern");
+  EXPECT_EQ(frame->GetTitle(), "*Recovered Document - Quillfern");
   EXPECT_TRUE(frame->Doc().IsModified());
   EXPECT_TRUE(frame->Doc().pathName.empty());
   EXPECT_EQ(EditorText(frame), u"Words that must survive the crash.");
   // The backup is gone once recovered, so the next start asks nothing.
   EXPECT_FALSE(fs::exists(document::GetUntitledAutosavePath()));
+  frame->Doc().SetModifiedFlag(false);
+  Close(frame);
+}
+
+// A saved book killed with changes newer than its file: the next start opens
+// it and offers the autosave, and keeps the autosave until answered.
+TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedAtTheNextStart) {
+  ScratchHome home;
+  const fs::path book = home.Path() / "Stories" / "night.qfk";
+  fs::create_directories(book.parent_path());
+  ASSERT_NO_FATAL_FAILURE(RunWriterSessionAndKillIt(home.Path(), book));
+  ASSERT_TRUE(fs::exists(document::PathWithSuffix(book, ".autosave")));
+  ASSERT_TRUE(home.settings->Load());
+
+  Responders responders;
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_EQ(responders.asked.size(), 1u);
+  EXPECT_NE(responders.asked[0].find(u"Recover the automatic backup?"), std::u16string::npos);
+  EXPECT_EQ(frame->Doc().pathName, book);
+  EXPECT_TRUE(frame->Doc().IsModified());
+  EXPECT_EQ(frame->GetTitle(), "*night.qfk - Quillfern");
+  EXPECT_EQ(EditorText(frame), u"Words that must survive the crash. And these, typed after the save.");
   frame->Doc().SetModifiedFlag(false);
   Close(frame);
 }

@@ -140,6 +140,25 @@ TEST(ShippedFonts, MakeFontSetWithoutAnyUsableBody) {
   EXPECT_EQ(used, u"Times New Roman");
 }
 
+// A shipped family whose file is missing falls back; the user is told once,
+// with the file's name and the command that fetches the fonts.
+TEST(ShippedFonts, MissingShippedFileIsToldOnce) {
+  // Setting the folder starts a fresh record of what is missing from it.
+  ShippedFolder use(test::ShippedFonts());
+  EXPECT_EQ(TakeMissingShippedFontNotice(), u"");
+  std::u16string used;
+  ASSERT_TRUE(MakeFontSet({u"Lora", u"", u""}, u"Libre Baskerville", u"Georgia", &used));
+  EXPECT_EQ(used, u"Libre Baskerville");
+  const std::u16string notice = TakeMissingShippedFontNotice();
+  EXPECT_NE(notice.find(u"Lora-Regular.ttf"), std::u16string::npos);
+  EXPECT_NE(notice.find(u"Lora is shown in another typeface"), std::u16string::npos);
+  EXPECT_NE(notice.find(u"bash scripts/setup.sh"), std::u16string::npos);
+  EXPECT_EQ(TakeMissingShippedFontNotice(), u"");
+  // The same family asked for again is not told again.
+  ASSERT_TRUE(MakeFontSet({u"Lora", u"", u""}, u"Libre Baskerville", u"Georgia", &used));
+  EXPECT_EQ(TakeMissingShippedFontNotice(), u"");
+}
+
 TEST(ShippedFonts, PrimeGlyphs) {
   EXPECT_TRUE(FontHasPrimeGlyphs(u"Liberation Serif"));
   EXPECT_TRUE(FontHasPrimeGlyphs(u"Nowhere Sans"));  // through Libre Baskerville
