@@ -427,7 +427,7 @@ class CBrindlecastDoc {
   // Makes the version live and edit; a step of its own outside a batch.
   bool SetLiveVersionFromScript(uint32_t blockId, uint32_t versionIndex);
   // Saves to the document's own file, then a copy: a bare file name inside
-  // the "saves" folder of the user data folder, or with an empty name the
+  // Documents/Quillfern/Saves (made when missing), or with an empty name the
   // next numbered name beside the document. An existing copy is kept unless
   // `overwrite`. A refused name throws std::invalid_argument with the reason.
   bool SaveIncremental(std::u16string_view label, std::u16string_view fileName, bool overwrite);

@@ -313,7 +313,11 @@ bool CBrindlecastDoc::SaveIncremental(std::u16string_view label, std::u16string_
   if (!fileName.empty()) {
     const fs::path documents = platform::DocumentsFolder();
     if (documents.empty()) return false;
-    target = documents / "Quillfern" / "Saves" / fs::path(platform::Utf16ToUtf8(fileName));
+    const fs::path saves = documents / "Quillfern" / "Saves";
+    std::error_code error;
+    fs::create_directories(saves, error);
+    if (error) return false;
+    target = saves / fs::path(platform::Utf16ToUtf8(fileName));
     // Throws std::filesystem::filesystem_error when the state cannot be read.
     if (!overwrite && fs::exists(target)) return true;
   } else {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "typeset/CombiningMarks.h"
+
 namespace typeset {
 namespace {
 
@@ -248,10 +250,6 @@ class HarfBuzzFace final : public FontFace {
     return end;
   }
   static bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-  static bool IsCombiningMark(char16_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
-  }
 
   // Appends the glyphs of one piece; clusters count from the whole run's start.
   void ShapePiece(const char16_t* text, size_t length, int32_t clusterBase, std::vector<ShapedGlyph>& out) const {

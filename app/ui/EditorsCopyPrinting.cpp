@@ -226,7 +226,7 @@ bool ShowEditorsCopySetup(wxWindow* parent, const BookData& book, const std::vec
 
 void DrawEditorsCopyPage(wxDC& dc, typeset::EditorsCopyJob& job, const typeset::EditorsCopyPagePlan& plan) {
   // The printer's context draws in its dots; a preview's or a test's
-  // graphics context carries the device context's scale in its matrix.
+  // graphics context carries the device context's user scale in its matrix.
   wxDCImpl* impl = dc.GetImpl();
   auto* cr = impl ? static_cast<cairo_t*>(impl->GetCairoContext()) : nullptr;
   wxGraphicsContext* gc = cr ? nullptr : dc.GetGraphicsContext();
@@ -273,6 +273,9 @@ void EditorsCopyPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom,
 bool EditorsCopyPrintout::OnPrintPage(int page) {
   wxDC* dc = GetDC();
   if (!dc || !job_) return false;
+  // A preview draws the printer's page into a bitmap of the size it shows:
+  // its user scale maps the printer's dots onto that bitmap.
+  if (IsPreview()) MapScreenSizeToDevice();
   int dpiX = 0, dpiY = 0;
   GetPPIPrinter(&dpiX, &dpiY);
   const wxRect paper = GetPaperRectPixels();  // the sheet relative to the printable area

@@ -1,11 +1,15 @@
 // Printing the editor's copy from the main window: the setup form and its
 // profile values, the printout's pages drawn through a wx device context
-// into a PDF that pdftotext reads, the failure message, and GTK's preview.
+// into a PDF that pdftotext reads, the failure message, and GTK's preview
+// with the text on its pages.
 #include "app/ui/EditorsCopyPrinting.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
+#include <wx/image.h>
+#include <wx/print.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -18,6 +22,7 @@
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WxText.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/UniversalInputDlg.h"
@@ -264,6 +269,100 @@ TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
   previewFrame->Close(true);
   testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); });
   EXPECT_FALSE(frame->View()->Printing().PreviewJob());  // released with the window
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+// The part of `image` inside the white sheet a preview canvas shows, shrunk
+// by a fifth on every side to the text area; empty when there is no sheet.
+wxRect TextAreaOfSheet(const wxImage& image) {
+  const int y = image.GetHeight() / 2;
+  int left = -1, right = -1;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    if (image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  const int x = image.GetWidth() / 2;
+  int top = -1, bottom = -1;
+  for (int row = 0; row < image.GetHeight(); ++row) {
+    if (image.GetRed(x, row) == 255 && image.GetGreen(x, row) == 255 && image.GetBlue(x, row) == 255) {
+      if (top < 0) top = row;
+      bottom = row;
+    }
+  }
+  if (left < 0 || top < 0) return {};
+  const wxRect sheet(left, top, right - left + 1, bottom - top + 1);
+  return sheet.Deflate(sheet.width / 5, sheet.height / 5);
+}
+
+int DarkPixels(const wxImage& image, const wxRect& area) {
+  int dark = 0;
+  for (int y = area.GetTop(); y <= area.GetBottom(); ++y) {
+    for (int x = area.GetLeft(); x <= area.GetRight(); ++x) {
+      dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 128;
+    }
+  }
+  return dark;
+}
+
+// The preview draws the printer's page into a bitmap of the size it shows;
+// every page it shows has the book's text on it, as the printed one does.
+TEST(EditorsCopyPrintingWindow, PreviewPagesShowTheText) {
+  const fs::path ini = Scratch("preview-ink.ini");
+  fs::remove(ini);
+  platform::SettingsStore settings(ini);
+  wxInitAllImageHandlers();
+  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
+  auto* frame = new CMainFrame(settings);
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
+  SetEditorsCopySetupResponder({});
+  wxPreviewFrame* previewFrame = nullptr;
+  testsupport::PumpUntil([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* found = dynamic_cast<wxPreviewFrame*>(window)) previewFrame = found;
+    }
+    return previewFrame != nullptr;
+  });
+  ASSERT_TRUE(previewFrame);
+  ASSERT_TRUE(previewFrame->GetControlBar());
+  wxPrintPreviewBase* preview = previewFrame->GetControlBar()->GetPrintPreview();
+  ASSERT_TRUE(preview);
+  wxPreviewCanvas* canvas = preview->GetCanvas();
+  ASSERT_TRUE(canvas);
+
+  // Each page as the canvas paints it: the sheet, then the page's bitmap.
+  // The page count is known once the first page is rendered.
+  preview->UpdatePageRendering();
+  const int pages = preview->GetMaxPage();
+  EXPECT_GE(pages, 2);
+  for (int page = 1; page <= pages; ++page) {
+    ASSERT_TRUE(preview->SetCurrentPage(page));
+    preview->UpdatePageRendering();
+    const wxSize size(std::max(canvas->GetSize().x, canvas->GetVirtualSize().x),
+                      std::max(canvas->GetSize().y, canvas->GetVirtualSize().y));
+    wxBitmap bitmap(size);
+    {
+      wxMemoryDC dc(bitmap);
+      dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
+      dc.Clear();
+      EXPECT_TRUE(preview->PaintPage(canvas, dc));
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const wxRect text = TextAreaOfSheet(image);
+    ASSERT_FALSE(text.IsEmpty()) << "page " << page;
+    EXPECT_GT(DarkPixels(image, text), text.width * text.height / 200) << "page " << page;
+    const fs::path folder = QUILLFERN_ARTIFACTS_DIR;
+    fs::create_directories(folder);
+    const std::string name = "print-preview-welcome-page-" + std::to_string(page) + ".png";
+    EXPECT_TRUE(image.SaveFile(platform::ui::Utf8ToWx((folder / name).string()), wxBITMAP_TYPE_PNG));
+  }
+  previewFrame->Close(true);
+  testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); });
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

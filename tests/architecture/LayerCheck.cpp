@@ -43,6 +43,19 @@ std::string OwningFolder(const LayerTable& table, const std::string& path) {
   return best;
 }
 
+// The path with links and dot segments resolved, so that two spellings of one
+// folder compare equal.
+fs::path Resolved(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : resolved;
+}
+
+bool IsBuildFolder(const fs::path& folder, const std::set<fs::path>& buildFolders) {
+  std::error_code error;
+  return fs::exists(folder / "CMakeCache.txt", error) || buildFolders.contains(Resolved(folder));
+}
+
 size_t LayerIndex(const LayerTable& table, const std::string& folder) {
   return static_cast<size_t>(std::find(table.layers.begin(), table.layers.end(), folder) - table.layers.begin());
 }
@@ -111,15 +124,18 @@ std::set<std::string> ReachableFolders(const LayerTable& table, const std::strin
 }
 
 std::vector<std::string> CheckIncludes(const fs::path& root, const LayerTable& table,
-                                       const std::set<std::string>& skip) {
+                                       const std::set<std::string>& skip,
+                                       const std::vector<fs::path>& buildFolders) {
   std::vector<std::string> problems;
+  std::set<fs::path> builds;
+  for (const auto& folder : buildFolders) builds.insert(Resolved(folder));
   std::map<std::string, std::set<std::string>> reachable;
   std::set<std::string> built;
   for (const auto& [name, owner] : table.targetFolder) built.insert(owner);
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string relative = fs::relative(it->path(), root).generic_string();
     const std::string top = relative.substr(0, relative.find('/'));
-    if (it->is_directory() && (skip.contains(top) || top.starts_with("build") || top.starts_with("."))) {
+    if (it->is_directory() && (skip.contains(top) || top.starts_with(".") || IsBuildFolder(it->path(), builds))) {
       it.disable_recursion_pending();
       continue;
     }

@@ -31,8 +31,12 @@ std::set<std::string> ReachableFolders(const LayerTable& table, const std::strin
 // not allow it, every window header seen by engine code, every reach into
 // another folder's detail/, and every source file in a folder the table does
 // not list. Folders named in `skip` (tests, benchmarks, tools) are not read,
-// nor folders the table lists without a target (not built in this build).
+// nor hidden folders, nor folders the table lists without a target (not built
+// in this build). Build folders inside the tree are not read whatever their
+// names: those at the paths in `buildFolders` and any folder that holds a
+// CMakeCache.txt.
 std::vector<std::string> CheckIncludes(const std::filesystem::path& root, const LayerTable& table,
-                                       const std::set<std::string>& skip);
+                                       const std::set<std::string>& skip,
+                                       const std::vector<std::filesystem::path>& buildFolders = {});
 
 }  // namespace architecture

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "LayerCheck.h"
 
 namespace architecture {
@@ -36,7 +38,7 @@ TEST(Layering, TheProgramKeepsItsLayers) {
   EXPECT_EQ(table.layers.front(), "platform");
   EXPECT_TRUE(table.targetFolder.contains("quillfern_model"));
   EXPECT_EQ(Lines(CheckLinks(table)), "");
-  EXPECT_EQ(Lines(CheckIncludes(kRoot, table, kOutsideTheProgram)), "");
+  EXPECT_EQ(Lines(CheckIncludes(kRoot, table, kOutsideTheProgram, {QUILLFERN_BINARY_DIR})), "");
 }
 
 TEST(Layering, ReachIsTransitiveAndDownward) {
@@ -59,6 +61,37 @@ TEST(Layering, ReportsEveryKindOfBreach) {
       "stray/Stray.cpp is in no layer",
   };
   EXPECT_EQ(CheckIncludes(kFixture, table, {}), expected);
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// Build folders inside the tree hold generated sources (CMake's compiler
+// probe, generated tables) that belong to no layer; they are known by their
+// cache file or their path, never by their names.
+TEST(Layering, SkipsBuildFoldersWhateverTheirNames) {
+  const fs::path root = fs::temp_directory_path() / ("quillfern-layers-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::copy(kFixture, root, fs::copy_options::recursive);
+  WriteFile(root / "out" / "CMakeCache.txt", "CMAKE_HOME_DIRECTORY:INTERNAL=..\n");
+  WriteFile(root / "out" / "CMakeFiles" / "3.25.1" / "CompilerIdCXX" / "CMakeCXXCompilerId.cpp", "int main() {}\n");
+  WriteFile(root / "out" / "low" / "generated" / "Table.cpp", "#include \"high/ui/Window.h\"\n");
+  WriteFile(root / "made" / "typeset" / "generated" / "HyphenationTable.cpp", "#include <wx/string.h>\n");
+  const LayerTable table = ReadTable(kFixture / "layers.txt");
+  const std::vector<std::string> expected = {
+      "mid/Mid.cpp includes high/ui/Window.h: a layer above",
+      "mid/Mid.cpp includes low/detail/Private.h: another folder's detail/",
+      "mid/Mid.cpp includes side/Side.h: a folder its libraries do not link",
+      "mid/Mid.cpp includes wx/string.h: engine code sees a window header",
+      "stray/Stray.cpp is in no layer",
+  };
+  // "made" has no cache file yet (a build folder being configured): named by
+  // its path, spelt another way.
+  EXPECT_EQ(CheckIncludes(root, table, {}, {root / "low" / ".." / "made"}), expected);
+  EXPECT_EQ(CheckIncludes(root, table, {}).size(), expected.size() + 1);  // made/... is in no layer
+  fs::remove_all(root);
 }
 
 TEST(Layering, ReportsLinksThatGoUpOrSideways) {

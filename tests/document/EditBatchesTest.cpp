@@ -402,9 +402,8 @@ TEST_F(SaveIncrementalFiles, NumberedCopiesBesideAndNamedCopiesInSaves) {
   EXPECT_TRUE(host.savedPaths.empty());
 
   const fs::path saves = root_ / "Documents" / "Quillfern" / "Saves";
-  EXPECT_FALSE(t.doc.SaveIncremental(u"", u"copy.qfk", false));  // the folder is not made here
-  fs::create_directories(saves);
-  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
+  ASSERT_FALSE(fs::exists(saves));
+  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));  // the first named copy makes the folder
   const std::string first = ReadAll(saves / "copy.qfk");
   EXPECT_FALSE(first.empty());
   t.doc.SetVersionTextFromScript(t.Id(0), 0, u"Changed text that is longer.");

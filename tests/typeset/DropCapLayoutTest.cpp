@@ -20,6 +20,8 @@ TEST(DropCapLayout, SplitDropCapLetter) {
       {u"\u201C" + tail, false},                  // a quotation mark
       {u"\U0001F600" + tail, false},              // a surrogate pair
       {u"e\u0301" + tail, false},                 // a combining accent
+      {u"e\u20F1" + tail, false},                 // the whole block of marks for symbols
+      {u"e\u20FF" + tail, false},
       {u"", false},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestFontSet.h"
+#include "typeset/CombiningMarks.h"
 #include "typeset/compose/ShapingCache.h"
 
 namespace typeset {
@@ -34,6 +35,19 @@ std::u16string CodePoints(const Shaped& s) {
   std::u16string out;
   for (const auto& item : s.items) out += char16_t(item.codePoint);
   return out;
+}
+
+TEST(CombiningMarks, WholeBlocksAndNothingBesideThem) {
+  const struct {
+    char32_t c;
+    bool mark;
+  } cases[] = {
+      {0x02FF, false}, {0x0300, true},  {0x036F, true},  {0x0370, false}, {0x1AAF, false}, {0x1AB0, true},
+      {0x1AFF, true},  {0x1B00, false}, {0x1DBF, false}, {0x1DC0, true},  {0x1DFF, true},  {0x1E00, false},
+      {0x20CF, false}, {0x20D0, true},  {0x20F0, true},  {0x20F1, true},  {0x20FF, true},  {0x2100, false},
+      {0xFE1F, false}, {0xFE20, true},  {0xFE2F, true},  {0xFE30, false}, {u'e', false},  {0x10300, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCombiningMark(c.c), c.mark) << std::hex << uint32_t(c.c);
 }
 
 TEST(Shaper, CollapsesSpacesOnlyWhenAsked) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "typeset/CombiningMarks.h"
+
 namespace typeset {
 namespace {
 

@@ -49,12 +49,6 @@ struct FaceInfo {
 // Characters of the line-breaking white space: U+0020 and U+2002 to U+200A.
 inline bool IsBreakingSpace(uint32_t c) { return c == 0x20 || (c >= 0x2002 && c <= 0x200A); }
 
-// Combining marks that stay with the character before them.
-inline bool IsCombiningMark(uint32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
-}
-
 // The measures of one face slot, with the same rules the shaper uses.
 FaceInfo MakeFaceInfo(const FontFace& face);
 

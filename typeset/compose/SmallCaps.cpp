@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "typeset/CombiningMarks.h"
 #include "typeset/compose/Shaper.h"
 
 namespace typeset {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Unicode.h"
+#include "typeset/CombiningMarks.h"
 
 namespace typeset {
 
@@ -27,15 +28,6 @@ GlyphInfo MakeGlyphInfo(const FontFace& face, uint16_t glyph) {
   }
   return info;
 }
-
-namespace {
-
-bool IsCombiningMark(char16_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-         (c >= 0x20D0 && c <= 0x20F0) || (c >= 0xFE20 && c <= 0xFE2F);
-}
-
-}  // namespace
 
 bool SplitDropCapLetter(std::u16string_view text, char16_t& letter, std::u16string& rest) {
   if (text.empty()) return false;
