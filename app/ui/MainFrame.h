@@ -89,8 +89,6 @@ class CMainFrame : public wxFrame {
   void OnThemeCommand(wxCommandEvent& event);
   void OnUpdateUnbuilt(wxUpdateUIEvent& event);
   void OnUpdateSave(wxUpdateUIEvent& event);
-  void OnMenuAlias(wxCommandEvent& event);
-  void OnMenuAliasUpdate(wxUpdateUIEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnClose(wxCloseEvent& event);
