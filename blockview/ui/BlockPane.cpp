@@ -78,6 +78,9 @@ void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
   PaletteColours roles{};
   for (int i = 0; i < ::ui::kPaletteRoleCount; ++i) roles[static_cast<size_t>(i)] = ::ui::PaletteRole(colours, i);
   renderer.SetTheme(number, roles);
+  const ::ui::TextHighlight highlight = ::ui::MakeTextHighlight(colours);
+  renderer.highlightFill = highlight.fill;
+  renderer.highlightText = highlight.text;
   if (GetHandle()) Refresh(false);
 }
 
