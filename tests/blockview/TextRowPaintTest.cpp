@@ -37,14 +37,15 @@ TEST_F(TextRowPaintTest, HighlightCoversTheBlanksBetweenSelectedWordsOnly) {
   R().highlightBlockId = layout.blockId;
   R().highlightFirst = 1;  // given in either order
   R().highlightLast = 0;
-  R().highlightText = 0x00C000;
+  R().highlightText = 0xFFFFFF;
   Canvas canvas(1064, 800);
   R().Draw(canvas.cr());
   const uint32_t mark = R().highlightFill, card = test::ProbePalette()[1];
-  // The highlighted words take the highlight's text colour, the others keep the ink.
-  EXPECT_GT(canvas.Count(alpha->rectangle, R().highlightText), 0);
-  EXPECT_GT(canvas.Count(beta->rectangle, R().highlightText), 0);
-  EXPECT_EQ(canvas.Count(gamma->rectangle, R().highlightText), 0);
+  // The highlighted words take the highlight's (light) text colour on the
+  // mark; the others keep the dark ink.
+  EXPECT_EQ(canvas.CountDark(alpha->rectangle), 0);
+  EXPECT_EQ(canvas.CountDark(beta->rectangle), 0);
+  EXPECT_GT(canvas.CountDark(gamma->rectangle), 0);
   const int y = Middle(alpha->rectangle);
   EXPECT_EQ(canvas.At((alpha->rectangle.right + beta->rectangle.left) / 2, y), mark);
   EXPECT_EQ(canvas.At((beta->rectangle.right + gamma->rectangle.left) / 2, y), card);
