@@ -5,7 +5,6 @@
 // turns the item's events back into the command's own with RouteMenuIds.
 #pragma once
 
-class wxMenu;
 class wxWindow;
 
 namespace ui {
