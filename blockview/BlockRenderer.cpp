@@ -71,6 +71,8 @@ void CBlockRenderer::SetBook(BookData* newBook) {
 void CBlockRenderer::SetTheme(int32_t themeNumber, const PaletteColours& colours) {
   theme = themeNumber;
   palette = colours;
+  highlightFill = palette[5];
+  highlightText = palette[1];
 }
 
 void CBlockRenderer::SetReaderReflow(bool on) {

@@ -319,7 +319,7 @@ class CBlockRenderer {
   // is the colour the highlights are mixed against.
   void DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint32_t cardColour);
   // True when the atom was drawn from its shaped glyphs and float advances.
-  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved);
+  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved, uint32_t colour);
   void DrawDropCap(cairo_t* cr, const LineAtom& atom, const Rect& rect, uint32_t colour);
   void DrawDropCapOutline(cairo_t* cr, const LineAtom& atom, const Rect& rect);
   void DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structure);
@@ -383,6 +383,10 @@ class CBlockRenderer {
   bool manualSplitMode = false;
   uint32_t highlightBlockId = 0;
   int32_t highlightFirst = -1, highlightLast = -1;
+  // The fill behind highlighted words and the words' colour on it. SetTheme
+  // starts them at the accent and the panel colour; the window then sets the
+  // ones it chose to stand out from its cards.
+  uint32_t highlightFill = 0, highlightText = 0;
   int32_t bookHeadingSwitch = 0, bookParagraphProfile = 0;
   bool viewTooNarrow = false;
   uint32_t leadInBlockId = 0;

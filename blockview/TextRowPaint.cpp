@@ -23,7 +23,7 @@ bool IsPlanningKind(uint32_t kind) { return kind == 1 || kind == 2 || kind == 3 
 
 }  // namespace
 
-bool CBlockRenderer::DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved) {
+bool CBlockRenderer::DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved, uint32_t colour) {
   if (!paintResources || atom.glyphs.empty() || atom.floatAdvances.size() != atom.glyphs.size() || !atom.font)
     return false;
   const auto set = GetFontSet();
@@ -34,7 +34,7 @@ bool CBlockRenderer::DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const R
   const double y = moved.top + (moved.Height() - atom.font->TextHeight()) / 2 + atom.font->ascent;
   detail::TextPainter(cr, *paintResources)
       .DrawGlyphs(face, em, atom.glyphs.data(), atom.floatAdvances.data(), atom.glyphs.size(), atom.floatStartX, y,
-                  palette[10]);
+                  colour);
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -162,14 +162,16 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
       Rect A = atom.rectangle;
       A.Offset(0, -scrollY);
       const bool word = IsWordAtom(atom);
+      const bool highlighted = word && inRange(wordIndex);
+      const uint32_t wordInk = highlighted ? highlightText : ink;
 
-      if (word && inRange(wordIndex)) {
+      if (highlighted) {
         Rect mark{A.left, A.top + 1, A.right, A.bottom - 1};
         size_t next = k + 1;
         while (next < row.atoms.size() && row.atoms[next].kind == 2) ++next;
         if (next < row.atoms.size() && row.atoms[next].kind != 3 && inRange(wordIndex + 1))
           mark.right = row.atoms[next].rectangle.left;
-        detail::FillRect(cr, mark, palette[3]);
+        detail::FillRect(cr, mark, highlightFill);
       }
       const Rect grown{A.left - 1, A.top - 1, A.right + 1, A.bottom + 1};
       if (word && (atom.diffStatus == 1 || atom.diffStatus == 2)) {
@@ -200,7 +202,7 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
         const bool glyphPath = !atom.glyphs.empty() && atom.font && FindFontByHandle(atom.fontHandle) == atom.font &&
                                atom.advances.size() == atom.glyphs.size();
         if (glyphPath) {
-          if (!DrawAtomGlyphRun(cr, atom, A)) {
+          if (!DrawAtomGlyphRun(cr, atom, A, wordInk)) {
             const ScreenFont& metrics = *atom.font;
             const int32_t wanted = RoundSize(atom.pixelSize);
             const ScreenFont* sized =
@@ -210,10 +212,10 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
             const double top = A.top + (A.Height() - metrics.TextHeight()) / 2;
             if (sized)
               text.DrawGlyphs(face, GetFontHeight(sized), atom.glyphs.data(), atom.advances.data(), atom.glyphs.size(),
-                              A.left, top + metrics.ascent, ink);
+                              A.left, top + metrics.ascent, wordInk);
             else
               text.DrawGlyphs(face, GetFontHeight(atom.font), atom.glyphs.data(), atom.advances.data(),
-                              atom.glyphs.size(), A.left, top + metrics.ascent, ink);
+                              atom.glyphs.size(), A.left, top + metrics.ascent, wordInk);
           }
         } else if (F) {
           const std::u16string capitalised = atom.capitals ? AtomDisplayText(atom) : std::u16string();
@@ -222,16 +224,16 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
           const ScreenFont* sized =
               atom.pixelSize > 0 && wanted != GetFontHeight(F) ? GetSizedFont(wanted, atom.styleSlot) : nullptr;
           if (sized)
-            text.DrawAtBaseline(*sized, shown, A.left, A.top + (A.Height() - F->TextHeight()) / 2 + F->ascent, ink);
+            text.DrawAtBaseline(*sized, shown, A.left, A.top + (A.Height() - F->TextHeight()) / 2 + F->ascent, wordInk);
           else
-            text.DrawInRect(*F, shown, A, detail::Align::kLeft, ink);
+            text.DrawInRect(*F, shown, A, detail::Align::kLeft, wordInk);
         }
       }
 
       if (atom.diffStatus == 1)
         detail::HorizontalLine(cr, A.left, A.right, A.top + int32_t(1.3 * (A.Height() / 2)), detail::Rgb(255, 0, 0));
       else if (atom.strike && atom.kind != 3)
-        detail::HorizontalLine(cr, A.left, A.right, A.top + A.Height() / 2, ink);
+        detail::HorizontalLine(cr, A.left, A.right, A.top + A.Height() / 2, wordInk);
       if (word) ++wordIndex;
     }
   }

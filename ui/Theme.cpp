@@ -97,4 +97,20 @@ ButtonStripStyle& MakeButtonStripStyle(ButtonStripStyle& style, const ThemePalet
   return style;
 }
 
+TextHighlight MakeTextHighlight(const ThemePalette& palette) {
+  const ColorRef card = palette.PanelBack;
+  const ColorRef away = ContrastRatio(card, 0x000000) >= ContrastRatio(card, 0xFFFFFF) ? 0x000000 : 0xFFFFFF;
+  constexpr int kSteps = 20;
+  ColorRef fill = away;
+  for (int step = kSteps; step >= 0; --step) {
+    const ColorRef candidate = BlendColor(palette.Accent, away, double(step) / kSteps);
+    if (ContrastRatio(candidate, card) >= kBodyTextContrast &&
+        ContrastRatio(candidate, palette.SelectionBack) >= kReadableContrast) {
+      fill = candidate;
+      break;
+    }
+  }
+  return {fill, card};
+}
+
 }  // namespace ui

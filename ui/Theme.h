@@ -80,4 +80,16 @@ struct ButtonStripStyle {
 
 ButtonStripStyle& MakeButtonStripStyle(ButtonStripStyle& style, const ThemePalette& palette, ThemeIndex theme);
 
+// The highlight behind found or selected words on a card and the words'
+// colour on it. The fill is the accent, taken towards black on light cards
+// and towards white on dark ones until it stands out from the plain card by
+// kBodyTextContrast (the words on it are the plain card's colour) and from
+// the selected card by kReadableContrast.
+struct TextHighlight {
+  ColorRef fill = 0;
+  ColorRef text = 0;
+};
+inline constexpr double kBodyTextContrast = 4.5;
+TextHighlight MakeTextHighlight(const ThemePalette& palette);
+
 }  // namespace ui

@@ -57,12 +57,14 @@ bool CUniversalUXInputDlg::CreateForm() {
   Bind(wxEVT_BUTTON, &CUniversalUXInputDlg::OnButton, this);
   Bind(wxEVT_MOUSEWHEEL, &CUniversalUXInputDlg::OnWheel, this);
   // OK is the default button: Enter presses it from every field, multi-line
-  // ones included (they take no Enter of their own).
+  // ones included (they take no Enter of their own). Escape presses Cancel:
+  // wx's own Escape handling looks for a native button, and these are drawn.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
-      wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-      press.SetEventObject(ok_);
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if ((enter || key == WXK_ESCAPE) && !event.HasAnyModifiers()) {
+      wxCommandEvent press(wxEVT_BUTTON, enter ? wxID_OK : wxID_CANCEL);
+      press.SetEventObject(enter ? ok_ : cancel_);
       GetEventHandler()->ProcessEvent(press);
       return;
     }

@@ -2,6 +2,8 @@
 // once.
 #pragma once
 
+#include "ui/MenuIds.h"
+
 namespace appui {
 
 enum CommandId : int {
@@ -47,7 +49,6 @@ enum CommandId : int {
   kCmdAnimateVersions = 32901,
   kCmdReadingLayout = 32902,
   kCmdStartChapter = 32903,
-  kCmdChapterOutline = 32904,
   kCmdShowPageDivision = 32915,
   // The right-hand tabs, Ctrl+1 to Ctrl+6.
   kCmdTabWrite = 32863,
@@ -60,10 +61,7 @@ enum CommandId : int {
   kIndicatorWordCount = 32916,
 };
 
-// Menu items take ids below 32768, under the command ids: a menu item's id is
-// its command id less this offset, and the frame passes its events on as the
-// command's own.
-inline constexpr int kMenuIdOffset = 30000;
-constexpr int MenuId(int command) { return command - kMenuIdOffset; }
+// A command's menu item takes the id MenuId(command) (see ui/MenuIds.h).
+using ::ui::MenuId;
 
 }  // namespace appui

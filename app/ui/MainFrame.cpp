@@ -31,6 +31,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
+#include "ui/MenuIds.h"
 #include "ui/ToolbarHostWnd.h"
 
 namespace appui {
@@ -136,10 +137,7 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
         event.Check(pane && pane->AnimateVersions());
       },
       kCmdAnimateVersions);
-  Bind(wxEVT_MENU, &CMainFrame::OnMenuAlias, this, MenuId(32768), MenuId(32999));
-  Bind(wxEVT_MENU, &CMainFrame::OnMenuAlias, this, MenuId(57600), MenuId(57699));
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuAliasUpdate, this, MenuId(32768), MenuId(32999));
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuAliasUpdate, this, MenuId(57600), MenuId(57699));
+  ::ui::RouteMenuIds(*this);
   Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kAutosaveTimerId);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -485,20 +483,6 @@ void CMainFrame::OnUpdateUndoRedo(wxUpdateUIEvent& event) {
   } else {
     event.Enable(!typing && !doc_->RedoSteps().empty());
   }
-}
-
-void CMainFrame::OnMenuAlias(wxCommandEvent& event) {
-  wxCommandEvent command(wxEVT_MENU, event.GetId() + kMenuIdOffset);
-  command.SetEventObject(this);
-  ProcessWindowEvent(command);
-}
-
-void CMainFrame::OnMenuAliasUpdate(wxUpdateUIEvent& event) {
-  wxUpdateUIEvent query(event.GetId() + kMenuIdOffset);
-  query.SetEventObject(this);
-  if (!ProcessWindowEvent(query)) return;
-  if (query.GetSetEnabled()) event.Enable(query.GetEnabled());
-  if (query.GetSetChecked()) event.Check(query.GetChecked());
 }
 
 void CMainFrame::OnTimer(wxTimerEvent&) { TickAutosave(); }

@@ -90,8 +90,6 @@ class CMainFrame : public wxFrame {
   void OnUpdateUnbuilt(wxUpdateUIEvent& event);
   void OnUpdateSave(wxUpdateUIEvent& event);
   void OnUpdateUndoRedo(wxUpdateUIEvent& event);
-  void OnMenuAlias(wxCommandEvent& event);
-  void OnMenuAliasUpdate(wxUpdateUIEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnClose(wxCloseEvent& event);

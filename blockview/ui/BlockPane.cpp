@@ -12,6 +12,7 @@
 #include "model/ChapterList.h"
 #include "ui/DpiScale.h"
 #include "ui/InplaceEdit.h"
+#include "ui/MenuIds.h"
 
 namespace blockview::ui {
 namespace {
@@ -63,6 +64,7 @@ bool CBlockPane::Create(wxWindow* parent) {
   Bind(wxEVT_SET_CURSOR, &CBlockPane::OnSetCursor, this);
   Bind(wxEVT_KEY_DOWN, &CBlockPane::OnKeyDown, this);
   Bind(::ui::wxEVT_INPLACE_EDIT_END, &CBlockPane::OnNoteEditEnd, this);
+  ::ui::RouteMenuIds(*this);
   versionAnimation.SetHost(this);
   versionAnimation.SetEnabled(settings_.GetInt(u"View", u"AnimateVersions", 1) != 0);
   SetTheme(themeNumber, palette);
@@ -76,6 +78,9 @@ void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
   PaletteColours roles{};
   for (int i = 0; i < ::ui::kPaletteRoleCount; ++i) roles[static_cast<size_t>(i)] = ::ui::PaletteRole(colours, i);
   renderer.SetTheme(number, roles);
+  const ::ui::TextHighlight highlight = ::ui::MakeTextHighlight(colours);
+  renderer.highlightFill = highlight.fill;
+  renderer.highlightText = highlight.text;
   if (GetHandle()) Refresh(false);
 }
 

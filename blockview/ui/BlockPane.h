@@ -35,34 +35,6 @@ class CBrindlecastDoc;
 
 namespace blockview::ui {
 
-// The commands of the pane's context menu and chapter menu; the main
-// window's command routing handles them.
-enum BlockPaneCommand : int {
-  kCmdAddText = 32841,
-  kCmdAddImageBlock = 32840,
-  kCmdAddOutline = 32814,
-  kCmdAddSummary = 32777,
-  kCmdAddLore = 32778,
-  kCmdAddNotes = 32852,
-  kCmdStartChapterHere = 32903,
-  kCmdNumberedChapter = 32907,
-  kCmdSetChapters = 32906,
-  kCmdInsertPageBreak = 32904,
-  kCmdInsertSceneBreak = 32905,
-  kCmdAddTitlePage = 32881,
-  kCmdEditNote = 32776,
-  kCmdStyleParagraph = 32804,
-  kCmdStyleTitle = 32801,
-  kCmdStyleSubtitle = 32802,
-  kCmdStyleHeading = 32803,
-  kCmdFontIncrease = 32856,
-  kCmdFontDecrease = 32857,
-  kCmdDeleteBlock = 32792,
-  kCmdSplit = 32815,
-  kCmdRearrange = 32779,
-  kCmdTextSelect = 32817,
-};
-
 // The pane's timers.
 enum BlockPaneTimer : int {
   kTimerDeferredReflow = 1,  // 500 ms after the last resize, font size or full-diff change

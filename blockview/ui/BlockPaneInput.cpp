@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "blockview/ui/BlockPane.h"
+#include "blockview/ui/BlockPaneMenus.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
@@ -119,11 +120,8 @@ void CBlockPane::OnLeftDown(wxMouseEvent& event) {
   }
   if (const uint32_t id = renderer.HitChapterMenuButton(x, y)) {
     SelectThroughDocument(id);
-    wxMenu menu;
-    menu.Append(kCmdNumberedChapter, "Numbered Chapter");
-    menu.Append(kCmdStartChapterHere, "Start Chapter Here");
-    menu.Append(kCmdSetChapters, "Set Chapters...");
-    PopupMenu(&menu, p);
+    const std::unique_ptr<wxMenu> menu = BuildChapterMenu();
+    PopupMenu(menu.get(), p);
     return;
   }
   if (const uint32_t id = renderer.HitPreviousVersion(x, y)) {
@@ -438,44 +436,8 @@ void CBlockPane::OnRightDown(wxMouseEvent& event) {
       SelectThroughDocument(id);
     }
   }
-  wxMenu menu;
-  auto* add = new wxMenu;
-  add->Append(kCmdAddText, "Add Text");
-  add->Append(kCmdAddImageBlock, "Add Image Block");
-  add->Append(kCmdAddOutline, "Add Outline");
-  add->Append(kCmdAddSummary, "Add Summary");
-  add->Append(kCmdAddLore, "Add Lore");
-  add->Append(kCmdAddNotes, "Add Notes");
-  menu.AppendSubMenu(add, "Add");
-  menu.AppendSeparator();
-  menu.Append(kCmdStartChapterHere, "Start Chapter Here\tCtrl+Shift+C");
-  menu.Append(kCmdNumberedChapter, "Numbered Chapter");
-  menu.Append(kCmdSetChapters, "Set Chapters...");
-  menu.Append(kCmdInsertPageBreak, "Insert Page Break");
-  menu.Append(kCmdInsertSceneBreak, "Insert Scene Break");
-  menu.AppendSeparator();
-  menu.Append(kCmdAddTitlePage, "Add Title Page");
-  menu.AppendSeparator();
-  menu.Append(kCmdEditNote, "Edit Note");
-  menu.AppendSeparator();
-  auto* style = new wxMenu;
-  style->Append(kCmdStyleParagraph, "Paragraph");
-  style->AppendSeparator();
-  style->Append(kCmdStyleTitle, "H1 Title");
-  style->Append(kCmdStyleSubtitle, "H2 Subtitle");
-  style->Append(kCmdStyleHeading, "H3 Heading");
-  menu.AppendSubMenu(style, "Style");
-  auto* font = new wxMenu;
-  font->Append(kCmdFontIncrease, "Increase");
-  font->Append(kCmdFontDecrease, "Decrease");
-  menu.AppendSubMenu(font, "Font Size");
-  menu.AppendSeparator();
-  menu.Append(kCmdDeleteBlock, "Delete");
-  menu.Append(kCmdSplit, "Split");
-  menu.AppendSeparator();
-  menu.Append(kCmdRearrange, "Rearrange");
-  menu.Append(kCmdTextSelect, "Text Select");
-  PopupMenu(&menu, p);
+  const std::unique_ptr<wxMenu> menu = BuildContextMenu();
+  PopupMenu(menu.get(), p);
   event.Skip();
 }
 

@@ -37,9 +37,15 @@ TEST_F(TextRowPaintTest, HighlightCoversTheBlanksBetweenSelectedWordsOnly) {
   R().highlightBlockId = layout.blockId;
   R().highlightFirst = 1;  // given in either order
   R().highlightLast = 0;
+  R().highlightText = 0xFFFFFF;
   Canvas canvas(1064, 800);
   R().Draw(canvas.cr());
-  const uint32_t mark = test::ProbePalette()[3], card = test::ProbePalette()[1];
+  const uint32_t mark = R().highlightFill, card = test::ProbePalette()[1];
+  // The highlighted words take the highlight's (light) text colour on the
+  // mark; the others keep the dark ink.
+  EXPECT_EQ(canvas.CountDark(alpha->rectangle), 0);
+  EXPECT_EQ(canvas.CountDark(beta->rectangle), 0);
+  EXPECT_GT(canvas.CountDark(gamma->rectangle), 0);
   const int y = Middle(alpha->rectangle);
   EXPECT_EQ(canvas.At((alpha->rectangle.right + beta->rectangle.left) / 2, y), mark);
   EXPECT_EQ(canvas.At((beta->rectangle.right + gamma->rectangle.left) / 2, y), card);
@@ -65,7 +71,7 @@ TEST_F(TextRowPaintTest, RowsOutsideTheClipStillAdvanceTheWordIndex) {
   cairo_rectangle(canvas.cr(), 0, lastRow.top, 1064, lastRow.Height());
   cairo_clip(canvas.cr());
   R().Draw(canvas.cr());
-  const uint32_t mark = test::ProbePalette()[3];
+  const uint32_t mark = R().highlightFill;
   EXPECT_GT(canvas.Count(target->rectangle, mark), 0);
   // Nothing above the clip was painted, and no other word is marked.
   EXPECT_EQ(canvas.At(layout.card.left + 5, layout.card.top + 5), 0u);

@@ -1,8 +1,11 @@
 // The find and replace dialogs of the block pane, answered by a test
 // runner: the fields they show, what OK stores, and the replacement's undo
-// step and message counts over a real document.
+// step and message counts over a real document; and the find dialog run for
+// real, closed by Escape typed in its field.
 #include <gtest/gtest.h>
 #include <wx/defs.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "blockview/ui/BlockFindDialogs.h"
 #include "document/BrindlecastDoc.h"
@@ -195,6 +198,44 @@ TEST(BlockFindDialogs, CancelledReplaceChangesNothing) {
   EXPECT_FALSE(ShowReplaceInBlocksDialog(nullptr, 1, ::ui::GetThemePalette(1), state, doc));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(LiveTexts(doc), std::vector<std::u16string>{u"a cat"});
+}
+
+TEST(BlockFindDialogs, EscapeInTheFindFieldClosesTheDialog) {
+  wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "Find");
+  parent->Show();
+  wxTimer escape, giveUp;
+  bool wasModal = false;
+  SetFindDialogRunner([&](::ui::CUniversalUXInputDlg& dialog) {
+    // Escape reaches the dialog as a key typed in the field that has the
+    // focus, passed up from there as GTK passes it.
+    escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wasModal = dialog.IsModal();
+      wxWindow* field = dialog.FirstFocus();
+      ASSERT_NE(field, nullptr);
+      wxKeyEvent key(wxEVT_CHAR_HOOK);
+      key.m_keyCode = WXK_ESCAPE;
+      key.SetEventObject(field);
+      key.ResumePropagation(wxEVENT_PROPAGATE_MAX);
+      field->HandleWindowEvent(key);
+    });
+    // A dialog that ignores Escape would wait for a person: OK ends it, and
+    // the test fails.
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (dialog.IsModal()) dialog.EndModal(wxID_OK);
+    });
+    escape.StartOnce(200);
+    giveUp.StartOnce(3000);
+    return dialog.DoModal();
+  });
+  BlockFindState state;
+  state.findText = u"owl";
+  EXPECT_FALSE(ShowFindInBlocksDialog(parent, 1, ::ui::GetThemePalette(1), state));
+  EXPECT_TRUE(wasModal);
+  EXPECT_EQ(state.findText, u"owl");
+  SetFindDialogRunner({});
+  escape.Stop();
+  giveUp.Stop();
+  parent->Destroy();
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// The block pane's context menu in the main window with the welcome
+// document: a right click on a block opens it with no wx assertion, its
+// items carry the frame's command state, and the chosen item reaches the
+// frame as its command. The open menu is pictured in the artifacts folder.
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "blockview/ui/BlockPane.h"
+#include "blockview/ui/BlockPaneMenus.h"
+#include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/PopupMenus.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ToolbarHostWnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace appui;
+
+TEST(ContextMenuTest, RightClickOnABlockOpensTheMenuAndItsItemsReachTheFrameAsCommands) {
+  testsupport::ScratchHome home;
+  testsupport::Responders responders;
+  wxInitAllImageHandlers();
+  auto* frame = new CMainFrame(*home.settings);
+  frame->SetSize(1100, 760);
+  frame->Toolbar()->iconFolder = QUILLFERN_ICONS_DIR;
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  blockview::ui::CBlockPane* pane = frame->View()->BlockPane();
+  ASSERT_NE(pane, nullptr);
+  // The first text block's card.
+  const blockview::BlockLayout* target = nullptr;
+  for (const blockview::BlockLayout& layout : pane->renderer.layouts)
+    if (!layout.chapterHeader && layout.card.Height() > 0 && !layout.rows.empty()) {
+      target = &layout;
+      break;
+    }
+  ASSERT_NE(target, nullptr);
+  const wxPoint at((target->card.left + target->card.right) / 2,
+                   (target->card.top + target->card.bottom) / 2 - pane->ScrollY());
+
+  std::vector<int> received;
+  frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
+    received.push_back(event.GetId());
+    event.Skip();
+  });
+  bool rearrangeEnabled = true;
+  testsupport::PopupMenuWatcher watcher(pane, [&](wxMenu& menu) {
+    // Rearrange is not built yet: the frame's state reaches the menu item.
+    rearrangeEnabled = menu.IsEnabled(menu.FindItem("Rearrange"));
+    testsupport::WriteScreen(testsupport::FrameAndMenu(frame, menu), fs::path(QUILLFERN_ARTIFACTS_DIR) / "context_menu.png");
+    menu.SendEvent(menu.FindItem("Insert Page Break"));
+  });
+  wxMouseEvent right(wxEVT_RIGHT_DOWN);
+  right.SetEventObject(pane);
+  right.SetPosition(at);
+  pane->GetEventHandler()->ProcessEvent(right);
+  EXPECT_EQ(watcher.opened, 1);
+  EXPECT_FALSE(rearrangeEnabled);
+  EXPECT_EQ(received, std::vector<int>{blockview::ui::kCmdInsertPageBreak});
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+}  // namespace
