@@ -27,6 +27,7 @@
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/DesktopSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
@@ -246,6 +247,8 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   // The icons are dark line drawings: on a dark toolbar they are drawn
   // inverted (the host checks the background's brightness).
   toolbar_->invertIconsOnDark = true;
+  // The menu bar is drawn by the toolkit: ask it for the matching variant.
+  platform::ui::PreferDarkToolkitTheme(::ui::IsDarkTheme(theme));
   toolbar_->UpdateFonts();
   toolbar_->ClearIconCaches();
   toolbar_->RecalcLayout();
