@@ -65,12 +65,17 @@ TEST(ViewLayoutTest, PanesForClientSizes) {
   }
 }
 
-TEST(ViewLayoutTest, ResizeKeepsPixelsAndDragStoresClampedPercent) {
+TEST(ViewLayoutTest, BlockColumnFollowsTheWindowAndDragStoresClampedPercent) {
   ViewLayoutState state;
-  ComputeViewLayout(state, {1000, 700, 96});
-  EXPECT_EQ(state.leftWidth, 400);
-  ComputeViewLayout(state, {1400, 700, 96});
-  EXPECT_EQ(state.leftWidth, 400);  // not derived again
+  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 400);
+  // Maximized and back: the column keeps its share of the width.
+  EXPECT_EQ(ComputeViewLayout(state, {1600, 900, 96}).left, 640);
+  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 400);
+  // A dragged split is kept as a share too, without drift over many sizes.
+  ApplySplitterDrag(state, 333, 1000);
+  for (int width = 1000; width <= 1900; width += 7) ComputeViewLayout(state, {width, 700, 96});
+  EXPECT_EQ(ComputeViewLayout(state, {2000, 700, 96}).left, 666);
+  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 333);
   ApplySplitterDrag(state, 1300, 1400);
   EXPECT_EQ(state.splitPercent, 80);
   ApplySplitterDrag(state, 100, 1400);
