@@ -29,9 +29,12 @@ ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& in) 
   out.left = std::min(std::max(wanted, out.minLeft), out.maxLeft);
   out.tabHeight = in.hasTabStrip ? ScaleAtDpi(40, in.dpi) : 0;
   out.statusHeight = in.agentStatusShown && in.rightMode != 7 ? ScaleAtDpi(28, in.dpi) : 0;
+  // A window narrower or lower than the panes' minimums (as it is for a
+  // moment while it is being created) gives them no room rather than a
+  // negative size, which GTK refuses.
   const int x = out.left + s;
-  const int w = W - x;
-  const int paneH = H - out.tabHeight - out.statusHeight;
+  const int w = std::max(0, W - x);
+  const int paneH = std::max(0, H - out.tabHeight - out.statusHeight);
   out.tabStrip = Rect{x, 0, x + w, out.tabHeight};
   if (out.statusHeight > 0) out.statusLine = Rect{x, H - out.statusHeight, x + w, H};
   out.blockView = Rect{0, 0, out.left, H};

@@ -2,6 +2,8 @@
 // and the toolbar colours of the themes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewLayout.h"
@@ -62,6 +64,17 @@ TEST(ViewLayoutTest, PanesForClientSizes) {
     const int x = c.left + state.splitterWidth;
     EXPECT_EQ(layout.rightPanes, (::ui::Rect{x, c.tabH, c.width, c.height - c.statusH}));
     EXPECT_EQ(layout.statusLine.IsEmpty(), c.statusH == 0);
+  }
+}
+
+TEST(ViewLayoutTest, AViewSmallerThanThePanesMinimumsGivesNoNegativeSizes) {
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{300, 20}}) {
+    ViewLayoutState state;
+    const ViewLayout layout = ComputeViewLayout(state, {width, height, 96, true, true, 0});
+    for (const ::ui::Rect& r : {layout.blockView, layout.rightPanes, layout.splitter, layout.tabStrip}) {
+      EXPECT_GE(r.Width(), 0) << width << " x " << height;
+      EXPECT_GE(r.Height(), 0) << width << " x " << height;
+    }
   }
 }
 
