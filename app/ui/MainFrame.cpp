@@ -1,6 +1,7 @@
 // The main frame's windows, commands, title, status and autosave timer.
 #include "app/ui/MainFrame.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
@@ -32,6 +33,7 @@
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/ToolbarHostWnd.h"
+#include "ui/WxBridge.h"
 
 namespace appui {
 namespace {
@@ -52,10 +54,18 @@ std::uint64_t SteadyMilliseconds() {
                                         .count());
 }
 
+// Sized from the logical DPI, so that a larger text scale gets a larger
+// window and the toolbar keeps its buttons; never beyond the screen.
+wxSize FirstWindowSize() {
+  const wxRect area = wxDisplay().GetClientArea();
+  const FrameSize size = FirstFrameSize(platform::CurrentDpi(), ::ui::RectFromWx(area));
+  return wxSize(size.width, size.height);
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(platform::ISettingsStore& settings)
-    : wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, wxSize(1200, 800)),
+    : wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, FirstWindowSize()),
       settings_(settings),
       recentFiles_(settings),
       autosaveTimer_(this, kAutosaveTimerId) {

@@ -49,6 +49,15 @@ void ApplySplitterDrag(ViewLayoutState& state, int position, int width) {
   if (width > 0) state.splitPercent = ClampSplitPercent(position * 100 / width);
 }
 
+FrameSize FirstFrameSize(int dpi, const ::ui::Rect& workArea) {
+  FrameSize size{::ui::ScaleAtDpi(1200, dpi), ::ui::ScaleAtDpi(800, dpi)};
+  if (!workArea.IsEmpty()) {
+    size.width = std::min(size.width, workArea.Width());
+    size.height = std::min(size.height, workArea.Height());
+  }
+  return size;
+}
+
 void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure) {
   for (IViewPane* pane : panes_) {
     if (pane && pane->HasWindow()) pane->OnDocumentUpdate(hint, blockId, structure);

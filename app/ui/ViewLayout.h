@@ -53,6 +53,16 @@ ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& inpu
 void ApplySplitterDrag(ViewLayoutState& state, int position, int width);
 int ClampSplitPercent(int percent);
 
+// The main window's first size in logical pixels: 1200 × 800 at 96 dpi
+// scaled to the logical `dpi`, cut to the screen's work area (`workArea`,
+// left out when empty).
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+FrameSize FirstFrameSize(int dpi, const ::ui::Rect& workArea);
+
 // The panes of the main view, in the order document updates reach them.
 enum class ViewPaneSlot : int {
   kBlockView,

@@ -1,5 +1,6 @@
 // The built program started in a child process on a screen of its own: what
-// it prints while starting.
+// it prints while starting, and how its first window looks at a device scale
+// of 2 and at a text scale of 1.5 (screenshots in the artifacts folder).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <gdk/gdk.h>
@@ -155,6 +156,27 @@ class ProgramRun {
   bool painted_ = false;
 };
 
+// The width and height of what is not the screen's black background,
+// measured from the top-left corner where the window opens without a window
+// manager.
+std::pair<int, int> WindowExtent(const fs::path& png) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+  if (!pixbuf) return {0, 0};
+  const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  auto black = [&](int x, int y) {
+    const guchar* p = pixels + y * stride + x * channels;
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  };
+  int right = 0, bottom = 0;
+  const int midY = std::min(height - 1, 100), midX = std::min(width - 1, 100);
+  while (right < width && !black(right, midY)) ++right;
+  while (bottom < height && !black(midX, bottom)) ++bottom;
+  g_object_unref(pixbuf);
+  return {right, bottom};
+}
+
 // No control asks GTK for a negative size while the window is being made
 // and placed by a window manager.
 TEST(ProgramStartTest, StartsWithoutNegativeSizeRequests) {
@@ -167,6 +189,36 @@ TEST(ProgramStartTest, StartsWithoutNegativeSizeRequests) {
   const std::string errors = run.Errors();
   EXPECT_EQ(errors.find("gtk_widget_set_size_request"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("Gtk-WARNING"), std::string::npos) << errors;
+}
+
+// The first window is sized in logical pixels: at a text scale of 1.5 it is
+// half as large again in device pixels, and at a device scale of 2 GTK
+// doubles it. Both pictures are for a person to check that no toolbar
+// label is cut.
+TEST(ProgramStartTest, FirstWindowAtDeviceScaleTwoAndTextScaleOneAndAHalf) {
+  const struct {
+    const char* name;
+    const char* variable;
+    const char* value;
+    int minWidth;  // device pixels
+  } cases[] = {
+      {"main-window-gdk-scale-2.png", "GDK_SCALE", "2", 2000},
+      {"main-window-gdk-dpi-scale-1.5.png", "GDK_DPI_SCALE", "1.5", 1700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    PrivateScreen screen(2560, 1700);
+    ASSERT_FALSE(screen.Name().empty()) << "Xvfb did not start";
+    ProgramRun run(home, screen, {{c.variable, c.value}});
+    ASSERT_TRUE(run.Painted()) << run.Errors();
+    const fs::path picture = fs::path(QUILLFERN_ARTIFACTS_DIR) / c.name;
+    ASSERT_TRUE(screen.Grab(picture));
+    const auto [width, height] = WindowExtent(picture);
+    EXPECT_GE(width, c.minWidth);
+    EXPECT_LE(width, 2560);
+    EXPECT_GT(height, width / 2);
+  }
 }
 
 }  // namespace
