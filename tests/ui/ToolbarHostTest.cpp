@@ -65,6 +65,34 @@ TEST(ToolbarLayoutTest, ItemHeightsAndPositionsAtTwoDpis) {
   }
 }
 
+TEST(ToolbarLayoutTest, MenuArrowGetsItsOwnSpaceAfterTheLabel) {
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ToolbarButtonSpec pdf = MakeToolbarButton(6, u"", u"PDF Page", u"Reading Layout");
+    pdf.button.menuArrow = true;
+    ToolbarButtonSpec withIcon = MakeToolbarButton(7, u"new.png", u"New book");
+    withIcon.button.displayStyle = 2;
+    withIcon.button.menuArrow = true;
+    auto items = MakeToolbarItems({MakeToolbarButton(5, u"", u"PDF Page"), pdf, withIcon});
+    // Labels 7 pixels a letter at 96 dpi, scaled like the font.
+    ui::ToolbarMeasures measures = FakeMeasures();
+    measures.textWidth = [dpi](std::u16string_view text) { return static_cast<int>(text.size()) * 7 * dpi / 96; };
+    EXPECT_FALSE(LayoutToolbarItems(items, 2000, 36 * dpi / 96, dpi, 8, measures));
+    // The arrow adds its own width to the button.
+    EXPECT_EQ(items[1].rect.Width(), items[0].rect.Width() + 12 * dpi / 96);
+    EXPECT_TRUE(ui::ToolbarButtonPartsFor(items[0], 0, dpi).arrow.IsEmpty());
+    for (size_t i : {size_t{1}, size_t{2}}) {
+      const int icon = i == 2 ? 18 * dpi / 96 : 0;
+      const ui::ToolbarButtonParts parts = ui::ToolbarButtonPartsFor(items[i], icon, dpi);
+      // The whole label fits, the arrow lies after it, inside the button.
+      EXPECT_GE(parts.label.Width(), measures.textWidth(items[i].spec.button.label)) << i;
+      EXPECT_GE(parts.arrow.left, parts.label.right) << i;
+      EXPECT_GE(parts.arrow.Width(), 6 * dpi / 96 + 1) << i;  // the triangle is M(6) wide
+      EXPECT_LE(parts.arrow.right, items[i].rect.right) << i;
+    }
+  }
+}
+
 // A label painted on a back buffer with a device scale (GDK_SCALE=2, or a
 // fractional one) fits the width measured for the layout: it is painted
 // whole, exactly as in a rectangle with room to spare, never cut with "…".
