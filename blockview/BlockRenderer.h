@@ -323,7 +323,8 @@ class CBlockRenderer {
   void DrawDropCap(cairo_t* cr, const LineAtom& atom, const Rect& rect, uint32_t colour);
   void DrawDropCapOutline(cairo_t* cr, const LineAtom& atom, const Rect& rect);
   void DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structure);
-  void DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, const Rect& card,
+  // `cardColour` is the fill the header's text lies on.
+  void DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, const Rect& card, uint32_t cardColour,
                          const std::vector<model::ChapterListEntry>& entries, size_t entryIndex);
   void DrawStickyChapterLine(cairo_t* cr);
   // 0 none, 1 the line, 2 the chapter zone, 3 the heading zone, 4 the button;

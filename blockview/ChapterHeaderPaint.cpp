@@ -76,7 +76,7 @@ void CBlockRenderer::DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structu
   detail::TextPainter(cr, *paintResources).Draw(*breakFont, label, left, c - breakFont->TextHeight() / 2, palette[11]);
 }
 
-void CBlockRenderer::DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, const Rect& card,
+void CBlockRenderer::DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, const Rect& card, uint32_t cardColour,
                                        const std::vector<model::ChapterListEntry>& entries, size_t entryIndex) {
   if (entryIndex >= entries.size() || !paintResources) return;
   const model::ChapterListEntry& entry = entries[entryIndex];
@@ -118,11 +118,12 @@ void CBlockRenderer::DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, c
   const Rect statsLine = moved(layout.statsLine);
   text.DrawInRect(*labelFont, stats, statsLine, Align::kLeft, subdued);
   if (!warning.empty()) {
-    // The warning's own dot follows the statistics after two blanks.
+    // The warning's own dot follows the statistics after two blanks; its
+    // orange is darkened (or lightened) just enough to be read on the card.
     const int32_t w = labelFont->TextExtent(stats + u"  ");
     text.DrawInRect(*labelFont, std::u16string(u"\u00B7  ") + std::u16string(warning),
                     {statsLine.left + w, statsLine.top, statsLine.right, statsLine.bottom}, Align::kLeft,
-                    Mix(ink, 0.35, detail::Rgb(214, 120, 40), 0.65), true);
+                    ReadableOn(Mix(ink, 0.35, detail::Rgb(214, 120, 40), 0.65), cardColour, kBodyTextContrast), true);
   }
   const std::u16string ellipsis = u"\u22EF";
   const ScreenFont& symbolFont = breakFont->face->GlyphIndex(0x22EF) != 0 ? *breakFont : *labelFont;

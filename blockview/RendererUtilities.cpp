@@ -123,6 +123,31 @@ uint32_t MutedLabelColour(int32_t theme, uint32_t secondaryText, uint32_t window
   return result;
 }
 
+double ContrastRatio(uint32_t a, uint32_t b) {
+  auto luminance = [](uint32_t c) {
+    auto linear = [](uint32_t channel) {
+      const double v = channel / 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c & 0xFF) + 0.7152 * linear((c >> 8) & 0xFF) + 0.0722 * linear((c >> 16) & 0xFF);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t ReadableOn(uint32_t colour, uint32_t background, double ratio) {
+  if (ContrastRatio(colour, background) >= ratio) return colour;
+  // A background lighter than middle grey (by contrast) takes darker text.
+  const bool darken = ContrastRatio(background, 0x000000) >= ContrastRatio(background, 0xFFFFFF);
+  Hsl hsl = RgbToHsl(colour);
+  for (int step = 0; step < 1000; ++step) {
+    hsl.l = std::clamp(hsl.l + (darken ? -0.001 : 0.001), 0.0, 1.0);
+    const uint32_t candidate = HslToRgb(hsl);
+    if (ContrastRatio(candidate, background) >= ratio) return candidate;
+  }
+  return darken ? 0x000000 : 0xFFFFFF;
+}
+
 void DrawTriangleMarker(cairo_t* cr, const Rect& rect, uint32_t colour, bool up) {
   const double cx = (rect.left + rect.right) / 2;
   double flat = rect.top + 4, point = rect.top + 4 + ScaleForDpi(5);

@@ -36,6 +36,15 @@ uint32_t MakeStrongTint(uint32_t base, uint32_t hueSource);
 uint32_t VersionColor(int64_t index);
 // The label colour between secondary text and window background.
 uint32_t MutedLabelColour(int32_t theme, uint32_t secondaryText, uint32_t windowBackground);
+// The contrast ratio of two colours, 1 to 21, from their relative luminance
+// (sRGB channels made linear): (lighter + 0.05) / (darker + 0.05).
+double ContrastRatio(uint32_t a, uint32_t b);
+// Body-size text needs this much contrast against what lies behind it.
+constexpr double kBodyTextContrast = 4.5;
+// `colour` when it reaches `ratio` against `background`; else the nearest
+// colour of the same hue and saturation, darker on a light background and
+// lighter on a dark one, that reaches it (black or white at the end).
+uint32_t ReadableOn(uint32_t colour, uint32_t background, double ratio);
 
 // Markers filled in `colour` (with a 1-pixel outline of the same colour).
 void DrawTriangleMarker(cairo_t* cr, const Rect& rect, uint32_t colour, bool up);

@@ -24,8 +24,13 @@ EditorBarState ComputeHorizontalEditorBar(int clientWidth, int scrollWidth, int 
 
 EditorContainerLayout LayoutEditorContainer(int width, int height, int barSize, bool vertShown, bool horzShown) {
   EditorContainerLayout l;
-  const int v = vertShown ? barSize : 0;
-  const int h = horzShown ? barSize : 0;
+  // Before the container has its size (0 × 0 while it is being created) the
+  // bars take what room there is and every part keeps a size of at least 0:
+  // GTK refuses negative sizes.
+  width = std::max(0, width);
+  height = std::max(0, height);
+  const int v = vertShown ? std::min(barSize, width) : 0;
+  const int h = horzShown ? std::min(barSize, height) : 0;
   l.editor = {0, 0, width - v, height - h};
   if (v > 0) l.vertBar = {width - v, 0, width, height - h};
   if (h > 0) l.horzBar = {0, height - h, width - v, height};

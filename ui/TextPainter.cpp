@@ -34,9 +34,27 @@ void SetLayoutText(PangoLayout* layout, const FontSpec& font, std::u16string_vie
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
 }
 
+// Glyph advances not rounded to whole device pixels: rounded, they depend on
+// the device scale of the surface painted on, so a label measured for the
+// layout could come out a pixel or two wider on a scaled back buffer and be
+// cut with an ellipsis. Unrounded, measuring and painting agree at any scale.
+void UseUnroundedAdvances(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+}
+
+struct ContextDeleter {
+  void operator()(PangoContext* context) const { g_object_unref(context); }
+};
+using ContextPtr = std::unique_ptr<PangoContext, ContextDeleter>;
+
 class PangoTextMeasurer final : public TextMeasurer {
  public:
-  PangoTextMeasurer() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {}
+  PangoTextMeasurer() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    UseUnroundedAdvances(context_);
+  }
   ~PangoTextMeasurer() override { g_object_unref(context_); }
 
   int TextWidth(const FontSpec& font, std::u16string_view text) const override {
@@ -76,7 +94,9 @@ const TextMeasurer& DefaultTextMeasurer() {
 void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text, const Rect& rect, ColorRef color,
                     unsigned flags) {
   if (text.empty() || rect.IsEmpty()) return;
-  LayoutPtr layout(pango_cairo_create_layout(cr));
+  const ContextPtr context(pango_cairo_create_context(cr));
+  UseUnroundedAdvances(context.get());
+  LayoutPtr layout(pango_layout_new(context.get()));
   SetLayoutText(layout.get(), font, text);
   if (flags & kTextWrap) {
     pango_layout_set_width(layout.get(), rect.Width() * PANGO_SCALE);

@@ -352,11 +352,10 @@ void CToolbarHostWnd::DrawItem(cairo_t* cr, const ToolbarHostItem& item, int ind
     }
   }
   const bool group = item.spec.kind == kToolbarGroupToggle;
-  const int contentRight = group ? std::max(r.left, r.right - M(2) - M(14)) : r.right;
   const int iconHeight = ToolbarPaintIconHeight(r.Height(), dpi);
   cairo_surface_t* icon = item.IconName().empty() ? nullptr : ScaledIcon(item, iconHeight);
-  const bool showLabel = item.DisplayStyle() == 2 && !group && !item.spec.button.label.empty();
-  Rect labelRect;
+  const ToolbarButtonParts parts = ToolbarButtonPartsFor(item, icon ? cairo_image_surface_get_width(icon) : 0, dpi);
+  const int contentRight = parts.contentRight;
   auto drawIcon = [&](int left) {
     const int w = cairo_image_surface_get_width(icon);
     const int top = r.top + (r.Height() - iconHeight) / 2;
@@ -368,14 +367,9 @@ void CToolbarHostWnd::DrawItem(cairo_t* cr, const ToolbarHostItem& item, int ind
       cairo_surface_destroy(grey);
     }
   };
-  if (showLabel) {
-    int textLeft = r.left + M(8);
-    if (icon) {
-      drawIcon(r.left + M(8));
-      textLeft = r.left + M(8) + cairo_image_surface_get_width(icon) + M(6);
-    }
-    labelRect = Rect{textLeft, r.top, contentRight - M(8), r.bottom};
-    DrawTextInRect(cr, font_, item.spec.button.label, labelRect, item.enabled ? colors[8] : colors[9],
+  if (!parts.label.IsEmpty()) {
+    if (icon) drawIcon(r.left + M(8));
+    DrawTextInRect(cr, font_, item.spec.button.label, parts.label, item.enabled ? colors[8] : colors[9],
                    kTextVCenter | kTextEndEllipsis | (icon ? 0u : static_cast<unsigned>(kTextCenter)));
   } else if (icon) {
     drawIcon(r.left + (contentRight - r.left - cairo_image_surface_get_width(icon)) / 2);
@@ -383,11 +377,12 @@ void CToolbarHostWnd::DrawItem(cairo_t* cr, const ToolbarHostItem& item, int ind
   if (!item.IconName().empty() && !icon) {
     FrameRect(cr, Rect{r.left + M(10), r.top + M(8), r.right - M(10), r.bottom - M(8)}, 0xAAAAAA);
   }
-  if (!group && item.spec.button.menuArrow) {
+  if (!parts.arrow.IsEmpty()) {
+    // A small downward triangle in the arrow's own space, beside the label.
     const ColorRef arrow = MixWeighted(colors[0], 3, item.enabled ? colors[10] : colors[9], 2);
-    const int c = showLabel ? (labelRect.left + labelRect.right) / 2 : (r.left + contentRight) / 2;
-    const int b = r.bottom;
-    FillPolygon(cr, {{c - M(3), b - M(4) - M(3)}, {c + M(3), b - M(4) - M(3)}, {c, b - M(4)}}, arrow);
+    const int c = (parts.arrow.left + parts.arrow.right) / 2;
+    const int top = (parts.arrow.top + parts.arrow.bottom - M(3)) / 2;
+    FillPolygon(cr, {{c - M(3), top}, {c + M(3), top}, {c, top + M(3)}}, arrow);
   }
   if (group) {
     const int x = std::max(r.left + M(10), r.right - M(2) - M(14));

@@ -119,6 +119,39 @@ int ToolbarPaintIconHeight(int itemHeight, int dpi) {
   return std::max(ScaleAtDpi(12, dpi), itemHeight - 2 * ScaleAtDpi(4, dpi));
 }
 
+namespace {
+
+// The width a menu button adds for its drop-down arrow, at 96 dpi.
+constexpr int kMenuArrowWidth = 12;
+// The width of a group toggle's arrow part, at 96 dpi.
+constexpr int kGroupArrowWidth = 14;
+
+bool HasMenuArrow(const ToolbarHostItem& item) {
+  return item.spec.kind == kToolbarPushButton && item.spec.button.menuArrow;
+}
+
+}  // namespace
+
+ToolbarButtonParts ToolbarButtonPartsFor(const ToolbarHostItem& item, int iconWidth, int dpi) {
+  auto M = [dpi](int v) { return ScaleAtDpi(v, dpi); };
+  const Rect& r = item.rect;
+  ToolbarButtonParts parts;
+  const bool group = item.spec.kind == kToolbarGroupToggle;
+  parts.contentRight = r.right;
+  if (group) parts.contentRight = std::max(r.left, r.right - M(2) - M(kGroupArrowWidth));
+  if (HasMenuArrow(item)) {
+    parts.contentRight = std::max(r.left, r.right - M(kMenuArrowWidth));
+    // The arrow's space starts where the label's right margin would.
+    parts.arrow = Rect{parts.contentRight - M(4), r.top, r.right - M(4), r.bottom};
+  }
+  if (!group && item.DisplayStyle() == 2 && !item.spec.button.label.empty()) {
+    const int textLeft = iconWidth > 0 ? r.left + M(8) + iconWidth + M(6) : r.left + M(8);
+    const int textRight = HasMenuArrow(item) ? parts.arrow.left : parts.contentRight - M(8);
+    parts.label = Rect{textLeft, r.top, std::max(textLeft, textRight), r.bottom};
+  }
+  return parts;
+}
+
 bool LayoutToolbarItems(std::vector<ToolbarHostItem>& items, int width, int height, int dpi, int buttonPadding,
                         const ToolbarMeasures& measures) {
   auto M = [dpi](int v) { return ScaleAtDpi(v, dpi); };
@@ -157,7 +190,8 @@ bool LayoutToolbarItems(std::vector<ToolbarHostItem>& items, int width, int heig
           const int labelWidth = measures.textWidth ? measures.textWidth(item.spec.button.label) : 0;
           w = iconWidth > 0 ? w + M(6) + labelWidth : std::max(M(28), labelWidth + 2 * M(buttonPadding));
         }
-        if (item.spec.kind == kToolbarGroupToggle) w += M(14);
+        if (item.spec.kind == kToolbarGroupToggle) w += M(kGroupArrowWidth);
+        if (HasMenuArrow(item)) w += M(kMenuArrowWidth);
         itemWidth = w;
         break;
       }

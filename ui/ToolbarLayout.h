@@ -54,6 +54,18 @@ int ToolbarLayoutIconHeight(int itemHeight, int dpi);
 // The icon height painting uses.
 int ToolbarPaintIconHeight(int itemHeight, int dpi);
 
+// Where a push button or group toggle paints its parts, for its rectangle
+// and the width of the icon it paints (0 without one): the content (icon and
+// label) ends at `contentRight`, before a group toggle's arrow part or a menu
+// button's drop-down arrow; `label` is empty when no label is drawn; `arrow`
+// is the drop-down arrow's own space, empty without the menu-arrow flag.
+struct ToolbarButtonParts {
+  int contentRight = 0;
+  Rect label;
+  Rect arrow;
+};
+ToolbarButtonParts ToolbarButtonPartsFor(const ToolbarHostItem& item, int iconWidth, int dpi);
+
 // Places every item in a client area of `width` × `height` at `dpi`;
 // `buttonPadding` is at 96 dpi. Items that do not fit stay empty while later,
 // narrower ones are still tried. True when an item did not fit.

@@ -1,6 +1,7 @@
 // The main frame's windows, commands, title, status and autosave timer.
 #include "app/ui/MainFrame.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
@@ -28,11 +29,13 @@
 #include "typeset/ShippedFonts.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/DesktopSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ToolbarHostWnd.h"
+#include "ui/WxBridge.h"
 
 namespace appui {
 namespace {
@@ -53,10 +56,18 @@ std::uint64_t SteadyMilliseconds() {
                                         .count());
 }
 
+// Sized from the logical DPI, so that a larger text scale gets a larger
+// window and the toolbar keeps its buttons; never beyond the screen.
+wxSize FirstWindowSize() {
+  const wxRect area = wxDisplay().GetClientArea();
+  const FrameSize size = FirstFrameSize(platform::CurrentDpi(), ::ui::RectFromWx(area));
+  return wxSize(size.width, size.height);
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(platform::ISettingsStore& settings)
-    : wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, wxSize(1200, 800)),
+    : wxFrame(nullptr, wxID_ANY, "Quillfern", wxDefaultPosition, FirstWindowSize()),
       settings_(settings),
       recentFiles_(settings),
       autosaveTimer_(this, kAutosaveTimerId) {
@@ -246,6 +257,8 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   // The icons are dark line drawings: on a dark toolbar they are drawn
   // inverted (the host checks the background's brightness).
   toolbar_->invertIconsOnDark = true;
+  // The menu bar is drawn by the toolkit: ask it for the matching variant.
+  platform::ui::PreferDarkToolkitTheme(::ui::IsDarkTheme(theme));
   toolbar_->UpdateFonts();
   toolbar_->ClearIconCaches();
   toolbar_->RecalcLayout();

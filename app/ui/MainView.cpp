@@ -89,7 +89,7 @@ void CBrindlecastView::OnInitialUpdate() {
   if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
   theme_ = theme;
   layoutState_.splitPercent = ClampSplitPercent(settings_.GetInt(kView, u"MainSplitterPercent", 40));
-  layoutState_.splitInitialized = false;
+  layoutState_.leftOfWidth = 0;
   ApplyTheme();
   blockPane_->SetDocument(&doc_);
   blockPane_->SetFullDiff(settings_.GetInt(kView, u"FullDiff", 1) != 0);

@@ -18,17 +18,23 @@ ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& in) 
   const int s = state.splitterWidth;
   out.minLeft = ScaleAtDpi(180, in.dpi);
   const int minRight = ScaleAtDpi(420, in.dpi);
-  if (!state.splitInitialized && W > 0) {
+  if (state.leftOfWidth <= 0 && W > 0) {
     state.leftWidth = W * state.splitPercent / 100;
-    state.splitInitialized = true;
+    state.leftOfWidth = W;
   }
+  // Scaled from the width it was set for, never from the last layout, so
+  // that rounding does not drift through a series of resizes.
+  const int wanted = state.leftOfWidth > 0 ? ::ui::MulDiv(state.leftWidth, W, state.leftOfWidth) : state.leftWidth;
   out.maxLeft = std::max(W - minRight - s, out.minLeft);
-  out.left = std::min(std::max(state.leftWidth, out.minLeft), out.maxLeft);
+  out.left = std::min(std::max(wanted, out.minLeft), out.maxLeft);
   out.tabHeight = in.hasTabStrip ? ScaleAtDpi(40, in.dpi) : 0;
   out.statusHeight = in.agentStatusShown && in.rightMode != 7 ? ScaleAtDpi(28, in.dpi) : 0;
+  // A window narrower or lower than the panes' minimums (as it is for a
+  // moment while it is being created) gives them no room rather than a
+  // negative size, which GTK refuses.
   const int x = out.left + s;
-  const int w = W - x;
-  const int paneH = H - out.tabHeight - out.statusHeight;
+  const int w = std::max(0, W - x);
+  const int paneH = std::max(0, H - out.tabHeight - out.statusHeight);
   out.tabStrip = Rect{x, 0, x + w, out.tabHeight};
   if (out.statusHeight > 0) out.statusLine = Rect{x, H - out.statusHeight, x + w, H};
   out.blockView = Rect{0, 0, out.left, H};
@@ -39,7 +45,17 @@ ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& in) 
 
 void ApplySplitterDrag(ViewLayoutState& state, int position, int width) {
   state.leftWidth = position;
+  state.leftOfWidth = width;
   if (width > 0) state.splitPercent = ClampSplitPercent(position * 100 / width);
+}
+
+FrameSize FirstFrameSize(int dpi, const ::ui::Rect& workArea) {
+  FrameSize size{::ui::ScaleAtDpi(1200, dpi), ::ui::ScaleAtDpi(800, dpi)};
+  if (!workArea.IsEmpty()) {
+    size.width = std::min(size.width, workArea.Width());
+    size.height = std::min(size.height, workArea.Height());
+  }
+  return size;
 }
 
 void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure) {

@@ -14,9 +14,11 @@
 
 namespace appui {
 
+// The block view's width is kept as a share of the view's width, so that it
+// follows the window when the window is resized or maximized.
 struct ViewLayoutState {
   int leftWidth = 0;  // pixels, as last derived or dragged; not clamped
-  bool splitInitialized = false;
+  int leftOfWidth = 0;  // the view width leftWidth belongs to; 0 until the first layout
   int splitPercent = 40;  // 20..80
   int splitterWidth = 6;  // pixels at the screen dpi
 };
@@ -44,12 +46,22 @@ struct ViewLayout {
 };
 
 // Places the panes; derives `state.leftWidth` from the split percentage on
-// the first call with a width.
+// the first call with a width, and scales it to every later width.
 ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& input);
 // The split after the splitter was dragged to `position`; the new percentage
 // (to be stored) is clamped to 20..80.
 void ApplySplitterDrag(ViewLayoutState& state, int position, int width);
 int ClampSplitPercent(int percent);
+
+// The main window's first size in logical pixels: 1200 × 800 at 96 dpi
+// scaled to the logical `dpi`, cut to the screen's work area (`workArea`,
+// left out when empty).
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+FrameSize FirstFrameSize(int dpi, const ::ui::Rect& workArea);
 
 // The panes of the main view, in the order document updates reach them.
 enum class ViewPaneSlot : int {

@@ -1,4 +1,4 @@
-// Desktop-wide settings read from GTK.
+// Desktop-wide settings read from GTK, and the dark variant asked of it.
 #include "platform/ui/DesktopSettings.h"
 
 #include <gtk/gtk.h>
@@ -11,6 +11,20 @@ bool DesktopAnimationsEnabled() {
   gboolean on = TRUE;
   g_object_get(settings, "gtk-enable-animations", &on, nullptr);
   return on != FALSE;
+}
+
+void PreferDarkToolkitTheme(bool dark) {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}
+
+bool ToolkitPrefersDarkTheme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark != FALSE;
 }
 
 }  // namespace platform::ui

@@ -29,6 +29,7 @@
 #include "platform/Dpi.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/DesktopSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
@@ -425,10 +426,13 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   const fs::path folder = QUILLFERN_ARTIFACTS_DIR;
   frame->View()->SetTheme(::ui::kThemeCream);
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeCream).WindowBack);
+  EXPECT_FALSE(platform::ui::ToolkitPrefersDarkTheme());
   EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-cream.png"));
   frame->View()->SetTheme(::ui::kThemeMidnightBlue);
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeMidnightBlue).WindowBack);
   EXPECT_EQ(home.settings->GetInt(u"View", u"Theme", -1), ::ui::kThemeMidnightBlue);
+  // The menu bar GTK draws turns dark with the theme.
+  EXPECT_TRUE(platform::ui::ToolkitPrefersDarkTheme());
   EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-midnight-blue.png"));
   // The outline drawer open over the block list.
   frame->View()->OutlinePanel()->SetExpanded(true);

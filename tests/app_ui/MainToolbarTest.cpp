@@ -2,9 +2,13 @@
 // and the toolbar colours of the themes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewLayout.h"
+#include "ui/DpiScale.h"
+#include "ui/ToolbarLayout.h"
 
 using namespace appui;
 
@@ -65,12 +69,60 @@ TEST(ViewLayoutTest, PanesForClientSizes) {
   }
 }
 
-TEST(ViewLayoutTest, ResizeKeepsPixelsAndDragStoresClampedPercent) {
+TEST(ViewLayoutTest, AViewSmallerThanThePanesMinimumsGivesNoNegativeSizes) {
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{300, 20}}) {
+    ViewLayoutState state;
+    const ViewLayout layout = ComputeViewLayout(state, {width, height, 96, true, true, 0});
+    for (const ::ui::Rect& r : {layout.blockView, layout.rightPanes, layout.splitter, layout.tabStrip}) {
+      EXPECT_GE(r.Width(), 0) << width << " x " << height;
+      EXPECT_GE(r.Height(), 0) << width << " x " << height;
+    }
+  }
+}
+
+// The first window follows the logical DPI (a text scale of 1.5 or 2), cut
+// to the screen; at that size the main toolbar shows all its buttons, with
+// labels and icons that grow with the DPI as the toolbar's font and icons do.
+TEST(ViewLayoutTest, FirstWindowFollowsTheDpiAndHoldsTheWholeToolbar) {
+  const ::ui::Rect large{0, 0, 3840, 2160}, small{0, 27, 1920, 1080};
+  const struct {
+    int dpi;
+    ::ui::Rect area;
+    FrameSize size;
+  } cases[] = {
+      {96, large, {1200, 800}},  {144, large, {1800, 1200}}, {192, large, {2400, 1600}},
+      {192, small, {1920, 1053}}, {144, {}, {1800, 1200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    EXPECT_EQ(FirstFrameSize(c.dpi, c.area), c.size);
+  }
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    auto items = ::ui::MakeToolbarItems(BuildMainToolbarSpecs());
+    ::ui::ToolbarMeasures measures;
+    // 8 pixels a letter at 96 dpi is wider than the toolbar's font; square icons.
+    measures.textWidth = [dpi](std::u16string_view text) { return static_cast<int>(text.size()) * 8 * dpi / 96; };
+    measures.iconWidth = [](const ::ui::ToolbarHostItem&, int height) { return height; };
+    const FrameSize size = FirstFrameSize(dpi, large);
+    EXPECT_FALSE(::ui::LayoutToolbarItems(items, size.width, ::ui::ScaleAtDpi(36, dpi), dpi, 8, measures));
+    for (const auto& item : items) {
+      if (item.spec.kind == ::ui::kToolbarPushButton) EXPECT_FALSE(item.rect.IsEmpty()) << item.CommandId();
+    }
+  }
+}
+
+TEST(ViewLayoutTest, BlockColumnFollowsTheWindowAndDragStoresClampedPercent) {
   ViewLayoutState state;
-  ComputeViewLayout(state, {1000, 700, 96});
-  EXPECT_EQ(state.leftWidth, 400);
-  ComputeViewLayout(state, {1400, 700, 96});
-  EXPECT_EQ(state.leftWidth, 400);  // not derived again
+  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 400);
+  // Maximized and back: the column keeps its share of the width.
+  EXPECT_EQ(ComputeViewLayout(state, {1600, 900, 96}).left, 640);
+  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 400);
+  // A dragged split is kept as a share too, without drift over many sizes.
+  ApplySplitterDrag(state, 333, 1000);
+  for (int width = 1000; width <= 1900; width += 7) ComputeViewLayout(state, {width, 700, 96});
+  EXPECT_EQ(ComputeViewLayout(state, {2000, 700, 96}).left, 666);
+  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 333);
   ApplySplitterDrag(state, 1300, 1400);
   EXPECT_EQ(state.splitPercent, 80);
   ApplySplitterDrag(state, 100, 1400);

@@ -228,6 +228,21 @@ TEST_F(BlockPaintTest, PictureBlockShowsItsBitmapOrThePlaceholder) {
   EXPECT_EQ(shown.Count(layout.card, 0xFF8000u), 40 * 20);
 }
 
+TEST_F(BlockPaintTest, ALongNoteIsCutWithinTheCardColumn) {
+  std::u16string note;
+  for (int i = 0; i < 12; ++i) note += u"A note that goes on and on about this paragraph. ";
+  BookData book = test::MakeBook({{u"The first paragraph."}, {u"The second paragraph.", kStructureBody, kBlockText, note}});
+  Prepare(book);
+  Canvas canvas(1064, 800);
+  R().Draw(canvas.cr());
+  const BlockLayout& noted = R().layouts[1];
+  ASSERT_FALSE(noted.note.empty());
+  // The note's line above the card: text over the card's width, nothing to
+  // its left (the block numbers' column and the gutter).
+  EXPECT_GT(canvas.CountDark({noted.card.left, noted.label.top, noted.card.right, noted.label.bottom}), 40);
+  EXPECT_EQ(canvas.CountDark({0, noted.label.top, noted.card.left, noted.label.bottom}), 0);
+}
+
 TEST_F(BlockPaintTest, PaintsWithoutABook) {
   CBlockRenderer renderer;
   renderer.viewRect = {0, 0, 300, 200};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace blockview {
 namespace {
 
@@ -30,6 +32,32 @@ TEST(RendererUtilities, TintsTakeTheHueOnlyFromASaturatedSource) {
 TEST(RendererUtilities, MutedLabelMixesSecondaryTextAndBackground) {
   EXPECT_EQ(MutedLabelColour(1, 0x000000, 0x646464), 0x373737u);  // 55 % of 100
   EXPECT_EQ(MutedLabelColour(2, 0x000000, 0x646464), 0x1E1E1Eu);  // 30 % of 100
+}
+
+TEST(RendererUtilities, ReadableOnKeepsTheHueAndReachesTheRatio) {
+  auto warning = [](uint32_t ink) {
+    uint32_t mixed = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      mixed |= uint32_t(std::lround(0.35 * ((ink >> shift) & 0xFF) + 0.65 * ((0x2878D6u >> shift) & 0xFF))) << shift;
+    return mixed;
+  };
+  // The chapter warning's orange (0.35 ink + 0.65 orange) on the chapter
+  // card (a soft tint of the panel) of Paper and Ink and of Solar, which
+  // read at 3.4:1 and 3.9:1 as mixed; and light text on a dark card.
+  const struct {
+    uint32_t ink, panel;
+  } cases[] = {{0x242E3A, 0xD6E4ED}, {0x03020A, 0xD5E8EE}, {0xFFE7DC, 0x332018}};
+  for (const auto& c : cases) {
+    const uint32_t card = MakeSoftTint(c.panel, c.ink);
+    const uint32_t mixed = warning(c.ink);
+    const uint32_t readable = ReadableOn(mixed, card, kBodyTextContrast);
+    EXPECT_GE(ContrastRatio(readable, card), kBodyTextContrast) << std::hex << c.ink;
+    EXPECT_NEAR(RgbToHsl(readable).h, RgbToHsl(mixed).h, 2.0) << std::hex << c.ink;
+  }
+  EXPECT_LT(ContrastRatio(warning(0x242E3A), MakeSoftTint(0xD6E4ED, 0x242E3A)), 4.5);
+  EXPECT_EQ(ReadableOn(0x202020, 0xFFFFFF, kBodyTextContrast), 0x202020u);  // already readable: unchanged
+  EXPECT_EQ(ReadableOn(0xFFFFFF, 0xFFFFFF, kBodyTextContrast), 0x767676u);  // white on white becomes grey
+  EXPECT_NEAR(ContrastRatio(0x000000, 0xFFFFFF), 21.0, 1e-9);
 }
 
 TEST(RendererUtilities, PictureHashSeesOnlyItsSamples) {

@@ -40,6 +40,15 @@ TEST(EditorContainerModel, Layout) {
   EXPECT_EQ(none.editor, (Rect{0, 0, 400, 300}));
   EXPECT_FALSE(none.cornerShown);
   EXPECT_FALSE(LayoutEditorContainer(400, 300, 20, true, false).cornerShown);
+  // Smaller than the bars (a container not sized yet): no part gets a
+  // negative size.
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{12, 5}, std::pair{-1, 30}}) {
+    const EditorContainerLayout tiny = LayoutEditorContainer(width, height, 20, true, true);
+    for (const Rect& r : {tiny.editor, tiny.vertBar, tiny.horzBar, tiny.corner}) {
+      EXPECT_GE(r.Width(), 0) << width << " x " << height;
+      EXPECT_GE(r.Height(), 0) << width << " x " << height;
+    }
+  }
 }
 
 TEST(EditorContainerModel, ThemeColours) {

@@ -387,6 +387,30 @@ TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
   }
 }
 
+// Body-size text a person reads at length or must find (block numbers,
+// disabled toolbar labels and their menu arrows, dialog section labels, the
+// editing pane) reaches 4.5:1 against its background in every theme.
+TEST(GalleryContrast, BodySizeTextReachesFourAndAHalfInEveryTheme) {
+  constexpr double kBodyText = 4.5;
+  for (ThemeIndex theme = 0; theme < kThemeCount; ++theme) {
+    const ThemePalette p = GetThemePalette(theme);
+    const std::string themeName = platform::Utf16ToUtf8(ThemeName(theme));
+    const struct {
+      const char* what;
+      ColorRef text, back;
+    } places[] = {
+        {"block numbers, disabled toolbar labels, dialog section labels", p.SecondaryText, p.WindowBack},
+        {"editing pane", p.EditorText, p.InputBack},
+        {"labels", p.Text, p.WindowBack},
+        {"controls", p.ControlText, p.WindowBack},
+    };
+    for (const auto& place : places) {
+      EXPECT_GE(ContrastRatio(place.text, place.back), kBodyText)
+          << place.what << " in " << themeName << std::hex << ": text 0x" << place.text << " on 0x" << place.back;
+    }
+  }
+}
+
 TEST_P(Gallery, ListsAndLogs) {
   const ThemeIndex theme = GetParam();
   const ThemePalette p = GetThemePalette(theme);

@@ -7,6 +7,8 @@
 #include <wx/frame.h>
 
 #include "UiTestHelpers.h"
+#include "platform/TextConvert.h"
+#include "ui/TextPainter.h"
 
 namespace {
 
@@ -60,6 +62,70 @@ TEST(ToolbarLayoutTest, ItemHeightsAndPositionsAtTwoDpis) {
     EXPECT_EQ(items[2].rect.left, items[1].rect.right);
     // A label-only button: the label plus padding.
     EXPECT_EQ(items[2].rect.Width(), std::max(28 * c.dpi / 96, 14 + 2 * (8 * c.dpi / 96)));
+  }
+}
+
+TEST(ToolbarLayoutTest, MenuArrowGetsItsOwnSpaceAfterTheLabel) {
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ToolbarButtonSpec pdf = MakeToolbarButton(6, u"", u"PDF Page", u"Reading Layout");
+    pdf.button.menuArrow = true;
+    ToolbarButtonSpec withIcon = MakeToolbarButton(7, u"new.png", u"New book");
+    withIcon.button.displayStyle = 2;
+    withIcon.button.menuArrow = true;
+    auto items = MakeToolbarItems({MakeToolbarButton(5, u"", u"PDF Page"), pdf, withIcon});
+    // Labels 7 pixels a letter at 96 dpi, scaled like the font.
+    ui::ToolbarMeasures measures = FakeMeasures();
+    measures.textWidth = [dpi](std::u16string_view text) { return static_cast<int>(text.size()) * 7 * dpi / 96; };
+    EXPECT_FALSE(LayoutToolbarItems(items, 2000, 36 * dpi / 96, dpi, 8, measures));
+    // The arrow adds its own width to the button.
+    EXPECT_EQ(items[1].rect.Width(), items[0].rect.Width() + 12 * dpi / 96);
+    EXPECT_TRUE(ui::ToolbarButtonPartsFor(items[0], 0, dpi).arrow.IsEmpty());
+    for (size_t i : {size_t{1}, size_t{2}}) {
+      const int icon = i == 2 ? 18 * dpi / 96 : 0;
+      const ui::ToolbarButtonParts parts = ui::ToolbarButtonPartsFor(items[i], icon, dpi);
+      // The whole label fits, the arrow lies after it, inside the button.
+      EXPECT_GE(parts.label.Width(), measures.textWidth(items[i].spec.button.label)) << i;
+      EXPECT_GE(parts.arrow.left, parts.label.right) << i;
+      EXPECT_GE(parts.arrow.Width(), 6 * dpi / 96 + 1) << i;  // the triangle is M(6) wide
+      EXPECT_LE(parts.arrow.right, items[i].rect.right) << i;
+    }
+  }
+}
+
+// A label painted on a back buffer with a device scale (GDK_SCALE=2, or a
+// fractional one) fits the width measured for the layout: it is painted
+// whole, exactly as in a rectangle with room to spare, never cut with "…".
+TEST(ToolbarLabels, MeasuredWidthHoldsTheWholeLabelAtEveryDeviceScale) {
+  auto paint = [](double scale, int rectWidth, int columns, const ui::FontSpec& font, std::u16string_view text) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(400 * scale), static_cast<int>(30 * scale));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);  // as the back buffers do
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    ui::DrawTextInRect(cr, font, text, Rect{0, 0, rectWidth, 30}, 0x000000, ui::kTextVCenter | ui::kTextEndEllipsis);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<uint32_t> pixels;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+      for (int x = 0; x < static_cast<int>(columns * scale); ++x)
+        pixels.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  for (int pixelHeight : {12, 13, 16, 24}) {
+    ui::FontSpec font;
+    font.pixelHeight = pixelHeight;
+    for (std::u16string_view label : {u"Prose Standard", u"Chapter", u"PDF Page"}) {
+      const int width = ui::DefaultTextMeasurer().TextWidth(font, label);
+      for (double scale : {1.0, 1.5, 2.0}) {
+        EXPECT_EQ(paint(scale, width, width, font, label), paint(scale, 400, width, font, label))
+            << platform::Utf16ToUtf8(label) << " at " << pixelHeight << " px, device scale " << scale;
+      }
+    }
   }
 }
 

@@ -1,0 +1,224 @@
+// The built program started in a child process on a screen of its own: what
+// it prints while starting, and how its first window looks at a device scale
+// of 2 and at a text scale of 1.5 (screenshots in the artifacts folder).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <gdk/gdk.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/app_ui/ShellFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScratchHome;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void Stop(pid_t child) {
+  if (child <= 0) return;
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+// An X server of the given size, started with -displayfd so that it names
+// its display once it accepts clients.
+class PrivateScreen {
+ public:
+  PrivateScreen(int width, int height) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::close(fds[0]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-br", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateScreen() {
+    if (display_) gdk_display_close(display_);
+    Stop(windowManager_);
+    Stop(server_);
+  }
+
+  // Starts openbox on the screen; false when it is not installed. A window
+  // manager re-sizes the window once it knows its decorations, which is when
+  // a control asking for a negative size shows.
+  bool StartWindowManager() {
+    windowManager_ = ::fork();
+    if (windowManager_ == 0) {
+      ::setenv("DISPLAY", name_.c_str(), 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    int status = 0;
+    return windowManager_ > 0 && ::waitpid(windowManager_, &status, WNOHANG) == 0;
+  }
+  PrivateScreen(const PrivateScreen&) = delete;
+  PrivateScreen& operator=(const PrivateScreen&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // The whole screen as a PNG file.
+  bool Grab(const fs::path& file) {
+    if (!display_) display_ = gdk_display_open(name_.c_str());
+    if (!display_) return false;
+    GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display_));
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    if (!pixbuf) return false;
+    fs::create_directories(file.parent_path());
+    const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    return saved;
+  }
+
+ private:
+  pid_t server_ = -1;
+  pid_t windowManager_ = -1;
+  std::string name_;
+  GdkDisplay* display_ = nullptr;
+};
+
+// The program on `screen` with `environment` added to the test's own, its
+// standard error in a file, until it has painted its first frame.
+class ProgramRun {
+ public:
+  ProgramRun(const ScratchHome& home, const PrivateScreen& screen,
+             const std::vector<std::pair<std::string, std::string>>& environment)
+      : trace_(home.Path() / "timing.txt"), errors_(home.Path() / "stderr.txt") {
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::setenv("DISPLAY", screen.Name().c_str(), 1);
+      ::setenv("QUILLFERN_TIMING", trace_.c_str(), 1);
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+      if (!std::freopen(errors_.c_str(), "w", stderr)) ::_exit(126);
+      ::execl(QUILLFERN_PROGRAM, QUILLFERN_PROGRAM, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    painted_ = WaitFor([&] { return ReadAll(trace_).find("MainFrame::FirstPaint") != std::string::npos; },
+                       std::chrono::seconds(60));
+    // What is queued behind the first frame (the toolbar's icons, the
+    // block view's pictures) paints within moments.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+  ~ProgramRun() { Stop(child_); }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool Painted() const { return painted_; }
+  std::string Errors() const { return ReadAll(errors_); }
+
+ private:
+  fs::path trace_;
+  fs::path errors_;
+  pid_t child_ = -1;
+  bool painted_ = false;
+};
+
+// The width and height of what is not the screen's black background,
+// measured from the top-left corner where the window opens without a window
+// manager.
+std::pair<int, int> WindowExtent(const fs::path& png) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+  if (!pixbuf) return {0, 0};
+  const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  auto black = [&](int x, int y) {
+    const guchar* p = pixels + y * stride + x * channels;
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  };
+  int right = 0, bottom = 0;
+  const int midY = std::min(height - 1, 100), midX = std::min(width - 1, 100);
+  while (right < width && !black(right, midY)) ++right;
+  while (bottom < height && !black(midX, bottom)) ++bottom;
+  g_object_unref(pixbuf);
+  return {right, bottom};
+}
+
+// No control asks GTK for a negative size while the window is being made
+// and placed by a window manager.
+TEST(ProgramStartTest, StartsWithoutNegativeSizeRequests) {
+  ScratchHome home;
+  PrivateScreen screen(1600, 1000);
+  ASSERT_FALSE(screen.Name().empty()) << "Xvfb did not start";
+  if (!screen.StartWindowManager()) GTEST_SKIP() << "openbox is not installed";
+  ProgramRun run(home, screen, {});
+  ASSERT_TRUE(run.Painted()) << run.Errors();
+  const std::string errors = run.Errors();
+  EXPECT_EQ(errors.find("gtk_widget_set_size_request"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Gtk-WARNING"), std::string::npos) << errors;
+}
+
+// The first window is sized in logical pixels: at a text scale of 1.5 it is
+// half as large again in device pixels, and at a device scale of 2 GTK
+// doubles it. Both pictures are for a person to check that no toolbar
+// label is cut.
+TEST(ProgramStartTest, FirstWindowAtDeviceScaleTwoAndTextScaleOneAndAHalf) {
+  const struct {
+    const char* name;
+    const char* variable;
+    const char* value;
+    int minWidth;  // device pixels
+  } cases[] = {
+      {"main-window-gdk-scale-2.png", "GDK_SCALE", "2", 2000},
+      {"main-window-gdk-dpi-scale-1.5.png", "GDK_DPI_SCALE", "1.5", 1700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    PrivateScreen screen(2560, 1700);
+    ASSERT_FALSE(screen.Name().empty()) << "Xvfb did not start";
+    ProgramRun run(home, screen, {{c.variable, c.value}});
+    ASSERT_TRUE(run.Painted()) << run.Errors();
+    const fs::path picture = fs::path(QUILLFERN_ARTIFACTS_DIR) / c.name;
+    ASSERT_TRUE(screen.Grab(picture));
+    const auto [width, height] = WindowExtent(picture);
+    EXPECT_GE(width, c.minWidth);
+    EXPECT_LE(width, 2560);
+    EXPECT_GT(height, width / 2);
+  }
+}
+
+}  // namespace
