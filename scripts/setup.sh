@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libminizip-dev libtinyxml2-dev nlohmann-json3-dev libmd4c-dev
   libhunspell-dev libutf8proc-dev libsecret-1-dev
   hunspell-en-us hunspell-en-gb mythes-en-us wordnet-base
-  xvfb xauth locales libgtk-3-dev
+  xvfb xauth locales libgtk-3-dev openbox
   qpdf poppler-utils unzip epubcheck python3-docx
   fonts-liberation2 fonts-dejavu-core fonts-inconsolata fonts-noto-core python3-fonttools
 )
