@@ -26,6 +26,8 @@ inline constexpr SettingKey kAutosaveMinutes{u"Files", u"AutosaveMinutes"};     
 inline constexpr int kAutosaveMinutesDefault = 3;
 inline constexpr SettingKey kEditorDlgWidth{u"EditorDlg", u"Width"};    // pixels
 inline constexpr SettingKey kEditorDlgHeight{u"EditorDlg", u"Height"};  // pixels
+inline constexpr SettingKey kAddSummaryPointsPrefix{u"Tools", u"AddSummaryPointsPrefix"};  // string, never empty
+inline constexpr std::u16string_view kAddSummaryPointsPrefixDefault = u"Chapter";
 inline constexpr int kEditorDlgWidthDefault = 520;
 inline constexpr int kEditorDlgHeightDefault = 420;
 }  // namespace settingkeys

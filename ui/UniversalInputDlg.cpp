@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/ThemeComboBox.h"
@@ -31,7 +32,7 @@ CUniversalUXInputDlg::CUniversalUXInputDlg(std::u16string titleText, std::vector
 
 int CUniversalUXInputDlg::DoModal() {
   if (!GetHandle() && !CreateForm()) return wxID_CANCEL;
-  return ShowModal() == wxID_OK ? wxID_OK : wxID_CANCEL;
+  return platform::ui::ShowModalDialog(*this) == wxID_OK ? wxID_OK : wxID_CANCEL;
 }
 
 bool CUniversalUXInputDlg::CreateForm() {

@@ -14,6 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
@@ -107,7 +108,7 @@ bool CEditorDlg::CreateDialog() {
 
 int CEditorDlg::DoModal() {
   if (!GetHandle() && !CreateDialog()) return wxID_CANCEL;
-  return ShowModal();
+  return platform::ui::ShowModalDialog(*this);
 }
 
 void CEditorDlg::Configure() {
@@ -211,7 +212,7 @@ bool CAddSummaryPointsDlg::CreateDialog() {
 
 int CAddSummaryPointsDlg::DoModal() {
   if (!GetHandle() && !CreateDialog()) return wxID_CANCEL;
-  return ShowModal();
+  return platform::ui::ShowModalDialog(*this);
 }
 
 void CAddSummaryPointsDlg::Finish() { prefix = Trim(FromWx(edit_->GetValue())); }
@@ -257,7 +258,7 @@ bool CSwitchAllToDlg::CreateDialog() {
 
 int CSwitchAllToDlg::DoModal() {
   if (!GetHandle() && !CreateDialog()) return wxID_CANCEL;
-  return ShowModal();
+  return platform::ui::ShowModalDialog(*this);
 }
 
 void CSwitchAllToDlg::ShowNumber(int value) {

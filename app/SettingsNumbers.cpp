@@ -1,0 +1,26 @@
+#include "app/SettingsNumbers.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+uint32_t ParseUnsignedAtMost(std::u16string_view text, uint32_t fallback, uint32_t maximum) {
+  size_t at = 0;
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  if (at < text.size() && text[at] == u'+') ++at;
+  if (at == text.size() || !IsDigit(text[at])) return fallback;
+  uint64_t value = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[at] - u'0'), uint64_t{maximum} + 1);
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(value, maximum));
+}
+
+}  // namespace app
