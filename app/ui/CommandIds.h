@@ -59,7 +59,78 @@ enum CommandId : int {
   kCmdTabThesaurus = 32892,
   kCmdTabImage = 32914,
   kIndicatorWordCount = 32916,
+  // Edit
+  kCmdEditCut = 57635,
+  kCmdEditCopy = 57634,
+  kCmdEditPaste = 57637,
+  kCmdEditSelectAll = 57642,
+  kCmdEditFind = 57636,
+  kCmdFindNext = 32820,
+  kCmdEditReplace = 57641,
+  kCmdShowWhitespace = 32853,
+  // Themes
+  kCmdThemeWhite = 32771,
+  kCmdThemeCream = 32772,
+  kCmdThemeDarkSteel = 32773,
+  kCmdThemeMidnightUmeda = 32813,
+  kCmdThemeNightVision = 32844,
+  kCmdThemeSolar = 32797,
+  kCmdThemePaperInk = 32846,
+  kCmdThemeMidnightBlue = 32847,
+  kCmdThemeForestStudy = 32850,
+  kCmdThemeRevisionCrimson = 32849,
+  // Blocks and chapters
+  kCmdAddSummary = 32777,
+  kCmdAddLore = 32778,
+  kCmdAddOutline = 32814,
+  kCmdAddNotes = 32852,
+  kCmdAddText = 32841,
+  kCmdAddImageBlock = 32840,
+  kCmdAddTitlePage = 32881,
+  kCmdRemoveAllNotes = 32854,
+  kCmdFontIncrease = 32856,
+  kCmdFontDecrease = 32857,
+  kCmdNumberedChapter = 32907,
+  kCmdSetChapters = 32906,
+  kCmdInsertPageBreak = 32904,
+  kCmdInsertSceneBreak = 32905,
+  kCmdDeleteBlock = 32792,
+  kCmdInsertEmpty = 32793,
+  kCmdSplit = 32815,
+  kCmdSyncLiveWithEdit = 32796,
+  // House style and view switches
+  kCmdHyphenation = 32920,
+  kCmdPrepareEink = 32888,
+  kCmdEinkSixteenGreys = 32889,
+  kCmdEinkThreeGreys = 32891,
+  kCmdQuotesUs = 32926,
+  kCmdQuotesBritish = 32927,
+  kCmdQuotesStraight = 32928,
+  kCmdStickyChapterLine = 32917,
+  kCmdReaderReflowPdf = 32898,
+  kCmdReaderReflowEpub = 32899,
+  // Block tools and settings
+  kCmdWordCount = 32875,
+  kCmdAutoSplit = 32785,
+  kCmdReplaceMarkdownHeadings = 32837,
+  kCmdCollapse = 32786,
+  kCmdSetLiveVariations = 32787,
+  kCmdAddSummaryPoints = 32791,
+  kCmdTextProcessingSettings = 32862,
+  kCmdSafetySettings = 32868,
+  kCmdResetProjectDictionary = 32839,
 };
+
+// The theme commands, each theme's number its index here.
+inline constexpr int kThemeCommands[] = {kCmdThemeWhite,     kCmdThemeCream,           kCmdThemeDarkSteel,
+                                         kCmdThemeMidnightUmeda, kCmdThemeNightVision, kCmdThemeSolar,
+                                         kCmdThemePaperInk,  kCmdThemeMidnightBlue,    kCmdThemeForestStudy,
+                                         kCmdThemeRevisionCrimson};
+// The Theme menu's order.
+inline constexpr int kThemeMenuOrder[] = {kCmdThemePaperInk,      kCmdThemeWhite,       kCmdThemeCream,
+                                          kCmdThemeSolar,         kCmdThemeDarkSteel,   kCmdThemeMidnightUmeda,
+                                          kCmdThemeNightVision,   kCmdThemeMidnightBlue, kCmdThemeForestStudy,
+                                          kCmdThemeRevisionCrimson};
 
 // A command's menu item takes the id MenuId(command) (see ui/MenuIds.h).
 using ::ui::MenuId;

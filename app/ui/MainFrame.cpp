@@ -15,6 +15,7 @@
 #include "app/UserFolders.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/CommandTable.h"
 #include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/ImportCommands.h"
@@ -41,14 +42,6 @@ namespace appui {
 namespace {
 
 wxDEFINE_EVENT(EVT_SHOW_PENDING_STATUS, wxThreadEvent);
-
-// Commands on the toolbar whose panes and engines the program does not have
-// yet: they show disabled rather than do nothing.
-constexpr int kUnbuiltCommands[] = {kCmdHouseStyle,  kCmdReadingMode, kCmdReadingLayout, kCmdJustify,
-                                    kCmdNormalParagraph, kCmdH1,     kCmdH2,            kCmdH3,
-                                    kCmdStartChapter, kCmdInlineStyling, kCmdFullDiff,   kCmdHeatMap,
-                                    kCmdEditNote,     kCmdRearrange,     kCmdTextSelect,
-                                    kCmdManualSplit, kCmdLlmSettings, kCmdPromptScript};
 
 std::uint64_t SteadyMilliseconds() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -108,46 +101,13 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   recentFiles_.Load();
   RefreshRecentMenu();
 
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFileNew, kCmdFileSaveAs);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditUndo, kCmdEditRedo);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdPreviousBlock, kCmdNextBlock);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppExit);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdSelectDictionary);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdShowPageDivision);
-  Bind(
-      wxEVT_UPDATE_UI,
-      [this](wxUpdateUIEvent& event) {
-        const blockview::ui::CBlockPane* pane = view_ ? view_->BlockPane() : nullptr;
-        event.Check(pane && pane->PageDivisionChecked());
-      },
-      kCmdShowPageDivision);
-  for (int command : {kCmdQuickImport, kCmdImportAndAppend, kCmdImportMarkdownWithImages, kCmdImportDocx,
-                      kCmdImportEpub}) {
-    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, command);
+  // Every command runs through the table; the recent files have their own.
+  for (const auto& [first, last] : {std::pair{::ui::kFirstCommand, ::ui::kLastCommand},
+                                    std::pair{::ui::kFirstFrameworkCommand, ::ui::kLastFrameworkCommand}}) {
+    Bind(wxEVT_MENU, &CMainFrame::OnTableCommand, this, first, last);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnTableUpdate, this, first, last);
   }
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdFilePrintSetup, kCmdFilePrintPreview);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdAppAbout);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kCmdEditorsCopySetup);
   Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kCmdFileMru1, kCmdFileMru1 + 3);
-  Bind(wxEVT_MENU, &CMainFrame::OnThemeCommand, this, kThemeMenuBase, kThemeMenuBase + ::ui::kThemeCount - 1);
-  for (int command : kUnbuiltCommands) Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUnbuilt, this, command);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSave, this, kCmdFileSave);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, kCmdEditUndo, kCmdEditRedo);
-  // "Animate Version Changes" switches the block pane's animation and shows its state.
-  Bind(
-      wxEVT_MENU,
-      [this](wxCommandEvent&) {
-        if (auto* pane = view_ ? view_->BlockPane() : nullptr) pane->SetAnimateVersions(!pane->AnimateVersions());
-      },
-      kCmdAnimateVersions);
-  Bind(
-      wxEVT_UPDATE_UI,
-      [this](wxUpdateUIEvent& event) {
-        auto* pane = view_ ? view_->BlockPane() : nullptr;
-        event.Enable(pane != nullptr);
-        event.Check(pane && pane->AnimateVersions());
-      },
-      kCmdAnimateVersions);
   ::ui::RouteMenuIds(*this);
   Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this, kAutosaveTimerId);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
@@ -172,52 +132,11 @@ int CMainFrame::ToolbarPixelHeight() const { return ::ui::MulDiv(toolbar_->heigh
 
 void CMainFrame::BuildMenus() {
   auto* menuBar = new wxMenuBar;
-  fileMenu_ = new wxMenu;
-  fileMenu_->Append(MenuId(kCmdFileNew), "&New\tCtrl+N");
-  fileMenu_->Append(MenuId(kCmdFileOpen), "&Open...\tCtrl+O");
-  fileMenu_->Append(MenuId(kCmdFileSave), "&Save\tCtrl+S");
-  fileMenu_->Append(MenuId(kCmdFileSaveAs), "Save &As...");
-  fileMenu_->AppendSeparator();
-  fileMenu_->Append(MenuId(kCmdQuickImport), "Quick Import Text or MD...");
-  auto* text = new wxMenu;
-  text->Append(MenuId(kCmdImportAndAppend), "Import and Append...");
-  fileMenu_->AppendSubMenu(text, "TXT");
-  auto* markdown = new wxMenu;
-  markdown->Append(MenuId(kCmdImportMarkdownWithImages), "Import MD with Images...");
-  fileMenu_->AppendSubMenu(markdown, "MD");
-  auto* publications = new wxMenu;
-  publications->Append(MenuId(kCmdImportDocx), "Import DOCX...");
-  publications->Append(MenuId(kCmdImportEpub), "Import EPUB...");
-  fileMenu_->AppendSubMenu(publications, "Import Publications");
-  fileMenu_->AppendSeparator();
-  fileMenu_->Append(MenuId(kCmdFilePrint), "&Print Editor's Copy...\tCtrl+P");
-  fileMenu_->Append(MenuId(kCmdFilePrintPreview), "Print Pre&view (Editor's Copy)");
-  fileMenu_->Append(MenuId(kCmdEditorsCopySetup), "Editor's Copy &Setup...", "Choose what the editor's copy prints");
-  fileMenu_->Append(MenuId(kCmdFilePrintSetup), "P&rint Setup...");
-  fileMenu_->AppendSeparator();
-  fileMenu_->Append(MenuId(kCmdAppExit), "E&xit");
-  menuBar->Append(fileMenu_, "&File");
-  auto* edit = new wxMenu;
-  edit->Append(MenuId(kCmdEditUndo), "&Undo\tCtrl+Z");
-  edit->Append(MenuId(kCmdEditRedo), "&Redo\tCtrl+Y");
-  menuBar->Append(edit, "&Edit");
-  auto* view = new wxMenu;
-  auto* themes = new wxMenu;
-  for (int theme = 0; theme < ::ui::kThemeCount; ++theme) {
-    themes->AppendRadioItem(kThemeMenuBase + theme, platform::ui::ToWx(::ui::ThemeName(theme)));
+  for (const MenuBarMenu& menu : MainMenuBar()) {
+    wxMenu* built = MainCommands().BuildMenu(menu.items).release();
+    if (!fileMenu_) fileMenu_ = built;
+    menuBar->Append(built, platform::ui::ToWx(menu.title));
   }
-  view->AppendSubMenu(themes, "&Theme");
-  view->Append(MenuId(kCmdPreviousBlock), "&Previous Block");
-  view->Append(MenuId(kCmdNextBlock), "&Next Block");
-  view->AppendSeparator();
-  view->AppendCheckItem(MenuId(kCmdShowPageDivision), "Show Page &Division (PDF)");
-  menuBar->Append(view, "&View");
-  auto* tools = new wxMenu;
-  tools->Append(MenuId(kCmdSelectDictionary), "Select Spellcheck Dictionary...");
-  menuBar->Append(tools, "&Tools");
-  auto* help = new wxMenu;
-  help->Append(MenuId(kCmdAppAbout), "&About Quillfern...");
-  menuBar->Append(help, "&Help");
   SetMenuBar(menuBar);
 }
 
@@ -231,7 +150,12 @@ void CMainFrame::BuildToolbar() {
   toolbar_->ClearIconCaches();
   toolbar_->RecalcLayout();
   toolbar_->Refresh();
-  toolbar_->SetButtons(BuildMainToolbarSpecs());
+  // A button whose command the program does not have yet is left out.
+  std::vector<::ui::ToolbarButtonSpec> specs = BuildMainToolbarSpecs();
+  for (auto& spec : specs) {
+    if (spec.kind == ::ui::kToolbarPushButton && !MainCommands().Find(spec.button.commandId)) spec.button.visible = false;
+  }
+  toolbar_->SetButtons(std::move(specs));
   toolbar_->UpdateCmdUI();
 }
 
@@ -267,9 +191,6 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   statusBar_->topLine = palette.ToolbarLine;
   statusBar_->text = palette.ControlText;
   statusBar_->Refresh();
-  if (wxMenuBar* bar = GetMenuBar()) {
-    if (wxMenuItem* item = bar->FindItem(kThemeMenuBase + theme)) item->Check(true);
-  }
 }
 
 void CMainFrame::UpdateTitle() {
@@ -421,56 +342,28 @@ bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
   return false;
 }
 
-void CMainFrame::OnCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
-    case kCmdFileNew: NewDocument(); break;
-    case kCmdFileOpen: OpenWithDialog(); break;
-    case kCmdFileSave: SaveDocument(); break;
-    case kCmdFileSaveAs: SaveDocumentAs(); break;
-    case kCmdAppExit: Close(); break;
-    case kCmdSelectDictionary: SelectDictionary(); break;
-    case kCmdFilePrint:
-    case kCmdFileQuickPrint: view_->PrintEditorsCopy(false); break;
-    case kCmdFilePrintPreview: view_->PrintEditorsCopy(true); break;
-    case kCmdEditorsCopySetup: view_->EditorsCopySetup(); break;
-    case kCmdFilePrintSetup: view_->Printing().PrintSetup(this); break;
-    case kCmdAppAbout: {
-      CAboutDlg about(this);
-      about.ShowModal();
-      break;
-    }
-    case kCmdEditUndo:
-    case kCmdEditRedo:
-      view_->FlushPendingTyping();
-      if (event.GetId() == kCmdEditUndo) {
-        doc_->Undo();
-      } else {
-        doc_->Redo();
-      }
-      break;
-    case kCmdShowPageDivision:
-      if (blockview::ui::CBlockPane* pane = view_->BlockPane()) pane->TogglePageDivision();
-      break;
-    case kCmdPreviousBlock:
-    case kCmdNextBlock: {
-      const auto& blocks = doc_->book.blocks;
-      for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].id != doc_->book.selectedBlockId) continue;
-        view_->FlushPendingTyping();
-        if (event.GetId() == kCmdPreviousBlock && i > 0) doc_->SelectBlock(blocks[i - 1].id);
-        if (event.GetId() == kCmdNextBlock && i + 1 < blocks.size()) doc_->SelectBlock(blocks[i + 1].id);
-        break;
-      }
-      break;
-    }
-    default:
-      if (IsImportCommand(event.GetId())) {
-        RunImportCommand(*this, event.GetId());
-      } else {
-        event.Skip();
-      }
-      break;
+void CMainFrame::OnTableCommand(wxCommandEvent& event) {
+  const Command* command = MainCommands().Find(event.GetId());
+  if (!command || !command->run) {
+    event.Skip();
+    return;
   }
+  command->run(*this);
+  // The window's state follows the document at once, not at the next idle.
+  UpdateTitle();
+  UpdateWordCount();
+}
+
+void CMainFrame::OnTableUpdate(wxUpdateUIEvent& event) {
+  const Command* command = MainCommands().Find(event.GetId());
+  if (!command) {
+    event.Skip();
+    return;
+  }
+  const CommandState state = command->update ? command->update(*this) : CommandState{};
+  event.Enable(state.enabled);
+  if (state.checked) event.Check(*state.checked);
+  if (state.text) event.SetText(platform::ui::ToWx(*state.text));
 }
 
 void CMainFrame::OnRecent(wxCommandEvent& event) {
@@ -479,23 +372,6 @@ void CMainFrame::OnRecent(wxCommandEvent& event) {
   // A copy: opening the file reorders the list the entry lives in.
   const std::filesystem::path path = recentFiles_.Paths()[index];
   OpenDocument(path);
-}
-
-void CMainFrame::OnThemeCommand(wxCommandEvent& event) { view_->SetTheme(event.GetId() - kThemeMenuBase); }
-
-void CMainFrame::OnUpdateUnbuilt(wxUpdateUIEvent& event) { event.Enable(false); }
-
-void CMainFrame::OnUpdateSave(wxUpdateUIEvent& event) { event.Enable(true); }
-
-void CMainFrame::OnUpdateUndoRedo(wxUpdateUIEvent& event) {
-  // Typing not yet recorded is the first thing Undo takes back, and it ends
-  // the redo history.
-  const bool typing = doc_->PendingEditChanged();
-  if (event.GetId() == kCmdEditUndo) {
-    event.Enable(typing || !doc_->UndoSteps().empty());
-  } else {
-    event.Enable(!typing && !doc_->RedoSteps().empty());
-  }
 }
 
 void CMainFrame::OnTimer(wxTimerEvent&) { TickAutosave(); }

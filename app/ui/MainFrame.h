@@ -32,7 +32,6 @@ class CMainFrame : public wxFrame {
  public:
   static constexpr int kAutosaveTimerId = 102;
   static constexpr int kAutosavePeriodMs = 60000;
-  static constexpr int kThemeMenuBase = 1100;  // + theme number
 
   // `settings` outlives the frame. The frame starts with a new, empty book.
   explicit CMainFrame(platform::ISettingsStore& settings);
@@ -84,12 +83,9 @@ class CMainFrame : public wxFrame {
   void BuildToolbar();
   void RefreshRecentMenu();
   void AfterDocumentChanged();
-  void OnCommand(wxCommandEvent& event);
+  void OnTableCommand(wxCommandEvent& event);
+  void OnTableUpdate(wxUpdateUIEvent& event);
   void OnRecent(wxCommandEvent& event);
-  void OnThemeCommand(wxCommandEvent& event);
-  void OnUpdateUnbuilt(wxUpdateUIEvent& event);
-  void OnUpdateSave(wxUpdateUIEvent& event);
-  void OnUpdateUndoRedo(wxUpdateUIEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnIdle(wxIdleEvent& event);
   void OnClose(wxCloseEvent& event);

@@ -5,6 +5,7 @@
 
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/CommandTable.h"
 #include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/ViewPanes.h"
 #include "blockview/MergePaneLayout.h"
@@ -46,6 +47,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   SetName("BrindlecastView");
   blockPane_ = new blockview::ui::CBlockPane(settings_);
   blockPane_->Create(this);
+  blockPane_->commandItemKind = [](int command) { return MenuItemKind(command); };
   blockPane_->outlineButtonHandler = [this] {
     if (!outline_->IsExpanded()) outline_->SetExpanded(true);
   };
@@ -96,7 +98,10 @@ void CBrindlecastView::OnInitialUpdate() {
   blockPane_->renderer.showHeatMap = settings_.GetInt(kView, u"ShowHeatmap", 0) != 0;
   blockPane_->SetStickyChapterLine(settings_.GetInt(kView, u"StickyChapterLine", 1) != 0);
   blockPane_->SetTextSelectMode(settings_.GetInt(kView, u"LeftPaneTextSelectMode", 0) != 0);
+  blockPane_->renderer.SetReaderReflow(settings_.GetInt(kView, u"ReaderReflow", 0) != 0);
   writePane_->Reload();
+  writePane_->editor->SetViewWhiteSpace(settings_.GetInt(kView, u"ShowWhitespace", 0) != 0 ? wxSTC_WS_VISIBLEALWAYS
+                                                                                           : wxSTC_WS_INVISIBLE);
   outline_->OnDocumentUpdate(&doc_);
   mergePane_->Hide();
   writePane_->Show();
@@ -245,6 +250,14 @@ void CBrindlecastView::OnTabCommand(wxCommandEvent& event) {
     return;
   }
   event.Skip();
+}
+
+void CBrindlecastView::SelectInWriter(int first, int last) {
+  if (rightMode_ != 0) return;
+  writePane_->Reload();
+  writePane_->editor->SetSelection(first, std::min(last, writePane_->editor->GetLength()));
+  writePane_->editor->EnsureCaretVisible();
+  writePane_->editor->SetFocus();
 }
 
 void CBrindlecastView::FlushPendingTyping() { writePane_->FlushPendingEditorSync(); }

@@ -67,6 +67,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // Shows the merge pane with the block's edit version against a proposed
   // text, its quote marks first fixed to the book's quote style.
   bool BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText);
+  // Shows the selected block in the writing pane with UTF-8 positions
+  // `first` to `last` selected, scrolled into view and focused.
+  void SelectInWriter(int first, int last);
   // Returns the right side to the writing pane when the merge pane shows.
   void CloseMergePane();
   // The selected block ids: the document's selected block, or none.

@@ -154,6 +154,10 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void TogglePageDivision();
   bool PageDivisionChecked() const;
 
+  // The kind of menu item a command shows as (wxITEM_NORMAL, wxITEM_CHECK or
+  // wxITEM_RADIO), or -1 when the window lacks the command: the pane's menus
+  // show only the commands the window has.
+  std::function<int(int)> commandItemKind;
   // Run by the sticky line's outline button.
   std::function<void()> outlineButtonHandler;
   // Told when the pane leaves manual-split mode by itself, so the command's

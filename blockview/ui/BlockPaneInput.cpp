@@ -120,7 +120,7 @@ void CBlockPane::OnLeftDown(wxMouseEvent& event) {
   }
   if (const uint32_t id = renderer.HitChapterMenuButton(x, y)) {
     SelectThroughDocument(id);
-    const std::unique_ptr<wxMenu> menu = BuildChapterMenu();
+    const std::unique_ptr<wxMenu> menu = BuildChapterMenu(commandItemKind);
     PopupMenu(menu.get(), p);
     return;
   }
@@ -436,7 +436,7 @@ void CBlockPane::OnRightDown(wxMouseEvent& event) {
       SelectThroughDocument(id);
     }
   }
-  const std::unique_ptr<wxMenu> menu = BuildContextMenu();
+  const std::unique_ptr<wxMenu> menu = BuildContextMenu(commandItemKind);
   PopupMenu(menu.get(), p);
   event.Skip();
 }

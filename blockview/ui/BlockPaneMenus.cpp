@@ -3,59 +3,103 @@
 
 #include <wx/menu.h>
 
+#include <vector>
+
 #include "ui/MenuIds.h"
 
 namespace blockview::ui {
 
 using ::ui::MenuId;
 
-std::unique_ptr<wxMenu> BuildContextMenu() {
+namespace {
+
+// An entry: a command with its text, a separator (0), or a submenu.
+struct Entry {
+  int command = 0;
+  const char* text = nullptr;
+  std::vector<Entry> items = {};
+};
+
+const std::vector<Entry>& ContextEntries() {
+  static const std::vector<Entry> entries = {
+      {0, "Add",
+       {{kCmdAddText, "Add Text"},
+        {kCmdAddImageBlock, "Add Image Block"},
+        {kCmdAddOutline, "Add Outline"},
+        {kCmdAddSummary, "Add Summary"},
+        {kCmdAddLore, "Add Lore"},
+        {kCmdAddNotes, "Add Notes"}}},
+      {},
+      {kCmdStartChapterHere, "Start Chapter Here\tCtrl+Shift+C"},
+      {kCmdNumberedChapter, "Numbered Chapter"},
+      {kCmdSetChapters, "Set Chapters..."},
+      {kCmdInsertPageBreak, "Insert Page Break"},
+      {kCmdInsertSceneBreak, "Insert Scene Break"},
+      {},
+      {kCmdAddTitlePage, "Add Title Page"},
+      {},
+      {kCmdEditNote, "Edit Note"},
+      {},
+      {0, "Style",
+       {{kCmdStyleParagraph, "Paragraph"},
+        {},
+        {kCmdStyleTitle, "H1 Title"},
+        {kCmdStyleSubtitle, "H2 Subtitle"},
+        {kCmdStyleHeading, "H3 Heading"}}},
+      {0, "Font Size", {{kCmdFontIncrease, "Increase"}, {kCmdFontDecrease, "Decrease"}}},
+      {},
+      {kCmdDeleteBlock, "Delete"},
+      {kCmdSplit, "Split"},
+      {},
+      {kCmdRearrange, "Rearrange"},
+      {kCmdTextSelect, "Text Select"},
+  };
+  return entries;
+}
+
+const std::vector<Entry>& ChapterEntries() {
+  static const std::vector<Entry> entries = {{kCmdNumberedChapter, "Numbered Chapter"},
+                                             {kCmdStartChapterHere, "Start Chapter Here"},
+                                             {kCmdSetChapters, "Set Chapters..."}};
+  return entries;
+}
+
+// The entries whose commands are available; no empty submenu and no
+// separator at an end or next to another.
+std::unique_ptr<wxMenu> Build(const std::vector<Entry>& entries, const std::function<int(int)>& itemKind) {
   auto menu = std::make_unique<wxMenu>();
-  auto* add = new wxMenu;
-  add->Append(MenuId(kCmdAddText), "Add Text");
-  add->Append(MenuId(kCmdAddImageBlock), "Add Image Block");
-  add->Append(MenuId(kCmdAddOutline), "Add Outline");
-  add->Append(MenuId(kCmdAddSummary), "Add Summary");
-  add->Append(MenuId(kCmdAddLore), "Add Lore");
-  add->Append(MenuId(kCmdAddNotes), "Add Notes");
-  menu->AppendSubMenu(add, "Add");
-  menu->AppendSeparator();
-  menu->Append(MenuId(kCmdStartChapterHere), "Start Chapter Here\tCtrl+Shift+C");
-  menu->Append(MenuId(kCmdNumberedChapter), "Numbered Chapter");
-  menu->Append(MenuId(kCmdSetChapters), "Set Chapters...");
-  menu->Append(MenuId(kCmdInsertPageBreak), "Insert Page Break");
-  menu->Append(MenuId(kCmdInsertSceneBreak), "Insert Scene Break");
-  menu->AppendSeparator();
-  menu->Append(MenuId(kCmdAddTitlePage), "Add Title Page");
-  menu->AppendSeparator();
-  menu->Append(MenuId(kCmdEditNote), "Edit Note");
-  menu->AppendSeparator();
-  auto* style = new wxMenu;
-  style->Append(MenuId(kCmdStyleParagraph), "Paragraph");
-  style->AppendSeparator();
-  style->Append(MenuId(kCmdStyleTitle), "H1 Title");
-  style->Append(MenuId(kCmdStyleSubtitle), "H2 Subtitle");
-  style->Append(MenuId(kCmdStyleHeading), "H3 Heading");
-  menu->AppendSubMenu(style, "Style");
-  auto* font = new wxMenu;
-  font->Append(MenuId(kCmdFontIncrease), "Increase");
-  font->Append(MenuId(kCmdFontDecrease), "Decrease");
-  menu->AppendSubMenu(font, "Font Size");
-  menu->AppendSeparator();
-  menu->Append(MenuId(kCmdDeleteBlock), "Delete");
-  menu->Append(MenuId(kCmdSplit), "Split");
-  menu->AppendSeparator();
-  menu->Append(MenuId(kCmdRearrange), "Rearrange");
-  menu->Append(MenuId(kCmdTextSelect), "Text Select");
+  bool separatorDue = false;
+  for (const Entry& entry : entries) {
+    if (entry.command == 0 && entry.items.empty()) {
+      separatorDue = menu->GetMenuItemCount() > 0;
+      continue;
+    }
+    std::unique_ptr<wxMenu> submenu;
+    if (!entry.items.empty()) {
+      submenu = Build(entry.items, itemKind);
+      if (submenu->GetMenuItemCount() == 0) continue;
+    }
+    const int kind = submenu || !itemKind ? wxITEM_NORMAL : itemKind(entry.command);
+    if (kind < 0) continue;
+    if (separatorDue) menu->AppendSeparator();
+    separatorDue = false;
+    if (submenu) {
+      menu->AppendSubMenu(submenu.release(), entry.text);
+    } else {
+      menu->Append(MenuId(entry.command), wxString::FromUTF8(entry.text), wxString(), static_cast<wxItemKind>(kind));
+    }
+  }
   return menu;
 }
 
-std::unique_ptr<wxMenu> BuildChapterMenu() {
-  auto menu = std::make_unique<wxMenu>();
-  menu->Append(MenuId(kCmdNumberedChapter), "Numbered Chapter");
-  menu->Append(MenuId(kCmdStartChapterHere), "Start Chapter Here");
-  menu->Append(MenuId(kCmdSetChapters), "Set Chapters...");
-  return menu;
+}  // namespace
+
+std::unique_ptr<wxMenu> BuildContextMenu(const std::function<int(int)>& itemKind) {
+  return Build(ContextEntries(), itemKind);
+}
+
+std::unique_ptr<wxMenu> BuildChapterMenu(const std::function<int(int)>& itemKind) {
+  return Build(ChapterEntries(), itemKind);
 }
 
 }  // namespace blockview::ui

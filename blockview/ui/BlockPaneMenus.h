@@ -3,6 +3,7 @@
 // which the main window's command routing handles.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class wxMenu;
@@ -36,9 +37,11 @@ enum BlockPaneCommand : int {
   kCmdTextSelect = 32817,
 };
 
-// The right-click menu of the pane.
-std::unique_ptr<wxMenu> BuildContextMenu();
-// The menu of a chapter heading's menu button.
-std::unique_ptr<wxMenu> BuildChapterMenu();
+// The right-click menu of the pane, and the menu of a chapter heading's
+// menu button. `itemKind` gives each command's kind of item (wxITEM_NORMAL,
+// wxITEM_CHECK, wxITEM_RADIO) or -1 to leave it out; without it every item
+// is a normal one.
+std::unique_ptr<wxMenu> BuildContextMenu(const std::function<int(int)>& itemKind = {});
+std::unique_ptr<wxMenu> BuildChapterMenu(const std::function<int(int)>& itemKind = {});
 
 }  // namespace blockview::ui

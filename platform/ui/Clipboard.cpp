@@ -34,6 +34,11 @@ bool PutClipboardData(std::string_view formatName, std::span<const std::uint8_t>
   return wxTheClipboard->SetData(composite);
 }
 
+bool PutClipboardText(std::u16string_view text) {
+  wxClipboardLocker locker;
+  return !!locker && wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
+}
+
 bool ClipboardHasFormat(std::string_view formatName) {
   wxClipboardLocker locker;
   return !!locker && wxTheClipboard->IsSupported(FormatNamed(formatName));

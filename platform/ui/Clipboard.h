@@ -18,6 +18,10 @@ namespace platform::ui {
 // refused the data.
 bool PutClipboardData(std::string_view formatName, std::span<const std::uint8_t> bytes, std::u16string_view text);
 
+// Replaces the clipboard's content with plain text alone; false when the
+// clipboard could not be opened or refused it.
+bool PutClipboardText(std::u16string_view text);
+
 // True when the clipboard offers the named format.
 bool ClipboardHasFormat(std::string_view formatName);
 

@@ -52,10 +52,11 @@ TEST(ContextMenuTest, RightClickOnABlockOpensTheMenuAndItsItemsReachTheFrameAsCo
     received.push_back(event.GetId());
     event.Skip();
   });
-  bool rearrangeEnabled = true;
+  bool numberedEnabled = true;
+  const size_t blocks = frame->Doc().book.blocks.size();
   testsupport::PopupMenuWatcher watcher(pane, [&](wxMenu& menu) {
-    // Rearrange is not built yet: the frame's state reaches the menu item.
-    rearrangeEnabled = menu.IsEnabled(menu.FindItem("Rearrange"));
+    // A body block is no chapter: the frame's state reaches the menu item.
+    numberedEnabled = menu.IsEnabled(menu.FindItem("Numbered Chapter"));
     testsupport::WriteScreen(testsupport::FrameAndMenu(frame, menu), fs::path(QUILLFERN_ARTIFACTS_DIR) / "context_menu.png");
     menu.SendEvent(menu.FindItem("Insert Page Break"));
   });
@@ -64,8 +65,13 @@ TEST(ContextMenuTest, RightClickOnABlockOpensTheMenuAndItsItemsReachTheFrameAsCo
   right.SetPosition(at);
   pane->GetEventHandler()->ProcessEvent(right);
   EXPECT_EQ(watcher.opened, 1);
-  EXPECT_FALSE(rearrangeEnabled);
+  EXPECT_FALSE(numberedEnabled);
   EXPECT_EQ(received, std::vector<int>{blockview::ui::kCmdInsertPageBreak});
+  // The command ran: a page break follows the block.
+  ASSERT_EQ(frame->Doc().book.blocks.size(), blocks + 1);
+  const BookBlock* added = frame->Doc().book.FindBlock(frame->Doc().book.selectedBlockId);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->structure, kStructurePageBreak);
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

@@ -42,12 +42,12 @@ void CollectItemIds(const wxMenu& menu, std::vector<int>& ids) {
 TEST(BlockPaneMenus, EveryItemHasAnIdWxAcceptsAndStandsForOneOfThePanesCommands) {
   struct Case {
     const char* name;
-    std::unique_ptr<wxMenu> (*build)();
+    std::unique_ptr<wxMenu> (*build)(const std::function<int(int)>&);
     size_t items;
   };
   for (const Case& c : {Case{"context menu", &BuildContextMenu, 23}, Case{"chapter menu", &BuildChapterMenu, 3}}) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<wxMenu> menu = c.build();  // a wx assertion here fails the test
+    const std::unique_ptr<wxMenu> menu = c.build({});  // a wx assertion here fails the test
     std::vector<int> ids;
     CollectItemIds(*menu, ids);
     EXPECT_EQ(ids.size(), c.items);

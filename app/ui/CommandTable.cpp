@@ -1,0 +1,123 @@
+// The command table, its wx menus and the main menu bar.
+#include "app/ui/CommandTable.h"
+
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/ui/CommandIds.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/WxText.h"
+#include "ui/MenuIds.h"
+
+namespace appui {
+
+namespace {
+
+wxItemKind ToWxKind(ItemKind kind) {
+  switch (kind) {
+    case ItemKind::kCheck: return wxITEM_CHECK;
+    case ItemKind::kRadio: return wxITEM_RADIO;
+    default: return wxITEM_NORMAL;
+  }
+}
+
+}  // namespace
+
+MenuEntry Item(int command) { return MenuEntry{command, {}, {}}; }
+MenuEntry Separator() { return MenuEntry{}; }
+MenuEntry Submenu(std::u16string title, std::vector<MenuEntry> items) {
+  return MenuEntry{0, std::move(title), std::move(items)};
+}
+
+void CommandTable::Add(Command command) {
+  if (Find(command.id)) throw std::logic_error("command " + std::to_string(command.id) + " is in the table twice");
+  commands_.push_back(std::move(command));
+}
+
+const Command* CommandTable::Find(int id) const {
+  const auto found = std::find_if(commands_.begin(), commands_.end(), [id](const Command& c) { return c.id == id; });
+  return found == commands_.end() ? nullptr : &*found;
+}
+
+std::unique_ptr<wxMenu> CommandTable::BuildMenu(const std::vector<MenuEntry>& entries) const {
+  auto menu = std::make_unique<wxMenu>();
+  for (const MenuEntry& entry : entries) {
+    if (!entry.items.empty()) {
+      menu->AppendSubMenu(BuildMenu(entry.items).release(), platform::ui::ToWx(entry.title));
+      continue;
+    }
+    if (entry.command == 0) {
+      menu->AppendSeparator();
+      continue;
+    }
+    const Command* command = Find(entry.command);
+    if (!command) throw std::logic_error("menu item of command " + std::to_string(entry.command) + " has no command");
+    menu->Append(::ui::MenuId(command->id), platform::ui::ToWx(command->text), wxString(), ToWxKind(command->kind));
+  }
+  return menu;
+}
+
+const CommandTable& MainCommands() {
+  static const CommandTable table = [] {
+    CommandTable made;
+    AddFileCommands(made);
+    AddEditCommands(made);
+    AddBlockCommands(made);
+    AddViewCommands(made);
+    return made;
+  }();
+  return table;
+}
+
+int MenuItemKind(int id) {
+  const Command* command = MainCommands().Find(id);
+  return command ? ToWxKind(command->kind) : -1;
+}
+
+std::vector<MenuBarMenu> MainMenuBar() {
+  std::vector<MenuEntry> themes;
+  for (int command : kThemeMenuOrder) themes.push_back(Item(command));
+  return {
+      {u"&File",
+       {Item(kCmdFileNew), Item(kCmdFileOpen), Item(kCmdFileSave), Item(kCmdFileSaveAs), Separator(),
+        Item(kCmdQuickImport), Submenu(u"TXT", {Item(kCmdImportAndAppend)}),
+        Submenu(u"MD", {Item(kCmdImportMarkdownWithImages)}),
+        Submenu(u"Import Publications", {Item(kCmdImportDocx), Item(kCmdImportEpub)}), Separator(),
+        Item(kCmdFilePrint), Item(kCmdFilePrintPreview), Item(kCmdEditorsCopySetup), Item(kCmdFilePrintSetup),
+        Separator(), Item(kCmdAppExit)}},
+      {u"&Edit",
+       {Item(kCmdEditUndo), Item(kCmdEditRedo), Separator(), Item(kCmdEditCut), Item(kCmdEditCopy),
+        Item(kCmdEditPaste), Item(kCmdEditSelectAll), Separator(), Item(kCmdEditFind), Item(kCmdFindNext),
+        Item(kCmdEditReplace), Separator(), Item(kCmdShowWhitespace)}},
+      {u"&Paragraph",
+       {Submenu(u"Style", {Item(kCmdNormalParagraph), Separator(), Item(kCmdH1), Item(kCmdH2), Item(kCmdH3)}),
+        Separator(), Item(kCmdStartChapter), Item(kCmdNumberedChapter), Item(kCmdSetChapters),
+        Item(kCmdInsertPageBreak), Item(kCmdInsertSceneBreak), Separator(),
+        Submenu(u"Add", {Item(kCmdAddText), Item(kCmdAddImageBlock), Item(kCmdAddOutline), Item(kCmdAddSummary),
+                         Item(kCmdAddLore), Item(kCmdAddNotes)}),
+        Item(kCmdAddTitlePage), Item(kCmdEditNote), Item(kCmdRemoveAllNotes), Separator(), Item(kCmdDeleteBlock),
+        Item(kCmdInsertEmpty), Item(kCmdSplit), Separator(), Item(kCmdRearrange), Item(kCmdTextSelect), Item(kCmdManualSplit)}},
+      {u"&House Style",
+       {Item(kCmdJustify), Item(kCmdHyphenation),
+        Submenu(u"&Quotes", {Item(kCmdQuotesUs), Item(kCmdQuotesBritish), Item(kCmdQuotesStraight)}),
+        Submenu(u"&E-ink Output (All Images)",
+                {Item(kCmdPrepareEink), Item(kCmdEinkSixteenGreys), Item(kCmdEinkThreeGreys)})}},
+      {u"&View",
+       {Submenu(u"&Theme", std::move(themes)), Separator(), Item(kCmdInlineStyling), Item(kCmdFullDiff),
+        Item(kCmdHeatMap), Item(kCmdStickyChapterLine), Item(kCmdAnimateVersions), Separator(),
+        Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
+        Item(kCmdShowPageDivision), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock)}},
+      {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
+      {u"&Settings",
+       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdResetProjectDictionary)}},
+      {u"&Tools",
+       {Item(kCmdSelectDictionary),
+        Submenu(u"Block Tools", {Item(kCmdWordCount), Item(kCmdAutoSplit), Item(kCmdReplaceMarkdownHeadings),
+                                 Item(kCmdCollapse), Item(kCmdSetLiveVariations), Item(kCmdAddSummaryPoints)})}},
+      {u"&Help", {Item(kCmdAppAbout)}},
+  };
+}
+
+}  // namespace appui

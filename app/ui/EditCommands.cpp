@@ -1,0 +1,185 @@
+// The Edit commands: Undo and Redo, the clipboard between the block view
+// and the writing pane, Select All, Find, Find Next and Replace, and the
+// white-space switch of the editors.
+#include <wx/stc/stc.h>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/CommandSupport.h"
+#include "app/ui/ViewPanes.h"
+#include "document/BlockClipboard.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/WxText.h"
+
+namespace appui {
+namespace {
+
+// The system clipboard in the block format.
+class SystemBlockClipboard : public document::IBlockClipboard {
+ public:
+  bool PutBlocks(std::vector<uint8_t> payload, std::u16string_view plainText) override {
+    return platform::ui::PutClipboardData(document::kBlockClipboardFormatName, payload, plainText);
+  }
+  std::optional<std::vector<uint8_t>> GetBlocks() override {
+    return platform::ui::GetClipboardData(document::kBlockClipboardFormatName);
+  }
+};
+
+bool FocusIsIn(const wxWindow* window) {
+  for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
+    if (focus == window) return true;
+  }
+  return false;
+}
+
+bool FocusInBlockView(CMainFrame& frame) { return Pane(frame) && FocusIsIn(Pane(frame)); }
+
+// The writing pane's editor when it has the keyboard focus.
+wxStyledTextCtrl* FocusedEditor(CMainFrame& frame) {
+  wxStyledTextCtrl* editor = frame.View()->Writer()->editor;
+  return editor && wxWindow::FindFocus() == editor ? editor : nullptr;
+}
+
+bool EditorHasSelection(const wxStyledTextCtrl* editor) {
+  return editor && editor->GetSelectionStart() != editor->GetSelectionEnd();
+}
+
+// The block view's selection, else the document's selected block.
+std::vector<uint32_t> SelectedIds(CMainFrame& frame) {
+  if (Pane(frame) && !Pane(frame)->SelectedBlockIds().empty()) return Pane(frame)->SelectedBlockIds();
+  return frame.View()->SelectedBlockIds();
+}
+
+void Undo(CMainFrame& frame) {
+  if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanUndo()) {
+    editor->Undo();
+    return;
+  }
+  CommitTyping(frame);
+  frame.Doc().Undo();
+}
+
+void Redo(CMainFrame& frame) {
+  if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanRedo()) {
+    editor->Redo();
+    return;
+  }
+  CommitTyping(frame);
+  frame.Doc().Redo();
+}
+
+void CopyOrCut(CMainFrame& frame, bool cut) {
+  if (FocusInBlockView(frame)) {
+    blockview::ui::CBlockPane& pane = *Pane(frame);
+    if (!cut && pane.TextSelectMode()) {
+      const std::u16string text = pane.renderer.GetSelectedText();
+      if (!text.empty() && platform::ui::PutClipboardText(text)) return;
+    }
+    const std::vector<uint32_t> ids = SelectedIds(frame);
+    if (ids.empty()) return;
+    CommitTyping(frame);
+    SystemBlockClipboard clipboard;
+    if (cut) {
+      frame.Doc().CutBlocks(ids, clipboard);
+    } else {
+      frame.Doc().CopyBlocks(ids, clipboard);
+    }
+    return;
+  }
+  if (wxStyledTextCtrl* editor = FocusedEditor(frame); EditorHasSelection(editor)) {
+    if (cut) {
+      editor->Cut();
+    } else {
+      editor->Copy();
+    }
+  }
+}
+
+void Paste(CMainFrame& frame) {
+  if (FocusInBlockView(frame) && platform::ui::ClipboardHasFormat(document::kBlockClipboardFormatName)) {
+    CommitTyping(frame);
+    SystemBlockClipboard clipboard;
+    frame.Doc().PasteBlocks(clipboard);
+    return;
+  }
+  if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanPaste()) editor->Paste();
+}
+
+// Find and Find Next hand the match on to the writing pane when it shows
+// the matched block's text: the find text is looked up there and selected.
+void FollowMatchIntoEditor(CMainFrame& frame) {
+  blockview::ui::CBlockPane* pane = Pane(frame);
+  WritePane* writer = frame.View()->Writer();
+  const blockview::BlockFindState& find = pane->FindState();
+  const uint32_t block = find.lastMatchBlockId;
+  if (block == 0 || find.lastMatchPos < 0 || find.lastMatchLength == 0) return;
+  if (block != frame.Doc().book.selectedBlockId || writer->ShownBlock() != block) return;
+  const BookBlock* found = frame.Doc().book.FindBlock(block);
+  if (!found || found->liveIndex != found->editIndex) return;
+  wxStyledTextCtrl* editor = writer->editor;
+  if (editor->GetLength() == 0) return;
+  const int at = editor->FindText(0, editor->GetLength(), platform::ui::ToWx(find.findText),
+                                  find.matchCase ? wxSTC_FIND_MATCHCASE : 0);
+  if (at < 0) return;
+  editor->SetSelection(at, at + static_cast<int>(platform::ui::ToWx(find.findText).utf8_str().length()));
+  editor->EnsureCaretVisible();
+  editor->SetFocus();
+}
+
+}  // namespace
+
+void AddEditCommands(CommandTable& table) {
+  table.Add({kCmdEditUndo, u"&Undo\tCtrl+Z", ItemKind::kNormal, Undo, [](CMainFrame& f) {
+               if (wxStyledTextCtrl* editor = FocusedEditor(f); editor && editor->CanUndo()) return EnabledIf(true);
+               return EnabledIf(f.Doc().PendingEditChanged() || !f.Doc().UndoSteps().empty());
+             }});
+  table.Add({kCmdEditRedo, u"&Redo\tCtrl+Y", ItemKind::kNormal, Redo, [](CMainFrame& f) {
+               if (wxStyledTextCtrl* editor = FocusedEditor(f); editor && editor->CanRedo()) return EnabledIf(true);
+               // Typing not yet recorded ends the redo history.
+               return EnabledIf(!f.Doc().PendingEditChanged() && !f.Doc().RedoSteps().empty());
+             }});
+  table.Add({kCmdEditCut, u"Cu&t\tCtrl+X", ItemKind::kNormal, [](CMainFrame& f) { CopyOrCut(f, true); },
+             [](CMainFrame& f) {
+               return EnabledIf((FocusInBlockView(f) && !SelectedIds(f).empty()) ||
+                                EditorHasSelection(FocusedEditor(f)));
+             }});
+  table.Add({kCmdEditCopy, u"&Copy\tCtrl+C", ItemKind::kNormal, [](CMainFrame& f) { CopyOrCut(f, false); },
+             [](CMainFrame& f) {
+               return EnabledIf((FocusInBlockView(f) && !SelectedIds(f).empty()) ||
+                                EditorHasSelection(FocusedEditor(f)));
+             }});
+  table.Add({kCmdEditPaste, u"&Paste\tCtrl+V", ItemKind::kNormal, Paste, [](CMainFrame& f) {
+               const wxStyledTextCtrl* editor = FocusedEditor(f);
+               return EnabledIf(
+                   (FocusInBlockView(f) && platform::ui::ClipboardHasFormat(document::kBlockClipboardFormatName)) ||
+                   (editor && editor->CanPaste()));
+             }});
+  table.Add({kCmdEditSelectAll, u"Select &All\tCtrl+A", ItemKind::kNormal,
+             [](CMainFrame& f) {
+               if (wxStyledTextCtrl* editor = FocusedEditor(f)) editor->SelectAll();
+             },
+             [](CMainFrame& f) { return EnabledIf(FocusedEditor(f) != nullptr); }});
+  table.Add({kCmdEditFind, u"Find\tCtrl+F", ItemKind::kNormal, [](CMainFrame& f) {
+               Pane(f)->SetFocus();
+               if (Pane(f)->ShowFindDialog()) FollowMatchIntoEditor(f);
+               Pane(f)->SetFocus();
+             }});
+  table.Add({kCmdFindNext, u"Find Next\tF3", ItemKind::kNormal, [](CMainFrame& f) {
+               blockview::ui::CBlockPane* pane = Pane(f);
+               const bool found = pane->FindState().findText.empty() ? pane->ShowFindDialog() : pane->FindNext(false);
+               if (found) FollowMatchIntoEditor(f);
+               pane->SetFocus();
+             }});
+  table.Add({kCmdEditReplace, u"Replace...\tCtrl+H", ItemKind::kNormal, [](CMainFrame& f) {
+               Pane(f)->SetFocus();
+               Pane(f)->ShowReplaceDialog();
+             }});
+  table.Add({kCmdShowWhitespace, u"Show White Spaces", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const bool on = f.Settings().GetInt(u"View", u"ShowWhitespace", 0) == 0;
+               f.Settings().WriteInt(u"View", u"ShowWhitespace", on ? 1 : 0);
+               f.View()->Writer()->editor->SetViewWhiteSpace(on ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+             },
+             [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowWhitespace", 0) != 0); }});
+}
+
+}  // namespace appui

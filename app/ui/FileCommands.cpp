@@ -1,0 +1,44 @@
+// The File, Tools and Help commands: documents, imports, printing, the
+// spelling dictionary, the About box and Exit.
+#include "app/ui/AboutBox.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/CommandTable.h"
+#include "app/ui/ImportCommands.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "app/ui/EditorsCopyPrinting.h"
+
+namespace appui {
+
+void AddFileCommands(CommandTable& table) {
+  table.Add({kCmdFileNew, u"&New\tCtrl+N", ItemKind::kNormal, [](CMainFrame& f) { f.NewDocument(); }, {}});
+  table.Add({kCmdFileOpen, u"&Open...\tCtrl+O", ItemKind::kNormal, [](CMainFrame& f) { f.OpenWithDialog(); }, {}});
+  table.Add({kCmdFileSave, u"&Save\tCtrl+S", ItemKind::kNormal, [](CMainFrame& f) { f.SaveDocument(); }, {}});
+  table.Add({kCmdFileSaveAs, u"Save &As...", ItemKind::kNormal, [](CMainFrame& f) { f.SaveDocumentAs(); }, {}});
+  for (const auto& [id, text] : {std::pair{kCmdQuickImport, u"Quick Import Text or MD..."},
+                                 std::pair{kCmdImportAndAppend, u"Import and Append..."},
+                                 std::pair{kCmdImportMarkdownWithImages, u"Import MD with Images..."},
+                                 std::pair{kCmdImportDocx, u"Import DOCX..."},
+                                 std::pair{kCmdImportEpub, u"Import EPUB..."}}) {
+    table.Add({id, text, ItemKind::kNormal, [id = id](CMainFrame& f) { RunImportCommand(f, id); }, {}});
+  }
+  table.Add({kCmdFilePrint, u"&Print Editor's Copy...\tCtrl+P", ItemKind::kNormal,
+             [](CMainFrame& f) { f.View()->PrintEditorsCopy(false); }, {}});
+  table.Add({kCmdFilePrintPreview, u"Print Pre&view (Editor's Copy)", ItemKind::kNormal,
+             [](CMainFrame& f) { f.View()->PrintEditorsCopy(true); }, {}});
+  table.Add({kCmdEditorsCopySetup, u"Editor's Copy &Setup...", ItemKind::kNormal,
+             [](CMainFrame& f) { f.View()->EditorsCopySetup(); }, {}});
+  table.Add({kCmdFilePrintSetup, u"P&rint Setup...", ItemKind::kNormal,
+             [](CMainFrame& f) { f.View()->Printing().PrintSetup(&f); }, {}});
+  table.Add({kCmdAppExit, u"E&xit", ItemKind::kNormal, [](CMainFrame& f) { f.Close(); }, {}});
+  table.Add({kCmdSelectDictionary, u"Select Spellcheck Dictionary...", ItemKind::kNormal,
+             [](CMainFrame& f) { f.SelectDictionary(); }, {}});
+  table.Add({kCmdAppAbout, u"&About Quillfern...", ItemKind::kNormal,
+             [](CMainFrame& f) {
+               CAboutDlg about(&f);
+               about.ShowModal();
+             },
+             {}});
+}
+
+}  // namespace appui

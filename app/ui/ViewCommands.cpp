@@ -1,0 +1,188 @@
+// The View and House Style commands: themes, the book's presentation
+// (inline styling, justification, hyphenation, quote style, e-ink pictures)
+// and the block view's display switches, reading mode and reading layout.
+#include <wx/menu.h>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/CommandSupport.h"
+#include "platform/ui/WxText.h"
+#include "ui/MenuIds.h"
+#include "ui/ToolbarHostWnd.h"
+
+namespace appui {
+namespace {
+
+constexpr std::u16string_view kView = u"View";
+
+bool ViewSetting(CMainFrame& frame, std::u16string_view name, int fallback) {
+  return frame.Settings().GetInt(kView, name, fallback) != 0;
+}
+
+// Sets the print style's switches as one step and lays the block view out
+// again.
+void SetPrintSwitches(CMainFrame& frame, bool justify, bool hyphenate, uint8_t quoteStyle) {
+  CommitTyping(frame);
+  const BookData& book = frame.Doc().book;
+  frame.Doc().SetHouseStyle(book.printStyle, justify, hyphenate, quoteStyle, book.pageLayout);
+  Pane(frame)->ReflowAll();
+}
+
+void ToggleInlineStyling(CMainFrame& frame) {
+  CommitTyping(frame);
+  CBrindlecastDoc& doc = frame.Doc();
+  doc.CommitPendingTextEdit();
+  DocSnapshot before = doc.TakeSnapshot();
+  doc.book.inlineVisualStyling = doc.book.inlineVisualStyling == 1 ? 0 : 1;
+  doc.PushSnapshotStep(std::move(before), 0);
+  doc.UpdateAllViews(HintRebuildAll);
+  Pane(frame)->ReflowAll();
+}
+
+void SetEinkMode(CMainFrame& frame, int32_t mode) {
+  CBrindlecastDoc& doc = frame.Doc();
+  if (mode != doc.book.einkMode) {
+    CommitTyping(frame);
+    doc.CommitPendingTextEdit();
+    DocSnapshot before = doc.TakeSnapshot();
+    doc.book.einkMode = mode;
+    if (doc.book.einkEnabled) doc.LinkPictureBlocks();
+    doc.PushSnapshotStep(std::move(before), 0);
+    doc.UpdateAllViews(HintRebuildAll);
+  }
+  Pane(frame)->ReflowAll();
+}
+
+void ToggleReadingMode(CMainFrame& frame) {
+  blockview::ui::CBlockPane& pane = *Pane(frame);
+  pane.renderer.readingMode = !pane.renderer.readingMode;
+  pane.renderer.ResetFonts();
+  pane.renderer.UpdateFontsFromBook();
+  pane.ReflowAll();
+  pane.EnsureBlockVisible(frame.Doc().book.selectedBlockId);
+  pane.Refresh();
+  pane.UpdatePageDivisionState();
+}
+
+void SetReaderReflow(CMainFrame& frame, bool reflow) {
+  frame.Settings().WriteInt(kView, u"ReaderReflow", reflow ? 1 : 0);
+  blockview::ui::CBlockPane& pane = *Pane(frame);
+  if (pane.renderer.readerReflow != reflow) {
+    pane.renderer.SetReaderReflow(reflow);
+    if (pane.renderer.readingMode) {
+      pane.ReflowAll();
+      pane.EnsureBlockVisible(frame.Doc().book.selectedBlockId);
+      pane.Refresh();
+    }
+  }
+  pane.UpdatePageDivisionState();
+}
+
+// The Reading Layout button's menu, under the button.
+void ShowReadingLayoutMenu(CMainFrame& frame) {
+  wxMenu menu;
+  const bool reflow = ViewSetting(frame, u"ReaderReflow", 0);
+  menu.AppendRadioItem(::ui::MenuId(kCmdReaderReflowPdf), "&PDF Page (print line breaks)")->Check(!reflow);
+  menu.AppendRadioItem(::ui::MenuId(kCmdReaderReflowEpub), "&EPUB (reflow to window and font)")->Check(reflow);
+  wxPoint at = frame.ScreenToClient(wxGetMousePosition());
+  for (const auto& item : frame.Toolbar()->Items()) {
+    if (item.CommandId() == kCmdReadingLayout && item.rect.Width() > 0) {
+      at = frame.ScreenToClient(frame.Toolbar()->ClientToScreen(wxPoint(item.rect.left, item.rect.bottom)));
+    }
+  }
+  frame.PopupMenu(&menu, at);
+}
+
+}  // namespace
+
+void AddViewCommands(CommandTable& table) {
+  for (int theme = 0; theme < ::ui::kThemeCount; ++theme) {
+    table.Add({kThemeCommands[theme], u"&" + std::u16string(::ui::ThemeName(theme)), ItemKind::kRadio,
+               [theme](CMainFrame& f) {
+                 if (f.View()->Theme() != theme) f.View()->SetTheme(theme);
+               },
+               [theme](CMainFrame& f) { return CheckedIf(f.View()->Theme() == theme); }});
+  }
+
+  table.Add({kCmdInlineStyling, u"Inline Visual Styling", ItemKind::kCheck, ToggleInlineStyling,
+             [](CMainFrame& f) { return CheckedIf(f.Doc().book.inlineVisualStyling == 1); }});
+  table.Add({kCmdJustify, u"&Justify Text", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const BookData& book = f.Doc().book;
+               const bool justify = !book.justify;
+               f.Settings().WriteInt(kView, u"DefaultJustifyText", justify ? 1 : 0);
+               SetPrintSwitches(f, justify, book.hyphenate, book.quoteStyle);
+             },
+             [](CMainFrame& f) { return CheckedIf(f.Doc().book.justify); }});
+  table.Add({kCmdHyphenation, u"&Hyphenation", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const BookData& book = f.Doc().book;
+               SetPrintSwitches(f, book.justify, !book.hyphenate, book.quoteStyle);
+             },
+             [](CMainFrame& f) { return CheckedIf(f.Doc().book.hyphenate); }});
+  for (const auto& [id, text, style] : {std::tuple{kCmdQuotesUs, u"&US Smart Quotes (double)", 0},
+                                        std::tuple{kCmdQuotesBritish, u"&British Smart Quotes (single)", 1},
+                                        std::tuple{kCmdQuotesStraight, u"&Straight", 2}}) {
+    table.Add({id, text, ItemKind::kRadio,
+               [style = static_cast<uint8_t>(style)](CMainFrame& f) {
+                 const BookData& book = f.Doc().book;
+                 if (book.quoteStyle != style) SetPrintSwitches(f, book.justify, book.hyphenate, style);
+               },
+               [style = style](CMainFrame& f) { return CheckedIf(f.Doc().book.quoteStyle == style); }});
+  }
+  table.Add({kCmdPrepareEink, u"Prepare Images for &E-ink", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               CommitTyping(f);
+               f.Doc().PrepareImagesForEink(!f.Doc().book.einkEnabled);
+               Pane(f)->ReflowAll();
+             },
+             [](CMainFrame& f) { return CheckedIf(f.Doc().book.einkEnabled); }});
+  table.Add({kCmdEinkSixteenGreys, u"Type: &16 Grey Levels", ItemKind::kRadio, [](CMainFrame& f) { SetEinkMode(f, 1); },
+             [](CMainFrame& f) { return CheckedIf(f.Doc().book.einkMode == 1, f.Doc().book.einkEnabled); }});
+  table.Add({kCmdEinkThreeGreys, u"Type: &3 Grey Levels - High Contrast", ItemKind::kRadio,
+             [](CMainFrame& f) { SetEinkMode(f, 3); },
+             [](CMainFrame& f) { return CheckedIf(f.Doc().book.einkMode == 3, f.Doc().book.einkEnabled); }});
+
+  table.Add({kCmdFullDiff, u"Full Diff Live <> Edit", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const bool on = !Pane(f)->renderer.fullDiff;
+               Pane(f)->SetFullDiff(on);
+               f.Settings().WriteInt(kView, u"FullDiff", on ? 1 : 0);
+             },
+             [](CMainFrame& f) { return CheckedIf(Pane(f)->renderer.fullDiff); }});
+  table.Add({kCmdHeatMap, u"Show Heat Map", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const bool on = !Pane(f)->renderer.showHeatMap;
+               Pane(f)->renderer.showHeatMap = on;
+               Pane(f)->Refresh();
+               f.Settings().WriteInt(kView, u"ShowHeatmap", on ? 1 : 0);
+             },
+             [](CMainFrame& f) { return CheckedIf(Pane(f)->renderer.showHeatMap); }});
+  table.Add({kCmdStickyChapterLine, u"Sticky Chapter Line", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const bool on = !Pane(f)->renderer.stickyChapterLine;
+               Pane(f)->SetStickyChapterLine(on);
+               f.Settings().WriteInt(kView, u"StickyChapterLine", on ? 1 : 0);
+             },
+             [](CMainFrame& f) { return CheckedIf(Pane(f)->renderer.stickyChapterLine); }});
+  table.Add({kCmdAnimateVersions, u"Animate Version Changes", ItemKind::kCheck,
+             [](CMainFrame& f) { Pane(f)->SetAnimateVersions(!Pane(f)->AnimateVersions()); },
+             [](CMainFrame& f) { return CheckedIf(Pane(f)->AnimateVersions()); }});
+  table.Add({kCmdReadingMode, u"Reading Mode", ItemKind::kCheck, ToggleReadingMode,
+             [](CMainFrame& f) { return CheckedIf(Pane(f)->renderer.readingMode); }});
+  table.Add({kCmdReaderReflowPdf, u"&PDF Page (print line breaks)", ItemKind::kRadio,
+             [](CMainFrame& f) { SetReaderReflow(f, false); },
+             [](CMainFrame& f) { return CheckedIf(!ViewSetting(f, u"ReaderReflow", 0)); }});
+  table.Add({kCmdReaderReflowEpub, u"&EPUB (reflow to window and font)", ItemKind::kRadio,
+             [](CMainFrame& f) { SetReaderReflow(f, true); },
+             [](CMainFrame& f) { return CheckedIf(ViewSetting(f, u"ReaderReflow", 0)); }});
+  table.Add({kCmdReadingLayout, u"", ItemKind::kNormal, ShowReadingLayoutMenu, [](CMainFrame& f) {
+               CommandState state;
+               state.text = ViewSetting(f, u"ReaderReflow", 0) ? u"EPUB" : u"PDF Page";
+               return state;
+             }});
+  table.Add({kCmdShowPageDivision, u"Show Page &Division (PDF)", ItemKind::kCheck,
+             [](CMainFrame& f) { Pane(f)->TogglePageDivision(); },
+             [](CMainFrame& f) { return CheckedIf(Pane(f)->PageDivisionChecked()); }});
+}
+
+}  // namespace appui

@@ -1,0 +1,281 @@
+// The command table driven as a writer would: every menu of the menu bar
+// and of the block view holds only commands that run, and the commands that
+// edit the book, switch the view or open dialogs do what they say, each
+// edit one undo step.
+#include "app/ui/CommandTable.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/menu.h>
+
+#include <functional>
+#include <string>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "app/ui/ViewPanes.h"
+#include "blockview/ui/BlockPane.h"
+#include "blockview/ui/BlockPaneMenus.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/WxText.h"
+#include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/MenuIds.h"
+#include "ui/UniversalInputDlg.h"
+
+using namespace appui;
+using platform::ui::MessageAnswer;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The commands of every item of `menu` and its submenus.
+void CollectCommands(const wxMenu& menu, std::vector<int>& commands) {
+  for (const wxMenuItem* item : menu.GetMenuItems()) {
+    if (item->IsSubMenu()) {
+      CollectCommands(*item->GetSubMenu(), commands);
+    } else if (!item->IsSeparator()) {
+      commands.push_back(::ui::CommandOfMenuId(item->GetId()));
+    }
+  }
+}
+
+// A main frame on a small book: a title line, two chapters of paragraphs.
+class CommandWindow {
+ public:
+  CommandWindow() : frame(new CMainFrame(*home.settings)) {
+    frame->SetSize(1100, 760);
+    frame->Show();
+    CBrindlecastDoc& doc = frame->Doc();
+    doc.book.blocks.clear();
+    for (const char16_t* text :
+         {u"The Orchard", u"Chapter One", u"It was late in the year when the apples fell.",
+          u"Nobody picked them up. Nobody wanted to.", u"Chapter Two", u"Spring came back as it always does."}) {
+      doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
+    }
+    doc.book.blocks[1].structure = kStructureChapter;
+    doc.book.blocks[4].structure = kStructureChapter;
+    doc.book.selectedBlockId = doc.book.blocks[2].id;
+    doc.UpdateAllViews(HintRebuildAll);
+    frame->View()->OnInitialUpdate();
+  }
+  ~CommandWindow() {
+    frame->Doc().SetModifiedFlag(false);
+    frame->Hide();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  // Chooses the menu item of `command`, as a click on it would.
+  void Run(int command) {
+    wxCommandEvent event(wxEVT_MENU, ::ui::MenuId(command));
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+  }
+  CommandState State(int command) {
+    wxUpdateUIEvent query(::ui::MenuId(command));
+    query.SetEventObject(frame);
+    frame->ProcessWindowEvent(query);
+    CommandState state;
+    state.enabled = !query.GetSetEnabled() || query.GetEnabled();
+    if (query.GetSetChecked()) state.checked = query.GetChecked();
+    return state;
+  }
+  CBrindlecastDoc& Doc() { return frame->Doc(); }
+  const BookBlock& Selected() { return *Doc().book.FindBlock(Doc().book.selectedBlockId); }
+  void Select(size_t index) { Doc().SelectBlock(Doc().book.blocks[index].id); }
+  std::u16string Text(size_t index) { return std::u16string(Doc().book.blocks[index].LiveVersion()->text.str()); }
+
+  testsupport::ScratchHome home;
+  testsupport::Responders responders;
+  CMainFrame* frame;
+};
+
+TEST(CommandTableTest, EveryMenuItemRunsACommandOfTheTable) {
+  CommandWindow window;
+  std::vector<int> commands;
+  wxMenuBar* bar = window.frame->GetMenuBar();
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) CollectCommands(*bar->GetMenu(i), commands);
+  const auto kinds = [](int command) { return MenuItemKind(command); };
+  CollectCommands(*blockview::ui::BuildContextMenu(kinds), commands);
+  CollectCommands(*blockview::ui::BuildChapterMenu(kinds), commands);
+  EXPECT_GT(commands.size(), 70u);
+  for (int command : commands) {
+    if (command >= kCmdFileMru1 && command < kCmdFileMru1 + 4) continue;  // the recent files
+    const Command* found = MainCommands().Find(command);
+    ASSERT_NE(found, nullptr) << command;
+    EXPECT_TRUE(found->run) << command;
+  }
+  // The toolbar shows only buttons whose commands the table has.
+  for (const auto& item : window.frame->Toolbar()->Items()) {
+    if (item.spec.kind == ::ui::kToolbarPushButton && item.spec.button.visible) {
+      EXPECT_NE(MainCommands().Find(item.CommandId()), nullptr) << item.CommandId();
+    }
+  }
+}
+
+// Each command that edits the book: its effect, one undo step, and Undo
+// puts the book back.
+TEST(CommandTableTest, BookCommandsEachMakeOneUndoStep) {
+  struct Case {
+    const char* name;
+    int command;
+    size_t selected;  // the block selected first
+    std::function<bool(CommandWindow&)> done;
+  };
+  const Case cases[] = {
+      {"Start Chapter Here on a heading line", kCmdStartChapter, 0,
+       [](CommandWindow& w) { return w.Doc().book.blocks[0].structure == kStructureChapter; }},
+      {"Start Chapter Here on a chapter", kCmdStartChapter, 1,
+       [](CommandWindow& w) { return w.Doc().book.blocks[1].structure == kStructureBody; }},
+      {"Start Chapter Here on a paragraph", kCmdStartChapter, 3,
+       [](CommandWindow& w) { return w.Text(3) == u"Chapter" && w.Doc().book.blocks[3].structure == kStructureChapter; }},
+      {"Numbered Chapter", kCmdNumberedChapter, 1, [](CommandWindow& w) { return !w.Doc().book.blocks[1].numbered; }},
+      {"Insert Page Break", kCmdInsertPageBreak, 2,
+       [](CommandWindow& w) { return w.Doc().book.blocks[3].structure == kStructurePageBreak; }},
+      {"Insert Scene Break", kCmdInsertSceneBreak, 2,
+       [](CommandWindow& w) { return w.Doc().book.blocks[3].structure == kStructureSceneBreak; }},
+      {"Add Title Page", kCmdAddTitlePage, 2,
+       [](CommandWindow& w) { return w.Doc().book.blocks[0].structure == kStructureTitlePage; }},
+      {"Add Summary", kCmdAddSummary, 2,
+       [](CommandWindow& w) { return w.Doc().book.blocks[3].kind == kBlockSummary && w.Doc().book.blocks[3].note == u"Summary"; }},
+      {"Add Image Block", kCmdAddImageBlock, 2, [](CommandWindow& w) { return w.Doc().book.blocks[3].IsPicture(); }},
+      {"H1 Title", kCmdH1, 2, [](CommandWindow& w) { return w.Doc().book.blocks[2].paragraphStyle == kStyleTitle; }},
+      {"H2 Subtitle", kCmdH2, 2, [](CommandWindow& w) { return w.Doc().book.blocks[2].paragraphStyle == kStyleSubtitle; }},
+      {"H3 Heading", kCmdH3, 2, [](CommandWindow& w) { return w.Doc().book.blocks[2].paragraphStyle == kStyleHeading; }},
+      {"Delete", kCmdDeleteBlock, 3, [](CommandWindow& w) { return w.Doc().book.blocks.size() == 5; }},
+      {"Insert Empty", kCmdInsertEmpty, 2, [](CommandWindow& w) { return w.Text(3).empty(); }},
+      {"Split", kCmdSplit, 3,
+       [](CommandWindow& w) { return w.Text(3) == u"Nobody picked them up." && w.Text(4) == u"Nobody wanted to."; }},
+      {"Justify Text", kCmdJustify, 2, [](CommandWindow& w) { return !w.Doc().book.justify; }},
+      {"Hyphenation", kCmdHyphenation, 2, [](CommandWindow& w) { return !w.Doc().book.hyphenate; }},
+      {"British quotes", kCmdQuotesBritish, 2, [](CommandWindow& w) { return w.Doc().book.quoteStyle == 1; }},
+      {"Inline Visual Styling", kCmdInlineStyling, 2, [](CommandWindow& w) { return w.Doc().book.inlineVisualStyling == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandWindow window;
+    // Split takes a block of at least the orphan length apart at a sentence.
+    window.Doc().chunking.maxBlockLength = 30;
+    window.Doc().chunking.orphanMaxLength = 0;
+    window.Select(c.selected);
+    const BookData before = window.Doc().book;
+    const size_t steps = window.Doc().UndoSteps().size();
+    ASSERT_TRUE(window.State(c.command).enabled);
+    window.Run(c.command);
+    EXPECT_TRUE(c.done(window)) << window.responders.asked.size() << " " << window.Doc().book.blocks.size() << " "
+                                << platform::Utf16ToUtf8(window.Text(3));
+    EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
+    EXPECT_TRUE(window.Doc().IsModified());
+    EXPECT_EQ(window.frame->GetTitle().substr(0, 1), "*");
+    window.Run(kCmdEditUndo);
+    EXPECT_EQ(window.Doc().book.blocks, before.blocks);
+    EXPECT_EQ(window.Doc().book.justify, before.justify);
+  }
+}
+
+TEST(CommandTableTest, SetChaptersAsksWithTheHeadingLine) {
+  CommandWindow window;
+  // Both chapter lines become H2 headings, and so does the title line: with
+  // H2 the title line would be promoted too, so the command asks.
+  for (size_t i : {0u, 1u, 4u}) window.Doc().book.blocks[i].paragraphStyle = kStyleSubtitle;
+  window.Doc().book.blocks[1].structure = kStructureBody;
+  window.Doc().book.blocks[4].structure = kStructureBody;
+  window.Select(1);
+  ASSERT_TRUE(window.State(kCmdSetChapters).enabled);
+  window.responders.answers = {MessageAnswer::kNo};
+  window.Run(kCmdSetChapters);
+  ASSERT_EQ(window.responders.asked.size(), 1u);
+  EXPECT_NE(window.responders.asked[0].find(u"Chapter One"), std::u16string::npos);
+  EXPECT_EQ(window.Doc().book.blocks[1].structure, kStructureBody);
+  window.responders.answers = {MessageAnswer::kYes};
+  window.Run(kCmdSetChapters);
+  EXPECT_EQ(window.Doc().book.blocks[1].structure, kStructureChapter);
+  EXPECT_EQ(window.Doc().book.blocks[4].structure, kStructureChapter);
+  // Not offered on a plain paragraph.
+  window.Select(2);
+  EXPECT_FALSE(window.State(kCmdSetChapters).enabled);
+}
+
+// Cut and paste of whole blocks through the system clipboard, with the
+// block view focused.
+TEST(CommandTableTest, CutAndPasteBlocksThroughTheClipboard) {
+  CommandWindow window;
+  window.frame->View()->BlockPane()->SetFocus();
+  testsupport::PumpUntil([&] { return wxWindow::FindFocus() == window.frame->View()->BlockPane(); });
+  window.Select(3);
+  ASSERT_TRUE(window.State(kCmdEditCut).enabled);
+  window.Run(kCmdEditCut);
+  ASSERT_EQ(window.Doc().book.blocks.size(), 5u);
+  window.Select(4);
+  ASSERT_TRUE(window.State(kCmdEditPaste).enabled);
+  window.Run(kCmdEditPaste);
+  ASSERT_EQ(window.Doc().book.blocks.size(), 6u);
+  EXPECT_EQ(window.Text(5), u"Nobody picked them up. Nobody wanted to.");
+}
+
+// The view's switches: each flips the block view's state, shows its tick
+// and is kept in the settings.
+TEST(CommandTableTest, DisplaySwitchesFlipTheBlockViewAndAreKept) {
+  CommandWindow window;
+  blockview::ui::CBlockPane& pane = *window.frame->View()->BlockPane();
+  struct Case {
+    int command;
+    std::function<bool()> on;
+    const char16_t* setting;  // empty when nothing is stored
+  };
+  const Case cases[] = {
+      {kCmdFullDiff, [&] { return pane.renderer.fullDiff; }, u"FullDiff"},
+      {kCmdHeatMap, [&] { return pane.renderer.showHeatMap; }, u"ShowHeatmap"},
+      {kCmdStickyChapterLine, [&] { return pane.renderer.stickyChapterLine; }, u"StickyChapterLine"},
+      {kCmdReadingMode, [&] { return pane.renderer.readingMode; }, u""},
+      {kCmdShowWhitespace,
+       [&] { return window.frame->View()->Writer()->editor->GetViewWhiteSpace() != wxSTC_WS_INVISIBLE; },
+       u"ShowWhitespace"},
+      {kCmdRearrange, [&] { return pane.RearrangeMode(); }, u""},
+      {kCmdTextSelect, [&] { return pane.TextSelectMode(); }, u"LeftPaneTextSelectMode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const bool before = c.on();
+    EXPECT_EQ(window.State(c.command).checked, before);
+    window.Run(c.command);
+    EXPECT_EQ(c.on(), !before);
+    EXPECT_EQ(window.State(c.command).checked, !before);
+    if (*c.setting) EXPECT_EQ(window.home.settings->GetInt(u"View", c.setting, -1), before ? 0 : 1);
+    window.Run(c.command);
+    EXPECT_EQ(c.on(), before);
+  }
+  // Reading layout: the EPUB choice reflows the reading view and is kept.
+  window.Run(kCmdReaderReflowEpub);
+  EXPECT_TRUE(pane.renderer.readerReflow);
+  EXPECT_EQ(window.home.settings->GetInt(u"View", u"ReaderReflow", -1), 1);
+  EXPECT_EQ(window.State(kCmdReaderReflowEpub).checked, true);
+  window.Run(kCmdReaderReflowPdf);
+  EXPECT_FALSE(pane.renderer.readerReflow);
+  // A theme command sets the theme and its bullet.
+  window.Run(kCmdThemeForestStudy);
+  EXPECT_EQ(window.frame->View()->Theme(), ::ui::kThemeForestStudy);
+  EXPECT_EQ(window.State(kCmdThemeForestStudy).checked, true);
+  EXPECT_EQ(window.State(kCmdThemeCream).checked, false);
+}
+
+// Word Count opens its report; Edit Note gives the block a note to edit.
+TEST(CommandTableTest, WordCountReportsAndEditNoteOpensTheEditor) {
+  CommandWindow window;
+  std::u16string report;
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    if (auto* form = dynamic_cast<::ui::CUniversalUXInputDlg*>(&dialog)) report = form->GetValue(u"report");
+    return wxID_CANCEL;
+  });
+  window.Run(kCmdWordCount);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_NE(report.find(u"Manuscript total: "), std::u16string::npos) << platform::Utf16ToUtf8(report);
+
+  window.Select(2);
+  window.Run(kCmdEditNote);
+  EXPECT_EQ(window.Selected().note, u"Note");
+}
+
+}  // namespace
