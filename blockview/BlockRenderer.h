@@ -291,7 +291,8 @@ class CBlockRenderer {
   // waiting block met the window.
   bool LayoutWaitingInWindow(int32_t windowTop, int32_t windowBottom);
   // Lays out waiting blocks from the first one on until `deadline` has
-  // passed (at least one block); true once the layout is complete.
+  // passed (at least one block), then frees the entries the passes
+  // replaced; true once the layout is complete.
   bool ContinueLayout(std::chrono::steady_clock::time_point deadline);
   bool LayoutPending() const { return layoutPending_; }
   // More than half of the book's blocks have no laid-out entry (a book
@@ -477,6 +478,8 @@ class CBlockRenderer {
   // full reflow.
   void CompleteLayoutInPasses();
   bool layoutPending_ = false;
+  // The lists a layout in passes replaced, freed by its last steps.
+  std::vector<std::vector<BlockLayout>> retiredLayouts_;
   std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);
   std::shared_ptr<const typeset::FontFace> interfaceFaces_[2];
 

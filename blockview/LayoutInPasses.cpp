@@ -86,6 +86,9 @@ void CBlockRenderer::ReflowInPasses(int32_t windowTop, int32_t windowBottom) {
     const int32_t height = inPlace ? layouts[i].card.Height() : EstimatedCardHeight(i);
     entry.card = {left, 0, right, height};
   }
+  // Freeing the old entries' rows takes as long as laying out a screen or
+  // two: the steps free them, a part at a time.
+  retiredLayouts_.push_back(std::move(layouts));
   layouts = std::move(waiting);
   layoutPending_ = true;
   StackFrom(0, 12);
@@ -159,6 +162,15 @@ bool CBlockRenderer::ContinueLayout(std::chrono::steady_clock::time_point deadli
     StackFrom(i, y);
     if (i < layouts.size()) return false;
   }
+  for (bool freed = false; !retiredLayouts_.empty() && (!freed || std::chrono::steady_clock::now() < deadline);
+       freed = true) {
+    std::vector<BlockLayout>& retired = retiredLayouts_.back();
+    if (retired.empty())
+      retiredLayouts_.pop_back();
+    else
+      retired.pop_back();
+  }
+  if (!retiredLayouts_.empty()) return false;
   CompleteLayoutInPasses();
   return true;
 }

@@ -146,6 +146,7 @@ void CBlockRenderer::Reflow() {
   ++layoutGeneration;
   repaintAll = true;
   layoutPending_ = false;
+  retiredLayouts_.clear();
   EnsureBodyFont();
   RecycleLayouts();
   contentHeight = 0;
