@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -273,6 +274,30 @@ class CBlockRenderer {
   // The index from which layout must start; -1 for none.
   int64_t SyncDirtyStateToDocument();
   void RelayoutVisible(int32_t windowTop, int32_t windowBottom);
+
+  // --- Full layout in passes ----------------------------------------------
+  // A full layout that a long book need not wait for: ReflowInPasses lays
+  // out at once the blocks that meet the window [windowTop, windowBottom]
+  // and gives every other block a card of an estimated height (its old
+  // card's height while it has one), all stacked as a full layout stacks
+  // them; those blocks wait (their `dirty` is kLayoutWaiting) until
+  // ContinueLayout lays them out, in book order, a part at a time. The end
+  // state is that of Reflow. A partial reflow moves waiting blocks as it
+  // moves laid-out ones, so edits meanwhile cost what they always cost.
+  static constexpr uint8_t kLayoutWaiting = 2;
+  void ReflowInPasses(int32_t windowTop, int32_t windowBottom);
+  // Lays out the waiting blocks that meet the window, the first block that
+  // meets it keeping its place, and moves the blocks below; false when no
+  // waiting block met the window.
+  bool LayoutWaitingInWindow(int32_t windowTop, int32_t windowBottom);
+  // Lays out waiting blocks from the first one on until `deadline` has
+  // passed (at least one block), then frees the entries the passes
+  // replaced; true once the layout is complete.
+  bool ContinueLayout(std::chrono::steady_clock::time_point deadline);
+  bool LayoutPending() const { return layoutPending_; }
+  // More than half of the book's blocks have no laid-out entry (a book
+  // replaced by another, as by an import).
+  bool IsMostlyNewBook() const;
   bool IsLayoutStale() const;
   void RefreshBlockStates();
   void InvalidateBlock(size_t index);
@@ -445,6 +470,21 @@ class CBlockRenderer {
   FontHandle CreateHeadingFont(int32_t height, bool bold, uint8_t familyChoice);
   bool IsPageFaithful() const { return readingMode && !readerReflow; }
   PageSetup ViewPageSetup() const;
+  // The fonts, caches and line metrics a full layout starts from.
+  void PrepareFullLayout();
+  // Where the layout continues after entry i.
+  int32_t NextYAfter(size_t i) const;
+  // Moves the entries from `first` on so that they stack from `y` (the
+  // next y before the first), and sets the end of the content from there.
+  void StackFrom(size_t first, int32_t y);
+  // The height of the card a block is likely to get, before its layout.
+  int32_t EstimatedCardHeight(size_t index) const;
+  // Ends a layout in passes: the chapter statistics and the line dump of a
+  // full reflow.
+  void CompleteLayoutInPasses();
+  bool layoutPending_ = false;
+  // The lists a layout in passes replaced, freed by its last steps.
+  std::vector<std::vector<BlockLayout>> retiredLayouts_;
   std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);
   std::shared_ptr<const typeset::FontFace> interfaceFaces_[2];
 

@@ -145,6 +145,8 @@ void CBlockRenderer::AddInvalidSpan(const Rect& span) {
 void CBlockRenderer::Reflow() {
   ++layoutGeneration;
   repaintAll = true;
+  layoutPending_ = false;
+  retiredLayouts_.clear();
   EnsureBodyFont();
   RecycleLayouts();
   contentHeight = 0;
@@ -155,18 +157,7 @@ void CBlockRenderer::Reflow() {
     addBlockRect = {};
     return DropSpareRows();
   }
-  bookHeadingSwitch = int32_t(book->inlineVisualStyling);
-  bookParagraphProfile = ParagraphProfileKey();
-  dropCapsEnabled = PrintStyleUsesDropCaps(*book) ? 1 : 0;
-  leadInBlockId = FindLeadInBlock();
-  UpdateFontsFromBook();
-  if (!(houseStyle == book->printStyle)) {
-    houseStyle = book->printStyle;
-    ResetFonts();
-  }
-  EnsureBodyFont();
-  lineHeight = bodyFont->TextHeight() + ScaleForDpi(3);
-  avgCharWidth = std::max(1, (bodyFont->TextExtent(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + 26) / 52);
+  PrepareFullLayout();
 
   int32_t y = 12;
   layouts.reserve(book->blocks.size());
@@ -182,6 +173,30 @@ void CBlockRenderer::Reflow() {
   contentHeight = y + ScaleForDpi(50) + 20;
   RefreshChapterStats();
   DumpLayoutLines(layouts);
+}
+
+void CBlockRenderer::PrepareFullLayout() {
+  bookHeadingSwitch = int32_t(book->inlineVisualStyling);
+  bookParagraphProfile = ParagraphProfileKey();
+  dropCapsEnabled = PrintStyleUsesDropCaps(*book) ? 1 : 0;
+  leadInBlockId = FindLeadInBlock();
+  UpdateFontsFromBook();
+  if (!(houseStyle == book->printStyle)) {
+    houseStyle = book->printStyle;
+    ResetFonts();
+  }
+  EnsureBodyFont();
+  lineHeight = bodyFont->TextHeight() + ScaleForDpi(3);
+  avgCharWidth = std::max(1, (bodyFont->TextExtent(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + 26) / 52);
+}
+
+int32_t CBlockRenderer::NextYAfter(size_t i) const {
+  // A zero-height planning card of reading mode takes no gap after it,
+  // exactly as when it was laid out.
+  const BlockLayout& l = layouts[i];
+  if (readingMode && IsSupportKind(l.kind)) return l.card.bottom;
+  const int32_t readingGap = EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
+  return l.card.bottom + (readingMode ? readingGap : blockGap);
 }
 
 int64_t CBlockRenderer::SyncDirtyStateToDocument() {
@@ -256,6 +271,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     }
     if (!inPlace) layouts.push_back(std::move(old[oldIndex]));
     BlockLayout& entry = inPlace ? layouts[i] : layouts.back();
+    if (entry.dirty == kLayoutWaiting) continue;  // laid out from the book as it is when its turn comes
     const bool leadInSame = (oldLeadIn == block.id) == (leadInBlockId == block.id);
     bool same = leadInSame && block.note == entry.note && block.structure == entry.structure;
     if (block.IsPicture()) {
@@ -313,7 +329,7 @@ Rect CBlockRenderer::ReflowDirty() {
     return {};
   }
   for (size_t i = 0; i < layouts.size(); ++i) {
-    if (layouts[i].dirty) {
+    if (layouts[i].dirty == 1) {
       a = Lower(a, int64_t(i));
       break;
     }
@@ -326,19 +342,10 @@ Rect CBlockRenderer::ReflowDirty() {
   avgCharWidth = std::max(1, (bodyFont->TextExtent(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") + 26) / 52);
 
   const size_t first = size_t(a);
-  const int32_t readingGap = EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
-  const int32_t gap = readingMode ? readingGap : blockGap;
-  // Where the layout continues after entry i: a zero-height planning card
-  // of reading mode takes no gap after it, exactly as when it was laid out.
-  auto nextYAfter = [&](size_t i) {
-    const BlockLayout& l = layouts[i];
-    if (readingMode && IsSupportKind(l.kind)) return l.card.bottom;
-    return l.card.bottom + gap;
-  };
-  int32_t y = first == 0 ? 12 : nextYAfter(first - 1);
+  int32_t y = first == 0 ? 12 : NextYAfter(first - 1);
   const int32_t oldContentHeight = contentHeight;
   int32_t oldTop = 0, oldBottom = 0;
-  const bool hadExtent = !layouts[first].dirty || layouts[first].card.bottom > 0 || !layouts[first].rows.empty();
+  const bool hadExtent = layouts[first].dirty != 1 || layouts[first].card.bottom > 0 || !layouts[first].rows.empty();
   GetBlockExtent(layouts, first, oldContentHeight, oldTop, oldBottom);
   if (!hadExtent) oldTop = y;
 
@@ -361,7 +368,7 @@ Rect CBlockRenderer::ReflowDirty() {
   bool moved = false;
   for (size_t i = first; i < layouts.size(); ++i) {
     const size_t bookIndex = i;  // the list holds one entry per block after reconciliation
-    if (layouts[i].dirty) {
+    if (layouts[i].dirty == 1) {
       int32_t top = 0, bottom = 0;
       GetBlockExtent(layouts, i, oldContentHeight, top, bottom);
       relaid.emplace_back(i, Rect{0, top, 1, bottom});
@@ -383,7 +390,7 @@ Rect CBlockRenderer::ReflowDirty() {
         moved = true;
       }
       refreshInsert(i);
-      y = nextYAfter(i);
+      y = NextYAfter(i);
     }
   }
   addBlockRect = {leftMargin + 12, y + 4, viewRect.right - rightMargin - 12, y + 4 + ScaleForDpi(50)};
@@ -447,6 +454,7 @@ bool CBlockRenderer::IsLayoutStale() const {
   for (size_t i = 0; i < layouts.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     const BlockLayout& l = layouts[i];
+    if (l.dirty == kLayoutWaiting && block.id == l.blockId) continue;  // laid out later from the book as it is then
     if (block.IsPicture() || block.liveIndex >= block.versions.size() || l.dirty || block.id != l.blockId) return true;
     const BlockVersion& live = block.versions[block.liveIndex];
     if (live.id != l.versionId || !(l.liveText.SharesWith(live.text) || SameText(live.text.str(), l.shownText)) ||

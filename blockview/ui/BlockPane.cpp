@@ -54,6 +54,7 @@ bool CBlockPane::Create(wxWindow* parent) {
   Bind(wxEVT_SIZE, &CBlockPane::OnSize, this);
   Bind(wxEVT_MOUSEWHEEL, &CBlockPane::OnWheel, this);
   Bind(wxEVT_TIMER, &CBlockPane::OnTimer, this);
+  Bind(wxEVT_IDLE, &CBlockPane::OnIdle, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &CBlockPane::OnCaptureLost, this);
   Bind(wxEVT_LEFT_DOWN, &CBlockPane::OnLeftDown, this);
   Bind(wxEVT_LEFT_UP, &CBlockPane::OnLeftUp, this);
@@ -86,7 +87,9 @@ void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
 
 // ---- The document ---------------------------------------------------------
 
-void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
+void CBlockPane::SetDocument(CBrindlecastDoc* doc) { Attach(doc, false); }
+
+void CBlockPane::Attach(CBrindlecastDoc* doc, bool layOutAll) {
   app::ScopedTiming timing("BlockPane::SetDocument");
   StopVersionAnimation();
   const bool same = doc == document_;
@@ -106,7 +109,12 @@ void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
       textSelecting = false;
       ClearHighlight();
     }
-    if (renderer.IsLayoutStale()) {
+    const bool stale = layOutAll || renderer.IsLayoutStale();
+    if (layOutAll || (stale && renderer.IsMostlyNewBook())) {
+      LayoutInPasses();  // a reloaded or replaced book
+      return;
+    }
+    if (stale) {
       SyncViewRect();
       renderer.ReflowDirty();
     } else {
@@ -120,15 +128,14 @@ void CBlockPane::SetDocument(CBrindlecastDoc* doc) {
   textSelecting = false;
   ClearHighlight();
   RebuildSelectionIndex();
-  ReflowAll();
+  LayoutInPasses();
 }
 
 void CBlockPane::RouteViewUpdate(DocumentUpdateHint hint, uint32_t blockId, const BlockStructureUpdateHint* structure) {
   const int32_t h = hint;
   if (h == HintDocumentReloaded || h == HintPageSetupChanged) {
     if (h == HintDocumentReloaded) ResetInteractionState();
-    SetDocument(document_);
-    ReflowAll();
+    Attach(document_, true);
   } else if (h >= -8 && (h <= -1 || h == HintCurrentBlockChanged)) {
     OnDocumentUpdate(hint, blockId, structure);
     if (h == HintCurrentBlockChanged && document_) EnsureBlockVisible(document_->book.selectedBlockId);
@@ -320,6 +327,66 @@ void CBlockPane::ReflowAll() {
   if (PageDivision().HasPrintLayoutChanged()) RearmPageDivision();
 }
 
+void CBlockPane::LayoutInPasses() {
+  StopVersionAnimation();
+  if (!GetHandle()) return;
+  SyncViewRect();
+  const Rect client = ClientRect();
+  KeepingScreenBlock([&] {
+    app::ScopedTiming timing("BlockPane::FirstLayoutPass");
+    renderer.ReflowInPasses(scrollY, scrollY + std::max(client.Height(), 1));
+  });
+  ++fullReflows_;
+  if (client.Width() > 0) {
+    lastReflowWidth = client.Width();
+    deferredReflowPending = false;
+    deferredTimer_.Stop();
+  }
+  InvalidateAll();
+  if (PageDivision().HasPrintLayoutChanged()) RearmPageDivision();
+}
+
+void CBlockPane::KeepingScreenBlock(const std::function<void()>& layout) {
+  const std::vector<BlockLayout>& layouts = renderer.layouts;
+  size_t anchor = 0;
+  while (anchor < layouts.size() && layouts[anchor].card.bottom <= scrollY) ++anchor;
+  const uint32_t anchorId = anchor < layouts.size() ? layouts[anchor].blockId : 0;
+  const int32_t anchorOffset = anchor < layouts.size() ? layouts[anchor].card.top - scrollY : 0;
+  layout();
+  if (anchor < layouts.size() && layouts[anchor].blockId == anchorId) scrollY = layouts[anchor].card.top - anchorOffset;
+  ClampScroll();
+}
+
+void CBlockPane::StepLayout(std::chrono::steady_clock::time_point deadline) {
+  if (!renderer.LayoutPending() || !GetHandle()) return;
+  app::ScopedTiming timing("BlockPane::LayoutStep");
+  const int32_t oldScrollY = scrollY, oldHeight = renderer.contentHeight;
+  SyncViewRect();
+  bool done = false;
+  KeepingScreenBlock([&] { done = renderer.ContinueLayout(deadline); });
+  if (done) {
+    InvalidateAll();
+  } else if (scrollY != oldScrollY || renderer.contentHeight != oldHeight) {
+    // The screen shows the same blocks; the scrollbar's thumb and bands moved.
+    const Rect client = ClientRect();
+    InvalidateRect({Scrollbar().scrollbar.left - 2, client.top, client.right, client.bottom});
+  }
+}
+
+void CBlockPane::ContinueLayout() {
+  StepLayout(std::chrono::steady_clock::now() + std::chrono::milliseconds(kLayoutStepMs));
+}
+
+void CBlockPane::FinishLayout() { StepLayout(std::chrono::steady_clock::time_point::max()); }
+
+void CBlockPane::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  // While a resize or font change is still settling, timer 1 starts the rest.
+  if (deferredReflowPending || !renderer.LayoutPending()) return;
+  ContinueLayout();
+  if (renderer.LayoutPending()) event.RequestMore();
+}
+
 void CBlockPane::RelayoutVisible() {
   const Rect client = ClientRect();
   if (!GetHandle() || client.IsEmpty()) return;
@@ -342,7 +409,7 @@ void CBlockPane::OnSize(wxSizeEvent& event) {
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0 || !GetHandle()) return;
   if (lastReflowWidth == 0) {
-    ReflowAll();  // the first layout ran before the window had a width
+    LayoutInPasses();  // the first layout ran before the window had a width
   } else if (deferredReflowPending || size.x != lastReflowWidth) {
     RelayoutVisible();
     ArmDeferredReflow();
@@ -488,19 +555,26 @@ void CBlockPane::OnWheel(wxMouseEvent& event) { ScrollByWheel(event.GetWheelRota
 
 void CBlockPane::IncreaseFontSize() {
   if (renderer.fontPointSize < 28) ++renderer.fontPointSize;
-  renderer.ResetFonts();
-  renderer.MarkAllDirty();
-  settings_.WriteInt(kSection, kFontSize, renderer.fontPointSize);
-  RelayoutVisible();
-  ArmDeferredReflow();
+  RelayoutForFontSize();
 }
 
 void CBlockPane::DecreaseFontSize() {
   if (renderer.fontPointSize > 8) --renderer.fontPointSize;
+  RelayoutForFontSize();
+}
+
+void CBlockPane::RelayoutForFontSize() {
   renderer.ResetFonts();
-  renderer.MarkAllDirty();
   settings_.WriteInt(kSection, kFontSize, renderer.fontPointSize);
-  RelayoutVisible();
+  const Rect client = ClientRect();
+  if (!GetHandle() || client.IsEmpty()) {
+    renderer.MarkAllDirty();
+    return;
+  }
+  SyncViewRect();
+  KeepingScreenBlock([&] { renderer.ReflowInPasses(scrollY, scrollY + client.Height()); });
+  ++visibleRelayouts_;
+  InvalidateAll();
   ArmDeferredReflow();
 }
 
@@ -526,7 +600,7 @@ int32_t CBlockPane::GetTextWidth() const {
 
 bool CBlockPane::CanAnimate() const {
   const bool highlight = highlightBlockId != 0 && highlightFirst >= 0 && highlightLast >= 0;
-  return !(renderer.readingMode || deferredReflowPending || manualSplitMode || rearrangeMode || blockDragActive ||
+  return !(renderer.readingMode || DeferredReflowPending() || manualSplitMode || rearrangeMode || blockDragActive ||
            highlight);
 }
 
@@ -540,7 +614,7 @@ void CBlockPane::RunTimer(int id) {
     if (!deferredReflowPending) return;
     deferredReflowPending = false;
     app::ScopedTiming timing("BlockPane::DeferredFullReflow");
-    ReflowAll();
+    LayoutInPasses();
     if (document_) EnsureBlockVisible(document_->book.selectedBlockId);
     InvalidateAll();
   } else if (id == kTimerPageDivision) {
@@ -577,6 +651,9 @@ ScrollbarGeometry CBlockPane::Scrollbar() const { return ComputeScrollbarGeometr
 
 void CBlockPane::PaintContent(cairo_t* cr, const Rect& clip) {
   SyncViewRect();
+  // What comes on screen is laid out before it is painted.
+  if (renderer.LayoutPending())
+    KeepingScreenBlock([&] { renderer.LayoutWaitingInWindow(scrollY, scrollY + ClientRect().Height()); });
   renderer.scrollY = std::max(0, scrollY);
   renderer.hoverIds = hoverIds;
   renderer.hoverDeleteBlockId = hoverDeleteBlockId;

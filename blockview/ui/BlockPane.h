@@ -1,7 +1,8 @@
 // CBlockPane: the window of the block view, the left-hand child of the main
 // view that shows the book as a column of cards. It owns the renderer,
 // attaches the document, reacts to its update hints, decides when layout
-// runs (at once for dirty blocks, or deferred while the window is resized),
+// runs (at once for dirty blocks, deferred while the window is resized, in
+// passes for a whole book: what is on screen first, the rest when idle),
 // paints through a Cairo back buffer, scrolls, keeps the multi-selection,
 // draws its own overview scrollbar and turns mouse and key input into the
 // document's operations. It never changes the book itself: every edit is
@@ -13,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,8 +67,17 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void ResetInteractionState();
 
   // ---- Layout and scrolling ----
+  // Lays the whole book out now.
   void ReflowAll();
   void RelayoutVisible();
+  // A book attached, reloaded or replaced, and a font size change, are laid
+  // out in passes: what the window shows at once, the rest after the first
+  // paint, a step at a time while the UI thread is idle. The first block on
+  // screen keeps its place while the blocks above it get their real heights.
+  // One step (about kLayoutStepMs of layout) and the whole rest:
+  static constexpr int kLayoutStepMs = 8;
+  void ContinueLayout();
+  void FinishLayout();
   void EnsureBlockVisible(uint32_t blockId);
   void ScrollBlockToTop(uint32_t blockId);
   void JumpToChapter(uint32_t blockId);
@@ -127,11 +138,13 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   int32_t ScrollY() const { return scrollY; }
   int32_t ContentHeight() const { return renderer.contentHeight; }
   const std::vector<uint32_t>& SelectedBlockIds() const { return selectedBlockIds; }
-  bool DeferredReflowPending() const { return deferredReflowPending; }
+  // A full layout is still to come: armed for timer 1 or under way in passes.
+  bool DeferredReflowPending() const { return deferredReflowPending || renderer.LayoutPending(); }
   bool TextSelectMode() const { return textSelectMode; }
   bool ManualSplitMode() const { return manualSplitMode; }
   bool RearrangeMode() const { return rearrangeMode; }
-  // Full layouts (ReflowAll) and visible relayouts since creation.
+  // Full layouts (ReflowAll, or begun in passes) and visible relayouts since
+  // creation.
   int32_t FullReflowCount() const { return fullReflows_; }
   int32_t VisibleRelayoutCount() const { return visibleRelayouts_; }
   // The scrollbar's geometry for the current client size.
@@ -180,6 +193,7 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void OnSize(wxSizeEvent& event);
   void OnWheel(wxMouseEvent& event);
   void OnTimer(wxTimerEvent& event);
+  void OnIdle(wxIdleEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void PaintContent(cairo_t* cr, const Rect& clip);
   void SyncViewRect();
@@ -187,6 +201,18 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void SetScrollY(int32_t y);
   void InvalidateAfterBlockChange(uint32_t blockId, int32_t oldContentHeight, int32_t oldScrollY);
   void ArmDeferredReflow();
+  // Attaches as SetDocument does; `layOutAll` lays the book out again in
+  // passes even when nothing in it looks changed.
+  void Attach(CBrindlecastDoc* doc, bool layOutAll);
+  // Runs `layout`, then scrolls so that the block that was first on screen
+  // is where it was on screen (the blocks above it may have changed height).
+  void KeepingScreenBlock(const std::function<void()>& layout);
+  // Lays out waiting blocks until `deadline` (Continue/FinishLayout).
+  void StepLayout(std::chrono::steady_clock::time_point deadline);
+  // Starts a full layout in passes at the current scroll position.
+  void LayoutInPasses();
+  // After a font size change: the visible blocks now, the rest in passes.
+  void RelayoutForFontSize();
   void ReflowDirtyBlocks();
   int32_t StickyLineOffset(uint32_t blockId, int32_t margin) const;
   Rect StickyLineRect() const;

@@ -35,6 +35,7 @@ bool CBlockPane::ShowFindDialog() {
 
 bool CBlockPane::FindNext(bool restart) {
   if (!document_) return false;
+  FinishLayout();  // a match is highlighted by the words of its block's rows
   const std::optional<BlockMatch> match = FindNextInBlocks(renderer, document_->book, findState_, restart);
   if (!match) return false;
   ClearSelection(true);

@@ -155,7 +155,8 @@ void CBlockPane::ResetPageDivision() { PageDivision().ResetPageDivision(); }
 void CBlockPane::MapPageDivisionIfLayoutChanged() {
   if (!pageDivision_) return;
   PageDivisionState& state = pageDivision_->state;
-  if (!state.resultValid || !state.pageDivisionOn ||
+  // Blocks waiting for their layout have no rows to map onto yet.
+  if (!state.resultValid || !state.pageDivisionOn || renderer.LayoutPending() ||
       static_cast<uint64_t>(renderer.layoutGeneration) == state.mappedLayoutGeneration)
     return;
   app::ScopedTiming timing("PageDivision::Map");

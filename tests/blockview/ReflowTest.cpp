@@ -1,5 +1,6 @@
 // The full and partial reflow, reconciliation with the book, invalid spans,
 // the row queries and the line dump.
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -210,6 +211,131 @@ TEST_F(RendererTest, PartialReflowMatchesFullReflowAfterRandomEdits) {
       if (HasFailure()) return;
     }
   }
+}
+
+// A book long enough to leave most of it below an 800-pixel window: chapters
+// with notes and scene breaks between paragraphs of growing length.
+BookData LongBook() {
+  const std::u16string words[] = {u"river", u"stone", u"lantern", u"quiet", u"harbour", u"ash", u"wind"};
+  std::vector<BlockSpec> specs;
+  for (int i = 0; i < 90; ++i) {
+    if (i % 30 == 0) {
+      specs.emplace_back(u"# Chapter " + std::u16string(1, char16_t(u'A' + i / 30)), kStructureChapter);
+      continue;
+    }
+    if (i % 13 == 0) {
+      specs.emplace_back(u"***", kStructureSceneBreak);
+      continue;
+    }
+    std::u16string text = u"Paragraph";
+    for (int w = 0; w < 10 + (i * 7) % 60; ++w) text += u" " + words[size_t(w + i) % 7];
+    specs.emplace_back(text, kStructureBody, i % 11 == 5 ? kBlockSummary : kBlockText, i % 9 == 4 ? u"a note" : u"");
+  }
+  return test::MakeBook(specs);
+}
+
+// A full layout in passes: right after the first pass every block in the
+// window is laid out (where a full reflow puts it when nothing above the
+// window waits), the rest waits; once every part is laid out the list is
+// the full reflow's, rectangle for rectangle, with the same rows, content
+// height and chapter statistics. Also after a font size change (the old
+// cards as estimates) and with an edit made while blocks wait.
+TEST_F(RendererTest, LayoutInPassesEndsAsAFullReflowWithTheWindowLaidOutFirst) {
+  struct Case {
+    const char* name;
+    bool reading;
+    int32_t windowTop;
+    bool fontChange;
+    bool editMeanwhile;
+  };
+  for (const Case& c : {Case{"fresh at the top", false, 0, false, false},
+                        Case{"fresh in reading mode", true, 0, false, false},
+                        Case{"font change in the middle", false, 4000, true, false},
+                        Case{"font change in reading mode", true, 3000, true, false},
+                        Case{"edit while blocks wait", false, 0, false, true}}) {
+    SCOPED_TRACE(c.name);
+    BookData book = LongBook();
+    Attach(book);
+    R().readingMode = c.reading;
+    if (c.fontChange) {
+      R().Reflow();
+      R().SetFontPointSize(13);
+    }
+    const int32_t windowBottom = c.windowTop + 800;
+    R().ReflowInPasses(c.windowTop, windowBottom);
+    ASSERT_TRUE(R().LayoutPending());
+    ASSERT_EQ(R().layouts.size(), book.blocks.size());
+
+    CBlockRenderer full;
+    full.viewRect = R().viewRect;
+    full.readingMode = c.reading;
+    full.SetFontPointSize(R().fontPointSize);
+    full.SetBook(&book);
+    full.Reflow();
+    size_t inWindow = 0;
+    for (size_t i = 0; i < R().layouts.size(); ++i) {
+      const BlockLayout& l = R().layouts[i];
+      if (l.card.bottom < c.windowTop || l.card.top > windowBottom) continue;
+      ++inWindow;
+      EXPECT_NE(l.dirty, CBlockRenderer::kLayoutWaiting) << "block " << l.blockId << " waits in the window";
+      EXPECT_EQ(l.card.Height(), full.layouts[i].card.Height()) << "block " << l.blockId;
+      EXPECT_EQ(FormatLayoutLines({l}), FormatLayoutLines({full.layouts[i]}));
+      if (c.windowTop == 0) {
+        EXPECT_EQ(l.card, full.layouts[i].card) << "block " << l.blockId;
+      }
+    }
+    EXPECT_GE(inWindow, 3u);
+    EXPECT_LT(inWindow, book.blocks.size() / 2);
+
+    if (c.editMeanwhile) {
+      SetLive(book, 1, u"Rewritten while the rest of the book waits for its layout, long enough to take two rows "
+                       u"of the card and so move every block below it further down the column.");
+      SetLive(book, 70, u"A waiting block rewritten.");
+      R().ReflowDirty();
+      EXPECT_TRUE(R().LayoutPending());
+      full.Reflow();
+    }
+    int steps = 0;
+    while (!R().ContinueLayout(std::chrono::steady_clock::now())) ++steps;
+    EXPECT_GT(steps, 3);  // a block or more a step, never the whole book at once
+    EXPECT_FALSE(R().LayoutPending());
+    ExpectSamePositions(R().layouts, full.layouts, c.name);
+    EXPECT_EQ(FormatLayoutLines(R().layouts), FormatLayoutLines(full.layouts));
+    EXPECT_EQ(R().contentHeight, full.contentHeight);
+    EXPECT_EQ(R().addBlockRect, full.addBlockRect);
+    ASSERT_EQ(R().chapterStats.entries.size(), full.chapterStats.entries.size());
+    for (const BlockLayout& l : R().layouts) EXPECT_EQ(l.dirty, 0) << "block " << l.blockId;
+    EXPECT_EQ(R().IsLayoutStale(), full.IsLayoutStale());
+    if (HasFailure()) return;
+  }
+}
+
+// Blocks that come into the window (widened by 80 pixels) while others wait
+// are laid out there; the first block in it keeps its place.
+TEST_F(RendererTest, WaitingBlocksAreLaidOutWhenTheyComeIntoTheWindow) {
+  BookData book = LongBook();
+  Attach(book);
+  R().ReflowInPasses(0, 800);
+  const int32_t top = 6000;
+  size_t first = 0;
+  while (R().layouts[first].card.bottom < top - 80) ++first;
+  const int32_t firstTop = R().layouts[first].card.top;
+  ASSERT_EQ(R().layouts[first].dirty, CBlockRenderer::kLayoutWaiting);
+  EXPECT_TRUE(R().LayoutWaitingInWindow(top, top + 800));
+  EXPECT_EQ(R().layouts[first].card.top, firstTop);
+  for (const BlockLayout& l : R().layouts) {
+    if (l.card.bottom >= top && l.card.top <= top + 800) {
+      EXPECT_NE(l.dirty, CBlockRenderer::kLayoutWaiting) << "block " << l.blockId;
+    }
+  }
+  EXPECT_FALSE(R().LayoutWaitingInWindow(top, top + 800));  // nothing left to do there
+  EXPECT_TRUE(R().LayoutPending());
+  // A book a full reflow must leave blocks out of (a text block without
+  // a version) is laid out at once.
+  book.blocks[3].versions.clear();
+  R().ReflowInPasses(0, 800);
+  EXPECT_FALSE(R().LayoutPending());
+  EXPECT_EQ(R().layouts.size(), book.blocks.size() - 1);
 }
 
 TEST_F(RendererTest, LineDumpWritesBlockIdsAndRows) {
