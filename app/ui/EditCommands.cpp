@@ -6,23 +6,12 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
 #include "app/ui/ViewPanes.h"
-#include "document/BlockClipboard.h"
+#include "app/ui/SystemBlockClipboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
 
 namespace appui {
 namespace {
-
-// The system clipboard in the block format.
-class SystemBlockClipboard : public document::IBlockClipboard {
- public:
-  bool PutBlocks(std::vector<uint8_t> payload, std::u16string_view plainText) override {
-    return platform::ui::PutClipboardData(document::kBlockClipboardFormatName, payload, plainText);
-  }
-  std::optional<std::vector<uint8_t>> GetBlocks() override {
-    return platform::ui::GetClipboardData(document::kBlockClipboardFormatName);
-  }
-};
 
 bool FocusIsIn(const wxWindow* window) {
   for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {

@@ -5,6 +5,7 @@
 #include "app/ui/CommandTable.h"
 
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <gtk/gtk.h>
 #include <wx/menu.h>
 
@@ -17,6 +18,7 @@
 #include "app/ui/ViewPanes.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/BlockPaneMenus.h"
+#include "model/HouseStyles.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
@@ -276,6 +278,59 @@ TEST(CommandTableTest, WordCountReportsAndEditNoteOpensTheEditor) {
   window.Select(2);
   window.Run(kCmdEditNote);
   EXPECT_EQ(window.Selected().note, u"Note");
+}
+
+// Reading mode sets the welcome book as a book page, with its chapter
+// openings and drop caps; the heat map colours each block by its
+// revisions. Both are written to the artifacts for people to look at.
+TEST(CommandTableTest, PicturesOfReadingModeAndTheHeatMap) {
+  testsupport::ScratchHome home;
+  testsupport::Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->SetSize(1100, 760);
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  // A classic opening: the first paragraph of a chapter takes a drop cap.
+  frame->Doc().book.printStyle.opening = model::kOpeningClassic;
+  blockview::ui::CBlockPane& pane = *frame->View()->BlockPane();
+  auto run = [&](int command) {
+    wxCommandEvent event(wxEVT_MENU, ::ui::MenuId(command));
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+  };
+  auto save = [&](const char* name) {
+    pane.PaintNow();
+    cairo_surface_t* surface = pane.BackBuffer();
+    ASSERT_NE(surface, nullptr);
+    fs::create_directories(QUILLFERN_ARTIFACTS_DIR);
+    EXPECT_EQ(cairo_surface_write_to_png(surface, (fs::path(QUILLFERN_ARTIFACTS_DIR) / name).c_str()),
+              CAIRO_STATUS_SUCCESS);
+  };
+  run(kCmdReadingMode);
+  ASSERT_TRUE(pane.renderer.readingMode);
+  // Scroll to the first chapter, so its opening is on the picture.
+  for (const BookBlock& block : frame->Doc().book.blocks) {
+    if (block.structure == kStructureChapter) {
+      pane.ScrollBlockToTop(block.id);
+      break;
+    }
+  }
+  bool dropCap = false;
+  for (const blockview::BlockLayout& layout : pane.renderer.layouts) {
+    for (const blockview::LayoutLine& row : layout.rows) {
+      for (const blockview::LineAtom& atom : row.atoms) dropCap = dropCap || atom.dropCap != 0;
+    }
+  }
+  EXPECT_TRUE(dropCap);
+  save("reading-mode.png");
+  run(kCmdReadingMode);
+  run(kCmdHeatMap);
+  ASSERT_TRUE(pane.renderer.showHeatMap);
+  save("heat-map.png");
+  frame->Doc().SetModifiedFlag(false);
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
 #include "ui/ToolbarHostWnd.h"
@@ -396,23 +397,6 @@ TEST(MainFrameTest, FirstRunOpensTheWelcomeDocumentAndALaterRunDoesNot) {
   Close(frame);
 }
 
-// The frame as it is on screen, read back from its window.
-bool WriteScreenshot(wxWindow* window, const fs::path& file) {
-  window->Raise();
-  window->Refresh();
-  window->Update();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(600));
-  GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
-  if (!gdkWindow) return false;
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
-  if (!pixbuf) return false;
-  fs::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  return saved && fs::file_size(file) > 0;
-}
-
 TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   ScratchHome home;
   Responders responders;
@@ -427,17 +411,17 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   frame->View()->SetTheme(::ui::kThemeCream);
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeCream).WindowBack);
   EXPECT_FALSE(platform::ui::ToolkitPrefersDarkTheme());
-  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-cream.png"));
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-cream.png"));
   frame->View()->SetTheme(::ui::kThemeMidnightBlue);
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeMidnightBlue).WindowBack);
   EXPECT_EQ(home.settings->GetInt(u"View", u"Theme", -1), ::ui::kThemeMidnightBlue);
   // The menu bar GTK draws turns dark with the theme.
   EXPECT_TRUE(platform::ui::ToolkitPrefersDarkTheme());
-  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-midnight-blue.png"));
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-midnight-blue.png"));
   // The outline drawer open over the block list.
   frame->View()->OutlinePanel()->SetExpanded(true);
   testsupport::PumpUntil([&] { return !frame->View()->OutlinePanel()->IsSliding(); });
-  EXPECT_TRUE(WriteScreenshot(frame, folder / "main-window-outline-open.png"));
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-outline-open.png"));
   frame->View()->OutlinePanel()->SetExpanded(false);
   // Every toolbar icon was drawn by the build and found.
   for (const auto& item : frame->Toolbar()->Items()) {

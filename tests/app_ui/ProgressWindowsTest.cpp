@@ -1,6 +1,9 @@
 // The progress windows: elapsed time, the marquee's steps and a working Cancel.
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <wx/frame.h>
+
+#include <filesystem>
 
 #include "app/ui/ProgressModel.h"
 #include "app/ui/ProgressWindows.h"
@@ -53,6 +56,11 @@ TEST(ProgressWindows, MarqueeStartsAndStops) {
   EXPECT_TRUE(strip->IsShown());
   EXPECT_EQ(strip->blockPosition, -80);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return strip->blockPosition > -50 && strip->BackBuffer(); }));
+  // The strip as painted, for people to look at.
+  std::filesystem::create_directories(QUILLFERN_ARTIFACTS_DIR);
+  EXPECT_EQ(cairo_surface_write_to_png(strip->BackBuffer(),
+                                       (std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "marquee-progress.png").c_str()),
+            CAIRO_STATUS_SUCCESS);
   const std::int64_t started = strip->startTick;
   strip->Start();  // already running: nothing changes
   EXPECT_EQ(strip->startTick, started);

@@ -21,6 +21,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedEditCtrl.h"
@@ -120,23 +121,6 @@ class SettingsCommandsTest : public ::testing::Test {
   const ui::ThemePalette midnight = ui::GetThemePalette(ui::kThemeMidnightBlue);
 };
 
-// The form as it is on screen, read back from its window.
-bool WriteScreenshot(wxWindow& window, const fs::path& file) {
-  window.Raise();
-  window.Refresh();
-  window.Update();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(600));
-  GdkWindow* gdkWindow = gtk_widget_get_window(window.GetHandle());
-  if (!gdkWindow) return false;
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
-  if (!pixbuf) return false;
-  fs::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  return saved && fs::file_size(file) > 0;
-}
-
 TEST_F(SettingsCommandsTest, TextProcessingSettingsFormAndWhatOkWrites) {
   app::AppSettings values;
   values.orphanMaxLength = 150;
@@ -147,7 +131,7 @@ TEST_F(SettingsCommandsTest, TextProcessingSettingsFormAndWhatOkWrites) {
   answers.look = [&](ui::CUniversalUXInputDlg& form) {
     EXPECT_EQ(form.theme, ui::kThemeMidnightBlue);
     EXPECT_TRUE(form.IsShown());
-    pictured = WriteScreenshot(form, picture);
+    pictured = testsupport::WriteWindowPicture(form, picture);
   };
   answers.values = {{u"orphan", u"  42x"}, {u"max_block", u"5000"}, {u"max_heading", u"-1"}};
   answers.checks = {{u"chapters", false}};

@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "app/ui/SystemBlockClipboard.h"
 #include "document/BlockClipboard.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/ui/Clipboard.h"
 
 namespace {
 
-// The system clipboard as the document's block clipboard.
-class SystemBlockClipboard : public document::IBlockClipboard {
- public:
-  bool PutBlocks(std::vector<uint8_t> payload, std::u16string_view plainText) override {
-    return platform::ui::PutClipboardData(document::kBlockClipboardFormatName, payload, plainText);
-  }
-  std::optional<std::vector<uint8_t>> GetBlocks() override {
-    return platform::ui::GetClipboardData(document::kBlockClipboardFormatName);
-  }
-};
+using appui::SystemBlockClipboard;
 
 TEST(BlockClipboardTransportTest, BytesAndTextRoundTrip) {
   const std::vector<uint8_t> bytes = {0, 1, 2, 255, 0, 42};

@@ -12,17 +12,27 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace testsupport {
 
 // Watches `window` for the popup menus it shows: once a menu has opened and
-// had time to paint, runs `whileOpen` on it, then closes it.
+// had time to paint, runs `whileOpen` on it, then closes it. A popup menu
+// grabs the pointer and fails to open while another client holds it, and
+// window tests run side by side on one display: the watcher holds a lock
+// of that display for its life, so popups of different tests take turns.
 class PopupMenuWatcher {
  public:
-  PopupMenuWatcher(wxWindow* window, std::function<void(wxMenu&)> whileOpen) : whileOpen_(std::move(whileOpen)) {
+  PopupMenuWatcher(wxWindow* window, std::function<void(wxMenu&)> whileOpen)
+      : whileOpen_(std::move(whileOpen)), lock_(DisplayLockPath()) {
     window->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
       event.Skip();
       if (!event.IsPopup() || open_) return;
@@ -41,7 +51,32 @@ class PopupMenuWatcher {
   int opened = 0;
 
  private:
+  // Holds an exclusive lock on a file for its life.
+  class FileLock {
+   public:
+    explicit FileLock(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_CREAT | O_RDWR, 0600)) {
+      if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FileLock() {
+      if (fd_ >= 0) ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+   private:
+    int fd_;
+  };
+
+  static std::filesystem::path DisplayLockPath() {
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    for (char& c : display) {
+      if (c == '/' || c == ':') c = '_';
+    }
+    return std::filesystem::temp_directory_path() / ("quillfern-popup" + display + ".lock");
+  }
+
   std::function<void(wxMenu&)> whileOpen_;
+  FileLock lock_;
   wxMenu* open_ = nullptr;
   wxTimer timer_;
 };

@@ -1,0 +1,32 @@
+// Pictures of windows as they are on screen, for people to look at.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "tests/support/WxTestSupport.h"
+
+namespace testsupport {
+
+// Raises `window`, lets it paint and writes what its own window shows as a
+// PNG file; false when nothing could be read or written.
+inline bool WriteWindowPicture(wxWindow& window, const std::filesystem::path& file) {
+  window.Raise();
+  window.Refresh();
+  window.Update();
+  PumpUntil([] { return false; }, std::chrono::milliseconds(600));
+  GdkWindow* gdkWindow = gtk_widget_get_window(window.GetHandle());
+  if (!gdkWindow) return false;
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
+  if (!pixbuf) return false;
+  std::filesystem::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved && std::filesystem::file_size(file) > 0;
+}
+
+}  // namespace testsupport
