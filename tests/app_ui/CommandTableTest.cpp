@@ -10,12 +10,14 @@
 #include <wx/menu.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ViewPanes.h"
+#include "blockview/ui/BlockFindDialogs.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/BlockPaneMenus.h"
 #include "model/HouseStyles.h"
@@ -331,6 +333,66 @@ TEST(CommandTableTest, PicturesOfReadingModeAndTheHeatMap) {
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
+}
+
+// Rearrange from the menu, a block dragged by its handle below the last
+// block, and Undo from the Edit menu puts it back.
+TEST(CommandTableTest, RearrangeDragsABlockAndUndoPutsItBack) {
+  CommandWindow window;
+  blockview::ui::CBlockPane& pane = *window.frame->View()->BlockPane();
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  window.Run(kCmdRearrange);
+  ASSERT_TRUE(pane.RearrangeMode());
+  auto ids = [&] {
+    std::vector<uint32_t> order;
+    for (const BookBlock& block : window.Doc().book.blocks) order.push_back(block.id);
+    return order;
+  };
+  auto layout = [&](uint32_t id) -> const blockview::BlockLayout& {
+    for (const blockview::BlockLayout& l : pane.renderer.layouts) {
+      if (l.blockId == id) return l;
+    }
+    throw std::runtime_error("no layout");
+  };
+  auto send = [&](wxEventType type, wxPoint at) {
+    wxMouseEvent event(type);
+    event.SetEventObject(&pane);
+    event.SetPosition(at);
+    event.m_leftDown = type != wxEVT_LEFT_UP;
+    pane.GetEventHandler()->ProcessEvent(event);
+  };
+  const std::vector<uint32_t> before = ids();
+  const blockview::BlockLayout& moving = layout(before[2]);
+  const wxPoint handle((moving.gutter.left + moving.gutter.right) / 2,
+                       (moving.gutter.top + moving.gutter.bottom) / 2 - pane.ScrollY());
+  const int below = layout(before.back()).card.bottom - pane.ScrollY() + 2;
+  send(wxEVT_LEFT_DOWN, handle);
+  send(wxEVT_MOTION, {handle.x, below});
+  send(wxEVT_LEFT_UP, {handle.x, below});
+  std::vector<uint32_t> moved = before;
+  moved.erase(moved.begin() + 2);
+  moved.push_back(before[2]);
+  EXPECT_EQ(ids(), moved);
+  window.Run(kCmdEditUndo);
+  EXPECT_EQ(ids(), before);
+}
+
+// Replace from the Edit menu replaces every match and says how many.
+TEST(CommandTableTest, ReplaceAllCountsAndReplaces) {
+  CommandWindow window;
+  blockview::ui::SetFindDialogRunner([](::ui::CUniversalUXInputDlg& dialog) {
+    dialog.FindField(u"find")->value = u"Nobody";
+    dialog.FindField(u"replace")->value = u"No one";
+    return wxID_OK;
+  });
+  window.Run(kCmdEditReplace);
+  blockview::ui::SetFindDialogRunner({});
+  EXPECT_EQ(window.Text(3), u"No one picked them up. No one wanted to.");
+  ASSERT_EQ(window.responders.asked.size(), 1u);
+  EXPECT_NE(window.responders.asked[0].find(u"2"), std::u16string::npos) << platform::Utf16ToUtf8(window.responders.asked[0]);
+  // One step takes the whole replacement back.
+  window.Run(kCmdEditUndo);
+  EXPECT_EQ(window.Text(3), u"Nobody picked them up. Nobody wanted to.");
 }
 
 }  // namespace
