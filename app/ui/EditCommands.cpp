@@ -83,7 +83,26 @@ void CopyOrCut(CMainFrame& frame, bool cut) {
   }
 }
 
+// The selected block when it is a picture block still without a picture.
+const BookBlock* EmptyPictureBlock(CMainFrame& frame) {
+  const BookBlock* block = SelectedBlock(frame);
+  return block && block->IsPicture() && block->picture.pictureId == 0 ? block : nullptr;
+}
+
+// A picture on the clipboard fills an empty picture block, as PNG.
+bool PastePictureIntoBlock(CMainFrame& frame) {
+  const BookBlock* block = EmptyPictureBlock(frame);
+  if (!block) return false;
+  const std::optional<platform::RasterImage> picture = platform::ui::GetClipboardPicture();
+  if (!picture) return false;
+  platform::EncodeResult png = platform::EncodePng(*picture);
+  if (!png.ok()) return false;
+  CommitTyping(frame);
+  return frame.Doc().SetBlockPicture(block->id, std::move(png.bytes), picture->width, picture->height);
+}
+
 void Paste(CMainFrame& frame) {
+  if (PastePictureIntoBlock(frame)) return;
   if (FocusInBlockView(frame) && platform::ui::ClipboardHasFormat(document::kBlockClipboardFormatName)) {
     CommitTyping(frame);
     SystemBlockClipboard clipboard;
@@ -139,6 +158,7 @@ void AddEditCommands(CommandTable& table) {
   table.Add({kCmdEditPaste, u"&Paste\tCtrl+V", ItemKind::kNormal, Paste, [](CMainFrame& f) {
                const wxStyledTextCtrl* editor = FocusedEditor(f);
                return EnabledIf(
+                   (EmptyPictureBlock(f) && platform::ui::ClipboardHasPicture()) ||
                    (FocusInBlockView(f) && platform::ui::ClipboardHasFormat(document::kBlockClipboardFormatName)) ||
                    (editor && editor->CanPaste()));
              }});

@@ -4,6 +4,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/image.h>
 
 #include <map>
 
@@ -37,6 +38,51 @@ bool PutClipboardData(std::string_view formatName, std::span<const std::uint8_t>
 bool PutClipboardText(std::u16string_view text) {
   wxClipboardLocker locker;
   return !!locker && wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
+}
+
+bool ClipboardHasPicture() {
+  wxClipboardLocker locker;
+  return !!locker && wxTheClipboard->IsSupported(wxDF_BITMAP);
+}
+
+std::optional<RasterImage> GetClipboardPicture() {
+  wxClipboardLocker locker;
+  if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) return std::nullopt;
+  wxBitmapDataObject data;
+  if (!wxTheClipboard->GetData(data) || !data.GetBitmap().IsOk()) return std::nullopt;
+  const wxImage image = data.GetBitmap().ConvertToImage();
+  if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return std::nullopt;
+  RasterImage picture;
+  picture.width = image.GetWidth();
+  picture.height = image.GetHeight();
+  const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  picture.pixels.resize(count * 4);
+  const unsigned char* rgb = image.GetData();
+  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    picture.pixels[i * 4] = rgb[i * 3];
+    picture.pixels[i * 4 + 1] = rgb[i * 3 + 1];
+    picture.pixels[i * 4 + 2] = rgb[i * 3 + 2];
+    picture.pixels[i * 4 + 3] = alpha ? alpha[i] : 255;
+  }
+  return picture;
+}
+
+bool PutClipboardPicture(const RasterImage& picture) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4)
+    return false;
+  wxImage image(picture.width, picture.height);
+  image.InitAlpha();
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = &picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 4];
+      image.SetRGB(x, y, p[0], p[1], p[2]);
+      image.SetAlpha(x, y, p[3]);
+    }
+  }
+  wxClipboardLocker locker;
+  return !!locker && wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
 }
 
 bool ClipboardHasFormat(std::string_view formatName) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ImageCodec.h"
+
 namespace platform::ui {
 
 // Replaces the clipboard's content with `bytes` under the format named
@@ -28,6 +30,14 @@ bool ClipboardHasFormat(std::string_view formatName);
 // The bytes under the named format; nothing when the clipboard does not
 // hold it or cannot be read.
 std::optional<std::vector<std::uint8_t>> GetClipboardData(std::string_view formatName);
+
+// True when the clipboard offers a picture.
+bool ClipboardHasPicture();
+// The clipboard's picture as straight RGBA pixels; nothing when it holds
+// none or it cannot be read.
+std::optional<RasterImage> GetClipboardPicture();
+// Puts a picture on the clipboard; false when the clipboard refused it.
+bool PutClipboardPicture(const RasterImage& picture);
 
 // The clipboard's plain text; nothing when it holds none.
 std::optional<std::u16string> GetClipboardText();

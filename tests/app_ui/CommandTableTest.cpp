@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <gtk/gtk.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 
 #include <functional>
@@ -21,7 +22,9 @@
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/BlockPaneMenus.h"
 #include "model/HouseStyles.h"
+#include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
@@ -393,6 +396,30 @@ TEST(CommandTableTest, ReplaceAllCountsAndReplaces) {
   // One step takes the whole replacement back.
   window.Run(kCmdEditUndo);
   EXPECT_EQ(window.Text(3), u"Nobody picked them up. Nobody wanted to.");
+}
+
+// A picture on the clipboard fills a new, empty picture block as PNG.
+TEST(CommandTableTest, PastingAPictureFromTheClipboardFillsAnEmptyPictureBlock) {
+  // The program installs the picture handlers at start; the clipboard's
+  // bitmaps travel as PNG through them.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+  CommandWindow window;
+  window.Select(2);
+  window.Run(kCmdAddImageBlock);
+  ASSERT_TRUE(window.Selected().IsPicture());
+  ASSERT_EQ(window.Selected().picture.pictureId, 0u);
+  platform::RasterImage picture{3, 2, std::vector<uint8_t>(3 * 2 * 4, 200)};
+  ASSERT_TRUE(platform::ui::PutClipboardPicture(picture));
+  ASSERT_TRUE(window.State(kCmdEditPaste).enabled);
+  const size_t steps = window.Doc().UndoSteps().size();
+  window.Run(kCmdEditPaste);
+  const BookBlock& block = window.Selected();
+  ASSERT_NE(block.picture.pictureId, 0u);
+  const PictureAsset& asset = window.Doc().pictures.at(block.picture.pictureId);
+  EXPECT_EQ(platform::SniffImageFormat(asset.bytes), platform::ImageFormat::Png);
+  EXPECT_EQ(asset.width, 3);
+  EXPECT_EQ(asset.height, 2);
+  EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
 }
 
 }  // namespace
