@@ -242,14 +242,12 @@ TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
   wxTheApp->ProcessPendingEvents();
 }
 
-TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
-  const fs::path ini = Scratch("preview.ini");
-  fs::remove(ini);
-  platform::SettingsStore settings(ini);
+// Shows `frame` with the welcome book and opens Print Preview of its
+// editor's copy; the preview's frame, or null when none opened.
+wxPreviewFrame* OpenPreviewOfTheWelcomeBook(CMainFrame* frame) {
   SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
-  auto* frame = new CMainFrame(settings);
   frame->Show();
-  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  EXPECT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
   EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
   SetEditorsCopySetupResponder({});
   wxPreviewFrame* previewFrame = nullptr;
@@ -259,6 +257,15 @@ TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
     }
     return previewFrame != nullptr;
   });
+  return previewFrame;
+}
+
+TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
+  const fs::path ini = Scratch("preview.ini");
+  fs::remove(ini);
+  platform::SettingsStore settings(ini);
+  auto* frame = new CMainFrame(settings);
+  wxPreviewFrame* previewFrame = OpenPreviewOfTheWelcomeBook(frame);
   ASSERT_TRUE(previewFrame);
   std::shared_ptr<typeset::EditorsCopyJob> job = frame->View()->Printing().PreviewJob();
   ASSERT_TRUE(job);
@@ -315,19 +322,8 @@ TEST(EditorsCopyPrintingWindow, PreviewPagesShowTheText) {
   fs::remove(ini);
   platform::SettingsStore settings(ini);
   wxInitAllImageHandlers();
-  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
   auto* frame = new CMainFrame(settings);
-  frame->Show();
-  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
-  EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
-  SetEditorsCopySetupResponder({});
-  wxPreviewFrame* previewFrame = nullptr;
-  testsupport::PumpUntil([&] {
-    for (wxWindow* window : wxTopLevelWindows) {
-      if (auto* found = dynamic_cast<wxPreviewFrame*>(window)) previewFrame = found;
-    }
-    return previewFrame != nullptr;
-  });
+  wxPreviewFrame* previewFrame = OpenPreviewOfTheWelcomeBook(frame);
   ASSERT_TRUE(previewFrame);
   ASSERT_TRUE(previewFrame->GetControlBar());
   wxPrintPreviewBase* preview = previewFrame->GetControlBar()->GetPrintPreview();

@@ -158,6 +158,16 @@ TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
   Close(frame);
 }
 
+// Start-up options whose program folder holds the factory content the
+// build made, as the installed program's folder does.
+StartupOptions ProgramBesideFactory(const ScratchHome& home) {
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  fs::create_directories(options.executableFolder);
+  fs::create_directory_symlink(QUILLFERN_FACTORY_DIR, options.executableFolder / "factory");
+  return options;
+}
+
 // Chooses the menu item of `command`, as a click on it would.
 void Menu(CMainFrame* frame, int command) {
   wxCommandEvent event(wxEVT_MENU, MenuId(command));
@@ -209,10 +219,7 @@ TEST(MainFrameTest, TitleMarksChangesAndUndoRedoFollowTheHistory) {
 TEST(MainFrameTest, RecentFilesOpenFromTheFileMenu) {
   ScratchHome home;
   Responders responders;
-  StartupOptions options;
-  options.executableFolder = home.Path() / "program";
-  fs::create_directories(options.executableFolder);
-  fs::create_directory_symlink(QUILLFERN_FACTORY_DIR, options.executableFolder / "factory");
+  StartupOptions options = ProgramBesideFactory(home);
   CMainFrame* frame = StartMainWindow(*home.settings, options);
   ASSERT_NE(frame, nullptr);
   const fs::path welcome = frame->Doc().pathName;
@@ -369,11 +376,7 @@ TEST(MainFrameTest, AutosaveTimerWritesTheUntitledBackupOnlyAfterChanges) {
 TEST(MainFrameTest, FirstRunOpensTheWelcomeDocumentAndALaterRunDoesNot) {
   ScratchHome home;
   Responders responders;
-  StartupOptions options;
-  // The program's folder holds the factory content the build made.
-  options.executableFolder = home.Path() / "program";
-  fs::create_directories(options.executableFolder);
-  fs::create_directory_symlink(QUILLFERN_FACTORY_DIR, options.executableFolder / "factory");
+  StartupOptions options = ProgramBesideFactory(home);
   CMainFrame* frame = StartMainWindow(*home.settings, options);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->GetTitle(), "welcome.qfk - Quillfern");
