@@ -145,8 +145,6 @@ void ToggleManualSplit(CMainFrame& frame) {
   if (on) SetTextSelect(frame, false);
 }
 
-std::vector<uint32_t> ViewSelection(CMainFrame& frame) { return Pane(frame)->SelectedBlockIds(); }
-
 }  // namespace
 
 void AddBlockCommands(CommandTable& table) {
@@ -232,9 +230,9 @@ void AddBlockCommands(CommandTable& table) {
   table.Add({kCmdSplit, u"Split", ItemKind::kNormal,
              [](CMainFrame& f) {
                CommitTyping(f);
-               RunSplit(&f, f.Doc(), ViewSelection(f));
+               RunSplit(&f, f.Doc(), SelectedBlockIds(f));
              },
-             [](CMainFrame& f) { return EnabledIf(CanSplit(f.Doc(), ViewSelection(f))); }});
+             [](CMainFrame& f) { return EnabledIf(CanSplit(f.Doc(), SelectedBlockIds(f))); }});
 
   // The block view's modes and block stepping.
   table.Add({kCmdTextSelect, u"Text Select", ItemKind::kCheck, ToggleTextSelect,

@@ -2,6 +2,9 @@
 // pending typing, and the usual update rules.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "app/ui/CommandTable.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
@@ -20,6 +23,13 @@ inline const BookBlock* SelectedBlock(CMainFrame& frame) {
 inline void CommitTyping(CMainFrame& frame) { frame.View()->FlushPendingTyping(); }
 
 inline blockview::ui::CBlockPane* Pane(CMainFrame& frame) { return frame.View()->BlockPane(); }
+
+// The selected block ids: the block view's selection, else the document's
+// selected block.
+inline std::vector<uint32_t> SelectedBlockIds(CMainFrame& frame) {
+  if (Pane(frame) && !Pane(frame)->SelectedBlockIds().empty()) return Pane(frame)->SelectedBlockIds();
+  return frame.View()->SelectedBlockIds();
+}
 
 inline CommandState EnabledIf(bool enabled) { return CommandState{enabled, std::nullopt, std::nullopt}; }
 inline CommandState CheckedIf(bool checked, bool enabled = true) { return CommandState{enabled, checked, std::nullopt}; }

@@ -32,12 +32,6 @@ bool EditorHasSelection(const wxStyledTextCtrl* editor) {
   return editor && editor->GetSelectionStart() != editor->GetSelectionEnd();
 }
 
-// The block view's selection, else the document's selected block.
-std::vector<uint32_t> SelectedIds(CMainFrame& frame) {
-  if (Pane(frame) && !Pane(frame)->SelectedBlockIds().empty()) return Pane(frame)->SelectedBlockIds();
-  return frame.View()->SelectedBlockIds();
-}
-
 void Undo(CMainFrame& frame) {
   if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanUndo()) {
     editor->Undo();
@@ -63,7 +57,7 @@ void CopyOrCut(CMainFrame& frame, bool cut) {
       const std::u16string text = pane.renderer.GetSelectedText();
       if (!text.empty() && platform::ui::PutClipboardText(text)) return;
     }
-    const std::vector<uint32_t> ids = SelectedIds(frame);
+    const std::vector<uint32_t> ids = SelectedBlockIds(frame);
     if (ids.empty()) return;
     CommitTyping(frame);
     SystemBlockClipboard clipboard;
@@ -147,12 +141,12 @@ void AddEditCommands(CommandTable& table) {
              }});
   table.Add({kCmdEditCut, u"Cu&t\tCtrl+X", ItemKind::kNormal, [](CMainFrame& f) { CopyOrCut(f, true); },
              [](CMainFrame& f) {
-               return EnabledIf((FocusInBlockView(f) && !SelectedIds(f).empty()) ||
+               return EnabledIf((FocusInBlockView(f) && !SelectedBlockIds(f).empty()) ||
                                 EditorHasSelection(FocusedEditor(f)));
              }});
   table.Add({kCmdEditCopy, u"&Copy\tCtrl+C", ItemKind::kNormal, [](CMainFrame& f) { CopyOrCut(f, false); },
              [](CMainFrame& f) {
-               return EnabledIf((FocusInBlockView(f) && !SelectedIds(f).empty()) ||
+               return EnabledIf((FocusInBlockView(f) && !SelectedBlockIds(f).empty()) ||
                                 EditorHasSelection(FocusedEditor(f)));
              }});
   table.Add({kCmdEditPaste, u"&Paste\tCtrl+V", ItemKind::kNormal, Paste, [](CMainFrame& f) {

@@ -3,10 +3,10 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
+#include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/ImportCommands.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
-#include "app/ui/EditorsCopyPrinting.h"
 
 namespace appui {
 

@@ -16,23 +16,19 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
-#include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/FileDialogs.h"
-#include "app/ui/ImportCommands.h"
 #include "app/ui/LifecycleHost.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewLayout.h"
-#include "app/ui/ViewPanes.h"
-#include "blockview/ui/BlockPane.h"
 #include "platform/Dpi.h"
-#include "typeset/ShippedFonts.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "typeset/ShippedFonts.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ToolbarHostWnd.h"
@@ -349,9 +345,9 @@ void CMainFrame::OnTableCommand(wxCommandEvent& event) {
     return;
   }
   command->run(*this);
-  // The window's state follows the document at once, not at the next idle.
+  // The title's mark follows the document at once; the word count follows
+  // at the next idle pass, as after typing.
   UpdateTitle();
-  UpdateWordCount();
 }
 
 void CMainFrame::OnTableUpdate(wxUpdateUIEvent& event) {
