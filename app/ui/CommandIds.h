@@ -106,6 +106,7 @@ enum CommandId : int {
   kCmdQuotesUs = 32926,
   kCmdQuotesBritish = 32927,
   kCmdQuotesStraight = 32928,
+  kCmdShowQuoteMarks = 32931,
   kCmdStickyChapterLine = 32917,
   kCmdReaderReflowPdf = 32898,
   kCmdReaderReflowEpub = 32899,

@@ -1,6 +1,7 @@
 // The command table, its wx menus and the main menu bar.
 #include "app/ui/CommandTable.h"
 
+#include <wx/accel.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -71,6 +72,31 @@ const CommandTable& MainCommands() {
   return table;
 }
 
+int CommandOfAlsoKey(int modifiers, int keyCode) {
+  // The keys are read once; the table does not change while the program runs.
+  struct AlsoKey {
+    int modifiers;
+    int keyCode;
+    int command;
+  };
+  static const std::vector<AlsoKey> keys = [] {
+    std::vector<AlsoKey> read;
+    for (const Command& command : MainCommands().Commands()) {
+      if (command.alsoKey.empty()) continue;
+      wxAcceleratorEntry entry;
+      if (!entry.FromString(platform::ui::ToWx(command.alsoKey))) {
+        throw std::logic_error("command " + std::to_string(command.id) + " has an unreadable second key");
+      }
+      read.push_back({entry.GetFlags(), entry.GetKeyCode(), command.id});
+    }
+    return read;
+  }();
+  for (const AlsoKey& key : keys) {
+    if (key.modifiers == modifiers && key.keyCode == keyCode) return key.command;
+  }
+  return 0;
+}
+
 int MenuItemKind(int id) {
   const Command* command = MainCommands().Find(id);
   return command ? ToWxKind(command->kind) : -1;
@@ -101,7 +127,8 @@ std::vector<MenuBarMenu> MainMenuBar() {
         Item(kCmdInsertEmpty), Item(kCmdSplit), Separator(), Item(kCmdRearrange), Item(kCmdTextSelect), Item(kCmdManualSplit)}},
       {u"&House Style",
        {Item(kCmdJustify), Item(kCmdHyphenation),
-        Submenu(u"&Quotes", {Item(kCmdQuotesUs), Item(kCmdQuotesBritish), Item(kCmdQuotesStraight)}),
+        Submenu(u"&Quotes", {Item(kCmdQuotesUs), Item(kCmdQuotesBritish), Item(kCmdQuotesStraight), Separator(),
+                             Item(kCmdShowQuoteMarks)}),
         Submenu(u"&E-ink Output (All Images)",
                 {Item(kCmdPrepareEink), Item(kCmdEinkSixteenGreys), Item(kCmdEinkThreeGreys)})}},
       {u"&View",

@@ -33,6 +33,8 @@ struct Command {
   std::function<void(CMainFrame&)> run;
   // Empty: always enabled.
   std::function<CommandState(CMainFrame&)> update;
+  // A second key that runs the command, "Alt+Backspace"; empty for none.
+  std::u16string alsoKey;
 };
 
 // An entry of a menu: a command, a separator, or a submenu.
@@ -66,6 +68,10 @@ class CommandTable {
 
 // Every command of the main window.
 const CommandTable& MainCommands();
+// The command whose second key is `modifiers` (wxMOD_ALT, wxMOD_CONTROL,
+// wxMOD_SHIFT) with `keyCode`,
+// or 0.
+int CommandOfAlsoKey(int modifiers, int keyCode);
 // The wx item kind of a command's menu item, or -1 when the table lacks it.
 int MenuItemKind(int command);
 // The menu bar, left to right (the recent files join the File menu later).

@@ -133,7 +133,8 @@ void AddEditCommands(CommandTable& table) {
   table.Add({kCmdEditUndo, u"&Undo\tCtrl+Z", ItemKind::kNormal, Undo, [](CMainFrame& f) {
                if (wxStyledTextCtrl* editor = FocusedEditor(f); editor && editor->CanUndo()) return EnabledIf(true);
                return EnabledIf(f.Doc().PendingEditChanged() || !f.Doc().UndoSteps().empty());
-             }});
+             },
+             u"Alt+Backspace"});
   table.Add({kCmdEditRedo, u"&Redo\tCtrl+Y", ItemKind::kNormal, Redo, [](CMainFrame& f) {
                if (wxStyledTextCtrl* editor = FocusedEditor(f); editor && editor->CanRedo()) return EnabledIf(true);
                // Typing not yet recorded ends the redo history.
@@ -143,19 +144,22 @@ void AddEditCommands(CommandTable& table) {
              [](CMainFrame& f) {
                return EnabledIf((FocusInBlockView(f) && !SelectedBlockIds(f).empty()) ||
                                 EditorHasSelection(FocusedEditor(f)));
-             }});
+             },
+             u"Shift+Delete"});
   table.Add({kCmdEditCopy, u"&Copy\tCtrl+C", ItemKind::kNormal, [](CMainFrame& f) { CopyOrCut(f, false); },
              [](CMainFrame& f) {
                return EnabledIf((FocusInBlockView(f) && !SelectedBlockIds(f).empty()) ||
                                 EditorHasSelection(FocusedEditor(f)));
-             }});
+             },
+             u"Ctrl+Insert"});
   table.Add({kCmdEditPaste, u"&Paste\tCtrl+V", ItemKind::kNormal, Paste, [](CMainFrame& f) {
                const wxStyledTextCtrl* editor = FocusedEditor(f);
                return EnabledIf(
                    (EmptyPictureBlock(f) && platform::ui::ClipboardHasPicture()) ||
                    (FocusInBlockView(f) && platform::ui::ClipboardHasFormat(document::kBlockClipboardFormatName)) ||
                    (editor && editor->CanPaste()));
-             }});
+             },
+             u"Shift+Insert"});
   table.Add({kCmdEditSelectAll, u"Select &All\tCtrl+A", ItemKind::kNormal,
              [](CMainFrame& f) {
                if (wxStyledTextCtrl* editor = FocusedEditor(f)) editor->SelectAll();

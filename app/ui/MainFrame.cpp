@@ -338,6 +338,15 @@ bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
   return false;
 }
 
+bool CMainFrame::RouteAlsoKey(const wxKeyEvent& event) {
+  const Command* command = MainCommands().Find(CommandOfAlsoKey(event.GetModifiers(), event.GetKeyCode()));
+  if (!command) return false;
+  if (command->update && !command->update(*this).enabled) return false;
+  command->run(*this);
+  UpdateTitle();
+  return true;
+}
+
 void CMainFrame::OnTableCommand(wxCommandEvent& event) {
   const Command* command = MainCommands().Find(event.GetId());
   if (!command || !command->run) {

@@ -70,6 +70,9 @@ class CMainFrame : public wxFrame {
   // receives the command of that right-hand tab when it is shown and
   // enabled. True when the key was used.
   bool RouteTabShortcut(const wxKeyEvent& event);
+  // Runs the command whose second key was pressed, when it is enabled; true
+  // when a command took the key.
+  bool RouteAlsoKey(const wxKeyEvent& event);
   // Shows `text` in the status bar's message pane now and once more after
   // the pending events.
   void ShowStatus(std::u16string_view text);

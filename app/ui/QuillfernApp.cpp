@@ -93,7 +93,8 @@ int QuillfernApp::FilterEvent(wxEvent& event) {
   if (frame_ && event.GetEventType() == wxEVT_KEY_DOWN) {
     auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (window && wxGetTopLevelParent(window) == frame_ &&
-        frame_->RouteTabShortcut(static_cast<wxKeyEvent&>(event))) {
+        (frame_->RouteTabShortcut(static_cast<wxKeyEvent&>(event)) ||
+         frame_->RouteAlsoKey(static_cast<wxKeyEvent&>(event)))) {
       return Event_Processed;
     }
   }

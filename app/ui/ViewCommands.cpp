@@ -129,6 +129,12 @@ void AddViewCommands(CommandTable& table) {
                },
                [style = style](CMainFrame& f) { return CheckedIf(f.Doc().book.quoteStyle == style); }});
   }
+  table.Add({kCmdShowQuoteMarks, u"Show Quote &Marks in the Editor", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const bool on = f.Settings().GetInt(u"View", u"ShowQuoteMarks", 1) == 0;
+               f.Settings().WriteInt(u"View", u"ShowQuoteMarks", on ? 1 : 0);
+             },
+             [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowQuoteMarks", 1) != 0); }});
   table.Add({kCmdPrepareEink, u"Prepare Images for &E-ink", ItemKind::kCheck,
              [](CMainFrame& f) {
                CommitTyping(f);

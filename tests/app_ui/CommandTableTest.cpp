@@ -89,6 +89,15 @@ class CommandWindow {
     if (query.GetSetChecked()) state.checked = query.GetChecked();
     return state;
   }
+  // Presses a command's second key, as the application's key filter would.
+  bool Key(int modifiers, int keyCode) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = keyCode;
+    key.SetControlDown(modifiers & wxMOD_CONTROL);
+    key.SetShiftDown(modifiers & wxMOD_SHIFT);
+    key.SetAltDown(modifiers & wxMOD_ALT);
+    return frame->RouteAlsoKey(key);
+  }
   CBrindlecastDoc& Doc() { return frame->Doc(); }
   const BookBlock& Selected() { return *Doc().book.FindBlock(Doc().book.selectedBlockId); }
   void Select(size_t index) { Doc().SelectBlock(Doc().book.blocks[index].id); }
@@ -220,6 +229,20 @@ TEST(CommandTableTest, CutAndPasteBlocksThroughTheClipboard) {
   window.Run(kCmdEditPaste);
   ASSERT_EQ(window.Doc().book.blocks.size(), 6u);
   EXPECT_EQ(window.Text(5), u"Nobody picked them up. Nobody wanted to.");
+
+  // The second keys: Shift+Delete cuts, Alt+Backspace undoes, Ctrl+Insert
+  // copies and Shift+Insert pastes.
+  window.Select(2);
+  EXPECT_TRUE(window.Key(wxMOD_SHIFT, WXK_DELETE));
+  ASSERT_EQ(window.Doc().book.blocks.size(), 5u);
+  EXPECT_TRUE(window.Key(wxMOD_ALT, WXK_BACK));
+  ASSERT_EQ(window.Doc().book.blocks.size(), 6u);
+  window.Select(0);
+  EXPECT_TRUE(window.Key(wxMOD_CONTROL, WXK_INSERT));
+  EXPECT_TRUE(window.Key(wxMOD_SHIFT, WXK_INSERT));
+  ASSERT_EQ(window.Doc().book.blocks.size(), 7u);
+  EXPECT_EQ(window.Text(1), u"The Orchard");
+  EXPECT_FALSE(window.Key(wxMOD_CONTROL, WXK_DELETE));  // no command's key
 }
 
 // The view's switches: each flips the block view's state, shows its tick
@@ -237,6 +260,8 @@ TEST(CommandTableTest, DisplaySwitchesFlipTheBlockViewAndAreKept) {
       {kCmdHeatMap, [&] { return pane.renderer.showHeatMap; }, u"ShowHeatmap"},
       {kCmdStickyChapterLine, [&] { return pane.renderer.stickyChapterLine; }, u"StickyChapterLine"},
       {kCmdReadingMode, [&] { return pane.renderer.readingMode; }, u""},
+      {kCmdShowQuoteMarks, [&] { return window.home.settings->GetInt(u"View", u"ShowQuoteMarks", 1) != 0; },
+       u"ShowQuoteMarks"},
       {kCmdShowWhitespace,
        [&] { return window.frame->View()->Writer()->editor->GetViewWhiteSpace() != wxSTC_WS_INVISIBLE; },
        u"ShowWhitespace"},
@@ -250,7 +275,9 @@ TEST(CommandTableTest, DisplaySwitchesFlipTheBlockViewAndAreKept) {
     window.Run(c.command);
     EXPECT_EQ(c.on(), !before);
     EXPECT_EQ(window.State(c.command).checked, !before);
-    if (*c.setting) EXPECT_EQ(window.home.settings->GetInt(u"View", c.setting, -1), before ? 0 : 1);
+    if (*c.setting) {
+      EXPECT_EQ(window.home.settings->GetInt(u"View", c.setting, -1), before ? 0 : 1);
+    }
     window.Run(c.command);
     EXPECT_EQ(c.on(), before);
   }
