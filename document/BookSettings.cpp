@@ -209,3 +209,14 @@ bool CBrindlecastDoc::ApplyExportDialogResult(const publish::ExportOptions& opti
   RecordChange(std::move(before), EffectivePageSetup() == pageBefore ? HintRebuildAll : HintPageSetupChanged);
   return true;
 }
+
+typeset::PageSetupFacts CBrindlecastDoc::GetPageSetupFacts() const {
+  typeset::PageSetupFacts facts;
+  facts.lastExportPageCount = static_cast<int32_t>(lastPdfPageCount);
+  for (const BookBlock& block : book.blocks) {
+    if (block.kind != kBlockText) continue;
+    if (const BlockVersion* live = block.LiveVersion()) facts.textCharacters += static_cast<int64_t>(live->text.size());
+  }
+  facts.houseStyleFamily = static_cast<int32_t>(book.printStyle.family);
+  return facts;
+}

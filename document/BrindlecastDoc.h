@@ -27,6 +27,7 @@
 #include "language/QuoteMarks.h"
 #include "model/BookData.h"
 #include "model/PageSetup.h"
+#include "typeset/pagesetup/PageMeasures.h"
 
 namespace platform {
 class Archive;
@@ -353,6 +354,9 @@ class CBrindlecastDoc {
   // all were equal. Sends -7 when the effective page setup changed, else 0.
   bool SetHouseStyle(const HouseStyle& style, bool justify, bool hyphenate, uint8_t quoteStyle,
                      const PageLayout& layout);
+  // What the page setup's page-count estimate needs of the book: the last
+  // export's pages, the text blocks' length, the print style's family.
+  typeset::PageSetupFacts GetPageSetupFacts() const;
   // Writes a publish run's choices back into the book as one step: the
   // format's style slot (e-book for format 1, print otherwise) with its
   // custom variant, the switches, both pages, title, author, language and

@@ -107,6 +107,7 @@ enum CommandId : int {
   kCmdQuotesBritish = 32927,
   kCmdQuotesStraight = 32928,
   kCmdShowQuoteMarks = 32931,
+  kCmdPageSetup = 32900,
   kCmdStickyChapterLine = 32917,
   kCmdReaderReflowPdf = 32898,
   kCmdReaderReflowEpub = 32899,

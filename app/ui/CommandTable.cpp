@@ -135,7 +135,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
        {Submenu(u"&Theme", std::move(themes)), Separator(), Item(kCmdInlineStyling), Item(kCmdFullDiff),
         Item(kCmdHeatMap), Item(kCmdStickyChapterLine), Item(kCmdAnimateVersions), Separator(),
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
-        Item(kCmdShowPageDivision), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock)}},
+        Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
        {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdResetProjectDictionary)}},

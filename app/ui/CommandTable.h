@@ -32,9 +32,9 @@ struct Command {
   ItemKind kind = ItemKind::kNormal;
   std::function<void(CMainFrame&)> run;
   // Empty: always enabled.
-  std::function<CommandState(CMainFrame&)> update;
+  std::function<CommandState(CMainFrame&)> update = {};
   // A second key that runs the command, "Alt+Backspace"; empty for none.
-  std::u16string alsoKey;
+  std::u16string alsoKey = {};
 };
 
 // An entry of a menu: a command, a separator, or a submenu.

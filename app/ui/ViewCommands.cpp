@@ -6,6 +6,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
 #include "platform/ui/WxText.h"
+#include "typeset/ui/PageSetupDialog.h"
 #include "ui/MenuIds.h"
 #include "ui/ToolbarHostWnd.h"
 
@@ -24,6 +25,20 @@ void SetPrintSwitches(CMainFrame& frame, bool justify, bool hyphenate, uint8_t q
   CommitTyping(frame);
   const BookData& book = frame.Doc().book;
   frame.Doc().SetHouseStyle(book.printStyle, justify, hyphenate, quoteStyle, book.pageLayout);
+  Pane(frame)->ReflowAll();
+}
+
+// The page setup dialog on the book's page layout; a changed layout is one
+// undo step, and the block view's pages follow.
+void EditPageSetup(CMainFrame& frame) {
+  CommitTyping(frame);
+  const BookData& book = frame.Doc().book;
+  PageLayout layout = book.pageLayout;
+  if (!typeset::ui::ShowPageSetupDialog(layout, book.printStyle, book.hyphenate, frame.Doc().GetPageSetupFacts(),
+                                        frame.View(), frame.View()->Palette())) {
+    return;
+  }
+  frame.Doc().SetHouseStyle(book.printStyle, book.justify, book.hyphenate, book.quoteStyle, layout);
   Pane(frame)->ReflowAll();
 }
 
@@ -131,10 +146,10 @@ void AddViewCommands(CommandTable& table) {
   }
   table.Add({kCmdShowQuoteMarks, u"Show Quote &Marks in the Editor", ItemKind::kCheck,
              [](CMainFrame& f) {
-               const bool on = f.Settings().GetInt(u"View", u"ShowQuoteMarks", 1) == 0;
-               f.Settings().WriteInt(u"View", u"ShowQuoteMarks", on ? 1 : 0);
+               f.Settings().WriteInt(kView, u"ShowQuoteMarks", ViewSetting(f, u"ShowQuoteMarks", 1) ? 0 : 1);
              },
-             [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowQuoteMarks", 1) != 0); }});
+             [](CMainFrame& f) { return CheckedIf(ViewSetting(f, u"ShowQuoteMarks", 1)); }});
+  table.Add({kCmdPageSetup, u"Page &Setup...", ItemKind::kNormal, EditPageSetup});
   table.Add({kCmdPrepareEink, u"Prepare Images for &E-ink", ItemKind::kCheck,
              [](CMainFrame& f) {
                CommitTyping(f);

@@ -29,6 +29,8 @@
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WxTestSupport.h"
+#include "typeset/pagesetup/TrimPresets.h"
+#include "typeset/ui/PageSetupDialog.h"
 #include "ui/MenuIds.h"
 #include "ui/UniversalInputDlg.h"
 
@@ -310,6 +312,22 @@ TEST(CommandTableTest, WordCountReportsAndEditNoteOpensTheEditor) {
   window.Select(2);
   window.Run(kCmdEditNote);
   EXPECT_EQ(window.Selected().note, u"Note");
+}
+
+// Page Setup: a preset chosen and OK pressed is one undo step.
+TEST(CommandTableTest, PageSetupChangesThePageAsOneUndoStep) {
+  CommandWindow window;
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    dynamic_cast<typeset::ui::CPageSetupDlg&>(dialog).ChoosePresetCommand(typeset::kPresetFirstCommand + 8);  // A5
+    return wxID_OK;
+  });
+  const size_t steps = window.Doc().UndoSteps().size();
+  window.Run(kCmdPageSetup);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_NEAR(window.Doc().book.pageLayout.trimWidth, 419.53, 0.01);
+  EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
+  window.Run(kCmdEditUndo);
+  EXPECT_EQ(window.Doc().book.pageLayout, PageLayout{});
 }
 
 // Reading mode sets the welcome book as a book page, with its chapter

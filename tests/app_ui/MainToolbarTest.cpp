@@ -107,7 +107,9 @@ TEST(ViewLayoutTest, FirstWindowFollowsTheDpiAndHoldsTheWholeToolbar) {
     const FrameSize size = FirstFrameSize(dpi, large);
     EXPECT_FALSE(::ui::LayoutToolbarItems(items, size.width, ::ui::ScaleAtDpi(36, dpi), dpi, 8, measures));
     for (const auto& item : items) {
-      if (item.spec.kind == ::ui::kToolbarPushButton) EXPECT_FALSE(item.rect.IsEmpty()) << item.CommandId();
+      if (item.spec.kind == ::ui::kToolbarPushButton) {
+        EXPECT_FALSE(item.rect.IsEmpty()) << item.CommandId();
+      }
     }
   }
 }

@@ -33,7 +33,9 @@ int32_t LinesPerPage(const PageSetup& setup) {
   return static_cast<int32_t>(std::floor(setup.TextBlockHeight() / (setup.LineScale() * Body(setup))));
 }
 
-bool IsWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
+bool IsWhiteSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
 
 }  // namespace
 
@@ -44,11 +46,13 @@ std::string TrimDecimalZeros(std::string text) {
   return text;
 }
 
+std::u16string FormatTrimmed(double value, int decimals) { return Widen(TrimDecimalZeros(Fixed(value, decimals))); }
+
 std::u16string FormatLength(double points, MeasureUnit unit) {
   if (unit == MeasureUnit::kMillimetres) {
-    return Widen(TrimDecimalZeros(Fixed(points * kMillimetresPerInch / kPointsPerInch, 1)));
+    return FormatTrimmed(points * kMillimetresPerInch / kPointsPerInch, 1);
   }
-  return Widen(TrimDecimalZeros(Fixed(points / kPointsPerInch, 3)));
+  return FormatTrimmed(points / kPointsPerInch, 3);
 }
 
 std::u16string UnitSuffix(MeasureUnit unit) { return unit == MeasureUnit::kMillimetres ? u"mm" : u"in"; }
@@ -93,7 +97,8 @@ double KdpInsideMinimum(int32_t pages) {
 
 std::u16string KdpMinimumLine(const PageSetup& setup, const PageSetupFacts& facts, MeasureUnit unit) {
   const int32_t pages = EstimatePageCount(setup, facts);
-  const std::u16string lead = facts.lastExportPageCount > 0 ? u"KDP minimum for the last export's " : u"KDP minimum for about ";
+  const std::u16string lead =
+      facts.lastExportPageCount > 0 ? u"KDP minimum for the last export's " : u"KDP minimum for about ";
   return lead + Decimal(pages) + u" pages: " + Length(KdpInsideMinimum(pages), unit);
 }
 
@@ -181,14 +186,14 @@ std::u16string PageSetupSummary(const PageSetup& setup) {
   const double quarters = std::round(setup.trimWidth / kPointsPerInch * 4);
   std::u16string size;
   if (std::abs(setup.trimWidth - quarters * 0.25 * kPointsPerInch) < 0.5) {
-    size = Widen(TrimDecimalZeros(Fixed(setup.trimWidth / kPointsPerInch, 2))) + u" \u00D7 " +
-           Widen(TrimDecimalZeros(Fixed(setup.trimHeight / kPointsPerInch, 2))) + u" in";
+    size = FormatTrimmed(setup.trimWidth / kPointsPerInch, 2) + u" \u00D7 " +
+           FormatTrimmed(setup.trimHeight / kPointsPerInch, 2) + u" in";
   } else {
     size = Widen(Fixed(setup.trimWidth * kMillimetresPerInch / kPointsPerInch, 0)) + u" \u00D7 " +
            Widen(Fixed(setup.trimHeight * kMillimetresPerInch / kPointsPerInch, 0)) + u" mm";
   }
   return size + u", " + (setup.binding != kBindingFacingPages ? u"single-sided" : u"facing pages") + u", " +
-         Widen(TrimDecimalZeros(Fixed(setup.bodySize, 2))) + u" pt";
+         FormatTrimmed(setup.bodySize, 2) + u" pt";
 }
 
 }  // namespace typeset

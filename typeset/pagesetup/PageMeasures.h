@@ -25,6 +25,8 @@ struct PageSetupFacts {
 
 // "6.500" → "6.5", "19.0" → "19"; text without a "." is left alone.
 std::string TrimDecimalZeros(std::string text);
+// `value` with `decimals` places, trailing zeros trimmed: (11, 2) → "11".
+std::u16string FormatTrimmed(double value, int decimals);
 // 432 pt → "6" (inches) or "152.4" (millimetres).
 std::u16string FormatLength(double points, MeasureUnit unit);
 std::u16string UnitSuffix(MeasureUnit unit);
