@@ -29,7 +29,7 @@ void SetPrintSwitches(CMainFrame& frame, bool justify, bool hyphenate, uint8_t q
 }
 
 // The page setup dialog on the book's page layout; a changed layout is one
-// undo step, and the block view's pages follow.
+// undo step, whose update lays the block view's pages out again.
 void EditPageSetup(CMainFrame& frame) {
   CommitTyping(frame);
   const BookData& book = frame.Doc().book;
@@ -39,7 +39,6 @@ void EditPageSetup(CMainFrame& frame) {
     return;
   }
   frame.Doc().SetHouseStyle(book.printStyle, book.justify, book.hyphenate, book.quoteStyle, layout);
-  Pane(frame)->ReflowAll();
 }
 
 void ToggleInlineStyling(CMainFrame& frame) {
