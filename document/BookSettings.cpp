@@ -99,18 +99,6 @@ void CBrindlecastDoc::AddProjectWord(std::u16string word) {
   SetModifiedFlag(true);
 }
 
-CBrindlecastDoc::WordTotals CBrindlecastDoc::BookWordTotals() const {
-  WordTotals totals;
-  totals.lastPdfPageCount = lastPdfPageCount;
-  totals.family = book.printStyle.family;
-  for (const auto& block : book.blocks) {
-    if (block.kind == kBlockText && block.liveIndex < block.versions.size()) {
-      totals.wordTotal += block.versions[block.liveIndex].wordCount;
-    }
-  }
-  return totals;
-}
-
 namespace document {
 
 uint64_t QuoteFindingKey(std::u16string_view text, const language::QuoteMark& mark) {
@@ -214,8 +202,8 @@ typeset::PageSetupFacts CBrindlecastDoc::GetPageSetupFacts() const {
   typeset::PageSetupFacts facts;
   facts.lastExportPageCount = static_cast<int32_t>(lastPdfPageCount);
   for (const BookBlock& block : book.blocks) {
-    if (block.kind != kBlockText) continue;
-    if (const BlockVersion* live = block.LiveVersion()) facts.textCharacters += static_cast<int64_t>(live->text.size());
+    if (block.kind != kBlockText || block.liveIndex >= block.versions.size()) continue;
+    facts.textCharacters += static_cast<int64_t>(block.versions[block.liveIndex].text.size());
   }
   facts.houseStyleFamily = static_cast<int32_t>(book.printStyle.family);
   return facts;

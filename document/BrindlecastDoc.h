@@ -339,11 +339,6 @@ class CBrindlecastDoc {
     language::QuoteAnalysis analysis;
     std::u16string nextText;  // the following paragraph when quotes may carry into it
   };
-  struct WordTotals {
-    uint32_t lastPdfPageCount = 0;
-    uint64_t wordTotal = 0;
-    uint32_t family = 0;  // the print style's family: 0 Prose, 1 Technical
-  };
 
   // Open-document state, never saved: pages of the last PDF export, and the
   // quote findings the user ignored as (version id, finding key) pairs.
@@ -374,7 +369,6 @@ class CBrindlecastDoc {
   bool SetApostropheWords(const std::vector<std::u16string>& words);
   // Adds to the spell checker's project words; no undo step.
   void AddProjectWord(std::u16string word);
-  WordTotals BookWordTotals() const;
 
  private:
   std::u16string primeFamilyTested_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "language/detail/QuoteScanner.h"
+#include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
 
 namespace language {
@@ -140,6 +141,45 @@ std::u16string QuoteContextSnippet(std::u16string_view text, uint64_t position) 
     if (c == u'\n' || c == u'\t' || c == u'\r') c = u' ';
   }
   return out;
+}
+
+std::u16string QuoteProblemShortName(uint8_t problem, uint8_t style) {
+  switch (problem) {
+    case kQuoteProblemStraight: return u"Straight quote";
+    case kQuoteProblemWrongStyle: return style == 0 ? u"British quote" : style == 1 ? u"US quote" : u"Curly quote";
+    case kQuoteProblemOpeningAsApostrophe: return u"Should be apostrophe";
+    case kQuoteProblemCurlyAsPrime: return u"Should be prime";
+    case kQuoteProblemNoPrimeGlyph: return u"Prime not in font";
+    case kQuoteProblemUnclosed: return u"Unclosed quote";
+    case kQuoteProblemUnclosedApostrophe: return u"Unclosed (apostrophe?)";
+    case kQuoteProblemUnopened: return u"No opening quote";
+    case kQuoteProblemForcedApostrophe: return u"Apostrophe or quote?";
+    case kQuoteProblemPrimeAsQuote: return u"Misplaced prime";
+    default: return u"Style change";
+  }
+}
+
+std::u16string QuoteChapterLabel(const BookData& book, uint32_t chapterNumber) {
+  if (chapterNumber == 0) return u"Front matter";
+  uint32_t chapter = 0;
+  for (const BookBlock& block : book.blocks) {
+    // Counted as the review's paragraphs count them: text blocks only.
+    if (block.kind != kBlockText || block.versions.empty() || block.structure != kStructureChapter) continue;
+    if (++chapter != chapterNumber) continue;
+    const BlockVersion* live = block.LiveVersion();
+    if (!live) break;
+    const model::ChapterHeading heading =
+        model::FormatChapterHeading(live->text.str(), static_cast<int>(chapterNumber), book.printStyle.numbering);
+    std::u16string label = heading.numberLabel;
+    if (!heading.title.empty()) label += (label.empty() ? u"" : u": ") + heading.title;
+    if (label.empty()) label = model::FirstLineOf(live->text.str());
+    return label.empty() ? u"Untitled chapter" : label;
+  }
+  return u"Untitled chapter";
+}
+
+char16_t QuoteSuggestion(const QuoteMark& mark) {
+  return mark.certainty == kQuoteUncertain && mark.alternative != 0 ? mark.alternative : mark.fix;
 }
 
 }  // namespace language

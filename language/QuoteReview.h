@@ -56,4 +56,17 @@ std::u16string_view NextLiveParagraphText(const std::vector<QuoteCheckParagraph>
 // where the text was cut; line breaks and tabs shown as blanks.
 std::u16string QuoteContextSnippet(std::u16string_view text, uint64_t position);
 
+// The review list's short name of a problem: "Straight quote", "US quote"
+// (in a British book), "Unclosed quote", ...
+std::u16string QuoteProblemShortName(uint8_t problem, uint8_t style);
+
+// The review list's name of chapter `chapterNumber` (chapter starts counted
+// from 1): "Front matter" before the first, else its printed heading, else
+// its text, else "Untitled chapter".
+std::u16string QuoteChapterLabel(const BookData& book, uint32_t chapterNumber);
+
+// The character the review suggests: the alternative of an uncertain mark
+// that has one, else the fix.
+char16_t QuoteSuggestion(const QuoteMark& mark);
+
 }  // namespace language

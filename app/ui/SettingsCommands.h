@@ -56,6 +56,10 @@ bool RunSetLiveVariations(wxWindow* parent, CBrindlecastDoc& doc);
 // Add Summary Points: asks for the prefix (Tools/AddSummaryPointsPrefix),
 // stores a non-empty one and inserts the summary blocks.
 bool RunAddSummaryPoints(wxWindow* parent, platform::ISettingsStore& settings, CBrindlecastDoc& doc);
+// Apostrophe Words...: the book's words read as elisions after a single
+// mark ('tis, 'em), one a line, edited in a form and stored as one step.
+// True when the list changed.
+bool RunApostropheWords(wxWindow* parent, CBrindlecastDoc& doc, ui::ThemeIndex theme, const ui::ThemePalette& palette);
 // Reset Project Dictionary: asks, then empties the book's project words and
 // marks the document modified (no undo step). True when words were removed.
 bool RunResetProjectDictionary(wxWindow* parent, CBrindlecastDoc& doc);

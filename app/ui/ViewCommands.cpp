@@ -6,6 +6,8 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
 #include "platform/ui/WxText.h"
+#include "app/ui/SettingsCommands.h"
+#include "language/ui/QuoteReviewDialog.h"
 #include "typeset/ui/PageSetupDialog.h"
 #include "ui/MenuIds.h"
 #include "ui/ToolbarHostWnd.h"
@@ -143,6 +145,18 @@ void AddViewCommands(CommandTable& table) {
                },
                [style = style](CMainFrame& f) { return CheckedIf(f.Doc().book.quoteStyle == style); }});
   }
+  for (const auto& [id, text, mode] :
+       {std::tuple{kCmdConvertQuotes, u"&Convert Book to This Style...", int{language::kQuoteListChanges}},
+        std::tuple{kCmdReviewQuotes, u"&Review Quotes...", int{language::kQuoteListProblems}}}) {
+    table.Add({id, text, ItemKind::kNormal, [mode = mode](CMainFrame& f) {
+                 CommitTyping(f);
+                 language::ui::RunQuoteReview(f.Doc(), mode, f.View()->Theme(), f.View()->Palette(), f.View());
+               }});
+  }
+  table.Add({kCmdApostropheWords, u"&Apostrophe Words...", ItemKind::kNormal, [](CMainFrame& f) {
+               CommitTyping(f);
+               RunApostropheWords(f.View(), f.Doc(), f.View()->Theme(), f.View()->Palette());
+             }});
   table.Add({kCmdShowQuoteMarks, u"Show Quote &Marks in the Editor", ItemKind::kCheck,
              [](CMainFrame& f) {
                f.Settings().WriteInt(kView, u"ShowQuoteMarks", ViewSetting(f, u"ShowQuoteMarks", 1) ? 0 : 1);

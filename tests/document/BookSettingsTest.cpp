@@ -87,16 +87,16 @@ TEST(AddProjectWord, AddsOnceWithoutAStep) {
   EXPECT_TRUE(t.doc.UndoSteps().empty());
 }
 
-TEST(BookWordTotals, CountsLiveTextBlocksOnly) {
+TEST(GetPageSetupFacts, CountsLiveTextBlocksOnly) {
   TestDoc t({u"one two three", u"four five", u"six"});
   t.Block(1).kind = kBlockSummary;
   t.Block(2).liveIndex = 4;  // not a valid live index
   t.doc.lastPdfPageCount = 212;
   t.doc.book.printStyle.family = 1;
-  const auto totals = t.doc.BookWordTotals();
-  EXPECT_EQ(totals.wordTotal, 3u);
-  EXPECT_EQ(totals.lastPdfPageCount, 212u);
-  EXPECT_EQ(totals.family, 1u);
+  const typeset::PageSetupFacts facts = t.doc.GetPageSetupFacts();
+  EXPECT_EQ(facts.textCharacters, 13);
+  EXPECT_EQ(facts.lastExportPageCount, 212);
+  EXPECT_EQ(facts.houseStyleFamily, 1);
 }
 
 TEST(GetQuoteSettings, CopiesTheBookAndTestsTheBodyFont) {
