@@ -39,8 +39,6 @@ enum Node : int {
   kNavNode = 7,
   kDeleteNode = 8,
   kProseSplitterNode = 9,
-  kSourceRow = 10,
-  kSourceNode = 12,
   kOptionsRow = 13,
   kOptionsNode = 14,
   kPromptRow = 15,
@@ -96,7 +94,6 @@ void CRightPane::CreateChildren() {
   nav_ = new ::ui::ButtonRendererWnd(this, kVersionNavStrip);
   delete_ = new ::ui::ButtonRendererWnd(this, kDeleteStrip);
   proseSplitter_ = new ::ui::CSplitterControl(this, kProseSplitter);
-  promptSource_ = new ::ui::ButtonRendererWnd(this, kPromptSourceStrip);
   promptOptions_ = new ::ui::ButtonRendererWnd(this, kPromptOptionStrip);
   prompt_ = new ::ui::CThemedScintillaCtrl(this, kPromptEditor);
   promptSplitter_ = new ::ui::CSplitterControl(this, kPromptSplitter);
@@ -126,7 +123,7 @@ void CRightPane::CreateChildren() {
   proseSplitter_->SetDragHandler([this](int position) { OnProseSplitterDrag(position); });
   promptSplitter_->SetDragHandler([this](int position) { OnPromptSplitterDrag(position); });
 
-  for (::ui::ButtonRendererWnd* strip : {tabs_, nav_, promptSource_, promptOptions_}) strip->renderer.alignment = ::ui::kStripLeft;
+  for (::ui::ButtonRendererWnd* strip : {tabs_, nav_, promptOptions_}) strip->renderer.alignment = ::ui::kStripLeft;
   marks_->renderer.alignment = ::ui::kStripRight;
   marks_->SetClickHandler([this](int id) { OnGradeStripClick(id); });
   nav_->SetClickHandler([this](int id) { OnVersionNavClick(id); });
@@ -178,9 +175,6 @@ void CRightPane::BuildLayout() {
 
   const int splitter = proseSplitter_->thickness;
   fixed(&layout_, kProseSplitterNode, ::ui::kLayoutVertical, splitter);
-  ::ui::PaneLayoutNode* source = fixed(&layout_, kSourceRow, ::ui::kLayoutHorizontal, Scaled(42));
-  source->gap = 8;
-  fill(source, kSourceNode, Scaled(120));
   ::ui::PaneLayoutNode* options = fixed(&layout_, kOptionsRow, ::ui::kLayoutHorizontal, Scaled(38));
   fill(options, kOptionsNode, Scaled(220));
   ::ui::PaneLayoutNode* promptRow = layout_.AddChild(&layout_, kPromptRow, ::ui::kLayoutSized, ::ui::kLayoutHorizontal);
@@ -190,7 +184,6 @@ void CRightPane::BuildLayout() {
   fill(&layout_, kResultNode, Scaled(120));
   fixed(&layout_, kStatusNode, ::ui::kLayoutVertical, Scaled(28));
   layout_.AttachWindow(kProseSplitterNode, proseSplitter_);
-  layout_.AttachWindow(kSourceNode, promptSource_);
   layout_.AttachWindow(kOptionsNode, promptOptions_);
   layout_.AttachWindow(kPromptNode, prompt_);
   layout_.AttachWindow(kPromptSplitterNode, promptSplitter_);
@@ -257,8 +250,7 @@ bool CRightPane::ShowLayoutWindows() {
   bool focusHidden = false;
   const wxWindow* focus = wxWindow::FindFocus();
   const bool rewrite = layoutMode_ == kRewriteLayout;
-  for (wxWindow* window : {static_cast<wxWindow*>(proseSplitter_), static_cast<wxWindow*>(promptSource_),
-                           static_cast<wxWindow*>(promptOptions_), static_cast<wxWindow*>(prompt_),
+  for (wxWindow* window : {static_cast<wxWindow*>(proseSplitter_), static_cast<wxWindow*>(promptOptions_), static_cast<wxWindow*>(prompt_),
                            static_cast<wxWindow*>(promptSplitter_), static_cast<wxWindow*>(result_),
                            static_cast<wxWindow*>(status_)}) {
     for (const wxWindow* w = focus; w && !rewrite; w = w->GetParent())

@@ -46,7 +46,6 @@ enum RightPaneChild : int {
   kVersionNavStrip = 3005,
   kDeleteStrip = 3006,
   kProseSplitter = 3007,
-  kPromptSourceStrip = 3009,
   kPromptOptionStrip = 3011,
   kPromptEditor = 3012,
   kPromptSplitter = 3014,
@@ -74,7 +73,6 @@ enum RightPaneButton : int {
   kButtonSummaries = 39,
   kButtonLore = 40,
   kButtonDocSystem = 41,
-  kButtonModel = 43,
   kButtonMarks = 48,    // swatch items 50 to 54: no mark, red, blue, green, gold
   kButtonGrade = 49,    // choice items 55 to 60: grades 0 to 5
   kButtonMergeVersions = 63,
@@ -206,7 +204,6 @@ class CRightPane : public wxWindow {
   ::ui::ButtonRendererWnd* nav_ = nullptr;
   ::ui::ButtonRendererWnd* delete_ = nullptr;
   ::ui::CSplitterControl* proseSplitter_ = nullptr;
-  ::ui::ButtonRendererWnd* promptSource_ = nullptr;
   ::ui::ButtonRendererWnd* promptOptions_ = nullptr;
   ::ui::CThemedScintillaCtrl* prompt_ = nullptr;
   ::ui::CSplitterControl* promptSplitter_ = nullptr;

@@ -44,7 +44,6 @@ std::vector<::ui::StripChoiceItem> CountItems(int firstId) {
     case kMarkStrip: return marks_;
     case kVersionNavStrip: return nav_;
     case kDeleteStrip: return delete_;
-    case kPromptSourceStrip: return promptSource_;
     case kPromptOptionStrip: return promptOptions_;
     default: return nullptr;
   }
@@ -57,7 +56,7 @@ void CRightPane::BuildVersionToolbar() {
   ::ui::ButtonStripStyle style;
   ::ui::MakeButtonStripStyle(style, p, theme_);
   const auto& s = style.slots;
-  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, promptSource_, promptOptions_}) {
+  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, promptOptions_}) {
     strip->renderer.ApplyStyle(style);
     strip->renderer.background = s[17];
     strip->ClearButtons();
@@ -119,12 +118,8 @@ void CRightPane::BuildVersionToolbar() {
   promptOptions_->AddButton(MakeStripButtonSpec(kButtonSummaries, u"Summary ", s[15], P(p, 20), s[16], ::ui::kStripCheck));
   promptOptions_->AddButton(MakeStripButtonSpec(kButtonLore, u"Lore", s[15], P(p, 20), s[16], ::ui::kStripCheck));
 
-  promptSource_->SetSpacing(0, 0);
-  promptSource_->AddButton(Label(kButtonModel, settings_.GetString(u"OpenAI", u"DefaultModel", u""), p));
-  if (settings_.GetInt(u"OpenAI", u"IncludeModel", 0) == 0) promptSource_->renderer.SetButtonText(kButtonModel, u"");
-
   UpdatePromptOptions(SelectedBlock());
-  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, promptSource_, promptOptions_}) strip->Repaint();
+  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, promptOptions_}) strip->Repaint();
 }
 
 void CRightPane::UpdateVersionStrip() {
