@@ -8,7 +8,9 @@
 #include "assistant/VersionStrip.h"
 #include "assistant/ui/RightPane.h"
 #include "document/BrindlecastDoc.h"
+#include "model/DefaultToGeorgia.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -161,7 +163,8 @@ void CRightPane::UpdateVersionStrip() {
     caption->spec.label = state.caption;
     caption->spec.suffix = state.positionCaption;
   }
-  if (doc_) tabs_->renderer.SetLabelFont("Georgia", 16, 700);
+  // The caption in the body font of the book's print style.
+  if (doc_) tabs_->renderer.SetLabelFont(platform::Utf16ToUtf8(model::DefaultToGeorgia(doc_->book.printStyle.bodyFont)), 16, 700);
 
   if (::ui::StripButton* swatches = marks_->renderer.Find(kButtonMarks)) swatches->spec.colorIndex = state.markIndex;
   marks_->SetChoiceIndex(kButtonGrade, state.grade);

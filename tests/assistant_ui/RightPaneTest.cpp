@@ -14,6 +14,7 @@
 #include "assistant/ui/TableSizePopup.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/PopupMenus.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/ProseEditor.h"
@@ -197,6 +198,46 @@ TEST_F(RightPaneTest, VersionStripRunsTheDocumentsOperations) {
   pane->onMergeVersions = [&] { ++merges; };
   PressStripButton(nav, kButtonMergeVersions);
   EXPECT_EQ(merges, 1);
+}
+
+TEST_F(RightPaneTest, NavigationAndSyncMoveTheVersions) {
+  doc.AddVersion(firstId, u"Second.");
+  doc.AddVersion(firstId, u"Third.");
+  ASSERT_EQ(First().editIndex, 2u);
+  ::ui::ButtonRendererWnd* nav = pane->Strip(kVersionNavStrip);
+  EXPECT_FALSE(Button(kVersionNavStrip, kButtonNext).spec.enabled);
+  PressStripButton(nav, kButtonPrevious);
+  EXPECT_EQ(First().editIndex, 1u);
+  EXPECT_EQ(First().liveIndex, 0u);  // Sync is off: only the edit version moves
+  EXPECT_EQ(ProseText(), u"Second.");
+  EXPECT_EQ(Button(kVersionNavStrip, kButtonPosition).spec.label, u" 2/3 ");
+  PressStripButton(nav, kButtonNext);
+  EXPECT_EQ(ProseText(), u"Third.");
+
+  // Switching Sync on makes the edit version live at once and is kept.
+  PressStripButton(nav, kButtonSyncLiveAndEdit);
+  EXPECT_EQ(settings->GetInt(u"View", u"AutoSelectVariation", 0), 1);
+  EXPECT_TRUE(Button(kVersionNavStrip, kButtonSyncLiveAndEdit).spec.checked);
+  EXPECT_EQ(First().liveIndex, 2u);
+  PressStripButton(nav, kButtonPrevious);
+  EXPECT_EQ(First().liveIndex, 1u);  // and the live version follows
+}
+
+TEST_F(RightPaneTest, ProseContextMenuActsOnTheEditor) {
+  wxStyledTextCtrl* editor = pane->Prose()->editor;
+  editor->SetSelection(0, 0);
+  bool undoEnabled = true;
+  testsupport::PopupMenuWatcher watcher(pane, [&](wxMenu& menu) {
+    undoEnabled = menu.IsEnabled(menu.FindItem("Undo"));
+    menu.SendEvent(menu.FindItem("Select All"));
+  });
+  wxContextMenuEvent event(wxEVT_CONTEXT_MENU, editor->GetId(), wxDefaultPosition);
+  event.SetEventObject(editor);
+  editor->GetEventHandler()->ProcessEvent(event);
+  EXPECT_EQ(watcher.opened, 1);
+  EXPECT_FALSE(undoEnabled);
+  EXPECT_EQ(editor->GetSelectionStart(), 0);
+  EXPECT_EQ(editor->GetSelectionEnd(), editor->GetLength());
 }
 
 TEST_F(RightPaneTest, MarkdownOperationsAreOneEditorUndoEach) {
