@@ -217,6 +217,18 @@ const std::vector<Icon>& ToolbarIcons() {
          cairo_line_to(cr, 38, 44);
          cairo_stroke(cr);
        }},
+      // The right-hand tabs.
+      {"writing", [](cairo_t* cr) {
+         cairo_move_to(cr, 14, 50);
+         cairo_line_to(cr, 18, 38);
+         cairo_line_to(cr, 46, 10);
+         cairo_line_to(cr, 54, 18);
+         cairo_line_to(cr, 26, 46);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Accent(cr);
+         Line(cr, 12, 56, 52, 56);
+       }},
       // The right pane's Markdown toolbar.
       {"bold", [](cairo_t* cr) { Letters(cr, "B", 44, 16, 48); }},
       {"italic", [](cairo_t* cr) {

@@ -19,6 +19,7 @@
 #include "language/QuoteMarks.h"
 #include "llm/PromptFlowSettings.h"
 #include "platform/Dpi.h"
+#include "platform/Folders.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/SplitterControl.h"
@@ -86,6 +87,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   rightPane_->Toolbar()->iconFolder = "icons";
   rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
   tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
+  tabStrip_->LoadIcons(platform::ExecutableFolder() / "icons");
   tabStrip_->onSelect = [this](righttabs::Tab tab) { ActivateTab(tab); };
   tabStrip_->onClose = [this] { CloseMergePane(); };
   layoutState_.splitterWidth = ::ui::ScaleForDpi(6);

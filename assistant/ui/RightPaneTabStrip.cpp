@@ -18,6 +18,28 @@ constexpr ColorRef kBusyDot = 0x40A0E8;  // RGB(232, 160, 64)
 
 int S(int value96) { return ::ui::ScaleForDpi(value96); }
 
+// The AI Rewrite tab's sparkle: a large and a small four-pointed star, in
+// thousandths of the icon box.
+std::vector<std::int16_t> SparkleGlyph() {
+  std::vector<std::int16_t> glyph = {2};
+  const auto star = [&glyph](int left, int top, int right, int bottom) {
+    const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const int ix = (right - left) / 9, iy = (bottom - top) / 9;
+    glyph.push_back(8);
+    for (const auto& [x, y] : {std::pair{cx, top}, {cx + ix, cy - iy}, {right, cy}, {cx + ix, cy + iy},
+                               {cx, bottom}, {cx - ix, cy + iy}, {left, cy}, {cx - ix, cy - iy}}) {
+      glyph.push_back(static_cast<std::int16_t>(x));
+      glyph.push_back(static_cast<std::int16_t>(y));
+    }
+  };
+  star(41, 250, 750, 916);
+  star(583, 41, 958, 416);
+  return glyph;
+}
+
+constexpr const char* kIconFiles[7] = {nullptr, "writing.png", "img_ai.png", "agent.png",
+                                       "script-run.png", "chat.png", "thesaurus.png"};
+
 void FillCircle(cairo_t* cr, double cx, double cy, double diameter, ColorRef colour) {
   cairo_set_source_rgb(cr, ::ui::RedOf(colour) / 255.0, ::ui::GreenOf(colour) / 255.0, ::ui::BlueOf(colour) / 255.0);
   cairo_arc(cr, cx, cy, diameter / 2.0, 0, 2 * M_PI);
@@ -38,6 +60,28 @@ CRightPaneTabStrip::CRightPaneTabStrip(wxWindow* parent, wxWindowID id, const ::
     pressed_ = -1;
     pressedClose_ = false;
   });
+}
+
+CRightPaneTabStrip::~CRightPaneTabStrip() { ReleaseIcons(); }
+
+void CRightPaneTabStrip::ReleaseIcons() {
+  for (cairo_surface_t*& icon : icons_) {
+    if (icon) cairo_surface_destroy(icon);
+    icon = nullptr;
+  }
+}
+
+void CRightPaneTabStrip::LoadIcons(const std::filesystem::path& folder) {
+  ReleaseIcons();
+  for (size_t tab = 1; tab < icons_.size(); ++tab) {
+    cairo_surface_t* icon = cairo_image_surface_create_from_png((folder / kIconFiles[tab]).c_str());
+    if (cairo_surface_status(icon) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(icon) > 0) {
+      icons_[tab] = icon;
+    } else {
+      cairo_surface_destroy(icon);
+    }
+  }
+  Refresh(false);
 }
 
 ::ui::FontSpec CRightPaneTabStrip::NormalFont() const { return {"Segoe UI", S(13), 400}; }
@@ -140,7 +184,16 @@ void CRightPaneTabStrip::Draw(cairo_t* cr, int width, int height) {
     const int box = S(18);
     const int boxTop = (r.top + r.bottom - box) / 2;
     const int boxLeft = slots_[i].labelShown ? r.left + S(14) : (r.left + r.right - box) / 2;
-    if (tab.tab != righttabs::kEditor && tab.busy) FillCircle(cr, boxLeft + box, boxTop, S(7), kBusyDot);
+    if (tab.tab != righttabs::kEditor) {
+      cairo_surface_t* icon = tab.tab >= 0 && tab.tab < 7 ? icons_[static_cast<size_t>(tab.tab)] : nullptr;
+      if (icon) {
+        ::ui::DrawIconBitmap(cr, icon, boxLeft, boxTop, boxLeft + box, boxTop + box, ::ui::IsDarkTheme(theme_),
+                             tab.enabled ? 1.0f : 0.35f);
+      } else if (tab.tab == righttabs::kRewrite) {
+        ::ui::DrawVectorGlyph(cr, {boxLeft, boxTop, boxLeft + box, boxTop + box}, SparkleGlyph(), text);
+      }
+      if (tab.busy) FillCircle(cr, boxLeft + box, boxTop, S(7), kBusyDot);
+    }
     if (slots_[i].labelShown) {
       const int textLeft = tab.tab == righttabs::kEditor ? r.left + S(14) : boxLeft + box + S(8);
       const int textRight = r.right - S(14) - (tab.closable ? S(16) + S(6) : 0);

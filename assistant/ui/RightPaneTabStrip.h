@@ -3,6 +3,8 @@
 // an open editor (the merge pane), fitted into the strip's width.
 #pragma once
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -21,6 +23,12 @@ class CRightPaneTabStrip : public platform::ui::CairoWindow {
  public:
   explicit CRightPaneTabStrip(wxWindow* parent, wxWindowID id = kRightPaneTabStripId,
                               const ::ui::TextMeasurer& measurer = ::ui::DefaultTextMeasurer());
+  ~CRightPaneTabStrip() override;
+
+  // Loads the tabs' icon files ("writing.png", ...) from `folder`; a tab
+  // whose file is missing keeps the room of its icon, and AI Rewrite then
+  // draws its built-in sparkle.
+  void LoadIcons(const std::filesystem::path& folder);
 
   // Takes the view's state and the tabs to show; lays out and repaints
   // when either changed.
@@ -53,6 +61,7 @@ class CRightPaneTabStrip : public platform::ui::CairoWindow {
   void OnDown(wxMouseEvent& event);
   void OnUp(wxMouseEvent& event);
   bool OnCloseBox(wxPoint point) const;
+  void ReleaseIcons();
 
   const ::ui::TextMeasurer& measurer_;
   RightPaneTabState state_;
@@ -60,6 +69,7 @@ class CRightPaneTabStrip : public platform::ui::CairoWindow {
   std::vector<RightPaneTabSlot> slots_;
   ::ui::ThemeIndex theme_ = 1;
   ::ui::ThemePalette palette_;
+  std::array<cairo_surface_t*, 7> icons_{};  // tabs 0 to 6
   int hovered_ = -1;
   int pressed_ = -1;
   bool hoverClose_ = false;
