@@ -21,7 +21,6 @@
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "ui/DpiScale.h"
-#include "ui/MenuIds.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
