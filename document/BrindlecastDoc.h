@@ -130,6 +130,9 @@ class CBrindlecastDoc {
   bool StepLiveVersion(uint32_t blockId, int step);
   bool SetVariationRange(uint32_t blockId, uint32_t liveIndex, uint32_t editIndex);
   bool SetVersionGrade(uint32_t blockId, int32_t grade);
+  // The edit version's colour mark (COLORREF, 0 none) as one step; a mark
+  // the version already has records nothing.
+  bool SetVersionColourMark(uint32_t blockId, uint32_t colour);
   bool SetEditVersionText(uint32_t blockId, std::u16string text);
   // Live typing: writes the text without recording (the pending edit does).
   bool SetVersionTextById(uint32_t blockId, uint32_t versionId, std::u16string text);

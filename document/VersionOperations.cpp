@@ -113,6 +113,27 @@ bool CBrindlecastDoc::SetVersionGrade(uint32_t blockId, int32_t grade) {
   return true;
 }
 
+bool CBrindlecastDoc::SetVersionColourMark(uint32_t blockId, uint32_t colour) {
+  if (!AllowUserEdit()) return false;
+  BookBlock* block = EditableBlock(book, blockId);
+  if (!block) return false;
+  if (block->versions[block->editIndex].colour == colour) return true;
+  CommitPendingTextEdit();
+  BlockVersion& version = block->versions[block->editIndex];
+  UndoStep step;
+  step.kind = kUndoVersionColour;
+  step.blockId = blockId;
+  step.versionIndex = block->editIndex;
+  step.colourBefore = version.colour;
+  step.colourAfter = colour;
+  version.colour = colour;
+  PushUndo(std::move(step));
+  book.selectedBlockId = blockId;
+  SetModifiedFlag(true);
+  UpdateAllViews(HintVersionMarksChanged, blockId);
+  return true;
+}
+
 bool CBrindlecastDoc::SetEditVersionText(uint32_t blockId, std::u16string text) {
   if (!AllowUserEdit()) return false;
   BookBlock* block = EditableBlock(book, blockId);

@@ -217,6 +217,80 @@ const std::vector<Icon>& ToolbarIcons() {
          cairo_line_to(cr, 38, 44);
          cairo_stroke(cr);
        }},
+      // The right-hand tabs.
+      {"writing", [](cairo_t* cr) {
+         cairo_move_to(cr, 14, 50);
+         cairo_line_to(cr, 18, 38);
+         cairo_line_to(cr, 46, 10);
+         cairo_line_to(cr, 54, 18);
+         cairo_line_to(cr, 26, 46);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Accent(cr);
+         Line(cr, 12, 56, 52, 56);
+       }},
+      // The right pane's Markdown toolbar.
+      {"bold", [](cairo_t* cr) { Letters(cr, "B", 44, 16, 48); }},
+      {"italic", [](cairo_t* cr) {
+         cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
+         cairo_set_font_size(cr, 44);
+         cairo_move_to(cr, 20, 48);
+         cairo_show_text(cr, "I");
+       }},
+      {"strikethrough", [](cairo_t* cr) {
+         Letters(cr, "S", 44, 17, 48);
+         Accent(cr);
+         Line(cr, 10, 33, 54, 33);
+       }},
+      {"h1_small", [](cairo_t* cr) { Letters(cr, "H1", 28, 10, 42); }},
+      {"h2_small", [](cairo_t* cr) { Letters(cr, "H2", 28, 10, 42); }},
+      {"h3_small", [](cairo_t* cr) { Letters(cr, "H3", 28, 10, 42); }},
+      {"code", [](cairo_t* cr) {
+         cairo_move_to(cr, 24, 18);
+         cairo_line_to(cr, 10, 32);
+         cairo_line_to(cr, 24, 46);
+         cairo_stroke(cr);
+         cairo_move_to(cr, 40, 18);
+         cairo_line_to(cr, 54, 32);
+         cairo_line_to(cr, 40, 46);
+         cairo_stroke(cr);
+       }},
+      {"codeblock", [](cairo_t* cr) {
+         cairo_rectangle(cr, 8, 10, 48, 44);
+         cairo_stroke(cr);
+         Accent(cr);
+         cairo_move_to(cr, 24, 24);
+         cairo_line_to(cr, 17, 32);
+         cairo_line_to(cr, 24, 40);
+         cairo_stroke(cr);
+         cairo_move_to(cr, 40, 24);
+         cairo_line_to(cr, 47, 32);
+         cairo_line_to(cr, 40, 40);
+         cairo_stroke(cr);
+       }},
+      {"table", [](cairo_t* cr) {
+         cairo_rectangle(cr, 8, 12, 48, 40);
+         cairo_stroke(cr);
+         Line(cr, 8, 25, 56, 25);
+         Line(cr, 8, 38, 56, 38);
+         Line(cr, 24, 12, 24, 52);
+         Line(cr, 40, 12, 40, 52);
+       }},
+      {"whitespaces", [](cairo_t* cr) {
+         Letters(cr, "a", 30, 6, 40, false);
+         Letters(cr, "b", 30, 38, 40, false);
+         Accent(cr);
+         cairo_arc(cr, 32, 32, 3, 0, 2 * kPi);
+         cairo_fill(cr);
+       }},
+      {"linenumber", [](cairo_t* cr) {
+         Letters(cr, "1", 16, 8, 22);
+         Letters(cr, "2", 16, 8, 40);
+         Letters(cr, "3", 16, 8, 58);
+         for (int i = 0; i < 3; ++i) Line(cr, 26, 16 + i * 18, 56, 16 + i * 18);
+       }},
+      {"zoomin", [](cairo_t* cr) { Letters(cr, "A+", 30, 8, 44); }},
+      {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
   };
   return icons;
 }

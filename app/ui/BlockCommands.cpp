@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
+#include "assistant/ui/RightPane.h"
 #include "app/ui/SettingsCommands.h"
 #include "document/ChapterDetection.h"
 #include "document/ChapterPlan.h"
@@ -253,6 +254,7 @@ void AddBlockCommands(CommandTable& table) {
              [](CMainFrame& f) {
                const bool on = f.Settings().GetInt(u"View", u"AutoSelectVariation", 1) == 0;
                f.Settings().WriteInt(u"View", u"AutoSelectVariation", on ? 1 : 0);
+               f.View()->RightPane()->SyncLiveAndEditVersions();
              },
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"AutoSelectVariation", 1) != 0); }});
 

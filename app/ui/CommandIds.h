@@ -68,6 +68,19 @@ enum CommandId : int {
   kCmdFindNext = 32820,
   kCmdEditReplace = 57641,
   kCmdShowWhitespace = 32853,
+  kCmdRightPaneLineNumbers = 32818,
+  // The right pane's Markdown toolbar; no menu carries these.
+  kCmdMarkdownBold = 33001,
+  kCmdMarkdownItalic = 33002,
+  kCmdMarkdownH1 = 33003,
+  kCmdMarkdownH2 = 33004,
+  kCmdMarkdownH3 = 33005,
+  kCmdMarkdownInlineCode = 33006,
+  kCmdMarkdownCodeBlock = 33007,
+  kCmdProseZoomIn = 33008,
+  kCmdProseZoomOut = 33009,
+  kCmdMarkdownTable = 33010,
+  kCmdMarkdownStrikethrough = 33011,
   // Themes
   kCmdThemeWhite = 32771,
   kCmdThemeCream = 32772,
@@ -127,6 +140,9 @@ enum CommandId : int {
 };
 
 // The theme commands, each theme's number its index here.
+// The commands only the right pane's Markdown toolbar sends.
+inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdMarkdownStrikethrough;
+
 inline constexpr int kThemeCommands[] = {kCmdThemeWhite,     kCmdThemeCream,           kCmdThemeDarkSteel,
                                          kCmdThemeMidnightUmeda, kCmdThemeNightVision, kCmdThemeSolar,
                                          kCmdThemePaperInk,  kCmdThemeMidnightBlue,    kCmdThemeForestStudy,

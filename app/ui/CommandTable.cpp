@@ -67,6 +67,7 @@ const CommandTable& MainCommands() {
     AddEditCommands(made);
     AddBlockCommands(made);
     AddViewCommands(made);
+    AddAssistantCommands(made);
     return made;
   }();
   return table;
@@ -137,6 +138,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
         Item(kCmdHeatMap), Item(kCmdStickyChapterLine), Item(kCmdAnimateVersions), Separator(),
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
         Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock)}},
+      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
        {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdResetProjectDictionary)}},

@@ -5,10 +5,11 @@
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
-#include "app/ui/ViewPanes.h"
 #include "app/ui/SystemBlockClipboard.h"
+#include "assistant/ui/RightPane.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
+#include "ui/ThemedScintillaCtrl.h"
 
 namespace appui {
 namespace {
@@ -22,11 +23,8 @@ bool FocusIsIn(const wxWindow* window) {
 
 bool FocusInBlockView(CMainFrame& frame) { return Pane(frame) && FocusIsIn(Pane(frame)); }
 
-// The writing pane's editor when it has the keyboard focus.
-wxStyledTextCtrl* FocusedEditor(CMainFrame& frame) {
-  wxStyledTextCtrl* editor = frame.View()->Writer()->editor;
-  return editor && wxWindow::FindFocus() == editor ? editor : nullptr;
-}
+// The editing pane's editor that has the keyboard focus.
+wxStyledTextCtrl* FocusedEditor(CMainFrame& frame) { return frame.View()->RightPane()->GetFocusedEditor(); }
 
 bool EditorHasSelection(const wxStyledTextCtrl* editor) {
   return editor && editor->GetSelectionStart() != editor->GetSelectionEnd();
@@ -103,21 +101,27 @@ void Paste(CMainFrame& frame) {
     frame.Doc().PasteBlocks(clipboard);
     return;
   }
-  if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanPaste()) editor->Paste();
+  if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanPaste()) {
+    if (editor == frame.View()->RightPane()->Prose()->editor) {
+      frame.View()->RightPane()->PasteIntoProse();
+    } else {
+      editor->Paste();
+    }
+  }
 }
 
-// Find and Find Next hand the match on to the writing pane when it shows
+// Find and Find Next hand the match on to the editing pane when it shows
 // the matched block's text: the find text is looked up there and selected.
 void FollowMatchIntoEditor(CMainFrame& frame) {
   blockview::ui::CBlockPane* pane = Pane(frame);
-  WritePane* writer = frame.View()->Writer();
+  assistant::ui::CRightPane* writer = frame.View()->RightPane();
   const blockview::BlockFindState& find = pane->FindState();
   const uint32_t block = find.lastMatchBlockId;
   if (block == 0 || find.lastMatchPos < 0 || find.lastMatchLength == 0) return;
-  if (block != frame.Doc().book.selectedBlockId || writer->ShownBlock() != block) return;
+  if (block != frame.Doc().book.selectedBlockId || writer->CurrentBlockId() != block) return;
   const BookBlock* found = frame.Doc().book.FindBlock(block);
   if (!found || found->liveIndex != found->editIndex) return;
-  wxStyledTextCtrl* editor = writer->editor;
+  wxStyledTextCtrl* editor = writer->Prose()->editor;
   if (editor->GetLength() == 0) return;
   const int at = editor->FindText(0, editor->GetLength(), platform::ui::ToWx(find.findText),
                                   find.matchCase ? wxSTC_FIND_MATCHCASE : 0);
@@ -184,7 +188,7 @@ void AddEditCommands(CommandTable& table) {
              [](CMainFrame& f) {
                const bool on = f.Settings().GetInt(u"View", u"ShowWhitespace", 0) == 0;
                f.Settings().WriteInt(u"View", u"ShowWhitespace", on ? 1 : 0);
-               f.View()->Writer()->editor->SetViewWhiteSpace(on ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+               f.View()->RightPane()->ApplyWhitespaceView(on);
              },
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowWhitespace", 0) != 0); }});
 }

@@ -99,7 +99,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
 
   // Every command runs through the table; the recent files have their own.
   for (const auto& [first, last] : {std::pair{::ui::kFirstCommand, ::ui::kLastCommand},
-                                    std::pair{::ui::kFirstFrameworkCommand, ::ui::kLastFrameworkCommand}}) {
+                                    std::pair{::ui::kFirstFrameworkCommand, ::ui::kLastFrameworkCommand},
+                                    std::pair{int(kFirstToolbarCommand), int(kLastToolbarCommand)}}) {
     Bind(wxEVT_MENU, &CMainFrame::OnTableCommand, this, first, last);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnTableUpdate, this, first, last);
   }
@@ -329,7 +330,7 @@ bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
   if (key >= '1' && key <= '6') n = key - '0';
   if (key >= WXK_NUMPAD1 && key <= WXK_NUMPAD6) n = key - WXK_NUMPAD0;
   if (n == 0) return false;
-  for (const RightPaneTabEntry& entry : view_->ShownTabs()) {
+  for (const assistant::RightPaneTab& entry : view_->ShownTabs()) {
     if (entry.tab != n) continue;
     if (!entry.enabled) return false;
     view_->ActivateTab(n);

@@ -61,4 +61,36 @@ std::vector<::ui::ToolbarButtonSpec> BuildMainToolbarSpecs() {
   return specs;
 }
 
+std::vector<::ui::ToolbarButtonSpec> BuildMarkdownToolbarSpecs() {
+  using ::ui::MakeToolbarButton;
+  using ::ui::MakeToolbarSeparator;
+  return {
+      MakeToolbarButton(kCmdMarkdownBold, u"bold.png", u"Bold", u"Bold", u"Wrap selection with **bold** markers."),
+      MakeToolbarButton(kCmdMarkdownItalic, u"italic.png", u"Italic", u"Italic", u"Wrap selection with *italic* markers."),
+      MakeToolbarButton(kCmdMarkdownStrikethrough, u"strikethrough.png", u"Strikethrough", u"Strikethrough",
+                        u"Wrap selection with ~~strikethrough~~ markers."),
+      MakeToolbarSeparator(8),
+      MakeToolbarButton(kCmdMarkdownH1, u"h1_small.png", u"H1", u"Heading 1", u"Apply H1 style to the current block."),
+      MakeToolbarButton(kCmdMarkdownH2, u"h2_small.png", u"H2", u"Heading 2", u"Apply H2 style to the current block."),
+      MakeToolbarButton(kCmdMarkdownH3, u"h3_small.png", u"H3", u"Heading 3", u"Apply H3 style to the current block."),
+      MakeToolbarSeparator(8),
+      MakeToolbarButton(kCmdMarkdownInlineCode, u"code.png", u"Code", u"Inline Code",
+                        u"Wrap the selection with `inline code` markers."),
+      MakeToolbarButton(kCmdMarkdownCodeBlock, u"codeblock.png", u"Code Block", u"Code Block",
+                        u"Wrap the selection with ``` fenced code-block markers."),
+      MakeToolbarButton(kCmdMarkdownTable, u"table.png", u"Table", u"Insert Table",
+                        u"Pick a size and insert a markdown table at the caret."),
+      MakeToolbarSeparator(8),
+      MakeToolbarButton(kCmdShowWhitespace, u"whitespaces.png", u"Whitespace", u"Show Whitespace",
+                        u"Toggle visible whitespace and end-of-line markers."),
+      MakeToolbarButton(kCmdRightPaneLineNumbers, u"linenumber.png", u"Lines", u"Line Numbers",
+                        u"Toggle the editor line-number margin."),
+      MakeToolbarSeparator(8),
+      MakeToolbarButton(kCmdProseZoomIn, u"zoomin.png", u"A+", u"Bigger Font",
+                        u"Increase editor font size (same as Ctrl+MouseWheel up)."),
+      MakeToolbarButton(kCmdProseZoomOut, u"zoomout.png", u"A-", u"Smaller Font",
+                        u"Decrease editor font size (same as Ctrl+MouseWheel down)."),
+  };
+}
+
 }  // namespace appui

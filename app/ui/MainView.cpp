@@ -2,27 +2,49 @@
 #include "app/ui/MainView.h"
 
 #include <wx/dcclient.h>
+#include <wx/stc/stc.h>
+#include <wx/wupdlock.h>
 
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
 #include "app/ui/EditorsCopyPrinting.h"
+#include "app/ui/MainToolbar.h"
 #include "app/ui/ViewPanes.h"
+#include "assistant/ui/RightPane.h"
+#include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/MergePaneLayout.h"
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
+#include "llm/PromptFlowSettings.h"
 #include "platform/Dpi.h"
+#include "platform/Folders.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
+#include "ui/ThemedScintillaCtrl.h"
+#include "ui/ToolbarHostWnd.h"
 #include "ui/WxBridge.h"
 
 namespace appui {
 namespace {
 
 constexpr std::u16string_view kView = u"View";
-// The right-pane mode that shows the merge pane.
-constexpr int kMergeMode = 11;
+
+// The mode whose pane a tab shows; -1 for the editor tab, whose pane is
+// whichever editor is open.
+int ModeOfTab(int tab) {
+  switch (tab) {
+    case righttabs::kImage: return assistant::kModePicture;
+    case righttabs::kWrite:
+    case righttabs::kRewrite: return assistant::kModeEditing;
+    case righttabs::kAgent: return assistant::kModeAgent;
+    case righttabs::kScript: return assistant::kModeScript;
+    case righttabs::kChat: return assistant::kModeChat;
+    case righttabs::kThesaurus: return assistant::kModeThesaurus;
+    default: return -1;
+  }
+}
 
 }  // namespace
 
@@ -52,7 +74,21 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     if (!outline_->IsExpanded()) outline_->SetExpanded(true);
   };
   blockSlot_ = std::make_unique<BlockPaneSlot>(*blockPane_);
-  writePane_ = new WritePane(this, 1002, doc_);
+  rightPane_ = new assistant::ui::CRightPane(this, settings_);
+  rightSlot_ = std::make_unique<RightPaneSlot>(*rightPane_, doc_);
+  {
+    llm::PromptFlowSettings prompts;
+    prompts.SetDefaults();
+    rightPane_->applicationRewritePrompt = prompts.rewritePrompt;
+    rightPane_->applicationSummaryPrompt = prompts.summaryPrompt;
+  }
+  rightPane_->onMergeVersions = [this] { StartVersionMerge(); };
+  rightPane_->Toolbar()->iconFolder = "icons";
+  rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
+  tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
+  tabStrip_->LoadIcons(platform::ExecutableFolder() / "icons");
+  tabStrip_->onSelect = [this](righttabs::Tab tab) { ActivateTab(tab); };
+  tabStrip_->onClose = [this] { CloseMergePane(); };
   layoutState_.splitterWidth = ::ui::ScaleForDpi(6);
   splitter_ = new ::ui::CSplitterControl(this, 1003);
   splitter_->thickness = std::max(2, layoutState_.splitterWidth);
@@ -62,12 +98,13 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   mergePane_->Hide();
   mergePane_->SetDocument(&doc_);
   mergePane_->SetCloseCallback([this] { CloseMergePane(); });
+  RegisterRightPane(assistant::kModeEditing, rightPane_);
+  RegisterRightPane(assistant::kModeMerge, mergePane_);
   fanOut_.SetPane(ViewPaneSlot::kBlockView, blockSlot_.get());
   fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
-  fanOut_.SetPane(ViewPaneSlot::kRightPane, writePane_);
+  fanOut_.SetPane(ViewPaneSlot::kRightPane, rightSlot_.get());
   Bind(wxEVT_SIZE, &CBrindlecastView::OnSize, this);
   Bind(wxEVT_ERASE_BACKGROUND, &CBrindlecastView::OnErase, this);
-  for (int tab = 0; tab <= 6; ++tab) Bind(wxEVT_MENU, &CBrindlecastView::OnTabCommand, this, TabCommand(tab));
   doc_.AddView(this);
 }
 
@@ -99,14 +136,12 @@ void CBrindlecastView::OnInitialUpdate() {
   blockPane_->SetStickyChapterLine(settings_.GetInt(kView, u"StickyChapterLine", 1) != 0);
   blockPane_->SetTextSelectMode(settings_.GetInt(kView, u"LeftPaneTextSelectMode", 0) != 0);
   blockPane_->renderer.SetReaderReflow(settings_.GetInt(kView, u"ReaderReflow", 0) != 0);
-  writePane_->Reload();
-  writePane_->editor->SetViewWhiteSpace(settings_.GetInt(kView, u"ShowWhitespace", 0) != 0 ? wxSTC_WS_VISIBLEALWAYS
-                                                                                           : wxSTC_WS_INVISIBLE);
+  rightPane_->SetDocument(&doc_);
+  rightPane_->RefreshFromDocument(true);
+  rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);
+  rightPane_->ApplyWhitespaceView(settings_.GetInt(kView, u"ShowWhitespace", 0) != 0);
   outline_->OnDocumentUpdate(&doc_);
-  mergePane_->Hide();
-  writePane_->Show();
-  rightMode_ = 0;
-  LayoutPanes();
+  ShowRightPane(assistant::kModeEditing);
 }
 
 void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {
@@ -119,7 +154,8 @@ void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {
 void CBrindlecastView::ApplyTheme() {
   palette_ = ::ui::GetThemePalette(theme_);
   blockPane_->SetTheme(theme_, palette_);
-  writePane_->ApplyTheme(palette_);
+  rightPane_->ApplyTheme(theme_, palette_);
+  tabStrip_->SetTheme(theme_, palette_);
   splitter_->barColor = palette_.ToolbarLine;
   splitter_->dragColor = palette_.Accent;
   splitter_->Refresh();
@@ -136,13 +172,15 @@ void CBrindlecastView::LayoutPanes() {
   input.height = client.y;
   input.dpi = platform::CurrentDpi();
   input.rightMode = rightMode_;
+  input.hasTabStrip = true;
   layout_ = ComputeViewLayout(layoutState_, input);
   splitter_->minimum = layout_.minLeft;
   splitter_->maximum = layout_.maxLeft;
   splitter_->position = layout_.left;
   blockPane_->SetSize(::ui::ToWxRect(layout_.blockView));
-  writePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
-  if (rightMode_ == kMergeMode) mergePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
+  tabStrip_->SetSize(::ui::ToWxRect(layout_.tabStrip));
+  if (wxWindow* pane = rightPanes_.count(rightMode_) ? rightPanes_.at(rightMode_) : nullptr)
+    pane->SetSize(::ui::ToWxRect(layout_.rightPanes));
   splitter_->SetSize(::ui::ToWxRect(layout_.splitter));
   outline_->SetPlacement(layout_.blockView);
 }
@@ -180,11 +218,14 @@ void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t b
                                         const BlockStructureUpdateHint* structure) {
   fanOut_.Send(hint, blockId, structure);
   // A merge belongs to its block: choosing another block ends it.
-  if (hint == HintCurrentBlockChanged && rightMode_ == kMergeMode && doc_.book.selectedBlockId != mergePane_->BlockId())
+  if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
+      doc_.book.selectedBlockId != mergePane_->BlockId())
     CloseMergePane();
+  UpdateTabStrip();
 }
 
 bool CBrindlecastView::StartVersionMerge() {
+  if (!HasRightPane(assistant::kModeMerge)) return false;
   const BookBlock* block = doc_.book.FindBlock(doc_.book.selectedBlockId);
   if (!block || block->IsPicture()) return false;
   const int32_t other = blockview::ChooseMergeOtherVersion(*block);
@@ -192,8 +233,7 @@ bool CBrindlecastView::StartVersionMerge() {
   FlushPendingTyping();
   mergePane_->StartVersionMerge(block->id, other);
   if (!mergePane_->SelectorMode() || mergePane_->BlockId() != block->id) return false;
-  ShowMergePane();
-  return true;
+  return ShowRightPane(assistant::kModeMerge);
 }
 
 bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText) {
@@ -202,65 +242,93 @@ bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view
   FlushPendingTyping();
   const std::u16string proposed = language::FixCertainQuotes(proposedText, doc_.GetQuoteSettings(), {});
   mergePane_->BeginTextMerge(blockId, block->versions[block->editIndex].text.str(), proposed);
-  ShowMergePane();
-  return true;
-}
-
-void CBrindlecastView::ShowMergePane() {
-  rightMode_ = kMergeMode;
-  writePane_->Hide();
-  LayoutPanes();
-  mergePane_->Show();
+  return ShowRightPane(assistant::kModeMerge);
 }
 
 void CBrindlecastView::CloseMergePane() {
-  const bool wasShowing = rightMode_ == kMergeMode;
-  mergePane_->Hide();
-  if (!wasShowing) return;
-  rightMode_ = 0;
-  writePane_->Show();
-  writePane_->Reload();
-  LayoutPanes();
+  if (rightMode_ != assistant::kModeMerge) {
+    mergePane_->Hide();
+    return;
+  }
+  ShowRightPane(assistant::kModeEditing);
+  ReattachRightPane();
 }
 
-std::vector<RightPaneTabEntry> CBrindlecastView::ShownTabs() const {
-  std::vector<RightPaneTabEntry> tabs;
+void CBrindlecastView::ReattachRightPane() {
+  rightPane_->SetDocument(&doc_);
+  rightPane_->Refresh();
+}
+
+void CBrindlecastView::RegisterRightPane(int mode, wxWindow* pane) {
+  rightPanes_[mode] = pane;
+  if (mode != rightMode_) pane->Hide();
+}
+
+bool CBrindlecastView::HasRightPane(int mode) const { return rightPanes_.count(mode) != 0; }
+
+bool CBrindlecastView::ShowRightPane(int mode) {
+  if (!HasRightPane(mode)) return false;
+  // Any other pane takes over from the editing pane with its typing written.
+  if (mode != assistant::kModeEditing) rightPane_->FlushPendingEditorSync();
+  wxWindowUpdateLocker lock(this);
+  for (const auto& [paneMode, pane] : rightPanes_) {
+    if (paneMode != mode) pane->Hide();
+  }
+  rightMode_ = mode;
+  LayoutPanes();
+  rightPanes_.at(mode)->Show();
+  UpdateTabStrip();
+  return true;
+}
+
+void CBrindlecastView::ShowEditingPane(int layout) {
   const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
-  // The picture editor does not exist yet, so the Image tab shows disabled.
-  if (selected && selected->IsPicture()) tabs.push_back({0, false});
-  tabs.push_back({1, true});
+  if (selected && selected->IsPicture()) return;
+  rightPane_->SetPaneMode(layout);
+  settings_.WriteInt(kView, u"RightPaneLayout", rightPane_->PaneMode() == assistant::ui::kRewriteLayout ? 1 : 0);
+  if (rightMode_ != assistant::kModeEditing) {
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+  }
+  UpdateTabStrip();
+}
+
+assistant::RightPaneTabState CBrindlecastView::GetRightPaneTabState() const {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  return assistant::RightPaneTabStateForMode(rightMode_, rightPane_->PaneMode() == assistant::ui::kRewriteLayout,
+                                             selected && selected->IsPicture(), false);
+}
+
+std::vector<assistant::RightPaneTab> CBrindlecastView::ShownTabs() const {
+  std::vector<assistant::RightPaneTab> tabs = assistant::BuildRightPaneTabs(GetRightPaneTabState());
+  std::erase_if(tabs, [this](const assistant::RightPaneTab& tab) {
+    const int mode = ModeOfTab(tab.tab);
+    return mode >= 0 && !HasRightPane(mode);
+  });
   return tabs;
 }
 
+void CBrindlecastView::UpdateTabStrip() { tabStrip_->SetTabs(GetRightPaneTabState(), ShownTabs()); }
+
 void CBrindlecastView::ActivateTab(int tab) {
   const int command = TabCommand(tab);
-  if (command == 0) return;
+  if (command != 0) SendCommand(command);
+}
+
+void CBrindlecastView::SendCommand(int command) {
   wxCommandEvent event(wxEVT_MENU, command);
   event.SetEventObject(this);
   GetEventHandler()->ProcessEvent(event);
 }
 
-void CBrindlecastView::OnTabCommand(wxCommandEvent& event) {
-  if (event.GetId() == kCmdTabWrite) {
-    rightMode_ = 0;
-    mergePane_->Hide();
-    writePane_->Show();
-    LayoutPanes();
-    writePane_->editor->SetFocus();
-    return;
-  }
-  event.Skip();
-}
-
 void CBrindlecastView::SelectInWriter(int first, int last) {
-  if (rightMode_ != 0) return;
-  writePane_->Reload();
-  writePane_->editor->SetSelection(first, std::min(last, writePane_->editor->GetLength()));
-  writePane_->editor->EnsureCaretVisible();
-  writePane_->editor->SetFocus();
+  if (rightMode_ != assistant::kModeEditing) return;
+  rightPane_->RefreshFromDocument(false);
+  rightPane_->SelectRangeInProse(doc_.book.selectedBlockId, first,
+                                 std::min(last, rightPane_->Prose()->editor->GetLength()));
 }
 
-void CBrindlecastView::FlushPendingTyping() { writePane_->FlushPendingEditorSync(); }
+void CBrindlecastView::FlushPendingTyping() { rightPane_->FlushPendingEditorSync(); }
 
 void CBrindlecastView::OnSize(wxSizeEvent& event) {
   event.Skip();

@@ -6,9 +6,11 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "assistant/RightTabs.h"
 #include "app/ui/ViewLayout.h"
 #include "document/DocumentView.h"
 #include "platform/SettingsStore.h"
@@ -25,19 +27,18 @@ namespace ui {
 class CSplitterControl;
 }
 
+namespace assistant::ui {
+class CRightPane;
+class CRightPaneTabStrip;
+}
+
 namespace appui {
 
 class BlockPaneSlot;
 class EditorsCopyPrinting;
 class CChapterOutlinePanel;
-class WritePane;
+class RightPaneSlot;
 
-// The right-hand tabs: 0 Image, 1 Write, 2 AI Rewrite, 3 Agent, 4 Script,
-// 5 Chat, 6 Thesaurus, 7 the editor tab.
-struct RightPaneTabEntry {
-  int tab = 1;
-  bool enabled = true;
-};
 // The command a tab sends; 0 for the editor tab.
 int TabCommand(int tab);
 
@@ -54,10 +55,25 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SetTheme(::ui::ThemeIndex theme);
   void OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
                         const BlockStructureUpdateHint* structure) override;
-  // The tabs shown above the right-hand area; only the panes that exist.
-  std::vector<RightPaneTabEntry> ShownTabs() const;
-  // Sends the view the command of `tab` (nothing for the editor tab).
+  // The right-hand area shows one pane at a time, chosen by the right mode
+  // (assistant::RightMode). A pane registers for its mode; a mode without a
+  // pane is absent from the tabs and its commands are disabled.
+  void RegisterRightPane(int mode, wxWindow* pane);
+  bool HasRightPane(int mode) const;
+  // Shows the pane of `mode` and hides the others; false when the mode has
+  // no pane.
+  bool ShowRightPane(int mode);
+  // Write (layout 0) and AI Rewrite (layout 1): the editing pane in that
+  // layout, kept as View/RightPaneLayout. Nothing on a picture block.
+  void ShowEditingPane(int layout);
+  // What the tab strip shows, and the tabs themselves: only tabs whose
+  // pane exists.
+  assistant::RightPaneTabState GetRightPaneTabState() const;
+  std::vector<assistant::RightPaneTab> ShownTabs() const;
+  // Sends the main window the command of `tab` (nothing for the editor tab).
   void ActivateTab(int tab);
+  // Hands the tab strip a new state when it changed.
+  void UpdateTabStrip();
   // Writes typing still waiting in the editors into the document.
   void FlushPendingTyping();
   // Shows the merge pane (right-pane mode 11) with the selected block's edit
@@ -67,10 +83,10 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // Shows the merge pane with the block's edit version against a proposed
   // text, its quote marks first fixed to the book's quote style.
   bool BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText);
-  // Shows the selected block in the writing pane with UTF-8 positions
+  // Shows the selected block in the editing pane with UTF-8 positions
   // `first` to `last` selected, scrolled into view and focused.
   void SelectInWriter(int first, int last);
-  // Returns the right side to the writing pane when the merge pane shows.
+  // Returns the right side to the editing pane when the merge pane shows.
   void CloseMergePane();
   // The selected block ids: the document's selected block, or none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
@@ -85,7 +101,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   const ViewLayout& LastLayout() const { return layout_; }
   int RightMode() const { return rightMode_; }
   blockview::ui::CBlockPane* BlockPane() const { return blockPane_; }
-  WritePane* Writer() const { return writePane_; }
+  assistant::ui::CRightPane* RightPane() const { return rightPane_; }
+  assistant::ui::CRightPaneTabStrip* TabStrip() const { return tabStrip_; }
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
   ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
@@ -101,15 +118,20 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
  private:
   void OnSize(wxSizeEvent& event);
   void OnErase(wxEraseEvent& event);
-  void OnTabCommand(wxCommandEvent& event);
   void OnSplitterDrag(int position);
-  void ShowMergePane();
+  // Sends `command` up to the main window's command table.
+  void SendCommand(int command);
+  // The editing pane takes the document again after another pane showed.
+  void ReattachRightPane();
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
   blockview::ui::CBlockPane* blockPane_ = nullptr;
   std::unique_ptr<BlockPaneSlot> blockSlot_;
-  WritePane* writePane_ = nullptr;
+  assistant::ui::CRightPane* rightPane_ = nullptr;
+  std::unique_ptr<RightPaneSlot> rightSlot_;
+  assistant::ui::CRightPaneTabStrip* tabStrip_ = nullptr;
+  std::map<int, wxWindow*> rightPanes_;
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;

@@ -1,11 +1,10 @@
-// The block pane's slot and the write pane of the main view.
+// The block pane's and the editing pane's slots in the update fan-out.
 #include "app/ui/ViewPanes.h"
 
-#include "document/BrindlecastDoc.h"
-#include "platform/ui/WxText.h"
-#include "ui/WxBridge.h"
+#include "assistant/ui/RightPane.h"
 
 namespace appui {
+
 bool BlockPaneSlot::HasWindow() const { return pane_.GetHandle() != nullptr; }
 
 void BlockPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
@@ -13,71 +12,10 @@ void BlockPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t bloc
   pane_.RouteViewUpdate(hint, blockId, structure);
 }
 
-WritePane::WritePane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc)
-    : CThemedScintillaCtrl(parent, id), doc_(doc), syncTimer_(this) {
-  SetName("BrindlecastRightPane");
-  ConfigureForProse(11);
-  editor->Bind(wxEVT_STC_CHANGE, &WritePane::OnChange, this);
-  Bind(wxEVT_TIMER, &WritePane::OnSyncTimer, this);
-}
-
-void WritePane::ApplyTheme(const ::ui::ThemePalette& palette) {
-  editor->StyleSetBackground(wxSTC_STYLE_DEFAULT, ::ui::ToWxColour(palette.InputBack));
-  editor->StyleSetForeground(wxSTC_STYLE_DEFAULT, ::ui::ToWxColour(palette.EditorText));
-  for (int style = 0; style < 40; ++style) {
-    editor->StyleSetBackground(style, ::ui::ToWxColour(palette.InputBack));
-    editor->StyleSetForeground(style, ::ui::ToWxColour(palette.EditorText));
-  }
-  editor->SetCaretForeground(::ui::ToWxColour(palette.Caret));
-  editor->SetSelBackground(true, ::ui::ToWxColour(palette.SelectionBack));
-  SetScrollColors(palette.ScrollTrack, palette.ScrollThumb, palette.SecondaryText, palette.ScrollBorder,
-                  palette.ScrollThumbPressed);
-  Refresh();
-}
-
-void WritePane::Reload() {
-  syncTimer_.Stop();
-  pending_ = false;
-  const BookBlock* block = doc_.book.FindBlock(doc_.book.selectedBlockId);
-  const BlockVersion* live = block && !block->IsPicture() ? block->LiveVersion() : nullptr;
-  blockId_ = live ? block->id : 0;
-  versionId_ = live ? live->id : 0;
-  loading_ = true;
-  editor->SetReadOnly(false);
-  editor->SetText(platform::ui::ToWx(live ? live->text : std::u16string()));
-  editor->EmptyUndoBuffer();
-  editor->SetReadOnly(live == nullptr);
-  loading_ = false;
-  if (live) doc_.LoadPendingTextEdit(block->id, block->liveIndex);
-}
-
-void WritePane::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint*) {
-  if (writing_ || hint == HintVersionMarksChanged) return;
-  if (hint == HintBlockChanged && blockId != blockId_) return;
-  if (hint == HintBlockChanged) {
-    const BookBlock* block = doc_.book.FindBlock(blockId_);
-    const BlockVersion* live = block ? block->LiveVersion() : nullptr;
-    if (live && live->id == versionId_ && platform::ui::FromWx(editor->GetText()) == live->text) return;
-  }
-  Reload();
-}
-
-void WritePane::OnChange(wxStyledTextEvent& event) {
-  event.Skip();
-  if (loading_ || blockId_ == 0) return;
-  pending_ = true;
-  syncTimer_.StartOnce(150);
-}
-
-void WritePane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
-
-void WritePane::FlushPendingEditorSync() {
-  syncTimer_.Stop();
-  if (!pending_) return;
-  pending_ = false;
-  writing_ = true;
-  doc_.SetVersionTextById(blockId_, versionId_, platform::ui::FromWx(editor->GetText()));
-  writing_ = false;
+void RightPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t, const BlockStructureUpdateHint*) {
+  pane_.SetDocument(&doc_);
+  // A new or opened document is a fresh start, also in the same object.
+  if (hint == HintDocumentReloaded) pane_.RefreshFromDocument(true);
 }
 
 }  // namespace appui

@@ -1,20 +1,18 @@
-// The panes the main view holds today: the block pane's slot in the update
-// fan-out and the write pane, an editor of the selected block's live
-// version, on the right.
+// The main view's panes in its update fan-out: the block pane and the right
+// editing pane, each passed every update as the view routes it.
 #pragma once
-
-#include <wx/timer.h>
 
 #include "app/ui/ViewLayout.h"
 #include "blockview/ui/BlockPane.h"
-#include "ui/ThemedScintillaCtrl.h"
 
 class CBrindlecastDoc;
 
+namespace assistant::ui {
+class CRightPane;
+}
+
 namespace appui {
 
-// The block pane in the main view's update fan-out: passes each update on
-// as the main view routes it to the block view.
 class BlockPaneSlot : public IViewPane {
  public:
   explicit BlockPaneSlot(blockview::ui::CBlockPane& pane) : pane_(pane) {}
@@ -26,32 +24,17 @@ class BlockPaneSlot : public IViewPane {
   blockview::ui::CBlockPane& pane_;
 };
 
-// Edits the live version of the selected block. Typing reaches the document
-// 150 ms after the last keystroke, or at once before another command, as
-// pending typing that the next operation (or Undo) records as one step.
-class WritePane : public ::ui::CThemedScintillaCtrl, public IViewPane {
+// Every update re-attaches the document to the editing pane, which reloads
+// its editors only when the shown block, version or text changed.
+class RightPaneSlot : public IViewPane {
  public:
-  WritePane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc);
+  RightPaneSlot(assistant::ui::CRightPane& pane, CBrindlecastDoc& doc) : pane_(pane), doc_(doc) {}
   bool HasWindow() const override { return true; }
   void OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint*) override;
-  void ApplyTheme(const ::ui::ThemePalette& palette);
-  // Loads the selected block's live text into the editor.
-  void Reload();
-  // Writes pending typing into the document now.
-  void FlushPendingEditorSync();
-  std::uint32_t ShownBlock() const { return blockId_; }
 
  private:
-  void OnChange(wxStyledTextEvent& event);
-  void OnSyncTimer(wxTimerEvent& event);
-
+  assistant::ui::CRightPane& pane_;
   CBrindlecastDoc& doc_;
-  wxTimer syncTimer_;
-  std::uint32_t blockId_ = 0;
-  std::uint32_t versionId_ = 0;
-  bool loading_ = false;
-  bool pending_ = false;
-  bool writing_ = false;
 };
 
 }  // namespace appui

@@ -17,7 +17,8 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
-#include "app/ui/ViewPanes.h"
+#include "assistant/ui/RightPane.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "blockview/ui/BlockFindDialogs.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/BlockPaneMenus.h"
@@ -265,7 +266,7 @@ TEST(CommandTableTest, DisplaySwitchesFlipTheBlockViewAndAreKept) {
       {kCmdShowQuoteMarks, [&] { return window.home.settings->GetInt(u"View", u"ShowQuoteMarks", 1) != 0; },
        u"ShowQuoteMarks"},
       {kCmdShowWhitespace,
-       [&] { return window.frame->View()->Writer()->editor->GetViewWhiteSpace() != wxSTC_WS_INVISIBLE; },
+       [&] { return window.frame->View()->RightPane()->Prose()->editor->GetViewWhiteSpace() != wxSTC_WS_INVISIBLE; },
        u"ShowWhitespace"},
       {kCmdRearrange, [&] { return pane.RearrangeMode(); }, u""},
       {kCmdTextSelect, [&] { return pane.TextSelectMode(); }, u"LeftPaneTextSelectMode"},

@@ -14,7 +14,8 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
-#include "app/ui/ViewPanes.h"
+#include "assistant/ui/RightPane.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "blockview/ui/BlockPane.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
@@ -98,7 +99,7 @@ std::string PngBytes() {
 }
 
 void TypeInEditor(CMainFrame* frame, const std::string& text) {
-  wxStyledTextCtrl* editor = frame->View()->Writer()->editor;
+  wxStyledTextCtrl* editor = frame->View()->RightPane()->Prose()->editor;
   editor->GotoPos(editor->GetLength());
   editor->AddText(wxString::FromUTF8(text));
 }
@@ -214,7 +215,7 @@ TEST(ImportMenuTest, AppendIsOneUndoStep) {
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Opening line.", "Second part.", "Third part."}));
   const auto& book = window.frame->Doc().book;
   EXPECT_EQ(book.selectedBlockId, book.blocks[1].id);
-  EXPECT_EQ(platform::ui::FromWx(window.frame->View()->Writer()->editor->GetText()), u"Second part.");
+  EXPECT_EQ(platform::ui::FromWx(window.frame->View()->RightPane()->Prose()->editor->GetText()), u"Second part.");
   EXPECT_EQ(window.RememberedFolder(), Wide(window.home.Path() / "Drafts"));
 
   window.Menu(kCmdEditUndo);

@@ -23,7 +23,9 @@
 #include "app/ui/MainView.h"
 #include "app/ui/QuillfernApp.h"
 #include "app/ui/ThemedStatusBar.h"
-#include "app/ui/ViewPanes.h"
+#include "assistant/ui/RightPane.h"
+#include "blockview/ui/BlockPane.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "document/DocumentLifecycle.h"
 #include "drawing/DrawingTextServices.h"
 #include "platform/Dpi.h"
@@ -51,10 +53,10 @@ void Close(CMainFrame* frame) {
   wxTheApp->ProcessPendingEvents();
 }
 
-std::u16string EditorText(CMainFrame* frame) { return platform::ui::FromWx(frame->View()->Writer()->editor->GetText()); }
+std::u16string EditorText(CMainFrame* frame) { return platform::ui::FromWx(frame->View()->RightPane()->Prose()->editor->GetText()); }
 
 void Type(CMainFrame* frame, const std::string& text) {
-  wxStyledTextCtrl* editor = frame->View()->Writer()->editor;
+  wxStyledTextCtrl* editor = frame->View()->RightPane()->Prose()->editor;
   editor->GotoPos(editor->GetLength());
   editor->AddText(wxString::FromUTF8(text));
   // Typing reaches the document 150 ms after the last keystroke.
@@ -336,8 +338,9 @@ TEST(MainFrameTest, CtrlDigitReachesOnlyTabsThatAreShownAndEnabled) {
       {'1', true, false, false, true},   {WXK_NUMPAD1, true, false, false, true},
       {'1', true, true, false, false},   {'1', true, false, true, false},
       {'1', false, false, false, false}, {'7', true, false, false, false},
-      // The other tabs' panes do not exist yet, so their keys go on.
-      {'2', true, false, false, false},  {'6', true, false, false, false},
+      // AI Rewrite is the editing pane's other layout; the other tabs'
+      // panes do not exist yet, so their keys go on.
+      {'2', true, false, false, true},   {'6', true, false, false, false},
   };
   for (const Case& c : cases) {
     wxKeyEvent key(wxEVT_KEY_DOWN);
@@ -347,7 +350,7 @@ TEST(MainFrameTest, CtrlDigitReachesOnlyTabsThatAreShownAndEnabled) {
     key.m_altDown = c.alt;
     EXPECT_EQ(frame->RouteTabShortcut(key), c.used) << c.key << c.ctrl << c.shift << c.alt;
   }
-  EXPECT_EQ(received, (std::vector<int>{kCmdTabWrite, kCmdTabWrite}));
+  EXPECT_EQ(received, (std::vector<int>{kCmdTabWrite, kCmdTabWrite, kCmdTabRewrite}));
   Close(frame);
 }
 

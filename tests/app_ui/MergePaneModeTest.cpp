@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "app/ui/MainView.h"
-#include "app/ui/ViewPanes.h"
+#include "assistant/ui/RightPane.h"
+#include "blockview/ui/BlockPane.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
@@ -57,7 +59,7 @@ TEST_F(MergePaneModeTest, VersionMergeShowsThePaneAndAddVersionReturnsToWriting)
   blockview::ui::CMergePane* pane = view->MergePane();
   EXPECT_EQ(view->RightMode(), 11);
   EXPECT_TRUE(pane->IsShown());
-  EXPECT_FALSE(view->Writer()->IsShown());
+  EXPECT_FALSE(view->RightPane()->IsShown());
   EXPECT_EQ(pane->GetName(), "MergePane");
   EXPECT_EQ(pane->GetId(), 1009);
   EXPECT_EQ(pane->OtherVersionIndex(), 0);  // the edit version is live and last: the one before
@@ -67,7 +69,7 @@ TEST_F(MergePaneModeTest, VersionMergeShowsThePaneAndAddVersionReturnsToWriting)
   pane->CommitMerge(true);
   EXPECT_EQ(view->RightMode(), 0);
   EXPECT_FALSE(pane->IsShown());
-  EXPECT_TRUE(view->Writer()->IsShown());
+  EXPECT_TRUE(view->RightPane()->IsShown());
   const BookBlock* block = doc.book.FindBlock(firstId);
   ASSERT_EQ(block->versions.size(), 3u);
   EXPECT_EQ(block->versions[2].text.str(), u"I like cats.");

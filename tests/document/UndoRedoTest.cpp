@@ -58,6 +58,7 @@ model::SharedAnnotationScene PreservedScene() {
 const std::vector<OperationCase>& Operations() {
   static const std::vector<OperationCase> cases = {
       {"SetVersionGrade", [](Fixture& f) { return f.doc.SetVersionGrade(f.Id(1), 4); }, kUndoVersionGrade, {{HintVersionMarksChanged, 1}}},
+      {"SetVersionColourMark", [](Fixture& f) { return f.doc.SetVersionColourMark(f.Id(1), 0x5C8C36); }, kUndoVersionColour, {{HintVersionMarksChanged, 1}}},
       {"SetEditVersionText", [](Fixture& f) { return f.doc.SetEditVersionText(f.Id(1), u"Beta new"); }, kUndoVersionText, {{HintBlockChanged, 1}}},
       {"SetLiveToEdit", [](Fixture& f) { return f.doc.SetLiveToEdit(f.Id(1)); }, kUndoLiveVersion, {{HintBlockChanged, 1}}},
       {"AddVersion", [](Fixture& f) { return f.doc.AddVersion(f.Id(0), u"Alpha two"); }, kUndoSnapshot, {{HintBlockListChanged, -1}}},
@@ -449,6 +450,16 @@ TEST(UndoRedoTest, LoadingEmptiesTheStacks) {
   t.doc.Serialize(reader);
   EXPECT_TRUE(t.doc.UndoSteps().empty());
   EXPECT_FALSE(t.doc.Undo());
+}
+
+TEST(UndoRedoTest, AColourMarkAlreadySetRecordsNothing) {
+  Fixture f;
+  ASSERT_TRUE(f.doc.SetVersionColourMark(f.Id(1), 0x3636C4));
+  ASSERT_EQ(f.doc.UndoSteps().size(), 1u);
+  EXPECT_EQ(f.Block(1).versions[2].colour, 0x3636C4u);  // the edit version's mark
+  EXPECT_TRUE(f.doc.SetVersionColourMark(f.Id(1), 0x3636C4));
+  EXPECT_EQ(f.doc.UndoSteps().size(), 1u);
+  EXPECT_FALSE(f.doc.SetVersionColourMark(f.Id(3), 0x3636C4));  // a picture block has no versions to mark
 }
 
 }  // namespace

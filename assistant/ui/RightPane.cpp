@@ -1,0 +1,525 @@
+// Creation, layout, document refresh, typing and theme of the right editing
+// pane; the strips' buttons and what they do are in RightPaneStrips.cpp.
+#include "assistant/ui/RightPane.h"
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+
+#include <algorithm>
+
+#include "document/BrindlecastDoc.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/WxText.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/DpiScale.h"
+#include "ui/ProseEditor.h"
+#include "ui/SplitterControl.h"
+#include "ui/StatusPanelWnd.h"
+#include "ui/ThemedScintillaCtrl.h"
+#include "ui/ToolbarHostWnd.h"
+#include "ui/WxBridge.h"
+
+namespace assistant::ui {
+namespace {
+
+constexpr std::u16string_view kView = u"View";
+constexpr std::u16string_view kEditors = u"Editors";
+constexpr int kSyncDelayMs = 150;
+constexpr char16_t kResultPlaceholder[] = u"<LLM result area>";
+
+// Layout node ids.
+enum Node : int {
+  kTopRow = 1,
+  kTabsNode = 2,
+  kMarksNode = 3,
+  kToolbarNode = 4,
+  kProseNode = 5,
+  kNavRow = 6,
+  kNavNode = 7,
+  kDeleteNode = 8,
+  kProseSplitterNode = 9,
+  kOptionsRow = 13,
+  kOptionsNode = 14,
+  kPromptRow = 15,
+  kPromptNode = 16,
+  kPromptSplitterNode = 18,
+  kResultNode = 19,
+  kStatusNode = 20,
+};
+
+int Scaled(int value96) { return ::ui::ScaleForDpi(value96); }
+
+bool IsBlank(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+}
+
+// The editor's whole text as UTF-8, as its positions count.
+std::string Utf8Text(wxStyledTextCtrl* editor) {
+  const wxCharBuffer raw = editor->GetTextRaw();
+  return std::string(raw.data(), raw.length());
+}
+
+}  // namespace
+
+CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+      settings_(settings),
+      palette_(::ui::GetThemePalette(1)),
+      syncTimer_(this) {
+  SetName("BrindlecastRightPane");
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  layoutMode_ = settings_.GetInt(kView, u"RightPaneLayout", 0) == 1 ? kRewriteLayout : kWriteLayout;
+  CreateChildren();
+  BuildLayout();
+  ShowLayoutWindows();
+  BuildVersionToolbar();
+  ApplyTheme(theme_, palette_);
+  Bind(wxEVT_SIZE, &CRightPane::OnSize, this);
+  Bind(wxEVT_PAINT, &CRightPane::OnPaint, this);
+  Bind(wxEVT_SHOW, &CRightPane::OnShow, this);
+  Bind(wxEVT_TIMER, &CRightPane::OnSyncTimer, this);
+  RefreshFromDocument(true);
+}
+
+CRightPane::~CRightPane() { syncTimer_.Stop(); }
+
+void CRightPane::CreateChildren() {
+  tabs_ = new ::ui::ButtonRendererWnd(this, kVersionTabStrip);
+  marks_ = new ::ui::ButtonRendererWnd(this, kMarkStrip);
+  toolbar_ = new ::ui::CToolbarHostWnd(this, kMarkdownToolbar);
+  toolbar_->EnableIconInversion();
+  toolbar_->SetHeight(30);
+  prose_ = new ::ui::CThemedScintillaCtrl(this, kProseEditor);
+  nav_ = new ::ui::ButtonRendererWnd(this, kVersionNavStrip);
+  delete_ = new ::ui::ButtonRendererWnd(this, kDeleteStrip);
+  proseSplitter_ = new ::ui::CSplitterControl(this, kProseSplitter);
+  promptOptions_ = new ::ui::ButtonRendererWnd(this, kPromptOptionStrip);
+  prompt_ = new ::ui::CThemedScintillaCtrl(this, kPromptEditor);
+  promptSplitter_ = new ::ui::CSplitterControl(this, kPromptSplitter);
+  result_ = new ::ui::CThemedScintillaCtrl(this, kResultEditor);
+  status_ = new ::ui::CStatusPanelWnd(this, kStatusPanel);
+
+  prose_->ConfigureForProse(16);
+  prompt_->ConfigureForProse(11);
+  result_->ConfigureForProse(14);
+  prose_->editor->UsePopUp(wxSTC_POPUP_NEVER);  // the pane shows its own menu
+  prose_->editor->SetZoom(settings_.GetInt(kEditors, u"ProseZoom", 0));
+  prompt_->editor->SetZoom(settings_.GetInt(kEditors, u"PromptZoom", 0));
+  result_->editor->SetZoom(settings_.GetInt(kEditors, u"ResultZoom", 0));
+  prose_->editor->Bind(wxEVT_STC_MODIFIED, &CRightPane::OnProseModified, this);
+  prose_->editor->Bind(wxEVT_STC_ZOOM, &CRightPane::OnProseZoom, this);
+  prose_->editor->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowProseMenu(event.GetPosition()); });
+  for (auto [editor, key] : {std::pair{prompt_, u"PromptZoom"}, std::pair{result_, u"ResultZoom"}}) {
+    editor->editor->Bind(wxEVT_STC_ZOOM, [this, editor, key](wxStyledTextEvent& event) {
+      event.Skip();
+      settings_.WriteInt(kEditors, key, editor->editor->GetZoom());
+    });
+  }
+  for (::ui::CSplitterControl* splitter : {proseSplitter_, promptSplitter_}) {
+    splitter->orientation = 1;
+    splitter->thickness = std::max(2, Scaled(6));
+  }
+  proseSplitter_->SetDragHandler([this](int position) { OnProseSplitterDrag(position); });
+  promptSplitter_->SetDragHandler([this](int position) { OnPromptSplitterDrag(position); });
+
+  for (::ui::ButtonRendererWnd* strip : {tabs_, nav_, promptOptions_}) strip->renderer.alignment = ::ui::kStripLeft;
+  marks_->renderer.alignment = ::ui::kStripRight;
+  marks_->SetClickHandler([this](int id) { OnGradeStripClick(id); });
+  nav_->SetClickHandler([this](int id) { OnVersionNavClick(id); });
+  delete_->SetClickHandler([this](int id) { OnDeleteClick(id); });
+  promptOptions_->SetClickHandler([this](int id) { OnPromptOptionClick(id); });
+
+  suppressProseSync_ = true;
+  ::ui::SetEditorText(result_, kResultPlaceholder);
+  suppressProseSync_ = false;
+  status_->ClearText();
+}
+
+void CRightPane::BuildLayout() {
+  layout_.Reset();
+  layout_.gap = 10;
+  const bool rewrite = layoutMode_ == kRewriteLayout;
+  const auto fixed = [this](::ui::PaneLayoutNode* parent, int id, int orientation, int size) {
+    ::ui::PaneLayoutNode* node = layout_.AddChild(parent, id, ::ui::kLayoutFixed, orientation);
+    layout_.SetSizeRange(id, size, size);
+    return node;
+  };
+  const auto fill = [this](::ui::PaneLayoutNode* parent, int id, int minimum) {
+    ::ui::PaneLayoutNode* node = layout_.AddChild(parent, id, ::ui::kLayoutFill, ::ui::kLayoutVertical);
+    layout_.SetConstraint(id, {minimum, INT_MAX, 1.0f});
+    return node;
+  };
+
+  ::ui::PaneLayoutNode* top = fixed(&layout_, kTopRow, ::ui::kLayoutHorizontal, Scaled(34));
+  top->gap = 8;
+  fill(top, kTabsNode, Scaled(100));
+  fixed(top, kMarksNode, ::ui::kLayoutVertical, Scaled(260));
+  fixed(&layout_, kToolbarNode, ::ui::kLayoutVertical, Scaled(30));
+  if (rewrite) {
+    layout_.AddChild(&layout_, kProseNode, ::ui::kLayoutSized, ::ui::kLayoutVertical);
+  } else {
+    fill(&layout_, kProseNode, Scaled(120));
+  }
+  ::ui::PaneLayoutNode* nav = fixed(&layout_, kNavRow, ::ui::kLayoutHorizontal, Scaled(42));
+  nav->gap = 8;
+  fill(nav, kNavNode, Scaled(180));
+  fixed(nav, kDeleteNode, ::ui::kLayoutVertical, Scaled(80));
+  layout_.AttachWindow(kTabsNode, tabs_);
+  layout_.AttachWindow(kMarksNode, marks_);
+  layout_.AttachWindow(kToolbarNode, toolbar_);
+  layout_.AttachWindow(kProseNode, prose_);
+  layout_.AttachWindow(kNavNode, nav_);
+  layout_.AttachWindow(kDeleteNode, delete_);
+  if (!rewrite) return;
+
+  const int splitter = proseSplitter_->thickness;
+  fixed(&layout_, kProseSplitterNode, ::ui::kLayoutVertical, splitter);
+  ::ui::PaneLayoutNode* options = fixed(&layout_, kOptionsRow, ::ui::kLayoutHorizontal, Scaled(38));
+  fill(options, kOptionsNode, Scaled(220));
+  ::ui::PaneLayoutNode* promptRow = layout_.AddChild(&layout_, kPromptRow, ::ui::kLayoutSized, ::ui::kLayoutHorizontal);
+  promptRow->gap = 8;
+  fill(promptRow, kPromptNode, Scaled(180));
+  fixed(&layout_, kPromptSplitterNode, ::ui::kLayoutVertical, splitter);
+  fill(&layout_, kResultNode, Scaled(120));
+  fixed(&layout_, kStatusNode, ::ui::kLayoutVertical, Scaled(28));
+  layout_.AttachWindow(kProseSplitterNode, proseSplitter_);
+  layout_.AttachWindow(kOptionsNode, promptOptions_);
+  layout_.AttachWindow(kPromptNode, prompt_);
+  layout_.AttachWindow(kPromptSplitterNode, promptSplitter_);
+  layout_.AttachWindow(kResultNode, result_);
+  layout_.AttachWindow(kStatusNode, status_);
+}
+
+void CRightPane::LayoutControls() {
+  const wxSize client = GetClientSize();
+  const ::ui::Rect content{16, 14, client.x - 16, client.y - 14};
+  if (content.Width() < 10 || content.Height() < 10) return;
+  if (proseHeight_ < 0) proseHeight_ = Scaled(220);
+  if (promptRowHeight_ < 0) promptRowHeight_ = Scaled(82);
+  const int marksWidth = std::min(marks_->renderer.MeasureWidth(Scaled(34)), content.Width() / 2);
+  if (marksWidth > 0) layout_.SetSizeRange(kMarksNode, marksWidth, marksWidth);
+  if (layoutMode_ == kRewriteLayout) {
+    layout_.SetResizable(kProseNode, proseHeight_, Scaled(120));
+    layout_.SetResizable(kPromptRow, promptRowHeight_, Scaled(72));
+  }
+  layout_.rect = content;
+  layout_.LayoutChildren(layout_);
+  layout_.ApplyToWindows();
+  if (layoutMode_ != kRewriteLayout) return;
+  proseHeight_ = layout_.GetSize(kProseNode);
+  promptRowHeight_ = layout_.GetSize(kPromptRow);
+  for (auto [splitter, above, node] : {std::tuple{proseSplitter_, int(kProseNode), int(kProseSplitterNode)},
+                                       std::tuple{promptSplitter_, int(kPromptRow), int(kPromptSplitterNode)}}) {
+    int low = 0;
+    int high = 0;
+    layout_.GetDragRange(above, 3, low, high);
+    const int shift = layout_.GetRect(node).top - layout_.GetRect(above).bottom;
+    splitter->minimum = low + shift;
+    splitter->maximum = high + shift;
+    splitter->position = std::clamp(layout_.GetRect(node).top, splitter->minimum, splitter->maximum);
+    splitter->Refresh();
+  }
+}
+
+void CRightPane::DragSplitter(int nodeAbove, int splitterNode, int position) {
+  const int shift = layout_.GetRect(nodeAbove).bottom - layout_.GetRect(splitterNode).top;
+  layout_.DragEdgeTo(nodeAbove, 3, position + shift);
+  (nodeAbove == kProseNode ? proseHeight_ : promptRowHeight_) = layout_.GetSize(nodeAbove);
+  LayoutControls();
+}
+
+void CRightPane::OnProseSplitterDrag(int position) { DragSplitter(kProseNode, kProseSplitterNode, position); }
+void CRightPane::OnPromptSplitterDrag(int position) { DragSplitter(kPromptRow, kPromptSplitterNode, position); }
+
+void CRightPane::SetPaneMode(int mode) {
+  if (mode == layoutMode_) return;
+  layoutMode_ = mode;
+  BuildLayout();
+  const bool focusHidden = ShowLayoutWindows();
+  LayoutControls();
+  Refresh();
+  if (focusHidden) prose_->editor->SetFocus();
+}
+
+bool CRightPane::ShowLayoutWindows() {
+  for (wxWindow* window : {static_cast<wxWindow*>(tabs_), static_cast<wxWindow*>(marks_),
+                           static_cast<wxWindow*>(toolbar_), static_cast<wxWindow*>(prose_),
+                           static_cast<wxWindow*>(nav_), static_cast<wxWindow*>(delete_)})
+    window->Show();
+  bool focusHidden = false;
+  const wxWindow* focus = wxWindow::FindFocus();
+  const bool rewrite = layoutMode_ == kRewriteLayout;
+  for (wxWindow* window : {static_cast<wxWindow*>(proseSplitter_), static_cast<wxWindow*>(promptOptions_), static_cast<wxWindow*>(prompt_),
+                           static_cast<wxWindow*>(promptSplitter_), static_cast<wxWindow*>(result_),
+                           static_cast<wxWindow*>(status_)}) {
+    for (const wxWindow* w = focus; w && !rewrite; w = w->GetParent())
+      if (w == window) focusHidden = true;
+    window->Show(rewrite);
+  }
+  return focusHidden;
+}
+
+void CRightPane::SetDocument(CBrindlecastDoc* doc) {
+  const bool changed = doc != doc_;
+  doc_ = doc;
+  RefreshFromDocument(changed);
+  Refresh();
+}
+
+const BookBlock* CRightPane::SelectedBlock() const {
+  return doc_ ? doc_->book.FindBlock(doc_->book.selectedBlockId) : nullptr;
+}
+
+void CRightPane::RefreshFromDocument(bool force) {
+  FlushPendingEditorSync();
+  const BookBlock* block = SelectedBlock();
+  const bool usable = block && !block->IsPicture() && block->editIndex < block->versions.size();
+  const BlockVersion* version = usable ? &block->versions[block->editIndex] : nullptr;
+  const std::uint32_t blockId = block ? block->id : 0;
+  const std::uint32_t versionId = version ? version->id : 0;
+  const bool summary = block && block->kind == kBlockSummary;
+  const bool changed = blockId != currentBlockId_ || versionId != currentVersionId_;
+  const bool relayout = force || changed || summary != currentIsSummary_;
+  bool textDiffers = false;
+  if (!force && !changed && version) textDiffers = ::ui::GetEditorText(prose_) != version->text.str();
+
+  if (force || changed || textDiffers) {
+    if (version) {
+      suppressProseSync_ = true;
+      ::ui::SetEditorText(prose_, version->text.str());
+      UpdateLineNumberMargins();
+      if (force || IsBlank(::ui::GetEditorText(prompt_)) || summary != currentIsSummary_) {
+        std::u16string text = summary ? doc_->book.summaryPrompt : doc_->book.rewritePrompt;
+        if (text.empty()) text = summary ? applicationSummaryPrompt : applicationRewritePrompt;
+        ::ui::SetEditorText(prompt_, text);
+      }
+      if (force || blockId != currentBlockId_) ::ui::SetEditorText(result_, kResultPlaceholder);
+      suppressProseSync_ = false;
+    } else if (force || changed) {
+      suppressProseSync_ = true;
+      ::ui::SetEditorText(prose_, u"");
+      UpdateLineNumberMargins();
+      ::ui::SetEditorText(prompt_, u"");
+      ::ui::SetEditorText(result_, u"");
+      suppressProseSync_ = false;
+    }
+  }
+  if (changed) {
+    for (::ui::CThemedScintillaCtrl* editor : {prose_, prompt_, result_}) {
+      editor->editor->EmptyUndoBuffer();
+      editor->editor->SetSavePoint();
+    }
+  }
+  prose_->editor->SetReadOnly(version == nullptr);
+  currentBlockId_ = blockId;
+  currentVersionId_ = versionId;
+  currentIsSummary_ = summary;
+  if (doc_) {
+    if (version) {
+      doc_->LoadPendingTextEdit(blockId, block->editIndex);
+    } else {
+      doc_->ClearPendingTextEdit();
+    }
+  }
+  UpdatePromptOptions(block);
+  if (relayout) LayoutControls();
+  UpdateVersionStrip();
+}
+
+void CRightPane::OnProseModified(wxStyledTextEvent& event) {
+  event.Skip();
+  if (suppressProseSync_ || !doc_ || currentBlockId_ == 0) return;
+  if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
+  pending_.active = true;
+  pending_.blockId = currentBlockId_;
+  pending_.versionId = currentVersionId_;
+  pending_.text = ::ui::GetEditorText(prose_);
+  syncTimer_.StartOnce(kSyncDelayMs);
+  UpdateLineNumberMargins();
+}
+
+void CRightPane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
+
+void CRightPane::FlushPendingEditorSync() {
+  if (!pending_.active) return;
+  syncTimer_.Stop();
+  PendingSync sync = std::move(pending_);
+  pending_ = PendingSync{};
+  if (doc_ && sync.blockId != 0 && sync.versionId != 0)
+    doc_->SetVersionTextById(sync.blockId, sync.versionId, std::move(sync.text));
+}
+
+wxStyledTextCtrl* CRightPane::GetFocusedEditor() const {
+  const wxWindow* focus = wxWindow::FindFocus();
+  if (!focus) return nullptr;
+  for (::ui::CThemedScintillaCtrl* editor : {prose_, prompt_, result_}) {
+    if (editor && editor->editor == focus) return editor->editor;
+  }
+  return nullptr;
+}
+
+void CRightPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette) {
+  theme_ = theme;
+  palette_ = palette;
+  BuildVersionToolbar();
+  for (::ui::CThemedScintillaCtrl* editor : {prose_, prompt_, result_}) ApplyEditorColours(editor);
+  status_->SetTheme(theme, palette);
+  for (::ui::CSplitterControl* splitter : {proseSplitter_, promptSplitter_}) {
+    splitter->barColor = palette.InputBorder;
+    splitter->dragColor = palette.Accent;
+    splitter->Refresh();
+  }
+  ApplyWhitespaceView(settings_.GetInt(kView, u"ShowWhitespace", 0) != 0);
+  UpdateVersionStrip();
+  LayoutControls();
+  Refresh();
+}
+
+void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
+  ::ui::ApplyEditorTheme(editor, palette_, theme_);
+  if (editor == prose_) {
+    UpdateLineNumberMargins();
+    ::ui::SetupSpellingIndicator(prose_, theme_);
+  }
+}
+
+void CRightPane::ApplyWhitespaceView(bool show) {
+  const wxColour marks = ::ui::ToWxColour(palette_.Accent);
+  const wxColour space = ::ui::ToWxColour(::ui::MixColor(palette_.Accent, 41, palette_.Text, 10));
+  for (::ui::CThemedScintillaCtrl* container : {prose_, prompt_, result_}) {
+    wxStyledTextCtrl* editor = container->editor;
+    editor->SetViewWhiteSpace(show ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+    editor->SetViewEOL(show);
+    editor->SetWhitespaceForeground(true, space);
+    editor->StyleSetForeground(wxSTC_STYLE_CONTROLCHAR, marks);
+  }
+}
+
+void CRightPane::SetShowLineNumbers(bool show) {
+  showLineNumbers_ = show;
+  UpdateLineNumberMargins();
+}
+
+void CRightPane::UpdateLineNumberMargins() {
+  wxStyledTextCtrl* editor = prose_->editor;
+  editor->SetMarginType(0, wxSTC_MARGIN_NUMBER);
+  if (!showLineNumbers_) {
+    editor->SetMarginWidth(0, 0);
+    return;
+  }
+  const int lines = std::max(1, editor->GetLineCount());
+  const int width = editor->TextWidth(wxSTC_STYLE_LINENUMBER, wxString::Format("_%d", lines)) + 12;
+  editor->SetMarginWidth(0, std::max(40, width));
+  editor->Refresh();
+}
+
+void CRightPane::ReloadProseZoom() {
+  prose_->editor->SetZoom(settings_.GetInt(kEditors, u"ProseZoom", 0));
+  UpdateLineNumberMargins();
+}
+
+void CRightPane::OnProseZoom(wxStyledTextEvent& event) {
+  event.Skip();
+  settings_.WriteInt(kEditors, u"ProseZoom", prose_->editor->GetZoom());
+  UpdateLineNumberMargins();
+}
+
+void CRightPane::OnShow(wxShowEvent& event) {
+  event.Skip();
+  if (event.IsShown()) ReloadProseZoom();
+}
+
+void CRightPane::SelectRangeInProse(std::uint32_t blockId, int start, int end) {
+  wxStyledTextCtrl* editor = prose_->editor;
+  if (blockId != currentBlockId_ || start < 0 || start > end || end > editor->GetLength()) return;
+  editor->SetSelection(start, end);
+  editor->EnsureCaretVisible();
+  editor->SetFocus();
+}
+
+bool CRightPane::PasteIntoProse() { return ::ui::PasteClipboardText(prose_->editor); }
+
+void CRightPane::ApplyMarkdownEdit(const std::optional<MarkdownEdit>& edit) {
+  if (!edit) return;
+  wxStyledTextCtrl* editor = prose_->editor;
+  editor->BeginUndoAction();
+  editor->SetTargetStart(edit->from);
+  editor->SetTargetEnd(edit->to);
+  editor->ReplaceTargetRaw(edit->insert.data(), static_cast<int>(edit->insert.size()));
+  editor->EndUndoAction();
+  editor->SetSelection(edit->selection.start, edit->selection.end);
+}
+
+bool CRightPane::WrapSelectionWithMarkup(std::string_view marker) {
+  if (currentBlockId_ == 0 || prose_->editor->GetReadOnly()) return false;
+  wxStyledTextCtrl* editor = prose_->editor;
+  const auto edit = assistant::WrapSelectionWithMarkup(Utf8Text(editor), {editor->GetSelectionStart(), editor->GetSelectionEnd()}, marker);
+  ApplyMarkdownEdit(edit);
+  return edit.has_value();
+}
+
+bool CRightPane::ApplyHeadingMarkup(int level) {
+  if (currentBlockId_ == 0 || prose_->editor->GetReadOnly()) return false;
+  const auto edit = assistant::ApplyHeadingMarkup(Utf8Text(prose_->editor), prose_->editor->GetCurrentPos(), level);
+  ApplyMarkdownEdit(edit);
+  return edit.has_value();
+}
+
+bool CRightPane::ToggleCodeBlock() {
+  if (currentBlockId_ == 0 || prose_->editor->GetReadOnly()) return false;
+  wxStyledTextCtrl* editor = prose_->editor;
+  const auto edit = assistant::ToggleCodeBlock(Utf8Text(editor), {editor->GetSelectionStart(), editor->GetSelectionEnd()});
+  ApplyMarkdownEdit(edit);
+  return edit.has_value();
+}
+
+bool CRightPane::InsertMarkdownTable(int rows, int columns) {
+  if (currentBlockId_ == 0 || prose_->editor->GetReadOnly()) return false;
+  wxStyledTextCtrl* editor = prose_->editor;
+  const auto edit = assistant::InsertMarkdownTable(Utf8Text(editor), {editor->GetSelectionStart(), editor->GetSelectionEnd()},
+                                                   rows, columns);
+  ApplyMarkdownEdit(edit);
+  if (edit) editor->SetFocus();
+  return edit.has_value();
+}
+
+void CRightPane::ShowProseMenu(wxPoint screen) {
+  wxStyledTextCtrl* editor = prose_->editor;
+  if (screen == wxDefaultPosition) {
+    const int caret = editor->GetCurrentPos();
+    const wxPoint at = editor->PointFromPosition(caret);
+    screen = editor->ClientToScreen(wxPoint(at.x, at.y + editor->TextHeight(editor->LineFromPosition(caret))));
+  }
+  const bool selection = editor->GetSelectionStart() != editor->GetSelectionEnd();
+  wxMenu menu;
+  menu.Append(wxID_UNDO, "Undo")->Enable(editor->CanUndo());
+  menu.AppendSeparator();
+  menu.Append(wxID_CUT, "Cut")->Enable(selection && !editor->GetReadOnly());
+  menu.Append(wxID_COPY, "Copy")->Enable(selection);
+  menu.Append(wxID_PASTE, "Paste")->Enable(editor->CanPaste());
+  menu.AppendSeparator();
+  menu.Append(wxID_SELECTALL, "Select All");
+  const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(screen));
+  switch (chosen) {
+    case wxID_UNDO: editor->Undo(); break;
+    case wxID_CUT: editor->Cut(); break;
+    case wxID_COPY: editor->Copy(); break;
+    case wxID_PASTE: PasteIntoProse(); break;
+    case wxID_SELECTALL: editor->SelectAll(); break;
+    default: break;
+  }
+}
+
+void CRightPane::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  LayoutControls();
+}
+
+void CRightPane::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetBackground(wxBrush(::ui::ToWxColour(palette_.StripBack)));
+  dc.Clear();
+}
+
+}  // namespace assistant::ui

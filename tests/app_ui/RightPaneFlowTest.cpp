@@ -1,0 +1,211 @@
+// The editing pane in the main window, driven as a writer would: select a
+// block, type, Undo once; make a version, grade it, set it live and merge
+// two versions through the merge pane; switch layouts from the tabs; and
+// pictures of both layouts in a light and a dark theme.
+#include <gtest/gtest.h>
+#include <wx/stc/stc.h>
+
+#include <filesystem>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/CommandTable.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "assistant/ui/RightPane.h"
+#include "assistant/ui/RightPaneTabStrip.h"
+#include "blockview/ui/BlockPane.h"
+#include "blockview/ui/MergePane.h"
+#include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/MenuIds.h"
+#include "ui/ProseEditor.h"
+#include "ui/ThemedScintillaCtrl.h"
+
+using namespace appui;
+namespace fs = std::filesystem;
+
+namespace {
+
+void SendMouse(wxWindow* window, wxEventType type, wxPoint at) {
+  wxMouseEvent event(type);
+  event.SetEventObject(window);
+  event.SetId(window->GetId());
+  event.SetPosition(at);
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
+void Click(wxWindow* window, wxPoint at) {
+  SendMouse(window, wxEVT_MOTION, at);
+  SendMouse(window, wxEVT_LEFT_DOWN, at);
+  SendMouse(window, wxEVT_LEFT_UP, at);
+}
+
+void PressStripButton(::ui::ButtonRendererWnd* strip, int id) {
+  strip->Refresh();
+  strip->Update();
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  const ::ui::StripButton* button = strip->renderer.Find(id);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->spec.visible && button->spec.enabled && !button->rect.IsEmpty()) << id;
+  Click(strip, wxPoint((button->rect.left + button->rect.right) / 2, (button->rect.top + button->rect.bottom) / 2));
+}
+
+// The index of `tab` among the strip's tabs, -1 when it is not shown.
+int TabIndex(assistant::ui::CRightPaneTabStrip* strip, righttabs::Tab tab) {
+  for (size_t i = 0; i < strip->Tabs().size(); ++i)
+    if (strip->Tabs()[i].tab == tab) return static_cast<int>(i);
+  return -1;
+}
+
+void ClickTab(assistant::ui::CRightPaneTabStrip* strip, righttabs::Tab tab) {
+  const int index = TabIndex(strip, tab);
+  ASSERT_GE(index, 0);
+  const ::ui::Rect r = strip->SlotRect(static_cast<size_t>(index));
+  Click(strip, wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+class RightPaneFlow {
+ public:
+  RightPaneFlow() : frame(new CMainFrame(*home.settings)) {
+    frame->SetSize(1200, 800);
+    frame->Show();
+    CBrindlecastDoc& doc = frame->Doc();
+    doc.book.blocks.clear();
+    for (const char16_t* text : {u"The Orchard", u"It was late in the year when the apples fell.",
+                                 u"Nobody picked them up. Nobody wanted to."})
+      doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
+    doc.book.selectedBlockId = doc.book.blocks[1].id;
+    doc.UpdateAllViews(HintRebuildAll);
+    frame->View()->OnInitialUpdate();
+  }
+  ~RightPaneFlow() {
+    frame->Doc().SetModifiedFlag(false);
+    frame->Hide();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  void Run(int command) {
+    wxCommandEvent event(wxEVT_MENU, ::ui::MenuId(command));
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+  }
+  CBrindlecastDoc& Doc() { return frame->Doc(); }
+  const BookBlock& Block(size_t index) { return Doc().book.blocks[index]; }
+  assistant::ui::CRightPane* Pane() { return frame->View()->RightPane(); }
+
+  testsupport::ScratchHome home;
+  testsupport::Responders responders;
+  CMainFrame* frame;
+};
+
+TEST(RightPaneFlowTest, TypeThenUndoOnceRemovesTheBurst) {
+  RightPaneFlow w;
+  w.Doc().SelectBlock(w.Block(2).id);
+  wxStyledTextCtrl* editor = w.Pane()->Prose()->editor;
+  EXPECT_EQ(editor->GetText(), "Nobody picked them up. Nobody wanted to.");
+  editor->SetFocus();
+  editor->GotoPos(editor->GetLength());
+  for (const char* word : {" They", " rotted", " slowly."}) editor->AddText(word);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !w.Pane()->SyncPending(); }, std::chrono::seconds(2)));
+  EXPECT_EQ(w.Block(2).LiveVersion()->text.str(), u"Nobody picked them up. Nobody wanted to. They rotted slowly.");
+  // The block view has the focus, so Undo is the document's: the whole burst.
+  w.frame->View()->BlockPane()->SetFocus();
+  w.Run(kCmdEditUndo);
+  EXPECT_EQ(w.Block(2).LiveVersion()->text.str(), u"Nobody picked them up. Nobody wanted to.");
+  EXPECT_EQ(editor->GetText(), "Nobody picked them up. Nobody wanted to.");
+  w.Run(kCmdEditRedo);
+  EXPECT_EQ(w.Block(2).LiveVersion()->text.str(), u"Nobody picked them up. Nobody wanted to. They rotted slowly.");
+}
+
+TEST(RightPaneFlowTest, NewVersionGradeSetLiveAndMergeThroughTheMergePane) {
+  RightPaneFlow w;
+  w.home.settings->WriteInt(u"View", u"AutoSelectVariation", 0);
+  assistant::ui::CRightPane* pane = w.Pane();
+  const uint32_t id = w.Block(1).id;
+  PressStripButton(pane->Strip(assistant::ui::kVersionNavStrip), assistant::ui::kButtonNewVersion);
+  ASSERT_EQ(w.Block(1).versions.size(), 2u);
+  EXPECT_EQ(w.Block(1).editIndex, 1u);
+  EXPECT_EQ(w.Block(1).liveIndex, 0u);
+
+  // Write in the new version; the live text the block view shows stays.
+  wxStyledTextCtrl* editor = pane->Prose()->editor;
+  editor->SetText("It was late in the year when the red apples fell.");
+  w.frame->View()->FlushPendingTyping();
+  EXPECT_EQ(w.Block(1).versions[1].text.str(), u"It was late in the year when the red apples fell.");
+  EXPECT_EQ(w.Block(1).LiveVersion()->text.str(), u"It was late in the year when the apples fell.");
+
+  pane->OnGradeStripClick(assistant::ui::kFirstGradeItem + 5);
+  EXPECT_EQ(w.Block(1).versions[1].grade, 5);
+  PressStripButton(pane->Strip(assistant::ui::kMarkStrip), assistant::ui::kButtonSetLive);
+  EXPECT_EQ(w.Block(1).liveIndex, 1u);
+
+  // Merge Versions: the merge pane takes the right side with the other
+  // version, and its closable tab shows.
+  PressStripButton(pane->Strip(assistant::ui::kVersionNavStrip), assistant::ui::kButtonMergeVersions);
+  CBrindlecastView* view = w.frame->View();
+  ASSERT_EQ(view->RightMode(), assistant::kModeMerge);
+  EXPECT_FALSE(pane->IsShown());
+  blockview::ui::CMergePane* merge = view->MergePane();
+  EXPECT_TRUE(merge->IsShown());
+  EXPECT_EQ(merge->BlockId(), id);
+  EXPECT_EQ(merge->OtherVersionIndex(), 0);
+  ASSERT_GE(TabIndex(view->TabStrip(), righttabs::kEditor), 0);
+  EXPECT_TRUE(view->TabStrip()->Tabs().back().closable);
+
+  merge->SetAllAccepted(true);  // take the first version's words
+  merge->CommitMerge(true);
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
+  EXPECT_TRUE(pane->IsShown());
+  ASSERT_EQ(w.Block(1).versions.size(), 3u);
+  EXPECT_EQ(w.Block(1).versions[2].text.str(), u"It was late in the year when the apples fell.");
+  EXPECT_EQ(TabIndex(view->TabStrip(), righttabs::kEditor), -1);
+  EXPECT_EQ(::ui::GetEditorText(pane->Prose()), w.Block(1).versions[w.Block(1).editIndex].text.str());
+}
+
+TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
+  RightPaneFlow w;
+  CBrindlecastView* view = w.frame->View();
+  assistant::ui::CRightPaneTabStrip* tabs = view->TabStrip();
+  // Only the tabs whose panes exist: Write and AI Rewrite.
+  ASSERT_EQ(tabs->Tabs().size(), 2u);
+  EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
+  ClickTab(tabs, righttabs::kRewrite);
+  EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kRewriteLayout);
+  EXPECT_EQ(w.home.settings->GetInt(u"View", u"RightPaneLayout", 0), 1);
+  EXPECT_EQ(tabs->State().activeTab, righttabs::kRewrite);
+  EXPECT_TRUE(w.Pane()->PromptEditor()->IsShown());
+  w.Run(kCmdTabWrite);
+  EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kWriteLayout);
+  EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
+
+  w.Doc().AddVersion(w.Block(1).id, u"It was late in the year.");
+  ASSERT_TRUE(view->StartVersionMerge());
+  const int editor = TabIndex(tabs, righttabs::kEditor);
+  ASSERT_GE(editor, 0);
+  const ::ui::Rect close = tabs->CloseBoxRect(static_cast<size_t>(editor));
+  ASSERT_FALSE(close.IsEmpty());
+  Click(tabs, wxPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2));
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
+  EXPECT_FALSE(view->MergePane()->IsShown());
+}
+
+TEST(RightPaneFlowTest, PicturesOfBothLayoutsInALightAndADarkTheme) {
+  RightPaneFlow w;
+  w.home.settings->WriteInt(u"View", u"AutoSelectVariation", 0);
+  w.Doc().AddVersion(w.Block(1).id, u"It was late in the year when the red apples fell, one by one.");
+  w.Doc().SetVersionGrade(w.Block(1).id, 3);
+  w.Doc().SetVersionColourMark(w.Block(1).id, 0x5C8C36);
+  const fs::path folder = fs::path(QUILLFERN_ARTIFACTS_DIR) / "right-pane";
+  for (const auto& [theme, name] : {std::pair{kCmdThemeCream, "cream"}, std::pair{kCmdThemeMidnightUmeda, "midnight"}}) {
+    w.Run(theme);
+    for (const auto& [layout, layoutName] : {std::pair{kCmdTabWrite, "write"}, std::pair{kCmdTabRewrite, "rewrite"}}) {
+      w.Run(layout);
+      EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, folder / (std::string(layoutName) + "-" + name + ".png")));
+    }
+  }
+  EXPECT_TRUE(fs::exists(folder / "rewrite-midnight.png"));
+}
+
+}  // namespace
