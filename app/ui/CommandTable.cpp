@@ -66,6 +66,7 @@ const CommandTable& MainCommands() {
     AddEditCommands(made);
     AddBlockCommands(made);
     AddViewCommands(made);
+    AddLlmCommands(made);
     return made;
   }();
   return table;
@@ -108,10 +109,13 @@ std::vector<MenuBarMenu> MainMenuBar() {
        {Submenu(u"&Theme", std::move(themes)), Separator(), Item(kCmdInlineStyling), Item(kCmdFullDiff),
         Item(kCmdHeatMap), Item(kCmdStickyChapterLine), Item(kCmdAnimateVersions), Separator(),
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
-        Item(kCmdShowPageDivision), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock)}},
+        Item(kCmdShowPageDivision), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock), Separator(),
+        Item(kCmdPromptLog)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
-       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdResetProjectDictionary)}},
+       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdLlmSettings),
+        Item(kCmdPromptScript), Item(kCmdSystemPrompt), Item(kCmdSummarizerPrompt), Item(kCmdDocSystemPrompt),
+        Separator(), Item(kCmdResetProjectDictionary)}},
       {u"&Tools",
        {Item(kCmdSelectDictionary),
         Submenu(u"Block Tools", {Item(kCmdWordCount), Item(kCmdAutoSplit), Item(kCmdReplaceMarkdownHeadings),

@@ -76,5 +76,6 @@ void AddFileCommands(CommandTable& table);
 void AddEditCommands(CommandTable& table);
 void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);
+void AddLlmCommands(CommandTable& table);
 
 }  // namespace appui

@@ -12,6 +12,7 @@
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
+#include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
@@ -23,6 +24,11 @@ namespace {
 constexpr std::u16string_view kView = u"View";
 // The right-pane mode that shows the merge pane.
 constexpr int kMergeMode = 11;
+// The right-pane modes that show the prompt editor pane.
+constexpr int kFirstPromptMode = 1;
+constexpr int kLastPromptMode = 6;
+
+bool IsPromptMode(int mode) { return mode >= kFirstPromptMode && mode <= kLastPromptMode; }
 
 }  // namespace
 
@@ -62,6 +68,9 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   mergePane_->Hide();
   mergePane_->SetDocument(&doc_);
   mergePane_->SetCloseCallback([this] { CloseMergePane(); });
+  promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
+  promptEditor_->Hide();
+  promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
   fanOut_.SetPane(ViewPaneSlot::kBlockView, blockSlot_.get());
   fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
   fanOut_.SetPane(ViewPaneSlot::kRightPane, writePane_);
@@ -104,6 +113,7 @@ void CBrindlecastView::OnInitialUpdate() {
                                                                                            : wxSTC_WS_INVISIBLE);
   outline_->OnDocumentUpdate(&doc_);
   mergePane_->Hide();
+  promptEditor_->Hide();
   writePane_->Show();
   rightMode_ = 0;
   LayoutPanes();
@@ -125,6 +135,9 @@ void CBrindlecastView::ApplyTheme() {
   splitter_->Refresh();
   outline_->SetTheme(theme_, palette_);
   mergePane_->ApplyTheme(theme_, palette_);
+  promptEditor_->theme = theme_;
+  promptEditor_->palette = palette_;
+  promptEditor_->ApplyTheme();
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -143,6 +156,7 @@ void CBrindlecastView::LayoutPanes() {
   blockPane_->SetSize(::ui::ToWxRect(layout_.blockView));
   writePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
   if (rightMode_ == kMergeMode) mergePane_->SetSize(::ui::ToWxRect(layout_.rightPanes));
+  if (IsPromptMode(rightMode_)) promptEditor_->SetSize(::ui::ToWxRect(layout_.rightPanes));
   splitter_->SetSize(::ui::ToWxRect(layout_.splitter));
   outline_->SetPlacement(layout_.blockView);
 }
@@ -209,6 +223,7 @@ bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view
 void CBrindlecastView::ShowMergePane() {
   rightMode_ = kMergeMode;
   writePane_->Hide();
+  promptEditor_->Hide();
   LayoutPanes();
   mergePane_->Show();
 }
@@ -216,6 +231,29 @@ void CBrindlecastView::ShowMergePane() {
 void CBrindlecastView::CloseMergePane() {
   const bool wasShowing = rightMode_ == kMergeMode;
   mergePane_->Hide();
+  if (!wasShowing) return;
+  rightMode_ = 0;
+  writePane_->Show();
+  writePane_->Reload();
+  LayoutPanes();
+}
+
+void CBrindlecastView::ShowPromptEditor(int mode, std::u16string_view text,
+                                        std::function<void(const std::u16string&)> save) {
+  FlushPendingTyping();
+  CloseMergePane();
+  promptEditor_->SetSaveHandler(std::move(save));
+  promptEditor_->SetText(text);
+  rightMode_ = mode;
+  writePane_->Hide();
+  LayoutPanes();
+  promptEditor_->Show();
+  promptEditor_->Editor()->SetFocus();
+}
+
+void CBrindlecastView::ClosePromptEditor() {
+  const bool wasShowing = IsPromptMode(rightMode_);
+  promptEditor_->Hide();
   if (!wasShowing) return;
   rightMode_ = 0;
   writePane_->Show();
@@ -244,6 +282,7 @@ void CBrindlecastView::OnTabCommand(wxCommandEvent& event) {
   if (event.GetId() == kCmdTabWrite) {
     rightMode_ = 0;
     mergePane_->Hide();
+    promptEditor_->Hide();
     writePane_->Show();
     LayoutPanes();
     writePane_->editor->SetFocus();
