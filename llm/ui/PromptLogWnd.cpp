@@ -64,6 +64,7 @@ CPromptLogWnd::CPromptLogWnd(wxWindow* owner, platform::ISettingsStore& settings
   e->SetReadOnly(true);
   BuildToolbar();
   ApplyEditorTheme();
+  PlaceChildren();
   Bind(wxEVT_SIZE, &CPromptLogWnd::OnSize, this);
   Bind(wxEVT_ERASE_BACKGROUND, &CPromptLogWnd::OnErase, this);
   Bind(wxEVT_CLOSE_WINDOW, &CPromptLogWnd::OnCloseBox, this);
@@ -213,10 +214,7 @@ void CPromptLogWnd::RefreshEntries() {
   }
   if (entries.empty()) return;
   wxStyledTextCtrl* e = editor_->editor;
-  if (autoScroll_) {
-    e->GotoPos(e->GetLength());
-    e->ScrollToEnd();
-  }
+  if (autoScroll_) e->GotoPos(e->GetLength());
   editor_->SyncScrollBars();
 }
 
@@ -235,13 +233,19 @@ std::u16string CPromptLogWnd::Text() const { return platform::ui::FromWx(editor_
 
 int CPromptLogWnd::StyleAt(int position) const { return editor_->editor->GetStyleAt(position); }
 
-void CPromptLogWnd::OnSize(wxSizeEvent& event) {
-  event.Skip();
+void CPromptLogWnd::PlaceChildren() {
   const wxSize client = GetClientSize();
   if (client.x <= 0 || client.y <= 0) return;
   const int stripHeight = ::ui::ScaleForDpi(36);
   strip_->SetSize(0, 0, client.x, stripHeight);
   editor_->SetSize(0, stripHeight, client.x, std::max(0, client.y - stripHeight));
+}
+
+void CPromptLogWnd::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  PlaceChildren();
+  // Lines wrap anew at the new width; the end stays in view.
+  if (autoScroll_) editor_->editor->GotoPos(editor_->editor->GetLength());
 }
 
 void CPromptLogWnd::OnErase(wxEraseEvent& event) {

@@ -60,6 +60,7 @@ class CPromptLogWnd : public wxFrame {
   void ApplyEditorTheme();
   void DefineEntryStyles();
   void AppendStyledLine(std::u16string_view text, int style);
+  void PlaceChildren();
   void OnSize(wxSizeEvent& event);
   void OnErase(wxEraseEvent& event);
   void OnCloseBox(wxCloseEvent& event);
