@@ -120,7 +120,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
        {Item(kCmdSelectDictionary),
         Submenu(u"Block Tools", {Item(kCmdWordCount), Item(kCmdAutoSplit), Item(kCmdReplaceMarkdownHeadings),
                                  Item(kCmdCollapse), Item(kCmdSetLiveVariations), Item(kCmdAddSummaryPoints)})}},
-      {u"&Help", {Item(kCmdAppAbout)}},
+      {u"&Help", {Item(kCmdHelpManual), Separator(), Item(kCmdAppAbout)}},
   };
 }
 

@@ -24,12 +24,15 @@
 #include "llm/ui/LlmSettingsDlg.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "llm/ui/PromptLogWnd.h"
+#include "platform/Folders.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/DesktopOpen.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/llm/LoopbackServer.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/MenuIds.h"
@@ -318,6 +321,28 @@ TEST(LlmWindowsTest, TheProgramWritesItsPromptsBackWhenItEnds) {
   window.Quit();
   EXPECT_NE(ReadAll(app::PromptFlowSettingsPath(u"")).find("Changed while running."), std::string::npos);
   EXPECT_NE(ReadAll(app::PromptLibraryPath()).find("Do more: {current_variation}"), std::string::npos);
+}
+
+// Help > Manual opens the manual beside the program through the desktop;
+// the build typesets it with the program's own book driver.
+TEST(LlmWindowsTest, ManualOpensTheTypesetManualBesideTheProgram) {
+  LlmWindow window;
+  std::vector<fs::path> opened;
+  platform::ui::SetDesktopOpener([&](const fs::path& file) {
+    opened.push_back(file);
+    return true;
+  });
+  window.Run(kCmdHelpManual);
+  platform::ui::SetDesktopOpener({});
+  EXPECT_EQ(opened, std::vector<fs::path>{platform::ExecutableFolder() / "Quillfern.pdf"});
+
+  const fs::path manual = fs::path(QUILLFERN_PROGRAM).parent_path() / "Quillfern.pdf";
+  ASSERT_TRUE(fs::exists(manual));
+  EXPECT_EQ(testsupport::RunShell("qpdf --check '" + manual.string() + "' >/dev/null 2>&1").status, 0);
+  const std::string text = testsupport::RunShell("pdftotext '" + manual.string() + "' -").output;
+  for (const char* part : {"Quillfern Manual", "Talking to a Language Model", "Prompt Log"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace
