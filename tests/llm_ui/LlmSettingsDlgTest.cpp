@@ -14,6 +14,7 @@
 
 #include "llm/PromptLog.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
@@ -332,6 +333,18 @@ TEST_F(DialogFixture, TheKeyIsMaskedUntilShown) {
   Click(llm::ui::kShowKeyButton);
   EXPECT_FALSE(dialog_->KeyShown());
   EXPECT_EQ(U8(platform::ui::FromWx(dialog_->keyEdit->GetValue())), "sk-other");
+}
+
+TEST_F(DialogFixture, PasteTakesTheKeyFromTheClipboard) {
+  app::LlmServerEntry saved{u"{id-1}", u"Local", server_.BaseUrl(), u"", u"m", false};
+  ASSERT_TRUE(app::SaveLlmServerList({saved}, ListPath(), &secrets_));
+  Open({server_.BaseUrl(), u"", u"m", false});
+  EXPECT_EQ(U8(Connection()), "Local");
+  ASSERT_TRUE(platform::ui::PutClipboardText(u"  sk-pasted-1  \n"));
+  Click(llm::ui::kPasteKeyButton);
+  EXPECT_EQ(U8(platform::ui::FromWx(dialog_->keyEdit->GetValue())), "sk-pasted-1");
+  EXPECT_EQ(U8(Connection()), "Local *");
+  EXPECT_TRUE(dialog_->ConnectionModified());
 }
 
 // OK through the modal runner: the base URL is normalised, and a key bound
