@@ -7,6 +7,7 @@
 #include "app/ui/CommandSupport.h"
 #include "app/ui/ViewPanes.h"
 #include "app/ui/SystemBlockClipboard.h"
+#include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
 
@@ -181,6 +182,8 @@ void AddEditCommands(CommandTable& table) {
                const bool on = f.Settings().GetInt(u"View", u"ShowWhitespace", 0) == 0;
                f.Settings().WriteInt(u"View", u"ShowWhitespace", on ? 1 : 0);
                f.View()->Writer()->editor->SetViewWhiteSpace(on ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+               ::ui::SetShowWhitespaceSetting(on);
+               f.View()->PromptEditor()->SetShowWhitespace(on);
              },
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowWhitespace", 0) != 0); }});
 }

@@ -16,6 +16,7 @@
 #include "platform/Dpi.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "ui/WxBridge.h"
 
 namespace appui {
@@ -109,8 +110,10 @@ void CBrindlecastView::OnInitialUpdate() {
   blockPane_->SetTextSelectMode(settings_.GetInt(kView, u"LeftPaneTextSelectMode", 0) != 0);
   blockPane_->renderer.SetReaderReflow(settings_.GetInt(kView, u"ReaderReflow", 0) != 0);
   writePane_->Reload();
-  writePane_->editor->SetViewWhiteSpace(settings_.GetInt(kView, u"ShowWhitespace", 0) != 0 ? wxSTC_WS_VISIBLEALWAYS
-                                                                                           : wxSTC_WS_INVISIBLE);
+  const bool whitespace = settings_.GetInt(kView, u"ShowWhitespace", 0) != 0;
+  writePane_->editor->SetViewWhiteSpace(whitespace ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
+  ::ui::SetShowWhitespaceSetting(whitespace);
+  promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
   mergePane_->Hide();
   promptEditor_->Hide();

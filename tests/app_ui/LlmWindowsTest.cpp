@@ -296,6 +296,12 @@ TEST(LlmWindowsTest, PromptEditorsSaveTheirFilesAndShowTheSavedText) {
   EXPECT_EQ(U8(window.frame->Prompts().library[0].name), "Tighten");
   EXPECT_NE(ReadAll(app::PromptLibraryPath()).find("Tighten this: {current_variation}"), std::string::npos);
 
+  // Show White Spaces reaches the prompt editor too.
+  window.Run(kCmdShowWhitespace);
+  EXPECT_EQ(window.Editor().Editor()->editor->GetViewWhiteSpace(), wxSTC_WS_VISIBLEALWAYS);
+  window.Run(kCmdShowWhitespace);
+  EXPECT_EQ(window.Editor().Editor()->editor->GetViewWhiteSpace(), wxSTC_WS_INVISIBLE);
+
   // The book's own system prompt goes into the book.
   window.Run(kCmdDocSystemPrompt);
   EXPECT_EQ(view.RightMode(), 4);
