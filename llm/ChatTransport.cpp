@@ -278,7 +278,7 @@ void LlmClient::PerformChatRequest(ChatResult& result, const ChatRequest& chat, 
   }
 }
 
-ModelListResult LlmClient::FetchModels(const LogCallback& onLog) const {
+ModelListResult LlmClient::FetchModels(const LogCallback& onLog, const std::atomic<bool>* cancel) const {
   ModelListResult result;
   const std::u16string base = baseUrl.empty() ? std::u16string(kDefaultBaseUrl) : baseUrl;
   const std::u16string url = BuildModelsUrl(base);
@@ -295,15 +295,23 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog) const {
   request.headers = BuildHeaderLines(IsAnthropicHost(base), apiKey, /*chat=*/false, /*stream=*/false);
   request.timeouts = timeouts.models;
   request.resolve = resolveOverrides;
-  HttpExchange exchange;
+  HttpExchange exchange(cancel);
   const StartTexts texts{.sentLine = "Model fetch request sent", .receivedLine = "Model fetch response received"};
-  if (StartExchange(exchange, request, texts, nullptr, result.error, onLog) != Started::kYes) return result;
+  const Started started = StartExchange(exchange, request, texts, cancel, result.error, onLog);
+  if (started != Started::kYes) {
+    result.cancelled = started == Started::kCancelled;
+    return result;
+  }
   result.httpStatus = exchange.Status();
   Emit(onLog, "Model fetch HTTP status: " + platform::FormatInt(result.httpStatus));
 
-  // This call cannot be cancelled, so a server that goes quiet for a whole
-  // time-out ends it rather than blocking its caller for good.
+  // A server that goes quiet for a whole time-out ends the call, as does the
+  // cancel flag.
   for (HttpStep step = exchange.Read(result.rawBody); step != HttpStep::kEnd; step = exchange.Read(result.rawBody)) {
+    if (step == HttpStep::kCancelled || IsRaised(cancel)) {
+      result.cancelled = true;
+      return result;
+    }
     if (step != HttpStep::kReady) {
       result.error = "Failed to read response body";
       Emit(onLog, result.error);

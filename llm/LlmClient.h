@@ -59,6 +59,7 @@ struct ModelInfo {
 
 struct ModelListResult {
   bool ok = false;
+  bool cancelled = false;  // never set together with ok; error is then empty
   std::int32_t httpStatus = 0;
   std::vector<ModelInfo> models;  // in the server's order
   std::string rawBody;
@@ -101,9 +102,9 @@ class LlmClient {
   // SendChat without the prompt log.
   void PerformChatRequest(ChatResult& result, const ChatRequest& request, const ChunkCallback& onChunk,
                           const LogCallback& onLog, const std::atomic<bool>* cancel) const;
-  // Asks the server for its models; blocking, not cancellable, bounded by the
-  // model-list time-outs.
-  ModelListResult FetchModels(const LogCallback& onLog) const;
+  // Asks the server for its models; blocking, bounded by the model-list
+  // time-outs, and ended early when `cancel` (may be null) is raised.
+  ModelListResult FetchModels(const LogCallback& onLog, const std::atomic<bool>* cancel = nullptr) const;
 
   std::u16string baseUrl;
   std::u16string apiKey;

@@ -135,6 +135,14 @@ std::u16string NormalizeBaseUrl(std::u16string_view text) {
   return std::u16string(DefaultScheme(SplitBaseUrl(text).host)) + std::u16string(text);
 }
 
+std::u16string NormalizeStoredBaseUrl(std::u16string_view text) { return TrimTrailingSlashes(NormalizeBaseUrl(text)); }
+
+bool SendsKeyInClearText(std::u16string_view baseUrl) {
+  const std::u16string url = NormalizeBaseUrl(baseUrl);
+  if (!StartsWith(ToLower(url), u"http://")) return false;
+  return !platform::IsLoopbackHost(platform::Utf16ToUtf8(SplitBaseUrl(url).host));
+}
+
 std::u16string SuggestBaseUrl(std::u16string_view text) {
   text = Trim(text);
   if (text.empty()) return {};

@@ -37,5 +37,12 @@ int FindProviderPresetRow(std::u16string_view baseUrl);
 std::u16string NormalizeBaseUrl(std::u16string_view text);
 // The suggestion shown beside the base URL field, or empty for none.
 std::u16string SuggestBaseUrl(std::u16string_view text);
+// The base URL as it is stored when the settings are accepted: as
+// NormalizeBaseUrl gives it, without trailing "/"; empty stays empty.
+std::u16string NormalizeStoredBaseUrl(std::u16string_view text);
+// Whether a key sent to this base URL would cross the network unencrypted:
+// a plain "http://" URL (or one that gets it by default) to a host that is
+// not the loopback interface.
+bool SendsKeyInClearText(std::u16string_view baseUrl);
 
 }  // namespace llm

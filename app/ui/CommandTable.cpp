@@ -68,6 +68,7 @@ const CommandTable& MainCommands() {
     AddBlockCommands(made);
     AddViewCommands(made);
     AddAssistantCommands(made);
+    AddLlmCommands(made);
     return made;
   }();
   return table;
@@ -137,16 +138,19 @@ std::vector<MenuBarMenu> MainMenuBar() {
        {Submenu(u"&Theme", std::move(themes)), Separator(), Item(kCmdInlineStyling), Item(kCmdFullDiff),
         Item(kCmdHeatMap), Item(kCmdStickyChapterLine), Item(kCmdAnimateVersions), Separator(),
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
-        Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock)}},
+        Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock),
+        Separator(), Item(kCmdPromptLog)}},
       {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
-       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdResetProjectDictionary)}},
+       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdLlmSettings),
+        Item(kCmdPromptScript), Item(kCmdSystemPrompt), Item(kCmdSummarizerPrompt), Item(kCmdDocSystemPrompt),
+        Separator(), Item(kCmdResetProjectDictionary)}},
       {u"&Tools",
        {Item(kCmdSelectDictionary),
         Submenu(u"Block Tools", {Item(kCmdWordCount), Item(kCmdAutoSplit), Item(kCmdReplaceMarkdownHeadings),
                                  Item(kCmdCollapse), Item(kCmdSetLiveVariations), Item(kCmdAddSummaryPoints)})}},
-      {u"&Help", {Item(kCmdAppAbout)}},
+      {u"&Help", {Item(kCmdHelpManual), Separator(), Item(kCmdAppAbout)}},
   };
 }
 

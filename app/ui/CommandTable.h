@@ -83,5 +83,6 @@ void AddEditCommands(CommandTable& table);
 void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);
 void AddAssistantCommands(CommandTable& table);
+void AddLlmCommands(CommandTable& table);
 
 }  // namespace appui

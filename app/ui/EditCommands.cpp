@@ -7,6 +7,7 @@
 #include "app/ui/CommandSupport.h"
 #include "app/ui/SystemBlockClipboard.h"
 #include "assistant/ui/RightPane.h"
+#include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -189,6 +190,8 @@ void AddEditCommands(CommandTable& table) {
                const bool on = f.Settings().GetInt(u"View", u"ShowWhitespace", 0) == 0;
                f.Settings().WriteInt(u"View", u"ShowWhitespace", on ? 1 : 0);
                f.View()->RightPane()->ApplyWhitespaceView(on);
+               ::ui::SetShowWhitespaceSetting(on);
+               f.View()->PromptEditor()->SetShowWhitespace(on);
              },
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowWhitespace", 0) != 0); }});
 }

@@ -1,5 +1,5 @@
 // The File, Tools and Help commands: documents, imports, printing, the
-// spelling dictionary, the About box and Exit.
+// spelling dictionary, the manual, the About box and Exit.
 #include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
@@ -7,6 +7,8 @@
 #include "app/ui/ImportCommands.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "platform/Folders.h"
+#include "platform/ui/DesktopOpen.h"
 
 namespace appui {
 
@@ -33,6 +35,15 @@ void AddFileCommands(CommandTable& table) {
   table.Add({kCmdAppExit, u"E&xit", ItemKind::kNormal, [](CMainFrame& f) { f.Close(); }, {}});
   table.Add({kCmdSelectDictionary, u"Select Spellcheck Dictionary...", ItemKind::kNormal,
              [](CMainFrame& f) { f.SelectDictionary(); }, {}});
+  // The manual lies beside the program; a missing one does nothing visible.
+  table.Add({kCmdHelpManual, u"Manual...", ItemKind::kNormal,
+             [](CMainFrame&) {
+               try {
+                 platform::ui::OpenWithDesktop(platform::ExecutableFolder() / "Quillfern.pdf");
+               } catch (const std::filesystem::filesystem_error&) {
+               }
+             },
+             {}});
   table.Add({kCmdAppAbout, u"&About Quillfern...", ItemKind::kNormal,
              [](CMainFrame& f) {
                CAboutDlg about(&f);

@@ -75,9 +75,9 @@ document::NewBookDefaults WxLifecycleHost::GetNewBookDefaults() {
   return defaults;
 }
 
-// The prompt-flow settings have no user in the program yet; the file stays
-// where it is for the assistant panes.
-void WxLifecycleHost::ReloadPromptFlowSettings(std::u16string_view) {}
+void WxLifecycleHost::ReloadPromptFlowSettings(std::u16string_view fileName) {
+  if (onReloadPromptFlow) onReloadPromptFlow(fileName);
+}
 
 void WxLifecycleHost::OnPathSaved(const std::filesystem::path& path) {
   if (onPathSaved) onPathSaved(path);

@@ -35,6 +35,7 @@ class WxLifecycleHost : public document::ILifecycleHost, public document::IDocum
 
   std::function<void(const std::filesystem::path&)> onPathSaved;
   std::function<void(std::u16string_view)> onStatus;
+  std::function<void(std::u16string_view)> onReloadPromptFlow;
 
  private:
   wxWindow* owner_;

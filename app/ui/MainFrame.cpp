@@ -22,6 +22,7 @@
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewLayout.h"
+#include "llm/ui/PromptLogWnd.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
@@ -72,6 +73,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     UpdateTitle();
   };
   host_->onStatus = [this](std::u16string_view text) { ShowStatus(text); };
+  prompts_.Load();
+  host_->onReloadPromptFlow = [this](std::u16string_view fileName) { prompts_.ReloadFlow(fileName); };
 
   toolbar_ = new ::ui::CToolbarHostWnd(this, 1);
   toolbar_->iconFolder = "icons";
@@ -188,6 +191,7 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   statusBar_->topLine = palette.ToolbarLine;
   statusBar_->text = palette.ControlText;
   statusBar_->Refresh();
+  if (promptLog_) promptLog_->SetTheme(theme);
 }
 
 void CMainFrame::UpdateTitle() {
@@ -397,7 +401,35 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   }
   autosaveTimer_.Stop();
   doc_->OnCloseDocument();
+  // The prompts are written back as the program ends; a failed write keeps
+  // the files as they were.
+  prompts_.SaveFlow();
+  prompts_.SaveLibrary();
+  if (promptLog_) promptLog_->SavePlacement();
   Destroy();
+}
+
+app::ISecretStore* CMainFrame::Secrets() {
+  if (!secretsAsked_) {
+    secretsAsked_ = true;
+    secrets_ = app::MakeDesktopSecretStore();
+  }
+  return secrets_ && secrets_->IsAvailable() ? secrets_.get() : nullptr;
+}
+
+void CMainFrame::SetSecretStore(std::unique_ptr<app::ISecretStore> secrets) {
+  secrets_ = std::move(secrets);
+  secretsAsked_ = true;
+}
+
+void CMainFrame::TogglePromptLog() {
+  if (!promptLog_) {
+    promptLog_ = new llm::ui::CPromptLogWnd(this, settings_, theme_);
+    promptLog_->Show();
+    promptLog_->Raise();
+    return;
+  }
+  promptLog_->Toggle();
 }
 
 }  // namespace appui

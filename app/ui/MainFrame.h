@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppPrompts.h"
 #include "app/RecentFileList.h"
+#include "app/SecretStore.h"
 #include "document/BrindlecastDoc.h"
 #include "ui/Theme.h"
 
@@ -20,6 +22,10 @@ class wxKeyEvent;
 
 namespace ui {
 class CToolbarHostWnd;
+}
+
+namespace llm::ui {
+class CPromptLogWnd;
 }
 
 namespace appui {
@@ -44,6 +50,16 @@ class CMainFrame : public wxFrame {
   app::RecentFileList& RecentFiles() { return recentFiles_; }
   WxLifecycleHost& LifecycleHost() { return *host_; }
   platform::ISettingsStore& Settings() { return settings_; }
+  // The program's prompt-flow settings and prompt library.
+  app::AppPrompts& Prompts() { return prompts_; }
+  // The keyring of API keys, or null when none answers (keys then stay in
+  // the 0600 settings files). Asked for on first use.
+  app::ISecretStore* Secrets();
+  void SetSecretStore(std::unique_ptr<app::ISecretStore> secrets);
+  // The prompt log window once the Prompt Log command made it, else null.
+  llm::ui::CPromptLogWnd* PromptLogWindow() const { return promptLog_; }
+  // Prompt Log: makes the window on first use, then shows or hides it.
+  void TogglePromptLog();
 
   // File commands; each answers whether it went through.
   bool NewDocument();
@@ -106,6 +122,10 @@ class CMainFrame : public wxFrame {
   std::u16string lastWordCount_;
   std::u16string pendingStatus_;
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
+  app::AppPrompts prompts_;
+  std::unique_ptr<app::ISecretStore> secrets_;
+  bool secretsAsked_ = false;
+  llm::ui::CPromptLogWnd* promptLog_ = nullptr;
 };
 
 }  // namespace appui

@@ -18,6 +18,7 @@
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
 #include "llm/PromptFlowSettings.h"
+#include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "ui/DpiScale.h"
@@ -98,8 +99,15 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   mergePane_->Hide();
   mergePane_->SetDocument(&doc_);
   mergePane_->SetCloseCallback([this] { CloseMergePane(); });
+  promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
+  promptEditor_->Hide();
+  promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
+  // One prompt editor serves the six prompt modes.
+  for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
+    RegisterRightPane(mode, promptEditor_);
+  }
   fanOut_.SetPane(ViewPaneSlot::kBlockView, blockSlot_.get());
   fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
   fanOut_.SetPane(ViewPaneSlot::kRightPane, rightSlot_.get());
@@ -139,7 +147,10 @@ void CBrindlecastView::OnInitialUpdate() {
   rightPane_->SetDocument(&doc_);
   rightPane_->RefreshFromDocument(true);
   rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);
-  rightPane_->ApplyWhitespaceView(settings_.GetInt(kView, u"ShowWhitespace", 0) != 0);
+  const bool whitespace = settings_.GetInt(kView, u"ShowWhitespace", 0) != 0;
+  rightPane_->ApplyWhitespaceView(whitespace);
+  ::ui::SetShowWhitespaceSetting(whitespace);
+  promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
   ShowRightPane(assistant::kModeEditing);
 }
@@ -161,6 +172,9 @@ void CBrindlecastView::ApplyTheme() {
   splitter_->Refresh();
   outline_->SetTheme(theme_, palette_);
   mergePane_->ApplyTheme(theme_, palette_);
+  promptEditor_->theme = theme_;
+  promptEditor_->palette = palette_;
+  promptEditor_->ApplyTheme();
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -250,6 +264,21 @@ void CBrindlecastView::CloseMergePane() {
     mergePane_->Hide();
     return;
   }
+  ShowRightPane(assistant::kModeEditing);
+  ReattachRightPane();
+}
+
+void CBrindlecastView::ShowPromptEditor(int mode, std::u16string_view text,
+                                        std::function<void(const std::u16string&)> save) {
+  FlushPendingTyping();
+  promptEditor_->SetSaveHandler(std::move(save));
+  promptEditor_->SetText(text);
+  ShowRightPane(mode);
+  promptEditor_->Editor()->SetFocus();
+}
+
+void CBrindlecastView::ClosePromptEditor() {
+  if (rightMode_ < assistant::kModePromptScript || rightMode_ > assistant::kModeStepText) return;
   ShowRightPane(assistant::kModeEditing);
   ReattachRightPane();
 }

@@ -27,6 +27,10 @@ namespace ui {
 class CSplitterControl;
 }
 
+namespace llm::ui {
+class CPromptFlowEditorPane;
+}
+
 namespace assistant::ui {
 class CRightPane;
 class CRightPaneTabStrip;
@@ -88,6 +92,11 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SelectInWriter(int first, int last);
   // Returns the right side to the editing pane when the merge pane shows.
   void CloseMergePane();
+  // Shows the prompt editor pane (right-pane modes 1 to 6) with `text`;
+  // its Save hands the edited text to `save`, its Cancel closes it.
+  void ShowPromptEditor(int mode, std::u16string_view text, std::function<void(const std::u16string&)> save);
+  // Returns the right side to the editing pane when the prompt editor shows.
+  void ClosePromptEditor();
   // The selected block ids: the document's selected block, or none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
   // Print Editor's Copy (or its preview) and Editor's Copy Setup.
@@ -106,6 +115,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
   ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
+  ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -135,6 +145,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
+  ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

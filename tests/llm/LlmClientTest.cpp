@@ -520,6 +520,31 @@ TEST_F(LlmClientTest, ModelList) {
   EXPECT_EQ(sent.body, "");
 }
 
+// A raised flag ends a model list whose server stalls before its headers or
+// in the middle of its body, long before the time-out.
+TEST_F(LlmClientTest, AModelListIsCancelledWhereverTheServerStalls) {
+  ScriptedReply midBody;
+  midBody.Head(200, "application/json", false).Raw(R"({"data":[)").Stall();
+  server_.Enqueue(std::move(midBody));
+  server_.Enqueue(std::move(ScriptedReply().Stall()));
+  LlmClient client = Client();
+  client.timeouts.models.receive = 20s;
+  for (const char* where : {"in the body", "before the headers"}) {
+    SCOPED_TRACE(where);
+    std::atomic<bool> cancel{false};
+    auto fetch = std::async(std::launch::async, [&] { return client.FetchModels({}, &cancel); });
+    EXPECT_EQ(fetch.wait_for(300ms), std::future_status::timeout);
+    const auto raised = std::chrono::steady_clock::now();
+    cancel = true;
+    ASSERT_EQ(fetch.wait_for(2s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - raised, 1s);
+    const ModelListResult result = fetch.get();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "");
+  }
+}
+
 TEST_F(LlmClientTest, TheKeyIsNeverLoggedNorInThePromptLog) {
   server_.Enqueue(ScriptedReply::Whole(200, R"({"choices":[{"message":{"content":"x"}}]})"));
   server_.Enqueue(ScriptedReply::Stream(200, {OpenAiEvent("y"), "data: [DONE]\n\n"}));

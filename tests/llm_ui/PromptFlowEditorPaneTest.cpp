@@ -1,0 +1,159 @@
+// The prompt editor pane on its own: its handlers, a fresh text with nothing
+// to undo, the zoom kept in the settings, its layout and its colours.
+#include "llm/ui/PromptFlowEditorPane.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+#include <map>
+
+#include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/DpiScale.h"
+#include "ui/ProseLexers.h"
+#include "ui/ThemedScintillaCtrl.h"
+#include "ui/WxBridge.h"
+
+namespace {
+
+using llm::ui::CPromptFlowEditorPane;
+
+// Settings in memory.
+class MemorySettings final : public platform::ISettingsStore {
+ public:
+  int GetInt(std::u16string_view section, std::u16string_view name, int fallback) const override {
+    const auto it = ints.find(std::u16string(section) + u"/" + std::u16string(name));
+    return it == ints.end() ? fallback : it->second;
+  }
+  std::u16string GetString(std::u16string_view, std::u16string_view, std::u16string_view fallback) const override {
+    return std::u16string(fallback);
+  }
+  std::optional<std::vector<std::uint8_t>> GetBinary(std::u16string_view, std::u16string_view) const override {
+    return std::nullopt;
+  }
+  void WriteInt(std::u16string_view section, std::u16string_view name, int value) override {
+    ints[std::u16string(section) + u"/" + std::u16string(name)] = value;
+  }
+  void WriteString(std::u16string_view, std::u16string_view, std::u16string_view) override {}
+  void WriteBinary(std::u16string_view, std::u16string_view, std::span<const std::uint8_t>) override {}
+  void DeleteValue(std::u16string_view, std::u16string_view) override {}
+  void DeleteSection(std::u16string_view) override {}
+  std::map<std::u16string, int> ints;
+};
+
+class PaneFixture : public ::testing::Test {
+ protected:
+  PaneFixture() : frame_(new wxFrame(nullptr, wxID_ANY, "pane", wxDefaultPosition, wxSize(600, 500))) {
+    pane_ = new CPromptFlowEditorPane(frame_, 1004, &settings_);
+    frame_->Show();
+    testsupport::PumpUntil([this] { return frame_->IsShownOnScreen(); });
+  }
+  ~PaneFixture() override {
+    frame_->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  wxStyledTextCtrl* Editor() { return pane_->Editor()->editor; }
+
+  MemorySettings settings_;
+  wxFrame* frame_;
+  CPromptFlowEditorPane* pane_;
+};
+
+TEST_F(PaneFixture, SaveAndCancelReachOnlyTheHandlersThatAreSet) {
+  // Before any handler nothing happens.
+  pane_->OnButtonClick(CPromptFlowEditorPane::kSaveButton);
+  pane_->OnButtonClick(CPromptFlowEditorPane::kCancelButton);
+  std::vector<std::u16string> saved;
+  int cancelled = 0;
+  pane_->SetSaveHandler([&](const std::u16string& text) { saved.push_back(text); });
+  pane_->cancelHandler = [&] { ++cancelled; };
+  pane_->OnButtonClick(CPromptFlowEditorPane::kSaveButton);
+  pane_->SetText(u"[systemPrompt]\nBe kind \u2014 always.");
+  Editor()->AppendText(" Really.");
+  pane_->OnButtonClick(CPromptFlowEditorPane::kSaveButton);
+  pane_->OnButtonClick(7);
+  pane_->OnButtonClick(CPromptFlowEditorPane::kCancelButton);
+  EXPECT_EQ(saved, (std::vector<std::u16string>{u"", u"[systemPrompt]\nBe kind \u2014 always. Really."}));
+  EXPECT_EQ(cancelled, 1);
+  // A new handler replaces the old one.
+  int second = 0;
+  pane_->SetSaveHandler([&](const std::u16string&) { ++second; });
+  pane_->OnButtonClick(CPromptFlowEditorPane::kSaveButton);
+  EXPECT_EQ(saved.size(), 2u);
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(PaneFixture, ANewTextHasNothingToUndoAndIsColoured) {
+  Editor()->SetText("typed");
+  ASSERT_TRUE(Editor()->CanUndo());
+  pane_->SetText(u"// a comment\n[section]\nUse {current_variation} here.");
+  EXPECT_FALSE(Editor()->CanUndo());
+  EXPECT_FALSE(Editor()->GetModify());
+  EXPECT_EQ(Editor()->GetStyleAt(0), ::ui::kScriptConfigComment);
+  EXPECT_EQ(Editor()->GetStyleAt(14), ::ui::kScriptConfigSection);
+  EXPECT_EQ(Editor()->GetStyleAt(27), ::ui::kScriptConfigBrace);
+  EXPECT_FALSE(pane_->HasSelection());
+  Editor()->SetSelection(0, 4);
+  EXPECT_TRUE(pane_->HasSelection());
+}
+
+TEST_F(PaneFixture, ZoomIsKeptAndReadWhenShown) {
+  Editor()->SetZoom(3);
+  EXPECT_EQ(settings_.ints[u"Editors/ProseZoom"], 3);
+  settings_.ints[u"Editors/ProseZoom"] = -2;
+  pane_->Hide();
+  pane_->Show();
+  EXPECT_EQ(Editor()->GetZoom(), -2);
+}
+
+TEST_F(PaneFixture, LayoutKeepsMarginsAndGivesTheEditorWhatIsLeft) {
+  struct Case {
+    int height;
+    int editorHeight;
+    int stripTop;
+  };
+  // Margins of 14 above and below, a strip of 42 that sits 10 below the editor.
+  const Case cases[] = {{400, 400 - 28 - 52, 14 + 400 - 28 - 52 + 10}, {60, 0, 24}, {20, 0, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    pane_->SetSize(0, 0, 300, c.height);
+    EXPECT_EQ(pane_->Editor()->GetRect(), wxRect(16, 14, 300 - 32, c.editorHeight));
+    EXPECT_EQ(pane_->Strip()->GetPosition(), wxPoint(16, c.stripTop));
+    EXPECT_EQ(pane_->Strip()->GetSize().x, 300 - 32);
+  }
+}
+
+TEST_F(PaneFixture, LightAndDarkThemesColourTheMarksAndButtons) {
+  struct Case {
+    ::ui::ThemeIndex theme;
+    ::ui::ColorRef section;
+    ::ui::ColorRef comment;
+    ::ui::ColorRef placeholder;
+    ::ui::ColorRef cancelFill;
+  };
+  const Case cases[] = {
+      {::ui::kThemeCream, ::ui::MakeColor(176, 48, 48), ::ui::MakeColor(48, 128, 64), ::ui::MakeColor(32, 100, 180),
+       ::ui::MakeColor(92, 86, 199)},
+      {::ui::kThemeDarkSteel, ::ui::MakeColor(230, 120, 120), ::ui::MakeColor(116, 176, 116),
+       ::ui::MakeColor(120, 180, 230), ::ui::MakeColor(72, 64, 145)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.theme);
+    pane_->theme = c.theme;
+    pane_->palette = ::ui::GetThemePalette(c.theme);
+    pane_->ApplyTheme();
+    EXPECT_EQ(Editor()->StyleGetForeground(::ui::kScriptConfigSection), ::ui::ToWxColour(c.section));
+    EXPECT_EQ(Editor()->StyleGetForeground(::ui::kScriptConfigComment), ::ui::ToWxColour(c.comment));
+    EXPECT_EQ(Editor()->StyleGetForeground(::ui::kScriptConfigBrace), ::ui::ToWxColour(c.placeholder));
+    EXPECT_EQ(Editor()->StyleGetBackground(::ui::kScriptConfigSection), ::ui::ToWxColour(pane_->palette.InputBack));
+    EXPECT_TRUE(Editor()->StyleGetBold(::ui::kScriptConfigSection));
+    const ::ui::StripButton* cancel = pane_->Strip()->renderer.Find(CPromptFlowEditorPane::kCancelButton);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->spec.fill, c.cancelFill);
+    // Save first, Cancel rightmost.
+    EXPECT_EQ(pane_->Strip()->renderer.buttons.front().spec.id, CPromptFlowEditorPane::kSaveButton);
+  }
+}
+
+}  // namespace
