@@ -17,6 +17,7 @@
 #include "app/ui/LlmCommands.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "assistant/ui/RightPane.h"
 #include "app/ui/ViewPanes.h"
 #include "llm/LlmClient.h"
 #include "llm/PromptLog.h"
