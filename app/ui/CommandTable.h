@@ -82,5 +82,6 @@ void AddFileCommands(CommandTable& table);
 void AddEditCommands(CommandTable& table);
 void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);
+void AddExchangeCommands(CommandTable& table);
 
 }  // namespace appui
