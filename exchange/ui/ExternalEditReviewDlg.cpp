@@ -141,6 +141,7 @@ CExternalEditReviewDlg::CExternalEditReviewDlg(wxWindow* parent, exchange::Excha
       joinLines_(plan_.allParagraphsWrapped) {
   CreateControls();
   RestorePlacement();
+  ApplyLayout();
   ApplyTheme();
   FillChangeList();
   joinBox_->checked = joinLines_;
@@ -239,7 +240,6 @@ void CExternalEditReviewDlg::RestorePlacement() {
 }
 
 void CExternalEditReviewDlg::ApplyLayout() {
-  if (!initialised_) return;
   const wxSize client = GetClientSize();
   const ReviewLayout l = ComputeReviewLayout(client.x, client.y, listHeight_, beforeWidth_);
   header_->SetSize(ToWxRect(l.header));
@@ -265,8 +265,6 @@ void CExternalEditReviewDlg::ApplyLayout() {
   joinBox_->SetSize(ToWxRect(join));
   import_->SetSize(ToWxRect(l.import));
   cancel_->SetSize(ToWxRect(l.cancel));
-  listHeight_ = l.list.Height();
-  beforeWidth_ = l.before.Width();
 }
 
 void CExternalEditReviewDlg::ApplyTheme() {
@@ -441,8 +439,8 @@ void CExternalEditReviewDlg::SavePlacement() {
   const wxSize size = GetSize();
   settings_.WriteInt(kSection, u"Width", size.x);
   settings_.WriteInt(kSection, u"Height", size.y);
-  settings_.WriteInt(kSection, u"ListHeight", listHeight_);
-  settings_.WriteInt(kSection, u"BeforeWidth", beforeWidth_);
+  settings_.WriteInt(kSection, u"ListHeight", list_->GetSize().y);
+  settings_.WriteInt(kSection, u"BeforeWidth", before_->GetSize().x);
   settings_.WriteInt(kSection, u"PlacementVersion", kPlacementVersion);
 }
 
