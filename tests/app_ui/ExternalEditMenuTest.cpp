@@ -23,6 +23,7 @@
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ProseEditor.h"
+#include "ui/ThemedCheckBox.h"
 #include "ui/ThemedCheckListCtrl.h"
 #include "ui/ThemedScintillaCtrl.h"
 
@@ -292,6 +293,38 @@ TEST_F(SmallRoundTrip, NoToTheLastFileOpensTheDialogThere) {
   EXPECT_EQ(open.suggestedName, u"small_exchange.md");
   EXPECT_EQ(open.wildcard, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*");
   EXPECT_EQ(answers_.asked.size(), 1u) << "a cancelled dialog ends the command";
+}
+
+TEST_F(SmallRoundTrip, ASecondExportSuggestsTheFirstFile) {
+  answers_.dialogs.clear();
+  Menu(kCmdExportForExternalEditing);
+  ASSERT_EQ(answers_.dialogs.size(), 1u);
+  EXPECT_EQ(answers_.dialogs[0].folder, file_.parent_path());
+  EXPECT_EQ(answers_.dialogs[0].suggestedName, u"small_exchange.md");
+  EXPECT_EQ(frame_->Doc().exportRecords.size(), 1u) << "a cancelled dialog keeps no record";
+  EXPECT_EQ(home_.settings->GetString(u"FileDialogs", u"ImportExportFolder", u""), file_.parent_path().u16string());
+}
+
+TEST_F(SmallRoundTrip, JoiningMachineWrappedLinesFollowsTheCheckBox) {
+  std::string text = ReadAll(file_);
+  const std::string wrapped =
+      "The dog sat on the mat and looked out of the window for a long while,\n"
+      "waiting for somebody to come home before the night fell over the town.";
+  text.replace(text.find("The dog sat on the mat."), 23, wrapped);
+  std::ofstream(file_, std::ios::binary) << text;
+  Import([](exchange::ui::CExternalEditReviewDlg& dialog) -> int {
+    EXPECT_TRUE(dialog.JoinLinesBox()->checked);
+    // The new document's empty block comes first.
+    EXPECT_EQ(dialog.Preview().targets.size(), 4u);
+    EXPECT_TRUE(dialog.Preview().targets[1].textChanged);
+    EXPECT_EQ(dialog.Preview().targets[1].text.find(u'\n'), std::u16string::npos);
+    EXPECT_EQ(::ui::GetEditorText(dialog.AfterPane()).find(u"while,\nwaiting"), std::u16string::npos);
+    dialog.SetJoinLines(false);
+    EXPECT_NE(dialog.Preview().targets[1].text.find(u"while,\nwaiting"), std::u16string::npos);
+    EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()).find(u"while,\nwaiting"), std::u16string::npos);
+    return wxID_OK;
+  });
+  EXPECT_NE(frame_->Doc().book.blocks[1].LiveVersion()->text.str().find(u"while,\nwaiting"), std::u16string::npos);
 }
 
 TEST_F(SmallRoundTrip, CancelShowsNothingAndWritesNoPlacement) {
