@@ -178,7 +178,7 @@ void CExternalEditReviewDlg::CreateControls() {
   });
   for (auto** pane : {&before_, &after_}) {
     *pane = new ::ui::CThemedScintillaCtrl(this, pane == &before_ ? kIdBeforePane : kIdAfterPane, wxDefaultPosition,
-                                           wxDefaultSize, wxBORDER_SIMPLE | wxTAB_TRAVERSAL);
+                                           wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
     (*pane)->ConfigureForProse(10);
   }
   listSplitter_ = new ::ui::CSplitterControl(this, kIdListSplitter);

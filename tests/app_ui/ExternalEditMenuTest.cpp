@@ -12,6 +12,7 @@
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
 #include "document/BrindlecastDoc.h"
 #include "exchange/ChangeClassification.h"
 #include "exchange/TextForms.h"
@@ -23,6 +24,8 @@
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ProseEditor.h"
+#include "ui/Theme.h"
+#include "ui/WxBridge.h"
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedCheckListCtrl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -325,6 +328,25 @@ TEST_F(SmallRoundTrip, JoiningMachineWrappedLinesFollowsTheCheckBox) {
     return wxID_OK;
   });
   EXPECT_NE(frame_->Doc().book.blocks[1].LiveVersion()->text.str().find(u"while,\nwaiting"), std::u16string::npos);
+}
+
+// The review takes the main view's theme; a change made in the program too
+// is a Conflict row in the dark theme's violet.
+TEST_F(SmallRoundTrip, DarkThemeAndConflictRow) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  doc.book.blocks[1].versions[0].SetText(u"The cat lay on the mat.");
+  Menu(kCmdThemeDarkSteel);
+  Import([&](exchange::ui::CExternalEditReviewDlg& dialog) {
+    EXPECT_EQ(dialog.GetBackgroundColour(), ::ui::ToWxColour(frame_->View()->Palette().StripBack));
+    const auto& row = dialog.ChangeList()->rows.at(0);
+    EXPECT_EQ(row.cells[0], u"Conflict");
+    EXPECT_EQ(row.markColor, ::ui::MakeColor(178, 148, 207));
+    testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "external-edit-review-dark.png");
+    return wxID_OK;
+  });
+  ASSERT_EQ(doc.book.blocks[1].versions.size(), 2u);
+  EXPECT_EQ(doc.book.blocks[1].LiveVersion()->text.str(), u"The cat lay on the mat.") << "your text stays live";
+  EXPECT_EQ(doc.book.blocks[1].versions[1].text.str(), u"The dog sat on the mat.");
 }
 
 TEST_F(SmallRoundTrip, CancelShowsNothingAndWritesNoPlacement) {
