@@ -349,6 +349,19 @@ TEST_F(SmallRoundTrip, DarkThemeAndConflictRow) {
   EXPECT_EQ(doc.book.blocks[1].versions[1].text.str(), u"The dog sat on the mat.");
 }
 
+TEST_F(SmallRoundTrip, AnEditWhileTheReviewIsOpenRefusesTheCommit) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  Import([&](exchange::ui::CExternalEditReviewDlg&) {
+    doc.AddVersion(doc.book.blocks[2].id, u"Written meanwhile.");
+    return wxID_OK;
+  });
+  ASSERT_EQ(answers_.asked.size(), 2u);
+  EXPECT_EQ(answers_.asked[1],
+            u"The document changed while the review was open, so nothing was imported. Try the import again.");
+  EXPECT_EQ(doc.book.blocks[1].LiveVersion()->text.str(), u"The cat sat on the mat.");
+  EXPECT_FALSE(doc.exportRecords[0].imported);
+}
+
 TEST_F(SmallRoundTrip, CancelShowsNothingAndWritesNoPlacement) {
   Import([](exchange::ui::CExternalEditReviewDlg&) { return wxID_CANCEL; });
   EXPECT_EQ(answers_.asked.size(), 1u) << "only the question about the last exported file";
