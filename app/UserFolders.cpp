@@ -71,6 +71,12 @@ fs::path GetImportExportFolder(const platform::ISettingsStore& settings) {
   return FolderFromSetting(settings, settingkeys::kImportExportFolder);
 }
 
+void SetImportExportFolder(platform::ISettingsStore& settings, const fs::path& folder) {
+  if (folder.empty()) return;
+  const SettingKey& key = settingkeys::kImportExportFolder;
+  settings.WriteString(key.section, key.name, folder.u16string());
+}
+
 bool InstallFactoryContent(const fs::path& executableFolder, const fs::path& userDataFolder,
                            platform::ISettingsStore& settings) {
   const SettingKey& flag = settingkeys::kFactoryVersion;

@@ -22,6 +22,8 @@ std::filesystem::path GetUserDataPath(const std::filesystem::path& fileName,
 std::filesystem::path GetDocumentFolder(const platform::ISettingsStore& settings);
 // FileDialogs/ImportExportFolder when set, else as GetDocumentFolder.
 std::filesystem::path GetImportExportFolder(const platform::ISettingsStore& settings);
+// Remembers `folder` as FileDialogs/ImportExportFolder; an empty one is ignored.
+void SetImportExportFolder(platform::ISettingsStore& settings, const std::filesystem::path& folder);
 
 // On the first run (Onboarding/FactoryVersion not above 0) copies every
 // regular file under `executableFolder`/factory to the same relative place in

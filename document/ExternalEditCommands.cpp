@@ -76,7 +76,7 @@ void CBrindlecastDoc::ExportForExternalEditing() {
   host.ShowMessage(u"Exported " + exchange::DecimalString(book.blocks.size()) +
                        u" block(s) for external editing.\n\nThe file explains its own rules to whoever edits it. "
                        u"Pictures stay here and are not affected by anything done to the file.\n\nBring it back with "
-                       u"File > Roundtrip > Import External Edits, and save this document before closing it so "
+                       u"File > Roundtrip Edit > Import External Edits, and save this document before closing it so "
                        u"Quillfern remembers what was exported.",
                    MessageIcon::kInformation);
 }

@@ -25,6 +25,8 @@ enum CommandId : int {
   kCmdImportMarkdownWithImages = 32869,
   kCmdImportDocx = 32872,
   kCmdImportEpub = 32873,
+  kCmdExportForExternalEditing = 32893,
+  kCmdImportExternalEdits = 32895,
   kCmdEditUndo = 57643,
   kCmdEditRedo = 57644,
   kCmdTextSelect = 32817,

@@ -69,6 +69,7 @@ const CommandTable& MainCommands() {
     AddViewCommands(made);
     AddAssistantCommands(made);
     AddLlmCommands(made);
+    AddExchangeCommands(made);
     return made;
   }();
   return table;
@@ -112,7 +113,8 @@ std::vector<MenuBarMenu> MainMenuBar() {
        {Item(kCmdFileNew), Item(kCmdFileOpen), Item(kCmdFileSave), Item(kCmdFileSaveAs), Separator(),
         Item(kCmdQuickImport), Submenu(u"TXT", {Item(kCmdImportAndAppend)}),
         Submenu(u"MD", {Item(kCmdImportMarkdownWithImages)}),
-        Submenu(u"Import Publications", {Item(kCmdImportDocx), Item(kCmdImportEpub)}), Separator(),
+        Submenu(u"Import Publications", {Item(kCmdImportDocx), Item(kCmdImportEpub)}),
+        Submenu(u"Roundtrip Edit", {Item(kCmdExportForExternalEditing), Item(kCmdImportExternalEdits)}), Separator(),
         Item(kCmdFilePrint), Item(kCmdFilePrintPreview), Item(kCmdEditorsCopySetup), Item(kCmdFilePrintSetup),
         Separator(), Item(kCmdAppExit)}},
       {u"&Edit",

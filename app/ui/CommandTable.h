@@ -84,5 +84,6 @@ void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);
 void AddAssistantCommands(CommandTable& table);
 void AddLlmCommands(CommandTable& table);
+void AddExchangeCommands(CommandTable& table);
 
 }  // namespace appui

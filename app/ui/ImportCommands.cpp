@@ -68,10 +68,7 @@ std::vector<fs::path> AskForImportFiles(CMainFrame& frame, const ImportCommandEn
   request.folder = app::GetImportExportFolder(frame.Settings());
   std::vector<fs::path> paths = ShowOpenFilesDialog(&frame, request);
   if (paths.empty()) return paths;
-  if (const fs::path folder = paths.front().parent_path(); !folder.empty()) {
-    const app::SettingKey& key = app::settingkeys::kImportExportFolder;
-    frame.Settings().WriteString(key.section, key.name, platform::Utf8ToUtf16(folder.string()));
-  }
+  app::SetImportExportFolder(frame.Settings(), paths.front().parent_path());
   return paths;
 }
 

@@ -63,6 +63,26 @@ std::optional<std::filesystem::path> WxLifecycleHost::ChooseSavePath(std::u16str
   return ShowFileDialog(owner_, request);
 }
 
+std::optional<std::filesystem::path> WxLifecycleHost::ChooseMarkdownExportPath(
+    std::u16string_view defaultName, const std::filesystem::path& suggested) {
+  FileDialogRequest request;
+  request.save = true;
+  request.title = u"Save As";
+  request.wildcard = u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*";
+  request.defaultExtension = u"md";
+  std::error_code error;
+  if (!suggested.empty() && std::filesystem::is_directory(suggested.parent_path(), error)) {
+    request.folder = suggested.parent_path();
+    request.suggestedName = suggested.filename().u16string();
+  } else {
+    request.folder = app::GetImportExportFolder(settings_);
+    request.suggestedName = defaultName;
+  }
+  std::optional<std::filesystem::path> chosen = ShowFileDialog(owner_, request);
+  if (chosen) app::SetImportExportFolder(settings_, chosen->parent_path());
+  return chosen;
+}
+
 void WxLifecycleHost::BeginWaitCursor() { wxBeginBusyCursor(); }
 void WxLifecycleHost::EndWaitCursor() {
   if (wxIsBusy()) wxEndBusyCursor();

@@ -27,6 +27,8 @@ class WxLifecycleHost : public document::ILifecycleHost, public document::IDocum
   void ReloadPromptFlowSettings(std::u16string_view fileName) override;
   void OnPathSaved(const std::filesystem::path& path) override;
   void ShowPendingStatus(std::u16string_view text) override;
+  std::optional<std::filesystem::path> ChooseMarkdownExportPath(std::u16string_view defaultName,
+                                                                const std::filesystem::path& suggested) override;
 
   // IDocumentHost
   bool AutoSelectVariation() const override;

@@ -1,0 +1,398 @@
+// The File menu's Roundtrip Edit commands on the corpus book: export for
+// external editing through the save dialog, edit the file as an outside
+// editor would, import it through the review dialog with its word marks,
+// and take the whole import back with one Undo.
+#include <gtest/gtest.h>
+
+#include <wx/stc/stc.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "document/BrindlecastDoc.h"
+#include "exchange/ChangeClassification.h"
+#include "exchange/TextForms.h"
+#include "exchange/ui/ExternalEditReviewDlg.h"
+#include "platform/Archive.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/ModalDialog.h"
+#include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ProseEditor.h"
+#include "ui/Theme.h"
+#include "ui/WxBridge.h"
+#include "ui/ThemedCheckBox.h"
+#include "ui/ThemedCheckListCtrl.h"
+#include "ui/ThemedScintillaCtrl.h"
+
+using namespace appui;
+using platform::ui::MessageAnswer;
+using testsupport::Responders;
+using testsupport::ScratchHome;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(QUILLFERN_TEST_DATA_DIR) / "pride-and-prejudice.txt";
+
+std::vector<uint8_t> BookBytes(const BookData& book) {
+  BookData copy = book;
+  auto archive = platform::Archive::ForStoring();
+  copy.Serialize(archive);
+  return archive.TakeBuffer();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Positions of the pane's text that carry `indicator`.
+int MarkedBytes(::ui::CThemedScintillaCtrl* pane, int indicator) {
+  int marked = 0;
+  for (int at = 0; at < pane->editor->GetLength(); ++at) marked += pane->editor->IndicatorValueAt(indicator, at) != 0;
+  return marked;
+}
+
+// An exchange file cut into its header, one section per block (marker line
+// and text) and the end marker, so tests can edit it as a person would.
+struct ExchangeSections {
+  std::string head;
+  std::vector<std::string> blocks;
+  std::string tail;
+
+  explicit ExchangeSections(const std::string& text) {
+    const std::string marker = "<!-- quillfern:block ";
+    size_t at = text.find(marker, text.find("<!-- quillfern:instructions-end -->"));
+    head = text.substr(0, at);
+    const size_t end = text.find("<!-- quillfern:end -->");
+    while (at < end) {
+      const size_t next = std::min(text.find(marker, at + 1), end);
+      blocks.push_back(text.substr(at, next - at));
+      at = next;
+    }
+    tail = text.substr(end);
+  }
+  std::string Join() const {
+    std::string text = head;
+    for (const auto& block : blocks) text += block;
+    return text + tail;
+  }
+  // The first block from `from` on whose text holds `word` as a word.
+  size_t FindWith(size_t from, const std::string& word) const {
+    for (size_t i = from; i < blocks.size(); ++i) {
+      if (blocks[i].find(" " + word + " ", blocks[i].find("-->")) != std::string::npos && blocks[i].size() > 200) return i;
+    }
+    ADD_FAILURE() << "no block with " << word;
+    return blocks.size() - 1;
+  }
+};
+
+class ExternalEditMenuTest : public ::testing::Test {
+ protected:
+  ExternalEditMenuTest() : frame_(new CMainFrame(*home_.settings)) {
+    frame_->Show();
+    frame_->Doc().chunking.orphanMaxLength = 0;
+  }
+  ~ExternalEditMenuTest() override {
+    platform::ui::SetModalDialogResponder({});
+    frame_->Hide();
+    frame_->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  void Menu(int command) {
+    wxCommandEvent event(wxEVT_MENU, MenuId(command));
+    event.SetEventObject(frame_);
+    frame_->ProcessWindowEvent(event);
+  }
+
+  ScratchHome home_;
+  Responders answers_;
+  CMainFrame* frame_;
+};
+
+TEST_F(ExternalEditMenuTest, CorpusRoundTripThroughTheReviewAndOneUndo) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  answers_.paths.push_back(kCorpus);
+  Menu(kCmdQuickImport);
+  ASSERT_GT(doc.book.blocks.size(), 200u);
+  const std::vector<uint8_t> original = BookBytes(doc.book);
+  const size_t blockCount = doc.book.blocks.size();
+
+  // Export through the save dialog.
+  const fs::path file = home_.Path() / "roundtrip" / "corpus_exchange.md";
+  fs::create_directories(file.parent_path());
+  answers_.paths.push_back(file);
+  answers_.asked.clear();
+  Menu(kCmdExportForExternalEditing);
+  ASSERT_EQ(answers_.dialogs.size(), 2u);
+  const FileDialogRequest& save = answers_.dialogs.back();
+  EXPECT_TRUE(save.save);
+  EXPECT_EQ(save.wildcard, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*");
+  EXPECT_EQ(save.defaultExtension, u"md");
+  EXPECT_EQ(save.suggestedName, doc.title + u"_exchange");
+  ASSERT_EQ(answers_.asked.size(), 1u);
+  EXPECT_EQ(answers_.asked[0].substr(0, 9), u"Exported ");
+  EXPECT_NE(answers_.asked[0].find(u"File > Roundtrip Edit > Import External Edits"), std::u16string::npos);
+  ASSERT_EQ(doc.exportRecords.size(), 1u);
+  EXPECT_EQ(doc.exportRecords[0].filePath, file.u16string());
+
+  // Edit it outside: words in five blocks, one deleted, one added, one
+  // moved, spacing only in one.
+  ExchangeSections sections(ReadAll(file));
+  ASSERT_EQ(sections.blocks.size(), blockCount);
+  std::vector<size_t> worded;
+  for (size_t from = 40; worded.size() < 5; from = worded.back() + 7) worded.push_back(sections.FindWith(from, "the"));
+  for (size_t i : worded) {
+    std::string& block = sections.blocks[i];
+    block.replace(block.find(" the ", block.find("-->")), 5, " that ");
+  }
+  const size_t spaced = sections.FindWith(worded.back() + 5, "and");
+  std::string& spacedBlock = sections.blocks[spaced];
+  spacedBlock.replace(spacedBlock.find(" and ", spacedBlock.find("-->")), 5, " and  ");
+  const size_t moved = sections.FindWith(spaced + 3, "of");
+  const size_t movedBehind = sections.FindWith(moved + 3, "of");
+  const size_t deleted = sections.FindWith(movedBehind + 3, "the");
+  const size_t addedBehind = deleted + 3;
+  std::vector<std::string> edited;
+  for (size_t i = 0; i < sections.blocks.size(); ++i) {
+    if (i == deleted || i == moved) continue;
+    edited.push_back(sections.blocks[i]);
+    if (i == movedBehind) edited.push_back(sections.blocks[moved]);
+    if (i == addedBehind) edited.push_back("<!-- quillfern:block new -->\nA paragraph written outside.\n\n");
+  }
+  sections.blocks = edited;
+  std::ofstream(file, std::ios::binary) << sections.Join();
+
+  // Import: the last exported file is offered; the review shows each change.
+  std::map<int32_t, int> kinds;
+  bool reviewed = false;
+  platform::ui::SetModalDialogResponder([&](wxDialog& shown) {
+    auto& dialog = dynamic_cast<exchange::ui::CExternalEditReviewDlg&>(shown);
+    reviewed = true;
+    const auto& rows = dialog.Plan().rows;
+    for (const auto& row : rows) ++kinds[row.kind];
+    EXPECT_EQ(dialog.SummaryText(), u"" + exchange::DecimalString(blockCount - 7) +
+                                        u" unchanged, 6 changed, 1 added, 1 removed, plus other changes  -  8 of 9 "
+                                        u"ticked");
+    auto* list = dialog.ChangeList();
+
+    EXPECT_EQ(list->selectedRow, 0);
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      dialog.SelectRow(i);
+      const auto& row = rows[static_cast<size_t>(list->rows[static_cast<size_t>(i)].userData)];
+      const std::string name = platform::Utf16ToUtf8(exchange::RowKindWord(row.kind)) + " row " + std::to_string(i);
+      if (row.kind == exchange::kRowEdited && !row.spacingOnly) {
+        EXPECT_GT(MarkedBytes(dialog.BeforePane(), exchange::ui::kRemovedWordsIndicator), 0) << name;
+        EXPECT_GT(MarkedBytes(dialog.AfterPane(), exchange::ui::kAddedWordsIndicator), 0) << name;
+        EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()).find(u"that"), std::u16string::npos) << name;
+      }
+      if (row.kind == exchange::kRowAdded) {
+        EXPECT_EQ(::ui::GetEditorText(dialog.AfterPane()), u"New block\nA paragraph written outside.") << name;
+        EXPECT_GT(MarkedBytes(dialog.AfterPane(), exchange::ui::kAddedWordsIndicator), 0) << name;
+      }
+      if (row.kind == exchange::kRowDeleted) {
+        EXPECT_EQ(::ui::GetEditorText(dialog.AfterPane()), u"Block removed") << name;
+        EXPECT_GT(MarkedBytes(dialog.BeforePane(), exchange::ui::kRemovedWordsIndicator), 0)
+            << name << platform::Utf16ToUtf8(::ui::GetEditorText(dialog.BeforePane()));
+      }
+      if (row.spacingOnly) {
+        EXPECT_FALSE(list->rows[static_cast<size_t>(i)].checked) << "spacing is left alone unless ticked";
+        EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()).find(u"and  "), std::u16string::npos) << name;
+        list->ToggleCheck(i);
+      }
+      if (i == 0) testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "external-edit-review.png");
+      if (row.kind == exchange::kRowOrder) {
+        testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "external-edit-review-order.png");
+      }
+    }
+    EXPECT_NE(dialog.SummaryText().find(u"9 of 9 ticked"), std::u16string::npos);
+    return wxID_OK;
+  });
+  answers_.answers = {MessageAnswer::kYes};
+  answers_.asked.clear();
+  Menu(kCmdImportExternalEdits);
+  ASSERT_TRUE(reviewed);
+  EXPECT_EQ(kinds, (std::map<int32_t, int>{{exchange::kRowEdited, 6},
+                                           {exchange::kRowDeleted, 1},
+                                           {exchange::kRowAdded, 1},
+                                           {exchange::kRowOrder, 1}}));
+  ASSERT_EQ(answers_.asked.size(), 2u);
+  EXPECT_EQ(answers_.asked[0], u"Import external edits from the file this document was last exported to?\n\n" +
+                                   file.u16string());
+  EXPECT_EQ(answers_.asked[1], u"The external edits have been imported. One Undo reverses all of them.");
+  EXPECT_EQ(doc.book.blocks.size(), blockCount);
+  EXPECT_TRUE(doc.exportRecords[0].imported);
+  std::u16string bookText;
+  for (const auto& block : doc.book.blocks) {
+    if (const auto* live = block.LiveVersion()) bookText += live->text.str() + u"\n";
+  }
+  EXPECT_NE(bookText.find(u"A paragraph written outside."), std::u16string::npos);
+  EXPECT_NE(bookText.find(u" and  "), std::u16string::npos);
+
+  Menu(kCmdEditUndo);
+  EXPECT_EQ(BookBytes(doc.book), original) << "one Undo restores blocks, versions and order";
+  EXPECT_TRUE(doc.exportRecords[0].imported);
+}
+
+// A small book exported and edited in one word, for the dialog's buttons.
+class SmallRoundTrip : public ExternalEditMenuTest {
+ protected:
+  void SetUp() override {
+    CBrindlecastDoc& doc = frame_->Doc();
+    for (const char16_t* text : {u"The cat sat on the mat.", u"It was late.", u"Nobody came."}) {
+      doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
+    }
+    doc.UpdateAllViews(HintRebuildAll);
+    file_ = home_.Path() / "small_exchange.md";
+    answers_.paths.push_back(file_);
+    Menu(kCmdExportForExternalEditing);
+    std::string text = ReadAll(file_);
+    text.replace(text.find("The cat sat"), 11, "The dog sat");
+    std::ofstream(file_, std::ios::binary) << text;
+    original_ = BookBytes(doc.book);
+    answers_.asked.clear();
+  }
+  // Imports the file, the review answered by `review`.
+  void Import(std::function<int(exchange::ui::CExternalEditReviewDlg&)> review) {
+    platform::ui::SetModalDialogResponder([review](wxDialog& shown) {
+      return review(dynamic_cast<exchange::ui::CExternalEditReviewDlg&>(shown));
+    });
+    answers_.answers = {MessageAnswer::kYes};
+    Menu(kCmdImportExternalEdits);
+  }
+  int Setting(const char16_t* name) { return home_.settings->GetInt(u"ExternalEditReview", name, -1); }
+
+  fs::path file_;
+  std::vector<uint8_t> original_;
+};
+
+TEST_F(SmallRoundTrip, UntickAllThenImportChangesNothing) {
+  Import([](exchange::ui::CExternalEditReviewDlg& dialog) {
+    dialog.SetAllTicks(false);
+    EXPECT_NE(dialog.SummaryText().find(u"0 of 1 ticked"), std::u16string::npos);
+    return wxID_OK;
+  });
+  ASSERT_EQ(answers_.asked.size(), 2u);
+  EXPECT_EQ(answers_.asked[1], u"Nothing was imported: no change was ticked.");
+  EXPECT_EQ(BookBytes(frame_->Doc().book), original_);
+  EXPECT_TRUE(frame_->Doc().UndoSteps().empty());
+  EXPECT_FALSE(frame_->Doc().exportRecords[0].imported);
+}
+
+TEST_F(SmallRoundTrip, NoToTheLastFileOpensTheDialogThere) {
+  answers_.answers = {MessageAnswer::kNo};
+  answers_.dialogs.clear();
+  Menu(kCmdImportExternalEdits);
+  ASSERT_EQ(answers_.dialogs.size(), 1u);
+  const FileDialogRequest& open = answers_.dialogs[0];
+  EXPECT_FALSE(open.save);
+  EXPECT_EQ(open.folder, file_.parent_path());
+  EXPECT_EQ(open.suggestedName, u"small_exchange.md");
+  EXPECT_EQ(open.wildcard, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*");
+  EXPECT_EQ(answers_.asked.size(), 1u) << "a cancelled dialog ends the command";
+}
+
+TEST_F(SmallRoundTrip, ASecondExportSuggestsTheFirstFile) {
+  answers_.dialogs.clear();
+  Menu(kCmdExportForExternalEditing);
+  ASSERT_EQ(answers_.dialogs.size(), 1u);
+  EXPECT_EQ(answers_.dialogs[0].folder, file_.parent_path());
+  EXPECT_EQ(answers_.dialogs[0].suggestedName, u"small_exchange.md");
+  EXPECT_EQ(frame_->Doc().exportRecords.size(), 1u) << "a cancelled dialog keeps no record";
+  EXPECT_EQ(home_.settings->GetString(u"FileDialogs", u"ImportExportFolder", u""), file_.parent_path().u16string());
+}
+
+TEST_F(SmallRoundTrip, JoiningMachineWrappedLinesFollowsTheCheckBox) {
+  std::string text = ReadAll(file_);
+  const std::string wrapped =
+      "The dog sat on the mat and looked out of the window for a long while,\n"
+      "waiting for somebody to come home before the night fell over the town.";
+  text.replace(text.find("The dog sat on the mat."), 23, wrapped);
+  std::ofstream(file_, std::ios::binary) << text;
+  Import([](exchange::ui::CExternalEditReviewDlg& dialog) -> int {
+    EXPECT_TRUE(dialog.JoinLinesBox()->checked);
+    // The new document's empty block comes first.
+    EXPECT_EQ(dialog.Preview().targets.size(), 4u);
+    EXPECT_TRUE(dialog.Preview().targets[1].textChanged);
+    EXPECT_EQ(dialog.Preview().targets[1].text.find(u'\n'), std::u16string::npos);
+    EXPECT_EQ(::ui::GetEditorText(dialog.AfterPane()).find(u"while,\nwaiting"), std::u16string::npos);
+    dialog.SetJoinLines(false);
+    EXPECT_NE(dialog.Preview().targets[1].text.find(u"while,\nwaiting"), std::u16string::npos);
+    EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()).find(u"while,\nwaiting"), std::u16string::npos);
+    return wxID_OK;
+  });
+  EXPECT_NE(frame_->Doc().book.blocks[1].LiveVersion()->text.str().find(u"while,\nwaiting"), std::u16string::npos);
+}
+
+// The review takes the main view's theme; a change made in the program too
+// is a Conflict row in the dark theme's violet.
+TEST_F(SmallRoundTrip, DarkThemeAndConflictRow) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  doc.book.blocks[1].versions[0].SetText(u"The cat lay on the mat.");
+  Menu(kCmdThemeDarkSteel);
+  Import([&](exchange::ui::CExternalEditReviewDlg& dialog) {
+    EXPECT_EQ(dialog.GetBackgroundColour(), ::ui::ToWxColour(frame_->View()->Palette().StripBack));
+    const auto& row = dialog.ChangeList()->rows.at(0);
+    EXPECT_EQ(row.cells[0], u"Conflict");
+    EXPECT_EQ(row.markColor, ::ui::MakeColor(178, 148, 207));
+    testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "external-edit-review-dark.png");
+    return wxID_OK;
+  });
+  ASSERT_EQ(doc.book.blocks[1].versions.size(), 2u);
+  EXPECT_EQ(doc.book.blocks[1].LiveVersion()->text.str(), u"The cat lay on the mat.") << "your text stays live";
+  EXPECT_EQ(doc.book.blocks[1].versions[1].text.str(), u"The dog sat on the mat.");
+}
+
+TEST_F(SmallRoundTrip, AnEditWhileTheReviewIsOpenRefusesTheCommit) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  Import([&](exchange::ui::CExternalEditReviewDlg&) {
+    doc.AddVersion(doc.book.blocks[2].id, u"Written meanwhile.");
+    return wxID_OK;
+  });
+  ASSERT_EQ(answers_.asked.size(), 2u);
+  EXPECT_EQ(answers_.asked[1],
+            u"The document changed while the review was open, so nothing was imported. Try the import again.");
+  EXPECT_EQ(doc.book.blocks[1].LiveVersion()->text.str(), u"The cat sat on the mat.");
+  EXPECT_FALSE(doc.exportRecords[0].imported);
+}
+
+TEST_F(SmallRoundTrip, CancelShowsNothingAndWritesNoPlacement) {
+  Import([](exchange::ui::CExternalEditReviewDlg&) { return wxID_CANCEL; });
+  EXPECT_EQ(answers_.asked.size(), 1u) << "only the question about the last exported file";
+  EXPECT_EQ(BookBytes(frame_->Doc().book), original_);
+  EXPECT_EQ(Setting(u"PlacementVersion"), -1);
+}
+
+TEST_F(SmallRoundTrip, PlacementIsRememberedOnlyFromVersionThree) {
+  const wxSize owner = frame_->GetSize();
+  home_.settings->WriteInt(u"ExternalEditReview", u"PlacementVersion", 2);
+  home_.settings->WriteInt(u"ExternalEditReview", u"Width", 900);
+  home_.settings->WriteInt(u"ExternalEditReview", u"Height", 600);
+  Import([&](exchange::ui::CExternalEditReviewDlg& dialog) {
+    EXPECT_EQ(dialog.GetSize().x, std::max(owner.x * 85 / 100, 720)) << "version 2 values are ignored";
+    EXPECT_EQ(dialog.ChangeList()->GetSize().y, 200);
+    EXPECT_NEAR(dialog.BeforePane()->GetSize().x, dialog.AfterPane()->GetSize().x, 1);
+    dialog.SetSize(800, 560);
+    return wxID_OK;
+  });
+  EXPECT_EQ(Setting(u"PlacementVersion"), 3);
+  EXPECT_EQ(Setting(u"Width"), 800);
+  EXPECT_EQ(Setting(u"Height"), 560);
+  EXPECT_EQ(Setting(u"ListHeight"), 200);
+  EXPECT_EQ(answers_.asked.back(), u"The external edits have been imported. One Undo reverses all of them.");
+
+  ASSERT_TRUE(frame_->Doc().Undo());
+  Import([](exchange::ui::CExternalEditReviewDlg& dialog) {
+    EXPECT_EQ(dialog.GetSize(), wxSize(800, 560));
+    EXPECT_NE(dialog.HeaderText().find(u"already been imported"), std::u16string::npos);
+    return wxID_CANCEL;
+  });
+}
+
+}  // namespace
