@@ -105,14 +105,16 @@ class FakeUiThread {
     return links;
   }
 
-  // Runs queued closures until `until` holds after one (or 10 s passed).
+  // Runs queued closures until `until` holds (looked at after each one and
+  // every few milliseconds); false after 10 s.
   bool PumpUntil(const std::function<bool()>& until) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!until()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
       std::function<void()> next;
       {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, limit, [&] { return !queue_.empty(); })) return false;
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue_.empty(); })) continue;
         next = std::move(queue_.front());
         queue_.pop_front();
       }
