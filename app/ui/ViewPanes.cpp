@@ -6,6 +6,21 @@
 #include "ui/WxBridge.h"
 
 namespace appui {
+namespace {
+
+// Keys that move the caret, select or copy: they change nothing.
+bool IsReadingKey(const wxKeyEvent& event) {
+  switch (event.GetKeyCode()) {
+    case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN: case WXK_HOME: case WXK_END:
+    case WXK_PAGEUP: case WXK_PAGEDOWN: case WXK_SHIFT: case WXK_CONTROL: case WXK_ALT: case WXK_ESCAPE:
+      return true;
+    case 'A': case 'C': return event.ControlDown();
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool BlockPaneSlot::HasWindow() const { return pane_.GetHandle() != nullptr; }
 
 void BlockPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
@@ -18,6 +33,7 @@ WritePane::WritePane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc)
   SetName("BrindlecastRightPane");
   ConfigureForProse(11);
   editor->Bind(wxEVT_STC_CHANGE, &WritePane::OnChange, this);
+  editor->Bind(wxEVT_KEY_DOWN, &WritePane::OnKeyDown, this);
   Bind(wxEVT_TIMER, &WritePane::OnSyncTimer, this);
 }
 
@@ -46,7 +62,7 @@ void WritePane::Reload() {
   editor->SetReadOnly(false);
   editor->SetText(platform::ui::ToWx(live ? live->text : std::u16string()));
   editor->EmptyUndoBuffer();
-  editor->SetReadOnly(live == nullptr);
+  editor->SetReadOnly(live == nullptr || doc_.UserEditsPaused());
   loading_ = false;
   if (live) doc_.LoadPendingTextEdit(block->id, block->liveIndex);
 }
@@ -69,6 +85,15 @@ void WritePane::OnChange(wxStyledTextEvent& event) {
   syncTimer_.StartOnce(150);
 }
 
+void WritePane::OnKeyDown(wxKeyEvent& event) {
+  event.Skip();
+  if (blockId_ == 0 || !doc_.UserEditsPaused() || IsReadingKey(event)) return;
+  // The run began after the text was loaded: the key reaches a read-only
+  // editor, and the status says why.
+  editor->SetReadOnly(true);
+  doc_.AllowUserEdit();
+}
+
 void WritePane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
 
 void WritePane::FlushPendingEditorSync() {
@@ -76,8 +101,10 @@ void WritePane::FlushPendingEditorSync() {
   if (!pending_) return;
   pending_ = false;
   writing_ = true;
-  doc_.SetVersionTextById(blockId_, versionId_, platform::ui::FromWx(editor->GetText()));
+  const bool written = doc_.SetVersionTextById(blockId_, versionId_, platform::ui::FromWx(editor->GetText()));
   writing_ = false;
+  // Refused while a run holds the book: the editor shows the book again.
+  if (!written && doc_.UserEditsPaused()) Reload();
 }
 
 }  // namespace appui

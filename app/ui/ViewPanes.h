@@ -29,6 +29,8 @@ class BlockPaneSlot : public IViewPane {
 // Edits the live version of the selected block. Typing reaches the document
 // 150 ms after the last keystroke, or at once before another command, as
 // pending typing that the next operation (or Undo) records as one step.
+// While a recipe or script run holds the book the editor is read-only: an
+// editing key shows why, and text that reached the editor anyway is put back.
 class WritePane : public ::ui::CThemedScintillaCtrl, public IViewPane {
  public:
   WritePane(wxWindow* parent, wxWindowID id, CBrindlecastDoc& doc);
@@ -43,6 +45,7 @@ class WritePane : public ::ui::CThemedScintillaCtrl, public IViewPane {
 
  private:
   void OnChange(wxStyledTextEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
   void OnSyncTimer(wxTimerEvent& event);
 
   CBrindlecastDoc& doc_;
