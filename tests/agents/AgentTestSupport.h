@@ -86,6 +86,10 @@ class FakeUiThread {
       if (closed_) return false;
       auto done = std::make_shared<std::optional<bool>>();
       queue_.push_back([this, closure, done] {
+        {
+          std::lock_guard inner(mutex_);
+          --waiting_;
+        }
         closure();
         std::lock_guard inner(mutex_);
         *done = true;
@@ -93,13 +97,13 @@ class FakeUiThread {
       ++waiting_;
       changed_.notify_all();
       changed_.wait(lock, [&] { return done->has_value() || closed_; });
-      --waiting_;
       return done->value_or(false);
     };
     links.close = [this] {
       std::lock_guard lock(mutex_);
       closed_ = true;
       queue_.clear();
+      waiting_ = 0;
       changed_.notify_all();
     };
     return links;
@@ -125,7 +129,7 @@ class FakeUiThread {
     return true;
   }
 
-  // True once a worker waits in runAndWait.
+  // True once a worker waits in runAndWait for a closure not yet run.
   bool WaitForWaiter() {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ > 0; });
@@ -136,7 +140,7 @@ class FakeUiThread {
   std::condition_variable changed_;
   std::deque<std::function<void()>> queue_;
   bool closed_ = false;
-  int waiting_ = 0;
+  int waiting_ = 0;  // queued closures whose worker waits
 };
 
 }  // namespace agenttest
