@@ -81,11 +81,19 @@ TEST_F(AgentRunnerTest, ServerErrorOnTheThirdBlockKeepsTheFirstTwo) {
   server_.Enqueue(Reply("New two."));
   server_.Enqueue(ScriptedReply::Whole(500, R"({"error":{"message":"overloaded"}})"));
   const std::vector<uint8_t> before = docsupport::Fingerprint(doc_.doc.book);
+  // How the second block looks right after its reply was written.
+  std::optional<std::pair<uint32_t, uint32_t>> justWritten;
+  beforeClosure_ = [&] {
+    const BookBlock& block = doc_.Block(1);
+    if (!justWritten && block.versions.size() == 2) justWritten = std::pair(block.liveIndex, block.editIndex);
+  };
 
   EXPECT_FALSE(Run());
   EXPECT_EQ(monitor_.state.state, AgentRunState::Failed);
+  // The reply waits as the edit version beside the old live text...
+  EXPECT_EQ(justWritten, std::pair(0u, 1u));
   EXPECT_EQ(LiveTexts(doc_.doc.book), (std::vector<std::u16string>{u"New one.", u"New two.", u"Three.", u"Four."}));
-  // The second block was settled on the way out: its reply is live and edited.
+  // ...until the block is settled, here on the way out.
   const BookBlock& second = doc_.Block(1);
   EXPECT_EQ(second.versions.size(), 2u);
   EXPECT_EQ(std::pair(second.liveIndex, second.editIndex), std::pair(1u, 1u));
