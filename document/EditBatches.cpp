@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "document/BrindlecastDoc.h"
+#include "document/IncrementalSave.h"
 #include "language/QuoteMarks.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
@@ -32,26 +33,10 @@ BookBlock* WritableTextBlock(BookData& book, uint32_t blockId) {
 
 namespace fs = std::filesystem;
 
-// The first free "<stem>_<label>_<n><extension>" beside the document, n from
-// 1 to 9999; empty when all are taken.
-fs::path MakeIncrementalSavePath(const fs::path& documentPath, std::u16string_view label) {
-  const std::string stem = documentPath.stem().string();
-  const std::string middle = label.empty() ? std::string("step") : platform::Utf16ToUtf8(label);
-  for (int n = 1; n <= 9999; ++n) {
-    const fs::path candidate =
-        documentPath.parent_path() / (stem + "_" + middle + "_" + std::to_string(n) + documentPath.extension().string());
-    std::error_code error;
-    if (!fs::exists(candidate, error) && !error) return candidate;
-  }
-  return {};
-}
-
 // A script names its copy by a bare file name: no folder part, no "..",
 // nothing that could leave the saves folder.
 void CheckBareFileName(std::u16string_view name) {
-  const bool bad = name == u"." || name == u".." || name.find_first_of(u"/\\:") != std::u16string_view::npos ||
-                   name.find(u'\0') != std::u16string_view::npos;
-  if (bad) {
+  if (!document::IsBareFileName(name)) {
     throw std::invalid_argument("SaveIncremental: \"" + platform::Utf16ToUtf8(name) +
                                 "\" is not a plain file name; give a name without folders, drive or \"..\".");
   }
@@ -67,7 +52,7 @@ bool CBrindlecastDoc::AllowUserEdit() {
   if (!UserEditsPaused()) return true;
   if (host_) {
     host_->ShowStatus(scriptBatch_.open ? u"Editing is paused while the script runs"
-                                        : u"Editing is paused while the agent runs");
+                                        : u"Editing is paused while the recipe runs");
   }
   return false;
 }
@@ -321,7 +306,7 @@ bool CBrindlecastDoc::SaveIncremental(std::u16string_view label, std::u16string_
     // Throws std::filesystem::filesystem_error when the state cannot be read.
     if (!overwrite && fs::exists(target)) return true;
   } else {
-    target = MakeIncrementalSavePath(ownPath, label);
+    target = document::MakeIncrementalSavePath(ownPath, label);
     if (target.empty()) return false;
   }
   if (!OnSaveDocument(target)) return false;

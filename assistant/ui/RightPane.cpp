@@ -23,6 +23,17 @@
 namespace assistant::ui {
 namespace {
 
+// Keys that move the caret, select or copy: they change nothing.
+bool IsReadingKey(const wxKeyEvent& event) {
+  switch (event.GetKeyCode()) {
+    case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN: case WXK_HOME: case WXK_END:
+    case WXK_PAGEUP: case WXK_PAGEDOWN: case WXK_SHIFT: case WXK_CONTROL: case WXK_ALT: case WXK_ESCAPE:
+      return true;
+    case 'A': case 'C': return event.ControlDown();
+    default: return false;
+  }
+}
+
 constexpr std::u16string_view kView = u"View";
 constexpr std::u16string_view kEditors = u"Editors";
 constexpr int kSyncDelayMs = 150;
@@ -108,6 +119,7 @@ void CRightPane::CreateChildren() {
   prompt_->editor->SetZoom(settings_.GetInt(kEditors, u"PromptZoom", 0));
   result_->editor->SetZoom(settings_.GetInt(kEditors, u"ResultZoom", 0));
   prose_->editor->Bind(wxEVT_STC_MODIFIED, &CRightPane::OnProseModified, this);
+  prose_->editor->Bind(wxEVT_KEY_DOWN, &CRightPane::OnProseKeyDown, this);
   prose_->editor->Bind(wxEVT_STC_ZOOM, &CRightPane::OnProseZoom, this);
   prose_->editor->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowProseMenu(event.GetPosition()); });
   for (auto [editor, key] : {std::pair{prompt_, u"PromptZoom"}, std::pair{result_, u"ResultZoom"}}) {
@@ -311,7 +323,7 @@ void CRightPane::RefreshFromDocument(bool force) {
       editor->editor->SetSavePoint();
     }
   }
-  prose_->editor->SetReadOnly(version == nullptr);
+  prose_->editor->SetReadOnly(version == nullptr || (doc_ && doc_->UserEditsPaused()));
   currentBlockId_ = blockId;
   currentVersionId_ = versionId;
   currentIsSummary_ = summary;
@@ -339,6 +351,15 @@ void CRightPane::OnProseModified(wxStyledTextEvent& event) {
   UpdateLineNumberMargins();
 }
 
+void CRightPane::OnProseKeyDown(wxKeyEvent& event) {
+  event.Skip();
+  if (!doc_ || currentBlockId_ == 0 || !doc_->UserEditsPaused() || IsReadingKey(event)) return;
+  // A run began after the text was loaded: the key reaches a read-only
+  // editor, and asking the book for the edit shows the status saying why.
+  prose_->editor->SetReadOnly(true);
+  doc_->AllowUserEdit();
+}
+
 void CRightPane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
 
 void CRightPane::FlushPendingEditorSync() {
@@ -346,8 +367,10 @@ void CRightPane::FlushPendingEditorSync() {
   syncTimer_.Stop();
   PendingSync sync = std::move(pending_);
   pending_ = PendingSync{};
-  if (doc_ && sync.blockId != 0 && sync.versionId != 0)
-    doc_->SetVersionTextById(sync.blockId, sync.versionId, std::move(sync.text));
+  if (!doc_ || sync.blockId == 0 || sync.versionId == 0) return;
+  const bool written = doc_->SetVersionTextById(sync.blockId, sync.versionId, std::move(sync.text));
+  // Refused while a run holds the book: the editor shows the book again.
+  if (!written && doc_->UserEditsPaused()) RefreshFromDocument(true);
 }
 
 wxStyledTextCtrl* CRightPane::GetFocusedEditor() const {

@@ -168,6 +168,9 @@ class CRightPane : public wxWindow {
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnProseModified(wxStyledTextEvent& event);
+  // While a recipe or script run holds the book the editor is read-only: an
+  // editing key shows why, and typing refused by the book is put back.
+  void OnProseKeyDown(wxKeyEvent& event);
   void OnProseZoom(wxStyledTextEvent& event);
   void OnShow(wxShowEvent& event);
   void OnSyncTimer(wxTimerEvent& event);

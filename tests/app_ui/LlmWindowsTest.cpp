@@ -32,7 +32,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app_ui/ShellFixtures.h"
-#include "tests/llm/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"

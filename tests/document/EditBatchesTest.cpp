@@ -227,7 +227,7 @@ TEST(EditGate, UserEditsDuringARunAreRefusedAndUndoOfTheRunRestoresTheBook) {
        [](CBrindlecastDoc& d) { d.EndScriptEdits(); }, u"Editing is paused while the script runs"},
       {"agent", [](CBrindlecastDoc& d) { d.BeginAgentRun(); },
        [](CBrindlecastDoc& d) { d.WriteAgentResult(d.book.blocks[0].id, u"by the agent", false); },
-       [](CBrindlecastDoc& d) { d.EndAgentRun(); }, u"Editing is paused while the agent runs"},
+       [](CBrindlecastDoc& d) { d.EndAgentRun(); }, u"Editing is paused while the recipe runs"},
   };
   for (const Run& run : runs) {
     for (const auto& [name, edit] : UserEdits()) {

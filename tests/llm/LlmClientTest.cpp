@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "llm/PromptLog.h"
 #include "platform/TextConvert.h"
 

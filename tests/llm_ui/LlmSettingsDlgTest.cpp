@@ -19,7 +19,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/llm/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/llm/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"

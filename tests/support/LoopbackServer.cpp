@@ -1,5 +1,5 @@
 // The loopback test server: one connection at a time on a background thread.
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,143 @@
+// Agent recipes: named lists of steps that a run carries out over the whole
+// book, the four built-in recipes, and the recipes file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/JsonFile.h"
+
+namespace agents {
+
+enum class AgentStepType : int32_t {
+  SaveIncremental = 0,
+  SetActiveVariation = 1,
+  Collapse = 2,
+  AddSummaryPoints = 3,
+  SplitParagraphs = 4,
+  AiLoopText = 5,
+  AiLoopSummarize = 6,
+  Note = 7,
+};
+
+enum class AgentTextWriteMode : int32_t { OverwriteCurrent = 0, AddNewVariation = 1 };
+enum class AgentSummaryWriteMode : int32_t { OverwriteCurrent = 0, FillIfEmptyOnly = 1 };
+
+// The settings groups of the step types.
+struct SaveIncrementalSettings {
+  bool enabled = true;
+  std::u16string postfix = u"step";
+  std::u16string filename;  // a bare file name in the Saves folder instead of a numbered copy
+};
+
+struct SetActiveVariationSettings {
+  bool enabled = true;
+  int32_t variationNumber = 1;  // 1-based; 0 the newest
+};
+
+struct CollapseSettings {
+  bool enabled = true;
+};
+
+struct SummaryPointsSettings {
+  bool enabled = true;
+  std::u16string startsWithText = u"Chapter";
+};
+
+struct SplitParagraphsSettings {
+  bool enabled = true;
+};
+
+struct AiLoopTextSettings {
+  bool enabled = true;
+  std::u16string systemPrompt;  // empty: the prompt-flow settings' system prompt
+  std::u16string prompt = u"Rewrite the following text while keeping the tone and meaning:\n{current_variation}";
+  int32_t includePreviousBlocks = 0;
+  int32_t minVersions = 0;  // 0: no lower limit
+  int32_t maxVersions = 0;  // 0: no upper limit
+  bool includeBlocksWithLabels = true;
+  bool includeSummaries = false;
+  bool includeLore = false;
+  bool includeSystemPrompt = true;
+  AgentTextWriteMode writeMode = AgentTextWriteMode::AddNewVariation;
+};
+
+struct AiLoopSummarizeSettings {
+  bool enabled = true;
+  std::u16string prompt = u"Summarize the following text:\n{text_summary_range}";
+  bool includeLore = false;
+  AgentSummaryWriteMode writeMode = AgentSummaryWriteMode::OverwriteCurrent;
+};
+
+struct NoteSettings {
+  std::u16string text;
+};
+
+// Every step carries the settings of every step type; only the group of its
+// own type is run, shown, written and read.
+struct AgentRecipeStep {
+  AgentStepType type = AgentStepType::SaveIncremental;
+  bool expanded = true;
+  SaveIncrementalSettings saveIncremental;
+  SetActiveVariationSettings setActiveVariation;
+  CollapseSettings collapse;
+  SummaryPointsSettings summaryPoints;
+  SplitParagraphsSettings splitParagraphs;
+  AiLoopTextSettings aiLoopText;
+  AiLoopSummarizeSettings aiLoopSummarize;
+  NoteSettings note;
+
+  // The `enabled` flag of the step's own group; a Note is always enabled.
+  bool Enabled() const;
+};
+
+struct AgentRecipe {
+  std::u16string id;
+  std::u16string name;
+  std::vector<AgentRecipeStep> steps;
+};
+
+struct AgentRecipeCollection {
+  std::u16string currentRecipeId;
+  std::vector<AgentRecipe> recipes;
+
+  // The first recipe with exactly this id.
+  const AgentRecipe* FindRecipe(std::u16string_view id) const;
+  AgentRecipe* FindRecipe(std::u16string_view id);
+};
+
+// The name in the file ("SaveIncremental" for a value outside the list) and
+// back (exact, case-sensitive).
+std::string AgentStepTypeName(AgentStepType type);
+std::optional<AgentStepType> AgentStepTypeFromName(std::string_view name);
+// The caption the user sees; "Unknown Step" for a value outside the list.
+std::u16string AgentStepDisplayName(AgentStepType type);
+
+platform::JsonValue AgentStepToJson(const AgentRecipeStep& step);
+// Null for a value that is not an object or names no type exactly. Keys of
+// the wrong kind keep their defaults; integers come only from JSON integers
+// and are raised to 0 when negative.
+std::optional<AgentRecipeStep> AgentStepFromJson(const platform::JsonValue& value);
+
+// Empties the collection and fills it with the built-in recipes; the first
+// one is current.
+void MakeBuiltInRecipes(AgentRecipeCollection& collection);
+// Fills the collection with the built-ins; when the file holds valid
+// recipes they come first, in the file's order, followed by the built-ins
+// whose ids the file does not use, so the built-ins always stay available.
+// False when the file is missing, unreadable or not a JSON object (the
+// built-ins then stay, "cleanup_draft" current).
+bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::path& path);
+bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesystem::path& path);
+
+// Saving the user's recipes: every recipe of the collection is written, the
+// current one replaced by (or, when new, appended as) `current`, which
+// becomes the current recipe. Recipes of the file are never dropped by
+// editing one of them.
+AgentRecipeCollection WithCurrentRecipe(AgentRecipeCollection collection, const AgentRecipe& current);
+
+}  // namespace agents

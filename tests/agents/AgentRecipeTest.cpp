@@ -1,0 +1,205 @@
+// The recipe model, its JSON form and the recipes file.
+#include "agents/AgentRecipe.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/TextConvert.h"
+
+namespace agents {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<AgentRecipeStep> Step(const char* json) { return AgentStepFromJson(platform::ParseJsonText(json)); }
+
+class RecipeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("qf-recipes-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path Write(const std::string& text) {
+    const fs::path path = folder_ / "quillfern_agent_recipe.json";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  fs::path folder_;
+};
+
+std::vector<std::u16string> Ids(const AgentRecipeCollection& collection) {
+  std::vector<std::u16string> ids;
+  for (const auto& recipe : collection.recipes) ids.push_back(recipe.id);
+  return ids;
+}
+
+const std::vector<std::u16string> kBuiltInIds{u"cleanup_draft", u"rewrite_pass", u"summarize_existing_summary_blocks",
+                                              u"rewrite_then_split"};
+
+TEST(AgentRecipe, NamesCaptionsAndBuiltIns) {
+  EXPECT_EQ(AgentStepTypeName(AgentStepType::AiLoopSummarize), "AiLoopSummarize");
+  EXPECT_EQ(AgentStepTypeName(AgentStepType(42)), "SaveIncremental");
+  EXPECT_EQ(AgentStepDisplayName(AgentStepType::SetActiveVariation), u"Set Live Variation");
+  EXPECT_EQ(AgentStepDisplayName(AgentStepType(-1)), u"Unknown Step");
+  EXPECT_EQ(AgentStepTypeFromName("AiLoopText"), AgentStepType::AiLoopText);
+  EXPECT_FALSE(AgentStepTypeFromName("aiLoopText"));
+  EXPECT_FALSE(AgentStepTypeFromName("AiLoopText "));
+
+  AgentRecipeCollection collection;
+  collection.recipes.push_back({u"mine", u"Mine", {}});
+  MakeBuiltInRecipes(collection);
+  EXPECT_EQ(Ids(collection), kBuiltInIds);
+  EXPECT_EQ(collection.currentRecipeId, u"cleanup_draft");
+  const AgentRecipe* split = collection.FindRecipe(u"rewrite_then_split");
+  ASSERT_TRUE(split);
+  EXPECT_EQ(split->name, u"Rewrite Then Split");
+  ASSERT_EQ(split->steps.size(), 3u);
+  EXPECT_EQ(split->steps[0].type, AgentStepType::AiLoopText);
+  EXPECT_EQ(split->steps[0].aiLoopText.writeMode, AgentTextWriteMode::AddNewVariation);
+  EXPECT_EQ(split->steps[2].type, AgentStepType::SplitParagraphs);
+  EXPECT_FALSE(collection.FindRecipe(u"Rewrite_Then_Split"));
+}
+
+// What a step object in a file loads as: dropped, or the fields that differ
+// from a default step of its type.
+TEST(AgentRecipe, StepEdgeCases) {
+  EXPECT_FALSE(Step(R"({"expanded":true})"));
+  EXPECT_FALSE(Step(R"({"type":"saveIncremental"})"));
+  EXPECT_FALSE(Step(R"({"type":5})"));
+  EXPECT_FALSE(Step(R"(["Note"])"));
+
+  const auto negative = Step(R"({"type":"SetActiveVariation","variationNumber":-3})");
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->setActiveVariation.variationNumber, 0);
+  const auto floating = Step(R"({"type":"SetActiveVariation","variationNumber":2.0,"enabled":"no"})");
+  ASSERT_TRUE(floating);
+  EXPECT_EQ(floating->setActiveVariation.variationNumber, 1);
+  EXPECT_TRUE(floating->setActiveVariation.enabled);
+  const auto big = Step(R"({"type":"SetActiveVariation","variationNumber":4000000000})");
+  EXPECT_EQ(big->setActiveVariation.variationNumber, 0);  // read as 32-bit: negative, so 0
+
+  const auto text = Step(R"({"type":"AiLoopText","minVersions":"2","maxVersions":3,"writeMode":"FillIfEmptyOnly",
+                             "expanded":false,"startsWithText":"Part","includeLore":1})");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->aiLoopText.minVersions, 0);
+  EXPECT_EQ(text->aiLoopText.maxVersions, 3);
+  EXPECT_EQ(text->aiLoopText.writeMode, AgentTextWriteMode::AddNewVariation);
+  EXPECT_FALSE(text->aiLoopText.includeLore);
+  EXPECT_FALSE(text->expanded);
+  EXPECT_EQ(text->summaryPoints.startsWithText, u"Chapter");  // another type's key is ignored
+  EXPECT_EQ(Step(R"({"type":"AiLoopText","writeMode":"OverwriteCurrent"})")->aiLoopText.writeMode,
+            AgentTextWriteMode::OverwriteCurrent);
+
+  EXPECT_EQ(Step(R"({"type":"AiLoopSummarize","writeMode":"AddNewVariation"})")->aiLoopSummarize.writeMode,
+            AgentSummaryWriteMode::OverwriteCurrent);
+  EXPECT_EQ(Step(R"({"type":"AiLoopSummarize","writeMode":"FillIfEmptyOnly"})")->aiLoopSummarize.writeMode,
+            AgentSummaryWriteMode::FillIfEmptyOnly);
+  EXPECT_EQ(Step(R"({"type":"AiLoopSummarize","writeMode":"fillIfEmptyOnly"})")->aiLoopSummarize.writeMode,
+            AgentSummaryWriteMode::OverwriteCurrent);
+}
+
+TEST(AgentRecipe, StepsKeepTheirOwnGroupThroughJson) {
+  AgentRecipeStep note;
+  note.type = AgentStepType::Note;
+  note.note.text = u"Remember \u00e9t\u00e9";
+  note.saveIncremental.postfix = u"lost";
+  const platform::JsonValue json = AgentStepToJson(note);
+  EXPECT_EQ(json["type"], "Note");
+  EXPECT_EQ(json["expanded"], true);
+  EXPECT_EQ(json["text"], platform::Utf16ToUtf8(note.note.text));
+  EXPECT_EQ(json.size(), 3u);
+  const auto back = AgentStepFromJson(json);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->note.text, note.note.text);
+  EXPECT_EQ(back->saveIncremental.postfix, u"step");
+
+  AgentRecipeStep rewrite;
+  rewrite.type = AgentStepType::AiLoopText;
+  rewrite.expanded = false;
+  auto& group = rewrite.aiLoopText;
+  group = {false, u"sys", u"Do {current_variation}", 2, 1, 4, false, true, true, false, AgentTextWriteMode::OverwriteCurrent};
+  const auto loaded = AgentStepFromJson(AgentStepToJson(rewrite));
+  ASSERT_TRUE(loaded);
+  const auto& got = loaded->aiLoopText;
+  EXPECT_FALSE(loaded->expanded);
+  EXPECT_EQ(std::tie(got.enabled, got.systemPrompt, got.prompt, got.includePreviousBlocks, got.minVersions,
+                     got.maxVersions, got.includeBlocksWithLabels, got.includeSummaries, got.includeLore,
+                     got.includeSystemPrompt),
+            std::tie(group.enabled, group.systemPrompt, group.prompt, group.includePreviousBlocks, group.minVersions,
+                     group.maxVersions, group.includeBlocksWithLabels, group.includeSummaries, group.includeLore,
+                     group.includeSystemPrompt));
+  EXPECT_EQ(got.writeMode, AgentTextWriteMode::OverwriteCurrent);
+}
+
+TEST_F(RecipeFile, ValidRecipesComeFirstAndBuiltInsStayAvailable) {
+  const fs::path path = Write(R"({
+    "currentRecipeId": "nowhere",
+    "recipes": [
+      {"id": "polish", "name": "Polish", "steps": [{"type": "Collapse"}, {"type": "collapse"}, 7,
+                                                  {"type": "Note", "text": "hi"}]},
+      {"id": "nameless", "name": "", "steps": []},
+      "not an object",
+      {"id": "rewrite_pass", "name": "My Rewrite", "steps": []}
+    ]})");
+  AgentRecipeCollection collection;
+  ASSERT_TRUE(LoadAgentRecipes(collection, path));
+  EXPECT_EQ(Ids(collection), (std::vector<std::u16string>{u"polish", u"rewrite_pass", u"cleanup_draft",
+                                                          u"summarize_existing_summary_blocks", u"rewrite_then_split"}));
+  EXPECT_EQ(collection.currentRecipeId, u"polish");  // the named recipe is not there
+  EXPECT_EQ(collection.recipes[0].steps.size(), 2u);
+  EXPECT_EQ(collection.FindRecipe(u"rewrite_pass")->name, u"My Rewrite");  // the file's wins over the built-in
+}
+
+TEST_F(RecipeFile, NothingValidKeepsTheBuiltIns) {
+  const struct {
+    const char* text;
+    bool loaded;
+  } cases[] = {
+      {R"({"currentRecipeId":"x","recipes":[{"id":"x","name":""}]})", true},
+      {R"({"currentRecipeId":"x"})", true},
+      {R"([1,2])", false},
+      {R"({"recipes": [)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    AgentRecipeCollection collection;
+    EXPECT_EQ(LoadAgentRecipes(collection, Write(c.text)), c.loaded);
+    EXPECT_EQ(Ids(collection), kBuiltInIds);
+    EXPECT_EQ(collection.currentRecipeId, u"cleanup_draft");
+  }
+  AgentRecipeCollection missing;
+  EXPECT_FALSE(LoadAgentRecipes(missing, folder_ / "none.json"));
+  EXPECT_EQ(Ids(missing), kBuiltInIds);
+}
+
+// Saving one edited recipe keeps every other recipe of the file.
+TEST_F(RecipeFile, SavingTheCurrentRecipeKeepsTheOthers) {
+  const fs::path path = Write(R"({"currentRecipeId":"b","recipes":[
+      {"id":"a","name":"A","steps":[{"type":"Collapse"}]},
+      {"id":"b","name":"B","steps":[]}]})");
+  AgentRecipeCollection collection;
+  ASSERT_TRUE(LoadAgentRecipes(collection, path));
+  AgentRecipe edited = *collection.FindRecipe(u"b");
+  edited.steps.push_back(AgentRecipeStep{});
+  ASSERT_TRUE(SaveAgentRecipes(WithCurrentRecipe(collection, edited), path));
+
+  AgentRecipeCollection again;
+  ASSERT_TRUE(LoadAgentRecipes(again, path));
+  EXPECT_EQ(Ids(again), (std::vector<std::u16string>{u"a", u"b", u"cleanup_draft", u"rewrite_pass",
+                                                     u"summarize_existing_summary_blocks", u"rewrite_then_split"}));
+  EXPECT_EQ(again.currentRecipeId, u"b");
+  EXPECT_EQ(again.FindRecipe(u"a")->steps.size(), 1u);
+  EXPECT_EQ(again.FindRecipe(u"b")->steps.size(), 1u);
+
+  AgentRecipe added{u"new", u"New", {}};
+  const AgentRecipeCollection withNew = WithCurrentRecipe(again, added);
+  EXPECT_EQ(withNew.recipes.back().id, u"new");
+  EXPECT_EQ(withNew.currentRecipeId, u"new");
+  EXPECT_EQ(withNew.recipes.size(), again.recipes.size() + 1);
+}
+
+}  // namespace
+}  // namespace agents
