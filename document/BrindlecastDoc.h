@@ -344,9 +344,11 @@ class CBrindlecastDoc {
     uint32_t family = 0;  // the print style's family: 0 Prose, 1 Technical
   };
 
-  // Open-document state, never saved: pages of the last PDF export, and the
-  // quote findings the user ignored as (version id, finding key) pairs.
+  // Open-document state, never saved: pages of the last PDF export, the
+  // picture blocks it could not print at full print quality, and the quote
+  // findings the user ignored as (version id, finding key) pairs.
   uint32_t lastPdfPageCount = 0;
+  std::set<uint32_t> picturesBelowPrintQuality;
   std::set<std::pair<uint32_t, uint64_t>> ignoredQuoteFindings;
 
   // Sets the print style, switches and page layout as one step; false when
