@@ -255,6 +255,8 @@ TEST(PublishFront, OptionsAsTheyAreChangeNothingAndAChangedStyleIsOneUndoStep) {
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewTextBlock(u"Words.", u""));
   doc.SetModifiedFlag(false);
+  const fs::path log = fs::temp_directory_path() / ("export-dialog-" + std::to_string(::getpid()) + ".log");
+  ::setenv("QUILLFERN_DUMP_EXPORT_DIALOG", log.c_str(), 1);
   document::PublishSettings settings;
   int stored = -1;
   settings.storeDefaultBookKind = [&stored](int kind) { stored = kind; };
@@ -279,7 +281,14 @@ TEST(PublishFront, OptionsAsTheyAreChangeNothingAndAChangedStyleIsOneUndoStep) {
   EXPECT_EQ(doc.book.printStyle.family, 0u);
 
   const auto cancel = [](int, const publish::ExportOptions&, publish::ExportOptions&, bool) { return 0; };
-  EXPECT_FALSE(document::RunPublish(doc, publish::kExportPdf, false, cancel, settings));
+  EXPECT_FALSE(document::RunPublish(doc, publish::kExportEpub, false, cancel, settings));
+  ::unsetenv("QUILLFERN_DUMP_EXPORT_DIALOG");
+  std::ifstream in(log);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "export-dialog format=pdf outcome=unchanged undo=0->0 redo=0->0 modified=0->0\n"
+            "export-dialog format=pdf outcome=committed undo=0->1 redo=0->0 modified=0->1\n"
+            "export-dialog format=epub outcome=cancel undo=0->0 redo=1->1 modified=1->1\n");
+  fs::remove(log);
 }
 
 }  // namespace
