@@ -23,6 +23,7 @@
 #include "platform/TextConvert.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/ShellCommand.h"
+#include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "document/BrindlecastDoc.h"
@@ -270,6 +271,21 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
   EXPECT_EQ(window.frame->Doc().UndoSteps().size(), undoSteps);
 }
 
+// The progress window as a person sees it over the main window.
+TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
+  Window window;
+  auto* progress = new CUpscaleProgressWnd(window.frame, ::ui::GetThemePalette(window.frame->Theme()),
+                                           window.frame->Theme());
+  progress->SetStatus(u"Upscaling pictures 3 of 12");
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*progress, kArtifacts / "publish_progress_window.png"));
+  // The Cancel button keeps its corner: it does not cover the status line.
+  const wxRect button = progress->CancelButton()->GetRect();
+  const wxSize client = progress->GetClientSize();
+  EXPECT_LT(button.width, client.x / 2);
+  EXPECT_GT(button.y, client.y / 2);
+  progress->Destroy();
+}
+
 TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
   Window window;
   window.LoadCorpusBookWithPictures();
@@ -305,7 +321,7 @@ TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
     ownerDisabled = !window.frame->IsEnabled();
     // The command is pumping the window's events: a picture of it as it is,
     // without a nested event loop.
-    pictured = SaveWindowPicture(*progress, kArtifacts / "publish_progress_window.png");
+    pictured = SaveWindowPicture(*progress, kArtifacts / "publish_progress_window_running.png");
     clicked = std::chrono::steady_clock::now();
     wxCommandEvent click(wxEVT_BUTTON, 2);
     progress->CancelButton()->GetEventHandler()->ProcessEvent(click);
