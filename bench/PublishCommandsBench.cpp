@@ -3,12 +3,18 @@
 // 124,000 words, imported from its text file) with twelve 256 x 256
 // pictures, one of them with a colour step and a drawing, written by the
 // commands' own calls. Targets: PDF 1 s, EPUB and DOCX 0.15 s. The PDF is
-// also measured with pictures at 300 ppi (every picture upscaled).
+// also measured with pictures at 300 ppi (every picture upscaled), and so is
+// how long the command takes to end after Cancel is pressed while the
+// upscaler enlarges a 1200 x 900 picture (goal: 200 ms).
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "document/BrindlecastDoc.h"
 #include "document/DocumentCallbacks.h"
@@ -18,6 +24,7 @@
 #include "drawing/PannFormat.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
+#include "platform/ImageCodec.h"
 #include "typeset/ShippedFonts.h"
 
 namespace {
@@ -51,6 +58,7 @@ void Edit(BookBlock& block) {
 CBrindlecastDoc& CorpusBook() {
   static CBrindlecastDoc* doc = [] {
     typeset::SetShippedFontsFolder(fs::path(QUILLFERN_SOURCE_DIR) / "resources/fonts");
+    ::setenv("QUILLFERN_UPSCALE_DICT", QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd", 0);
     auto* made = new CBrindlecastDoc;
     document::ImportAndAppendFiles(*made, {kData / "pride-and-prejudice.txt"});
     const size_t step = made->book.blocks.size() / 13;
@@ -106,5 +114,59 @@ void BM_PublishDocxCorpusBook(benchmark::State& state) {
   fs::remove(path);
 }
 BENCHMARK(BM_PublishDocxCorpusBook)->Unit(benchmark::kMillisecond);
+
+// Presses Cancel `after` the first picture's upscaling began, and notes when.
+class CancelAfter final : public document::PrintProgress {
+ public:
+  explicit CancelAfter(std::chrono::milliseconds after, std::chrono::steady_clock::time_point* pressed)
+      : after_(after), pressed_(pressed) {}
+  void SetStatus(std::u16string_view text) override {
+    if (text.starts_with(u"Upscaling pictures 1 ")) started_ = std::chrono::steady_clock::now();
+  }
+  bool Pump() override {
+    if (!started_ || std::chrono::steady_clock::now() - *started_ < after_) return false;
+    if (*pressed_ == std::chrono::steady_clock::time_point{}) *pressed_ = std::chrono::steady_clock::now();
+    return true;
+  }
+
+ private:
+  std::chrono::milliseconds after_;
+  std::optional<std::chrono::steady_clock::time_point> started_;
+  std::chrono::steady_clock::time_point* pressed_;
+};
+
+void BM_PublishPdfCancelDuringUpscale(benchmark::State& state) {
+  typeset::SetShippedFontsFolder(fs::path(QUILLFERN_SOURCE_DIR) / "resources/fonts");
+  // The upscaler's table, which the program finds beside itself.
+  ::setenv("QUILLFERN_UPSCALE_DICT", QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd", 0);
+  CBrindlecastDoc doc;
+  platform::RasterImage noise{1200, 900, std::vector<uint8_t>(size_t(1200) * 900 * 4)};
+  uint32_t seed = 1;
+  for (uint8_t& value : noise.pixels) value = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (size_t i = 3; i < noise.pixels.size(); i += 4) noise.pixels[i] = 255;
+  doc.book.blocks.push_back(doc.NewPictureBlock(platform::EncodePng(noise).bytes, noise.width, noise.height));
+  doc.book.pictures300Ppi = true;
+  const fs::path path = fs::temp_directory_path() / "quillfern-bench-cancel.pdf";
+  double worst = 0;
+  for (auto _ : state) {
+    std::chrono::steady_clock::time_point pressed{};
+    document::PdfRunHooks hooks;
+    hooks.openProgress = [&](int32_t) {
+      return std::make_unique<CancelAfter>(std::chrono::milliseconds(state.range(0)), &pressed);
+    };
+    const document::PdfRunResult result = document::PublishPdf(doc, path, hooks);
+    if (result.written || !result.message.empty() || pressed == std::chrono::steady_clock::time_point{}) {
+      state.SkipWithError("the run was not cancelled during the upscale");
+      break;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+    state.SetIterationTime(ms / 1000);
+    worst = std::max(worst, ms);
+  }
+  state.counters["worst_ms"] = worst;
+}
+// Cancel pressed 30 ms and 150 ms into the upscale; the time is Cancel to
+// the end of the command.
+BENCHMARK(BM_PublishPdfCancelDuringUpscale)->Arg(30)->Arg(150)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

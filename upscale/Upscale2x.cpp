@@ -317,6 +317,7 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
       clock = std::chrono::steady_clock::now();
       int blendedTo = g0 - 1;  // last grid row in the ring
       for (int Y = kScale * sa; Y < kScale * sb; ++Y) {
+        if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) break;
         const AxisSample& sy = rows[static_cast<std::size_t>(Y)];
         if (onEntries) {
           for (; blendedTo < sy.cell[1]; ++blendedTo) {

@@ -24,8 +24,8 @@ struct UpscaleOptions {
   int workers = 0;
   // Receives the step times when not null.
   UpscaleTiming* timing = nullptr;
-  // When not null and raised, the work stops at the next chunk of rows and
-  // the call throws UpscaleCancelled.
+  // When not null and raised, the work stops at the next output row and the
+  // call throws UpscaleCancelled.
   const std::atomic<bool>* cancel = nullptr;
 };
 

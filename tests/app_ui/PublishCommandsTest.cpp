@@ -287,6 +287,8 @@ TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
 }
 
 TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
+  // The upscaler's table, which the program finds beside itself.
+  ::setenv("QUILLFERN_UPSCALE_DICT", QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd", 0);
   Window window;
   window.LoadCorpusBookWithPictures();
   CBrindlecastDoc& doc = window.frame->Doc();
