@@ -267,7 +267,12 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
   ASSERT_EQ(first.width, 256);
   EXPECT_LT(first.pixels[(64 * 256 + 64) * 4], 30);
 
-  for (const auto& box : window.responders.boxes) ADD_FAILURE() << platform::Utf16ToUtf8(box.text);
+  // Nothing failed; the PDF's notes (a font the fonts of this machine could
+  // not embed, say) are the only message there may be.
+  for (const auto& box : window.responders.boxes) {
+    EXPECT_EQ(box.text.rfind(u"The PDF was saved.\n\n", 0), 0u) << platform::Utf16ToUtf8(box.text);
+    EXPECT_EQ(box.icon, platform::ui::MessageIcon::kInformation);
+  }
   EXPECT_EQ(window.frame->Doc().UndoSteps().size(), undoSteps);
 }
 
