@@ -343,9 +343,11 @@ class CBrindlecastDoc {
     std::u16string nextText;  // the following paragraph when quotes may carry into it
   };
 
-  // Open-document state, never saved: pages of the last PDF export, and the
-  // quote findings the user ignored as (version id, finding key) pairs.
+  // Open-document state, never saved: pages of the last PDF export, the
+  // picture blocks it could not print at full print quality, and the quote
+  // findings the user ignored as (version id, finding key) pairs.
   uint32_t lastPdfPageCount = 0;
+  std::set<uint32_t> picturesBelowPrintQuality;
   std::set<std::pair<uint32_t, uint64_t>> ignoredQuoteFindings;
 
   // Sets the print style, switches and page layout as one step; false when

@@ -96,6 +96,7 @@ std::unique_ptr<PremultipliedImage> NpxUpscaler::Upscale(const PremultipliedImag
                                                          std::uint64_t key) {
   try {
     if (factor != 2 || (refuse_ && key == refusedKey_)) return nullptr;
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return nullptr;
     std::int32_t remaining = 0;
     if (auto uses = expectedUses_.find(key); uses != expectedUses_.end()) remaining = --uses->second;
 
@@ -109,6 +110,7 @@ std::unique_ptr<PremultipliedImage> NpxUpscaler::Upscale(const PremultipliedImag
     const auto start = std::chrono::steady_clock::now();
     UpscaleOptions options;
     options.workers = std::max(1, ProcessorCount() - 1);
+    options.cancel = cancel_;
     std::unique_ptr<PremultipliedImage> result =
         RgbaToPremultiplied(UpscaleInBands(PremultipliedToRgba(bitmap), *table_, options));
     if (!result) return nullptr;

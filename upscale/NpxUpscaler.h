@@ -2,6 +2,7 @@
 // results for pictures the book places more than once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,6 +79,9 @@ class NpxUpscaler final : public pathapp::RasterUpscaler {
     refuse_ = true;
     refusedKey_ = key;
   }
+  // A raised `flag` (may be null; must outlive the upscaler) stops the
+  // picture being enlarged within a chunk of rows; that request answers null.
+  void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
   // Reads the fault-injection switch QUILLFERN_UPSCALE_FAULT: "refuse:"
   // followed by a decimal key refuses that key; anything else does nothing.
   void ApplyFaultInjection();
@@ -91,6 +95,7 @@ class NpxUpscaler final : public pathapp::RasterUpscaler {
   std::map<std::uint64_t, std::unique_ptr<PremultipliedImage>> results_;
   std::map<std::uint64_t, std::int32_t> expectedUses_;
   std::int32_t computed_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
   bool refuse_ = false;
   std::uint64_t refusedKey_ = 0;
 };

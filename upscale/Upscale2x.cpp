@@ -294,6 +294,7 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
     }
     UpscaleTiming spent;
     for (int sa = static_cast<int>(begin); sa < end; sa += kChunk) {
+      if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) break;
       const int sb = static_cast<int>(std::min<std::int64_t>(sa + kChunk, end));
       // Output rows 2 sa .. 2 sb - 1 blend grid rows sa .. sb + 2, which
       // read source rows sa - 2 .. sb + 2 clamped into the picture.
@@ -316,6 +317,7 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
       clock = std::chrono::steady_clock::now();
       int blendedTo = g0 - 1;  // last grid row in the ring
       for (int Y = kScale * sa; Y < kScale * sb; ++Y) {
+        if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) break;
         const AxisSample& sy = rows[static_cast<std::size_t>(Y)];
         if (onEntries) {
           for (; blendedTo < sy.cell[1]; ++blendedTo) {
@@ -398,6 +400,7 @@ RgbaImage UpscaleRgba2x(const RgbaImage& image, const NpxdTable& table, const Up
     timing.analyseSeconds += spent.analyseSeconds;
     timing.rowsSeconds += spent.rowsSeconds;
   });
+  if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) throw UpscaleCancelled();
   if (options.timing != nullptr) *options.timing = timing;
   return out;
 }

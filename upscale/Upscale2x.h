@@ -1,6 +1,9 @@
 // Doubles the size of a picture with the NPXD lookup table.
 #pragma once
 
+#include <atomic>
+#include <stdexcept>
+
 #include "upscale/NpxdCells.h"
 #include "upscale/NpxdTable.h"
 
@@ -21,6 +24,15 @@ struct UpscaleOptions {
   int workers = 0;
   // Receives the step times when not null.
   UpscaleTiming* timing = nullptr;
+  // When not null and raised, the work stops at the next output row and the
+  // call throws UpscaleCancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Thrown when the options' cancel flag stopped an upscale.
+class UpscaleCancelled : public std::runtime_error {
+ public:
+  UpscaleCancelled() : std::runtime_error("upscale cancelled") {}
 };
 
 // Returns `image` enlarged to twice its width and height: colour from the

@@ -64,6 +64,7 @@ const CommandTable& MainCommands() {
   static const CommandTable table = [] {
     CommandTable made;
     AddFileCommands(made);
+    AddPublishCommands(made);
     AddEditCommands(made);
     AddBlockCommands(made);
     AddViewCommands(made);
@@ -111,10 +112,14 @@ std::vector<MenuBarMenu> MainMenuBar() {
   return {
       {u"&File",
        {Item(kCmdFileNew), Item(kCmdFileOpen), Item(kCmdFileSave), Item(kCmdFileSaveAs), Separator(),
-        Item(kCmdQuickImport), Submenu(u"TXT", {Item(kCmdImportAndAppend)}),
-        Submenu(u"MD", {Item(kCmdImportMarkdownWithImages)}),
+        Item(kCmdQuickImport),
+        Submenu(u"TXT", {Item(kCmdImportAndAppend), Separator(), Item(kCmdExportText), Item(kCmdExportCompact),
+                         Item(kCmdExportDoubleSpaced)}),
+        Submenu(u"MD", {Item(kCmdImportMarkdownWithImages), Separator(), Item(kCmdExportMarkdown),
+                        Item(kCmdExportMarkdownWithImages)}),
         Submenu(u"Import Publications", {Item(kCmdImportDocx), Item(kCmdImportEpub)}),
         Submenu(u"Roundtrip Edit", {Item(kCmdExportForExternalEditing), Item(kCmdImportExternalEdits)}), Separator(),
+        Item(kCmdPublishPdf), Item(kCmdPublishEpub), Item(kCmdPublishDocx), Separator(),
         Item(kCmdFilePrint), Item(kCmdFilePrintPreview), Item(kCmdEditorsCopySetup), Item(kCmdFilePrintSetup),
         Separator(), Item(kCmdAppExit)}},
       {u"&Edit",

@@ -79,6 +79,7 @@ std::vector<MenuBarMenu> MainMenuBar();
 
 // The groups of the table, each in its own file.
 void AddFileCommands(CommandTable& table);
+void AddPublishCommands(CommandTable& table);
 void AddEditCommands(CommandTable& table);
 void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);

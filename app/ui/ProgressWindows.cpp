@@ -77,11 +77,11 @@ CUpscaleProgressWnd::CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette
       theme(themeNumber) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetFont(wxFont(wxFontInfo(wxSize(0, ScaleForDpi(15))).FaceName("Segoe UI")));
-  const wxSize client = GetClientSize();
-  cancel_ = new ui::CThemedButtonCtrl(this, 2, "Cancel",
-                                      wxPoint(client.x - ScaleForDpi(12) - ScaleForDpi(96),
-                                              client.y - ScaleForDpi(12) - ScaleForDpi(28)),
-                                      wxSize(ScaleForDpi(96), ScaleForDpi(28)));
+  cancel_ = new ui::CThemedButtonCtrl(this, 2, "Cancel", wxDefaultPosition, wxSize(ScaleForDpi(96), ScaleForDpi(28)));
+  PlaceCancelButton();
+  // A window with one child would stretch it over the whole client area;
+  // the button keeps its size in the bottom right corner instead.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent&) { PlaceCancelButton(); });
   cancel_->SetFont(GetFont());
   cancel_->fillColor = ui::BlendColor(palette.PanelBack, palette.WindowBack, 0.5);
   cancel_->textColor = palette.Text;
@@ -102,6 +102,12 @@ CUpscaleProgressWnd::CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette
   else CentreOnScreen();
   Show();
   Update();
+}
+
+void CUpscaleProgressWnd::PlaceCancelButton() {
+  const wxSize client = GetClientSize();
+  cancel_->SetSize(client.x - ScaleForDpi(12) - ScaleForDpi(96), client.y - ScaleForDpi(12) - ScaleForDpi(28),
+                   ScaleForDpi(96), ScaleForDpi(28));
 }
 
 void CUpscaleProgressWnd::SetStatus(std::u16string_view text) {

@@ -61,6 +61,7 @@ class CUpscaleProgressWnd : public wxDialog {
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void PlaceCancelButton();
 
   ui::CThemedButtonCtrl* cancel_ = nullptr;
 };

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +81,22 @@ TEST(NpxUpscaler, FaultSwitchRefusesOnlyAWellFormedKey) {
     EXPECT_EQ(upscaler.Upscale(source, 2, 12) == nullptr, c.refused) << c.value;
   }
   ::unsetenv("QUILLFERN_UPSCALE_FAULT");
+}
+
+TEST(NpxUpscaler, RaisedCancelFlagStopsTheWorkWhileItRuns) {
+  NpxUpscaler upscaler(testing::ShippedTable());
+  std::atomic<bool> cancel{false};
+  upscaler.SetCancelFlag(&cancel);
+  ASSERT_NE(upscaler.Upscale(Bitmap(40, 30), 2, 1), nullptr);
+  // Raised from another thread while a large picture is being enlarged.
+  std::thread canceller([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cancel.store(true);
+  });
+  EXPECT_EQ(upscaler.Upscale(Bitmap(3000, 2000), 2, 2), nullptr);
+  canceller.join();
+  EXPECT_EQ(upscaler.Computed(), 1);
+  EXPECT_EQ(upscaler.Upscale(Bitmap(4, 4), 2, 3), nullptr);
 }
 
 TEST(NpxUpscaler, LogsEachComputedPictureWhenAsked) {

@@ -279,7 +279,7 @@ int ExportPdfAssets::GetPicture(const BookBlock& block, std::string& bytes, int3
     }
     image = std::move(crop);
   }
-  const platform::EncodeResult jpeg = platform::EncodeJpeg(image, 90);
+  const platform::EncodeResult jpeg = platform::EncodeJpeg(image, 95);
   if (!jpeg.ok()) return 2;
   bytes.assign(jpeg.bytes.begin(), jpeg.bytes.end());
   pixelWidth = image.width;

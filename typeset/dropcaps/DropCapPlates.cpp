@@ -379,7 +379,7 @@ ExportPdfAssets::DropCapSource PdfDropCapSource(std::shared_ptr<DropCapCache> me
     cairo_surface_t* plate =
         RenderDropCapBitmap(*plates, unit, DropCapDecorationIndex(unit), 0x000000, 0xFFFFFF, width, pixelHeight);
     if (!plate) return false;
-    const platform::EncodeResult encoded = platform::EncodeJpeg(PlatePixels(plate), 92);
+    const platform::EncodeResult encoded = platform::EncodeJpeg(PlatePixels(plate), 95);
     if (!encoded.ok()) return false;
     jpeg.assign(encoded.bytes.begin(), encoded.bytes.end());
     pixelWidth = width;

@@ -81,7 +81,8 @@ inline cairo_surface_t* RenderDropCapBitmap(DropCapImageCache& cache, char16_t l
 // A plate as straight RGBA pixels, for encoding.
 platform::RasterImage PlatePixels(cairo_surface_t* plate);
 
-// The drop-cap source of a PDF export: plates in white on black, JPEG.
+// The drop-cap source of a PDF export: plates in white on black, JPEG at
+// quality 95.
 ExportPdfAssets::DropCapSource PdfDropCapSource(std::shared_ptr<DropCapCache> metrics,
                                                 std::shared_ptr<DropCapImageCache> plates);
 

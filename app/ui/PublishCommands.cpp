@@ -1,0 +1,222 @@
+// The export and publish commands' dialogs, progress window and messages.
+#include "app/ui/PublishCommands.h"
+
+#include <wx/utils.h>
+
+#include <filesystem>
+#include <optional>
+#include <tuple>
+#include <string_view>
+
+#include "app/AppSettings.h"
+#include "app/UserFolders.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/CommandTable.h"
+#include "app/ui/FileDialogs.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "app/ui/ProgressWindows.h"
+#include "document/DocumentCallbacks.h"
+#include "document/ExternalEditCommands.h"
+#include "document/PublishFront.h"
+#include "document/PublishPdf.h"
+#include "formats/PublishDocx.h"
+#include "formats/PublishEpub.h"
+#include "formats/TextExport.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WxText.h"
+
+namespace appui {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::MessageBoxRequest;
+using platform::ui::MessageIcon;
+
+std::u16string DocumentName(CBrindlecastDoc& doc) {
+  return doc.pathName.empty() ? doc.title : platform::Utf8ToUtf16(doc.pathName.string());
+}
+
+void ShowMessage(CMainFrame& frame, std::u16string_view text, MessageIcon icon) {
+  MessageBoxRequest request;
+  request.text = text;
+  request.icon = icon;
+  platform::ui::ShowMessageBox(&frame, request);
+}
+
+// The save dialog of an export in the remembered export folder (created
+// first); a confirmed dialog remembers the chosen file's folder.
+std::optional<fs::path> AskForExportPath(CMainFrame& frame, std::u16string_view wildcard,
+                                         std::u16string_view extension, std::u16string_view suggestedName) {
+  FileDialogRequest request;
+  request.save = true;
+  request.title = u"Save As";
+  request.wildcard = wildcard;
+  request.defaultExtension = extension;
+  request.folder = app::GetImportExportFolder(frame.Settings());
+  request.suggestedName = suggestedName;
+  if (!request.folder.empty()) {
+    std::error_code ignored;
+    fs::create_directories(request.folder, ignored);
+  }
+  std::optional<fs::path> path = ShowFileDialog(&frame, request);
+  if (!path) return path;
+  if (const fs::path folder = path->parent_path(); !folder.empty()) {
+    const app::SettingKey& key = app::settingkeys::kImportExportFolder;
+    frame.Settings().WriteString(key.section, key.name, platform::Utf8ToUtf16(folder.string()));
+  }
+  return path;
+}
+
+std::u16string DefaultFileName(CMainFrame& frame) {
+  return document::DefaultExportFileName(frame.Doc().pathName, frame.Doc().title);
+}
+
+// A finished export's report: its failure, or its warning after a write.
+void ShowReport(CMainFrame& frame, const formats::ExportReport& report) {
+  if (!report.ok) {
+    if (!report.message.empty()) ShowMessage(frame, report.message, MessageIcon::kError);
+    return;
+  }
+  if (!report.warning.empty()) ShowMessage(frame, report.warning, MessageIcon::kWarning);
+}
+
+void ExportPlainText(CMainFrame& frame, formats::PlainTextSpacing spacing) {
+  frame.View()->FlushPendingTyping();
+  const std::optional<fs::path> path =
+      AskForExportPath(frame, u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", u"txt", u"");
+  if (!path) return;
+  ShowReport(frame, formats::ExportPlainText(frame.Doc().book, spacing, *path));
+}
+
+void ExportMarkdown(CMainFrame& frame, bool withImages) {
+  frame.View()->FlushPendingTyping();
+  const std::optional<fs::path> path =
+      AskForExportPath(frame, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"md", DefaultFileName(frame));
+  if (!path) return;
+  wxBusyCursor wait;
+  ShowReport(frame, formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path,
+                                            withImages));
+}
+
+// The publish front over the frame's settings.
+bool RunPublishFront(CMainFrame& frame, int format) {
+  frame.View()->FlushPendingTyping();
+  platform::ISettingsStore& store = frame.Settings();
+  const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+  const app::SettingKey kindKey = app::KeyOf(app::AppSetting::kDefaultBookKind);
+  document::PublishSettings settings;
+  settings.openPdfAfterExport = store.GetInt(openKey.section, openKey.name, 1) != 0;
+  settings.defaultBookKind = store.GetInt(kindKey.section, kindKey.name, 0);
+  settings.storeOpenPdfAfterExport = [&store, openKey](bool on) { store.WriteInt(openKey.section, openKey.name, on); };
+  settings.storeDefaultBookKind = [&store, kindKey](int kind) { store.WriteInt(kindKey.section, kindKey.name, kind); };
+  const bool go = document::RunPublish(
+      frame.Doc(), format, false,
+      [&frame](int f, const publish::ExportOptions& start, publish::ExportOptions& result, bool houseStyleOnly) {
+        return RunExportDialog(frame, f, start, result, houseStyleOnly);
+      },
+      settings);
+  return go;
+}
+
+publish::ExportOptions CurrentOptions(CMainFrame& frame, int format) {
+  const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+  return publish::ExportOptionsFromDocument(frame.Doc().book, DocumentName(frame.Doc()), format,
+                                            frame.Settings().GetInt(openKey.section, openKey.name, 1) != 0);
+}
+
+void PublishEpub(CMainFrame& frame) {
+  if (!RunPublishFront(frame, publish::kExportEpub)) return;
+  const std::optional<fs::path> path =
+      AskForExportPath(frame, u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*", u"epub", DefaultFileName(frame));
+  if (!path) return;
+  wxBusyCursor wait;
+  ShowReport(frame, formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
+                                         document::MakeExportPictures(&frame.Doc()), *path));
+}
+
+void PublishDocx(CMainFrame& frame) {
+  if (!RunPublishFront(frame, publish::kExportDocx)) return;
+  const std::optional<fs::path> path = AskForExportPath(
+      frame, u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
+  if (!path) return;
+  wxBusyCursor wait;
+  ShowReport(frame, formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
+                                         document::MakeExportPictures(&frame.Doc()), *path));
+}
+
+// The progress window of print upscaling over the main window, which stays
+// disabled while the window is up.
+class WindowPrintProgress final : public document::PrintProgress {
+ public:
+  explicit WindowPrintProgress(CMainFrame& frame)
+      : frame_(frame), window_(new CUpscaleProgressWnd(&frame, ::ui::GetThemePalette(frame.Theme()), frame.Theme())) {
+    frame_.Disable();
+  }
+  ~WindowPrintProgress() override {
+    frame_.Enable();
+    window_->Destroy();
+  }
+  WindowPrintProgress(const WindowPrintProgress&) = delete;
+  WindowPrintProgress& operator=(const WindowPrintProgress&) = delete;
+  void SetStatus(std::u16string_view text) override { window_->SetStatus(text); }
+  bool Pump() override { return PumpProgressMessages(window_); }
+
+ private:
+  CMainFrame& frame_;
+  CUpscaleProgressWnd* window_;
+};
+
+void PublishPdf(CMainFrame& frame) {
+  if (!RunPublishFront(frame, publish::kExportPdf)) return;
+  const std::optional<fs::path> path =
+      AskForExportPath(frame, u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"pdf", DefaultFileName(frame));
+  if (!path) return;
+  document::PdfRunHooks hooks;
+  hooks.openProgress = [&frame](int32_t) { return std::make_unique<WindowPrintProgress>(frame); };
+  document::PdfRunResult result;
+  {
+    wxBusyCursor wait;
+    result = document::PublishPdf(frame.Doc(), *path, hooks);
+  }
+  if (!result.written) {
+    if (!result.message.empty()) {
+      ShowMessage(frame, result.message,
+                  result.icon == document::PublishIcon::kError ? MessageIcon::kError : MessageIcon::kNone);
+    }
+    return;
+  }
+  if (!result.notes.empty()) ShowMessage(frame, u"The PDF was saved.\n\n" + result.notes, MessageIcon::kInformation);
+  const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+  if (frame.Settings().GetInt(openKey.section, openKey.name, 1) != 0 &&
+      !wxLaunchDefaultApplication(platform::ui::ToWx(platform::Utf8ToUtf16(path->string())))) {
+    ShowMessage(frame, u"The PDF was saved, but it could not be opened.", MessageIcon::kInformation);
+  }
+}
+
+}  // namespace
+
+int RunExportDialog(CMainFrame&, int, const publish::ExportOptions& start, publish::ExportOptions& result, bool) {
+  result = start;
+  return 1;
+}
+
+void AddPublishCommands(CommandTable& table) {
+  using formats::PlainTextSpacing;
+  for (const auto& [id, text, spacing] :
+       {std::tuple{kCmdExportText, u"Export (Default)...", PlainTextSpacing::kDefault},
+        std::tuple{kCmdExportCompact, u"Export Compact...", PlainTextSpacing::kCompact},
+        std::tuple{kCmdExportDoubleSpaced, u"Export Double-Spaced...", PlainTextSpacing::kDoubleSpaced}}) {
+    table.Add({id, text, ItemKind::kNormal, [spacing = spacing](CMainFrame& f) { ExportPlainText(f, spacing); }, {}});
+  }
+  table.Add({kCmdExportMarkdown, u"Export MD (No Images)...", ItemKind::kNormal,
+             [](CMainFrame& f) { ExportMarkdown(f, false); }, {}});
+  table.Add({kCmdExportMarkdownWithImages, u"Export MD with Images...", ItemKind::kNormal,
+             [](CMainFrame& f) { ExportMarkdown(f, true); }, {}});
+  table.Add({kCmdPublishPdf, u"Publish to PDF...", ItemKind::kNormal, PublishPdf, {}});
+  table.Add({kCmdPublishEpub, u"Publish to EPUB...", ItemKind::kNormal, PublishEpub, {}});
+  table.Add({kCmdPublishDocx, u"Publish to DOCX...", ItemKind::kNormal, PublishDocx, {}});
+}
+
+}  // namespace appui

@@ -1,0 +1,231 @@
+// The pictures of a published PDF and their print upscaling.
+#include "document/PrintPictures.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "document/BrindlecastDoc.h"
+#include "document/DocumentCallbacks.h"
+#include "drawing/PictureCompositing.h"
+#include "platform/ImageCodec.h"
+#include "platform/Numbers.h"
+#include "platform/TextConvert.h"
+#include "typeset/ExportMetadata.h"
+#include "typeset/book/TypesetBook.h"
+#include "typeset/dropcaps/DropCapPlates.h"
+#include "upscale/NpxUpscaler.h"
+#include "upscale/UpscaleLog.h"
+
+namespace document {
+namespace {
+
+constexpr int kJpegQuality = 95;
+
+bool HasDrawing(const BlockPicture& picture) {
+  return picture.annotations && !picture.annotations->rawBytes.empty();
+}
+
+// FNV-1a, 64 bits.
+uint64_t HashBytes(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (uint8_t byte : bytes) {
+    h ^= byte;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+void LogPrintPicture(uint32_t blockId, int scale, int width, int height, const std::vector<uint8_t>& jpeg) {
+  char line[128];
+  std::snprintf(line, sizeof line, "print-picture block=%u scale=%d px=%dx%d hash=%016llx", blockId, scale, width,
+                height, static_cast<unsigned long long>(HashBytes(jpeg)));
+  upscale::AppendUpscaleLog(line);
+}
+
+class PdfPictureSource final : public typeset::BookPdfAssets {
+ public:
+  PdfPictureSource(const CBrindlecastDoc& doc, PrintPictures* print)
+      : doc_(doc),
+        print_(print),
+        dropCaps_(typeset::PdfDropCapSource(std::make_shared<typeset::DropCapCache>(),
+                                            std::make_shared<typeset::DropCapImageCache>())) {}
+
+  int GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth, int32_t& pixelHeight,
+                 int& scaleOut) override;
+  bool GetDropCap(uint32_t letter, int32_t pixelHeight, std::string& bytes, int32_t& pixelWidth) override {
+    return dropCaps_ && dropCaps_(letter, pixelHeight, bytes, pixelWidth);
+  }
+
+ private:
+  // Lets the progress window handle its input; true once the run is cancelled.
+  bool PollCancel();
+  // The picture at twice its cropped size, drawn on a worker while the
+  // progress window is pumped; empty when it could not be drawn.
+  platform::RasterImage RenderTwice(const PictureAsset& asset, const BookBlock& block, pathlib::UpscaleReport& report);
+
+  const CBrindlecastDoc& doc_;
+  PrintPictures* print_;
+  typeset::ExportPdfAssets::DropCapSource dropCaps_;
+};
+
+bool PdfPictureSource::PollCancel() {
+  if (!print_->cancel) return false;
+  if (print_->progress && print_->progress->Pump()) print_->cancel->exchange(true);
+  return print_->cancel->load();
+}
+
+platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, const BookBlock& block,
+                                                    pathlib::UpscaleReport& report) {
+  std::atomic<bool>* cancel = print_->cancel;
+  pathlib::RasterUpscaler enlarge;
+  if (print_->upscaler) {
+    enlarge = [straight = upscale::StraightRgbaUpscaler(*print_->upscaler), cancel](
+                  const platform::RasterImage& picture, int factor, uint64_t key) {
+      std::optional<platform::RasterImage> result = straight(picture, factor, key);
+      if (!result && cancel && cancel->load()) {
+        // The run is cancelled and this picture is thrown away: a blank of
+        // the right size spares the bicubic stand-in's time.
+        result.emplace();
+        result->width = picture.width * factor;
+        result->height = picture.height * factor;
+        result->pixels.resize(size_t(result->width) * size_t(result->height) * 4);
+      }
+      return result;
+    };
+  }
+  platform::RasterImage image;
+  std::exception_ptr failure;
+  std::atomic<bool> finished{false};
+  const pathlib::EinkOutputSetting eink = doc_.EinkSetting();
+  std::thread worker([&] {
+    try {
+      image = pathlib::RenderPictureForPrint(asset.bytes, block.picture, doc_.pictures, eink, enlarge, &report);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished.store(true);
+  });
+  while (!finished.load()) {
+    PollCancel();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return image;
+}
+
+int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth,
+                                 int32_t& pixelHeight, int& scaleOut) {
+  scaleOut = 1;
+  const auto found = doc_.pictures.find(block.picture.pictureId);
+  if (block.picture.pictureId == 0 || found == doc_.pictures.end() || found->second.bytes.empty()) return 1;
+  const PictureAsset& asset = found->second;
+  int32_t width = 0, height = 0;
+  typeset::CroppedPictureSize(asset, block.picture.editSteps, width, height);
+
+  if (print_ && width > 0 && height > 0 && PrintsBelow300Ppi(width, height, print_->textWidth, print_->textHeight)) {
+    if (PollCancel()) return 1;
+    ++print_->done;
+    if (print_->progress) {
+      print_->progress->SetStatus(UpscalingStatus(print_->done, std::max(print_->planned, print_->done)));
+    }
+    if (print_->slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(print_->slowMs));
+    if (print_->throwOnFirst) throw std::bad_alloc();
+    if (PollCancel()) return 1;
+    pathlib::UpscaleReport report;
+    platform::RasterImage twice;
+    if (!print_->fail2x) twice = RenderTwice(asset, block, report);
+    if (PollCancel()) return 1;
+    std::vector<uint8_t> jpeg;
+    if (twice.width == 2 * width && twice.height == 2 * height) jpeg = platform::EncodeJpeg(twice, kJpegQuality).bytes;
+    if (!jpeg.empty()) {
+      for (uint64_t key : report.fallbackKeys) {
+        char line[96];
+        std::snprintf(line, sizeof line, "refused key=%016llx block=%u", static_cast<unsigned long long>(key),
+                      block.id);
+        upscale::AppendUpscaleLog(line);
+        print_->notUpscaled.insert(block.id);
+      }
+      LogPrintPicture(block.id, 2, twice.width, twice.height, jpeg);
+      bytes.assign(jpeg.begin(), jpeg.end());
+      pixelWidth = width;
+      pixelHeight = height;
+      scaleOut = 2;
+      return 0;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "printed-at-1x block=%u png=%dx%d want=%dx%d", block.id, twice.width,
+                  twice.height, 2 * width, 2 * height);
+    upscale::AppendUpscaleLog(line);
+    print_->printedAsIs.insert(block.id);
+  }
+
+  const pathlib::EinkOutputSetting eink = doc_.EinkSetting();
+  std::vector<uint8_t> jpeg;
+  if (!block.picture.editSteps.empty() || HasDrawing(block.picture) || eink.enabled) {
+    pathlib::ComposedPicture composed = pathlib::ComposePictureBitmap(asset.bytes, block.picture, doc_.pictures);
+    if (!composed.ok()) return 2;
+    pathlib::ApplyPictureGreyLevels(composed.image, pathlib::FindPictureGreyLevels(block.picture.editSteps, eink));
+    width = composed.image.width;
+    height = composed.image.height;
+    jpeg = platform::EncodeJpeg(composed.image, kJpegQuality).bytes;
+  } else {
+    platform::DecodeResult decoded = platform::DecodeImage(asset.bytes);
+    if (!decoded.ok()) return 1;
+    width = decoded.image.width;
+    height = decoded.image.height;
+    jpeg = platform::EncodeJpeg(decoded.image, kJpegQuality).bytes;
+  }
+  if (jpeg.empty()) return 1;
+  if (print_) LogPrintPicture(block.id, 1, width, height, jpeg);
+  bytes.assign(jpeg.begin(), jpeg.end());
+  pixelWidth = width;
+  pixelHeight = height;
+  return 0;
+}
+
+}  // namespace
+
+std::u16string UpscalingStatus(int32_t done, int32_t total) {
+  return platform::Utf8ToUtf16("Upscaling pictures " + platform::FormatInt(done) + " of " + platform::FormatInt(total));
+}
+
+bool PrintsBelow300Ppi(int32_t width, int32_t height, double textWidth, double textHeight) {
+  if (width <= 0 || height <= 0) return false;
+  double points = std::min(width * 72.0 / 150.0, textWidth);
+  if (points * height / width > textHeight) points = width * textHeight / height;
+  return width * 72.0 / points < 300.0;
+}
+
+int32_t PlanPrintPictures(const BookData& book, const PicturePool& pool, double textWidth, double textHeight,
+                          UpscalePlan* plan) {
+  int32_t count = 0;
+  for (const BookBlock& block : book.blocks) {
+    if (!block.IsPicture() || block.picture.pictureId == 0) continue;
+    const auto found = pool.find(block.picture.pictureId);
+    if (found == pool.end() || found->second.bytes.empty()) continue;
+    int32_t width = 0, height = 0;
+    typeset::CroppedPictureSize(found->second, block.picture.editSteps, width, height);
+    if (!PrintsBelow300Ppi(width, height, textWidth, textHeight)) continue;
+    ++count;
+    if (!plan) continue;
+    ++(*plan)[pathlib::PicturePaintKey(block.picture.pictureId, block.picture.editSteps)];
+    if (const std::optional<pathlib::Document> drawing = pathlib::PictureDrawing(block.picture)) {
+      std::set<uint32_t> placed;
+      drawing->ForEachVisible(drawing->rootId, MakePlacedPicturesVisitor(&*drawing, &placed));
+      for (uint32_t picture : placed) ++(*plan)[picture];
+    }
+  }
+  return count;
+}
+
+std::unique_ptr<typeset::BookPdfAssets> MakeExportPdfAssets(const CBrindlecastDoc& doc, PrintPictures* print) {
+  return std::make_unique<PdfPictureSource>(doc, print);
+}
+
+}  // namespace document

@@ -1,0 +1,232 @@
+// Publish to PDF.
+#include "document/PublishPdf.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+#include "document/BrindlecastDoc.h"
+#include "formats/ImportHeuristics.h"
+#include "model/PageSetup.h"
+#include "platform/TextConvert.h"
+#include "text/ExportText.h"
+#include "typeset/book/TypesetBook.h"
+#include "typeset/style/BookStyle.h"
+#include "upscale/NpxUpscaler.h"
+#include "upscale/NpxdTable.h"
+#include "upscale/UpscaleLog.h"
+
+namespace document {
+namespace {
+
+// The fault switches of QUILLFERN_UPSCALE_FAULT ("refuse:" is read by the
+// upscaler itself).
+struct UpscaleFaults {
+  int32_t slowMs = 0;
+  bool fail2x = false;
+  bool throwOnFirst = false;
+  bool noTable = false;
+  bool busy = false;
+};
+
+UpscaleFaults ReadUpscaleFaults() {
+  UpscaleFaults faults;
+  const std::string value = upscale::ReadEnvironmentString("QUILLFERN_UPSCALE_FAULT");
+  if (value.empty() || value.size() > 63) return faults;
+  constexpr std::string_view kSlow = "slow:";
+  if (value.rfind(kSlow, 0) == 0) {
+    std::from_chars(value.data() + kSlow.size(), value.data() + value.size(), faults.slowMs);
+  }
+  faults.fail2x = value == "fail2x";
+  faults.throwOnFirst = value == "throw";
+  faults.noTable = value == "nodict";
+  faults.busy = value == "busy";
+  return faults;
+}
+
+double TextBlockWidth(const PageSetup& setup) {
+  return std::max(72.0, setup.trimWidth - setup.insideMargin - setup.outsideMargin);
+}
+double TextBlockHeight(const PageSetup& setup) {
+  return std::max(72.0, setup.trimHeight - setup.topMargin - setup.bottomMargin);
+}
+
+std::u16string Printf(const char* format, auto... values) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, values...);
+  return platform::Utf8ToUtf16(line);
+}
+
+// " block 3 block 7": 1-based positions of the blocks in `ids`, in book order.
+std::u16string BlockPositions(const BookData& book, const std::set<uint32_t>& ids) {
+  std::u16string list;
+  for (size_t i = 0; i < book.blocks.size(); ++i) {
+    if (ids.count(book.blocks[i].id)) list += Printf(" block %d", int(i + 1));
+  }
+  return list;
+}
+
+std::u16string MissingCharacterNote(const typeset::BookPdfWriter& writer, std::u16string_view family) {
+  if (writer.missingGlyphCount <= 0) return {};
+  std::u16string note = Printf("%d character(s) are not available in ", int(writer.missingGlyphCount)) +
+                        std::u16string(family) + u" and appear as empty boxes:\n";
+  int listed = 0;
+  for (uint32_t code : writer.missingCodePoints) {
+    if (listed == 12) break;
+    std::u16string character;
+    if (code > 0xFFFF) {
+      character += char16_t(0xD800 + ((code - 0x10000) >> 10));
+      character += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      character += char16_t(code);
+    }
+    note += u"  " + character + Printf("  (U+%04X)\n", unsigned(code));
+    ++listed;
+  }
+  if (writer.missingCodePoints.size() > 12) note += Printf("  ... and %d more\n", int(writer.missingCodePoints.size() - 12));
+  return note;
+}
+
+}  // namespace
+
+double RequiredInsideMargin(int32_t pages) {
+  if (pages <= 150) return 27;
+  if (pages <= 300) return 36;
+  if (pages <= 500) return 45;
+  if (pages <= 700) return 54;
+  return 63;
+}
+
+PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path, const PdfRunHooks& hooks) {
+  PdfRunResult result;
+  const auto start = std::chrono::steady_clock::now();
+  const BookData& book = doc.book;
+  const std::u16string documentName = doc.pathName.empty() ? doc.title : platform::Utf8ToUtf16(doc.pathName.string());
+
+  const typeset::ExportFontSet fonts =
+      typeset::LoadExportFontSet(typeset::ResolveStyleFontFamilies(book.printStyle, typeset::kTargetPrintPdf));
+  if (!fonts.fonts) {
+    result.message = u"PDF export needs the Georgia font, which is not installed on this computer.";
+    result.icon = PublishIcon::kError;
+    return result;
+  }
+  std::u16string notes = fonts.notice;
+  std::unique_ptr<typeset::BookPdfWriter> writer = typeset::MakeBookPdfWriter(book, fonts.fonts, documentName);
+
+  doc.picturesBelowPrintQuality.clear();
+  std::atomic<bool> cancel{false};
+  PrintPictures print;
+  print.cancel = &cancel;
+  std::unique_ptr<upscale::NpxUpscaler> upscaler;
+  std::unique_ptr<PrintProgress> progress;
+  bool tableMissing = false;
+  if (book.pictures300Ppi) {
+    const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
+    print.textWidth = TextBlockWidth(setup);
+    print.textHeight = TextBlockHeight(setup);
+    char line[160];
+    std::snprintf(line, sizeof line, "measure book=%.3f/%.3f writer=%.3f/%.3f", print.textWidth, print.textHeight,
+                  TextBlockWidth(writer->setup), TextBlockHeight(writer->setup));
+    upscale::AppendUpscaleLog(line);
+    const UpscaleFaults faults = ReadUpscaleFaults();
+    print.slowMs = faults.slowMs;
+    print.fail2x = faults.fail2x;
+    print.throwOnFirst = faults.throwOnFirst;
+    UpscalePlan plan;
+    print.planned = PlanPrintPictures(book, doc.pictures, print.textWidth, print.textHeight, &plan);
+    if (print.planned > 0) {
+      const upscale::NpxdTable* table = faults.noTable ? nullptr : upscale::SharedNpxdTable();
+      if (table) {
+        upscaler = std::make_unique<upscale::NpxUpscaler>(*table);
+        upscaler->ApplyFaultInjection();
+        upscaler->SetCancelFlag(&cancel);
+        for (const auto& [key, uses] : plan) upscaler->SetExpectedUses(key, uses);
+        print.upscaler = upscaler.get();
+      } else {
+        tableMissing = true;
+      }
+      if (!faults.busy && hooks.openProgress) progress = hooks.openProgress(print.planned);
+      if (progress) progress->SetStatus(UpscalingStatus(0, print.planned));
+      print.progress = progress.get();
+      upscale::AppendUpscaleLog(progress ? "progress-window 1" : "progress-window 0");
+    }
+  }
+
+  std::unique_ptr<typeset::BookPdfAssets> assets = MakeExportPdfAssets(doc, book.pictures300Ppi ? &print : nullptr);
+  typeset::TypesetOptions options;
+  options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
+  options.normalizeQuotes = [](std::u16string_view text, int32_t mode) { return formats::NormalizeQuotes(text, mode); };
+  typeset::TypesetStatus status = typeset::TypesetBook(book, options, *writer, *assets, &cancel);
+  if (upscaler) {
+    upscale::AppendUpscaleLog("upscale-retained " + std::to_string(upscaler->Retained()));
+    upscaler.reset();
+  }
+  if (progress) {
+    if (progress->Pump()) cancel.store(true);
+    progress.reset();
+  }
+  if (cancel.load()) status = typeset::TypesetStatus::Cancelled;
+  doc.picturesBelowPrintQuality = print.notUpscaled;
+  doc.picturesBelowPrintQuality.insert(print.printedAsIs.begin(), print.printedAsIs.end());
+
+  switch (status) {
+    case typeset::TypesetStatus::Cancelled: return result;
+    case typeset::TypesetStatus::PictureFailed:
+      result.message = u"Export failed: an image could not be rendered.";
+      result.icon = PublishIcon::kError;
+      return result;
+    case typeset::TypesetStatus::Empty:
+      result.message = u"There are no non-empty blocks to export.";
+      return result;
+    case typeset::TypesetStatus::Done: break;
+  }
+  std::string error;
+  if (!writer->WriteFile(path, &error)) {
+    result.message = u"PDF export failed:\n" + platform::Utf8ToUtf16(error);
+    return result;
+  }
+  result.written = true;
+  result.milliseconds = uint64_t(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  upscale::AppendUpscaleLog("export-ms " + std::to_string(result.milliseconds) +
+                            " pictures2x=" + (book.pictures300Ppi ? "1" : "0"));
+  const int32_t pages = int32_t(writer->PageCount());
+  doc.lastPdfPageCount = uint32_t(pages);
+
+  if (book.pageLayout.binding == 0) {
+    const double required = RequiredInsideMargin(pages);
+    const double inside = book.pageLayout.insideMargin;
+    if (required > inside) {
+      notes += Printf(
+          "This book is %d pages. Amazon KDP requires an inside margin of at least %.3f in (%.1f pt) at that length, "
+          "but the inside margin of this file is %.3f in (%.1f pt). The file was not changed.\n",
+          pages, required / 72, required, inside / 72, inside);
+    }
+  }
+  notes += MissingCharacterNote(*writer, fonts.fonts->name);
+  for (const std::string& warning : writer->notices) notes += platform::Utf8ToUtf16(warning) + u"\n";
+  std::u16string pictureNotes;
+  if (tableMissing) pictureNotes += u"Upscaler data not found: pictures enlarged without it\n";
+  if (!print.printedAsIs.empty()) {
+    pictureNotes += Printf("%d picture(s) could not be rendered at 300 ppi and were printed as is:",
+                           int(print.printedAsIs.size())) +
+                    BlockPositions(book, print.printedAsIs) + u"\n";
+  }
+  if (!print.notUpscaled.empty()) {
+    pictureNotes += Printf("%d picture(s) not upscaled:", int(print.notUpscaled.size())) +
+                    BlockPositions(book, print.notUpscaled) + u" (enlarged without ZereVOV)\n";
+  }
+  for (size_t begin = 0; begin < pictureNotes.size();) {
+    const size_t end = std::min(pictureNotes.find(u'\n', begin), pictureNotes.size());
+    if (end > begin) upscale::AppendUpscaleLog("note " + text::NarrowUtf8(pictureNotes.substr(begin, end - begin)));
+    begin = end + 1;
+  }
+  result.notes = notes + pictureNotes;
+  result.icon = PublishIcon::kInformation;
+  return result;
+}
+
+}  // namespace document

@@ -1,0 +1,45 @@
+// Publish to PDF after the publish front and the save dialog: the fonts of
+// the print house style, the print pictures planned and enlarged behind the
+// progress window, the book typeset and written (to a temporary file renamed
+// into place, so a cancelled or failed run leaves the previous file), and
+// the notes the reader of the file should know.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/PrintPictures.h"
+
+class CBrindlecastDoc;
+
+namespace document {
+
+enum class PublishIcon { kPlain, kInformation, kError };
+
+struct PdfRunHooks {
+  // Opens the progress window for `planned` pictures over the main window;
+  // empty or null: no window.
+  std::function<std::unique_ptr<PrintProgress>(int32_t planned)> openProgress;
+};
+
+struct PdfRunResult {
+  bool written = false;
+  // The failure's message box (empty when written or cancelled).
+  std::u16string message;
+  PublishIcon icon = PublishIcon::kPlain;
+  // After a write: what to tell after "The PDF was saved.\n\n" (may be empty).
+  std::u16string notes;
+  uint64_t milliseconds = 0;
+};
+
+// The inside margin Amazon KDP asks for at `pages` pages, in points.
+double RequiredInsideMargin(int32_t pages);
+
+// Writes `doc`'s book as a PDF at `path`. Records the page count and the
+// pictures not printed at full print quality in the document.
+PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path, const PdfRunHooks& hooks);
+
+}  // namespace document

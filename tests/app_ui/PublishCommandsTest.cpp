@@ -1,0 +1,356 @@
+// The export and publish commands driven from the main window's File menu
+// on the opening chapters of the corpus book with twelve pictures: the save
+// dialogs, the files checked by outside readers (qpdf, pdffonts, pdftotext,
+// epubcheck, python-docx), the text and Markdown exports, and Cancel in the
+// progress window during an upscale, which leaves the previous file.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/AppSettings.h"
+#include "app/UserFolders.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/ProgressWindows.h"
+#include "document/PictureDrawings.h"
+#include "drawing/PannFormat.h"
+#include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
+#include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/ShellCommand.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ThemedButtonCtrl.h"
+#include "document/BrindlecastDoc.h"
+
+using namespace appui;
+using testsupport::Responders;
+using testsupport::RunShell;
+using testsupport::ScratchHome;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = QUILLFERN_TEST_DATA_DIR;
+const fs::path kArtifacts = QUILLFERN_ARTIFACTS_DIR;
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  const std::string text = ReadFile(path);
+  return {text.begin(), text.end()};
+}
+
+// The corpus book from its start up to chapter 4, in a file of its own.
+std::string OpeningChapters() {
+  const std::string book = ReadFile(kData / "pride-and-prejudice.txt");
+  const size_t first = book.find("Chapter 1\r\n");
+  const size_t fourth = book.find("Chapter 4\r\n", first);
+  return book.substr(0, fourth);
+}
+
+// What `window` shows now, as a PNG file.
+bool SaveWindowPicture(wxWindow& window, const fs::path& file) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window.GetHandle());
+  if (!gdkWindow) return false;
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
+  if (!pixbuf) return false;
+  fs::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+class Window {
+ public:
+  Window() : frame(new CMainFrame(*home.settings)) {
+    const app::SettingKey open = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+    home.settings->WriteInt(open.section, open.name, 0);
+    frame->Show();
+    out = home.Path() / "out";
+    fs::create_directories(out);
+  }
+  ~Window() {
+    frame->Hide();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  void Menu(int command) {
+    wxCommandEvent event(wxEVT_MENU, MenuId(command));
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+  }
+  // Imports the opening chapters and puts twelve pictures among them: the
+  // six held-out upscaler pictures twice; the first turned grey by a colour
+  // step with a black square drawn on it.
+  void LoadCorpusBookWithPictures() {
+    const fs::path text = home.Path() / "pride.txt";
+    std::ofstream(text, std::ios::binary) << OpeningChapters();
+    responders.paths = {text};
+    responders.answers = {platform::ui::MessageAnswer::kNo};
+    Menu(kCmdQuickImport);
+    CBrindlecastDoc& doc = frame->Doc();
+    ASSERT_GT(doc.book.blocks.size(), 26u);
+    const size_t step = doc.book.blocks.size() / 13;
+    for (int i = 11; i >= 0; --i) {
+      const fs::path png = kData / "upscale" / ("heldout-" + std::to_string(i % 6) + ".png");
+      BookBlock block = doc.NewPictureBlock(ReadBytes(png), 256, 256);
+      if (i == 0) Edit(block);
+      doc.book.blocks.insert(doc.book.blocks.begin() + std::ptrdiff_t(step * size_t(i + 1)), std::move(block));
+    }
+    doc.book.printStyle.bodyFont = u"Liberation Serif";
+    doc.UpdateAllViews(HintRebuildAll);
+    responders.dialogs.clear();
+    responders.boxes.clear();
+  }
+  static void Edit(BookBlock& block) {
+    PictureEditStep grey;
+    grey.kind = 2;  // desaturate, wholly
+  grey.SetSlotFloat(0, 1.0f);
+    block.picture.editSteps.push_back(grey);
+    pathlib::Document drawing;
+    pathlib::PathStyle black;
+    black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
+    black.filled = true;
+    black.stroked = false;
+    pathlib::Path square;
+    for (auto [x, y] : {std::pair{32.0, 32.0}, {96.0, 32.0}, {96.0, 96.0}, {32.0, 96.0}})
+      square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
+    square.CloseLast();
+    drawing.AddPath(drawing.rootId, square, black);
+    block.picture.annotations = *document::MakeSceneFromDrawing(drawing);
+  }
+  // Runs `command`, answering its save dialog with `name` in the output folder.
+  fs::path Publish(int command, const std::string& name) {
+    const fs::path path = out / name;
+    responders.paths = {path};
+    Menu(command);
+    return path;
+  }
+
+  ScratchHome home;
+  Responders responders;
+  CMainFrame* frame;
+  fs::path out;
+};
+
+TEST(PublishCommandsTest, SaveDialogsOfEveryCommand) {
+  Window window;
+  struct Case {
+    int command;
+    const char* label;
+    std::u16string_view extension;
+    std::u16string_view wildcard;
+    std::u16string_view suggested;
+  };
+  const Case cases[] = {
+      {kCmdExportText, "Export (Default)...", u"txt", u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", u""},
+      {kCmdExportCompact, "Export Compact...", u"txt", u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", u""},
+      {kCmdExportDoubleSpaced, "Export Double-Spaced...", u"txt", u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
+       u""},
+      {kCmdExportMarkdown, "Export MD (No Images)...", u"md", u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*",
+       u"Untitled"},
+      {kCmdExportMarkdownWithImages, "Export MD with Images...", u"md",
+       u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"Untitled"},
+      {kCmdPublishPdf, "Publish to PDF...", u"pdf", u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"Untitled"},
+      {kCmdPublishEpub, "Publish to EPUB...", u"epub", u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*",
+       u"Untitled"},
+      {kCmdPublishDocx, "Publish to DOCX...", u"docx", u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*",
+       u"Untitled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    wxMenuItem* item = window.frame->GetMenuBar()->FindItem(MenuId(c.command));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText().utf8_string(), c.label);
+    window.responders.dialogs.clear();
+    window.Menu(c.command);  // cancelled: nothing written, nothing asked
+    ASSERT_EQ(window.responders.dialogs.size(), 1u);
+    const FileDialogRequest& request = window.responders.dialogs[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.defaultExtension, c.extension);
+    EXPECT_EQ(request.wildcard, c.wildcard);
+    EXPECT_EQ(request.suggestedName, c.suggested);
+    EXPECT_TRUE(fs::is_directory(request.folder));
+  }
+  EXPECT_TRUE(window.responders.boxes.empty());
+  EXPECT_TRUE(fs::is_empty(window.out));
+  EXPECT_FALSE(window.frame->Doc().IsModified());
+}
+
+TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
+  Window window;
+  window.LoadCorpusBookWithPictures();
+  const size_t undoSteps = window.frame->Doc().UndoSteps().size();
+
+  // PDF: clean structure, every font embedded as a subset, the words in
+  // order, all twelve pictures.
+  const fs::path pdf = window.Publish(kCmdPublishPdf, "pride.pdf");
+  ASSERT_TRUE(fs::exists(pdf)) << (window.responders.asked.empty() ? "" : platform::Utf16ToUtf8(window.responders.asked[0]));
+  const auto check = RunShell("qpdf --check " + Quote(pdf) + " 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const auto fonts = RunShell("pdffonts " + Quote(pdf));
+  ASSERT_EQ(fonts.status, 0);
+  int fontRows = 0;
+  std::istringstream rows(fonts.output);
+  for (std::string row; std::getline(rows, row);) {
+    if (row.find("Type") == std::string::npos || row.rfind("name", 0) == 0) continue;
+    ++fontRows;
+    EXPECT_NE(row.find("yes yes"), std::string::npos) << "not embedded as a subset: " << row;
+  }
+  EXPECT_GT(fontRows, 0);
+  const auto words = RunShell("pdftotext -layout " + Quote(pdf) + " - | tr -s ' \\n' ' '");
+  const std::string& said = words.output;
+  const size_t truth = said.find("It is a truth");
+  const size_t netherfield = said.find("Netherfield Park is let");
+  const size_t third = said.find("Not all that Mrs.");
+  EXPECT_NE(truth, std::string::npos);
+  EXPECT_LT(truth, netherfield);
+  EXPECT_NE(third, std::string::npos);
+  EXPECT_LT(netherfield, third);
+  const auto images = RunShell("pdfimages -list " + Quote(pdf) + " | tail -n +3 | wc -l");
+  EXPECT_EQ(std::stoi(images.output), 12);
+  EXPECT_TRUE(window.frame->Doc().lastPdfPageCount > 0);
+  // The first page and the page with the edited picture, for people.
+  fs::create_directories(kArtifacts);
+  EXPECT_EQ(RunShell("pdftoppm -png -r 80 -f 1 -l 1 -singlefile " + Quote(pdf) + " " +
+                     Quote(kArtifacts / "publish_pdf_first_page"))
+                .status,
+            0);
+
+  // EPUB: epubcheck finds nothing.
+  const fs::path epub = window.Publish(kCmdPublishEpub, "pride.epub");
+  ASSERT_TRUE(fs::exists(epub));
+  const auto epubcheck = RunShell("java -jar /usr/share/java/epubcheck.jar -q " + Quote(epub) + " 2>&1");
+  EXPECT_EQ(epubcheck.status, 0) << epubcheck.output;
+
+  // DOCX: python-docx opens it and sees the chapter headings and pictures.
+  const fs::path docx = window.Publish(kCmdPublishDocx, "pride.docx");
+  ASSERT_TRUE(fs::exists(docx));
+  const auto summary = RunShell("/usr/bin/python3 " + Quote(kData / "formats" / "docx_summary.py") + " " + Quote(docx));
+  ASSERT_EQ(summary.status, 0) << summary.output;
+  for (const char* heading : {"Chapter Title|CHAPTER 1\n", "Chapter Title|CHAPTER 2\n", "Chapter Title|CHAPTER 3\n"})
+    EXPECT_NE(summary.output.find(heading), std::string::npos) << heading;
+  size_t pictures = 0;
+  for (size_t at = summary.output.find("PICTURE "); at != std::string::npos; at = summary.output.find("PICTURE ", at + 1))
+    ++pictures;
+  EXPECT_EQ(pictures, 12u);
+
+  // Plain text: a byte-order mark and the opening words; Markdown with its
+  // pictures folder.
+  const std::string text = ReadFile(window.Publish(kCmdExportText, "pride.txt"));
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+  EXPECT_NE(text.find("It is a truth universally acknowledged"), std::string::npos);
+  const std::string compact = ReadFile(window.Publish(kCmdExportCompact, "compact.txt"));
+  const std::string spaced = ReadFile(window.Publish(kCmdExportDoubleSpaced, "spaced.txt"));
+  EXPECT_LT(compact.size(), text.size());
+  EXPECT_GT(spaced.size(), text.size());
+  const std::string markdown = ReadFile(window.Publish(kCmdExportMarkdown, "pride.md"));
+  EXPECT_NE(markdown.find("\n\nIt is a truth universally acknowledged"), std::string::npos);
+  EXPECT_EQ(markdown.find("!["), std::string::npos);
+  const std::string illustrated = ReadFile(window.Publish(kCmdExportMarkdownWithImages, "illustrated.md"));
+  EXPECT_NE(illustrated.find("![](illustrated_images/image-012.png)"), std::string::npos);
+  EXPECT_TRUE(fs::exists(window.out / "illustrated_images" / "image-012.png"));
+  // The edited picture is written with its edits.
+  const auto first = platform::DecodeImage(ReadBytes(window.out / "illustrated_images" / "image-001.png")).image;
+  ASSERT_EQ(first.width, 256);
+  EXPECT_LT(first.pixels[(64 * 256 + 64) * 4], 30);
+
+  // Nothing failed; the PDF's notes (a font the fonts of this machine could
+  // not embed, say) are the only message there may be.
+  for (const auto& box : window.responders.boxes) {
+    EXPECT_EQ(box.text.rfind(u"The PDF was saved.\n\n", 0), 0u) << platform::Utf16ToUtf8(box.text);
+    EXPECT_EQ(box.icon, platform::ui::MessageIcon::kInformation);
+  }
+  EXPECT_EQ(window.frame->Doc().UndoSteps().size(), undoSteps);
+}
+
+// The progress window as a person sees it over the main window.
+TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
+  Window window;
+  auto* progress = new CUpscaleProgressWnd(window.frame, ::ui::GetThemePalette(window.frame->Theme()),
+                                           window.frame->Theme());
+  progress->SetStatus(u"Upscaling pictures 3 of 12");
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*progress, kArtifacts / "publish_progress_window.png"));
+  // The Cancel button keeps its corner: it does not cover the status line.
+  const wxRect button = progress->CancelButton()->GetRect();
+  const wxSize client = progress->GetClientSize();
+  EXPECT_LT(button.width, client.x / 2);
+  EXPECT_GT(button.y, client.y / 2);
+  progress->Destroy();
+}
+
+TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
+  // The upscaler's table, which the program finds beside itself.
+  ::setenv("QUILLFERN_UPSCALE_DICT", QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd", 0);
+  Window window;
+  window.LoadCorpusBookWithPictures();
+  CBrindlecastDoc& doc = window.frame->Doc();
+  doc.book.pictures300Ppi = true;
+  // A large noisy picture first, so the upscaler is busy when Cancel comes.
+  platform::RasterImage noise{1200, 900, std::vector<uint8_t>(size_t(1200) * 900 * 4)};
+  uint32_t seed = 1;
+  for (uint8_t& value : noise.pixels) value = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (size_t i = 3; i < noise.pixels.size(); i += 4) noise.pixels[i] = 255;
+  doc.book.blocks.insert(doc.book.blocks.begin() + 1,
+                         doc.NewPictureBlock(platform::EncodePng(noise).bytes, noise.width, noise.height));
+  const fs::path pdf = window.out / "pride.pdf";
+  std::ofstream(pdf) << "the previous file";
+
+  // While the first picture is being enlarged: a picture of the progress
+  // window, then Cancel.
+  CUpscaleProgressWnd* progress = nullptr;
+  std::string title;
+  bool ownerDisabled = false;
+  bool pictured = false;
+  int looks = 0;
+  std::chrono::steady_clock::time_point clicked;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* found = dynamic_cast<CUpscaleProgressWnd*>(top)) progress = found;
+    }
+    // The second look at "1 of 13" is well into the first picture's upscale.
+    if (!progress || progress->GetTitle() != "Upscaling pictures 1 of 13" || ++looks < 2) return;
+    timer.Stop();
+    title = progress->GetTitle().utf8_string();
+    ownerDisabled = !window.frame->IsEnabled();
+    // The command is pumping the window's events: a picture of it as it is,
+    // without a nested event loop.
+    pictured = SaveWindowPicture(*progress, kArtifacts / "publish_progress_window_running.png");
+    clicked = std::chrono::steady_clock::now();
+    wxCommandEvent click(wxEVT_BUTTON, 2);
+    progress->CancelButton()->GetEventHandler()->ProcessEvent(click);
+  });
+  timer.Start(50);
+  window.responders.paths = {pdf};
+  window.Menu(kCmdPublishPdf);
+  const auto ended = std::chrono::steady_clock::now();
+  timer.Stop();
+
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(title, "Upscaling pictures 1 of 13");
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(pictured);
+  EXPECT_TRUE(window.frame->IsEnabled());
+  std::printf("Cancel to the end of the command: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - clicked).count()));
+  EXPECT_TRUE(ReadFile(pdf) == "the previous file");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(window.out)) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, (std::vector<std::string>{"pride.pdf"}));
+  for (const auto& box : window.responders.boxes) ADD_FAILURE() << platform::Utf16ToUtf8(box.text);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+// Publish to PDF without its windows: the 300 ppi rule and the plan of print
+// pictures, pictures printed with their edits at JPEG quality 95 (at 1x and
+// enlarged for print), and a cancelled or failed run that leaves the
+// previous file.
+#include "document/PublishPdf.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "DocumentTestSupport.h"
+#include "document/PictureDrawings.h"
+#include "document/PublishFront.h"
+#include "drawing/PannFormat.h"
+#include "platform/TextConvert.h"
+#include "upscale/NpxUpscaler.h"
+#include "upscale/NpxdTable.h"
+
+using namespace docsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first value of a JPEG's first quantisation table: 2 at quality 95,
+// 3 at quality 90 and 92 (the IJG scaling of the standard tables).
+int FirstQuantiser(const std::string& jpeg) {
+  for (size_t i = 2; i + 5 < jpeg.size(); ++i) {
+    if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xDB) return uint8_t(jpeg[i + 5]);
+  }
+  return -1;
+}
+
+const uint8_t* Pixel(const platform::RasterImage& image, int x, int y) {
+  return &image.pixels[(size_t(y) * image.width + x) * 4];
+}
+
+// A red picture made grey by a desaturate step, with a black square drawn
+// over its left part.
+BookBlock EditedPictureBlock(CBrindlecastDoc& doc, int width, int height) {
+  BookBlock block = doc.NewPictureBlock(SolidPng(width, height, 230), width, height);
+  PictureEditStep grey;
+  grey.kind = 2;  // desaturate, wholly
+  grey.SetSlotFloat(0, 1.0f);
+  block.picture.editSteps.push_back(grey);
+  pathlib::Document drawing;
+  pathlib::PathStyle black;
+  black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
+  black.filled = true;
+  black.stroked = false;
+  pathlib::Path square;
+  const double side = width / 4.0;
+  for (auto [x, y] : {std::pair{side / 2, side / 2}, {side * 1.5, side / 2}, {side * 1.5, side * 1.5}, {side / 2, side * 1.5}})
+    square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
+  square.CloseLast();
+  drawing.AddPath(drawing.rootId, square, black);
+  block.picture.annotations = *document::MakeSceneFromDrawing(drawing);
+  return block;
+}
+
+// Black inside the square, an even grey (not red) outside it.
+void ExpectBothEdits(const platform::RasterImage& image) {
+  ASSERT_GT(image.width, 0);
+  const int side = image.width / 4;
+  const uint8_t* inside = Pixel(image, side, side);
+  EXPECT_LT(inside[0], 40);
+  const uint8_t* outside = Pixel(image, image.width - side / 2, image.height - side / 2);
+  EXPECT_NEAR(outside[0], outside[1], 6) << "the colour step is missing";
+  EXPECT_NEAR(outside[1], outside[2], 6);
+}
+
+TEST(PrintPictures, ThreeHundredPpiRuleSizesForTheTextBlock) {
+  struct Case {
+    int width, height;
+    bool below;
+  };
+  // A text block of 360 by 540 pt.
+  for (const Case c : {Case{1250, 500, true}, Case{1500, 600, false}, Case{300, 1500, true},
+                       Case{600, 3000, false}, Case{0, 10, false}}) {
+    EXPECT_EQ(document::PrintsBelow300Ppi(c.width, c.height, 360, 540), c.below) << c.width << "x" << c.height;
+  }
+}
+
+TEST(PrintPictures, PlanCountsEachUseOfAKeyAndThePicturesDrawingsShow) {
+  CBrindlecastDoc doc;
+  BookBlock small = doc.NewPictureBlock(SolidPng(40, 30), 40, 30);
+  for (int i = 0; i < 3; ++i) {
+    BookBlock copy = small;
+    copy.id = 100 + i;
+    doc.book.blocks.push_back(copy);
+  }
+  // A drawing that shows pool picture 77 twice and a large picture at
+  // print resolution already.
+  pathlib::Document drawing;
+  pathlib::ImageObject image;
+  image.pictureKey = 77;
+  drawing.AddImage(drawing.rootId, image);
+  drawing.AddImage(drawing.rootId, image);
+  doc.book.blocks[0].picture.annotations = *document::MakeSceneFromDrawing(drawing);
+  doc.book.blocks.push_back(doc.NewPictureBlock(SolidPng(3000, 20), 3000, 20));
+
+  document::UpscalePlan plan;
+  EXPECT_EQ(document::PlanPrintPictures(doc.book, doc.pictures, 360, 540, &plan), 3);
+  const uint64_t key = pathlib::PicturePaintKey(small.picture.pictureId, small.picture.editSteps);
+  EXPECT_EQ(plan, (document::UpscalePlan{{77, 1}, {key, 3}}));
+}
+
+TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(EditedPictureBlock(doc, 80, 60));
+  const BookBlock& block = doc.book.blocks.back();
+  std::string jpeg;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+
+  // 1x: no print resolution.
+  const auto plain = document::MakeExportPdfAssets(doc, nullptr);
+  ASSERT_EQ(plain->GetPicture(block, jpeg, width, height, scale), 0);
+  EXPECT_EQ(scale, 1);
+  EXPECT_EQ(FirstQuantiser(jpeg), 2);
+  ExpectBothEdits(platform::DecodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end())).image);
+
+  // 2x: a small picture enlarged for print keeps both edits too.
+  std::atomic<bool> cancel{false};
+  document::PrintPictures print;
+  print.textWidth = 360;
+  print.textHeight = 540;
+  print.cancel = &cancel;
+  const auto enlarged = document::MakeExportPdfAssets(doc, &print);
+  ASSERT_EQ(enlarged->GetPicture(block, jpeg, width, height, scale), 0);
+  EXPECT_EQ(scale, 2);
+  EXPECT_EQ(width, 80);
+  const platform::RasterImage twice = platform::DecodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end())).image;
+  EXPECT_EQ(twice.width, 160);
+  ExpectBothEdits(twice);
+  EXPECT_EQ(print.done, 1);
+  EXPECT_TRUE(print.printedAsIs.empty());
+
+  // The drop-cap plates are JPEG at quality 95 as well.
+  std::string cap;
+  int32_t capWidth = 0;
+  if (plain->GetDropCap(u'A', 120, cap, capWidth)) {
+    EXPECT_EQ(FirstQuantiser(cap), 2);
+  }
+}
+
+// A progress window whose user presses Cancel at the `at`-th look.
+class CancellingProgress : public document::PrintProgress {
+ public:
+  explicit CancellingProgress(int at, std::vector<std::u16string>* shown) : at_(at), shown_(shown) {}
+  void SetStatus(std::u16string_view text) override { shown_->emplace_back(text); }
+  bool Pump() override { return ++looks_ >= at_; }
+
+ private:
+  int at_;
+  int looks_ = 0;
+  std::vector<std::u16string>* shown_;
+};
+
+class PdfRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("publish-pdf-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    doc.book.printStyle.bodyFont = u"Liberation Serif";
+    BookBlock chapter = doc.NewTextBlock(u"The First Chapter", u"");
+    chapter.structure = kStructureChapter;
+    doc.book.blocks.push_back(chapter);
+    doc.book.blocks.push_back(doc.NewTextBlock(u"It was a bright cold day, and the clocks were striking thirteen.", u""));
+    doc.book.blocks.push_back(EditedPictureBlock(doc, 200, 120));
+    doc.book.blocks.push_back(doc.NewPictureBlock(SolidPng(120, 90, 30), 120, 90));
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path Path(const char* name) const { return folder_ / name; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  CBrindlecastDoc doc;
+  fs::path folder_;
+};
+
+TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
+  const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+  ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"book.pdf"}));
+  EXPECT_GE(doc.lastPdfPageCount, 1u);
+  std::ifstream in(Path("book.pdf"), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  // Both pictures reach the file, each as a JPEG.
+  size_t images = 0;
+  for (size_t at = bytes.find("/DCTDecode"); at != std::string::npos; at = bytes.find("/DCTDecode", at + 1)) ++images;
+  EXPECT_EQ(images, 2u);
+}
+
+TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
+  doc.book.pictures300Ppi = true;
+  std::ofstream(Path("book.pdf")) << "the previous file";
+  std::vector<std::u16string> shown;
+  document::PdfRunHooks hooks;
+  int opened = 0;
+  hooks.openProgress = [&](int32_t planned) -> std::unique_ptr<document::PrintProgress> {
+    ++opened;
+    EXPECT_EQ(planned, 2);
+    return std::make_unique<CancellingProgress>(2, &shown);
+  };
+  const auto result = document::PublishPdf(doc, Path("book.pdf"), hooks);
+  EXPECT_FALSE(result.written);
+  EXPECT_TRUE(result.message.empty());
+  EXPECT_EQ(opened, 1);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], u"Upscaling pictures 0 of 2");
+  EXPECT_EQ(shown[1], u"Upscaling pictures 1 of 2");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"book.pdf"}));
+  std::ifstream in(Path("book.pdf"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file");
+}
+
+TEST_F(PdfRun, PicturesPrintedAsIsAreNamedInTheNotes) {
+  doc.book.pictures300Ppi = true;
+  ::setenv("QUILLFERN_UPSCALE_FAULT", "fail2x", 1);
+  const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+  ::unsetenv("QUILLFERN_UPSCALE_FAULT");
+  ASSERT_TRUE(result.written);
+  EXPECT_NE(result.notes.find(u"2 picture(s) could not be rendered at 300 ppi and were printed as is: block 3 block 4\n"),
+            std::u16string::npos)
+      << platform::Utf16ToUtf8(result.notes);
+  EXPECT_EQ(doc.picturesBelowPrintQuality, (std::set<uint32_t>{doc.book.blocks[2].id, doc.book.blocks[3].id}));
+}
+
+TEST(PublishFront, NormalizingTrimsAndKeepsTheReferenceSpellings) {
+  publish::ExportOptions reference;
+  reference.houseStyle.bodyFont = u"";
+  publish::ExportOptions options;
+  options.title = u"  A Title\t\n";
+  options.language = u" en ";
+  options.houseStyle.bodyFont = u"Georgia";
+  document::NormalizeExportOptions(options, reference);
+  EXPECT_EQ(options.title, u"A Title");
+  EXPECT_EQ(options.language, u"");
+  EXPECT_EQ(options.houseStyle.bodyFont, u"");
+  options.language = u"EN";
+  document::NormalizeExportOptions(options, reference);
+  EXPECT_EQ(options.language, u"EN");
+}
+
+TEST(PublishFront, OptionsAsTheyAreChangeNothingAndAChangedStyleIsOneUndoStep) {
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Words.", u""));
+  doc.SetModifiedFlag(false);
+  const fs::path log = fs::temp_directory_path() / ("export-dialog-" + std::to_string(::getpid()) + ".log");
+  ::setenv("QUILLFERN_DUMP_EXPORT_DIALOG", log.c_str(), 1);
+  document::PublishSettings settings;
+  int stored = -1;
+  settings.storeDefaultBookKind = [&stored](int kind) { stored = kind; };
+  const auto asTheyAre = [](int, const publish::ExportOptions& start, publish::ExportOptions& result, bool) {
+    result = start;
+    return 1;
+  };
+  EXPECT_TRUE(document::RunPublish(doc, publish::kExportPdf, false, asTheyAre, settings));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.book.title, u"");  // the proposed title is not frozen into the book
+
+  const auto technical = [](int, const publish::ExportOptions& start, publish::ExportOptions& result, bool) {
+    result = start;
+    result.houseStyle.family = 1;
+    return 1;
+  };
+  EXPECT_TRUE(document::RunPublish(doc, publish::kExportPdf, false, technical, settings));
+  EXPECT_EQ(doc.book.printStyle.family, 1u);
+  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(doc.book.title, u"");
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.book.printStyle.family, 0u);
+
+  const auto cancel = [](int, const publish::ExportOptions&, publish::ExportOptions&, bool) { return 0; };
+  EXPECT_FALSE(document::RunPublish(doc, publish::kExportEpub, false, cancel, settings));
+  ::unsetenv("QUILLFERN_DUMP_EXPORT_DIALOG");
+  std::ifstream in(log);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "export-dialog format=pdf outcome=unchanged undo=0->0 redo=0->0 modified=0->0\n"
+            "export-dialog format=pdf outcome=committed undo=0->1 redo=0->0 modified=0->1\n"
+            "export-dialog format=epub outcome=cancel undo=0->0 redo=1->1 modified=1->1\n");
+  fs::remove(log);
+}
+
+}  // namespace
