@@ -12,12 +12,13 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
-#include "app/ui/ViewPanes.h"
+#include "assistant/ui/RightPane.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/ThemedScintillaCtrl.h"
 
 using namespace appui;
 
@@ -55,9 +56,9 @@ TEST(AgentRunWindowTest, KeysArePausedDuringARunAndUndoRestoresTheBook) {
   doc.book.selectedBlockId = doc.book.blocks[0].id;
   doc.UpdateAllViews(HintRebuildAll);
   frame->View()->OnInitialUpdate();
-  WritePane* writer = frame->View()->Writer();
-  writer->Reload();
-  wxStyledTextCtrl* editor = writer->editor;
+  assistant::ui::CRightPane* pane = frame->View()->RightPane();
+  pane->RefreshFromDocument(true);
+  wxStyledTextCtrl* editor = pane->Prose()->editor;
   const wxString shown = editor->GetText();
   ASSERT_EQ(platform::ui::FromWx(shown), u"The apples fell late that year.");
   const std::vector<uint8_t> before = docsupport::Fingerprint(doc.book);
