@@ -169,7 +169,7 @@ bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) 
 }
 
 std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text) {
-  return language::FixCertainQuotes(text, doc.GetQuoteSettings(), {});
+  return language::CurlCertainStraightQuotes(text, doc.GetQuoteSettings());
 }
 
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {

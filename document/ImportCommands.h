@@ -72,7 +72,9 @@ ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::files
 // "quillfern:block" marker on a line of its own); `warning` is then the
 // message to show.
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning);
-// The quote checker's fixes of the book's current quote settings, applied.
+// The imported text with its straight marks curled where the book's quote
+// settings make their direction certain; marks already curly stay as they
+// are, and the doubtful ones are left for the quote review.
 std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text);
 // New text blocks from Markdown through the document's importer.
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
