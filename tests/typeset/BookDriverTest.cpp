@@ -152,8 +152,17 @@ TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
         "The harbour from the gallery, as she drew it."}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
-  // The drop cap's letter is a picture: the first paragraph reads on from its second letter.
-  EXPECT_NE(text.find("he lamp room smelled of paraffin"), std::string::npos);
+  // The drop cap's letter is a picture and the lead-in letter-spaced small
+  // capitals; the opening line still reads as written.
+  EXPECT_NE(text.find("The lamp room smelled of paraffin"), std::string::npos) << text.substr(0, 2000);
+  // The same with the letter set in a display face.
+  std::string plain = SampleNovel();
+  plain.replace(plain.find("@drop-cap 0"), 11, "@drop-cap 1");
+  WriteText(folder / "plain.txt", plain);
+  ASSERT_EQ(RunShell(tool + " '" + (folder / "plain.txt").string() + "' '" + (folder / "plain.pdf").string() + "' 2>&1")
+                .status, 0);
+  const std::string plainText = Squeeze(RunShell("pdftotext -enc UTF-8 '" + (folder / "plain.pdf").string() + "' -").output);
+  EXPECT_NE(plainText.find("The lamp room smelled of paraffin"), std::string::npos) << plainText.substr(0, 2000);
   const std::string images = RunShell("pdfimages -list '" + pdf.string() + "'").output;
   EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 4) << "the picture and drop-cap plates:\n" << images;
 
