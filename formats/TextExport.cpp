@@ -8,6 +8,7 @@
 #include "formats/detail/ExportXml.h"
 #include "model/ChapterHeadings.h"
 #include "model/BlockStructureNames.h"
+#include "model/ChapterNumbering.h"
 #include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
@@ -115,6 +116,7 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     if (!out.empty()) out += u"\n\n";
     out += item;
   };
+  int chapterNumber = 0;
   for (const auto& block : book.blocks) {
     if (block.IsPicture()) {
       if (!links) continue;
@@ -127,7 +129,14 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     if (!live) continue;
     const std::u16string_view text = live->text.str();
     if (block.structure == kStructureChapter) {
-      const auto heading = ChapterMarkdown(text);
+      if (block.numbered) ++chapterNumber;
+      auto heading = ChapterMarkdown(text);
+      // A chapter without a title shows its number alone, and reads back
+      // as a chapter only when the number is written.
+      if (heading.empty() && block.numbered) {
+        const auto label = model::ChapterNumberWords(book.printStyle.numbering, chapterNumber);
+        if (!label.empty()) heading = u"# " + label;
+      }
       if (!heading.empty()) add(heading);
       continue;
     }
