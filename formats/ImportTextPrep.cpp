@@ -348,26 +348,32 @@ MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
 }
 
 std::u16string PrepareBreakLines(std::u16string_view text) {
-  const auto lines = SplitLinesForImport(text);
-  std::vector<std::u16string> out;
-  out.reserve(lines.size());
+  std::u16string out;
+  out.reserve(text.size() + 16);
   char16_t fence = 0;
   bool afterBlank = true;
-  for (const auto& line : lines) {
+  for (size_t start = 0;;) {
+    const size_t lf = text.find(u'\n', start);
+    const auto line = text.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
     const auto trimmed = TrimSpaceTabCr(line);
     const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
     UpdateFence(fence, line);
     if (!inCode && afterBlank && trimmed.size() < line.size() && IsSceneBreakMarks(trimmed)) {
-      out.emplace_back(trimmed);
+      out += trimmed;
     } else if (!inCode && StartsWithSpacedMarks(trimmed)) {
       const size_t indent = line.find_first_not_of(u" \t");
-      out.push_back(line.substr(0, indent) + u"\\" + line.substr(indent));
+      out += line.substr(0, indent);
+      out += u'\\';
+      out += line.substr(indent);
     } else {
-      out.push_back(line);
+      out += line;
     }
     afterBlank = trimmed.empty();
+    if (lf == std::u16string_view::npos) break;
+    out += u'\n';
+    start = lf + 1;
   }
-  return JoinLines(out);
+  return out;
 }
 
 std::u16string SeparateSentenceLines(std::u16string_view text) {
