@@ -376,6 +376,19 @@ std::u16string PrepareBreakLines(std::u16string_view text) {
   return out;
 }
 
+std::u16string SeparateProseLines(std::u16string_view text) {
+  const auto lines = SplitLinesForImport(text);
+  const auto kinds = ClassifyLines(lines);
+  LineWriter out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string_view previous = i > 0 ? std::u16string_view(lines[i - 1]) : std::u16string_view();
+    const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");
+    if (i > 0 && kinds[i] == LineKind::kText && kinds[i - 1] == LineKind::kText && !hardBreak) out.Add({});
+    out.Add(lines[i]);
+  }
+  return out.Take();
+}
+
 std::u16string SeparateSentenceLines(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);

@@ -48,6 +48,12 @@ std::u16string GuardSetextUnderlines(std::u16string_view text);
 // before its first mark, so it stays text and opens no list. Fenced code is left alone.
 std::u16string PrepareBreakLines(std::u16string_view text);
 
+// A blank line between every two lines of prose that follow each other (not
+// after a hard line break, not in code, lists, quotes or tables): a block's
+// lines written as Markdown paragraphs, so that the importer reads each
+// line back as the paragraph it was.
+std::u16string SeparateProseLines(std::u16string_view text);
+
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's
 // first word would pass one width) a line that ends there never counts as a

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "formats/ImportHeuristics.h"
+#include "formats/ImportTextPrep.h"
 #include "formats/detail/ExportXml.h"
 #include "model/ChapterHeadings.h"
 #include "model/BlockStructureNames.h"
@@ -151,7 +152,9 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     std::u16string item;
     if (titlePage) item += u"<!-- quillfern-title-page -->\n";
     item += StylePrefix(block.paragraphStyle);
-    item += body;
+    // Each line of a block is a paragraph of its own; a single line break
+    // would join them when the file is read back.
+    item += titlePage ? std::u16string(body) : SeparateProseLines(body);
     if (titlePage) item += u"\n\n---";
     add(item);
   }

@@ -131,4 +131,35 @@ TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
   EXPECT_EQ(again.book.printStyle.numbering, 2);
 }
 
+// The blocks in a form that an export keeps: a chapter by its heading text
+// without heading marks, every other block by its structure and whole text.
+std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
+  std::vector<std::string> blocks;
+  for (const auto& block : doc.book.blocks) {
+    std::string text = platform::Utf16ToUtf8(block.LiveVersion()->text.str());
+    if (block.structure == kStructureChapter) text = text.substr(std::min(text.find_first_not_of("# "), text.size()));
+    blocks.push_back(std::to_string(block.structure) + (block.numbered ? " " : " unnumbered ") + text);
+  }
+  return blocks;
+}
+
+// Short unpunctuated lines inside a chapter stay paragraphs, and a book
+// exported as Markdown imports again as the same blocks.
+TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
+  for (const char* name : {"short2.txt", "epilogue.txt", "labels.txt", "split-para.txt", "long-heading.txt"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    ImportShape(doc, name);
+    CBrindlecastDoc again;
+    document::ImportConvertedMarkdown(again, {{formats::DocumentToMarkdown(doc.book, nullptr), {}}});
+    const auto before = Blocks(doc), after = Blocks(again);
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) ASSERT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(after.size(), before.size());
+  }
+  CBrindlecastDoc lines;
+  ImportShape(lines, "short2.txt");
+  EXPECT_NE(LiveText(lines, 1).find("again.\nThe lamp was lit at dusk by the keeper of the light\nThe ships"),
+            std::string::npos);
+}
+
 }  // namespace
