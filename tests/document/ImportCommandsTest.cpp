@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cwctype>
+#include <fstream>
 #include <map>
 
 #include "../formats/ZipFixture.h"
@@ -330,7 +330,7 @@ TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
       u"<!-- quillfern-page-break -->\n---\n\n# Chapter Two\n\nText two.\n";
   CBrindlecastDoc fresh;
   KeepShortBlocks(fresh);
-  const auto status = document::ImportConvertedMarkdown(fresh, {{book, {}}}).status;
+  const auto status = document::ImportConvertedMarkdown(fresh, {docsupport::MarkdownOnly(book)}).status;
   EXPECT_EQ(status, u"Chapter numbering: Chapter One, as the imported chapters were numbered.");
   EXPECT_EQ(fresh.book.printStyle.numbering, 3);
   EXPECT_EQ(fresh.book.epubStyle.numbering, 3);
@@ -339,12 +339,12 @@ TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
   EXPECT_EQ(LiveTexts(fresh), (std::vector<std::string>{"T", stripped, "Text one.", stripped, "Text two."}));
   EXPECT_EQ(fresh.book.blocks[1].structure, kStructureChapter);
   // A second import into that book strips the numbers again and says nothing of them.
-  EXPECT_EQ(document::ImportConvertedMarkdown(fresh, {{book, {}}}).status, u"");
+  EXPECT_EQ(document::ImportConvertedMarkdown(fresh, {docsupport::MarkdownOnly(book)}).status, u"");
 
   CBrindlecastDoc samePage;
   KeepShortBlocks(samePage);
   samePage.book.pageLayout.chapterStart = kChapterSamePage;
-  document::ImportConvertedMarkdown(samePage, {{book, {}}});
+  document::ImportConvertedMarkdown(samePage, {docsupport::MarkdownOnly(book)});
   EXPECT_EQ(LiveTexts(samePage).size(), 6u);  // the break before chapter two stays
 }
 

@@ -91,6 +91,10 @@ TEST(ImportShapes, WholeTextsOfTheOddLines) {
   CBrindlecastDoc epilogue;
   ImportShape(epilogue, "epilogue.txt");
   EXPECT_EQ(LiveText(epilogue, 4), "Epilogue");
+  // A bare web address is a link in the block, which prints it once.
+  CBrindlecastDoc url;
+  ImportShape(url, "url.txt");
+  EXPECT_NE(LiveText(url, 1).find("kept at [www.example.org](http://www.example.org) for"), std::string::npos);
   // The long contents entry stays in the list, which gives no chapter.
   CBrindlecastDoc contents;
   ImportShape(contents, "contents.md");
@@ -126,7 +130,7 @@ TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
   const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
   EXPECT_NE(markdown.find(u"# Chapter 3\n\nThe tide"), std::u16string::npos);
   CBrindlecastDoc again;
-  document::ImportConvertedMarkdown(again, {{markdown, {}}});
+  document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(markdown)});
   EXPECT_EQ(Outline(again), Outline(doc));
   EXPECT_EQ(again.book.printStyle.numbering, 2);
 }
@@ -151,7 +155,7 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
     CBrindlecastDoc doc;
     ImportShape(doc, name);
     CBrindlecastDoc again;
-    document::ImportConvertedMarkdown(again, {{formats::DocumentToMarkdown(doc.book, nullptr), {}}});
+    document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
     const auto before = Blocks(doc), after = Blocks(again);
     for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) ASSERT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(after.size(), before.size());

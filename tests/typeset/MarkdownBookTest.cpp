@@ -47,6 +47,7 @@ TEST(SplitMarkdownBook, LinesAndTheirKinds) {
   ExpectItems("> a quote", {{kItemQuote, "a quote"}});
   ExpectItems("> <!-- quillfern-page-break -->", {{kItemPageBreak, ""}});
   ExpectItems("- [link](http://x) here", {{kItemBullet, "link (http://x) here"}});
+  ExpectItems("at [www.example.org](http://www.example.org) now", {{kItemParagraph, "at www.example.org now"}});
   ExpectItems("-   ", {{kItemParagraph, "-"}});
 }
 
