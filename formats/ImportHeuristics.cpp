@@ -416,9 +416,9 @@ bool IsUnnumberedChapterHeading(std::u16string_view line) {
 bool IsNumberedChapterHeading(std::u16string_view line) {
   const auto t = TrimLine(line);
   if (t.empty() || t.size() > kMaxLongHeading) return false;
-  if (t.size() > kMaxShortHeading && !IsLongNumberedHeading(t)) return false;
   for (std::u16string_view keyword : {u"chapter", u"part", u"book"}) {
     if (!StartsWithKeyword(t, keyword) || keyword.size() >= t.size() || !uc::IsSpace(t[keyword.size()])) continue;
+    if (t.size() > kMaxShortHeading && !IsLongNumberedHeading(t)) return false;
     size_t at = keyword.size();
     while (at < t.size() && uc::IsSpace(t[at])) ++at;
     const size_t tokenStart = at;
