@@ -8,6 +8,7 @@
 #include "exchange/TextForms.h"
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
+#include "formats/ImportTextPrep.h"
 #include "formats/MarkdownBlockImporter.h"
 #include "language/QuoteMarks.h"
 #include "model/ChapterHeadings.h"
@@ -69,6 +70,21 @@ uint8_t DetectQuoteStyleForImport(std::u16string_view text) {
                                                                                   : language::kQuoteStyleUs);
 }
 
+// A book that an import replaced takes its title and author from the first
+// imported file that names them, not from the book it replaced.
+void AdoptImportedMetadata(CBrindlecastDoc& doc, std::u16string_view title, std::u16string_view author) {
+  if (doc.book.title.empty()) doc.book.title = Trim(title);
+  if (doc.book.author.empty()) doc.book.author = Trim(author);
+}
+
+// The text after a Markdown metadata block at its start, whose title and
+// author the book adopts.
+std::u16string_view TakeFrontMatter(CBrindlecastDoc& doc, std::u16string_view markdown) {
+  const auto front = formats::ReadMarkdownFrontMatter(markdown);
+  AdoptImportedMetadata(doc, front.title, front.author);
+  return markdown.substr(front.length);
+}
+
 void AppendBlocks(CBrindlecastDoc& doc, std::vector<BookBlock> blocks) {
   for (auto& block : blocks) doc.book.blocks.push_back(std::move(block));
 }
@@ -101,6 +117,35 @@ std::u16string FinishReplaceImport(CBrindlecastDoc& doc, const PostPassResult& p
   return ImportStatus(passes);
 }
 
+// The heading text of a one-line block: "Sample Book" of "# Sample Book".
+std::u16string_view HeadingText(std::u16string_view text) {
+  text = Trim(text);
+  const size_t hashes = std::min(text.find_first_not_of(u'#'), text.size());
+  return Trim(text.substr(hashes));
+}
+
+// E-books repeat their title as the first heading of the body, after the
+// title page that already shows it (page breaks between): that heading goes.
+void DropRepeatedTitles(CBrindlecastDoc& doc) {
+  auto& blocks = doc.book.blocks;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const BlockVersion* page = blocks[i].LiveVersion();
+    if (blocks[i].structure != kStructureTitlePage || !page) continue;
+    size_t j = i + 1;
+    while (j < blocks.size() && blocks[j].structure == kStructurePageBreak && blocks[j].LiveVersion() &&
+           Trim(blocks[j].LiveVersion()->text.str()).empty()) {
+      ++j;
+    }
+    const BlockVersion* next = j < blocks.size() && !blocks[j].IsPicture() ? blocks[j].LiveVersion() : nullptr;
+    if (!next) continue;
+    const std::u16string_view nextText = Trim(next->text.str());
+    if (nextText.find(u'\n') != std::u16string_view::npos || !nextText.starts_with(u"#")) continue;
+    const std::u16string firstLine = model::FirstLineOf(page->text.str());
+    const std::u16string_view title = HeadingText(firstLine);
+    if (!title.empty() && HeadingText(nextText) == title) blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(j));
+  }
+}
+
 std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<bool>(doc.book.blocks.size(), true); }
 
 // From step 2 of the Markdown-with-pictures import on, for either kind of source.
@@ -108,6 +153,8 @@ template <typename Split>
 ImportOutcome ReplaceWithSplitMarkdown(CBrindlecastDoc& doc, std::u16string_view allText, size_t count, Split split,
                                        std::u16string_view failureMessage) {
   doc.DeleteContents();
+  doc.book.title.clear();
+  doc.book.author.clear();
   doc.pictures.clear();
   doc.pictureCache.clear();
   doc.nextPictureId = 1;
@@ -115,6 +162,7 @@ ImportOutcome ReplaceWithSplitMarkdown(CBrindlecastDoc& doc, std::u16string_view
   doc.book.apostropheWords.clear();
   int failed = 0;
   for (size_t i = 0; i < count; ++i) split(i, failed);
+  DropRepeatedTitles(doc);
   if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
   const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
   ImportOutcome outcome;
@@ -139,6 +187,8 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       Conversion conversion = convert(path);
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
+      converted.title = formats::DecodeUtf8Lenient(conversion.title);
+      converted.author = formats::DecodeUtf8Lenient(conversion.author);
       for (auto& [name, bytes] : conversion.images) converted.images[formats::DecodeUtf8Lenient(name)] = std::move(bytes);
       documents.push_back(std::move(converted));
     } catch (const std::exception& error) {
@@ -169,7 +219,7 @@ bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) 
 }
 
 std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text) {
-  return language::FixCertainQuotes(text, doc.GetQuoteSettings(), {});
+  return language::CurlCertainStraightQuotes(text, doc.GetQuoteSettings());
 }
 
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
@@ -179,6 +229,7 @@ std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_v
     if (trimmed.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
     BookBlock block = doc.NewTextBlock(std::u16string(trimmed), {});
     block.structure = chunk.role;
+    block.numbered = chunk.numbered;
     blocks.push_back(std::move(block));
   }
   return blocks;
@@ -192,6 +243,7 @@ void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
 
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed) {
+  markdown = TakeFrontMatter(doc, markdown);
   std::u16string body, titlePage, reference;
   bool titleMode = false;
   size_t start = 0;
@@ -285,9 +337,11 @@ std::u16string ImportStatus(const PostPassResult& result) {
 
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text) {
   doc.CommitPendingTextEdit();
+  doc.book.title.clear();
+  doc.book.author.clear();
   doc.book.quoteStyle = DetectQuoteStyleForImport(text);
   doc.book.apostropheWords.clear();
-  RebuildBlocksFromMarkdown(doc, ImportQuoteFixes(doc, text));
+  RebuildBlocksFromMarkdown(doc, ImportQuoteFixes(doc, TakeFrontMatter(doc, text)));
   const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
   return FinishReplaceImport(doc, passes);
 }
@@ -321,6 +375,7 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
   return ReplaceWithSplitMarkdown(
       doc, all, documents.size(),
       [&](size_t i, int& failed) {
+        AdoptImportedMetadata(doc, documents[i].title, documents[i].author);
         SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images), failed);
       },
       u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG).\nTheir markdown "

@@ -30,6 +30,7 @@ struct ImportedFile {
 // One converted DOCX or EPUB file.
 struct ConvertedDocument {
   std::u16string markdown;
+  std::u16string title, author;  // from the file's metadata; empty when it has none
   std::map<std::u16string, std::vector<uint8_t>> images;  // by the name the image lines use
 };
 
@@ -72,13 +73,17 @@ ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::files
 // "quillfern:block" marker on a line of its own); `warning` is then the
 // message to show.
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning);
-// The quote checker's fixes of the book's current quote settings, applied.
+// The imported text with its straight marks curled where the book's quote
+// settings make their direction certain; marks already curly stay as they
+// are, and the doubtful ones are left for the quote review.
 std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text);
 // New text blocks from Markdown through the document's importer.
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
 void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
 // Appends one Markdown text's blocks: title pages, pictures through `loader`
 // (may be empty), text. Picture lines that did not load count in `failed`.
+// A metadata block at its start makes no blocks; a book without a title or
+// author takes them from it.
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed);
 
@@ -95,7 +100,8 @@ void RemoveRedundantPageBreaks(CBrindlecastDoc& doc, const std::vector<bool>& ra
 std::u16string ImportStatus(const PostPassResult& result);
 
 // Replaces the blocks with those of one text and finishes the import;
-// gives the status sentence.
+// gives the status sentence. The book's title and author become those of a
+// Markdown metadata block at the text's start, or none.
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text);
 ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files);
 ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents);

@@ -27,6 +27,9 @@ struct ImportChunk {
   // Markdown structure (headings, lists, quotes, code, tables, HTML, breaks)
   // or already classified; the post-passes leave structured chunks alone.
   bool structured = false;
+  // False for a chapter that takes no number ("Epilogue"); the running
+  // chapter count passes over it.
+  bool numbered = true;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };
 

@@ -197,6 +197,38 @@ bool IsCapitalsLine(std::u16string_view t) {
   return separators <= 1 && letters >= 3 && words >= 1 && words <= 5;
 }
 
+// Chapters that take no number: "Epilogue", "Prologue: The Wreck".
+constexpr std::u16string_view kUnnumberedChapterWords[] = {
+    u"prologue", u"epilogue", u"afterword", u"interlude", u"foreword", u"prelude", u"postscript", u"coda"};
+
+// A heading line longer than this is read as a heading only when it names
+// its chapter by label and number, a separator and then its title.
+constexpr size_t kMaxShortHeading = 90;
+constexpr size_t kMaxLongHeading = 200;
+
+// "CHAPTER 2. Of the Many Strange Things the Travellers Saw, and the True
+// Account of Their Return.": a label, a number, '.', ':' or a dash, and a
+// title that holds no sentence end before its last character.
+bool IsLongNumberedHeading(std::u16string_view t) {
+  size_t at = t.find_first_of(u" \t");
+  if (at == std::u16string_view::npos) return false;
+  while (at < t.size() && uc::IsSpace(t[at])) ++at;
+  const size_t tokenStart = at;
+  while (at < t.size() && uc::IsAlphaNumeric(t[at])) ++at;
+  if (!IsNumberToken(t.substr(tokenStart, at - tokenStart))) return false;
+  while (at < t.size() && uc::IsSpace(t[at])) ++at;
+  if (at >= t.size()) return false;
+  const char16_t separator = t[at];
+  if (separator != u'.' && separator != u':' && separator != u'-' && separator != u'\u2013' && separator != u'\u2014')
+    return false;
+  const auto title = TrimLine(t.substr(at + 1));
+  if (title.empty() || !(uc::IsUpper(title[0]) || IsQuoteMark(title[0]))) return false;
+  for (size_t i = 0; i + 1 < title.size(); ++i) {
+    if (IsSentenceEnd(title, i) && LastCharInsideClosers(title.substr(i + 1)) != 0) return false;
+  }
+  return true;
+}
+
 std::u16string StraightenQuotes(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
@@ -360,7 +392,7 @@ bool IsNumberWord(std::u16string_view word) {
 
 bool IsChapterLabel(std::u16string_view line) {
   if (line.size() > 90 || CountAlnumWords(line) > 8) return false;
-  for (auto keyword : {u"prologue", u"epilogue"}) {
+  for (auto keyword : kUnnumberedChapterWords) {
     const auto answer = MatchLabelKeyword(line, keyword, false);
     if (answer != LabelAnswer::kNoKeyword) return answer == LabelAnswer::kYes;
   }
@@ -371,11 +403,22 @@ bool IsChapterLabel(std::u16string_view line) {
   return false;
 }
 
+bool IsUnnumberedChapterHeading(std::u16string_view line) {
+  auto t = TrimLine(line);
+  const size_t hashes = std::min(t.find_first_not_of(u'#'), t.size());
+  if (hashes > 0 && hashes <= 6 && hashes < t.size() && uc::IsSpace(t[hashes])) t = TrimLine(t.substr(hashes));
+  for (auto keyword : kUnnumberedChapterWords) {
+    if (MatchLabelKeyword(t, keyword, false) == LabelAnswer::kYes) return true;
+  }
+  return false;
+}
+
 bool IsNumberedChapterHeading(std::u16string_view line) {
   const auto t = TrimLine(line);
-  if (t.empty() || t.size() > 90) return false;
+  if (t.empty() || t.size() > kMaxLongHeading) return false;
   for (std::u16string_view keyword : {u"chapter", u"part", u"book"}) {
     if (!StartsWithKeyword(t, keyword) || keyword.size() >= t.size() || !uc::IsSpace(t[keyword.size()])) continue;
+    if (t.size() > kMaxShortHeading && !IsLongNumberedHeading(t)) return false;
     size_t at = keyword.size();
     while (at < t.size() && uc::IsSpace(t[at])) ++at;
     const size_t tokenStart = at;

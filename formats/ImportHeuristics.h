@@ -39,12 +39,17 @@ bool IsNumberWord(std::u16string_view word);
 // `line` is already trimmed: "Chapter 12", "Part II", "Epilogue: Ten Years Later".
 bool IsChapterLabel(std::u16string_view line);
 bool IsHeadingLikeLine(std::u16string_view line);
+// "Epilogue", "## Prologue: The Wreck", "AFTERWORD": a chapter that takes no
+// number, so the running count passes over it. A leading '#' run is allowed.
+bool IsUnnumberedChapterHeading(std::u16string_view line);
 // A line of at most 90 units that opens with "Chapter", "Part" or "Book" and
 // a number (digits, Roman numeral or number word) standing as a word of its
 // own: followed by the end, by punctuation, or by a title that starts with a
 // capital, a digit, a quote or a bracket ("CHAPTER 2. The Long Road Home.",
 // "Part IV — The Sea"), but not by lower-case prose ("Chapter one of the
-// book"). The line's own end and word count do not matter.
+// book"). The line's own end and word count do not matter. Up to 200 units
+// when a '.', ':' or dash follows the number and the title after it is one
+// sentence at most ("CHAPTER 2. Of the Many Strange Things ... Return.").
 bool IsNumberedChapterHeading(std::u16string_view line);
 // The last character of `text` that is not white space, a closing quote or a
 // closing bracket, or 0 when there is none: the '?' of "“Hear that?”".

@@ -200,7 +200,11 @@ ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
   ImportChunkList out;
   for (size_t i = 0; i < chunks.size(); ++i) {
     auto& chunk = chunks[i];
-    if (i + 1 < chunks.size() && chunk.role == kChunkBody && IsSingleLine(chunk) && IsHeadingLikeChunk(chunk)) {
+    // Only a label that numbers its chapter ("Chapter One", "IV") waits for
+    // a title; "Epilogue" is a heading of its own.
+    if (i + 1 < chunks.size() && chunk.role == kChunkBody && IsSingleLine(chunk) && IsHeadingLikeChunk(chunk) &&
+        IsNumberedHeadingLine(TrimWhitespaceForImport(chunk.text)) &&
+        !IsUnnumberedChapterHeading(TrimWhitespaceForImport(chunk.text))) {
       auto& next = chunks[i + 1];
       size_t hashes = 0;
       while (hashes < next.text.size() && next.text[hashes] == u'#') ++hashes;

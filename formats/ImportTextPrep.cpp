@@ -3,6 +3,7 @@
 #include "formats/ImportTextPrep.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/Unicode.h"
 #include "text/InlineEmphasis.h"
@@ -41,6 +42,28 @@ void UpdateFence(char16_t& fence, std::u16string_view line) {
   } else if (f == fence) {
     fence = 0;
   }
+}
+
+// A line of scene-break marks: at least three of '*', '-', '_', '~', '·' or
+// '•', with nothing but spaces and tabs between them.
+bool IsSceneBreakMarks(std::u16string_view trimmed) {
+  size_t marks = 0;
+  for (char16_t c : trimmed) {
+    if (std::u16string_view(u"*-_~\u00B7\u2022").find(c) != std::u16string_view::npos) {
+      ++marks;
+    } else if (c != u' ' && c != u'\t') {
+      return false;
+    }
+  }
+  return marks >= 3;
+}
+
+// "* * * Then the rain came": three spaced asterisks, as a scene break is
+// written, followed by words on the same line.
+bool StartsWithSpacedMarks(std::u16string_view trimmed) {
+  if (!trimmed.starts_with(u"* * * ")) return false;
+  const size_t word = trimmed.find_first_not_of(u" \t", 6);
+  return word != std::u16string_view::npos && platform::unicode::IsAlphaNumeric(trimmed[word]);
 }
 
 // Writes lines joined by line feeds straight into one text, so a pass that
@@ -289,6 +312,81 @@ std::u16string GuardSetextUnderlines(std::u16string_view text) {
     }
   }
   return JoinLines(out);
+}
+
+MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
+  constexpr size_t kMostLines = 100;
+  size_t start = 0, lines = 0;
+  auto nextLine = [&]() -> std::optional<std::u16string_view> {
+    if (start >= text.size()) return std::nullopt;
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const auto line = text.substr(start, end - start);
+    start = std::min(end + 1, text.size());
+    return TrimSpaceTabCr(line);
+  };
+  if (nextLine() != std::u16string_view(u"---")) return {};
+  MarkdownFrontMatter found;
+  for (auto line = nextLine(); line && ++lines <= kMostLines; line = nextLine()) {
+    if (*line == u"---" || *line == u"...") {
+      found.length = start;
+      return found;
+    }
+    const size_t colon = line->find(u':');
+    if (colon == std::u16string_view::npos) {
+      if (!line->empty() && line->front() != u'-') return {};  // not a metadata block
+      continue;
+    }
+    const auto key = TrimSpaceTabCr(line->substr(0, colon));
+    auto value = TrimSpaceTabCr(line->substr(colon + 1));
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    if (key == u"title") found.title = value;
+    if (key == u"author") found.author = value;
+  }
+  return {};
+}
+
+std::u16string PrepareBreakLines(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size() + 16);
+  char16_t fence = 0;
+  bool afterBlank = true;
+  for (size_t start = 0;;) {
+    const size_t lf = text.find(u'\n', start);
+    const auto line = text.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
+    const auto trimmed = TrimSpaceTabCr(line);
+    const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
+    UpdateFence(fence, line);
+    if (!inCode && afterBlank && trimmed.size() < line.size() && IsSceneBreakMarks(trimmed)) {
+      out += trimmed;
+    } else if (!inCode && StartsWithSpacedMarks(trimmed)) {
+      const size_t indent = line.find_first_not_of(u" \t");
+      out += line.substr(0, indent);
+      out += u'\\';
+      out += line.substr(indent);
+    } else {
+      out += line;
+    }
+    afterBlank = trimmed.empty();
+    if (lf == std::u16string_view::npos) break;
+    out += u'\n';
+    start = lf + 1;
+  }
+  return out;
+}
+
+std::u16string SeparateProseLines(std::u16string_view text) {
+  const auto lines = SplitLinesForImport(text);
+  const auto kinds = ClassifyLines(lines);
+  LineWriter out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string_view previous = i > 0 ? std::u16string_view(lines[i - 1]) : std::u16string_view();
+    const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");
+    if (i > 0 && kinds[i] == LineKind::kText && kinds[i - 1] == LineKind::kText && !hardBreak) out.Add({});
+    out.Add(lines[i]);
+  }
+  return out.Take();
 }
 
 std::u16string SeparateSentenceLines(std::u16string_view text) {

@@ -9,6 +9,14 @@
 
 namespace formats {
 
+// A metadata block at the very start of a Markdown file: a "---" line,
+// "key: value" lines, and a closing "---" or "..." line.
+struct MarkdownFrontMatter {
+  std::u16string title, author;  // the "title" and "author" values, unquoted; empty when absent
+  size_t length = 0;             // UTF-16 units the block takes, its closing line end included; 0 for none
+};
+MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text);
+
 // Every CR LF pair and every lone CR becomes LF.
 std::u16string NormalizeLineEndings(std::u16string_view text);
 
@@ -32,6 +40,19 @@ std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode)
 // a heading of a wrapped or long paragraph. Code inside fences is left as
 // it is.
 std::u16string GuardSetextUnderlines(std::u16string_view text);
+
+// Scene breaks and spaced marks as written in books: an indented line of
+// break marks ("      * * * * *") after a blank line loses its indent, so
+// it is a scene break and not code; a line that starts with three spaced
+// asterisks followed by words ("* * * Then the rain") gets a backslash
+// before its first mark, so it stays text and opens no list. Fenced code is left alone.
+std::u16string PrepareBreakLines(std::u16string_view text);
+
+// A blank line between every two lines of prose that follow each other (not
+// after a hard line break, not in code, lists, quotes or tables): a block's
+// lines written as Markdown paragraphs, so that the importer reads each
+// line back as the paragraph it was.
+std::u16string SeparateProseLines(std::u16string_view text);
 
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's

@@ -1,6 +1,6 @@
 // The text importer's four stages: text preparation, the Markdown parse
 // (followed by the quote pass), the chunk post-passes, and the pass that
-// makes letterless chunks scene breaks.
+// makes letterless chunks scene breaks and marks unnumbered chapters.
 #include "formats/MarkdownBlockImporter.h"
 
 #include <algorithm>
@@ -23,9 +23,14 @@ bool HasLetterOrDigit(std::u16string_view text) {
   return false;
 }
 
-// Prose chunks with no letter or digit ("~ ~ ~") are scene breaks.
-void MarkLetterlessChunks(std::vector<ImportChunk>& chunks) {
+// Prose chunks with no letter or digit ("~ ~ ~") are scene breaks;
+// chapters such as "Epilogue" take no number.
+void MarkBreaksAndUnnumberedChapters(std::vector<ImportChunk>& chunks) {
   for (auto& chunk : chunks) {
+    if (chunk.role == kChunkChapter) {
+      chunk.numbered = !IsUnnumberedChapterHeading(chunk.text.substr(0, chunk.text.find(u'\n')));
+      continue;
+    }
     if (chunk.structured || chunk.role != kChunkBody) continue;
     const auto trimmed = TrimWhitespaceForImport(chunk.text);
     if (!trimmed.empty() && !HasLetterOrDigit(trimmed)) chunk.role = kChunkSceneBreak;
@@ -45,6 +50,7 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   std::u16string prepared = NormalizeLineEndings(text);
   prepared = PreparePageBreakMarkers(prepared, splitMode);
   prepared = GuardSetextUnderlines(prepared);
+  prepared = PrepareBreakLines(prepared);
   prepared = SeparateSentenceLines(prepared);
 
   auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
@@ -59,7 +65,7 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   chunks = JoinDialogueRuns(std::move(chunks));
   chunks = MergeShortChunks(std::move(chunks), options.orphanMaxLength);
   chunks = SplitLongChunks(std::move(chunks), options.maxBlockLength);
-  MarkLetterlessChunks(chunks);
+  MarkBreaksAndUnnumberedChapters(chunks);
   return chunks;
 }
 

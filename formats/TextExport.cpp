@@ -5,9 +5,11 @@
 #include <system_error>
 
 #include "formats/ImportHeuristics.h"
+#include "formats/ImportTextPrep.h"
 #include "formats/detail/ExportXml.h"
 #include "model/ChapterHeadings.h"
 #include "model/BlockStructureNames.h"
+#include "model/ChapterNumbering.h"
 #include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
@@ -115,6 +117,7 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     if (!out.empty()) out += u"\n\n";
     out += item;
   };
+  int chapterNumber = 0;
   for (const auto& block : book.blocks) {
     if (block.IsPicture()) {
       if (!links) continue;
@@ -127,7 +130,14 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     if (!live) continue;
     const std::u16string_view text = live->text.str();
     if (block.structure == kStructureChapter) {
-      const auto heading = ChapterMarkdown(text);
+      if (block.numbered) ++chapterNumber;
+      auto heading = ChapterMarkdown(text);
+      // A chapter without a title shows its number alone, and reads back
+      // as a chapter only when the number is written.
+      if (heading.empty() && block.numbered) {
+        const auto label = model::ChapterNumberWords(book.printStyle.numbering, chapterNumber);
+        if (!label.empty()) heading = u"# " + label;
+      }
       if (!heading.empty()) add(heading);
       continue;
     }
@@ -142,7 +152,9 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     std::u16string item;
     if (titlePage) item += u"<!-- quillfern-title-page -->\n";
     item += StylePrefix(block.paragraphStyle);
-    item += body;
+    // Each line of a block is a paragraph of its own; a single line break
+    // would join them when the file is read back.
+    item += titlePage ? std::u16string(body) : SeparateProseLines(body);
     if (titlePage) item += u"\n\n---";
     add(item);
   }

@@ -118,6 +118,79 @@ std::u16string_view WordAfter(std::u16string_view text, size_t position) {
   return text.substr(start, end - start);
 }
 
+bool IsLineBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+
+// The line's text after its leading blanks.
+std::u16string_view Indented(std::u16string_view line) {
+  size_t i = 0;
+  while (i < line.size() && IsLineBlank(line[i])) ++i;
+  return line.substr(i);
+}
+
+bool IsFenceLine(std::u16string_view line) {
+  const auto t = Indented(line);
+  return t.size() >= 3 && (t[0] == u'`' || t[0] == u'~') && t[1] == t[0] && t[2] == t[0];
+}
+
+// A line that starts a Markdown structure of its own (heading, block quote,
+// table row, list item) rather than continuing the paragraph above it.
+bool StartsStructure(std::u16string_view line) {
+  const auto t = Indented(line);
+  if (t.empty()) return false;
+  if (t[0] == u'#' || t[0] == u'>' || t[0] == u'|') return true;
+  if ((t[0] == u'-' || t[0] == u'*' || t[0] == u'+') && t.size() > 1 && (t[1] == u' ' || t[1] == u'\t')) return true;
+  size_t digits = 0;
+  while (digits < t.size() && detail::IsAsciiDigit(t[digits])) ++digits;
+  return digits > 0 && digits + 1 < t.size() && (t[digits] == u'.' || t[digits] == u')') &&
+         (t[digits + 1] == u' ' || t[digits + 1] == u'\t');
+}
+
+// The paragraphs of a text, each with its wrapped lines joined: a copy in
+// which every line break inside a paragraph is a space (a CR before it
+// too), so that positions still match the text, and the ranges of the
+// paragraphs. Fenced code is one range of its own, kept as written.
+struct JoinedParagraphs {
+  std::u16string text;
+  std::vector<std::pair<size_t, size_t>> ranges;  // [begin, end)
+};
+
+JoinedParagraphs JoinWrappedLines(std::u16string_view text) {
+  JoinedParagraphs out{std::u16string(text), {}};
+  bool inFence = false, open = false;
+  size_t begin = 0;
+  std::u16string_view previous;
+  auto close = [&](size_t end) {
+    if (open) out.ranges.emplace_back(begin, end);
+    open = false;
+  };
+  for (size_t start = 0; start <= text.size();) {
+    size_t lf = text.find(u'\n', start);
+    if (lf == std::u16string_view::npos) lf = text.size();
+    const std::u16string_view line = text.substr(start, lf - start);
+    const bool fence = IsFenceLine(line);
+    if (inFence || fence) {
+      if (!inFence) close(start);
+      if (!open) begin = start;
+      open = true;
+      if (fence) inFence = !inFence;
+      if (!inFence) close(lf);
+    } else if (Indented(line).empty()) {
+      close(start);
+    } else if (open && !StartsStructure(line) && Indented(previous)[0] != u'#') {
+      out.text[start - 1] = u' ';
+      if (start >= 2 && out.text[start - 2] == u'\r') out.text[start - 2] = u' ';
+    } else {
+      close(start);
+      begin = start;
+      open = true;
+    }
+    previous = line;
+    start = lf + 1;
+  }
+  close(text.size());
+  return out;
+}
+
 struct QuoteCounts {
   size_t leftDouble = 0, rightDouble = 0, leftSingle = 0, rightSingle = 0;
 
@@ -169,6 +242,31 @@ std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& s
   std::u16string fixed(text);
   for (const auto& mark : AnalyzeQuoteMarks(text, settings, carryIn, {}).marks) fixed[mark.position] = mark.fix;
   return fixed;
+}
+
+std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
+  std::u16string curled(text);
+  if (settings.style == kQuoteStyleStraight) return curled;
+  const JoinedParagraphs joined = JoinWrappedLines(text);
+  const std::u16string_view all = joined.text;
+  QuoteCarryState carry;
+  for (size_t i = 0; i < joined.ranges.size(); ++i) {
+    const auto [begin, end] = joined.ranges[i];
+    const std::u16string_view next =
+        i + 1 < joined.ranges.size()
+            ? all.substr(joined.ranges[i + 1].first, joined.ranges[i + 1].second - joined.ranges[i + 1].first)
+            : std::u16string_view();
+    QuoteAnalysis analysis = AnalyzeQuoteMarks(all.substr(begin, end - begin), settings, carry, next);
+    for (const auto& mark : analysis.marks) {
+      if (mark.problem != kQuoteProblemStraight || mark.role == kQuotePrime) continue;
+      // The author chose single or double; only the direction is filled in.
+      const bool opening = mark.role == kQuoteOpening;
+      curled[begin + mark.position] =
+          mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
+    }
+    carry = std::move(analysis.carryOut);
+  }
+  return curled;
 }
 
 std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,

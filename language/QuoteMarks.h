@@ -84,6 +84,14 @@ QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& s
 std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& settings,
                                 const QuoteCarryState& carryIn);
 
+// The text with each straight mark curled where its direction is certain,
+// a single mark to a single one and a double to a double: curly marks, primes and every uncertain mark stay as written, for the
+// quote review to show. The wrapped lines of a paragraph are read as one
+// line, so a quotation that runs over a line break pairs up; quotations
+// carry from one paragraph into the next. The length never changes. Applied
+// to imported text, whose marks are the author's.
+std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings);
+
 // `other` when it equals `text` or differs from it only in what the fixes
 // change; otherwise FixCertainQuotes of `text`.
 std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,

@@ -75,6 +75,27 @@ bool LooksLikeNonLabel(std::u16string_view t, std::u16string_view w, size_t a) {
   return false;
 }
 
+// The end of a number in words that goes on past its first word, from the
+// end of that word: "One Hundred", "Two Hundred Thirty-One", "One Thousand
+// Twelve"; `end` itself when it does not.
+size_t ScanNumberWordsTail(std::u16string_view t, size_t end) {
+  bool afterScale = false;
+  for (;;) {
+    const size_t next = SkipBlanks(t, end);
+    if (next == end) return end;
+    const size_t nextEnd = ScanWord(t, next);
+    const auto word = platform::unicode::ToLower(t.substr(next, nextEnd - next));
+    if (word == u"hundred" || word == u"thousand") {
+      afterScale = true;
+    } else if (afterScale && IsNumberWord(word)) {
+      afterScale = false;
+    } else {
+      return end;
+    }
+    end = nextEnd;
+  }
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitTextLines(std::u16string_view text) {
@@ -112,13 +133,7 @@ HeadingSplit SplitNumberedHeading(std::u16string_view heading) {
     const auto n = t.substr(numberStart, numberEnd - numberStart);
     const auto lowerN = platform::unicode::ToLower(n);
     if (!IsShortNumber(n) && !IsRomanNumeral(n) && !IsNumberWord(lowerN)) return {};
-    if (lowerN == u"one") {
-      const size_t next = SkipBlanks(t, numberEnd);
-      const size_t nextEnd = ScanWord(t, next);
-      if (next > numberEnd && platform::unicode::ToLower(t.substr(next, nextEnd - next)) == u"hundred") {
-        numberEnd = nextEnd;
-      }
-    }
+    if (IsNumberWord(lowerN)) numberEnd = ScanNumberWordsTail(t, numberEnd);
     a = numberEnd;
   } else {
     if (!IsShortNumber(w) && !IsRomanNumeral(w)) return {};

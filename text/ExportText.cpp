@@ -80,8 +80,18 @@ std::string FlattenPictures(std::string_view s) {
   return out;
 }
 
+// Whether a link's text already says where it goes: "www.example.org" for
+// "http://www.example.org", an address for its "mailto:" target.
+bool IsOwnTarget(std::string_view linkText, std::string_view target) {
+  for (std::string_view scheme : {"", "http://", "https://", "mailto:"}) {
+    if (target.size() == scheme.size() + linkText.size() && target.starts_with(scheme) && target.ends_with(linkText))
+      return true;
+  }
+  return false;
+}
+
 // Replaces every Markdown link "[text](target)" with non-empty text by
-// "text (target)".
+// "text (target)", or by its text alone when that is its target.
 std::string FlattenLinks(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 16);
@@ -92,9 +102,14 @@ std::string FlattenLinks(std::string_view s) {
     if (s[i] == '[') {
       const size_t end = MatchBracketParen(s, i, true, textEnd, failedTo);
       if (end != std::string_view::npos) {
-        out += s.substr(i + 1, textEnd - i - 1);
-        out += " (";
-        out += s.substr(textEnd + 2, end - textEnd - 2);
+        const auto linkText = s.substr(i + 1, textEnd - i - 1);
+        const auto target = s.substr(textEnd + 2, end - textEnd - 3);
+        out += linkText;
+        if (!IsOwnTarget(linkText, target)) {
+          out += " (";
+          out += target;
+          out += ')';
+        }
         i = end;
         continue;
       }

@@ -38,7 +38,9 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string CollapseWhitespace(std::string_view text);
 
 // One plain line from Markdown: "![alt](src)" becomes "[Image: alt]",
-// "[text](target)" becomes "text (target)" (a link with empty text stays),
+// "[text](target)" becomes "text (target)" (a link with empty text stays;
+// one whose text is its target, "[www.example.org](http://www.example.org)",
+// prints its text once),
 // entities are decoded and white space collapsed.
 std::string FlattenMarkdownLinks(std::string_view text);
 

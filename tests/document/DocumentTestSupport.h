@@ -11,6 +11,7 @@
 
 #include "document/BlockClipboard.h"
 #include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
 #include "platform/Archive.h"
 #include "platform/ImageCodec.h"
 
@@ -115,5 +116,12 @@ inline PictureEditStep Crop(float x, float y, float width, float height) {
 
 // Slot i (counted from 0) of a step read as a float.
 inline float SlotAsFloat(const PictureEditStep& step, int i) { return std::bit_cast<float>(step.slots[i]); }
+
+// A converted document of Markdown alone: no pictures, title or author.
+inline document::ConvertedDocument MarkdownOnly(std::u16string markdown) {
+  document::ConvertedDocument converted;
+  converted.markdown = std::move(markdown);
+  return converted;
+}
 
 }  // namespace docsupport

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <fstream>
 #include <map>
 
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
+#include "formats/TextFileDecoding.h"
 #include "model/ChapterHeadings.h"
 #include "platform/TextConvert.h"
 
@@ -134,6 +136,72 @@ INSTANTIATE_TEST_SUITE_P(Files, CorpusBookImportTest,
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "PandocDocx" : info.index == 1 ? "LibreOfficeDocx" : "PandocEpub");
                          });
+
+std::string ReadData(const std::string& name) {
+  std::ifstream in(kData + "/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool IsQuote(char16_t c) { return c == u'"' || c == u'\'' || (c >= u'\u2018' && c <= u'\u201D'); }
+
+// The quotation marks and apostrophes of a text, in order.
+std::u16string QuoteMarksOf(std::u16string_view text) {
+  std::u16string marks;
+  for (char16_t c : text) {
+    if (IsQuote(c)) marks += c;
+  }
+  return marks;
+}
+
+std::u16string AllLiveText(const CBrindlecastDoc& doc) {
+  std::u16string all;
+  for (const auto& block : doc.book.blocks) {
+    if (const BlockVersion* live = block.LiveVersion()) all += live->text.str() + u"\n";
+  }
+  return all;
+}
+
+// Marks the author wrote curly are never changed by an import, hard-wrapped
+// lines or not: elisions, nested quotations, closings after a dash.
+TEST(ImportCommandsTest, QuickImportKeepsEveryCurlyMark) {
+  for (const char* name : {"quotes.txt", "nested-wrap.txt", "nested-nowrap.txt", "dash-d.txt"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    document::QuickImportFiles(doc, {kData + "/shapes/" + name}, nullptr);
+    EXPECT_EQ(platform::Utf16ToUtf8(QuoteMarksOf(AllLiveText(doc))),
+              platform::Utf16ToUtf8(QuoteMarksOf(formats::DecodeTextFileBytes(ReadData(std::string("shapes/") + name)))));
+  }
+}
+
+// The corpus book has curly double marks and straight apostrophes: every
+// curly mark comes through as written, and a straight one either stays or
+// becomes the mark its place asks for (’ inside a word).
+TEST(ImportCommandsTest, CorpusBookKeepsItsMarks) {
+  const std::u16string source = formats::DecodeTextFileBytes(ReadData("pride-and-prejudice.txt"));
+  CBrindlecastDoc doc;
+  document::QuickImportFiles(doc, {kData + "/pride-and-prejudice.txt"}, nullptr);
+  const std::u16string before = QuoteMarksOf(source), after = QuoteMarksOf(AllLiveText(doc));
+  ASSERT_EQ(before.size(), after.size());
+  size_t changedCurly = 0, straight = 0, curled = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != u'"' && before[i] != u'\'') {
+      changedCurly += before[i] != after[i];
+    } else {
+      ++straight;
+      curled += before[i] != after[i];
+    }
+  }
+  EXPECT_EQ(changedCurly, 0u);
+  EXPECT_GT(straight, 700u);
+  EXPECT_GT(curled, 600u);  // the apostrophes inside words are certain
+  size_t wrongInWord = 0;
+  const std::u16string text = AllLiveText(doc);
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    const bool inWord = std::iswalpha(text[i - 1]) && std::iswalpha(text[i + 1]);
+    wrongInWord += inWord && text[i] == u'\u2018';
+  }
+  EXPECT_EQ(wrongInWord, 0u);
+}
 
 TEST(ImportCommandsTest, QuickImportJoinsFilesAndStartsAFreshHistory) {
   TempFolder temp;
@@ -262,7 +330,7 @@ TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
       u"<!-- quillfern-page-break -->\n---\n\n# Chapter Two\n\nText two.\n";
   CBrindlecastDoc fresh;
   KeepShortBlocks(fresh);
-  const auto status = document::ImportConvertedMarkdown(fresh, {{book, {}}}).status;
+  const auto status = document::ImportConvertedMarkdown(fresh, {docsupport::MarkdownOnly(book)}).status;
   EXPECT_EQ(status, u"Chapter numbering: Chapter One, as the imported chapters were numbered.");
   EXPECT_EQ(fresh.book.printStyle.numbering, 3);
   EXPECT_EQ(fresh.book.epubStyle.numbering, 3);
@@ -271,12 +339,12 @@ TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
   EXPECT_EQ(LiveTexts(fresh), (std::vector<std::string>{"T", stripped, "Text one.", stripped, "Text two."}));
   EXPECT_EQ(fresh.book.blocks[1].structure, kStructureChapter);
   // A second import into that book strips the numbers again and says nothing of them.
-  EXPECT_EQ(document::ImportConvertedMarkdown(fresh, {{book, {}}}).status, u"");
+  EXPECT_EQ(document::ImportConvertedMarkdown(fresh, {docsupport::MarkdownOnly(book)}).status, u"");
 
   CBrindlecastDoc samePage;
   KeepShortBlocks(samePage);
   samePage.book.pageLayout.chapterStart = kChapterSamePage;
-  document::ImportConvertedMarkdown(samePage, {{book, {}}});
+  document::ImportConvertedMarkdown(samePage, {docsupport::MarkdownOnly(book)});
   EXPECT_EQ(LiveTexts(samePage).size(), 6u);  // the break before chapter two stays
 }
 

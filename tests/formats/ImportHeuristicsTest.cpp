@@ -119,8 +119,20 @@ TEST(ImportHeuristics, NumberedChapterHeadings) {
       {u"Chapter about ships.", false},
       {u"Chapters 1 and 2.", false},
       {u"Chapter 1. " + std::u16string(80, u'x'), false},
+      // Past 90 units only a label, a number, a separator and a title of
+      // one sentence at most.
+      {u"CHAPTER 2. Of the Many Strange Things the Travellers Saw, and the True Account of Their Return.", true},
+      {u"Chapter IV — Of the Many Strange Things the Travellers Saw, and the True Account of Their Return", true},
+      {u"CHAPTER 2 Of the Many Strange Things the Travellers Saw, and the True Account of Their Return.", false},
+      {u"CHAPTER 2. The Start. The road ran along the shore for many miles, and the travellers walked on.", false},
+      {u"Chapter 2. " + std::u16string(190, u'X'), false},
   };
   for (const auto& [line, heading] : cases) EXPECT_EQ(IsNumberedChapterHeading(line), heading) << Utf8(line);
+  // Chapters that take no number.
+  for (const auto* line : {u"Epilogue", u"## Prologue: The Wreck", u"AFTERWORD", u"Interlude"})
+    EXPECT_TRUE(IsUnnumberedChapterHeading(line)) << Utf8(line);
+  for (const auto* line : {u"Chapter 1", u"Epilogues are long.", u"The Epilogue", u"Epilogue 2"})
+    EXPECT_FALSE(IsUnnumberedChapterHeading(line)) << Utf8(line);
 
   EXPECT_EQ(LastCharInsideClosers(u"\u201CHush! Did you hear that?\u201D"), u'?');
   EXPECT_EQ(LastCharInsideClosers(u"(see above.)] "), u'.');

@@ -159,6 +159,25 @@ TEST(ImportTextPrep, SetextGuardAndSentenceLines) {
   EXPECT_EQ(SeparateSentenceLines(u"```\nx.\ny.\n```"), u"```\nx.\ny.\n```");
 }
 
+TEST(ImportTextPrep, BreakLinesAndFrontMatter) {
+  const std::pair<std::u16string, std::u16string> breaks[] = {
+      {u"a\n\n      * * * * *\n\nb", u"a\n\n* * * * *\n\nb"},      // an indented break is no code
+      {u"a\n      * * * * *", u"a\n      * * * * *"},                // not after a blank line
+      {u"    code\n\n    ~ ~ ~", u"    code\n\n~ ~ ~"},
+      {u"Waited.\n* * * Then rain.", u"Waited.\n\\* * * Then rain."},  // no list
+      {u"* * *\n- - - x\n* * * *", u"* * *\n- - - x\n* * * *"},
+      {u"```\n\n   * * *\n* * * x\n```", u"```\n\n   * * *\n* * * x\n```"},
+  };
+  for (const auto& [in, out] : breaks) EXPECT_EQ(PrepareBreakLines(in), out) << platform::Utf16ToUtf8(in);
+
+  const auto front = ReadMarkdownFrontMatter(u"---\ntitle: \"Sample Book\"\nauthor: A. Writer\ntags:\n- x\n---\n\nText");
+  EXPECT_EQ(front.title, u"Sample Book");
+  EXPECT_EQ(front.author, u"A. Writer");
+  EXPECT_EQ(front.length, 57u);
+  for (const auto* none : {u"---\ntitle: x\n", u"---\nJust a line\n---\n", u"Text\n---\ntitle: x\n---", u""})
+    EXPECT_EQ(ReadMarkdownFrontMatter(none).length, 0u) << platform::Utf16ToUtf8(none);
+}
+
 // Shapes of real books: numbered headings with a full stop, a contents
 // list, a title in capitals, hard-wrapped paragraphs, dialogue after a
 // heading.

@@ -147,6 +147,40 @@ TEST(QuoteMarks, FixesReplaceEveryMarkAndKeepTheLength) {
   EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi\"", std::nullopt, us), u"“Hi”");
 }
 
+// Imported text: only straight marks change, only where their direction is
+// certain once the wrapped lines of a paragraph are read together.
+TEST(QuoteMarks, ImportCurlsOnlyCertainStraightMarks) {
+  const struct {
+    std::u16string text, expected;
+  } cases[] = {
+      // Curly marks stay, even where the checker would read them otherwise.
+      {u"He had gone ’mong them, and ’twas late. ‘The Anchor!’ he said.",
+       u"He had gone ’mong them, and ’twas late. ‘The Anchor!’ he said."},
+      {u"“Listen, ‘wait here,’ he\nsaid.”", u"“Listen, ‘wait here,’ he\nsaid.”"},
+      // A quotation wrapped over a line end pairs up, nested ones too.
+      {u"\"Listen,\" he said. \"She told me to wait, and then she\r\nleft. 'Do not follow,' she said.\"\r\n",
+       u"“Listen,” he said. “She told me to wait, and then she\r\nleft. ‘Do not follow,’ she said.”\r\n"},
+      // A closing mark after a dash at the end of a wrapped paragraph.
+      {u"\"Not yet; I have walked\npast the gate, and I thought that\u2014\"\n\n\"Never mind.\"",
+       u"“Not yet; I have walked\npast the gate, and I thought that\u2014”\n\n“Never mind.”"},
+      // Elisions and words are certain; a mark left open is not, nor a prime.
+      {u"'Twas Kit's boat; he went 'board.", u"’Twas Kit’s boat; he went 'board."},
+      {u"A 5' wall, a 6\" gap.", u"A 5' wall, a 6\" gap."},
+      // A single mark stays single and a double one double, whatever the depth.
+      {u"'Hello,' she said, \"it's 'late'.\"", u"‘Hello,’ she said, “it’s ‘late’.”"},
+      // A quotation carried into the next paragraph is reopened there.
+      {u"\"It was late.\n\n\"Then we left.\"", u"“It was late.\n\n“Then we left.”"},
+      // Headings, list items and fenced code keep their own lines.
+      {u"# Title\n\"A\" b\n- 'c'\n```\n\"code\n```\n\"d\"", u"# Title\n“A” b\n- ‘c’\n```\n\"code\n```\n“d”"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::Utf16ToUtf8(CurlCertainStraightQuotes(c.text, Style(kQuoteStyleUs))),
+              platform::Utf16ToUtf8(c.expected));
+  }
+  EXPECT_EQ(CurlCertainStraightQuotes(u"\"a\" it's", Style(kQuoteStyleStraight)), u"\"a\" it's");
+  EXPECT_EQ(CurlCertainStraightQuotes(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"“a ‘b’ c”");
+}
+
 TEST(QuoteMarks, CertainFixesOfOneLine) {
   const std::u16string text = u"\"a\"\n'b \"c\"";
   const auto analysis = AnalyzeQuoteMarks(text, Style(kQuoteStyleUs), {}, {});

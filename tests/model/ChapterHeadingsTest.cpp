@@ -28,6 +28,8 @@ TEST(ChapterHeadings, SplitNumberedHeading) {
       {u"Part IV", true, u"Part IV", u""},
       {u"chapter twenty-one \u2014 Home", true, u"chapter twenty-one", u"Home"},
       {u"Book One Hundred. End", true, u"Book One Hundred", u"End"},
+      {u"CHAPTER ONE HUNDRED THIRTY-FIVE. Brit.", true, u"CHAPTER ONE HUNDRED THIRTY-FIVE", u"Brit."},
+      {u"Chapter Two Thousand Twelve", true, u"Chapter Two Thousand Twelve", u""},
       {u"  12. Arrival  ", true, u"12", u"Arrival"},
       {u"XIV: Winter", true, u"XIV", u"Winter"},
       {u"I went home.", false, u"", u""},

@@ -89,6 +89,9 @@ TEST(ExportText, StripMarkdownInline) {
       {"snake_case ~~gone~~ ***x***", "snakecase gone x"},
       {"a_**_b", "ab"},
       {"[**link**](u) * ", "link (u)"},
+      // A link that reads as its own target prints once.
+      {"at [www.example.org](http://www.example.org) now", "at www.example.org now"},
+      {"[a@b.org](mailto:a@b.org) [x.org](https://x.org) [x.org](https://y.org)", "a@b.org x.org x.org (https://y.org)"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripMarkdownInline(c.input), c.expected) << c.input;
 }

@@ -152,8 +152,22 @@ TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
         "The harbour from the gallery, as she drew it."}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
-  // The drop cap's letter is a picture: the first paragraph reads on from its second letter.
-  EXPECT_NE(text.find("he lamp room smelled of paraffin"), std::string::npos);
+  // The drop cap's letter is a picture and the lead-in letter-spaced small
+  // capitals; the opening line still reads as written, right after the
+  // chapter's title, in a picture cap and in a letter set in a display face.
+  const auto openingPageText = [&](const fs::path& file) {
+    return Squeeze(RunShell("pdftotext -enc UTF-8 -f " + std::to_string(opening) + " -l " + std::to_string(opening) +
+                            " '" + file.string() + "' -").output);
+  };
+  const std::string openingLine = "The Lamp Room The lamp room smelled of paraffin and salt, and the keeper climbed";
+  EXPECT_NE(openingPageText(pdf).find(openingLine), std::string::npos) << openingPageText(pdf);
+  std::string plain = SampleNovel();
+  plain.replace(plain.find("@drop-cap 0"), 11, "@drop-cap 1");
+  WriteText(folder / "plain.txt", plain);
+  ASSERT_EQ(RunShell(tool + " '" + (folder / "plain.txt").string() + "' '" + (folder / "plain.pdf").string() + "' 2>&1")
+                .status, 0);
+  EXPECT_NE(openingPageText(folder / "plain.pdf").find(openingLine), std::string::npos)
+      << openingPageText(folder / "plain.pdf");
   const std::string images = RunShell("pdfimages -list '" + pdf.string() + "'").output;
   EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 4) << "the picture and drop-cap plates:\n" << images;
 

@@ -28,6 +28,8 @@ void ExpectItems(const std::string& source, const std::vector<Expected>& expecte
 TEST(SplitMarkdownBook, LinesAndTheirKinds) {
   ExpectItems("one\ntwo", {{kItemParagraph, "one"}, {kItemParagraph, "two"}});
   ExpectItems("* * *", {{kItemBullet, "* *"}});
+  // Spaced marks in front of words open no list.
+  ExpectItems("* * * Then the rain", {{kItemParagraph, "* * * Then the rain"}});
   ExpectItems("---", {{kItemPageBreak, ""}});
   ExpectItems("  \u2014\u2014  ", {{kItemPageBreak, ""}});
   ExpectItems("#nospace", {{kItemParagraph, "#nospace"}});
@@ -45,6 +47,7 @@ TEST(SplitMarkdownBook, LinesAndTheirKinds) {
   ExpectItems("> a quote", {{kItemQuote, "a quote"}});
   ExpectItems("> <!-- quillfern-page-break -->", {{kItemPageBreak, ""}});
   ExpectItems("- [link](http://x) here", {{kItemBullet, "link (http://x) here"}});
+  ExpectItems("at [www.example.org](http://www.example.org) now", {{kItemParagraph, "at www.example.org now"}});
   ExpectItems("-   ", {{kItemParagraph, "-"}});
 }
 

@@ -63,6 +63,12 @@ TEST_F(PageContentTest, TextRuns) {
     TextRunOp run{72, 700, c.glyphs};
     EXPECT_EQ(Write({run}), c.text) << c.what;
   }
+  // A run with the text as written is a marked-content span around it.
+  TextRunOp opening{72, 700, {Glyph(0x24, 0, -1, 10, 72, 5)}, u"T\u00E9"};
+  EXPECT_EQ(Write({opening}),
+            "/Span <</ActualText <FEFF005400E9>>> BDC\nBT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0024>] TJ\nET\nEMC\n");
+  opening.actualText = u"";
+  EXPECT_TRUE(Write({opening}).starts_with("/Span <</ActualText <FEFF>>> BDC\n"));
 }
 
 // A mark placed by shaping gets its own text matrix and one-glyph TJ; the

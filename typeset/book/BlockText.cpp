@@ -144,6 +144,7 @@ struct Placer {
       spec.width = pixelWidth * h / pixelHeight;
       spec.height = h;
       spec.kind = kDropCapOrnamental;
+      spec.pictureLetter = letter;
     }
     rest = text::NarrowUtf8(tail);
     return spec;

@@ -1,6 +1,7 @@
 // Markdown items of body blocks, marker comments and heading text.
 #include "typeset/book/MarkdownBook.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "text/ExportText.h"
@@ -91,6 +92,11 @@ bool ParseHeadingLine(std::string_view line, uint32_t& level, std::string& text)
 bool ParseBulletLine(std::string_view line, std::string& text) {
   line = SkipLeadingSpace(line);
   if (line.size() < 2 || (line[0] != '-' && line[0] != '*' && line[0] != '+') || line[1] != ' ') return false;
+  // "* * * Then the rain": three spaced asterisks in front of words are text.
+  if (line.starts_with("* * * ")) {
+    const size_t word = line.find_first_not_of(" \t", 6);
+    if (word != std::string_view::npos && std::isalnum(static_cast<unsigned char>(line[word]))) return false;
+  }
   return MarkerText(line.substr(2), text);
 }
 

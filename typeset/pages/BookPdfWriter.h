@@ -46,6 +46,11 @@ struct TextRunOp {
   double x = 0;
   double baselineY = 0;
   std::vector<PlacedGlyph> glyphs;
+  // What text extraction, search and screen readers get for the run in
+  // place of its glyphs' own text, when set: the opening line of a chapter
+  // as written, which its drop cap and letter-spaced small capitals split
+  // up; empty for the drop cap itself, whose letter that line carries.
+  std::optional<std::u16string> actualText;
 };
 
 // Kind 1: a straight stroked line.
@@ -156,6 +161,7 @@ struct DropCapSpec {
   double height = 0;
   double gap = 0;  // between the picture and the text beside it
   uint32_t letter = 0;
+  uint32_t pictureLetter = 0;  // the letter a picture shows, for the text as written; 0 when unknown
   std::shared_ptr<const FontFace> face;  // empty: the paragraph's own face
   uint8_t kind = 0;                      // DropCapKind
 };

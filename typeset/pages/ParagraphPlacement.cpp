@@ -207,6 +207,26 @@ void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t 
 
 namespace {
 
+// Gives the ops placed from `first` on (a drop cap, then the first line)
+// their text as written: the cap's letter and the words of the line.
+void MarkOpeningText(std::vector<PageOp>& ops, size_t first, const std::u16string& capLetter,
+                     std::u16string_view lineText, const ComposedParagraph& paragraph, size_t lineIndex) {
+  const ComposedLine& line = paragraph.lines[lineIndex];
+  size_t length = 0;
+  for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
+    if (!paragraph.glyphs[g].endsHyphenatedLine) length += paragraph.glyphs[g].text.size();
+  }
+  std::u16string_view shown = lineText.substr(0, std::min(length, lineText.size()));
+  while (!shown.empty() && shown.back() == u' ') shown.remove_suffix(1);
+  std::vector<TextRunOp*> runs;
+  for (size_t i = first; i < ops.size(); ++i) {
+    if (auto* run = std::get_if<TextRunOp>(&ops[i])) runs.push_back(run);
+  }
+  if (runs.empty()) return;
+  for (TextRunOp* run : runs) run->actualText = std::u16string();
+  runs.back()->actualText = capLetter + std::u16string(shown);
+}
+
 // The runs of one hard line (none for an empty text).
 TextRunList LineRuns(const std::string& line, const RunStyle& style) {
   if (style.fontStyle == kStyleMonospace) return MakeTextRuns(SplitStyledText(line, style));
@@ -345,6 +365,14 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
   std::vector<TextRunList> runsOf;
   runsOf.reserve(hardLines.size());
   for (const std::string& line : hardLines) runsOf.push_back(LineRuns(line, style));
+  // The first line with text as written, before small capitals change it:
+  // the drop cap and lead-in show it in pieces.
+  std::u16string openingText;
+  for (const TextRunList& runs : runsOf) {
+    if (runs.runs.empty()) continue;
+    for (const TextRun& run : runs.runs) openingText += run.text;
+    break;
+  }
 
   // Lead-in: the opening words of the first line with text, in small capitals.
   std::vector<uint64_t> leadInOption(hardLines.size(), 0);
@@ -425,10 +453,16 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
         NewPage();
       const double lineX = centred ? marginLeft : marginLeft + indent;
       const size_t page = pages.size() - 1;
+      const size_t opsBefore = pages[page].ops.size();
       if (firstPlaced && glyphCap)
         PlaceGlyph(page, *capFace, capGlyph, dropCap->letter, capLayout.capSize, lineX + capLayout.offsetX,
                    cursorY + bodyCapHeight - capLayout.capDepth);
       PlaceGlyphRuns(page, *composed, counted[j], lineX, cursorY);
+      if (firstPlaced && (glyphCap || pictureCap || leadInOption[h] > 0)) {
+        const uint32_t capLetter = glyphCap ? dropCap->letter : pictureCap ? dropCap->pictureLetter : 0;
+        MarkOpeningText(pages[page].ops, opsBefore, capLetter ? EncodeUtf16(capLetter) : std::u16string(), openingText,
+                        *composed, counted[j]);
+      }
 
       const ComposedLine& line = composed->lines[counted[j]];
       const TextRunList& runs = runsOf[h];

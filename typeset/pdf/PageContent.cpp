@@ -92,6 +92,16 @@ void WritePictureOp(const PictureOp& op, std::string& out) {
 }
 
 void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::string& out) {
+  if (op.actualText) {
+    // A marked-content span whose ActualText (UTF-16BE with its byte-order
+    // mark, as a hex string) stands for the glyphs inside it.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "/Span <</ActualText <FEFF";
+    for (const char16_t unit : *op.actualText) {
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    }
+    out += ">>> BDC\n";
+  }
   out += "BT\n1 0 0 1 ";
   AppendN(out, op.x, " ");
   AppendN(out, op.baselineY, " Tm\n");
@@ -140,6 +150,7 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
   }
   run.CloseArray();
   out += "ET\n";
+  if (op.actualText) out += "EMC\n";
 }
 
 std::string WritePageContent(const BookPdfWriter& writer, const std::vector<PageOp>& ops) {

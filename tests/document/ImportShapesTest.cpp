@@ -1,0 +1,169 @@
+// Small files, one shape of real books each, through the import commands:
+// the blocks they give, their chapter numbers, the book's title and author,
+// and what an export and a second import keep.
+#include <gtest/gtest.h>
+
+#include "DocumentTestSupport.h"
+#include "document/ImportCommands.h"
+#include "formats/TextExport.h"
+#include "platform/TextConvert.h"
+
+namespace {
+
+const std::string kShapes = std::string(QUILLFERN_TEST_DATA_DIR) + "/shapes/";
+
+// One line per block: a letter for its structure (B body, C chapter, U
+// unnumbered chapter, T title page, P page break, S scene break), a space
+// and the first 24 bytes of its text, lines joined with '|'.
+std::vector<std::string> Outline(const CBrindlecastDoc& doc) {
+  std::vector<std::string> lines;
+  for (const auto& block : doc.book.blocks) {
+    const BlockVersion* live = block.LiveVersion();
+    std::string text = live ? platform::Utf16ToUtf8(live->text.str()) : "";
+    for (char& c : text) c = c == '\n' ? '|' : c;
+    if (text.size() > 24) text.resize(24);
+    char kind = block.structure < 5 ? "BCTPS"[block.structure] : '?';
+    if (block.structure == kStructureChapter && !block.numbered) kind = 'U';
+    lines.push_back(std::string(1, kind) + " " + text);
+  }
+  return lines;
+}
+
+document::ImportOutcome ImportShape(CBrindlecastDoc& doc, const std::string& name) {
+  const std::string path = kShapes + name;
+  if (name.ends_with(".epub")) return document::ImportEpubFiles(doc, {path});
+  if (name.ends_with(".docx")) return document::ImportDocxFiles(doc, {path});
+  return document::QuickImportFiles(doc, {path}, nullptr);
+}
+
+std::string LiveText(const CBrindlecastDoc& doc, size_t index) {
+  return platform::Utf16ToUtf8(doc.book.blocks.at(index).LiveVersion()->text.str());
+}
+
+const std::string kTide = "B The tide came in slowly ";
+const std::string kRoad = "B The road ran along the s";
+
+struct ShapeCase {
+  std::string file;
+  std::vector<std::string> blocks;
+  uint8_t numbering;  // the style the book adopts; 0 when the labels stay
+};
+
+// Chapter labels agree with the running count, which passes over an
+// unnumbered chapter, so the book takes the numbering and every label goes;
+// long headings are found; breaks and spaced marks stay what they are.
+TEST(ImportShapes, BlocksAndChapterNumbers) {
+  const ShapeCase cases[] = {
+      {"epilogue.txt", {"C One.", kTide, "C Two.", kTide, "U Epilogue", kTide}, 2},
+      {"long-heading.txt", {"C The Start.", kRoad, "C Of the Many Strange Thin", kRoad, "C The End.", kRoad}, 2},
+      {"long-heading-oneline.txt", {"C The Start.", kRoad, "C Of the Many Strange Thin", kRoad, "C The End.", kRoad}, 2},
+      {"labels.txt", {"C ", kTide, "C ", kTide, "C ", kTide}, 2},
+      {"label-merge.md", {"U Epilogue", "C #### Notes on the text", "B The notes follow here an"}, 0},
+      {"indented-break.txt", {"C One.", kTide, "S ---", kTide, "C Two.", kTide}, 2},
+      {"star-line.txt", {"C One.", "B We waited by the door un", "C Two.", kTide}, 2},
+      {"contents.md",
+       {"B CONTENTS", "B CHAPTER 1. The Start.|CH", "C ## The Start.", kTide, "C ## The Road.", kTide,
+        "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
+       2},
+      {"contents.docx",
+       {"B # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
+        "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
+       2},
+      {"contents.epub",
+       {"T # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
+        "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CBrindlecastDoc doc;
+    ImportShape(doc, c.file);
+    EXPECT_EQ(Outline(doc), c.blocks);
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
+  }
+}
+
+TEST(ImportShapes, WholeTextsOfTheOddLines) {
+  CBrindlecastDoc stars;
+  ImportShape(stars, "star-line.txt");
+  EXPECT_EQ(LiveText(stars, 1).substr(0, 97),
+            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.\n");
+  CBrindlecastDoc epilogue;
+  ImportShape(epilogue, "epilogue.txt");
+  EXPECT_EQ(LiveText(epilogue, 4), "Epilogue");
+  // A bare web address is a link in the block, which prints it once.
+  CBrindlecastDoc url;
+  ImportShape(url, "url.txt");
+  EXPECT_NE(LiveText(url, 1).find("kept at [www.example.org](http://www.example.org) for"), std::string::npos);
+  // The long contents entry stays in the list, which gives no chapter.
+  CBrindlecastDoc contents;
+  ImportShape(contents, "contents.md");
+  EXPECT_EQ(LiveText(contents, 1),
+            "CHAPTER 1. The Start.\nCHAPTER 2. The Road.\nCHAPTER 3. The Harbour.\nCHAPTER 4. Of the Many Strange "
+            "Things the Travellers Saw, and the True Account of Their Return.\nCHAPTER 5. The End.");
+}
+
+// A book that an import replaces takes the title and author of the file
+// (Markdown metadata, DOCX core properties, the EPUB package), not those of
+// the book it replaced.
+TEST(ImportShapes, TitleAndAuthorFromTheFile) {
+  for (const char* name : {"contents.md", "contents.docx", "contents.epub"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    doc.book.title = u"Old Title";
+    doc.book.author = u"Old Author";
+    ImportShape(doc, name);
+    EXPECT_EQ(doc.book.title, u"Sample Book");
+    EXPECT_EQ(doc.book.author, u"A. Writer");
+  }
+  CBrindlecastDoc plain;
+  plain.book.title = u"Old Title";
+  ImportShape(plain, "labels.txt");
+  EXPECT_EQ(plain.book.title, u"");
+}
+
+// Bare labels make chapters without titles; the Markdown export writes the
+// heading the book shows, so a second import finds the same chapters.
+TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
+  CBrindlecastDoc doc;
+  ImportShape(doc, "labels.txt");
+  const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
+  EXPECT_NE(markdown.find(u"# Chapter 3\n\nThe tide"), std::u16string::npos);
+  CBrindlecastDoc again;
+  document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(markdown)});
+  EXPECT_EQ(Outline(again), Outline(doc));
+  EXPECT_EQ(again.book.printStyle.numbering, 2);
+}
+
+// The blocks in a form that an export keeps: a chapter by its heading text
+// without heading marks, every other block by its structure and whole text.
+std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
+  std::vector<std::string> blocks;
+  for (const auto& block : doc.book.blocks) {
+    std::string text = platform::Utf16ToUtf8(block.LiveVersion()->text.str());
+    if (block.structure == kStructureChapter) text = text.substr(std::min(text.find_first_not_of("# "), text.size()));
+    blocks.push_back(std::to_string(block.structure) + (block.numbered ? " " : " unnumbered ") + text);
+  }
+  return blocks;
+}
+
+// Short unpunctuated lines inside a chapter stay paragraphs, and a book
+// exported as Markdown imports again as the same blocks.
+TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
+  for (const char* name : {"short2.txt", "epilogue.txt", "labels.txt", "split-para.txt", "long-heading.txt"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    ImportShape(doc, name);
+    CBrindlecastDoc again;
+    document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
+    const auto before = Blocks(doc), after = Blocks(again);
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) ASSERT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(after.size(), before.size());
+  }
+  CBrindlecastDoc lines;
+  ImportShape(lines, "short2.txt");
+  EXPECT_NE(LiveText(lines, 1).find("again.\nThe lamp was lit at dusk by the keeper of the light\nThe ships"),
+            std::string::npos);
+}
+
+}  // namespace
