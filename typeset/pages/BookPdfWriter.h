@@ -50,7 +50,7 @@ struct TextRunOp {
   // place of its glyphs' own text, when set: the opening line of a chapter
   // as written, which its drop cap and letter-spaced small capitals split
   // up; empty for the drop cap itself, whose letter that line carries.
-  std::optional<std::u16string> actualText;
+  std::optional<std::u16string> actualText = {};
 };
 
 // Kind 1: a straight stroked line.
