@@ -13,6 +13,7 @@ packages=(
   libhunspell-dev libutf8proc-dev libsecret-1-dev
   hunspell-en-us hunspell-en-gb mythes-en-us wordnet-base
   xvfb xauth locales libgtk-3-dev openbox
+  desktop-file-utils libxml2-utils shared-mime-info xdotool x11-utils
   qpdf poppler-utils unzip epubcheck python3-docx
   fonts-liberation2 fonts-dejavu-core fonts-inconsolata fonts-noto-core python3-fonttools
 )

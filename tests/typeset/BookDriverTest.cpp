@@ -182,6 +182,23 @@ TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
   }
 }
 
+// Without options the tool takes the shipped fonts of the source tree and the
+// build's drop-cap decorations, so "quillfern_typeset_book BOOK.txt OUT.pdf"
+// works as the README writes it.
+TEST(BookDriverTool, DefaultsToTheBuildsFontsAndDecorations) {
+  const fs::path folder = Folder("book-driver-defaults");
+  WriteText(folder / "book.txt",
+            "@body-font Georgia\n@drop-cap 0\n@first-line 3\n=== chapter\n# The Lamp Room\n=== body\n" + Prose(0, 4) + "\n");
+  const fs::path pdf = folder / "book.pdf";
+  const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " '" + (folder / "book.txt").string() +
+                                "' '" + pdf.string() + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string fonts = RunShell("pdffonts '" + pdf.string() + "'").output;
+  EXPECT_NE(fonts.find("+Gelasio"), std::string::npos) << "Georgia's shipped stand-in:\n" << fonts;
+  const std::string images = RunShell("pdfimages -list '" + pdf.string() + "'").output;
+  EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 1) << "the drop-cap plate:\n" << images;
+}
+
 TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
   const fs::path folder = Folder("book-driver-broken-picture");
   WriteText(folder / "broken.png", "\x89PNG\r\n\x1a\n not a picture");

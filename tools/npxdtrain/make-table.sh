@@ -13,7 +13,9 @@
 # and seeds.
 set -euo pipefail
 
-build=${1:-build-release}
+# A build folder of its own: it is configured without the window code, which
+# the install's build-release needs.
+build=${1:-build-npxdtrain}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLFERN_BUILD_UI=OFF
 cmake --build "$build" --target npxdtrain
 

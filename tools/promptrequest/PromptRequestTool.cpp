@@ -15,7 +15,9 @@
 namespace prompt_request {
 
 const char kUsage[] =
-    "usage: quillfern-prompt-request DOCUMENT BLOCK-ID [options]\n"
+    "usage: quillfern-prompt-request DOCUMENT BLOCK [options]\n"
+    "BLOCK is the block's id, or # and its card number as the block view shows it\n"
+    "(#1 is the first card).\n"
     "Prints the chat request body built for the block: a rewrite of a text block,\n"
     "the summary of a summary block. The switches the document stores for the\n"
     "editing pane give the defaults; the options change them.\n"
@@ -35,7 +37,9 @@ namespace {
 
 struct CommandLine {
   std::string document;
+  // The block's id, or its 1-based card number when `byCard`.
   std::uint32_t blockId = 0;
+  bool byCard = false;
   std::string settingsFile;
   std::optional<std::u16string> promptTemplate;
   std::optional<std::u16string> model;
@@ -101,7 +105,9 @@ std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLi
   }
   if (positional.size() != 2) return "a document and a block id are needed";
   line.document = positional[0];
-  if (!ParseNumber(positional[1], line.blockId)) return "not a block id: " + positional[1];
+  line.byCard = positional[1].starts_with('#');
+  if (!ParseNumber(positional[1].substr(line.byCard ? 1 : 0), line.blockId) || (line.byCard && line.blockId == 0))
+    return "not a block id or card number: " + positional[1];
   return std::nullopt;
 }
 
@@ -154,6 +160,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   } catch (const std::exception& error) {
     err << "quillfern-prompt-request: cannot read " << line.document << ": " << error.what() << "\n";
     return 1;
+  }
+  if (line.byCard) {
+    if (line.blockId > doc.book.blocks.size()) {
+      err << "quillfern-prompt-request: the document has " << doc.book.blocks.size() << " cards, no card #"
+          << line.blockId << "\n";
+      return 1;
+    }
+    line.blockId = doc.book.blocks[line.blockId - 1].id;
   }
   const BookBlock* block = doc.book.FindBlock(line.blockId);
   if (!block || block->IsPicture()) {

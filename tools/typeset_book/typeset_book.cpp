@@ -3,9 +3,11 @@
 // work and for the end-to-end test.
 //
 // Usage: quillfern_typeset_book [options] BOOK.txt OUT.pdf
-//   --shipped-fonts DIR   the folder of the shipped font files
+//   --shipped-fonts DIR   the folder of the shipped font files (default: the
+//                         source tree's resources/fonts)
 //   --dropcap-font FILE   the letter face of picture drop caps (default: Georgia)
-//   --decorations DIR     the folder of dropcap1.png .. dropcap4.png
+//   --decorations DIR     the folder of dropcap1.png .. dropcap4.png (default:
+//                         the build's resources/)
 //   --render N:FILE.png   also render page N (1-based) into FILE.png; repeatable
 //   --scale PX            pixels per point for --render (default 1.5)
 //
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   std::vector<Render> renders;
   double scale = 1.5;
+  typeset::SetShippedFontsFolder(QUILLFERN_SHIPPED_FONTS);
+  typeset::SetDropCapDecorationFolder(QUILLFERN_DROPCAP_DECORATIONS);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "../SampleBook.h"
@@ -71,6 +72,22 @@ TEST_F(PromptRequestToolTest, PrintsTheAssembledRequests) {
   EXPECT_EQ(wire.out,
             "{\"max_tokens\":4096,\"messages\":[{\"content\":\"Fix: I walked to Hay to post a letter; the lane was hard "
             "with frost — and silent.\",\"role\":\"user\"}],\"model\":\"claude\",\"stream\":false}\n");
+}
+
+// "#N" names the block by its card number in the block view (the N-th block),
+// so it prints what the block's id prints.
+TEST_F(PromptRequestToolTest, TakesACardNumberForTheBlockId) {
+  const std::vector<BookBlock>& blocks = llm_test::SampleBook().blocks;
+  for (const std::uint32_t id : {11u, 16u}) {
+    const auto at = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.id == id; });
+    ASSERT_NE(at, blocks.end());
+    const std::string card = "#" + std::to_string(at - blocks.begin() + 1);
+    const Output byCard = RunTool({document_, card});
+    EXPECT_EQ(byCard.status, 0) << card << ": " << byCard.err;
+    EXPECT_EQ(byCard.out, RunTool({document_, std::to_string(id)}).out) << card;
+  }
+  EXPECT_EQ(RunTool({document_, "#" + std::to_string(blocks.size() + 1)}).status, 1);  // past the last card
+  for (const char* bad : {"#", "#0", "#x", "1#"}) EXPECT_EQ(RunTool({document_, bad}).status, 2) << bad;
 }
 
 TEST_F(PromptRequestToolTest, RefusesWhatItCannotUse) {
