@@ -239,6 +239,9 @@ void CQuoteReviewDlg::Build() {
     button->pressedColor = BlendColor(palette_.Text, palette_.SelectionBack, 0.15);
     button->SetFont(GetFont());
   }
+  // With nothing to review, Close is the one way out.
+  cancel_->Show(!items_.empty());
+  if (items_.empty()) ok_->Move(right - buttonWidth, buttonsTop);
   SetClientSize(width + 2 * margin, buttonsTop + buttonHeight + margin);
   if (GetParent()) CentreOnParent();
 

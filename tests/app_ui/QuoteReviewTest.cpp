@@ -103,6 +103,7 @@ TEST(QuoteReviewTest, ConvertListsEveryVersionAndABookWithoutMarksSaysSo) {
   Review(plain, language::kQuoteListProblems, [](CQuoteReviewDlg& dialog) {
     EXPECT_EQ(dialog.InfoText(), u"No quote problems.");
     EXPECT_EQ(dialog.OkText(), u"Close");
+    EXPECT_FALSE(dialog.FindWindow(wxID_CANCEL)->IsShown());
     return wxID_OK;
   });
   EXPECT_TRUE(plain.doc.UndoSteps().empty());
