@@ -19,12 +19,11 @@
 #include "document/BrindlecastDoc.h"
 #include "document/DocumentCallbacks.h"
 #include "document/ImportCommands.h"
-#include "document/PictureDrawings.h"
 #include "document/PublishPdf.h"
-#include "drawing/PannFormat.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
 #include "platform/ImageCodec.h"
+#include "tests/document/EditedPicture.h"
 #include "typeset/ShippedFonts.h"
 
 namespace {
@@ -37,24 +36,6 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Edit(BookBlock& block) {
-  PictureEditStep grey;
-  grey.kind = 2;  // desaturate, wholly
-  grey.SetSlotFloat(0, 1.0f);
-  block.picture.editSteps.push_back(grey);
-  pathlib::Document drawing;
-  pathlib::PathStyle black;
-  black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
-  black.filled = true;
-  black.stroked = false;
-  pathlib::Path square;
-  for (auto [x, y] : {std::pair{32.0, 32.0}, {96.0, 32.0}, {96.0, 96.0}, {32.0, 96.0}})
-    square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
-  square.CloseLast();
-  drawing.AddPath(drawing.rootId, square, black);
-  block.picture.annotations = *document::MakeSceneFromDrawing(drawing);
-}
-
 CBrindlecastDoc& CorpusBook() {
   static CBrindlecastDoc* doc = [] {
     typeset::SetShippedFontsFolder(fs::path(QUILLFERN_SOURCE_DIR) / "resources/fonts");
@@ -65,7 +46,7 @@ CBrindlecastDoc& CorpusBook() {
     for (int i = 11; i >= 0; --i) {
       BookBlock block = made->NewPictureBlock(
           ReadBytes(kData / "upscale" / ("heldout-" + std::to_string(i % 6) + ".png")), 256, 256);
-      if (i == 0) Edit(block);
+      if (i == 0) docsupport::GreyWithBlackSquare(block, 64);
       made->book.blocks.insert(made->book.blocks.begin() + std::ptrdiff_t(step * size_t(i + 1)), std::move(block));
     }
     return made;

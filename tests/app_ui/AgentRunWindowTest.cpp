@@ -14,7 +14,7 @@
 #include "app/ui/ThemedStatusBar.h"
 #include "assistant/ui/RightPane.h"
 #include "platform/ui/WxText.h"
-#include "tests/app_ui/ShellFixtures.h"
+#include "tests/app_ui/CommandWindow.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WxTestSupport.h"
@@ -43,19 +43,11 @@ void Key(wxWindow* target, wxEventType type, int code) {
 }
 
 TEST(AgentRunWindowTest, KeysArePausedDuringARunAndUndoRestoresTheBook) {
-  testsupport::ScratchHome home;
-  testsupport::Responders responders;
-  auto* frame = new CMainFrame(*home.settings);
-  frame->SetSize(1100, 760);
-  frame->Show();
-  CBrindlecastDoc& doc = frame->Doc();
-  doc.book.blocks.clear();
-  for (const char16_t* text : {u"The apples fell late that year.", u"Nobody picked them up."}) {
-    doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
-  }
-  doc.book.selectedBlockId = doc.book.blocks[0].id;
-  doc.UpdateAllViews(HintRebuildAll);
-  frame->View()->OnInitialUpdate();
+  testsupport::CommandWindow window({u"The apples fell late that year.", u"Nobody picked them up."}, 0,
+                                    wxSize(1100, 760));
+  window.ShowBook();
+  CMainFrame* frame = window.frame;
+  CBrindlecastDoc& doc = window.Doc();
   assistant::ui::CRightPane* pane = frame->View()->RightPane();
   pane->RefreshFromDocument(true);
   wxStyledTextCtrl* editor = pane->Prose()->editor;
@@ -111,17 +103,10 @@ TEST(AgentRunWindowTest, KeysArePausedDuringARunAndUndoRestoresTheBook) {
             (std::vector<std::u16string>{u"The apples fell late.", u"No one picked them up."}));
   EXPECT_FALSE(editor->GetReadOnly());
 
-  wxCommandEvent undo(wxEVT_MENU, kCmdEditUndo);
-  undo.SetEventObject(frame);
-  frame->ProcessWindowEvent(undo);
+  window.Run(kCmdEditUndo);
   EXPECT_EQ(docsupport::Fingerprint(doc.book), before);
   EXPECT_EQ(docsupport::LiveTexts(doc.book),
             (std::vector<std::u16string>{u"The apples fell late that year.", u"Nobody picked them up."}));
-
-  doc.SetModifiedFlag(false);
-  frame->Hide();
-  frame->Destroy();
-  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace

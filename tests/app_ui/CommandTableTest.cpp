@@ -28,6 +28,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
+#include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/pagesetup/TrimPresets.h"
@@ -53,44 +54,16 @@ void CollectCommands(const wxMenu& menu, std::vector<int>& commands) {
 }
 
 // A main frame on a small book: a title line, two chapters of paragraphs.
-class CommandWindow {
+class CommandWindow : public testsupport::CommandWindow {
  public:
-  CommandWindow() : frame(new CMainFrame(*home.settings)) {
-    frame->SetSize(1100, 760);
-    frame->Show();
-    CBrindlecastDoc& doc = frame->Doc();
-    doc.book.blocks.clear();
-    for (const char16_t* text :
-         {u"The Orchard", u"Chapter One", u"It was late in the year when the apples fell.",
-          u"Nobody picked them up. Nobody wanted to.", u"Chapter Two", u"Spring came back as it always does."}) {
-      doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
-    }
-    doc.book.blocks[1].structure = kStructureChapter;
-    doc.book.blocks[4].structure = kStructureChapter;
-    doc.book.selectedBlockId = doc.book.blocks[2].id;
-    doc.UpdateAllViews(HintRebuildAll);
-    frame->View()->OnInitialUpdate();
-  }
-  ~CommandWindow() {
-    frame->Doc().SetModifiedFlag(false);
-    frame->Hide();
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-  }
-  // Chooses the menu item of `command`, as a click on it would.
-  void Run(int command) {
-    wxCommandEvent event(wxEVT_MENU, ::ui::MenuId(command));
-    event.SetEventObject(frame);
-    frame->ProcessWindowEvent(event);
-  }
-  CommandState State(int command) {
-    wxUpdateUIEvent query(::ui::MenuId(command));
-    query.SetEventObject(frame);
-    frame->ProcessWindowEvent(query);
-    CommandState state;
-    state.enabled = !query.GetSetEnabled() || query.GetEnabled();
-    if (query.GetSetChecked()) state.checked = query.GetChecked();
-    return state;
+  CommandWindow()
+      : testsupport::CommandWindow({u"The Orchard", u"Chapter One", u"It was late in the year when the apples fell.",
+                                    u"Nobody picked them up. Nobody wanted to.", u"Chapter Two",
+                                    u"Spring came back as it always does."},
+                                   2, wxSize(1100, 760)) {
+    Doc().book.blocks[1].structure = kStructureChapter;
+    Doc().book.blocks[4].structure = kStructureChapter;
+    ShowBook();
   }
   // Presses a command's second key, as the application's key filter would.
   bool Key(int modifiers, int keyCode) {
@@ -101,14 +74,9 @@ class CommandWindow {
     key.SetAltDown(modifiers & wxMOD_ALT);
     return frame->RouteAlsoKey(key);
   }
-  CBrindlecastDoc& Doc() { return frame->Doc(); }
   const BookBlock& Selected() { return *Doc().book.FindBlock(Doc().book.selectedBlockId); }
   void Select(size_t index) { Doc().SelectBlock(Doc().book.blocks[index].id); }
   std::u16string Text(size_t index) { return std::u16string(Doc().book.blocks[index].LiveVersion()->text.str()); }
-
-  testsupport::ScratchHome home;
-  testsupport::Responders responders;
-  CMainFrame* frame;
 };
 
 TEST(CommandTableTest, EveryMenuItemRunsACommandOfTheTable) {

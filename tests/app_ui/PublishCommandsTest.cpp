@@ -17,11 +17,10 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/ProgressWindows.h"
-#include "document/PictureDrawings.h"
-#include "drawing/PannFormat.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/document/EditedPicture.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -106,30 +105,13 @@ class Window {
     for (int i = 11; i >= 0; --i) {
       const fs::path png = kData / "upscale" / ("heldout-" + std::to_string(i % 6) + ".png");
       BookBlock block = doc.NewPictureBlock(ReadBytes(png), 256, 256);
-      if (i == 0) Edit(block);
+      if (i == 0) docsupport::GreyWithBlackSquare(block, 64);
       doc.book.blocks.insert(doc.book.blocks.begin() + std::ptrdiff_t(step * size_t(i + 1)), std::move(block));
     }
     doc.book.printStyle.bodyFont = u"Liberation Serif";
     doc.UpdateAllViews(HintRebuildAll);
     responders.dialogs.clear();
     responders.boxes.clear();
-  }
-  static void Edit(BookBlock& block) {
-    PictureEditStep grey;
-    grey.kind = 2;  // desaturate, wholly
-  grey.SetSlotFloat(0, 1.0f);
-    block.picture.editSteps.push_back(grey);
-    pathlib::Document drawing;
-    pathlib::PathStyle black;
-    black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
-    black.filled = true;
-    black.stroked = false;
-    pathlib::Path square;
-    for (auto [x, y] : {std::pair{32.0, 32.0}, {96.0, 32.0}, {96.0, 96.0}, {32.0, 96.0}})
-      square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
-    square.CloseLast();
-    drawing.AddPath(drawing.rootId, square, black);
-    block.picture.annotations = *document::MakeSceneFromDrawing(drawing);
   }
   // Runs `command`, answering its save dialog with `name` in the output folder.
   fs::path Publish(int command, const std::string& name) {

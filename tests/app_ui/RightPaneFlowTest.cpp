@@ -15,6 +15,7 @@
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
+#include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -66,38 +67,16 @@ void ClickTab(assistant::ui::CRightPaneTabStrip* strip, righttabs::Tab tab) {
   Click(strip, wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
 
-class RightPaneFlow {
+// The main window on three paragraphs, the second selected.
+class RightPaneFlow : public testsupport::CommandWindow {
  public:
-  RightPaneFlow() : frame(new CMainFrame(*home.settings)) {
-    frame->SetSize(1200, 800);
-    frame->Show();
-    CBrindlecastDoc& doc = frame->Doc();
-    doc.book.blocks.clear();
-    for (const char16_t* text : {u"The Orchard", u"It was late in the year when the apples fell.",
-                                 u"Nobody picked them up. Nobody wanted to."})
-      doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
-    doc.book.selectedBlockId = doc.book.blocks[1].id;
-    doc.UpdateAllViews(HintRebuildAll);
-    frame->View()->OnInitialUpdate();
+  RightPaneFlow()
+      : testsupport::CommandWindow({u"The Orchard", u"It was late in the year when the apples fell.",
+                                    u"Nobody picked them up. Nobody wanted to."},
+                                   1, wxSize(1200, 800)) {
+    ShowBook();
   }
-  ~RightPaneFlow() {
-    frame->Doc().SetModifiedFlag(false);
-    frame->Hide();
-    frame->Destroy();
-    wxTheApp->ProcessPendingEvents();
-  }
-  void Run(int command) {
-    wxCommandEvent event(wxEVT_MENU, ::ui::MenuId(command));
-    event.SetEventObject(frame);
-    frame->ProcessWindowEvent(event);
-  }
-  CBrindlecastDoc& Doc() { return frame->Doc(); }
-  const BookBlock& Block(size_t index) { return Doc().book.blocks[index]; }
   assistant::ui::CRightPane* Pane() { return frame->View()->RightPane(); }
-
-  testsupport::ScratchHome home;
-  testsupport::Responders responders;
-  CMainFrame* frame;
 };
 
 TEST(RightPaneFlowTest, TypeThenUndoOnceRemovesTheBurst) {

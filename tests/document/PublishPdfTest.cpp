@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "DocumentTestSupport.h"
+#include "EditedPicture.h"
 #include "document/PictureDrawings.h"
 #include "document/PublishFront.h"
 #include "drawing/PannFormat.h"
@@ -42,22 +43,7 @@ const uint8_t* Pixel(const platform::RasterImage& image, int x, int y) {
 // over its left part.
 BookBlock EditedPictureBlock(CBrindlecastDoc& doc, int width, int height) {
   BookBlock block = doc.NewPictureBlock(SolidPng(width, height, 230), width, height);
-  PictureEditStep grey;
-  grey.kind = 2;  // desaturate, wholly
-  grey.SetSlotFloat(0, 1.0f);
-  block.picture.editSteps.push_back(grey);
-  pathlib::Document drawing;
-  pathlib::PathStyle black;
-  black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
-  black.filled = true;
-  black.stroked = false;
-  pathlib::Path square;
-  const double side = width / 4.0;
-  for (auto [x, y] : {std::pair{side / 2, side / 2}, {side * 1.5, side / 2}, {side * 1.5, side * 1.5}, {side / 2, side * 1.5}})
-    square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
-  square.CloseLast();
-  drawing.AddPath(drawing.rootId, square, black);
-  block.picture.annotations = *document::MakeSceneFromDrawing(drawing);
+  docsupport::GreyWithBlackSquare(block, width / 4.0);
   return block;
 }
 
