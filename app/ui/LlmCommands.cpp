@@ -26,7 +26,7 @@ void EditPromptScript(CMainFrame& frame) {
                                    llm::PromptFlowSettings edited = frame.Prompts().flow;
                                    edited.FromEditText(text);
                                    frame.Prompts().flow = std::move(edited);
-                                   frame.Prompts().SaveFlow();
+                                   frame.SavePromptFlow();
                                    frame.View()->ClosePromptEditor();
                                  });
 }
@@ -35,7 +35,7 @@ void EditPromptScript(CMainFrame& frame) {
 void EditFlowText(CMainFrame& frame, int mode, std::u16string llm::PromptFlowSettings::*field) {
   frame.View()->ShowPromptEditor(mode, frame.Prompts().flow.*field, [&frame, field](const std::u16string& text) {
     frame.Prompts().flow.*field = text;
-    frame.Prompts().SaveFlow();
+    frame.SavePromptFlow();
     frame.View()->ClosePromptEditor();
   });
 }

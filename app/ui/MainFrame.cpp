@@ -74,12 +74,16 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   };
   host_->onStatus = [this](std::u16string_view text) { ShowStatus(text); };
   prompts_.Load();
-  host_->onReloadPromptFlow = [this](std::u16string_view fileName) { prompts_.ReloadFlow(fileName); };
+  host_->onReloadPromptFlow = [this](std::u16string_view fileName) {
+    prompts_.ReloadFlow(fileName);
+    view_->SetApplicationPrompts(prompts_.flow);
+  };
 
   toolbar_ = new ::ui::CToolbarHostWnd(this, 1);
   toolbar_->iconFolder = "icons";
   view_ = new CBrindlecastView(this, *doc_, settings_);
   view_->onThemeApplied = [this](::ui::ThemeIndex theme) { ApplyTheme(theme); };
+  view_->SetApplicationPrompts(prompts_.flow);
   statusBar_ = new CThemedStatusBar(this, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(toolbar_, 0, wxEXPAND);
@@ -341,6 +345,11 @@ bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
     return true;
   }
   return false;
+}
+
+void CMainFrame::SavePromptFlow() {
+  prompts_.SaveFlow();
+  view_->SetApplicationPrompts(prompts_.flow);
 }
 
 bool CMainFrame::RouteAlsoKey(const wxKeyEvent& event) {

@@ -52,6 +52,9 @@ class CMainFrame : public wxFrame {
   platform::ISettingsStore& Settings() { return settings_; }
   // The program's prompt-flow settings and prompt library.
   app::AppPrompts& Prompts() { return prompts_; }
+  // Writes the prompt-flow settings to their file and hands the editing pane
+  // the rewrite and summary prompts.
+  void SavePromptFlow();
   // The keyring of API keys, or null when none answers (keys then stay in
   // the 0600 settings files). Asked for on first use.
   app::ISecretStore* Secrets();

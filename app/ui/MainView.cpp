@@ -77,12 +77,6 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   blockSlot_ = std::make_unique<BlockPaneSlot>(*blockPane_);
   rightPane_ = new assistant::ui::CRightPane(this, settings_);
   rightSlot_ = std::make_unique<RightPaneSlot>(*rightPane_, doc_);
-  {
-    llm::PromptFlowSettings prompts;
-    prompts.SetDefaults();
-    rightPane_->applicationRewritePrompt = prompts.rewritePrompt;
-    rightPane_->applicationSummaryPrompt = prompts.summaryPrompt;
-  }
   rightPane_->onMergeVersions = [this] { StartVersionMerge(); };
   rightPane_->Toolbar()->iconFolder = "icons";
   rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
@@ -266,6 +260,11 @@ void CBrindlecastView::CloseMergePane() {
   }
   ShowRightPane(assistant::kModeEditing);
   ReattachRightPane();
+}
+
+void CBrindlecastView::SetApplicationPrompts(const llm::PromptFlowSettings& flow) {
+  rightPane_->applicationRewritePrompt = flow.rewritePrompt;
+  rightPane_->applicationSummaryPrompt = flow.summaryPrompt;
 }
 
 void CBrindlecastView::ShowPromptEditor(int mode, std::u16string_view text,

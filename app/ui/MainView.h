@@ -27,6 +27,10 @@ namespace ui {
 class CSplitterControl;
 }
 
+namespace llm {
+struct PromptFlowSettings;
+}
+
 namespace llm::ui {
 class CPromptFlowEditorPane;
 }
@@ -92,6 +96,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SelectInWriter(int first, int last);
   // Returns the right side to the editing pane when the merge pane shows.
   void CloseMergePane();
+  // The program's rewrite and summary prompts, which the editing pane offers
+  // for a book without its own.
+  void SetApplicationPrompts(const llm::PromptFlowSettings& flow);
   // Shows the prompt editor pane (right-pane modes 1 to 6) with `text`;
   // its Save hands the edited text to `save`, its Cancel closes it.
   void ShowPromptEditor(int mode, std::u16string_view text, std::function<void(const std::u16string&)> save);

@@ -266,8 +266,11 @@ TEST(LlmWindowsTest, PromptEditorsSaveTheirFilesAndShowTheSavedText) {
 
   llm::PromptFlowSettings edited = window.frame->Prompts().flow;
   edited.systemPrompt = u"You are a careful copy editor.";
+  edited.rewritePrompt = u"Make it plainer.";
   window.TypeAndSave(edited.ToEditText());
   EXPECT_EQ(view.RightMode(), 0);
+  // The editing pane offers the saved rewrite prompt to a book without one.
+  EXPECT_EQ(view.RightPane()->applicationRewritePrompt, u"Make it plainer.");
   EXPECT_FALSE(window.Editor().IsShown());
   EXPECT_TRUE(view.RightPane()->IsShown());
   const fs::path flowFile = app::PromptFlowSettingsPath(u"");
