@@ -89,6 +89,14 @@ TEST(ComposeParagraph, ProseIsHyphenatedWithAnAddedHyphen) {
   for (const ComposedLine& line : plain.lines) EXPECT_FALSE(line.hyphenated);
 }
 
+TEST(ComposeParagraph, CodeRunsAreNeverHyphenated) {
+  std::vector<TextRun> code = WordRuns(kProse);
+  for (TextRun& run : code) run.faceSlot = kMonospace;
+  const ComposedParagraph p = Compose(code, Options(150, kAlignJustified));
+  ASSERT_GT(p.lines.size(), 4u);
+  for (const ComposedLine& line : p.lines) EXPECT_FALSE(line.hyphenated);
+}
+
 TEST(ComposeParagraph, CentredAndRightOffsets) {
   const std::vector<TextRun> runs = WordRuns(u"centred words");
   const double natural = Compose(runs, Options(1000, kAlignLeft)).lines[0].naturalWidth;

@@ -421,9 +421,11 @@ TEST(PdfFileWriter, ComposedBook) {
   EXPECT_EQ(EmbeddedSubsets(RunShell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
   const std::vector<std::string> labels = PageLabels(pdf);
   ASSERT_EQ(labels.size(), writer.PageCount());
+  // A blank verso after the contents page puts folio 1 on a recto.
   EXPECT_EQ(labels[0], "i");
-  EXPECT_EQ(labels[1], "1");
-  EXPECT_EQ(labels.back(), std::to_string(labels.size() - 1));
+  EXPECT_EQ(labels[1], "ii");
+  EXPECT_EQ(labels[2], "1");
+  EXPECT_EQ(labels.back(), std::to_string(labels.size() - 2));
   const std::string text = Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
   EXPECT_NE(text.find("First Light"), std::string::npos);
   EXPECT_NE(text.find("\u201CFind the fine office,\u201D she said; it\u2019s filed under fish."), std::string::npos)

@@ -177,6 +177,39 @@ TEST(RunningHeads, BlankAndTitlePagesAndSamePageChapters) {
   EXPECT_EQ(single.PageCount(), 1u);
 }
 
+TEST(RunningHeads, FolioOneFallsOnARectoAfterATitlePage) {
+  PageSetup setup = BookSetup();
+  setup.pageNumber = kFolioFootOutside;
+  setup.chapterStart = kChapterNewPage;
+  BookPdfWriter writer(SerifFontSet(), setup, false);
+  writer.SetRunningHead("", RunningHeadKind::TitlePage);
+  AddText(writer, "Title page");
+  writer.BeginChapter();  // page 2, a verso, is left blank
+  writer.SetRunningHead("One", RunningHeadKind::Chapter);
+  AddText(writer, "Text of one");
+  writer.BeginChapter();  // later chapters start on the next page, either side
+  writer.SetRunningHead("Two", RunningHeadKind::Chapter);
+  AddText(writer, "Text of two");
+  writer.Finish();
+  ASSERT_EQ(writer.PageCount(), 4u);
+  EXPECT_TRUE(writer.Page(1).blank);
+  EXPECT_EQ(writer.FirstBodyPage(), std::optional<size_t>(2));
+  EXPECT_EQ(writer.FolioText(2), "1");
+  EXPECT_EQ(writer.FolioText(3), "2");
+
+  // A single-sided book has no versos to skip.
+  setup.binding = kBindingSingleSided;
+  BookPdfWriter single(SerifFontSet(), setup, false);
+  single.SetRunningHead("", RunningHeadKind::TitlePage);
+  AddText(single, "Title page");
+  single.BeginChapter();
+  single.SetRunningHead("One", RunningHeadKind::Chapter);
+  AddText(single, "Text of one");
+  single.Finish();
+  EXPECT_EQ(single.PageCount(), 2u);
+  EXPECT_EQ(single.FirstBodyPage(), std::optional<size_t>(1));
+}
+
 TEST(RunningHeads, ChapterSetBelowContentMovesToTheNextPage) {
   PageSetup setup = BookSetup();
   setup.pageNumber = kFolioFootOutside;

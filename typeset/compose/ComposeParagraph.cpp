@@ -208,9 +208,10 @@ ComposedParagraph ComposeParagraph(const FontSet& fontSet, ShapingCache& shaping
     hyphenBits.reserve(runs.size());
     // A run shorter than the shortest hyphenated word (five letters) gets
     // no bits, which the shaper reads as no hyphenation point; most runs
-    // are spaces and short words.
+    // are spaces and short words. Code is never hyphenated: an added hyphen
+    // would change what the reader types.
     for (const TextRun& run : runs) {
-      if (run.text.size() < 5) hyphenBits.emplace_back();
+      if (run.text.size() < 5 || run.faceSlot == kMonospace) hyphenBits.emplace_back();
       else hyphenBits.push_back(HyphenateWord(run.text));
     }
   }
