@@ -115,6 +115,7 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   }
   std::u16string notes = fonts.notice;
   std::unique_ptr<typeset::BookPdfWriter> writer = typeset::MakeBookPdfWriter(book, fonts.fonts, documentName);
+  writer->pdfOnly = true;
 
   doc.picturesBelowPrintQuality.clear();
   std::atomic<bool> cancel{false};

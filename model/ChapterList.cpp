@@ -60,6 +60,21 @@ std::vector<BlockOutlineEntry> BuildBlockOutline(const BookData& book) {
   return outline;
 }
 
+std::vector<ChapterListEntry> BuildChapterList(const BookData& book) {
+  std::vector<BlockOutlineEntry> outline;
+  outline.reserve(book.blocks.size());
+  for (const auto& block : book.blocks) {
+    BlockOutlineEntry entry;
+    entry.structure = block.structure;
+    entry.numbered = block.numbered;
+    if (block.structure == kStructureChapter) {
+      if (const auto* live = block.LiveVersion()) entry.firstLine = FirstLineOf(live->text.str());
+    }
+    outline.push_back(std::move(entry));
+  }
+  return BuildChapterList(outline);
+}
+
 std::vector<ChapterListEntry> BuildChapterList(const std::vector<BlockOutlineEntry>& outline) {
   std::vector<ChapterListEntry> list;
   list.reserve(outline.size());

@@ -43,6 +43,9 @@ bool IsMarkdownHeading(std::u16string_view text, int* level = nullptr);
 int HeadingLevel(const BookBlock& block);
 
 std::vector<BlockOutlineEntry> BuildBlockOutline(const BookData& book);
+// The chapter list of `book`, reading only the chapter blocks' first lines
+// (the outline above copies every block's, which a long book pays for).
+std::vector<ChapterListEntry> BuildChapterList(const BookData& book);
 std::vector<ChapterListEntry> BuildChapterList(const std::vector<BlockOutlineEntry>& outline);
 
 // The heading text without its number label ("The Storm").

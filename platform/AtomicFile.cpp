@@ -140,7 +140,7 @@ const AtomicFileOps& SystemFileOps() {
   return ops;
 }
 
-void WriteFileAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> bytes,
+void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFileProducer& produce,
                          const AtomicWriteOptions& options) {
   const AtomicFileOps& ops = options.ops ? *options.ops : SystemFileOps();
   const std::filesystem::path target = options.followLinks ? ResolveWriteTarget(requested) : requested;
@@ -161,7 +161,23 @@ void WriteFileAtomically(const std::filesystem::path& requested, std::span<const
   if ((existingMode || !options.keepExistingMode) && ::fchmod(temp.fd(), mode) != 0) {
     FailWrite(target, "setting the temporary file's mode", errno);
   }
-  WriteAll(ops, target, temp.fd(), bytes.data(), bytes.size());
+  // Small pieces are gathered so that a producer writing many of them
+  // makes few system calls.
+  std::string pending;
+  const auto flush = [&] {
+    WriteAll(ops, target, temp.fd(), reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size());
+    pending.clear();
+  };
+  produce([&](std::string_view piece) {
+    constexpr std::size_t kGather = 256 * 1024;
+    if (pending.size() + piece.size() <= kGather) {
+      pending.append(piece);
+      return;
+    }
+    flush();
+    WriteAll(ops, target, temp.fd(), reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+  });
+  flush();
   if (ops.fsync(temp.fd()) != 0) FailWrite(target, "flushing the temporary file", errno);
   if (temp.Close() != 0) FailWrite(target, "closing the temporary file", errno);
   if (ops.rename(temp.path().c_str(), target.c_str()) != 0) {
@@ -169,6 +185,16 @@ void WriteFileAtomically(const std::filesystem::path& requested, std::span<const
   }
   temp.MarkRenamed();
   SyncFolder(target);
+}
+
+void WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         const AtomicWriteOptions& options) {
+  WriteFileAtomically(
+      target,
+      [&](const AtomicFileSink& write) {
+        write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      },
+      options);
 }
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,

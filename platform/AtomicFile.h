@@ -62,6 +62,14 @@ void WriteFileAtomically(const std::filesystem::path& target, std::span<const st
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          const AtomicWriteOptions& options = {});
 
+// The same for a file made piece by piece, so that a large one never has to
+// be held whole: `produce` hands each piece to the sink in order. An
+// exception from `produce` leaves `target` untouched and is passed on.
+using AtomicFileSink = std::function<void(std::string_view piece)>;
+using AtomicFileProducer = std::function<void(const AtomicFileSink& write)>;
+void WriteFileAtomically(const std::filesystem::path& target, const AtomicFileProducer& produce,
+                         const AtomicWriteOptions& options = {});
+
 // The file a write to `target` replaces: `target` itself, or the end of its
 // chain of symbolic links (a relative link read against the link's folder).
 // The end need not exist. Throws std::system_error (ELOOP) after 40 links.

@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<typeset::BookPdfWriter> writer = typeset::MakeBookPdfWriter(book, fonts.fonts, text::WidenUtf8(paths[1]));
   typeset::ExportPdfAssets assets(pool, typeset::PdfDropCapSource(std::make_shared<typeset::DropCapCache>(),
                                                                   std::make_shared<typeset::DropCapImageCache>()));
+  // Rendering pages reads their ops, which sealing releases.
+  writer->pdfOnly = renders.empty();
   typeset::TypesetOptions options;
   options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
   const typeset::TypesetStatus status = typeset::TypesetBook(book, options, *writer, assets, nullptr);

@@ -18,7 +18,7 @@ constexpr uint8_t kAllCapsCase = 2;
 }  // namespace
 
 std::map<uint32_t, int32_t> MapChapterNumbers(const BookData& book) {
-  const std::vector<model::ChapterListEntry> list = model::BuildChapterList(model::BuildBlockOutline(book));
+  const std::vector<model::ChapterListEntry> list = model::BuildChapterList(book);
   std::map<uint32_t, int32_t> numbers;
   const size_t n = std::min(list.size(), book.blocks.size());
   for (size_t i = 0; i < n; ++i)
@@ -28,7 +28,7 @@ std::map<uint32_t, int32_t> MapChapterNumbers(const BookData& book) {
 
 std::map<uint32_t, std::u16string> MapChapterTitles(const BookData& book) {
   std::map<uint32_t, std::u16string> titles;
-  const std::vector<model::ChapterListEntry> list = model::BuildChapterList(model::BuildBlockOutline(book));
+  const std::vector<model::ChapterListEntry> list = model::BuildChapterList(book);
   const size_t n = std::min(list.size(), book.blocks.size());
   for (size_t i = 0; i < n; ++i) {
     const model::ChapterListEntry& entry = list[i];

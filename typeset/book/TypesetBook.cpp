@@ -79,7 +79,7 @@ bool IsPlanningKind(uint32_t kind) {
 }
 
 bool BookHasChapters(const BookData& book) {
-  for (const model::ChapterListEntry& entry : model::BuildChapterList(model::BuildBlockOutline(book)))
+  for (const model::ChapterListEntry& entry : model::BuildChapterList(book))
     if (entry.structure == kStructureChapter) return true;
   return false;
 }
@@ -124,6 +124,7 @@ TypesetStatus TypesetBook(const BookData& book, const TypesetOptions& options, B
 
   for (const BookBlock& block : book.blocks) {
     if (Cancelled(cancel)) return TypesetStatus::Cancelled;
+    writer.SealFinishedPages();
     if (options.pageLimit > 0 && writer.PageCount() > size_t(options.pageLimit) && writer.LastPageHasContent() &&
         !writer.KeepGroupOpen() && (!hasChapters || HasChapterMark(writer))) {
       return TypesetStatus::Done;

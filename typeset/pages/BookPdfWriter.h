@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -77,11 +78,35 @@ struct RestoreStateOp {};
 using PageOp = std::variant<TextRunOp, RuleOp, PictureOp, SaveStateOp, RestoreStateOp>;
 enum PageOpKind : size_t { kTextRunOp = 0, kRuleOp = 1, kPictureOp = 2, kSaveStateOp = 3, kRestoreStateOp = 4 };
 
+// Finished PDF stream objects parked in an unnamed temporary file until the
+// PDF file is written, so that a long book's pages are not held in memory.
+class StreamSpool {
+ public:
+  struct Span {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+  };
+  // False when no temporary file could be made.
+  bool Open();
+  // False when the bytes could not be written; nothing is parked then.
+  bool Append(std::string_view bytes, Span& span);
+  bool Read(const Span& span, std::string& bytes) const;
+
+ private:
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  uint64_t end_ = 0;
+};
+
 struct BookPage {
   std::vector<PageOp> ops;              // in drawing order
   std::vector<uint32_t> imageNumbers;   // every image drawn, in drawing order, repeats allowed
   bool blank = false;                   // empty verso before a right-hand chapter start
-  bool HasContent() const { return !ops.empty() || !imageNumbers.empty(); }
+  // A sealed page's drawing is a finished stream object in the spool, and
+  // its heads and folios a second one once the finishing pass has set them;
+  // `ops` then holds only what has not been sealed.
+  std::optional<StreamSpool::Span> sealedBody;
+  std::optional<StreamSpool::Span> sealedFurniture;
+  bool HasContent() const { return !ops.empty() || !imageNumbers.empty() || sealedBody; }
 };
 
 // The PDF fonts of one face: a Type0 (Identity-H) font "F<n>" and a simple
@@ -246,6 +271,12 @@ class BookPdfWriter {
 
   // ---- the PDF file (written by the PDF file writer)
   bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr);
+  // With `pdfOnly` set, turns every page the composer can no longer change
+  // (all before the current one and before an open keep group) into its
+  // compressed content stream, parks it in the spool and releases its ops,
+  // so that a book's memory does not grow with its length. The driver calls
+  // it between blocks.
+  void SealFinishedPages();
 
   // ---- state, in this order
   std::shared_ptr<const FontSet> fontSet;
@@ -253,6 +284,13 @@ class BookPdfWriter {
   std::shared_ptr<ParagraphCache> paragraphCache;  // optional, set by the caller
   bool compressStreams = true;
   bool cidFontsOnly = true;
+  // Set when the composer only feeds a PDF file: finished pages are sealed
+  // and no text-span records are kept. The page raster, the dumps and the
+  // page-division dry run read ops and spans, so their writers leave it off.
+  bool pdfOnly = false;
+  size_t sealedPageCount = 0;
+  std::unique_ptr<StreamSpool> spool;  // made by the first seal
+  bool spoolFailed = false;            // pages stay unsealed from then on
   std::vector<BookPage> pages;
   std::vector<PdfImage> images;
   std::vector<FontResource> fonts;
@@ -291,6 +329,8 @@ class BookPdfWriter {
   void CloseKeepGroup() { keepGroup.reset(); }
   void ClearPendingMark();
   void AddMissing(const ComposedParagraph& paragraph);
+  // Moves the ops of page `index` into the spool as one stream object.
+  bool SealOps(size_t index, std::optional<StreamSpool::Span>& into);
   std::shared_ptr<const ComposedParagraph> Compose(const std::vector<TextRun>& runs, const ComposeOptions& options);
 };
 

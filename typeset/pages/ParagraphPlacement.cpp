@@ -163,6 +163,8 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
     last = &glyph;
   }
   if (!last) return;
+  pages[pageIndex].ops.push_back(std::move(run));
+  if (pdfOnly) return;
   TextSpanRecord span;
   span.pageNumber = uint32_t(pageIndex + 1);
   span.blockId = currentBlockId;
@@ -173,7 +175,6 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   span.endX = x + last->x + last->advance;
   span.justified = line.justified;
   span.text = EncodeUtf8(text);
-  pages[pageIndex].ops.push_back(std::move(run));
   textSpans.push_back(std::move(span));
 }
 
@@ -192,6 +193,7 @@ void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t 
   run.baselineY = baseline;
   run.glyphs.push_back({glyph, fontIndex, code, size, x, 0, 0, advance, PdfGlyphWidth(face, glyph, size)});
   pages[pageIndex].ops.push_back(std::move(run));
+  if (pdfOnly) return;
   TextSpanRecord span;
   span.pageNumber = uint32_t(pageIndex + 1);
   span.blockId = currentBlockId;

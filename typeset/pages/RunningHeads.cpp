@@ -150,6 +150,7 @@ void BookPdfWriter::FinishPages() {
       PlaceGlyphRuns(o, folio, 0, x, atHead ? headLine : setup.bottomMargin * 0.5);
     }
     pages[o].ops.push_back(RestoreStateOp{});
+    if (pages[o].sealedBody) SealOps(o, pages[o].sealedFurniture);
   }
   currentBlockId = blockBefore;
 }

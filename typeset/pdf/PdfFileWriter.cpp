@@ -2,8 +2,10 @@
 // labels, page tree, Info, one or two PDF fonts per face with embedded glyf
 // subsets, JPEG pictures, pages, cross-reference table and trailer, built in
 // one buffer and written in one atomic replace of the target.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -128,6 +130,55 @@ std::string SubsetNotice(const FontResource& font, const std::string& name) {
 
 }  // namespace
 
+bool StreamSpool::Open() {
+  file_.reset(std::tmpfile());
+  end_ = 0;
+  return file_ != nullptr;
+}
+
+bool StreamSpool::Append(std::string_view bytes, Span& span) {
+  if (!file_ || std::fseek(file_.get(), long(end_), SEEK_SET) != 0) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) return false;
+  span = {end_, bytes.size()};
+  end_ += bytes.size();
+  return true;
+}
+
+bool StreamSpool::Read(const Span& span, std::string& bytes) const {
+  bytes.resize(span.size);
+  if (!file_ || std::fseek(file_.get(), long(span.offset), SEEK_SET) != 0) return false;
+  return std::fread(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
+}
+
+bool BookPdfWriter::SealOps(size_t index, std::optional<StreamSpool::Span>& into) {
+  if (spoolFailed) return false;
+  if (!spool) {
+    spool = std::make_unique<StreamSpool>();
+    if (!spool->Open()) {
+      spoolFailed = true;
+      return false;
+    }
+  }
+  BookPage& page = pages[index];
+  StreamSpool::Span span;
+  if (!spool->Append(WritePdfStream(WritePageContent(*this, page.ops), compressStreams, ""), span)) {
+    spoolFailed = true;
+    return false;
+  }
+  into = span;
+  std::vector<PageOp>().swap(page.ops);
+  return true;
+}
+
+void BookPdfWriter::SealFinishedPages() {
+  if (!pdfOnly || finished || pages.empty()) return;
+  size_t open = pages.size() - 1;
+  if (keepGroup) open = std::min(open, keepGroup->pageCount - 1);
+  for (; sealedPageCount < open; ++sealedPageCount) {
+    if (!SealOps(sealedPageCount, pages[sealedPageCount].sealedBody)) return;
+  }
+}
+
 bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* error) {
   auto fail = [&](std::string text) {
     if (error) *error = std::move(text);
@@ -160,6 +211,11 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   next += uint32_t(images.size());
   const uint32_t firstPage = next;
   next += uint32_t(2 * pages.size());
+  // A sealed page's heads and folios go in a second content stream.
+  std::vector<uint32_t> furnitureNumbers(pages.size(), 0);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (pages[p].sealedBody && (pages[p].sealedFurniture || !pages[p].ops.empty())) furnitureNumbers[p] = next++;
+  }
   const uint32_t size = next;
 
   std::vector<std::string> objects(size);  // index = object number; 0 unused
@@ -245,6 +301,8 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   // Pictures: a JPEG goes in as it is, under the colour space of its own
   // components; DeviceRGB for every JPEG would show grey and CMYK pictures
   // as noise.
+  // The picture's bytes are written straight from `images` below; the
+  // object holds its dictionary.
   for (size_t i = 0; i < images.size(); ++i) {
     const PdfImage& image = images[i];
     JpegLayout layout;
@@ -255,7 +313,7 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     objects[firstImage + i] = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.pixelWidth) +
                               " /Height " + std::to_string(image.pixelHeight) + colour +
                               " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(image.bytes.size()) +
-                              " >>\nstream\n" + image.bytes + "\nendstream";
+                              " >>\nstream\n";
   }
 
   std::string fontResources;
@@ -264,9 +322,10 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     if (fontNumbers[k].winAnsi) fontResources += " /" + fonts[k].winAnsiName + " " + Ref(fontNumbers[k].winAnsi);
   }
   const std::string mediaBox = "/MediaBox [0 0 " + FormatPdfNumber(pageWidth, 2) + " " + FormatPdfNumber(pageHeight, 2) + "] ";
-  for (size_t p = 0; p < pages.size(); ++p) {
+  // Page objects and their content streams are made as the file is
+  // written, one at a time.
+  const auto pageObject = [&](size_t p) {
     const uint32_t content = firstPage + 2 * uint32_t(p);
-    objects[content] = WritePdfStream(WritePageContent(*this, pages[p].ops), compressStreams, "");
     std::string page = "<< /Type /Page /Parent 2 0 R " + mediaBox + "/Resources << /Font <<" + fontResources + " >>";
     if (!pages[p].imageNumbers.empty()) {
       page += " /XObject <<";
@@ -275,39 +334,74 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
       }
       page += " >>";
     }
-    objects[content + 1] = page + " >> /Contents " + Ref(content) + " >>";
+    const std::string contents = furnitureNumbers[p] ? "[" + Ref(content) + " " + Ref(furnitureNumbers[p]) + "]"
+                                                     : Ref(content);
+    return page + " >> /Contents " + contents + " >>";
+  };
+  std::vector<size_t> furnitureOfObject(size, 0);  // page index + 1
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (furnitureNumbers[p]) furnitureOfObject[furnitureNumbers[p]] = p + 1;
   }
 
-  size_t total = 64 + 20 * size_t(size);
-  for (const std::string& object : objects) total += object.size() + 32;
-  std::string file;
-  file.reserve(total);
-  file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets(size, 0);
-  for (uint32_t number = 1; number < size; ++number) {
-    offsets[number] = file.size();
-    file += std::to_string(number) + " 0 obj\n" + objects[number] + "\nendobj\n";
-    std::string().swap(objects[number]);
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  for (uint32_t number = 1; number < size; ++number) {
-    char entry[21];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
-    file += entry;
-  }
-  file += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
-          std::to_string(xref) + "\n%%EOF\n";
-
-  // The new file replaces the old one only once it is complete: a failed
-  // write leaves the previous PDF and no temporary file behind.
+  // The file is written piece by piece into the temporary file that
+  // replaces the old one only once it is complete: a failed write leaves the
+  // previous PDF and no temporary file behind.
+  std::string spooled;
+  const auto sealedStream = [&](const StreamSpool::Span& span) -> const std::string& {
+    if (!spool || !spool->Read(span, spooled)) throw std::runtime_error("the finished pages could not be read back");
+    return spooled;
+  };
+  const auto produce = [&](const platform::AtomicFileSink& write) {
+    size_t written = 0;
+    const auto put = [&](std::string_view piece) {
+      write(piece);
+      written += piece.size();
+    };
+    put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    std::vector<size_t> offsets(size, 0);
+    for (uint32_t number = 1; number < size; ++number) {
+      offsets[number] = written;
+      put(std::to_string(number) + " 0 obj\n");
+      const bool pageNumber = number >= firstPage && number < firstPage + 2 * pages.size();
+      if (pageNumber && (number - firstPage) % 2 == 0) {
+        const BookPage& page = pages[(number - firstPage) / 2];
+        if (page.sealedBody) put(sealedStream(*page.sealedBody));
+        else put(WritePdfStream(WritePageContent(*this, page.ops), compressStreams, ""));
+      } else if (pageNumber) {
+        put(pageObject((number - firstPage) / 2));
+      } else if (const size_t f = furnitureOfObject[number]; f > 0) {
+        const BookPage& page = pages[f - 1];
+        if (page.sealedFurniture) put(sealedStream(*page.sealedFurniture));
+        else put(WritePdfStream(WritePageContent(*this, page.ops), compressStreams, ""));
+      } else {
+        put(objects[number]);
+        if (number >= firstImage && number < firstImage + images.size()) {
+          put(images[number - firstImage].bytes);
+          put("\nendstream");
+        }
+      }
+      put("\nendobj\n");
+    }
+    const size_t xref = written;
+    std::string table = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+    for (uint32_t number = 1; number < size; ++number) {
+      char entry[21];
+      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
+      table += entry;
+    }
+    table += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+             std::to_string(xref) + "\n%%EOF\n";
+    put(table);
+  };
   try {
-    platform::WriteFileAtomically(path, std::string_view(file));
+    platform::WriteFileAtomically(path, produce);
   } catch (const std::system_error& e) {
     const std::string what = e.what();
     const bool creating = what.find("creating the temporary file") != std::string::npos;
     return fail((creating ? "Unable to create output file: " : "Failed to write PDF data: ") + path.string() + " (" +
                 e.code().message() + ")");
+  } catch (const std::runtime_error& e) {
+    return fail("Failed to write PDF data: " + path.string() + " (" + e.what() + ")");
   }
   return true;
 }

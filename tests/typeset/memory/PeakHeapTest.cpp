@@ -1,0 +1,156 @@
+// The heap a PDF export needs stays flat as a book grows: finished pages
+// leave memory as their content streams are written. Every allocation of
+// this test program is counted (its own executable, so that no other test
+// pays for the counting): through the sanitizer's hooks in a sanitizer
+// build, whose allocator must stay in charge, else by replacing operator new.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface (g++ ships no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
+#include "../TestFontSet.h"
+#include "typeset/book/TypesetBook.h"
+
+namespace {
+
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+
+void Allocated(size_t size) {
+  const size_t now = liveBytes += size;
+  size_t peak = peakBytes.load();
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void Freed(size_t size) { liveBytes -= size; }
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+void OnMalloc(const volatile void*, size_t size) { Allocated(size); }
+void OnFree(const volatile void* p) {
+  if (p) Freed(__sanitizer_get_allocated_size(p));
+}
+const int kHooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+}  // namespace
+#else
+namespace {
+void* Counted(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  Allocated(malloc_usable_size(p));
+  return p;
+}
+void Uncounted(void* p) {
+  if (!p) return;
+  Freed(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+void* operator new(size_t size) { return Counted(size); }
+void* operator new[](size_t size) { return Counted(size); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
+#endif
+
+namespace typeset {
+namespace {
+
+class NoAssets : public BookPdfAssets {
+ public:
+  int GetPicture(const BookBlock&, std::string&, int32_t&, int32_t&, int&) override { return 1; }
+  bool GetDropCap(uint32_t, int32_t, std::string&, int32_t&) override { return false; }
+};
+
+BookBlock TextBlock(uint32_t id, std::u16string text, uint32_t structure) {
+  BookBlock block;
+  block.id = id;
+  block.kind = kBlockText;
+  block.structure = structure;
+  BlockVersion version;
+  version.text = model::SharedText(std::move(text));
+  block.versions.push_back(std::move(version));
+  return block;
+}
+
+// A title page, then chapters of twenty paragraphs of about 150 words.
+BookData GeneratedBook(int paragraphs) {
+  static const char16_t* const kSentences[] = {
+      u"The lamp room smelled of paraffin and salt, and the keeper climbed the last turn of the stair slowly. ",
+      u"Below the gallery the sea worked at the rocks with a patience that no one on the island could match. ",
+      u"She counted the ships that passed in the night and wrote each one down in the blue ledger by the door. ",
+      u"Nobody had told her that the light would need so much tending, or that the winters would be this long. ",
+      u"In the morning the gulls returned, quarrelling over the roof slates as if they owned the whole tower. ",
+  };
+  BookData book;
+  uint32_t id = 1;
+  book.blocks.push_back(TextBlock(id++, u"# A Generated Book", kStructureTitlePage));
+  for (int p = 0; p < paragraphs; ++p) {
+    if (p % 20 == 0) book.blocks.push_back(TextBlock(id++, u"Chapter " + std::u16string(1, u'A' + p / 20 % 26), kStructureChapter));
+    std::u16string text;
+    for (int s = 0; s < 8; ++s) text += kSentences[(p + s) % 5];
+    book.blocks.push_back(TextBlock(id++, std::move(text), kStructureBody));
+  }
+  return book;
+}
+
+struct ExportRun {
+  size_t pages = 0;
+  size_t peakBytes = 0;  // over what was in use when typesetting began
+};
+
+ExportRun ExportPeak(const BookData& book) {
+  const std::filesystem::path pdf = std::filesystem::path(testing::TempDir()) / "peak-heap.pdf";
+  ExportRun run;
+  {
+    std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, test::SerifFontSet(), u"");
+    writer->pdfOnly = true;
+    NoAssets assets;
+    const size_t before = liveBytes.load();
+    peakBytes.store(before);
+    EXPECT_EQ(TypesetBook(book, {}, *writer, assets, nullptr), TypesetStatus::Done);
+    std::string error;
+    EXPECT_TRUE(writer->WriteFile(pdf, &error)) << error;
+    run.pages = writer->PageCount();
+    run.peakBytes = peakBytes.load() - before;
+  }
+  std::filesystem::remove(pdf);
+  return run;
+}
+
+// Composed pages were kept until the file was written, some 140 KB a page;
+// now only a page's small record and its place in the file remain.
+TEST(PdfExportMemory, PeakHeapStaysFlatFromFourHundredToFourThousandPages) {
+  const BookData small = GeneratedBook(1120);
+  const BookData large = GeneratedBook(11200);
+  ExportPeak(small);  // fonts, shaping and hyphenation tables warmed
+  const ExportRun a = ExportPeak(small);
+  const ExportRun b = ExportPeak(large);
+  ASSERT_GE(a.pages, 380u);
+  ASSERT_GE(b.pages, 3800u);
+  const double perPage = (double(b.peakBytes) - double(a.peakBytes)) / double(b.pages - a.pages);
+  EXPECT_LE(perPage, 1024) << a.pages << " pages: " << a.peakBytes << " bytes; " << b.pages << " pages: "
+                           << b.peakBytes << " bytes";
+  EXPECT_LE(b.peakBytes, 8u << 20);
+}
+
+}  // namespace
+}  // namespace typeset
