@@ -67,7 +67,7 @@ class SelectionTransformTool {
   SelectionTransformTool(pathlib::Document& drawing, const std::vector<uint32_t>& ids);
 
   const std::vector<uint32_t>& Ids() const { return ids_; }
-  bool pivotShown = true;
+  bool pivotShown = false;
   bool proportionalCorners = false;
   bool foldShapeScale = false;
   std::optional<Point> customPivot;
