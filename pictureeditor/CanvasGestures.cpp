@@ -49,7 +49,7 @@ size_t PrepareNodeForSmoothing(Path& path, size_t i) {
     path.SegmentToCurve(*next);
   if (path.nodes[i].verb == pathlib::kLineTo && path.SegmentToCurve(i)) i += 2;
   if (path.nodes[i].verb == pathlib::kCurve && i >= 2) {
-    if (const auto prev = path.PreviousOnCurve(i - 2)) PullOutCoincidentHandle(path, i - 1, *prev, i);
+    if (const auto prev = path.PreviousOnCurve(i)) PullOutCoincidentHandle(path, i - 1, *prev, i);
   }
   if (const auto next = NextOnCurve(path, i + 1 < path.nodes.size() ? i + 1 : i);
       next && path.nodes[*next].verb == pathlib::kCurve && i + 1 < path.nodes.size()) {

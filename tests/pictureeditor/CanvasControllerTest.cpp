@@ -312,4 +312,70 @@ TEST(CanvasController, NodeEditingInsertsDeletesAndClosesAsSteps) {
   EXPECT_EQ(c.history.undo.size(), steps + 4);
 }
 
+TEST(CanvasController, AltDragOnACornerPullsOutTheOutgoingHandle) {
+  CanvasController c;
+  pathlib::Path p;
+  p.Append(pathlib::kMoveTo, {0, 0});
+  p.Append(pathlib::kLineTo, {100, 0});
+  p.Append(pathlib::kLineTo, {100, 100});
+  const uint32_t id = c.CreatePath(p);
+  c.SetMode(CanvasMode::EditNodes);
+  Drag(c, {100, 0}, {150, 20}, {false, false, true});
+  const auto& path = std::get<pathlib::PathObject>(c.drawing.GetNode(id).payload).path;
+  // Both segments became cubics: M, c, c, C(100, 0), c, c, C(100, 100).
+  ASSERT_EQ(path.nodes.size(), 7u);
+  EXPECT_EQ(path.nodes[3].Position(), (Point{100, 0}));
+  EXPECT_EQ(path.nodes[4].Position(), (Point{150, 20}));
+  EXPECT_FALSE(path.nodes[4].onCurve);
+}
+
+TEST(CanvasController, CtrlClickTogglesANodeWithItsTwin) {
+  CanvasController c;
+  pathlib::Path p;
+  p.Append(pathlib::kMoveTo, {0, 0});
+  p.Append(pathlib::kLineTo, {100, 0});
+  p.Append(pathlib::kLineTo, {100, 100});
+  p.Append(pathlib::kLineTo, {0, 0});
+  p.nodes.back().closes = 1;
+  const uint32_t id = c.CreatePath(p);
+  c.SetMode(CanvasMode::EditNodes);
+  auto& path = std::get<pathlib::PathObject>(c.drawing.GetNode(id).payload).path;
+  ASSERT_EQ(path.TwinNode(0), std::optional<size_t>(3));
+  const PointerModifiers ctrl{false, true, false};
+  Drag(c, {0, 0}, {0, 0}, ctrl);
+  auto& now = std::get<pathlib::PathObject>(c.drawing.GetNode(id).payload).path;
+  EXPECT_TRUE(now.nodes[0].selected);
+  EXPECT_TRUE(now.nodes[3].selected);
+  Drag(c, {0, 0}, {0, 0}, ctrl);
+  auto& again = std::get<pathlib::PathObject>(c.drawing.GetNode(id).payload).path;
+  EXPECT_FALSE(again.nodes[0].selected);
+  EXPECT_FALSE(again.nodes[3].selected);
+}
+
+TEST(CanvasController, TextKeysStyleAndNudge) {
+  CanvasController c;
+  c.SetMode(CanvasMode::Text);
+  Drag(c, {50, 50}, {50, 50});
+  const uint32_t id = c.primaryId;
+  auto box = [&]() -> pathlib::TextBox& { return std::get<pathlib::TextBox>(c.drawing.GetNode(id).payload); };
+  c.ApplyTextStyleChange([](textlib::TextStyle& s) { s.size = 5; });
+  c.TypeCharacter(U'a');
+  c.OnKey("ctrl+a", kNone);
+  const PointerModifiers ctrlShift{true, true, false};
+  c.OnKey("minus", ctrlShift);
+  EXPECT_EQ(box().text.elements[0].style.size, 4);
+  c.OnKey("minus", ctrlShift);
+  EXPECT_EQ(box().text.elements[0].style.size, 4);
+  // Ctrl+B with nothing selected makes the next typing bold only.
+  c.OnKey("end", kNone);
+  c.OnKey("b", {false, true, false});
+  c.TypeCharacter(U'b');
+  EXPECT_FALSE(box().text.elements[0].style.bold);
+  EXPECT_TRUE(box().text.elements[1].style.bold);
+  c.OnKey("right", {true, false, true});  // Alt+Shift+Right
+  ASSERT_EQ(box().text.elements.size(), 3u);
+  EXPECT_EQ(box().text.elements[2].kind, textlib::TextElementKind::Nudge);
+  EXPECT_EQ(box().text.elements[2].nudge_dx, 10);
+}
+
 }  // namespace
