@@ -457,6 +457,38 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
   cairo_restore(cr);
 }
 
+void PaintCropOverlay(cairo_t* cr, const CanvasView& view, const CropBox& crop, bool editing) {
+  const CropBox c = CropClientBox(view, crop);
+  const int vl = view.left, vt = view.top, vr = view.left + view.width, vb = view.top + view.height;
+  auto shade = [&](int x0, int y0, int x1, int y1) {
+    if (x1 > x0 && y1 > y0) cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  };
+  shade(vl, vt, vr, c.top);
+  shade(vl, c.bottom, vr, vb);
+  shade(vl, c.top, c.left, c.bottom);
+  shade(c.right, c.top, vr, c.bottom);
+  SetArgb(cr, editing ? 0x96000000 : 0x6E000000);
+  cairo_fill(cr);
+  const int w = c.right - c.left, h = c.bottom - c.top;
+  StrokeRect(cr, c.left, c.top, w, h, 0xFFFFFFFF, editing ? 1.5 : 1, !editing);
+  if (!editing) return;
+  if (w / 3 > 0) {
+    for (int x : {c.left + w / 3, c.left + 2 * (w / 3)}) Line(cr, {double(x), double(c.top)}, {double(x), double(c.bottom)}, 0x50FFFFFF, 1, false);
+  }
+  if (h / 3 > 0) {
+    for (int y : {c.top + h / 3, c.top + 2 * (h / 3)}) Line(cr, {double(c.left), double(y)}, {double(c.right), double(y)}, 0x50FFFFFF, 1, false);
+  }
+  for (int i = 0; i < 8; ++i) {
+    const CropBox r = CropHandleRect(view, crop, i);
+    cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, 10, 10);
+    SetArgb(cr, 0xFFFFFFFF);
+    cairo_fill_preserve(cr);
+    SetArgb(cr, 0xFF000000);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+  }
+}
+
 bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPaintInput& in) {
   SetArgb(cr, in.backgroundColour);
   cairo_paint(cr);
@@ -515,6 +547,11 @@ bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPai
     SetArgb(cr, 0xE6FFFFFF);
     Text(cr, label, 8, clientHeight - 24 + 12, 12);
   }
+  if (in.cropMode) {
+    PaintCropOverlay(cr, view, in.cropBox, true);
+    return true;
+  }
+  if (in.cropFrameShown) PaintCropOverlay(cr, view, in.cropFrame, false);
   if (in.controller) PaintEditingOverlay(cr, view, clientWidth, clientHeight, *in.controller, in.overlay);
   return true;
 }

@@ -63,6 +63,12 @@ struct CanvasPaintInput {
   pathlib::BitmapLookup images;
   pathlib::PictureGreyLevels greyLevels;
   CanvasOverlayState overlay;
+  // Crop editing shows only the crop box with its handles; outside it a
+  // committed crop can show as a dashed frame.
+  bool cropMode = false;
+  CropBox cropBox;
+  bool cropFrameShown = false;
+  CropBox cropFrame;
   uint32_t backgroundColour = 0xFFC8C8C8;  // ARGB
   uint32_t emptyTextColour = 0xFF6E6E6E;
 };
@@ -82,6 +88,10 @@ struct PixelRect {
   bool Empty() const { return x1 <= x0 || y1 <= y0; }
 };
 PixelRect VisiblePart(const CanvasView& view, int clientWidth, int clientHeight, int margin);
+
+// The crop box over the view: the rest of the view shaded, the box outlined
+// (solid with thirds and eight handles while editing, dashed as a frame).
+void PaintCropOverlay(cairo_t* cr, const CanvasView& view, const CropBox& crop, bool editing);
 
 // The editing overlay alone (Select frame and handles, shape handles, node
 // editing, the text tool, creation and freehand previews, the marquee).

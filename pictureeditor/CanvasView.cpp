@@ -253,3 +253,60 @@ pathlib::Path FitFreehandCurve(const std::vector<Point>& input, double tolerance
 }
 
 }  // namespace pictureeditor
+
+namespace pictureeditor {
+
+CropBox CropClientBox(const CanvasView& view, const CropBox& crop) {
+  if (view.width <= 0 || view.height <= 0) return {};
+  auto x = [&](int v) { return int(std::trunc(v * view.scale)) + view.left; };
+  auto y = [&](int v) { return int(std::trunc(v * view.scale)) + view.top; };
+  return {x(crop.left), y(crop.top), x(crop.right), y(crop.bottom)};
+}
+
+CropBox CropHandleRect(const CanvasView& view, const CropBox& crop, int index) {
+  if (index < 0 || index > 7) return {};
+  const CropBox c = CropClientBox(view, crop);
+  const int mx = (c.left + c.right) / 2, my = (c.top + c.bottom) / 2;
+  const int xs[8] = {c.left, mx, c.right, c.right, c.right, mx, c.left, c.left};
+  const int ys[8] = {c.top, c.top, c.top, my, c.bottom, c.bottom, c.bottom, my};
+  return {xs[index] - 5, ys[index] - 5, xs[index] + 5, ys[index] + 5};
+}
+
+int HitTestCrop(const CanvasView& view, const CropBox& crop, int x, int y) {
+  for (int i = 0; i < 8; ++i) {
+    const CropBox h = CropHandleRect(view, crop, i);
+    if (x >= h.left && x < h.right && y >= h.top && y < h.bottom) return i;
+  }
+  const CropBox c = CropClientBox(view, crop);
+  if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) return 8;
+  return -1;
+}
+
+CropBox DragCropBox(const CropBox& start, int handle, int dx, int dy, int width, int height) {
+  CropBox r = start;
+  const bool moveLeft = handle == 0 || handle == 6 || handle == 7;
+  const bool moveTop = handle == 0 || handle == 1 || handle == 2;
+  if (handle == 8) {
+    r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
+  } else {
+    if (moveLeft) r.left += dx;
+    if (handle == 2 || handle == 3 || handle == 4) r.right += dx;
+    if (moveTop) r.top += dy;
+    if (handle == 4 || handle == 5 || handle == 6) r.bottom += dy;
+  }
+  if (r.right - r.left < 4) moveLeft ? (r.left = r.right - 4) : (r.right = r.left + 4);
+  if (r.bottom - r.top < 4) moveTop ? (r.top = r.bottom - 4) : (r.bottom = r.top + 4);
+  if (handle == 8) {
+    if (r.left < 0) r.right -= r.left, r.left = 0;
+    if (r.top < 0) r.bottom -= r.top, r.top = 0;
+    if (r.right > width) r.left -= r.right - width, r.right = width;
+    if (r.bottom > height) r.top -= r.bottom - height, r.bottom = height;
+  }
+  r.left = std::max(0, std::min(r.left, width - 4));
+  r.top = std::max(0, std::min(r.top, height - 4));
+  r.right = std::max(r.left + 4, std::min(r.right, width));
+  r.bottom = std::max(r.top + 4, std::min(r.bottom, height));
+  return r;
+}
+
+}  // namespace pictureeditor

@@ -79,3 +79,27 @@ bool FreehandClosesShape(const std::vector<Point>& points, double scale);
 pathlib::Path FitFreehandCurve(const std::vector<Point>& points, double tolerance, bool closed, double minSpacing);
 
 }  // namespace pictureeditor
+
+namespace pictureeditor {
+
+// A crop rectangle in picture pixels: left, top, right, bottom.
+struct CropBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const CropBox&, const CropBox&) = default;
+};
+
+// The crop box in client pixels, each coordinate truncated toward zero
+// before the view's origin is added; all zero without a view.
+CropBox CropClientBox(const CanvasView& view, const CropBox& crop);
+// The 10 x 10 client square around crop handle 0..7 (top left, top middle,
+// top right, right middle, bottom right, bottom middle, bottom left, left
+// middle); empty for any other index.
+CropBox CropHandleRect(const CanvasView& view, const CropBox& crop, int index);
+// The handle under a client point (left and top edges inside, right and
+// bottom outside), 8 inside the crop box, -1 elsewhere.
+int HitTestCrop(const CanvasView& view, const CropBox& crop, int x, int y);
+// The crop box after dragging `handle` by (dx, dy) picture pixels from
+// `start`: at least 4 pixels each way and inside a w x h picture.
+CropBox DragCropBox(const CropBox& start, int handle, int dx, int dy, int width, int height);
+
+}  // namespace pictureeditor

@@ -148,6 +148,20 @@ void CImageViewerWnd::SetScene(pathlib::Document drawing) {
   Repaint();
 }
 
+void CImageViewerWnd::SetCropMode(bool on, const CropBox& box) {
+  EndInteraction();
+  cropMode_ = on;
+  cropBox_ = box;
+  cropDragHandle_ = -1;
+  Repaint();
+}
+
+void CImageViewerWnd::SetCropFrame(bool shown, const CropBox& box) {
+  cropFrameShown_ = shown;
+  cropFrame_ = box;
+  Repaint();
+}
+
 CanvasView CImageViewerWnd::GetView() {
   const wxSize size = GetClientSize();
   view_.clientWidth = size.x;
@@ -189,6 +203,10 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
   input.overlay.freehandActive = freehandActive_;
   input.overlay.freehandPoints = freehandPoints_;
   input.overlay.shapeStyle = shapeStyle;
+  input.cropMode = cropMode_;
+  input.cropBox = cropBox_;
+  input.cropFrameShown = cropFrameShown_;
+  input.cropFrame = cropFrame_;
   input.backgroundColour = backgroundColour;
   input.emptyTextColour = emptyTextColour;
   PaintCanvas(cr, width, height, input);
@@ -386,6 +404,15 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     return;
   }
   UpdatePickSizes();
+  if (cropMode_) {
+    const int handle = HitTestCrop(GetView(), cropBox_, e.GetX(), e.GetY());
+    if (handle < 0) return;
+    cropDragHandle_ = handle;
+    cropStart_ = cropBox_;
+    cropPress_ = e.GetPosition();
+    if (!HasCapture()) CaptureMouse();
+    return;
+  }
   const Point p = ToCanvas(e.GetPosition());
   if (tool_ == HostTool::Freehand) {
     freehandActive_ = true;
@@ -402,7 +429,7 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
 }
 
 void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
-  if (!HasPicture() || (tool_ != HostTool::Select && tool_ != HostTool::EditNodes)) {
+  if (!HasPicture() || cropMode_ || (tool_ != HostTool::Select && tool_ != HostTool::EditNodes)) {
     OnLeftDown(e);
     return;
   }
@@ -466,8 +493,21 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
     e.Skip();
     return;
   }
-  const Point p = ToCanvas(at);
   const double z = GetView().scale > 0 ? GetView().scale : 1;
+  if (cropMode_) {
+    const int handle = cropDragHandle_ != -1 ? cropDragHandle_ : HitTestCrop(GetView(), cropBox_, at.x, at.y);
+    static const wxStockCursor cursors[9] = {wxCURSOR_SIZENWSE, wxCURSOR_SIZENS,   wxCURSOR_SIZENESW,
+                                             wxCURSOR_SIZEWE,   wxCURSOR_SIZENWSE, wxCURSOR_SIZENS,
+                                             wxCURSOR_SIZENESW, wxCURSOR_SIZEWE,   wxCURSOR_SIZING};
+    SetCursor(wxCursor(handle >= 0 ? cursors[handle] : wxCURSOR_ARROW));
+    if (cropDragHandle_ != -1) {
+      const int dx = int(std::trunc((at.x - cropPress_.x) / z)), dy = int(std::trunc((at.y - cropPress_.y) / z));
+      cropBox_ = DragCropBox(cropStart_, cropDragHandle_, dx, dy, view_.pictureWidth, view_.pictureHeight);
+      Repaint();
+    }
+    return;
+  }
+  const Point p = ToCanvas(at);
   if (freehandActive_) {
     if (freehandPoints_.empty() || pathlib::Distance(p, freehandPoints_.back()) >= 1.5 / z) freehandPoints_.push_back(p);
     Repaint();
@@ -515,6 +555,14 @@ wxCursor CImageViewerWnd::CursorAt(wxPoint at, PointerModifiers m) {
 }
 
 void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
+  if (cropMode_) {
+    if (cropDragHandle_ != -1) {
+      cropDragHandle_ = -1;
+      ReleaseCapture();
+      if (onCropRectChanged) onCropRectChanged(cropBox_);
+    }
+    return;
+  }
   const Point p = ToCanvas(e.GetPosition());
   if (freehandActive_) {
     freehandActive_ = false;
@@ -574,6 +622,7 @@ void CImageViewerWnd::OnWheel(wxMouseEvent& e) {
 
 void CImageViewerWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {
   panning_ = false;
+  cropDragHandle_ = -1;
   freehandActive_ = false;
   freehandPoints_.clear();
   shapeDragActive_ = false;
@@ -630,6 +679,11 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
     return;
   }
   UpdatePickSizes();
+  if (cropMode_) {
+    if (code == WXK_DELETE && onCropRemove) onCropRemove();
+    if (code == WXK_ESCAPE && onCropFinish) onCropFinish();
+    return;
+  }
   if (shapeDragActive_ && code == WXK_ESCAPE) {
     shapeDragActive_ = false;
     ReleaseCapture();
@@ -766,7 +820,7 @@ bool CImageViewerWnd::HandleTableKey(wxKeyEvent& e, PointerModifiers m) {
 }
 
 void CImageViewerWnd::OnChar(wxKeyEvent& e) {
-  if (!HasPicture() || !controller.TextEditor()) {
+  if (!HasPicture() || cropMode_ || !controller.TextEditor()) {
     e.Skip();
     return;
   }

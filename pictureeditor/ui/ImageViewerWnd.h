@@ -53,6 +53,17 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   std::function<void(const std::u16string&)> onStatusHint;
   std::function<void(HostTool)> onToolChanged;
   std::function<bool()> onPastePicture;
+  std::function<void(const CropBox&)> onCropRectChanged;
+  std::function<void()> onCropRemove;
+  std::function<void()> onCropFinish;
+
+  // Crop editing: the box (picture pixels) is dragged by its handles and
+  // reported when a drag ends; Delete and Escape go to the host.
+  void SetCropMode(bool on, const CropBox& box);
+  bool CropMode() const { return cropMode_; }
+  const CropBox& CropRect() const { return cropBox_; }
+  // A committed crop shown as a dashed frame outside crop editing.
+  void SetCropFrame(bool shown, const CropBox& box);
 
   // Installs a picture (fit mode, scroll zeroed); an empty one clears it.
   void SetPicture(const platform::RasterImage& picture);
@@ -115,6 +126,13 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
 
   ViewState view_;
   CanvasPicture picture_;
+  bool cropMode_ = false;
+  CropBox cropBox_;
+  bool cropFrameShown_ = false;
+  CropBox cropFrame_;
+  int cropDragHandle_ = -1;
+  CropBox cropStart_;
+  wxPoint cropPress_;
   HostTool tool_ = HostTool::Select;
   bool controllerDragActive_ = false;
   bool shapeDragActive_ = false;

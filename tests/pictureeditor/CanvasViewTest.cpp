@@ -134,3 +134,44 @@ TEST(CanvasView, VisiblePartOfAHugeZoomIsTheClientArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasCrop, HandlesHitWithTheirLeftAndTopEdgesOnly) {
+  pictureeditor::CanvasView view;
+  view.left = 10;
+  view.top = 20;
+  view.width = 400;
+  view.height = 300;
+  view.scale = 0.5;
+  const pictureeditor::CropBox crop{100, 100, 501, 401};  // client (60, 70)-(260, 220)
+  EXPECT_EQ(pictureeditor::CropClientBox(view, crop), (pictureeditor::CropBox{60, 70, 260, 220}));
+  struct Case {
+    int x, y, hit;
+  } cases[] = {
+      {55, 65, 0},   {64, 74, 0},  {65, 70, 8},    {60, 75, 8},   {160, 70, 1},  {255, 65, 2},
+      {264, 145, 3}, {260, 220, 4}, {160, 224, 5}, {56, 224, 6},  {55, 145, 7},  {150, 150, 8},
+      {40, 40, -1},  {265, 145, -1},
+  };
+  for (const Case& k : cases) EXPECT_EQ(pictureeditor::HitTestCrop(view, crop, k.x, k.y), k.hit) << k.x << "," << k.y;
+  EXPECT_EQ(pictureeditor::CropHandleRect(view, crop, 9), pictureeditor::CropBox{});
+}
+
+TEST(CanvasCrop, DraggedBoxStaysFourPixelsAndInside) {
+  using pictureeditor::CropBox;
+  using pictureeditor::DragCropBox;
+  const CropBox start{100, 100, 300, 200};
+  struct Case {
+    int handle, dx, dy;
+    CropBox expected;
+  } cases[] = {
+      {0, 500, 0, {296, 100, 300, 200}},    // past the right edge: 4 wide, the right edge stays
+      {4, -500, -500, {100, 100, 104, 104}},
+      {8, -150, 20, {0, 120, 200, 220}},    // pushed back inside on the left
+      {8, 500, 500, {440, 380, 640, 480}},  // and on the right and bottom of a 640 x 480 picture
+      {3, 1000, 0, {100, 100, 640, 200}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(DragCropBox(start, k.handle, k.dx, k.dy, 640, 480), k.expected) << k.handle;
+}
+
+}  // namespace

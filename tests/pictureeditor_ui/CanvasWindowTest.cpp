@@ -251,6 +251,25 @@ TEST_F(CanvasWindow, ZoomPaintsOnlyWhatShows) {
   EXPECT_EQ(centre & 255, 190u);
 }
 
+TEST_F(CanvasWindow, CropModeDragsTheBoxAndHandsKeysToTheHost) {
+  pictureeditor::CropBox reported;
+  int removes = 0, finishes = 0;
+  canvas_->onCropRectChanged = [&](const pictureeditor::CropBox& b) { reported = b; };
+  canvas_->onCropRemove = [&] { ++removes; };
+  canvas_->onCropFinish = [&] { ++finishes; };
+  canvas_->SetCropMode(true, {100, 100, 300, 200});
+  DragPath({{100, 100}, {400, 110}, {700, 120}});  // handle 0 past the right edge
+  EXPECT_EQ(reported, (pictureeditor::CropBox{296, 120, 300, 200}));
+  EXPECT_EQ(Objects(), 0u);  // crop drags never reach the drawing
+  Key(WXK_DELETE);
+  Key(WXK_ESCAPE);
+  Key('N');
+  EXPECT_EQ(removes, 1);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(Objects(), 0u);
+  Shot("canvas_crop.png");
+}
+
 TEST_F(CanvasWindow, CopyClipboardShapeIntoAnotherPicture) {
   canvas_->SetTool(HostTool::Ellipse);
   DragPath({{100, 100}, {180, 160}});
