@@ -219,7 +219,7 @@ bool CanvasController::RunCommand(int32_t id) {
       CreateShape(shape);
       return true;
     }
-    case kCmdConvertToPath: return ConvertToPath();
+    case kCmdConvertToPath: return ConvertTextToPaths() || ConvertToPath();
     case kCmdGroup: GroupSelection(); return true;
     case kCmdUngroup: UngroupSelection(); return true;
     case kCmdToggleHidden: ToggleHidden(); return true;
@@ -606,6 +606,65 @@ bool CanvasController::ConvertToPath() {
   EndEdit();
   lastCreatedId_ = id;
   SelectOnly(id);
+  return true;
+}
+
+bool CanvasController::ConvertTextToPaths() {
+  std::vector<uint32_t> texts;
+  for (uint32_t id : SelectedLeaves())
+    if (drawing.GetNode(id).Kind() == pathlib::kTextBox) texts.push_back(id);
+  if (texts.empty()) return false;
+  BeginEdit();
+  std::vector<uint32_t> results;
+  for (uint32_t t : texts) {
+    const Node kept = drawing.GetNode(t);
+    const uint32_t parent = kept.parent ? kept.parent : drawing.rootId;
+    const auto& kids = drawing.GetNode(parent).children;
+    const uint64_t index = uint64_t(std::find(kids.begin(), kids.end(), t) - kids.begin());
+    auto& box = std::get<pathlib::TextBox>(drawing.GetNode(t).payload);
+    box.EnsureLayout();
+    std::vector<std::pair<Path, uint32_t>> pieces;
+    for (auto& d : box.DecorationOutlines()) pieces.emplace_back(std::move(d.path), d.color);
+    for (auto& g : box.GlyphOutlines()) pieces.emplace_back(std::move(g.path), g.color);
+    if (pieces.empty()) {
+      if (box.outline.Empty()) continue;
+      pieces.emplace_back(box.outline, 0);
+    }
+    const pathlib::PathStyle style = box.style;
+    std::vector<uint32_t> made;
+    for (auto& [path, argb] : pieces) {
+      pathlib::PathStyle s = style;
+      if (argb != 0) {
+        s.fill = pathlib::SolidPaint(pathlib::MakeColor(uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb),
+                                                        uint8_t(argb >> 24)));
+        for (int i = 1; i < 4; ++i) s.fill.colors[i] = pathlib::MakeColor(255, 255, 255, 255);
+        s.filled = true;
+      }
+      made.push_back(drawing.AddPath(parent, std::move(path), s));
+    }
+    drawing.Remove(t);
+    const uint32_t result = made.size() == 1 ? made[0] : drawing.Group(made);
+    if (result == 0) continue;
+    drawing.Reparent(result, parent, index);
+    drawing.Rename(result, kept.name);
+    Node& node = drawing.GetNode(result);
+    node.properties = kept.properties;
+    node.pivot = kept.pivot;
+    node.visible = kept.visible;
+    node.locked = kept.locked;
+    results.push_back(result);
+  }
+  if (results.empty()) {
+    AbandonEdit();
+    return false;
+  }
+  EndEdit();
+  ClearSelectionFlags();
+  for (uint32_t id : results) drawing.GetNode(id).selected = true;
+  primaryId = lastCreatedId_ = results.back();
+  RebuildEditors();
+  RelayoutTexts();
+  NotifyChanged();
   return true;
 }
 

@@ -158,6 +158,9 @@ class CanvasController {
   bool SetNodeTypeOfSelection(int type);
   bool BreakPathAtSelection();
   bool ConvertToPath();
+  // Each selected text box becomes its glyph and decoration outlines (a
+  // group of paths when there are several), in its place and under its name.
+  bool ConvertTextToPaths();
   bool ApplyTextStyleChange(const std::function<void(textlib::TextStyle&)>& edit);
   bool ToggleTextFlag(int which);
   bool CutText();

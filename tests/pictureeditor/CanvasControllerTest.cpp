@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/DrawingTextServices.h"
+
 namespace {
 
 using pathlib::Point;
@@ -376,6 +378,25 @@ TEST(CanvasController, TextKeysStyleAndNudge) {
   ASSERT_EQ(box().text.elements.size(), 3u);
   EXPECT_EQ(box().text.elements[2].kind, textlib::TextElementKind::Nudge);
   EXPECT_EQ(box().text.elements[2].nudge_dx, 10);
+}
+
+TEST(CanvasController, TextTurnsIntoAGroupOfGlyphPathsUnderItsName) {
+  textlib::CreateDrawingTextServices();
+  CanvasController c;
+  c.CreateShape(Shape(ShapeKind::Rectangle, {0, 0}, {40, 40}));
+  const uint32_t box = c.CreateTextBox(U"Hi!", 100, 100, 30, 0, 0);
+  c.CreateShape(Shape(ShapeKind::Rectangle, {200, 0}, {240, 40}));
+  const std::string name = c.drawing.GetNode(box).name;
+  c.SelectOnly(box);
+  ASSERT_TRUE(c.RunCommand(pictureeditor::kCmdConvertToPath));
+  EXPECT_FALSE(c.drawing.Contains(box));
+  const uint32_t group = c.primaryId;
+  EXPECT_EQ(c.drawing.GetNode(group).Kind(), pathlib::kGroup);
+  EXPECT_EQ(c.drawing.GetNode(group).name, name);
+  EXPECT_EQ(c.drawing.GetNode(group).children.size(), 3u);  // H, i, !
+  EXPECT_EQ(c.drawing.GetNode(c.drawing.rootId).children[1], group);  // in the text's place
+  EXPECT_TRUE(c.Undo());
+  EXPECT_TRUE(c.drawing.Contains(box));
 }
 
 }  // namespace
