@@ -240,6 +240,8 @@ void PaintNodeEditing(cairo_t* cr, const CanvasView& view, CanvasController& c) 
   }
 }
 
+}  // namespace
+
 bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& c) {
   if (!c.HandleTool() || !c.TransformTool()) return false;
   const pathlib::Node* node = c.drawing.FindNode(c.primaryId);
@@ -247,6 +249,28 @@ bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& c) {
   const auto& shape = std::get<pathlib::ShapeObject>(node->payload);
   return shape.shapeKind == pathlib::ShapeKind::Rectangle && shape.cornerRadius * view.scale > 10;
 }
+
+void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double px, double py, const std::string& utf8) {
+  if (utf8.empty()) return;
+  const double size = 12;
+  const double w = std::ceil(TextWidth(cr, utf8, size)), h = std::ceil(size * 1.3);
+  double x = px + 14;
+  if (clientWidth < px + w + 24) x = px - (w + 10) - 14;
+  x = std::max(std::min(x, clientWidth - (w + 10)), 0.0);
+  double y = py + 12;
+  if (clientHeight < py + h + 22) y = py - h - 22;
+  y = std::max(std::min(y, clientHeight - (h + 10)), 0.0);
+  cairo_rectangle(cr, x + 0.5, y + 0.5, w + 10, h + 10);
+  SetArgb(cr, 0xF5F2F2F2);
+  cairo_fill_preserve(cr);
+  SetArgb(cr, 0xFF767676);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  SetArgb(cr, 0xFF000000);
+  Text(cr, utf8, x + 5, y + 5 + size, size);
+}
+
+namespace {
 
 void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, const CanvasOverlayState& o) {
   if (const auto centre = c.CentreHandle()) {
@@ -283,6 +307,15 @@ void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, cons
       const bool round = h.kind == 2 || (h.kind >= 5 && h.kind <= 7) || (h.kind >= 12 && h.kind <= 14);
       Handle(cr, ToPx(view, h.position), 8, round ? Figure::Circle : Figure::Square, kShapeHandleFill,
              kShapeHandleLine, 1.5);
+    }
+    for (const CanvasHandle& h : handles) {
+      if (int(h.kind) != o.hoverShapeHandle || !o.hoverTipShown || c.PointerDown()) continue;
+      std::string label;
+      for (char16_t ch : ShapeHandleLabel(int(h.kind))) label.push_back(char(ch));  // the labels are ASCII
+      const Px p = ToPx(view, h.position);
+      cairo_surface_t* target = cairo_get_target(cr);
+      PaintHoverLabel(cr, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target), p.x, p.y,
+                      label);
     }
     return;
   }

@@ -53,8 +53,17 @@ struct CanvasOverlayState {
   bool freehandActive = false;
   std::vector<Point> freehandPoints;
   pathlib::PathStyle shapeStyle;
-  int hoverShapeHandle = 0;
+  int hoverShapeHandle = 0;  // kind of the shape handle under the pointer, 0 none
+  bool hoverTipShown = false;
 };
+
+// A rectangle's corner-radius handles show beside the selection frame when
+// the radius is over 10 client pixels.
+bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& controller);
+
+// A label box near client point (x, y) kept inside the client area; nothing
+// for empty text.
+void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double x, double y, const std::string& utf8);
 
 struct CanvasPaintInput {
   ViewState view;

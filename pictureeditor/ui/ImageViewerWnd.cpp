@@ -91,9 +91,14 @@ void InstallSystemClipboardPort() {
 
 CImageViewerWnd::CImageViewerWnd(wxWindow* parent, wxWindowID id)
     : platform::ui::CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS),
-      typingTimer_(this) {
+      typingTimer_(this),
+      hoverTimer_(this) {
   InstallSystemClipboardPort();
   lineStyle.filled = false;
+  // As the picture editor has it: arrows and rectangles show their own
+  // handles, corners keep proportions, and shapes fold their scale.
+  controller.arrowHandlesInSelect = controller.rectangleHandlesInSelect = true;
+  controller.proportionalCorners = controller.foldShapeScale = true;
   SetDropTarget(new FileDrop(this));
   controller.onChanged = [this] { Repaint(); };
   Bind(wxEVT_LEFT_DOWN, &CImageViewerWnd::OnLeftDown, this);
@@ -110,10 +115,12 @@ CImageViewerWnd::CImageViewerWnd(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_SIZE, &CImageViewerWnd::OnSize, this);
   Bind(wxEVT_KILL_FOCUS, &CImageViewerWnd::OnKillFocus, this);
   Bind(wxEVT_TIMER, &CImageViewerWnd::OnTypingTimer, this, typingTimer_.GetId());
+  Bind(wxEVT_TIMER, &CImageViewerWnd::OnHoverTimer, this, hoverTimer_.GetId());
 }
 
 CImageViewerWnd::~CImageViewerWnd() {
   typingTimer_.Stop();
+  hoverTimer_.Stop();
   if (HasCapture()) ReleaseMouse();
   controller.onChanged = nullptr;
 }
@@ -203,6 +210,8 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
   input.overlay.freehandActive = freehandActive_;
   input.overlay.freehandPoints = freehandPoints_;
   input.overlay.shapeStyle = shapeStyle;
+  input.overlay.hoverShapeHandle = hoverShapeHandle_;
+  input.overlay.hoverTipShown = hoverTipShown_;
   input.cropMode = cropMode_;
   input.cropBox = cropBox_;
   input.cropFrameShown = cropFrameShown_;
@@ -398,6 +407,8 @@ void CImageViewerWnd::FinishFreehand() {
 // ---- mouse ----
 
 void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
+  hoverTipShown_ = false;
+  hoverTimer_.Stop();
   SetFocus();
   if (!HasPicture()) {
     e.Skip();
@@ -530,6 +541,7 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
     return;
   }
   SetCursor(CursorAt(at, Modifiers(e)));
+  UpdateHover(p);
   std::u16string hint;
   if (tool_ == HostTool::Select || tool_ == HostTool::EditNodes) {
     hint = SelectHoverHint(controller.HitTest(p, Modifiers(e)), tool_ == HostTool::EditNodes, e.ShiftDown());
@@ -650,6 +662,28 @@ void CImageViewerWnd::OnKillFocus(wxFocusEvent& e) {
   e.Skip();
 }
 
+void CImageViewerWnd::UpdateHover(Point p) {
+  int kind = 0;
+  const pathlib::Node* primary = controller.drawing.FindNode(controller.primaryId);
+  if (HandleDragTool* tool = controller.HandleTool(); tool && primary && primary->Kind() == pathlib::kShape) {
+    kind = int(tool->HitHandle(p, controller.pick.shapeHandlePick));
+    if (kind == 1) kind = 0;
+    if (kind == 2 && tool->EditMode() != 1 && !ShowsCornerRadiusHandles(GetView(), controller)) kind = 0;
+  }
+  if (kind == hoverShapeHandle_) return;
+  hoverShapeHandle_ = kind;
+  hoverTipShown_ = false;
+  hoverTimer_.Stop();
+  if (kind != 0) hoverTimer_.StartOnce(650);
+  Repaint();
+}
+
+void CImageViewerWnd::OnHoverTimer(wxTimerEvent&) {
+  if (hoverShapeHandle_ == 0 || controllerDragActive_) return;
+  hoverTipShown_ = true;
+  Repaint();
+}
+
 void CImageViewerWnd::OnTypingTimer(wxTimerEvent&) {
   controller.CloseTypingGroup();
   SyncHistory();
@@ -764,9 +798,12 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
       e.Skip();
       return;
     }
-    if (tool_ == HostTool::EditNodes && controller.Mode() != CanvasMode::EditNodes) tool_ = HostTool::Select;
-    if (controller.Mode() == CanvasMode::EditNodes && tool_ != HostTool::EditNodes) tool_ = HostTool::EditNodes;
-    if (controller.Mode() == CanvasMode::Text && tool_ != HostTool::Text) tool_ = HostTool::Text;
+    // Mode keys (F2, F4, F8, N) switch the controller; the tool follows.
+    const HostTool before = tool_;
+    if (controller.Mode() == CanvasMode::Select && !IsCreationTool(tool_)) tool_ = HostTool::Select;
+    if (controller.Mode() == CanvasMode::EditNodes) tool_ = HostTool::EditNodes;
+    if (controller.Mode() == CanvasMode::Text) tool_ = HostTool::Text;
+    if (tool_ != before && onToolChanged) onToolChanged(tool_);
   }
   Aftermath();
   Repaint();

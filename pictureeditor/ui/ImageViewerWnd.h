@@ -93,6 +93,8 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   bool ShapeDragActive() const { return shapeDragActive_; }
   bool FreehandActive() const { return freehandActive_; }
   const std::u16string& LastStatusHint() const { return lastHint_; }
+  int HoverShapeHandle() const { return hoverShapeHandle_; }
+  bool HoverTipShown() const { return hoverTipShown_; }
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;
@@ -122,6 +124,8 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void OnSize(wxSizeEvent& e);
   void OnKillFocus(wxFocusEvent& e);
   void OnTypingTimer(wxTimerEvent& e);
+  void OnHoverTimer(wxTimerEvent& e);
+  void UpdateHover(Point p);
   bool HandleTableKey(wxKeyEvent& e, PointerModifiers m);
 
   ViewState view_;
@@ -147,6 +151,9 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   std::u16string lastHint_;
   char16_t pendingHighSurrogate_ = 0;
   wxTimer typingTimer_;
+  wxTimer hoverTimer_;
+  int hoverShapeHandle_ = 0;
+  bool hoverTipShown_ = false;
 };
 
 }  // namespace pictureeditor::ui

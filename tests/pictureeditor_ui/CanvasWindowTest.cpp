@@ -251,6 +251,26 @@ TEST_F(CanvasWindow, ZoomPaintsOnlyWhatShows) {
   EXPECT_EQ(centre & 255, 190u);
 }
 
+TEST_F(CanvasWindow, HoveringAnArrowHandleShowsItsLabel) {
+  canvas_->SetTool(HostTool::Arrow);
+  DragPath({{200, 300}, {500, 300}});
+  ASSERT_NE(canvas_->controller.HandleTool(), nullptr);  // an arrow shows its own handles in Select
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetEventObject(canvas_);
+  move.SetPosition(At({500, 300}));
+  canvas_->GetEventHandler()->ProcessEvent(move);
+  EXPECT_EQ(canvas_->HoverShapeHandle(), 4);
+  EXPECT_EQ(canvas_->LastStatusHint(), u"Drag to move the arrow's tip; the tail stays.");
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas_->HoverTipShown(); }));
+  Shot("canvas_arrow_handle_label.png");
+  // Dragging the tip moves it and keeps the tail.
+  DragPath({{500, 300}, {520, 400}});
+  const auto& arrow = std::get<pathlib::ShapeObject>(Last().payload);
+  EXPECT_NEAR(arrow.GetArrowFrame().tip.x, 520, 1e-6);
+  EXPECT_NEAR(arrow.GetArrowFrame().tip.y, 400, 1e-6);
+  EXPECT_NEAR(arrow.GetArrowFrame().tail.x, 200, 1e-6);
+}
+
 TEST_F(CanvasWindow, CropModeDragsTheBoxAndHandsKeysToTheHost) {
   pictureeditor::CropBox reported;
   int removes = 0, finishes = 0;
