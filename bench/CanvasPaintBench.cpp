@@ -94,4 +94,30 @@ void BM_CanvasRepaint(benchmark::State& state) {
 // 0: fitted to the window.
 BENCHMARK(BM_CanvasRepaint)->Arg(0)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
+// A wheel step below 100 % changes the scale at every repaint, so the
+// picture's reduced copy is made again each time.
+void BM_CanvasZoomStepRepaint(benchmark::State& state) {
+  Scene& scene = TheScene();
+  pictureeditor::CanvasPicture picture;
+  picture.Set(scene.picture);
+  pictureeditor::CanvasPaintInput input;
+  input.view.clientWidth = 1200;
+  input.view.clientHeight = 800;
+  input.view.SetPicture(2000, 1500);
+  input.picture = &picture;
+  input.controller = &scene.controller;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1200, 800);
+  bool in = false;
+  for (auto _ : state) {
+    input.view.ZoomAt(in ? 0.6 : 0.5, 600, 400);
+    in = !in;
+    cairo_t* cr = cairo_create(surface);
+    benchmark::DoNotOptimize(pictureeditor::PaintCanvas(cr, 1200, 800, input));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+  }
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_CanvasZoomStepRepaint)->Unit(benchmark::kMillisecond);
+
 }  // namespace

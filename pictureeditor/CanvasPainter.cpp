@@ -409,9 +409,9 @@ CanvasPicture::~CanvasPicture() { Clear(); }
 
 void CanvasPicture::Clear() {
   if (full_) cairo_surface_destroy(full_);
-  if (reduced_) cairo_surface_destroy(reduced_);
-  full_ = reduced_ = nullptr;
-  reducedScale_ = 0;
+  for (cairo_surface_t* s : halves_) cairo_surface_destroy(s);
+  halves_.clear();
+  full_ = nullptr;
   width_ = height_ = 0;
 }
 
@@ -424,6 +424,21 @@ bool CanvasPicture::Set(const platform::RasterImage& image) {
   }
   width_ = image.width;
   height_ = image.height;
+  cairo_surface_t* from = full_;
+  for (int w = width_, h = height_; w > 8 && h > 8;) {
+    const int hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+    cairo_surface_t* half = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, hw, hh);
+    cairo_t* cr = cairo_create(half);
+    cairo_scale(cr, double(hw) / w, double(hh) / h);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    halves_.push_back(half);
+    from = half;
+    w = hw;
+    h = hh;
+  }
   return true;
 }
 
@@ -432,27 +447,22 @@ void CanvasPicture::PaintInto(cairo_t* cr, const CanvasView& view, int ox, int o
   cairo_save(cr);
   cairo_rectangle(cr, view.left - ox, view.top - oy, view.width, view.height);
   cairo_clip(cr);
-  if (view.scale < 1) {
-    // Reducing filters the whole picture: do it once per scale.
-    if (!reduced_ || reducedScale_ != view.scale) {
-      if (reduced_) cairo_surface_destroy(reduced_);
-      reduced_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.width, view.height);
-      cairo_t* r = cairo_create(reduced_);
-      cairo_scale(r, double(view.width) / width_, double(view.height) / height_);
-      cairo_set_source_surface(r, full_, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(r), CAIRO_FILTER_GOOD);
-      cairo_paint(r);
-      cairo_destroy(r);
-      reducedScale_ = view.scale;
-    }
-    cairo_set_source_surface(cr, reduced_, view.left - ox, view.top - oy);
-  } else {
-    cairo_translate(cr, view.left - ox, view.top - oy);
-    cairo_scale(cr, view.scale, view.scale);
-    cairo_set_source_surface(cr, full_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), view.scale == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  // The smallest copy still at least as large as the view.
+  cairo_surface_t* source = full_;
+  for (cairo_surface_t* half : halves_) {
+    if (cairo_image_surface_get_width(half) < view.width || cairo_image_surface_get_height(half) < view.height) break;
+    source = half;
   }
+  const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+  cairo_translate(cr, view.left - ox, view.top - oy);
+  cairo_scale(cr, double(view.width) / sw, double(view.height) / sh);
+  cairo_set_source_surface(cr, source, 0, 0);
+  // From a copy at most twice the size shown, bilinear sampling skips no
+  // source pixel, so it reduces cleanly at the cost of the pixels shown.
+  cairo_pattern_set_filter(cairo_get_source(cr), sw == view.width && sh == view.height ? CAIRO_FILTER_NEAREST
+                                                 : sw > view.width                       ? CAIRO_FILTER_BILINEAR
+                                                                                         : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);
 }

@@ -19,8 +19,10 @@
 
 namespace pictureeditor {
 
-// The picture as a Cairo surface, made once, with one reduced copy for the
-// last scale below 1 so repaints never filter the whole picture again.
+// The picture as a Cairo surface with copies halved again and again down
+// to a few pixels, all made once; a repaint below 100 % filters from the
+// smallest copy still at least as large as the view, so it reads at most
+// four source pixels per pixel shown, whatever the zoom.
 class CanvasPicture {
  public:
   CanvasPicture() = default;
@@ -40,8 +42,7 @@ class CanvasPicture {
 
  private:
   cairo_surface_t* full_ = nullptr;
-  cairo_surface_t* reduced_ = nullptr;
-  double reducedScale_ = 0;
+  std::vector<cairo_surface_t*> halves_;  // each half the size of the one before
   int width_ = 0, height_ = 0;
 };
 
