@@ -579,8 +579,7 @@ void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
   if (freehandActive_) {
     freehandActive_ = false;
     ReleaseCapture();
-    FinishFreehand();
-    if (tool_ != HostTool::Select) SwitchTool(HostTool::Select);
+    FinishFreehand();  // the pen stays, for the next stroke
     return;
   }
   if (shapeDragActive_) {

@@ -271,6 +271,26 @@ TEST_F(CanvasWindow, HoveringAnArrowHandleShowsItsLabel) {
   EXPECT_NEAR(arrow.GetArrowFrame().tail.x, 200, 1e-6);
 }
 
+TEST_F(CanvasWindow, DoubleClicksEnterAndLeaveNodeEditing) {
+  canvas_->SetTool(HostTool::Line);
+  DragPath({{100, 100}, {300, 100}});
+  auto doubleClick = [&](Point p) {
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_LEFT_UP, p);
+    Mouse(wxEVT_LEFT_DOWN, p);
+    Mouse(wxEVT_LEFT_DCLICK, p);
+    Mouse(wxEVT_LEFT_UP, p);
+  };
+  doubleClick({200, 100});
+  EXPECT_EQ(canvas_->Tool(), HostTool::EditNodes);
+  ASSERT_NE(canvas_->controller.NodeEditor(), nullptr);
+  doubleClick({150, 100});  // on the line: a node is added there
+  EXPECT_EQ(std::get<pathlib::PathObject>(Last().payload).path.nodes.size(), 3u);
+  doubleClick({400, 400});  // empty canvas leaves node editing
+  EXPECT_EQ(canvas_->Tool(), HostTool::Select);
+  EXPECT_EQ(reported_.back(), HostTool::Select);
+}
+
 TEST_F(CanvasWindow, CropModeDragsTheBoxAndHandsKeysToTheHost) {
   pictureeditor::CropBox reported;
   int removes = 0, finishes = 0;
