@@ -399,4 +399,60 @@ TEST(CanvasController, TextTurnsIntoAGroupOfGlyphPathsUnderItsName) {
   EXPECT_TRUE(c.drawing.Contains(box));
 }
 
+TEST(CanvasController, HiddenObjectsKeepTheirFlagSoTheKeyShowsThemAgain) {
+  CanvasController c;
+  const uint32_t a = c.CreateShape(Shape(ShapeKind::Rectangle, {0, 0}, {40, 40}));
+  c.SelectOnly(a);
+  ASSERT_TRUE(c.OnKey("h", kNone));
+  EXPECT_FALSE(c.drawing.GetNode(a).visible);
+  EXPECT_TRUE(c.SelectedLeaves().empty());
+  EXPECT_TRUE(c.drawing.GetNode(a).selected);
+  ASSERT_TRUE(c.OnKey("h", kNone));
+  EXPECT_TRUE(c.drawing.GetNode(a).visible);
+  ASSERT_TRUE(c.OnKey("l", kNone));
+  EXPECT_TRUE(c.drawing.GetNode(a).locked);
+  c.SelectOnly(0);
+  c.OnMouseDown({20, 20}, kNone);  // a locked object is not hit
+  c.FinishDrag({20, 20}, kNone);
+  EXPECT_EQ(c.primaryId, 0u);
+}
+
+TEST(CanvasController, GroupAndUngroupRoundTrip) {
+  CanvasController c;
+  const uint32_t a = c.CreateShape(Shape(ShapeKind::Rectangle, {0, 0}, {40, 40}));
+  const uint32_t b = c.CreateShape(Shape(ShapeKind::Rectangle, {50, 0}, {90, 40}));
+  c.SelectIds({a, b}, false);
+  ASSERT_TRUE(c.OnKey("ctrl+g", kNone));
+  const uint32_t group = c.primaryId;
+  ASSERT_EQ(c.drawing.GetNode(group).Kind(), pathlib::kGroup);
+  EXPECT_TRUE(c.TopLevelSelectionHasGroup());
+  ASSERT_TRUE(c.UngroupSelection());
+  EXPECT_FALSE(c.drawing.Contains(group));
+  EXPECT_EQ(c.primaryId, b);  // the last freed child
+  EXPECT_EQ(c.SelectedLeaves(), (std::vector<uint32_t>{a, b}));
+}
+
+TEST(CanvasController, VerticalMovesKeepTheGoalColumn) {
+  textlib::CreateDrawingTextServices();
+  CanvasController c;
+  c.SetMode(CanvasMode::Text);
+  const uint32_t id = c.CreateTextBox(U"abcdef\nx\nabcdef", 10, 10, 20, 0, 0);
+  auto& box = std::get<pathlib::TextBox>(c.drawing.GetNode(id).payload);
+  auto& text = box.text;
+  text.SetCaret(5);
+  box.outlineValid = false;  // as every caret move of the editor does
+  c.OnKey("down", kNone);
+  EXPECT_EQ(text.caret, 8u);  // the end of the short middle line
+  c.OnKey("down", kNone);
+  EXPECT_EQ(text.caret, 14u);  // back at the goal column
+  c.OnKey("down", kNone);
+  EXPECT_EQ(text.caret, 14u);  // the last line stays
+  c.OnKey("up", {true, false, false});
+  EXPECT_EQ(text.anchor, 14u);
+  EXPECT_EQ(text.caret, 8u);
+  c.OnKey("home", kNone);
+  c.OnKey("up", kNone);
+  EXPECT_EQ(text.caret, 0u);  // the first line stays
+}
+
 }  // namespace
