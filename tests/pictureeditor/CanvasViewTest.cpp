@@ -77,12 +77,7 @@ TEST(CanvasView, ZoomKeepsThePointUnderThePointer) {
 
 TEST(CanvasView, FreehandClosesNearItsStartWhenLongEnough) {
   using P = pathlib::Point;
-  // Three points whose end lies 12 client pixels from the start and whose
-  // length is 40 at scale 1.
-  const std::vector<P> closing = {{0, 0}, {14, 0}, {0, 12}};  // 14 + sqrt(14²+12²) + ... computed below
-  double length = 0;
-  for (size_t i = 1; i < closing.size(); ++i) length += pathlib::Distance(closing[i - 1], closing[i]);
-  ASSERT_GE(length, 32);
+  // Three points, the end 12 client pixels from the start, 43.3 long.
   EXPECT_TRUE(pictureeditor::FreehandClosesShape({{0, 0}, {20, 0}, {0, 12}}, 1));   // 20 + 23.3, end 12 away
   EXPECT_FALSE(pictureeditor::FreehandClosesShape({{0, 0}, {20, 0}, {0, 13}}, 1));  // end 13 away
   EXPECT_FALSE(pictureeditor::FreehandClosesShape({{0, 0}, {20, 0}}, 1));           // two points
