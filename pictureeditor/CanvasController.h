@@ -1,0 +1,227 @@
+// The editing brain of the annotation canvas: it owns the drawing being
+// edited with its snapshot undo history, keeps the selection, the editing
+// mode and the per-object editors (node editor, shape handles, selection
+// transform, inline text editor), answers hit tests and cursors, and turns
+// pointer gestures, keys and numbered commands into edits of the drawing.
+// Points are canvas units (picture pixels). UI thread only; every change
+// ends with NotifyChanged, which calls the host's callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drawing/Document.h"
+#include "drawing/UndoHistory.h"
+#include "model/BookData.h"
+#include "pictureeditor/CanvasClipboard.h"
+#include "pictureeditor/CanvasTools.h"
+#include "pictureeditor/CanvasTypes.h"
+#include "pictureeditor/InlineTextEditor.h"
+
+namespace pictureeditor {
+
+// Command ids of CanvasController::RunCommand.
+enum CanvasCommand : int32_t {
+  kCmdUndo = 0, kCmdRedo = 1, kCmdNewPath = 2, kCmdNewRectangle = 3, kCmdNewEllipse = 4, kCmdConvertToPath = 5,
+  kCmdGroup = 6, kCmdUngroup = 7, kCmdToggleHidden = 8, kCmdToggleLocked = 9, kCmdDelete = 15,
+  kCmdDeselect = 16, kCmdClosePath = 17, kCmdNodeCorner = 18, kCmdNodeSmooth = 19, kCmdNodeSymmetric = 20,
+  kCmdScaleUp = 21, kCmdScaleDown = 22, kCmdRotateLeft = 23, kCmdRotateRight = 24, kCmdSkewRight = 25,
+  kCmdSkewLeft = 26, kCmdRefresh = 27, kCmdNextObject = 28, kCmdForward = 29, kCmdBackward = 30,
+  kCmdModeSelect = 31, kCmdModeNodes = 32, kCmdModeSkew = 33, kCmdModeDistort = 34, kCmdModeText = 35,
+  kCmdFlowAround = 36, kCmdSelectAll = 37, kCmdCopy = 38, kCmdCut = 39, kCmdPaste = 40, kCmdDuplicate = 41,
+};
+
+// The default style of new shapes and paths: a cream fill and a dark blue
+// outline 2 units wide.
+pathlib::PathStyle DefaultShapeStyle();
+// The style with its paint geometries laid from the unit box into `box`
+// (an extent below 1e-9 counts as 1).
+pathlib::PathStyle FitStyleToBounds(pathlib::PathStyle style, const pathlib::Rect& box);
+// The inverse, or the identity when the determinant is exactly zero.
+pathlib::AffineMatrix2D InvertMatrix(const pathlib::AffineMatrix2D& m);
+
+class CanvasController {
+ public:
+  CanvasController();
+  CanvasController(const CanvasController&) = delete;
+  CanvasController& operator=(const CanvasController&) = delete;
+
+  // ---- state ----
+  pathlib::Document drawing;
+  uint64_t documentGeneration = 0;
+  pathlib::UndoHistory history;
+  uint32_t primaryId = 0;
+  PickRadii pick;
+  pathlib::PathStyle shapeStyle = DefaultShapeStyle();
+  pathlib::PathStyle textStyle;
+  textlib::TextStyle characterStyle;
+  double textSize = 24.0;
+  bool textDragSizing = true;
+  bool foldShapeScale = false;
+  bool arrowHandlesInSelect = false;
+  bool rectangleHandlesInSelect = false;
+  bool proportionalCorners = false;
+  std::function<void()> onChanged;
+  // The host's picture pool: pasted pictures join it, copies carry from it.
+  PicturePool* picturePool = nullptr;
+
+  CanvasMode Mode() const { return mode_; }
+  uint64_t ChangeCounter() const { return changeCounter_; }
+  bool PointerDown() const { return pointerDown_; }
+  CanvasDragKind DragKind() const { return dragKind_; }
+  Point LastPointer() const { return lastPointer_; }
+  uint32_t LastCreatedId() const { return lastCreatedId_; }
+  bool TypingOpen() const { return typingOpen_; }
+  Point MarqueeStart() const { return marqueeStart_; }
+  Point MarqueeCurrent() const { return marqueeCurrent_; }
+  Point TextCreateStart() const { return textCreateStart_; }
+  Point TextCreateCurrent() const { return textCreateCurrent_; }
+  bool TextCreateCtrl() const { return textCreateCtrl_; }
+
+  NodeEditTool* NodeEditor() { return nodeEditor_ ? &*nodeEditor_ : nullptr; }
+  HandleDragTool* HandleTool() { return handleTool_.get(); }
+  SelectionTransformTool* TransformTool() { return transformTool_.get(); }
+  InlineTextEditor* TextEditor() { return textEditor_.get(); }
+
+  // Replaces the drawing (a picture's annotation), clearing the selection,
+  // the drag state and the history.
+  void LoadDrawing(pathlib::Document newDrawing);
+  void NotifyChanged();
+
+  // ---- modes and selection ----
+  // Select, EditNodes and Text; false (nothing changes) for the modes this
+  // canvas does not offer.
+  bool SetMode(CanvasMode mode);
+  void SelectOnly(uint32_t id);
+  void SelectIds(const std::vector<uint32_t>& ids, bool keep);
+  void ClearSelectionFlags();
+  void ValidateSelection();
+  std::vector<uint32_t> SelectedLeaves() const;
+  std::vector<uint32_t> TopLevelSelection() const;
+  std::vector<uint32_t> AllLeaves() const;
+  pathlib::Rect SelectionBounds();
+  bool SelectionHasTransforms() const;
+  bool TopLevelSelectionHasGroup() const;
+  std::vector<uint32_t> TextTargets() const;
+  void RebuildEditors();
+  CanvasHit HitTest(Point p, PointerModifiers m);
+  std::optional<Point> CentreHandle();
+  int HitTextBoxEdge(Point p, double* localX = nullptr);
+  uint32_t FindTextBoxAt(Point p);
+  uint32_t HitTestObjectAt(Point p);
+  void RelayoutTexts();
+
+  // ---- pointer gestures ----
+  void OnMouseDown(Point p, PointerModifiers m);
+  void OnMouseMove(Point p, PointerModifiers m);
+  void FinishDrag(Point p, PointerModifiers m);
+  void CancelDrag();
+  bool InsertNodeAt(Point p);
+  uint32_t CreatePath(pathlib::Path path);
+  uint32_t CreateShape(pathlib::ShapeObject shape);
+  uint32_t CreateTextBox(const std::u32string& text, double x, double y, double size, double width, double angle);
+
+  // ---- undo ----
+  void BeginEdit();
+  // Closes one level; the outermost records a step.
+  void EndEdit();
+  // Restores the drawing from the before-snapshot; records nothing.
+  void AbandonEdit();
+  void CloseTypingGroup();
+  bool Undo();
+  bool Redo();
+  // Drops every step (the host keeps published drawings instead).
+  void ClearHistory();
+
+  // ---- keys and commands ----
+  bool OnKey(std::string_view key, PointerModifiers m);
+  bool RunCommand(int32_t id);
+  bool TypeCharacter(char32_t ch);
+
+  // ---- operations ----
+  bool TransformSelection(const pathlib::AffineMatrix2D& m);
+  bool ScaleSelection(double factor);
+  bool RotateSelection(double degrees);
+  bool SkewSelection(double degrees);
+  bool DeleteSelection();
+  bool GroupSelection();
+  bool UngroupSelection();
+  bool BringForward();
+  bool SendBackward();
+  bool ToggleHidden();
+  bool ToggleLocked();
+  bool SetNodeTypeOfSelection(int type);
+  bool BreakPathAtSelection();
+  bool ConvertToPath();
+  // Each selected text box becomes its glyph and decoration outlines (a
+  // group of paths when there are several), in its place and under its name.
+  bool ConvertTextToPaths();
+  bool ApplyTextStyleChange(const std::function<void(textlib::TextStyle&)>& edit);
+  bool ToggleTextFlag(int which);
+  bool CutText();
+  bool PasteText();
+  bool NudgeText(double dx, double dy);
+  bool SetLineSpacing(double factor);
+
+  // ---- object clipboard ----
+  bool CopySelection();
+  bool CutSelection();
+  bool PasteFragment();
+  bool DuplicateSelection();
+  // Adds the fragment's top-level objects above everything, moved by
+  // (dx, dy), as one step; its pictures join the pool once each (found by
+  // content), and undoing the step takes out what it added.
+  bool InsertFragment(const ObjectFragment& fragment, double dx, double dy);
+
+ private:
+  bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
+  bool SwapWithSibling(uint32_t id, bool forward);
+  std::optional<pathlib::Document> SelectionFragment();
+  void ExpireText(pathlib::TextBox& box) { box.outlineValid = false; }
+  void TextPress(Point p, PointerModifiers m);
+  void FinishTextCreation(Point p);
+  void FinishMarquee(Point p);
+  bool TextKey(std::string key, PointerModifiers m);
+  bool ChordCommand(std::string_view key, PointerModifiers m);
+  pathlib::Path* PrimaryPath();
+
+  CanvasMode mode_ = CanvasMode::Select;
+  uint64_t changeCounter_ = 0;
+  bool pointerDown_ = false;
+  bool editOpen_ = false;
+  bool transformMoved_ = false;
+  bool wrapBusy_ = false;
+  Point textCreateStart_, textCreateCurrent_;
+  Point marqueeStart_, marqueeCurrent_;
+  bool marqueeAdditive_ = false;
+  bool marqueeOnNodes_ = false;
+  bool textCreateCtrl_ = false;
+  int textEdge_ = 0;
+  double textEdgeStartX_ = 0, textBoxX_ = 0, textBoxWidth_ = 0;
+  bool typingOpen_ = false;
+  int lastTypingKind_ = 0;
+  CanvasDragKind dragKind_ = kDragNone;
+  Point lastPointer_;
+  uint32_t lastCreatedId_ = 0;
+  int32_t pasteCount_ = 0;
+
+  std::optional<NodeEditTool> nodeEditor_;
+  std::unique_ptr<HandleDragTool> handleTool_;
+  std::unique_ptr<SelectionTransformTool> transformTool_;
+  std::unique_ptr<InlineTextEditor> textEditor_;
+
+  // Pictures each undo step added to the pool, beside the history's lists.
+  struct PoolAddition {
+    std::vector<std::pair<uint32_t, PictureAsset>> pictures;
+  };
+  PoolAddition pendingPool_;
+  std::vector<PoolAddition> undoPool_;
+  std::vector<PoolAddition> redoPool_;
+};
+
+}  // namespace pictureeditor

@@ -1,0 +1,111 @@
+// Painting the annotation canvas with Cairo: the picture and its drawing
+// rendered for the visible part of the view only (so any zoom up to 16x
+// paints in time and memory bounded by the client area), the e-ink grey
+// preview, the zoom label, the empty state and the failure text, and the
+// editing overlay of the tools and the selection in client pixels.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "drawing/PictureCompositing.h"
+#include "drawing/Render.h"
+#include "pictureeditor/CanvasController.h"
+#include "pictureeditor/CanvasView.h"
+
+namespace pictureeditor {
+
+// The picture as a Cairo surface with copies halved again and again down
+// to a few pixels, all made once; a repaint below 100 % filters from the
+// smallest copy still at least as large as the view, so it reads at most
+// four source pixels per pixel shown, whatever the zoom.
+class CanvasPicture {
+ public:
+  CanvasPicture() = default;
+  ~CanvasPicture();
+  CanvasPicture(const CanvasPicture&) = delete;
+  CanvasPicture& operator=(const CanvasPicture&) = delete;
+
+  // Replaces the picture; false (and no picture) for one that cannot be held.
+  bool Set(const platform::RasterImage& image);
+  void Clear();
+  bool Present() const { return full_ != nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Paints the part of the picture at `view` that falls on a target whose
+  // top left is client point (ox, oy).
+  void PaintInto(cairo_t* cr, const CanvasView& view, int ox, int oy);
+
+ private:
+  cairo_surface_t* full_ = nullptr;
+  std::vector<cairo_surface_t*> halves_;  // each half the size of the one before
+  int width_ = 0, height_ = 0;
+};
+
+// The window's state that the overlay shows beside the controller's.
+struct CanvasOverlayState {
+  HostTool tool = HostTool::Select;
+  bool shapeDragActive = false;
+  Point dragStart, dragCurrent;
+  bool freehandActive = false;
+  std::vector<Point> freehandPoints;
+  pathlib::PathStyle shapeStyle;
+  int hoverShapeHandle = 0;  // kind of the shape handle under the pointer, 0 none
+  bool hoverTipShown = false;
+};
+
+// A rectangle's corner-radius handles show beside the selection frame when
+// the radius is over 10 client pixels.
+bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& controller);
+
+// A label box near client point (x, y) kept inside the client area; nothing
+// for empty text.
+void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double x, double y, const std::string& utf8);
+
+struct CanvasPaintInput {
+  ViewState view;
+  CanvasPicture* picture = nullptr;
+  CanvasController* controller = nullptr;
+  pathlib::BitmapLookup images;
+  pathlib::PictureGreyLevels greyLevels;
+  CanvasOverlayState overlay;
+  // Crop editing shows only the crop box with its handles; outside it a
+  // committed crop can show as a dashed frame.
+  bool cropMode = false;
+  CropBox cropBox;
+  bool cropFrameShown = false;
+  CropBox cropFrame;
+  uint32_t backgroundColour = 0xFFC8C8C8;  // ARGB
+  uint32_t emptyTextColour = 0xFF6E6E6E;
+};
+
+// Largest part of the view rendered in one paint, as a guard against a
+// client area larger than any screen.
+inline constexpr int kMaxPaintSide = 16384;
+
+// Paints the whole client area (client pixels, origin top left). Returns
+// false when the picture could not be rendered (the failure text shows).
+bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPaintInput& input);
+
+// The client rectangle (x0, y0, x1, y1) of the view that lies on the client
+// area, grown by `margin` and kept inside the view; empty when none.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+PixelRect VisiblePart(const CanvasView& view, int clientWidth, int clientHeight, int margin);
+
+// The crop box over the view: the rest of the view shaded, the box outlined
+// (solid with thirds and eight handles while editing, dashed as a frame).
+void PaintCropOverlay(cairo_t* cr, const CanvasView& view, const CropBox& crop, bool editing);
+
+// The editing overlay alone (Select frame and handles, shape handles, node
+// editing, the text tool, creation and freehand previews, the marquee).
+void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, int clientHeight,
+                         CanvasController& controller, const CanvasOverlayState& overlay);
+
+}  // namespace pictureeditor

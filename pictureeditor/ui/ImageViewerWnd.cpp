@@ -1,0 +1,883 @@
+// The annotation canvas window: event routing, tools, timers, publication
+// of the drawing, and painting through the engine's canvas painter.
+#include "pictureeditor/ui/ImageViewerWnd.h"
+
+#include <wx/dnd.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/WxText.h"
+
+namespace pictureeditor::ui {
+
+namespace {
+
+constexpr double kDegrees = 180.0 / std::numbers::pi;
+
+class SystemClipboard : public ClipboardPort {
+ public:
+  bool Put(std::string_view format, std::span<const uint8_t> bytes, std::u16string_view text) override {
+    return platform::ui::PutClipboardData(format, bytes, text);
+  }
+  std::optional<std::vector<uint8_t>> Get(std::string_view format) override {
+    return platform::ui::GetClipboardData(format);
+  }
+  std::optional<std::u16string> GetText() override { return platform::ui::GetClipboardText(); }
+};
+
+// Hands the first dropped file, its whole path, to the canvas's host.
+class FileDrop : public wxFileDropTarget {
+ public:
+  explicit FileDrop(CImageViewerWnd* canvas) : canvas_(canvas) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
+    if (names.empty() || !canvas_->onOpenFile) return false;
+    return canvas_->onOpenFile(platform::ui::FromWx(names[0]));
+  }
+
+ private:
+  CImageViewerWnd* canvas_;
+};
+
+// The controller's name of a key, or empty for keys it has no name for.
+std::string KeyName(int code) {
+  if (code >= 'A' && code <= 'Z') return std::string(1, char(code - 'A' + 'a'));
+  if (code >= 'a' && code <= 'z') return std::string(1, char(code));
+  if (code >= '0' && code <= '9') return std::string(1, char(code));
+  if (code >= WXK_F1 && code <= WXK_F12) return "f" + std::to_string(code - WXK_F1 + 1);
+  switch (code) {
+    case WXK_TAB: return "tab";
+    case WXK_PAGEUP: return "pageup";
+    case WXK_PAGEDOWN: return "pagedown";
+    case WXK_DELETE: case WXK_NUMPAD_DELETE: return "delete";
+    case WXK_ESCAPE: return "escape";
+    case WXK_BACK: return "back";
+    case WXK_RETURN: case WXK_NUMPAD_ENTER: return "return";
+    case WXK_HOME: case WXK_NUMPAD_HOME: return "home";
+    case WXK_END: case WXK_NUMPAD_END: return "end";
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: return "left";
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: return "right";
+    case WXK_UP: case WXK_NUMPAD_UP: return "up";
+    case WXK_DOWN: case WXK_NUMPAD_DOWN: return "down";
+    case '+': case '=': case WXK_NUMPAD_ADD: return "plus";
+    case '-': case WXK_NUMPAD_SUBTRACT: return "minus";
+    case '[': return "[";
+    case ']': return "]";
+    default: return "";
+  }
+}
+
+wxCursor StockCursor(CanvasCursor c) {
+  switch (c) {
+    case kCursorHand: return wxCursor(wxCURSOR_HAND);
+    case kCursorCross: return wxCursor(wxCURSOR_CROSS);
+    case kCursorSizeAll: return wxCursor(wxCURSOR_SIZING);
+    case kCursorSizeNwse: return wxCursor(wxCURSOR_SIZENWSE);
+    case kCursorSizeNesw: return wxCursor(wxCURSOR_SIZENESW);
+    case kCursorSizeNs: return wxCursor(wxCURSOR_SIZENS);
+    case kCursorSizeWe: return wxCursor(wxCURSOR_SIZEWE);
+    case kCursorIBeam: return wxCursor(wxCURSOR_IBEAM);
+    default: return wxCursor(wxCURSOR_ARROW);
+  }
+}
+
+}  // namespace
+
+void InstallSystemClipboardPort() {
+  static SystemClipboard port;
+  SetClipboardPort(&port);
+}
+
+CImageViewerWnd::CImageViewerWnd(wxWindow* parent, wxWindowID id)
+    : platform::ui::CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS),
+      typingTimer_(this),
+      hoverTimer_(this) {
+  InstallSystemClipboardPort();
+  lineStyle.filled = false;
+  // As the picture editor has it: arrows and rectangles show their own
+  // handles, corners keep proportions, and shapes fold their scale.
+  controller.arrowHandlesInSelect = controller.rectangleHandlesInSelect = true;
+  controller.proportionalCorners = controller.foldShapeScale = true;
+  SetDropTarget(new FileDrop(this));
+  controller.onChanged = [this] { Repaint(); };
+  Bind(wxEVT_LEFT_DOWN, &CImageViewerWnd::OnLeftDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &CImageViewerWnd::OnLeftDClick, this);
+  Bind(wxEVT_LEFT_UP, &CImageViewerWnd::OnLeftUp, this);
+  Bind(wxEVT_RIGHT_DOWN, &CImageViewerWnd::OnRightDown, this);
+  Bind(wxEVT_MOTION, &CImageViewerWnd::OnMotion, this);
+  Bind(wxEVT_MIDDLE_DOWN, &CImageViewerWnd::OnMiddleDown, this);
+  Bind(wxEVT_MIDDLE_UP, &CImageViewerWnd::OnMiddleUp, this);
+  Bind(wxEVT_MOUSEWHEEL, &CImageViewerWnd::OnWheel, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &CImageViewerWnd::OnCaptureLost, this);
+  Bind(wxEVT_KEY_DOWN, &CImageViewerWnd::OnKeyDown, this);
+  Bind(wxEVT_CHAR, &CImageViewerWnd::OnChar, this);
+  Bind(wxEVT_SIZE, &CImageViewerWnd::OnSize, this);
+  Bind(wxEVT_KILL_FOCUS, &CImageViewerWnd::OnKillFocus, this);
+  Bind(wxEVT_TIMER, &CImageViewerWnd::OnTypingTimer, this, typingTimer_.GetId());
+  Bind(wxEVT_TIMER, &CImageViewerWnd::OnHoverTimer, this, hoverTimer_.GetId());
+}
+
+CImageViewerWnd::~CImageViewerWnd() {
+  typingTimer_.Stop();
+  hoverTimer_.Stop();
+  if (HasCapture()) ReleaseMouse();
+  controller.onChanged = nullptr;
+}
+
+// ---- picture, scene, view ----
+
+void CImageViewerWnd::SetPicture(const platform::RasterImage& picture) {
+  EndInteraction();
+  if (!picture_.Set(picture)) {
+    ClearPicture();
+    return;
+  }
+  view_.SetPicture(picture.width, picture.height);
+  UpdatePickSizes();
+  UpdateStatusHint();
+  Repaint();
+}
+
+void CImageViewerWnd::ClearPicture() {
+  EndInteraction();
+  picture_.Clear();
+  view_.SetPicture(0, 0);
+  UpdateStatusHint();
+  Repaint();
+}
+
+void CImageViewerWnd::SetScene(pathlib::Document drawing) {
+  EndInteraction();
+  controller.LoadDrawing(std::move(drawing));
+  historyCountSeen_ = 0;
+  UpdateStatusHint();
+  Repaint();
+}
+
+void CImageViewerWnd::SetCropMode(bool on, const CropBox& box) {
+  EndInteraction();
+  cropMode_ = on;
+  cropBox_ = box;
+  cropDragHandle_ = -1;
+  Repaint();
+}
+
+void CImageViewerWnd::SetCropFrame(bool shown, const CropBox& box) {
+  cropFrameShown_ = shown;
+  cropFrame_ = box;
+  Repaint();
+}
+
+CanvasView CImageViewerWnd::GetView() {
+  const wxSize size = GetClientSize();
+  view_.clientWidth = size.x;
+  view_.clientHeight = size.y;
+  return view_.GetView();
+}
+
+void CImageViewerWnd::ZoomAt(double zoom, wxPoint client) {
+  GetView();
+  if (!view_.ZoomAt(zoom, client.x, client.y)) return;
+  UpdatePickSizes();
+  Repaint();
+}
+
+void CImageViewerWnd::UpdatePickSizes() { controller.pick.SetForScale(GetView().scale); }
+
+Point CImageViewerWnd::ToCanvas(wxPoint p) {
+  const CanvasView v = GetView();
+  return v.ToCanvas(p.x, p.y);
+}
+
+PointerModifiers CImageViewerWnd::Modifiers(const wxMouseEvent& e) const {
+  return {e.ShiftDown(), e.ControlDown(), e.AltDown()};
+}
+
+void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
+  view_.clientWidth = width;
+  view_.clientHeight = height;
+  CanvasPaintInput input;
+  input.view = view_;
+  input.picture = &picture_;
+  input.controller = &controller;
+  input.images = imageProvider;
+  input.greyLevels = greyLevels;
+  input.overlay.tool = tool_;
+  input.overlay.shapeDragActive = shapeDragActive_;
+  input.overlay.dragStart = dragStart_;
+  input.overlay.dragCurrent = dragCurrent_;
+  input.overlay.freehandActive = freehandActive_;
+  input.overlay.freehandPoints = freehandPoints_;
+  input.overlay.shapeStyle = shapeStyle;
+  input.overlay.hoverShapeHandle = hoverShapeHandle_;
+  input.overlay.hoverTipShown = hoverTipShown_;
+  input.cropMode = cropMode_;
+  input.cropBox = cropBox_;
+  input.cropFrameShown = cropFrameShown_;
+  input.cropFrame = cropFrame_;
+  input.backgroundColour = backgroundColour;
+  input.emptyTextColour = emptyTextColour;
+  PaintCanvas(cr, width, height, input);
+}
+
+// ---- tools, hints, publication ----
+
+bool CImageViewerWnd::SetTool(HostTool tool) {
+  switch (tool) {
+    case HostTool::AutoShape: case HostTool::Skew: case HostTool::Distort: case HostTool::Fill:
+    case HostTool::Transparency:
+      return false;
+    default: break;
+  }
+  if (tool != tool_) SwitchTool(tool);
+  return true;
+}
+
+void CImageViewerWnd::SwitchTool(HostTool tool) {
+  EndInteraction();
+  shapeDragActive_ = false;
+  tool_ = tool;
+  controller.SetMode(ModeOfTool(tool));
+  UpdateStatusHint();
+  SyncHistory();
+  if (onStateChanged) onStateChanged();
+  Repaint();
+  if (onToolChanged) onToolChanged(tool);
+}
+
+void CImageViewerWnd::UpdateStatusHint() {
+  std::u16string hint;
+  if (controller.SelectionHasTransforms()) {
+    hint = u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
+           u"exactly as it is.";
+  } else {
+    hint = ToolHint(tool_, HasPicture(), tool_ == HostTool::EditNodes && controller.NodeEditor());
+  }
+  lastHint_ = hint;
+  if (onStatusHint) onStatusHint(hint);
+}
+
+void CImageViewerWnd::Aftermath() {
+  UpdateStatusHint();
+  SyncHistory();
+  if (onStateChanged) onStateChanged();
+}
+
+void CImageViewerWnd::EndInteraction() {
+  typingTimer_.Stop();
+  if (controllerDragActive_ && controller.PointerDown()) controller.FinishDrag(controller.LastPointer(), {});
+  controllerDragActive_ = false;
+  controller.CloseTypingGroup();
+  ReleaseCapture();
+  SyncHistory();
+}
+
+void CImageViewerWnd::SyncHistory() {
+  if (publishing_) return;
+  const size_t n = controller.history.undo.size();
+  if (n != historyCountSeen_) {
+    historyCountSeen_ = n;
+    if (onSceneChanged) {
+      auto scene = pathlib::MakeImageAnnotationScene();
+      scene->drawing = controller.drawing;
+      for (auto& [id, node] : scene->drawing.nodes) node.selected = false;
+      publishing_ = true;
+      onSceneChanged(scene);
+      publishing_ = false;
+    }
+  }
+  if (controller.history.depth <= 0 && n > 32) {
+    controller.ClearHistory();
+    historyCountSeen_ = 0;
+  }
+}
+
+void CImageViewerWnd::ReleaseCapture() {
+  if (HasCapture()) ReleaseMouse();
+}
+
+void CImageViewerWnd::EditPathNodes(uint32_t id) {
+  const pathlib::Node* node = controller.drawing.FindNode(id);
+  if (!node || node->Kind() != pathlib::kPath) return;
+  EndInteraction();
+  controller.SelectOnly(id);
+  if (tool_ == HostTool::EditNodes) {
+    Aftermath();
+    Repaint();
+    return;
+  }
+  SwitchTool(HostTool::EditNodes);
+}
+
+void CImageViewerWnd::CloseEditedPath() {
+  if (!controller.NodeEditor()) return;
+  controller.RunCommand(kCmdClosePath);
+  Aftermath();
+  Repaint();
+}
+
+void CImageViewerWnd::DeleteEditedNodes() {
+  if (!controller.NodeEditor()) return;
+  controller.DeleteSelection();
+  Aftermath();
+  Repaint();
+  if (!controller.NodeEditor() && tool_ != HostTool::Select) SwitchTool(HostTool::Select);
+}
+
+// ---- creating shapes ----
+
+bool CImageViewerWnd::FinishShapeDrag() {
+  const double z = GetView().scale > 0 ? GetView().scale : 1;
+  const double dx = dragCurrent_.x - dragStart_.x, dy = dragCurrent_.y - dragStart_.y;
+  const pathlib::PathStyle saved = controller.shapeStyle;
+  uint32_t made = 0;
+  if (tool_ == HostTool::Arrow) {
+    const double length = std::hypot(dx, dy);
+    if (length * z < 3) return false;
+    const Point c = (dragStart_ + dragCurrent_) * 0.5;
+    const double h = std::max(12 / z, 0.35 * length) / 2;
+    pathlib::ShapeObject arrow = pathlib::ShapeObject::MakeArrow(c.x - length / 2, c.y - h, c.x + length / 2, c.y + h, -1, -1);
+    const double angle = std::atan2(dy, dx) * kDegrees;
+    if (angle != 0) arrow.ApplyTransform(pathlib::AffineMatrix2D::Rotation(c, angle));
+    pathlib::PathStyle style = arrowStyle;
+    if (!style.filled && !style.stroked) style.filled = true;
+    controller.shapeStyle = style;
+    made = controller.CreateShape(std::move(arrow));
+  } else if (tool_ == HostTool::Line) {
+    if (std::hypot(dx, dy) * z < 3) return false;
+    pathlib::Path path;
+    path.Append(pathlib::kMoveTo, dragStart_);
+    path.Append(pathlib::kLineTo, dragCurrent_);
+    pathlib::PathStyle style = lineStyle;
+    style.filled = false;
+    if (!style.stroked) {
+      style.stroked = true;
+      if (style.width <= 0) style.width = 2;
+    }
+    controller.shapeStyle = style;
+    made = controller.CreatePath(std::move(path));
+  } else if (tool_ == HostTool::Rectangle || tool_ == HostTool::Ellipse) {
+    if (std::fabs(dx) * z < 3 || std::fabs(dy) * z < 3) return false;
+    pathlib::ShapeObject shape;
+    shape.p0 = {std::min(dragStart_.x, dragCurrent_.x), std::min(dragStart_.y, dragCurrent_.y)};
+    shape.p1 = {std::max(dragStart_.x, dragCurrent_.x), std::max(dragStart_.y, dragCurrent_.y)};
+    if (tool_ == HostTool::Ellipse) {
+      shape.shapeKind = pathlib::ShapeKind::Ellipse;
+    } else {
+      shape.cornerRadius =
+          std::max(std::min(shape.p1.x - shape.p0.x, shape.p1.y - shape.p0.y) / 2, 0.0) * cornerRoundness / 100.0;
+    }
+    made = controller.CreateShape(std::move(shape));
+  }
+  controller.shapeStyle = saved;
+  return made != 0;
+}
+
+void CImageViewerWnd::FinishFreehand() {
+  std::vector<Point> points = std::move(freehandPoints_);
+  freehandPoints_.clear();
+  const double z = GetView().scale > 0 ? GetView().scale : 1;
+  double length = 0;
+  for (size_t i = 1; i < points.size(); ++i) length += pathlib::Distance(points[i - 1], points[i]);
+  if (points.size() < 2 || length * z < 3) {
+    Repaint();
+    return;
+  }
+  const bool closed = FreehandClosesShape(points, z);
+  pathlib::Path path = FitFreehandCurve(points, 2 / z, closed, 0.75 / z);
+  if (path.Empty()) {
+    Repaint();
+    return;
+  }
+  pathlib::PathStyle style = closed ? shapeStyle : lineStyle;
+  if (!closed) style.filled = false;
+  if (!style.stroked && !(closed && style.filled)) {
+    style.stroked = true;
+    if (style.width <= 0) style.width = 2;
+  }
+  const pathlib::PathStyle saved = controller.shapeStyle;
+  controller.shapeStyle = style;
+  controller.CreatePath(std::move(path));
+  controller.shapeStyle = saved;
+  Aftermath();
+  Repaint();
+}
+
+// ---- mouse ----
+
+void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
+  hoverTipShown_ = false;
+  hoverTimer_.Stop();
+  SetFocus();
+  if (!HasPicture()) {
+    e.Skip();
+    return;
+  }
+  UpdatePickSizes();
+  if (cropMode_) {
+    const int handle = HitTestCrop(GetView(), cropBox_, e.GetX(), e.GetY());
+    if (handle < 0) return;
+    cropDragHandle_ = handle;
+    cropStart_ = cropBox_;
+    cropPress_ = e.GetPosition();
+    if (!HasCapture()) CaptureMouse();
+    return;
+  }
+  const Point p = ToCanvas(e.GetPosition());
+  if (tool_ == HostTool::Freehand) {
+    freehandActive_ = true;
+    freehandPoints_ = {p};
+  } else if (IsCreationTool(tool_)) {
+    shapeDragActive_ = true;
+    dragStart_ = dragCurrent_ = p;
+  } else {
+    controller.OnMouseDown(p, Modifiers(e));
+    controllerDragActive_ = true;
+  }
+  if (!HasCapture()) CaptureMouse();
+  Repaint();
+}
+
+void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
+  if (!HasPicture() || cropMode_ || (tool_ != HostTool::Select && tool_ != HostTool::EditNodes)) {
+    OnLeftDown(e);
+    return;
+  }
+  UpdatePickSizes();
+  const Point p = ToCanvas(e.GetPosition());
+  // The second press of the double click has already gone to the
+  // controller; it ends here before the double click acts.
+  if (controllerDragActive_) {
+    controller.FinishDrag(p, Modifiers(e));
+    controllerDragActive_ = false;
+    ReleaseCapture();
+  }
+  const uint32_t f = controller.HitTestObjectAt(p);
+  if (tool_ == HostTool::EditNodes && controller.InsertNodeAt(p)) {
+    Aftermath();
+    Repaint();
+    return;
+  }
+  const pathlib::Node* node = controller.drawing.FindNode(f);
+  if (node && node->Kind() == pathlib::kPath) {
+    EditPathNodes(f);
+    return;
+  }
+  if (tool_ == HostTool::EditNodes && f == 0) {
+    SwitchTool(HostTool::Select);
+    return;
+  }
+  if (node && node->Kind() == pathlib::kTextBox) {
+    SwitchTool(HostTool::Text);
+    controller.OnMouseDown(p, Modifiers(e));
+    controller.FinishDrag(p, Modifiers(e));
+  }
+  Aftermath();
+  Repaint();
+}
+
+void CImageViewerWnd::OnRightDown(wxMouseEvent& e) {
+  SetFocus();
+  if (shapeDragActive_) {
+    shapeDragActive_ = false;
+    ReleaseCapture();
+  } else if (HasPicture()) {
+    controller.CloseTypingGroup();
+    controller.RunCommand(kCmdDeselect);
+    Aftermath();
+  }
+  (void)e;
+  Repaint();
+}
+
+void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
+  const wxPoint at = e.GetPosition();
+  if (panning_) {
+    view_.scrollX = panScrollX_ + (at.x - panStart_.x);
+    view_.scrollY = panScrollY_ + (at.y - panStart_.y);
+    view_.ClampScroll();
+    Repaint();
+    return;
+  }
+  if (!HasPicture()) {
+    e.Skip();
+    return;
+  }
+  const double z = GetView().scale > 0 ? GetView().scale : 1;
+  if (cropMode_) {
+    const int handle = cropDragHandle_ != -1 ? cropDragHandle_ : HitTestCrop(GetView(), cropBox_, at.x, at.y);
+    static const wxStockCursor cursors[9] = {wxCURSOR_SIZENWSE, wxCURSOR_SIZENS,   wxCURSOR_SIZENESW,
+                                             wxCURSOR_SIZEWE,   wxCURSOR_SIZENWSE, wxCURSOR_SIZENS,
+                                             wxCURSOR_SIZENESW, wxCURSOR_SIZEWE,   wxCURSOR_SIZING};
+    SetCursor(wxCursor(handle >= 0 ? cursors[handle] : wxCURSOR_ARROW));
+    if (cropDragHandle_ != -1) {
+      const int dx = int(std::trunc((at.x - cropPress_.x) / z)), dy = int(std::trunc((at.y - cropPress_.y) / z));
+      cropBox_ = DragCropBox(cropStart_, cropDragHandle_, dx, dy, view_.pictureWidth, view_.pictureHeight);
+      Repaint();
+    }
+    return;
+  }
+  const Point p = ToCanvas(at);
+  if (freehandActive_) {
+    if (freehandPoints_.empty() || pathlib::Distance(p, freehandPoints_.back()) >= 1.5 / z) freehandPoints_.push_back(p);
+    Repaint();
+    return;
+  }
+  if (controllerDragActive_ && !shapeDragActive_) {
+    controller.OnMouseMove(p, Modifiers(e));
+    Repaint();
+    return;
+  }
+  if (shapeDragActive_) {
+    dragCurrent_ = p;
+    const double length = pathlib::Distance(dragStart_, p);
+    if (tool_ == HostTool::Line && e.ShiftDown() && length > 0) {
+      const double step = std::numbers::pi / 4;
+      const double angle = std::round(std::atan2(p.y - dragStart_.y, p.x - dragStart_.x) / step) * step;
+      dragCurrent_ = dragStart_ + Point{std::cos(angle), std::sin(angle)} * length;
+    }
+    Repaint();
+    return;
+  }
+  SetCursor(CursorAt(at, Modifiers(e)));
+  UpdateHover(p);
+  std::u16string hint;
+  if (tool_ == HostTool::Select || tool_ == HostTool::EditNodes) {
+    hint = SelectHoverHint(controller.HitTest(p, Modifiers(e)), tool_ == HostTool::EditNodes, e.ShiftDown());
+  } else if (tool_ == HostTool::Text) {
+    hint = controller.FindTextBoxAt(p) ? u"Click to edit this text." : u"Click to place a label, or drag out a text box.";
+  } else {
+    hint = ToolHint(tool_, true, false);
+  }
+  if (hint != lastHint_) {
+    lastHint_ = hint;
+    if (onStatusHint) onStatusHint(hint);
+  }
+}
+
+wxCursor CImageViewerWnd::CursorAt(wxPoint at, PointerModifiers m) {
+  const Point p = ToCanvas(at);
+  if (tool_ == HostTool::Text) {
+    if (controller.DragKind() == kDragTextWidth || controller.HitTextBoxEdge(p)) return StockCursor(kCursorSizeWe);
+    return StockCursor(controller.FindTextBoxAt(p) ? kCursorIBeam : kCursorCross);
+  }
+  if (IsCreationTool(tool_)) return StockCursor(kCursorCross);
+  return StockCursor(controller.HitTest(p, m).cursor);
+}
+
+void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
+  if (cropMode_) {
+    if (cropDragHandle_ != -1) {
+      cropDragHandle_ = -1;
+      ReleaseCapture();
+      if (onCropRectChanged) onCropRectChanged(cropBox_);
+    }
+    return;
+  }
+  const Point p = ToCanvas(e.GetPosition());
+  if (freehandActive_) {
+    freehandActive_ = false;
+    ReleaseCapture();
+    FinishFreehand();  // the pen stays, for the next stroke
+    return;
+  }
+  if (shapeDragActive_) {
+    dragCurrent_ = tool_ == HostTool::Line && e.ShiftDown() ? dragCurrent_ : p;
+    shapeDragActive_ = false;
+    ReleaseCapture();
+    FinishShapeDrag();
+    if (tool_ != HostTool::Select) SwitchTool(HostTool::Select);
+    Aftermath();
+    Repaint();
+    return;
+  }
+  if (controllerDragActive_) {
+    controllerDragActive_ = false;
+    ReleaseCapture();
+    controller.FinishDrag(p, Modifiers(e));
+    Aftermath();
+    Repaint();
+    return;
+  }
+  e.Skip();
+}
+
+void CImageViewerWnd::OnMiddleDown(wxMouseEvent& e) {
+  if (!HasPicture()) {
+    e.Skip();
+    return;
+  }
+  SetFocus();
+  panScrollX_ = view_.scrollX;
+  panScrollY_ = view_.scrollY;
+  panning_ = true;
+  panStart_ = e.GetPosition();
+  if (!HasCapture()) CaptureMouse();
+}
+
+void CImageViewerWnd::OnMiddleUp(wxMouseEvent&) {
+  panning_ = false;
+  ReleaseCapture();
+}
+
+void CImageViewerWnd::OnWheel(wxMouseEvent& e) {
+  if (!HasPicture()) {
+    e.Skip();
+    return;
+  }
+  if (HasCapture()) return;  // a drag is running
+  const double z = GetView().scale;
+  ZoomAt(e.GetWheelRotation() > 0 ? z * 1.2 : z * 0.8333333333333334, e.GetPosition());
+}
+
+void CImageViewerWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  panning_ = false;
+  cropDragHandle_ = -1;
+  freehandActive_ = false;
+  freehandPoints_.clear();
+  shapeDragActive_ = false;
+  if (controllerDragActive_) {
+    controllerDragActive_ = false;
+    controller.CancelDrag();
+    Aftermath();
+  }
+  Repaint();
+}
+
+void CImageViewerWnd::OnSize(wxSizeEvent& e) {
+  GetView();
+  view_.ClampScroll();
+  UpdatePickSizes();
+  Repaint();
+  e.Skip();
+}
+
+void CImageViewerWnd::OnKillFocus(wxFocusEvent& e) {
+  if (!controllerDragActive_ && !shapeDragActive_ && !freehandActive_) {
+    controller.CloseTypingGroup();
+    SyncHistory();
+  }
+  e.Skip();
+}
+
+void CImageViewerWnd::UpdateHover(Point p) {
+  int kind = 0;
+  const pathlib::Node* primary = controller.drawing.FindNode(controller.primaryId);
+  if (HandleDragTool* tool = controller.HandleTool(); tool && primary && primary->Kind() == pathlib::kShape) {
+    kind = int(tool->HitHandle(p, controller.pick.shapeHandlePick));
+    if (kind == 1) kind = 0;
+    if (kind == 2 && tool->EditMode() != 1 && !ShowsCornerRadiusHandles(GetView(), controller)) kind = 0;
+  }
+  if (kind == hoverShapeHandle_) return;
+  hoverShapeHandle_ = kind;
+  hoverTipShown_ = false;
+  hoverTimer_.Stop();
+  if (kind != 0) hoverTimer_.StartOnce(650);
+  Repaint();
+}
+
+void CImageViewerWnd::OnHoverTimer(wxTimerEvent&) {
+  if (hoverShapeHandle_ == 0 || controllerDragActive_) return;
+  hoverTipShown_ = true;
+  Repaint();
+}
+
+void CImageViewerWnd::OnTypingTimer(wxTimerEvent&) {
+  controller.CloseTypingGroup();
+  SyncHistory();
+}
+
+// ---- keys ----
+
+void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
+  const int code = e.GetKeyCode();
+  const PointerModifiers m{e.ShiftDown(), e.ControlDown(), e.AltDown()};
+  if (m.ctrl && !m.alt && HasPicture()) {
+    if (code == '0' || code == WXK_NUMPAD0) {
+      view_.fitToWindow = true;
+      view_.scrollX = view_.scrollY = 0;
+      UpdatePickSizes();
+      Repaint();
+      return;
+    }
+    if (code == '1' || code == WXK_NUMPAD1) {
+      const wxSize size = GetClientSize();
+      ZoomAt(1.0, {size.x / 2, size.y / 2});
+      return;
+    }
+  }
+  if (!HasPicture()) {
+    e.Skip();
+    return;
+  }
+  UpdatePickSizes();
+  if (cropMode_) {
+    if (code == WXK_DELETE && onCropRemove) onCropRemove();
+    if (code == WXK_ESCAPE && onCropFinish) onCropFinish();
+    return;
+  }
+  if (shapeDragActive_ && code == WXK_ESCAPE) {
+    shapeDragActive_ = false;
+    ReleaseCapture();
+    Repaint();
+    return;
+  }
+  if (freehandActive_ && code == WXK_ESCAPE) {
+    freehandActive_ = false;
+    freehandPoints_.clear();
+    ReleaseCapture();
+    Repaint();
+    return;
+  }
+  if (controller.TextEditor()) {
+    if (code == WXK_TAB) return;
+    std::string name;
+    switch (code) {
+      case WXK_BACK: case WXK_RETURN: case WXK_NUMPAD_ENTER: case WXK_ESCAPE: case WXK_END: case WXK_HOME:
+      case WXK_LEFT: case WXK_UP: case WXK_RIGHT: case WXK_DOWN: case WXK_DELETE:
+        name = KeyName(code);
+        break;
+      default:
+        if (!m.ctrl) {
+          e.Skip();  // the character arrives as a char event
+          return;
+        }
+        if (!m.alt && code >= 'A' && code <= 'Z') name = KeyName(code);
+        else if (code == '+' || code == '=' || code == WXK_NUMPAD_ADD) name = "plus";
+        else if (code == '-' || code == WXK_NUMPAD_SUBTRACT) name = "minus";
+        else if (code >= WXK_F1 && code <= WXK_F12) name = KeyName(code);
+        if (name.empty()) {
+          e.Skip();
+          return;
+        }
+    }
+    controller.OnKey(name, m);
+    if (name == "back" || name == "delete" || name == "return") typingTimer_.StartOnce(750);
+    if (name == "escape" && tool_ == HostTool::Text) {
+      tool_ = HostTool::Select;
+      if (onToolChanged) onToolChanged(tool_);
+    }
+    Aftermath();
+    Repaint();
+    return;
+  }
+  if (tool_ == HostTool::EditNodes && controller.NodeEditor()) {
+    const pathlib::Path* path = controller.NodeEditor()->EditedPath();
+    if (code == WXK_ESCAPE) {
+      if (path && !path->SelectedNodes().empty()) {
+        controller.RunCommand(kCmdDeselect);
+        Aftermath();
+        Repaint();
+      } else {
+        SwitchTool(HostTool::Select);
+      }
+      return;
+    }
+    if (code == WXK_DELETE) {
+      DeleteEditedNodes();
+      return;
+    }
+    if (!m.ctrl && !m.alt && code == 'C') {
+      CloseEditedPath();
+      return;
+    }
+    if (!m.ctrl && !m.alt && (code == 'R' || code == 'S')) {
+      controller.SetNodeTypeOfSelection(code == 'R' ? 2 : m.shift ? 0 : 1);
+      Aftermath();
+      Repaint();
+      return;
+    }
+  }
+  if (!HandleTableKey(e, m)) {
+    // Keys the window's table does not take go to the controller's chord
+    // table (undo, redo, new shapes, modes, Tab, z-order, node types).
+    const std::string name = KeyName(code);
+    if (name.empty() || !controller.OnKey(name, m)) {
+      e.Skip();
+      return;
+    }
+    // Mode keys (F2, F4, F8, N) switch the controller; the tool follows.
+    const HostTool before = tool_;
+    if (controller.Mode() == CanvasMode::Select && !IsCreationTool(tool_)) tool_ = HostTool::Select;
+    if (controller.Mode() == CanvasMode::EditNodes) tool_ = HostTool::EditNodes;
+    if (controller.Mode() == CanvasMode::Text) tool_ = HostTool::Text;
+    if (tool_ != before && onToolChanged) onToolChanged(tool_);
+  }
+  Aftermath();
+  Repaint();
+}
+
+bool CImageViewerWnd::HandleTableKey(wxKeyEvent& e, PointerModifiers m) {
+  const int code = e.GetKeyCode();
+  const bool ctrl = m.ctrl && !m.alt;
+  switch (code) {
+    case WXK_ESCAPE:
+      if (controller.DragKind() == kDragMarquee) {
+        controller.CancelDrag();
+      } else if (controllerDragActive_) {
+        controllerDragActive_ = false;
+        ReleaseCapture();
+        controller.CancelDrag();
+      } else {
+        controller.RunCommand(kCmdDeselect);
+      }
+      return true;
+    case WXK_PAGEUP: controller.BringForward(); return true;
+    case WXK_PAGEDOWN: controller.SendBackward(); return true;
+    case WXK_LEFT: case WXK_RIGHT: case WXK_UP: case WXK_DOWN: {
+      if (controller.SelectedLeaves().empty()) return false;
+      const double s = (m.shift ? 10 : 1) / (GetView().scale > 0 ? GetView().scale : 1);
+      const double dx = code == WXK_LEFT ? -s : code == WXK_RIGHT ? s : 0;
+      const double dy = code == WXK_UP ? -s : code == WXK_DOWN ? s : 0;
+      controller.TransformSelection(pathlib::AffineMatrix2D::Translation(dx, dy));
+      return true;
+    }
+    case WXK_DELETE:
+      controller.CloseTypingGroup();
+      controller.DeleteSelection();
+      return true;
+    default: break;
+  }
+  if (!ctrl) return false;
+  switch (code) {
+    case 'A': controller.RunCommand(kCmdSelectAll); return true;
+    case 'C': controller.CloseTypingGroup(); controller.CopySelection(); return true;
+    case 'D': controller.CloseTypingGroup(); controller.DuplicateSelection(); return true;
+    case 'G': controller.GroupSelection(); return true;
+    case 'U': controller.UngroupSelection(); return true;
+    case 'X': controller.CloseTypingGroup(); controller.CutSelection(); return true;
+    case 'V':
+      controller.CloseTypingGroup();
+      if (!controller.PasteFragment() && onPastePicture) onPastePicture();
+      return true;
+    default: return false;
+  }
+}
+
+void CImageViewerWnd::OnChar(wxKeyEvent& e) {
+  if (!HasPicture() || cropMode_ || !controller.TextEditor()) {
+    e.Skip();
+    return;
+  }
+  if (e.ControlDown() || e.AltDown()) return;
+  const uint32_t ch = uint32_t(e.GetUnicodeKey());
+  if (ch < 0x20 || ch == 0x7F || ch == WXK_NONE) return;
+  char32_t cp = ch;
+  if (ch >= 0xD800 && ch <= 0xDBFF) {
+    pendingHighSurrogate_ = char16_t(ch);
+    return;
+  }
+  if (ch >= 0xDC00 && ch <= 0xDFFF) {
+    if (!pendingHighSurrogate_) return;
+    cp = (pendingHighSurrogate_ - 0xD800) * 0x400 + (ch - 0xDC00) + 0x10000;
+    pendingHighSurrogate_ = 0;
+  }
+  if (cp > 0x10FFFF) return;
+  controller.TypeCharacter(cp);
+  typingTimer_.StartOnce(750);
+  Aftermath();
+  Repaint();
+}
+
+}  // namespace pictureeditor::ui

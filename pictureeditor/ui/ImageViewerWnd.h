@@ -1,0 +1,159 @@
+// The annotation canvas window: one picture with its annotation drawing,
+// fitted, zoomed about the pointer and panned with the middle button, and
+// edited with the canvas tools through the controller it owns. The window
+// only forwards events and paints; the controller, the view arithmetic and
+// the painting live in the engine. A host (the picture editor pane)
+// installs the picture and the drawing and hears of changes through the
+// callbacks.
+#pragma once
+
+#include <wx/timer.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/PannFormat.h"
+#include "pictureeditor/CanvasController.h"
+#include "pictureeditor/CanvasPainter.h"
+#include "pictureeditor/CanvasView.h"
+#include "platform/ui/CairoWindow.h"
+
+namespace pictureeditor::ui {
+
+// The system clipboard as the canvas's clipboard port; installed by the
+// first canvas window.
+void InstallSystemClipboardPort();
+
+class CImageViewerWnd : public platform::ui::CairoWindow {
+ public:
+  using HostTool = pictureeditor::HostTool;
+
+  CImageViewerWnd(wxWindow* parent, wxWindowID id = wxID_ANY);
+  ~CImageViewerWnd() override;
+
+  CanvasController controller;
+
+  // Styles of new objects: rectangles, ellipses and closed freehand
+  // shapes; lines and open strokes; arrows.
+  pathlib::PathStyle shapeStyle = DefaultShapeStyle();
+  pathlib::PathStyle lineStyle = DefaultShapeStyle();
+  pathlib::PathStyle arrowStyle = DefaultShapeStyle();
+  int cornerRoundness = 0;  // percent, for new rectangles
+  pathlib::PictureGreyLevels greyLevels;
+  uint32_t backgroundColour = 0xFFC8C8C8;
+  uint32_t emptyTextColour = 0xFF6E6E6E;
+
+  // Host callbacks; an empty one is skipped.
+  std::function<bool(const std::u16string& path)> onOpenFile;
+  pathlib::BitmapLookup imageProvider;
+  std::function<void(pathlib::SharedScene)> onSceneChanged;
+  std::function<void()> onStateChanged;
+  std::function<void(const std::u16string&)> onStatusHint;
+  std::function<void(HostTool)> onToolChanged;
+  std::function<bool()> onPastePicture;
+  std::function<void(const CropBox&)> onCropRectChanged;
+  std::function<void()> onCropRemove;
+  std::function<void()> onCropFinish;
+
+  // Crop editing: the box (picture pixels) is dragged by its handles and
+  // reported when a drag ends; Delete and Escape go to the host.
+  void SetCropMode(bool on, const CropBox& box);
+  bool CropMode() const { return cropMode_; }
+  const CropBox& CropRect() const { return cropBox_; }
+  // A committed crop shown as a dashed frame outside crop editing.
+  void SetCropFrame(bool shown, const CropBox& box);
+
+  // Installs a picture (fit mode, scroll zeroed); an empty one clears it.
+  void SetPicture(const platform::RasterImage& picture);
+  void ClearPicture();
+  bool HasPicture() const { return picture_.Present(); }
+  // Replaces the drawing being edited; the history starts empty.
+  void SetScene(pathlib::Document drawing);
+
+  HostTool Tool() const { return tool_; }
+  // False for a tool this canvas does not offer (Auto Shape, Skew,
+  // Distort, Fill, Transparency); the tool then stays.
+  bool SetTool(HostTool tool);
+
+  ViewState& View() { return view_; }
+  CanvasView GetView();
+  void ZoomAt(double zoom, wxPoint client);
+  void UpdatePickSizes();
+  void UpdateStatusHint();
+  void EndInteraction();
+  // Publishes the drawing when the number of undo steps changed, and drops
+  // the canvas's own history beyond 32 steps (the host keeps them).
+  void SyncHistory();
+  void EditPathNodes(uint32_t id);
+  void CloseEditedPath();
+  void DeleteEditedNodes();
+
+  bool ShapeDragActive() const { return shapeDragActive_; }
+  bool FreehandActive() const { return freehandActive_; }
+  const std::u16string& LastStatusHint() const { return lastHint_; }
+  int HoverShapeHandle() const { return hoverShapeHandle_; }
+  bool HoverTipShown() const { return hoverTipShown_; }
+
+ protected:
+  void Draw(cairo_t* cr, int width, int height) override;
+
+ private:
+  Point ToCanvas(wxPoint p);
+  PointerModifiers Modifiers(const wxMouseEvent& e) const;
+  void Aftermath();
+  void Repaint() { Refresh(false); }
+  void SwitchTool(HostTool tool);
+  bool FinishShapeDrag();
+  void FinishFreehand();
+  void ReleaseCapture();
+  wxCursor CursorAt(wxPoint p, PointerModifiers m);
+
+  void OnLeftDown(wxMouseEvent& e);
+  void OnLeftDClick(wxMouseEvent& e);
+  void OnLeftUp(wxMouseEvent& e);
+  void OnRightDown(wxMouseEvent& e);
+  void OnMotion(wxMouseEvent& e);
+  void OnMiddleDown(wxMouseEvent& e);
+  void OnMiddleUp(wxMouseEvent& e);
+  void OnWheel(wxMouseEvent& e);
+  void OnCaptureLost(wxMouseCaptureLostEvent& e);
+  void OnKeyDown(wxKeyEvent& e);
+  void OnChar(wxKeyEvent& e);
+  void OnSize(wxSizeEvent& e);
+  void OnKillFocus(wxFocusEvent& e);
+  void OnTypingTimer(wxTimerEvent& e);
+  void OnHoverTimer(wxTimerEvent& e);
+  void UpdateHover(Point p);
+  bool HandleTableKey(wxKeyEvent& e, PointerModifiers m);
+
+  ViewState view_;
+  CanvasPicture picture_;
+  bool cropMode_ = false;
+  CropBox cropBox_;
+  bool cropFrameShown_ = false;
+  CropBox cropFrame_;
+  int cropDragHandle_ = -1;
+  CropBox cropStart_;
+  wxPoint cropPress_;
+  HostTool tool_ = HostTool::Select;
+  bool controllerDragActive_ = false;
+  bool shapeDragActive_ = false;
+  Point dragStart_, dragCurrent_;
+  bool freehandActive_ = false;
+  std::vector<Point> freehandPoints_;
+  bool panning_ = false;
+  wxPoint panStart_;
+  int panScrollX_ = 0, panScrollY_ = 0;
+  size_t historyCountSeen_ = 0;
+  bool publishing_ = false;
+  std::u16string lastHint_;
+  char16_t pendingHighSurrogate_ = 0;
+  wxTimer typingTimer_;
+  wxTimer hoverTimer_;
+  int hoverShapeHandle_ = 0;
+  bool hoverTipShown_ = false;
+};
+
+}  // namespace pictureeditor::ui

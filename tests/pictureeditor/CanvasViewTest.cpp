@@ -1,0 +1,172 @@
+// The canvas's view arithmetic, the freehand rules and painting of the
+// visible part of a picture.
+#include "pictureeditor/CanvasView.h"
+
+#include <gtest/gtest.h>
+
+#include "pictureeditor/CanvasPainter.h"
+
+namespace {
+
+using pictureeditor::ViewState;
+
+ViewState Client(int w, int h, int pw, int ph) {
+  ViewState v;
+  v.clientWidth = w;
+  v.clientHeight = h;
+  v.SetPicture(pw, ph);
+  return v;
+}
+
+TEST(CanvasView, FitModeNeverEnlarges) {
+  struct Case {
+    int pw, ph;
+    double zoom;
+    int left, top, width, height;
+  } cases[] = {
+      {1000, 500, 0.8, 8, 108, 800, 400},
+      {100, 100, 1.0, 358, 258, 100, 100},
+  };
+  for (const Case& k : cases) {
+    const ViewState v = Client(816, 616, k.pw, k.ph);
+    const pictureeditor::CanvasView view = v.GetView();
+    EXPECT_DOUBLE_EQ(view.scale, k.zoom);
+    EXPECT_EQ(view.left, k.left);
+    EXPECT_EQ(view.top, k.top);
+    EXPECT_EQ(view.width, k.width);
+    EXPECT_EQ(view.height, k.height);
+  }
+  // Degenerate areas give an empty view at zoom 1.
+  const ViewState small = Client(16, 400, 100, 100);
+  EXPECT_EQ(small.GetZoom(), 1);
+  EXPECT_EQ(small.GetView().width, 0);
+}
+
+TEST(CanvasView, ScrollRangeKeepsTheEdgesAtTheMargins) {
+  ViewState v = Client(816, 616, 1001, 100);
+  v.fitToWindow = false;
+  v.zoom = 1;
+  for (auto [scroll, left] : {std::pair{-1000, -193}, {1000, 8}, {0, -92}}) {
+    v.scrollX = scroll;
+    v.ClampScroll();
+    EXPECT_EQ(v.GetView().left, left) << scroll;
+  }
+  v.scrollY = 50;
+  v.ClampScroll();
+  EXPECT_EQ(v.scrollY, 0);  // the picture fits vertically
+}
+
+TEST(CanvasView, ZoomKeepsThePointUnderThePointer) {
+  for (double z : {1.5, 4.0, 16.0}) {
+    ViewState v = Client(816, 616, 1000, 500);
+    const pathlib::Point under = v.GetView().ToCanvas(408, 308);
+    ASSERT_TRUE(v.ZoomAt(z, 408, 308));
+    const pathlib::Point now = v.GetView().ToCanvas(408, 308);
+    EXPECT_NEAR(now.x, under.x, 1.0 / z);  // within a client pixel
+    EXPECT_NEAR(now.y, under.y, 1.0 / z);
+  }
+  // Near the top the picture's edge stops at the margin instead.
+  ViewState v = Client(816, 616, 1000, 500);
+  v.ZoomAt(1.5, 300, 120);
+  EXPECT_EQ(v.GetView().top, 8);
+  v.ZoomAt(100, 300, 200);
+  EXPECT_EQ(v.zoom, 16);
+  v.ZoomAt(0.0001, 300, 200);
+  EXPECT_EQ(v.zoom, 0.02);
+}
+
+TEST(CanvasView, FreehandClosesNearItsStartWhenLongEnough) {
+  using P = pathlib::Point;
+  // Three points, the end 12 client pixels from the start, 43.3 long.
+  EXPECT_TRUE(pictureeditor::FreehandClosesShape({{0, 0}, {20, 0}, {0, 12}}, 1));   // 20 + 23.3, end 12 away
+  EXPECT_FALSE(pictureeditor::FreehandClosesShape({{0, 0}, {20, 0}, {0, 13}}, 1));  // end 13 away
+  EXPECT_FALSE(pictureeditor::FreehandClosesShape({{0, 0}, {20, 0}}, 1));           // two points
+  EXPECT_FALSE(pictureeditor::FreehandClosesShape({{0, 0}, {10, 0}, {0, 6}}, 1));   // 21.7 long
+  EXPECT_TRUE(pictureeditor::FreehandClosesShape({{0, 0}, {10, 0}, {0, 6}}, 2));    // twice as long on screen
+
+  std::vector<P> circle;
+  for (int i = 0; i <= 64; ++i)
+    circle.push_back({100 + 50 * std::cos(i * M_PI / 32), 100 + 50 * std::sin(i * M_PI / 32)});
+  const pathlib::Path fitted = pictureeditor::FitFreehandCurve(circle, 2, true, 0.75);
+  ASSERT_FALSE(fitted.Empty());
+  EXPECT_TRUE(fitted.nodes.back().closes);
+  for (const pathlib::FlatPoint& f : fitted.Flatten(0.1))
+    EXPECT_NEAR(std::hypot(f.x - 100, f.y - 100), 50, 3.0);
+}
+
+TEST(CanvasView, VisiblePartOfAHugeZoomIsTheClientArea) {
+  // A 3000 x 2000 picture at 16x: only what shows is rendered.
+  ViewState v = Client(800, 600, 3000, 2000);
+  ASSERT_TRUE(v.ZoomAt(16, 200, 300));
+  const pictureeditor::CanvasView view = v.GetView();
+  EXPECT_EQ(view.width, 48000);
+  const pictureeditor::PixelRect part = pictureeditor::VisiblePart(view, 800, 600, 2);
+  EXPECT_LE(part.x1 - part.x0, 804);
+  EXPECT_LE(part.y1 - part.y0, 604);
+
+  platform::RasterImage picture{3000, 2000, std::vector<uint8_t>(size_t(3000) * 2000 * 4, 0)};
+  for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+    const size_t x = (i / 4) % 3000;
+    picture.pixels[i] = x < 1500 ? 200 : 20;  // red on the left half
+    picture.pixels[i + 3] = 255;
+  }
+  pictureeditor::CanvasPicture cached;
+  ASSERT_TRUE(cached.Set(picture));
+  pictureeditor::CanvasPaintInput input;
+  input.view = v;
+  input.picture = &cached;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+  cairo_t* cr = cairo_create(surface);
+  EXPECT_TRUE(pictureeditor::PaintCanvas(cr, 800, 600, input));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  // The point under the pointer is where the zoom left it: on the red half.
+  const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                      300 * cairo_image_surface_get_stride(surface));
+  ASSERT_LT(view.ToCanvas(200, 300).x, 1490);
+  EXPECT_EQ((row[200] >> 16) & 255, 200u);
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanvasCrop, HandlesHitWithTheirLeftAndTopEdgesOnly) {
+  pictureeditor::CanvasView view;
+  view.left = 10;
+  view.top = 20;
+  view.width = 400;
+  view.height = 300;
+  view.scale = 0.5;
+  const pictureeditor::CropBox crop{100, 100, 501, 401};  // client (60, 70)-(260, 220)
+  EXPECT_EQ(pictureeditor::CropClientBox(view, crop), (pictureeditor::CropBox{60, 70, 260, 220}));
+  struct Case {
+    int x, y, hit;
+  } cases[] = {
+      {55, 65, 0},   {64, 74, 0},  {65, 70, 8},    {60, 75, 8},   {160, 70, 1},  {255, 65, 2},
+      {264, 145, 3}, {260, 220, 4}, {160, 224, 5}, {56, 224, 6},  {55, 145, 7},  {150, 150, 8},
+      {40, 40, -1},  {265, 145, -1},
+  };
+  for (const Case& k : cases) EXPECT_EQ(pictureeditor::HitTestCrop(view, crop, k.x, k.y), k.hit) << k.x << "," << k.y;
+  EXPECT_EQ(pictureeditor::CropHandleRect(view, crop, 9), pictureeditor::CropBox{});
+}
+
+TEST(CanvasCrop, DraggedBoxStaysFourPixelsAndInside) {
+  using pictureeditor::CropBox;
+  using pictureeditor::DragCropBox;
+  const CropBox start{100, 100, 300, 200};
+  struct Case {
+    int handle, dx, dy;
+    CropBox expected;
+  } cases[] = {
+      {0, 500, 0, {296, 100, 300, 200}},    // past the right edge: 4 wide, the right edge stays
+      {4, -500, -500, {100, 100, 104, 104}},
+      {8, -150, 20, {0, 120, 200, 220}},    // pushed back inside on the left
+      {8, 500, 500, {440, 380, 640, 480}},  // and on the right and bottom of a 640 x 480 picture
+      {3, 1000, 0, {100, 100, 640, 200}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(DragCropBox(start, k.handle, k.dx, k.dy, 640, 480), k.expected) << k.handle;
+}
+
+}  // namespace
