@@ -70,7 +70,8 @@ class RowBuilder {
 
 // The in-place edited text field of a step, or null when the part is not
 // one of the step's text fields.
-std::u16string* TextFieldOf(AgentRecipeStep& step, StepFieldPart part) {
+template <typename Step>
+auto TextFieldOf(Step& step, StepFieldPart part) -> decltype(&step.saveIncremental.postfix) {
   if (part == StepFieldPart::StartsWith && step.type == AgentStepType::AddSummaryPoints)
     return &step.summaryPoints.startsWithText;
   if (step.type != AgentStepType::SaveIncremental) return nullptr;
@@ -176,6 +177,11 @@ std::vector<StepFieldRow> BuildStepFieldRows(const AgentRecipeStep& step) {
     }
   }
   return rows;
+}
+
+std::u16string InplaceEditText(const AgentRecipeStep& step, StepFieldPart part) {
+  const std::u16string* field = TextFieldOf(step, part);
+  return field ? SingleLineText(*field) : std::u16string();
 }
 
 bool IsSliderPart(StepFieldPart part) {

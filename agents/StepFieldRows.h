@@ -110,6 +110,11 @@ struct StepFieldEffect {
 StepFieldEffect ApplyStepField(AgentRecipeStep& step, StepFieldPart part, int32_t value, bool fromEdit,
                                const std::u16string& editText);
 
+// The text an in-place edit of a text field (parts 3, 13, 14) starts with:
+// the whole field on one line. Ending the edit with this text unchanged
+// stores nothing. Empty for a part the step does not have.
+std::u16string InplaceEditText(const AgentRecipeStep& step, StepFieldPart part);
+
 // Flips the `enabled` flag of the step's own group; false for a Note, which
 // has none.
 bool ToggleStepEnabled(AgentRecipeStep& step);
