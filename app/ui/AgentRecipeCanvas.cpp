@@ -17,11 +17,8 @@ using agents::AgentCanvasHitKind;
 using agents::AgentRecipeCanvasHit;
 using agents::StepFieldPart;
 
-wxFont WxFontOf(const ::ui::FontSpec& spec) {
-  wxFont font(wxFontInfo(wxSize(0, spec.pixelHeight)).FaceName(spec.face));
-  font.SetNumericWeight(spec.weight);
-  return font;
-}
+// The in-place edit's font: the row font's 9.5 points.
+wxFont EditFont() { return wxFont(wxFontInfo(9.5).FaceName("Segoe UI")); }
 
 }  // namespace
 
@@ -323,9 +320,11 @@ bool AgentRecipeCanvas::BeginInplaceEdit(int stepIndex, StepFieldPart part) {
   edit->rightAligned = true;
   edit->backColor = style_.palette.InputBack;
   edit->textColor = style_.palette.Caret;
-  const agents::CanvasRect r = target->controlRect;
+  // Over the field's box, as tall as its row so the entry's text fits.
+  const agents::CanvasRect box = target->controlRect;
+  const agents::CanvasRect r{box.left, target->rowRect.top, box.right, target->rowRect.bottom};
   const std::u16string start = agents::InplaceEditText(recipe_->steps[stepIndex], part);
-  if (!edit->BeginEdit(wxRect(r.left, r.top, r.Width(), r.Height()), this, start, WxFontOf(style_.row))) {
+  if (!edit->BeginEdit(wxRect(r.left, r.top, r.Width(), r.Height()), this, start, EditFont())) {
     delete edit;
     return false;
   }

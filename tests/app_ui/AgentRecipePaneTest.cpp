@@ -97,10 +97,10 @@ class AgentPaneTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); }));
   }
   // Runs go to the loopback server.
-  void UseServer() {
-    pane->jobSettings = [this](agents::AgentRunJob& job) {
+  void UseServer(testing_http::LoopbackServer& to) {
+    pane->jobSettings = [&to](agents::AgentRunJob& job) {
       job.promptFlow.SetDefaults();
-      job.baseUrl = server.BaseUrl();
+      job.baseUrl = to.BaseUrl();
       job.model = u"test-model";
       job.includeModel = true;
     };
@@ -219,7 +219,7 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
 }
 
 TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
-  UseServer();
+  UseServer(server);
   auto gate = std::make_shared<testing_http::Gate>();
   server.Enqueue(HeldReply(gate, "The apples fell late."));
   server.Enqueue(HeldReply(gate, "No one picked them up."));
@@ -265,7 +265,7 @@ TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
 }
 
 TEST_F(AgentPaneTest, CancelAFailingStepAndPreflight) {
-  UseServer();
+  UseServer(server);
   ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
   server.Enqueue(Stalled());
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
@@ -276,7 +276,10 @@ TEST_F(AgentPaneTest, CancelAFailingStepAndPreflight) {
   EXPECT_EQ(pane->LogLines().back(), u"Recipe cancelled.");
   EXPECT_TRUE(window.responders.boxes.empty());
 
-  server.Enqueue(testing_http::ScriptedReply::Whole(500, R"({"error":{"message":"the model is asleep"}})"));
+  // The stalled connection holds the first server; the next run asks another.
+  testing_http::LoopbackServer failing;
+  UseServer(failing);
+  failing.Enqueue(testing_http::ScriptedReply::Whole(500, R"({"error":{"message":"the model is asleep"}})"));
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
   ASSERT_TRUE(Running(false));
   EXPECT_EQ(pane->LogLines().back(), u"Recipe failed.");
