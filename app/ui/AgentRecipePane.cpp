@@ -382,9 +382,10 @@ void CAgentRecipePane::LoadRecipeFile() {
   if (!path) return;
   agents::AgentRecipeCollection loaded;
   if (agents::LoadAgentRecipes(loaded, *path) && !loaded.recipes.empty()) {
-    // The file's first recipe replaces the current one (id, name, steps).
-    *CurrentRecipe() = loaded.recipes.front();
-    recipes_.currentRecipeId = loaded.recipes.front().id;
+    // The file's first recipe becomes current. It takes the place of the
+    // recipe with its id, or joins the others: the recipes file keeps every
+    // recipe it holds, so loading never overwrites a different one.
+    recipes_ = agents::WithCurrentRecipe(std::move(recipes_), loaded.recipes.front());
     ShowCurrentRecipe();
     BuildButtons();
     return;

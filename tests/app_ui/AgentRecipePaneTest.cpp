@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "agents/StepFieldRows.h"
@@ -22,6 +24,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
 #include "ui/InplaceEdit.h"
 
 namespace appui {
@@ -326,6 +329,70 @@ TEST(AgentPaneCloseTest, ClosingTheProgramDuringARunDoesNotHang) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, std::chrono::seconds(10)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   for (const auto& box : responders.boxes) EXPECT_NE(box.icon, platform::ui::MessageIcon::kError) << platform::ui::Utf8FromWx(platform::ui::ToWx(box.text));
+}
+
+}  // namespace
+}  // namespace appui
+
+namespace appui {
+namespace {
+
+TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
+  const fs::path folder = window.home.Path() / "recipe-files";
+  fs::create_directories(folder);
+  // A file of two recipes: the first becomes current whatever the file
+  // names as current, and joins the recipes of the menu.
+  agents::AgentRecipeCollection two;
+  agents::AgentRecipe first{u"first_one", u"First/One: draft", {}};
+  first.steps.resize(2);
+  first.steps[0].type = AgentStepType::Note;
+  first.steps[1].type = AgentStepType::Collapse;
+  const agents::AgentRecipe second{u"second_one", u"Second", {}};
+  two.recipes = {first, second};
+  two.currentRecipeId = u"second_one";
+  ASSERT_TRUE(agents::SaveAgentRecipes(two, folder / "two.json"));
+  const size_t before = pane->Recipes().recipes.size();
+  window.responders.paths.push_back(folder / "two.json");
+  pane->OnButtonClick(static_cast<int>(AgentPaneButton::Load));
+  ASSERT_EQ(window.responders.dialogs.size(), 1u);
+  EXPECT_FALSE(window.responders.dialogs[0].save);
+  EXPECT_EQ(window.responders.dialogs[0].defaultExtension, u"json");
+  EXPECT_EQ(pane->CurrentRecipe()->id, u"first_one");
+  EXPECT_EQ(pane->CurrentRecipe()->steps.size(), 2u);
+  EXPECT_EQ(pane->Recipes().recipes.size(), before + 1);
+  EXPECT_EQ(canvas->Layout().cards.size(), 2u);
+
+  // Save proposes the name with the unsafe characters made underscores and
+  // writes exactly the current recipe.
+  window.responders.paths.push_back(folder / "saved.json");
+  pane->OnButtonClick(static_cast<int>(AgentPaneButton::Save));
+  ASSERT_EQ(window.responders.dialogs.size(), 2u);
+  EXPECT_TRUE(window.responders.dialogs[1].save);
+  EXPECT_EQ(window.responders.dialogs[1].suggestedName, u"First_One_ draft.json");
+  agents::AgentRecipeCollection saved;
+  ASSERT_TRUE(agents::LoadAgentRecipes(saved, folder / "saved.json"));
+  EXPECT_EQ(saved.currentRecipeId, u"first_one");
+  EXPECT_EQ(saved.recipes.front().id, u"first_one");
+  EXPECT_EQ(saved.recipes.front().steps.size(), 2u);
+
+  // A file that is not a recipe file leaves the recipe as it was.
+  { std::ofstream(folder / "broken.json") << "not json"; }
+  window.responders.paths.push_back(folder / "broken.json");
+  pane->OnButtonClick(static_cast<int>(AgentPaneButton::Load));
+  ASSERT_FALSE(window.responders.boxes.empty());
+  EXPECT_EQ(window.responders.boxes.back().text, u"Could not load recipe file.");
+  EXPECT_EQ(pane->CurrentRecipe()->id, u"first_one");
+
+  // The recipe button names the current recipe; choosing another from its
+  // menu shows that one.
+  const auto recipeButton = [&] {
+    return pane->Strip()->renderer.Find(static_cast<int>(AgentPaneButton::Recipes))->spec.label;
+  };
+  EXPECT_EQ(recipeButton(), u"First/One: draft");
+  ASSERT_TRUE(pane->ChooseRecipe(u"cleanup_draft"));
+  EXPECT_EQ(pane->CurrentRecipe()->name, u"Cleanup Draft");
+  EXPECT_EQ(recipeButton(), u"Cleanup Draft");
+  EXPECT_EQ(pane->Selection(), -1);
 }
 
 }  // namespace
