@@ -24,7 +24,12 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "app/ui/SmallDialogs.h"
+#include "platform/ui/ModalDialog.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/DpiScale.h"
+#include "ui/ScriptLogWnd.h"
+#include "ui/SplitterControl.h"
 #include "ui/InplaceEdit.h"
 
 namespace appui {
@@ -393,6 +398,76 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   EXPECT_EQ(pane->CurrentRecipe()->name, u"Cleanup Draft");
   EXPECT_EQ(recipeButton(), u"Cleanup Draft");
   EXPECT_EQ(pane->Selection(), -1);
+}
+
+}  // namespace
+}  // namespace appui
+
+namespace appui {
+namespace {
+
+// The Edit buttons open the text editor over the whole field; Cancel
+// changes nothing, OK stores the text as edited.
+TEST_F(AgentPaneTest, EditButtonsOpenTheTextEditorOverTheWholeField) {
+  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  agents::AgentRecipeStep& step = pane->CurrentRecipe()->steps.at(0);
+  const std::u16string prompt = std::u16string(300, u'p') + u"\n" + std::u16string(199, u'q');
+  step.aiLoopText.prompt = prompt;
+  pane->ShowCurrentRecipe();
+  const fs::path file = app::GetUserDataPath("quillfern_agent_recipe.json");
+  const auto fileBytes = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = fileBytes();
+  std::vector<std::u16string> shown;
+  std::u16string title;
+  std::u16string typed;
+  int answer = wxID_CANCEL;
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    auto& editor = static_cast<CEditorDlg&>(dialog);
+    title = editor.title;
+    shown.push_back(platform::ui::FromWx(editor.Editor()->GetText()));
+    if (!typed.empty()) editor.Editor()->SetText(platform::ui::ToWx(typed));
+    return answer;
+  });
+  agents::CanvasRect button;
+  for (const agents::StepFieldRow& row : canvas->Layout().cards.at(0).rows) {
+    if (row.part == StepFieldPart::Prompt) button = row.buttonRect;
+  }
+  ASSERT_FALSE(button.IsEmpty());
+  Click(canvas, button.left + 4, button.top + 4);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(title, u"Prompt");
+  EXPECT_EQ(shown[0], prompt);
+  EXPECT_EQ(step.aiLoopText.prompt, prompt);
+  EXPECT_EQ(fileBytes(), before);
+
+  typed = u"Say it plainly:\n{current_variation}";
+  answer = wxID_OK;
+  Click(canvas, button.left + 4, button.top + 4);
+  platform::ui::SetModalDialogResponder({});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(pane->CurrentRecipe()->steps.at(0).aiLoopText.prompt, typed);
+  agents::AgentRecipeCollection saved;
+  ASSERT_TRUE(agents::LoadAgentRecipes(saved, file));
+  EXPECT_EQ(saved.FindRecipe(u"rewrite_pass")->steps.at(0).aiLoopText.prompt, typed);
+}
+
+// Dragging the splitter up as far as it goes leaves the canvas its 120 px.
+TEST_F(AgentPaneTest, SplitterKeepsTheCanvasItsMinimum) {
+  ::ui::CSplitterControl* splitter = pane->Splitter();
+  const int logBefore = pane->Log()->GetSize().y;
+  EXPECT_EQ(logBefore, 130);
+  Mouse(splitter, wxEVT_LEFT_DOWN, 5, 2);
+  Mouse(splitter, wxEVT_MOTION, 5, -2000);
+  Mouse(splitter, wxEVT_LEFT_UP, 5, -2000);
+  EXPECT_EQ(canvas->GetSize().y, ::ui::ScaleForDpi(120));
+  EXPECT_GT(pane->Log()->GetSize().y, logBefore);
+  Mouse(splitter, wxEVT_LEFT_DOWN, 5, 2);
+  Mouse(splitter, wxEVT_MOTION, 5, 4000);
+  Mouse(splitter, wxEVT_LEFT_UP, 5, 4000);
+  EXPECT_EQ(pane->Log()->GetSize().y, ::ui::ScaleForDpi(90));
 }
 
 }  // namespace
