@@ -77,6 +77,8 @@ CAgentRecipePane::~CAgentRecipePane() {
 }
 
 void CAgentRecipePane::MakeSession() {
+  // The old session goes before the mailbox its links point into.
+  session_.reset();
   mailbox_ = std::make_unique<AgentRunMailbox>();
   agents::AgentRunDisplay display;
   display.clearLog = [this] {

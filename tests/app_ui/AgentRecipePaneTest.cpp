@@ -22,6 +22,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PopupMenus.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "app/ui/SmallDialogs.h"
@@ -394,7 +395,20 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
     return pane->Strip()->renderer.Find(static_cast<int>(AgentPaneButton::Recipes))->spec.label;
   };
   EXPECT_EQ(recipeButton(), u"First/One: draft");
-  ASSERT_TRUE(pane->ChooseRecipe(u"cleanup_draft"));
+  bool firstChecked = false;
+  int items = 0;
+  testsupport::PopupMenuWatcher watcher(pane->Strip(), [&](wxMenu& menu) {
+    items = static_cast<int>(menu.GetMenuItemCount());
+    firstChecked = menu.IsChecked(menu.FindItem("First/One: draft"));
+    menu.SendEvent(menu.FindItem("Cleanup Draft"));
+  });
+  const auto recipeRect = [&] { return pane->Strip()->renderer.Find(static_cast<int>(AgentPaneButton::Recipes))->rect; };
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !recipeRect().IsEmpty(); }));
+  const ::ui::Rect at = recipeRect();
+  Click(pane->Strip(), (at.left + at.right) / 2, (at.top + at.bottom) / 2);
+  EXPECT_EQ(watcher.opened, 1);
+  EXPECT_EQ(items, static_cast<int>(pane->Recipes().recipes.size()));
+  EXPECT_TRUE(firstChecked);
   EXPECT_EQ(pane->CurrentRecipe()->name, u"Cleanup Draft");
   EXPECT_EQ(recipeButton(), u"Cleanup Draft");
   EXPECT_EQ(pane->Selection(), -1);
