@@ -486,3 +486,41 @@ TEST_F(AgentPaneTest, SplitterKeepsTheCanvasItsMinimum) {
 
 }  // namespace
 }  // namespace appui
+
+namespace appui {
+namespace {
+
+TEST_F(AgentPaneTest, SliderDragsAndDoubleClicksOnCards) {
+  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  agents::AgentRecipe& recipe = *pane->CurrentRecipe();
+  // A slider follows a drag along its track and stops following 10 px
+  // above it.
+  const agents::CanvasRect track = ControlOf(*canvas, 0, StepFieldPart::IncludePreviousBlocks);
+  const int middle = (track.top + track.bottom) / 2;
+  Mouse(canvas, wxEVT_LEFT_DOWN, track.left + track.Width() / 2, middle);
+  EXPECT_EQ(recipe.steps[0].aiLoopText.includePreviousBlocks, 5);
+  Mouse(canvas, wxEVT_MOTION, track.right - 1, middle);
+  EXPECT_EQ(recipe.steps[0].aiLoopText.includePreviousBlocks, 9);
+  Mouse(canvas, wxEVT_MOTION, track.left, track.top - 10);
+  EXPECT_EQ(recipe.steps[0].aiLoopText.includePreviousBlocks, 9);
+  Mouse(canvas, wxEVT_LEFT_UP, track.left, track.top - 10);
+
+  // A double-click on the header expands or collapses the card once; on
+  // the expand toggle, the press and the double-click cancel out.
+  const agents::AgentStepCard card = canvas->Layout().cards.at(0);
+  const auto doubleClick = [&](int x, int y) {
+    Click(canvas, x, y);
+    Mouse(canvas, wxEVT_LEFT_DCLICK, x, y);
+    Mouse(canvas, wxEVT_LEFT_UP, x, y);
+  };
+  doubleClick(card.title.left + 4, card.title.top + 4);
+  EXPECT_FALSE(recipe.steps[0].expanded);
+  EXPECT_EQ(canvas->Layout().cards.at(0).card.Height(), canvas->Metrics().rowUnit);
+  doubleClick(card.toggle.left + 3, card.toggle.top + 3);
+  EXPECT_FALSE(recipe.steps[0].expanded);
+  Click(canvas, card.toggle.left + 3, card.toggle.top + 3);
+  EXPECT_TRUE(recipe.steps[0].expanded);
+}
+
+}  // namespace
+}  // namespace appui
