@@ -366,11 +366,8 @@ void PaintAgentRecipeCanvas(cairo_t* cr, const AgentCanvasStyle& style, const Ag
                             const Rect& clip) {
   const Colors p(style.palette);
   const agents::AgentCanvasLayout* layout = state.layout;
-  if (!state.recipe || !layout || !layout->laidOut) {
-    ::ui::FillRect(cr, layout ? R(layout->client) : clip, p[17]);
-    return;
-  }
   ::ui::FillRect(cr, clip, p[17]);
+  if (!state.recipe || !layout || !layout->laidOut) return;
   const agents::AgentCanvasMetrics& m = state.metrics;
 
   for (const agents::AgentPaletteItem& item : layout->palette) {
