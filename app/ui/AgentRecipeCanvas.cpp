@@ -23,7 +23,7 @@ wxFont EditFont() { return wxFont(wxFontInfo(9.5).FaceName("Segoe UI")); }
 }  // namespace
 
 AgentRecipeCanvas::AgentRecipeCanvas(wxWindow* parent, wxWindowID id)
-    : CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxCLIP_CHILDREN) {
+    : CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN) {
   SetName("AgentRecipeCanvas");
   metrics_ = agents::AgentCanvasMetrics::ForDpi(platform::CurrentDpi());
   style_ = MakeAgentCanvasStyle(::ui::kThemeCream, platform::CurrentDpi());
