@@ -229,6 +229,26 @@ const std::vector<Icon>& ToolbarIcons() {
          Accent(cr);
          Line(cr, 12, 56, 52, 56);
        }},
+      {"agent", [](cairo_t* cr) {
+         // A recipe: three steps in a column, the middle one run in a loop.
+         for (const double top : {6.0, 26.0, 46.0}) {
+           cairo_rectangle(cr, 8, top, 34, 12);
+           cairo_stroke(cr);
+         }
+         Line(cr, 25, 18, 25, 26);
+         Line(cr, 25, 38, 25, 46);
+         Accent(cr);
+         cairo_move_to(cr, 42, 28);
+         cairo_line_to(cr, 54, 28);
+         cairo_line_to(cr, 54, 40);
+         cairo_line_to(cr, 46, 40);
+         cairo_stroke(cr);
+         cairo_move_to(cr, 42, 40);
+         cairo_line_to(cr, 48, 35);
+         cairo_line_to(cr, 48, 45);
+         cairo_close_path(cr);
+         cairo_fill(cr);
+       }},
       // The right pane's Markdown toolbar.
       {"bold", [](cairo_t* cr) { Letters(cr, "B", 44, 16, 48); }},
       {"italic", [](cairo_t* cr) {

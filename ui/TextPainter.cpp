@@ -91,6 +91,22 @@ const TextMeasurer& DefaultTextMeasurer() {
   return measurer;
 }
 
+int WrappedTextHeight(const FontSpec& font, std::u16string_view text, int width) {
+  if (text.empty() || width <= 0) return 0;
+  static const ContextPtr context = [] {
+    ContextPtr made(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    UseUnroundedAdvances(made.get());
+    return made;
+  }();
+  LayoutPtr layout(pango_layout_new(context.get()));
+  SetLayoutText(layout.get(), font, text);
+  pango_layout_set_width(layout.get(), width * PANGO_SCALE);
+  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  int height = 0;
+  pango_layout_get_pixel_size(layout.get(), nullptr, &height);
+  return height;
+}
+
 void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text, const Rect& rect, ColorRef color,
                     unsigned flags) {
   if (text.empty() || rect.IsEmpty()) return;
@@ -101,6 +117,10 @@ void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text,
   if (flags & kTextWrap) {
     pango_layout_set_width(layout.get(), rect.Width() * PANGO_SCALE);
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    if (flags & kTextEndEllipsis) {
+      pango_layout_set_height(layout.get(), rect.Height() * PANGO_SCALE);
+      pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    }
     pango_layout_set_alignment(layout.get(), (flags & kTextCenter)  ? PANGO_ALIGN_CENTER
                                              : (flags & kTextRight) ? PANGO_ALIGN_RIGHT
                                                                     : PANGO_ALIGN_LEFT);

@@ -18,8 +18,13 @@ enum TextFlags : unsigned {
   kTextRight = 1u << 1,
   kTextVCenter = 1u << 2,
   kTextEndEllipsis = 1u << 3,
-  kTextWrap = 1u << 4,  // word-wrapped over several lines
+  kTextWrap = 1u << 4,  // word-wrapped over several lines; with kTextEndEllipsis
+                        // the last line that fits ends with an ellipsis
 };
+
+// Height in pixels of `text` word-wrapped to `width` pixels, as
+// DrawTextInRect with kTextWrap lays it out. UI thread only.
+int WrappedTextHeight(const FontSpec& font, std::u16string_view text, int width);
 
 // Draws `text` clipped to `rect` with a transparent background.
 void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text, const Rect& rect, ColorRef color,

@@ -14,6 +14,7 @@
 #include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/AboutBox.h"
+#include "app/ui/AgentRecipePane.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
 #include "app/ui/FileDialogs.h"
@@ -84,6 +85,18 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   view_ = new CBrindlecastView(this, *doc_, settings_);
   view_->onThemeApplied = [this](::ui::ThemeIndex theme) { ApplyTheme(theme); };
   view_->SetApplicationPrompts(prompts_.flow);
+  view_->AgentPane()->LoadRecipes(app::GetUserDataPath("quillfern_agent_recipe.json"));
+  // A recipe run takes the active connection, the program's prompts and the
+  // Saves folder as they stand when Run is pressed.
+  view_->AgentPane()->jobSettings = [this](agents::AgentRunJob& job) {
+    const app::AppSettings values = app::ReadAppSettings(settings_, Secrets());
+    job.promptFlow = prompts_.flow;
+    job.baseUrl = values.baseUrl;
+    job.apiKey = values.apiKey;
+    job.model = values.defaultModel;
+    job.includeModel = values.includeModel;
+    job.savesFolder = app::GetUserDataPath({}, "Saves");
+  };
   statusBar_ = new CThemedStatusBar(this, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(toolbar_, 0, wxEXPAND);
@@ -404,6 +417,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  // A recipe run stops first, so the book asked about is the one that stays.
+  view_->StopAgentRun();
   if (event.CanVeto() && !SaveModified()) {
     event.Veto();
     return;

@@ -5,12 +5,14 @@
 #include <wx/stc/stc.h>
 #include <wx/wupdlock.h>
 
+#include "app/ui/AgentRecipePane.h"
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
 #include "app/ui/EditorsCopyPrinting.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewPanes.h"
+#include "assistant/ui/AgentStatusLine.h"
 #include "assistant/ui/RightPane.h"
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/MergePaneLayout.h"
@@ -96,8 +98,25 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
+  agentPane_ = new CAgentRecipePane(this, CAgentRecipePane::kPaneId, &settings_);
+  agentPane_->Hide();
+  agentStatus_ = new assistant::ui::CAgentStatusLine(this);
+  agentStatus_->onOpen = [this] { SendCommand(kCmdTabAgent); };
+  agentPane_->statusCallback = [this](bool running, const std::u16string& text) {
+    agentStatus_->SetStatusText(text);
+    if (running == agentStatus_->running) return;
+    agentStatus_->running = running;
+    LayoutPanes();
+    UpdateTabStrip();
+  };
+  agentPane_->closeHandler = [this] {
+    if (rightMode_ != assistant::kModeAgent) return;
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+  };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
+  RegisterRightPane(assistant::kModeAgent, agentPane_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
     RegisterRightPane(mode, promptEditor_);
@@ -140,6 +159,7 @@ void CBrindlecastView::OnInitialUpdate() {
   blockPane_->renderer.SetReaderReflow(settings_.GetInt(kView, u"ReaderReflow", 0) != 0);
   rightPane_->SetDocument(&doc_);
   rightPane_->RefreshFromDocument(true);
+  agentPane_->SetDocument(&doc_);
   rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);
   const bool whitespace = settings_.GetInt(kView, u"ShowWhitespace", 0) != 0;
   rightPane_->ApplyWhitespaceView(whitespace);
@@ -169,6 +189,8 @@ void CBrindlecastView::ApplyTheme() {
   promptEditor_->theme = theme_;
   promptEditor_->palette = palette_;
   promptEditor_->ApplyTheme();
+  agentPane_->ApplyTheme(theme_, palette_);
+  agentStatus_->SetTheme(theme_, palette_);
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -181,6 +203,7 @@ void CBrindlecastView::LayoutPanes() {
   input.dpi = platform::CurrentDpi();
   input.rightMode = rightMode_;
   input.hasTabStrip = true;
+  input.agentStatusShown = agentStatus_->running;
   layout_ = ComputeViewLayout(layoutState_, input);
   splitter_->minimum = layout_.minLeft;
   splitter_->maximum = layout_.maxLeft;
@@ -190,6 +213,8 @@ void CBrindlecastView::LayoutPanes() {
   if (wxWindow* pane = rightPanes_.count(rightMode_) ? rightPanes_.at(rightMode_) : nullptr)
     pane->SetSize(::ui::ToWxRect(layout_.rightPanes));
   splitter_->SetSize(::ui::ToWxRect(layout_.splitter));
+  agentStatus_->Show(layout_.statusLine.Height() > 0);
+  if (layout_.statusLine.Height() > 0) agentStatus_->SetSize(::ui::ToWxRect(layout_.statusLine));
   outline_->SetPlacement(layout_.blockView);
 }
 
@@ -229,6 +254,7 @@ void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t b
   if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
       doc_.book.selectedBlockId != mergePane_->BlockId())
     CloseMergePane();
+  if (rightMode_ == assistant::kModeAgent) agentPane_->ShowCurrentRecipe();
   UpdateTabStrip();
 }
 
@@ -305,9 +331,12 @@ bool CBrindlecastView::ShowRightPane(int mode) {
   rightMode_ = mode;
   LayoutPanes();
   rightPanes_.at(mode)->Show();
+  if (mode == assistant::kModeAgent) agentPane_->ShowCurrentRecipe();
   UpdateTabStrip();
   return true;
 }
+
+void CBrindlecastView::StopAgentRun() { agentPane_->StopRun(); }
 
 void CBrindlecastView::ShowEditingPane(int layout) {
   const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
@@ -324,7 +353,7 @@ void CBrindlecastView::ShowEditingPane(int layout) {
 assistant::RightPaneTabState CBrindlecastView::GetRightPaneTabState() const {
   const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
   return assistant::RightPaneTabStateForMode(rightMode_, rightPane_->PaneMode() == assistant::ui::kRewriteLayout,
-                                             selected && selected->IsPicture(), false);
+                                             selected && selected->IsPicture(), agentStatus_->running);
 }
 
 std::vector<assistant::RightPaneTab> CBrindlecastView::ShownTabs() const {

@@ -36,6 +36,7 @@ class CPromptFlowEditorPane;
 }
 
 namespace assistant::ui {
+class CAgentStatusLine;
 class CRightPane;
 class CRightPaneTabStrip;
 }
@@ -43,6 +44,7 @@ class CRightPaneTabStrip;
 namespace appui {
 
 class BlockPaneSlot;
+class CAgentRecipePane;
 class EditorsCopyPrinting;
 class CChapterOutlinePanel;
 class RightPaneSlot;
@@ -106,6 +108,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ClosePromptEditor();
   // The selected block ids: the document's selected block, or none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
+  // Cancels an agent run and waits for it to stop (the program is closing).
+  void StopAgentRun();
   // Print Editor's Copy (or its preview) and Editor's Copy Setup.
   bool PrintEditorsCopy(bool preview);
   void EditorsCopySetup();
@@ -123,6 +127,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
   ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
   ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
+  CAgentRecipePane* AgentPane() const { return agentPane_; }
+  assistant::ui::CAgentStatusLine* AgentStatusLine() const { return agentStatus_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -153,6 +159,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
+  CAgentRecipePane* agentPane_ = nullptr;
+  assistant::ui::CAgentStatusLine* agentStatus_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;
