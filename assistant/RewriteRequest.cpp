@@ -8,6 +8,8 @@
 #include <charconv>
 
 #include "llm/MessageAssembly.h"
+#include "llm/WireDialect.h"
+#include "platform/JsonFile.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
@@ -145,12 +147,29 @@ std::u16string OneLineServerMessage(std::string_view message, std::u16string_vie
   return line;
 }
 
+namespace {
+
+// The server's own message: the result's error when the server wrote it,
+// else the error member of a JSON body (a streamed request's error reply is
+// not read as JSON by the client).
+std::string ServerMessage(const llm::ChatResult& result) {
+  if (!result.error.empty() && !IsClientErrorText(result.error)) return result.error;
+  if (result.rawBody.empty()) return {};
+  try {
+    return llm::ExtractErrorMessage(platform::ParseJsonText(result.rawBody));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 RequestStatus FailureStatus(const llm::ChatResult& result, std::u16string_view apiKey) {
   const int code = result.httpStatus;
   if (code != 0 && (code < 200 || code > 299)) {
     std::u16string text = HttpStatusText(code);
-    if (!result.error.empty() && !IsClientErrorText(result.error)) {
-      const std::u16string detail = OneLineServerMessage(result.error, apiKey);
+    if (const std::string message = ServerMessage(result); !message.empty()) {
+      const std::u16string detail = OneLineServerMessage(message, apiKey);
       if (!detail.empty()) text += u" " + detail;
     }
     return {std::move(text), true};

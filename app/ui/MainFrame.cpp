@@ -18,10 +18,12 @@
 #include "app/ui/CommandTable.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/LifecycleHost.h"
+#include "app/ui/LlmCommands.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewLayout.h"
+#include "assistant/ui/RightPane.h"
 #include "llm/ui/PromptLogWnd.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
@@ -84,6 +86,12 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   view_ = new CBrindlecastView(this, *doc_, settings_);
   view_->onThemeApplied = [this](::ui::ThemeIndex theme) { ApplyTheme(theme); };
   view_->SetApplicationPrompts(prompts_.flow);
+  view_->RightPane()->SetPromptLibrary(prompts_.library);
+  view_->RightPane()->onEditPromptLibrary = [this] { EditPromptLibrary(*this); };
+  view_->RightPane()->serverProvider = [this] {
+    const app::AppSettings values = app::ReadAppSettings(settings_, Secrets());
+    return assistant::RewriteServer{values.baseUrl, values.apiKey, values.defaultModel, values.includeModel};
+  };
   statusBar_ = new CThemedStatusBar(this, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(toolbar_, 0, wxEXPAND);

@@ -344,14 +344,16 @@ TEST_F(RewriteJobTest, ServerFailuresReachTheStatusLine) {
        u"Server returned an internal error. (500) boom"},
   };
   for (const Case& c : cases) {
-    server.Enqueue(ScriptedReply::Whole(c.status, c.body));
-    RewriteJob job = Job();
-    job.request.stream = false;
-    Recorder recorder;
-    RunRewriteJob(job, recorder.Reports());
-    ASSERT_TRUE(recorder.done);
-    EXPECT_TRUE(recorder.HasStatus(c.live)) << c.status;
-    EXPECT_EQ(FailureStatus(recorder.result, kKey).text, c.final);
+    for (const bool stream : {false, true}) {
+      server.Enqueue(ScriptedReply::Whole(c.status, c.body));
+      RewriteJob job = Job();
+      job.request.stream = stream;
+      Recorder recorder;
+      RunRewriteJob(job, recorder.Reports());
+      ASSERT_TRUE(recorder.done);
+      EXPECT_TRUE(recorder.HasStatus(c.live)) << c.status;
+      EXPECT_EQ(FailureStatus(recorder.result, kKey).text, c.final) << c.status << " stream " << stream;
+    }
   }
 }
 
