@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "document/BrindlecastDoc.h"
+#include "exchange/ReviewText.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
@@ -16,6 +17,7 @@
 #include "ui/ProseEditor.h"
 #include "ui/SplitterControl.h"
 #include "platform/ui/UiMailbox.h"
+#include "text/WordDiff.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemeComboBox.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -41,6 +43,12 @@ constexpr std::u16string_view kEditors = u"Editors";
 constexpr int kSyncDelayMs = 150;
 constexpr int kBusyTimerId = 1001;
 constexpr int kSyncTimerId = 1003;
+constexpr int kDiffTimerId = 1004;
+constexpr int kDiffDelayMs = 250;
+// Editor indicators of the result diff: the prose editor's words the reply
+// lacks, and the reply's words the prose lacks.
+constexpr int kProseDiffIndicator = 9;
+constexpr int kResultDiffIndicator = 10;
 
 // Layout node ids.
 enum Node : int {
@@ -86,10 +94,12 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
       settings_(settings),
       palette_(::ui::GetThemePalette(1)),
       syncTimer_(this, kSyncTimerId),
-      busyTimer_(this, kBusyTimerId) {
+      busyTimer_(this, kBusyTimerId),
+      diffTimer_(this, kDiffTimerId) {
   SetName("BrindlecastRightPane");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   layoutMode_ = settings_.GetInt(kView, u"RightPaneLayout", 0) == 1 ? kRewriteLayout : kWriteLayout;
+  showChanges_ = settings_.GetInt(kView, u"ResultDiff", 0) != 0;
   CreateChildren();
   BuildLayout();
   ShowLayoutWindows();
@@ -100,6 +110,7 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
   Bind(wxEVT_SHOW, &CRightPane::OnShow, this);
   Bind(wxEVT_TIMER, &CRightPane::OnSyncTimer, this, kSyncTimerId);
   Bind(wxEVT_TIMER, &CRightPane::OnBusyTimer, this, kBusyTimerId);
+  Bind(wxEVT_TIMER, &CRightPane::OnDiffTimer, this, kDiffTimerId);
   RefreshFromDocument(true);
 }
 
@@ -107,6 +118,7 @@ CRightPane::~CRightPane() {
   StopWorker();
   syncTimer_.Stop();
   busyTimer_.Stop();
+  diffTimer_.Stop();
 }
 
 void CRightPane::CreateChildren() {
@@ -368,6 +380,7 @@ void CRightPane::RefreshFromDocument(bool force) {
         SetResultText(reply ? std::u16string_view(*reply) : kResultPlaceholder);
         if (clearedUnseen) PostRequestStateChanged();
       }
+      ScheduleResultDiff();
     } else if (force || changed) {
       suppressProseSync_ = true;
       ::ui::SetEditorText(prose_, u"");
@@ -376,6 +389,7 @@ void CRightPane::RefreshFromDocument(bool force) {
       SelectMatchingPromptPreset();
       suppressProseSync_ = false;
       SetResultText(u"");
+      ClearResultDiff();
     }
   }
   if (changed) {
@@ -415,6 +429,7 @@ void CRightPane::OnProseModified(wxStyledTextEvent& event) {
   pending_.text = ::ui::GetEditorText(prose_);
   syncTimer_.StartOnce(kSyncDelayMs);
   UpdateLineNumberMargins();
+  ScheduleResultDiff();
 }
 
 void CRightPane::OnProseKeyDown(wxKeyEvent& event) {
@@ -427,6 +442,41 @@ void CRightPane::OnProseKeyDown(wxKeyEvent& event) {
 }
 
 void CRightPane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
+
+void CRightPane::ScheduleResultDiff() { diffTimer_.StartOnce(kDiffDelayMs); }
+
+void CRightPane::OnDiffTimer(wxTimerEvent&) {
+  diffTimer_.Stop();
+  UpdateResultDiff();
+}
+
+void CRightPane::UpdateResultDiff() {
+  if (!showChanges_) {
+    ClearResultDiff();
+    return;
+  }
+  const std::u16string reply = ::ui::GetEditorText(result_);
+  if (IsResultPlaceholder(reply)) {
+    ClearResultDiff();
+    return;
+  }
+  const std::u16string prose = ::ui::GetEditorText(prose_);
+  const auto mark = [](wxStyledTextCtrl* editor, int indicator, std::u16string_view text, std::u16string_view other) {
+    editor->SetIndicatorCurrent(indicator);
+    editor->IndicatorClearRange(0, editor->GetLength());
+    for (const exchange::ByteRange& range : exchange::WordDiffByteRanges(text, text::ComputeWordDiff(text, other, false)))
+      editor->IndicatorFillRange(static_cast<int>(range.start), static_cast<int>(range.length));
+  };
+  mark(prose_->editor, kProseDiffIndicator, prose, reply);
+  mark(result_->editor, kResultDiffIndicator, reply, prose);
+}
+
+void CRightPane::ClearResultDiff() {
+  for (auto [editor, indicator] : {std::pair{prose_, kProseDiffIndicator}, std::pair{result_, kResultDiffIndicator}}) {
+    editor->editor->SetIndicatorCurrent(indicator);
+    editor->editor->IndicatorClearRange(0, editor->editor->GetLength());
+  }
+}
 
 void CRightPane::FlushPendingEditorSync() {
   if (!pending_.active) return;
@@ -471,6 +521,16 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
   if (editor == prose_) {
     UpdateLineNumberMargins();
     ::ui::SetupSpellingIndicator(prose_, theme_);
+  }
+  if (editor == prose_ || editor == result_) {
+    const bool prose = editor == prose_;
+    const int indicator = prose ? kProseDiffIndicator : kResultDiffIndicator;
+    wxStyledTextCtrl* e = editor->editor;
+    e->IndicatorSetStyle(indicator, wxSTC_INDIC_STRAIGHTBOX);
+    e->IndicatorSetForeground(indicator, ::ui::ToWxColour(prose ? palette_.RedTint : palette_.GreenTint));
+    e->IndicatorSetUnder(indicator, true);
+    e->IndicatorSetAlpha(indicator, 120);
+    e->IndicatorSetOutlineAlpha(indicator, 160);
   }
 }
 

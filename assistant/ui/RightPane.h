@@ -105,6 +105,7 @@ enum RightPaneButton : int {
   kButtonEditTab = 64,
   kButtonCaption = 65,
   kButtonClear = 66,
+  kButtonShowChanges = 61,
   kButtonSummarizerAgent = 5001,
 };
 constexpr int kFirstMarkItem = 50;
@@ -177,6 +178,7 @@ class CRightPane : public wxWindow {
   // once without writing, and every stored reply is forgotten.
   void CancelRequest();
   bool IsBusy() const { return busy_; }
+  bool ShowsChanges() const { return showChanges_; }
   const RewriteSession& Session() const { return session_; }
   // What the block view marks: blocks with an unseen reply (ascending) and
   // the block whose request runs (0 none).
@@ -251,6 +253,12 @@ class CRightPane : public wxWindow {
   void OnShow(wxShowEvent& event);
   void OnSyncTimer(wxTimerEvent& event);
   void OnBusyTimer(wxTimerEvent& event);
+  void OnDiffTimer(wxTimerEvent& event);
+  // Marks in each of the prose and result editors the words the other's
+  // text does not have, while Show Changes is on (View/ResultDiff).
+  void UpdateResultDiff();
+  void ClearResultDiff();
+  void ScheduleResultDiff();
   void OnResultModified(wxStyledTextEvent& event);
   void OnPromptModified(wxStyledTextEvent& event);
   void OnPresetChanged(wxCommandEvent& event);
@@ -317,6 +325,8 @@ class CRightPane : public wxWindow {
 
   wxTimer syncTimer_;
   wxTimer busyTimer_;
+  wxTimer diffTimer_;
+  bool showChanges_ = false;
   PendingSync pending_;
   bool suppressProseSync_ = false;
   bool suppressResultSync_ = false;

@@ -164,6 +164,7 @@ void CRightPane::OnResultModified(wxStyledTextEvent& event) {
   if (suppressResultSync_ || currentBlockId_ == 0) return;
   if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
   session_.StoreEditedResult(currentBlockId_, ::ui::GetEditorText(result_));
+  ScheduleResultDiff();
 }
 
 std::vector<std::uint32_t> CRightPane::UnseenResultBlocks() const {
@@ -331,6 +332,7 @@ void CRightPane::OnRequestChunk(std::uint64_t generation, const std::u16string& 
   editor->AppendTextRaw(bytes.data(), static_cast<int>(bytes.size()));
   editor->GotoPos(editor->GetLength());
   suppressResultSync_ = false;
+  ScheduleResultDiff();
 }
 
 std::u16string CRightPane::FixReplyQuotes(std::uint32_t blockId, std::u16string_view text) {
@@ -359,9 +361,17 @@ void CRightPane::OnRequestDone(std::uint64_t generation, const llm::ChatResult& 
   }
   SetStatusText(status.text, status.error);
   PostRequestStateChanged();
+  if (outcome.shown) ScheduleResultDiff();
 }
 
 void CRightPane::OnResultStripAction(int id) {
+  if (id == kButtonShowChanges) {
+    if (const ::ui::StripButton* toggle = resultStrip_->renderer.Find(kButtonShowChanges))
+      showChanges_ = toggle->spec.checked;
+    settings_.WriteInt(u"View", u"ResultDiff", showChanges_ ? 1 : 0);
+    UpdateResultDiff();
+    return;
+  }
   if (!doc_ || currentBlockId_ == 0) return;
   FlushPendingEditorSync();
   const std::u16string reply = text::NormalizeSpaceCharacters(::ui::GetEditorText(result_));
@@ -375,11 +385,13 @@ void CRightPane::OnResultStripAction(int id) {
       const std::string placeholder = platform::Utf16ToUtf8(kResultPlaceholder);
       editor->ReplaceSelection(platform::ui::Utf8ToWx(placeholder));
       editor->GotoPos(0);
+      ClearResultDiff();
       break;
     }
     case kButtonCopyToCurrent:
       if (IsBlank(reply)) return;
       RunAnimated(block, [&] { doc_->SetEditVersionText(block, FixReplyQuotes(block, reply)); });
+      ScheduleResultDiff();
       break;
     case kButtonCopyToNew:
       if (IsBlank(reply)) return;

@@ -153,6 +153,10 @@ void CRightPane::BuildVersionToolbar() {
                                   std::pair{kButtonClear, u"Clear"}}) {
     resultStrip_->AddButton(MakeStripButtonSpec(id, label, P(p, 13), s[7], P(p, 13), ::ui::kStripNormal));
   }
+  StripButtonSpec showChanges = MakeStripButtonSpec(kButtonShowChanges, u"Show Changes", s[15], P(p, 20), s[16],
+                                                    ::ui::kStripCheck);
+  showChanges.checked = showChanges_;
+  resultStrip_->AddButton(showChanges);
 
   UpdatePromptOptions(SelectedBlock());
   for (::ui::ButtonRendererWnd* strip :

@@ -319,6 +319,33 @@ TEST_F(RightPaneRequestTest, FailuresShowTheirTextAndAFailedStartReturnsToIdle) 
   EXPECT_EQ(First().versions[0].text.str(), u"The live words.");
 }
 
+TEST_F(RightPaneRequestTest, ShowChangesMarksTheWordsThatDiffer) {
+  server.Enqueue(ScriptedReply::Stream(200, {Event("The new "), Event("words."), "data: [DONE]\n\n"}));
+  pane->SetPaneMode(kRewriteLayout);
+  Run();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(ResultText(), u"The new words.");
+  wxStyledTextCtrl* prose = pane->Prose()->editor;
+  wxStyledTextCtrl* result = pane->ResultEditor()->editor;
+  EXPECT_FALSE(pane->ShowsChanges());
+  EXPECT_EQ(result->IndicatorValueAt(10, 5), 0);
+
+  PressStripButton(pane->Strip(kResultStrip), kButtonShowChanges);
+  EXPECT_TRUE(pane->ShowsChanges());
+  EXPECT_EQ(settings->GetInt(u"View", u"ResultDiff", 0), 1);
+  // "live" (4 to 8) in the prose, "new" (4 to 7) in the reply; "The" and "words." in neither.
+  for (int at : {4, 7}) EXPECT_NE(prose->IndicatorValueAt(9, at), 0) << at;
+  for (int at : {0, 9}) EXPECT_EQ(prose->IndicatorValueAt(9, at), 0) << at;
+  for (int at : {4, 6}) EXPECT_NE(result->IndicatorValueAt(10, at), 0) << at;
+  for (int at : {0, 8}) EXPECT_EQ(result->IndicatorValueAt(10, at), 0) << at;
+
+  // Clear puts the placeholder back: nothing is marked.
+  PressStripButton(pane->Strip(kResultStrip), kButtonClear);
+  EXPECT_EQ(prose->IndicatorValueAt(9, 4), 0);
+  PressStripButton(pane->Strip(kResultStrip), kButtonShowChanges);
+  EXPECT_FALSE(pane->ShowsChanges());
+}
+
 TEST_F(RightPaneRequestTest, PresetsLoadTheirPromptAndTypingMakesItCustom) {
   pane->SetPromptLibrary({{u"Tighten", u"Tighten this: {current_variation}"}, {u"Warm", u"Warm it up."}});
   pane->SetPaneMode(kRewriteLayout);
