@@ -7,6 +7,8 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "document/BrindlecastDoc.h"
 #include "exchange/ReviewText.h"
@@ -116,6 +118,11 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
 
 CRightPane::~CRightPane() {
   StopWorker();
+  // A raised cancel flag ends a worker within about 50 ms; give it that long
+  // so that it does not outlive the program's shared services.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (ActiveRewriteWorkers() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   syncTimer_.Stop();
   busyTimer_.Stop();
   diffTimer_.Stop();

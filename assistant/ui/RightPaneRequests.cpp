@@ -236,7 +236,15 @@ void CRightPane::RunSelectedAction() {
     if (!block) return;
   }
 
-  const RewriteServer server = serverProvider ? serverProvider() : RewriteServer{};
+  RewriteServer server;
+  if (serverProvider) {
+    server = serverProvider();
+  } else {
+    // Without the program's connection: the settings' own values, no key.
+    server.baseUrl = settings_.GetString(u"OpenAI", u"BaseUrl", u"http://127.0.0.1:1234");
+    server.model = settings_.GetString(u"OpenAI", u"DefaultModel", u"");
+    server.includeModel = settings_.GetInt(u"OpenAI", u"IncludeModel", 0) != 0;
+  }
   llm::PromptFlowSettings flow = applicationFlow_;
   flow.rewritePrompt = applicationRewritePrompt;
   flow.summaryPrompt = applicationSummaryPrompt;

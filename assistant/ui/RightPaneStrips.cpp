@@ -213,6 +213,12 @@ void CRightPane::UpdateVersionStrip() {
     resultStrip_->SetButtonColors(kButtonCopyToCurrent, Rgb(255, 255, 255), state.editColourTinted,
                                   state.editColourTinted);
   }
+  // Run and the reply's actions need a block with an edit version.
+  const bool editable = currentVersionId_ != 0;
+  actions_->EnableButton(kButtonRun, editable);
+  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
+    resultStrip_->EnableButton(id, editable);
+  actions_->Repaint();
   resultStrip_->Repaint();
   if (::ui::StripButton* swatches = marks_->renderer.Find(kButtonMarks)) swatches->spec.colorIndex = state.markIndex;
   marks_->SetChoiceIndex(kButtonGrade, state.grade);
