@@ -30,6 +30,14 @@ std::string Event(const std::string& delta) {
   return "data: {\"choices\":[{\"delta\":{\"content\":\"" + delta + "\"}}]}\n\n";
 }
 
+// A stream that sends `first`, waits until `gate` opens, sends `second` and ends.
+ScriptedReply HeldStream(const std::string& first, const std::shared_ptr<Gate>& gate, const std::string& second) {
+  ScriptedReply reply;
+  reply.Head(200, "text/event-stream", true).Chunk(Event(first)).WaitFor(gate, 1).Chunk(Event(second));
+  reply.Chunk("data: [DONE]\n\n").EndChunks();
+  return reply;
+}
+
 class RewriteRequestFlowTest : public ::testing::Test {
  protected:
   RewriteRequestFlowTest()
@@ -53,14 +61,7 @@ class RewriteRequestFlowTest : public ::testing::Test {
 
 TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAVersion) {
   auto gate = std::make_shared<Gate>();
-  ScriptedReply reply;
-  reply.Head(200, "text/event-stream", true)
-      .Chunk(Event("The coach left me "))
-      .WaitFor(gate, 1)
-      .Chunk(Event("at the inn, after dark."))
-      .Chunk("data: [DONE]\n\n")
-      .EndChunks();
-  server.Enqueue(std::move(reply));
+  server.Enqueue(HeldStream("The coach left me ", gate, "at the inn, after dark."));
   window.Run(appui::kCmdTabRewrite);
   ASSERT_EQ(pane()->PaneMode(), assistant::ui::kRewriteLayout);
   const uint32_t first = window.Block(0).id;
@@ -92,9 +93,7 @@ TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAV
 
 TEST_F(RewriteRequestFlowTest, ANewDocumentEndsTheRequestAndEditOpensThePromptLibrary) {
   auto gate = std::make_shared<Gate>();
-  ScriptedReply reply;
-  reply.Head(200, "text/event-stream", true).Chunk(Event("Never ")).WaitFor(gate, 1).Chunk(Event("kept.")).Chunk("data: [DONE]\n\n").EndChunks();
-  server.Enqueue(std::move(reply));
+  server.Enqueue(HeldStream("Never ", gate, "kept."));
   window.Run(appui::kCmdTabRewrite);
   pane()->OnActionStrip(assistant::ui::kButtonRun);
   ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Never "; }));

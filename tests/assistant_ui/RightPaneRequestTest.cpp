@@ -29,6 +29,14 @@ std::string Event(const std::string& delta) {
   return "data: {\"choices\":[{\"delta\":{\"content\":\"" + delta + "\"}}],\"model\":\"served-7\"}\n\n";
 }
 
+// A stream that sends `first`, waits until `gate` opens, sends `second` and ends.
+ScriptedReply HeldStream(const std::string& first, const std::shared_ptr<Gate>& gate, const std::string& second) {
+  ScriptedReply reply;
+  reply.Head(200, "text/event-stream", true).Chunk(Event(first)).WaitFor(gate, 1).Chunk(Event(second));
+  reply.Chunk("data: [DONE]\n\n").EndChunks();
+  return reply;
+}
+
 // Records the version animation the block view would run.
 struct AnimationProbe : document::IVersionAnimation {
   std::vector<uint32_t> armed;
@@ -76,14 +84,7 @@ class RightPaneRequestTest : public RightPaneTest {
 
 TEST_F(RightPaneRequestTest, ARewriteStreamsChunkByChunkAndBecomesAVersionInOneStep) {
   auto gate = std::make_shared<Gate>();
-  ScriptedReply reply;
-  reply.Head(200, "text/event-stream", true)
-      .Chunk(Event("\\n\\n\\\"Stand aside,\\\" he "))
-      .WaitFor(gate, 1)
-      .Chunk(Event("said; it\u2019s late."))
-      .Chunk("data: [DONE]\n\n")
-      .EndChunks();
-  server.Enqueue(std::move(reply));
+  server.Enqueue(HeldStream("\\n\\n\\\"Stand aside,\\\" he ", gate, "said; it\u2019s late."));
   int layoutChanges = 0;
   pane->onLayoutModeChanged = [&] { ++layoutChanges; };
   ASSERT_EQ(pane->PaneMode(), kWriteLayout);
@@ -166,9 +167,7 @@ TEST_F(RightPaneRequestTest, ASummaryAsksBeforeItWritesBackIntoTheAgreedVersion)
   // Yes, then another version becomes the edit version while the reply
   // streams: the reply still goes to the version agreed to.
   auto gate = std::make_shared<Gate>();
-  ScriptedReply slow;
-  slow.Head(200, "text/event-stream", true).Chunk(Event("Agreed ")).WaitFor(gate, 1).Chunk(Event("text.")).Chunk("data: [DONE]\n\n").EndChunks();
-  server.Enqueue(std::move(slow));
+  server.Enqueue(HeldStream("Agreed ", gate, "text."));
   answer = platform::ui::MessageAnswer::kYes;
   const uint32_t agreedVersion = doc.book.FindBlock(summaryId)->versions[0].id;
   Run();
@@ -254,9 +253,7 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
 
 TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnseen) {
   auto gate = std::make_shared<Gate>();
-  ScriptedReply reply;
-  reply.Head(200, "text/event-stream", true).Chunk(Event("First ")).WaitFor(gate, 1).Chunk(Event("reply.")).Chunk("data: [DONE]\n\n").EndChunks();
-  server.Enqueue(std::move(reply));
+  server.Enqueue(HeldStream("First ", gate, "reply."));
   pane->SetPaneMode(kRewriteLayout);
   Run();
   ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"First "; }));
@@ -304,9 +301,7 @@ TEST_F(RightPaneRequestTest, FailuresShowTheirTextAndAFailedStartReturnsToIdle) 
 
   // Another document while a request runs: it ends without a trace.
   auto gate = std::make_shared<Gate>();
-  ScriptedReply reply;
-  reply.Head(200, "text/event-stream", true).Chunk(Event("Doomed")).WaitFor(gate, 1).Chunk("data: [DONE]\n\n").EndChunks();
-  server.Enqueue(std::move(reply));
+  server.Enqueue(HeldStream("Doomed", gate, ""));
   Run();
   ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Doomed"; }));
   pane->CancelRequest();
