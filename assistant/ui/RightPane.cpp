@@ -17,6 +17,7 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
 #include "ui/ProseEditor.h"
+#include "ui/ProseLexers.h"
 #include "ui/SplitterControl.h"
 #include "platform/ui/UiMailbox.h"
 #include "text/WordDiff.h"
@@ -153,6 +154,7 @@ void CRightPane::CreateChildren() {
   prose_->ConfigureForProse(16);
   prompt_->ConfigureForProse(11);
   result_->ConfigureForProse(14);
+  prompt_->AttachLexer(std::make_shared<::ui::CPromptVariableLexer>());
   prose_->editor->UsePopUp(wxSTC_POPUP_NEVER);  // the pane shows its own menu
   prose_->editor->SetZoom(settings_.GetInt(kEditors, u"ProseZoom", 0));
   prompt_->editor->SetZoom(settings_.GetInt(kEditors, u"PromptZoom", 0));
@@ -528,6 +530,14 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
   if (editor == prose_) {
     UpdateLineNumberMargins();
     ::ui::SetupSpellingIndicator(prose_, theme_);
+  }
+  if (editor == prompt_) {
+    // The placeholders of a prompt ("{current_variation}") in green.
+    wxStyledTextCtrl* e = prompt_->editor;
+    e->StyleSetForeground(::ui::kPromptVarPlaceholder, wxColour(78, 196, 154));
+    e->StyleSetBackground(::ui::kPromptVarPlaceholder, e->StyleGetBackground(wxSTC_STYLE_DEFAULT));
+    e->StyleSetBold(::ui::kPromptVarPlaceholder, false);
+    e->Colourise(0, -1);
   }
   if (editor == prose_ || editor == result_) {
     const bool prose = editor == prose_;

@@ -360,6 +360,11 @@ TEST_F(RightPaneRequestTest, PresetsLoadTheirPromptAndTypingMakesItCustom) {
   doc.book.rewritePrompt = u"Tighten this: {current_variation}";
   pane->RefreshFromDocument(true);
   EXPECT_EQ(list->GetSelection(), 1);
+  // Its placeholder is coloured as one.
+  wxStyledTextCtrl* prompt = pane->PromptEditor()->editor;
+  prompt->Colourise(0, -1);
+  EXPECT_EQ(prompt->GetStyleAt(0), 0);
+  EXPECT_EQ(prompt->GetStyleAt(15), 1);  // "{" of "{current_variation}"
 
   int libraries = 0;
   int servers = 0;
