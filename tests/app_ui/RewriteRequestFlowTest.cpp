@@ -83,9 +83,11 @@ TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAV
   testsupport::WriteWindowPicture(*window.frame,
                                   std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-result.png");
 
-  // Copy to New Version: one undo step.
+  // Copy to New Version: one undo step, and the block view animates the
+  // block's new live text.
   const size_t steps = window.Doc().UndoSteps().size();
   pane()->OnResultStripAction(assistant::ui::kButtonCopyToNew);
+  EXPECT_TRUE(window.frame->View()->BlockPane()->versionAnimation.IsRunning());
   ASSERT_EQ(window.Block(0).versions.size(), 2u);
   EXPECT_EQ(window.Block(0).versions[1].text.str(), u"The coach left me at the inn, after dark.");
   EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
