@@ -134,6 +134,9 @@ class CBrindlecastDoc {
   // the version already has records nothing.
   bool SetVersionColourMark(uint32_t blockId, uint32_t colour);
   bool SetEditVersionText(uint32_t blockId, std::u16string text);
+  // The text of the version `versionId` (edit version or not) as one step;
+  // false when the block or the version is gone.
+  bool SetVersionTextAsStep(uint32_t blockId, uint32_t versionId, std::u16string text);
   // Live typing: writes the text without recording (the pending edit does).
   bool SetVersionTextById(uint32_t blockId, uint32_t versionId, std::u16string text);
   bool AddVersion(uint32_t blockId, std::u16string text);

@@ -155,6 +155,31 @@ bool CBrindlecastDoc::SetEditVersionText(uint32_t blockId, std::u16string text) 
   return true;
 }
 
+bool CBrindlecastDoc::SetVersionTextAsStep(uint32_t blockId, uint32_t versionId, std::u16string text) {
+  if (!AllowUserEdit()) return false;
+  BookBlock* block = EditableBlock(book, blockId);
+  if (!block) return false;
+  const auto found = std::find_if(block->versions.begin(), block->versions.end(),
+                                  [&](const BlockVersion& v) { return v.id == versionId; });
+  if (found == block->versions.end()) return false;
+  if (found->text == text) return true;
+  const auto index = static_cast<uint32_t>(found - block->versions.begin());
+  CommitPendingTextEdit();  // records a step; the book itself is unchanged
+  block = book.FindBlock(blockId);
+  BlockVersion& version = block->versions[index];
+  UndoStep step;
+  step.kind = kUndoVersionText;
+  step.blockId = blockId;
+  step.versionIndex = index;
+  step.oldText = version.text;
+  version.SetText(std::move(text));
+  step.newText = version.text;
+  PushUndo(std::move(step));
+  SetModifiedFlag(true);
+  UpdateAllViews(HintBlockChanged, blockId);
+  return true;
+}
+
 bool CBrindlecastDoc::SetVersionTextById(uint32_t blockId, uint32_t versionId, std::u16string text) {
   if (!AllowUserEdit()) return false;
   BookBlock* block = book.FindBlock(blockId);

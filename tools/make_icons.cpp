@@ -249,6 +249,50 @@ const std::vector<Icon>& ToolbarIcons() {
          cairo_close_path(cr);
          cairo_fill(cr);
        }},
+      {"script-run", [](cairo_t* cr) {
+         Page(cr);
+         Accent(cr);
+         cairo_move_to(cr, 26, 28);
+         cairo_line_to(cr, 40, 37);
+         cairo_line_to(cr, 26, 46);
+         cairo_close_path(cr);
+         cairo_fill(cr);
+       }},
+      {"chat", [](cairo_t* cr) {
+         // A speech bubble with its tail at the lower left.
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, 18, 18, 8, kPi, 3 * kPi / 2);
+         cairo_arc(cr, 46, 18, 8, 3 * kPi / 2, 0);
+         cairo_arc(cr, 46, 38, 8, 0, kPi / 2);
+         cairo_line_to(cr, 26, 46);
+         cairo_line_to(cr, 14, 56);
+         cairo_line_to(cr, 16, 46);
+         cairo_arc(cr, 18, 38, 8, kPi / 2, kPi);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Accent(cr);
+         for (int i = 0; i < 3; ++i) {
+           cairo_arc(cr, 22 + i * 10, 28, 3, 0, 2 * kPi);
+           cairo_fill(cr);
+         }
+       }},
+      {"thesaurus", [](cairo_t* cr) {
+         // An open book with a magnifying glass over its right page.
+         cairo_move_to(cr, 32, 16);
+         cairo_curve_to(cr, 24, 10, 12, 10, 6, 14);
+         cairo_line_to(cr, 6, 50);
+         cairo_curve_to(cr, 12, 46, 24, 46, 32, 52);
+         cairo_curve_to(cr, 40, 46, 52, 46, 58, 50);
+         cairo_line_to(cr, 58, 14);
+         cairo_curve_to(cr, 52, 10, 40, 10, 32, 16);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Line(cr, 32, 16, 32, 52);
+         Accent(cr);
+         cairo_arc(cr, 44, 28, 7, 0, 2 * kPi);
+         cairo_stroke(cr);
+         Line(cr, 49, 33, 55, 40);
+       }},
       // The right pane's Markdown toolbar.
       {"bold", [](cairo_t* cr) { Letters(cr, "B", 44, 16, 48); }},
       {"italic", [](cairo_t* cr) {

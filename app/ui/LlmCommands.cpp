@@ -7,6 +7,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
 #include "llm/ui/LlmSettingsDlg.h"
+#include "assistant/ui/RightPane.h"
 #include "llm/ui/PromptLogWnd.h"
 #include "platform/ui/ModalDialog.h"
 
@@ -61,6 +62,7 @@ void EditPromptLibrary(CMainFrame& frame) {
                                    llm::PromptLibraryFromSectionText(edited, text);
                                    frame.Prompts().library = std::move(edited);
                                    frame.Prompts().SaveLibrary();
+                                   frame.View()->RightPane()->SetPromptLibrary(frame.Prompts().library);
                                    frame.View()->ClosePromptEditor();
                                  });
 }

@@ -19,10 +19,12 @@
 #include "app/ui/CommandTable.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/LifecycleHost.h"
+#include "app/ui/LlmCommands.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
 #include "app/ui/ViewLayout.h"
+#include "assistant/ui/RightPane.h"
 #include "llm/ui/PromptLogWnd.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
@@ -96,6 +98,12 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     job.model = values.defaultModel;
     job.includeModel = values.includeModel;
     job.savesFolder = app::GetUserDataPath({}, "Saves");
+  };
+  view_->RightPane()->SetPromptLibrary(prompts_.library);
+  view_->RightPane()->onEditPromptLibrary = [this] { EditPromptLibrary(*this); };
+  view_->RightPane()->serverProvider = [this] {
+    const app::AppSettings values = app::ReadAppSettings(settings_, Secrets());
+    return assistant::RewriteServer{values.baseUrl, values.apiKey, values.defaultModel, values.includeModel};
   };
   statusBar_ = new CThemedStatusBar(this, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -80,6 +80,25 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   rightPane_ = new assistant::ui::CRightPane(this, settings_);
   rightSlot_ = std::make_unique<RightPaneSlot>(*rightPane_, doc_);
   rightPane_->onMergeVersions = [this] { StartVersionMerge(); };
+  rightPane_->onRequestStateChanged = [this] { OnRequestStateChanged(); };
+  rightPane_->onLayoutModeChanged = [this] {
+    settings_.WriteInt(kView, u"RightPaneLayout", rightPane_->PaneMode() == assistant::ui::kRewriteLayout ? 1 : 0);
+    UpdateTabStrip();
+  };
+  rightPane_->onResultMerge = [this](std::uint32_t blockId, std::u16string_view text) {
+    return BeginTextMerge(blockId, text);
+  };
+  rightPane_->onServerSettings = [this] {
+    SendCommand(kCmdLlmSettings);
+    return true;
+  };
+  rightPane_->onEditPrompt = [this](assistant::ui::PromptToEdit prompt) {
+    switch (prompt) {
+      case assistant::ui::PromptToEdit::kSystem: SendCommand(kCmdSystemPrompt); break;
+      case assistant::ui::PromptToEdit::kSummarizer: SendCommand(kCmdSummarizerPrompt); break;
+      case assistant::ui::PromptToEdit::kDocSystem: SendCommand(kCmdDocSystemPrompt); break;
+    }
+  };
   rightPane_->Toolbar()->iconFolder = "icons";
   rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
   tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
@@ -289,8 +308,13 @@ void CBrindlecastView::CloseMergePane() {
 }
 
 void CBrindlecastView::SetApplicationPrompts(const llm::PromptFlowSettings& flow) {
-  rightPane_->applicationRewritePrompt = flow.rewritePrompt;
-  rightPane_->applicationSummaryPrompt = flow.summaryPrompt;
+  rightPane_->SetApplicationPrompts(flow);
+}
+
+void CBrindlecastView::OnRequestStateChanged() {
+  blockPane_->renderer.resultBlockIds = rightPane_->UnseenResultBlocks();
+  blockPane_->renderer.busyBlockId = rightPane_->BusyBlock();
+  blockPane_->Refresh();
 }
 
 void CBrindlecastView::ShowPromptEditor(int mode, std::u16string_view text,

@@ -101,6 +101,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // The program's rewrite and summary prompts, which the editing pane offers
   // for a book without its own.
   void SetApplicationPrompts(const llm::PromptFlowSettings& flow);
+  // The editing pane's request state changed: the block view marks the
+  // blocks with an unseen reply and the block whose request runs.
+  void OnRequestStateChanged();
   // Shows the prompt editor pane (right-pane modes 1 to 6) with `text`;
   // its Save hands the edited text to `save`, its Cancel closes it.
   void ShowPromptEditor(int mode, std::u16string_view text, std::function<void(const std::u16string&)> save);

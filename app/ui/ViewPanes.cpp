@@ -13,6 +13,8 @@ void BlockPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t bloc
 }
 
 void RightPaneSlot::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t, const BlockStructureUpdateHint*) {
+  // A new or opened document ends the running request, also in the same object.
+  if (hint == HintDocumentReloaded) pane_.CancelRequest();
   pane_.SetDocument(&doc_);
   // A new or opened document is a fresh start, also in the same object.
   if (hint == HintDocumentReloaded) pane_.RefreshFromDocument(true);

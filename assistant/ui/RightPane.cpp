@@ -7,15 +7,22 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "document/BrindlecastDoc.h"
+#include "exchange/ReviewText.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
 #include "ui/ProseEditor.h"
+#include "ui/ProseLexers.h"
 #include "ui/SplitterControl.h"
+#include "platform/ui/UiMailbox.h"
+#include "text/WordDiff.h"
 #include "ui/StatusPanelWnd.h"
+#include "ui/ThemeComboBox.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
 #include "ui/WxBridge.h"
@@ -37,7 +44,14 @@ bool IsReadingKey(const wxKeyEvent& event) {
 constexpr std::u16string_view kView = u"View";
 constexpr std::u16string_view kEditors = u"Editors";
 constexpr int kSyncDelayMs = 150;
-constexpr char16_t kResultPlaceholder[] = u"<LLM result area>";
+constexpr int kBusyTimerId = 1001;
+constexpr int kSyncTimerId = 1003;
+constexpr int kDiffTimerId = 1004;
+constexpr int kDiffDelayMs = 250;
+// Editor indicators of the result diff: the prose editor's words the reply
+// lacks, and the reply's words the prose lacks.
+constexpr int kProseDiffIndicator = 9;
+constexpr int kResultDiffIndicator = 10;
 
 // Layout node ids.
 enum Node : int {
@@ -50,13 +64,18 @@ enum Node : int {
   kNavNode = 7,
   kDeleteNode = 8,
   kProseSplitterNode = 9,
+  kSourceRow = 10,
+  kPresetNode = 11,
+  kSourceNode = 12,
   kOptionsRow = 13,
   kOptionsNode = 14,
   kPromptRow = 15,
   kPromptNode = 16,
+  kActionNode = 17,
   kPromptSplitterNode = 18,
   kResultNode = 19,
   kStatusNode = 20,
+  kResultStripNode = 21,
 };
 
 int Scaled(int value96) { return ::ui::ScaleForDpi(value96); }
@@ -77,10 +96,13 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
       settings_(settings),
       palette_(::ui::GetThemePalette(1)),
-      syncTimer_(this) {
+      syncTimer_(this, kSyncTimerId),
+      busyTimer_(this, kBusyTimerId),
+      diffTimer_(this, kDiffTimerId) {
   SetName("BrindlecastRightPane");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   layoutMode_ = settings_.GetInt(kView, u"RightPaneLayout", 0) == 1 ? kRewriteLayout : kWriteLayout;
+  showChanges_ = settings_.GetInt(kView, u"ResultDiff", 0) != 0;
   CreateChildren();
   BuildLayout();
   ShowLayoutWindows();
@@ -89,11 +111,23 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
   Bind(wxEVT_SIZE, &CRightPane::OnSize, this);
   Bind(wxEVT_PAINT, &CRightPane::OnPaint, this);
   Bind(wxEVT_SHOW, &CRightPane::OnShow, this);
-  Bind(wxEVT_TIMER, &CRightPane::OnSyncTimer, this);
+  Bind(wxEVT_TIMER, &CRightPane::OnSyncTimer, this, kSyncTimerId);
+  Bind(wxEVT_TIMER, &CRightPane::OnBusyTimer, this, kBusyTimerId);
+  Bind(wxEVT_TIMER, &CRightPane::OnDiffTimer, this, kDiffTimerId);
   RefreshFromDocument(true);
 }
 
-CRightPane::~CRightPane() { syncTimer_.Stop(); }
+CRightPane::~CRightPane() {
+  StopWorker();
+  // A raised cancel flag ends a worker within about 50 ms; give it that long
+  // so that it does not outlive the program's shared services.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (ActiveRewriteWorkers() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  syncTimer_.Stop();
+  busyTimer_.Stop();
+  diffTimer_.Stop();
+}
 
 void CRightPane::CreateChildren() {
   tabs_ = new ::ui::ButtonRendererWnd(this, kVersionTabStrip);
@@ -110,10 +144,17 @@ void CRightPane::CreateChildren() {
   promptSplitter_ = new ::ui::CSplitterControl(this, kPromptSplitter);
   result_ = new ::ui::CThemedScintillaCtrl(this, kResultEditor);
   status_ = new ::ui::CStatusPanelWnd(this, kStatusPanel);
+  presets_ = new ::ui::CThemeComboBox(this, kPresetList);
+  presets_->SetWindowStyleFlag(presets_->GetWindowStyleFlag() | wxCB_READONLY);
+  promptSource_ = new ::ui::ButtonRendererWnd(this, kPromptSourceStrip);
+  agentStrip_ = new ::ui::ButtonRendererWnd(this, kAgentStrip);
+  actions_ = new ::ui::ButtonRendererWnd(this, kActionStrip);
+  resultStrip_ = new ::ui::ButtonRendererWnd(this, kResultStrip);
 
   prose_->ConfigureForProse(16);
   prompt_->ConfigureForProse(11);
   result_->ConfigureForProse(14);
+  prompt_->AttachLexer(std::make_shared<::ui::CPromptVariableLexer>());
   prose_->editor->UsePopUp(wxSTC_POPUP_NEVER);  // the pane shows its own menu
   prose_->editor->SetZoom(settings_.GetInt(kEditors, u"ProseZoom", 0));
   prompt_->editor->SetZoom(settings_.GetInt(kEditors, u"PromptZoom", 0));
@@ -122,6 +163,9 @@ void CRightPane::CreateChildren() {
   prose_->editor->Bind(wxEVT_KEY_DOWN, &CRightPane::OnProseKeyDown, this);
   prose_->editor->Bind(wxEVT_STC_ZOOM, &CRightPane::OnProseZoom, this);
   prose_->editor->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowProseMenu(event.GetPosition()); });
+  result_->editor->Bind(wxEVT_STC_MODIFIED, &CRightPane::OnResultModified, this);
+  prompt_->editor->Bind(wxEVT_STC_MODIFIED, &CRightPane::OnPromptModified, this);
+  presets_->Bind(wxEVT_COMBOBOX, &CRightPane::OnPresetChanged, this);
   for (auto [editor, key] : {std::pair{prompt_, u"PromptZoom"}, std::pair{result_, u"ResultZoom"}}) {
     editor->editor->Bind(wxEVT_STC_ZOOM, [this, editor, key](wxStyledTextEvent& event) {
       event.Skip();
@@ -135,17 +179,20 @@ void CRightPane::CreateChildren() {
   proseSplitter_->SetDragHandler([this](int position) { OnProseSplitterDrag(position); });
   promptSplitter_->SetDragHandler([this](int position) { OnPromptSplitterDrag(position); });
 
-  for (::ui::ButtonRendererWnd* strip : {tabs_, nav_, promptOptions_}) strip->renderer.alignment = ::ui::kStripLeft;
+  for (::ui::ButtonRendererWnd* strip : {tabs_, nav_, promptOptions_, promptSource_, agentStrip_, resultStrip_})
+    strip->renderer.alignment = ::ui::kStripLeft;
   marks_->renderer.alignment = ::ui::kStripRight;
   marks_->SetClickHandler([this](int id) { OnGradeStripClick(id); });
   nav_->SetClickHandler([this](int id) { OnVersionNavClick(id); });
   delete_->SetClickHandler([this](int id) { OnDeleteClick(id); });
   promptOptions_->SetClickHandler([this](int id) { OnPromptOptionClick(id); });
+  promptSource_->SetClickHandler([this](int id) { OnEditClick(id); });
+  actions_->SetClickHandler([this](int id) { OnActionStrip(id); });
+  resultStrip_->SetClickHandler([this](int id) { OnResultStripAction(id); });
 
-  suppressProseSync_ = true;
-  ::ui::SetEditorText(result_, kResultPlaceholder);
-  suppressProseSync_ = false;
+  SetResultText(kResultPlaceholder);
   status_->ClearText();
+  FillPromptPresetList();
 }
 
 void CRightPane::BuildLayout() {
@@ -187,20 +234,31 @@ void CRightPane::BuildLayout() {
 
   const int splitter = proseSplitter_->thickness;
   fixed(&layout_, kProseSplitterNode, ::ui::kLayoutVertical, splitter);
+  ::ui::PaneLayoutNode* source = fixed(&layout_, kSourceRow, ::ui::kLayoutHorizontal, Scaled(42));
+  source->gap = 8;
+  fixed(source, kPresetNode, ::ui::kLayoutVertical, Scaled(300));
+  fill(source, kSourceNode, Scaled(120));
   ::ui::PaneLayoutNode* options = fixed(&layout_, kOptionsRow, ::ui::kLayoutHorizontal, Scaled(38));
   fill(options, kOptionsNode, Scaled(220));
   ::ui::PaneLayoutNode* promptRow = layout_.AddChild(&layout_, kPromptRow, ::ui::kLayoutSized, ::ui::kLayoutHorizontal);
   promptRow->gap = 8;
   fill(promptRow, kPromptNode, Scaled(180));
+  fixed(promptRow, kActionNode, ::ui::kLayoutVertical, Scaled(92));
   fixed(&layout_, kPromptSplitterNode, ::ui::kLayoutVertical, splitter);
   fill(&layout_, kResultNode, Scaled(120));
   fixed(&layout_, kStatusNode, ::ui::kLayoutVertical, Scaled(28));
+  fixed(&layout_, kResultStripNode, ::ui::kLayoutVertical, Scaled(42));
   layout_.AttachWindow(kProseSplitterNode, proseSplitter_);
+  // The preset list and the summarizer label share one box.
+  layout_.AttachWindow(kPresetNode, agentStripShown_ ? static_cast<wxWindow*>(agentStrip_) : presets_);
+  layout_.AttachWindow(kSourceNode, promptSource_);
   layout_.AttachWindow(kOptionsNode, promptOptions_);
   layout_.AttachWindow(kPromptNode, prompt_);
+  layout_.AttachWindow(kActionNode, actions_);
   layout_.AttachWindow(kPromptSplitterNode, promptSplitter_);
   layout_.AttachWindow(kResultNode, result_);
   layout_.AttachWindow(kStatusNode, status_);
+  layout_.AttachWindow(kResultStripNode, resultStrip_);
 }
 
 void CRightPane::LayoutControls() {
@@ -232,6 +290,12 @@ void CRightPane::LayoutControls() {
     splitter->position = std::clamp(layout_.GetRect(node).top, splitter->minimum, splitter->maximum);
     splitter->Refresh();
   }
+  // The drop-down list sets its own height: the strip beside it lines up.
+  const wxRect list = presets_->GetRect();
+  if (presets_->IsShown() && list.height >= 1) {
+    const wxRect strip = promptSource_->GetRect();
+    promptSource_->SetSize(strip.x, list.y, strip.width, list.height);
+  }
 }
 
 void CRightPane::DragSplitter(int nodeAbove, int splitterNode, int position) {
@@ -247,6 +311,10 @@ void CRightPane::OnPromptSplitterDrag(int position) { DragSplitter(kPromptRow, k
 void CRightPane::SetPaneMode(int mode) {
   if (mode == layoutMode_) return;
   layoutMode_ = mode;
+  ShowPresetOrAgentStrip();
+}
+
+void CRightPane::ShowPresetOrAgentStrip() {
   BuildLayout();
   const bool focusHidden = ShowLayoutWindows();
   LayoutControls();
@@ -262,12 +330,17 @@ bool CRightPane::ShowLayoutWindows() {
   bool focusHidden = false;
   const wxWindow* focus = wxWindow::FindFocus();
   const bool rewrite = layoutMode_ == kRewriteLayout;
-  for (wxWindow* window : {static_cast<wxWindow*>(proseSplitter_), static_cast<wxWindow*>(promptOptions_), static_cast<wxWindow*>(prompt_),
+  wxWindow* const presetOrAgent = agentStripShown_ ? static_cast<wxWindow*>(agentStrip_) : presets_;
+  wxWindow* const other = agentStripShown_ ? static_cast<wxWindow*>(presets_) : agentStrip_;
+  for (wxWindow* window : {static_cast<wxWindow*>(proseSplitter_), presetOrAgent, other,
+                           static_cast<wxWindow*>(promptSource_), static_cast<wxWindow*>(promptOptions_),
+                           static_cast<wxWindow*>(prompt_), static_cast<wxWindow*>(actions_),
                            static_cast<wxWindow*>(promptSplitter_), static_cast<wxWindow*>(result_),
-                           static_cast<wxWindow*>(status_)}) {
-    for (const wxWindow* w = focus; w && !rewrite; w = w->GetParent())
+                           static_cast<wxWindow*>(status_), static_cast<wxWindow*>(resultStrip_)}) {
+    const bool show = rewrite && window != other;
+    for (const wxWindow* w = focus; w && !show; w = w->GetParent())
       if (w == window) focusHidden = true;
-    window->Show(rewrite);
+    window->Show(show);
   }
   return focusHidden;
 }
@@ -275,6 +348,7 @@ bool CRightPane::ShowLayoutWindows() {
 void CRightPane::SetDocument(CBrindlecastDoc* doc) {
   const bool changed = doc != doc_;
   doc_ = doc;
+  if (changed) CancelRequest();
   RefreshFromDocument(changed);
   Refresh();
 }
@@ -305,16 +379,26 @@ void CRightPane::RefreshFromDocument(bool force) {
         std::u16string text = summary ? doc_->book.summaryPrompt : doc_->book.rewritePrompt;
         if (text.empty()) text = summary ? applicationSummaryPrompt : applicationRewritePrompt;
         ::ui::SetEditorText(prompt_, text);
+        SelectMatchingPromptPreset();
       }
-      if (force || blockId != currentBlockId_) ::ui::SetEditorText(result_, kResultPlaceholder);
       suppressProseSync_ = false;
+      if (force || blockId != currentBlockId_) {
+        // The block's reply: still streaming, stored, or none yet.
+        bool clearedUnseen = false;
+        const std::optional<std::u16string> reply = session_.ResultFor(blockId, clearedUnseen);
+        SetResultText(reply ? std::u16string_view(*reply) : kResultPlaceholder);
+        if (clearedUnseen) PostRequestStateChanged();
+      }
+      ScheduleResultDiff();
     } else if (force || changed) {
       suppressProseSync_ = true;
       ::ui::SetEditorText(prose_, u"");
       UpdateLineNumberMargins();
       ::ui::SetEditorText(prompt_, u"");
-      ::ui::SetEditorText(result_, u"");
+      SelectMatchingPromptPreset();
       suppressProseSync_ = false;
+      SetResultText(u"");
+      ClearResultDiff();
     }
   }
   if (changed) {
@@ -335,7 +419,12 @@ void CRightPane::RefreshFromDocument(bool force) {
     }
   }
   UpdatePromptOptions(block);
-  if (relayout) LayoutControls();
+  if (summary != agentStripShown_) {
+    agentStripShown_ = summary;
+    ShowPresetOrAgentStrip();
+  } else if (relayout) {
+    LayoutControls();
+  }
   UpdateVersionStrip();
 }
 
@@ -349,6 +438,7 @@ void CRightPane::OnProseModified(wxStyledTextEvent& event) {
   pending_.text = ::ui::GetEditorText(prose_);
   syncTimer_.StartOnce(kSyncDelayMs);
   UpdateLineNumberMargins();
+  ScheduleResultDiff();
 }
 
 void CRightPane::OnProseKeyDown(wxKeyEvent& event) {
@@ -361,6 +451,41 @@ void CRightPane::OnProseKeyDown(wxKeyEvent& event) {
 }
 
 void CRightPane::OnSyncTimer(wxTimerEvent&) { FlushPendingEditorSync(); }
+
+void CRightPane::ScheduleResultDiff() { diffTimer_.StartOnce(kDiffDelayMs); }
+
+void CRightPane::OnDiffTimer(wxTimerEvent&) {
+  diffTimer_.Stop();
+  UpdateResultDiff();
+}
+
+void CRightPane::UpdateResultDiff() {
+  if (!showChanges_) {
+    ClearResultDiff();
+    return;
+  }
+  const std::u16string reply = ::ui::GetEditorText(result_);
+  if (IsResultPlaceholder(reply)) {
+    ClearResultDiff();
+    return;
+  }
+  const std::u16string prose = ::ui::GetEditorText(prose_);
+  const auto mark = [](wxStyledTextCtrl* editor, int indicator, std::u16string_view text, std::u16string_view other) {
+    editor->SetIndicatorCurrent(indicator);
+    editor->IndicatorClearRange(0, editor->GetLength());
+    for (const exchange::ByteRange& range : exchange::WordDiffByteRanges(text, text::ComputeWordDiff(text, other, false)))
+      editor->IndicatorFillRange(static_cast<int>(range.start), static_cast<int>(range.length));
+  };
+  mark(prose_->editor, kProseDiffIndicator, prose, reply);
+  mark(result_->editor, kResultDiffIndicator, reply, prose);
+}
+
+void CRightPane::ClearResultDiff() {
+  for (auto [editor, indicator] : {std::pair{prose_, kProseDiffIndicator}, std::pair{result_, kResultDiffIndicator}}) {
+    editor->editor->SetIndicatorCurrent(indicator);
+    editor->editor->IndicatorClearRange(0, editor->editor->GetLength());
+  }
+}
 
 void CRightPane::FlushPendingEditorSync() {
   if (!pending_.active) return;
@@ -388,6 +513,7 @@ void CRightPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& pa
   BuildVersionToolbar();
   for (::ui::CThemedScintillaCtrl* editor : {prose_, prompt_, result_}) ApplyEditorColours(editor);
   status_->SetTheme(theme, palette);
+  presets_->SetTheme(theme);
   for (::ui::CSplitterControl* splitter : {proseSplitter_, promptSplitter_}) {
     splitter->barColor = palette.InputBorder;
     splitter->dragColor = palette.Accent;
@@ -404,6 +530,24 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
   if (editor == prose_) {
     UpdateLineNumberMargins();
     ::ui::SetupSpellingIndicator(prose_, theme_);
+  }
+  if (editor == prompt_) {
+    // The placeholders of a prompt ("{current_variation}") in green.
+    wxStyledTextCtrl* e = prompt_->editor;
+    e->StyleSetForeground(::ui::kPromptVarPlaceholder, wxColour(78, 196, 154));
+    e->StyleSetBackground(::ui::kPromptVarPlaceholder, e->StyleGetBackground(wxSTC_STYLE_DEFAULT));
+    e->StyleSetBold(::ui::kPromptVarPlaceholder, false);
+    e->Colourise(0, -1);
+  }
+  if (editor == prose_ || editor == result_) {
+    const bool prose = editor == prose_;
+    const int indicator = prose ? kProseDiffIndicator : kResultDiffIndicator;
+    wxStyledTextCtrl* e = editor->editor;
+    e->IndicatorSetStyle(indicator, wxSTC_INDIC_STRAIGHTBOX);
+    e->IndicatorSetForeground(indicator, ::ui::ToWxColour(prose ? palette_.RedTint : palette_.GreenTint));
+    e->IndicatorSetUnder(indicator, true);
+    e->IndicatorSetAlpha(indicator, 120);
+    e->IndicatorSetOutlineAlpha(indicator, 160);
   }
 }
 

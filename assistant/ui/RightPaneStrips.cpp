@@ -47,6 +47,10 @@ std::vector<::ui::StripChoiceItem> CountItems(int firstId) {
     case kVersionNavStrip: return nav_;
     case kDeleteStrip: return delete_;
     case kPromptOptionStrip: return promptOptions_;
+    case kPromptSourceStrip: return promptSource_;
+    case kAgentStrip: return agentStrip_;
+    case kActionStrip: return actions_;
+    case kResultStrip: return resultStrip_;
     default: return nullptr;
   }
 }
@@ -58,13 +62,16 @@ void CRightPane::BuildVersionToolbar() {
   ::ui::ButtonStripStyle style;
   ::ui::MakeButtonStripStyle(style, p, theme_);
   const auto& s = style.slots;
-  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, promptOptions_}) {
+  for (::ui::ButtonRendererWnd* strip :
+       {tabs_, marks_, nav_, delete_, promptOptions_, promptSource_, agentStrip_, actions_, resultStrip_}) {
     strip->renderer.ApplyStyle(style);
     strip->renderer.background = s[17];
     strip->ClearButtons();
   }
   const ColorRef bronzeFill = BronzeFill(P(p, 1));
   const ColorRef bronzeBorder = BronzeBorder(P(p, 1));
+  const ColorRef insetFill = InsetFill(s[17], s[0]);
+  const ColorRef insetBorder = InsetBorder(s[17], s[0]);
 
   tabs_->SetSpacing(4, 4);
   StripButtonSpec liveTab = MakeStripButtonSpec(kButtonLiveTab, u" ", kVersionTabIdleColour, kWhite, P(p, 19),
@@ -116,12 +123,45 @@ void CRightPane::BuildVersionToolbar() {
   StripButtonSpec systemLabel = Label(kButtonSystemLabel, u"System", p);
   systemLabel.visible = false;
   promptOptions_->AddButton(systemLabel);
+  promptOptions_->AddButton(
+      MakeStripButtonSpec(kButtonSystemPromptEditor, u"...", insetFill, P(p, 20), insetBorder, ::ui::kStripCompact));
   promptOptions_->AddButton(MakeStripButtonSpec(kButtonDocSystem, u"Doc System", s[15], P(p, 20), s[16], ::ui::kStripCheck));
+  promptOptions_->AddButton(
+      MakeStripButtonSpec(kButtonDocSystemPromptEditor, u"...", insetFill, P(p, 20), insetBorder, ::ui::kStripCompact));
   promptOptions_->AddButton(MakeStripButtonSpec(kButtonSummaries, u"Summary ", s[15], P(p, 20), s[16], ::ui::kStripCheck));
   promptOptions_->AddButton(MakeStripButtonSpec(kButtonLore, u"Lore", s[15], P(p, 20), s[16], ::ui::kStripCheck));
 
+  promptSource_->SetSpacing(0, 0);
+  promptSource_->AddButton(MakeStripButtonSpec(kButtonEdit, u"Edit", s[6], s[7], s[8], ::ui::kStripNormal));
+  promptSource_->AddButton(
+      MakeStripButtonSpec(kButtonConfigure, u"CFG", Rgb(64, 88, 145), kWhite, Rgb(44, 62, 102), ::ui::kStripNormal));
+  promptSource_->AddButton(Label(kButtonModelLabel, u"", p));
+  UpdateModelLabel();
+
+  agentStrip_->SetSpacing(6, 6);
+  agentStrip_->AddButton(Label(kButtonSummarizerAgent, u"Summarizer Agent", p));
+
+  actions_->AddButton(MakeStripButtonSpec(kButtonRun, u"Run", s[0], s[1], s[2], ::ui::kStripNormal));
+  StripButtonSpec busy = MakeStripButtonSpec(kButtonBusy, u"", s[0], s[1], s[2], ::ui::kStripBusy);
+  busy.visible = false;
+  actions_->AddButton(busy);
+  SetBusy(busy_);
+
+  for (const auto& [id, label] : {std::pair{kButtonCopyToCurrent, u"Copy to Current Version"},
+                                  std::pair{kButtonCopyToNew, u"Copy to New Version"},
+                                  std::pair{kButtonInteractiveMerge, u"Interactive Merge"},
+                                  std::pair{kButtonClear, u"Clear"}}) {
+    resultStrip_->AddButton(MakeStripButtonSpec(id, label, P(p, 13), s[7], P(p, 13), ::ui::kStripNormal));
+  }
+  StripButtonSpec showChanges = MakeStripButtonSpec(kButtonShowChanges, u"Show Changes", s[15], P(p, 20), s[16],
+                                                    ::ui::kStripCheck);
+  showChanges.checked = showChanges_;
+  resultStrip_->AddButton(showChanges);
+
   UpdatePromptOptions(SelectedBlock());
-  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, promptOptions_}) strip->Repaint();
+  for (::ui::ButtonRendererWnd* strip :
+       {tabs_, marks_, nav_, delete_, promptOptions_, promptSource_, agentStrip_, actions_, resultStrip_})
+    strip->Repaint();
 }
 
 void CRightPane::UpdateVersionStrip() {
@@ -166,6 +206,20 @@ void CRightPane::UpdateVersionStrip() {
   // The caption in the body font of the book's print style.
   if (doc_) tabs_->renderer.SetLabelFont(platform::Utf16ToUtf8(model::DefaultToGeorgia(doc_->book.printStyle.bodyFont)), 16, 700);
 
+  if (state.hasBlock) {
+    resultStrip_->renderer.SetButtonText(kButtonCopyToNew, state.newVersionLabel);
+    resultStrip_->SetButtonColors(kButtonCopyToNew, Rgb(255, 255, 255), state.newVersionColour, state.newVersionColour);
+    resultStrip_->renderer.SetButtonText(kButtonCopyToCurrent, state.copyToCurrentLabel);
+    resultStrip_->SetButtonColors(kButtonCopyToCurrent, Rgb(255, 255, 255), state.editColourTinted,
+                                  state.editColourTinted);
+  }
+  // Run and the reply's actions need a block with an edit version.
+  const bool editable = currentVersionId_ != 0;
+  actions_->EnableButton(kButtonRun, editable);
+  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
+    resultStrip_->EnableButton(id, editable);
+  actions_->Repaint();
+  resultStrip_->Repaint();
   if (::ui::StripButton* swatches = marks_->renderer.Find(kButtonMarks)) swatches->spec.colorIndex = state.markIndex;
   marks_->SetChoiceIndex(kButtonGrade, state.grade);
   for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_}) strip->Repaint();
@@ -270,6 +324,12 @@ void CRightPane::OnPromptOptionClick(int id) {
     doc_->SetModifiedFlag(true);
   };
   switch (id) {
+    case kButtonSystemPromptEditor:
+      if (onEditPrompt) onEditPrompt(currentIsSummary_ ? PromptToEdit::kSummarizer : PromptToEdit::kSystem);
+      break;
+    case kButtonDocSystemPromptEditor:
+      if (onEditPrompt) onEditPrompt(PromptToEdit::kDocSystem);
+      break;
     case kButtonSystem: setSwitch(book.includeSystemPrompt); break;
     case kButtonDocSystem: setSwitch(book.includeDocSystemPrompt); break;
     case kButtonSummaries: setSwitch(book.includeSummaries); break;

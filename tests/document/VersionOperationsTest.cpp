@@ -172,6 +172,20 @@ TEST(VersionOperationsTest, UnchangedValuesRecordNothing) {
   EXPECT_FALSE(t.doc.IsModified());
 }
 
+TEST(VersionOperationsTest, SetVersionTextAsStepWritesTheNamedVersionEvenWhenItIsNotEdited) {
+  VersionDoc t({u"a", u"b", u"c"}, 0, 2);
+  const uint32_t id = t.Id(0);
+  const uint32_t middle = t.Block(0).versions[1].id;
+  ASSERT_TRUE(t.doc.SetVersionTextAsStep(id, middle, u"B"));
+  EXPECT_EQ(t.Texts(), (std::vector<std::u16string>{u"a", u"B", u"c"}));
+  EXPECT_EQ(t.Block(0).editIndex, 2u);  // the versions shown stay
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
+  EXPECT_TRUE(t.doc.IsModified());
+  EXPECT_FALSE(t.doc.SetVersionTextAsStep(id, 9999, u"x"));  // a version that is gone
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(t.Texts(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+}
+
 TEST(VersionOperationsTest, SetVariationRangeClampsAndRecordsNothing) {
   VersionDoc t({u"a", u"b", u"c"}, 0, 0);
   ASSERT_TRUE(t.doc.SetVariationRange(t.Id(0), 7, 1));
@@ -212,6 +226,7 @@ TEST(VersionOperationsTest, RefusesMissingAndPictureBlocks) {
       {"SetVersionGrade", [](CBrindlecastDoc& d, uint32_t id) { return d.SetVersionGrade(id, 3); }},
       {"SetEditVersionText", [](CBrindlecastDoc& d, uint32_t id) { return d.SetEditVersionText(id, u"x"); }},
       {"SetVersionTextById", [](CBrindlecastDoc& d, uint32_t id) { return d.SetVersionTextById(id, 1, u"x"); }},
+      {"SetVersionTextAsStep", [](CBrindlecastDoc& d, uint32_t id) { return d.SetVersionTextAsStep(id, 1, u"x"); }},
       {"AddVersion", [](CBrindlecastDoc& d, uint32_t id) { return d.AddVersion(id, u"x"); }},
       {"DeleteVersion", [](CBrindlecastDoc& d, uint32_t id) { return d.DeleteVersion(id); }},
       {"SetLiveToEdit", [](CBrindlecastDoc& d, uint32_t id) { return d.SetLiveToEdit(id); }},

@@ -1,0 +1,116 @@
+// A rewrite in the main window against a loopback server: the block view
+// marks the block whose request runs and then its unseen reply, the reply
+// becomes a version the block view animates, a new document ends a running
+// request, and the prompt strip's Edit opens the prompt library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "assistant/RightTabs.h"
+#include "assistant/ui/RightPane.h"
+#include "blockview/ui/BlockPane.h"
+#include "tests/app_ui/CommandWindow.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ProseEditor.h"
+#include "ui/StatusPanelWnd.h"
+#include "ui/ThemedScintillaCtrl.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_http::Gate;
+using testing_http::ScriptedReply;
+
+std::string Event(const std::string& delta) {
+  return "data: {\"choices\":[{\"delta\":{\"content\":\"" + delta + "\"}}]}\n\n";
+}
+
+// A stream that sends `first`, waits until `gate` opens, sends `second` and ends.
+ScriptedReply HeldStream(const std::string& first, const std::shared_ptr<Gate>& gate, const std::string& second) {
+  ScriptedReply reply;
+  reply.Head(200, "text/event-stream", true).Chunk(Event(first)).WaitFor(gate, 1).Chunk(Event(second));
+  reply.Chunk("data: [DONE]\n\n").EndChunks();
+  return reply;
+}
+
+class RewriteRequestFlowTest : public ::testing::Test {
+ protected:
+  RewriteRequestFlowTest()
+      : window({u"The coach set me down after dark.", u"Mrs Fairfax met me in the hall."}, 0, wxSize(1300, 900)) {}
+  void SetUp() override {
+    window.ShowBook();
+    pane()->serverProvider = [this] { return assistant::RewriteServer{server.BaseUrl(), u"k", u"m-1", false}; };
+    pane()->requestTimeouts.streamed.receive = 2s;
+  }
+  void TearDown() override {
+    pane()->CancelRequest();
+    testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, 3s);
+  }
+  assistant::ui::CRightPane* pane() { return window.frame->View()->RightPane(); }
+  blockview::CBlockRenderer& renderer() { return window.frame->View()->BlockPane()->renderer; }
+  std::u16string ResultText() { return ::ui::GetEditorText(pane()->ResultEditor()); }
+
+  testing_http::LoopbackServer server;
+  testsupport::CommandWindow window;
+};
+
+TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAVersion) {
+  auto gate = std::make_shared<Gate>();
+  server.Enqueue(HeldStream("The coach left me ", gate, "at the inn, after dark."));
+  window.Run(appui::kCmdTabRewrite);
+  ASSERT_EQ(pane()->PaneMode(), assistant::ui::kRewriteLayout);
+  const uint32_t first = window.Block(0).id;
+  pane()->OnActionStrip(assistant::ui::kButtonRun);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"The coach left me "; }));
+  EXPECT_EQ(renderer().busyBlockId, first);
+  testsupport::WriteWindowPicture(*window.frame,
+                                  std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-streaming.png");
+
+  // The reply ends while the other block is shown: its block is marked.
+  window.Doc().SelectBlock(window.Block(1).id);
+  gate->Open();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return renderer().busyBlockId == 0; }));
+  EXPECT_EQ(renderer().resultBlockIds, (std::vector<uint32_t>{first}));
+  window.Doc().SelectBlock(first);
+  EXPECT_EQ(ResultText(), u"The coach left me at the inn, after dark.");
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return renderer().resultBlockIds.empty(); }));
+  testsupport::WriteWindowPicture(*window.frame,
+                                  std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-result.png");
+
+  // Copy to New Version: one undo step, and the block view animates the
+  // block's new live text.
+  const size_t steps = window.Doc().UndoSteps().size();
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToNew);
+  EXPECT_TRUE(window.frame->View()->BlockPane()->versionAnimation.IsRunning());
+  ASSERT_EQ(window.Block(0).versions.size(), 2u);
+  EXPECT_EQ(window.Block(0).versions[1].text.str(), u"The coach left me at the inn, after dark.");
+  EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
+}
+
+TEST_F(RewriteRequestFlowTest, ANewDocumentEndsTheRequestAndEditOpensThePromptLibrary) {
+  auto gate = std::make_shared<Gate>();
+  server.Enqueue(HeldStream("Never ", gate, "kept."));
+  window.Run(appui::kCmdTabRewrite);
+  pane()->OnActionStrip(assistant::ui::kButtonRun);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Never "; }));
+  window.Doc().UpdateAllViews(HintDocumentReloaded);
+  EXPECT_FALSE(pane()->IsBusy());
+  EXPECT_EQ(pane()->StatusPanel()->Text(), u"Cancelled.");
+  gate->Open();
+  testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, 2s);
+  testsupport::PumpUntil([] { return false; }, 50ms);
+  EXPECT_TRUE(pane()->Session().StoredResults().empty());
+  EXPECT_EQ(renderer().busyBlockId, 0u);
+  EXPECT_EQ(window.Block(0).versions.size(), 1u);
+
+  pane()->OnEditClick(assistant::ui::kButtonEdit);
+  EXPECT_EQ(window.frame->View()->RightMode(), assistant::kModePromptLibrary);
+}
+
+}  // namespace
