@@ -36,6 +36,7 @@ class CPromptFlowEditorPane;
 }
 
 namespace assistant::ui {
+class CChatPane;
 class CRightPane;
 class CRightPaneTabStrip;
 }
@@ -104,6 +105,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ShowPromptEditor(int mode, std::u16string_view text, std::function<void(const std::u16string&)> save);
   // Returns the right side to the editing pane when the prompt editor shows.
   void ClosePromptEditor();
+  // Chat (right-pane mode 10): the chat pane takes the document, then shows.
+  void ShowChatPane();
   // The selected block ids: the document's selected block, or none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
   // Print Editor's Copy (or its preview) and Editor's Copy Setup.
@@ -123,6 +126,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
   ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
   ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
+  assistant::ui::CChatPane* ChatPane() const { return chatPane_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -153,6 +157,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
+  assistant::ui::CChatPane* chatPane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;
