@@ -16,6 +16,7 @@
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/ScriptFindBar.h"
 #include "ui/SplitterControl.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -98,6 +99,20 @@ void CChatPane::CreateChildren() {
   tools_->iconFolder = "icons";
   tools_->EnableIconInversion();
   tools_->Hide();
+  findBar_ = new ::ui::CScriptFindBar(this);
+  findBar_->SetCloseCallback([this] {
+    findBar_->Hide();
+    transcript_->editor->SetFocus();
+  });
+  findBar_->SetFindCallback([this](bool backward) {
+    findText_ = findBar_->GetFindText();
+    if (findText_.empty()) return;
+    if (backward) {
+      FindPrevious(findBar_->matchCase, findBar_->wholeWord);
+    } else {
+      FindNext(findBar_->matchCase, findBar_->wholeWord);
+    }
+  });
   for (::ui::ButtonRendererWnd* strip : {top_, bottom_})
     strip->SetWindowStyleFlag(strip->GetWindowStyleFlag() | wxCLIP_CHILDREN);
 
@@ -112,6 +127,9 @@ void CChatPane::CreateChildren() {
   t->Bind(wxEVT_MOTION, &CChatPane::OnTranscriptMotion, this);
   t->Bind(wxEVT_LEAVE_WINDOW, &CChatPane::OnTranscriptLeave, this);
   t->Bind(wxEVT_STC_UPDATEUI, &CChatPane::OnTranscriptUpdateUi, this);
+  t->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (!HandleFindKey(event)) event.Skip();
+  });
   input_->editor->Bind(wxEVT_KEY_DOWN, &CChatPane::OnInputKeyDown, this);
   input_->editor->Bind(wxEVT_STC_PAINTED, &CChatPane::OnInputPainted, this);
 
@@ -172,6 +190,78 @@ void CChatPane::LayoutControls() {
   splitter_->maximum = high - shift;
   splitter_->position = layout_.GetRect(kSplitterNode).top;
   splitter_->Refresh();
+  PositionFindBar();
+}
+
+void CChatPane::PositionFindBar() {
+  const wxRect area = transcript_->GetRect();
+  const int width = Scaled(::ui::CScriptFindBar::kWidth);
+  const int height = Scaled(::ui::CScriptFindBar::kHeight);
+  const int scrollWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
+  const int left = std::max(area.x, area.GetRight() + 1 - Scaled(4) - scrollWidth - width);
+  findBar_->SetSize(left, area.y + Scaled(4), width, height);
+  if (findBar_->IsShown()) findBar_->Raise();
+}
+
+void CChatPane::OpenFindBar() {
+  const std::u16string selected = TrimChatText(platform::ui::FromWx(transcript_->editor->GetSelectedText()));
+  if (!selected.empty() && selected.find(u'\n') == std::u16string::npos) {
+    findText_ = selected;
+    findBar_->SetFindText(selected);
+  }
+  PositionFindBar();
+  findBar_->Show();
+  findBar_->Raise();
+  findBar_->FocusFindText();
+}
+
+bool CChatPane::HandleFindKey(const wxKeyEvent& event) {
+  if (event.GetKeyCode() == 'F' && event.ControlDown() && !event.AltDown()) {
+    OpenFindBar();
+    return true;
+  }
+  if (event.GetKeyCode() == WXK_F3 && !findText_.empty()) {
+    const bool visible = findBar_->IsShown();
+    const bool matchCase = visible && findBar_->matchCase;
+    const bool wholeWord = visible && findBar_->wholeWord;
+    if (event.ShiftDown()) {
+      FindPrevious(matchCase, wholeWord);
+    } else {
+      FindNext(matchCase, wholeWord);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool CChatPane::SearchTranscript(int from, int to, bool matchCase, bool wholeWord) {
+  wxStyledTextCtrl* e = transcript_->editor;
+  e->SetSearchFlags((matchCase ? wxSTC_FIND_MATCHCASE : 0) | (wholeWord ? wxSTC_FIND_WHOLEWORD : 0));
+  e->SetTargetRange(from, to);
+  if (e->SearchInTarget(platform::ui::ToWx(findText_)) < 0) return false;
+  e->SetSelection(e->GetTargetStart(), e->GetTargetEnd());
+  e->EnsureCaretVisible();
+  e->ScrollRange(e->GetTargetStart(), e->GetTargetEnd());
+  return true;
+}
+
+void CChatPane::FindNext(bool matchCase, bool wholeWord) {
+  if (findText_.empty()) return;
+  wxStyledTextCtrl* e = transcript_->editor;
+  const int end = e->GetSelectionEnd();
+  if (SearchTranscript(end, e->GetLength(), matchCase, wholeWord) || SearchTranscript(0, end, matchCase, wholeWord))
+    return;
+  SetStatusText(u"Not found: " + findText_, true);
+}
+
+void CChatPane::FindPrevious(bool matchCase, bool wholeWord) {
+  if (findText_.empty()) return;
+  wxStyledTextCtrl* e = transcript_->editor;
+  const int start = e->GetSelectionStart();
+  if ((start > 0 && SearchTranscript(start - 1, 0, matchCase, wholeWord)) ||
+      SearchTranscript(e->GetLength(), start, matchCase, wholeWord))
+    return;
+  SetStatusText(u"Not found: " + findText_, true);
 }
 
 void CChatPane::OnSplitterDrag(int position) {
@@ -238,6 +328,7 @@ void CChatPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& pal
   splitter_->dragColor = Role(palette_, 5);
   splitter_->Refresh();
   status_->SetTheme(theme_, palette_);
+  findBar_->SetTheme(theme_, palette_);
   top_->Repaint();
   bottom_->Repaint();
   Refresh();

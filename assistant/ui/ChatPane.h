@@ -34,6 +34,7 @@ class CSplitterControl;
 class CStatusPanelWnd;
 class CThemedScintillaCtrl;
 class CToolbarHostWnd;
+class CScriptFindBar;
 }  // namespace ui
 
 namespace assistant::ui {
@@ -101,6 +102,14 @@ class CChatPane : public wxWindow {
   void AddBlocksToChat(std::uint32_t kind);
   void ExportChat();
 
+  // Find in the transcript: Ctrl+F opens the bar with a one-line selection
+  // as the text; F3 searches again (Shift+F3 backwards). Without a match the
+  // status says "Not found: " and the text.
+  void OpenFindBar();
+  void FindNext(bool matchCase, bool wholeWord);
+  void FindPrevious(bool matchCase, bool wholeWord);
+  ::ui::CScriptFindBar* FindBar() const { return findBar_; }
+
   void SetEnterToSend(bool on);
   bool Busy() const { return tracker_.Busy(); }
   int HoveredTurn() const { return hoveredTurn_; }
@@ -159,6 +168,10 @@ class CChatPane : public wxWindow {
   void OnTopStripClick(int id);
   void OnBottomStripClick(int id);
   void OnInputKeyDown(wxKeyEvent& event);
+  // Ctrl+F and F3 in either editor; true when used.
+  bool HandleFindKey(const wxKeyEvent& event);
+  void PositionFindBar();
+  bool SearchTranscript(int from, int to, bool matchCase, bool wholeWord);
   void OnTranscriptMotion(wxMouseEvent& event);
   void OnTranscriptLeave(wxMouseEvent& event);
   void OnTranscriptUpdateUi(wxStyledTextEvent& event);
@@ -180,6 +193,8 @@ class CChatPane : public wxWindow {
   ::ui::ButtonRendererWnd* bottom_ = nullptr;
   ::ui::CStatusPanelWnd* status_ = nullptr;
   ::ui::CToolbarHostWnd* tools_ = nullptr;
+  ::ui::CScriptFindBar* findBar_ = nullptr;
+  std::u16string findText_;
   std::unique_ptr<platform::ui::UiMailbox> mailbox_;
   wxTimer spinnerTimer_;
 

@@ -375,6 +375,7 @@ void CChatPane::ExportChat() {
 // ---- Keys ----
 
 void CChatPane::OnInputKeyDown(wxKeyEvent& event) {
+  if (HandleFindKey(event)) return;
   const int key = event.GetKeyCode();
   if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
     if (event.ControlDown() || (enterToSend_ && !event.ShiftDown())) {

@@ -24,6 +24,7 @@
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/ScriptFindBar.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
@@ -520,6 +521,33 @@ TEST_F(ChatPaneTest, LoreAndSummariesJoinTheirBlocks) {
             u"conversation:\n\nMira keeps the ferry.\n\nThe river is cold.");
   pane->AddBlocksToChat(kBlockSummary);
   EXPECT_EQ(Status(), u"This document has no summary blocks.");
+}
+
+TEST_F(ChatPaneTest, FindInTheTranscript) {
+  Seed({u"ferry one", u"Ferry two", u"ferry three"});
+  wxStyledTextCtrl* e = pane->Transcript()->editor;
+  const std::string raw(e->GetTextRaw().data());
+  // A two-line selection leaves the find text alone; a one-line one is taken.
+  e->SetSelection(0, 12);
+  PressKey(e, 'F', true, false);
+  ASSERT_TRUE(pane->FindBar()->IsShown());
+  EXPECT_EQ(pane->FindBar()->GetFindText(), u"");
+  const int first = static_cast<int>(raw.find("ferry"));
+  e->SetSelection(first, first + 5);
+  PressKey(e, 'F', true, false);
+  EXPECT_EQ(pane->FindBar()->GetFindText(), u"ferry");
+  PressKey(e, WXK_F3, false, false);  // both toggles off: "Ferry" matches
+  EXPECT_EQ(e->GetSelectionStart(), static_cast<int>(raw.find("Ferry")));
+  pane->FindNext(true, false);  // match case skips "Ferry"
+  EXPECT_EQ(e->GetSelectionStart(), static_cast<int>(raw.find("ferry three")));
+  pane->FindNext(true, false);  // and wraps to the start
+  EXPECT_EQ(e->GetSelectionStart(), first);
+  pane->FindPrevious(true, false);
+  EXPECT_EQ(e->GetSelectionStart(), static_cast<int>(raw.find("ferry three")));
+  pane->FindBar()->SetFindText(u"raft");
+  pane->FindBar()->HandleKey(WXK_RETURN, false, false, true);
+  EXPECT_EQ(Status(), u"Not found: raft");
+  EXPECT_TRUE(pane->Status()->IsError());
 }
 
 TEST_F(ChatPaneTest, PicturesWithTheMessageToolsShown) {
