@@ -554,17 +554,26 @@ TEST_F(ChatPaneTest, PicturesWithTheMessageToolsShown) {
   Seed({u"Who keeps the **ferry**?",
         u"## Mira\nShe keeps it *every* night.\n\n- a `lantern`\n- a ~~map~~ rope\n> the river remembers\n```\ncode *here*\n```"});
   frame->SetClientSize(620, 700);
+  // The icons the build draws beside the program.
+  pane->MessageTools()->iconFolder = fs::path(QUILLFERN_ARTIFACTS_DIR).parent_path() / "icons";
   testsupport::PumpUntil([] { return false; }, 100ms);
   for (const auto& [theme, name] : {std::pair{1, "light"}, std::pair{3, "dark"}}) {
     pane->ApplyTheme(theme, ::ui::GetThemePalette(theme));
     pane->RebuildTranscript();
-    pane->Transcript()->editor->SetFirstVisibleLine(0);
+    wxStyledTextCtrl* e = pane->Transcript()->editor;
+    e->SetFirstVisibleLine(0);
+    // The mouse rests on the answer's header, as when a person points at it.
+    const wxPoint header = e->PointFromPosition(e->PositionFromLine(pane->FindTurnHeaderLine(1)));
+    e->WarpPointer(header.x + 40, header.y + 5);
+    testsupport::PumpUntil([] { return false; }, 100ms);
     ASSERT_TRUE(pane->ShowToolsForTurn(1));
     EXPECT_TRUE(pane->MessageTools()->IsShown());
     EXPECT_EQ(pane->HoveredTurn(), 1);
     EXPECT_EQ(pane->MessageTools()->GetSize().x, ::ui::ScaleForDpi(148));
     const fs::path picture = fs::path(QUILLFERN_ARTIFACTS_DIR) / (std::string("chat-pane-") + name + ".png");
     EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, picture));
+    EXPECT_TRUE(pane->MessageTools()->IsShown());
+    EXPECT_EQ(pane->HoveredTurn(), 1);
   }
   ASSERT_TRUE(pane->ShowToolsForTurn(0));
   EXPECT_EQ(pane->MessageTools()->GetSize().x, ::ui::ScaleForDpi(116));
