@@ -291,6 +291,20 @@ const std::vector<Icon>& ToolbarIcons() {
        }},
       {"zoomin", [](cairo_t* cr) { Letters(cr, "A+", 30, 8, 44); }},
       {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
+      {"chat", [](cairo_t* cr) {
+         cairo_move_to(cr, 8, 12);
+         cairo_line_to(cr, 56, 12);
+         cairo_line_to(cr, 56, 42);
+         cairo_line_to(cr, 26, 42);
+         cairo_line_to(cr, 14, 54);
+         cairo_line_to(cr, 16, 42);
+         cairo_line_to(cr, 8, 42);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Accent(cr);
+         Line(cr, 18, 24, 46, 24);
+         Line(cr, 18, 32, 38, 32);
+       }},
       // The chat's message tools.
       {"tool_copy", [](cairo_t* cr) {
          cairo_rectangle(cr, 10, 16, 30, 38);

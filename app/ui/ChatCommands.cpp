@@ -15,6 +15,9 @@
 namespace appui {
 namespace {
 
+static_assert(assistant::ui::kCmdChatEditTurn == kFirstChatToolCommand &&
+              assistant::ui::kCmdChatCopy == kLastChatToolCommand);
+
 assistant::ui::CChatPane& Chat(CMainFrame& frame) { return *frame.View()->ChatPane(); }
 
 // Hands the pane the program's services the first time the chat shows.

@@ -518,8 +518,12 @@ void CChatPane::StyleMarkdown(int start, std::string_view utf8) {
 
 void CChatPane::ScrollTranscriptToEnd() {
   wxStyledTextCtrl* e = transcript_->editor;
+  // The last line at the bottom of the view: the editor lets the view run past
+  // the end, so scrolling to the end alone would leave it near the top.
   e->GotoPos(e->GetLength());
-  e->ScrollToEnd();
+  const int lastLine = e->GetLineCount() - 1;
+  const int lastDisplayLine = e->VisibleFromDocLine(lastLine) + std::max(1, e->WrapCount(lastLine)) - 1;
+  e->SetFirstVisibleLine(std::max(0, lastDisplayLine - e->LinesOnScreen() + 1));
   transcript_->SyncScrollBars();
 }
 
