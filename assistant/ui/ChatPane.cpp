@@ -73,6 +73,7 @@ CChatPane::CChatPane(wxWindow* parent, platform::ISettingsStore& settings, wxWin
   Bind(wxEVT_SIZE, &CChatPane::OnSize, this);
   Bind(wxEVT_PAINT, &CChatPane::OnPaint, this);
   Bind(wxEVT_TIMER, &CChatPane::OnTimer, this);
+  Bind(wxEVT_IDLE, &CChatPane::OnIdle, this);
   Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
     event.Skip();
     HideMessageTools();
@@ -518,13 +519,38 @@ void CChatPane::StyleMarkdown(int start, std::string_view utf8) {
 
 void CChatPane::ScrollTranscriptToEnd() {
   wxStyledTextCtrl* e = transcript_->editor;
-  // The last line at the bottom of the view: the editor lets the view run past
-  // the end, so scrolling to the end alone would leave it near the top.
   e->GotoPos(e->GetLength());
+  ScrollLastLineToBottom();
+  // The editor wraps its lines again in idle time after a size change (and
+  // a hidden pane has no size yet): the end is placed again until it holds.
+  scrollToEndPending_ = true;
+  stableScrolls_ = 0;
+}
+
+void CChatPane::ScrollLastLineToBottom() {
+  wxStyledTextCtrl* e = transcript_->editor;
+  // The editor lets the view run past the end; the last line goes to the bottom.
   const int lastLine = e->GetLineCount() - 1;
   const int lastDisplayLine = e->VisibleFromDocLine(lastLine) + std::max(1, e->WrapCount(lastLine)) - 1;
-  e->SetFirstVisibleLine(std::max(0, lastDisplayLine - e->LinesOnScreen() + 1));
+  const int target = std::max(0, lastDisplayLine - std::max(1, e->LinesOnScreen()) + 1);
+  if (e->GetFirstVisibleLine() != target) {
+    e->SetFirstVisibleLine(target);
+    stableScrolls_ = 0;
+  } else {
+    ++stableScrolls_;
+  }
   transcript_->SyncScrollBars();
+}
+
+void CChatPane::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!scrollToEndPending_ || !IsShownOnScreen()) return;
+  ScrollLastLineToBottom();
+  if (stableScrolls_ >= 3) {
+    scrollToEndPending_ = false;
+  } else {
+    event.RequestMore();
+  }
 }
 
 int CChatPane::FindTurnHeaderLine(int index) const {

@@ -154,6 +154,8 @@ class CChatPane : public wxWindow {
   void AppendStreamText(const std::string& utf8);
   void StyleMarkdown(int start, std::string_view utf8);
   void ScrollTranscriptToEnd();
+  void ScrollLastLineToBottom();
+  void OnIdle(wxIdleEvent& event);
   // Appends a user turn to the document and the transcript.
   void AddUserTurn(std::u16string text);
 
@@ -209,6 +211,8 @@ class CChatPane : public wxWindow {
   int insertPosition_ = -1;  // where a regenerated answer's next chunk goes
   int styleStart_ = -1;      // where the streamed reply's text begins
   int inputHeight_ = -1;
+  bool scrollToEndPending_ = false;  // the end is kept at the bottom until the view settles
+  int stableScrolls_ = 0;
   ::ui::ColorRef cueColour_ = 0x808080;
 };
 

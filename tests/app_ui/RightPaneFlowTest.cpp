@@ -147,8 +147,9 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   RightPaneFlow w;
   CBrindlecastView* view = w.frame->View();
   assistant::ui::CRightPaneTabStrip* tabs = view->TabStrip();
-  // Only the tabs whose panes exist: Write and AI Rewrite.
-  ASSERT_EQ(tabs->Tabs().size(), 2u);
+  // Only the tabs whose panes exist: Write, AI Rewrite and Chat.
+  ASSERT_EQ(tabs->Tabs().size(), 3u);
+  EXPECT_EQ(tabs->Tabs()[2].tab, righttabs::kChat);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
   ClickTab(tabs, righttabs::kRewrite);
   EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kRewriteLayout);
@@ -158,6 +159,11 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   w.Run(kCmdTabWrite);
   EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kWriteLayout);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
+  ClickTab(tabs, righttabs::kChat);
+  EXPECT_EQ(view->RightMode(), assistant::kModeChat);
+  EXPECT_EQ(tabs->State().activeTab, righttabs::kChat);
+  w.Run(kCmdTabWrite);
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
 
   w.Doc().AddVersion(w.Block(1).id, u"It was late in the year.");
   ASSERT_TRUE(view->StartVersionMerge());

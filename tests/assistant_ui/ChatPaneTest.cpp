@@ -524,6 +524,44 @@ TEST_F(ChatPaneTest, LoreAndSummariesJoinTheirBlocks) {
   EXPECT_EQ(Status(), u"This document has no summary blocks.");
 }
 
+TEST_F(ChatPaneTest, AChatRebuiltWhileHiddenShowsItsEndWhenShown) {
+  for (int i = 0; i < 40; ++i) doc.AppendChatMessage(i % 2, u"line " + std::u16string(1, u'a' + i % 26));
+  // As the main view keeps it until the Chat tab shows it: hidden, never sized.
+  const wxSize size = pane->GetSize();
+  pane->Destroy();
+  pane = new CChatPane(frame, *settings);
+  pane->AttachDocument(&doc);
+  testsupport::PumpUntil([] { return false; }, 50ms);
+  pane->SetSize(size);
+  pane->Show();
+  wxStyledTextCtrl* e = pane->Transcript()->editor;
+  // The end sits at the bottom of the view once the pane is laid out.
+  const auto lastOnScreen = [e] {
+    return e->VisibleFromDocLine(e->GetLineCount() - 1) - e->GetFirstVisibleLine() == e->LinesOnScreen() - 1;
+  };
+  ASSERT_TRUE(testsupport::PumpUntil(lastOnScreen, 2s))
+      << e->GetFirstVisibleLine() << " " << e->VisibleFromDocLine(e->GetLineCount() - 1) << " " << e->LinesOnScreen();
+}
+
+TEST_F(ChatPaneTest, StreamedTextLeavesAViewScrolledUpWhereItIs) {
+  for (int i = 0; i < 40; ++i) doc.AppendChatMessage(i % 2, u"turn");
+  doc.AppendChatMessage(0, u"last question");
+  pane->RebuildTranscript();
+  wxStyledTextCtrl* e = pane->Transcript()->editor;
+  testsupport::PumpUntil([] { return false; }, 100ms);
+  e->SetFirstVisibleLine(3);
+  const auto gate = std::make_shared<Gate>();
+  server.Enqueue(HeldStream(false, "A first part", gate, " and the rest"));
+  pane->RegenerateTurn(39);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  testsupport::PumpUntil([] { return false; }, 100ms);
+  EXPECT_EQ(e->GetFirstVisibleLine(), 3);
+  gate->Open();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Turns()[39].text, u"A first part and the rest");
+  EXPECT_EQ(e->GetFirstVisibleLine(), 3);  // a regenerate keeps the view's first line
+}
+
 TEST_F(ChatPaneTest, FindInTheTranscript) {
   Seed({u"ferry one", u"Ferry two", u"ferry three"});
   wxStyledTextCtrl* e = pane->Transcript()->editor;
