@@ -213,6 +213,7 @@ class CChatPane : public wxWindow {
   int inputHeight_ = -1;
   bool scrollToEndPending_ = false;  // the end is kept at the bottom until the view settles
   int stableScrolls_ = 0;
+  bool rebuildAfterRequest_ = false;  // a message was added while a reply streamed
   ::ui::ColorRef cueColour_ = 0x808080;
 };
 

@@ -73,6 +73,14 @@ void CChatPane::SendUserMessage() {
 }
 
 void CChatPane::AddUserTurn(std::u16string text) {
+  if (Busy() && tracker_.RegenerateIndex() < 0) {
+    // The reply streams in at the transcript's end: the message is stored
+    // now and shown, before the reply, when the request ends.
+    doc_->AppendChatMessage(kChatUser, std::move(text));
+    rebuildAfterRequest_ = true;
+    UpdateSendSize();
+    return;
+  }
   AppendTurn(kChatUser, text);
   doc_->AppendChatMessage(kChatUser, std::move(text));
   turnCountAtRebuild_ = doc_->book.chatMessages.size();
@@ -202,6 +210,10 @@ void CChatPane::OnChatDone(std::uint64_t generation, const llm::ChatResult& resu
       RebuildTranscript(true);
       break;
   }
+  if (rebuildAfterRequest_) {
+    rebuildAfterRequest_ = false;
+    RebuildTranscript();
+  }
   SetStatusText(done->status, done->error);
 }
 
@@ -223,6 +235,10 @@ void CChatPane::CancelRequest() {
   SetBusy(false);
   SetStatusText(u"", false);
   if (regenerating) RebuildTranscript(true);
+  if (rebuildAfterRequest_) {
+    rebuildAfterRequest_ = false;
+    RebuildTranscript();
+  }
 }
 
 // ---- Message tools ----

@@ -562,6 +562,27 @@ TEST_F(ChatPaneTest, StreamedTextLeavesAViewScrolledUpWhereItIs) {
   EXPECT_EQ(e->GetFirstVisibleLine(), 3);  // a regenerate keeps the view's first line
 }
 
+TEST_F(ChatPaneTest, LoreAddedWhileAReplyStreamsIsStoredBeforeIt) {
+  BookBlock lore = doc.NewTextBlock(u"Mira keeps the ferry.", {});
+  lore.kind = kBlockLore;
+  doc.book.blocks.push_back(std::move(lore));
+  const auto gate = std::make_shared<Gate>();
+  server.Enqueue(HeldStream(false, "Half", gate, " done."));
+  Type("Tell me.");
+  pane->SendUserMessage();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  pane->AddBlocksToChat(kBlockLore);
+  ASSERT_EQ(Turns().size(), 2u);
+  EXPECT_EQ(Turns()[1].key, 0);
+  gate->Open();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(Turns().size(), 3u);
+  EXPECT_EQ(Turns()[2], (KeyedText{1, u"Half done."}));
+  const std::u16string shown = TranscriptText();
+  EXPECT_TRUE(shown.starts_with(u"You:\nTell me.\n\nYou:\nHere is the lore")) << platform::Utf16ToUtf8(shown);
+  EXPECT_TRUE(shown.ends_with(u"Mira keeps the ferry.\n\nAssistant:\nHalf done.\n\n")) << platform::Utf16ToUtf8(shown);
+}
+
 TEST_F(ChatPaneTest, FindInTheTranscript) {
   Seed({u"ferry one", u"Ferry two", u"ferry three"});
   wxStyledTextCtrl* e = pane->Transcript()->editor;
