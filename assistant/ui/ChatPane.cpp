@@ -606,6 +606,8 @@ bool CChatPane::ShowToolsForTurn(int index) {
     return false;
   }
   const int role = IsUserTurn(doc_->book.chatMessages[index]) ? kChatUser : kChatAssistant;
+  // The tools ask the main window's enable rules, which look at the hovered turn.
+  hoveredTurn_ = index;
   if (role != toolsRole_) BuildMessageTools(role);
   wxStyledTextCtrl* e = transcript_->editor;
   const wxRect area = transcript_->GetRect();
