@@ -447,6 +447,9 @@ class CBrindlecastDoc {
   // The chat transcript; no undo steps, modified flag set.
   void AppendChatMessage(int32_t key, std::u16string text);
   void SetChatMessageText(size_t index, std::u16string text);
+  // Removes `count` messages from `first`, clamped to the list's end.
+  void EraseChatMessages(size_t first, size_t count);
+  void SetChatSystemPrompt(std::u16string text);
 
  private:
   struct EditBatch {

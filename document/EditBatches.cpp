@@ -289,6 +289,21 @@ void CBrindlecastDoc::SetChatMessageText(size_t index, std::u16string text) {
   SetModifiedFlag(true);
 }
 
+void CBrindlecastDoc::EraseChatMessages(size_t first, size_t count) {
+  std::vector<KeyedText>& messages = book.chatMessages;
+  if (first >= messages.size() || count == 0) return;
+  count = std::min(count, messages.size() - first);
+  messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(first),
+                 messages.begin() + static_cast<std::ptrdiff_t>(first + count));
+  SetModifiedFlag(true);
+}
+
+void CBrindlecastDoc::SetChatSystemPrompt(std::u16string text) {
+  if (book.chatSystemPrompt == text) return;
+  book.chatSystemPrompt = std::move(text);
+  SetModifiedFlag(true);
+}
+
 bool CBrindlecastDoc::SaveIncremental(std::u16string_view label, std::u16string_view fileName, bool overwrite) {
   if (!fileName.empty()) CheckBareFileName(fileName);
   if (pathName.empty()) return false;

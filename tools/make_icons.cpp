@@ -355,6 +355,58 @@ const std::vector<Icon>& ToolbarIcons() {
        }},
       {"zoomin", [](cairo_t* cr) { Letters(cr, "A+", 30, 8, 44); }},
       {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
+      {"chat", [](cairo_t* cr) {
+         cairo_move_to(cr, 8, 12);
+         cairo_line_to(cr, 56, 12);
+         cairo_line_to(cr, 56, 42);
+         cairo_line_to(cr, 26, 42);
+         cairo_line_to(cr, 14, 54);
+         cairo_line_to(cr, 16, 42);
+         cairo_line_to(cr, 8, 42);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Accent(cr);
+         Line(cr, 18, 24, 46, 24);
+         Line(cr, 18, 32, 38, 32);
+       }},
+      // The chat's message tools.
+      {"tool_copy", [](cairo_t* cr) {
+         cairo_rectangle(cr, 10, 16, 30, 38);
+         cairo_stroke(cr);
+         Accent(cr);
+         cairo_rectangle(cr, 24, 8, 30, 38);
+         cairo_stroke(cr);
+       }},
+      {"tool_repeat", [](cairo_t* cr) {
+         cairo_arc(cr, 32, 32, 20, 0.3, 2 * kPi - 0.3);
+         cairo_stroke(cr);
+         Accent(cr);
+         cairo_move_to(cr, 44, 16);
+         cairo_line_to(cr, 52, 26);
+         cairo_line_to(cr, 40, 28);
+         cairo_close_path(cr);
+         cairo_fill(cr);
+       }},
+      {"tool_edit", [](cairo_t* cr) {
+         cairo_move_to(cr, 14, 50);
+         cairo_line_to(cr, 16, 40);
+         cairo_line_to(cr, 44, 12);
+         cairo_line_to(cr, 52, 20);
+         cairo_line_to(cr, 24, 48);
+         cairo_close_path(cr);
+         cairo_stroke(cr);
+         Accent(cr);
+         Line(cr, 10, 56, 54, 56);
+       }},
+      {"tool_delete", [](cairo_t* cr) {
+         cairo_rectangle(cr, 16, 18, 32, 38);
+         cairo_stroke(cr);
+         Line(cr, 10, 14, 54, 14);
+         Line(cr, 26, 8, 38, 8);
+         Accent(cr);
+         Line(cr, 26, 26, 26, 48);
+         Line(cr, 38, 26, 38, 48);
+       }},
   };
   return icons;
 }

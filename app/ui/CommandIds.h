@@ -157,6 +157,8 @@ enum CommandId : int {
 // The theme commands, each theme's number its index here.
 // The commands only the right pane's Markdown toolbar sends.
 inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdMarkdownStrikethrough;
+// The commands of the chat's message tools (Edit, Delete Pair, Regenerate, Copy).
+inline constexpr int kFirstChatToolCommand = 33101, kLastChatToolCommand = 33104;
 
 inline constexpr int kThemeCommands[] = {kCmdThemeWhite,     kCmdThemeCream,           kCmdThemeDarkSteel,
                                          kCmdThemeMidnightUmeda, kCmdThemeNightVision, kCmdThemeSolar,

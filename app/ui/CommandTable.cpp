@@ -70,6 +70,7 @@ const CommandTable& MainCommands() {
     AddViewCommands(made);
     AddAssistantCommands(made);
     AddLlmCommands(made);
+    AddChatCommands(made);
     AddExchangeCommands(made);
     return made;
   }();
@@ -147,7 +148,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
         Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock),
         Separator(), Item(kCmdPromptLog)}},
-      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent)}},
+      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent), Item(kCmdTabChat)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
        {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdLlmSettings),

@@ -85,6 +85,7 @@ void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);
 void AddAssistantCommands(CommandTable& table);
 void AddLlmCommands(CommandTable& table);
+void AddChatCommands(CommandTable& table);
 void AddExchangeCommands(CommandTable& table);
 
 }  // namespace appui

@@ -128,7 +128,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   // Every command runs through the table; the recent files have their own.
   for (const auto& [first, last] : {std::pair{::ui::kFirstCommand, ::ui::kLastCommand},
                                     std::pair{::ui::kFirstFrameworkCommand, ::ui::kLastFrameworkCommand},
-                                    std::pair{int(kFirstToolbarCommand), int(kLastToolbarCommand)}}) {
+                                    std::pair{int(kFirstToolbarCommand), int(kLastToolbarCommand)},
+                                    std::pair{int(kFirstChatToolCommand), int(kLastChatToolCommand)}}) {
     Bind(wxEVT_MENU, &CMainFrame::OnTableCommand, this, first, last);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnTableUpdate, this, first, last);
   }

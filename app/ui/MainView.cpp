@@ -13,6 +13,7 @@
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewPanes.h"
 #include "assistant/ui/AgentStatusLine.h"
+#include "assistant/ui/ChatPane.h"
 #include "assistant/ui/RightPane.h"
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/MergePaneLayout.h"
@@ -136,6 +137,8 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   RegisterRightPane(assistant::kModeAgent, agentPane_);
+  chatPane_ = new assistant::ui::CChatPane(this, settings_);
+  RegisterRightPane(assistant::kModeChat, chatPane_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
     RegisterRightPane(mode, promptEditor_);
@@ -185,6 +188,7 @@ void CBrindlecastView::OnInitialUpdate() {
   ::ui::SetShowWhitespaceSetting(whitespace);
   promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
+  chatPane_->AttachDocument(&doc_);
   ShowRightPane(assistant::kModeEditing);
 }
 
@@ -210,6 +214,7 @@ void CBrindlecastView::ApplyTheme() {
   promptEditor_->ApplyTheme();
   agentPane_->ApplyTheme(theme_, palette_);
   agentStatus_->SetTheme(theme_, palette_);
+  chatPane_->ApplyTheme(theme_, palette_);
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -268,6 +273,13 @@ void CBrindlecastView::OnSplitterDrag(int position) {
 
 void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
                                         const BlockStructureUpdateHint* structure) {
+  // A reloaded document ends the chat's request and shows its own chat;
+  // otherwise the transcript follows the number of turns.
+  if (hint == HintDocumentReloaded) {
+    chatPane_->CancelRequest();
+    chatPane_->RebuildTranscript();
+  }
+  chatPane_->AttachDocument(&doc_);
   fanOut_.Send(hint, blockId, structure);
   // A merge belongs to its block: choosing another block ends it.
   if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
@@ -330,6 +342,12 @@ void CBrindlecastView::ClosePromptEditor() {
   if (rightMode_ < assistant::kModePromptScript || rightMode_ > assistant::kModeStepText) return;
   ShowRightPane(assistant::kModeEditing);
   ReattachRightPane();
+}
+
+void CBrindlecastView::ShowChatPane() {
+  FlushPendingTyping();
+  chatPane_->AttachDocument(&doc_);
+  ShowRightPane(assistant::kModeChat);
 }
 
 void CBrindlecastView::ReattachRightPane() {

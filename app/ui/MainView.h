@@ -37,6 +37,7 @@ class CPromptFlowEditorPane;
 
 namespace assistant::ui {
 class CAgentStatusLine;
+class CChatPane;
 class CRightPane;
 class CRightPaneTabStrip;
 }
@@ -109,6 +110,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ShowPromptEditor(int mode, std::u16string_view text, std::function<void(const std::u16string&)> save);
   // Returns the right side to the editing pane when the prompt editor shows.
   void ClosePromptEditor();
+  // Chat (right-pane mode 10): the chat pane takes the document, then shows.
+  void ShowChatPane();
   // The selected block ids: the document's selected block, or none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
   // Cancels an agent run and waits for it to stop (the program is closing).
@@ -132,6 +135,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
   CAgentRecipePane* AgentPane() const { return agentPane_; }
   assistant::ui::CAgentStatusLine* AgentStatusLine() const { return agentStatus_; }
+  assistant::ui::CChatPane* ChatPane() const { return chatPane_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -164,6 +168,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
   CAgentRecipePane* agentPane_ = nullptr;
   assistant::ui::CAgentStatusLine* agentStatus_ = nullptr;
+  assistant::ui::CChatPane* chatPane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

@@ -147,9 +147,10 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   RightPaneFlow w;
   CBrindlecastView* view = w.frame->View();
   assistant::ui::CRightPaneTabStrip* tabs = view->TabStrip();
-  // Only the tabs whose panes exist: Write, AI Rewrite and Agent.
-  ASSERT_EQ(tabs->Tabs().size(), 3u);
+  // Only the tabs whose panes exist: Write, AI Rewrite, Agent and Chat.
+  ASSERT_EQ(tabs->Tabs().size(), 4u);
   EXPECT_EQ(tabs->Tabs()[2].tab, righttabs::kAgent);
+  EXPECT_EQ(tabs->Tabs()[3].tab, righttabs::kChat);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
   ClickTab(tabs, righttabs::kRewrite);
   EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kRewriteLayout);
@@ -159,6 +160,11 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   w.Run(kCmdTabWrite);
   EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kWriteLayout);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
+  ClickTab(tabs, righttabs::kChat);
+  EXPECT_EQ(view->RightMode(), assistant::kModeChat);
+  EXPECT_EQ(tabs->State().activeTab, righttabs::kChat);
+  w.Run(kCmdTabWrite);
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
 
   w.Doc().AddVersion(w.Block(1).id, u"It was late in the year.");
   ASSERT_TRUE(view->StartVersionMerge());

@@ -325,6 +325,24 @@ TEST(Chat, MessagesAreKeptWithoutStepsAndUndoneWithSnapshots) {
   EXPECT_EQ(t.doc.book.chatMessages, (std::vector<KeyedText>{{0, u"hello"}}));
 }
 
+TEST(Chat, ErasingAndTheSystemPromptSetModifiedOnlyWhenTheyChange) {
+  TestDoc t({u"a"});
+  for (const char16_t* text : {u"q1", u"a1", u"q2"}) t.doc.AppendChatMessage(text[0] == u'q' ? 0 : 1, text);
+  t.doc.SetModifiedFlag(false);
+  t.doc.EraseChatMessages(3, 1);
+  t.doc.EraseChatMessages(0, 0);
+  t.doc.SetChatSystemPrompt(u"");
+  EXPECT_FALSE(t.doc.IsModified());
+  t.doc.EraseChatMessages(1, 5);  // clamped to the end
+  EXPECT_EQ(t.doc.book.chatMessages, (std::vector<KeyedText>{{0, u"q1"}}));
+  EXPECT_TRUE(t.doc.IsModified());
+  t.doc.SetModifiedFlag(false);
+  t.doc.SetChatSystemPrompt(u"Be brief.");
+  EXPECT_EQ(t.doc.book.chatSystemPrompt, u"Be brief.");
+  EXPECT_TRUE(t.doc.IsModified());
+  EXPECT_TRUE(t.doc.UndoSteps().empty());
+}
+
 TEST(SaveIncremental, NeverSavedOrBadNames) {
   TestDoc t({u"a"});
   EXPECT_FALSE(t.doc.SaveIncremental(u"", u"", false));
