@@ -71,6 +71,7 @@ const CommandTable& MainCommands() {
     AddAssistantCommands(made);
     AddLlmCommands(made);
     AddExchangeCommands(made);
+    AddScriptCommands(made);
     return made;
   }();
   return table;
@@ -147,7 +148,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
         Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock),
         Separator(), Item(kCmdPromptLog)}},
-      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite)}},
+      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabScript)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
        {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdLlmSettings),

@@ -86,5 +86,6 @@ void AddViewCommands(CommandTable& table);
 void AddAssistantCommands(CommandTable& table);
 void AddLlmCommands(CommandTable& table);
 void AddExchangeCommands(CommandTable& table);
+void AddScriptCommands(CommandTable& table);
 
 }  // namespace appui

@@ -21,6 +21,7 @@
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
+#include "script/ui/ScriptRunnerPane.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -96,7 +97,16 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
+  scriptPane_ = new ::script::ui::CScriptRunnerPane(this, &settings_);
+  scriptPane_->Hide();
+  scriptPane_->SetDocument(&doc_);
+  scriptPane_->closeHandler = [this] {
+    if (rightMode_ != assistant::kModeScript) return;
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+  };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
+  RegisterRightPane(assistant::kModeScript, scriptPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
@@ -169,6 +179,9 @@ void CBrindlecastView::ApplyTheme() {
   promptEditor_->theme = theme_;
   promptEditor_->palette = palette_;
   promptEditor_->ApplyTheme();
+  scriptPane_->theme = theme_;
+  scriptPane_->palette = palette_;
+  scriptPane_->ApplyTheme();
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }

@@ -40,6 +40,10 @@ class CRightPane;
 class CRightPaneTabStrip;
 }
 
+namespace script::ui {
+class CScriptRunnerPane;
+}
+
 namespace appui {
 
 class BlockPaneSlot;
@@ -123,6 +127,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
   ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
   ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
+  ::script::ui::CScriptRunnerPane* ScriptPane() const { return scriptPane_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -153,6 +158,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
+  ::script::ui::CScriptRunnerPane* scriptPane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

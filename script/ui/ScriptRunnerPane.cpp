@@ -156,10 +156,8 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
   e->Bind(wxEVT_STC_MODIFIED, &CScriptRunnerPane::OnEditorModified, this);
   e->Bind(wxEVT_STC_CHARADDED, &CScriptRunnerPane::OnEditorCharAdded, this);
   e->Bind(wxEVT_STC_ZOOM, &CScriptRunnerPane::OnEditorZoom, this);
-  e->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (HandleEditorKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) return;
-    // Every other key goes to the editor only, past the main window's keys.
-    event.DoAllowNextEvent();
+  e->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (!HandleEditorKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
     if (event.GetTimer().GetId() == analysisTimer_.GetId()) {
