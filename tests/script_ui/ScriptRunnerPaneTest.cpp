@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
@@ -22,6 +23,9 @@
 #include "ui/ScriptFindBar.h"
 #include "ui/ScriptLogWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/ThemedEditCtrl.h"
+#include "ui/UniversalInputDlg.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace {
 
@@ -272,6 +276,58 @@ TEST(ScriptRunnerPane, DarkThemeRecoloursAndKeepsTheText) {
   EXPECT_TRUE(f.pane->ScriptText().starts_with(u"// a script"));
   const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
   EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_run_dark_steel.png"));
+}
+
+TEST(ScriptRunnerPane, AScriptAsksThroughAFormOnTheUiThread) {
+  PaneFixture f;
+  std::u16string title;
+  platform::ui::SetModalDialogResponder([&title](wxDialog& dialog) {
+    auto& form = dynamic_cast<::ui::CUniversalUXInputDlg&>(dialog);
+    title = form.title;
+    const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+    testsupport::WriteWindowPicture(form, artifacts / "script_form_cream.png");
+    for (const auto& row : form.rows)
+      if (row->id == u"name" && row->edit) row->edit->SetText(u"Ada");
+    return wxID_OK;
+  });
+  f.pane->SetScriptText(
+      u"input.begin(\"Who writes?\")\ninput.addText(\"name\", \"Name\", \"\")\n"
+      u"input.addCheckbox(\"sign\", \"Sign the notes\", true)\n"
+      u"if input.show() then\n  print \"Hello \" & input.getText(\"name\")\nendif");
+  ASSERT_TRUE(f.RunToEnd());
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(title, u"Who writes?");
+  EXPECT_TRUE(f.LogHas(u"Hello Ada")) << platform::Utf16ToUtf8(f.pane->LogLines().back());
+  EXPECT_TRUE(f.LogHas(u"Script finished."));
+}
+
+TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
+  PaneFixture f;
+  const fs::path folder = fs::temp_directory_path() / ("quillfern-scripts-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::vector<std::u16string> offered;
+  fs::path answer = folder / "demo.bas";
+  f.pane->chooseFile = [&](bool, const std::u16string& name, const fs::path&) {
+    offered.push_back(name);
+    return std::optional<fs::path>(answer);
+  };
+  f.pane->ApplyTheme();
+  const std::u16string text = u"// d\u00E9mo \u2014 caf\u00E9\nprint \"h\u00E9\"\n";
+  f.pane->SetScriptText(text);
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  f.pane->SetScriptText(u"");
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  EXPECT_EQ(f.pane->ScriptText(), text);
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"script.bas", u"", u"demo.bas"}));
+  std::vector<std::u16string> errors;
+  f.pane->showError = [&](const std::u16string& message) { errors.push_back(message); };
+  answer = folder / "missing.bas";
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  EXPECT_EQ(errors, std::vector<std::u16string>{u"Could not open file."});
+  EXPECT_EQ(f.pane->ScriptText(), text);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
