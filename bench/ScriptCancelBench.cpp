@@ -62,7 +62,7 @@ BENCHMARK(BM_ScriptCancelEndlessLoop)->UseManualTime()->Unit(benchmark::kMicrose
 void BM_ScriptCancelDocumentWrites(benchmark::State& state) {
   MeasureCancel(state,
                 u"print \"go\"\nlet n = 0\nwhile true\n  n = n + 1\n"
-                u"  document.blocks[n % 50].note = \"pass \" & n\nwend",
+                u"  document.blocks[0].note = \"pass \" & n\nwend",
                 true);
 }
 BENCHMARK(BM_ScriptCancelDocumentWrites)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
