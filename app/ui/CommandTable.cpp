@@ -151,7 +151,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
       {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabScript)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
-       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdLlmSettings),
+       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Item(kCmdLiveScriptAnalysis), Separator(), Item(kCmdLlmSettings),
         Item(kCmdPromptScript), Item(kCmdSystemPrompt), Item(kCmdSummarizerPrompt), Item(kCmdDocSystemPrompt),
         Separator(), Item(kCmdResetProjectDictionary)}},
       {u"&Tools",

@@ -1,6 +1,7 @@
-// The Script tab's command: shows the script runner pane and hands it what a
-// run reaches (the active model connection and the prompt-flow texts) and
-// the file dialogs of Load and Save.
+// The script runner's commands: the Script tab, which shows the pane and
+// hands it what a run reaches (the active model connection and the
+// prompt-flow texts) and the file dialogs of Load and Save, and the switch of
+// its live analysis.
 #include <wx/stc/stc.h>
 
 #include "app/AppSettings.h"
@@ -54,6 +55,13 @@ void ShowScriptPane(CMainFrame& frame) {
 void AddScriptCommands(CommandTable& table) {
   table.Add({kCmdTabScript, u"Script Agent  Ctrl+4", ItemKind::kCheck, ShowScriptPane,
              [](CMainFrame& f) { return CheckedIf(f.View()->RightMode() == assistant::kModeScript); }});
+  table.Add({kCmdLiveScriptAnalysis, u"Live Script Analysis", ItemKind::kCheck,
+             [](CMainFrame& f) {
+               const bool on = f.Settings().GetInt(u"Script", u"LiveAnalysis", 1) == 0;
+               f.Settings().WriteInt(u"Script", u"LiveAnalysis", on ? 1 : 0);
+               f.View()->ScriptPane()->SetLiveAnalysis(on);
+             },
+             [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"Script", u"LiveAnalysis", 1) != 0); }});
 }
 
 }  // namespace appui

@@ -156,6 +156,11 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   EXPECT_EQ(view->RightMode(), assistant::kModeScript);
   EXPECT_TRUE(view->ScriptPane()->IsShown());
   EXPECT_EQ(tabs->State().activeTab, righttabs::kScript);
+  // Settings > Live Script Analysis switches the analysis and keeps the choice.
+  w.Run(kCmdLiveScriptAnalysis);
+  EXPECT_EQ(w.home.settings->GetInt(u"Script", u"LiveAnalysis", 1), 0);
+  w.Run(kCmdLiveScriptAnalysis);
+  EXPECT_EQ(w.home.settings->GetInt(u"Script", u"LiveAnalysis", 0), 1);
   view->ScriptPane()->OnButton(script::ui::CScriptRunnerPane::kClose);
   EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
   EXPECT_FALSE(view->ScriptPane()->IsShown());
