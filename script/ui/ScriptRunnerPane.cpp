@@ -189,6 +189,8 @@ void CScriptRunnerPane::ConfigureEditor() {
   editor_->horizontalBarEnabled = true;
   wxStyledTextCtrl* e = editor_->editor;
   e->SetWrapMode(wxSTC_WRAP_NONE);
+  // The width grows with the longest line shown, from nothing.
+  e->SetScrollWidth(1);
   e->SetScrollWidthTracking(true);
   e->SetMarginType(0, wxSTC_MARGIN_NUMBER);
   e->SetMarginWidth(0, ScaleForDpi(40));
