@@ -386,7 +386,8 @@ class CBrindlecastDoc {
  public:
   // A script run as one undo step: operations inside record no steps of
   // their own; the end records one step back to the state at the begin
-  // (also when nothing changed). A begin while open is ignored.
+  // when the book changed (a run that changed nothing records none and
+  // keeps the redo history). A begin while open is ignored.
   void BeginScriptEdits();
   void EndScriptEdits();
   // A multi-block command (Replace All, quote fixes) as one undo step; inside

@@ -114,7 +114,9 @@ void CBrindlecastDoc::BeginScriptEdits() {
 
 void CBrindlecastDoc::EndScriptEdits() {
   // Without a matching begin there is no start state to go back to.
-  if (scriptBatch_.open) CloseBatch(scriptBatch_, true);
+  if (!scriptBatch_.open) return;
+  // A run that changed nothing leaves no step, so the redo history stays.
+  CloseBatch(scriptBatch_, BookDiffersFrom(scriptBatch_.snapshot));
 }
 
 void CBrindlecastDoc::BeginCommandEdits() {

@@ -69,7 +69,8 @@ void ProseLexer::Lex(int start, int length, LexerDocument* document) const {
   const int end = start + length;
   const int from = document->LineStartOf(start);
   const std::string bytes = document->Bytes(from, end);
-  document->SetStyles(from, Style(bytes));
+  const int initialStyle = from > 0 ? document->StyleAt(from - 1) : 0;
+  document->SetStyles(from, StyleFrom(bytes, initialStyle));
 }
 
 }  // namespace ui

@@ -21,6 +21,8 @@ class LexerDocument {
   virtual std::string Bytes(int start, int end) const = 0;
   // Sets the styles of the bytes from `start` on, one style byte each.
   virtual void SetStyles(int start, std::string_view styles) = 0;
+  // The style byte at `position`; 0 where nothing is styled.
+  virtual int StyleAt(int /*position*/) const { return 0; }
 };
 
 // Styles of "promptvars": 0 plain text, 1 a placeholder.
@@ -46,6 +48,9 @@ class ProseLexer {
 
  protected:
   virtual std::string Style(std::string_view bytes) const = 0;
+  // Lexers whose constructs run over line ends (a string spanning lines)
+  // look at `initialStyle`, the style of the byte before the line start.
+  virtual std::string StyleFrom(std::string_view bytes, int /*initialStyle*/) const { return Style(bytes); }
 };
 
 class CPromptVariableLexer : public ProseLexer {

@@ -33,6 +33,7 @@ class StcLexerDocument : public LexerDocument {
     std::string copy(styles);
     editor_->SetStyleBytes(static_cast<int>(copy.size()), copy.data());
   }
+  int StyleAt(int position) const override { return editor_->GetStyleAt(position); }
 
  private:
   wxStyledTextCtrl* editor_;

@@ -151,6 +151,7 @@ enum CommandId : int {
   kCmdAddSummaryPoints = 32791,
   kCmdTextProcessingSettings = 32862,
   kCmdSafetySettings = 32868,
+  kCmdLiveScriptAnalysis = 32861,
   kCmdResetProjectDictionary = 32839,
 };
 

@@ -72,6 +72,7 @@ const CommandTable& MainCommands() {
     AddLlmCommands(made);
     AddChatCommands(made);
     AddExchangeCommands(made);
+    AddScriptCommands(made);
     return made;
   }();
   return table;
@@ -148,10 +149,10 @@ std::vector<MenuBarMenu> MainMenuBar() {
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
         Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock),
         Separator(), Item(kCmdPromptLog)}},
-      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent), Item(kCmdTabChat)}},
+      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent), Item(kCmdTabScript), Item(kCmdTabChat)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
-       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Separator(), Item(kCmdLlmSettings),
+       {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Item(kCmdLiveScriptAnalysis), Separator(), Item(kCmdLlmSettings),
         Item(kCmdPromptScript), Item(kCmdSystemPrompt), Item(kCmdSummarizerPrompt), Item(kCmdDocSystemPrompt),
         Separator(), Item(kCmdResetProjectDictionary)}},
       {u"&Tools",

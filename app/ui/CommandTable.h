@@ -87,5 +87,6 @@ void AddAssistantCommands(CommandTable& table);
 void AddLlmCommands(CommandTable& table);
 void AddChatCommands(CommandTable& table);
 void AddExchangeCommands(CommandTable& table);
+void AddScriptCommands(CommandTable& table);
 
 }  // namespace appui

@@ -10,6 +10,7 @@
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
+#include "script/ui/ScriptRunnerPane.h"
 #include "ui/ThemedScintillaCtrl.h"
 
 namespace appui {
@@ -192,6 +193,7 @@ void AddEditCommands(CommandTable& table) {
                f.View()->RightPane()->ApplyWhitespaceView(on);
                ::ui::SetShowWhitespaceSetting(on);
                f.View()->PromptEditor()->SetShowWhitespace(on);
+               f.View()->ScriptPane()->SetShowInvisibles(on);
              },
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"ShowWhitespace", 0) != 0); }});
 }

@@ -24,6 +24,7 @@
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
+#include "script/ui/ScriptRunnerPane.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -118,6 +119,14 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
+  scriptPane_ = new ::script::ui::CScriptRunnerPane(this, &settings_);
+  scriptPane_->Hide();
+  scriptPane_->SetDocument(&doc_);
+  scriptPane_->closeHandler = [this] {
+    if (rightMode_ != assistant::kModeScript) return;
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+  };
   agentPane_ = new CAgentRecipePane(this, CAgentRecipePane::kPaneId, &settings_);
   agentPane_->Hide();
   agentStatus_ = new assistant::ui::CAgentStatusLine(this);
@@ -135,6 +144,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     ReattachRightPane();
   };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
+  RegisterRightPane(assistant::kModeScript, scriptPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   RegisterRightPane(assistant::kModeAgent, agentPane_);
   chatPane_ = new assistant::ui::CChatPane(this, settings_);
@@ -215,6 +225,9 @@ void CBrindlecastView::ApplyTheme() {
   agentPane_->ApplyTheme(theme_, palette_);
   agentStatus_->SetTheme(theme_, palette_);
   chatPane_->ApplyTheme(theme_, palette_);
+  scriptPane_->theme = theme_;
+  scriptPane_->palette = palette_;
+  scriptPane_->ApplyTheme();
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }

@@ -42,6 +42,10 @@ class CRightPane;
 class CRightPaneTabStrip;
 }
 
+namespace script::ui {
+class CScriptRunnerPane;
+}
+
 namespace appui {
 
 class BlockPaneSlot;
@@ -136,6 +140,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CAgentRecipePane* AgentPane() const { return agentPane_; }
   assistant::ui::CAgentStatusLine* AgentStatusLine() const { return agentStatus_; }
   assistant::ui::CChatPane* ChatPane() const { return chatPane_; }
+  ::script::ui::CScriptRunnerPane* ScriptPane() const { return scriptPane_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -169,6 +174,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CAgentRecipePane* agentPane_ = nullptr;
   assistant::ui::CAgentStatusLine* agentStatus_ = nullptr;
   assistant::ui::CChatPane* chatPane_ = nullptr;
+  ::script::ui::CScriptRunnerPane* scriptPane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

@@ -15,6 +15,7 @@
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
+#include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WindowPictures.h"
@@ -147,11 +148,25 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   RightPaneFlow w;
   CBrindlecastView* view = w.frame->View();
   assistant::ui::CRightPaneTabStrip* tabs = view->TabStrip();
-  // Only the tabs whose panes exist: Write, AI Rewrite, Agent and Chat.
-  ASSERT_EQ(tabs->Tabs().size(), 4u);
+  // Only the tabs whose panes exist: Write, AI Rewrite, Agent, Script and Chat.
+  ASSERT_EQ(tabs->Tabs().size(), 5u);
   EXPECT_EQ(tabs->Tabs()[2].tab, righttabs::kAgent);
-  EXPECT_EQ(tabs->Tabs()[3].tab, righttabs::kChat);
+  EXPECT_EQ(tabs->Tabs()[3].tab, righttabs::kScript);
+  EXPECT_EQ(tabs->Tabs()[4].tab, righttabs::kChat);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
+  // The Script tab shows the script pane; its Close returns to the editing pane.
+  ClickTab(tabs, righttabs::kScript);
+  EXPECT_EQ(view->RightMode(), assistant::kModeScript);
+  EXPECT_TRUE(view->ScriptPane()->IsShown());
+  EXPECT_EQ(tabs->State().activeTab, righttabs::kScript);
+  // Settings > Live Script Analysis switches the analysis and keeps the choice.
+  w.Run(kCmdLiveScriptAnalysis);
+  EXPECT_EQ(w.home.settings->GetInt(u"Script", u"LiveAnalysis", 1), 0);
+  w.Run(kCmdLiveScriptAnalysis);
+  EXPECT_EQ(w.home.settings->GetInt(u"Script", u"LiveAnalysis", 0), 1);
+  view->ScriptPane()->OnButton(script::ui::CScriptRunnerPane::kClose);
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
+  EXPECT_FALSE(view->ScriptPane()->IsShown());
   ClickTab(tabs, righttabs::kRewrite);
   EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kRewriteLayout);
   EXPECT_EQ(w.home.settings->GetInt(u"View", u"RightPaneLayout", 0), 1);

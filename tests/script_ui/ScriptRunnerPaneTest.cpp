@@ -1,0 +1,333 @@
+// The script runner pane under a real display, on a real document: colouring
+// and live warnings while typing, a run with its output and "Script
+// finished.", errors marking their lines, Cancel of an endless loop, find,
+// auto-indent, closing during a run, and pictures of the pane.
+#include "script/ui/ScriptRunnerPane.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "document/BrindlecastDoc.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/WxText.h"
+#include "script/ScriptEditorStyles.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/ScriptFindBar.h"
+#include "ui/ScriptLogWnd.h"
+#include "ui/ThemedScintillaCtrl.h"
+#include "ui/ThemedEditCtrl.h"
+#include "ui/UniversalInputDlg.h"
+#include "platform/ui/ModalDialog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using script::ui::CScriptRunnerPane;
+
+// A home folder of the test's own, so the last script goes there.
+class ScratchHomeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quillfern-script-ui-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) home_ = pattern;
+    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+    fs::create_directories(home_ / "Documents");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+ private:
+  fs::path home_;
+};
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new ScratchHomeEnvironment);
+
+struct PaneFixture {
+  CBrindlecastDoc doc;
+  wxFrame* frame = nullptr;
+  CScriptRunnerPane* pane = nullptr;
+
+  explicit PaneFixture(std::vector<std::u16string> texts = {u"one", u"two", u"three"}) {
+    for (const auto& text : texts) doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+    frame = new wxFrame(nullptr, wxID_ANY, "script pane", wxDefaultPosition, wxSize(640, 720));
+    pane = new CScriptRunnerPane(frame, nullptr);
+    pane->SetDocument(&doc);
+    frame->Show();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  }
+  ~PaneFixture() {
+    if (frame) {
+      frame->Hide();
+      frame->Destroy();
+      wxTheApp->ProcessPendingEvents();
+    }
+  }
+  wxStyledTextCtrl* Editor() const { return pane->Editor()->editor; }
+  bool LogHas(std::u16string_view line) const {
+    for (const auto& l : pane->LogLines())
+      if (l == line) return true;
+    return false;
+  }
+  bool RunToEnd(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    pane->OnButton(CScriptRunnerPane::kRun);
+    return testsupport::PumpUntil([this] { return !pane->Running(); }, limit);
+  }
+  int Count(std::u16string_view line) const {
+    int n = 0;
+    for (const auto& l : pane->LogLines()) n += l == line;
+    return n;
+  }
+};
+
+// Whether the strip's button `id` is enabled.
+bool Enabled(CScriptRunnerPane& pane, int id) {
+  for (const auto& button : pane.Strip()->renderer.buttons)
+    if (button.spec.id == id) return button.spec.enabled;
+  return false;
+}
+
+// Types `text` into the editor as keystrokes would add it.
+void Type(wxStyledTextCtrl* editor, std::u16string_view text) {
+  editor->SetFocus();
+  editor->AddText(platform::ui::ToWx(text));
+}
+
+TEST(ScriptRunnerPane, ColoursWhatIsTypedAndMarksWarningsLive) {
+  PaneFixture f;
+  f.pane->SetScriptText(u"");
+  Type(f.Editor(), u"let total = len(\"abc\") // count\nprint total\ns = \"\"\"one\ntwo\"\"\" & undefinedName\n");
+  f.Editor()->Colourise(0, -1);
+  struct Probe {
+    const char* text;
+    int style;
+  } probes[] = {{"let", script::kScriptStyleKeyword},  {"len", script::kScriptStyleLibrary},
+                {"\"abc\"", script::kScriptStyleString}, {"// count", script::kScriptStyleComment},
+                {"two", script::kScriptStyleString},   {"undefinedName", script::kScriptStyleDefault}};
+  const std::string all = f.Editor()->GetText().utf8_str().data();
+  for (const Probe& p : probes) {
+    const size_t at = all.find(p.text);
+    ASSERT_NE(at, std::string::npos) << p.text;
+    EXPECT_EQ(f.Editor()->GetStyleAt(static_cast<int>(at)), p.style) << p.text;
+  }
+  // The analysis runs half a second after the last change and marks the
+  // line that reads a name never set.
+  EXPECT_EQ(f.Editor()->MarkerGet(3), 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return f.Editor()->MarkerGet(2) != 0; }, std::chrono::seconds(3)));
+  EXPECT_EQ(f.Editor()->MarkerGet(2), 1 << CScriptRunnerPane::kWarningMarker);
+  f.pane->SetLiveAnalysis(false);
+  EXPECT_EQ(f.Editor()->MarkerGet(2), 0);
+}
+
+TEST(ScriptRunnerPane, RunShowsOutputAndFinishesAsOneUndoStep) {
+  PaneFixture f;
+  f.pane->SetScriptText(
+      u"// number the blocks\nlet n = 0\nfor b in document\n  n = n + 1\n  b.text = n & \". \" & b.text\n  print b.text\n"
+      u"next\nprint \"done\"");
+  ASSERT_TRUE(f.RunToEnd());
+  EXPECT_EQ(f.pane->LogLines(), (std::vector<std::u16string>{u"Running script...", u"1. one", u"2. two", u"3. three",
+                                                             u"done", u"Script finished."}));
+  EXPECT_EQ(f.doc.book.blocks[2].versions[0].text.str(), u"3. three");
+  EXPECT_EQ(f.doc.UndoSteps().size(), 1u);
+  EXPECT_FALSE(f.doc.ScriptBatchOpen());
+  EXPECT_TRUE(Enabled(*f.pane, CScriptRunnerPane::kRun));
+  const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_run_cream.png"));
+}
+
+TEST(ScriptRunnerPane, ErrorsMarkTheirLines) {
+  struct Case {
+    const char16_t* script;
+    std::u16string firstLine;
+    int line;
+    bool ran;
+  } cases[] = {
+      {u"print 1\nprint 2\nlet = 3\n", u"Parse error at line 3: ", 3, false},
+      {u"print 1\nprint 2\nprint 3\nlet x = 0\nlet y = 10 / x\nprint 4", u"Running script...", 5, true},
+  };
+  for (const Case& c : cases) {
+    PaneFixture f;
+    f.pane->SetScriptText(c.script);
+    f.pane->OnButton(CScriptRunnerPane::kRun);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }));
+    const auto lines = f.pane->LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with(c.firstLine)) << platform::Utf16ToUtf8(lines[0]);
+    EXPECT_EQ(f.LogHas(u"Script finished with errors."), c.ran);
+    EXPECT_EQ(f.LogHas(u"Running script..."), c.ran);
+    EXPECT_EQ(f.Editor()->MarkerGet(c.line - 1), 1 << CScriptRunnerPane::kErrorMarker);
+    EXPECT_EQ(f.Editor()->GetCurrentLine(), c.line - 1);
+    EXPECT_TRUE(f.doc.UndoSteps().empty());
+  }
+}
+
+TEST(ScriptRunnerPane, CancelStopsAnEndlessLoop) {
+  PaneFixture f;
+  f.pane->SetScriptText(u"let n = 0\nwhile true\n  n = n + 1\nwend");
+  f.pane->OnButton(CScriptRunnerPane::kRun);
+  ASSERT_TRUE(f.pane->Running());
+  EXPECT_FALSE(Enabled(*f.pane, CScriptRunnerPane::kRun));
+  EXPECT_TRUE(Enabled(*f.pane, CScriptRunnerPane::kCancel));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  // User edits wait for the run.
+  EXPECT_FALSE(f.doc.SetBlockNote(f.doc.book.blocks[0].id, u"typed"));
+  const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_running_cream.png"));
+  f.pane->OnButton(CScriptRunnerPane::kCancel);
+  f.pane->OnButton(CScriptRunnerPane::kCancel);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(f.Count(u"Cancel requested..."), 1);
+  EXPECT_TRUE(f.LogHas(u"Script finished with errors."));
+  EXPECT_TRUE(f.doc.SetBlockNote(f.doc.book.blocks[0].id, u"typed"));
+}
+
+TEST(ScriptRunnerPane, ClosingDuringARunNeverHangsAndKeepsTheScript) {
+  auto f = std::make_unique<PaneFixture>();
+  const std::u16string script = u"while true\n  document.blocks[0].note = \"x\"\nwend";
+  f->pane->SetScriptText(script);
+  f->pane->OnButton(CScriptRunnerPane::kRun);
+  ASSERT_TRUE(f->pane->Running());
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  f->pane->SetScriptText(u"// kept\n");
+  const auto start = std::chrono::steady_clock::now();
+  f->pane->Destroy();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(f->doc.ScriptBatchOpen());
+  f.reset();
+  PaneFixture again;
+  EXPECT_EQ(again.pane->ScriptText(), u"// kept\n");
+}
+
+TEST(ScriptRunnerPane, FindKeysAndTheFindBar) {
+  PaneFixture f;
+  f.pane->SetScriptText(u"let Text = 1\nprint text\nprint text\n");
+  wxStyledTextCtrl* e = f.Editor();
+  // Ctrl+F3 on a word finds its next occurrence and does not wrap.
+  e->GotoPos(16);  // inside "text" of line 2... the word at the caret
+  e->SetSelection(4, 8);  // "Text"
+  EXPECT_TRUE(f.pane->HandleEditorKey(WXK_F3, true, false));
+  EXPECT_EQ(f.pane->FindText(), u"Text");
+  EXPECT_EQ(e->GetSelectionStart(), 19);  // "text" on line 2, case ignored
+  EXPECT_TRUE(f.pane->HandleEditorKey(WXK_F3, false, false));
+  EXPECT_EQ(e->GetSelectionStart(), 30);
+  EXPECT_TRUE(f.pane->HandleEditorKey(WXK_F3, false, false));  // wraps to the top
+  EXPECT_EQ(e->GetSelectionStart(), 4);
+  EXPECT_TRUE(f.pane->HandleEditorKey(WXK_F3, false, true));  // Shift+F3 upward, wrapping at the top
+  EXPECT_EQ(e->GetSelectionStart(), 30);
+  EXPECT_FALSE(f.pane->HandleEditorKey('Q', false, false));
+
+  // The bar's toggles count while it shows: match case finds "Text" only.
+  e->SetSelection(4, 8);
+  f.pane->OnButton(CScriptRunnerPane::kFind);
+  ::ui::CScriptFindBar* bar = f.pane->FindBar();
+  ASSERT_TRUE(bar->IsShown());
+  EXPECT_EQ(bar->GetFindText(), u"Text");
+  bar->matchCase = true;
+  EXPECT_TRUE(bar->HandleKey(WXK_RETURN, false, false, true));
+  EXPECT_EQ(e->GetSelectionStart(), 4);
+  bar->SetFindText(u"missing");
+  EXPECT_TRUE(bar->HandleKey(WXK_RETURN, false, false, true));
+  EXPECT_EQ(e->GetSelectionStart(), 4);
+  const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_find_cream.png"));
+  EXPECT_TRUE(bar->HandleKey(WXK_ESCAPE, false, false, true));
+  EXPECT_FALSE(bar->IsShown());
+}
+
+TEST(ScriptRunnerPane, EnterIndentsTheNewLine) {
+  struct Case {
+    const char16_t* line;
+    int indent;
+  } cases[] = {{u"  // steps:  ", 4}, {u"  let x = 1", 2}, {u"if x then", 0}};
+  for (const Case& c : cases) {
+    PaneFixture f;
+    f.pane->SetScriptText(c.line);
+    wxStyledTextCtrl* e = f.Editor();
+    e->DocumentEnd();
+    e->NewLine();
+    wxStyledTextEvent added(wxEVT_STC_CHARADDED, e->GetId());
+    added.SetKey('\n');
+    added.SetEventObject(e);
+    e->ProcessWindowEvent(added);
+    EXPECT_EQ(e->GetLineIndentation(1), c.indent) << platform::Utf16ToUtf8(c.line);
+    EXPECT_EQ(e->GetCurrentPos(), e->GetLineIndentPosition(1));
+  }
+}
+
+TEST(ScriptRunnerPane, DarkThemeRecoloursAndKeepsTheText) {
+  PaneFixture f;
+  f.pane->SetScriptText(u"// a script\nlet words = 0\nfor b in document\n  words = words + wordCount(b.text)\nnext\n"
+                        u"print \"Words: \" & words");
+  ASSERT_TRUE(f.RunToEnd());
+  f.pane->theme = ::ui::kThemeDarkSteel;
+  f.pane->palette = ::ui::GetThemePalette(::ui::kThemeDarkSteel);
+  f.pane->ApplyTheme();
+  EXPECT_EQ(f.Editor()->StyleGetForeground(script::kScriptStyleKeyword), wxColour(0x56, 0x9C, 0xD6));
+  EXPECT_TRUE(f.LogHas(u"Words: 3"));
+  EXPECT_TRUE(f.pane->ScriptText().starts_with(u"// a script"));
+  const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_run_dark_steel.png"));
+}
+
+TEST(ScriptRunnerPane, AScriptAsksThroughAFormOnTheUiThread) {
+  PaneFixture f;
+  std::u16string title;
+  platform::ui::SetModalDialogResponder([&title](wxDialog& dialog) {
+    auto& form = dynamic_cast<::ui::CUniversalUXInputDlg&>(dialog);
+    title = form.title;
+    const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+    testsupport::WriteWindowPicture(form, artifacts / "script_form_cream.png");
+    for (const auto& row : form.rows)
+      if (row->id == u"name" && row->edit) row->edit->SetText(u"Ada");
+    return wxID_OK;
+  });
+  f.pane->SetScriptText(
+      u"input.begin(\"Who writes?\")\ninput.addText(\"name\", \"Name\", \"\")\n"
+      u"input.addCheckbox(\"sign\", \"Sign the notes\", true)\n"
+      u"if input.show() then\n  print \"Hello \" & input.getText(\"name\")\nendif");
+  ASSERT_TRUE(f.RunToEnd());
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(title, u"Who writes?");
+  EXPECT_TRUE(f.LogHas(u"Hello Ada")) << platform::Utf16ToUtf8(f.pane->LogLines().back());
+  EXPECT_TRUE(f.LogHas(u"Script finished."));
+}
+
+TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
+  PaneFixture f;
+  const fs::path folder = fs::temp_directory_path() / ("quillfern-scripts-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::vector<std::u16string> offered;
+  fs::path answer = folder / "demo.bas";
+  f.pane->chooseFile = [&](bool, const std::u16string& name, const fs::path&) {
+    offered.push_back(name);
+    return std::optional<fs::path>(answer);
+  };
+  f.pane->ApplyTheme();
+  const std::u16string text = u"// d\u00E9mo \u2014 caf\u00E9\nprint \"h\u00E9\"\n";
+  f.pane->SetScriptText(text);
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  f.pane->SetScriptText(u"");
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  EXPECT_EQ(f.pane->ScriptText(), text);
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"script.bas", u"", u"demo.bas"}));
+  std::vector<std::u16string> errors;
+  f.pane->showError = [&](const std::u16string& message) { errors.push_back(message); };
+  answer = folder / "missing.bas";
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  EXPECT_EQ(errors, std::vector<std::u16string>{u"Could not open file."});
+  EXPECT_EQ(f.pane->ScriptText(), text);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace
