@@ -103,3 +103,26 @@ size_t NextPreviewChunk(const std::vector<BookBlock>& blocks, size_t start) {
 }
 
 }  // namespace publish
+
+namespace publish {
+
+EpubScreens EpubScreenStarts(const std::vector<LineSpan>& lines, int32_t screenHeight, int screen) {
+  EpubScreens screens;
+  screens.margin = lines.empty() ? 0 : std::max(0, std::min(screenHeight / 4, lines.front().top));
+  const int32_t usable = std::max(1, screenHeight - 2 * screens.margin);
+  screens.starts.push_back(lines.empty() ? 0 : lines.front().top);
+  while (int(screens.starts.size()) <= screen + 1) {
+    const int32_t s = screens.starts.back();
+    const auto ending = std::find_if(lines.begin(), lines.end(), [&](const LineSpan& line) { return line.bottom > s + usable; });
+    if (ending == lines.end()) {
+      screens.complete = true;
+      break;
+    }
+    const int32_t next = ending->top > s ? ending->top : s + usable;
+    if (next < 0) break;
+    screens.starts.push_back(next);
+  }
+  return screens;
+}
+
+}  // namespace publish

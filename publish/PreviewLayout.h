@@ -48,3 +48,25 @@ int ScreenShowingPage(int firstPage, int pagesPerScreen, bool singleSided);
 size_t NextPreviewChunk(const std::vector<BookBlock>& blocks, size_t start);
 
 }  // namespace publish
+
+namespace publish {
+
+// The top and bottom of one laid-out line of the EPUB screen preview.
+struct LineSpan {
+  int32_t top = 0;
+  int32_t bottom = 0;
+};
+
+struct EpubScreens {
+  int32_t margin = 0;           // kept above each screen's first line
+  std::vector<int32_t> starts;  // where screens 1, 2, ... start
+  bool complete = false;        // no further screen exists
+};
+
+// Screen starts over the laid-out lines, up to the start after screen
+// `screen`: a screen ends before the first line that does not fit the
+// usable height (screen height less a margin above and below); a line
+// taller than a screen is cut at one usable height.
+EpubScreens EpubScreenStarts(const std::vector<LineSpan>& lines, int32_t screenHeight, int screen);
+
+}  // namespace publish

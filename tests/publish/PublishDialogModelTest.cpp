@@ -308,3 +308,31 @@ TEST(DocxPage, UsablePages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreviewLayout, EpubScreensBreakBeforeLinesThatDoNotFit) {
+  // Lines of 30 pixels from y 40; an 800-pixel screen keeps a 40-pixel
+  // margin, so 720 usable pixels hold 24 lines.
+  std::vector<LineSpan> lines;
+  for (int i = 0; i < 60; ++i) lines.push_back({40 + 30 * i, 70 + 30 * i});
+  EpubScreens screens = EpubScreenStarts(lines, 800, 1);
+  EXPECT_EQ(screens.margin, 40);
+  EXPECT_EQ(screens.starts, (std::vector<int32_t>{40, 760, 1480}));
+  EXPECT_FALSE(screens.complete);
+  screens = EpubScreenStarts(lines, 800, 5);
+  EXPECT_TRUE(screens.complete);
+  EXPECT_EQ(screens.starts.size(), 3u) << "60 lines make three screens";
+
+  // A paragraph taller than the usable height is cut one usable height on.
+  const std::vector<LineSpan> tall = {{10, 30}, {30, 2000}};
+  screens = EpubScreenStarts(tall, 800, 1);
+  EXPECT_EQ(screens.margin, 10);
+  EXPECT_EQ(screens.starts, (std::vector<int32_t>{10, 30, 810}));
+
+  screens = EpubScreenStarts({}, 800, 0);
+  EXPECT_EQ(screens.starts, std::vector<int32_t>{0});
+  EXPECT_TRUE(screens.complete);
+}
+
+}  // namespace
