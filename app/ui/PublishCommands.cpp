@@ -26,6 +26,8 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "publish/ui/PublishDialog.h"
+#include "blockview/ui/BlockPane.h"
 
 namespace appui {
 namespace {
@@ -197,9 +199,42 @@ void PublishPdf(CMainFrame& frame) {
 
 }  // namespace
 
-int RunExportDialog(CMainFrame&, int, const publish::ExportOptions& start, publish::ExportOptions& result, bool) {
-  result = start;
-  return 1;
+int RunExportDialog(CMainFrame& frame, int format, const publish::ExportOptions& start,
+                    publish::ExportOptions& result, bool houseStyleOnly) {
+  ::ui::ThemeIndex theme = frame.Theme();
+  ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
+  int32_t folioHint = 0;
+  if (CBrindlecastView* view = frame.View()) {
+    theme = view->Theme();
+    palette = view->Palette();
+    // The main view's page count of this book, when page division knows it.
+    if (blockview::ui::CBlockPane* pane = view->BlockPane()) {
+      const blockview::PageDivisionState& division = pane->PageDivision();
+      if (division.resultValid) folioHint = division.resultPageCount;
+    }
+  }
+  return publish::ui::RunPublishDialog(&frame, frame.Doc(), format, start, result, houseStyleOnly, theme, palette,
+                                       folioHint);
+}
+
+// The toolbar's House Style button and its command: the Publish dialog for
+// the printed book's style alone, its label the book's style.
+static void EditHouseStyle(CMainFrame& frame) {
+  frame.View()->FlushPendingTyping();
+  platform::ISettingsStore& store = frame.Settings();
+  const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+  const app::SettingKey kindKey = app::KeyOf(app::AppSetting::kDefaultBookKind);
+  document::PublishSettings settings;
+  settings.openPdfAfterExport = store.GetInt(openKey.section, openKey.name, 1) != 0;
+  settings.defaultBookKind = store.GetInt(kindKey.section, kindKey.name, 0);
+  settings.storeOpenPdfAfterExport = [&store, openKey](bool on) { store.WriteInt(openKey.section, openKey.name, on); };
+  settings.storeDefaultBookKind = [&store, kindKey](int kind) { store.WriteInt(kindKey.section, kindKey.name, kind); };
+  document::RunPublish(
+      frame.Doc(), publish::kExportPdf, true,
+      [&frame](int f, const publish::ExportOptions& start, publish::ExportOptions& result, bool houseStyleOnly) {
+        return RunExportDialog(frame, f, start, result, houseStyleOnly);
+      },
+      settings);
 }
 
 void AddPublishCommands(CommandTable& table) {
@@ -217,6 +252,11 @@ void AddPublishCommands(CommandTable& table) {
   table.Add({kCmdPublishPdf, u"Publish to PDF...", ItemKind::kNormal, PublishPdf, {}});
   table.Add({kCmdPublishEpub, u"Publish to EPUB...", ItemKind::kNormal, PublishEpub, {}});
   table.Add({kCmdPublishDocx, u"Publish to DOCX...", ItemKind::kNormal, PublishDocx, {}});
+  table.Add({kCmdHouseStyle, u"", ItemKind::kNormal, EditHouseStyle, [](CMainFrame& f) {
+               CommandState state;
+               state.text = publish::HouseStyleMenuText(f.Doc().book);
+               return state;
+             }});
 }
 
 }  // namespace appui

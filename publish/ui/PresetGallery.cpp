@@ -19,7 +19,7 @@ namespace {
 using ::ui::BlendColor;
 using ::ui::Rect;
 
-constexpr ColorRef kOrange = ::ui::MakeColor(226, 150, 40);
+constexpr ::ui::ColorRef kOrange = ::ui::MakeColor(226, 150, 40);
 
 int Inset() { return ::ui::ScaleForDpi(3) < 3 ? 2 : ::ui::ScaleForDpi(3); }
 int Pitch() { return ::ui::ScaleForDpi(120) + ::ui::ScaleForDpi(12); }
@@ -332,7 +332,7 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
                            ::ui::kTextCenter | ::ui::kTextVCenter);
     }
     int thickness = 1;
-    ColorRef frame = palette_.Border;
+    ::ui::ColorRef frame = palette_.Border;
     if (entry.custom) {
       frame = kOrange;
       thickness = selected ? std::max(2, e) : std::max(1, e / 2);
@@ -345,7 +345,7 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
     for (int t = 1; t <= thickness; ++t) {
       ::ui::FrameRect(cr, {pic.left - t, pic.top - t, pic.right + t, pic.bottom + t}, frame);
     }
-    const ColorRef captionColor = entry.damaged ? palette_.SecondaryText : entry.custom ? kOrange : palette_.Text;
+    const ::ui::ColorRef captionColor = entry.damaged ? palette_.SecondaryText : entry.custom ? kOrange : palette_.Text;
     ::ui::DrawTextInRect(cr, font, entry.displayName,
                          {card.card.left - 6, card.thumbnail.bottom + 3, card.card.right + 6, card.card.bottom},
                          captionColor, ::ui::kTextCenter | ::ui::kTextEndEllipsis);

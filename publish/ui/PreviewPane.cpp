@@ -85,8 +85,8 @@ void CExportPreviewPane::SetMessage(std::u16string text) {
 }
 
 void CExportPreviewPane::DrawPage(cairo_t* cr, const Rect& rect, cairo_surface_t* bitmap) {
-  const ColorRef border = ::ui::MultiplyColor(backColor, 0.65f);
-  const ColorRef shadow = ::ui::MultiplyColor(backColor, 0.8f);
+  const ::ui::ColorRef border = ::ui::MultiplyColor(backColor, 0.65f);
+  const ::ui::ColorRef shadow = ::ui::MultiplyColor(backColor, 0.8f);
   const int offset = ScaleForDpi(3);
   ::ui::FillRect(cr, {rect.left + offset, rect.top + offset, rect.right + offset, rect.bottom + offset}, shadow);
   if (bitmap) {

@@ -45,8 +45,8 @@ class CExportPreviewPane : public platform::ui::CairoWindow {
   const std::u16string& Message() const { return message_; }
   cairo_surface_t* Picture() const { return picture_; }
 
-  ColorRef backColor = 0xFFFFFF;
-  ColorRef textColor = 0;
+  ::ui::ColorRef backColor = 0xFFFFFF;
+  ::ui::ColorRef textColor = 0;
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;
