@@ -228,6 +228,32 @@ TEST_F(PublishDialogTest, GalleryPaintsThumbnailsAndPicksAPreset) {
   EXPECT_EQ(dialog_->Options().houseStyle.family, model::kFamilyTechnical);
 }
 
+TEST_F(PublishDialogTest, CustomisePanelStepsOptionsAndShowsTheDropCapRow) {
+  Open(publish::kExportPdf);
+  dialog_->Command(CExportDlg::kCustomise);
+  ASSERT_TRUE(dialog_->CustomiseOpen());
+  EXPECT_FALSE(Visible(CExportDlg::kMainPanel));
+  EXPECT_TRUE(Visible(CExportDlg::kCustomisePanel));
+  EXPECT_FALSE(Visible(CExportDlg::kJustify)) << "the switches make room for the panel";
+  const auto value = [this](int option) {
+    return dialog_->FindWindow(CExportDlg::kOptionValue + option)->GetLabel();
+  };
+  EXPECT_EQ(value(11), "80%");
+  EXPECT_FALSE(dialog_->FindWindow(CExportDlg::kOptionMinus + 22)->IsEnabled());
+  dialog_->Command(CExportDlg::kOptionMinus + 23);  // headings one step up
+  EXPECT_EQ(value(11), "90%");
+  EXPECT_FALSE(Visible(CExportDlg::kOptionValue + 13)) << "no drop cap, no drop-cap style";
+  dialog_->Command(CExportDlg::kOptionMinus + 25);  // first line: "Drop cap"
+  EXPECT_EQ(value(12), "Drop cap");
+  EXPECT_TRUE(Visible(CExportDlg::kOptionValue + 13));
+  EXPECT_EQ(value(13), "Plain");
+  ASSERT_TRUE(WaitForPreview());
+  testsupport::WriteWindowPicture(*dialog_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_dialog_customise.png");
+  dialog_->Command(CExportDlg::kBack);
+  EXPECT_FALSE(dialog_->CustomiseOpen());
+  EXPECT_TRUE(Visible(CExportDlg::kJustify));
+}
+
 TEST_F(PublishDialogTest, SaveAsPresetWritesTheStyleAndSelectsIt) {
   Open(publish::kExportPdf);
   dialog_->Command(CExportDlg::kOptionMinus + 1);  // modified: the name offered ends in " (mine)"
