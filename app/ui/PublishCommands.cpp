@@ -19,6 +19,7 @@
 #include "document/DocumentCallbacks.h"
 #include "document/ExternalEditCommands.h"
 #include "document/PublishFront.h"
+#include "document/PreviewProbe.h"
 #include "document/PublishPdf.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
@@ -102,6 +103,16 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
                                             withImages));
 }
 
+// The main view's page count of the book, when page division knows it; the
+// preview leaves room for folios that wide.
+int32_t WidestFolioHint(CMainFrame& frame) {
+  CBrindlecastView* view = frame.View();
+  blockview::ui::CBlockPane* pane = view ? view->BlockPane() : nullptr;
+  if (!pane) return 0;
+  const blockview::PageDivisionState& division = pane->PageDivision();
+  return division.resultValid ? division.resultPageCount : 0;
+}
+
 // The publish front over the frame's settings.
 bool RunPublishFront(CMainFrame& frame, int format) {
   frame.View()->FlushPendingTyping();
@@ -171,6 +182,8 @@ class WindowPrintProgress final : public document::PrintProgress {
 };
 
 void PublishPdf(CMainFrame& frame) {
+  frame.View()->FlushPendingTyping();
+  document::RunPreviewProbe(frame.Doc(), WidestFolioHint(frame));
   if (!RunPublishFront(frame, publish::kExportPdf)) return;
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"pdf", DefaultFileName(frame));
@@ -203,18 +216,12 @@ int RunExportDialog(CMainFrame& frame, int format, const publish::ExportOptions&
                     publish::ExportOptions& result, bool houseStyleOnly) {
   ::ui::ThemeIndex theme = frame.Theme();
   ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
-  int32_t folioHint = 0;
   if (CBrindlecastView* view = frame.View()) {
     theme = view->Theme();
     palette = view->Palette();
-    // The main view's page count of this book, when page division knows it.
-    if (blockview::ui::CBlockPane* pane = view->BlockPane()) {
-      const blockview::PageDivisionState& division = pane->PageDivision();
-      if (division.resultValid) folioHint = division.resultPageCount;
-    }
   }
   return publish::ui::RunPublishDialog(&frame, frame.Doc(), format, start, result, houseStyleOnly, theme, palette,
-                                       folioHint);
+                                       WidestFolioHint(frame));
 }
 
 // The toolbar's House Style button and its command: the Publish dialog for

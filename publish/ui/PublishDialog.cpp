@@ -15,6 +15,7 @@
 #include "blockview/PageDivisionRequest.h"
 #include "document/BookSettings.h"
 #include "document/BrindlecastDoc.h"
+#include "document/PreviewProbe.h"
 #include "language/QuoteReview.h"
 #include "language/ui/QuoteReviewDialog.h"
 #include "model/PageSetup.h"
@@ -880,19 +881,7 @@ void CExportDlg::RunQuoteReview() {
 
 void CExportDlg::TakeBookSnapshot() {
   BookData snapshot = blockview::SnapshotBookData(doc_.book);
-  std::unordered_map<uint32_t, blockview::PictureSize> sizes;
-  std::vector<char16_t> letters;
-  blockview::CopyPicturesForSnapshot(snapshot, doc_.pictures, sizes, letters);
-  pictures_ = {};
-  for (const auto& [id, size] : sizes) {
-    pictures_.sizes[id] = {size.width, size.height};
-    if (const BookBlock* block = doc_.book.FindBlock(id)) {
-      const auto found = doc_.pictures.find(block->picture.pictureId);
-      if (found != doc_.pictures.end() && !found->second.bytes.empty()) {
-        pictures_.bytes[id] = std::make_shared<const std::string>(found->second.bytes.begin(), found->second.bytes.end());
-      }
-    }
-  }
+  pictures_ = document::PreviewPicturesOf(snapshot, doc_);
   if (format_ == kExportEpub) {
     epubBase_ = doc_.book;
     epubBlocks_ = std::move(epubBase_.blocks);

@@ -103,6 +103,7 @@ PreviewResult BuildPreview(const PreviewRequest& request, const std::atomic<bool
       result.finishMs = MsSince(finishStart);
       result.pageCount = int32_t(writer->PageCount());
       result.nothing = result.pageCount == 0;
+      if (request.dumps) request.dumps(*writer, result.placementsDump, result.opsDump);
       if (cache) cache->Sweep();
       const Clock::time_point paintStart = Clock::now();
       for (int32_t page : request.pages) {

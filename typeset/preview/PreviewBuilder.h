@@ -53,6 +53,10 @@ struct PreviewRequest {
   std::unordered_map<char16_t, int32_t> letterMetrics;
   std::unordered_map<char16_t, std::shared_ptr<const PreviewPlate>> plates;
   double prepareMs = 0;
+  // When set, the result also carries the two text dumps of the composed
+  // book that this function makes (the diagnostic probe's; the dump
+  // formats live above the typesetter). Runs on the worker.
+  std::function<void(const BookPdfWriter& writer, std::string& placements, std::string& ops)> dumps;
 };
 
 struct PreviewResult {
@@ -66,6 +70,7 @@ struct PreviewResult {
   double finishMs = 0;
   double paintMs = 0;
   std::string error;  // UTF-8; empty or the first failure
+  std::string placementsDump, opsDump;  // only when the request asked for dumps
 };
 
 // The numbers joined by ",", or "-" for none.
