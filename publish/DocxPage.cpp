@@ -82,7 +82,8 @@ std::optional<double> ParseDocxMargin(std::u16string_view text, bool millimetres
   }
   if (narrow.empty()) return std::nullopt;
   double value = 0;
-  const auto [at, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  const auto [at, error] =
+      std::from_chars(narrow.data(), narrow.data() + narrow.size(), value, std::chars_format::fixed);
   if (error != std::errc() || at != narrow.data() + narrow.size() || !std::isfinite(value)) return std::nullopt;
   if (value < 0 || value >= 1000) return std::nullopt;
   return value * (millimetres ? kPointsPerMillimetre : 72.0);

@@ -285,7 +285,8 @@ TEST(DocxPage, MarginTextBothWays) {
     std::optional<double> points;
   } cases[] = {
       {u"12,5", true, 12.5 * kPointsPerMillimetre}, {u" 1.5 ", false, 108.0}, {u"0", false, 0.0},
-      {u"1e3", true, std::nullopt},  {u"1000", true, std::nullopt}, {u"-1", true, std::nullopt},
+      {u"1e3", true, std::nullopt},  {u"1e2", true, std::nullopt},  {u"1000", true, std::nullopt},
+      {u"-1", true, std::nullopt},
       {u"", true, std::nullopt},     {u"12mm", true, std::nullopt}, {u"nan", false, std::nullopt},
       {u"999.9", false, 999.9 * 72},
   };
