@@ -3,7 +3,6 @@
 
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "publish/ui/DocxPageDialog.h"
 #include "publish/ui/PresetGallery.h"
 #include "publish/ui/PreviewPane.h"
+#include "publish/ui/ScrollPanel.h"
 #include "typeset/ExportMetadata.h"
 #include "typeset/FontChoices.h"
 #include "typeset/ShippedFonts.h"
@@ -183,14 +183,14 @@ void CExportDlg::AddOptionRow(const wxString& header, const wxString& note, cons
 
 void CExportDlg::BuildLayout() {
   const auto panel = [this](int id) {
-    auto* made = new wxScrolledWindow(this, id, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxCLIP_CHILDREN);
-    made->SetBackgroundColour(::ui::ToWxColour(palette_.WindowBack));
-    made->SetScrollRate(0, S(32));
+    auto* made = new CExportScrollPanel(this, id, palette_);
     made->SetFont(GetFont());
     return made;
   };
   main_ = panel(kMainPanel);
   custom_ = panel(kCustomisePanel);
+  main_->relayout = [this] { LayoutMainPanel(); };
+  custom_->relayout = [this] { LayoutCustomisePanel(); };
   custom_->Hide();
 
   gallery_ = new CPresetGalleryWnd(main_, kGallery, palette_);
@@ -317,6 +317,8 @@ void CExportDlg::BuildLayout() {
 
   FillGalleryEntries();
   gallery_->SetFamily(int(editing_.Style().family == model::kFamilyTechnical));
+  main_->CatchWheel(gallery_);
+  custom_->CatchWheel(nullptr);
 }
 
 void CExportDlg::FillGalleryEntries() {
@@ -393,10 +395,8 @@ void CExportDlg::PlaceOptionControls(int option, int x, int y, int width) {
 void CExportDlg::LayoutMainPanel() {
   if (!main_) return;
   const int R = rowHeight_, step = R + S(6);
-  const int C = main_->GetClientSize().x - S(6) - (main_->HasScrollbar(wxVERTICAL) ? 0 : 0);
-  int view = 0;
-  main_->GetViewStart(nullptr, &view);
-  const int offset = view * S(32);
+  const int C = main_->ContentWidth();
+  const int offset = main_->Offset();
   const auto place = [&](wxWindow* window, int x, int y, int width, int height) {
     window->SetSize(x, y - offset, width, height);
   };
@@ -431,17 +431,15 @@ void CExportDlg::LayoutMainPanel() {
   place(quotesHeader_, 0, yq, C, R);
   place(quoteSummary_, 0, yq + R, C - S(120), 2 * R);
   place(fix_, C - S(110), yq + R, S(110), R);
-  main_->SetVirtualSize(-1, yq + 3 * R + S(6));
+  main_->SetContentHeight(yq + 3 * R + S(6));
   main_->Refresh(false);
 }
 
 void CExportDlg::LayoutCustomisePanel() {
   if (!custom_) return;
   const int R = rowHeight_, step = R + S(6);
-  const int C = custom_->GetClientSize().x - S(6);
-  int view = 0;
-  custom_->GetViewStart(nullptr, &view);
-  const int offset = view * S(32);
+  const int C = custom_->ContentWidth();
+  const int offset = custom_->Offset();
   const auto place = [&](wxWindow* window, int x, int y, int width, int height) {
     window->SetSize(x, y - offset, width, height);
   };
@@ -469,7 +467,7 @@ void CExportDlg::LayoutCustomisePanel() {
     if (row.dropCap) PlaceOptionControls(kOptionDropCap, x2, y - offset, std::min(C - x2, w1));
     y += step;
   }
-  custom_->SetVirtualSize(-1, y);
+  custom_->SetContentHeight(y);
   custom_->Refresh(false);
 }
 
@@ -503,7 +501,7 @@ void CExportDlg::ShowCustomisePanel(bool open) {
   if (open) {
     UpdateBlockVisibility();
     main_->Hide();
-    custom_->Scroll(0, 0);
+    custom_->ScrollTo(0);
     LayoutCustomisePanel();
     custom_->Show();
     back_->SetFocus();

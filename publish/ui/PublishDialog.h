@@ -23,7 +23,6 @@
 #include "ui/Theme.h"
 
 class CBrindlecastDoc;
-class wxScrolledWindow;
 
 namespace blockview {
 class CBlockRenderer;
@@ -39,6 +38,7 @@ class CThemedStaticCtrl;
 namespace publish::ui {
 
 class CExportPreviewPane;
+class CExportScrollPanel;
 class CPresetGalleryWnd;
 
 class CExportDlg : public wxDialog {
@@ -185,8 +185,8 @@ class CExportDlg : public wxDialog {
   std::set<std::string> failedThumbnails_;
 
   // Controls.
-  wxScrolledWindow* main_ = nullptr;
-  wxScrolledWindow* custom_ = nullptr;
+  CExportScrollPanel* main_ = nullptr;
+  CExportScrollPanel* custom_ = nullptr;
   CPresetGalleryWnd* gallery_ = nullptr;
   CExportPreviewPane* pane_ = nullptr;
   ::ui::CThemedStaticCtrl *houseHeader_ = nullptr, *styleName_ = nullptr, *metadataHeader_ = nullptr;

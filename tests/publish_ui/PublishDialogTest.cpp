@@ -23,6 +23,8 @@
 #include "publish/ui/PresetGallery.h"
 #include "publish/ui/PreviewPane.h"
 #include "publish/ui/PublishDialog.h"
+#include "publish/ui/ScrollPanel.h"
+#include "ui/ThemedScrollCtrl.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
@@ -252,6 +254,26 @@ TEST_F(PublishDialogTest, CustomisePanelStepsOptionsAndShowsTheDropCapRow) {
   dialog_->Command(CExportDlg::kBack);
   EXPECT_FALSE(dialog_->CustomiseOpen());
   EXPECT_TRUE(Visible(CExportDlg::kJustify));
+}
+
+TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {
+  Open(publish::kExportPdf);
+  auto* panel = dynamic_cast<publish::ui::CExportScrollPanel*>(dialog_->FindWindow(CExportDlg::kMainPanel));
+  ASSERT_TRUE(panel);
+  wxWindow* fix = panel->FindWindow(CExportDlg::kFixQuotes);
+  ASSERT_TRUE(fix);
+  const int height = panel->GetClientSize().y;
+  ASSERT_GT(fix->GetPosition().y + fix->GetSize().y, height) << "the quotes start below the fold";
+  EXPECT_TRUE(panel->Bar()->IsShown());
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.m_wheelRotation = -120;
+  wheel.m_wheelDelta = 120;
+  panel->FindWindow(CExportDlg::kPageSetup)->GetEventHandler()->ProcessEvent(wheel);
+  EXPECT_GT(panel->Offset(), 0) << "a notch over a button scrolls the column";
+  panel->ScrollTo(100000);
+  EXPECT_LE(fix->GetPosition().y + fix->GetSize().y, height);
+  panel->ScrollTo(0);
+  EXPECT_EQ(panel->Offset(), 0);
 }
 
 TEST_F(PublishDialogTest, SaveAsPresetWritesTheStyleAndSelectsIt) {
