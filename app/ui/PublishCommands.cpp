@@ -221,7 +221,7 @@ int RunExportDialog(CMainFrame& frame, int format, const publish::ExportOptions&
     palette = view->Palette();
   }
   return publish::ui::RunPublishDialog(&frame, frame.Doc(), format, start, result, houseStyleOnly, theme, palette,
-                                       WidestFolioHint(frame));
+                                       WidestFolioHint(frame), &frame.Settings());
 }
 
 // The toolbar's House Style button and its command: the Publish dialog for

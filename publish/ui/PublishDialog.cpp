@@ -18,6 +18,7 @@
 #include "language/QuoteReview.h"
 #include "language/ui/QuoteReviewDialog.h"
 #include "model/PageSetup.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
@@ -70,14 +71,16 @@ bool BookHasTitlePage(const BookData& book) {
 }  // namespace
 
 CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& options, CBrindlecastDoc& doc,
-                       bool houseStyleOnly, int theme, const ::ui::ThemePalette& palette, int32_t widestFolioHint)
+                       bool houseStyleOnly, int theme, const ::ui::ThemePalette& palette, int32_t widestFolioHint,
+                       platform::ISettingsStore* settings)
     : format_(format),
       houseStyleOnly_(houseStyleOnly),
       doc_(doc),
       editing_(format, options, ListSavedStyles()),
       theme_(theme),
       palette_(palette),
-      widestFolioHint_(widestFolioHint) {
+      widestFolioHint_(widestFolioHint),
+      settings_(settings) {
   const wxString titles[3] = {"Publish to PDF", "Publish to EPUB", "Publish to DOCX"};
   Create(parent, wxID_ANY, houseStyleOnly ? wxString("House Style") : titles[std::clamp(format, 0, 2)],
          wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
@@ -88,6 +91,7 @@ CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& option
     dc.SetFont(GetFont());
     rowHeight_ = std::max(S(26), S(10) + dc.GetCharHeight());
   }
+  if (settings_) pagesPerScreen_ = settings_->GetInt(u"Publish", u"PreviewPages", 4) == 1 ? 1 : 4;
   if (houseStyleOnly_) sampleText_ = BookHasNoText(doc_.book);
   hasTitlePage_ = BookHasTitlePage(doc_.book);
   documentPath_ = platform::Utf8ToUtf16(doc_.pathName.string());
@@ -100,6 +104,9 @@ CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& option
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { OnButton(event.GetId()); });
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      // Esc held down closes nothing; a first Esc closes the customise
+      // panel when it is open, else the dialog.
+      if (event.IsAutoRepeat()) return;
       if (customiseOpen_) {
         ShowCustomisePanel(false);
       } else {
@@ -984,6 +991,7 @@ void CExportDlg::SetPagesPerScreen(int n) {
     }
   }
   pagesPerScreen_ = n;
+  if (settings_) settings_->WriteInt(u"Publish", u"PreviewPages", n);
   screen_ = ScreenShowingPage(first, n, SingleSided());
   lastScreen_ = false;
   pane_->ClearPages();
@@ -1005,7 +1013,7 @@ void CExportDlg::UpdatePager() {
   pagerLabel_->SetLabel(ToWx(PagerPositionText(format_, screen_, VisiblePages())));
   buildingLabel_->SetLabel(building_ ? "Building..." : "");
   if (format_ == kExportEpub) {
-    caption_->SetLabel("One e-reader screen (600 x 800); readers reflow the text.");
+    caption_->SetLabel("EPUB readers lay out their own pages; this shows the style.");
   } else if (format_ == kExportDocx) {
     caption_->SetLabel("Word lays out its own pages; this is approximate.");
   } else {
@@ -1133,8 +1141,8 @@ void CExportDlg::OnThumbnailDone() {
 
 int RunPublishDialog(wxWindow* parent, CBrindlecastDoc& doc, int format, const ExportOptions& start,
                      ExportOptions& result, bool houseStyleOnly, int theme, const ::ui::ThemePalette& palette,
-                     int32_t widestFolioHint) {
-  CExportDlg dialog(parent, format, start, doc, houseStyleOnly, theme, palette, widestFolioHint);
+                     int32_t widestFolioHint, platform::ISettingsStore* settings) {
+  CExportDlg dialog(parent, format, start, doc, houseStyleOnly, theme, palette, widestFolioHint, settings);
   const int code = dialog.DoModal();
   if (code != 1 && code != CExportDlg::kAddTitlePage) return 0;
   result = dialog.Options();

@@ -24,6 +24,10 @@
 
 class CBrindlecastDoc;
 
+namespace platform {
+class ISettingsStore;
+}
+
 namespace blockview {
 class CBlockRenderer;
 }
@@ -54,8 +58,10 @@ class CExportDlg : public wxDialog {
     kFontMenuFirst = 3000,
   };
 
+  // `settings` (may be none) keeps the pages per screen between runs.
   CExportDlg(wxWindow* parent, int format, const ExportOptions& options, CBrindlecastDoc& doc, bool houseStyleOnly,
-             int theme, const ::ui::ThemePalette& palette, int32_t widestFolioHint);
+             int theme, const ::ui::ThemePalette& palette, int32_t widestFolioHint,
+             platform::ISettingsStore* settings = nullptr);
   ~CExportDlg() override;
 
   // Runs the dialog: 1 Publish (or OK), 2135 Add title page, else cancelled.
@@ -153,6 +159,7 @@ class CExportDlg : public wxDialog {
   int theme_;
   ::ui::ThemePalette palette_;
   int32_t widestFolioHint_;
+  platform::ISettingsStore* settings_;
   int rowHeight_ = 26;
   bool customiseOpen_ = false;
   bool hasTitlePage_ = false;
@@ -213,6 +220,6 @@ class CExportDlg : public wxDialog {
 // edited options unless cancelled.
 int RunPublishDialog(wxWindow* parent, CBrindlecastDoc& doc, int format, const ExportOptions& start,
                      ExportOptions& result, bool houseStyleOnly, int theme, const ::ui::ThemePalette& palette,
-                     int32_t widestFolioHint);
+                     int32_t widestFolioHint, platform::ISettingsStore* settings = nullptr);
 
 }  // namespace publish::ui

@@ -14,6 +14,7 @@
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
 #include "model/HouseStyles.h"
+#include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "publish/DocxPage.h"
@@ -254,6 +255,27 @@ TEST_F(PublishDialogTest, CustomisePanelStepsOptionsAndShowsTheDropCapRow) {
   dialog_->Command(CExportDlg::kBack);
   EXPECT_FALSE(dialog_->CustomiseOpen());
   EXPECT_TRUE(Visible(CExportDlg::kJustify));
+}
+
+TEST_F(PublishDialogTest, PagesPerScreenAreRememberedAndKeepThePageInView) {
+  platform::SettingsStore settings(home_.Path() / "settings.ini");
+  dialog_ = new CExportDlg(nullptr, publish::kExportPdf, OptionsFor(publish::kExportPdf), CorpusBook(), false, 1,
+                           ::ui::GetThemePalette(1), 0, &settings);
+  dialog_->Show();
+  ASSERT_TRUE(WaitForPreview());
+  EXPECT_EQ(dialog_->PagesPerScreen(), 4);
+  dialog_->Command(CExportDlg::kNext);
+  dialog_->Command(CExportDlg::kNext);  // facing pages: 8 to 11
+  dialog_->Command(CExportDlg::kOnePage);
+  EXPECT_EQ(dialog_->Screen(), 7) << "page 8 stays in view";
+  EXPECT_EQ(dialog_->PagerLabel()->GetLabel(), "Page 8");
+  EXPECT_EQ(settings.GetInt(u"Publish", u"PreviewPages", 4), 1);
+  ASSERT_TRUE(WaitForPreview());
+  dialog_->Destroy();
+  dialog_ = new CExportDlg(nullptr, publish::kExportPdf, OptionsFor(publish::kExportPdf), CorpusBook(), false, 1,
+                           ::ui::GetThemePalette(1), 0, &settings);
+  EXPECT_EQ(dialog_->PagesPerScreen(), 1);
+  ASSERT_TRUE(WaitForPreview());
 }
 
 TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {
