@@ -36,6 +36,7 @@
 #include "typeset/pagesetup/PageMeasures.h"
 #include "typeset/ui/PageSetupDialog.h"
 #include "ui/DpiScale.h"
+#include "ui/Drawing.h"
 #include "ui/FontPickerPopup.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedCheckBox.h"
@@ -316,6 +317,27 @@ void CExportDlg::BuildLayout() {
   next_ = AddButton(this, kNext, ">");
   one_ = AddButton(this, kOnePage, "1");
   four_ = AddButton(this, kFourPages, "4");
+  // The faces show one page, or four in a square, in place of the digits.
+  for (::ui::CThemedButtonCtrl* button : {one_, four_}) {
+    const bool single = button == one_;
+    button->contentPainter = [single](cairo_t* cr, const ::ui::Rect& rect, ::ui::ColorRef text, ::ui::ColorRef fill) {
+      const int w = single ? S(11) : 2 * S(5) + S(2);
+      const int h = single ? S(16) : 2 * S(7) + S(2);
+      const int left = rect.left + (rect.Width() - w) / 2;
+      const int top = rect.top + (rect.Height() - h) / 2;
+      const auto page = [&](int x, int y, int pw, int ph) {
+        ::ui::FillRect(cr, {x, y, x + pw, y + ph}, BlendColor(fill, text, 0.7));
+        ::ui::FrameRect(cr, {x, y, x + pw, y + ph}, text);
+      };
+      if (single) {
+        page(left, top, w, h);
+        return;
+      }
+      for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) page(left + column * (S(5) + S(2)), top + row * (S(7) + S(2)), S(5), S(7));
+      }
+    };
+  }
   sample_ = AddCheck(this, kSampleText, "Sample text");
   buildingLabel_ = AddLabel(this, wxString(), false, true);
   caption_ = AddLabel(this, wxString(), false, true);
