@@ -9,6 +9,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <stdlib.h>
 #include <mutex>
 #include <thread>
 
@@ -93,7 +95,9 @@ TEST_F(PreviewTest, TenRapidSubmitsPostOnlyTheLastGeneration) {
   Inbox inbox;
   builder.Start([&] { inbox.Wake(); });
   const BookData book = LongBook();
-  for (uint64_t generation = 1; generation <= 10; ++generation) {
+  builder.Submit(Request(book, {60}, false, 1));
+  while (builder.HasPending()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  for (uint64_t generation = 2; generation <= 10; ++generation) {
     builder.Submit(Request(book, {20, 21}, false, generation));
   }
   ASSERT_TRUE(inbox.WaitFor(1, std::chrono::seconds(120)));
@@ -106,7 +110,40 @@ TEST_F(PreviewTest, TenRapidSubmitsPostOnlyTheLastGeneration) {
   EXPECT_GT(result->pages[0].width, 0);
   EXPECT_FALSE(builder.TakeResult()) << "superseded builds post nothing";
   EXPECT_EQ(inbox.wakes, 1);
-  EXPECT_LE(builder.BuildCount(), 10u);
+  // The build of the first is abandoned; the rest replace one another in the
+  // slot, so few of them are built at all.
+  EXPECT_GE(builder.BuildCount(), 2u);
+  EXPECT_LE(builder.BuildCount(), 4u);
+}
+
+TEST_F(PreviewTest, TimingLogHasALinePerBuildWithCutShortOnesMarked) {
+  const std::filesystem::path log = std::filesystem::temp_directory_path() / "quillfern-preview-timing.txt";
+  std::filesystem::remove(log);
+  ::setenv("QUILLFERN_DUMP_PREVIEW_TIMING", log.c_str(), 1);
+  {
+    PreviewBuilder builder;
+    Inbox inbox;
+    builder.Start([&] { inbox.Wake(); });
+    ::unsetenv("QUILLFERN_DUMP_PREVIEW_TIMING");
+    EXPECT_EQ(builder.TimingLogPath(), log);
+    const BookData book = LongBook();
+    builder.Submit(Request(book, {60}, false, 1));
+    while (builder.HasPending()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    builder.Submit(Request(book, {1}, false, 2));  // cuts the long build short
+    ASSERT_TRUE(inbox.WaitFor(1, std::chrono::seconds(120)));
+    const std::unique_ptr<PreviewResult> result = builder.TakeResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->generation, 2u);
+  }
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("preview gen=1 sample=0 pages=60 built=0 CANCELLED missingPlates=0 ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("preview gen=2 sample=0 pages=1 built=")) << lines[1];
+  EXPECT_NE(lines[1].find(" ok missingPlates=0 "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" ppp=0.500 hint=0"), std::string::npos) << lines[1];
+  std::filesystem::remove(log);
 }
 
 TEST_F(PreviewTest, SubmitBeforeStartOrAfterStopPostsNothing) {

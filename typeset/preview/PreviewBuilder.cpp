@@ -178,6 +178,11 @@ void PreviewBuilder::Stop() {
   outbox_.clear();
 }
 
+bool PreviewBuilder::HasPending() {
+  std::lock_guard lock(mutex_);
+  return pending_.has_value();
+}
+
 std::unique_ptr<PreviewResult> PreviewBuilder::TakeResult() {
   std::lock_guard lock(mutex_);
   if (outbox_.empty()) return nullptr;

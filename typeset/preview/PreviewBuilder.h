@@ -123,6 +123,8 @@ class PreviewBuilder {
 
   bool Started() const { return started_; }
   const std::filesystem::path& TimingLogPath() const { return timingLogPath_; }
+  // A request waits for the worker to take it.
+  bool HasPending();
   // Builds run so far, cut short ones included (for tests).
   uint64_t BuildCount() const { return builds_.load(); }
 
