@@ -66,6 +66,16 @@ CPresetGalleryWnd::CPresetGalleryWnd(wxWindow* parent, wxWindowID id, const ::ui
       Refresh(false);
     }
   });
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    focused_ = true;
+    Refresh(false);
+  });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    focused_ = false;
+    Refresh(false);
+  });
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_LEFT) {
       ScrollTo(firstCard_ - CardsPerView());
@@ -391,6 +401,18 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
+  }
+  if (focused_) {
+    // A dotted frame round the cards while the strip has the keyboard.
+    const double dash[] = {1.0, 1.0};
+    cairo_save(cr);
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_set_line_width(cr, 1);
+    ::ui::SetSourceColor(cr, palette_.Text);
+    const int top = CardsTop() - e - 1;
+    cairo_rectangle(cr, 0.5, top + 0.5, width - 1, std::min(PreferredHeight(), height) - top - 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
   }
 }
 

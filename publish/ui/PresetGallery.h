@@ -58,6 +58,7 @@ class CPresetGalleryWnd : public platform::ui::CairoWindow {
   // Clicks the card of `id` as a person would; false when it is not shown.
   bool ClickCard(const std::string& id);
   const std::vector<model::HousePresetEntry>& Entries() const { return entries_; }
+  bool AcceptsFocus() const override { return true; }
 
   std::function<void(const std::string&)> onSelect;
   // Called after the family buttons changed the family.
@@ -88,6 +89,7 @@ class CPresetGalleryWnd : public platform::ui::CairoWindow {
   int firstCard_ = 0;
   int wheelRemainder_ = 0;
   int family_ = 0;
+  bool focused_ = false;
   double thumbnailAspect_ = 1.5;
   ::ui::ThemePalette palette_;
   ::ui::CThemedButtonCtrl* prose_ = nullptr;
