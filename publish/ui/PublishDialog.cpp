@@ -110,7 +110,7 @@ CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& option
       if (event.IsAutoRepeat()) return;
       if (customiseOpen_) {
         ShowCustomisePanel(false);
-      } else {
+      } else if (IsModal()) {
         EndModal(wxID_CANCEL);
       }
       return;
@@ -571,11 +571,15 @@ void CExportDlg::OnButton(int id) {
     return;
   }
   switch (id) {
-    case wxID_OK: EndModal(1); return;
-    case wxID_CANCEL: EndModal(wxID_CANCEL); return;
+    case wxID_OK:
+      if (IsModal()) EndModal(1);
+      return;
+    case wxID_CANCEL:
+      if (IsModal()) EndModal(wxID_CANCEL);
+      return;
     case kCustomPreset: SelectHouseStylePreset("custom"); return;
     case kAddTitlePage:
-      if (!hasTitlePage_) EndModal(kAddTitlePage);
+      if (!hasTitlePage_ && IsModal()) EndModal(kAddTitlePage);
       return;
     case kJustify:
       if (format_ == kExportPdf) {

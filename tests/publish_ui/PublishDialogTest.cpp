@@ -341,6 +341,20 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
   EXPECT_EQ(result.title, u"Pride & Prejudice");
   EXPECT_EQ(result.houseStyle.titleCase, model::kCaseSmallCaps);
 
+  // "Add title page" ends the dialog with the options as edited.
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    publishDialog->TitleEdit()->singleLine->SetValue("With a Title Page");
+    publishDialog->Command(CExportDlg::kAddTitlePage);
+    return int(wxID_NONE);  // the dialog has ended already
+  });
+  publish::ExportOptions titled;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          titled, false, 1, ::ui::GetThemePalette(1), 0),
+            2);
+  EXPECT_EQ(titled.title, u"With a Title Page");
+
   // Cancel leaves the result alone.
   platform::ui::SetModalDialogResponder([](wxDialog&) { return int(wxID_CANCEL); });
   publish::ExportOptions untouched;
