@@ -146,8 +146,9 @@ void BM_PublishPdfCancelDuringUpscale(benchmark::State& state) {
   }
   state.counters["worst_ms"] = worst;
 }
-// Cancel pressed 30 ms and 150 ms into the upscale; the time is Cancel to
-// the end of the command.
-BENCHMARK(BM_PublishPdfCancelDuringUpscale)->Arg(30)->Arg(150)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Cancel pressed as the picture's work begins (while it is decoded and
+// converted, before the upscaler), 30 ms and 150 ms into it; the time is
+// Cancel to the end of the command.
+BENCHMARK(BM_PublishPdfCancelDuringUpscale)->Arg(0)->Arg(30)->Arg(150)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "document/BrindlecastDoc.h"
@@ -81,11 +83,38 @@ bool PdfPictureSource::PollCancel() {
 
 platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, const BookBlock& block,
                                                     pathlib::UpscaleReport& report) {
+  // Everything the worker reads is its own (the picture, the pool pictures
+  // its drawing shows) or kept alive by the run's keep-alive token (the
+  // upscaler, the cancel flag), so Cancel need not wait for a decode or a
+  // conversion to end: the worker is left to finish and free its job.
+  struct Job {
+    std::vector<uint8_t> bytes;
+    BlockPicture picture;
+    PicturePool pool;
+    pathlib::EinkOutputSetting eink;
+    pathlib::RasterUpscaler enlarge;
+    std::shared_ptr<void> keepAlive;
+    pathlib::UpscaleReport report;
+    platform::RasterImage image;
+    std::exception_ptr failure;
+    std::atomic<bool> finished{false};
+  };
+  auto job = std::make_shared<Job>();
+  job->bytes = asset.bytes;
+  job->picture = block.picture;
+  job->eink = doc_.EinkSetting();
+  job->keepAlive = print_->keepAlive;
+  if (const std::optional<pathlib::Document> drawing = pathlib::PictureDrawing(block.picture)) {
+    std::unordered_set<uint32_t> shown;
+    drawing->ForEach(drawing->rootId, MakePictureIdsInUseVisitor(&*drawing, &shown));
+    for (uint32_t id : shown) {
+      if (const auto found = doc_.pictures.find(id); found != doc_.pictures.end()) job->pool.insert(*found);
+    }
+  }
   std::atomic<bool>* cancel = print_->cancel;
-  pathlib::RasterUpscaler enlarge;
   if (print_->upscaler) {
-    enlarge = [straight = upscale::StraightRgbaUpscaler(*print_->upscaler), cancel](
-                  const platform::RasterImage& picture, int factor, uint64_t key) {
+    job->enlarge = [straight = upscale::StraightRgbaUpscaler(*print_->upscaler), cancel](
+                       const platform::RasterImage& picture, int factor, uint64_t key) {
       std::optional<platform::RasterImage> result = straight(picture, factor, key);
       if (!result && cancel && cancel->load()) {
         // The run is cancelled and this picture is thrown away: a blank of
@@ -98,25 +127,26 @@ platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, c
       return result;
     };
   }
-  platform::RasterImage image;
-  std::exception_ptr failure;
-  std::atomic<bool> finished{false};
-  const pathlib::EinkOutputSetting eink = doc_.EinkSetting();
-  std::thread worker([&] {
+  std::thread worker([job] {
     try {
-      image = pathlib::RenderPictureForPrint(asset.bytes, block.picture, doc_.pictures, eink, enlarge, &report);
+      job->image = pathlib::RenderPictureForPrint(job->bytes, job->picture, job->pool, job->eink, job->enlarge,
+                                                  &job->report);
     } catch (...) {
-      failure = std::current_exception();
+      job->failure = std::current_exception();
     }
-    finished.store(true);
+    job->finished.store(true);
   });
-  while (!finished.load()) {
-    PollCancel();
+  while (!job->finished.load()) {
+    if (PollCancel() && print_->keepAlive) {
+      worker.detach();
+      return {};
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   worker.join();
-  if (failure) std::rethrow_exception(failure);
-  return image;
+  if (job->failure) std::rethrow_exception(job->failure);
+  report = std::move(job->report);
+  return std::move(job->image);
 }
 
 int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth,

@@ -47,6 +47,9 @@ struct PrintPictures {
   pathapp::RasterUpscaler* upscaler = nullptr;  // not owned; none: pictures enlarged without it
   PrintProgress* progress = nullptr;            // not owned; may be none
   std::atomic<bool>* cancel = nullptr;          // owned by the command
+  // Keeps the upscaler and the cancel flag alive for a picture's worker that
+  // a cancelled run leaves behind to finish on its own.
+  std::shared_ptr<void> keepAlive;
   int32_t planned = 0;
   int32_t done = 0;
   // Fault switches of QUILLFERN_UPSCALE_FAULT.

@@ -118,10 +118,18 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   writer->pdfOnly = true;
 
   doc.picturesBelowPrintQuality.clear();
-  std::atomic<bool> cancel{false};
+  // The cancel flag and the upscaler outlive this call while a picture's
+  // worker that Cancel left behind still runs (see PrintPictures).
+  struct RunShared {
+    std::atomic<bool> cancel{false};
+    std::unique_ptr<upscale::NpxUpscaler> upscaler;
+  };
+  const auto shared = std::make_shared<RunShared>();
+  std::atomic<bool>& cancel = shared->cancel;
+  std::unique_ptr<upscale::NpxUpscaler>& upscaler = shared->upscaler;
   PrintPictures print;
   print.cancel = &cancel;
-  std::unique_ptr<upscale::NpxUpscaler> upscaler;
+  print.keepAlive = shared;
   std::unique_ptr<PrintProgress> progress;
   bool tableMissing = false;
   if (book.pictures300Ppi) {
@@ -161,10 +169,10 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
   options.normalizeQuotes = [](std::u16string_view text, int32_t mode) { return formats::NormalizeQuotes(text, mode); };
   typeset::TypesetStatus status = typeset::TypesetBook(book, options, *writer, *assets, &cancel);
-  if (upscaler) {
-    upscale::AppendUpscaleLog("upscale-retained " + std::to_string(upscaler->Retained()));
-    upscaler.reset();
-  }
+  if (upscaler) upscale::AppendUpscaleLog("upscale-retained " + std::to_string(upscaler->Retained()));
+  // The upscaler goes with the last holder of the run's shared part: now,
+  // or when a worker left running after Cancel ends.
+  print.keepAlive.reset();
   if (progress) {
     if (progress->Pump()) cancel.store(true);
     progress.reset();

@@ -19,6 +19,7 @@
 #include "document/DocumentCallbacks.h"
 #include "document/ExternalEditCommands.h"
 #include "document/PublishFront.h"
+#include "document/PreviewProbe.h"
 #include "document/PublishPdf.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
@@ -26,6 +27,8 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "publish/ui/PublishDialog.h"
+#include "blockview/ui/BlockPane.h"
 
 namespace appui {
 namespace {
@@ -100,6 +103,16 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
                                             withImages));
 }
 
+// The main view's page count of the book, when page division knows it; the
+// preview leaves room for folios that wide.
+int32_t WidestFolioHint(CMainFrame& frame) {
+  CBrindlecastView* view = frame.View();
+  blockview::ui::CBlockPane* pane = view ? view->BlockPane() : nullptr;
+  if (!pane) return 0;
+  const blockview::PageDivisionState& division = pane->PageDivision();
+  return division.resultValid ? division.resultPageCount : 0;
+}
+
 // The publish front over the frame's settings.
 bool RunPublishFront(CMainFrame& frame, int format) {
   frame.View()->FlushPendingTyping();
@@ -169,6 +182,8 @@ class WindowPrintProgress final : public document::PrintProgress {
 };
 
 void PublishPdf(CMainFrame& frame) {
+  frame.View()->FlushPendingTyping();
+  document::RunPreviewProbe(frame.Doc(), WidestFolioHint(frame));
   if (!RunPublishFront(frame, publish::kExportPdf)) return;
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"pdf", DefaultFileName(frame));
@@ -197,9 +212,36 @@ void PublishPdf(CMainFrame& frame) {
 
 }  // namespace
 
-int RunExportDialog(CMainFrame&, int, const publish::ExportOptions& start, publish::ExportOptions& result, bool) {
-  result = start;
-  return 1;
+int RunExportDialog(CMainFrame& frame, int format, const publish::ExportOptions& start,
+                    publish::ExportOptions& result, bool houseStyleOnly) {
+  ::ui::ThemeIndex theme = frame.Theme();
+  ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
+  if (CBrindlecastView* view = frame.View()) {
+    theme = view->Theme();
+    palette = view->Palette();
+  }
+  return publish::ui::RunPublishDialog(&frame, frame.Doc(), format, start, result, houseStyleOnly, theme, palette,
+                                       WidestFolioHint(frame), &frame.Settings());
+}
+
+// The toolbar's House Style button and its command: the Publish dialog for
+// the printed book's style alone, its label the book's style.
+static void EditHouseStyle(CMainFrame& frame) {
+  frame.View()->FlushPendingTyping();
+  platform::ISettingsStore& store = frame.Settings();
+  const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+  const app::SettingKey kindKey = app::KeyOf(app::AppSetting::kDefaultBookKind);
+  document::PublishSettings settings;
+  settings.openPdfAfterExport = store.GetInt(openKey.section, openKey.name, 1) != 0;
+  settings.defaultBookKind = store.GetInt(kindKey.section, kindKey.name, 0);
+  settings.storeOpenPdfAfterExport = [&store, openKey](bool on) { store.WriteInt(openKey.section, openKey.name, on); };
+  settings.storeDefaultBookKind = [&store, kindKey](int kind) { store.WriteInt(kindKey.section, kindKey.name, kind); };
+  document::RunPublish(
+      frame.Doc(), publish::kExportPdf, true,
+      [&frame](int f, const publish::ExportOptions& start, publish::ExportOptions& result, bool houseStyleOnly) {
+        return RunExportDialog(frame, f, start, result, houseStyleOnly);
+      },
+      settings);
 }
 
 void AddPublishCommands(CommandTable& table) {
@@ -217,6 +259,11 @@ void AddPublishCommands(CommandTable& table) {
   table.Add({kCmdPublishPdf, u"Publish to PDF...", ItemKind::kNormal, PublishPdf, {}});
   table.Add({kCmdPublishEpub, u"Publish to EPUB...", ItemKind::kNormal, PublishEpub, {}});
   table.Add({kCmdPublishDocx, u"Publish to DOCX...", ItemKind::kNormal, PublishDocx, {}});
+  table.Add({kCmdHouseStyle, u"", ItemKind::kNormal, EditHouseStyle, [](CMainFrame& f) {
+               CommandState state;
+               state.text = publish::HouseStyleMenuText(f.Doc().book);
+               return state;
+             }});
 }
 
 }  // namespace appui

@@ -4,6 +4,9 @@
 // epubcheck, python-docx), the text and Markdown exports, and Cancel in the
 // progress window during an upscale, which leaves the previous file.
 #include <gtest/gtest.h>
+
+#include "platform/ui/ModalDialog.h"
+#include "publish/ui/PublishDialog.h"
 #include <gtk/gtk.h>
 #include <wx/timer.h>
 
@@ -79,8 +82,15 @@ class Window {
     frame->Show();
     out = home.Path() / "out";
     fs::create_directories(out);
+    // The Publish dialog is confirmed as it opens, with the book's options.
+    platform::ui::SetModalDialogResponder([this](wxDialog& dialog) {
+      if (!dynamic_cast<publish::ui::CExportDlg*>(&dialog)) return int(wxID_CANCEL);
+      ++publishDialogs;
+      return int(wxID_OK);
+    });
   }
   ~Window() {
+    platform::ui::SetModalDialogResponder({});
     frame->Hide();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
@@ -125,6 +135,7 @@ class Window {
   Responders responders;
   CMainFrame* frame;
   fs::path out;
+  int publishDialogs = 0;
 };
 
 TEST(PublishCommandsTest, SaveDialogsOfEveryCommand) {
@@ -157,8 +168,11 @@ TEST(PublishCommandsTest, SaveDialogsOfEveryCommand) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetItemLabelText().utf8_string(), c.label);
     window.responders.dialogs.clear();
+    const int publishDialogs = window.publishDialogs;
     window.Menu(c.command);  // cancelled: nothing written, nothing asked
     ASSERT_EQ(window.responders.dialogs.size(), 1u);
+    const bool publishes = c.command == kCmdPublishPdf || c.command == kCmdPublishEpub || c.command == kCmdPublishDocx;
+    EXPECT_EQ(window.publishDialogs - publishDialogs, publishes ? 1 : 0) << "the Publish dialog comes first";
     const FileDialogRequest& request = window.responders.dialogs[0];
     EXPECT_TRUE(request.save);
     EXPECT_EQ(request.defaultExtension, c.extension);

@@ -1,0 +1,218 @@
+// The preview probe: scripted requests, round trips, pictures and dumps.
+#include "document/PreviewProbe.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "blockview/PageDivisionRequest.h"
+#include "blockview/TypesetLogDump.h"
+#include "document/BrindlecastDoc.h"
+#include "platform/TextConvert.h"
+
+namespace document {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct ProbeContext {
+  fs::path folder;
+  CBrindlecastDoc* doc = nullptr;
+  publish::ExportOptions options;
+  int32_t hint = 0;
+  publish::PreviewPictures pictures;
+  BookData snapshot;
+  publish::PreviewResources resources;
+  typeset::PreviewBuilder builder;
+  uint64_t counter = 0;
+  std::string report;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  uint64_t wakes = 0;
+};
+
+void Report(ProbeContext& context, const char* format, auto... values) {
+  char line[800];
+  std::snprintf(line, sizeof line, format, values...);
+  context.report += line;
+}
+
+typeset::PreviewRequest MakeProbeRequest(ProbeContext& context, bool sample, const std::vector<int32_t>& pages) {
+  typeset::PreviewRequest request;
+  request.generation = ++context.counter;
+  request.sample = sample;
+  request.book = sample ? publish::MakeSamplePreviewBook(context.options.houseStyle) : context.snapshot;
+  publish::ApplyExportOptions(request.book, publish::kExportPdf, context.options, context.options.houseStyle);
+  request.widestFolioHint = sample ? 0 : context.hint;
+  if (!sample) {
+    request.dumps = [](const typeset::BookPdfWriter& writer, std::string& placements, std::string& ops) {
+      placements = blockview::FormatDryRunDump(writer.textSpans, writer.picturePlacements);
+      ops = blockview::FormatPdfOpsDump(writer);
+    };
+  }
+  request.pages = pages;
+  request.pixelsPerPoint = 1.5;
+  publish::FillPreviewRequest(request, context.resources, context.pictures,
+                              platform::Utf8ToUtf16(context.doc->pathName.string()));
+  return request;
+}
+
+// Takes results until the current one has been in for 300 ms (or 120 s
+// passed); the log lists every generation received.
+std::unique_ptr<typeset::PreviewResult> WaitForProbeResult(ProbeContext& context, uint64_t latest, std::string& log,
+                                                           int& received, double& roundTripMs,
+                                                           Clock::time_point sent) {
+  const Clock::time_point start = Clock::now();
+  std::unique_ptr<typeset::PreviewResult> current;
+  std::optional<Clock::time_point> currentAt;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (MsBetween(start, now) >= 120000 || (currentAt && MsBetween(*currentAt, now) >= 300)) break;
+    if (std::unique_ptr<typeset::PreviewResult> result = context.builder.TakeResult()) {
+      ++received;
+      if (!log.empty()) log += ',';
+      const bool isCurrent = latest != 0 && result->generation == latest;
+      log += std::to_string(result->generation) + (isCurrent ? "(current)" : "(dropped)");
+      if (isCurrent) {
+        current = std::move(result);
+        currentAt = Clock::now();
+        roundTripMs = MsBetween(sent, *currentAt);
+      }
+      continue;
+    }
+    std::unique_lock lock(context.mutex);
+    context.arrived.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  return current;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  if (FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+}
+
+void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::vector<int32_t>& pages,
+               int requestCount) {
+  double prepareMs = 0;
+  Clock::time_point sent;
+  const auto submit = [&] {
+    const Clock::time_point before = Clock::now();
+    typeset::PreviewRequest request = MakeProbeRequest(context, sample, pages);
+    prepareMs = MsBetween(before, Clock::now());
+    sent = Clock::now();
+    context.builder.Submit(std::move(request));
+  };
+  for (int i = 0; i < requestCount; ++i) submit();
+  int requests = requestCount;
+  for (int round = 1; round <= 3; ++round) {
+    const uint64_t latest = context.counter;
+    std::string log;
+    int received = 0;
+    double roundTripMs = 0;
+    std::unique_ptr<typeset::PreviewResult> result =
+        WaitForProbeResult(context, latest, log, received, roundTripMs, sent);
+    if (!result) {
+      Report(context, "%s round %d: requests=%d latest=%llu received=%d [%s] NO CURRENT RESULT\n", name, round,
+             requests, static_cast<unsigned long long>(latest), received, log.c_str());
+      return;
+    }
+    std::string sizes;
+    for (size_t i = 0; i < result->pages.size(); ++i) {
+      if (i) sizes += ',';
+      sizes += std::to_string(result->pages[i].width) + "x" + std::to_string(result->pages[i].height);
+    }
+    Report(context,
+           "%s round %d: requests=%d latest=%llu received=%d [%s] pages=%s built=%d nothing=%d sizes=%s "
+           "missingPlates=%zu prepareMs(last)=%.2f roundTripMs=%.2f elapsedMs=%.2f buildMs=%.2f finishMs=%.2f "
+           "paintMs=%.2f error=%s\n",
+           name, round, requests, static_cast<unsigned long long>(latest), received, log.c_str(),
+           typeset::JoinPageNumbers(pages).c_str(), result->pageCount, result->nothing ? 1 : 0, sizes.c_str(),
+           result->missingLetters.size(), prepareMs, roundTripMs, result->elapsedMs, result->buildMs,
+           result->finishMs, result->paintMs, result->error.empty() ? "-" : result->error.c_str());
+    const std::string stem = std::string(name) + "_r" + std::to_string(round);
+    for (size_t i = 0; i < result->pages.size() && i < pages.size(); ++i) {
+      if (result->pages[i].width <= 0) continue;
+      typeset::WritePageImage(result->pages[i], context.folder / (stem + "_p" + std::to_string(pages[i]) + ".png"));
+    }
+    if (!result->placementsDump.empty()) {
+      WriteBytes(context.folder / (stem + ".placements.txt"), result->placementsDump);
+      WriteBytes(context.folder / (stem + ".ops.txt"), result->opsDump);
+    }
+    if (result->missingLetters.empty()) return;
+    const int32_t madeBefore = context.resources.PlatesMade();
+    const Clock::time_point platesStart = Clock::now();
+    context.resources.MakeDropCapPlates(result->missingLetters);
+    Report(context, "%s round %d: made %d plates in %.2f ms (total so far %d in %.2f ms)\n", name, round,
+           context.resources.PlatesMade() - madeBefore, MsBetween(platesStart, Clock::now()),
+           context.resources.PlatesMade(), context.resources.PlateMs());
+    requests = 1;
+    submit();
+  }
+}
+
+}  // namespace
+
+publish::PreviewPictures PreviewPicturesOf(const BookData& snapshot, const CBrindlecastDoc& doc) {
+  std::unordered_map<uint32_t, blockview::PictureSize> sizes;
+  std::vector<char16_t> letters;
+  blockview::CopyPicturesForSnapshot(snapshot, doc.pictures, sizes, letters);
+  publish::PreviewPictures pictures;
+  for (const auto& [id, size] : sizes) {
+    pictures.sizes[id] = {size.width, size.height};
+    const BookBlock* block = snapshot.FindBlock(id);
+    if (!block) continue;
+    const auto found = doc.pictures.find(block->picture.pictureId);
+    if (found != doc.pictures.end() && !found->second.bytes.empty()) {
+      pictures.bytes[id] = std::make_shared<const std::string>(found->second.bytes.begin(), found->second.bytes.end());
+    }
+  }
+  return pictures;
+}
+
+void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
+  const char* variable = std::getenv("QUILLFERN_PREVIEW_PROBE");
+  if (!variable) return;
+  const std::string_view folder(variable);
+  if (folder.empty() || folder.size() >= 260) return;
+  auto context = std::make_unique<ProbeContext>();
+  context->folder = fs::path(folder);
+  context->doc = &doc;
+  Report(*context, "probe doc=%s\n", doc.pathName.string().c_str());
+  const std::u16string documentName = doc.pathName.empty() ? doc.title : platform::Utf8ToUtf16(doc.pathName.string());
+  context->options = publish::ExportOptionsFromDocument(doc.book, documentName, publish::kExportPdf, false);
+  context->hint = widestFolioHint;
+  Report(*context, "request as the PDF export dialog's: widestFolioHint=%d\n", widestFolioHint);
+  context->snapshot = blockview::SnapshotBookData(doc.book);
+  context->pictures = PreviewPicturesOf(context->snapshot, doc);
+  ProbeContext* raw = context.get();
+  context->builder.Start([raw] {
+    std::lock_guard lock(raw->mutex);
+    ++raw->wakes;
+    raw->arrived.notify_all();
+  });
+  ProbeStep(*context, "cold_1-3", false, {1, 2, 3}, 1);
+  ProbeStep(*context, "warm_1-3", false, {1, 2, 3}, 1);
+  ProbeStep(*context, "warm_1-3_again", false, {1, 2, 3}, 1);
+  ProbeStep(*context, "p200-201", false, {200, 201}, 1);
+  ProbeStep(*context, "rapid5_1-3", false, {1, 2, 3}, 5);
+  ProbeStep(*context, "sample_1", true, {1}, 1);
+  const Clock::time_point stopStart = Clock::now();
+  context->builder.Stop();
+  Report(*context, "stop: %.2f ms\n", MsBetween(stopStart, Clock::now()));
+  const std::string report = context->report;
+  context.reset();
+  typeset::AppendPreviewTimingLine(fs::path(folder) / "probe.txt", report);
+}
+
+}  // namespace document

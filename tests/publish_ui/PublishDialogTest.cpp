@@ -1,0 +1,396 @@
+// Window tests of the Publish dialog over a real book: the rows each format
+// shows, the live preview following a change of style, the preset gallery's
+// thumbnails and a pick from it, saving a style, publishing, and the DOCX
+// page dialog. Pictures of each go to the artifacts folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <wx/display.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
+#include "model/HouseStyles.h"
+#include "platform/SettingsStore.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
+#include "publish/DocxPage.h"
+#include "publish/ExportOptions.h"
+#include "publish/SavedStyles.h"
+#include "publish/ui/DocxPageDialog.h"
+#include "publish/ui/PresetGallery.h"
+#include "publish/ui/PreviewPane.h"
+#include "publish/ui/PublishDialog.h"
+#include "publish/ui/ScrollPanel.h"
+#include "ui/ThemedScrollCtrl.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "typeset/ShippedFonts.h"
+#include "typeset/dropcaps/DropCapPlates.h"
+#include "ui/ThemedButtonCtrl.h"
+#include "ui/ThemedCheckBox.h"
+#include "ui/ThemedEditCtrl.h"
+#include "ui/ThemedStaticCtrl.h"
+#include "ui/UniversalInputDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using publish::ui::CExportDlg;
+using testsupport::PumpUntil;
+
+// A home of its own, so saved styles land in a scratch Documents folder.
+class ScratchHome {
+ public:
+  ScratchHome() {
+    std::string pattern = (fs::temp_directory_path() / "quillfern-publish-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (const char* old = std::getenv("HOME")) oldHome_ = old;
+    ::setenv("HOME", path_.c_str(), 1);
+    fs::create_directories(path_ / "Documents");
+  }
+  ~ScratchHome() {
+    if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+  std::optional<std::string> oldHome_;
+};
+
+// The corpus book, imported once.
+CBrindlecastDoc& CorpusBook() {
+  static CBrindlecastDoc* doc = [] {
+    typeset::SetShippedFontsFolder(fs::path(QUILLFERN_SOURCE_DIR) / "resources/fonts");
+    typeset::SetDropCapLetterFontFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
+#ifdef QUILLFERN_DROPCAP_DECORATIONS
+    typeset::SetDropCapDecorationFolder(QUILLFERN_DROPCAP_DECORATIONS);
+#endif
+    auto* made = new CBrindlecastDoc;
+    document::ImportAndAppendFiles(*made, {fs::path(QUILLFERN_TEST_DATA_DIR) / "pride-and-prejudice.txt"});
+    made->book.title = u"Pride and Prejudice";
+    made->book.author = u"Jane Austen";
+    return made;
+  }();
+  return *doc;
+}
+
+// The book's options in the built-in standard style.
+publish::ExportOptions OptionsFor(int format) {
+  publish::ExportOptions options = publish::ExportOptionsFromDocument(CorpusBook().book, u"Pride and Prejudice",
+                                                                      format, {}, format == publish::kExportPdf);
+  options.houseStyle = model::FindBuiltInHouseStyle(format == publish::kExportEpub ? "epub.prose.standard"
+                                                                                    : "prose.standard");
+  options.customStyle.reset();
+  return options;
+}
+
+// The sum of a slot's pixels, to tell two renderings apart.
+uint64_t PixelSum(cairo_surface_t* surface) {
+  if (!surface) return 0;
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < bytes; ++i) sum += data[i] * (i % 7 + 1);
+  return sum;
+}
+
+class PublishDialogTest : public ::testing::Test {
+ protected:
+  void Open(int format, bool houseStyleOnly = false) {
+    dialog_ = new CExportDlg(nullptr, format, OptionsFor(format), CorpusBook(), houseStyleOnly, 1,
+                             ::ui::GetThemePalette(1), 0);
+    dialog_->Show();
+    ASSERT_TRUE(WaitForPreview());
+  }
+  void TearDown() override {
+    if (dialog_) dialog_->Destroy();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  }
+  // The newest preview is shown and nothing is being built.
+  bool WaitForPreview() {
+    return PumpUntil([this] { return dialog_->PagesShownGeneration() >= dialog_->PageGeneration() && !dialog_->Building(); },
+                     std::chrono::seconds(60));
+  }
+  bool WaitForThumbnails() {
+    return PumpUntil([this] { return dialog_->ThumbnailInFlight().empty(); }, std::chrono::seconds(60));
+  }
+  bool Visible(int id) const {
+    wxWindow* window = dialog_->FindWindow(id);
+    return window && window->IsShown();
+  }
+  CExportDlg* dialog_ = nullptr;
+  ScratchHome home_;
+};
+
+TEST_F(PublishDialogTest, EachFormatShowsItsRowsAndAPreview) {
+  struct Case {
+    int format;
+    const char* title;
+    const char* picture;
+  } cases[] = {{publish::kExportPdf, "Publish to PDF", "publish_dialog_pdf.png"},
+               {publish::kExportEpub, "Publish to EPUB", "publish_dialog_epub.png"},
+               {publish::kExportDocx, "Publish to DOCX", "publish_dialog_docx.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Open(c.format);
+    EXPECT_EQ(dialog_->GetTitle(), c.title);
+    const bool pdf = c.format == publish::kExportPdf, epub = c.format == publish::kExportEpub;
+    EXPECT_EQ(Visible(CExportDlg::kPageSetup), !epub);
+    EXPECT_EQ(Visible(CExportDlg::kJustify), pdf);
+    EXPECT_EQ(Visible(CExportDlg::kHyphenation), pdf);
+    EXPECT_EQ(Visible(CExportDlg::kEmbedFonts), pdf);
+    EXPECT_EQ(Visible(CExportDlg::kOpenAfterExport), pdf);
+    EXPECT_EQ(Visible(CExportDlg::kOnePage), !epub);
+    if (!epub) {
+      auto* page = dynamic_cast<::ui::CThemedButtonCtrl*>(dialog_->FindWindow(CExportDlg::kPageSetup));
+      ASSERT_TRUE(page);
+      EXPECT_EQ(page->GetLabel(), pdf ? "Page Setup..." : "Page...");
+      // Four pages per screen: pages 1 to 4 single-sided, 1 to 3 facing
+      // (page 1 on the right of an empty place), each drawn.
+      const bool single = publish::ExportPageForFormat(c.format, dialog_->Options()).binding != 0;
+      const auto& slots = dialog_->Pane()->Slots();
+      ASSERT_EQ(slots.size(), single ? 4u : 3u);
+      for (const auto& slot : slots) {
+        EXPECT_TRUE(slot.bitmap) << slot.place.page;
+        EXPECT_FALSE(slot.empty);
+      }
+      EXPECT_EQ(dialog_->PagerLabel()->GetLabel(),
+                wxString::FromUTF8(single ? "Pages 1\xE2\x80\x93" "4" : "Pages 1\xE2\x80\x93" "3"));
+    } else {
+      EXPECT_TRUE(dialog_->Pane()->Picture());
+      EXPECT_TRUE(dialog_->Pane()->Slots().empty());
+      EXPECT_EQ(dialog_->PagerLabel()->GetLabel(), "Screen 1");
+      dialog_->Command(CExportDlg::kNext);
+      EXPECT_EQ(dialog_->Screen(), 1);
+      EXPECT_EQ(dialog_->PagerLabel()->GetLabel(), "Screen 2");
+    }
+    EXPECT_EQ(dialog_->Pane()->Message(), u"");
+    testsupport::WriteWindowPicture(*dialog_, fs::path(QUILLFERN_ARTIFACTS_DIR) / c.picture);
+    dialog_->Destroy();
+    dialog_ = nullptr;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  }
+}
+
+TEST_F(PublishDialogTest, ChangingTheStyleRedrawsThePages) {
+  Open(publish::kExportPdf);
+  dialog_->Command(CExportDlg::kOnePage);
+  ASSERT_TRUE(WaitForPreview());
+  ASSERT_EQ(dialog_->Pane()->Slots().size(), 1u);
+  const uint64_t before = PixelSum(dialog_->Pane()->Slots()[0].bitmap);
+  ASSERT_NE(before, 0u);
+  EXPECT_EQ(dialog_->StyleNameLabel()->GetLabel(), "Prose Standard");
+
+  // Paragraph spacing one step up makes the style Custom and the page new.
+  dialog_->Command(CExportDlg::kOptionMinus + 1);
+  EXPECT_EQ(dialog_->StyleNameLabel()->GetLabel(), "Custom");
+  EXPECT_TRUE(dialog_->Options().customStyle.has_value());
+  ASSERT_TRUE(WaitForPreview());
+  const uint64_t after = PixelSum(dialog_->Pane()->Slots()[0].bitmap);
+  EXPECT_NE(after, before);
+
+  // Reset gives the built-in style and its page back.
+  dialog_->Command(CExportDlg::kReset);
+  ASSERT_TRUE(WaitForPreview());
+  EXPECT_EQ(PixelSum(dialog_->Pane()->Slots()[0].bitmap), before);
+
+  // Sample text shows the sample chapter with its own caption.
+  dialog_->Command(CExportDlg::kSampleText);
+  ASSERT_TRUE(WaitForPreview());
+  EXPECT_EQ(dialog_->CaptionLabel()->GetLabel(), "The sample text in this style.");
+  EXPECT_NE(PixelSum(dialog_->Pane()->Slots()[0].bitmap), before);
+}
+
+TEST_F(PublishDialogTest, GalleryPaintsThumbnailsAndPicksAPreset) {
+  Open(publish::kExportPdf);
+  ASSERT_TRUE(WaitForThumbnails());
+  publish::ui::CPresetGalleryWnd* gallery = dialog_->Gallery();
+  EXPECT_EQ(dialog_->ThumbnailsFailed(), 0u);
+  for (const auto& entry : gallery->Entries()) EXPECT_TRUE(gallery->HasThumbnail(entry.id)) << entry.id;
+  testsupport::WriteWindowPicture(*gallery, fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_gallery.png");
+
+  ASSERT_TRUE(gallery->ClickCard("prose.modern"));
+  EXPECT_EQ(dialog_->Options().houseStyle.id, "prose.modern");
+  EXPECT_EQ(gallery->SelectedId(), "prose.modern");
+  EXPECT_EQ(dialog_->StyleNameLabel()->GetLabel(), "Modern");
+  ASSERT_TRUE(WaitForPreview());
+
+  // The Technical tab lists the other family; picking one there works too.
+  dialog_->Command(CExportDlg::kPresetFirst + 999);  // past the list: nothing
+  EXPECT_EQ(dialog_->Options().houseStyle.id, "prose.modern");
+  gallery->SetFamily(1);
+  ASSERT_TRUE(gallery->ClickCard("technical.clean"));
+  EXPECT_EQ(dialog_->Options().houseStyle.family, model::kFamilyTechnical);
+}
+
+TEST_F(PublishDialogTest, CustomisePanelStepsOptionsAndShowsTheDropCapRow) {
+  Open(publish::kExportPdf);
+  dialog_->Command(CExportDlg::kCustomise);
+  ASSERT_TRUE(dialog_->CustomiseOpen());
+  EXPECT_FALSE(Visible(CExportDlg::kMainPanel));
+  EXPECT_TRUE(Visible(CExportDlg::kCustomisePanel));
+  EXPECT_FALSE(Visible(CExportDlg::kJustify)) << "the switches make room for the panel";
+  const auto value = [this](int option) {
+    return dialog_->FindWindow(CExportDlg::kOptionValue + option)->GetLabel();
+  };
+  EXPECT_EQ(value(11), "80%");
+  EXPECT_FALSE(dialog_->FindWindow(CExportDlg::kOptionMinus + 22)->IsEnabled());
+  dialog_->Command(CExportDlg::kOptionMinus + 23);  // headings one step up
+  EXPECT_EQ(value(11), "90%");
+  EXPECT_FALSE(Visible(CExportDlg::kOptionValue + 13)) << "no drop cap, no drop-cap style";
+  dialog_->Command(CExportDlg::kOptionMinus + 25);  // first line: "Drop cap"
+  EXPECT_EQ(value(12), "Drop cap");
+  EXPECT_TRUE(Visible(CExportDlg::kOptionValue + 13));
+  EXPECT_EQ(value(13), "Plain");
+  ASSERT_TRUE(WaitForPreview());
+  testsupport::WriteWindowPicture(*dialog_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_dialog_customise.png");
+  dialog_->Command(CExportDlg::kBack);
+  EXPECT_FALSE(dialog_->CustomiseOpen());
+  EXPECT_TRUE(Visible(CExportDlg::kJustify));
+}
+
+TEST_F(PublishDialogTest, PagesPerScreenAreRememberedAndKeepThePageInView) {
+  platform::SettingsStore settings(home_.Path() / "settings.ini");
+  dialog_ = new CExportDlg(nullptr, publish::kExportPdf, OptionsFor(publish::kExportPdf), CorpusBook(), false, 1,
+                           ::ui::GetThemePalette(1), 0, &settings);
+  dialog_->Show();
+  ASSERT_TRUE(WaitForPreview());
+  EXPECT_EQ(dialog_->PagesPerScreen(), 4);
+  dialog_->Command(CExportDlg::kNext);
+  dialog_->Command(CExportDlg::kNext);  // facing pages: 8 to 11
+  dialog_->Command(CExportDlg::kOnePage);
+  EXPECT_EQ(dialog_->Screen(), 7) << "page 8 stays in view";
+  EXPECT_EQ(dialog_->PagerLabel()->GetLabel(), "Page 8");
+  EXPECT_EQ(settings.GetInt(u"Publish", u"PreviewPages", 4), 1);
+  ASSERT_TRUE(WaitForPreview());
+  dialog_->Destroy();
+  dialog_ = new CExportDlg(nullptr, publish::kExportPdf, OptionsFor(publish::kExportPdf), CorpusBook(), false, 1,
+                           ::ui::GetThemePalette(1), 0, &settings);
+  EXPECT_EQ(dialog_->PagesPerScreen(), 1);
+  ASSERT_TRUE(WaitForPreview());
+}
+
+TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {
+  Open(publish::kExportPdf);
+  auto* panel = dynamic_cast<publish::ui::CExportScrollPanel*>(dialog_->FindWindow(CExportDlg::kMainPanel));
+  ASSERT_TRUE(panel);
+  wxWindow* fix = panel->FindWindow(CExportDlg::kFixQuotes);
+  ASSERT_TRUE(fix);
+  const int height = panel->GetClientSize().y;
+  ASSERT_GT(fix->GetPosition().y + fix->GetSize().y, height) << "the quotes start below the fold";
+  EXPECT_TRUE(panel->Bar()->IsShown());
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.m_wheelRotation = -120;
+  wheel.m_wheelDelta = 120;
+  panel->FindWindow(CExportDlg::kPageSetup)->GetEventHandler()->ProcessEvent(wheel);
+  EXPECT_GT(panel->Offset(), 0) << "a notch over a button scrolls the column";
+  panel->ScrollTo(100000);
+  EXPECT_LE(fix->GetPosition().y + fix->GetSize().y, height);
+  panel->ScrollTo(0);
+  EXPECT_EQ(panel->Offset(), 0);
+}
+
+TEST_F(PublishDialogTest, SaveAsPresetWritesTheStyleAndSelectsIt) {
+  Open(publish::kExportPdf);
+  dialog_->Command(CExportDlg::kOptionMinus + 1);  // modified: the name offered ends in " (mine)"
+  std::u16string offered;
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    auto* form = dynamic_cast<::ui::CUniversalUXInputDlg*>(&dialog);
+    if (!form) return int(wxID_CANCEL);
+    offered = form->GetValue(u"name");
+    for (const auto& row : form->rows) {
+      if (row->id == u"name" && row->edit) row->edit->SetText(u"  Airy Standard ");
+    }
+    return int(wxID_OK);
+  });
+  dialog_->Command(CExportDlg::kSaveAsPreset);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(offered, u"Prose Standard (mine)");
+  const auto saved = publish::ListSavedStyles();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].displayName, u"Airy Standard");
+  EXPECT_EQ(dialog_->Options().houseStyle.id, "user:Airy Standard");
+  EXPECT_FALSE(dialog_->Options().customStyle.has_value());
+  EXPECT_EQ(dialog_->StyleNameLabel()->GetLabel(), "Airy Standard");
+  EXPECT_EQ(dialog_->Gallery()->SelectedId(), "user:Airy Standard");
+}
+
+TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
+  ScratchHome home;
+  publish::ExportOptions start = OptionsFor(publish::kExportDocx);
+  publish::ExportOptions result;
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    publishDialog->TitleEdit()->singleLine->SetValue("Pride & Prejudice");
+    publishDialog->Command(CExportDlg::kOptionMinus + 2 * 3 + 1);  // title case: small capitals
+    PumpUntil([&] { return !publishDialog->Building(); }, std::chrono::seconds(60));
+    return int(wxID_OK);
+  });
+  const int answer = publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportDocx, start, result, false, 1,
+                                                   ::ui::GetThemePalette(1), 0);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(result.title, u"Pride & Prejudice");
+  EXPECT_EQ(result.houseStyle.titleCase, model::kCaseSmallCaps);
+
+  // "Add title page" ends the dialog with the options as edited.
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    publishDialog->TitleEdit()->singleLine->SetValue("With a Title Page");
+    publishDialog->Command(CExportDlg::kAddTitlePage);
+    return int(wxID_NONE);  // the dialog has ended already
+  });
+  publish::ExportOptions titled;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          titled, false, 1, ::ui::GetThemePalette(1), 0),
+            2);
+  EXPECT_EQ(titled.title, u"With a Title Page");
+
+  // Cancel leaves the result alone.
+  platform::ui::SetModalDialogResponder([](wxDialog&) { return int(wxID_CANCEL); });
+  publish::ExportOptions untouched;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          untouched, true, 1, ::ui::GetThemePalette(1), 0),
+            0);
+  EXPECT_EQ(untouched.title, u"");
+  platform::ui::SetModalDialogResponder({});
+}
+
+TEST(DocxPageDialog, PresetsUnitsMarginsAndTheSummary) {
+  const PageGeometry a4 = publish::MakeDocxPagePreset(1, {});
+  auto* dialog = new publish::ui::CDocxPageDlg(nullptr, a4, false, {500, 700, 0, 40, 30, 50, 60},
+                                              ::ui::GetThemePalette(1));
+  dialog->Show();
+  EXPECT_EQ(dialog->SizeButton()->GetLabel(), wxString::FromUTF8("A4 (210 \xC3\x97 297 mm)"));
+  EXPECT_EQ(dialog->MarginLabel(0)->GetLabel(), "Left (mm)");
+  EXPECT_EQ(dialog->Edit(0)->GetText(), u"25");
+  testsupport::WriteWindowPicture(*dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_docx_page_dialog.png");
+
+  dialog->ApplyPreset(3);  // US Trade keeps the page numbers off
+  EXPECT_FALSE(dialog->PageNumbers());
+  EXPECT_EQ(dialog->MarginLabel(0)->GetLabel(), "Inside (in)");
+  EXPECT_EQ(dialog->MarginLabel(1)->GetLabel(), "Outside (in)");
+  EXPECT_EQ(dialog->Edit(0)->GetText(), u"0.75");
+
+  dialog->Edit(0)->singleLine->SetValue("1,5");
+  EXPECT_DOUBLE_EQ(dialog->Page().insideMargin, 108);
+  dialog->Edit(0)->singleLine->SetValue("1e3");
+  EXPECT_DOUBLE_EQ(dialog->Page().insideMargin, 108) << "ignored";
+  dialog->Edit(0)->singleLine->SetValue("6");  // 6 in + 0.5 in on a 6 in page
+  EXPECT_EQ(dialog->Summary()->GetLabel(), "These margins leave no room for text on this page.");
+  dialog->ApplyPreset(4);
+  EXPECT_EQ(dialog->Page(), (PageGeometry{500, 700, 0, 40, 30, 50, 60}));
+  EXPECT_EQ(dialog->SizeButton()->GetLabel(), "Custom");
+  dialog->Destroy();
+}
+
+}  // namespace
