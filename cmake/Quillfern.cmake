@@ -82,9 +82,11 @@ function(quillfern_test name)
   if(ARG_UI)
     target_link_libraries(${name} PRIVATE quillfern_wx PkgConfig::GTK3)
     target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
-    # Listing the tests starts wx too, so discovery also needs the display.
-    # Every window test shares one X display and so one clipboard: tests with
-    # "Clipboard" in their name take it in turn.
+    # Every test program, the listing of its tests included, runs on an X
+    # display of its own: tests side by side never take each other's focus,
+    # pointer or clipboard. Tests with "Clipboard" in their name also take
+    # the system clipboard in turn, for runs on one shared display.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       TEST_FILTER "-*Clipboard*" PROPERTIES LABELS ui)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

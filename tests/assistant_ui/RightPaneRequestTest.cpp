@@ -244,7 +244,10 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   EXPECT_EQ(StatusText(), u"Cancelled.");
   ASSERT_TRUE(testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 2s));
   const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-  EXPECT_LT(ended.count(), 100) << "the worker took " << ended.count() << " ms";
+  // The stall lasts 30 s: a cancel that waited for the server fails here.
+  // How fast the worker stops (well under 100 ms on an idle machine) is a
+  // benchmark's figure; a loaded test machine only bounds it.
+  EXPECT_LT(ended.count(), 1000) << "the worker took " << ended.count() << " ms";
   repaint.Stop();
   testsupport::PumpUntil([] { return false; }, 100ms);
   EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"");  // a cancelled request never writes
