@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "assistant/RightTabs.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/TextConvert.h"
 
@@ -25,15 +26,6 @@ std::atomic<int>& ActiveAutomationRuns() {
   return runs;
 }
 
-std::u16string FormatAgentStatusText(uint64_t blockIndex, uint64_t blockCount, uint64_t stepIndex,
-                                     const std::u16string& stepName) {
-  if (blockIndex != 0 && blockCount != 0) {
-    return u"Agent running: block " + Number(blockIndex) + u" of " + Number(blockCount);
-  }
-  if (!stepName.empty()) return u"Agent running: step " + Number(stepIndex + 1) + u", " + stepName;
-  return u"Agent running";
-}
-
 AgentRunSession::AgentRunSession(AgentRunLinks links, AgentRunDisplay display)
     : links_(std::move(links)), display_(std::move(display)) {}
 
@@ -48,7 +40,7 @@ bool AgentRunSession::Start(CBrindlecastDoc* document, AgentRunJob job) {
   document_ = document;
   Call(display_.runningChanged, true);
   Call(display_.clearLog);
-  Call(display_.agentStatus, 1, FormatAgentStatusText(0, 0, 0, {}));
+  Call(display_.agentStatus, 1, assistant::FormatAgentStatusText(0, 0, 0, {}));
   Call(display_.appendLogLine, u"Running recipe: " + job.recipe.name);
   auto shared = std::make_shared<const AgentRunJob>(std::move(job));
   std::function<void()> body = [this, shared] { RunJob(*shared); };
@@ -86,7 +78,7 @@ void AgentRunSession::OnProgress(const AgentExecutionState& state) {
   Call(display_.highlightStep, state.currentStep);
   if (running_) {
     Call(display_.agentStatus, 1,
-         FormatAgentStatusText(state.blockIndex, state.blockCount, state.currentStep, state.stepName));
+         assistant::FormatAgentStatusText(int(state.blockIndex), int(state.blockCount), int(state.currentStep), state.stepName));
   }
   const std::u16string step = u"Step " + Number(state.currentStep + 1);
   if (state.blockCount != 0 && state.blockIndex != 0) {

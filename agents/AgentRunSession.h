@@ -25,11 +25,6 @@ namespace agents {
 // publish command reads it.
 std::atomic<int>& ActiveAutomationRuns();
 
-// "Agent running: block 3 of 12", "Agent running: step 2, Collapse" or
-// "Agent running".
-std::u16string FormatAgentStatusText(uint64_t blockIndex, uint64_t blockCount, uint64_t stepIndex,
-                                     const std::u16string& stepName);
-
 // What the worker gets, copied on the UI thread when the run starts.
 struct AgentRunJob {
   AgentRecipe recipe;

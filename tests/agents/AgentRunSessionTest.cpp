@@ -187,11 +187,5 @@ TEST_F(AgentRunSessionTest, ShuttingDownWhileTheWorkerWaitsDoesNotHang) {
   EXPECT_TRUE(doc_.doc.SetBlockNote(doc_.Id(0), u"the user edits again"));
 }
 
-TEST(AgentStatusText, BlockStepOrNothing) {
-  EXPECT_EQ(FormatAgentStatusText(3, 12, 0, u"AI Loop (Text)"), u"Agent running: block 3 of 12");
-  EXPECT_EQ(FormatAgentStatusText(0, 12, 1, u"Collapse"), u"Agent running: step 2, Collapse");
-  EXPECT_EQ(FormatAgentStatusText(0, 0, 0, u""), u"Agent running");
-}
-
 }  // namespace
 }  // namespace agents

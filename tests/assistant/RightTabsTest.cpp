@@ -113,6 +113,8 @@ TEST(RightTabsTest, AgentStatusText) {
   EXPECT_EQ(FormatAgentStatusText(3, 10, 0, u"Rewrite"), u"Agent running: block 3 of 10");
   EXPECT_EQ(FormatAgentStatusText(0, 10, 1, u"Rewrite"), u"Agent running: step 2, Rewrite");
   EXPECT_EQ(FormatAgentStatusText(0, 0, 1, u""), u"Agent running");
+  EXPECT_EQ(FormatAgentStatusText(3, 12, 0, u"AI Loop (Text)"), u"Agent running: block 3 of 12");
+  EXPECT_EQ(FormatAgentStatusText(0, 12, 1, u"Collapse"), u"Agent running: step 2, Collapse");
 }
 
 }  // namespace
