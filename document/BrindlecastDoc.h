@@ -374,6 +374,8 @@ class CBrindlecastDoc {
   bool SetApostropheWords(const std::vector<std::u16string>& words);
   // Adds to the spell checker's project words; no undo step.
   void AddProjectWord(std::u16string word);
+  // A message for the main frame's status bar; nothing without a host.
+  void ShowStatus(std::u16string_view text);
 
  private:
   std::u16string primeFamilyTested_;

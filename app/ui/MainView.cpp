@@ -5,6 +5,8 @@
 #include <wx/stc/stc.h>
 #include <wx/wupdlock.h>
 
+#include "app/DictionaryChoice.h"
+#include "app/UserFolders.h"
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
@@ -17,10 +19,12 @@
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
+#include "language/SpellChecker.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
+#include "platform/TextConvert.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -45,6 +49,16 @@ int ModeOfTab(int tab) {
     case righttabs::kThesaurus: return assistant::kModeThesaurus;
     default: return -1;
   }
+}
+
+// A stored dictionary file name; anything but a bare name (a path, "..")
+// reads as the default.
+std::u16string DictionaryFileName(const platform::ISettingsStore& settings, std::u16string_view name,
+                                  std::u16string_view fallback) {
+  const std::u16string stored = settings.GetString(u"Spell", name, fallback);
+  const std::filesystem::path path(platform::Utf16ToUtf8(stored));
+  const bool bare = !stored.empty() && path == path.filename() && path != "." && path != "..";
+  return bare ? stored : std::u16string(fallback);
 }
 
 }  // namespace
@@ -78,6 +92,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   rightPane_ = new assistant::ui::CRightPane(this, settings_);
   rightSlot_ = std::make_unique<RightPaneSlot>(*rightPane_, doc_);
   rightPane_->onMergeVersions = [this] { StartVersionMerge(); };
+  LoadSpellingDictionary();
   rightPane_->Toolbar()->iconFolder = "icons";
   rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
   tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
@@ -140,6 +155,7 @@ void CBrindlecastView::OnInitialUpdate() {
   blockPane_->renderer.SetReaderReflow(settings_.GetInt(kView, u"ReaderReflow", 0) != 0);
   rightPane_->SetDocument(&doc_);
   rightPane_->RefreshFromDocument(true);
+  rightPane_->LoadProjectDictionaryWords();
   rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);
   const bool whitespace = settings_.GetInt(kView, u"ShowWhitespace", 0) != 0;
   rightPane_->ApplyWhitespaceView(whitespace);
@@ -147,6 +163,27 @@ void CBrindlecastView::OnInitialUpdate() {
   promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
   ShowRightPane(assistant::kModeEditing);
+}
+
+void CBrindlecastView::LoadSpellingDictionary() {
+  const std::u16string affix = DictionaryFileName(settings_, u"DictAff", u"en_US.aff");
+  const std::u16string dictionary = DictionaryFileName(settings_, u"DictDic", u"en_US.dic");
+  std::filesystem::path programFolder;
+  try {
+    programFolder = platform::ExecutableFolder() / "dictionaries";
+  } catch (const std::exception&) {
+  }
+  const std::filesystem::path folder =
+      app::DictionaryFolderFor(affix, dictionary, app::GetUserDataPath({}, "dictionaries"), programFolder);
+  auto checker = std::make_unique<language::SpellChecker>(app::GetUserDataPath("user_dict.txt"));
+  // Hunspell without its word list would mark every word: no engine then.
+  std::error_code error;
+  if (!folder.empty() && std::filesystem::is_regular_file(folder / platform::Utf16ToUtf8(dictionary), error)) {
+    checker->Initialize(folder, platform::Utf16ToUtf8(affix), platform::Utf16ToUtf8(dictionary));
+  }
+  rightPane_->SetSpellChecker(checker.get());
+  spellChecker_ = std::move(checker);
+  rightPane_->LoadProjectDictionaryWords();
 }
 
 void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {

@@ -18,6 +18,10 @@
 
 class CBrindlecastDoc;
 
+namespace language {
+class SpellChecker;
+}
+
 namespace blockview::ui {
 class CBlockPane;
 class CMergePane;
@@ -106,6 +110,12 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ClosePromptEditor();
   // The selected block ids: the document's selected block, or none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
+  // Loads the spelling engine from the Spell/DictAff and Spell/DictDic
+  // files (the user's dictionaries folder first, else the program's), with
+  // the user dictionary and the book's project words, and re-marks the
+  // editors. Without the dictionary file nothing is marked.
+  void LoadSpellingDictionary();
+  language::SpellChecker* SpellChecker() const { return spellChecker_.get(); }
   // Print Editor's Copy (or its preview) and Editor's Copy Setup.
   bool PrintEditorsCopy(bool preview);
   void EditorsCopySetup();
@@ -153,6 +163,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
+  std::unique_ptr<language::SpellChecker> spellChecker_;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

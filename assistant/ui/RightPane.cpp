@@ -9,10 +9,14 @@
 #include <algorithm>
 
 #include "document/BrindlecastDoc.h"
+#include "language/SpellChecker.h"
+#include "language/ui/ProseEditorChecks.h"
+#include "language/ui/QuoteIndicators.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
 #include "ui/SplitterControl.h"
 #include "ui/StatusPanelWnd.h"
@@ -93,7 +97,10 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
   RefreshFromDocument(true);
 }
 
-CRightPane::~CRightPane() { syncTimer_.Stop(); }
+CRightPane::~CRightPane() {
+  syncTimer_.Stop();
+  checks_.reset();
+}
 
 void CRightPane::CreateChildren() {
   tabs_ = new ::ui::ButtonRendererWnd(this, kVersionTabStrip);
@@ -122,6 +129,9 @@ void CRightPane::CreateChildren() {
   prose_->editor->Bind(wxEVT_KEY_DOWN, &CRightPane::OnProseKeyDown, this);
   prose_->editor->Bind(wxEVT_STC_ZOOM, &CRightPane::OnProseZoom, this);
   prose_->editor->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowProseMenu(event.GetPosition()); });
+  checks_ = std::make_unique<language::ui::ProseEditorChecks>(*prose_->editor, settings_);
+  checks_->typingSuppressed = [this] { return suppressProseSync_; };
+  checks_->beforeBookEdit = [this] { FlushPendingEditorSync(); };
   for (auto [editor, key] : {std::pair{prompt_, u"PromptZoom"}, std::pair{result_, u"ResultZoom"}}) {
     editor->editor->Bind(wxEVT_STC_ZOOM, [this, editor, key](wxStyledTextEvent& event) {
       event.Skip();
@@ -295,8 +305,9 @@ void CRightPane::RefreshFromDocument(bool force) {
   const bool relayout = force || changed || summary != currentIsSummary_;
   bool textDiffers = false;
   if (!force && !changed && version) textDiffers = ::ui::GetEditorText(prose_) != version->text.str();
+  const bool textLoaded = force || changed || textDiffers;
 
-  if (force || changed || textDiffers) {
+  if (textLoaded) {
     if (version) {
       suppressProseSync_ = true;
       ::ui::SetEditorText(prose_, version->text.str());
@@ -327,6 +338,7 @@ void CRightPane::RefreshFromDocument(bool force) {
   currentBlockId_ = blockId;
   currentVersionId_ = versionId;
   currentIsSummary_ = summary;
+  checks_->SetShown(doc_, blockId, versionId, textLoaded);
   if (doc_) {
     if (version) {
       doc_->LoadPendingTextEdit(blockId, block->editIndex);
@@ -404,6 +416,7 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
   if (editor == prose_) {
     UpdateLineNumberMargins();
     ::ui::SetupSpellingIndicator(prose_, theme_);
+    language::ui::ApplyQuoteIndicatorColours(*prose_->editor, palette_);
   }
 }
 
@@ -461,7 +474,29 @@ void CRightPane::SelectRangeInProse(std::uint32_t blockId, int start, int end) {
   editor->SetFocus();
 }
 
-bool CRightPane::PasteIntoProse() { return ::ui::PasteClipboardText(prose_->editor); }
+bool CRightPane::PasteIntoProse() {
+  wxStyledTextCtrl* editor = prose_->editor;
+  const int start = editor->GetSelectionStart();
+  if (!::ui::PasteClipboardText(editor)) return false;
+  checks_->FixPastedRange(start, editor->GetCurrentPos());
+  return true;
+}
+
+void CRightPane::SetSpellChecker(language::SpellChecker* checker) {
+  spellChecker_ = checker;
+  checks_->SetSpellChecker(checker);
+  checks_->SetShown(doc_, currentBlockId_, currentVersionId_, true);
+}
+
+void CRightPane::LoadProjectDictionaryWords() {
+  if (!spellChecker_) return;
+  spellChecker_->ReloadWithProjectWords(doc_ ? doc_->book.projectWords : std::vector<std::u16string>{});
+  RecheckSpelling();
+}
+
+void CRightPane::RecheckSpelling() { checks_->RecheckSpelling(); }
+
+void CRightPane::RecheckQuoteMarks() { checks_->RecheckQuoteMarks(); }
 
 void CRightPane::ApplyMarkdownEdit(const std::optional<MarkdownEdit>& edit) {
   if (!edit) return;
@@ -509,13 +544,16 @@ bool CRightPane::InsertMarkdownTable(int rows, int columns) {
 
 void CRightPane::ShowProseMenu(wxPoint screen) {
   wxStyledTextCtrl* editor = prose_->editor;
+  int lookup = editor->GetCurrentPos();
   if (screen == wxDefaultPosition) {
-    const int caret = editor->GetCurrentPos();
-    const wxPoint at = editor->PointFromPosition(caret);
-    screen = editor->ClientToScreen(wxPoint(at.x, at.y + editor->TextHeight(editor->LineFromPosition(caret))));
+    const wxPoint at = editor->PointFromPosition(lookup);
+    screen = editor->ClientToScreen(wxPoint(at.x, at.y + editor->TextHeight(editor->LineFromPosition(lookup))));
+  } else {
+    lookup = editor->PositionFromPoint(editor->ScreenToClient(screen));
   }
   const bool selection = editor->GetSelectionStart() != editor->GetSelectionEnd();
   wxMenu menu;
+  checks_->AppendMenuSections(menu, lookup);
   menu.Append(wxID_UNDO, "Undo")->Enable(editor->CanUndo());
   menu.AppendSeparator();
   menu.Append(wxID_CUT, "Cut")->Enable(selection && !editor->GetReadOnly());
@@ -524,6 +562,7 @@ void CRightPane::ShowProseMenu(wxPoint screen) {
   menu.AppendSeparator();
   menu.Append(wxID_SELECTALL, "Select All");
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(screen));
+  if (chosen >= 0 && checks_->RunMenuCommand(::ui::CommandOfMenuId(chosen))) return;
   switch (chosen) {
     case wxID_UNDO: editor->Undo(); break;
     case wxID_CUT: editor->Cut(); break;

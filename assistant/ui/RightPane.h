@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ class wxStyledTextCtrl;
 class wxStyledTextEvent;
 struct BookBlock;
 
+namespace language {
+class SpellChecker;
+}
+namespace language::ui {
+class ProseEditorChecks;
+}
 namespace platform {
 class ISettingsStore;
 }
@@ -118,8 +125,19 @@ class CRightPane : public wxWindow {
   // Selects UTF-8 positions `start` to `end` when `blockId` is shown,
   // scrolled into view, and focuses the editor.
   void SelectRangeInProse(std::uint32_t blockId, int start, int end);
-  // The clipboard's text into the prose editor; false when nothing pasted.
+  // The clipboard's text into the prose editor, its quotes curled where
+  // their direction is certain; false when nothing pasted.
   bool PasteIntoProse();
+
+  // The view's spelling engine (null: no spelling).
+  void SetSpellChecker(language::SpellChecker* checker);
+  // Loads the engine again from its files, with the user dictionary and the
+  // document's project words, and re-marks the prose editor.
+  void LoadProjectDictionaryWords();
+  void RecheckSpelling();
+  void RecheckQuoteMarks();
+  // The spelling and quote checks of the prose editor.
+  language::ui::ProseEditorChecks* Checks() const { return checks_.get(); }
 
   // The Markdown operations on the prose editor; false when nothing changed.
   bool WrapSelectionWithMarkup(std::string_view marker);
@@ -213,6 +231,8 @@ class CRightPane : public wxWindow {
   ::ui::CThemedScintillaCtrl* result_ = nullptr;
   ::ui::CStatusPanelWnd* status_ = nullptr;
 
+  std::unique_ptr<language::ui::ProseEditorChecks> checks_;
+  language::SpellChecker* spellChecker_ = nullptr;
   wxTimer syncTimer_;
   PendingSync pending_;
   bool suppressProseSync_ = false;
