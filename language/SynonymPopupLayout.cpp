@@ -12,22 +12,22 @@ constexpr size_t kMaxToggleTextBytes = 95;
 
 class Metrics {
  public:
-  Metrics(const PopupTextMeasurer& measurer, int zoom, float scale)
+  Metrics(const SynonymTextMeasurer& measurer, int zoom, float scale)
       : measurer_(measurer), zoom_(std::clamp(zoom, -10, 20)), scale_(scale) {}
   int Px(double n) const { return static_cast<int>(std::lround(n * scale_)); }
   int Zs(double n) const {
     return static_cast<int>(std::lround(std::max(5.0, zoom_ + 10.5) / 10.5 * scale_ * n));
   }
-  int Width(PopupFont font, std::string_view text) const {
-    return static_cast<int>(measurer_.TextWidth(font, PopupFontPoints(font, zoom_), text) + 2.5);
+  int Width(SynonymFont font, std::string_view text) const {
+    return static_cast<int>(measurer_.TextWidth(font, SynonymFontPoints(font, zoom_), text) + 2.5);
   }
-  int WrappedHeight(PopupFont font, std::string_view text, int width) const {
-    return static_cast<int>(std::ceil(measurer_.WrappedHeight(font, PopupFontPoints(font, zoom_), text, width)));
+  int WrappedHeight(SynonymFont font, std::string_view text, int width) const {
+    return static_cast<int>(std::ceil(measurer_.WrappedHeight(font, SynonymFontPoints(font, zoom_), text, width)));
   }
   int zoom() const { return zoom_; }
 
  private:
-  const PopupTextMeasurer& measurer_;
+  const SynonymTextMeasurer& measurer_;
   int zoom_;
   float scale_;
 };
@@ -47,19 +47,28 @@ std::string ToggleText(const SynonymLookupResult& result, const SynonymSense& se
 
 }  // namespace
 
-double PopupFontPoints(PopupFont font, int zoom) {
+bool IsBoldSynonymFont(SynonymFont font) {
+  return font == SynonymFont::kHeading || font == SynonymFont::kTab || font == SynonymFont::kSheetHeading ||
+         font == SynonymFont::kSheetSummary || font == SynonymFont::kSheetSection;
+}
+
+double SynonymFontPoints(SynonymFont font, int zoom) {
   double base = 10.5;
   switch (font) {
-    case PopupFont::kHeading: base = 12; break;
-    case PopupFont::kSmall:
-    case PopupFont::kTab: base = 8.5; break;
-    case PopupFont::kRow:
-    case PopupFont::kMessage: base = 10.5; break;
+    case SynonymFont::kHeading:
+    case SynonymFont::kSheetSection: base = 12; break;
+    case SynonymFont::kSmall:
+    case SynonymFont::kTab: base = 8.5; break;
+    case SynonymFont::kRow:
+    case SynonymFont::kMessage: base = 10.5; break;
+    case SynonymFont::kSheetHeading: base = 15; break;
+    case SynonymFont::kSheetSummary:
+    case SynonymFont::kSheetButton: base = 9; break;
   }
   return std::max(5.0, std::clamp(zoom, -10, 20) + base);
 }
 
-SynonymPopupLayout LayoutSynonymPopup(const PopupTextMeasurer& measurer, const SynonymLookupResult& result,
+SynonymPopupLayout LayoutSynonymPopup(const SynonymTextMeasurer& measurer, const SynonymLookupResult& result,
                                       int maxWidth, int maxHeight, int zoom, float scale) {
   const Metrics m(measurer, zoom, scale);
   SynonymPopupLayout layout;
@@ -68,17 +77,17 @@ SynonymPopupLayout LayoutSynonymPopup(const PopupTextMeasurer& measurer, const S
   const int margin = m.Px(13);
 
   // The heading line: word, "via" word, tabs, dictionary button.
-  int headingWidth = m.Width(PopupFont::kHeading, result.word);
-  if (!result.viaWord.empty()) headingWidth += m.Px(8) + m.Width(PopupFont::kSmall, "via " + result.viaWord);
+  int headingWidth = m.Width(SynonymFont::kHeading, result.word);
+  if (!result.viaWord.empty()) headingWidth += m.Px(8) + m.Width(SynonymFont::kSmall, "via " + result.viaWord);
   layout.headingWidth = headingWidth;
   const int buttonWidth =
-      result.dictionaryName.empty() ? 0 : m.Width(PopupFont::kSmall, result.dictionaryName + "  \xE2\x96\xBE") + m.Px(12);
+      result.dictionaryName.empty() ? 0 : m.Width(SynonymFont::kSmall, result.dictionaryName + "  \xE2\x96\xBE") + m.Px(12);
   const int buttonSpace = buttonWidth > 0 ? buttonWidth + m.Px(10) : 0;
   std::vector<int> tabWidths;
   int tabsWidth = 0;
   for (const int32_t index : result.tabOrder) {
     const bool valid = index >= 0 && static_cast<size_t>(index) < result.senses.size();
-    const int w = (valid ? m.Width(PopupFont::kTab, TabText(result.senses[static_cast<size_t>(index)])) : 0) + 2 * m.Px(6);
+    const int w = (valid ? m.Width(SynonymFont::kTab, TabText(result.senses[static_cast<size_t>(index)])) : 0) + 2 * m.Px(6);
     tabsWidth += (tabWidths.empty() ? 0 : m.Px(4)) + w;
     tabWidths.push_back(w);
   }
@@ -98,7 +107,7 @@ SynonymPopupLayout LayoutSynonymPopup(const PopupTextMeasurer& measurer, const S
   const SynonymSense* sense = nullptr;
   if (result.senses.empty()) {
     width = std::max(m.Px(220), std::min(maxWidth, std::max(needed, m.Px(340))));
-    const int messageHeight = m.WrappedHeight(PopupFont::kMessage, result.message, width - 2 * margin);
+    const int messageHeight = m.WrappedHeight(SynonymFont::kMessage, result.message, width - 2 * margin);
     layout.messageBox = {margin, m.Px(9) + m.Px(2) + header, width - 2 * margin, messageHeight};
     height = layout.messageBox.y + m.Px(14) + messageHeight;
   } else {
@@ -110,7 +119,7 @@ SynonymPopupLayout LayoutSynonymPopup(const PopupTextMeasurer& measurer, const S
     const int shown = result.expanded ? static_cast<int>(sense->rows.size())
                                       : std::min(static_cast<int>(sense->rows.size()), limit);
     int column = 0;
-    for (int i = 0; i < shown; ++i) column = std::max(column, m.Width(PopupFont::kRow, sense->rows[static_cast<size_t>(i)].text));
+    for (int i = 0; i < shown; ++i) column = std::max(column, m.Width(SynonymFont::kRow, sense->rows[static_cast<size_t>(i)].text));
     column += m.Zs(20);
     const int columns = column < 1 ? 1 : std::clamp((maxWidth - 2 * margin) / column, 1, 5);
     const int used = std::min(columns, shown);
@@ -162,16 +171,16 @@ SynonymPopupLayout LayoutSynonymPopup(const PopupTextMeasurer& measurer, const S
     int thesaurusSpace = 0;
     if (result.senses.size() >= 2) {
       layout.thesaurusText = "Thesaurus";
-      const int w = m.Width(PopupFont::kSmall, layout.thesaurusText);
+      const int w = m.Width(SynonymFont::kSmall, layout.thesaurusText);
       layout.thesaurusLink = {width - w - margin, footerY, w, m.Zs(25)};
       thesaurusSpace = w + m.Px(18);
     }
     if (!layout.toggleText.empty()) {
       const int room = width - 2 * margin - thesaurusSpace;
-      int w = m.Width(PopupFont::kSmall, layout.toggleText);
+      int w = m.Width(SynonymFont::kSmall, layout.toggleText);
       if (w > room) {
         layout.toggleText = result.expanded ? "Show fewer" : "More\xE2\x80\xA6";
-        w = m.Width(PopupFont::kSmall, layout.toggleText);
+        w = m.Width(SynonymFont::kSmall, layout.toggleText);
       }
       if (w > room) {
         layout.toggleText.clear();

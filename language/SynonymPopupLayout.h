@@ -16,18 +16,22 @@
 
 namespace language {
 
-enum class PopupFont { kHeading, kSmall, kTab, kRow, kMessage };
+// The fonts of the popup (heading 12 bold, small 8.5, tab 8.5 bold, row
+// 10.5, message 10.5 italic) and of the sheet (heading 15 bold, summary 9
+// bold, section 12 bold, button 9; rows and message as the popup's).
+enum class SynonymFont { kHeading, kSmall, kTab, kRow, kMessage, kSheetHeading, kSheetSummary, kSheetSection, kSheetButton };
+bool IsBoldSynonymFont(SynonymFont font);
 
 // Point sizes at zoom 0; each zoom step adds one point (never below 5).
-double PopupFontPoints(PopupFont font, int zoom);
+double SynonymFontPoints(SynonymFont font, int zoom);
 
-class PopupTextMeasurer {
+class SynonymTextMeasurer {
  public:
-  virtual ~PopupTextMeasurer() = default;
+  virtual ~SynonymTextMeasurer() = default;
   // Width of one unbroken line of `text` (UTF-8) in the font at `points`.
-  virtual double TextWidth(PopupFont font, double points, std::string_view text) const = 0;
+  virtual double TextWidth(SynonymFont font, double points, std::string_view text) const = 0;
   // Height of `text` wrapped inside `width`.
-  virtual double WrappedHeight(PopupFont font, double points, std::string_view text, double width) const = 0;
+  virtual double WrappedHeight(SynonymFont font, double points, std::string_view text, double width) const = 0;
 };
 
 struct PopupRect {
@@ -61,7 +65,7 @@ struct SynonymPopupLayout {
 };
 
 // `maxHeight` below 1 means no height limit; `scale` is the DPI / 96.
-SynonymPopupLayout LayoutSynonymPopup(const PopupTextMeasurer& measurer, const SynonymLookupResult& result,
+SynonymPopupLayout LayoutSynonymPopup(const SynonymTextMeasurer& measurer, const SynonymLookupResult& result,
                                       int maxWidth, int maxHeight, int zoom, float scale = 1.0f);
 
 // The selection after a key in a grid of `rows` cells and `columns`

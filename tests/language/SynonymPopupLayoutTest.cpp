@@ -13,10 +13,10 @@ namespace language {
 namespace {
 
 // 7 pixels per byte on one line; wrapped text 18 pixels per started line.
-class FixedAdvance : public PopupTextMeasurer {
+class FixedAdvance : public SynonymTextMeasurer {
  public:
-  double TextWidth(PopupFont, double, std::string_view text) const override { return 7.0 * text.size(); }
-  double WrappedHeight(PopupFont, double, std::string_view text, double width) const override {
+  double TextWidth(SynonymFont, double, std::string_view text) const override { return 7.0 * text.size(); }
+  double WrappedHeight(SynonymFont, double, std::string_view text, double width) const override {
     const double perLine = std::max(1.0, std::floor(width / 7.0));
     return 18.0 * std::ceil(static_cast<double>(text.size()) / perLine);
   }
@@ -114,8 +114,8 @@ TEST(LayoutSynonymPopup, MessageWithoutSensesAndZoom) {
   EXPECT_EQ(layout.messageBox, (PopupRect{13, 9 + 2 + 31, 314, 54}));
   EXPECT_EQ(layout.height, 42 + 14 + 54);
   // Zoom -10: fonts at 5 points, zoomed metrics by 5 / 10.5.
-  EXPECT_EQ(PopupFontPoints(PopupFont::kRow, -10), 5.0);
-  EXPECT_EQ(PopupFontPoints(PopupFont::kHeading, 3), 15.0);
+  EXPECT_EQ(SynonymFontPoints(SynonymFont::kRow, -10), 5.0);
+  EXPECT_EQ(SynonymFontPoints(SynonymFont::kHeading, 3), 15.0);
   layout = LayoutSynonymPopup(measure, Result("Noun", 3), 560, 0, -10);
   EXPECT_EQ(layout.headerHeight, 15);  // round(31 x 5 / 10.5)
   EXPECT_EQ(layout.rowCells[0].height, 11);
