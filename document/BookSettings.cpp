@@ -100,6 +100,12 @@ void CBrindlecastDoc::AddProjectWord(std::u16string word) {
   SetModifiedFlag(true);
 }
 
+void CBrindlecastDoc::SetThesaurusDictionary(std::u16string name) {
+  if (name == book.thesaurusDictionary) return;
+  book.thesaurusDictionary = std::move(name);
+  SetModifiedFlag(true);
+}
+
 void CBrindlecastDoc::ShowStatus(std::u16string_view text) {
   if (host_) host_->ShowStatus(text);
 }

@@ -65,6 +65,10 @@ void AddAssistantCommands(CommandTable& table) {
              [](CMainFrame& f) { f.View()->ShowEditingPane(assistant::ui::kRewriteLayout); },
              [](CMainFrame& f) { return EditingLayoutState(f, assistant::ui::kRewriteLayout); }});
 
+  table.Add({kCmdTabThesaurus, u"Thesaurus    Ctrl+6", ItemKind::kCheck, [](CMainFrame& f) { f.View()->ShowThesaurusPane(); },
+             [](CMainFrame& f) {
+               return CheckedIf(f.View()->RightMode() == assistant::kModeThesaurus, !PictureSelected(f));
+             }});
   const auto proseRule = [](CMainFrame& f) { return EnabledIf(CanEditProse(f)); };
   for (const auto& [id, marker] : {std::pair{kCmdMarkdownBold, "**"}, std::pair{kCmdMarkdownItalic, "*"},
                                    std::pair{kCmdMarkdownStrikethrough, "~~"}, std::pair{kCmdMarkdownInlineCode, "`"}}) {

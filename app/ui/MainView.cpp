@@ -20,6 +20,8 @@
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
 #include "language/SpellChecker.h"
+#include "language/ThesaurusSession.h"
+#include "language/ui/ThesaurusPane.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
@@ -111,7 +113,21 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
+  thesaurus_ = std::make_unique<language::ThesaurusSession>();
+  try {
+    thesaurus_->LoadThesaurus(platform::ExecutableFolder() / "dictionaries");
+  } catch (const std::exception&) {
+  }
+  thesaurusPane_ = new language::ui::CThesaurusPane(this, settings_, thesaurus_.get());
+  thesaurusPane_->Hide();
+  thesaurusPane_->SetSpellChecker(spellChecker_.get());
+  thesaurusPane_->onBackToWriting = [this] {
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+  };
+  thesaurusPane_->onSyncToggled = [this] { rightPane_->SyncLiveAndEditVersions(); };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
+  RegisterRightPane(assistant::kModeThesaurus, thesaurusPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
@@ -156,6 +172,8 @@ void CBrindlecastView::OnInitialUpdate() {
   rightPane_->SetDocument(&doc_);
   rightPane_->RefreshFromDocument(true);
   rightPane_->LoadProjectDictionaryWords();
+  thesaurusPane_->SetDocument(&doc_);
+  thesaurusPane_->RecheckSpelling();
   rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);
   const bool whitespace = settings_.GetInt(kView, u"ShowWhitespace", 0) != 0;
   rightPane_->ApplyWhitespaceView(whitespace);
@@ -182,6 +200,7 @@ void CBrindlecastView::LoadSpellingDictionary() {
     checker->Initialize(folder, platform::Utf16ToUtf8(affix), platform::Utf16ToUtf8(dictionary));
   }
   rightPane_->SetSpellChecker(checker.get());
+  if (thesaurusPane_) thesaurusPane_->SetSpellChecker(checker.get());
   spellChecker_ = std::move(checker);
   rightPane_->LoadProjectDictionaryWords();
 }
@@ -197,6 +216,7 @@ void CBrindlecastView::ApplyTheme() {
   palette_ = ::ui::GetThemePalette(theme_);
   blockPane_->SetTheme(theme_, palette_);
   rightPane_->ApplyTheme(theme_, palette_);
+  thesaurusPane_->ApplyTheme(theme_, palette_);
   tabStrip_->SetTheme(theme_, palette_);
   splitter_->barColor = palette_.ToolbarLine;
   splitter_->dragColor = palette_.Accent;
@@ -262,6 +282,7 @@ void CBrindlecastView::OnSplitterDrag(int position) {
 void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
                                         const BlockStructureUpdateHint* structure) {
   fanOut_.Send(hint, blockId, structure);
+  if (rightMode_ == assistant::kModeThesaurus) thesaurusPane_->RefreshFromDocument(false);
   // A merge belongs to its block: choosing another block ends it.
   if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
       doc_.book.selectedBlockId != mergePane_->BlockId())
@@ -335,6 +356,7 @@ bool CBrindlecastView::ShowRightPane(int mode) {
   if (!HasRightPane(mode)) return false;
   // Any other pane takes over from the editing pane with its typing written.
   if (mode != assistant::kModeEditing) rightPane_->FlushPendingEditorSync();
+  if (mode != assistant::kModeThesaurus && thesaurusPane_) thesaurusPane_->FlushPendingEditorSync();
   wxWindowUpdateLocker lock(this);
   for (const auto& [paneMode, pane] : rightPanes_) {
     if (paneMode != mode) pane->Hide();
@@ -393,7 +415,21 @@ void CBrindlecastView::SelectInWriter(int first, int last) {
                                  std::min(last, rightPane_->Prose()->editor->GetLength()));
 }
 
-void CBrindlecastView::FlushPendingTyping() { rightPane_->FlushPendingEditorSync(); }
+void CBrindlecastView::FlushPendingTyping() {
+  rightPane_->FlushPendingEditorSync();
+  thesaurusPane_->FlushPendingEditorSync();
+}
+
+void CBrindlecastView::ShowThesaurusPane() {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  if (selected && selected->IsPicture()) return;
+  rightPane_->FlushPendingEditorSync();
+  thesaurusPane_->SetDocument(&doc_);
+  thesaurusPane_->RefreshFromDocument(false);
+  ShowRightPane(assistant::kModeThesaurus);
+  thesaurusPane_->LookupWordAtCaret();
+  thesaurusPane_->Editor()->editor->SetFocus();
+}
 
 void CBrindlecastView::OnSize(wxSizeEvent& event) {
   event.Skip();

@@ -20,6 +20,11 @@ class CBrindlecastDoc;
 
 namespace language {
 class SpellChecker;
+class ThesaurusSession;
+}
+
+namespace language::ui {
+class CThesaurusPane;
 }
 
 namespace blockview::ui {
@@ -116,6 +121,11 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // editors. Without the dictionary file nothing is marked.
   void LoadSpellingDictionary();
   language::SpellChecker* SpellChecker() const { return spellChecker_.get(); }
+  // The thesaurus pane (right-pane mode 12) for the selected block, with
+  // the word at its caret looked up; nothing on a picture block.
+  void ShowThesaurusPane();
+  language::ui::CThesaurusPane* ThesaurusPane() const { return thesaurusPane_; }
+  language::ThesaurusSession* Thesaurus() const { return thesaurus_.get(); }
   // Print Editor's Copy (or its preview) and Editor's Copy Setup.
   bool PrintEditorsCopy(bool preview);
   void EditorsCopySetup();
@@ -164,6 +174,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
   std::unique_ptr<language::SpellChecker> spellChecker_;
+  std::unique_ptr<language::ThesaurusSession> thesaurus_;
+  language::ui::CThesaurusPane* thesaurusPane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

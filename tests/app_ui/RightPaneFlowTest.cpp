@@ -147,8 +147,8 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   RightPaneFlow w;
   CBrindlecastView* view = w.frame->View();
   assistant::ui::CRightPaneTabStrip* tabs = view->TabStrip();
-  // Only the tabs whose panes exist: Write and AI Rewrite.
-  ASSERT_EQ(tabs->Tabs().size(), 2u);
+  // Only the tabs whose panes exist: Write, AI Rewrite and Thesaurus.
+  ASSERT_EQ(tabs->Tabs().size(), 3u);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
   ClickTab(tabs, righttabs::kRewrite);
   EXPECT_EQ(w.Pane()->PaneMode(), assistant::ui::kRewriteLayout);
