@@ -56,7 +56,8 @@ double SynonymFontPoints(SynonymFont font, int zoom) {
   double base = 10.5;
   switch (font) {
     case SynonymFont::kHeading:
-    case SynonymFont::kSheetSection: base = 12; break;
+    case SynonymFont::kSheetSection:
+    case SynonymFont::kWordSpaceLabel: base = 12; break;
     case SynonymFont::kSmall:
     case SynonymFont::kTab: base = 8.5; break;
     case SynonymFont::kRow:

@@ -19,7 +19,11 @@ namespace language {
 // The fonts of the popup (heading 12 bold, small 8.5, tab 8.5 bold, row
 // 10.5, message 10.5 italic) and of the sheet (heading 15 bold, summary 9
 // bold, section 12 bold, button 9; rows and message as the popup's).
-enum class SynonymFont { kHeading, kSmall, kTab, kRow, kMessage, kSheetHeading, kSheetSummary, kSheetSection, kSheetButton };
+// The word space's labels: 15 bold for the centre (as the sheet's
+// heading), 12 regular for the others.
+enum class SynonymFont {
+  kHeading, kSmall, kTab, kRow, kMessage, kSheetHeading, kSheetSummary, kSheetSection, kSheetButton, kWordSpaceLabel
+};
 bool IsBoldSynonymFont(SynonymFont font);
 
 // Point sizes at zoom 0; each zoom step adds one point (never below 5).

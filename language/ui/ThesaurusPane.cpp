@@ -15,6 +15,7 @@
 #include "language/ui/ProseEditorChecks.h"
 #include "language/ui/QuoteIndicators.h"
 #include "language/ui/SynonymSheetWnd.h"
+#include "language/ui/WordSpaceWnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -30,6 +31,7 @@
 namespace language::ui {
 namespace {
 
+constexpr int kCmdWordExplorer = 32922;
 constexpr int kSyncDelayMs = 150;
 constexpr int kSelectionLookupMs = 150;
 constexpr int kTypedLookupMs = 200;
@@ -92,6 +94,7 @@ CThesaurusPane::CThesaurusPane(wxWindow* parent, platform::ISettingsStore& setti
   sheet_->onChosen = [this](const std::string& chosen) { ReplaceLookedUpWord(chosen); };
   sheet_->onDone = [this] { editor_->editor->SetFocus(); };
   sheet_->onRetarget = [this](const std::string& fileName) { Retarget(fileName); };
+  sheet_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowSheetMenu(event.GetPosition()); });
   sheet_->onZoom = [this](int step) {
     if (editor_->editor->GetZoom() != step) editor_->editor->SetZoom(step);
   };
@@ -403,6 +406,11 @@ void CThesaurusPane::ShowEditorMenu(wxPoint screen) {
   const bool selection = e->GetSelectionStart() != e->GetSelectionEnd();
   wxMenu menu;
   checks_->AppendMenuSections(menu, position);
+  const std::string text = GetEditorTextUtf8(*e);
+  WordAtPosition clicked;
+  const bool hasWord = shownBlock_ != 0 && FindWordAtPosition(*e, text, position, false, clicked);
+  menu.Append(::ui::MenuId(kCmdWordExplorer), "Word Explorer")->Enable(hasWord);
+  menu.AppendSeparator();
   menu.Append(wxID_UNDO, "Undo")->Enable(e->CanUndo());
   menu.AppendSeparator();
   menu.Append(wxID_CUT, "Cut")->Enable(selection && !e->GetReadOnly());
@@ -412,6 +420,16 @@ void CThesaurusPane::ShowEditorMenu(wxPoint screen) {
   menu.Append(wxID_SELECTALL, "Select All");
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(screen));
   if (chosen >= 0 && checks_->RunMenuCommand(::ui::CommandOfMenuId(chosen))) return;
+  if (chosen == ::ui::MenuId(kCmdWordExplorer) && hasWord) {
+    selecting_ = true;
+    e->SetSelection(clicked.start, clicked.end);
+    selecting_ = false;
+    if (!(lookup_.valid && lookup_.start == clicked.start && lookup_.word == clicked.word)) {
+      LookupWordAt(clicked.start, clicked.end, clicked.word, clicked.sentence);
+    }
+    OpenWordExplorer(clicked.word, clicked.sentence);
+    return;
+  }
   switch (chosen) {
     case wxID_UNDO: e->Undo(); break;
     case wxID_CUT: e->Cut(); break;
@@ -420,6 +438,30 @@ void CThesaurusPane::ShowEditorMenu(wxPoint screen) {
     case wxID_SELECTALL: e->SelectAll(); break;
     default: break;
   }
+}
+
+void CThesaurusPane::ShowSheetMenu(wxPoint screen) {
+  const wxPoint at = sheet_->ScreenToClient(screen);
+  const int row = sheet_->Layout().RowAtPoint(at.x, at.y + sheet_->Scroll());
+  const std::string word = row >= 0 ? sheet_->Data().rows[static_cast<size_t>(row)].text : lookup_.word;
+  wxMenu menu;
+  menu.Append(::ui::MenuId(kCmdWordExplorer), "Word Explorer")->Enable(!word.empty());
+  if (sheet_->GetPopupMenuSelectionFromUser(menu, at) == ::ui::MenuId(kCmdWordExplorer) && !word.empty()) {
+    OpenWordExplorer(word, lookup_.valid ? lookup_.sentence : std::string());
+  }
+}
+
+void CThesaurusPane::OpenWordExplorer(const std::string& word, const std::string& sentence) {
+  if (!thesaurus_ || word.empty() || !UseDocumentDictionary()) return;
+  std::string chosen;
+  const int answer = OpenWordSpaceDialog(&thesaurus_->Engine(), wxGetTopLevelParent(this), StraightenApostrophes(word),
+                                         StraightenApostrophes(sentence), chosen);
+  if (answer < 0) {
+    SetStatus(u"No synonyms found for \u201C" + Wide(word) + u"\u201D.");
+  } else if (answer > 0 && !chosen.empty()) {
+    ReplaceLookedUpWord(chosen);
+  }
+  editor_->editor->SetFocus();
 }
 
 void CThesaurusPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette) {

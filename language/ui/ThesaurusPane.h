@@ -77,6 +77,9 @@ class CThesaurusPane : public wxWindow {
   // A synonym chosen in the sheet: replaces the looked-up word, its case
   // kept. Says in the status line why when it cannot.
   void ReplaceLookedUpWord(const std::string& chosen);
+  // "Explore alternatives" for `word`; a word taken there replaces the
+  // looked-up word as a synonym from the sheet does.
+  void OpenWordExplorer(const std::string& word, const std::string& sentence);
 
   // Button 6: the view shows the writing pane again.
   std::function<void()> onBackToWriting;
@@ -112,6 +115,7 @@ class CThesaurusPane : public wxWindow {
   void OnEditorModified(wxStyledTextEvent& event);
   void OnEditorUpdateUi(wxStyledTextEvent& event);
   void ShowEditorMenu(wxPoint screen);
+  void ShowSheetMenu(wxPoint screen);
   void LookupTypedWord();
   void LookupSelection();
   void LookupWordAt(int start, int end, const std::string& word, const std::string& sentence);

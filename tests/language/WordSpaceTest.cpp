@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "DictionaryFixture.h"
+#include "language/WordSpaceScene.h"
 
 namespace language {
 namespace {
@@ -129,6 +130,85 @@ TEST(WordSpaceStarField, FixedFromItsSeed) {
   EXPECT_EQ(stars[1].alpha, 69);
   EXPECT_EQ(stars[7].colour, StarColour::kBlue);
   EXPECT_EQ(stars[63].colour, StarColour::kWarm);  // 63 is both: warm wins
+}
+
+}  // namespace
+}  // namespace language
+
+namespace language {
+namespace {
+
+class EightPerByte : public SynonymTextMeasurer {
+ public:
+  double TextWidth(SynonymFont, double, std::string_view text) const override { return 8.0 * text.size(); }
+  double WrappedHeight(SynonymFont, double, std::string_view, double) const override { return 20; }
+};
+
+WordSpaceGraph Expanded(int words, double width, double height) {
+  WordSpaceGraph graph;
+  graph.Reset("quick");
+  int hidden = 0;
+  LayoutWordSpaceRings(graph, Measure, 0, Words(words), {width, height}, hidden);
+  return graph;
+}
+
+TEST(WordSpaceScene, ButtonsBreadcrumbsAndLabels) {
+  WordSpaceGraph graph = Expanded(8, 900, 640);
+  const WordSpaceScene scene = LayoutWordSpaceScene(EightPerByte(), graph, {}, {900, 640}, 3, "Mystery");
+  // Buttons 92 x 30 from the bottom right corner, 10 apart.
+  EXPECT_EQ(scene.use, (PopupRect{900 - 16 - 92, 640 - 16 - 30, 92, 30}));
+  EXPECT_EQ(scene.cancel.x, scene.use.x - 10 - 92);
+  EXPECT_EQ(scene.back.x, scene.cancel.x - 10 - 92);
+  EXPECT_FALSE(scene.useEnabled);  // nowhere moved yet
+  EXPECT_EQ(scene.vocabularyText, "Mystery vocabulary");
+  EXPECT_EQ(scene.counter.width, 190);
+  ASSERT_EQ(scene.breadcrumbs.size(), 1u);
+  // The centre is drawn last, at the middle; every word once.
+  ASSERT_FALSE(scene.labels.empty());
+  EXPECT_TRUE(scene.labels.back().centre);
+  EXPECT_EQ(scene.labels.back().node, 0);
+  EXPECT_EQ(scene.labels.back().box.x + scene.labels.back().box.width / 2, 450);
+  EXPECT_GE(scene.labels.size(), 5u);
+  const auto overlaps = [](const PopupRect& a, const PopupRect& b) {
+    return a.width > 0 && b.width > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+  };
+  for (const auto& label : scene.labels) {
+    if (label.centre) {
+      EXPECT_EQ(label.alpha, 255);
+      continue;
+    }
+    // Ring 1, one level down: 1 - (1 - 0.35) / 2.85 above the 150 floor gives 231.
+    EXPECT_EQ(label.alpha, 231) << label.node;
+    for (const PopupRect& fixed : {scene.header, scene.vocabulary, scene.use, scene.cancel, scene.back, scene.counter,
+                                   scene.breadcrumbs[0]}) {
+      EXPECT_FALSE(overlaps(label.box, fixed)) << label.node;
+    }
+  }
+  // A narrow window stacks the buttons.
+  const WordSpaceScene narrow = LayoutWordSpaceScene(EightPerByte(), graph, {}, {250, 400}, 0, "");
+  EXPECT_EQ(narrow.cancel.x, narrow.use.x);
+  EXPECT_EQ(narrow.cancel.y, narrow.use.y - 8 - 30);
+  EXPECT_EQ(narrow.vocabulary.width, 0);
+}
+
+TEST(WordSpaceScene, MovingCutsTheHistoryAndTheCameraEases) {
+  WordSpaceGraph graph = Expanded(5, 900, 640);
+  EXPECT_FALSE(MoveWordSpaceCentre(graph, 0));   // already the centre
+  EXPECT_FALSE(MoveWordSpaceCentre(graph, 99));
+  ASSERT_TRUE(MoveWordSpaceCentre(graph, 2));
+  EXPECT_EQ(graph.history, (std::vector<int32_t>{0, 2}));
+  ASSERT_TRUE(MoveWordSpaceCentre(graph, 0));    // back: cut after it
+  EXPECT_EQ(graph.history, (std::vector<int32_t>{0}));
+  const WordSpaceCamera mid = InterpolateWordSpaceCamera({0, 0, 0}, {100, -50, 1}, 0.5);
+  EXPECT_DOUBLE_EQ(mid.x, 50);  // smootherstep is symmetric about the middle
+  EXPECT_DOUBLE_EQ(mid.level, 0.5);
+  EXPECT_DOUBLE_EQ(InterpolateWordSpaceCamera({0, 0, 0}, {100, 0, 0}, 0.25).x, 100 * (0.015625 * (0.25 * (1.5 - 15) + 10)));
+  // Words a level above the camera fade: depth 1 keeps the 150 floor and more.
+  WordSpaceScene scene = LayoutWordSpaceScene(EightPerByte(), graph, {0, 0, -1}, {900, 640}, 0, "");
+  for (const auto& label : scene.labels) {
+    if (!label.centre) EXPECT_LT(label.alpha, 255);
+  }
 }
 
 }  // namespace

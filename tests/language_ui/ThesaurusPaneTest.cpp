@@ -12,6 +12,8 @@
 #include "document/BrindlecastDoc.h"
 #include "language/ThesaurusSession.h"
 #include "language/ui/SynonymSheetWnd.h"
+#include "language/ui/WordSpaceWnd.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/SettingsStore.h"
 #include "tests/language/DictionaryFixture.h"
 #include "tests/support/WindowPictures.h"
@@ -30,6 +32,7 @@ class ThesaurusPaneTest : public ::testing::Test {
     testing::WriteDictionary(folder / "en_thesaurus.dic",
                              {{"quick", kEntryAdjective, "fast, rapid, swift"},
                               {"quick", kEntryAntonym, "slow"},
+                              {"rapid", kEntryAdjective, "speedy, brisk, hasty"},
                               {"fox", kEntryNoun, "vixen, reynard"}});
     session.LoadThesaurus(folder.Path());
     settings = std::make_unique<platform::SettingsStore>(folder / "settings.ini");
@@ -101,6 +104,56 @@ TEST_F(ThesaurusPaneTest, AnEditedWordIsNotReplaced) {
   EXPECT_EQ(pane->StatusText(), u"The word has moved; select it again.");
   pane->ReplaceLookedUpWord("fast");
   EXPECT_EQ(pane->StatusText(), u"Select a word in the text first.");
+}
+
+void Click(wxWindow* window, const PopupRect& box, wxEventType type = wxEVT_LEFT_DOWN) {
+  wxMouseEvent event(type);
+  event.SetEventObject(window);
+  event.SetPosition(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();
+  std::vector<std::string> centres;
+  bool useAtFirst = true;
+  std::string picture = "word-space-dark.png";
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    auto& space = *dynamic_cast<CWordSpaceDialog&>(dialog).Space();
+    dialog.Show();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    useAtFirst = space.Scene().useEnabled;
+    centres.push_back(space.CentreWord());
+    // Click "rapid" among the alternatives: the camera flies to it.
+    const auto& labels = space.Scene().labels;
+    const auto rapid = std::find_if(labels.begin(), labels.end(),
+                                    [&](const WordSpaceLabel& l) { return space.Graph().nodes[l.node].word == "rapid"; });
+    EXPECT_NE(rapid, labels.end());
+    if (rapid == labels.end()) return int{wxID_CANCEL};
+    const int32_t rapidNode = rapid->node;
+    Click(&space, rapid->box);
+    centres.push_back(space.CentreWord());
+    testsupport::PumpUntil([&] { return !space.Animating(); });
+    // Back returns to the first word; then to "rapid" again and Use.
+    Click(&space, space.Scene().back);
+    centres.push_back(space.CentreWord());
+    testsupport::PumpUntil([&] { return !space.Animating(); });
+    space.NavigateTo(rapidNode);
+    testsupport::PumpUntil([&] { return !space.Animating(); });
+    EXPECT_TRUE(testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / picture));
+    Click(&space, space.Scene().use);
+    dialog.Hide();
+    return dialog.GetReturnCode();
+  });
+  pane->OpenWordExplorer("Quick", "The Quick fox ran.");
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_FALSE(useAtFirst);
+  EXPECT_EQ(centres, (std::vector<std::string>{"Quick", "rapid", "Quick"}));
+  EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Rapid fox ran.");
+  // A word without alternatives opens nothing and says so.
+  pane->OpenWordExplorer("zzz", "");
+  EXPECT_EQ(pane->StatusText(), u"No synonyms found for \u201Czzz\u201D.");
 }
 
 TEST_F(ThesaurusPaneTest, PicturesOfThePane) {
