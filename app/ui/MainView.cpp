@@ -21,6 +21,8 @@
 #include "language/QuoteMarks.h"
 #include "language/SpellChecker.h"
 #include "language/ThesaurusSession.h"
+#include "language/ui/ProseSynonymTools.h"
+#include "language/ui/SynonymPopupWnd.h"
 #include "language/ui/ThesaurusPane.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/ui/PromptFlowEditorPane.h"
@@ -128,6 +130,11 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   thesaurusPane_->onSyncToggled = [this] { rightPane_->SyncLiveAndEditVersions(); };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeThesaurus, thesaurusPane_);
+  rightPane_->SetThesaurus(thesaurus_.get());
+  rightPane_->Synonyms()->onOpenThesaurusPane = [this](const language::ui::CapturedWord& word) {
+    ShowThesaurusPane();
+    thesaurusPane_->LookupCapturedWord(word);
+  };
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
@@ -217,6 +224,7 @@ void CBrindlecastView::ApplyTheme() {
   blockPane_->SetTheme(theme_, palette_);
   rightPane_->ApplyTheme(theme_, palette_);
   thesaurusPane_->ApplyTheme(theme_, palette_);
+  rightPane_->Synonyms()->Popup().SetColours(language::ui::SynonymPopupColoursFor(theme_, palette_));
   tabStrip_->SetTheme(theme_, palette_);
   splitter_->barColor = palette_.ToolbarLine;
   splitter_->dragColor = palette_.Accent;

@@ -11,6 +11,7 @@
 #include "document/BrindlecastDoc.h"
 #include "language/SpellChecker.h"
 #include "language/ui/ProseEditorChecks.h"
+#include "language/ui/ProseSynonymTools.h"
 #include "language/ui/QuoteIndicators.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
@@ -99,6 +100,7 @@ CRightPane::CRightPane(wxWindow* parent, platform::ISettingsStore& settings, wxW
 
 CRightPane::~CRightPane() {
   syncTimer_.Stop();
+  synonyms_.reset();
   checks_.reset();
 }
 
@@ -339,6 +341,7 @@ void CRightPane::RefreshFromDocument(bool force) {
   currentVersionId_ = versionId;
   currentIsSummary_ = summary;
   checks_->SetShown(doc_, blockId, versionId, textLoaded);
+  if (synonyms_) synonyms_->SetShown(doc_, blockId, versionId);
   if (doc_) {
     if (version) {
       doc_->LoadPendingTextEdit(blockId, block->editIndex);
@@ -494,6 +497,11 @@ void CRightPane::LoadProjectDictionaryWords() {
   RecheckSpelling();
 }
 
+void CRightPane::SetThesaurus(language::ThesaurusSession* thesaurus) {
+  synonyms_ = thesaurus ? std::make_unique<language::ui::ProseSynonymTools>(*prose_->editor, thesaurus) : nullptr;
+  if (synonyms_) synonyms_->SetShown(doc_, currentBlockId_, currentVersionId_);
+}
+
 void CRightPane::RecheckSpelling() { checks_->RecheckSpelling(); }
 
 void CRightPane::RecheckQuoteMarks() { checks_->RecheckQuoteMarks(); }
@@ -554,6 +562,7 @@ void CRightPane::ShowProseMenu(wxPoint screen) {
   const bool selection = editor->GetSelectionStart() != editor->GetSelectionEnd();
   wxMenu menu;
   checks_->AppendMenuSections(menu, lookup);
+  if (synonyms_) synonyms_->AppendMenuItems(menu, lookup);
   menu.Append(wxID_UNDO, "Undo")->Enable(editor->CanUndo());
   menu.AppendSeparator();
   menu.Append(wxID_CUT, "Cut")->Enable(selection && !editor->GetReadOnly());
@@ -563,6 +572,7 @@ void CRightPane::ShowProseMenu(wxPoint screen) {
   menu.Append(wxID_SELECTALL, "Select All");
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(screen));
   if (chosen >= 0 && checks_->RunMenuCommand(::ui::CommandOfMenuId(chosen))) return;
+  if (chosen >= 0 && synonyms_ && synonyms_->RunMenuCommand(::ui::CommandOfMenuId(chosen))) return;
   switch (chosen) {
     case wxID_UNDO: editor->Undo(); break;
     case wxID_CUT: editor->Cut(); break;

@@ -25,10 +25,12 @@ struct BookBlock;
 
 namespace language {
 class SpellChecker;
-}
+class ThesaurusSession;
+}  // namespace language
 namespace language::ui {
 class ProseEditorChecks;
-}
+class ProseSynonymTools;
+}  // namespace language::ui
 namespace platform {
 class ISettingsStore;
 }
@@ -138,6 +140,10 @@ class CRightPane : public wxWindow {
   void RecheckQuoteMarks();
   // The spelling and quote checks of the prose editor.
   language::ui::ProseEditorChecks* Checks() const { return checks_.get(); }
+  // The thesaurus (null: no synonym tools); its popup, Thesaurus and Word
+  // Explorer items in the prose editor's menu.
+  void SetThesaurus(language::ThesaurusSession* thesaurus);
+  language::ui::ProseSynonymTools* Synonyms() const { return synonyms_.get(); }
 
   // The Markdown operations on the prose editor; false when nothing changed.
   bool WrapSelectionWithMarkup(std::string_view marker);
@@ -232,6 +238,7 @@ class CRightPane : public wxWindow {
   ::ui::CStatusPanelWnd* status_ = nullptr;
 
   std::unique_ptr<language::ui::ProseEditorChecks> checks_;
+  std::unique_ptr<language::ui::ProseSynonymTools> synonyms_;
   language::SpellChecker* spellChecker_ = nullptr;
   wxTimer syncTimer_;
   PendingSync pending_;

@@ -13,6 +13,7 @@
 #include "language/SpellChecker.h"
 #include "language/ThesaurusSession.h"
 #include "language/ui/ProseEditorChecks.h"
+#include "language/ui/ProseSynonymTools.h"
 #include "language/ui/QuoteIndicators.h"
 #include "language/ui/SynonymSheetWnd.h"
 #include "language/ui/WordSpaceWnd.h"
@@ -31,7 +32,6 @@
 namespace language::ui {
 namespace {
 
-constexpr int kCmdWordExplorer = 32922;
 constexpr int kSyncDelayMs = 150;
 constexpr int kSelectionLookupMs = 150;
 constexpr int kTypedLookupMs = 200;
@@ -284,6 +284,23 @@ void CThesaurusPane::LookupSelection() {
   if (!FindWordAtPosition(*e, text, e->GetSelectionStart(), true, word)) return;
   if (lookup_.valid && lookup_.start == word.start && lookup_.end == word.end && lookup_.word == word.word) return;
   LookupWordAt(word.start, word.end, word.word, word.sentence);
+}
+
+void CThesaurusPane::LookupCapturedWord(const CapturedWord& captured) {
+  wxStyledTextCtrl* e = editor_->editor;
+  const std::string text = GetEditorTextUtf8(*e);
+  const bool same = captured.valid && captured.blockId == shownBlock_ && captured.versionId == shownVersion_ &&
+                    !captured.word.empty() && static_cast<size_t>(captured.start) <= text.size() &&
+                    text.compare(static_cast<size_t>(captured.start), captured.word.size(), captured.word) == 0;
+  if (!same) {
+    LookupWordAtCaret();
+    return;
+  }
+  selecting_ = true;
+  e->SetSelection(captured.start, captured.end);
+  selecting_ = false;
+  LookupWordAt(captured.start, captured.end, captured.word, SentenceAroundWord(text, captured.start, captured.end));
+  e->SetFocus();
 }
 
 void CThesaurusPane::LookupWordAtCaret() {

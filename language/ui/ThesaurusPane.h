@@ -42,6 +42,7 @@ namespace language::ui {
 
 class CSynonymSheetWnd;
 class ProseEditorChecks;
+struct CapturedWord;
 
 constexpr int kThesaurusPaneId = 1011;
 
@@ -74,6 +75,10 @@ class CThesaurusPane : public wxWindow {
   void SyncLiveAndEditVersions();
   // Selects the word at the caret (or the selected word) and looks it up.
   void LookupWordAtCaret();
+  // A word captured in the writing pane: looked up where it stands when
+  // this pane shows the same version and the word is still there, else
+  // the word at the caret.
+  void LookupCapturedWord(const CapturedWord& captured);
   // A synonym chosen in the sheet: replaces the looked-up word, its case
   // kept. Says in the status line why when it cannot.
   void ReplaceLookedUpWord(const std::string& chosen);
