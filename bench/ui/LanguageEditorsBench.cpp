@@ -1,7 +1,8 @@
 // The language tools in the editors, on the corpus book: re-marking the
-// misspelt words of the visible lines after a keystroke (target 2 ms), and
+// misspelt words of the visible lines after a keystroke (target 2 ms),
 // opening Review Quotes over the whole book up to its first paint (target
-// 300 ms). Needs an X display (xvfb-run).
+// 300 ms), and opening the synonym popup (target 16 ms). Needs an X display
+// (xvfb-run).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -17,6 +18,8 @@
 #include "language/QuoteReview.h"
 #include "language/ui/QuoteReviewDialog.h"
 #include "language/ui/SpellingInEditors.h"
+#include "language/ui/SynonymPopupWnd.h"
+#include "language/ThesaurusEngine.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
 #include "ui/ThemedCheckListCtrl.h"
@@ -136,6 +139,37 @@ void BM_OpenQuoteReviewOfCorpusBook(benchmark::State& state) {
   Settle();
 }
 BENCHMARK(BM_OpenQuoteReviewOfCorpusBook)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The synonym popup for a looked-up word: laid out, placed, shown and
+// painted (target 16 ms).
+void BM_OpenSynonymPopup(benchmark::State& state) {
+  language::ThesaurusEngine engine;
+  engine.SetDictionaryFolder(kDictionaries);
+  engine.SetInflectionTablePath((kDictionaries / "agid_infl.tsv").string());
+  engine.SetTaggerModelPath((kDictionaries / "tagger.model").string());
+  engine.SetDictionaryName("en_thesaurus.dic");
+  engine.LoadSupportFiles();
+  language::SynonymLookupResult result;
+  if (!engine.Lookup("bright", "The bright morning came over the hills.", result)) {
+    return state.SkipWithError("no built dictionaries");
+  }
+  auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(0, 0), wxSize(900, 700));
+  owner->Show();
+  Settle();
+  language::ui::CSynonymPopupWnd popup;
+  for (auto _ : state) {
+    popup.ShowAt(owner, wxRect(100, 120, 60, 24), result);
+    popup.Window()->Update();
+    state.PauseTiming();
+    popup.Hide();
+    Settle();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = popup.Layout().rows;
+  owner->Destroy();
+  Settle();
+}
+BENCHMARK(BM_OpenSynonymPopup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

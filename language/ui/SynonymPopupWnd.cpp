@@ -122,56 +122,70 @@ void PaintSynonymPopup(cairo_t* cr, const SynonymLookupResult& result, const Syn
 class SynonymPopupCanvas : public platform::ui::CairoWindow {
  public:
   SynonymPopupCanvas(wxWindow* parent, CSynonymPopupWnd& popup)
-      : platform::ui::CairoWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS), popup_(popup) {
+      : platform::ui::CairoWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS), owner_(&popup) {
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+      if (!owner_) return;
+      CSynonymPopupWnd& popup = *owner_;
       const int code = event.GetKeyCode();
       if (code == WXK_TAB || code == WXK_RETURN || code == WXK_NUMPAD_ENTER || code == WXK_ESCAPE || code == WXK_HOME ||
           code == WXK_END || code == WXK_LEFT || code == WXK_RIGHT || code == WXK_UP || code == WXK_DOWN) {
-        popup_.PressKey(code);
+        popup.PressKey(code);
       } else {
         event.Skip();
       }
     });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-      const int hit = popup_.HitTest(event.GetX(), event.GetY());
-      if (hit >= 0) popup_.selection_ = hit;
-      if (hit != popup_.hover_) {
-        popup_.hover_ = hit;
+      if (!owner_) return;
+      CSynonymPopupWnd& popup = *owner_;
+      const int hit = popup.HitTest(event.GetX(), event.GetY());
+      if (hit >= 0) popup.selection_ = hit;
+      if (hit != popup.hover_) {
+        popup.hover_ = hit;
         Refresh();
       }
     });
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { popup_.ClickAt(event.GetX(), event.GetY()); });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+      if (owner_) owner_->ClickAt(event.GetX(), event.GetY());
+    });
     Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
-      if (!event.ControlDown()) return;
-      const int before = popup_.zoom_;
-      popup_.SetZoom(popup_.zoom_ + (event.GetWheelRotation() > 0 ? 1 : -1));
-      if (popup_.zoom_ != before && popup_.onZoom) popup_.onZoom(popup_.zoom_);
+      if (!owner_ || !event.ControlDown()) return;
+      CSynonymPopupWnd& popup = *owner_;
+      const int before = popup.zoom_;
+      popup.SetZoom(popup.zoom_ + (event.GetWheelRotation() > 0 ? 1 : -1));
+      if (popup.zoom_ != before && popup.onZoom) popup.onZoom(popup.zoom_);
     });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
       event.Skip();
       wxWindow* to = event.GetWindow();
-      if (!popup_.inMenu_ && popup_.IsShown() && to != this && to != GetParent()) {
+      if (owner_ && !owner_->inMenu_ && owner_->IsShown() && to != this && to != GetParent()) {
         CallAfter([this] {
-          if (popup_.IsShown() && wxWindow::FindFocus() != this) popup_.Close();
+          if (owner_ && owner_->IsShown() && wxWindow::FindFocus() != this) owner_->Close();
         });
       }
     });
   }
 
+  // The popup object is gone once Detach ran; late events do nothing then.
+  void Detach() { owner_ = nullptr; }
+
  protected:
   void Draw(cairo_t* cr, int, int) override {
-    const int highlighted = popup_.selection_ >= 0 && popup_.hover_ >= -1 ? popup_.selection_ : popup_.hover_;
-    PaintSynonymPopup(cr, popup_.result_, popup_.layout_, highlighted, popup_.colours_);
+    if (!owner_) return;
+    CSynonymPopupWnd& popup = *owner_;
+    const int highlighted = popup.selection_ >= 0 && popup.hover_ >= -1 ? popup.selection_ : popup.hover_;
+    PaintSynonymPopup(cr, popup.result_, popup.layout_, highlighted, popup.colours_);
   }
 
  private:
-  CSynonymPopupWnd& popup_;
+  CSynonymPopupWnd* owner_;
 };
 
 CSynonymPopupWnd::CSynonymPopupWnd() = default;
 
 CSynonymPopupWnd::~CSynonymPopupWnd() {
-  if (frame_) frame_->Destroy();
+  if (!frame_) return;
+  canvas_->Detach();
+  frame_->Destroy();
 }
 
 bool CSynonymPopupWnd::ShowAt(wxWindow* owner, const wxRect& anchor, const SynonymLookupResult& result, int width) {
@@ -180,6 +194,7 @@ bool CSynonymPopupWnd::ShowAt(wxWindow* owner, const wxRect& anchor, const Synon
   selection_ = hover_ = -1;
   inMenu_ = false;
   if (!frame_) {
+    canvas_ = nullptr;
     frame_ = new wxFrame(owner ? wxGetTopLevelParent(owner) : nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition,
                          wxSize(10, 10), wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxBORDER_NONE | wxFRAME_TOOL_WINDOW);
     canvas_ = new SynonymPopupCanvas(frame_, *this);
@@ -218,7 +233,7 @@ void CSynonymPopupWnd::SetZoom(int step) {
 
 void CSynonymPopupWnd::SetColours(const SynonymPopupColours& colours) {
   colours_ = colours;
-  if (canvas_) canvas_->Refresh();
+  if (frame_) canvas_->Refresh();
 }
 
 bool CSynonymPopupWnd::IsShown() const { return frame_ && frame_->IsShown(); }
@@ -284,7 +299,7 @@ void CSynonymPopupWnd::PressKey(int code) {
     if (next != selection_) {
       selection_ = next;
       hover_ = -1;
-      if (canvas_) canvas_->Refresh();
+      if (frame_) canvas_->Refresh();
     }
   };
   switch (code) {
@@ -303,7 +318,7 @@ void CSynonymPopupWnd::PressKey(int code) {
 }
 
 void CSynonymPopupWnd::ShowDictionaryMenu() {
-  if (layout_.dictionaryButton.width <= 0 || result_.dictionaries.empty() || !canvas_) return;
+  if (layout_.dictionaryButton.width <= 0 || result_.dictionaries.empty() || !frame_) return;
   wxMenu menu;
   for (size_t i = 0; i < result_.dictionaries.size() && i < kMaxDictionaryItems; ++i) {
     const std::string name = DictionaryMenuName(result_.dictionaries[i]);

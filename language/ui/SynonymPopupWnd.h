@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <string>
@@ -60,7 +61,7 @@ class CSynonymPopupWnd {
   const SynonymPopupLayout& Layout() const { return layout_; }
   wxRect Anchor() const { return anchor_; }
   void SetAnchor(const wxRect& anchor) { anchor_ = anchor; }
-  wxFrame* Window() const { return frame_; }
+  wxFrame* Window() const { return frame_.get(); }
 
   std::function<void(const std::string& chosen)> onChosen;
   std::function<void()> onClosed;  // closed without a choice
@@ -77,8 +78,10 @@ class CSynonymPopupWnd {
   SynonymLookupResult result_;
   SynonymPopupLayout layout_;
   SynonymPopupColours colours_;
-  wxFrame* frame_ = nullptr;
-  SynonymPopupCanvas* canvas_ = nullptr;
+  // The window belongs to the owner's top-level window and may go before
+  // this object does.
+  wxWeakRef<wxFrame> frame_;
+  SynonymPopupCanvas* canvas_ = nullptr;  // valid while frame_ is
   wxRect anchor_;
   int baseWidth_ = 560;
   int zoom_ = 0;
