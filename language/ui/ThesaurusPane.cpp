@@ -272,7 +272,7 @@ void CThesaurusPane::LookupTypedWord() {
   if (lookup_.valid && lookup_.blockId == shownBlock_ && lookup_.versionId == shownVersion_ && lookup_.start == word.start &&
       lookup_.end == word.end && lookup_.word == word.word)
     return;
-  LookupWordAt(word.start, word.end, word.word, word.sentence);
+  LookupWordAt(word.start, word.end, word.word, word.sentence, true);
 }
 
 void CThesaurusPane::LookupSelection() {
@@ -283,7 +283,7 @@ void CThesaurusPane::LookupSelection() {
   WordAtPosition word;
   if (!FindWordAtPosition(*e, text, e->GetSelectionStart(), true, word)) return;
   if (lookup_.valid && lookup_.start == word.start && lookup_.end == word.end && lookup_.word == word.word) return;
-  LookupWordAt(word.start, word.end, word.word, word.sentence);
+  LookupWordAt(word.start, word.end, word.word, word.sentence, true);
 }
 
 void CThesaurusPane::LookupCapturedWord(const CapturedWord& captured) {
@@ -315,9 +315,13 @@ void CThesaurusPane::LookupWordAtCaret() {
   LookupWordAt(word.start, word.end, word.word, word.sentence);
 }
 
-bool CThesaurusPane::UseDocumentDictionary() {
+bool CThesaurusPane::UseDocumentDictionary(bool quiet) {
   if (!thesaurus_) return false;
   const ThesaurusSwitch result = thesaurus_->SwitchDictionary(doc_ ? doc_->book.thesaurusDictionary : std::u16string());
+  if (!result.ok && quiet) {
+    SetStatus(result.error, true);
+    return false;
+  }
   if (!result.ok) {
     platform::ui::MessageBoxRequest box;
     box.text = result.error;
@@ -333,8 +337,8 @@ bool CThesaurusPane::UseDocumentDictionary() {
   return true;
 }
 
-void CThesaurusPane::LookupWordAt(int start, int end, const std::string& word, const std::string& sentence) {
-  if (shownBlock_ == 0 || !UseDocumentDictionary()) return;
+void CThesaurusPane::LookupWordAt(int start, int end, const std::string& word, const std::string& sentence, bool quiet) {
+  if (shownBlock_ == 0 || !UseDocumentDictionary(quiet)) return;
   lookup_ = Lookup{true, shownBlock_, shownVersion_, start, end, word, sentence};
   SynonymLookupResult result;
   if (thesaurus_->Engine().Lookup(StraightenApostrophes(word), StraightenApostrophes(sentence), result)) {

@@ -123,8 +123,10 @@ class CThesaurusPane : public wxWindow {
   void ShowSheetMenu(wxPoint screen);
   void LookupTypedWord();
   void LookupSelection();
-  void LookupWordAt(int start, int end, const std::string& word, const std::string& sentence);
-  bool UseDocumentDictionary();
+  // `quiet` for the lookups that follow the caret: a thesaurus that cannot
+  // load says so in the status line instead of a box at every move.
+  void LookupWordAt(int start, int end, const std::string& word, const std::string& sentence, bool quiet = false);
+  bool UseDocumentDictionary(bool quiet = false);
   void Retarget(const std::string& fileName);
   void SetStatus(std::u16string text, bool error = false);
   void ForgetLookup();

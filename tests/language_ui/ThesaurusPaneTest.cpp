@@ -13,6 +13,7 @@
 #include "language/ThesaurusSession.h"
 #include "language/ui/SynonymSheetWnd.h"
 #include "language/ui/WordSpaceWnd.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/SettingsStore.h"
 #include "tests/language/DictionaryFixture.h"
@@ -154,6 +155,29 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
   // A word without alternatives opens nothing and says so.
   pane->OpenWordExplorer("zzz", "");
   EXPECT_EQ(pane->StatusText(), u"No synonyms found for \u201Czzz\u201D.");
+}
+
+TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping) {
+  testing::TempFolder empty;
+  ThesaurusSession none;
+  none.LoadThesaurus(empty.Path());
+  auto* other = new CThesaurusPane(frame, *settings, &none);
+  other->SetSize(frame->GetClientSize());
+  other->SetDocument(&doc);
+  std::vector<std::u16string> boxes;
+  platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return platform::ui::MessageAnswer::kOk;
+  });
+  other->Editor()->editor->SetFocus();
+  other->Editor()->editor->GotoPos(6);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !other->StatusText().empty(); }));
+  EXPECT_NE(other->StatusText().find(u"en_thesaurus.dic was expected in\n"), std::u16string::npos);
+  EXPECT_TRUE(boxes.empty());
+  other->LookupWordAtCaret();  // asked for: a warning box
+  EXPECT_EQ(boxes.size(), 1u);
+  platform::ui::SetMessageBoxResponder({});
+  other->Destroy();
 }
 
 TEST_F(ThesaurusPaneTest, PicturesOfThePane) {
