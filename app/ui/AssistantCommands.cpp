@@ -8,6 +8,7 @@
 #include "assistant/RightTabs.h"
 #include "assistant/ui/RightPane.h"
 #include "assistant/ui/TableSizePopup.h"
+#include "language/ui/ProseSynonymTools.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
 
@@ -81,6 +82,11 @@ void AddAssistantCommands(CommandTable& table) {
   table.Add({kCmdMarkdownCodeBlock, u"", ItemKind::kNormal, [](CMainFrame& f) { RightPane(f).ToggleCodeBlock(); },
              proseRule});
   table.Add({kCmdMarkdownTable, u"", ItemKind::kNormal, PickTableSize, proseRule});
+  table.Add({kCmdSynonymAtCaret, u"", ItemKind::kNormal,
+             [](CMainFrame& f) {
+               if (language::ui::ProseSynonymTools* tools = RightPane(f).Synonyms()) tools->ShowSynonymsAtCaret();
+             },
+             proseRule});
   table.Add({kCmdProseZoomIn, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, true); }, {}});
   table.Add({kCmdProseZoomOut, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, false); }, {}});
   table.Add({kCmdRightPaneLineNumbers, u"Line Numbers", ItemKind::kCheck,

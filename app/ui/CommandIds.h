@@ -96,6 +96,7 @@ enum CommandId : int {
   kCmdProseZoomOut = 33009,
   kCmdMarkdownTable = 33010,
   kCmdMarkdownStrikethrough = 33011,
+  kCmdSynonymAtCaret = 33012,
   // Themes
   kCmdThemeWhite = 32771,
   kCmdThemeCream = 32772,
@@ -156,7 +157,7 @@ enum CommandId : int {
 
 // The theme commands, each theme's number its index here.
 // The commands only the right pane's Markdown toolbar sends.
-inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdMarkdownStrikethrough;
+inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdSynonymAtCaret;
 
 inline constexpr int kThemeCommands[] = {kCmdThemeWhite,     kCmdThemeCream,           kCmdThemeDarkSteel,
                                          kCmdThemeMidnightUmeda, kCmdThemeNightVision, kCmdThemeSolar,
