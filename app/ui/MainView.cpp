@@ -21,6 +21,7 @@
 #include "language/QuoteMarks.h"
 #include "language/SpellChecker.h"
 #include "language/ThesaurusSession.h"
+#include "language/ui/ProseEditorChecks.h"
 #include "language/ui/ProseSynonymTools.h"
 #include "language/ui/SynonymPopupWnd.h"
 #include "language/ui/ThesaurusPane.h"
@@ -124,12 +125,23 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   thesaurusPane_->Hide();
   thesaurusPane_->SetSpellChecker(spellChecker_.get());
   thesaurusPane_->onBackToWriting = [this] {
+    wxStyledTextCtrl* editor = thesaurusPane_->Editor()->editor;
+    const int start = editor->GetSelectionStart();
+    const int end = editor->GetSelectionEnd();
     ShowRightPane(assistant::kModeEditing);
     ReattachRightPane();
+    // The writing pane takes over the selection when it shows the same block.
+    rightPane_->SelectRangeInProse(thesaurusPane_->ShownBlockId(), start, end);
   };
   thesaurusPane_->onSyncToggled = [this] { rightPane_->SyncLiveAndEditVersions(); };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeThesaurus, thesaurusPane_);
+  for (language::ui::ProseEditorChecks* checks : {rightPane_->Checks(), thesaurusPane_->Checks()}) {
+    checks->onWordsAdded = [this] {
+      rightPane_->RecheckSpelling();
+      thesaurusPane_->RecheckSpelling();
+    };
+  }
   rightPane_->SetThesaurus(thesaurus_.get());
   rightPane_->Synonyms()->onOpenThesaurusPane = [this](const language::ui::CapturedWord& word) {
     ShowThesaurusPane();
@@ -210,6 +222,7 @@ void CBrindlecastView::LoadSpellingDictionary() {
   if (thesaurusPane_) thesaurusPane_->SetSpellChecker(checker.get());
   spellChecker_ = std::move(checker);
   rightPane_->LoadProjectDictionaryWords();
+  if (thesaurusPane_) thesaurusPane_->RecheckSpelling();
 }
 
 void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {

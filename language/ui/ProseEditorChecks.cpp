@@ -177,7 +177,11 @@ bool ProseEditorChecks::RunMenuCommand(int id) {
       doc_->AddProjectWord(info.word);
       break;
   }
-  RecheckSpelling();
+  if (id != kCmdIgnoreAll && onWordsAdded) {
+    onWordsAdded();
+  } else {
+    RecheckSpelling();
+  }
   return true;
 }
 

@@ -68,6 +68,10 @@ class ProseEditorChecks : public wxEvtHandler {
   // Called before a command changes the book, so typing still waiting is
   // written first.
   std::function<void()> beforeBookEdit;
+  // Called after Add to Dictionary or Add to Project Dictionary taught the
+  // engine a word, so every checked editor is marked again; without it only
+  // this editor is.
+  std::function<void()> onWordsAdded;
 
   // The lines waiting for the spelling timer (-1 when none), for tests.
   int DirtyFirstLine() const { return dirtyFirst_; }
