@@ -119,7 +119,7 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
   pane->LookupWordAtCaret();
   std::vector<std::string> centres;
   bool useAtFirst = true;
-  std::string picture = "word-space-dark.png";
+  const std::string picture = "word-space.png";  // fixed colours: the same in every theme
   platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
     auto& space = *dynamic_cast<CWordSpaceDialog&>(dialog).Space();
     dialog.Show();
