@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/stc/stc.h>
 
 #include "document/BrindlecastDoc.h"
@@ -14,6 +15,7 @@
 #include "tests/language/DictionaryFixture.h"
 #include "tests/support/PopupMenus.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
 
@@ -95,6 +97,27 @@ TEST_F(SynonymPopupTest, AWordNoLongerThereIsNotReplaced) {
   tools->Popup().PressKey(WXK_DOWN);
   tools->Popup().PressKey(WXK_RETURN);
   EXPECT_EQ(::ui::GetEditorText(editor), u"The Slow fox ran.");
+}
+
+TEST_F(SynonymPopupTest, MenuItemsFollowTheWordUnderTheMouse) {
+  CapturedWord opened;
+  tools->onOpenThesaurusPane = [&](const CapturedWord& word) { opened = word; };
+  wxMenu menu;
+  tools->AppendMenuItems(menu, 6);
+  ASSERT_NE(menu.FindItem(::ui::MenuId(kCmdThesaurus)), nullptr);
+  EXPECT_TRUE(menu.IsEnabled(::ui::MenuId(kCmdThesaurus)));
+  EXPECT_TRUE(tools->RunMenuCommand(kCmdThesaurus));
+  EXPECT_TRUE(opened.valid);
+  EXPECT_EQ(opened.word, "Quick");
+  EXPECT_EQ(opened.start, 4);
+  EXPECT_EQ(opened.end, 9);
+  EXPECT_EQ(opened.sentence, "The Quick fox ran.");
+  // Between words there is nothing to look up: the items are greyed.
+  wxMenu none;
+  editor->editor->SetEmptySelection(0);
+  tools->AppendMenuItems(none, 18);
+  EXPECT_FALSE(none.IsEnabled(::ui::MenuId(kCmdSynonym)));
+  EXPECT_FALSE(tools->RunMenuCommand(32900));  // not one of its commands
 }
 
 TEST_F(SynonymPopupTest, PicturesOfThePopup) {

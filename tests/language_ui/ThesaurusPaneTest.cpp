@@ -11,6 +11,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "language/ThesaurusSession.h"
+#include "language/ui/ProseSynonymTools.h"
 #include "language/ui/SynonymSheetWnd.h"
 #include "language/ui/WordSpaceWnd.h"
 #include "platform/ui/MessageBox.h"
@@ -91,6 +92,19 @@ TEST_F(ThesaurusPaneTest, CaretInAWordFillsTheSheetAndEnterReplacesItWithItsCase
   // The typing reaches the document after its pause.
   ASSERT_TRUE(testsupport::PumpUntil(
       [this] { return doc.book.FindBlock(blockId)->versions[0].text.str() == u"The Quick fox ran."; }));
+}
+
+TEST_F(ThesaurusPaneTest, AWordCapturedInTheWritingPaneIsLookedUpWhereItStands) {
+  const BookBlock& block = *doc.book.FindBlock(blockId);
+  CapturedWord captured{true, blockId, block.versions[0].id, 14, 17, "ran", "The Quick fox ran."};
+  pane->LookupCapturedWord(captured);
+  EXPECT_EQ(pane->LookupWord(), "ran");
+  EXPECT_EQ(Editor().GetSelectedText(), "ran");
+  // Text that no longer matches falls back to the word at the caret.
+  Editor().SetEmptySelection(5);
+  captured.word = "fox";
+  pane->LookupCapturedWord(captured);
+  EXPECT_EQ(pane->LookupWord(), "Quick");
 }
 
 TEST_F(ThesaurusPaneTest, AnEditedWordIsNotReplaced) {
