@@ -150,6 +150,24 @@ bool MoveWordSpaceCentre(WordSpaceGraph& graph, int32_t index) {
   return true;
 }
 
+void RebuildWordSpaceFromPath(WordSpaceGraph& graph) {
+  if (graph.centre < 0 || static_cast<size_t>(graph.centre) >= graph.nodes.size()) return;
+  std::vector<std::string> path;
+  for (const int32_t node : graph.history) path.push_back(graph.nodes[static_cast<size_t>(node)].word);
+  const std::string& centre = graph.nodes[static_cast<size_t>(graph.centre)].word;
+  if (path.empty() || path.back() != centre) path.push_back(centre);
+  graph.Reset(path.front());
+  for (size_t i = 1; i < path.size(); ++i) {
+    WordSpaceNode node;
+    node.word = path[i];
+    node.level = graph.nodes.back().level + 120;
+    node.parent = static_cast<int32_t>(graph.nodes.size() - 1);
+    graph.nodes.push_back(std::move(node));
+    graph.history.push_back(static_cast<int32_t>(graph.nodes.size() - 1));
+  }
+  graph.centre = static_cast<int32_t>(graph.nodes.size() - 1);
+}
+
 WordSpaceCamera InterpolateWordSpaceCamera(const WordSpaceCamera& from, const WordSpaceCamera& to, double t) {
   t = std::clamp(t, 0.0, 1.0);
   const double e = t * t * t * (t * (6 * t - 15) + 10);

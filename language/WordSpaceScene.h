@@ -64,6 +64,13 @@ WordSpaceScene LayoutWordSpaceScene(const SynonymTextMeasurer& measurer, const W
 // in it, else it is appended. False for a node out of range or the centre.
 bool MoveWordSpaceCentre(WordSpaceGraph& graph, int32_t index);
 
+// After a resize: the graph rebuilt from the path of centres alone (the
+// history's words, and the centre's when it is not the last), each further
+// word 120 levels past the one before, so the old path lies far behind the
+// camera; the last becomes the centre, ready to be expanded again. Nothing
+// without a centre.
+void RebuildWordSpaceFromPath(WordSpaceGraph& graph);
+
 // The camera on the way from `from` to `to` at time t (0..1), eased with
 // smootherstep.
 WordSpaceCamera InterpolateWordSpaceCamera(const WordSpaceCamera& from, const WordSpaceCamera& to, double t);

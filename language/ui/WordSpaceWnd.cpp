@@ -81,6 +81,14 @@ CWordSpaceWnd::CWordSpaceWnd(wxWindow* parent, wxWindowID id)
       timer_.Stop();
       camera_ = animTo_;
     }
+    // The rings were laid out for the old size: the path is kept and the
+    // centre's alternatives placed again.
+    if (neighbours_ && graph_.centre >= 0) {
+      RebuildWordSpaceFromPath(graph_);
+      Expand(graph_.centre);
+      const WordSpaceNode& centre = graph_.nodes[static_cast<size_t>(graph_.centre)];
+      camera_ = {centre.x, centre.y, centre.level};
+    }
     RelayoutScene();
     Refresh();
   });

@@ -192,6 +192,26 @@ TEST(WordSpaceScene, ButtonsBreadcrumbsAndLabels) {
   EXPECT_EQ(narrow.vocabulary.width, 0);
 }
 
+TEST(WordSpaceScene, ResizeRebuildsFromThePath) {
+  WordSpaceGraph graph = Expanded(5, 900, 640);
+  ASSERT_TRUE(MoveWordSpaceCentre(graph, 3));
+  const std::string centre = graph.nodes[3].word;
+  RebuildWordSpaceFromPath(graph);
+  ASSERT_EQ(graph.nodes.size(), 2u);
+  EXPECT_EQ(graph.nodes[0].word, "quick");
+  EXPECT_EQ(graph.nodes[1].word, centre);
+  EXPECT_EQ(graph.nodes[1].level, 120);
+  EXPECT_EQ(graph.nodes[1].parent, 0);
+  EXPECT_EQ(graph.history, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(graph.centre, 1);
+  EXPECT_FALSE(graph.nodes[1].expanded);
+  // The path words lie far behind the camera: only the centre is drawn.
+  const WordSpaceScene scene = LayoutWordSpaceScene(EightPerByte(), graph, {0, 0, 120}, {900, 640}, 0, "");
+  ASSERT_EQ(scene.labels.size(), 1u);
+  EXPECT_TRUE(scene.labels[0].centre);
+  EXPECT_TRUE(scene.backEnabled);
+}
+
 TEST(WordSpaceScene, MovingCutsTheHistoryAndTheCameraEases) {
   WordSpaceGraph graph = Expanded(5, 900, 640);
   EXPECT_FALSE(MoveWordSpaceCentre(graph, 0));   // already the centre
