@@ -71,6 +71,8 @@ struct WordSpaceViewport {
   double height = 60;
   int wordLimit = kWordSpaceWordLimit;
   float scale = 1.0f;  // DPI / 96
+  double progress = -1;     // of the camera's flight, 0..1; -1 when none runs
+  int32_t previousCentre = -1;  // the centre the flight started from
 };
 
 // A label's width in pixels for a word ("Segoe UI" 12 points regular).

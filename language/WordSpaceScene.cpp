@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 namespace language {
 namespace {
@@ -84,6 +85,28 @@ WordSpaceScene LayoutWordSpaceScene(const SynonymTextMeasurer& measurer, const W
   for (int x = px(16); first < entries.size(); ++first) {
     scene.breadcrumbs.push_back({x, h - px(22) - px(16), entries[first] - px(8), px(20)});
     x += entries[first];
+  }
+
+  // The flight: a trail between the two centres and streaking stars that
+  // peak half-way.
+  const auto project = [&](const WordSpaceNode& node) {
+    const double k = 1 / (1 + (node.level - camera.level) / 3);
+    return std::pair{(node.x - camera.x) * k + w / 2.0, (node.y - camera.y) * k + h / 2.0};
+  };
+  const int32_t previous = viewport.previousCentre;
+  if (viewport.progress >= 0 && viewport.progress < 1 && hasCentre && previous >= 0 &&
+      static_cast<size_t>(previous) < graph.nodes.size() && previous != graph.centre) {
+    const double q = std::round(64 * viewport.progress) / 64;
+    const WordSpaceNode& from = graph.nodes[static_cast<size_t>(previous)];
+    const WordSpaceNode& to = graph.nodes[static_cast<size_t>(graph.centre)];
+    WordSpaceTransition& t = scene.transition;
+    t.active = true;
+    std::tie(t.fromX, t.fromY) = project(from);
+    std::tie(t.toX, t.toY) = project(to);
+    t.alpha = static_cast<int>(std::lround((1 - q) * 150));
+    t.dx = to.x - from.x;
+    t.dy = to.y - from.y;
+    t.streak = 16 * q * q * (1 - q) * (1 - q);
   }
 
   // Candidate labels by depth below the camera.

@@ -31,6 +31,16 @@ struct WordSpaceLabel {
   bool fromActiveDictionary = false;
 };
 
+// The flight from the previous centre: both centres on the screen, the
+// trail's alpha, the world offset and the stars' streak strength.
+struct WordSpaceTransition {
+  bool active = false;
+  double fromX = 0, fromY = 0, toX = 0, toY = 0;
+  int alpha = 0;
+  double dx = 0, dy = 0;
+  double streak = 0;
+};
+
 struct WordSpaceScene {
   int width = 0;
   int height = 0;
@@ -47,6 +57,7 @@ struct WordSpaceScene {
   bool useEnabled = false;
   int hidden = 0;
   WordSpaceCamera camera;
+  WordSpaceTransition transition;
 
   // The node of the topmost label at the point, or -1.
   int32_t NodeAt(int x, int y) const;

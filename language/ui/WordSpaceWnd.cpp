@@ -99,6 +99,10 @@ WordSpaceViewport CWordSpaceWnd::Viewport() const {
   viewport.width = std::max(80, GetClientSize().x);
   viewport.height = std::max(60, GetClientSize().y);
   viewport.scale = DpiScale();
+  if (animating_) {
+    viewport.progress = progress_;
+    viewport.previousCentre = previousCentre_;
+  }
   return viewport;
 }
 
@@ -143,6 +147,7 @@ void CWordSpaceWnd::RelayoutScene() {
 bool CWordSpaceWnd::NavigateTo(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= graph_.nodes.size() || index == graph_.centre) return false;
   Expand(index);
+  previousCentre_ = graph_.centre;
   MoveWordSpaceCentre(graph_, index);
   hover_ = -1;
   const WordSpaceNode& node = graph_.nodes[static_cast<size_t>(index)];
@@ -150,6 +155,7 @@ bool CWordSpaceWnd::NavigateTo(int32_t index) {
   animTo_ = {node.x, node.y, node.level};
   animStart_ = std::chrono::steady_clock::now();
   animating_ = true;
+  progress_ = 0;
   timer_.Start(15);
   RelayoutScene();
   Refresh();
@@ -177,9 +183,11 @@ void CWordSpaceWnd::OnTimer(wxTimerEvent&) {
   const double t = std::max(0.0, elapsed / kAnimationMs);
   if (t >= 1) {
     camera_ = animTo_;
+    progress_ = 1;
     animating_ = false;
     timer_.Stop();
   } else {
+    progress_ = t;
     camera_ = InterpolateWordSpaceCamera(animFrom_, animTo_, t);
   }
   RelayoutScene();
@@ -297,12 +305,27 @@ void CWordSpaceWnd::Draw(cairo_t* cr, int width, int height) {
     const double y = static_cast<int>(h * g.cy - gh / 2) - static_cast<int>(std::sin(camera_.y * g.f) * 0.08 * h);
     glow(x, y, gw, gh, g.colour, g.alpha / 255.0);
   }
-  // Stars drift with the camera, near ones more; bright ones get a halo.
+  // Stars drift with the camera, near ones more; bright ones get a halo;
+  // during a flight they streak along it.
+  const WordSpaceTransition& flight = scene_.transition;
+  const double flightLength = std::hypot(flight.dx, flight.dy);
   for (const WordSpaceStar& star : WordSpaceStarField()) {
     const double p = 4 / star.depth;
     const double sx = Wrap(star.x - p * camera_.x, std::max(1, width));
     const double sy = Wrap(star.y - p * camera_.y, std::max(1, height));
     const ::ui::ColorRef colour = StarColourOf(star.colour);
+    if (flight.streak > 0 && flightLength > 0) {
+      const double length = std::min(30.0, p * 0.12 * flightLength * flight.streak);
+      if (length >= 1) {
+        const double x0 = static_cast<int>(sx) + star.size / 2;
+        const double y0 = static_cast<int>(sy) + star.size / 2;
+        Source(cr, colour, std::max(0, static_cast<int>(0.55 * star.alpha)) / 255.0);
+        cairo_set_line_width(cr, star.size);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x0 + flight.dx / flightLength * length, y0 + flight.dy / flightLength * length);
+        cairo_stroke(cr);
+      }
+    }
     if (star.alpha > 190) {
       Source(cr, colour, star.alpha / 5 / 255.0);
       cairo_rectangle(cr, static_cast<int>(sx) - 1, static_cast<int>(sy) - 1, star.size + 2, star.size + 2);
@@ -311,6 +334,19 @@ void CWordSpaceWnd::Draw(cairo_t* cr, int width, int height) {
     Source(cr, colour, std::min(255, star.alpha) / 255.0);
     cairo_rectangle(cr, sx, sy, star.size, star.size);
     cairo_fill(cr);
+  }
+  // The gold trail from the previous centre.
+  if (flight.active && flight.alpha > 0) {
+    cairo_save(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const auto& [lineWidth, alpha] : {std::pair{6.0, std::min(255, flight.alpha / 4)}, std::pair{1.5, std::min(255, flight.alpha)}}) {
+      Source(cr, kGold, alpha / 255.0);
+      cairo_set_line_width(cr, lineWidth);
+      cairo_move_to(cr, flight.fromX, flight.fromY);
+      cairo_line_to(cr, flight.toX, flight.toY);
+      cairo_stroke(cr);
+    }
+    cairo_restore(cr);
   }
   // The centre's halo.
   for (const WordSpaceLabel& label : scene_.labels) {

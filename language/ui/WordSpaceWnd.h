@@ -59,6 +59,8 @@ class CWordSpaceWnd : public platform::ui::CairoWindow {
   WordSpaceCamera animTo_;
   WordSpaceScene scene_;
   std::unique_ptr<WordSpaceNeighbourSource> neighbours_;
+  int32_t previousCentre_ = -1;
+  double progress_ = -1;
   ThesaurusEngine* engine_ = nullptr;
   std::string tag_;
   std::string vocabulary_;

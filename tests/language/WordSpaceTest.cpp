@@ -192,6 +192,21 @@ TEST(WordSpaceScene, ButtonsBreadcrumbsAndLabels) {
   EXPECT_EQ(narrow.vocabulary.width, 0);
 }
 
+TEST(WordSpaceScene, TheFlightPeaksHalfWay) {
+  WordSpaceGraph graph = Expanded(5, 900, 640);
+  ASSERT_TRUE(MoveWordSpaceCentre(graph, 2));
+  WordSpaceViewport viewport{900, 640};
+  viewport.previousCentre = 0;
+  viewport.progress = 0.5;
+  const WordSpaceScene half = LayoutWordSpaceScene(EightPerByte(), graph, {}, viewport, 0, "");
+  ASSERT_TRUE(half.transition.active);
+  EXPECT_DOUBLE_EQ(half.transition.streak, 1.0);
+  EXPECT_EQ(half.transition.alpha, 75);
+  EXPECT_DOUBLE_EQ(half.transition.dx, graph.nodes[2].x);
+  viewport.progress = -1;  // no flight
+  EXPECT_FALSE(LayoutWordSpaceScene(EightPerByte(), graph, {}, viewport, 0, "").transition.active);
+}
+
 TEST(WordSpaceScene, ResizeRebuildsFromThePath) {
   WordSpaceGraph graph = Expanded(5, 900, 640);
   ASSERT_TRUE(MoveWordSpaceCentre(graph, 3));
