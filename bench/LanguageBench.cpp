@@ -90,4 +90,27 @@ void BM_TagAndInflectLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_TagAndInflectLookup)->Unit(benchmark::kMicrosecond);
 
+// The whole lookup the popup and the sheet show (target 5 ms): tagged,
+// listed, inflected, its rows, tabs and dictionaries list built.
+void BM_LookupWithRows(benchmark::State& state) {
+  language::ThesaurusEngine engine;
+  engine.SetDictionaryFolder(kDictionaries);
+  engine.SetInflectionTablePath((kDictionaries / "agid_infl.tsv").string());
+  engine.SetTaggerModelPath((kDictionaries / "tagger.model").string());
+  engine.SetDictionaryName("en_thesaurus.dic");
+  engine.LoadSupportFiles();
+  if (!engine.Info().loaded) return state.SkipWithError("no built dictionaries");
+  const std::string sentence = "It was a quick and clever answer, and she gave it without a pause.";
+  size_t rows = 0;
+  for (auto _ : state) {
+    language::SynonymLookupResult result;
+    engine.Lookup("quick", sentence, result);
+    rows = 0;
+    for (const auto& sense : result.senses) rows += sense.rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_LookupWithRows)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "document/TextCommands.h"
+#include "language/QuoteEditing.h"
 #include "model/DefaultToGeorgia.h"
 #include "platform/Unicode.h"
 #include "publish/ExportOptions.h"
@@ -99,11 +100,20 @@ void CBrindlecastDoc::AddProjectWord(std::u16string word) {
   SetModifiedFlag(true);
 }
 
+void CBrindlecastDoc::SetThesaurusDictionary(std::u16string name) {
+  if (name == book.thesaurusDictionary) return;
+  book.thesaurusDictionary = std::move(name);
+  SetModifiedFlag(true);
+}
+
+void CBrindlecastDoc::ShowStatus(std::u16string_view text) {
+  if (host_) host_->ShowStatus(text);
+}
+
 namespace document {
 
 uint64_t QuoteFindingKey(std::u16string_view text, const language::QuoteMark& mark) {
-  const auto end = text.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(mark.position, text.size()));
-  return static_cast<uint64_t>(std::count_if(text.begin(), end, language::IsQuoteCharacter));
+  return language::QuoteOrdinal(text, mark.position);
 }
 
 QuoteReviewFindings CollectQuoteReview(CBrindlecastDoc& doc) {

@@ -377,6 +377,11 @@ class CBrindlecastDoc {
   bool SetApostropheWords(const std::vector<std::u16string>& words);
   // Adds to the spell checker's project words; no undo step.
   void AddProjectWord(std::u16string word);
+  // Stores the document's thesaurus dictionary (empty: the general one);
+  // marks the document modified when it changed. No undo step, no update.
+  void SetThesaurusDictionary(std::u16string name);
+  // A message for the main frame's status bar; nothing without a host.
+  void ShowStatus(std::u16string_view text);
 
  private:
   std::u16string primeFamilyTested_;

@@ -244,6 +244,13 @@ std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& s
   return fixed;
 }
 
+char16_t CurledCertainStraightMark(const QuoteMark& mark) {
+  if (mark.problem != kQuoteProblemStraight || mark.role == kQuotePrime) return 0;
+  // The author chose single or double; only the direction is filled in.
+  const bool opening = mark.role == kQuoteOpening;
+  return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
+}
+
 std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
   std::u16string curled(text);
   if (settings.style == kQuoteStyleStraight) return curled;
@@ -258,11 +265,7 @@ std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSe
             : std::u16string_view();
     QuoteAnalysis analysis = AnalyzeQuoteMarks(all.substr(begin, end - begin), settings, carry, next);
     for (const auto& mark : analysis.marks) {
-      if (mark.problem != kQuoteProblemStraight || mark.role == kQuotePrime) continue;
-      // The author chose single or double; only the direction is filled in.
-      const bool opening = mark.role == kQuoteOpening;
-      curled[begin + mark.position] =
-          mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
+      if (const char16_t c = CurledCertainStraightMark(mark)) curled[begin + mark.position] = c;
     }
     carry = std::move(analysis.carryOut);
   }

@@ -84,6 +84,11 @@ QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& s
 std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& settings,
                                 const QuoteCarryState& carryIn);
 
+// The curly mark for a straight mark whose direction is certain (a paired
+// quote or an apostrophe in a curly-style book), keeping single or double;
+// 0 for every other mark, primes included.
+char16_t CurledCertainStraightMark(const QuoteMark& mark);
+
 // The text with each straight mark curled where its direction is certain,
 // a single mark to a single one and a double to a double: curly marks, primes and every uncertain mark stay as written, for the
 // quote review to show. The wrapped lines of a paragraph are read as one

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <hunspell/hunspell.hxx>
 
@@ -123,6 +124,17 @@ void SpellChecker::AddWordToEngine(std::u16string_view word) {
   answers_.clear();  // an added word can change the answers for its case forms too
 }
 
+void SpellChecker::ReloadWithProjectWords(const std::vector<std::u16string>& projectWords) {
+  if (!engine_ || dictionaryPath_.empty()) return;
+  const std::filesystem::path affix = affixPath_;
+  const std::filesystem::path dictionary = dictionaryPath_;
+  Load(affix, dictionary);
+  LoadUserDictionary();
+  for (const auto& word : projectWords) {
+    if (!word.empty()) AddWordToEngine(word);
+  }
+}
+
 std::string SpellChecker::ToUtf8(std::u16string_view text) { return text.empty() ? std::string() : platform::Utf16ToUtf8(text); }
 
 UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word) {
@@ -170,6 +182,99 @@ std::vector<MisspeltWord> FindMisspelledWords(SpellChecker& checker, std::string
     }
   }
   return out;
+}
+
+std::u16string SpellingLookupWord(std::string_view utf8Word) {
+  return StraightApostrophes(platform::Utf8ToUtf16(utf8Word));
+}
+
+std::string StraightenApostrophes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 3) == "\xE2\x80\x99") {
+      out.push_back('\'');
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+bool TrimToLetters(std::string_view text, size_t& start, size_t& end) {
+  end = std::min(end, text.size());
+  if (start >= end) return false;
+  const std::string_view range = text.substr(0, end);
+  size_t first = std::string_view::npos;
+  size_t last = 0;
+  for (size_t i = start; i < end;) {
+    const size_t at = i;
+    if (IsWordLetter(DecodeLenient(range, i))) {
+      if (first == std::string_view::npos) first = at;
+      last = i;
+    }
+  }
+  if (first == std::string_view::npos) return false;
+  start = first;
+  end = last;
+  return true;
+}
+
+bool IsLettersAndApostrophes(std::string_view text, size_t start, size_t end) {
+  end = std::min(end, text.size());
+  if (start >= end) return false;
+  const std::string_view range = text.substr(0, end);
+  for (size_t i = start; i < end;) {
+    const char32_t c = DecodeLenient(range, i);
+    if (!IsWordLetter(c) && !IsApostrophe(c)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr size_t kSentenceReach = 600;
+
+bool IsSentenceSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSentenceEnd(char c) { return c == '.' || c == '!' || c == '?'; }
+
+}  // namespace
+
+std::string SentenceAroundWord(std::string_view text, size_t start, size_t end) {
+  end = std::min(end, text.size());
+  start = std::min(start, end);
+  const size_t backLimit = start > kSentenceReach ? start - kSentenceReach : 0;
+  size_t from = backLimit;
+  for (size_t i = start; i > backLimit; --i) {
+    const char c = text[i - 1];
+    if (c == '\n' || (IsSentenceEnd(c) && i < text.size() && IsSentenceSpace(text[i]))) {
+      from = i;
+      break;
+    }
+  }
+  while (from < start && IsSentenceSpace(text[from])) ++from;
+  const size_t forwardLimit = std::min(text.size(), end + kSentenceReach);
+  size_t to = forwardLimit;
+  for (size_t i = end; i < forwardLimit; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      to = i;
+      break;
+    }
+    if (IsSentenceEnd(c) && (i + 1 == text.size() || IsSentenceSpace(text[i + 1]))) {
+      to = i + 1;
+      break;
+    }
+  }
+  return std::string(text.substr(from, to - from));
+}
+
+std::optional<LineSpan> SpellingRecheckLines(int first, int last, int lastLine) {
+  if (first < 0 || last < 0 || lastLine < 0) return std::nullopt;
+  LineSpan span{std::max(0, first - 1), std::min(last + 1, lastLine)};
+  if (span.last < span.first) return std::nullopt;
+  return span;
 }
 
 }  // namespace language

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,11 @@ class SpellChecker {
   // Adds the word until the engine is next replaced.
   void AddWordToEngine(std::u16string_view word);
 
+  // Loads the engine again from the same files, then the user dictionary,
+  // then adds each non-empty project word (to the engine only): words added
+  // before, by "Ignore All" too, are gone. Nothing without an engine.
+  void ReloadWithProjectWords(const std::vector<std::u16string>& projectWords);
+
   static std::string ToUtf8(std::u16string_view text);
 
   const std::filesystem::path& AffixPath() const { return affixPath_; }
@@ -81,5 +87,31 @@ struct MisspeltWord {
 // apostrophes at its end are not part of it), skips words of one byte, and
 // returns those the checker does not accept. Without an engine, none.
 std::vector<MisspeltWord> FindMisspelledWords(SpellChecker& checker, std::string_view utf8Text);
+
+// What the editors look up for the UTF-8 word: its UTF-16 form with every
+// U+2019 made U+0027.
+std::u16string SpellingLookupWord(std::string_view utf8Word);
+
+// Every "’" of the text replaced by "'".
+std::string StraightenApostrophes(std::string_view utf8Text);
+
+// Narrows bytes `start` to `end` of the text to its first letter's start and
+// its last letter's end; false when the range holds no letter.
+bool TrimToLetters(std::string_view utf8Text, size_t& start, size_t& end);
+// True when every character of the non-empty range is a letter or one of the
+// two apostrophes.
+bool IsLettersAndApostrophes(std::string_view utf8Text, size_t start, size_t end);
+// The sentence that holds bytes `start` to `end`: from after a line feed or a
+// ".", "!" or "?" followed by white space, to a line break or such a mark;
+// at most 600 bytes on each side of the range.
+std::string SentenceAroundWord(std::string_view utf8Text, size_t start, size_t end);
+
+// Lines to re-mark after an edit of lines `first` to `last`: one more on each
+// side, within 0 to `lastLine`. Empty when there is nothing to re-mark.
+struct LineSpan {
+  int first = 0;
+  int last = 0;
+};
+std::optional<LineSpan> SpellingRecheckLines(int first, int last, int lastLine);
 
 }  // namespace language

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "language/PosTagTable.h"
 #include "platform/TextConvert.h"
 
 namespace language {
@@ -165,6 +166,44 @@ std::string ThesaurusEngine::TagSentence(std::string_view sentence, std::string_
   const int index = FindTokenIndex(tokens, word);
   if (index < 0 || static_cast<size_t>(index) >= tagged.size()) return {};
   return tagged[static_cast<size_t>(index)].tag;
+}
+
+bool ThesaurusEngine::LookupSenses(std::string_view word, std::string_view sentence, std::string_view givenTag,
+                                   std::string& tagUsed) {
+  tagUsed.clear();
+  if (!info_.loaded || word.empty()) return false;
+  std::string tag(givenTag);
+  if (tag.empty() && !sentence.empty()) tag = TagSentence(sentence, word);
+  int32_t code = 0;
+  std::string canonical;
+  if (!tag.empty()) ParseTagCode(tag, code, canonical);
+  ThesaurusSenses senses = ListSynonyms(word, code, canonical);
+  ListBaseFormSynonyms(senses, word, code, canonical);
+  if (inflections_.IsLoaded()) {
+    const FormCode form = FormCodeForTag(tag);
+    const ChosenFormCodes codes = ChooseFormCodes(inflections_, word, form, senses.baseForm);
+    senses.InflectToMatch(inflections_, codes.verb, codes.noun, codes.adjective, GeneralFormCode(codes, form));
+  }
+  latest_ = std::move(senses);
+  tagUsed = tag;
+  return true;
+}
+
+bool ThesaurusEngine::Lookup(std::string_view word, std::string_view sentence, SynonymLookupResult& out) {
+  lastWord = word;
+  lastSentence = sentence;
+  std::string tag;
+  if (!LookupSenses(word, sentence, {}, tag)) return false;
+  out = BuildSynonymResult(latest_, info_.fileName, tag);
+  for (const DictionaryFileInfo& file : ListDictionaries()) {
+    const std::string& name = file.fileName;
+    std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool compiled = extension == ".dcc";
+    if (file.magicKind == 2 || compiled) continue;
+    out.dictionaries.push_back(name);
+  }
+  return true;
 }
 
 }  // namespace language

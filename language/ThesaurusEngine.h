@@ -15,6 +15,7 @@
 #include "language/Inflector.h"
 #include "language/PosTagger.h"
 #include "language/SynonymDictionary.h"
+#include "language/SynonymLookup.h"
 #include "language/ThesaurusSenses.h"
 
 namespace language {
@@ -85,6 +86,18 @@ class ThesaurusEngine {
   // When `senses` holds no listing, lists the word's base words instead and
   // keeps the first that has one. True when `senses` was replaced.
   bool ListBaseFormSynonyms(ThesaurusSenses& senses, std::string_view word, int32_t posCode, std::string_view tag);
+
+  // The synonyms of `word` in `sentence` (UTF-8) as the windows show them:
+  // tagged, listed (through a base word when the word has no listing),
+  // put into the word's form, with the dictionaries to switch to. False
+  // without a dictionary or for an empty word (`out` is then unchanged).
+  bool Lookup(std::string_view word, std::string_view sentence, SynonymLookupResult& out);
+  // The listing of Lookup into the latest senses; `tag` given or empty to
+  // tag the sentence; `tagUsed` gets the tag.
+  bool LookupSenses(std::string_view word, std::string_view sentence, std::string_view tag, std::string& tagUsed);
+  // The word and sentence of the last lookup or request.
+  std::string lastWord;
+  std::string lastSentence;
 
   const DictionaryInfo& Info() const { return info_; }
   SynonymDictionary& Dictionary() { return dictionary_; }

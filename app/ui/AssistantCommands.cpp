@@ -8,6 +8,7 @@
 #include "assistant/RightTabs.h"
 #include "assistant/ui/RightPane.h"
 #include "assistant/ui/TableSizePopup.h"
+#include "language/ui/ProseSynonymTools.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
 
@@ -69,6 +70,10 @@ void AddAssistantCommands(CommandTable& table) {
              [](CMainFrame& f) { f.View()->ShowRightPane(assistant::kModeAgent); },
              [](CMainFrame& f) { return CheckedIf(f.View()->RightMode() == assistant::kModeAgent); }});
 
+  table.Add({kCmdTabThesaurus, u"Thesaurus    Ctrl+6", ItemKind::kCheck, [](CMainFrame& f) { f.View()->ShowThesaurusPane(); },
+             [](CMainFrame& f) {
+               return CheckedIf(f.View()->RightMode() == assistant::kModeThesaurus, !PictureSelected(f));
+             }});
   const auto proseRule = [](CMainFrame& f) { return EnabledIf(CanEditProse(f)); };
   for (const auto& [id, marker] : {std::pair{kCmdMarkdownBold, "**"}, std::pair{kCmdMarkdownItalic, "*"},
                                    std::pair{kCmdMarkdownStrikethrough, "~~"}, std::pair{kCmdMarkdownInlineCode, "`"}}) {
@@ -81,6 +86,11 @@ void AddAssistantCommands(CommandTable& table) {
   table.Add({kCmdMarkdownCodeBlock, u"", ItemKind::kNormal, [](CMainFrame& f) { RightPane(f).ToggleCodeBlock(); },
              proseRule});
   table.Add({kCmdMarkdownTable, u"", ItemKind::kNormal, PickTableSize, proseRule});
+  table.Add({kCmdSynonymAtCaret, u"", ItemKind::kNormal,
+             [](CMainFrame& f) {
+               if (language::ui::ProseSynonymTools* tools = RightPane(f).Synonyms()) tools->ShowSynonymsAtCaret();
+             },
+             proseRule});
   table.Add({kCmdProseZoomIn, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, true); }, {}});
   table.Add({kCmdProseZoomOut, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, false); }, {}});
   table.Add({kCmdRightPaneLineNumbers, u"Line Numbers", ItemKind::kCheck,

@@ -96,6 +96,7 @@ enum CommandId : int {
   kCmdProseZoomOut = 33009,
   kCmdMarkdownTable = 33010,
   kCmdMarkdownStrikethrough = 33011,
+  kCmdSynonymAtCaret = 33012,
   // Themes
   kCmdThemeWhite = 32771,
   kCmdThemeCream = 32772,
@@ -157,7 +158,7 @@ enum CommandId : int {
 
 // The theme commands, each theme's number its index here.
 // The commands only the right pane's Markdown toolbar sends.
-inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdMarkdownStrikethrough;
+inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdSynonymAtCaret;
 // The commands of the chat's message tools (Edit, Delete Pair, Regenerate, Copy).
 inline constexpr int kFirstChatToolCommand = 33101, kLastChatToolCommand = 33104;
 

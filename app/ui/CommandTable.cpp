@@ -149,7 +149,7 @@ std::vector<MenuBarMenu> MainMenuBar() {
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
         Item(kCmdShowPageDivision), Item(kCmdPageSetup), Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock),
         Separator(), Item(kCmdPromptLog)}},
-      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent), Item(kCmdTabScript), Item(kCmdTabChat)}},
+      {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent), Item(kCmdTabScript), Item(kCmdTabChat), Item(kCmdTabThesaurus)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},
       {u"&Settings",
        {Item(kCmdTextProcessingSettings), Item(kCmdSafetySettings), Item(kCmdLiveScriptAnalysis), Separator(), Item(kCmdLlmSettings),

@@ -7,6 +7,7 @@
 #include "app/ui/CommandSupport.h"
 #include "app/ui/SystemBlockClipboard.h"
 #include "assistant/ui/RightPane.h"
+#include "language/ui/ThesaurusPane.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
@@ -26,7 +27,11 @@ bool FocusIsIn(const wxWindow* window) {
 bool FocusInBlockView(CMainFrame& frame) { return Pane(frame) && FocusIsIn(Pane(frame)); }
 
 // The editing pane's editor that has the keyboard focus.
-wxStyledTextCtrl* FocusedEditor(CMainFrame& frame) { return frame.View()->RightPane()->GetFocusedEditor(); }
+wxStyledTextCtrl* FocusedEditor(CMainFrame& frame) {
+  if (wxStyledTextCtrl* editor = frame.View()->RightPane()->GetFocusedEditor()) return editor;
+  language::ui::CThesaurusPane* thesaurus = frame.View()->ThesaurusPane();
+  return thesaurus && thesaurus->HasEditorFocus() ? thesaurus->Editor()->editor : nullptr;
+}
 
 bool EditorHasSelection(const wxStyledTextCtrl* editor) {
   return editor && editor->GetSelectionStart() != editor->GetSelectionEnd();
@@ -106,6 +111,9 @@ void Paste(CMainFrame& frame) {
   if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanPaste()) {
     if (editor == frame.View()->RightPane()->Prose()->editor) {
       frame.View()->RightPane()->PasteIntoProse();
+    } else if (language::ui::CThesaurusPane* thesaurus = frame.View()->ThesaurusPane();
+               thesaurus && editor == thesaurus->Editor()->editor) {
+      thesaurus->PasteIntoEditor();
     } else {
       editor->Paste();
     }

@@ -339,6 +339,7 @@ bool CMainFrame::SelectDictionary() {
   }
   settings_.WriteString(u"Spell", u"DictAff", choice.affixName);
   settings_.WriteString(u"Spell", u"DictDic", choice.dictionaryName);
+  view_->LoadSpellingDictionary();
   return true;
 }
 

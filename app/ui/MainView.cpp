@@ -6,6 +6,8 @@
 #include <wx/wupdlock.h>
 
 #include "app/ui/AgentRecipePane.h"
+#include "app/DictionaryChoice.h"
+#include "app/UserFolders.h"
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
@@ -20,11 +22,18 @@
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "language/QuoteMarks.h"
+#include "language/SpellChecker.h"
+#include "language/ThesaurusSession.h"
+#include "language/ui/ProseEditorChecks.h"
+#include "language/ui/ProseSynonymTools.h"
+#include "language/ui/SynonymPopupWnd.h"
+#include "language/ui/ThesaurusPane.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "script/ui/ScriptRunnerPane.h"
+#include "platform/TextConvert.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -49,6 +58,16 @@ int ModeOfTab(int tab) {
     case righttabs::kThesaurus: return assistant::kModeThesaurus;
     default: return -1;
   }
+}
+
+// A stored dictionary file name; anything but a bare name (a path, "..")
+// reads as the default.
+std::u16string DictionaryFileName(const platform::ISettingsStore& settings, std::u16string_view name,
+                                  std::u16string_view fallback) {
+  const std::u16string stored = settings.GetString(u"Spell", name, fallback);
+  const std::filesystem::path path(platform::Utf16ToUtf8(stored));
+  const bool bare = !stored.empty() && path == path.filename() && path != "." && path != "..";
+  return bare ? stored : std::u16string(fallback);
 }
 
 }  // namespace
@@ -101,6 +120,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
       case assistant::ui::PromptToEdit::kDocSystem: SendCommand(kCmdDocSystemPrompt); break;
     }
   };
+  LoadSpellingDictionary();
   rightPane_->Toolbar()->iconFolder = "icons";
   rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
   tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
@@ -145,6 +165,37 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeScript, scriptPane_);
+  thesaurus_ = std::make_unique<language::ThesaurusSession>();
+  try {
+    thesaurus_->LoadThesaurus(platform::ExecutableFolder() / "dictionaries");
+  } catch (const std::exception&) {
+  }
+  thesaurusPane_ = new language::ui::CThesaurusPane(this, settings_, thesaurus_.get());
+  thesaurusPane_->Hide();
+  thesaurusPane_->SetSpellChecker(spellChecker_.get());
+  thesaurusPane_->onBackToWriting = [this] {
+    wxStyledTextCtrl* editor = thesaurusPane_->Editor()->editor;
+    const int start = editor->GetSelectionStart();
+    const int end = editor->GetSelectionEnd();
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+    // The writing pane takes over the selection when it shows the same block.
+    rightPane_->SelectRangeInProse(thesaurusPane_->ShownBlockId(), start, end);
+  };
+  thesaurusPane_->onSyncToggled = [this] { rightPane_->SyncLiveAndEditVersions(); };
+  RegisterRightPane(assistant::kModeEditing, rightPane_);
+  RegisterRightPane(assistant::kModeThesaurus, thesaurusPane_);
+  for (language::ui::ProseEditorChecks* checks : {rightPane_->Checks(), thesaurusPane_->Checks()}) {
+    checks->onWordsAdded = [this] {
+      rightPane_->RecheckSpelling();
+      thesaurusPane_->RecheckSpelling();
+    };
+  }
+  rightPane_->SetThesaurus(thesaurus_.get());
+  rightPane_->Synonyms()->onOpenThesaurusPane = [this](const language::ui::CapturedWord& word) {
+    ShowThesaurusPane();
+    thesaurusPane_->LookupCapturedWord(word);
+  };
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   RegisterRightPane(assistant::kModeAgent, agentPane_);
   chatPane_ = new assistant::ui::CChatPane(this, settings_);
@@ -192,6 +243,9 @@ void CBrindlecastView::OnInitialUpdate() {
   rightPane_->SetDocument(&doc_);
   rightPane_->RefreshFromDocument(true);
   agentPane_->SetDocument(&doc_);
+  rightPane_->LoadProjectDictionaryWords();
+  thesaurusPane_->SetDocument(&doc_);
+  thesaurusPane_->RecheckSpelling();
   rightPane_->SetShowLineNumbers(settings_.GetInt(kView, u"ShowRightPaneLineNumbers", 0) != 0);
   const bool whitespace = settings_.GetInt(kView, u"ShowWhitespace", 0) != 0;
   rightPane_->ApplyWhitespaceView(whitespace);
@@ -200,6 +254,29 @@ void CBrindlecastView::OnInitialUpdate() {
   outline_->OnDocumentUpdate(&doc_);
   chatPane_->AttachDocument(&doc_);
   ShowRightPane(assistant::kModeEditing);
+}
+
+void CBrindlecastView::LoadSpellingDictionary() {
+  const std::u16string affix = DictionaryFileName(settings_, u"DictAff", u"en_US.aff");
+  const std::u16string dictionary = DictionaryFileName(settings_, u"DictDic", u"en_US.dic");
+  std::filesystem::path programFolder;
+  try {
+    programFolder = platform::ExecutableFolder() / "dictionaries";
+  } catch (const std::exception&) {
+  }
+  const std::filesystem::path folder =
+      app::DictionaryFolderFor(affix, dictionary, app::GetUserDataPath({}, "dictionaries"), programFolder);
+  auto checker = std::make_unique<language::SpellChecker>(app::GetUserDataPath("user_dict.txt"));
+  // Hunspell without its word list would mark every word: no engine then.
+  std::error_code error;
+  if (!folder.empty() && std::filesystem::is_regular_file(folder / platform::Utf16ToUtf8(dictionary), error)) {
+    checker->Initialize(folder, platform::Utf16ToUtf8(affix), platform::Utf16ToUtf8(dictionary));
+  }
+  rightPane_->SetSpellChecker(checker.get());
+  if (thesaurusPane_) thesaurusPane_->SetSpellChecker(checker.get());
+  spellChecker_ = std::move(checker);
+  rightPane_->LoadProjectDictionaryWords();
+  if (thesaurusPane_) thesaurusPane_->RecheckSpelling();
 }
 
 void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {
@@ -213,6 +290,8 @@ void CBrindlecastView::ApplyTheme() {
   palette_ = ::ui::GetThemePalette(theme_);
   blockPane_->SetTheme(theme_, palette_);
   rightPane_->ApplyTheme(theme_, palette_);
+  thesaurusPane_->ApplyTheme(theme_, palette_);
+  rightPane_->Synonyms()->Popup().SetColours(language::ui::SynonymPopupColoursFor(theme_, palette_));
   tabStrip_->SetTheme(theme_, palette_);
   splitter_->barColor = palette_.ToolbarLine;
   splitter_->dragColor = palette_.Accent;
@@ -294,6 +373,7 @@ void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t b
   }
   chatPane_->AttachDocument(&doc_);
   fanOut_.Send(hint, blockId, structure);
+  if (rightMode_ == assistant::kModeThesaurus) thesaurusPane_->RefreshFromDocument(false);
   // A merge belongs to its block: choosing another block ends it.
   if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
       doc_.book.selectedBlockId != mergePane_->BlockId())
@@ -379,6 +459,7 @@ bool CBrindlecastView::ShowRightPane(int mode) {
   if (!HasRightPane(mode)) return false;
   // Any other pane takes over from the editing pane with its typing written.
   if (mode != assistant::kModeEditing) rightPane_->FlushPendingEditorSync();
+  if (mode != assistant::kModeThesaurus && thesaurusPane_) thesaurusPane_->FlushPendingEditorSync();
   wxWindowUpdateLocker lock(this);
   for (const auto& [paneMode, pane] : rightPanes_) {
     if (paneMode != mode) pane->Hide();
@@ -440,7 +521,21 @@ void CBrindlecastView::SelectInWriter(int first, int last) {
                                  std::min(last, rightPane_->Prose()->editor->GetLength()));
 }
 
-void CBrindlecastView::FlushPendingTyping() { rightPane_->FlushPendingEditorSync(); }
+void CBrindlecastView::FlushPendingTyping() {
+  rightPane_->FlushPendingEditorSync();
+  thesaurusPane_->FlushPendingEditorSync();
+}
+
+void CBrindlecastView::ShowThesaurusPane() {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  if (selected && selected->IsPicture()) return;
+  rightPane_->FlushPendingEditorSync();
+  thesaurusPane_->SetDocument(&doc_);
+  thesaurusPane_->RefreshFromDocument(false);
+  ShowRightPane(assistant::kModeThesaurus);
+  thesaurusPane_->LookupWordAtCaret();
+  thesaurusPane_->Editor()->editor->SetFocus();
+}
 
 void CBrindlecastView::OnSize(wxSizeEvent& event) {
   event.Skip();

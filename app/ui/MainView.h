@@ -18,6 +18,15 @@
 
 class CBrindlecastDoc;
 
+namespace language {
+class SpellChecker;
+class ThesaurusSession;
+}
+
+namespace language::ui {
+class CThesaurusPane;
+}
+
 namespace blockview::ui {
 class CBlockPane;
 class CMergePane;
@@ -120,6 +129,17 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   std::vector<std::uint32_t> SelectedBlockIds() const;
   // Cancels an agent run and waits for it to stop (the program is closing).
   void StopAgentRun();
+  // Loads the spelling engine from the Spell/DictAff and Spell/DictDic
+  // files (the user's dictionaries folder first, else the program's), with
+  // the user dictionary and the book's project words, and re-marks the
+  // editors. Without the dictionary file nothing is marked.
+  void LoadSpellingDictionary();
+  language::SpellChecker* SpellChecker() const { return spellChecker_.get(); }
+  // The thesaurus pane (right-pane mode 12) for the selected block, with
+  // the word at its caret looked up; nothing on a picture block.
+  void ShowThesaurusPane();
+  language::ui::CThesaurusPane* ThesaurusPane() const { return thesaurusPane_; }
+  language::ThesaurusSession* Thesaurus() const { return thesaurus_.get(); }
   // Print Editor's Copy (or its preview) and Editor's Copy Setup.
   bool PrintEditorsCopy(bool preview);
   void EditorsCopySetup();
@@ -175,6 +195,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   assistant::ui::CAgentStatusLine* agentStatus_ = nullptr;
   assistant::ui::CChatPane* chatPane_ = nullptr;
   ::script::ui::CScriptRunnerPane* scriptPane_ = nullptr;
+  std::unique_ptr<language::SpellChecker> spellChecker_;
+  std::unique_ptr<language::ThesaurusSession> thesaurus_;
+  language::ui::CThesaurusPane* thesaurusPane_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

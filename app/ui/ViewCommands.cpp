@@ -7,6 +7,8 @@
 #include "app/ui/CommandSupport.h"
 #include "platform/ui/WxText.h"
 #include "app/ui/SettingsCommands.h"
+#include "assistant/ui/RightPane.h"
+#include "language/ui/ThesaurusPane.h"
 #include "language/ui/QuoteReviewDialog.h"
 #include "typeset/ui/PageSetupDialog.h"
 #include "ui/MenuIds.h"
@@ -160,6 +162,8 @@ void AddViewCommands(CommandTable& table) {
   table.Add({kCmdShowQuoteMarks, u"Show Quote &Marks in the Editor", ItemKind::kCheck,
              [](CMainFrame& f) {
                f.Settings().WriteInt(kView, u"ShowQuoteMarks", ViewSetting(f, u"ShowQuoteMarks", 1) ? 0 : 1);
+               f.View()->RightPane()->RecheckQuoteMarks();
+               f.View()->ThesaurusPane()->RecheckQuotes();
              },
              [](CMainFrame& f) { return CheckedIf(ViewSetting(f, u"ShowQuoteMarks", 1)); }});
   table.Add({kCmdPageSetup, u"Page &Setup...", ItemKind::kNormal, EditPageSetup});

@@ -12,10 +12,15 @@
 
 #include "document/BrindlecastDoc.h"
 #include "exchange/ReviewText.h"
+#include "language/SpellChecker.h"
+#include "language/ui/ProseEditorChecks.h"
+#include "language/ui/ProseSynonymTools.h"
+#include "language/ui/QuoteIndicators.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
 #include "ui/ProseLexers.h"
 #include "ui/SplitterControl.h"
@@ -127,6 +132,8 @@ CRightPane::~CRightPane() {
   syncTimer_.Stop();
   busyTimer_.Stop();
   diffTimer_.Stop();
+  synonyms_.reset();
+  checks_.reset();
 }
 
 void CRightPane::CreateChildren() {
@@ -166,6 +173,9 @@ void CRightPane::CreateChildren() {
   result_->editor->Bind(wxEVT_STC_MODIFIED, &CRightPane::OnResultModified, this);
   prompt_->editor->Bind(wxEVT_STC_MODIFIED, &CRightPane::OnPromptModified, this);
   presets_->Bind(wxEVT_COMBOBOX, &CRightPane::OnPresetChanged, this);
+  checks_ = std::make_unique<language::ui::ProseEditorChecks>(*prose_->editor, settings_);
+  checks_->typingSuppressed = [this] { return suppressProseSync_; };
+  checks_->beforeBookEdit = [this] { FlushPendingEditorSync(); };
   for (auto [editor, key] : {std::pair{prompt_, u"PromptZoom"}, std::pair{result_, u"ResultZoom"}}) {
     editor->editor->Bind(wxEVT_STC_ZOOM, [this, editor, key](wxStyledTextEvent& event) {
       event.Skip();
@@ -369,8 +379,9 @@ void CRightPane::RefreshFromDocument(bool force) {
   const bool relayout = force || changed || summary != currentIsSummary_;
   bool textDiffers = false;
   if (!force && !changed && version) textDiffers = ::ui::GetEditorText(prose_) != version->text.str();
+  const bool textLoaded = force || changed || textDiffers;
 
-  if (force || changed || textDiffers) {
+  if (textLoaded) {
     if (version) {
       suppressProseSync_ = true;
       ::ui::SetEditorText(prose_, version->text.str());
@@ -411,6 +422,8 @@ void CRightPane::RefreshFromDocument(bool force) {
   currentBlockId_ = blockId;
   currentVersionId_ = versionId;
   currentIsSummary_ = summary;
+  checks_->SetShown(doc_, blockId, versionId, textLoaded);
+  if (synonyms_) synonyms_->SetShown(doc_, blockId, versionId);
   if (doc_) {
     if (version) {
       doc_->LoadPendingTextEdit(blockId, block->editIndex);
@@ -530,6 +543,7 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
   if (editor == prose_) {
     UpdateLineNumberMargins();
     ::ui::SetupSpellingIndicator(prose_, theme_);
+    language::ui::ApplyQuoteIndicatorColours(*prose_->editor, palette_);
   }
   if (editor == prompt_) {
     // The placeholders of a prompt ("{current_variation}") in green.
@@ -605,7 +619,34 @@ void CRightPane::SelectRangeInProse(std::uint32_t blockId, int start, int end) {
   editor->SetFocus();
 }
 
-bool CRightPane::PasteIntoProse() { return ::ui::PasteClipboardText(prose_->editor); }
+bool CRightPane::PasteIntoProse() {
+  wxStyledTextCtrl* editor = prose_->editor;
+  const int start = editor->GetSelectionStart();
+  if (!::ui::PasteClipboardText(editor)) return false;
+  checks_->FixPastedRange(start, editor->GetCurrentPos());
+  return true;
+}
+
+void CRightPane::SetSpellChecker(language::SpellChecker* checker) {
+  spellChecker_ = checker;
+  checks_->SetSpellChecker(checker);
+  checks_->SetShown(doc_, currentBlockId_, currentVersionId_, true);
+}
+
+void CRightPane::LoadProjectDictionaryWords() {
+  if (!spellChecker_) return;
+  spellChecker_->ReloadWithProjectWords(doc_ ? doc_->book.projectWords : std::vector<std::u16string>{});
+  RecheckSpelling();
+}
+
+void CRightPane::SetThesaurus(language::ThesaurusSession* thesaurus) {
+  synonyms_ = thesaurus ? std::make_unique<language::ui::ProseSynonymTools>(*prose_->editor, thesaurus) : nullptr;
+  if (synonyms_) synonyms_->SetShown(doc_, currentBlockId_, currentVersionId_);
+}
+
+void CRightPane::RecheckSpelling() { checks_->RecheckSpelling(); }
+
+void CRightPane::RecheckQuoteMarks() { checks_->RecheckQuoteMarks(); }
 
 void CRightPane::ApplyMarkdownEdit(const std::optional<MarkdownEdit>& edit) {
   if (!edit) return;
@@ -653,13 +694,17 @@ bool CRightPane::InsertMarkdownTable(int rows, int columns) {
 
 void CRightPane::ShowProseMenu(wxPoint screen) {
   wxStyledTextCtrl* editor = prose_->editor;
+  int lookup = editor->GetCurrentPos();
   if (screen == wxDefaultPosition) {
-    const int caret = editor->GetCurrentPos();
-    const wxPoint at = editor->PointFromPosition(caret);
-    screen = editor->ClientToScreen(wxPoint(at.x, at.y + editor->TextHeight(editor->LineFromPosition(caret))));
+    const wxPoint at = editor->PointFromPosition(lookup);
+    screen = editor->ClientToScreen(wxPoint(at.x, at.y + editor->TextHeight(editor->LineFromPosition(lookup))));
+  } else {
+    lookup = editor->PositionFromPoint(editor->ScreenToClient(screen));
   }
   const bool selection = editor->GetSelectionStart() != editor->GetSelectionEnd();
   wxMenu menu;
+  checks_->AppendMenuSections(menu, lookup);
+  if (synonyms_) synonyms_->AppendMenuItems(menu, lookup);
   menu.Append(wxID_UNDO, "Undo")->Enable(editor->CanUndo());
   menu.AppendSeparator();
   menu.Append(wxID_CUT, "Cut")->Enable(selection && !editor->GetReadOnly());
@@ -668,6 +713,8 @@ void CRightPane::ShowProseMenu(wxPoint screen) {
   menu.AppendSeparator();
   menu.Append(wxID_SELECTALL, "Select All");
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(screen));
+  if (chosen >= 0 && checks_->RunMenuCommand(::ui::CommandOfMenuId(chosen))) return;
+  if (chosen >= 0 && synonyms_ && synonyms_->RunMenuCommand(::ui::CommandOfMenuId(chosen))) return;
   switch (chosen) {
     case wxID_UNDO: editor->Undo(); break;
     case wxID_CUT: editor->Cut(); break;

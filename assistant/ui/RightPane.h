@@ -28,6 +28,14 @@ class wxStyledTextCtrl;
 class wxStyledTextEvent;
 struct BookBlock;
 
+namespace language {
+class SpellChecker;
+class ThesaurusSession;
+}  // namespace language
+namespace language::ui {
+class ProseEditorChecks;
+class ProseSynonymTools;
+}  // namespace language::ui
 namespace platform {
 class ISettingsStore;
 }
@@ -150,8 +158,23 @@ class CRightPane : public wxWindow {
   // Selects UTF-8 positions `start` to `end` when `blockId` is shown,
   // scrolled into view, and focuses the editor.
   void SelectRangeInProse(std::uint32_t blockId, int start, int end);
-  // The clipboard's text into the prose editor; false when nothing pasted.
+  // The clipboard's text into the prose editor, its quotes curled where
+  // their direction is certain; false when nothing pasted.
   bool PasteIntoProse();
+
+  // The view's spelling engine (null: no spelling).
+  void SetSpellChecker(language::SpellChecker* checker);
+  // Loads the engine again from its files, with the user dictionary and the
+  // document's project words, and re-marks the prose editor.
+  void LoadProjectDictionaryWords();
+  void RecheckSpelling();
+  void RecheckQuoteMarks();
+  // The spelling and quote checks of the prose editor.
+  language::ui::ProseEditorChecks* Checks() const { return checks_.get(); }
+  // The thesaurus (null: no synonym tools); its popup, Thesaurus and Word
+  // Explorer items in the prose editor's menu.
+  void SetThesaurus(language::ThesaurusSession* thesaurus);
+  language::ui::ProseSynonymTools* Synonyms() const { return synonyms_.get(); }
 
   // The Markdown operations on the prose editor; false when nothing changed.
   bool WrapSelectionWithMarkup(std::string_view marker);
@@ -323,6 +346,9 @@ class CRightPane : public wxWindow {
   ::ui::ButtonRendererWnd* actions_ = nullptr;
   ::ui::ButtonRendererWnd* resultStrip_ = nullptr;
 
+  std::unique_ptr<language::ui::ProseEditorChecks> checks_;
+  std::unique_ptr<language::ui::ProseSynonymTools> synonyms_;
+  language::SpellChecker* spellChecker_ = nullptr;
   wxTimer syncTimer_;
   wxTimer busyTimer_;
   wxTimer diffTimer_;

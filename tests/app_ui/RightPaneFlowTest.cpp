@@ -148,11 +148,12 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   RightPaneFlow w;
   CBrindlecastView* view = w.frame->View();
   assistant::ui::CRightPaneTabStrip* tabs = view->TabStrip();
-  // Only the tabs whose panes exist: Write, AI Rewrite, Agent, Script and Chat.
-  ASSERT_EQ(tabs->Tabs().size(), 5u);
+  // Only the tabs whose panes exist: Write, AI Rewrite, Agent, Script, Chat and Thesaurus.
+  ASSERT_EQ(tabs->Tabs().size(), 6u);
   EXPECT_EQ(tabs->Tabs()[2].tab, righttabs::kAgent);
   EXPECT_EQ(tabs->Tabs()[3].tab, righttabs::kScript);
   EXPECT_EQ(tabs->Tabs()[4].tab, righttabs::kChat);
+  EXPECT_EQ(tabs->Tabs()[5].tab, righttabs::kThesaurus);
   EXPECT_EQ(tabs->State().activeTab, righttabs::kWrite);
   // The Script tab shows the script pane; its Close returns to the editing pane.
   ClickTab(tabs, righttabs::kScript);

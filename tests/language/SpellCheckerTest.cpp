@@ -119,10 +119,92 @@ TEST_F(SpellCheckerTest, WordWalk) {
       {"caf\xC3\xA9 cafe", {"cafe"}},
       {"'hello' \xC3\xA9t\xC3\xA9x", {"\xC3\xA9t\xC3\xA9x"}},
       {"hello\xC3", {}},                                           // a cut sequence is one non-letter
+      {"\xC3\xA9 a I", {"\xC3\xA9"}},                               // a two-byte letter alone is checked
+      {"rock'n'roll o\xE2\x80\x99clock", {"rock'n'roll", "o\xE2\x80\x99clock"}},  // one word each
   };
   for (const auto& c : cases) EXPECT_EQ(Misspelt(checker, c.text), c.misspelt) << c.text;
   SpellChecker none;
   EXPECT_TRUE(FindMisspelledWords(none, "wrold").empty());
+}
+
+TEST_F(SpellCheckerTest, ReloadKeepsUserAndProjectWordsButNotIgnoredOnes) {
+  const auto path = folder_ / "user_dict.txt";
+  WriteText(path, "zorbing\r\n");
+  SpellChecker checker(path);
+  checker.ReloadWithProjectWords({u"flibber"});  // no engine yet: nothing
+  EXPECT_FALSE(checker.HasEngine());
+  Initialize(checker);
+  checker.AddWordToEngine(u"quux");  // Ignore All
+  checker.ReloadWithProjectWords({u"flibber", u""});
+  EXPECT_TRUE(checker.IsCorrect("zorbing"));
+  EXPECT_TRUE(checker.IsCorrect("flibber"));
+  EXPECT_FALSE(checker.IsCorrect("quux"));
+}
+
+TEST(SpellingText, TrimToLettersAndWordShape) {
+  const struct {
+    std::string text;
+    size_t start, end;
+    bool found;
+    std::string trimmed;
+    bool lettersOnly;
+  } cases[] = {
+      {"  \"hello,\" ", 0, 11, true, "hello", true},
+      {"dogs\xE2\x80\x99 bone", 0, 7, true, "dogs", true},
+      {"don't", 0, 5, true, "don't", true},
+      {"12 -- 34", 0, 8, false, "", false},
+      {"two words", 0, 9, true, "two words", false},  // a space is not part of a word
+      {"abc123def", 0, 9, true, "abc123def", false},
+  };
+  for (const auto& c : cases) {
+    size_t start = c.start, end = c.end;
+    ASSERT_EQ(TrimToLetters(c.text, start, end), c.found) << c.text;
+    if (!c.found) continue;
+    EXPECT_EQ(c.text.substr(start, end - start), c.trimmed) << c.text;
+    EXPECT_EQ(IsLettersAndApostrophes(c.text, start, end), c.lettersOnly) << c.text;
+  }
+  EXPECT_FALSE(IsLettersAndApostrophes("abc", 1, 1));
+}
+
+TEST(SpellingText, SentenceAroundWord) {
+  const std::string text = "First one. Second  word here! Third?\nFourth";
+  const auto around = [&](const std::string& word) {
+    const size_t at = text.find(word);
+    return SentenceAroundWord(text, at, at + word.size());
+  };
+  EXPECT_EQ(around("word"), "Second  word here!");
+  EXPECT_EQ(around("First"), "First one.");
+  EXPECT_EQ(around("Third"), "Third?");
+  EXPECT_EQ(around("Fourth"), "Fourth");
+  EXPECT_EQ(SentenceAroundWord("Mr.Smith went", 3, 8), "Mr.Smith went");  // no space after the stop
+  // Reaches at most 600 bytes each way.
+  const std::string longText = std::string(700, 'a') + " word " + std::string(700, 'b');
+  EXPECT_EQ(SentenceAroundWord(longText, 701, 705).size(), 600u + 4 + 600u);
+}
+
+TEST(SpellingText, StraightenApostrophes) {
+  EXPECT_EQ(StraightenApostrophes("don\xE2\x80\x99t dogs\xE2\x80\x99"), "don't dogs'");
+  EXPECT_EQ(StraightenApostrophes("\xE2\x80"), "\xE2\x80");
+  EXPECT_EQ(SpellingLookupWord("o\xE2\x80\x99clock"), u"o'clock");
+}
+
+TEST(SpellingText, LinesRecheckedAfterAnEdit) {
+  const struct {
+    int first, last, lastLine;
+    std::optional<std::pair<int, int>> lines;
+  } cases[] = {
+      {10, 10, 20, std::pair{9, 11}},
+      {0, 0, 20, std::pair{0, 1}},
+      {20, 20, 20, std::pair{19, 20}},
+      {3, 7, 20, std::pair{2, 8}},
+      {0, 0, 0, std::pair{0, 0}},
+      {-1, -1, 20, std::nullopt},  // nothing was edited
+  };
+  for (const auto& c : cases) {
+    const auto span = SpellingRecheckLines(c.first, c.last, c.lastLine);
+    ASSERT_EQ(span.has_value(), c.lines.has_value()) << c.first;
+    if (span) EXPECT_EQ(std::pair(span->first, span->last), *c.lines) << c.first;
+  }
 }
 
 TEST(IsWordLetter, AsciiAndBmpLetters) {

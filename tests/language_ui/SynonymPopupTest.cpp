@@ -1,0 +1,140 @@
+// The synonym popup from a prose editor: the word at the caret opens it
+// with the synonyms of its first sense, the arrows and Enter pick one, the
+// word is replaced with its capitals as one undo step, Esc closes without
+// a change; pictures of the popup in a light and a dark theme.
+#include "language/ui/SynonymPopupWnd.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+
+#include "document/BrindlecastDoc.h"
+#include "language/ThesaurusSession.h"
+#include "language/ui/ProseSynonymTools.h"
+#include "tests/language/DictionaryFixture.h"
+#include "tests/support/PopupMenus.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/MenuIds.h"
+#include "ui/ProseEditor.h"
+#include "ui/ThemedScintillaCtrl.h"
+
+namespace language::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SynonymPopupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteDictionary(folder / "en_thesaurus.dic",
+                             {{"quick", kEntryAdjective, "fast, rapid, swift, speedy, brisk, nimble, hasty"},
+                              {"quick", kEntryNoun, "core, heart"},
+                              {"quick", kEntryAntonym, "slow"}});
+    session.LoadThesaurus(folder.Path());
+    BookBlock block = doc.NewTextBlock(u"The Quick fox ran.", {});
+    blockId = block.id;
+    versionId = block.versions[0].id;
+    doc.book.blocks.push_back(std::move(block));
+    frame = new wxFrame(nullptr, wxID_ANY, "popup", wxPoint(0, 0), wxSize(640, 300));
+    editor = new ::ui::CThemedScintillaCtrl(frame, wxID_ANY);
+    editor->ConfigureForProse(16);
+    frame->Show();
+    testsupport::PumpUntil([this] { return editor->GetClientSize().x > 0; });
+    ::ui::SetEditorText(editor, u"The Quick fox ran.");
+    tools = std::make_unique<ProseSynonymTools>(*editor->editor, &session);
+    tools->SetShown(&doc, blockId, versionId);
+  }
+  void TearDown() override {
+    tools.reset();
+    frame->Destroy();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
+
+  testing::TempFolder folder;
+  ThesaurusSession session;
+  CBrindlecastDoc doc;
+  uint32_t blockId = 0;
+  uint32_t versionId = 0;
+  wxFrame* frame = nullptr;
+  ::ui::CThemedScintillaCtrl* editor = nullptr;
+  std::unique_ptr<ProseSynonymTools> tools;
+};
+
+TEST_F(SynonymPopupTest, ArrowsAndEnterReplaceTheWordWithItsCase) {
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  CSynonymPopupWnd& popup = tools->Popup();
+  ASSERT_TRUE(popup.IsShown());
+  EXPECT_EQ(popup.Result().word, "Quick");
+  EXPECT_EQ(popup.Result().senses.size(), 3u);
+  EXPECT_EQ(popup.Layout().rows, 7);
+  // The popup opens under the word.
+  EXPECT_GE(popup.Window()->GetPosition().y, popup.Anchor().GetBottom());
+  popup.PressKey(WXK_DOWN);
+  popup.PressKey(WXK_RIGHT);
+  EXPECT_EQ(popup.Selection(), 1);
+  popup.PressKey(WXK_RETURN);
+  EXPECT_FALSE(popup.IsShown());
+  EXPECT_EQ(::ui::GetEditorText(editor), u"The Rapid fox ran.");
+  editor->editor->Undo();
+  EXPECT_EQ(::ui::GetEditorText(editor), u"The Quick fox ran.");
+
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  popup.PressKey(WXK_DOWN);
+  popup.PressKey(WXK_ESCAPE);
+  EXPECT_FALSE(popup.IsShown());
+  EXPECT_EQ(::ui::GetEditorText(editor), u"The Quick fox ran.");
+  EXPECT_FALSE(tools->Captured().valid);
+}
+
+TEST_F(SynonymPopupTest, AWordNoLongerThereIsNotReplaced) {
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  editor->editor->SetTargetStart(4);
+  editor->editor->SetTargetEnd(9);
+  editor->editor->ReplaceTarget("Slow");
+  tools->Popup().PressKey(WXK_DOWN);
+  tools->Popup().PressKey(WXK_RETURN);
+  EXPECT_EQ(::ui::GetEditorText(editor), u"The Slow fox ran.");
+}
+
+TEST_F(SynonymPopupTest, MenuItemsFollowTheWordUnderTheMouse) {
+  CapturedWord opened;
+  tools->onOpenThesaurusPane = [&](const CapturedWord& word) { opened = word; };
+  wxMenu menu;
+  tools->AppendMenuItems(menu, 6);
+  ASSERT_NE(menu.FindItem(::ui::MenuId(kCmdThesaurus)), nullptr);
+  EXPECT_TRUE(menu.IsEnabled(::ui::MenuId(kCmdThesaurus)));
+  EXPECT_TRUE(tools->RunMenuCommand(kCmdThesaurus));
+  EXPECT_TRUE(opened.valid);
+  EXPECT_EQ(opened.word, "Quick");
+  EXPECT_EQ(opened.start, 4);
+  EXPECT_EQ(opened.end, 9);
+  EXPECT_EQ(opened.sentence, "The Quick fox ran.");
+  // Between words there is nothing to look up: the items are greyed.
+  wxMenu none;
+  editor->editor->SetEmptySelection(0);
+  tools->AppendMenuItems(none, 18);
+  EXPECT_FALSE(none.IsEnabled(::ui::MenuId(kCmdSynonym)));
+  EXPECT_FALSE(tools->RunMenuCommand(32900));  // not one of its commands
+}
+
+TEST_F(SynonymPopupTest, PicturesOfThePopup) {
+  for (const auto& [theme, name] : {std::pair{::ui::kThemeCream, "synonym-popup-light.png"},
+                                    std::pair{::ui::kThemeDarkSteel, "synonym-popup-dark.png"}}) {
+    ::ui::ApplyEditorTheme(editor, ::ui::GetThemePalette(theme), theme);
+    tools->Popup().SetColours(SynonymPopupColoursFor(theme, ::ui::GetThemePalette(theme)));
+    editor->editor->GotoPos(6);
+    ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+    tools->Popup().PressKey(WXK_DOWN);
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    wxRect area = frame->GetScreenRect();
+    area.Union(tools->Popup().Window()->GetScreenRect());
+    testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / name);
+    tools->Popup().PressKey(WXK_ESCAPE);
+  }
+}
+
+}  // namespace
+}  // namespace language::ui

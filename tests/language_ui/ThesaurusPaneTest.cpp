@@ -1,0 +1,212 @@
+// The thesaurus pane over a real document and a small synonym dictionary:
+// the caret in a word fills the sheet after the lookup delay, a synonym
+// picked with the arrows and Enter replaces the word with its case as one
+// undo step, a word edited meanwhile is not replaced, and pictures of the
+// pane in a light and a dark theme.
+#include "language/ui/ThesaurusPane.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+#include "document/BrindlecastDoc.h"
+#include "language/ThesaurusSession.h"
+#include "language/ui/ProseSynonymTools.h"
+#include "language/ui/SynonymSheetWnd.h"
+#include "language/ui/WordSpaceWnd.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/SettingsStore.h"
+#include "tests/language/DictionaryFixture.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ProseEditor.h"
+#include "ui/ThemedScintillaCtrl.h"
+
+namespace language::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ThesaurusPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteDictionary(folder / "en_thesaurus.dic",
+                             {{"quick", kEntryAdjective, "fast, rapid, swift"},
+                              {"quick", kEntryAntonym, "slow"},
+                              {"rapid", kEntryAdjective, "speedy, brisk, hasty"},
+                              {"fox", kEntryNoun, "vixen, reynard"}});
+    session.LoadThesaurus(folder.Path());
+    settings = std::make_unique<platform::SettingsStore>(folder / "settings.ini");
+    BookBlock block = doc.NewTextBlock(u"The Quick fox ran.", {});
+    blockId = block.id;
+    doc.book.blocks.push_back(std::move(block));
+    doc.book.selectedBlockId = blockId;
+    frame = new wxFrame(nullptr, wxID_ANY, "thesaurus", wxPoint(0, 0), wxSize(640, 720));
+    pane = new CThesaurusPane(frame, *settings, &session);
+    frame->Show();
+    testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
+    pane->SetDocument(&doc);
+  }
+  void TearDown() override {
+    frame->Destroy();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
+  wxStyledTextCtrl& Editor() { return *pane->Editor()->editor; }
+  void Key(wxWindow* window, int code) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = code;
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+  }
+
+  testing::TempFolder folder;
+  ThesaurusSession session;
+  std::unique_ptr<platform::SettingsStore> settings;
+  CBrindlecastDoc doc;
+  uint32_t blockId = 0;
+  wxFrame* frame = nullptr;
+  CThesaurusPane* pane = nullptr;
+};
+
+TEST_F(ThesaurusPaneTest, CaretInAWordFillsTheSheetAndEnterReplacesItWithItsCase) {
+  Editor().SetFocus();
+  Editor().GotoPos(6);  // inside "Quick"
+  EXPECT_TRUE(pane->Sheet()->Data().rows.empty());  // not at once: after the lookup delay
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane->Sheet()->Data().rows.empty(); }));
+  const SynonymSheetData& data = pane->Sheet()->Data();
+  EXPECT_EQ(data.word, "Quick");
+  ASSERT_EQ(data.rows.size(), 4u);
+  EXPECT_EQ(data.rows[1].text, "rapid");
+  EXPECT_TRUE(data.rows[3].antonym);
+
+  CSynonymSheetWnd* sheet = pane->Sheet();
+  Key(sheet, WXK_DOWN);   // the first word
+  Key(sheet, WXK_RIGHT);  // "rapid"
+  EXPECT_EQ(sheet->Selection(), 1);
+  Key(sheet, WXK_RETURN);
+  EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Rapid fox ran.");
+  EXPECT_EQ(Editor().GetSelectedText(), "Rapid");
+  Editor().Undo();
+  EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Quick fox ran.");
+  // The typing reaches the document after its pause.
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [this] { return doc.book.FindBlock(blockId)->versions[0].text.str() == u"The Quick fox ran."; }));
+}
+
+TEST_F(ThesaurusPaneTest, AWordCapturedInTheWritingPaneIsLookedUpWhereItStands) {
+  const BookBlock& block = *doc.book.FindBlock(blockId);
+  CapturedWord captured{true, blockId, block.versions[0].id, 14, 17, "ran", "The Quick fox ran."};
+  pane->LookupCapturedWord(captured);
+  EXPECT_EQ(pane->LookupWord(), "ran");
+  EXPECT_EQ(Editor().GetSelectedText(), "ran");
+  // Text that no longer matches falls back to the word at the caret.
+  Editor().SetEmptySelection(5);
+  captured.word = "fox";
+  pane->LookupCapturedWord(captured);
+  EXPECT_EQ(pane->LookupWord(), "Quick");
+}
+
+TEST_F(ThesaurusPaneTest, AnEditedWordIsNotReplaced) {
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();
+  ASSERT_EQ(pane->LookupWord(), "Quick");
+  Editor().SetTargetStart(4);
+  Editor().SetTargetEnd(5);
+  Editor().ReplaceTarget("K");
+  pane->ReplaceLookedUpWord("fast");
+  EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Kuick fox ran.");
+  EXPECT_EQ(pane->StatusText(), u"The word has moved; select it again.");
+  pane->ReplaceLookedUpWord("fast");
+  EXPECT_EQ(pane->StatusText(), u"Select a word in the text first.");
+}
+
+void Click(wxWindow* window, const PopupRect& box, wxEventType type = wxEVT_LEFT_DOWN) {
+  wxMouseEvent event(type);
+  event.SetEventObject(window);
+  event.SetPosition(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+  window->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();
+  std::vector<std::string> centres;
+  bool useAtFirst = true;
+  const std::string picture = "word-space.png";  // fixed colours: the same in every theme
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    auto& space = *dynamic_cast<CWordSpaceDialog&>(dialog).Space();
+    dialog.Show();
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    useAtFirst = space.Scene().useEnabled;
+    centres.push_back(space.CentreWord());
+    // Click "rapid" among the alternatives: the camera flies to it.
+    const auto& labels = space.Scene().labels;
+    const auto rapid = std::find_if(labels.begin(), labels.end(),
+                                    [&](const WordSpaceLabel& l) { return space.Graph().nodes[l.node].word == "rapid"; });
+    EXPECT_NE(rapid, labels.end());
+    if (rapid == labels.end()) return int{wxID_CANCEL};
+    const int32_t rapidNode = rapid->node;
+    Click(&space, rapid->box);
+    centres.push_back(space.CentreWord());
+    testsupport::PumpUntil([&] { return !space.Animating(); });
+    // Back returns to the first word; then to "rapid" again and Use.
+    Click(&space, space.Scene().back);
+    centres.push_back(space.CentreWord());
+    testsupport::PumpUntil([&] { return !space.Animating(); });
+    space.NavigateTo(rapidNode);
+    testsupport::PumpUntil([&] { return !space.Animating(); });
+    EXPECT_TRUE(testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / picture));
+    Click(&space, space.Scene().use);
+    dialog.Hide();
+    return dialog.GetReturnCode();
+  });
+  pane->OpenWordExplorer("Quick", "The Quick fox ran.");
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_FALSE(useAtFirst);
+  EXPECT_EQ(centres, (std::vector<std::string>{"Quick", "rapid", "Quick"}));
+  EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Rapid fox ran.");
+  // A word without alternatives opens nothing and says so.
+  pane->OpenWordExplorer("zzz", "");
+  EXPECT_EQ(pane->StatusText(), u"No synonyms found for \u201Czzz\u201D.");
+}
+
+TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping) {
+  testing::TempFolder empty;
+  ThesaurusSession none;
+  none.LoadThesaurus(empty.Path());
+  auto* other = new CThesaurusPane(frame, *settings, &none);
+  other->SetSize(frame->GetClientSize());
+  other->SetDocument(&doc);
+  std::vector<std::u16string> boxes;
+  platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return platform::ui::MessageAnswer::kOk;
+  });
+  other->Editor()->editor->SetFocus();
+  other->Editor()->editor->GotoPos(6);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !other->StatusText().empty(); }));
+  EXPECT_NE(other->StatusText().find(u"en_thesaurus.dic was expected in\n"), std::u16string::npos);
+  EXPECT_TRUE(boxes.empty());
+  other->LookupWordAtCaret();  // asked for: a warning box
+  EXPECT_EQ(boxes.size(), 1u);
+  platform::ui::SetMessageBoxResponder({});
+  other->Destroy();
+}
+
+TEST_F(ThesaurusPaneTest, PicturesOfThePane) {
+  for (const auto& [theme, name] : {std::pair{::ui::kThemeCream, "thesaurus-pane-light.png"},
+                                    std::pair{::ui::kThemeDarkSteel, "thesaurus-pane-dark.png"}}) {
+    pane->ApplyTheme(theme, ::ui::GetThemePalette(theme));
+    Editor().SetSelection(4, 9);
+    pane->LookupWordAtCaret();
+    pane->Sheet()->SetFocus();
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    pane->Sheet()->GetEventHandler()->ProcessEvent(down);
+    EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / name));
+  }
+}
+
+}  // namespace
+}  // namespace language::ui
