@@ -163,7 +163,6 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     ShowRightPane(assistant::kModeEditing);
     ReattachRightPane();
   };
-  RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeScript, scriptPane_);
   thesaurus_ = std::make_unique<language::ThesaurusSession>();
   try {
