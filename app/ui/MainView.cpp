@@ -9,6 +9,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
 #include "app/ui/EditorsCopyPrinting.h"
+#include "app/ui/FileDialogs.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewPanes.h"
 #include "assistant/ui/RightPane.h"
@@ -19,6 +20,7 @@
 #include "language/QuoteMarks.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/ui/PromptFlowEditorPane.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "ui/DpiScale.h"
@@ -96,8 +98,18 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
+  pictureEditor_ = new ::pictureeditor::ui::CImageEditorPane(this);
+  pictureEditor_->Hide();
+  pictureEditor_->chooseFile = [this](const ::pictureeditor::ui::PaneFileRequest& request) {
+    FileDialogRequest dialog;
+    dialog.save = request.save;
+    dialog.wildcard = request.wildcard;
+    dialog.defaultExtension = request.defaultExtension;
+    return ShowFileDialog(this, dialog);
+  };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
+  RegisterRightPane(assistant::kModePicture, pictureEditor_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
     RegisterRightPane(mode, promptEditor_);
@@ -147,6 +159,8 @@ void CBrindlecastView::OnInitialUpdate() {
   promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
   ShowRightPane(assistant::kModeEditing);
+  pictureEditor_->BindDocument(&doc_);
+  SyncPictureEditor(HintRebuildAll);
 }
 
 void CBrindlecastView::SetTheme(::ui::ThemeIndex theme) {
@@ -166,6 +180,7 @@ void CBrindlecastView::ApplyTheme() {
   splitter_->Refresh();
   outline_->SetTheme(theme_, palette_);
   mergePane_->ApplyTheme(theme_, palette_);
+  pictureEditor_->ApplyTheme(theme_, palette_);
   promptEditor_->theme = theme_;
   promptEditor_->palette = palette_;
   promptEditor_->ApplyTheme();
@@ -229,7 +244,34 @@ void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t b
   if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
       doc_.book.selectedBlockId != mergePane_->BlockId())
     CloseMergePane();
+  SyncPictureEditor(hint);
   UpdateTabStrip();
+}
+
+void CBrindlecastView::SyncPictureEditor(DocumentUpdateHint /*hint*/) {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  const bool picture = selected && selected->IsPicture();
+  if (rightMode_ == assistant::kModePicture) {
+    if (picture) {
+      pictureEditor_->BindDocument(&doc_);
+      pictureEditor_->LoadPicture(selected->id);
+    } else {
+      pictureEditor_->LoadPicture(0);
+      ShowRightPane(assistant::kModeEditing);
+      ReattachRightPane();
+    }
+  } else if (picture && (rightMode_ == assistant::kModeEditing || rightMode_ == assistant::kModeThesaurus)) {
+    ShowPictureEditor();
+  }
+}
+
+bool CBrindlecastView::ShowPictureEditor() {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  if (!selected || !selected->IsPicture()) return false;
+  pictureEditor_->BindDocument(&doc_);
+  pictureEditor_->LoadPicture(selected->id);
+  if (rightMode_ != assistant::kModePicture) ShowRightPane(assistant::kModePicture);
+  return true;
 }
 
 bool CBrindlecastView::StartVersionMerge() {

@@ -35,6 +35,10 @@ namespace llm::ui {
 class CPromptFlowEditorPane;
 }
 
+namespace pictureeditor::ui {
+class CImageEditorPane;
+}
+
 namespace assistant::ui {
 class CRightPane;
 class CRightPaneTabStrip;
@@ -96,6 +100,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SelectInWriter(int first, int last);
   // Returns the right side to the editing pane when the merge pane shows.
   void CloseMergePane();
+  // Shows the picture editor (right-pane mode 9) on the selected picture
+  // block; false when the selected block is no picture.
+  bool ShowPictureEditor();
   // The program's rewrite and summary prompts, which the editing pane offers
   // for a book without its own.
   void SetApplicationPrompts(const llm::PromptFlowSettings& flow);
@@ -123,6 +130,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* OutlinePanel() const { return outline_; }
   ::blockview::ui::CMergePane* MergePane() const { return mergePane_; }
   ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
+  ::pictureeditor::ui::CImageEditorPane* PictureEditor() const { return pictureEditor_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -140,6 +148,10 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SendCommand(int command);
   // The editing pane takes the document again after another pane showed.
   void ReattachRightPane();
+  // After a document update: the picture editor follows the selected block,
+  // opening over the editing pane for a picture block and closing for any
+  // other.
+  void SyncPictureEditor(DocumentUpdateHint hint);
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
@@ -153,6 +165,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
   ::llm::ui::CPromptFlowEditorPane* promptEditor_ = nullptr;
+  ::pictureeditor::ui::CImageEditorPane* pictureEditor_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;
