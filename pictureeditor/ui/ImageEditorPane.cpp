@@ -266,8 +266,10 @@ void CImageEditorPane::BuildPropertyBars() {
               : control.id == kPropForward                                    ? u"Up"
                                                                               : u"Down";
     }
+    // A slider's caption lies mostly over its unfilled part, which is the
+    // strip's background: it takes the choice text colour to stay readable.
     ::ui::StripButtonSpec spec = Button(static_cast<int>(control.id), slider ? u"" : label, kind,
-                                        slider ? s.primaryFill : s.choiceFill, slider ? s.primaryText : s.choiceText,
+                                        slider ? s.primaryFill : s.choiceFill, s.choiceText,
                                         slider ? s.primaryBorder : s.choiceBorder);
     if (slider) {
       spec.sliderCaption = control.label;

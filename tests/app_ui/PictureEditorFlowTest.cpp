@@ -19,6 +19,7 @@
 #include "pictureeditor/PictureEditorRules.h"
 #include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
+#include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
@@ -233,6 +234,105 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   w.Doc().SelectBlock(w.Block(0).id);
   Settle();
   EXPECT_EQ(w.frame->View()->RightMode(), assistant::kModeEditing);
+}
+
+TEST_F(PictureEditorFlow, EInkBarPaletteAndPoolSelector) {
+  using namespace pictureeditor;
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  // The E-ink tool shows its bar; Invert adds the picture's own kind-8 step.
+  Pane().SelectTool(pe::kPaneEInk);
+  EXPECT_TRUE(Pane().EInkToolActive());
+  EXPECT_EQ(VisibleControls(Pane().PropertyControls()),
+            (std::vector<uint32_t>{kPropEInkBook, kPropEInkMode, kPropEInkStrength, kPropEInkInvert}));
+  Pane().OnPropertyBarClick(kPropEInkInvert);
+  EXPECT_EQ(ReadEInkAdjustment(PictureBlock().picture.editSteps), (PictureEInkSettings{0, 50, true}));
+  EXPECT_EQ(FindControl(const_cast<std::vector<PropertyControlState>&>(Pane().PropertyControls()), kPropEInkInvert)->label,
+            u"Inverted");
+  // A strength drag stores once, on release.
+  Pane().OnPropertySlider(kPropEInkStrength, 30, true);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  Pane().OnPropertySlider(kPropEInkStrength, 30, false);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  // Forcing 16 grey levels from the mode menu; the canvas previews them.
+  Pane().popupMenu = [](wxMenu& menu) {
+    EXPECT_EQ(menu.GetMenuItemCount(), 4u);
+    return 3;
+  };
+  Pane().OnPropertyBarClick(kPropEInkMode);
+  EXPECT_EQ(ReadEInkAdjustment(PictureBlock().picture.editSteps), (PictureEInkSettings{2, 30, true}));
+  EXPECT_EQ(Pane().Canvas()->greyLevels.mode, 1);
+  auto controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropEInkStrength)->label, u"Contrast ");
+  EXPECT_EQ(FindControl(controls, kPropEInkMode)->label, u"Force 16 grey levels");
+  // Back to the defaults: the step goes.
+  Pane().popupMenu = [](wxMenu&) { return 1; };
+  Pane().OnPropertyBarClick(kPropEInkMode);
+  Pane().OnPropertyBarClick(kPropEInkInvert);
+  Pane().OnPropertySlider(kPropEInkStrength, 50, false);
+  EXPECT_TRUE(PictureBlock().picture.editSteps.empty());
+  EXPECT_EQ(Pane().Canvas()->greyLevels.mode, 0);
+  // The book's switch.
+  Pane().OnPropertyBarClick(kPropEInkBook);
+  EXPECT_TRUE(w.Doc().EinkSetting().enabled);
+  controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropEInkBook)->label, u"E-ink: ON");
+  // Any drawing tool ends the e-ink bar.
+  Pane().SelectTool(pe::kPaneRectangle);
+  EXPECT_FALSE(Pane().EInkToolActive());
+
+  // With nothing selected a swatch sets the next rectangle's fill (left)
+  // and takes its outline away (right, the crossed swatch).
+  const uint32_t green = pe::PictureEditorSwatches()[17];  // #16A34A
+  Pane().ApplyPaletteColour(green, true, true);
+  EXPECT_TRUE(Pane().Canvas()->shapeStyle.filled);
+  EXPECT_EQ(Pane().Canvas()->shapeStyle.fill.colors[0] & 0xFFFFFF, pathlib::MakeColor(0x16, 0xA3, 0x4A) & 0xFFFFFF);
+  EXPECT_TRUE(Pane().PaletteBar()->fillPresent);
+  EXPECT_EQ(Pane().PaletteBar()->fillColour, green);
+  Pane().ApplyPaletteColour(0, false, false);
+  EXPECT_FALSE(Pane().Canvas()->shapeStyle.stroked);
+  EXPECT_FALSE(Pane().PaletteBar()->outlinePresent);
+  pathlib::PathStyle saved;
+  ASSERT_TRUE(ToolStyleSet::ParseStyle(w.Doc().book.editorSettings.at(u"Shape"), saved));
+  EXPECT_TRUE(saved.filled);
+  EXPECT_FALSE(saved.stroked);
+
+  // The pool selector lists the pool; a click points the block at a picture.
+  const uint32_t other = w.Doc().AddPicture(Picture(120, 80, 40), 120, 80);
+  const size_t beforePick = w.Doc().UndoSteps().size();
+  Pane().OnMainToolbarButton(pe::kButtonPool);
+  Settle();
+  pe::CImagePoolSelectorWnd& pool = *Pane().PoolSelector();
+  ASSERT_TRUE(pool.IsShown());
+  ASSERT_EQ(pool.Cells().size(), w.Doc().pictures.size());
+  const auto cell = std::find_if(pool.Cells().begin(), pool.Cells().end(),
+                                 [other](const pe::PoolCell& c) { return c.pictureId == other; });
+  ASSERT_NE(cell, pool.Cells().end());
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetEventObject(&pool);
+  down.SetPosition({(cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2});
+  pool.GetEventHandler()->ProcessEvent(down);
+  Settle();
+  EXPECT_FALSE(pool.IsShown());
+  EXPECT_EQ(PictureBlock().picture.pictureId, other);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), beforePick + 1);
+  EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 17), u"120 x 80 px · pri");
+}
+
+TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
+  PicturePool pool;
+  for (uint32_t id : {3u, 5u, 9u}) pool[id] = PictureAsset{{1, 2, 3}, 10, 10};
+  pool[4] = PictureAsset{};  // no bytes: not shown
+  const auto cells = pictureeditor::ui::LayOutPoolCells(pool, 2 * 12 + 2 * 200 + 50, 200, 12);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[1].pictureId, 5u);
+  EXPECT_EQ(cells[1].rect, (::ui::Rect{212, 12, 412, 212}));
+  EXPECT_EQ(cells[2].rect, (::ui::Rect{12, 212, 212, 412}));
+  const auto narrow = pictureeditor::ui::LayOutPoolCells(pool, 100, 200, 12);
+  EXPECT_EQ(narrow[2].rect, (::ui::Rect{12, 412, 212, 612}));
 }
 
 TEST_F(PictureEditorFlow, PicturesOfThePaneInLightAndDarkThemes) {
