@@ -107,6 +107,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     dialog.defaultExtension = request.defaultExtension;
     return ShowFileDialog(this, dialog);
   };
+  pictureEditor_->onUndoKey = [this](bool redo) { SendCommand(redo ? kCmdEditRedo : kCmdEditUndo); };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   RegisterRightPane(assistant::kModePicture, pictureEditor_);

@@ -40,6 +40,26 @@ constexpr int kFontMenuFirst = 9000;
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
 
+// Sits before the canvas's own key handling and sends Ctrl+Z and Ctrl+Y to
+// the document's Undo and Redo.
+class UndoKeyRouter : public wxEvtHandler {
+ public:
+  explicit UndoKeyRouter(std::function<void(bool)>& onUndoKey) : onUndoKey_(onUndoKey) {
+    Bind(wxEVT_KEY_DOWN, &UndoKeyRouter::OnKeyDown, this);
+  }
+
+ private:
+  void OnKeyDown(wxKeyEvent& e) {
+    const int code = e.GetKeyCode();
+    if (onUndoKey_ && e.ControlDown() && !e.AltDown() && (code == 'Z' || code == 'Y')) {
+      onUndoKey_(code == 'Y');
+      return;
+    }
+    e.Skip();
+  }
+  std::function<void(bool)>& onUndoKey_;
+};
+
 ::ui::StripButtonSpec Button(int id, std::u16string label, int kind, ::ui::ColorRef fill, ::ui::ColorRef text,
                              ::ui::ColorRef border) {
   return ::ui::MakeStripButtonSpec(id, std::move(label), fill, text, border, kind);
@@ -152,6 +172,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
     return std::filesystem::path(dialog.GetPath().utf8_string());
   };
   popupMenu = [this](wxMenu& menu) { return GetPopupMenuSelectionFromUser(menu); };
+  canvas_->PushEventHandler(new UndoKeyRouter(onUndoKey));
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     ApplyLayout();
@@ -171,6 +192,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
 }
 
 CImageEditorPane::~CImageEditorPane() {
+  canvas_->PopEventHandler(true);
   canvas_->onSceneChanged = nullptr;
   canvas_->onStateChanged = nullptr;
   canvas_->onToolChanged = nullptr;

@@ -127,6 +127,10 @@ class CImageEditorPane : public wxWindow {
   // Shows a pop-up menu and answers the chosen item's id (wxID_NONE for
   // none); the default pops it up at the pointer.
   std::function<int(wxMenu&)> popupMenu;
+  // Ctrl+Z and Ctrl+Y typed in the canvas: the document's Undo and Redo
+  // (every drawing change is a step of the document). Without it the keys
+  // stay the canvas's own.
+  std::function<void(bool redo)> onUndoKey;
   // Called with the New Canvas form before it is shown, so a test can fill
   // it in; empty in the program.
   std::function<void(::ui::CUniversalUXInputDlg&)> onNewCanvasForm;

@@ -211,9 +211,15 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   EXPECT_NEAR(double(ch) / cw, 0.5625, 0.01);
   EXPECT_EQ(w.Doc().UndoSteps().size(), base + 4);
 
-  // Undo in the document takes each edit back, and the pane follows.
-  w.Run(kCmdEditUndo);
+  // Undo in the document takes each edit back, and the pane follows;
+  // Ctrl+Z typed in the canvas is that Undo too.
+  wxKeyEvent ctrlZ(wxEVT_KEY_DOWN);
+  ctrlZ.SetEventObject(Pane().Canvas());
+  ctrlZ.m_keyCode = 'Z';
+  ctrlZ.m_controlDown = true;
+  Pane().Canvas()->GetEventHandler()->ProcessEvent(ctrlZ);
   Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 3);
   EXPECT_EQ(PictureBlock().picture.pictureId, before);
   EXPECT_TRUE(Pane().Canvas()->HasPicture());
   for (size_t children : {1, 1, 0}) {
