@@ -386,6 +386,9 @@ bool SelectionStyler::PreviewTextStyle(const TextStyleEdit& edit) {
 }
 
 bool SelectionStyler::ApplyTextStyle(const TextStyleEdit& edit) {
+  // New text follows the last text restyled.
+  edit(controller_.characterStyle);
+  controller_.textSize = controller_.characterStyle.size;
   if (controller_.TextEditor()) {
     CancelPreview();
     return controller_.ApplyTextStyleChange(edit);
@@ -394,8 +397,6 @@ bool SelectionStyler::ApplyTextStyle(const TextStyleEdit& edit) {
   for (uint32_t id : controller_.SelectedLeaves()) hasText |= IsKind(controller_.drawing, id, pathlib::kTextBox);
   if (!hasText) {
     CancelPreview();
-    edit(controller_.characterStyle);
-    controller_.textSize = controller_.characterStyle.size;
     return false;
   }
   if (!previewOpen_) controller_.BeginEdit();

@@ -86,8 +86,8 @@ class SelectionStyler {
   bool ApplyStyle(const StyleEdit& edit);
   bool PreviewTextStyle(const TextStyleEdit& edit);
   // Restyles the characters being edited, or every character of the
-  // selected text boxes, as one step; with neither, the character style of
-  // new text.
+  // selected text boxes, as one step; the character style of new text
+  // takes the edit too.
   bool ApplyTextStyle(const TextStyleEdit& edit);
   bool PreviewCornerRoundness(int percent);
   bool ApplyCornerRoundness(int percent);

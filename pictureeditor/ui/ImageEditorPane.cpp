@@ -328,10 +328,16 @@ const platform::RasterImage* CImageEditorPane::PoolImage(uint32_t pictureId) {
 }
 
 void CImageEditorPane::BindDocument(CBrindlecastDoc* doc) {
+  // The view binds after every update; the styles are read again only for
+  // another document or settings the pane did not write itself, so a
+  // change still on its way to the settings is not lost.
+  const bool sameSettings = doc && doc == doc_ && doc->book.editorSettings == boundSettings_;
   doc_ = doc;
+  canvas_->controller.picturePool = doc_ ? &doc_->pictures : nullptr;
+  if (sameSettings) return;
   toolStyles_ = ToolStyleSet();
   if (doc_) toolStyles_.LoadFromDocument(doc_->book.editorSettings);
-  canvas_->controller.picturePool = doc_ ? &doc_->pictures : nullptr;
+  boundSettings_ = doc_ ? doc_->book.editorSettings : KeyValueMap{};
   PushToolStylesToCanvas();
 }
 
@@ -469,7 +475,8 @@ void CImageEditorPane::SaveToolStyles() {
   KeyValueMap map;
   toolStyles_.SaveToDocument(map);
   if (map == doc_->book.editorSettings) return;
-  doc_->book.editorSettings = std::move(map);
+  doc_->book.editorSettings = map;
+  boundSettings_ = std::move(map);
   doc_->SetModifiedFlag(true);
 }
 

@@ -168,6 +168,7 @@ class CImageEditorPane : public wxWindow {
   double defaultTextSize_ = 24.0;
   bool einkTool_ = false;
   ToolStyleSet toolStyles_;
+  KeyValueMap boundSettings_;  // the settings the tool styles last matched
   std::vector<PropertyControlState> controls_;
 
   ::ui::ButtonRendererWnd* toolbar_ = nullptr;

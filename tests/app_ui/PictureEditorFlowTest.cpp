@@ -21,6 +21,7 @@
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/WindowPictures.h"
@@ -326,6 +327,47 @@ TEST_F(PictureEditorFlow, EInkBarPaletteAndPoolSelector) {
   EXPECT_EQ(PictureBlock().picture.pictureId, other);
   EXPECT_EQ(w.Doc().UndoSteps().size(), beforePick + 1);
   EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 17), u"120 x 80 px · pri");
+}
+
+TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  auto& controller = Pane().Canvas()->controller;
+  const uint32_t box = controller.CreateTextBox(U"Label", 20, 40, 24, 200, 0);
+  Pane().Canvas()->SyncHistory();
+  controller.SelectOnly(box);
+  Pane().RefreshPropertyBars();
+  const auto shown = pictureeditor::VisibleControls(Pane().PropertyControls());
+  ASSERT_NE(std::find(shown.begin(), shown.end(), pictureeditor::kPropFont), shown.end());
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  std::string chosen;
+  Pane().popupMenu = [&chosen](wxMenu& menu) {
+    EXPECT_GT(menu.GetMenuItemCount(), 0u);
+    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
+    chosen = last->GetItemLabelText().utf8_string();
+    return last->GetId();
+  };
+  Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  Pane().OnPropertyBarClick(pictureeditor::kPropBold);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+
+  pathlib::Document stored;
+  ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
+  const auto& text = std::get<pathlib::TextBox>(stored.GetNode(stored.GetNode(stored.rootId).children.back()).payload);
+  ASSERT_FALSE(text.text.elements.empty());
+  for (const auto& element : text.text.elements) {
+    EXPECT_EQ(textlib::FontRegistry::Name(element.style.font), chosen);
+    EXPECT_TRUE(element.style.bold);
+  }
+  // The font and the bold switch become those of the next text box.
+  EXPECT_EQ(Pane().ToolStyles().textFont, chosen);
+  EXPECT_TRUE(Pane().ToolStyles().textBold);
+  auto controls = Pane().PropertyControls();
+  EXPECT_EQ(pictureeditor::FindControl(controls, pictureeditor::kPropFont)->label, platform::Utf8ToUtf16(chosen));
+  EXPECT_TRUE(pictureeditor::FindControl(controls, pictureeditor::kPropBold)->on);
 }
 
 TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
