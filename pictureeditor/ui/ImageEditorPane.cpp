@@ -1182,7 +1182,7 @@ bool CImageEditorPane::ExportPng() {
   try {
     platform::WriteFileAtomically(*path, std::span<const uint8_t>(png));
   } catch (const std::exception& e) {
-    Message(u"Failed to write the file: " + platform::Utf8ToUtf16(e.what()), true);
+    Message(u"Failed to create file.\n" + platform::Utf8ToUtf16(e.what()), true);
     return false;
   }
   return true;

@@ -172,7 +172,17 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   w.responders.paths.push_back(w.home.Path() / "missing-folder" / "export.png");
   EXPECT_FALSE(Pane().ExportPng());
   ASSERT_FALSE(w.responders.asked.empty());
-  EXPECT_TRUE(w.responders.asked.back().starts_with(u"Failed to write the file"));
+  EXPECT_TRUE(w.responders.asked.back().starts_with(u"Failed to create file."));
+  // A write that cannot replace what is there leaves it as it was.
+  const fs::path taken = w.home.Path() / "taken.png";
+  fs::create_directories(taken);
+  std::ofstream(taken / "keep.txt") << "kept";
+  w.responders.paths.push_back(taken);
+  EXPECT_FALSE(Pane().ExportPng());
+  EXPECT_TRUE(w.responders.asked.back().starts_with(u"Failed to create file."));
+  EXPECT_TRUE(fs::is_directory(taken));
+  EXPECT_TRUE(fs::exists(taken / "keep.txt"));
+  EXPECT_FALSE(fs::exists(w.home.Path() / ".taken.png.tmp"));
   EXPECT_EQ(w.Doc().UndoSteps().size(), base + 2);
 
   // A JPEG in a file named ".png" imports: a second picture becomes an
