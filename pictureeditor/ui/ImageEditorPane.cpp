@@ -5,6 +5,7 @@
 #include "pictureeditor/ui/ImageEditorPane.h"
 
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/menu.h>
@@ -39,6 +40,20 @@ using ::ui::ScaleForDpi;
 constexpr int kFontMenuFirst = 9000;
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
+
+// A file dropped on the pane outside the canvas loads as one dropped on
+// the canvas does.
+class PaneDropTarget : public wxFileDropTarget {
+ public:
+  explicit PaneDropTarget(CImageEditorPane& pane) : pane_(pane) {}
+  bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+    if (!files.empty()) pane_.LoadPictureFile(std::filesystem::path(files[0].utf8_string()), ShiftHeld());
+    return true;
+  }
+
+ private:
+  CImageEditorPane& pane_;
+};
 
 // Sits before the canvas's own key handling and sends Ctrl+Z and Ctrl+Y to
 // the document's Undo and Redo.
@@ -173,6 +188,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   };
   popupMenu = [this](wxMenu& menu) { return GetPopupMenuSelectionFromUser(menu); };
   canvas_->PushEventHandler(new UndoKeyRouter(onUndoKey));
+  SetDropTarget(new PaneDropTarget(*this));
 
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     ApplyLayout();

@@ -200,7 +200,13 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   EXPECT_EQ(stored.GetNode(stored.rootId).children.size(), 2u);
 
   // New canvas, "Half column" at 16:9, replaces the base picture.
-  platform::ui::SetModalDialogResponder([](wxDialog&) { return wxID_OK; });
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    dialog.Show();
+    EXPECT_TRUE(testsupport::WriteWindowPicture(
+        dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" / "new-canvas-half-column.png"));
+    dialog.Hide();
+    return wxID_OK;
+  });
   Pane().onNewCanvasForm = [](::ui::CUniversalUXInputDlg& form) {
     Click(form.rows[0]->next);  // Half column
     Click(form.rows[1]->next);  // 4:3
