@@ -98,7 +98,16 @@ void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view live
 
 std::shared_ptr<platform::RasterImage> CBlockRenderer::DecodePngBytes(const std::vector<uint8_t>& bytes) const {
   if (bytes.empty()) return nullptr;
-  platform::DecodeResult result = platform::DecodeImage(bytes);
+  // A block shows its picture at most a pane's width across: a large photo
+  // is decoded reduced, within a pixel limit, instead of at full size.
+  platform::DecodeLimits limits;
+  limits.maxPixels = kCardPictureMaxPixels;
+  if (const platform::ProbeResult probe = platform::ProbeImageSize(bytes); probe.ok()) {
+    limits.minScale = platform::ReducedDecodeScale(probe.width, probe.height,
+                                                   std::min(1.0, double(kCardPictureMaxWidth) / probe.width),
+                                                   limits.maxPixels);
+  }
+  platform::DecodeResult result = platform::DecodeImage(bytes, limits);
   if (!result.ok() || result.image.width == 0 || result.image.height == 0) return nullptr;
   return std::make_shared<platform::RasterImage>(std::move(result.image));
 }

@@ -207,6 +207,11 @@ class CBlockRenderer {
   std::vector<typeset::ParagraphOpening> PlanOpenings(size_t index) const;
 
   // --- Drawing utilities that need the renderer --------------------------
+  // A card's picture: its thumbnail, or the pool picture itself, decoded
+  // reduced (JPEG) to no less than kCardPictureMaxWidth across where that
+  // saves pixels, and within kCardPictureMaxPixels.
+  static constexpr int kCardPictureMaxWidth = 2048;
+  static constexpr uint64_t kCardPictureMaxPixels = 40'000'000;
   std::shared_ptr<platform::RasterImage> DecodePngBytes(const std::vector<uint8_t>& bytes) const;
   uint32_t MutedLabelColour() const;
 

@@ -97,6 +97,8 @@ ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector
     for (const BlockPicture* user : users) {
       limits.minScale = std::max(limits.minScale, NeededScale(*user, probe.width, probe.height));
     }
+    // A camera photo over the limit is decoded reduced rather than not at all.
+    limits.minScale = platform::ReducedDecodeScale(probe.width, probe.height, limits.minScale, limits.maxPixels);
   }
   auto decoded = platform::DecodeImage(asset.bytes, limits);
   if (!decoded.ok()) return {};

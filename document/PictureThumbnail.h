@@ -19,7 +19,8 @@ using PictureCache = std::map<uint32_t, std::shared_ptr<const platform::RasterIm
 inline constexpr int kThumbnailMaxWidth = 512;
 inline constexpr int kThumbnailMaxHeight = 256;
 
-// Pool pictures declaring more pixels than this get no thumbnail decode.
+// Most pixels a thumbnail decode makes; larger JPEG photos are decoded
+// reduced (1/2 to 1/8) to fit, other formats over it get no thumbnail.
 inline constexpr uint64_t kThumbnailMaxPixels = 40'000'000;
 
 // A pool picture decoded for thumbnails, possibly reduced: `scale` is its
@@ -32,7 +33,7 @@ struct ThumbnailSource {
 
 // Decodes `asset` once for the thumbnails of `users` (the blocks showing it):
 // reduced as far as the codec can while every user's thumbnail still gets
-// all its pixels, and refused above kThumbnailMaxPixels.
+// all its pixels, and further when that alone would pass kThumbnailMaxPixels.
 ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector<const BlockPicture*>& users);
 
 // What a thumbnail needs besides its picture: the pool the drawing's image

@@ -72,6 +72,13 @@ ProbeResult ProbeSize(std::int64_t width, std::int64_t height) {
 
 }  // namespace detail
 
+double ReducedDecodeScale(int width, int height, double needed, std::uint64_t maxPixels) {
+  double fits = 1.0;
+  const double pixels = static_cast<double>(std::max(width, 0)) * static_cast<double>(std::max(height, 0));
+  while (fits > 0.125 && pixels * fits * fits > static_cast<double>(maxPixels)) fits /= 2;
+  return std::min(needed, fits);
+}
+
 namespace {
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic) {

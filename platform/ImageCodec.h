@@ -32,8 +32,9 @@ ImageFormat SniffImageFormat(std::span<const std::uint8_t> bytes);
 
 // Bounds a decoder works within.
 struct DecodeLimits {
-  // Largest width * height accepted. It is checked against the size the
-  // file's header declares before any pixel memory is allocated.
+  // Largest width * height accepted. It is checked before any pixel memory
+  // is allocated, against the size the decode produces: the declared size,
+  // or for a reduced JPEG decode (see minScale) the reduced size.
   std::uint64_t maxPixels = 100'000'000;
   // The caller needs the picture at this fraction of its size or more (a
   // thumbnail). A codec that can decode at reduced size (JPEG: 1/2, 1/4, 1/8)
@@ -41,6 +42,13 @@ struct DecodeLimits {
   // the others ignore it. 1 means full size.
   double minScale = 1.0;
 };
+
+// The minScale to ask for when a picture of width x height is wanted at
+// `needed` of its size or more but must stay within `maxPixels`: `needed`,
+// lowered to the largest power of one half (down to 1/8) at which the
+// picture fits. A codec without reduced decoding still refuses a picture
+// over the limit.
+double ReducedDecodeScale(int width, int height, double needed, std::uint64_t maxPixels);
 
 struct DecodeResult {
   // The picture; empty when decoding failed.

@@ -288,8 +288,19 @@ namespace detail {
 DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
   JpegDecoder decoder;
   if (!GuardedReadJpegHeader(decoder, bytes)) return DecodeFailure(JpegFailure(decoder));
-  if (auto error = CheckPictureSize(decoder.info.image_width, decoder.info.image_height, limits); !error.empty()) {
-    return DecodeFailure(std::move(error));
+
+  // libjpeg-turbo converts greyscale and YCbCr straight to RGBA with opaque
+  // alpha; CMYK is converted here afterwards.
+  const bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
+  decoder.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  if (!GuardedSetScale(decoder, ScaleDenominator(limits.minScale))) return DecodeFailure(JpegFailure(decoder));
+  // The limit bounds the pixels decoded, so a photo too large for a
+  // full-size decode still gives a reduced one; the message names the size
+  // the file declares.
+  if (!CheckPictureSize(decoder.info.output_width, decoder.info.output_height, limits).empty()) {
+    DecodeLimits declared = limits;
+    declared.maxPixels = 0;
+    return DecodeFailure(CheckPictureSize(decoder.info.image_width, decoder.info.image_height, declared));
   }
 
   if (!DataCanHoldPicture(decoder.info, bytes.size())) {
@@ -297,12 +308,6 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
                          std::to_string(decoder.info.image_width) + " x " +
                          std::to_string(decoder.info.image_height) + " picture");
   }
-
-  // libjpeg-turbo converts greyscale and YCbCr straight to RGBA with opaque
-  // alpha; CMYK is converted here afterwards.
-  const bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
-  decoder.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  if (!GuardedSetScale(decoder, ScaleDenominator(limits.minScale))) return DecodeFailure(JpegFailure(decoder));
 
   DecodeResult result;
   AllocatePixels(result.image, static_cast<int>(decoder.info.output_width),

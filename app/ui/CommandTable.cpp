@@ -69,6 +69,7 @@ const CommandTable& MainCommands() {
     AddBlockCommands(made);
     AddViewCommands(made);
     AddAssistantCommands(made);
+    AddPictureCommands(made);
     AddLlmCommands(made);
     AddChatCommands(made);
     AddExchangeCommands(made);

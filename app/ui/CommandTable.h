@@ -84,6 +84,7 @@ void AddEditCommands(CommandTable& table);
 void AddBlockCommands(CommandTable& table);
 void AddViewCommands(CommandTable& table);
 void AddAssistantCommands(CommandTable& table);
+void AddPictureCommands(CommandTable& table);
 void AddLlmCommands(CommandTable& table);
 void AddChatCommands(CommandTable& table);
 void AddExchangeCommands(CommandTable& table);

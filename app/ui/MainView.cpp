@@ -12,6 +12,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
 #include "app/ui/EditorsCopyPrinting.h"
+#include "app/ui/FileDialogs.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewPanes.h"
 #include "assistant/ui/AgentStatusLine.h"
@@ -30,6 +31,7 @@
 #include "language/ui/ThesaurusPane.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/ui/PromptFlowEditorPane.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "script/ui/ScriptRunnerPane.h"
@@ -182,6 +184,16 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     rightPane_->SelectRangeInProse(thesaurusPane_->ShownBlockId(), start, end);
   };
   thesaurusPane_->onSyncToggled = [this] { rightPane_->SyncLiveAndEditVersions(); };
+  pictureEditor_ = new ::pictureeditor::ui::CImageEditorPane(this);
+  pictureEditor_->Hide();
+  pictureEditor_->chooseFile = [this](const ::pictureeditor::ui::PaneFileRequest& request) {
+    FileDialogRequest dialog;
+    dialog.save = request.save;
+    dialog.wildcard = request.wildcard;
+    dialog.defaultExtension = request.defaultExtension;
+    return ShowFileDialog(this, dialog);
+  };
+  pictureEditor_->onUndoKey = [this](bool redo) { SendCommand(redo ? kCmdEditRedo : kCmdEditUndo); };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeThesaurus, thesaurusPane_);
   for (language::ui::ProseEditorChecks* checks : {rightPane_->Checks(), thesaurusPane_->Checks()}) {
@@ -199,6 +211,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   RegisterRightPane(assistant::kModeAgent, agentPane_);
   chatPane_ = new assistant::ui::CChatPane(this, settings_);
   RegisterRightPane(assistant::kModeChat, chatPane_);
+  RegisterRightPane(assistant::kModePicture, pictureEditor_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
     RegisterRightPane(mode, promptEditor_);
@@ -253,6 +266,8 @@ void CBrindlecastView::OnInitialUpdate() {
   outline_->OnDocumentUpdate(&doc_);
   chatPane_->AttachDocument(&doc_);
   ShowRightPane(assistant::kModeEditing);
+  pictureEditor_->BindDocument(&doc_);
+  SyncPictureEditor(HintRebuildAll);
 }
 
 void CBrindlecastView::LoadSpellingDictionary() {
@@ -297,6 +312,7 @@ void CBrindlecastView::ApplyTheme() {
   splitter_->Refresh();
   outline_->SetTheme(theme_, palette_);
   mergePane_->ApplyTheme(theme_, palette_);
+  pictureEditor_->ApplyTheme(theme_, palette_);
   promptEditor_->theme = theme_;
   promptEditor_->palette = palette_;
   promptEditor_->ApplyTheme();
@@ -378,7 +394,34 @@ void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t b
       doc_.book.selectedBlockId != mergePane_->BlockId())
     CloseMergePane();
   if (rightMode_ == assistant::kModeAgent) agentPane_->ShowCurrentRecipe();
+  SyncPictureEditor(hint);
   UpdateTabStrip();
+}
+
+void CBrindlecastView::SyncPictureEditor(DocumentUpdateHint /*hint*/) {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  const bool picture = selected && selected->IsPicture();
+  if (rightMode_ == assistant::kModePicture) {
+    if (picture) {
+      pictureEditor_->BindDocument(&doc_);
+      pictureEditor_->LoadPicture(selected->id);
+    } else {
+      pictureEditor_->LoadPicture(0);
+      ShowRightPane(assistant::kModeEditing);
+      ReattachRightPane();
+    }
+  } else if (picture && (rightMode_ == assistant::kModeEditing || rightMode_ == assistant::kModeThesaurus)) {
+    ShowPictureEditor();
+  }
+}
+
+bool CBrindlecastView::ShowPictureEditor() {
+  const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+  if (!selected || !selected->IsPicture()) return false;
+  pictureEditor_->BindDocument(&doc_);
+  pictureEditor_->LoadPicture(selected->id);
+  if (rightMode_ != assistant::kModePicture) ShowRightPane(assistant::kModePicture);
+  return true;
 }
 
 bool CBrindlecastView::StartVersionMerge() {

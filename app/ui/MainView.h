@@ -44,6 +44,10 @@ namespace llm::ui {
 class CPromptFlowEditorPane;
 }
 
+namespace pictureeditor::ui {
+class CImageEditorPane;
+}
+
 namespace assistant::ui {
 class CAgentStatusLine;
 class CChatPane;
@@ -112,6 +116,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SelectInWriter(int first, int last);
   // Returns the right side to the editing pane when the merge pane shows.
   void CloseMergePane();
+  // Shows the picture editor (right-pane mode 9) on the selected picture
+  // block; false when the selected block is no picture.
+  bool ShowPictureEditor();
   // The program's rewrite and summary prompts, which the editing pane offers
   // for a book without its own.
   void SetApplicationPrompts(const llm::PromptFlowSettings& flow);
@@ -161,6 +168,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   assistant::ui::CAgentStatusLine* AgentStatusLine() const { return agentStatus_; }
   assistant::ui::CChatPane* ChatPane() const { return chatPane_; }
   ::script::ui::CScriptRunnerPane* ScriptPane() const { return scriptPane_; }
+  ::pictureeditor::ui::CImageEditorPane* PictureEditor() const { return pictureEditor_; }
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.
@@ -178,6 +186,10 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SendCommand(int command);
   // The editing pane takes the document again after another pane showed.
   void ReattachRightPane();
+  // After a document update: the picture editor follows the selected block,
+  // opening over the editing pane for a picture block and closing for any
+  // other.
+  void SyncPictureEditor(DocumentUpdateHint hint);
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
@@ -198,6 +210,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   std::unique_ptr<language::SpellChecker> spellChecker_;
   std::unique_ptr<language::ThesaurusSession> thesaurus_;
   language::ui::CThesaurusPane* thesaurusPane_ = nullptr;
+  ::pictureeditor::ui::CImageEditorPane* pictureEditor_ = nullptr;
   UpdateFanOut fanOut_;
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;

@@ -1,6 +1,7 @@
 // Cards of whole blocks: pictures, narrow columns, planning blocks, controls.
 #include "BlockViewTestSupport.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/LargeJpeg.h"
 
 namespace blockview {
 namespace {
@@ -43,6 +44,18 @@ TEST_F(PictureLayoutTest, PictureWithoutAStoredSizeIsASquare) {
   const BlockLayout layout = LayOutPicture(Png(20, 10), 0, 0);
   EXPECT_EQ(layout.pictureWidth, 450);
   EXPECT_EQ(layout.pictureHeight, 450);
+}
+
+TEST_F(PictureLayoutTest, SixtyMegapixelPhotoIsDecodedReduced) {
+  // 9000 x 6700 px is over the 40-megapixel limit at full size; the card
+  // gets the photo decoded at a quarter, 2250 x 1675.
+  const BlockLayout layout = LayOutPicture(testsupport::LargeJpeg(9000, 6700), 9000, 6700);
+  EXPECT_EQ(layout.pictureWidth, 450);
+  EXPECT_EQ(layout.pictureHeight, 335);
+  ASSERT_TRUE(R().pictureCache.count(1));
+  ASSERT_TRUE(R().pictureCache[1].bitmap);
+  EXPECT_EQ(R().pictureCache[1].bitmap->width, 2250);
+  EXPECT_EQ(R().pictureCache[1].bitmap->height, 1675);
 }
 
 TEST_F(PictureLayoutTest, UndecodablePictureIsThePlaceholder) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/LargeJpeg.h"
+
 #include "DocumentTestSupport.h"
 #include "document/PictureThumbnail.h"
 
@@ -222,16 +224,18 @@ TEST(PictureOperationsTest, BlocksSharingAPictureShareOneReducedDecode) {
   whole.push_back(&blocks[3].picture);
   EXPECT_EQ(DecodeForThumbnails(pool[7], whole).scale, 1.0);
 
-  // A picture declaring more pixels than thumbnails take gets none.
-  std::vector<uint8_t> huge = SolidJpeg(16, 16);
-  for (size_t at = 2; at + 9 < huge.size(); ++at) {
-    if (huge[at] == 0xFF && huge[at + 1] == 0xC0) {
-      huge[at + 5] = 6000 >> 8, huge[at + 6] = 6000 & 0xFF;  // height
-      huge[at + 7] = 8000 >> 8, huge[at + 8] = 8000 & 0xFF;  // width
-      break;
-    }
-  }
-  EXPECT_EQ(platform::DecodeImage(huge).error.find("too large"), std::string::npos);
-  pool[8] = PictureAsset{huge, 8000, 6000};
-  EXPECT_EQ(DecodeForThumbnails(pool[8], {}).image, nullptr);
+  // A 60-megapixel camera photo is over the thumbnail limit at full size;
+  // it is decoded at a quarter and still gets its thumbnail.
+  pool[8] = PictureAsset{testsupport::LargeJpeg(9000, 6700), 9000, 6700};
+  const ThumbnailSource reduced = DecodeForThumbnails(pool[8], {});
+  ASSERT_NE(reduced.image, nullptr);
+  EXPECT_EQ(reduced.image->width, 1125);
+  EXPECT_EQ(reduced.scale, 0.125);
+  BlockPicture photo;
+  photo.pictureId = 8;
+  photo.editSteps.push_back(PictureEditStep::MakeCrop(0, 0, 400, 300));  // a crop wants it whole, yet it fits
+  RebuildPictureThumbnail(photo, pool[8], {});
+  // Decoded at a half, the 400 x 300 crop is 200 x 150 pixels.
+  EXPECT_EQ(photo.thumbnailWidth, 200);
+  EXPECT_EQ(photo.thumbnailHeight, 150);
 }

@@ -1,0 +1,454 @@
+// The property bar's visibility, labels and values, and the style edits of
+// the selection it makes.
+#include "pictureeditor/PropertyBar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/RichText.h"
+#include "drawing/ShapeObject.h"
+#include "platform/TextConvert.h"
+
+namespace pictureeditor {
+namespace {
+
+int RoundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
+
+pathlib::PathStyle* StyleOf(pathlib::Node& node) {
+  return std::visit(
+      [](auto& payload) -> pathlib::PathStyle* {
+        if constexpr (requires { payload.style; }) {
+          return &payload.style;
+        } else {
+          return nullptr;
+        }
+      },
+      node.payload);
+}
+
+const pathlib::PathStyle* StyleOf(const pathlib::Node& node) { return StyleOf(const_cast<pathlib::Node&>(node)); }
+
+bool IsKind(const pathlib::Document& d, uint32_t id, pathlib::NodeKind kind) {
+  const pathlib::Node* node = d.FindNode(id);
+  return node && node->Kind() == kind;
+}
+
+// The on-curve node a selected node stands for; -1 for none.
+long AnchorOf(const std::vector<pathlib::PathNode>& nodes, size_t i) {
+  if (nodes[i].onCurve) return static_cast<long>(i);
+  if (i + 1 < nodes.size() && nodes[i + 1].onCurve) return static_cast<long>(i + 1);
+  for (size_t k = i; k-- > 0;) {
+    if (nodes[k].onCurve) return static_cast<long>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::vector<PropertyControlState> InitialPropertyControls() {
+  using K = PropertyKind;
+  auto button = [](uint32_t id, std::u16string label) { return PropertyControlState{id, K::Button, std::move(label)}; };
+  auto slider = [](uint32_t id, std::u16string prefix, int lo, int hi, int value, int width) {
+    return PropertyControlState{id, K::Slider, std::move(prefix), lo, hi, value, width};
+  };
+  auto drop = [](uint32_t id, std::u16string label) { return PropertyControlState{id, K::DropDown, std::move(label)}; };
+  auto icon = [](uint32_t id, std::u16string file) { return PropertyControlState{id, K::Icon, std::move(file)}; };
+  return {
+      button(kPropEInkBook, u"E-ink: OFF"), drop(kPropEInkMode, u"Follow document"),
+      slider(kPropEInkStrength, u"Threshold ", 0, 100, 50, 130), button(kPropEInkInvert, u"Invert"),
+      slider(kPropLineWidth, u"Line ", 1, 24, 1, 96), slider(kPropFill, u"Fill ", 0, 100, 0, 96),
+      slider(kPropTextSize, u"Size ", 6, 96, 6, 96), slider(kPropLineSpacing, u"Line ", 20, 150, 100, 96),
+      slider(kPropRound, u"Round ", 0, 100, 0, 104), button(kPropBold, u"B"), button(kPropItalic, u"I"),
+      drop(kPropFont, u"Segoe UI"), button(kPropNodeCorner, u"Corner"), button(kPropNodeSmooth, u"Smooth"),
+      button(kPropNodeSymmetric, u"Sym"), button(kPropNodeClose, u"Close"), button(kPropNodeBreak, u"Break"),
+      button(kPropNodeDelete, u"Del"), icon(kPropFront, u"img_front.png"), icon(kPropBack, u"img_back.png"),
+      icon(kPropForward, u"img_up.png"), icon(kPropBackward, u"img_down.png"), button(kPropGroup, u"Group"),
+      button(kPropUngroup, u"Ungroup"),
+  };
+}
+
+PropertyControlState* FindControl(std::vector<PropertyControlState>& controls, uint32_t id) {
+  for (auto& c : controls) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+std::vector<uint32_t> VisibleControls(const std::vector<PropertyControlState>& controls) {
+  std::vector<uint32_t> ids;
+  for (const auto& c : controls) {
+    if (c.visible) ids.push_back(c.id);
+  }
+  return ids;
+}
+
+std::optional<pathlib::PathStyle> FirstSelectedStyle(const CanvasController& controller) {
+  for (uint32_t id : controller.SelectedLeaves()) {
+    if (const pathlib::PathStyle* style = StyleOf(controller.drawing.GetNode(id))) return *style;
+  }
+  return std::nullopt;
+}
+
+bool IsFirstSelectedImage(const CanvasController& controller) {
+  for (uint32_t id : controller.SelectedLeaves()) {
+    if (StyleOf(controller.drawing.GetNode(id))) return IsKind(controller.drawing, id, pathlib::kImage);
+  }
+  return false;
+}
+
+std::optional<textlib::TextStyle> SelectionTextStyle(CanvasController& controller) {
+  if (InlineTextEditor* editor = controller.TextEditor()) return editor->StyleAtCaret();
+  for (uint32_t id : controller.TextTargets()) {
+    const auto* box = std::get_if<pathlib::TextBox>(&controller.drawing.GetNode(id).payload);
+    if (!box) continue;
+    for (const auto& element : box->text.elements) {
+      if (element.kind == textlib::TextElementKind::Character) return element.style;
+    }
+    return controller.characterStyle;
+  }
+  return std::nullopt;
+}
+
+void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const PropertyBarInput& in,
+                             CanvasController& controller) {
+  auto c = [&controls](uint32_t id) -> PropertyControlState& { return *FindControl(controls, id); };
+  for (auto& control : controls) {
+    control.visible = false;
+    control.enabled = true;
+  }
+  if (in.einkTool) {
+    c(kPropEInkBook).visible = true;
+    c(kPropEInkBook).label = in.documentBound && in.bookEInk ? u"E-ink: ON" : u"E-ink: OFF";
+    if (!in.blockLoaded) return;
+    for (uint32_t id : {kPropEInkMode, kPropEInkStrength, kPropEInkInvert}) c(id).visible = true;
+    const PictureEInkSettings& s = in.pictureEInk;
+    c(kPropEInkMode).label = s.mode == 1   ? u"Force colour"
+                             : s.mode == 2 ? u"Force 16 grey levels"
+                             : s.mode == 4 ? u"Force 3 grey levels"
+                                           : u"Follow document";
+    int grey = 0;
+    if (in.documentBound) {
+      if (s.mode == 1) grey = 0;
+      else if (s.mode == 2) grey = 1;
+      else if (s.mode == 4) grey = 3;
+      else grey = in.bookEInk ? (in.bookEInkType == 0 ? 1 : in.bookEInkType) : 0;
+    }
+    c(kPropEInkStrength).label = grey == 1 ? u"Contrast " : u"Bands ";
+    c(kPropEInkStrength).value = std::clamp(s.strength, 0, 100);
+    c(kPropEInkInvert).label = s.invert ? u"Inverted" : u"Invert";
+    return;
+  }
+
+  const HostTool tool = in.tool;
+  const bool creating = tool == HostTool::Rectangle || tool == HostTool::Ellipse || tool == HostTool::Arrow ||
+                        tool == HostTool::Freehand || tool == HostTool::Line;
+  const std::vector<uint32_t> leaves = controller.SelectedLeaves();
+  const bool editingText = controller.TextEditor() != nullptr;
+  const bool blank = in.hasPicture && leaves.empty() && !editingText && creating;
+  bool shape = false, text = false, rectangleContext = false;
+  if (in.hasPicture && (!leaves.empty() || editingText || blank)) {
+    shape = true;
+    if (blank) {
+      rectangleContext = true;
+    } else if (editingText) {
+      text = true;
+    } else {
+      text = std::any_of(leaves.begin(), leaves.end(),
+                         [&](uint32_t id) { return IsKind(controller.drawing, id, pathlib::kTextBox); });
+      rectangleContext = !text;
+    }
+  }
+
+  pathlib::PathStyle reference;
+  if (auto first = FirstSelectedStyle(controller)) {
+    reference = *first;
+  } else if (tool == HostTool::Arrow) {
+    reference = in.arrowStyle;
+  } else if (tool == HostTool::Text) {
+    reference = controller.textStyle;
+  } else if (tool == HostTool::Freehand || tool == HostTool::Line) {
+    reference = in.lineStyle;
+  } else {
+    reference = in.shapeStyle;
+  }
+
+  PropertyControlState& width = c(kPropLineWidth);
+  width.visible = shape;
+  if (shape) {
+    width.minimum = 1;
+    width.maximum = std::max(24, RoundHalfAway(24 * in.pictureScale));
+    width.value = std::clamp(RoundHalfAway(reference.width), width.minimum, width.maximum);
+  }
+  PropertyControlState& fill = c(kPropFill);
+  fill.visible = shape && !(blank && (tool == HostTool::Freehand || tool == HostTool::Line));
+  if (shape) {
+    fill.label = IsFirstSelectedImage(controller) ? u"Opacity " : u"Fill ";
+    fill.value = std::clamp(RoundHalfAway(pathlib::ColorAlpha(reference.fill.colors[0]) * 100.0 / 255.0), 0, 100);
+  }
+  PropertyControlState& round = c(kPropRound);
+  if (rectangleContext && leaves.size() == 1) {
+    const auto* rect = std::get_if<pathlib::ShapeObject>(&controller.drawing.GetNode(leaves[0]).payload);
+    if (rect && rect->shapeKind == pathlib::ShapeKind::Rectangle) {
+      round.visible = true;
+      const double half = std::max(std::min(rect->p1.y - rect->p0.y, rect->p1.x - rect->p0.x) * 0.5, 0.0);
+      round.value = half == 0 ? 0 : std::clamp(RoundHalfAway(std::min(half, rect->cornerRadius) * 100 / half), 0, 100);
+    }
+  }
+
+  std::optional<textlib::TextStyle> textStyle;
+  if (text) textStyle = SelectionTextStyle(controller);
+  PropertyControlState& size = c(kPropTextSize);
+  size.visible = text;
+  if (textStyle) {
+    size.minimum = 6;
+    size.maximum = std::max(96, RoundHalfAway(6 * controller.textSize));
+    size.value = std::clamp(RoundHalfAway(textStyle->size), size.minimum, size.maximum);
+  }
+  for (uint32_t id : {kPropBold, kPropItalic, kPropFont, kPropLineSpacing}) c(id).visible = text;
+  if (text) {
+    c(kPropFont).label = textStyle ? platform::Utf8ToUtf16(textlib::FontRegistry::Name(textStyle->font)) : u"";
+    std::optional<double> factor;
+    bool mixed = false;
+    for (uint32_t id : controller.TextTargets()) {
+      const auto* box = std::get_if<pathlib::TextBox>(&controller.drawing.GetNode(id).payload);
+      if (!box) continue;
+      for (const auto& paragraph : box->text.Paragraphs()) {
+        const double f = paragraph.style.line_spacing_mode == 2 ? paragraph.style.line_spacing_factor : 1.0;
+        if (factor && *factor != f) mixed = true;
+        factor = f;
+      }
+    }
+    if (factor && !mixed) c(kPropLineSpacing).value = std::clamp(RoundHalfAway(*factor * 100), 20, 150);
+  }
+  c(kPropBold).on = textStyle && textStyle->bold;
+  c(kPropItalic).on = textStyle && textStyle->italic;
+
+  // Node editing.
+  NodeEditTool* nodeEditor = controller.NodeEditor();
+  const bool editingNodes = tool == HostTool::EditNodes && nodeEditor;
+  const pathlib::Node* primary = controller.drawing.FindNode(controller.primaryId);
+  const auto* pathObject = primary ? std::get_if<pathlib::PathObject>(&primary->payload) : nullptr;
+  std::optional<int> commonType;
+  bool typesDiffer = false, anySelected = false, canBreak = false;
+  if (pathObject) {
+    const auto& nodes = pathObject->path.nodes;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (!nodes[i].selected) continue;
+      anySelected = true;
+      const long anchor = AnchorOf(nodes, i);
+      if (anchor < 0) continue;
+      const int type = pathObject->path.ClassifyHandles(static_cast<size_t>(anchor));
+      if (commonType && *commonType != type) typesDiffer = true;
+      commonType = type;
+      if (pathObject->path.CanBreakAt(static_cast<size_t>(anchor))) canBreak = true;
+    }
+  }
+  for (int type = 0; type < 3; ++type) {
+    PropertyControlState& b = c(kPropNodeCorner + type);
+    b.visible = editingNodes;
+    b.on = editingNodes && commonType && !typesDiffer && *commonType == type;
+  }
+  c(kPropNodeClose).visible =
+      editingNodes && (!pathObject || pathObject->path.nodes.empty() || !pathObject->path.nodes.back().closes);
+  c(kPropNodeBreak).visible = nodeEditor && pathObject && canBreak;
+  c(kPropNodeDelete).visible = editingNodes && anySelected;
+
+  const bool arranging = in.hasPicture && !leaves.empty() && tool == HostTool::Select;
+  for (uint32_t id : {kPropFront, kPropBack, kPropForward, kPropBackward, kPropGroup, kPropUngroup}) {
+    c(id).visible = arranging;
+  }
+  c(kPropGroup).enabled = arranging && controller.TopLevelSelection().size() >= 2;
+  c(kPropUngroup).enabled = arranging && controller.TopLevelSelectionHasGroup();
+}
+
+std::u16string PropertyHint(uint32_t id, bool firstSelectedIsImage) {
+  switch (id) {
+    case kPropLineWidth: return u"Outline width.";
+    case kPropFill: return firstSelectedIsImage ? u"Picture opacity." : u"Fill opacity.";
+    case kPropTextSize: return u"Text size.";
+    case kPropRound: return u"Corner roundness of the rectangle.";
+    case kPropBold: return u"Bold (Ctrl+B).";
+    case kPropItalic: return u"Italic (Ctrl+I).";
+    case kPropFont: return u"Typeface.";
+    case kPropLineSpacing: return u"Line spacing, as a percentage of the normal line height.";
+    case kPropNodeCorner: return u"Make the selected nodes sharp corners (Shift+S).";
+    case kPropNodeSmooth: return u"Make the selected nodes smooth (S).";
+    case kPropNodeSymmetric: return u"Make the selected nodes symmetric (R).";
+    case kPropNodeClose: return u"Close the path (C).";
+    case kPropNodeBreak: return u"Break the path at the selected node (open a closed shape).";
+    case kPropNodeDelete: return u"Delete the selected nodes (Delete).";
+    case kPropFront: return u"Bring the selection to the front.";
+    case kPropBack: return u"Send the selection to the back.";
+    case kPropForward: return u"Bring the selection forward one step (Page Up).";
+    case kPropBackward: return u"Send the selection back one step (Page Down).";
+    case kPropGroup: return u"Group the selected objects so they move as one (Ctrl+G). Groups can be grouped again.";
+    case kPropUngroup: return u"Open the selected groups one level (Ctrl+U).";
+    default: return {};
+  }
+}
+
+StyleEdit OutlineWidthEdit(int value) {
+  return [value](pathlib::PathStyle& s) {
+    s.stroked = true;
+    s.width = std::max(1.0, static_cast<double>(value));
+  };
+}
+
+StyleEdit FillOpacityEdit(int value) {
+  return [value](pathlib::PathStyle& s) {
+    const int alpha = std::clamp(value * 255 / 100, 0, 255);
+    pathlib::Color& c = s.fill.colors[0];
+    c = (c & 0x00FFFFFFu) | static_cast<pathlib::Color>(alpha) << 24;
+  };
+}
+
+StyleEdit PaletteColourEdit(uint32_t colour, bool hasColour, bool toFill) {
+  return [=](pathlib::PathStyle& s) {
+    const uint8_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    if (toFill) {
+      s.filled = hasColour;
+      if (hasColour) {
+        const uint8_t alpha = pathlib::ColorAlpha(s.fill.colors[0]);
+        s.fill = pathlib::SolidPaint(pathlib::MakeColor(r, g, b, alpha));
+      }
+    } else {
+      s.stroked = hasColour;
+      if (hasColour) s.outline = pathlib::SolidPaint(pathlib::MakeColor(r, g, b, 255));
+    }
+  };
+}
+
+bool SelectionStyler::EditLeaves(const StyleEdit& edit) {
+  bool any = false;
+  for (uint32_t id : controller_.SelectedLeaves()) {
+    pathlib::Node& node = controller_.drawing.GetNode(id);
+    if (pathlib::PathStyle* style = StyleOf(node)) {
+      edit(*style);
+      if (auto* box = std::get_if<pathlib::TextBox>(&node.payload)) box->outlineValid = false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool SelectionStyler::PreviewStyle(const StyleEdit& edit) {
+  if (controller_.SelectedLeaves().empty()) return false;
+  if (!previewOpen_) {
+    controller_.BeginEdit();
+    previewOpen_ = true;
+  }
+  EditLeaves(edit);
+  controller_.RelayoutTexts();
+  controller_.NotifyChanged();
+  return true;
+}
+
+bool SelectionStyler::ApplyStyle(const StyleEdit& edit) {
+  if (controller_.SelectedLeaves().empty()) {
+    CancelPreview();
+    return false;
+  }
+  if (!previewOpen_) controller_.BeginEdit();
+  previewOpen_ = false;
+  EditLeaves(edit);
+  controller_.EndEdit();
+  controller_.RelayoutTexts();
+  controller_.NotifyChanged();
+  return true;
+}
+
+bool SelectionStyler::EditTexts(const TextStyleEdit& edit) {
+  bool any = false;
+  for (uint32_t id : controller_.SelectedLeaves()) {
+    auto* box = std::get_if<pathlib::TextBox>(&controller_.drawing.GetNode(id).payload);
+    if (!box) continue;
+    box->text.ModifyStyleRange(0, box->text.Count(), edit);
+    box->text.changes.clear();
+    box->outlineValid = false;
+    any = true;
+  }
+  return any;
+}
+
+bool SelectionStyler::PreviewTextStyle(const TextStyleEdit& edit) {
+  if (controller_.TextEditor()) return false;
+  bool hasText = false;
+  for (uint32_t id : controller_.SelectedLeaves()) hasText |= IsKind(controller_.drawing, id, pathlib::kTextBox);
+  if (!hasText) return false;
+  if (!previewOpen_) {
+    controller_.BeginEdit();
+    previewOpen_ = true;
+  }
+  EditTexts(edit);
+  controller_.RelayoutTexts();
+  controller_.NotifyChanged();
+  return true;
+}
+
+bool SelectionStyler::ApplyTextStyle(const TextStyleEdit& edit) {
+  // New text follows the last text restyled.
+  edit(controller_.characterStyle);
+  controller_.textSize = controller_.characterStyle.size;
+  if (controller_.TextEditor()) {
+    CancelPreview();
+    return controller_.ApplyTextStyleChange(edit);
+  }
+  bool hasText = false;
+  for (uint32_t id : controller_.SelectedLeaves()) hasText |= IsKind(controller_.drawing, id, pathlib::kTextBox);
+  if (!hasText) {
+    CancelPreview();
+    return false;
+  }
+  if (!previewOpen_) controller_.BeginEdit();
+  previewOpen_ = false;
+  EditTexts(edit);
+  controller_.EndEdit();
+  controller_.RelayoutTexts();
+  controller_.NotifyChanged();
+  return true;
+}
+
+bool SelectionStyler::EditCorners(int percent) {
+  bool any = false;
+  for (uint32_t id : controller_.SelectedLeaves()) {
+    auto* rect = std::get_if<pathlib::ShapeObject>(&controller_.drawing.GetNode(id).payload);
+    if (!rect || rect->shapeKind != pathlib::ShapeKind::Rectangle) continue;
+    const double half = std::max(std::min(rect->p1.y - rect->p0.y, rect->p1.x - rect->p0.x) * 0.5, 0.0);
+    rect->cornerRadius = half * std::clamp(percent, 0, 100) / 100.0;
+    any = true;
+  }
+  return any;
+}
+
+bool SelectionStyler::PreviewCornerRoundness(int percent) {
+  if (!previewOpen_) {
+    controller_.BeginEdit();
+    previewOpen_ = true;
+  }
+  EditCorners(percent);
+  controller_.NotifyChanged();
+  return true;
+}
+
+bool SelectionStyler::ApplyCornerRoundness(int percent) {
+  if (!previewOpen_) controller_.BeginEdit();
+  previewOpen_ = false;
+  const bool any = EditCorners(percent);
+  if (any) {
+    controller_.EndEdit();
+  } else {
+    controller_.AbandonEdit();
+  }
+  controller_.NotifyChanged();
+  return any;
+}
+
+void SelectionStyler::CancelPreview() {
+  if (!previewOpen_) return;
+  previewOpen_ = false;
+  controller_.AbandonEdit();
+  controller_.RelayoutTexts();
+  controller_.NotifyChanged();
+}
+
+}  // namespace pictureeditor

@@ -1,0 +1,112 @@
+// The property bar's content as the canvas's state decides it: which
+// controls show, with which label, range and value, and the canvas's host
+// services the bar acts through (the selection's style and text style,
+// style edits of the selection as one undo step with a live preview).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pictureeditor/CanvasController.h"
+#include "pictureeditor/CanvasView.h"
+#include "pictureeditor/PictureEditorRules.h"
+
+namespace pictureeditor {
+
+// Control ids of the property bar, left to right.
+enum PropertyControl : uint32_t {
+  kPropEInkBook = 83, kPropEInkMode = 80, kPropEInkStrength = 81, kPropEInkInvert = 82,
+  kPropLineWidth = 20, kPropFill = 21, kPropTextSize = 22, kPropLineSpacing = 33, kPropRound = 23,
+  kPropBold = 30, kPropItalic = 31, kPropFont = 32,
+  kPropNodeCorner = 40, kPropNodeSmooth = 41, kPropNodeSymmetric = 42, kPropNodeClose = 43, kPropNodeBreak = 44,
+  kPropNodeDelete = 45,
+  kPropFront = 50, kPropBack = 51, kPropForward = 52, kPropBackward = 53, kPropGroup = 60, kPropUngroup = 61,
+};
+
+enum class PropertyKind { Button, Icon, Slider, DropDown };
+
+struct PropertyControlState {
+  uint32_t id = 0;
+  PropertyKind kind = PropertyKind::Button;
+  std::u16string label;  // a slider's prefix, an icon's file
+  int minimum = 0, maximum = 100, value = 0;
+  int width96 = 0;  // sliders
+  bool visible = true;
+  bool enabled = true;
+  bool on = false;  // B, I and the node types in their on colours
+};
+
+// The controls with their initial labels and values, in strip order.
+std::vector<PropertyControlState> InitialPropertyControls();
+
+// What the bar reads besides the controller.
+struct PropertyBarInput {
+  HostTool tool = HostTool::Select;
+  bool hasPicture = false;
+  bool einkTool = false;
+  bool blockLoaded = false;
+  bool documentBound = false;
+  bool bookEInk = false;
+  int32_t bookEInkType = 1;  // 1 16 grey levels, 3 3 grey levels
+  PictureEInkSettings pictureEInk;
+  double pictureScale = 1.0;
+  pathlib::PathStyle shapeStyle, lineStyle, arrowStyle;
+};
+
+// Brings `controls` (slider values persist while hidden) up to date.
+void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const PropertyBarInput& input,
+                             CanvasController& controller);
+PropertyControlState* FindControl(std::vector<PropertyControlState>& controls, uint32_t id);
+// The ids shown, in order.
+std::vector<uint32_t> VisibleControls(const std::vector<PropertyControlState>& controls);
+// The status-line hint of a control; empty for the controls without one.
+std::u16string PropertyHint(uint32_t id, bool firstSelectedIsImage);
+
+// ---- host services over the selection ----
+std::optional<pathlib::PathStyle> FirstSelectedStyle(const CanvasController& controller);
+bool IsFirstSelectedImage(const CanvasController& controller);
+// The style at the caret while editing text, else the first character's
+// style of the first selected text box.
+std::optional<textlib::TextStyle> SelectionTextStyle(CanvasController& controller);
+
+using StyleEdit = std::function<void(pathlib::PathStyle&)>;
+using TextStyleEdit = std::function<void(textlib::TextStyle&)>;
+
+// Style changes of the selected leaves. A preview opens one edit of the
+// controller that later previews change in place; Apply closes it (or
+// opens and closes one) as one undo step; Cancel restores the drawing.
+class SelectionStyler {
+ public:
+  explicit SelectionStyler(CanvasController& controller) : controller_(controller) {}
+  bool PreviewStyle(const StyleEdit& edit);
+  bool ApplyStyle(const StyleEdit& edit);
+  bool PreviewTextStyle(const TextStyleEdit& edit);
+  // Restyles the characters being edited, or every character of the
+  // selected text boxes, as one step; the character style of new text
+  // takes the edit too.
+  bool ApplyTextStyle(const TextStyleEdit& edit);
+  bool PreviewCornerRoundness(int percent);
+  bool ApplyCornerRoundness(int percent);
+  void CancelPreview();
+  bool PreviewOpen() const { return previewOpen_; }
+
+ private:
+  bool EditLeaves(const StyleEdit& edit);
+  bool EditTexts(const TextStyleEdit& edit);
+  bool EditCorners(int percent);
+  CanvasController& controller_;
+  bool previewOpen_ = false;
+};
+
+// The edits of the bar's sliders and the palette.
+StyleEdit OutlineWidthEdit(int value);
+// Fill alpha = value * 255 / 100 (integer division): 50 gives 127.
+StyleEdit FillOpacityEdit(int value);
+// Palette colour 0xBBGGRR: the fill (keeping its alpha) or the outline.
+StyleEdit PaletteColourEdit(uint32_t colour, bool hasColour, bool toFill);
+
+}  // namespace pictureeditor

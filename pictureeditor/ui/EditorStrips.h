@@ -1,0 +1,111 @@
+// The picture editor pane's small owner-drawn strips: the tool rail with
+// its square tool buttons, the colour palette bar with the current fill
+// and outline, and the status line with its hint and print readout.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/CairoWindow.h"
+#include "ui/Geometry.h"
+#include "ui/Theme.h"
+
+namespace pictureeditor::ui {
+
+// One tool of the rail.
+struct ImageToolEntry {
+  int id = 0;
+  std::u16string tooltip;
+  bool toggle = false;
+  bool separatorBefore = false;
+  bool toggledOn = false;
+};
+
+// The tools the editor offers, in rail order: Select, Edit nodes,
+// Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, then Crop and E-ink.
+std::vector<ImageToolEntry> PictureEditorTools();
+
+class CImageToolRail : public platform::ui::CairoWindow {
+ public:
+  CImageToolRail(wxWindow* parent, wxWindowID id = 8003);
+
+  std::vector<ImageToolEntry> tools = PictureEditorTools();
+  int currentTool = 1;
+  ::ui::ThemeIndex theme = ::ui::kThemeCream;
+  ::ui::ThemePalette palette = ::ui::GetThemePalette(::ui::kThemeCream);
+  std::function<void(int toolId)> onToolChosen;
+
+  // The button rectangle of the tool at `index` (empty beyond the last);
+  // the first button under the point, or -1.
+  ::ui::Rect ToolRect(size_t index) const;
+  int HitTest(wxPoint p) const;
+  void SetToggled(int toolId, bool on);
+  bool Toggled(int toolId) const;
+  // The index of a tool id, or -1.
+  int IndexOf(int toolId) const;
+
+ protected:
+  void Draw(cairo_t* cr, int width, int height) override;
+
+ private:
+  void OnDown(wxMouseEvent& e);
+  void OnUp(wxMouseEvent& e);
+  void OnMotion(wxMouseEvent& e);
+  void OnLeave(wxMouseEvent& e);
+  int hover_ = -1;
+  int pressed_ = -1;
+};
+
+class CColorPaletteBar : public platform::ui::CairoWindow {
+ public:
+  CColorPaletteBar(wxWindow* parent, wxWindowID id = 8005);
+
+  std::vector<uint32_t> swatches;  // 0xBBGGRR
+  uint32_t fillColour = 0;
+  bool fillPresent = false;
+  uint32_t outlineColour = 0x2828DC;
+  bool outlinePresent = true;
+  ::ui::ThemeIndex theme = ::ui::kThemeCream;
+  ::ui::ThemePalette palette = ::ui::GetThemePalette(::ui::kThemeCream);
+  // (colour, present, to fill)
+  std::function<void(uint32_t, bool, bool)> onColour;
+
+  // Cell 0 is the crossed "none" swatch, cell i swatch i - 1.
+  ::ui::Rect SwatchRect(int cell) const;
+  int HitTest(wxPoint p) const;
+  void PickAt(wxPoint p, bool toFill);
+
+ protected:
+  void Draw(cairo_t* cr, int width, int height) override;
+
+ private:
+  void OnMotion(wxMouseEvent& e);
+  int hover_ = -1;
+};
+
+// The 37 swatches the pane gives its palette bar.
+std::vector<uint32_t> PictureEditorSwatches();
+
+class CStatusLineWnd : public platform::ui::CairoWindow {
+ public:
+  CStatusLineWnd(wxWindow* parent, wxWindowID id = 8007);
+
+  ::ui::ThemeIndex theme = ::ui::kThemeCream;
+  ::ui::ThemePalette palette = ::ui::GetThemePalette(::ui::kThemeCream);
+
+  void SetText(const std::u16string& text);
+  void SetReadout(const std::u16string& text, bool warning);
+  const std::u16string& Text() const { return text_; }
+  const std::u16string& Readout() const { return readout_; }
+  bool ReadoutWarning() const { return warning_; }
+
+ protected:
+  void Draw(cairo_t* cr, int width, int height) override;
+
+ private:
+  std::u16string text_, readout_;
+  bool warning_ = false;
+};
+
+}  // namespace pictureeditor::ui

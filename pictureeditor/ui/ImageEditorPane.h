@@ -1,0 +1,184 @@
+// The picture editor pane: the right-hand pane that edits the selected
+// picture block. It lays out and wires the main toolbar (New, Import,
+// Export, Pool, Paste), the property bar, the tool rail, the annotation
+// canvas, the colour palette bar, the status line and the pool selector;
+// it loads the block's picture, edit steps and drawing into the canvas and
+// writes every change back through the document's operations, each one
+// undo step of the document.
+#pragma once
+
+#include <wx/window.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/BookData.h"
+#include "pictureeditor/PropertyBar.h"
+#include "pictureeditor/ToolStyles.h"
+#include "pictureeditor/ui/ImageViewerWnd.h"
+#include "ui/Theme.h"
+
+class CBrindlecastDoc;
+class wxMenu;
+
+namespace ui {
+class ButtonRendererWnd;
+class CUniversalUXInputDlg;
+}
+
+namespace pictureeditor::ui {
+
+class CImageToolRail;
+class CColorPaletteBar;
+class CStatusLineWnd;
+class CImagePoolSelectorWnd;
+
+// Tool ids of the rail.
+enum PaneTool : int {
+  kPaneSelect = 1, kPaneNodes = 2, kPaneRectangle = 3, kPaneEllipse = 4, kPaneArrow = 5, kPaneLine = 6,
+  kPanePen = 7, kPaneText = 8, kPaneCrop = 13, kPaneEInk = 14,
+};
+
+// Button ids of the main toolbar.
+enum PaneButton : int { kButtonImport = 1, kButtonExport = 2, kButtonPaste = 3, kButtonPool = 4, kButtonNew = 5 };
+
+// The colours of the picture editor's button strips.
+struct PictureEditorStripStyle {
+  ::ui::ColorRef background = 0;
+  ::ui::ColorRef primaryFill = 0, primaryText = 0, primaryBorder = 0;
+  ::ui::ColorRef normalFill = 0, normalText = 0, normalBorder = 0;
+  ::ui::ColorRef choiceFill = 0, choiceText = 0, choiceBorder = 0;
+};
+PictureEditorStripStyle MakePictureEditorStripStyle(const ::ui::ThemePalette& palette, ::ui::ThemeIndex theme);
+
+// A file the pane asks for: an image to import (open) or a PNG to export
+// (save, asking before overwriting).
+struct PaneFileRequest {
+  bool save = false;
+  std::u16string wildcard;
+  std::u16string defaultExtension;
+};
+using PaneFileChooser = std::function<std::optional<std::filesystem::path>(const PaneFileRequest&)>;
+
+class CImageEditorPane : public wxWindow {
+ public:
+  CImageEditorPane(wxWindow* parent, wxWindowID id = 1007);
+  ~CImageEditorPane() override;
+
+  // ---- document binding ----
+  void BindDocument(CBrindlecastDoc* doc);
+  // Loads a picture block, or clears the editor for 0 or a block that is
+  // not a picture; cheap when nothing changed.
+  void LoadPicture(uint32_t blockId);
+  void OnSceneCommitted(pathlib::SharedScene scene);
+  void SaveToolStyles();
+  void ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
+
+  // ---- tools and crop ----
+  void SelectTool(int toolId);
+  void SetCrop(const CropBox& box);
+  void BeginCropMode();
+  void EndCropMode(bool removeCrop);
+  bool CropMode() const { return cropMode_; }
+
+  // ---- bars ----
+  void RefreshPropertyBars();
+  void RefreshSwatches();
+  void OnPropertyBarClick(int id);
+  void OnPropertySlider(int id, int value, bool live);
+  void ApplyPaletteColour(uint32_t colour, bool hasColour, bool left);
+  void OnFontChosen(const std::u16string& face);
+  PictureEInkSettings ReadPictureEInk() const;
+  void WritePictureEInk(const PictureEInkSettings& settings);
+
+  // ---- pictures in and out ----
+  void OnMainToolbarButton(int id);
+  bool ShowNewCanvasDialog();
+  bool LoadPictureFile(const std::filesystem::path& path, bool replace);
+  bool PasteFromClipboard(bool replace);
+  void SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace);
+  // Writes the rendered picture as a PNG through a temporary file renamed
+  // into place; a failed write says so and leaves an existing file alone.
+  bool ExportPng();
+  void TogglePoolSelector();
+  void UpdatePrintReadout(const BookBlock* block);
+
+  // ---- for the view and tests ----
+  uint32_t BlockId() const { return blockId_; }
+  CImageViewerWnd* Canvas() const { return canvas_; }
+  ::ui::ButtonRendererWnd* Toolbar() const { return toolbar_; }
+  ::ui::ButtonRendererWnd* PropertyBar() const { return propertyBar_; }
+  CImageToolRail* Rail() const { return rail_; }
+  CColorPaletteBar* PaletteBar() const { return paletteBar_; }
+  CStatusLineWnd* StatusLine() const { return status_; }
+  CImagePoolSelectorWnd* PoolSelector() const { return pool_; }
+  const ToolStyleSet& ToolStyles() const { return toolStyles_; }
+  double PictureScale() const { return pictureScale_; }
+  bool EInkToolActive() const { return einkTool_; }
+  const std::vector<PropertyControlState>& PropertyControls() const { return controls_; }
+
+  // Chooses files for Import and Export; the default shows the desktop's
+  // file dialogs.
+  PaneFileChooser chooseFile;
+  // Shows a pop-up menu and answers the chosen item's id (wxID_NONE for
+  // none); the default pops it up at the pointer.
+  std::function<int(wxMenu&)> popupMenu;
+  // Ctrl+Z and Ctrl+Y typed in the canvas: the document's Undo and Redo
+  // (every drawing change is a step of the document). Without it the keys
+  // stay the canvas's own.
+  std::function<void(bool redo)> onUndoKey;
+  // Called with the New Canvas form before it is shown, so a test can fill
+  // it in; empty in the program.
+  std::function<void(::ui::CUniversalUXInputDlg&)> onNewCanvasForm;
+
+ private:
+  void BuildMainToolbar();
+  void BuildPropertyBars();
+  void ApplyLayout();
+  void ClearEditor();
+  void RefreshAfterLoad(const BookBlock* block);
+  void RefreshCropFrame(const BookBlock& block, int width, int height);
+  void OnCanvasToolChanged(HostTool tool);
+  void PushToolStylesToCanvas();
+  void ApplyToToolStyles(const StyleEdit& edit, bool fromSelection);
+  void StoreTextToolDefaults();
+  void CanvasAftermath();
+  void FinalAftermath();
+  void ShowFontMenu();
+  const platform::RasterImage* PoolImage(uint32_t pictureId);
+  const BookBlock* LoadedBlock() const;
+  void Message(const std::u16string& text, bool error);
+
+  CBrindlecastDoc* doc_ = nullptr;
+  uint32_t blockId_ = 0;
+  uint32_t pictureId_ = 0;
+  model::SharedAnnotationScene heldScene_;
+  std::vector<PictureEditStep> heldSteps_;
+  bool loading_ = false;
+  bool cropMode_ = false;
+  CropBox rememberedCrop_;
+  bool cropRemembered_ = false;
+  ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
+  ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
+  double pictureScale_ = 1.0;
+  double defaultTextSize_ = 24.0;
+  bool einkTool_ = false;
+  ToolStyleSet toolStyles_;
+  KeyValueMap boundSettings_;  // the settings the tool styles last matched
+  std::vector<PropertyControlState> controls_;
+
+  ::ui::ButtonRendererWnd* toolbar_ = nullptr;
+  ::ui::ButtonRendererWnd* propertyBar_ = nullptr;
+  CImageToolRail* rail_ = nullptr;
+  CImageViewerWnd* canvas_ = nullptr;
+  CColorPaletteBar* paletteBar_ = nullptr;
+  CStatusLineWnd* status_ = nullptr;
+  CImagePoolSelectorWnd* pool_ = nullptr;
+  std::unique_ptr<SelectionStyler> styler_;
+};
+
+}  // namespace pictureeditor::ui

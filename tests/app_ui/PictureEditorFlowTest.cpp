@@ -1,0 +1,422 @@
+// The picture editor in the main window, driven as a person would: select a
+// picture block and it opens from the Image tab; crop it, draw a rectangle
+// and drag its outline width, export a PNG, import a JPEG named ".png",
+// make a new "Half column" 16:9 canvas; the block view's thumbnail shows
+// every edit, and Undo in the document takes them back one by one.
+// Pictures of the whole pane in a light and a dark theme.
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "document/PictureDrawings.h"
+#include "drawing/DrawingTextServices.h"
+#include "pictureeditor/PictureEditorRules.h"
+#include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
+#include "pictureeditor/ui/PoolSelectorWnd.h"
+#include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
+#include "platform/ui/ModalDialog.h"
+#include "tests/app_ui/CommandWindow.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ThemedButtonCtrl.h"
+#include "ui/UniversalInputDlg.h"
+
+using namespace appui;
+namespace fs = std::filesystem;
+using pictureeditor::ui::CImageEditorPane;
+
+namespace {
+
+std::vector<uint8_t> Picture(int w, int h, uint8_t red) {
+  platform::RasterImage image{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+  for (size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i] = red;
+    image.pixels[i + 1] = uint8_t((i / 4) % w * 255 / w);
+    image.pixels[i + 2] = 160;
+    image.pixels[i + 3] = 255;
+  }
+  return platform::EncodePng(image).bytes;
+}
+
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+  }
+}
+
+void Click(wxWindow* button) {
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+
+class PictureEditorFlow : public testing::Test {
+ protected:
+  PictureEditorFlow() : w({u"The apples fell.", u"They were red."}, 0, wxSize(1400, 900)) {
+    textlib::CreateDrawingTextServices();
+    CBrindlecastDoc& doc = w.Doc();
+    doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(Picture(300, 200, 200), 300, 200));
+    pictureId = w.Block(1).id;
+    w.ShowBook();
+    Settle();
+  }
+  CImageEditorPane& Pane() { return *w.frame->View()->PictureEditor(); }
+  const BookBlock& PictureBlock() { return *w.Doc().book.FindBlock(pictureId); }
+  // Client pixels of a picture point on the canvas.
+  wxPoint At(pathlib::Point p) {
+    const pictureeditor::CanvasView v = Pane().Canvas()->GetView();
+    return {int(std::lround(v.left + p.x * v.scale)), int(std::lround(v.top + p.y * v.scale))};
+  }
+  void Mouse(wxEventType type, pathlib::Point p) {
+    wxMouseEvent e(type);
+    e.SetEventObject(Pane().Canvas());
+    e.SetPosition(At(p));
+    e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    Pane().Canvas()->GetEventHandler()->ProcessEvent(e);
+  }
+
+  testsupport::CommandWindow w;
+  uint32_t pictureId = 0;
+};
+
+TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
+  // A text block shows the editing pane; selecting the picture opens the
+  // picture editor, and the Image tab is enabled and ticked.
+  EXPECT_EQ(w.frame->View()->RightMode(), assistant::kModeEditing);
+  EXPECT_FALSE(w.State(kCmdTabImage).enabled);
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  EXPECT_EQ(w.frame->View()->RightMode(), assistant::kModePicture);
+  EXPECT_TRUE(Pane().IsShown());
+  EXPECT_EQ(Pane().BlockId(), pictureId);
+  ASSERT_TRUE(Pane().Canvas()->HasPicture());
+  EXPECT_EQ(w.State(kCmdTabImage).checked, std::optional<bool>(true));
+  EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 18), u"300 x 200 px \u00B7 pri");
+
+  const std::vector<uint8_t> original = PictureBlock().picture.thumbnail;
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  // Crop: one step; the thumbnail and the readout follow.
+  Pane().SelectTool(pictureeditor::ui::kPaneCrop);
+  ASSERT_TRUE(Pane().CropMode());
+  // The frame's corner handles dragged in: each finished drag stores the
+  // crop, replacing the one before.
+  Mouse(wxEVT_LEFT_DOWN, {0, 0});
+  Mouse(wxEVT_MOTION, {30, 20});
+  Mouse(wxEVT_LEFT_UP, {30, 20});
+  Mouse(wxEVT_LEFT_DOWN, {300, 200});
+  Mouse(wxEVT_MOTION, {270, 180});
+  Mouse(wxEVT_LEFT_UP, {270, 180});
+  EXPECT_EQ(Pane().Canvas()->CropRect(), (pictureeditor::CropBox{30, 20, 270, 180}));
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  EXPECT_EQ(PictureBlock().picture.editSteps.size(), 1u);
+  const size_t base = steps + 2;
+  Pane().SelectTool(pictureeditor::ui::kPaneSelect);
+  EXPECT_FALSE(Pane().CropMode());
+  EXPECT_EQ(PictureBlock().picture.thumbnailWidth, 240);
+  EXPECT_EQ(PictureBlock().picture.thumbnailHeight, 160);
+  EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 18), u"240 x 160 px \u00B7 pri");
+  const std::vector<uint8_t> cropped = PictureBlock().picture.thumbnail;
+
+  // A rectangle drawn on the canvas: one step holding the drawing.
+  Pane().SelectTool(pictureeditor::ui::kPaneRectangle);
+  Mouse(wxEVT_LEFT_DOWN, {100, 60});
+  Mouse(wxEVT_MOTION, {150, 100});
+  Mouse(wxEVT_MOTION, {200, 140});
+  Mouse(wxEVT_LEFT_UP, {200, 140});
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 1);
+  ASSERT_TRUE(PictureBlock().picture.annotations);
+  const std::vector<uint8_t> drawn = PictureBlock().picture.thumbnail;
+  EXPECT_NE(drawn, cropped);
+
+  // The width slider dragged over three values and let go: one step.
+  Pane().SelectTool(pictureeditor::ui::kPaneSelect);
+  auto& controller = Pane().Canvas()->controller;
+  controller.SelectOnly(controller.AllLeaves().front());
+  Pane().RefreshPropertyBars();
+  EXPECT_EQ(pictureeditor::VisibleControls(Pane().PropertyControls()).front(), pictureeditor::kPropLineWidth);
+  for (int value : {4, 7, 9}) Pane().OnPropertySlider(pictureeditor::kPropLineWidth, value, true);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 1);
+  Pane().OnPropertySlider(pictureeditor::kPropLineWidth, 9, false);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 2);
+  pathlib::Document stored;
+  ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
+  const auto leaves = stored.GetNode(stored.rootId).children;
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(std::get<pathlib::ShapeObject>(stored.GetNode(leaves[0]).payload).style.width, 9);
+  EXPECT_NE(PictureBlock().picture.thumbnail, drawn);
+  // The next rectangle is drawn 9 wide too, and the book keeps the style.
+  EXPECT_EQ(Pane().Canvas()->shapeStyle.width, 9);
+  EXPECT_TRUE(w.Doc().book.editorSettings.contains(u"Shape"));
+
+  // Export PNG: the composed, cropped picture; a failed write says so.
+  const fs::path out = w.home.Path() / "export.png";
+  w.responders.paths.push_back(out);
+  EXPECT_TRUE(Pane().ExportPng());
+  std::ifstream file(out, std::ios::binary);
+  const std::vector<uint8_t> exported((std::istreambuf_iterator<char>(file)), {});
+  const auto decoded = platform::DecodeImage(exported);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.image.width, 240);
+  EXPECT_EQ(decoded.image.height, 160);
+  w.responders.paths.push_back(w.home.Path() / "missing-folder" / "export.png");
+  EXPECT_FALSE(Pane().ExportPng());
+  ASSERT_FALSE(w.responders.asked.empty());
+  EXPECT_TRUE(w.responders.asked.back().starts_with(u"Failed to create file."));
+  // A write that cannot replace what is there leaves it as it was.
+  const fs::path taken = w.home.Path() / "taken.png";
+  fs::create_directories(taken);
+  std::ofstream(taken / "keep.txt") << "kept";
+  w.responders.paths.push_back(taken);
+  EXPECT_FALSE(Pane().ExportPng());
+  EXPECT_TRUE(w.responders.asked.back().starts_with(u"Failed to create file."));
+  EXPECT_TRUE(fs::is_directory(taken));
+  EXPECT_TRUE(fs::exists(taken / "keep.txt"));
+  EXPECT_FALSE(fs::exists(w.home.Path() / ".taken.png.tmp"));
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 2);
+
+  // A JPEG in a file named ".png" imports: a second picture becomes an
+  // image object of the drawing.
+  platform::RasterImage small{40, 30, std::vector<uint8_t>(40 * 30 * 4, 90)};
+  const auto jpeg = platform::EncodeJpeg(small, 90);
+  const fs::path disguised = w.home.Path() / "photo.png";
+  std::ofstream(disguised, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.bytes.data()), jpeg.bytes.size());
+  const size_t poolSize = w.Doc().pictures.size();
+  w.responders.paths.push_back(disguised);
+  Pane().OnMainToolbarButton(pictureeditor::ui::kButtonImport);
+  EXPECT_EQ(w.Doc().pictures.size(), poolSize + 1);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 3);
+  ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
+  EXPECT_EQ(stored.GetNode(stored.rootId).children.size(), 2u);
+
+  // New canvas, "Half column" at 16:9, replaces the base picture.
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    dialog.Show();
+    EXPECT_TRUE(testsupport::WriteWindowPicture(
+        dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" / "new-canvas-half-column.png"));
+    dialog.Hide();
+    return wxID_OK;
+  });
+  Pane().onNewCanvasForm = [](::ui::CUniversalUXInputDlg& form) {
+    Click(form.rows[0]->next);  // Half column
+    Click(form.rows[1]->next);  // 4:3
+    Click(form.rows[1]->next);  // 16:9
+    EXPECT_EQ(form.GetValue(u"size"), u"Half column");
+    EXPECT_EQ(form.GetValue(u"shape"), u"16:9");
+    EXPECT_TRUE(form.GetValue(u"readout").starts_with(u"Prints "));
+  };
+  const uint32_t before = PictureBlock().picture.pictureId;
+  EXPECT_TRUE(Pane().ShowNewCanvasDialog());
+  platform::ui::SetModalDialogResponder({});
+  const pictureeditor::PrintGeometry g = pictureeditor::PrintGeometryOf(w.Doc().book);
+  const auto [cw, ch] = pictureeditor::CanvasSizeForPreset(pictureeditor::kPresetHalfColumn,
+                                                            pictureeditor::kShape16x9, g.columnWidth, g.textBlockHeight);
+  const PictureAsset& canvas = w.Doc().pictures.at(PictureBlock().picture.pictureId);
+  EXPECT_NE(PictureBlock().picture.pictureId, before);
+  EXPECT_EQ(canvas.width, cw);
+  EXPECT_EQ(canvas.height, ch);
+  EXPECT_NEAR(double(ch) / cw, 0.5625, 0.01);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 4);
+
+  // Undo in the document takes each edit back, and the pane follows;
+  // Ctrl+Z typed in the canvas is that Undo too.
+  wxKeyEvent ctrlZ(wxEVT_KEY_DOWN);
+  ctrlZ.SetEventObject(Pane().Canvas());
+  ctrlZ.m_keyCode = 'Z';
+  ctrlZ.m_controlDown = true;
+  Pane().Canvas()->GetEventHandler()->ProcessEvent(ctrlZ);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), base + 3);
+  EXPECT_EQ(PictureBlock().picture.pictureId, before);
+  EXPECT_TRUE(Pane().Canvas()->HasPicture());
+  for (size_t children : {1, 1, 0}) {
+    w.Run(kCmdEditUndo);
+    Settle();
+    EXPECT_EQ(Pane().Canvas()->controller.drawing.GetNode(Pane().Canvas()->controller.drawing.rootId).children.size(),
+              children);
+  }
+  EXPECT_EQ(PictureBlock().picture.thumbnail, cropped);
+  w.Run(kCmdEditUndo);
+  w.Run(kCmdEditUndo);
+  Settle();
+  EXPECT_TRUE(PictureBlock().picture.editSteps.empty());
+  EXPECT_EQ(PictureBlock().picture.thumbnail, original);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+
+  // Choosing a text block closes the editor again.
+  w.Doc().SelectBlock(w.Block(0).id);
+  Settle();
+  EXPECT_EQ(w.frame->View()->RightMode(), assistant::kModeEditing);
+}
+
+TEST_F(PictureEditorFlow, EInkBarPaletteAndPoolSelector) {
+  using namespace pictureeditor;
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  // The E-ink tool shows its bar; Invert adds the picture's own kind-8 step.
+  Pane().SelectTool(pe::kPaneEInk);
+  EXPECT_TRUE(Pane().EInkToolActive());
+  EXPECT_EQ(VisibleControls(Pane().PropertyControls()),
+            (std::vector<uint32_t>{kPropEInkBook, kPropEInkMode, kPropEInkStrength, kPropEInkInvert}));
+  Pane().OnPropertyBarClick(kPropEInkInvert);
+  EXPECT_EQ(ReadEInkAdjustment(PictureBlock().picture.editSteps), (PictureEInkSettings{0, 50, true}));
+  EXPECT_EQ(FindControl(const_cast<std::vector<PropertyControlState>&>(Pane().PropertyControls()), kPropEInkInvert)->label,
+            u"Inverted");
+  // A strength drag stores once, on release.
+  Pane().OnPropertySlider(kPropEInkStrength, 30, true);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  Pane().OnPropertySlider(kPropEInkStrength, 30, false);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  // Forcing 16 grey levels from the mode menu; the canvas previews them.
+  Pane().popupMenu = [](wxMenu& menu) {
+    EXPECT_EQ(menu.GetMenuItemCount(), 4u);
+    return 3;
+  };
+  Pane().OnPropertyBarClick(kPropEInkMode);
+  EXPECT_EQ(ReadEInkAdjustment(PictureBlock().picture.editSteps), (PictureEInkSettings{2, 30, true}));
+  EXPECT_EQ(Pane().Canvas()->greyLevels.mode, 1);
+  auto controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropEInkStrength)->label, u"Contrast ");
+  EXPECT_EQ(FindControl(controls, kPropEInkMode)->label, u"Force 16 grey levels");
+  // Back to the defaults: the step goes.
+  Pane().popupMenu = [](wxMenu&) { return 1; };
+  Pane().OnPropertyBarClick(kPropEInkMode);
+  Pane().OnPropertyBarClick(kPropEInkInvert);
+  Pane().OnPropertySlider(kPropEInkStrength, 50, false);
+  EXPECT_TRUE(PictureBlock().picture.editSteps.empty());
+  EXPECT_EQ(Pane().Canvas()->greyLevels.mode, 0);
+  // The book's switch.
+  Pane().OnPropertyBarClick(kPropEInkBook);
+  EXPECT_TRUE(w.Doc().EinkSetting().enabled);
+  controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropEInkBook)->label, u"E-ink: ON");
+  // Any drawing tool ends the e-ink bar.
+  Pane().SelectTool(pe::kPaneRectangle);
+  EXPECT_FALSE(Pane().EInkToolActive());
+
+  // With nothing selected a swatch sets the next rectangle's fill (left)
+  // and takes its outline away (right, the crossed swatch).
+  const uint32_t green = pe::PictureEditorSwatches()[17];  // #16A34A
+  Pane().ApplyPaletteColour(green, true, true);
+  EXPECT_TRUE(Pane().Canvas()->shapeStyle.filled);
+  EXPECT_EQ(Pane().Canvas()->shapeStyle.fill.colors[0] & 0xFFFFFF, pathlib::MakeColor(0x16, 0xA3, 0x4A) & 0xFFFFFF);
+  EXPECT_TRUE(Pane().PaletteBar()->fillPresent);
+  EXPECT_EQ(Pane().PaletteBar()->fillColour, green);
+  Pane().ApplyPaletteColour(0, false, false);
+  EXPECT_FALSE(Pane().Canvas()->shapeStyle.stroked);
+  EXPECT_FALSE(Pane().PaletteBar()->outlinePresent);
+  pathlib::PathStyle saved;
+  ASSERT_TRUE(ToolStyleSet::ParseStyle(w.Doc().book.editorSettings.at(u"Shape"), saved));
+  EXPECT_TRUE(saved.filled);
+  EXPECT_FALSE(saved.stroked);
+
+  // The pool selector lists the pool; a click points the block at a picture.
+  const uint32_t other = w.Doc().AddPicture(Picture(120, 80, 40), 120, 80);
+  const size_t beforePick = w.Doc().UndoSteps().size();
+  Pane().OnMainToolbarButton(pe::kButtonPool);
+  Settle();
+  pe::CImagePoolSelectorWnd& pool = *Pane().PoolSelector();
+  ASSERT_TRUE(pool.IsShown());
+  ASSERT_EQ(pool.Cells().size(), w.Doc().pictures.size());
+  const auto cell = std::find_if(pool.Cells().begin(), pool.Cells().end(),
+                                 [other](const pe::PoolCell& c) { return c.pictureId == other; });
+  ASSERT_NE(cell, pool.Cells().end());
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetEventObject(&pool);
+  down.SetPosition({(cell->rect.left + cell->rect.right) / 2, (cell->rect.top + cell->rect.bottom) / 2});
+  pool.GetEventHandler()->ProcessEvent(down);
+  Settle();
+  EXPECT_FALSE(pool.IsShown());
+  EXPECT_EQ(PictureBlock().picture.pictureId, other);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), beforePick + 1);
+  EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 17), u"120 x 80 px · pri");
+}
+
+TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  auto& controller = Pane().Canvas()->controller;
+  const uint32_t box = controller.CreateTextBox(U"Label", 20, 40, 24, 200, 0);
+  Pane().Canvas()->SyncHistory();
+  controller.SelectOnly(box);
+  Pane().RefreshPropertyBars();
+  const auto shown = pictureeditor::VisibleControls(Pane().PropertyControls());
+  ASSERT_NE(std::find(shown.begin(), shown.end(), pictureeditor::kPropFont), shown.end());
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  std::string chosen;
+  Pane().popupMenu = [&chosen](wxMenu& menu) {
+    EXPECT_GT(menu.GetMenuItemCount(), 0u);
+    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
+    chosen = last->GetItemLabelText().utf8_string();
+    return last->GetId();
+  };
+  Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  Pane().OnPropertyBarClick(pictureeditor::kPropBold);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+
+  pathlib::Document stored;
+  ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
+  const auto& text = std::get<pathlib::TextBox>(stored.GetNode(stored.GetNode(stored.rootId).children.back()).payload);
+  ASSERT_FALSE(text.text.elements.empty());
+  for (const auto& element : text.text.elements) {
+    EXPECT_EQ(textlib::FontRegistry::Name(element.style.font), chosen);
+    EXPECT_TRUE(element.style.bold);
+  }
+  // The font and the bold switch become those of the next text box.
+  EXPECT_EQ(Pane().ToolStyles().textFont, chosen);
+  EXPECT_TRUE(Pane().ToolStyles().textBold);
+  auto controls = Pane().PropertyControls();
+  EXPECT_EQ(pictureeditor::FindControl(controls, pictureeditor::kPropFont)->label, platform::Utf8ToUtf16(chosen));
+  EXPECT_TRUE(pictureeditor::FindControl(controls, pictureeditor::kPropBold)->on);
+}
+
+TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
+  PicturePool pool;
+  for (uint32_t id : {3u, 5u, 9u}) pool[id] = PictureAsset{{1, 2, 3}, 10, 10};
+  pool[4] = PictureAsset{};  // no bytes: not shown
+  const auto cells = pictureeditor::ui::LayOutPoolCells(pool, 2 * 12 + 2 * 200 + 50, 200, 12);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[1].pictureId, 5u);
+  EXPECT_EQ(cells[1].rect, (::ui::Rect{212, 12, 412, 212}));
+  EXPECT_EQ(cells[2].rect, (::ui::Rect{12, 212, 212, 412}));
+  const auto narrow = pictureeditor::ui::LayOutPoolCells(pool, 100, 200, 12);
+  EXPECT_EQ(narrow[2].rect, (::ui::Rect{12, 412, 212, 612}));
+}
+
+TEST_F(PictureEditorFlow, PicturesOfThePaneInLightAndDarkThemes) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  Pane().SelectTool(pictureeditor::ui::kPaneRectangle);
+  Mouse(wxEVT_LEFT_DOWN, {60, 40});
+  Mouse(wxEVT_MOTION, {200, 150});
+  Mouse(wxEVT_LEFT_UP, {200, 150});
+  Pane().SelectTool(pictureeditor::ui::kPaneSelect);
+  auto& controller = Pane().Canvas()->controller;
+  controller.SelectOnly(controller.AllLeaves().front());
+  Pane().RefreshSwatches();
+  const fs::path folder = fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor";
+  for (const auto& [theme, name] : {std::pair{kCmdThemeCream, "cream"}, std::pair{kCmdThemeMidnightUmeda, "midnight"}}) {
+    w.Run(theme);
+    Settle();
+    EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, folder / (std::string("pane-") + name + ".png")));
+  }
+  EXPECT_TRUE(fs::exists(folder / "pane-midnight.png"));
+}
+
+}  // namespace
