@@ -305,6 +305,8 @@ void Executor::Edge() {
     edge.style.stroked = true;
     warnings.push_back("edge needs a stroke; drawn with the default");
   }
+  // The group, its line, its head and its label, made at the end of the run.
+  ReserveObjects(edge.hasLabel ? 4 : 3);
   edge.lineIndex = diagrams.currentLine;
   diagrams.pendingEdges.push_back(std::move(edge));
 }
