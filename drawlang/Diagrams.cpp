@@ -17,6 +17,7 @@ constexpr uint32_t kDarkGrey = 0xFF333333u;
 constexpr uint32_t kLabelColour = 0xFF111111u;
 constexpr double kCubicArc = 0.5522847498;
 constexpr size_t kMeasuredCodePoints = 200;
+constexpr size_t kMaxWordsCharacters = 10000;
 
 std::string Format3(double value) {
   char buffer[64];
@@ -46,6 +47,11 @@ bool IsGroupWithRole(const pathlib::Document& drawing, uint32_t id, const char* 
 }
 
 }  // namespace
+
+void CheckWordsLength(const std::string& words) {
+  if (words.size() > kMaxWordsCharacters && CountCodePoints(words) > kMaxWordsCharacters)
+    throw Skip{"text too long (the limit is 10,000 characters)"};
+}
 
 void DiagramState::QueueLayout(uint32_t diagramId) {
   if (std::find(layoutQueue.begin(), layoutQueue.end(), diagramId) == layoutQueue.end())
@@ -228,6 +234,7 @@ void Executor::Node() {
   CheckObjectName(parsed);
   const std::string name = parsed.positionals[0];
   const std::string label = parsed.positionals.size() >= 2 ? parsed.positionals[1] : name;
+  CheckWordsLength(label);
   const std::string shape = ParseChoice(parsed, "shape", "box", {"box", "round", "ellipse", "diamond", "cylinder"});
   pathlib::PathStyle style;
   BuildStyle(parsed, style, kWhite, kDarkGrey, true, warnings);
@@ -296,6 +303,7 @@ void Executor::Edge() {
   edge.from = parsed.positionals[0];
   edge.to = parsed.positionals[1];
   if (parsed.positionals.size() >= 3 && !parsed.positionals[2].empty()) {
+    CheckWordsLength(parsed.positionals[2]);
     edge.label = parsed.positionals[2];
     edge.hasLabel = true;
   }

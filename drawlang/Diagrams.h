@@ -17,6 +17,10 @@
 
 namespace drawlang {
 
+// Refuses the words of a text, a label or an update longer than 10,000
+// characters: a character costs far more in the drawing than in the line.
+void CheckWordsLength(const std::string& words);
+
 std::string GetProperty(const pathlib::Document& drawing, uint32_t id, const std::string& key);
 // The "role" of a group; empty for every other kind.
 std::string GroupRole(const pathlib::Document& drawing, uint32_t id);

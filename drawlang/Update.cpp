@@ -96,6 +96,7 @@ void Executor::Update() {
   const std::string role = GroupRole(drawing, id);
   const bool diagramPart = role == "node" || role == "edge";
   if (!diagramPart && NeedsKeep(drawing, id, 0)) throw Skip{"'" + name + "' can only be moved, deleted, or sent front/back"};
+  if (parsed.positionals.size() >= 2) CheckWordsLength(parsed.positionals[1]);
   const pathlib::Node& node = drawing.GetNode(id);
   if (parsed.positionals.size() >= 2 && node.Kind() != pathlib::kTextBox && !diagramPart)
     warnings.push_back("only text takes new words; '" + parsed.positionals[1] + "' ignored");

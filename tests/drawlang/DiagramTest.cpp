@@ -119,7 +119,7 @@ TEST(DrawLangDiagram, PlacementAndPinnedNodes) {
 
 TEST(DrawLangDiagram, LineOutcomes) {
   struct Case {
-    const char* text;
+    std::string text;
     size_t line;
     LineStatus status;
     const char* message;
@@ -137,6 +137,11 @@ TEST(DrawLangDiagram, LineOutcomes) {
       {"layout direction=right\n", 0, LineStatus::Applied, ""},
       {"node a shape=star\n", 0, LineStatus::Skipped, "bad value for shape 'star'"},
       {"node a\ngroup g a a\n", 1, LineStatus::Skipped, "diagram parts cannot be grouped"},
+      {"node a\nupdate a '" + std::string(10001, 'x') + "'\n", 1, LineStatus::Skipped,
+       "text too long (the limit is 10,000 characters)"},
+      {"node a '" + std::string(10001, 'x') + "'\n", 0, LineStatus::Skipped,
+       "text too long (the limit is 10,000 characters)"},
+      {"node a '" + std::string(10000, 'x') + "'\n", 0, LineStatus::Applied, ""},
   };
   for (const Case& c : cases) {
     pathlib::Document drawing;
@@ -192,6 +197,20 @@ TEST(DrawLangDiagram, UpdatesDeletesAndRelayout) {
   EXPECT_NE(drawing.FindByName("check>end"), 0u);
   // The diagram was laid out again: check is now alone in the first band.
   EXPECT_EQ(OutlineOf(drawing, "check").y0, 40);
+}
+
+TEST(DrawLangDiagram, ProtectedRunMakesItsOwnDiagram) {
+  pathlib::Document drawing;
+  RunText(drawing, "node a\n");
+  const uint32_t existing = FindDiagram(drawing);
+  AiDrawRunOptions options;
+  options.protectExisting = true;
+  const RunReport report = Execute(drawing, ParseLines("node x\nnode y\nedge x y\n"), options);
+  for (const LineReport& line : report.lines) EXPECT_EQ(line.status, LineStatus::Applied) << line.text << line.message;
+  const uint32_t fresh = drawing.GetNode(drawing.FindByName("x")).parent;
+  EXPECT_NE(fresh, existing);
+  EXPECT_EQ(drawing.GetNode(drawing.FindByName("y")).parent, fresh);
+  EXPECT_EQ(drawing.GetNode(drawing.FindByName("x>y")).parent, fresh);
 }
 
 TEST(DrawLangDiagram, ReplacedEdgeKeepsItsPlace) {
