@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   std::ofstream(folder / "drawlang_example2.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   drawlang::WriteOptions write;
+  write.canvasWidth = 900;
+  write.canvasHeight = 600;
   std::ofstream(folder / "drawlang_example2.txt") << drawlang::WriteDocument(drawing, write);
   return failures == 0 && !png.empty() ? 0 : 1;
 }
