@@ -97,8 +97,6 @@ void FlattenLabelNewlines(const pathlib::Document& drawing, ParsedCommand& parse
   for (size_t i = 1; i < parsed.positionals.size(); ++i) std::replace(parsed.positionals[i].begin(), parsed.positionals[i].end(), '\n', ' ');
 }
 
-void FinishDiagrams(pathlib::Document&, const AiDrawRunOptions&, RunReport&, DiagramState&) {}
-
 void Executor::Dispatch() {
   const std::string& c = parsed.command;
   if (c == "rect") return Rect();
@@ -110,6 +108,13 @@ void Executor::Dispatch() {
   if (c == "text") return Text();
   if (c == "canvas") return Canvas(false);
   if (c == "update" && !parsed.positionals.empty() && parsed.positionals[0] == "canvas") return Canvas(true);
+  if (c == "update") return Update();
+  if (c == "move") return Move();
+  if (c == "delete") return Delete();
+  if (c == "group") return Group();
+  if (c == "node") return Node();
+  if (c == "edge") return Edge();
+  if (c == "layout") return Layout();
   if (c == "front" || c == "back" || c == "keep") {
     const uint32_t id = LookupName(RequireName());
     if (c == "keep") return;

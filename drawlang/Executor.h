@@ -68,11 +68,27 @@ struct AiDrawRunOptions {
   uint64_t objectCap = 20000;
 };
 
+// An edge line waiting for the end of the run, when its nodes are known.
+struct PendingEdge {
+  std::string from;
+  std::string to;
+  std::string label;
+  bool hasLabel = false;
+  pathlib::PathStyle style;
+  size_t lineIndex = 0;
+};
+
 // The bookkeeping of diagrams for one run. `currentLine` is the index of the
 // current line's report, so that work deferred to the end of the run can
 // rewrite it.
 struct DiagramState {
   size_t currentLine = 0;
+  std::vector<PendingEdge> pendingEdges;
+  std::vector<uint32_t> layoutQueue;  // no duplicates, in order of first insertion
+  uint32_t runDiagram = 0;            // the diagram of a run that protects the drawing
+  std::set<std::string> removedNodeNames;
+
+  void QueueLayout(uint32_t diagramId);
 };
 
 struct SelectionScope {
@@ -124,6 +140,27 @@ struct Executor {
   void Arrow();
   void Text();
   void Canvas(bool isUpdate);
+  void Update();
+  void Move();
+  void Delete();
+  void Group();
+  void Node();
+  void Edge();
+  void Layout();
+
+  // Update handlers, each taking the object's id.
+  void CheckUpdateKeys(const std::vector<std::string>& allowed);
+  void UpdateRect(uint32_t id);
+  void UpdateEllipse(uint32_t id);
+  void UpdateLine(uint32_t id);
+  void UpdateArrow(uint32_t id);
+  void UpdateText(uint32_t id);
+  void UpdateNode(uint32_t id);
+  void UpdateEdge(uint32_t id);
+  void UpdateStyle(uint32_t id);
+  // The diagram a node or layout line goes into; `create` false answers 0
+  // when there is none.
+  uint32_t ChooseDiagram(bool create);
 
  private:
   uint32_t AddNamed(uint32_t id, const std::string& name, const VacatedPlace& place);
@@ -132,8 +169,8 @@ struct Executor {
 RunReport Execute(pathlib::Document& drawing, const std::vector<Line>& lines, const AiDrawRunOptions& options);
 void CheckObjectName(const ParsedCommand& parsed);
 void FlattenLabelNewlines(const pathlib::Document& drawing, ParsedCommand& parsed);
-// Diagram edges and layout at the end of a run; diagrams are not built yet,
-// so this does nothing.
+// Makes the pending edges, removes dangling ones and lays out every queued
+// diagram; after the last line of every run.
 void FinishDiagrams(pathlib::Document& drawing, const AiDrawRunOptions& options, RunReport& report,
                     DiagramState& diagrams);
 
