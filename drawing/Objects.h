@@ -218,6 +218,19 @@ struct AutoShapeHandle {
   friend bool operator==(const AutoShapeHandle&, const AutoShapeHandle&) = default;
 };
 
+// Which parts of a style a property-bar change touched.
+struct SegmentStyleChange {
+  bool fillColor = false;  // red, green and blue of the fill colour
+  bool fillAlpha = false;
+  bool filled = false;
+  bool outlineColor = false;
+  bool stroked = false;
+  bool width = false;
+};
+
+// "#RRGGBB" when opaque, else "#AARRGGBB", upper-case digits.
+std::u16string ColorToHex(Color c);
+
 // A shape drawn by a ".shape" program: its parameters, the content the last
 // run generated (in shape space), and the paints laid over that content.
 struct AutoShape {
@@ -250,6 +263,11 @@ struct AutoShape {
   void ApplyPaintOverrides();
   AutoShape NormalizedPaintOverrides() const;
   void Transform(const AffineMatrix2D& m);
+  // Applies a fill, outline or width change to the segment's paths and texts
+  // and records it in `strings` so later runs keep it. False (nothing
+  // recorded) when the segment has no path and no text was recoloured.
+  bool SetSegmentStyle(const std::u16string& segment, const PathStyle& style, const SegmentStyleChange& change,
+                       bool excludeTexts);
 
   friend bool operator==(const AutoShape&, const AutoShape&) = default;
 };
