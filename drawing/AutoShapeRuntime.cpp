@@ -21,6 +21,17 @@ namespace {
 
 enum class Callback { None, Drag, Click };
 
+// The script of a stored shape name; a name that does not resolve inside the
+// shapes folder is never opened, and the error names it as stored.
+std::shared_ptr<ShapeScript> LoadNamedShape(const std::u16string& fileName, std::u16string& error) {
+  const std::filesystem::path path = ResolveShapePath(fileName);
+  if (path.empty()) {
+    error = u"Cannot open file: " + fileName;
+    return nullptr;
+  }
+  return LoadShapeScript(path, error);
+}
+
 // One runtime operation: prepare, the callback, draw, then the result on a
 // copy that replaces the shape only when everything succeeded.
 bool RunOperation(pathlib::AutoShape& shape, Callback callback, const pathlib::AutoShapeHandle* handle,
@@ -160,7 +171,7 @@ void ShapeRunner::ApplyToAutoShape(pathlib::AutoShape& shape) const {
 }
 
 bool PrepareShapeRunner(const pathlib::AutoShape& shape, ShapeRunner& runner, std::u16string& error) {
-  std::shared_ptr<ShapeScript> loaded = LoadShapeScript(ResolveShapePath(shape.fileName), error);
+  std::shared_ptr<ShapeScript> loaded = LoadNamedShape(shape.fileName, error);
   if (!loaded) return false;
   if (!runner.Start(std::move(loaded), shape.designWidth, shape.designHeight, shape.numbers, error)) return false;
   for (const auto& [key, value] : shape.strings) {
@@ -181,7 +192,7 @@ bool CreateAutoShape(const std::u16string& fileName, double width, double height
                      pathlib::AutoShape& out, std::u16string& error, const std::optional<ShapeInsertion>& insertion,
                      const std::optional<std::map<std::u16string, std::u16string>>& overrides) {
   try {
-    std::shared_ptr<ShapeScript> loaded = LoadShapeScript(ResolveShapePath(fileName), error);
+    std::shared_ptr<ShapeScript> loaded = LoadNamedShape(fileName, error);
     if (!loaded) return false;
     ShapeRunner runner;
     if (!runner.Start(loaded, width, height, stored, error)) return false;

@@ -91,6 +91,9 @@ TEST(AutoShapeRuntime, FailuresLeaveTheShapeUnchanged) {
       {u"loop.shape", u"Runtime error in [draw]: *"},
       {u"deep.shape", u"Runtime error in [draw]: *"},
       {u"missing.shape", u"Cannot open file: *"},
+      // A stored name never leaves the shapes folder.
+      {u"../bar.shape", u"Cannot open file: ../bar.shape"},
+      {u"/tmp/bar.shape", u"Cannot open file: /tmp/bar.shape"},
   };
   for (const auto& c : cases) {
     std::u16string error;
