@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/AutoShapeHandles.h"
+#include "platform/ImageCodec.h"
 #include "tests/drawing/AutoShapeTestSupport.h"
 
 namespace {
@@ -289,6 +290,26 @@ TEST(AutoShapeLibrary, ShippedShapesRun) {
       EXPECT_TRUE(ok) << Narrow(item.fileName) << " " << Narrow(handle.name) << ": " << Narrow(error);
       EXPECT_NE(copy.numbers, shape.numbers) << Narrow(item.fileName) << " " << Narrow(handle.name);
     }
+  }
+}
+
+// The folder the build lays out beside the executable holds every shipped
+// shape with a thumbnail that the library listing finds.
+TEST(AutoShapeLibrary, BuiltFolderHasThumbnails) {
+  ShapeFolder scratch;
+  autoshapes::InstallAutoShapes(QUILLFERN_BUILT_SMARTSHAPES_DIR);
+  const auto items = ScanShapeLibrary();
+  EXPECT_GE(items.size(), 5u);
+  for (const auto& item : items) {
+    ASSERT_TRUE(item.thumbnailPath.ends_with(u".png")) << Narrow(item.fileName);
+    std::ifstream in(Narrow(item.thumbnailPath), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const platform::DecodeResult picture = platform::DecodeImage(bytes);
+    EXPECT_EQ(picture.image.width, 64) << Narrow(item.fileName);
+    EXPECT_EQ(picture.image.height, 64);
+    size_t inked = 0;
+    for (size_t i = 3; i < picture.image.pixels.size(); i += 4) inked += picture.image.pixels[i] > 0;
+    EXPECT_GT(inked, 400u) << Narrow(item.fileName);  // the shape is drawn, not an empty square
   }
 }
 

@@ -247,3 +247,38 @@ TEST(PaintManipulator, FitStyleToBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pathlib;
+
+TEST(PaintManipulatorColours, HandleColoursFillTheirSlots) {
+  Document doc;
+  UndoHistory history;
+  history.document = &doc;
+  PathStyle style;
+  style.fill.kind = kPaintRadial;
+  style.fill.p0 = {50, 25};
+  style.fill.p1 = {100, 25};
+  style.fill.p2 = {50, 50};
+  style.fill.hasP2 = 1;
+  style.fill.stops = {{0.5, MakeColor(0, 0, 0)}};
+  const uint32_t id = doc.AddPath(0, MakeRectPath({0, 0, 100, 50}), style);
+  doc.GetNode(id).selected = true;
+  PaintManipulator m(doc, history, 0, kChannelFillAndOutline);
+  const PaintTarget fill{id, std::nullopt, 0};
+  m.SelectHandle({fill, 2}, false);  // the second axis point stands for the end colour
+  m.SelectHandle({fill, 4}, true);
+  ASSERT_TRUE(m.SetHandleColor(MakeColor(255, 0, 0)));
+  const PathStyle& now = doc.StyleOf(id);
+  EXPECT_EQ(now.fill.colors[1], MakeColor(255, 0, 0));
+  EXPECT_EQ(now.fill.stops[0].color, MakeColor(255, 0, 0));
+  EXPECT_EQ(now.outline, now.fill);  // fill and outline edited together
+  EXPECT_EQ(history.undo.size(), 1u);
+  m.handleSelection = {{fill, 9}};  // a stop that does not exist
+  EXPECT_FALSE(m.SetHandleColor(MakeColor(0, 255, 0)));
+  EXPECT_EQ(history.undo.size(), 1u);
+  EXPECT_FALSE(PaintManipulator(doc, history, 1).SetHandleColor(MakeColor(0, 255, 0)));
+}
+
+}  // namespace
