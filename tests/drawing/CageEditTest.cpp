@@ -144,4 +144,36 @@ TEST(CageEdit, PivotSnapsAndIsKeptOnTheObject) {
   EXPECT_EQ(reopened.Pivot(), (Point{80, 10}));
 }
 
+TEST(CageEdit, AutoShapesTakeTheFrameToo) {
+  Document d;
+  AutoShape shape;
+  AutoShapePath piece;
+  piece.path = MakeRectPath({0, 0, 10, 10});
+  shape.paths.push_back(piece);
+  shape.transform = AffineMatrix2D::Translation(90, 40);  // the outline lies at 90..100 x 40..50
+  const uint32_t auto_ = d.AddAutoShape(0, shape);
+  const uint32_t rect = AddRect(d, {0, 0, 100, 50});
+  {
+    CageEdit skew(d, {auto_, rect}, std::make_unique<SkewBehaviour>());
+    EXPECT_EQ(skew.sourceBox, (Rect{0, 0, 100, 50}));
+    ASSERT_TRUE(skew.BeginDrag(6, {50, 50}));
+    skew.DragTo({60, 50});  // the bottom edge sheared 10 units right
+    const AutoShape& moved = std::get<AutoShape>(d.GetNode(auto_).payload);
+    EXPECT_FALSE(moved.cage);
+    ExpectNear(moved.MapPoint({10, 10}), {110, 50});
+    ExpectNear(moved.MapPoint({0, 0}), {98, 40});
+    skew.EndDrag();
+  }
+  CageEdit distort(d, {auto_, rect}, std::make_unique<DistortBehaviour>());
+  ASSERT_TRUE(distort.BeginDrag(7, {10, 50}));
+  distort.DragTo({0, 70});
+  const AutoShape& caged = std::get<AutoShape>(d.GetNode(auto_).payload);
+  ASSERT_TRUE(caged.cage);
+  EXPECT_EQ(*caged.cage, *std::get<ShapeObject>(d.GetNode(rect).payload).cage);
+  distort.EndDrag();
+  CageEdit again(d, {rect, auto_}, std::make_unique<DistortBehaviour>());
+  EXPECT_FALSE(again.refused);
+  EXPECT_EQ(again.corners[3], (Point{-10, 70}));  // the sheared box began at x = 0
+}
+
 }  // namespace
