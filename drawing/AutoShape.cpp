@@ -2,6 +2,7 @@
 // shape's transform and cage, segment hit tests, paint overrides laid over
 // the generated content, and where a shape's program file may be found.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "drawing/Objects.h"
@@ -158,6 +159,93 @@ std::optional<std::filesystem::path> ResolveShapeProgram(const std::filesystem::
   }
   if (fileName.front() == u'.') return std::nullopt;  // no hidden files, no "..shape" tricks
   return shapesFolder / std::filesystem::path(platform::Utf16ToUtf8(fileName));
+}
+
+}  // namespace pathlib
+
+namespace pathlib {
+
+std::u16string ColorToHex(Color c) {
+  static const char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string out = u"#";
+  const auto put = [&](uint8_t byte) {
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+  };
+  if (ColorAlpha(c) != 255) put(ColorAlpha(c));
+  put(ColorRed(c));
+  put(ColorGreen(c));
+  put(ColorBlue(c));
+  return out;
+}
+
+namespace {
+
+Color WithRgbOf(Color target, Color source) { return (target & 0xFF000000u) | (source & 0x00FFFFFFu); }
+
+std::u16string FormatWidth3(double width) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, width, std::chars_format::fixed, 3);
+  return platform::Utf8ToUtf16(std::string_view(buffer, size_t(r.ptr - buffer)));
+}
+
+}  // namespace
+
+bool AutoShape::SetSegmentStyle(const std::u16string& segment, const PathStyle& next, const SegmentStyleChange& change,
+                                bool excludeTexts) {
+  bool anyPath = false, fillChanged = false, strokeTaken = false, widthSet = false;
+  std::optional<Color> firstFillChanged, firstFillOnlyRecoloured, firstStroke;
+  for (AutoShapePath& item : paths) {
+    if (item.segment != segment) continue;
+    anyPath = true;
+    PathStyle& s = item.style;
+    bool thisFill = false;
+    if ((change.fillColor || change.fillAlpha) && s.filled) {
+      Color& c = s.fill.colors[0];
+      if (change.fillColor) c = WithRgbOf(c, next.fill.colors[0]);
+      if (change.fillAlpha) c = (c & 0x00FFFFFFu) | (next.fill.colors[0] & 0xFF000000u);
+      thisFill = true;
+    }
+    if (change.outlineColor) {
+      if (s.stroked) {
+        s.outline = next.outline;
+        strokeTaken = true;
+        if (!firstStroke) firstStroke = s.outline.colors[0];
+      } else if (s.filled) {
+        s.fill.colors[0] = WithRgbOf(s.fill.colors[0], next.outline.colors[0]);
+        thisFill = true;
+        if (!firstFillOnlyRecoloured) firstFillOnlyRecoloured = s.fill.colors[0];
+      }
+    }
+    if (change.width && s.stroked) {
+      s.width = next.width;
+      widthSet = true;
+    }
+    if (thisFill) {
+      fillChanged = true;
+      if (!firstFillChanged) firstFillChanged = s.fill.colors[0];
+    }
+  }
+  const Color source = anyPath ? next.outline.colors[0] : next.fill.colors[0];
+  const bool textFlag = anyPath ? change.outlineColor : change.fillColor;
+  bool textsRecoloured = false;
+  if (textFlag && !excludeTexts) {
+    for (AutoShapeText& text : texts) {
+      if (text.name != segment) continue;
+      text.color = WithRgbOf(text.color, source);
+      textsRecoloured = true;
+    }
+  }
+  if (!anyPath && !textsRecoloured) return false;
+  if (fillChanged) {
+    const Color fill = change.outlineColor && firstFillOnlyRecoloured ? *firstFillOnlyRecoloured : *firstFillChanged;
+    strings[segment + u":fill"] = ColorToHex(fill);
+  }
+  if (strokeTaken) strings[segment + u":stroke"] = ColorToHex(*firstStroke);
+  if (widthSet) strings[segment + u":width"] = FormatWidth3(next.width);
+  if (textsRecoloured) strings[segment + u":text"] = ColorToHex(source | 0xFF000000u);
+  strings.erase(segment);
+  return true;
 }
 
 }  // namespace pathlib

@@ -20,6 +20,8 @@
 
 namespace pathlib {
 
+class Document;
+
 // A box in drawing units: left, top, right, bottom. Empty when x0 > x1 or
 // y0 > y1; an accumulator starts as Rect::Accumulator().
 struct Rect {
@@ -218,6 +220,19 @@ struct AutoShapeHandle {
   friend bool operator==(const AutoShapeHandle&, const AutoShapeHandle&) = default;
 };
 
+// Which parts of a style a property-bar change touched.
+struct SegmentStyleChange {
+  bool fillColor = false;  // red, green and blue of the fill colour
+  bool fillAlpha = false;
+  bool filled = false;
+  bool outlineColor = false;
+  bool stroked = false;
+  bool width = false;
+};
+
+// "#RRGGBB" when opaque, else "#AARRGGBB", upper-case digits.
+std::u16string ColorToHex(Color c);
+
 // A shape drawn by a ".shape" program: its parameters, the content the last
 // run generated (in shape space), and the paints laid over that content.
 struct AutoShape {
@@ -250,6 +265,11 @@ struct AutoShape {
   void ApplyPaintOverrides();
   AutoShape NormalizedPaintOverrides() const;
   void Transform(const AffineMatrix2D& m);
+  // Applies a fill, outline or width change to the segment's paths and texts
+  // and records it in `strings` so later runs keep it. False (nothing
+  // recorded) when the segment has no path and no text was recoloured.
+  bool SetSegmentStyle(const std::u16string& segment, const PathStyle& style, const SegmentStyleChange& change,
+                       bool excludeTexts);
 
   friend bool operator==(const AutoShape&, const AutoShape&) = default;
 };
@@ -267,6 +287,17 @@ struct PaintTarget {
   std::optional<std::u16string> segment;
   int32_t channel = 0;
 
+  // Paint space: an object's own coordinates, or for an auto shape those of
+  // its generated content before its transform and cage.
+  Rect Bounds(Document& document) const;
+  // The style the target shows, with an auto shape's overrides laid over.
+  PathStyle EffectiveStyle(const Document& document) const;
+  // Writes the target's channel of `style` (its transparency in
+  // transparency mode, else its paint) into the document.
+  void StoreStyle(Document& document, int32_t transparencyMode, const PathStyle& style) const;
+  std::optional<Point> WorldToPaint(const Document& document, Point world) const;
+  Point PaintToWorld(const Document& document, Point p) const;
+
   friend bool operator==(const PaintTarget& a, const PaintTarget& b) {
     return a.nodeId == b.nodeId && a.channel == b.channel && a.segment == b.segment;
   }
@@ -275,6 +306,9 @@ struct PaintTarget {
 struct PaintHandleRef {
   PaintTarget target;
   uint64_t handleIndex = 0;  // 0..3 the geometry points, 4 + i the stop i
+
+  // Whether the target's channel may be edited (the index plays no part).
+  bool IsEditable(const Document& document, int32_t transparencyMode) const;
 
   friend bool operator==(const PaintHandleRef&, const PaintHandleRef&) = default;
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/FreehandFit.h"
+
 namespace pictureeditor {
 
 double ViewState::GetZoom() const {
@@ -191,65 +193,8 @@ bool FreehandClosesShape(const std::vector<Point>& points, double scale) {
   return pathlib::Distance(points.back(), points.front()) * scale <= 12 && length * scale >= 40;
 }
 
-namespace {
-
-// Ramer-Douglas-Peucker over [first, last], marking the points kept.
-void Simplify(const std::vector<Point>& pts, size_t first, size_t last, double tolerance, std::vector<bool>& keep) {
-  std::vector<std::pair<size_t, size_t>> pending{{first, last}};
-  while (!pending.empty()) {
-    auto [a, b] = pending.back();
-    pending.pop_back();
-    double worst = -1;
-    size_t at = a;
-    for (size_t i = a + 1; i < b; ++i) {
-      const double d = pathlib::DistanceToSegment(pts[i], pts[a], pts[b]);
-      if (d > worst) worst = d, at = i;
-    }
-    if (worst > tolerance) {
-      keep[at] = true;
-      pending.push_back({a, at});
-      pending.push_back({at, b});
-    }
-  }
-}
-
-}  // namespace
-
 pathlib::Path FitFreehandCurve(const std::vector<Point>& input, double tolerance, bool closed, double minSpacing) {
-  pathlib::Path path;
-  if (input.empty()) return path;
-  std::vector<Point> pts{input.front()};
-  for (size_t i = 1; i < input.size(); ++i)
-    if (pathlib::Distance(input[i], pts.back()) >= minSpacing) pts.push_back(input[i]);
-  if (closed && pts.size() > 2 && pathlib::Distance(pts.back(), pts.front()) < std::max(minSpacing, 1e-9))
-    pts.pop_back();
-  if (pts.size() == 1) {
-    path.Append(pathlib::kMoveTo, pts[0]);
-    return path;
-  }
-  std::vector<bool> keep(pts.size(), false);
-  keep.front() = keep.back() = true;
-  Simplify(pts, 0, pts.size() - 1, std::max(tolerance, 1e-6), keep);
-  std::vector<Point> k;
-  for (size_t i = 0; i < pts.size(); ++i)
-    if (keep[i]) k.push_back(pts[i]);
-  const size_t n = k.size();
-  // Catmull-Rom tangents turned into cubic handles; a closed stroke wraps
-  // round, an open one repeats its end points.
-  auto at = [&](long i) -> Point {
-    if (closed) return k[size_t((i % long(n) + long(n)) % long(n))];
-    return k[size_t(std::clamp(i, 0L, long(n) - 1))];
-  };
-  path.Append(pathlib::kMoveTo, k[0]);
-  const long segments = closed ? long(n) : long(n) - 1;
-  for (long i = 0; i < segments; ++i) {
-    const Point p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-    path.Append(pathlib::kCurve, p1 + (p2 - p0) / 6.0, 0, 0, 0, 0, 0);
-    path.Append(pathlib::kCurve, p2 - (p3 - p1) / 6.0, 0, 0, 0, 0, 0);
-    path.Append(pathlib::kCurve, p2, 0, 1);
-  }
-  if (closed) path.nodes.back().closes = 1;
-  return path;
+  return pathlib::FitFreehandCurve(input, {tolerance, closed, minSpacing});
 }
 
 }  // namespace pictureeditor

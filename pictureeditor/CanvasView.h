@@ -72,10 +72,10 @@ std::u16string SelectHoverHint(const CanvasHit& hit, bool editNodesTool, bool sh
 // A stroke closes into a shape when it has three points or more, ends within
 // 12 client pixels of its start and is at least 40 client pixels long.
 bool FreehandClosesShape(const std::vector<Point>& points, double scale);
-// Smooth cubic segments through the stroke: points closer than
-// `minSpacing` to the last kept one are dropped, the rest simplified to
-// within `tolerance` and joined by curves whose tangents follow their
-// neighbours; a closed stroke is closed smoothly. Empty for no points.
+// The freehand pen's fit (pathlib::FitFreehandCurve): points closer than
+// `minSpacing` to the last kept one are dropped, the rest fitted with cubic
+// segments within `tolerance`; a closed stroke is closed smoothly. Empty for
+// no points.
 pathlib::Path FitFreehandCurve(const std::vector<Point>& points, double tolerance, bool closed, double minSpacing);
 
 }  // namespace pictureeditor

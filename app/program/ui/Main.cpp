@@ -2,6 +2,8 @@
 #include <stdlib.h>
 
 #include "app/ui/QuillfernApp.h"
+#include "drawing/AutoShapeRuntime.h"
+#include "platform/Folders.h"
 
 wxIMPLEMENT_APP_NO_MAIN(appui::QuillfernApp);
 
@@ -11,5 +13,7 @@ int main(int argc, char** argv) {
   // libraries) before the first window: a large share of the start-up time.
   // A value the user set is kept.
   setenv("GDK_GL", "disable", 0);
+  // Auto shapes run the programs of the shapes folder beside the executable.
+  autoshapes::InstallAutoShapes(platform::ExecutableFolder() / "smartshapes");
   return wxEntry(argc, argv);
 }
