@@ -9,14 +9,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -78,23 +82,58 @@ struct RestoreStateOp {};
 using PageOp = std::variant<TextRunOp, RuleOp, PictureOp, SaveStateOp, RestoreStateOp>;
 enum PageOpKind : size_t { kTextRunOp = 0, kRuleOp = 1, kPictureOp = 2, kSaveStateOp = 3, kRestoreStateOp = 4 };
 
-// Finished PDF stream objects parked in an unnamed temporary file until the
-// PDF file is written, so that a long book's pages are not held in memory.
+// The resource names of one font of the writer ("F<n>" and "F<n>W").
+struct FontResourceNames {
+  std::string type0;
+  std::string winAnsi;
+};
+using PageFontNames = std::vector<FontResourceNames>;
+
+// Finished pages' content streams parked in an unnamed temporary file until
+// the PDF file is written, so that a long book's pages are not held in
+// memory. A worker thread writes and compresses the pages handed to it, in
+// the order they came, while the composer goes on; a stream that cannot be
+// written to the file stays in memory.
 class StreamSpool {
  public:
-  struct Span {
-    uint64_t offset = 0;
-    uint64_t size = 0;
-  };
+  StreamSpool() = default;
+  StreamSpool(const StreamSpool&) = delete;
+  StreamSpool& operator=(const StreamSpool&) = delete;
+  ~StreamSpool();
   // False when no temporary file could be made.
   bool Open();
-  // False when the bytes could not be written; nothing is parked then.
-  bool Append(std::string_view bytes, Span& span);
-  bool Read(const Span& span, std::string& bytes) const;
+  // Queues a page's ops as one stream object and returns its entry number;
+  // waits while many pages are queued, so that memory stays bounded.
+  size_t Park(std::vector<PageOp> ops, PageFontNames fonts, bool compress);
+  // The stream object of an entry, once the worker has made it; false when
+  // it could not be read back.
+  bool Read(size_t entry, std::string& bytes);
 
  private:
+  struct Job {
+    size_t entry = 0;
+    std::vector<PageOp> ops;
+    PageFontNames fonts;
+    bool compress = true;
+  };
+  struct Entry {
+    bool done = false;
+    bool inMemory = false;  // the file refused it: the bytes are kept here
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    std::string bytes;
+  };
+  void Work();
+  void Store(size_t entry, std::string stream);
+
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
   uint64_t end_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::deque<Entry> entries_;
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 struct BookPage {
@@ -104,8 +143,9 @@ struct BookPage {
   // A sealed page's drawing is a finished stream object in the spool, and
   // its heads and folios a second one once the finishing pass has set them;
   // `ops` then holds only what has not been sealed.
-  std::optional<StreamSpool::Span> sealedBody;
-  std::optional<StreamSpool::Span> sealedFurniture;
+  // Both are StreamSpool entry numbers.
+  std::optional<size_t> sealedBody;
+  std::optional<size_t> sealedFurniture;
   bool HasContent() const { return !ops.empty() || !imageNumbers.empty() || sealedBody; }
 };
 
@@ -330,7 +370,7 @@ class BookPdfWriter {
   void ClearPendingMark();
   void AddMissing(const ComposedParagraph& paragraph);
   // Moves the ops of page `index` into the spool as one stream object.
-  bool SealOps(size_t index, std::optional<StreamSpool::Span>& into);
+  bool SealOps(size_t index, std::optional<size_t>& into);
   std::shared_ptr<const ComposedParagraph> Compose(const std::vector<TextRun>& runs, const ComposeOptions& options);
 };
 
