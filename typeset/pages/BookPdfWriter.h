@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -29,6 +30,7 @@
 #include "typeset/compose/ComposedParagraph.h"
 #include "typeset/compose/ParagraphCache.h"
 #include "typeset/compose/ShapingCache.h"
+#include "typeset/pages/ComposeAhead.h"
 #include "typeset/pages/TextRuns.h"
 
 namespace typeset {
@@ -157,6 +159,11 @@ struct FontResource {
   std::map<uint16_t, std::u16string> glyphText;  // Type0 glyphs; first non-empty text wins
   std::string winAnsiName;                       // name + "W"
   std::map<uint8_t, uint16_t> winAnsiGlyphs;     // WinAnsi code -> glyph
+  // By glyph, filled as glyphs are placed: the width PdfGlyphWidth scales
+  // (1/1000 em, two decimals; negative until measured), and whether
+  // glyphText already holds a text for the glyph.
+  std::vector<double> pdfWidths;
+  std::vector<bool> textKnown;
 };
 
 struct PdfImage {
@@ -283,6 +290,17 @@ class BookPdfWriter {
   void PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t glyph, uint32_t letter, double size, double x,
                   double baseline);
 
+  // ---- composing ahead
+  // The width of the current page's text block.
+  double TextWidth() const { return std::max(pageWidth - marginLeft - marginRight, 72.0); }
+  // Composes into the paragraph cache each hard line of `text` as placing an
+  // ordinary paragraph (no left indent, label, drop cap or lead-in, on a text
+  // block `textWidth` wide) would compose it, so that placing it later finds
+  // it composed. Reads only what does not change while a book is typeset;
+  // safe on any thread. Nothing without a paragraph cache.
+  void ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth, double firstLineIndent,
+                        bool justify) const;
+
   // ---- pictures, rules, scene breaks, chapter starts
   void AddPicture(const std::string& bytes, int32_t pixelWidth, int32_t pixelHeight, int32_t displayWidth,
                   int32_t displayHeight);
@@ -364,6 +382,9 @@ class BookPdfWriter {
   double marginBottom = 0;
   double textBottomY = 0;
   double cursorY = 0;
+  // Workers composing paragraphs ahead of the placement, set by the caller;
+  // last, so that it stops before the caches its jobs use go.
+  std::unique_ptr<ComposeAhead> composeAhead;
 
  private:
   void CloseKeepGroup() { keepGroup.reset(); }
