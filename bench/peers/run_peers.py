@@ -14,7 +14,7 @@ ending one or two lines short of the full text block.
 
 It installs pdflatex and the EB Garamond fonts from Debian when they are
 missing (texlive-latex-base, texlive-latex-recommended, lmodern,
-fonts-ebgaramond-extra, poppler-utils), which needs root. The CI does not
+fonts-ebgaramond-extra, poppler-utils, time), which needs root. The CI does not
 run it.
 
 Usage: bench/peers/run_peers.py [--tool PATH] [--runs N] [--sizes 150000,1500000]
@@ -36,7 +36,7 @@ from collections import Counter
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CORPUS = os.path.join(ROOT, "tests", "data", "pride-and-prejudice.txt")
 DEBIAN_PACKAGES = ["texlive-latex-base", "texlive-latex-recommended", "lmodern", "fonts-ebgaramond-extra",
-                   "poppler-utils"]
+                   "poppler-utils", "time"]
 GARAMOND = "/usr/share/fonts/truetype/ebgaramond"
 FACES = {"ebgr": "EBGaramond12-Regular.ttf", "ebgi": "EBGaramond12-Italic.ttf", "ebgb": "EBGaramond12-Bold.ttf"}
 
@@ -48,7 +48,7 @@ BODY, LEADING = 11.0, 11.0 * 1.35
 
 def install_peers():
     have = shutil.which("pdflatex") and shutil.which("ttf2tfm") and shutil.which("pdftotext") and \
-        os.path.isdir(GARAMOND)
+        os.path.isdir(GARAMOND) and os.access("/usr/bin/time", os.X_OK)
     if have:
         return
     print("installing " + " ".join(DEBIAN_PACKAGES), flush=True)
@@ -188,15 +188,21 @@ def make_tex_fonts(folder):
 # ---- running
 
 def run(command, cwd):
-    """Wall seconds, CPU seconds and peak resident MiB of one run."""
+    """Wall seconds, CPU seconds and peak resident MiB of one run.
+
+    GNU time starts the program and reports its peak: a child forked from
+    this process would inherit this process's own peak (the books' text)
+    as its starting high-water mark."""
+    report = os.path.join(cwd, "time.txt")
     start = time.perf_counter()
-    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               stdin=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
+    status = subprocess.run(["/usr/bin/time", "-o", report, "-f", "%U %S %M"] + command, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL).returncode
     wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if status != 0:
         sys.exit("failed: " + " ".join(command))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+    with open(report) as f:
+        user, system, peak = f.read().split()[-3:]
+    return wall, float(user) + float(system), int(peak) / 1024.0
 
 
 # ---- quality, read from a PDF
