@@ -129,7 +129,7 @@ def drop_cap(paragraph):
     return r"\dropcap{" + tex_text(lead + letter) + "}" + tex_text(rest)
 
 
-def write_latex_book(book, path):
+def write_latex_book(book, path, space_em):
     text_w = TRIM_W - INSIDE - OUTSIDE
     text_h = TRIM_H - TOP - BOTTOM
     with open(path, "w", encoding="utf-8") as f:
@@ -138,7 +138,11 @@ def write_latex_book(book, path):
 \usepackage[utf8]{inputenc}
 \usepackage[paperwidth=%(w)dbp,paperheight=%(h)dbp,inner=%(inside)dbp,outer=%(outside)dbp,top=%(top)dbp,
   bottom=%(bottom)dbp,headsep=12bp,headheight=12bp,footskip=24bp,includehead=false]{geometry}
-\DeclareFontFamily{T1}{ebg}{}
+%% ttf2tfm gives every face a word space of 0.2 em stretching by 0.3 em; the
+%% face's own space glyph, stretching by a half and shrinking by a third (as
+%% Computer Modern does), is what the typesetter uses.
+\DeclareFontFamily{T1}{ebg}{\fontdimen2\font=%(space).4f\fontdimen6\font
+  \fontdimen3\font=%(stretch).4f\fontdimen6\font \fontdimen4\font=%(shrink).4f\fontdimen6\font}
 \DeclareFontShape{T1}{ebg}{m}{n}{<-> ebgr}{}
 \DeclareFontShape{T1}{ebg}{m}{it}{<-> ebgi}{}
 \DeclareFontShape{T1}{ebg}{b}{n}{<-> ebgb}{}
@@ -153,7 +157,8 @@ def write_latex_book(book, path):
 \normalsize
 \begin{titlepage}\centering\vspace*{4cm}{\Huge The Long Book\par}\vspace{1cm}{\Large A. Writer\par}\end{titlepage}
 """ % {"w": TRIM_W, "h": TRIM_H, "inside": INSIDE, "outside": OUTSIDE, "top": TOP, "bottom": BOTTOM,
-       "leading": LEADING, "cap": 3.2 * BODY})
+       "leading": LEADING, "cap": 3.2 * BODY, "space": space_em, "stretch": space_em / 2,
+       "shrink": space_em / 3})
         for number, chapter in enumerate(book, 1):
             f.write("\\chapter*{Chapter %d}\\markboth{Chapter %d}{Chapter %d}\n\n" % (number, number, number))
             f.write(drop_cap(chapter[0]) + "\n\n")
@@ -322,7 +327,7 @@ def main():
         ours = os.path.join(args.work, "book%d.txt" % words)
         tex = os.path.join(args.work, "book%d.tex" % words)
         write_quillfern_book(book, ours)
-        write_latex_book(book, tex)
+        write_latex_book(book, tex, space / BODY)
         our_pdf = os.path.join(args.work, "book%d-quillfern.pdf" % words)
         tex_pdf = os.path.join(args.work, "book%d.pdf" % words)
         commands = {
