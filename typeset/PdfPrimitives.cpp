@@ -214,7 +214,7 @@ std::string WritePdfStream(std::string_view data, bool compress, std::string_vie
     uLongf length = compressBound(uLong(data.size()));
     compressed.resize(length);
     if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), 9) == Z_OK) {
+                  uLong(data.size()), 6) == Z_OK) {
       compressed.resize(length);
       data = compressed;
       filtered = true;

@@ -4,7 +4,11 @@
 // the driver's statuses: Empty, PictureFailed, Cancelled and the page limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -268,6 +272,74 @@ std::u16string LongParagraph(int n) {
   std::u16string text;
   for (int i = 0; i < n; ++i) text += u"A sentence long enough to fill part of a line of the page. ";
   return text;
+}
+
+// The words of a PDF as pdftotext places them: "page" lines and one line per
+// word with its box to two decimals and its text.
+std::string WordBoxes(const fs::path& pdf) {
+  const std::string xml = RunShell("pdftotext -enc UTF-8 -bbox '" + pdf.string() + "' -").output;
+  std::string out;
+  for (size_t at = 0; (at = xml.find('<', at)) != std::string::npos; ++at) {
+    if (xml.compare(at, 6, "<page ") == 0) {
+      out += "page\n";
+    } else if (xml.compare(at, 6, "<word ") == 0) {
+      const size_t close = xml.find('>', at);
+      const size_t end = xml.find("</word>", close);
+      std::string line;
+      for (const char* key : {"xMin=\"", "yMin=\"", "xMax=\"", "yMax=\""}) {
+        const size_t value = xml.find(key, at) + std::strlen(key);
+        char number[32];
+        std::snprintf(number, sizeof number, "%.2f ", std::strtod(xml.c_str() + value, nullptr));
+        line += number;
+      }
+      out += line + xml.substr(close + 1, end - close - 1) + "\n";
+    }
+  }
+  return out;
+}
+
+// The sample novel and eight chapters more of plain prose, some forty pages.
+std::string LongerNovel() {
+  std::string book = SampleNovel();
+  for (int c = 0; c < 8; ++c) {
+    book += "=== chapter\n# Night " + std::to_string(c + 1) + "\n";
+    for (int p = 0; p < 12; ++p) book += "=== body\n" + Prose(c + p, 3 + (c + p) % 5) + "\n";
+  }
+  return book;
+}
+
+// The pages' words and their positions stay as they were when the finished
+// pages are sealed as the book is typeset (the tool's PDF-only run) and when
+// every page is kept until the file is written (a run that renders a page),
+// and both match the stored listing made before the writer was sped up.
+TEST(BookDriverTool, PagesKeepTheirWordsAndPositions) {
+  const fs::path folder = Folder("book-driver-positions");
+  WriteText(folder / "novel.txt", LongerNovel());
+  WritePicture(folder / "harbour.png");
+  const std::string tool = std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                           test::ShippedFonts().string() + "' --dropcap-font '" +
+                           (test::InstalledFonts() / "LiberationSerif-Regular.ttf").string() + "' --decorations '" +
+                           QUILLFERN_DROPCAP_DECORATIONS + "' '" + (folder / "novel.txt").string() + "' ";
+  ShellRun sealed = RunShell(tool + "'" + (folder / "sealed.pdf").string() + "' 2>&1");
+  ASSERT_EQ(sealed.status, 0) << sealed.output;
+  ShellRun kept = RunShell(tool + "--render 1:'" + (folder / "page1.png").string() + "' '" +
+                           (folder / "kept.pdf").string() + "' 2>&1");
+  ASSERT_EQ(kept.status, 0) << kept.output;
+
+  const std::string words = WordBoxes(folder / "sealed.pdf");
+  EXPECT_GE(std::count(words.begin(), words.end(), '\n'), 8000);
+  EXPECT_EQ(words, WordBoxes(folder / "kept.pdf"));
+  const fs::path expected = fs::path(QUILLFERN_SOURCE_DIR) / "tests/typeset/data/longer-novel-words.txt";
+  std::ifstream in(expected, std::ios::binary);
+  std::ostringstream stored;
+  stored << in.rdbuf();
+  if (stored.str() != words) {
+    const fs::path artifacts = fs::path(QUILLFERN_ARTIFACTS_DIR) / "book-driver";
+    fs::create_directories(artifacts);
+    WriteText(artifacts / "longer-novel-words.txt", words);
+    ADD_FAILURE() << "the words or their positions differ from " << expected << "; this run's listing is in "
+                  << (artifacts / "longer-novel-words.txt");
+  }
 }
 
 TEST(BookDriverStatus, EmptyBooks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFontSet.h"
+#include "typeset/PdfPrimitives.h"
 
 namespace typeset {
 namespace {
@@ -89,6 +90,50 @@ TEST_F(PageContentTest, RulesPicturesAndState) {
   EXPECT_EQ(Write({SaveStateOp{}, RuleOp{72, 300.5, 216, 300.5, 0.4}, PictureOp{2, 72, 400, 288, 192}, RestoreStateOp{}}),
             "q\n0 g\n0.40 w\n72.00 300.50 m\n216.00 300.50 l\nS\n"
             "q\n288.00 0 0 192.00 72.00 400.00 cm\n/Img2 Do\nQ\nQ\n");
+}
+
+}  // namespace
+}  // namespace typeset
+
+namespace typeset {
+namespace {
+
+// Pages parked in the spool come back in their own entries as the stream
+// objects made on the spot would be, whatever order they are read in, and
+// with the font names of the moment they were parked.
+TEST(StreamSpool, ParkedPagesReadBackAsTheirStreamObjects) {
+  StreamSpool spool;
+  ASSERT_TRUE(spool.Open());
+  const PageFontNames names = {{"F1", "F1W"}, {"F2", "F2W"}};
+  std::vector<std::string> expected;
+  std::vector<size_t> entries;
+  for (int page = 0; page < 40; ++page) {
+    std::vector<PageOp> ops;
+    TextRunOp run;
+    run.x = 72;
+    run.baselineY = 700 - page;
+    for (int g = 0; g < 30; ++g) {
+      PlacedGlyph glyph;
+      glyph.glyph = uint16_t(36 + (page + g) % 26);
+      glyph.fontIndex = uint32_t(g % 2);
+      glyph.fontSize = 11;
+      glyph.x = 72 + 6.5 * g;
+      glyph.pdfWidth = 6.25;
+      run.glyphs.push_back(glyph);
+    }
+    ops.push_back(std::move(run));
+    ops.push_back(RuleOp{72, 100, 300, 100, 0.5});
+    const bool compress = page % 3 != 0;
+    expected.push_back(WritePdfStream(WritePageContent(names, ops), compress, ""));
+    entries.push_back(spool.Park(std::move(ops), names, compress));
+  }
+  for (size_t i = entries.size(); i-- > 0;) {
+    std::string bytes;
+    ASSERT_TRUE(spool.Read(entries[i], bytes)) << i;
+    EXPECT_EQ(bytes, expected[i]) << i;
+  }
+  std::string none;
+  EXPECT_FALSE(spool.Read(entries.size(), none));
 }
 
 }  // namespace

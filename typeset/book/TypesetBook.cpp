@@ -2,7 +2,9 @@
 #include "typeset/book/TypesetBook.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "model/BlockStructureNames.h"
@@ -122,8 +124,45 @@ TypesetStatus TypesetBook(const BookData& book, const TypesetOptions& options, B
   bool placed = false;
   std::vector<ParagraphOpening> plan;
 
+  // A writer that only feeds a PDF file has the ordinary paragraphs of the
+  // blocks ahead composed on worker threads into its paragraph cache, where
+  // placing them finds them; a paragraph placed differently is composed
+  // again, so the pages are the same either way.
+  constexpr size_t kBlocksAhead = 32;
+  constexpr size_t kSweepEvery = 64;  // blocks; more than kBlocksAhead, so no entry goes before it is used
+  if (writer.pdfOnly && !writer.composeAhead) {
+    if (!writer.paragraphCache) writer.paragraphCache = std::make_shared<ParagraphCache>();
+    const unsigned cores = std::thread::hardware_concurrency();
+    writer.composeAhead = std::make_unique<ComposeAhead>(cores > 3 ? 2 : cores > 1 ? 1 : 0, kBlocksAhead);
+  }
+  const double aheadIndent =
+      FindTextFamilyProfile(book.printStyle.family > 1 ? 0 : book.printStyle.family).indentsParagraphs
+          ? style.paragraphIndent
+          : 0;
+  size_t foreseen = 0;
+  const auto foresee = [&](size_t upTo) {
+    if (!writer.composeAhead || !writer.paragraphCache) return;
+    for (; foreseen < std::min(upTo, book.blocks.size()); ++foreseen) {
+      const BookBlock& ahead = book.blocks[foreseen];
+      if (ahead.IsPicture() || ahead.kind != kBlockText || ahead.structure != kStructureBody ||
+          ahead.versions.empty() || ahead.liveIndex >= ahead.versions.size())
+        continue;
+      std::u16string textW = text::TrimLineWhitespace(ahead.versions[ahead.liveIndex].text.str());
+      if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
+      writer.composeAhead->Add([&writer, text = text::NarrowUtf8(textW), body = BodyRunStyle(bodySize),
+                                width = writer.TextWidth(), indent = aheadIndent, justify = style.justify] {
+        for (const MarkdownItem& item : SplitMarkdownBook(text)) {
+          if (item.kind == kItemParagraph && !item.onTitlePage) writer.ForeseeParagraph(item.text, body, width, indent, justify);
+        }
+      });
+    }
+  };
+
   for (const BookBlock& block : book.blocks) {
     if (Cancelled(cancel)) return TypesetStatus::Cancelled;
+    const size_t index = size_t(&block - book.blocks.data());
+    foresee(index + kBlocksAhead);
+    if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) writer.paragraphCache->Sweep();
     writer.SealFinishedPages();
     if (options.pageLimit > 0 && writer.PageCount() > size_t(options.pageLimit) && writer.LastPageHasContent() &&
         !writer.KeepGroupOpen() && (!hasChapters || HasChapterMark(writer))) {

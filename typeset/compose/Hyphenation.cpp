@@ -3,6 +3,8 @@
 #include "typeset/compose/Hyphenation.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "typeset/detail/HyphenationTable.h"
 
@@ -188,6 +190,20 @@ const HyphenationTrie& HyphenationPatterns() {
   return trie;
 }
 
+namespace {
+
+// A book repeats its words: each thread remembers the breaks of the words it
+// has looked up, up to a bound past which it starts afresh.
+const std::vector<bool>& BreaksOf(const HyphenationTrie& trie, const std::string& word) {
+  constexpr size_t kRememberedWords = 1 << 16;
+  thread_local std::unordered_map<std::string, std::vector<bool>> remembered;
+  if (auto it = remembered.find(word); it != remembered.end()) return it->second;
+  if (remembered.size() >= kRememberedWords) remembered.clear();
+  return remembered.emplace(word, trie.WordBreaks(word)).first->second;
+}
+
+}  // namespace
+
 std::vector<bool> HyphenateWord(std::u16string_view text) {
   std::vector<bool> bits(text.size(), false);
   if (LeavesRunWhole(text)) return bits;
@@ -211,7 +227,7 @@ std::vector<bool> HyphenateWord(std::u16string_view text) {
         const char16_t c = text[i];
         word.push_back(char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c));
       }
-      const std::vector<bool> breaks = trie.WordBreaks(word);
+      const std::vector<bool>& breaks = BreaksOf(trie, word);
       for (size_t i = 0; i < breaks.size(); ++i) bits[start + i] = breaks[i];
     }
     start = end;

@@ -47,7 +47,8 @@ FaceInfo MakeFaceInfo(const FontFace& face) {
   FaceInfo info;
   const int32_t unitsPerEm = face.Metrics().unitsPerEm;
   info.unitsPerEm = unitsPerEm < 2 ? 1.0 : double(unitsPerEm);
-  info.spaceAdvance = face.Advance(face.GlyphIndex(0x20));
+  info.spaceGlyph = face.GlyphIndex(0x20);
+  info.spaceAdvance = face.Advance(info.spaceGlyph);
   info.hyphenGlyph = face.GlyphIndex(0x2D);
   if (info.hyphenGlyph == 0) info.hyphenGlyph = face.GlyphIndex(0x2010);
   info.hyphenAdvance = face.Advance(info.hyphenGlyph);
@@ -142,8 +143,11 @@ void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t ru
   double advance = 0;
   if (codePoint == 0x09) {
     codePoint = 0x20;
-    glyph = face.GlyphIndex(0x20);
+    glyph = info.spaceGlyph;
     advance = info.spaceAdvance * (options_.collapseSpaces ? 1 : 4) * k;
+  } else if (codePoint == 0x20 && info.spaceGlyph != 0) {
+    glyph = info.spaceGlyph;
+    advance = info.spaceAdvance * k;
   } else {
     glyph = face.GlyphIndex(codePoint);
     double width = info.spaceAdvance;

@@ -42,6 +42,7 @@ struct ItemGlyph {
 struct FaceInfo {
   double unitsPerEm = 1;  // 1 when the face says less than 2
   double spaceAdvance = 0;
+  uint16_t spaceGlyph = 0;   // of U+0020; 0 when the face has none
   uint16_t hyphenGlyph = 0;  // of U+002D, else U+2010
   double hyphenAdvance = 0;
 };

@@ -9,14 +9,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -25,6 +30,7 @@
 #include "typeset/compose/ComposedParagraph.h"
 #include "typeset/compose/ParagraphCache.h"
 #include "typeset/compose/ShapingCache.h"
+#include "typeset/pages/ComposeAhead.h"
 #include "typeset/pages/TextRuns.h"
 
 namespace typeset {
@@ -78,23 +84,58 @@ struct RestoreStateOp {};
 using PageOp = std::variant<TextRunOp, RuleOp, PictureOp, SaveStateOp, RestoreStateOp>;
 enum PageOpKind : size_t { kTextRunOp = 0, kRuleOp = 1, kPictureOp = 2, kSaveStateOp = 3, kRestoreStateOp = 4 };
 
-// Finished PDF stream objects parked in an unnamed temporary file until the
-// PDF file is written, so that a long book's pages are not held in memory.
+// The resource names of one font of the writer ("F<n>" and "F<n>W").
+struct FontResourceNames {
+  std::string type0;
+  std::string winAnsi;
+};
+using PageFontNames = std::vector<FontResourceNames>;
+
+// Finished pages' content streams parked in an unnamed temporary file until
+// the PDF file is written, so that a long book's pages are not held in
+// memory. A worker thread writes and compresses the pages handed to it, in
+// the order they came, while the composer goes on; a stream that cannot be
+// written to the file stays in memory.
 class StreamSpool {
  public:
-  struct Span {
-    uint64_t offset = 0;
-    uint64_t size = 0;
-  };
+  StreamSpool() = default;
+  StreamSpool(const StreamSpool&) = delete;
+  StreamSpool& operator=(const StreamSpool&) = delete;
+  ~StreamSpool();
   // False when no temporary file could be made.
   bool Open();
-  // False when the bytes could not be written; nothing is parked then.
-  bool Append(std::string_view bytes, Span& span);
-  bool Read(const Span& span, std::string& bytes) const;
+  // Queues a page's ops as one stream object and returns its entry number;
+  // waits while many pages are queued, so that memory stays bounded.
+  size_t Park(std::vector<PageOp> ops, PageFontNames fonts, bool compress);
+  // The stream object of an entry, once the worker has made it; false when
+  // it could not be read back.
+  bool Read(size_t entry, std::string& bytes);
 
  private:
+  struct Job {
+    size_t entry = 0;
+    std::vector<PageOp> ops;
+    PageFontNames fonts;
+    bool compress = true;
+  };
+  struct Entry {
+    bool done = false;
+    bool inMemory = false;  // the file refused it: the bytes are kept here
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    std::string bytes;
+  };
+  void Work();
+  void Store(size_t entry, std::string stream);
+
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
   uint64_t end_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::deque<Entry> entries_;
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 struct BookPage {
@@ -104,8 +145,9 @@ struct BookPage {
   // A sealed page's drawing is a finished stream object in the spool, and
   // its heads and folios a second one once the finishing pass has set them;
   // `ops` then holds only what has not been sealed.
-  std::optional<StreamSpool::Span> sealedBody;
-  std::optional<StreamSpool::Span> sealedFurniture;
+  // Both are StreamSpool entry numbers.
+  std::optional<size_t> sealedBody;
+  std::optional<size_t> sealedFurniture;
   bool HasContent() const { return !ops.empty() || !imageNumbers.empty() || sealedBody; }
 };
 
@@ -117,6 +159,11 @@ struct FontResource {
   std::map<uint16_t, std::u16string> glyphText;  // Type0 glyphs; first non-empty text wins
   std::string winAnsiName;                       // name + "W"
   std::map<uint8_t, uint16_t> winAnsiGlyphs;     // WinAnsi code -> glyph
+  // By glyph, filled as glyphs are placed: the width PdfGlyphWidth scales
+  // (1/1000 em, two decimals; negative until measured), and whether
+  // glyphText already holds a text for the glyph.
+  std::vector<double> pdfWidths;
+  std::vector<bool> textKnown;
 };
 
 struct PdfImage {
@@ -243,6 +290,17 @@ class BookPdfWriter {
   void PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t glyph, uint32_t letter, double size, double x,
                   double baseline);
 
+  // ---- composing ahead
+  // The width of the current page's text block.
+  double TextWidth() const { return std::max(pageWidth - marginLeft - marginRight, 72.0); }
+  // Composes into the paragraph cache each hard line of `text` as placing an
+  // ordinary paragraph (no left indent, label, drop cap or lead-in, on a text
+  // block `textWidth` wide) would compose it, so that placing it later finds
+  // it composed. Reads only what does not change while a book is typeset;
+  // safe on any thread. Nothing without a paragraph cache.
+  void ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth, double firstLineIndent,
+                        bool justify) const;
+
   // ---- pictures, rules, scene breaks, chapter starts
   void AddPicture(const std::string& bytes, int32_t pixelWidth, int32_t pixelHeight, int32_t displayWidth,
                   int32_t displayHeight);
@@ -324,13 +382,16 @@ class BookPdfWriter {
   double marginBottom = 0;
   double textBottomY = 0;
   double cursorY = 0;
+  // Workers composing paragraphs ahead of the placement, set by the caller;
+  // last, so that it stops before the caches its jobs use go.
+  std::unique_ptr<ComposeAhead> composeAhead;
 
  private:
   void CloseKeepGroup() { keepGroup.reset(); }
   void ClearPendingMark();
   void AddMissing(const ComposedParagraph& paragraph);
   // Moves the ops of page `index` into the spool as one stream object.
-  bool SealOps(size_t index, std::optional<StreamSpool::Span>& into);
+  bool SealOps(size_t index, std::optional<size_t>& into);
   std::shared_ptr<const ComposedParagraph> Compose(const std::vector<TextRun>& runs, const ComposeOptions& options);
 };
 

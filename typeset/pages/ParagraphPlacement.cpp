@@ -68,8 +68,21 @@ void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, const std
     resource.winAnsiGlyphs[uint8_t(code)] = glyph;
     return;
   }
+  if (glyph < resource.textKnown.size() && resource.textKnown[glyph]) return;
   std::u16string& known = resource.glyphText[glyph];
   if (known.empty()) known = text;
+  if (!known.empty()) {
+    if (glyph >= resource.textKnown.size()) resource.textKnown.resize(size_t(glyph) + 1, false);
+    resource.textKnown[glyph] = true;
+  }
+}
+
+// PdfGlyphWidth with the face's part remembered per glyph.
+double PdfWidth(FontResource& resource, const FontFace& face, uint16_t glyph, double size) {
+  if (glyph >= resource.pdfWidths.size()) resource.pdfWidths.resize(size_t(glyph) + 1, -1.0);
+  double& thousandths = resource.pdfWidths[glyph];
+  if (thousandths < 0) thousandths = PdfGlyphWidth(face, glyph, 1000.0);
+  return thousandths * size / 1000.0;
 }
 
 }  // namespace
@@ -144,13 +157,19 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   const size_t end = size_t(std::min<uint64_t>(line.endGlyph, paragraph.glyphs.size()));
   const size_t count = end > line.firstGlyph ? end - size_t(line.firstGlyph) : 0;
   run.glyphs.reserve(count);
-  text.reserve(count);
+  if (!pdfOnly) text.reserve(count);
+  int lastSlot = -1;
+  const FontFace* face = nullptr;
+  uint32_t fontIndex = 0;
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
     const ComposedGlyph& glyph = paragraph.glyphs[g];
     if (!Drawn(glyph)) continue;
-    const FontFace& face = fontSet->Face(glyph.faceSlot);
-    const uint32_t fontIndex = FontResourceFor(face);
-    const int32_t code = WinAnsiCodeFor(*this, face, glyph.text, glyph.glyph);
+    if (glyph.faceSlot != lastSlot) {
+      lastSlot = glyph.faceSlot;
+      face = &fontSet->Face(glyph.faceSlot);
+      fontIndex = FontResourceFor(*face);
+    }
+    const int32_t code = WinAnsiCodeFor(*this, *face, glyph.text, glyph.glyph);
     RecordGlyph(fonts[fontIndex], code, glyph.glyph, glyph.text);
     if (run.glyphs.empty()) {
       run.x = x + glyph.x;
@@ -158,8 +177,9 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
       firstSize = glyph.fontSize;
     }
     run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
-                          glyph.advance, PdfGlyphWidth(face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
-    text += glyph.text;
+                          glyph.advance,
+                          PdfWidth(fonts[fontIndex], *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
+    if (!pdfOnly) text += glyph.text;
     last = &glyph;
   }
   if (!last) return;
@@ -238,6 +258,38 @@ TextRunList LineRuns(const std::string& line, const RunStyle& style) {
 }
 
 }  // namespace
+
+void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth,
+                                     double firstLineIndent, bool justify) const {
+  if (!paragraphCache) return;
+  // The options PlaceParagraph's optionsFor gives a paragraph without a left
+  // indent, a drop cap or a lead-in.
+  const bool centred = style.alignment == kAlignCentred;
+  const bool rightAligned = !centred && style.alignment == kAlignRight;
+  const bool justified = justify || style.alignment == kAlignJustified;
+  const bool monospace = style.fontStyle == kStyleMonospace;
+  const double firstIndent = centred || rightAligned ? 0 : std::max(firstLineIndent, 0.0);
+  const std::vector<std::string> hardLines = text::SplitLines(text);
+  for (size_t h = 0; h < hardLines.size(); ++h) {
+    const TextRunList runs = LineRuns(hardLines[h], style);
+    if (runs.runs.empty()) continue;
+    ComposeOptions o;
+    if (centred) {
+      o.measure = textWidth;
+      o.alignment = kAlignCentred;
+    } else {
+      o.measure = textWidth;
+      o.alignment = rightAligned ? kAlignRight : justified && !monospace ? kAlignJustified : kAlignLeft;
+      o.firstLineIndent = h == 0 ? firstIndent : 0;
+    }
+    if (monospace) {
+      o.greedyBreaking = true;
+      o.collapseSpaces = false;
+    }
+    o.hyphenate = setup.hyphenate && !centred && !rightAligned;
+    paragraphCache->Find(fontSet, *shapingCache, runs.runs, o);
+  }
+}
 
 void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& style, double leftIndent,
                                    double spaceBefore, double spaceAfter, bool centredFlag, const std::string& label,

@@ -91,7 +91,9 @@ void WritePictureOp(const PictureOp& op, std::string& out) {
          std::to_string(op.imageNumber) + " Do\nQ\n";
 }
 
-void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::string& out) {
+namespace {
+
+void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& out) {
   if (op.actualText) {
     // A marked-content span whose ActualText (UTF-16BE with its byte-order
     // mark, as a hex string) stands for the glyphs inside it.
@@ -112,9 +114,9 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
   std::string unknownFont;
   for (const PlacedGlyph& g : op.glyphs) {
     std::string_view font;
-    if (g.fontIndex < writer.fonts.size()) {
-      const FontResource& resource = writer.fonts[g.fontIndex];
-      font = g.winAnsiCode < 0 ? resource.name : resource.winAnsiName;
+    if (g.fontIndex < fonts.size()) {
+      const PageFontNames::value_type& names = fonts[g.fontIndex];
+      font = g.winAnsiCode < 0 ? names.type0 : names.winAnsi;
     } else {
       unknownFont = "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (g.winAnsiCode < 0 ? "" : "W");
       font = unknownFont;
@@ -153,7 +155,24 @@ void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::strin
   if (op.actualText) out += "EMC\n";
 }
 
+}  // namespace
+
+PageFontNames FontNamesOf(const BookPdfWriter& writer) {
+  PageFontNames names;
+  names.reserve(writer.fonts.size());
+  for (const FontResource& font : writer.fonts) names.push_back({font.name, font.winAnsiName});
+  return names;
+}
+
+void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::string& out) {
+  WriteTextRun(FontNamesOf(writer), op, out);
+}
+
 std::string WritePageContent(const BookPdfWriter& writer, const std::vector<PageOp>& ops) {
+  return WritePageContent(FontNamesOf(writer), ops);
+}
+
+std::string WritePageContent(const PageFontNames& fonts, const std::vector<PageOp>& ops) {
   std::string out;
   size_t glyphs = 0;
   for (const PageOp& op : ops) {
@@ -162,7 +181,7 @@ std::string WritePageContent(const BookPdfWriter& writer, const std::vector<Page
   out.reserve(64 * ops.size() + 4 * glyphs);
   for (const PageOp& op : ops) {
     switch (op.index()) {
-      case kTextRunOp: WriteTextRunOp(writer, std::get<TextRunOp>(op), out); break;
+      case kTextRunOp: WriteTextRun(fonts, std::get<TextRunOp>(op), out); break;
       case kRuleOp: WriteRuleOp(std::get<RuleOp>(op), out); break;
       case kPictureOp: WritePictureOp(std::get<PictureOp>(op), out); break;
       case kSaveStateOp: out += "q\n0 g\n"; break;

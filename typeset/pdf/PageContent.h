@@ -15,6 +15,12 @@ namespace typeset {
 // writes a name no page resource carries, which a check reports).
 std::string WritePageContent(const BookPdfWriter& writer, const std::vector<PageOp>& ops);
 
+// The resource names of the writer's fonts, by font index: what the content
+// text needs of the writer, taken once so that pages can be written on
+// another thread while the composer adds fonts.
+PageFontNames FontNamesOf(const BookPdfWriter& writer);
+std::string WritePageContent(const PageFontNames& fonts, const std::vector<PageOp>& ops);
+
 void WriteRuleOp(const RuleOp& op, std::string& out);
 void WritePictureOp(const PictureOp& op, std::string& out);
 void WriteTextRunOp(const BookPdfWriter& writer, const TextRunOp& op, std::string& out);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -130,27 +131,100 @@ std::string SubsetNotice(const FontResource& font, const std::string& name) {
 
 }  // namespace
 
+StreamSpool::~StreamSpool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
 bool StreamSpool::Open() {
   file_.reset(std::tmpfile());
   end_ = 0;
-  return file_ != nullptr;
-}
-
-bool StreamSpool::Append(std::string_view bytes, Span& span) {
-  if (!file_ || std::fseek(file_.get(), long(end_), SEEK_SET) != 0) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) return false;
-  span = {end_, bytes.size()};
-  end_ += bytes.size();
+  if (!file_) return false;
+  try {
+    worker_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Without a worker, Park makes each stream itself.
+  }
   return true;
 }
 
-bool StreamSpool::Read(const Span& span, std::string& bytes) const {
-  bytes.resize(span.size);
-  if (!file_ || std::fseek(file_.get(), long(span.offset), SEEK_SET) != 0) return false;
+// Pages queued at most before Park waits for the worker.
+constexpr size_t kQueuedPages = 16;
+
+size_t StreamSpool::Park(std::vector<PageOp> ops, PageFontNames fonts, bool compress) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const size_t entry = entries_.size();
+  entries_.emplace_back();
+  if (!worker_.joinable()) {
+    lock.unlock();
+    Store(entry, WritePdfStream(WritePageContent(fonts, ops), compress, ""));
+    return entry;
+  }
+  changed_.wait(lock, [&] { return jobs_.size() < kQueuedPages; });
+  jobs_.push_back({entry, std::move(ops), std::move(fonts), compress});
+  lock.unlock();
+  changed_.notify_all();
+  return entry;
+}
+
+void StreamSpool::Work() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    changed_.notify_all();
+    std::string stream;
+    try {
+      stream = WritePdfStream(WritePageContent(job.fonts, job.ops), job.compress, "");
+    } catch (const std::bad_alloc&) {
+      stream.clear();  // read back as a failure
+    }
+    std::vector<PageOp>().swap(job.ops);
+    Store(job.entry, std::move(stream));
+  }
+}
+
+void StreamSpool::Store(size_t entry, std::string stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& e = entries_[entry];
+  const bool written = !stream.empty() && file_ && std::fseek(file_.get(), long(end_), SEEK_SET) == 0 &&
+                       std::fwrite(stream.data(), 1, stream.size(), file_.get()) == stream.size();
+  if (written) {
+    e.offset = end_;
+    e.size = stream.size();
+    end_ += stream.size();
+  } else {
+    e.inMemory = true;
+    e.bytes = std::move(stream);
+  }
+  e.done = true;
+  changed_.notify_all();
+}
+
+bool StreamSpool::Read(size_t entry, std::string& bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (entry >= entries_.size()) return false;
+  changed_.wait(lock, [&] { return entries_[entry].done; });
+  const Entry& e = entries_[entry];
+  if (e.inMemory) {
+    bytes = e.bytes;
+    return !bytes.empty();
+  }
+  bytes.resize(e.size);
+  if (!file_ || std::fseek(file_.get(), long(e.offset), SEEK_SET) != 0) return false;
   return std::fread(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
 }
 
-bool BookPdfWriter::SealOps(size_t index, std::optional<StreamSpool::Span>& into) {
+bool BookPdfWriter::SealOps(size_t index, std::optional<size_t>& into) {
   if (spoolFailed) return false;
   if (!spool) {
     spool = std::make_unique<StreamSpool>();
@@ -160,12 +234,7 @@ bool BookPdfWriter::SealOps(size_t index, std::optional<StreamSpool::Span>& into
     }
   }
   BookPage& page = pages[index];
-  StreamSpool::Span span;
-  if (!spool->Append(WritePdfStream(WritePageContent(*this, page.ops), compressStreams, ""), span)) {
-    spoolFailed = true;
-    return false;
-  }
-  into = span;
+  into = spool->Park(std::move(page.ops), FontNamesOf(*this), compressStreams);
   std::vector<PageOp>().swap(page.ops);
   return true;
 }
@@ -347,8 +416,8 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   // replaces the old one only once it is complete: a failed write leaves the
   // previous PDF and no temporary file behind.
   std::string spooled;
-  const auto sealedStream = [&](const StreamSpool::Span& span) -> const std::string& {
-    if (!spool || !spool->Read(span, spooled)) throw std::runtime_error("the finished pages could not be read back");
+  const auto sealedStream = [&](size_t entry) -> const std::string& {
+    if (!spool || !spool->Read(entry, spooled)) throw std::runtime_error("the finished pages could not be read back");
     return spooled;
   };
   const auto produce = [&](const platform::AtomicFileSink& write) {

@@ -1,0 +1,44 @@
+// Worker threads that run jobs handed to them in the background, for work
+// whose result is only ever a cache entry: a job that never runs changes
+// nothing but the time. A bounded queue keeps the caller from running far
+// ahead; jobs still queued when the pool is destroyed are dropped, the
+// running ones finished.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace typeset {
+
+class ComposeAhead {
+ public:
+  // `threads` workers (none when threads cannot be made: Add then drops jobs);
+  // at most `queued` jobs wait.
+  ComposeAhead(size_t threads, size_t queued);
+  ComposeAhead(const ComposeAhead&) = delete;
+  ComposeAhead& operator=(const ComposeAhead&) = delete;
+  ~ComposeAhead();
+
+  // Queues a job; waits while the queue is full.
+  void Add(std::function<void()> job);
+  // Waits until every job added so far has run.
+  void Wait();
+
+ private:
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  size_t running_ = 0;
+  size_t queued_ = 1;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace typeset
