@@ -1,6 +1,7 @@
 // The EPUB writers: golden package, chapter and stylesheet files for a small
 // book, epubcheck over whole books, and the package's edge cases.
 #include "formats/PublishEpub.h"
+#include "formats/PublishNotes.h"
 
 #include <cstdio>
 
@@ -168,8 +169,9 @@ TEST_F(DropCapPlates, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
             std::string::npos);
   const auto chapter = ZipEntry(path, "OEBPS/ch001.xhtml");
   EXPECT_NE(chapter.find("<div class=\"opening-rule above\"></div>"), std::string::npos) << chapter;
-  EXPECT_NE(chapter.find("<p class=\"dropcap-para\"><img class=\"dropcap dc-004F\" src=\"cap_004F.jpg\" alt=\"O\"/>"
-                         "<span class=\"lead-in\">nce upon a time the</span> salt road"),
+  // The letter picture is decoration; the letter stays in the text.
+  EXPECT_NE(chapter.find("<p class=\"dropcap-para\"><img class=\"dropcap dc-004F\" src=\"cap_004F.jpg\" alt=\"\"/>"
+                         "<span class=\"dc-letter\">O</span><span class=\"lead-in\">nce upon a time the</span> salt road"),
             std::string::npos)
       << chapter;
   EXPECT_NE(chapter.find("<hr class=\"scene\"/>\n<p class=\"noindent\"><span class=\"lead-in\">After the break the "
@@ -240,8 +242,9 @@ TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
   PicturePool pool{{1, broken}};
   const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
   ASSERT_TRUE(report.ok);
-  ASSERT_EQ(report.notices.size(), 1u);
+  ASSERT_EQ(report.notices.size(), 2u);
   EXPECT_EQ(report.notices[0], u"A picture could not be converted to JPEG and was left out of the EPUB.");
+  EXPECT_EQ(report.notices[1], MissingTitlePageNote(book));
   EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
 }
 
