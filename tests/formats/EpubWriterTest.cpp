@@ -230,6 +230,20 @@ TEST(EpubWriterTest, ThePublicDomainBookPassesEpubcheck) {
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
   ExpectEpubChecks(path);
   EXPECT_GT(exporttest::ZipEntries(path).size(), 60u);
+  // The contents list names every chapter, in the NCX too.
+  size_t chapters = 0;
+  for (const auto& block : book.blocks) chapters += block.structure == kStructureChapter;
+  const auto nav = ZipEntry(path, "OEBPS/nav.xhtml");
+  const auto toc = nav.substr(0, nav.find("</nav>"));
+  size_t entries = 0;
+  for (size_t at = toc.find("<li>"); at != std::string::npos; at = toc.find("<li>", at + 1)) ++entries;
+  EXPECT_EQ(entries, chapters);
+  EXPECT_GT(chapters, 60u);
+  const auto ncx = ZipEntry(path, "OEBPS/toc.ncx");
+  size_t points = 0;
+  for (size_t at = ncx.find("<navPoint "); at != std::string::npos; at = ncx.find("<navPoint ", at + 1)) ++points;
+  EXPECT_EQ(points, chapters);
+  EXPECT_NE(nav.find(">Chapter 61</a></li>"), std::string::npos) << nav.substr(0, 2000);
 }
 
 TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
