@@ -113,7 +113,7 @@ const KnownFace* FindKnownFace(std::string_view name) {
 
 std::vector<std::string> DocxFontNames(const DocxDocument& document) {
   std::vector<std::string> names{document.bodyFont.empty() ? std::string("Calibri") : document.bodyFont};
-  for (const std::string& name : {document.chapterFont, std::string("Consolas")})
+  for (const std::string& name : {document.chapterFont, std::string(kDocxCodeFont)})
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   return names;
 }
@@ -181,7 +181,7 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
        "<w:rPr><w:i/><w:color w:val=\"555555\"/></w:rPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"CodeBlock\"><w:name w:val=\"Code Block\"/><w:basedOn "
        "w:val=\"Normal\"/><w:qFormat/><w:pPr><w:ind w:left=\"420\"/><w:spacing w:before=\"40\" w:after=\"40\"/>"
-       "</w:pPr><w:rPr>" + FontXml("Consolas") + SizeXml(code) + "</w:rPr></w:style>";
+       "</w:pPr><w:rPr>" + FontXml(std::string(kDocxCodeFont)) + SizeXml(code) + "</w:rPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/><w:basedOn "
        "w:val=\"Heading1\"/><w:qFormat/></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"TOCEntry\"><w:name w:val=\"TOC Entry\"/><w:basedOn "

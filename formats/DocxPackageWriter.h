@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/DocxDocument.h"
@@ -18,6 +19,9 @@ std::string BuildStylesXml(int32_t bodyHalfPoints, int styleFamily, double parag
 std::string BuildStyleRunProperties(const DocxRunStyle& style);
 std::string BuildDocumentRels(int pictureCount, const DocxPage& page);
 std::string BuildContentTypes(bool hasPictures, const DocxPage& page);
+// The face of the Code Block style.
+inline constexpr std::string_view kDocxCodeFont = "Consolas";
+
 // The faces the package names: the body face ("Calibri" when empty), the
 // chapter face and the code face, each once.
 std::vector<std::string> DocxFontNames(const DocxDocument& document);

@@ -247,7 +247,7 @@ ExportReport PublishDocx(const BookData& book, const publish::ExportOptions& opt
   for (const auto& item : document.items)
     code = code || (item.kind == DocxItemKind::kParagraph && item.paragraph.kind == kDocxCodeBlock);
   for (const auto& name : DocxFontNames(document))
-    if (name != "Consolas" || code) fonts.push_back(text::WidenUtf8(name));
+    if (name != kDocxCodeFont || code) fonts.push_back(text::WidenUtf8(name));
   report.notices.push_back(DocxFontsNote(fonts));
   report.ok = true;
   return report;
