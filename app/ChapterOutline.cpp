@@ -2,8 +2,6 @@
 #include "app/ChapterOutline.h"
 
 #include "model/BlockStructureNames.h"
-#include "model/ChapterNumbering.h"
-#include "platform/TextConvert.h"
 
 namespace app {
 namespace {
@@ -20,13 +18,7 @@ OutlineChapter StartGroup(const BookBlock& block, size_t index, const model::Cha
   group.caption = model::ChapterCaption(entry, u"   ");
   if (block.structure == kStructureChapter) {
     group.number = entry.number;
-    if (!entry.title.empty()) {
-      group.label = entry.title;
-    } else if (entry.number > 0) {
-      // An unknown numbering style reads as none.
-      group.label = model::ChapterNumberWords(numberingStyle, entry.number);
-      if (group.label.empty()) group.label = u"Chapter " + platform::Utf8ToUtf16(std::to_string(entry.number));
-    }
+    group.label = model::ChapterName(entry, numberingStyle);
   } else if (block.structure == kStructureTitlePage) {
     group.titlePage = true;
     group.label = u"(Title page)";

@@ -63,7 +63,77 @@ std::string NowUtc() {
   return buffer;
 }
 
+// What a reader needs to stand in for a face it lacks: the family class, a
+// PANOSE description and a similar face. The PANOSE numbers of the shipped
+// families whose files carry none describe a face of the same kind.
+struct KnownFace {
+  std::string_view name, family, pitch, panose, altName;
+};
+
+constexpr std::string_view kOldStyle = "02020404030301010803";     // an old-style serif (Garamond)
+constexpr std::string_view kTransitional = "02040502050405020303";  // a transitional serif (Georgia)
+constexpr std::string_view kHumanistSans = "020B0503020203020204";  // a humanist sans
+
+constexpr KnownFace kKnownFaces[] = {
+    {"EB Garamond", "roman", "variable", kOldStyle, "Garamond"},
+    {"Cormorant Garamond", "roman", "variable", kOldStyle, "Garamond"},
+    {"Cormorant Garamond Italic", "roman", "variable", kOldStyle, "Garamond"},
+    {"Crimson Pro", "roman", "variable", kOldStyle, "Garamond"},
+    {"Cardo", "roman", "variable", kOldStyle, "Garamond"},
+    {"Libre Caslon Text", "roman", "variable", kOldStyle, "Garamond"},
+    {"Libre Baskerville", "roman", "variable", kTransitional, "Georgia"},
+    {"Lora", "roman", "variable", kTransitional, "Georgia"},
+    {"Spectral", "roman", "variable", kTransitional, "Georgia"},
+    {"Cinzel", "roman", "variable", kTransitional, "Georgia"},
+    {"Marcellus", "roman", "variable", "020E0602050203020307", "Georgia"},
+    {"Garamond", "roman", "variable", kOldStyle, "Times New Roman"},
+    {"Georgia", "roman", "variable", kTransitional, "Times New Roman"},
+    {"Times New Roman", "roman", "variable", "02020603050405020304", "Liberation Serif"},
+    {"Palatino Linotype", "roman", "variable", "02040502050505030304", "Georgia"},
+    {"Book Antiqua", "roman", "variable", "02040602050305030304", "Georgia"},
+    {"Cambria", "roman", "variable", "02040503050406030204", "Caladea"},
+    {"Source Sans 3", "swiss", "variable", "020B0303030403020204", "Source Sans Pro"},
+    {"Source Sans 3 Light", "swiss", "variable", "020B0303030403020204", "Source Sans Pro"},
+    {"Source Sans 3 Semibold", "swiss", "variable", "020B0303030403020204", "Source Sans Pro"},
+    {"PT Sans", "swiss", "variable", kHumanistSans, "Arial"},
+    {"Rosario", "swiss", "variable", kHumanistSans, "Arial"},
+    {"Calibri", "swiss", "variable", "020F0502020204030204", "Carlito"},
+    {"Arial", "swiss", "variable", "020B0604020202020204", "Liberation Sans"},
+    {"Consolas", "modern", "fixed", "020B0609020204030204", "Courier New"},
+    {"Courier New", "modern", "fixed", "02070309020205020404", "Liberation Mono"},
+};
+
+const KnownFace* FindKnownFace(std::string_view name) {
+  for (const auto& face : kKnownFaces)
+    if (face.name == name) return &face;
+  return nullptr;
+}
+
 }  // namespace
+
+std::vector<std::string> DocxFontNames(const DocxDocument& document) {
+  std::vector<std::string> names{document.bodyFont.empty() ? std::string("Calibri") : document.bodyFont};
+  for (const std::string& name : {document.chapterFont, std::string(kDocxCodeFont)})
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
+}
+
+std::string BuildFontTable(const std::vector<std::string>& fontNames) {
+  std::string x = kXmlHead;
+  x += "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+  for (const std::string& name : fontNames) {
+    x += "<w:font w:name=\"" + XmlText(name) + "\">";
+    if (const KnownFace* face = FindKnownFace(name)) {
+      x += "<w:altName w:val=\"" + std::string(face->altName) + "\"/><w:panose1 w:val=\"" +
+           std::string(face->panose) + "\"/><w:charset w:val=\"00\"/><w:family w:val=\"" +
+           std::string(face->family) + "\"/><w:pitch w:val=\"" + std::string(face->pitch) + "\"/>";
+    } else {
+      x += "<w:charset w:val=\"00\"/><w:family w:val=\"auto\"/><w:pitch w:val=\"variable\"/>";
+    }
+    x += "</w:font>";
+  }
+  return x + "</w:fonts>";
+}
 
 std::string BuildStyleRunProperties(const DocxRunStyle& s) {
   std::string x;
@@ -88,7 +158,7 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
   x += "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
   x += "<w:docDefaults><w:rPrDefault><w:rPr>" + FontXml(font) + SizeXml(b) + "</w:rPr></w:rPrDefault></w:docDefaults>";
   x += "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
-       "<w:pPr><w:spacing w:before=\"0\" w:after=\"" + Decimal(gap) + "\"/></w:pPr></w:style>";
+       "<w:pPr><w:widowControl/><w:spacing w:before=\"0\" w:after=\"" + Decimal(gap) + "\"/></w:pPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
        "<w:qFormat/><w:pPr><w:jc w:val=\"center\"/><w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/>" +
        SizeXml(h1 + 6) + "</w:rPr></w:style>";
@@ -111,7 +181,7 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
        "<w:rPr><w:i/><w:color w:val=\"555555\"/></w:rPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"CodeBlock\"><w:name w:val=\"Code Block\"/><w:basedOn "
        "w:val=\"Normal\"/><w:qFormat/><w:pPr><w:ind w:left=\"420\"/><w:spacing w:before=\"40\" w:after=\"40\"/>"
-       "</w:pPr><w:rPr>" + FontXml("Consolas") + SizeXml(code) + "</w:rPr></w:style>";
+       "</w:pPr><w:rPr>" + FontXml(std::string(kDocxCodeFont)) + SizeXml(code) + "</w:rPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/><w:basedOn "
        "w:val=\"Heading1\"/><w:qFormat/></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"TOCEntry\"><w:name w:val=\"TOC Entry\"/><w:basedOn "
@@ -131,6 +201,8 @@ std::string BuildDocumentRels(int pictureCount, const DocxPage& page) {
     x += "<Relationship Id=\"rIdImg" + Decimal(i) +
          "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image" +
          Decimal(i) + ".png\"/>";
+  x += "<Relationship Id=\"rIdFonts\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+       "fontTable\" Target=\"fontTable.xml\"/>";
   if (page.pageNumbers)
     x += "<Relationship Id=\"rIdFtr1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "footer\" Target=\"footer1.xml\"/>";
@@ -149,7 +221,9 @@ std::string BuildContentTypes(bool hasPictures, const DocxPage& page) {
   x += "<Override PartName=\"/word/document.xml\" "
        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
        "<Override PartName=\"/word/styles.xml\" "
-       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>";
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+       "<Override PartName=\"/word/fontTable.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml\"/>";
   if (page.pageNumbers)
     x += "<Override PartName=\"/word/footer1.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
@@ -215,7 +289,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
   const std::string app =
       std::string(kXmlHead) +
       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>du2ZOD"
+      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>Quillfern"
       "</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop><Company></Company><LinksUpToDate>false"
       "</LinksUpToDate><SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>1.0"
       "</AppVersion></Properties>";
@@ -226,7 +300,8 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
             zip.AddEntry("_rels/.rels", packageRels, false, error) &&
             zip.AddEntry("docProps/core.xml", core, false, error) && zip.AddEntry("docProps/app.xml", app, false, error) &&
             zip.AddEntry("word/document.xml", document, false, error) &&
-            zip.AddEntry("word/styles.xml", styles, false, error);
+            zip.AddEntry("word/styles.xml", styles, false, error) &&
+            zip.AddEntry("word/fontTable.xml", BuildFontTable(DocxFontNames(d)), false, error);
   if (ok && d.page.pageNumbers)
     ok = zip.AddEntry("word/footer1.xml",
                       std::string(kXmlHead) +

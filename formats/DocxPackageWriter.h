@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/DocxDocument.h"
 
@@ -17,6 +19,16 @@ std::string BuildStylesXml(int32_t bodyHalfPoints, int styleFamily, double parag
 std::string BuildStyleRunProperties(const DocxRunStyle& style);
 std::string BuildDocumentRels(int pictureCount, const DocxPage& page);
 std::string BuildContentTypes(bool hasPictures, const DocxPage& page);
+// The face of the Code Block style.
+inline constexpr std::string_view kDocxCodeFont = "Consolas";
+
+// The faces the package names: the body face ("Calibri" when empty), the
+// chapter face and the code face, each once.
+std::vector<std::string> DocxFontNames(const DocxDocument& document);
+// The font table: for each face its family class (roman, swiss, modern),
+// PANOSE numbers and a similar face, so that a reader without it stands in a
+// face of the same kind; a face it does not know gets the class "auto".
+std::string BuildFontTable(const std::vector<std::string>& fontNames);
 // `timestamp` empty: the current UTC time.
 std::string BuildCoreProperties(const DocxDocument& document, const std::string& timestamp = {});
 

@@ -223,8 +223,11 @@ void ChapterWriter::WriteParagraph(const MarkdownItem& element, const typeset::P
     std::string href, className;
     if (typeset::SplitDropCapLetter(text::WidenUtf8(body), letter, rest) &&
         context_.dropCapProvider->GetDropCap(letter, href, className)) {
-      image = "<img class=\"dropcap " + XmlText(className) + "\" src=\"" + XmlText(href) + "\" alt=\"" +
-              XmlText(text::NarrowUtf8(std::u16string(1, letter))) + "\"/>";
+      // The picture is decoration; the letter stays in the text, out of
+      // sight, so that the word reads whole to screen readers and search.
+      image = "<img class=\"dropcap " + XmlText(className) + "\" src=\"" + XmlText(href) +
+              "\" alt=\"\"/><span class=\"dc-letter\">" + XmlText(text::NarrowUtf8(std::u16string(1, letter))) +
+              "</span>";
       body = text::NarrowUtf8(rest);
       restStartsWithSpace = !body.empty() && body[0] == ' ';
     }

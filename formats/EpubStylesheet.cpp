@@ -134,7 +134,9 @@ std::string MakeEpubStylesheet(const typeset::BookStyle& style, const std::vecto
   if (!dropCaps.empty()) {
     css += "img.dropcap { float: left; height: 3.42em; margin: -0.08em 0.14em 0 0; }\n"
            "p.dropcap-para { text-indent: 0; }\n"
-           "p.dropcap-para::after { content: \"\"; display: block; clear: both; }\n";
+           "p.dropcap-para::after { content: \"\"; display: block; clear: both; }\n"
+           "span.dc-letter { position: absolute; width: 1px; height: 1px; margin: -1px; padding: 0; border: 0;\n"
+           "  overflow: hidden; clip: rect(0, 0, 0, 0); white-space: nowrap; }\n";
     for (const auto& entry : dropCaps)
       if (entry.widthEm > 0) css += "img." + entry.className + " { width: " + F2(entry.widthEm) + "em; }\n";
   }

@@ -5,6 +5,7 @@
 
 #include "formats/DocxPackageWriter.h"
 #include "formats/ImportHeuristics.h"
+#include "formats/PublishNotes.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -238,6 +239,16 @@ ExportReport PublishDocx(const BookData& book, const publish::ExportOptions& opt
     report.message = u"DOCX export failed:\n" + text::WidenUtf8(error);
     return report;
   }
+  if (auto note = MissingTitlePageNote(book); !note.empty()) report.notices.push_back(std::move(note));
+  // The faces the text is set in: the body's, the chapter headings', and the
+  // code face when a code block uses it.
+  std::vector<std::u16string> fonts;
+  bool code = false;
+  for (const auto& item : document.items)
+    code = code || (item.kind == DocxItemKind::kParagraph && item.paragraph.kind == kDocxCodeBlock);
+  for (const auto& name : DocxFontNames(document))
+    if (name != kDocxCodeFont || code) fonts.push_back(text::WidenUtf8(name));
+  report.notices.push_back(DocxFontsNote(fonts));
   report.ok = true;
   return report;
 }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "formats/ImportHeuristics.h"
+#include "formats/PublishNotes.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -92,6 +93,15 @@ void TextBlockItems(const BookBlock& block, int chapterNumber, const publish::Ex
     item.elements = typeset::SplitMarkdownBook(text::NarrowUtf8(text));
   }
   group.items.push_back(std::move(item));
+}
+
+// The chapter's name in the contents and its files' titles: its heading
+// text, or its number named in the e-book style's numbering ("Chapter 3",
+// "Chapter Three", "III") when the heading is empty or only a placeholder.
+std::u16string ChapterTitle(const model::ChapterListEntry& entry, const publish::ExportOptions& options) {
+  model::ChapterListEntry named = entry;
+  if (typeset::IsPlaceholderHeading(text::StripHeadingMarks(named.title))) named.title.clear();
+  return model::ChapterName(named, options.houseStyle.numbering);
 }
 
 std::string Hex4(char16_t letter) {
@@ -187,8 +197,7 @@ ExportReport PublishEpub(const BookData& book, const publish::ExportOptions& opt
     if (starts || groups.empty()) {
       ChapterGroup group;
       group.frontMatter = !starts;
-      if (block.structure == kStructureChapter && entry)
-        group.title = entry->title.empty() ? entry->numberLabel : entry->title;
+      if (block.structure == kStructureChapter && entry) group.title = ChapterTitle(*entry, options);
       groups.push_back(std::move(group));
     }
     ChapterGroup& group = groups.back();
@@ -249,6 +258,7 @@ ExportReport PublishEpub(const BookData& book, const publish::ExportOptions& opt
     report.message = u"EPUB export failed:\n" + text::WidenUtf8(error);
     return report;
   }
+  if (auto note = MissingTitlePageNote(book); !note.empty()) report.notices.push_back(std::move(note));
   report.ok = true;
   return report;
 }

@@ -3,6 +3,7 @@
 
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 #include "text/HeadingMarks.h"
 
@@ -97,6 +98,14 @@ std::vector<ChapterListEntry> BuildChapterList(const std::vector<BlockOutlineEnt
     list.push_back(std::move(entry));
   }
   return list;
+}
+
+std::u16string ChapterName(const ChapterListEntry& entry, uint8_t numberingStyle) {
+  if (!entry.title.empty()) return entry.title;
+  if (entry.number <= 0) return {};
+  // An unknown numbering style reads as none.
+  std::u16string name = ChapterNumberWords(numberingStyle, entry.number);
+  return name.empty() ? u"Chapter " + Digits(entry.number) : name;
 }
 
 std::u16string ParseChapterHeadingNumber(const ChapterListEntry& entry) {

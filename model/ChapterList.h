@@ -48,6 +48,12 @@ std::vector<BlockOutlineEntry> BuildBlockOutline(const BookData& book);
 std::vector<ChapterListEntry> BuildChapterList(const BookData& book);
 std::vector<ChapterListEntry> BuildChapterList(const std::vector<BlockOutlineEntry>& outline);
 
+// The name a chapter goes by in lists of chapters: its heading text when it
+// has one; else, for a numbered chapter, its number in the numbering style
+// ("Chapter Nine", "IX"), or "Chapter " and the digits when the style shows
+// no number; empty for an unnumbered chapter without heading text.
+std::u16string ChapterName(const ChapterListEntry& entry, uint8_t numberingStyle);
+
 // The heading text without its number label ("The Storm").
 std::u16string ParseChapterHeadingNumber(const ChapterListEntry& entry);
 

@@ -24,6 +24,7 @@
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
 #include "formats/TextExport.h"
+#include "platform/Log.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
@@ -76,13 +77,20 @@ std::u16string DefaultFileName(CMainFrame& frame) {
   return document::DefaultExportFileName(frame.Doc().pathName, frame.Doc().title);
 }
 
-// A finished export's report: its failure, or its warning after a write.
-void ShowReport(CMainFrame& frame, const formats::ExportReport& report) {
+// A finished export's report: its failure, or its warning after a write. Its
+// notices go to the log; a publish command (`saved` names what it wrote)
+// shows them too, after its warning.
+void ShowReport(CMainFrame& frame, const formats::ExportReport& report, std::u16string_view saved = {}) {
+  for (const std::u16string& notice : report.notices) platform::LogNotice(platform::Utf16ToUtf8(notice));
   if (!report.ok) {
     if (!report.message.empty()) ShowMessage(frame, report.message, MessageIcon::kError);
     return;
   }
   if (!report.warning.empty()) ShowMessage(frame, report.warning, MessageIcon::kWarning);
+  if (saved.empty() || report.notices.empty()) return;
+  std::u16string notes(saved);
+  for (const std::u16string& notice : report.notices) notes += u"\n\n" + notice;
+  ShowMessage(frame, notes, MessageIcon::kInformation);
 }
 
 void ExportPlainText(CMainFrame& frame, formats::PlainTextSpacing spacing) {
@@ -145,8 +153,10 @@ void PublishEpub(CMainFrame& frame) {
       AskForExportPath(frame, u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*", u"epub", DefaultFileName(frame));
   if (!path) return;
   wxBusyCursor wait;
-  ShowReport(frame, formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
-                                         document::MakeExportPictures(&frame.Doc()), *path));
+  ShowReport(frame,
+             formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
+                                  document::MakeExportPictures(&frame.Doc()), *path),
+             u"The EPUB was saved.");
 }
 
 void PublishDocx(CMainFrame& frame) {
@@ -155,8 +165,10 @@ void PublishDocx(CMainFrame& frame) {
       frame, u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
   if (!path) return;
   wxBusyCursor wait;
-  ShowReport(frame, formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
-                                         document::MakeExportPictures(&frame.Doc()), *path));
+  ShowReport(frame,
+             formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
+                                  document::MakeExportPictures(&frame.Doc()), *path),
+             u"The DOCX file was saved.");
 }
 
 // The progress window of print upscaling over the main window, which stays

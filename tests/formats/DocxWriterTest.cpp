@@ -63,10 +63,13 @@ TEST(DocxWriterTest, SmallBookReadsBackAndMatchesTheExpectedParts) {
   exporttest::ExpectGolden(ZipEntry(path, "word/styles.xml"), "docx/styles.xml");
   EXPECT_EQ(exporttest::ZipEntries(path),
             (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml",
-                                      "word/document.xml", "word/styles.xml", "word/footer1.xml",
-                                      "word/_rels/document.xml.rels", "word/media/image1.png"}));
+                                      "word/document.xml", "word/styles.xml", "word/fontTable.xml",
+                                      "word/footer1.xml", "word/_rels/document.xml.rels", "word/media/image1.png"}));
   EXPECT_EQ(ZipEntry(path, "_rels/.rels").size(), 588u);
-  EXPECT_EQ(ZipEntry(path, "docProps/app.xml").size(), 486u);
+  // The extended properties name this program.
+  const auto app = ZipEntry(path, "docProps/app.xml");
+  EXPECT_EQ(app.size(), 489u);
+  EXPECT_NE(app.find("<Application>Quillfern</Application>"), std::string::npos) << app;
   EXPECT_EQ(ZipEntry(path, "word/footer1.xml").size(), 282u);
   const auto document = ZipEntry(path, "word/document.xml");
   EXPECT_NE(document.find("<w:titlePg/>"), std::string::npos);  // the book opens with a title page
@@ -84,7 +87,8 @@ TEST(DocxWriterTest, MirroredMarginsAddTheSettingsPart) {
   const auto names = exporttest::ZipEntries(path);
   EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml",
                                              "docProps/app.xml", "word/document.xml", "word/styles.xml",
-                                             "word/settings.xml", "word/_rels/document.xml.rels"}));
+                                             "word/fontTable.xml", "word/settings.xml",
+                                             "word/_rels/document.xml.rels"}));
   EXPECT_EQ(ZipEntry(path, "word/settings.xml").size(), 169u);
   EXPECT_EQ(ZipEntry(path, "[Content_Types].xml").find("png"), std::string::npos);
   EXPECT_NE(Summary(path).find("Normal|Words."), std::string::npos);
@@ -276,7 +280,12 @@ TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
   const auto path = folder / "bad.docx";
   const auto report = PublishDocx(book, options, {&pool, {}}, path);
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
-  EXPECT_EQ(report.notices.size(), 1u);
+  // The picture, the missing title page and the fonts.
+  ASSERT_EQ(report.notices.size(), 3u);
+  EXPECT_EQ(report.notices[0], u"A picture could not be converted to PNG and was left out of the DOCX file.");
+  EXPECT_NE(report.notices[2].find(u"set in Font \"A\" & B."), std::u16string::npos);
+  EXPECT_NE(ZipEntry(path, "word/fontTable.xml").find("<w:font w:name=\"Font &quot;A&quot; &amp; B\">"),
+            std::string::npos);
   const auto summary = Summary(path);
   EXPECT_NE(summary.find("Normal|Bad  control \xEF\xBF\xBD and \xEF\xBF\xBD lone <&>."), std::string::npos) << summary;
   EXPECT_NE(summary.find("PICTURES 0"), std::string::npos);

@@ -1,6 +1,7 @@
 // The EPUB writers: golden package, chapter and stylesheet files for a small
 // book, epubcheck over whole books, and the package's edge cases.
 #include "formats/PublishEpub.h"
+#include "formats/PublishNotes.h"
 
 #include <cstdio>
 
@@ -168,8 +169,9 @@ TEST_F(DropCapPlates, PicturesDropCapsAndADesignedOpeningPassEpubcheck) {
             std::string::npos);
   const auto chapter = ZipEntry(path, "OEBPS/ch001.xhtml");
   EXPECT_NE(chapter.find("<div class=\"opening-rule above\"></div>"), std::string::npos) << chapter;
-  EXPECT_NE(chapter.find("<p class=\"dropcap-para\"><img class=\"dropcap dc-004F\" src=\"cap_004F.jpg\" alt=\"O\"/>"
-                         "<span class=\"lead-in\">nce upon a time the</span> salt road"),
+  // The letter picture is decoration; the letter stays in the text.
+  EXPECT_NE(chapter.find("<p class=\"dropcap-para\"><img class=\"dropcap dc-004F\" src=\"cap_004F.jpg\" alt=\"\"/>"
+                         "<span class=\"dc-letter\">O</span><span class=\"lead-in\">nce upon a time the</span> salt road"),
             std::string::npos)
       << chapter;
   EXPECT_NE(chapter.find("<hr class=\"scene\"/>\n<p class=\"noindent\"><span class=\"lead-in\">After the break the "
@@ -228,6 +230,20 @@ TEST(EpubWriterTest, ThePublicDomainBookPassesEpubcheck) {
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
   ExpectEpubChecks(path);
   EXPECT_GT(exporttest::ZipEntries(path).size(), 60u);
+  // The contents list names every chapter, in the NCX too.
+  size_t chapters = 0;
+  for (const auto& block : book.blocks) chapters += block.structure == kStructureChapter;
+  const auto nav = ZipEntry(path, "OEBPS/nav.xhtml");
+  const auto toc = nav.substr(0, nav.find("</nav>"));
+  size_t entries = 0;
+  for (size_t at = toc.find("<li>"); at != std::string::npos; at = toc.find("<li>", at + 1)) ++entries;
+  EXPECT_EQ(entries, chapters);
+  EXPECT_GT(chapters, 60u);
+  const auto ncx = ZipEntry(path, "OEBPS/toc.ncx");
+  size_t points = 0;
+  for (size_t at = ncx.find("<navPoint "); at != std::string::npos; at = ncx.find("<navPoint ", at + 1)) ++points;
+  EXPECT_EQ(points, chapters);
+  EXPECT_NE(nav.find(">Chapter 61</a></li>"), std::string::npos) << nav.substr(0, 2000);
 }
 
 TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
@@ -240,8 +256,9 @@ TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
   PicturePool pool{{1, broken}};
   const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
   ASSERT_TRUE(report.ok);
-  ASSERT_EQ(report.notices.size(), 1u);
+  ASSERT_EQ(report.notices.size(), 2u);
   EXPECT_EQ(report.notices[0], u"A picture could not be converted to JPEG and was left out of the EPUB.");
+  EXPECT_EQ(report.notices[1], MissingTitlePageNote(book));
   EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/ChapterNumbering.h"
 #include "platform/TextConvert.h"
 
 namespace model {
@@ -131,8 +132,20 @@ TEST(ChapterList, NumbersTitlesAndFrontMatter) {
   EXPECT_EQ(ChapterCaption(list[3], u". "), u"1. The Storm");
   EXPECT_EQ(StructureBanner(list[0], false), u"");
 
+  // Names in lists of chapters: the heading, else the number in the
+  // numbering style, "Chapter " and digits when the style shows none.
+  EXPECT_EQ(ChapterName(list[3], kNumberingRoman), u"Chapter Three: The Storm");
+  EXPECT_EQ(ChapterName(list[4], kNumberingRoman), u"Interlude");
+  for (const auto& [style, name] : {std::pair<uint8_t, std::u16string>{kNumberingNone, u"Chapter 2"},
+                                    {kNumberingDigits, u"2"},
+                                    {kNumberingChapterWords, u"Chapter Two"},
+                                    {kNumberingRoman, u"II"},
+                                    {uint8_t(77), u"Chapter 2"}})
+    EXPECT_EQ(ChapterName(list[6], style), name) << int(style);
+
   ChapterListEntry untitled;
   untitled.structure = kStructureChapter;
+  EXPECT_EQ(ChapterName(untitled, kNumberingChapterWords), u"");
   EXPECT_EQ(ChapterCaption(untitled, u"   "), u"Untitled chapter");
   untitled.structure = kStructurePageBreak;
   EXPECT_EQ(StructureBanner(untitled, true), u"PAGE BREAK");
