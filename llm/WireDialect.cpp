@@ -300,7 +300,7 @@ bool HandleSseEvent(std::string_view data, StreamState& state, const ChunkCallba
   json event;
   try {
     event = platform::ParseJsonText(data);
-  } catch (const json::parse_error&) {
+  } catch (const json::exception&) {  // not JSON, or a number out of range
     return false;
   }
   const std::string delta = ExtractDeltaText(event);
