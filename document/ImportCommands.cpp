@@ -324,16 +324,31 @@ void RemoveRedundantPageBreaks(CBrindlecastDoc& doc, const std::vector<bool>& ra
   const std::vector<size_t> candidates =
       FindRedundantPageBreaks(model::BuildBlockOutline(doc.book), range, chaptersStartPage);
   auto& blocks = doc.book.blocks;
-  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-    const size_t index = *it;
+  // Marked first and removed in one pass, so a book of many chapters costs
+  // no more than its length.
+  std::vector<bool> drop(blocks.size(), false);
+  for (size_t index : candidates) {
     if (index >= blocks.size()) continue;
     const BookBlock& block = blocks[index];
     const BlockVersion* live = block.LiveVersion();
     if (block.kind != kBlockPicture && live && !Trim(live->text.str()).empty()) continue;
-    if (doc.book.selectedBlockId == block.id)
-      doc.book.selectedBlockId = index + 1 < blocks.size() ? blocks[index + 1].id : 0;
-    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
+    drop[index] = true;
   }
+  // A selected block that goes passes the selection to the next one kept.
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!drop[i] || blocks[i].id != doc.book.selectedBlockId) continue;
+    size_t next = i + 1;
+    while (next < blocks.size() && drop[next]) ++next;
+    doc.book.selectedBlockId = next < blocks.size() ? blocks[next].id : 0;
+    break;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (drop[i]) continue;
+    if (kept != i) blocks[kept] = std::move(blocks[i]);
+    ++kept;
+  }
+  blocks.resize(kept);
 }
 
 PostPassResult RunImportPostPasses(CBrindlecastDoc& doc, const std::vector<bool>& range) {
