@@ -222,15 +222,14 @@ struct ChatExchange {
       return;
     }
     Emit(onLog, "Response body read completed");
-    nlohmann::json reply;
-    try {
-      reply = platform::ParseJsonText(result.rawBody);
-    } catch (const nlohmann::json::exception&) {
+    const std::optional<nlohmann::json> parsed = ParseReplyBody(result.rawBody);
+    if (!parsed) {
       result.error = "Failed to parse JSON response";
       if (!IsSuccess(result.httpStatus)) result.error = WithServerMessage(result.error, result.rawBody, apiKey);
       Emit(onLog, result.error);
       return;
     }
+    const nlohmann::json& reply = *parsed;
     result.text = ExtractMessageText(reply);
     result.finishReason = ExtractFinishReason(reply);
     result.model = ExtractServedModel(reply);
@@ -342,15 +341,14 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog, const std::atom
       return result;
     }
   }
-  nlohmann::json reply;
-  try {
-    reply = platform::ParseJsonText(result.rawBody);
-  } catch (const nlohmann::json::exception&) {
+  const std::optional<nlohmann::json> body = ParseReplyBody(result.rawBody);
+  if (!body) {
     result.error = "Failed to parse JSON response";
     if (!IsSuccess(result.httpStatus)) result.error = WithServerMessage(result.error, result.rawBody, key);
     Emit(onLog, result.error);
     return result;
   }
+  const nlohmann::json& reply = *body;
   result.error = ServerMessageLine(ExtractErrorMessage(reply), key);
   result.models = ParseModelList(reply);
   if (!IsSuccess(result.httpStatus)) {

@@ -290,6 +290,14 @@ std::vector<ModelInfo> ParseModelList(const json& reply) {
   return models;
 }
 
+std::optional<json> ParseReplyBody(std::string_view body) {
+  try {
+    return platform::ParseJsonText(body);
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
 bool HandleSseEvent(std::string_view data, StreamState& state, const ChunkCallback& onChunk) {
   data = TrimJsonSpace(data);
   if (data.empty()) return true;
