@@ -9,9 +9,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 
 std::vector<std::string> QuillfernFuzzSeeds() {
-  return {"\x00# Title\n\nIt was *late* and **dark**.\n\n> quoted\n\n- a\n- b\n\n1. one\n\n---\n\n```\ncode\n```\n",
+  return {"\x01# Title\n\nIt was *late* and **dark**.\n\n> quoted\n\n- a\n- b\n\n1. one\n\n---\n\n```\ncode\n```\n",
           "\x93<!-- quillfern-page-break -->\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n![p](a.png)\n",
-          "\xFFChapter 1\n\nShe said, \"Yes.\"\r\rHe left.\f\n* * *\n"};
+          "\xFF" "Chapter 1\n\nShe said, \"Yes.\"\r\rHe left.\f\n* * *\n"};
 }
 
 std::vector<std::string> QuillfernFuzzPieces() {
