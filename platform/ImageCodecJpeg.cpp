@@ -328,7 +328,9 @@ ProbeResult ProbeJpeg(Bytes bytes) {
     if (standalone) continue;
     if (marker == 0xD9 || marker == 0xDA) return ProbeFailure("damaged JPEG data: no frame header before the scan");
     std::uint32_t length = 0;
-    if (!ReadU16BE(bytes, at, length) || length < 2) break;
+    if (!ReadU16BE(bytes, at, length)) break;
+    // libjpeg skips a segment shorter than its own length field as empty.
+    if (length < 2) length = 2;
     // SOF0 to SOF15, except DHT (C4), JPG (C8) and DAC (CC), which share the range.
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {

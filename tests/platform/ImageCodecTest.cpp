@@ -681,6 +681,16 @@ TEST(ImageCodec, JpegProbeSkipsStrayBytesAsTheDecoderDoes) {
   ASSERT_TRUE(probed.ok()) << probed.error;
   EXPECT_EQ(probed.width, 24);
   EXPECT_EQ(probed.height, 24);
+
+  // An application segment whose length (1) is shorter than its own length
+  // field: the decoder skips it as empty, and so does the probe.
+  Bytes shortSegment = platform::EncodeJpeg(Gradient(24, 24), 90).bytes;
+  shortSegment.insert(shortSegment.begin() + 2, {0xFF, 0xE1, 0x00, 0x01});
+  const auto decodedShort = DecodeImage(shortSegment);
+  ASSERT_TRUE(decodedShort.ok()) << decodedShort.error;
+  const auto probedShort = platform::ProbeImageSize(shortSegment);
+  ASSERT_TRUE(probedShort.ok()) << probedShort.error;
+  EXPECT_EQ(probedShort.width, decodedShort.image.width);
 }
 
 // ---- BMP reader ----
