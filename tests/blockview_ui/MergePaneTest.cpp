@@ -10,9 +10,9 @@
 
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
-#include "tests/support/TempFolder.h"
 
 namespace blockview::ui {
 namespace {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/TempFolder.h"
-
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace exchange;
