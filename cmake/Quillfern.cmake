@@ -69,6 +69,31 @@ endfunction()
 # quillfern_test(<name> [UI] SOURCES ... LIBS ...)
 # One GoogleTest executable per subsystem. UI tests run under Xvfb and carry
 # the CTest label "ui".
+# quillfern_clipboard_tests(<out> <sources>...)
+# A gtest filter of the tests that may touch the clipboard: every test of a
+# source file that names the clipboard, the Copy, Cut or Paste commands or
+# their stock ids, and any test with "Clipboard" in its name.
+function(quillfern_clipboard_tests out)
+  set(names "*Clipboard*")
+  foreach(source IN LISTS ARGN)
+    if(NOT EXISTS ${source})
+      continue()
+    endif()
+    file(READ ${source} text)
+    if(NOT text MATCHES "Clipboard|kCmdEdit(Copy|Cut|Paste)|wxID_(COPY|CUT|PASTE)")
+      continue()
+    endif()
+    string(REGEX MATCHALL "TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]+\\)" tests "${text}")
+    foreach(test IN LISTS tests)
+      string(REGEX REPLACE "TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\)" "\\2.\\3" test "${test}")
+      string(APPEND names ":${test}")
+    endforeach()
+    # The list follows the sources: a changed file re-runs the scan.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
 function(quillfern_test name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
   if(ARG_UI)
@@ -84,13 +109,15 @@ function(quillfern_test name)
     target_precompile_headers(${name} REUSE_FROM quillfern_wx_pch)
     # Every test program, the listing of its tests included, runs on an X
     # display of its own: tests side by side never take each other's focus,
-    # pointer or clipboard. Tests with "Clipboard" in their name also take
-    # the system clipboard in turn, for runs on one shared display.
+    # pointer or clipboard. The tests that touch the clipboard also take it
+    # in turn, whatever their names (see quillfern_clipboard_tests), for runs
+    # on one shared display.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+    quillfern_clipboard_tests(clipboard_filter ${ARG_SOURCES})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      TEST_FILTER "-*Clipboard*" PROPERTIES LABELS ui)
+      TEST_FILTER "-${clipboard_filter}" PROPERTIES LABELS ui)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      TEST_FILTER "*Clipboard*" PROPERTIES LABELS ui RESOURCE_LOCK x_clipboard)
+      TEST_FILTER "${clipboard_filter}" PROPERTIES LABELS ui RESOURCE_LOCK x_clipboard)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)

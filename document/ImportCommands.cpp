@@ -150,8 +150,13 @@ std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<boo
 
 // From step 2 of the Markdown-with-pictures import on, for either kind of source.
 template <typename Split>
+// `failureMessage` holds "%d", which becomes the number of failed pictures.
+// With `reasons`, pictures that are missing or damaged or too large are
+// counted apart, in messages of their own, and the rest under
+// `failureMessage`.
 ImportOutcome ReplaceWithSplitMarkdown(CBrindlecastDoc& doc, std::u16string_view allText, size_t count, Split split,
-                                       std::u16string_view failureMessage) {
+                                       std::u16string_view failureMessage,
+                                       const formats::PictureFailures* reasons = nullptr) {
   doc.DeleteContents();
   doc.book.title.clear();
   doc.book.author.clear();
@@ -170,9 +175,21 @@ ImportOutcome ReplaceWithSplitMarkdown(CBrindlecastDoc& doc, std::u16string_view
   outcome.status = FinishReplaceImport(doc, passes);
   doc.SetModifiedFlag(true);
   if (failed > 0) {
-    std::u16string message(failureMessage);
-    const size_t at = message.find(u"%d");
-    message.replace(at, 2, platform::Utf8ToUtf16(std::to_string(failed)));
+    std::u16string message;
+    auto add = [&message](std::u16string_view line, int n) {
+      if (n <= 0) return;
+      std::u16string text(line);
+      text.replace(text.find(u"%d"), 2, platform::Utf8ToUtf16(std::to_string(n)));
+      if (!message.empty()) message += u'\n';
+      message += text;
+    };
+    const int missing = reasons ? reasons->missing : 0;
+    const int damaged = reasons ? reasons->damagedOrTooLarge : 0;
+    add(u"%d embedded image(s) are missing from the file.", missing);
+    add(u"%d embedded image(s) are damaged or too large to decode.", damaged);
+    std::u16string_view rest = failureMessage.substr(0, failureMessage.find(u'\n'));
+    add(rest, failed - missing - damaged);
+    message += failureMessage.substr(rest.size());
     outcome.messages.push_back({std::move(message), ImportIcon::kWarning});
   }
   return outcome;
@@ -307,16 +324,31 @@ void RemoveRedundantPageBreaks(CBrindlecastDoc& doc, const std::vector<bool>& ra
   const std::vector<size_t> candidates =
       FindRedundantPageBreaks(model::BuildBlockOutline(doc.book), range, chaptersStartPage);
   auto& blocks = doc.book.blocks;
-  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-    const size_t index = *it;
+  // Marked first and removed in one pass, so a book of many chapters costs
+  // no more than its length.
+  std::vector<bool> drop(blocks.size(), false);
+  for (size_t index : candidates) {
     if (index >= blocks.size()) continue;
     const BookBlock& block = blocks[index];
     const BlockVersion* live = block.LiveVersion();
     if (block.kind != kBlockPicture && live && !Trim(live->text.str()).empty()) continue;
-    if (doc.book.selectedBlockId == block.id)
-      doc.book.selectedBlockId = index + 1 < blocks.size() ? blocks[index + 1].id : 0;
-    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(index));
+    drop[index] = true;
   }
+  // A selected block that goes passes the selection to the next one kept.
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!drop[i] || blocks[i].id != doc.book.selectedBlockId) continue;
+    size_t next = i + 1;
+    while (next < blocks.size() && drop[next]) ++next;
+    doc.book.selectedBlockId = next < blocks.size() ? blocks[next].id : 0;
+    break;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (drop[i]) continue;
+    if (kept != i) blocks[kept] = std::move(blocks[i]);
+    ++kept;
+  }
+  blocks.resize(kept);
 }
 
 PostPassResult RunImportPostPasses(CBrindlecastDoc& doc, const std::vector<bool>& range) {
@@ -372,14 +404,17 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
     all += converted.markdown;
     all += u'\n';
   }
+  formats::PictureFailures reasons;
   return ReplaceWithSplitMarkdown(
       doc, all, documents.size(),
       [&](size_t i, int& failed) {
         AdoptImportedMetadata(doc, documents[i].title, documents[i].author);
-        SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images), failed);
+        SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images, &reasons),
+                              failed);
       },
       u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG).\nTheir markdown "
-      u"lines were kept as text blocks.");
+      u"lines were kept as text blocks.",
+      &reasons);
 }
 
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,

@@ -336,6 +336,7 @@ bool DecodePann(const uint8_t* data, size_t size, Document& drawing) {
   if (!in.ok()) return false;
   Document result;
   std::unordered_map<uint32_t, uint32_t> newIds;
+  std::unordered_map<uint32_t, uint32_t> depths;  // by new id; the root is at 0
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t id = in.ReadU32();
     const uint32_t parent = in.ReadU32();
@@ -358,6 +359,9 @@ bool DecodePann(const uint8_t* data, size_t size, Document& drawing) {
     uint32_t newId = 0;
     const auto parentIt = newIds.find(parent);
     const uint32_t newParent = parentIt == newIds.end() ? result.rootId : parentIt->second;
+    const auto parentDepth = depths.find(newParent);
+    const uint32_t depth = (parentDepth == depths.end() ? 0 : parentDepth->second) + 1;
+    if (depth > kMaxPannDepth) return false;
     if (version >= 2) {
       const uint32_t length = in.ReadCount(1);
       if (!in.ok()) return false;
@@ -382,6 +386,7 @@ bool DecodePann(const uint8_t* data, size_t size, Document& drawing) {
     }
     node.properties = std::move(properties);
     newIds[id] = newId;
+    depths[newId] = depth;
   }
   if (!in.ok() || in.Left() != 0) return false;
   drawing = std::move(result);

@@ -87,8 +87,13 @@ void WriteTextBox(Bytes& out, const TextBox& box);
 // The drawing at version 9; empty when a style of it does not pass the
 // style blob's check.
 Bytes EncodePann(const Document& drawing);
+// Deepest nesting of objects a drawing may have: an object directly under
+// the root is at depth 1.
+inline constexpr uint32_t kMaxPannDepth = 256;
+
 // Replaces `drawing` with the decoded one and returns true; false (drawing
-// untouched) for any fault of the input.
+// untouched) for any fault of the input, among them an object nested deeper
+// than kMaxPannDepth, refused when it is met.
 bool DecodePann(const uint8_t* data, size_t size, Document& drawing);
 
 // The style alone at version 8; empty when it would not read back.

@@ -223,8 +223,9 @@ CheckResult CheckLine(const ParsedCommand& parsed) {
                               "' after the text; write a quote inside text as \\\"");
   }
   for (const auto& [key, value] : parsed.keys) {
+    const std::string& name = key;  // a lambda may not capture a structured binding before clang 16
     const bool known =
-        std::any_of(spec->keys.begin(), spec->keys.end(), [&](const KeySpec& k) { return k.name == key; });
+        std::any_of(spec->keys.begin(), spec->keys.end(), [&](const KeySpec& k) { return k.name == name; });
     if (!known) result.warnings.push_back("unknown key '" + key + "' ignored");
   }
   return result;

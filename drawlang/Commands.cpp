@@ -144,6 +144,12 @@ void Executor::Text() {
   const std::string name = parsed.positionals[0];
   if (parsed.positionals.size() < 2) throw Skip{"text needs the words in quotes"};
   const std::string& words = parsed.positionals[1];
+  if (words.size() > kMaxTextCharacters) {
+    // Characters, not bytes: every byte but a UTF-8 continuation starts one.
+    const size_t characters = static_cast<size_t>(
+        std::count_if(words.begin(), words.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (characters > kMaxTextCharacters) throw Skip{"text too long (the limit is 10,000 characters)"};
+  }
   const double x = HasKey(parsed, "x") ? ParseNumber(parsed, "x") : 0;
   const double y = HasKey(parsed, "y") ? ParseNumber(parsed, "y") : 0;
   const double size = HasKey(parsed, "size") ? ParseNumber(parsed, "size") : 20;

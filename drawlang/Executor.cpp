@@ -159,6 +159,8 @@ RunReport Execute(pathlib::Document& drawing, const std::vector<Line>& lines, co
   }
 
   uint64_t n = 0;
+  uint64_t textBytes = 0;
+  bool textCapped = false;
   for (const Line& line : lines) {
     ++n;
     LineReport entry{uint32_t(line.number), line.text, LineStatus::Applied, {}};
@@ -168,6 +170,16 @@ RunReport Execute(pathlib::Document& drawing, const std::vector<Line>& lines, co
       if (n == options.lineCap + 1)
         report.messages.push_back("too many lines; only the first " + std::to_string(options.lineCap) +
                                   " were applied");
+      report.lines.push_back(std::move(entry));
+      continue;
+    }
+    textBytes += line.text.size() + 1;
+    if (textBytes > options.textCap) {
+      entry.status = LineStatus::Skipped;
+      entry.message = "too much text";
+      if (!textCapped) report.messages.push_back("too much text; only the first " + std::to_string(n - 1) +
+                                                 " lines were applied");
+      textCapped = true;
       report.lines.push_back(std::move(entry));
       continue;
     }

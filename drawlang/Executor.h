@@ -66,7 +66,13 @@ struct AiDrawRunOptions {
   // Most objects one run may create (an arrow counts its group and two
   // paths), so that a runaway reply cannot exhaust memory.
   uint64_t objectCap = 20000;
+  // Most bytes of line text one run carries out, and most characters one
+  // text object holds: a text character costs far more in the drawing than
+  // in the line.
+  uint64_t textCap = uint64_t{1} << 20;
 };
+
+inline constexpr size_t kMaxTextCharacters = 10000;
 
 // An edge line waiting for the end of the run, when its nodes are known.
 struct PendingEdge {

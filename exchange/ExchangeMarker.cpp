@@ -101,9 +101,17 @@ bool UnescapeLabel(std::u16string_view text, std::u16string& output) {
 }
 
 std::u16string UnwrapBackticks(std::u16string_view line) {
-  std::u16string s = TrimWhitespace(line);
-  while (s.size() > 1 && s.front() == u'`' && s.back() == u'`') s = TrimWhitespace(std::u16string_view(s).substr(1, s.size() - 2));
-  return s;
+  // Narrowing a view and copying once keeps a line of many backticks linear.
+  auto trim = [](std::u16string_view& view) {
+    while (!view.empty() && IsWhitespace(view.front())) view.remove_prefix(1);
+    while (!view.empty() && IsWhitespace(view.back())) view.remove_suffix(1);
+  };
+  trim(line);
+  while (line.size() > 1 && line.front() == u'`' && line.back() == u'`') {
+    line = line.substr(1, line.size() - 2);
+    trim(line);
+  }
+  return std::u16string(line);
 }
 
 ExchangeMarker ParseExchangeMarker(std::u16string_view line) {

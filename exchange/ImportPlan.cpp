@@ -43,6 +43,51 @@ void UntickRepeatedText(const std::vector<ExchangeItem>& items, const ParsedExch
   }
 }
 
+// An added entry whose text is that of a block the file no longer holds is
+// that block under a marker whose id was changed (to an unknown id, a
+// duplicate or "new"): the pair is dropped, so the block stays as it is
+// instead of being deleted while its text comes back unticked.
+void KeepRenumberedBlocks(const std::vector<ExchangeItem>& items, const std::unordered_map<uint32_t, size_t>& itemIndex,
+                          const ParsedExchangeFile& parsed, ExchangeImportPlan& plan) {
+  std::unordered_map<std::u16string, std::vector<size_t>> deletedByText;
+  for (size_t r = plan.rows.size(); r-- > 0;) {
+    const auto& row = plan.rows[r];
+    if (row.kind != kRowDeleted) continue;
+    const auto found = itemIndex.find(row.blockId);
+    if (found == itemIndex.end() || items[found->second].type == kExchangeImage) continue;
+    std::u16string normal = NormalizeBlockText(items[found->second].text);
+    if (!normal.empty()) deletedByText[std::move(normal)].push_back(r);  // the first deleted block last
+  }
+  if (deletedByText.empty()) return;
+  std::vector<bool> drop(plan.rows.size(), false);
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    const auto& row = plan.rows[r];
+    if (row.kind != kRowAdded || row.entryIndex < 0) continue;
+    const auto& entry = parsed.entries[static_cast<size_t>(row.entryIndex)];
+    const auto found = deletedByText.find(NormalizeBlockText(entry.text));
+    if (found == deletedByText.end() || found->second.empty()) continue;
+    const size_t deleted = found->second.back();
+    found->second.pop_back();
+    drop[r] = drop[deleted] = true;
+    ++plan.unchangedCount;
+    plan.messages.push_back(u"Line " + DecimalString(entry.line) + u": this block's marker id was changed; its text is "
+                            u"that of block " + DecimalString(plan.rows[deleted].blockId) +
+                            u", which is kept as it is");
+  }
+  std::vector<int64_t> moved(plan.rows.size(), -1);
+  size_t kept = 0;
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    if (drop[r]) continue;
+    moved[r] = static_cast<int64_t>(kept);
+    if (kept != r) plan.rows[kept] = std::move(plan.rows[r]);
+    ++kept;
+  }
+  plan.rows.resize(kept);
+  for (auto& row : plan.rows) {
+    if (row.parentRow >= 0) row.parentRow = moved[static_cast<size_t>(row.parentRow)];
+  }
+}
+
 void PlanOrder(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed, const ExportRecord* record,
                const std::unordered_map<uint32_t, size_t>& itemIndex, ExchangeImportPlan& plan) {
   std::vector<uint32_t> fileOrder;
@@ -143,6 +188,7 @@ ExchangeImportPlan PlanExchangeImport(const std::vector<ExchangeItem>& items, co
   plan.messages = std::move(changes.messages);
   plan.unchangedCount = changes.unchangedCount;
 
+  KeepRenumberedBlocks(items, itemIndex, parsed, plan);
   UntickRepeatedText(items, parsed, plan);
   PlanOrder(items, parsed, record, itemIndex, plan);
   if (record) PlanCutOffEnd(parsed, *record, itemIndex, plan);

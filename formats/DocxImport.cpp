@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -146,7 +148,7 @@ OutlineAndBreak ReadOutlineAndPageBreak(std::string_view xml, size_t from, size_
   return result;
 }
 
-RunText ConvertRuns(std::string_view xml, ConvertContext& context);
+RunText ConvertRuns(std::string_view xml, ConvertContext& context, int depth = 0);
 
 std::string HyperlinkMarkdown(std::string_view tag, std::string text, const ConvertContext& context) {
   const std::string anchor = GetAttribute(tag, "w:anchor");
@@ -172,55 +174,73 @@ void ReadRunFormat(std::string_view xml, size_t from, size_t to, bool& italic, b
   bold = b != kNoPosition && ReadOnOff(StartTagText(xml, b));
 }
 
-RunText ConvertRuns(std::string_view xml, ConvertContext& context) {
+// Hyperlinks and alternate content nested deeper than this are read as
+// plain runs, so deep nesting costs no more than flat text.
+constexpr int kMaxRunNesting = 16;
+
+RunText ConvertRuns(std::string_view xml, ConvertContext& context, int depth) {
   RunWriter writer;
   bool italic = false, bold = false;
+  // Where the search for the end of an element or of a w:t last failed: a
+  // later one of the same name is taken to fail too, so a run of unclosed
+  // tags costs one search, not one per tag.
+  std::map<std::string_view, size_t> unclosedFrom;
+  auto findExtent = [&](size_t at, std::string_view name) -> std::optional<ElementExtent> {
+    const auto failed = unclosedFrom.find(name);
+    if (failed != unclosedFrom.end() && failed->second <= at) return std::nullopt;
+    auto extent = FindElementExtent(xml, at, name);
+    if (!extent) unclosedFrom.emplace(name, at);
+    return extent;
+  };
+  const bool nest = depth < kMaxRunNesting;
   size_t pos = xml.find('<');
   while (pos != kNoPosition && pos < xml.size()) {
     const size_t tagEnd = FindTagEnd(xml, pos);
     if (tagEnd == kNoPosition) break;
     size_t next = tagEnd + 1;
     if (StartsElementAt(xml, pos, "w:pPr")) {
-      if (auto extent = FindElementExtent(xml, pos, "w:pPr")) next = extent->elementEnd;
+      if (auto extent = findExtent(pos, "w:pPr")) next = extent->elementEnd;
     } else if (StartsElementAt(xml, pos, "w:r")) {
       italic = bold = false;  // a run without properties is plain
     } else if (StartsElementAt(xml, pos, "w:rPr")) {
-      if (auto extent = FindElementExtent(xml, pos, "w:rPr")) {
+      if (auto extent = findExtent(pos, "w:rPr")) {
         ReadRunFormat(xml, extent->contentStart, extent->contentEnd, italic, bold);
         next = extent->elementEnd;
       }
     } else if (StartsElementAt(xml, pos, "w:t")) {
-      if (!IsSelfClosingTag(xml, pos, tagEnd)) {
+      const auto failed = unclosedFrom.find("w:t");
+      if (!IsSelfClosingTag(xml, pos, tagEnd) && (failed == unclosedFrom.end() || failed->second > pos)) {
         const size_t close = FindClosingTag(xml, tagEnd + 1, xml.size(), "w:t");
+        if (close == kNoPosition) unclosedFrom.emplace("w:t", pos);
         if (close != kNoPosition) {
           writer.Text(DecodeXmlEntities(xml.substr(tagEnd + 1, close - tagEnd - 1)), italic, bold);
           const size_t closeEnd = FindTagEnd(xml, close);
           next = closeEnd == kNoPosition ? xml.size() : closeEnd + 1;
         }
       }
-    } else if (StartsElementAt(xml, pos, "w:hyperlink")) {
-      if (auto extent = FindElementExtent(xml, pos, "w:hyperlink"); extent && !extent->selfClosing) {
+    } else if (nest && StartsElementAt(xml, pos, "w:hyperlink")) {
+      if (auto extent = findExtent(pos, "w:hyperlink"); extent && !extent->selfClosing) {
         RunText inner = ConvertRuns(xml.substr(extent->contentStart, extent->contentEnd - extent->contentStart),
-                                    context);
+                                    context, depth + 1);
         inner.text = HyperlinkMarkdown(xml.substr(pos, tagEnd + 1 - pos), std::move(inner.text), context);
         writer.Merge(inner);
         next = extent->elementEnd;
       }
     } else if (StartsElementAt(xml, pos, "w:drawing") || StartsElementAt(xml, pos, "w:pict")) {
       const std::string_view name = StartsElementAt(xml, pos, "w:drawing") ? "w:drawing" : "w:pict";
-      if (auto extent = FindElementExtent(xml, pos, name)) {
+      if (auto extent = findExtent(pos, name)) {
         writer.Plain(DocxImageMarkdown(xml.substr(pos, extent->elementEnd - pos), context));
         next = extent->elementEnd;
       }
-    } else if (StartsElementAt(xml, pos, "mc:AlternateContent")) {
-      if (auto extent = FindElementExtent(xml, pos, "mc:AlternateContent"); extent && !extent->selfClosing) {
+    } else if (nest && StartsElementAt(xml, pos, "mc:AlternateContent")) {
+      if (auto extent = findExtent(pos, "mc:AlternateContent"); extent && !extent->selfClosing) {
         std::string_view content = xml.substr(extent->contentStart, extent->contentEnd - extent->contentStart);
         const size_t choice = FindElement(content, 0, content.size(), "mc:Choice");
         if (choice != kNoPosition) {
           if (auto inner = FindElementExtent(content, choice, "mc:Choice"); inner && !inner->selfClosing)
             content = content.substr(inner->contentStart, inner->contentEnd - inner->contentStart);
         }
-        writer.Merge(ConvertRuns(content, context));
+        writer.Merge(ConvertRuns(content, context, depth + 1));
         next = extent->elementEnd;
       }
     } else if (StartsElementAt(xml, pos, "w:tab")) {
@@ -541,31 +561,37 @@ std::optional<ElementExtent> FindElementExtent(std::string_view xml, size_t pos,
     extent.contentEnd = extent.elementEnd = tagEnd + 1;
     return extent;
   }
+  // One pass over the tags after the start tag, counting nested elements of
+  // the same name, so the search costs the element's length however deeply
+  // it nests (and the rest of the text once when it is never closed).
   int depth = 1;
   size_t scan = tagEnd + 1;
-  for (;;) {
-    const size_t close = FindClosingTag(xml, scan, xml.size(), name);
-    if (close == kNoPosition) return std::nullopt;
-    // Only start tags before this end tag can nest, so the search for one
-    // stops there and each element is scanned once.
-    const size_t open = FindElement(xml, scan, close, name);
-    if (open == kNoPosition) {
-      const size_t closeEnd = FindTagEnd(xml, close);
-      if (closeEnd == kNoPosition) return std::nullopt;
-      if (depth == 1) {
-        extent.contentEnd = close;
-        extent.elementEnd = closeEnd + 1;
-        return extent;
+  while (scan < xml.size()) {
+    const void* hit = std::memchr(xml.data() + scan, '<', xml.size() - scan);
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - xml.data());
+    if (at + 1 < xml.size() && xml[at + 1] == '/' && xml.substr(at + 2, name.size()) == name) {
+      size_t i = at + 2 + name.size();
+      while (i < xml.size() && IsXmlSpace(xml[i])) ++i;
+      if (i < xml.size() && xml[i] == '>') {
+        if (--depth == 0) {
+          extent.contentEnd = at;
+          extent.elementEnd = i + 1;
+          return extent;
+        }
+        scan = i + 1;
+        continue;
       }
-      --depth;
-      scan = closeEnd + 1;
-    } else {
-      const size_t openEnd = FindTagEnd(xml, open);
+    } else if (StartsElementAt(xml, at, name)) {
+      const size_t openEnd = FindTagEnd(xml, at);
       if (openEnd == kNoPosition) return std::nullopt;
-      if (!IsSelfClosingTag(xml, open, openEnd)) ++depth;
+      if (!IsSelfClosingTag(xml, at, openEnd)) ++depth;
       scan = openEnd + 1;
+      continue;
     }
+    scan = at + 1;
   }
+  return std::nullopt;
 }
 
 std::string_view StartTagText(std::string_view xml, size_t pos) {

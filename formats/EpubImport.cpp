@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -194,6 +195,7 @@ OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath) {
       if (local == "language" && result.language.empty()) result.language = value;
     }
   }
+  std::set<std::string> listed;
   for (auto* itemref = spine->FirstChildElement(); itemref; itemref = itemref->NextSiblingElement()) {
     if (LocalXmlName(itemref->Name()) != "itemref") continue;
     if (AsciiLower(Attribute(itemref, "linear")) == "no") continue;
@@ -201,7 +203,9 @@ OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath) {
     if (found == items.end()) continue;
     const std::string type = AsciiLower(found->second.mediaType);
     if (type != "application/xhtml+xml" && type != "text/html" && !HasHtmlExtension(found->second.href)) continue;
-    result.spine.push_back(ResolveArchiveHref(result.opfFolder, found->second.href));
+    // A document the spine lists again is read once, where it first stands.
+    std::string path = ResolveArchiveHref(result.opfFolder, found->second.href);
+    if (listed.insert(path).second) result.spine.push_back(std::move(path));
   }
   if (result.spine.empty()) throw std::runtime_error("OPF spine did not resolve to any XHTML/HTML documents");
   return result;
@@ -288,6 +292,7 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
     std::string bytes;
     return zip->Read(archivePath, bytes) == ZipReadStatus::kOk ? bytes : std::string();
   };
+  std::set<std::string> missing;
   for (const auto& spinePath : package.spine) {
     const std::string bytes = epub::ReadEntry(*zip, spinePath);
     epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader);
@@ -301,8 +306,7 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
       std::string data;
       // A picture that is missing or damaged loses that picture only.
       if (zip->Read(picture, data) != ZipReadStatus::kOk) {
-        if (std::find(result.missingImages.begin(), result.missingImages.end(), picture) == result.missingImages.end())
-          result.missingImages.push_back(picture);
+        if (missing.insert(picture).second) result.missingImages.push_back(picture);
         continue;
       }
       result.images[picture].assign(data.begin(), data.end());

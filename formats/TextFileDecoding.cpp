@@ -254,13 +254,29 @@ bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::
   return false;
 }
 
+void PictureFailures::Count(PictureFailure reason) {
+  switch (reason) {
+    case PictureFailure::kNone: break;
+    case PictureFailure::kMissing: ++missing; break;
+    case PictureFailure::kDamagedOrTooLarge: ++damagedOrTooLarge; break;
+    case PictureFailure::kUnsupported: ++unsupported; break;
+  }
+}
+
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
-                           int32_t& height) {
+                           int32_t& height, PictureFailure* reason) {
+  PictureFailure ignored = PictureFailure::kNone;
+  PictureFailure& why = reason ? *reason : ignored;
+  why = PictureFailure::kDamagedOrTooLarge;
   std::vector<uint8_t> source = std::move(input);
   input.clear();
   if (source.empty() || source.size() > kMaxPictureBytes) return false;
   platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(source));
-  if (!decoded.ok()) return false;
+  if (!decoded.ok()) {
+    if (decoded.format == platform::ImageFormat::Unknown) why = PictureFailure::kUnsupported;
+    return false;
+  }
+  why = PictureFailure::kNone;
   width = decoded.image.width;
   height = decoded.image.height;
   if (decoded.format == platform::ImageFormat::Png) {
@@ -268,7 +284,10 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
     return true;
   }
   platform::EncodeResult png = platform::EncodePng(decoded.image);
-  if (!png.ok() || png.bytes.empty()) return false;
+  if (!png.ok() || png.bytes.empty()) {
+    why = PictureFailure::kDamagedOrTooLarge;
+    return false;
+  }
   bytes = std::move(png.bytes);
   return true;
 }
@@ -288,8 +307,10 @@ PictureLoader FileImageLoader(std::filesystem::path folder) {
   };
 }
 
-PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images) {
-  return [&images](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
+PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images,
+                                   PictureFailures* failures) {
+  return [&images, failures](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width,
+                             int32_t& height) {
     auto found = images.find(std::u16string(reference));
     if (found == images.end()) {
       // The readers escape brackets in image links; the image line's parse
@@ -301,9 +322,13 @@ PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<ui
           decoded.replace(at, 3, 1, character);
       found = images.find(decoded);
     }
-    if (found == images.end()) return false;
-    std::vector<uint8_t> copy = found->second;
-    return NormalizePictureBytes(copy, bytes, width, height);
+    PictureFailure reason = PictureFailure::kMissing;
+    if (found != images.end()) {
+      std::vector<uint8_t> copy = found->second;
+      if (NormalizePictureBytes(copy, bytes, width, height, &reason)) return true;
+    }
+    if (failures) failures->Count(reason);
+    return false;
   };
 }
 

@@ -60,20 +60,35 @@ bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::
 using PictureLoader =
     std::function<bool(std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height)>;
 
+// Why a picture did not load.
+enum class PictureFailure { kNone, kMissing, kDamagedOrTooLarge, kUnsupported };
+
+// Failed pictures counted by reason.
+struct PictureFailures {
+  int missing = 0;
+  int damagedOrTooLarge = 0;
+  int unsupported = 0;
+  void Count(PictureFailure reason);
+};
+
 // Reads and decodes a picture file of 1 byte to kMaxPictureBytes.
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height);
 // Decodes `input` (taken over: left empty) within the codecs' pixel cap. PNG
 // bytes, recognised by their signature, are kept as given; any other format
 // is stored as PNG.
+// On failure `reason` (may be null) tells why: an unknown format, or bytes
+// that are damaged, over kMaxPictureBytes or beyond the pixel cap.
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
-                           int32_t& height);
+                           int32_t& height, PictureFailure* reason = nullptr);
 
 // Loads the pictures a Markdown file names from inside its folder.
 PictureLoader FileImageLoader(std::filesystem::path folder);
 // Loads the pictures of a converted DOCX or EPUB file from its image map
 // (exact, case-sensitive names; the bracket escapes of the readers' links
-// decoded). The map must outlive the loader.
-PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images);
+// decoded). The map must outlive the loader, and so must `failures` (may be
+// null), which counts each failed picture by its reason.
+PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images,
+                                   PictureFailures* failures = nullptr);
 
 }  // namespace formats

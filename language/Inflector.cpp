@@ -192,7 +192,10 @@ std::vector<LemmaCandidate> InflectionTable::LemmaCandidates(std::string_view wo
     if (suffix.size() == 1 && !stem.empty() && stem.back() == 'e') bases.push_back(Drop(stem, 1));
     for (const auto& base : bases) {
       if (base.empty() || base == word || InflectWordForm(base, code) != word) continue;
-      const bool known = std::any_of(out.begin(), out.end(), [&](const LemmaCandidate& c) { return c.baseWord == base && c.code == code; });
+      // A lambda may not capture a structured binding before clang 16.
+      const bool known = std::any_of(out.begin(), out.end(), [&, &code = code](const LemmaCandidate& c) {
+        return c.baseWord == base && c.code == code;
+      });
       if (!known) out.push_back(LemmaCandidate{base, code, false});
     }
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "llm/LlmClient.h"
+#include "llm/ServerMessage.h"
 #include "llm/SseStreamParser.h"
 #include "llm/WireDialect.h"
 #include "platform/JsonFile.h"
@@ -21,6 +22,7 @@ constexpr int kMaxStreamAttempts = 3;
 // Failures of a stream before its first byte that are worth sending again.
 constexpr std::array<int, 5> kResendCodes = {12002, 12030, 12032, 12152, 12184};
 constexpr char kStreamEndedEarly[] = "Streaming response ended before completion";
+constexpr char kReplyTooLarge[] = "The reply is larger than 16 MiB and was not read to its end";
 
 bool IsSuccess(int status) { return status >= 200 && status <= 299; }
 bool IsRaised(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
@@ -107,6 +109,10 @@ StreamRead ReadSseStream(HttpExchange& exchange, std::string& rawBody, StreamSta
     if (step == HttpStep::kEnd) {
       parser.Finish(events);
     } else {
+      if (rawBody.size() + bytes.size() > kMaxReplyBytes) {
+        read.error = kReplyTooLarge;
+        return read;
+      }
       rawBody += bytes;
       parser.Feed(bytes, events);
     }
@@ -130,6 +136,7 @@ StreamRead ReadSseStream(HttpExchange& exchange, std::string& rawBody, StreamSta
 
 struct ChatExchange {
   ChatResult& result;
+  const std::string& apiKey;
   const ChunkCallback& onChunk;
   const LogCallback& onLog;
   const std::atomic<bool>* cancel;
@@ -153,15 +160,18 @@ struct ChatExchange {
       result.model = state.model;
       if (read.complete) {
         Emit(onLog, "Streaming response read completed");
-        result.error = state.serverError;
+        result.error = ServerMessageLine(state.serverError, apiKey);
         if (IsSuccess(result.httpStatus) && result.error.empty() && state.done) {
           result.ok = true;
           Emit(onLog, "Streaming request completed successfully");
           return;
         }
         // A 2xx stream that stopped short of its end marker is truncated text.
-        if (result.error.empty())
-          result.error = IsSuccess(result.httpStatus) ? kStreamEndedEarly : "HTTP error " + platform::FormatInt(result.httpStatus);
+        if (result.error.empty()) {
+          result.error = IsSuccess(result.httpStatus)
+                             ? std::string(kStreamEndedEarly)
+                             : WithServerMessage("HTTP error " + platform::FormatInt(result.httpStatus), result.rawBody, apiKey);
+        }
         Emit(onLog, result.error);
         return;
       }
@@ -196,6 +206,11 @@ struct ChatExchange {
   void ReadWhole() {
     for (;;) {
       const HttpStep step = exchange->Read(result.rawBody);
+      if (result.rawBody.size() > kMaxReplyBytes) {
+        result.error = kReplyTooLarge;
+        Emit(onLog, result.error);
+        return;
+      }
       if (step == HttpStep::kReady || step == HttpStep::kTimedOut) continue;
       if (step == HttpStep::kEnd) break;
       if (step == HttpStep::kCancelled || IsRaised(cancel)) {
@@ -207,20 +222,21 @@ struct ChatExchange {
       return;
     }
     Emit(onLog, "Response body read completed");
-    nlohmann::json reply;
-    try {
-      reply = platform::ParseJsonText(result.rawBody);
-    } catch (const nlohmann::json::parse_error&) {
+    const std::optional<nlohmann::json> parsed = ParseReplyBody(result.rawBody);
+    if (!parsed) {
       result.error = "Failed to parse JSON response";
+      if (!IsSuccess(result.httpStatus)) result.error = WithServerMessage(result.error, result.rawBody, apiKey);
       Emit(onLog, result.error);
       return;
     }
+    const nlohmann::json& reply = *parsed;
     result.text = ExtractMessageText(reply);
     result.finishReason = ExtractFinishReason(reply);
     result.model = ExtractServedModel(reply);
-    result.error = ExtractErrorMessage(reply);
+    result.error = ServerMessageLine(ExtractErrorMessage(reply), apiKey);
     if (!IsSuccess(result.httpStatus)) {
-      if (result.error.empty()) result.error = "HTTP error " + platform::FormatInt(result.httpStatus);
+      if (result.error.empty())
+        result.error = WithServerMessage("HTTP error " + platform::FormatInt(result.httpStatus), result.rawBody, apiKey);
       Emit(onLog, result.error);
       return;
     }
@@ -254,7 +270,8 @@ void LlmClient::PerformChatRequest(ChatResult& result, const ChatRequest& chat, 
   const nlohmann::json body =
       anthropic ? BuildAnthropicRequestBody(chat) : BuildOpenAiRequestBody(chat, IsOfficialOpenAiHost(base));
 
-  ChatExchange run{result, onChunk, onLog, cancel, {}, std::make_unique<HttpExchange>(cancel)};
+  const std::string key = platform::Utf16ToUtf8(apiKey);
+  ChatExchange run{result, key, onChunk, onLog, cancel, {}, std::make_unique<HttpExchange>(cancel)};
   run.request.method = "POST";
   run.request.url = platform::Utf16ToUtf8(url);
   run.request.headers = BuildHeaderLines(anthropic, apiKey, /*chat=*/true, chat.stream);
@@ -307,7 +324,13 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog, const std::atom
 
   // A server that goes quiet for a whole time-out ends the call, as does the
   // cancel flag.
+  const std::string key = platform::Utf16ToUtf8(apiKey);
   for (HttpStep step = exchange.Read(result.rawBody); step != HttpStep::kEnd; step = exchange.Read(result.rawBody)) {
+    if (result.rawBody.size() > kMaxReplyBytes) {
+      result.error = kReplyTooLarge;
+      Emit(onLog, result.error);
+      return result;
+    }
     if (step == HttpStep::kCancelled || IsRaised(cancel)) {
       result.cancelled = true;
       return result;
@@ -318,18 +341,19 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog, const std::atom
       return result;
     }
   }
-  nlohmann::json reply;
-  try {
-    reply = platform::ParseJsonText(result.rawBody);
-  } catch (const nlohmann::json::parse_error&) {
+  const std::optional<nlohmann::json> body = ParseReplyBody(result.rawBody);
+  if (!body) {
     result.error = "Failed to parse JSON response";
+    if (!IsSuccess(result.httpStatus)) result.error = WithServerMessage(result.error, result.rawBody, key);
     Emit(onLog, result.error);
     return result;
   }
-  result.error = ExtractErrorMessage(reply);
+  const nlohmann::json& reply = *body;
+  result.error = ServerMessageLine(ExtractErrorMessage(reply), key);
   result.models = ParseModelList(reply);
   if (!IsSuccess(result.httpStatus)) {
-    if (result.error.empty()) result.error = "HTTP error " + platform::FormatInt(result.httpStatus);
+    if (result.error.empty())
+      result.error = WithServerMessage("HTTP error " + platform::FormatInt(result.httpStatus), result.rawBody, key);
     Emit(onLog, result.error);
     return result;
   }

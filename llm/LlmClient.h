@@ -40,6 +40,10 @@ struct ChatRequest {
 // flag and the stream flag.
 void InitChatRequest(const std::u16string& model, bool includeModel, bool stream, ChatRequest& request);
 
+// The most reply bytes a request reads (whole, streamed or a model list);
+// a longer reply fails.
+inline constexpr std::size_t kMaxReplyBytes = 16u << 20;
+
 struct ChatResult {
   bool ok = false;         // completed with status 200 to 299
   bool streamed = false;

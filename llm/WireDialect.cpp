@@ -290,6 +290,14 @@ std::vector<ModelInfo> ParseModelList(const json& reply) {
   return models;
 }
 
+std::optional<json> ParseReplyBody(std::string_view body) {
+  try {
+    return platform::ParseJsonText(body);
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
 bool HandleSseEvent(std::string_view data, StreamState& state, const ChunkCallback& onChunk) {
   data = TrimJsonSpace(data);
   if (data.empty()) return true;
@@ -300,7 +308,7 @@ bool HandleSseEvent(std::string_view data, StreamState& state, const ChunkCallba
   json event;
   try {
     event = platform::ParseJsonText(data);
-  } catch (const json::parse_error&) {
+  } catch (const json::exception&) {  // not JSON, or a number out of range
     return false;
   }
   const std::string delta = ExtractDeltaText(event);

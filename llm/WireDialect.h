@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ std::string SerializeRequestBody(const nlohmann::json& body);
 // Header lines without line ends: content type (chat only), event-stream
 // accept (streamed only), then the key in the dialect's form when not empty.
 std::vector<std::string> BuildHeaderLines(bool anthropic, const std::u16string& apiKey, bool chat, bool stream);
+
+// A whole reply's body (a chat reply or a model list) as JSON; nothing when
+// it is not JSON, a number out of range included. Never throws.
+std::optional<nlohmann::json> ParseReplyBody(std::string_view body);
 
 // Appends the text of a content value (string, or array of strings and parts).
 void ExtractContentBlocksText(const nlohmann::json& value, std::string& out);

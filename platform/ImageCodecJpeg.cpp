@@ -319,18 +319,23 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
 }
 
 ProbeResult ProbeJpeg(Bytes bytes) {
-  // Walks the marker segments after SOI up to the first start-of-frame.
+  // Walks the marker segments after SOI up to the first start-of-frame,
+  // finding each marker as libjpeg does: stray bytes before it, fill bytes
+  // and stuffed zeros (FF 00) are skipped.
   std::size_t at = 2;
   while (at < bytes.size()) {
-    if (bytes[at] != 0xFF) return ProbeFailure("damaged JPEG data: no marker at byte " + std::to_string(at));
-    while (at < bytes.size() && bytes[at] == 0xFF) ++at;  // fill bytes
+    while (at < bytes.size() && bytes[at] != 0xFF) ++at;
+    while (at < bytes.size() && bytes[at] == 0xFF) ++at;
     if (at >= bytes.size()) break;
     const std::uint8_t marker = bytes[at++];
+    if (marker == 0x00) continue;
     const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
     if (standalone) continue;
     if (marker == 0xD9 || marker == 0xDA) return ProbeFailure("damaged JPEG data: no frame header before the scan");
     std::uint32_t length = 0;
-    if (!ReadU16BE(bytes, at, length) || length < 2) break;
+    if (!ReadU16BE(bytes, at, length)) break;
+    // libjpeg skips a segment shorter than its own length field as empty.
+    if (length < 2) length = 2;
     // SOF0 to SOF15, except DHT (C4), JPG (C8) and DAC (CC), which share the range.
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {

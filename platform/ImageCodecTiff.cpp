@@ -19,6 +19,7 @@ namespace {
 // these hooks from C, so none of them may throw.
 struct TiffSource {
   Bytes bytes;
+  std::uint64_t maxAllocation = 0;
   toff_t position = 0;
   char error[256] = {};
 };
@@ -88,12 +89,22 @@ TiffFile OpenTiff(TiffSource& source) {
   if (!options) throw std::bad_alloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+  // A few hundred bytes of directory can declare strips of many gigabytes;
+  // no single buffer libtiff needs for an accepted picture is larger than
+  // its whole RGBA raster.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(source.maxAllocation));
   return TiffFile(TIFFClientOpenExt("memory", "r", &source, ReadTiff, WriteTiff, SeekTiff, CloseTiff, SizeTiff,
                                     MapTiff, UnmapTiff, options.get()));
 }
 
 std::string TiffFailure(const TiffSource& source) {
-  return std::string("damaged TIFF data: ") + (source.error[0] != '\0' ? source.error : "unreadable data");
+  return std::string("damaged or too large TIFF data: ") + (source.error[0] != '\0' ? source.error : "unreadable data");
+}
+
+// The largest buffer libtiff may ask for while reading a picture within
+// `limits`: its RGBA raster, and never less than 64 MiB nor more than 1 GiB.
+std::uint64_t MaxTiffAllocation(const DecodeLimits& limits) {
+  return std::clamp<std::uint64_t>(limits.maxPixels * 4, std::uint64_t{64} << 20, std::uint64_t{1} << 30);
 }
 
 bool ReadTiffSize(TIFF* tiff, std::uint32_t& width, std::uint32_t& height) {
@@ -122,7 +133,7 @@ void UnpackPremultiplied(std::vector<std::uint8_t>& pixels) {
 }  // namespace
 
 DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits) {
-  TiffSource source{bytes};
+  TiffSource source{bytes, MaxTiffAllocation(limits)};
   TiffFile tiff = OpenTiff(source);
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -145,7 +156,7 @@ DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits) {
 }
 
 ProbeResult ProbeTiff(Bytes bytes) {
-  TiffSource source{bytes};
+  TiffSource source{bytes, MaxTiffAllocation(DecodeLimits{})};
   TiffFile tiff = OpenTiff(source);
   std::uint32_t width = 0;
   std::uint32_t height = 0;

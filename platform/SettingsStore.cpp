@@ -21,6 +21,13 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 16 << 20;
 
+// "16,777,216 bytes": an exact count with its thousands grouped.
+std::string GroupedBytes(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits + " bytes";
+}
+
 // Where a piece of text goes in a line decides which characters would be
 // misread there.
 enum class Role { Section, Name, Value };
@@ -193,8 +200,8 @@ bool SettingsStore::Save() {
     const std::string text = FormatText();
     // Load refuses a larger file, so writing it would lose every setting.
     if (text.size() > kMaxFileBytes) {
-      lastError_ = "the settings would take " + std::to_string(text.size() >> 20) +
-                   " MB, more than the 16 MB a settings file may hold; they were not saved";
+      lastError_ = "the settings would take " + GroupedBytes(text.size()) + ", more than the " +
+                   GroupedBytes(kMaxFileBytes) + " a settings file may hold; they were not saved";
       return false;
     }
     CreateFolders(path_.parent_path());

@@ -12,7 +12,7 @@ int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(
 
 // The text of both operands joined, within the string length limit.
 ScriptValue JoinTexts(ScriptValue left, const ScriptValue& right, int32_t line) {
-  std::u16string text = left.IsString() ? std::move(left.AsString()) : left.ToString();
+  std::u16string text = left.IsString() ? left.TakeString() : left.ToString();
   if (right.IsString()) {
     if (text.size() + right.AsString().size() > StringLengthLimit) FailStringTooLong(line);
     text += right.AsString();

@@ -1,6 +1,9 @@
 // The interpreter's run, scopes, statements and calls by name.
 #include "script/ScriptInterpreter.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <new>
 
 #include "platform/TextConvert.h"
@@ -87,6 +90,14 @@ bool ScriptInterpreter::Run(const AstStmtList& statements,
   statementCount = 0;
   callDepth = 0;
   currentLine_ = 0;
+  // The run's budget counts from what this thread's values hold now; an
+  // outer run's tighter limit still holds.
+  const int64_t outerLimit = ScriptMemory::limit;
+  const int64_t budget = context ? context->memoryBudget : 0;
+  if (budget > 0) {
+    const int64_t limit = ScriptMemory::used + budget;
+    ScriptMemory::limit = outerLimit != 0 ? std::min(outerLimit, limit) : limit;
+  }
   bool ok = false;
   try {
     subroutines = subs;
@@ -116,6 +127,9 @@ bool ScriptInterpreter::Run(const AstStmtList& statements,
   } catch (const std::bad_alloc&) {
     errorLine = currentLine_;
     Report(currentLine_, u"out of memory");
+  } catch (const std::length_error&) {  // a container asked for more than it can hold
+    errorLine = currentLine_;
+    Report(currentLine_, u"out of memory");
   } catch (const std::exception& error) {
     errorLine = currentLine_;
     Report(currentLine_, u"internal error (" + platform::Utf8ToUtf16(error.what()) + u")");
@@ -126,6 +140,7 @@ bool ScriptInterpreter::Run(const AstStmtList& statements,
   globalScope = nullptr;
   topScope = nullptr;
   returnValue_ = ScriptValue();
+  ScriptMemory::limit = outerLimit;
   try {
     CollectArrayCycles();
   } catch (...) {

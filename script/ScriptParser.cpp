@@ -547,6 +547,7 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
       return node;
     }
     case K::String: {
+      if (token.text.size() > StringLengthLimit) RecordError(line, std::u16string(kStringTooLong));
       auto node = MakeExpr(AstExprKind::StringLit, line);
       node->text = token.text;
       Advance();
@@ -627,6 +628,11 @@ std::vector<AstExprPtr> ScriptParser::ParseArguments() {
 }
 
 ScriptProgram ParseScript(std::u16string_view text) {
+  if (text.size() > StringLengthLimit) {
+    ScriptProgram refused;
+    refused.errors.push_back({1, std::u16string(kScriptTooLong)});
+    return refused;
+  }
   ScriptLexer lexer(text);
   const std::vector<ScriptToken> tokens = lexer.Tokenize();
   ScriptParser parser(tokens);

@@ -47,10 +47,34 @@ void AppendAscii(std::u16string& out, const char* begin, const char* end) {
 
 }  // namespace
 
+void ScriptMemory::ThrowOutOfMemory() { throw std::bad_alloc(); }
+
+namespace {
+
+// Moves the array of `element` onto `pending`; false (the element left as
+// it is) when there is no memory for it.
+bool TryPush(std::vector<std::shared_ptr<ScriptArray>>& pending, ScriptValue& element) noexcept {
+  try {
+    pending.push_back(element.AsArray());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  element.AsArray().reset();
+  return true;
+}
+
+}  // namespace
+
 ScriptArray::~ScriptArray() {
   std::vector<std::shared_ptr<ScriptArray>> pending;
+  // Without memory for the list, the children are released as they stand.
+  try {
+    pending.reserve(16);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (ScriptValue& element : elements)
-    if (element.IsArray()) pending.push_back(std::move(element.AsArray()));
+    if (element.IsArray() && !TryPush(pending, element)) break;
   while (!pending.empty()) {
     std::shared_ptr<ScriptArray> array = std::move(pending.back());
     pending.pop_back();
@@ -58,13 +82,13 @@ ScriptArray::~ScriptArray() {
     // array's own destructor finds no array element left to recurse into.
     if (array && array.use_count() == 1) {
       for (ScriptValue& element : array->elements)
-        if (element.IsArray())
-          pending.push_back(std::move(element.AsArray()));
+        if (element.IsArray() && !TryPush(pending, element)) return;
     }
   }
 }
 
 std::shared_ptr<ScriptArray> MakeScriptArray(std::vector<ScriptValue> elements) {
+  ScriptMemory::Check();
   auto array = std::make_shared<ScriptArray>();
   array->elements = std::move(elements);
   return array;

@@ -25,6 +25,22 @@ constexpr size_t StringLengthLimit = 4194304;
 // Greatest number of elements of an array that a script builds.
 constexpr size_t ArrayLengthLimit = 1048576;
 
+// The bytes the script values on this thread hold (each value's slot and
+// the units of its text) and the most a run lets them reach. Values count
+// themselves in and out; making a text or an array past the limit throws
+// std::bad_alloc, which a run reports as "out of memory". A limit of 0 is no
+// limit.
+struct ScriptMemory {
+  static inline thread_local int64_t used = 0;
+  static inline thread_local int64_t limit = 0;
+  static void Add(int64_t bytes) noexcept { used += bytes; }
+  // Throws std::bad_alloc when a limit is set and passed.
+  static void Check() {
+    if (limit != 0 && used > limit) ThrowOutOfMemory();
+  }
+  [[noreturn]] static void ThrowOutOfMemory();
+};
+
 // Kind numbers are the order of the alternatives.
 enum class ScriptValueKind : int { Null = 0, Bool, Int, Number, String, Object, Array };
 
@@ -33,23 +49,36 @@ class ScriptValue {
   using Storage = std::variant<std::monostate, bool, int32_t, double, std::u16string,
                                std::shared_ptr<IScriptObject>, std::shared_ptr<ScriptArray>>;
 
-  ScriptValue() = default;
-  ScriptValue(bool value) : data_(value) {}
-  ScriptValue(int32_t value) : data_(value) {}
-  ScriptValue(double value) : data_(value) {}
-  ScriptValue(std::u16string value) : data_(std::move(value)) {}
-  ScriptValue(std::u16string_view value) : data_(std::u16string(value)) {}
-  ScriptValue(const char16_t* value) : data_(std::u16string(value)) {}
-  ScriptValue(std::shared_ptr<IScriptObject> value) : data_(std::move(value)) {}
-  ScriptValue(std::shared_ptr<ScriptArray> value) : data_(std::move(value)) {}
-  ScriptValue(const ScriptValue&) = default;
-  ScriptValue& operator=(const ScriptValue&) = default;
-  // Moving leaves the source's text or reference empty (it keeps its kind).
-  ScriptValue(ScriptValue&& other) noexcept : data_(std::move(other.data_)) {}
-  ScriptValue& operator=(ScriptValue&& other) noexcept {
-    data_ = std::move(other.data_);
+  ScriptValue() noexcept { ScriptMemory::Add(kSlotBytes); }
+  ScriptValue(bool value) noexcept : data_(value) { ScriptMemory::Add(kSlotBytes); }
+  ScriptValue(int32_t value) noexcept : data_(value) { ScriptMemory::Add(kSlotBytes); }
+  ScriptValue(double value) noexcept : data_(value) { ScriptMemory::Add(kSlotBytes); }
+  ScriptValue(std::u16string value) : data_(std::move(value)) { CountText(); }
+  ScriptValue(std::u16string_view value) : data_(std::u16string(value)) { CountText(); }
+  ScriptValue(const char16_t* value) : data_(std::u16string(value)) { CountText(); }
+  ScriptValue(std::shared_ptr<IScriptObject> value) noexcept : data_(std::move(value)) { ScriptMemory::Add(kSlotBytes); }
+  ScriptValue(std::shared_ptr<ScriptArray> value) noexcept : data_(std::move(value)) { ScriptMemory::Add(kSlotBytes); }
+  ScriptValue(const ScriptValue& other) : data_(other.data_) { CountText(); }
+  ScriptValue& operator=(const ScriptValue& other) {
+    const int64_t before = TextBytes();
+    data_ = other.data_;
+    ScriptMemory::Add(TextBytes() - before);
+    ScriptMemory::Check();
     return *this;
   }
+  // Moving leaves the source's text or reference empty (it keeps its kind).
+  ScriptValue(ScriptValue&& other) noexcept {
+    const int64_t before = other.TextBytes();
+    data_ = std::move(other.data_);
+    ScriptMemory::Add(kSlotBytes + TextBytes() + other.TextBytes() - before);
+  }
+  ScriptValue& operator=(ScriptValue&& other) noexcept {
+    const int64_t before = TextBytes() + other.TextBytes();
+    data_ = std::move(other.data_);
+    ScriptMemory::Add(TextBytes() + other.TextBytes() - before);
+    return *this;
+  }
+  ~ScriptValue() { ScriptMemory::Add(-(kSlotBytes + TextBytes())); }
 
   ScriptValueKind Kind() const { return static_cast<ScriptValueKind>(data_.index()); }
   bool IsNull() const { return data_.index() == 0; }
@@ -63,8 +92,17 @@ class ScriptValue {
   bool AsBool() const { return std::get<1>(data_); }
   int32_t AsInt() const { return std::get<2>(data_); }
   double AsNumber() const { return std::get<3>(data_); }
+  // The text may be read through either; one that changes it in place
+  // must go through TakeString instead, which keeps the count of held bytes.
   const std::u16string& AsString() const { return std::get<4>(data_); }
   std::u16string& AsString() { return std::get<4>(data_); }
+  // Moves the text out, leaving this value an empty text.
+  std::u16string TakeString() {
+    std::u16string text = std::move(std::get<4>(data_));
+    std::get<4>(data_).clear();
+    ScriptMemory::Add(-static_cast<int64_t>(text.size() * sizeof(char16_t)));
+    return text;
+  }
   const std::shared_ptr<IScriptObject>& AsObject() const { return std::get<5>(data_); }
   const std::shared_ptr<ScriptArray>& AsArray() const { return std::get<6>(data_); }
   std::shared_ptr<ScriptArray>& AsArray() { return std::get<6>(data_); }
@@ -91,6 +129,16 @@ class ScriptValue {
   void AppendText(std::u16string& out) const;
 
  private:
+  static constexpr int64_t kSlotBytes = sizeof(Storage);
+  int64_t TextBytes() const noexcept {
+    const auto* text = std::get_if<4>(&data_);
+    return text ? static_cast<int64_t>(text->size() * sizeof(char16_t)) : 0;
+  }
+  void CountText() {
+    ScriptMemory::Add(kSlotBytes + TextBytes());
+    if (data_.index() == 4) ScriptMemory::Check();
+  }
+
   Storage data_;
 };
 
@@ -172,6 +220,9 @@ struct ScriptRunContext {
   std::function<void(const std::u16string&)> print;
   std::atomic<bool>* cancelFlag = nullptr;
   int64_t statementLimit = 0;  // statement ticks allowed; 0: no limit
+  // Bytes the values a run makes may hold at once, beyond those held when it
+  // started; 0: no limit.
+  int64_t memoryBudget = int64_t{512} << 20;
   std::unordered_map<std::u16string, ScriptValue> globals;
 };
 
@@ -195,5 +246,6 @@ struct ScriptCancelRequest {};
 // The message of every length-limit error.
 inline constexpr std::u16string_view kStringTooLong = u"string too long (the limit is 4,194,304 characters)";
 inline constexpr std::u16string_view kArrayTooLong = u"array too long (the limit is 1,048,576 elements)";
+inline constexpr std::u16string_view kScriptTooLong = u"script too long (the limit is 4,194,304 characters)";
 
 }  // namespace script

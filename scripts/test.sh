@@ -18,5 +18,20 @@ cmake --build "$build"
 
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 jobs=$(nproc)
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs"
+
+# The tests get a temporary folder of their own, so two runs (or two
+# checkouts) on one machine never meet in it, and a run must leave it as it
+# found it: empty. Cross-process lock files live beside it.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillfern-test-run-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/tmp" "$scratch/locks"
+status=0
+TMPDIR="$scratch/tmp" QUILLFERN_TEST_LOCK_DIR="$scratch/locks" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs" || status=$?
+left=$(find "$scratch/tmp" -mindepth 1 -maxdepth 2 | sed "s|^$scratch/tmp/||" | sort)
+if [ -n "$left" ]; then
+  echo "The tests left these in the temporary folder (each test must remove what it writes):"
+  echo "$left" | head -n 100
+  status=1
+fi
+exit $status

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/TextConvert.h"
+#include "tests/support/TempFolder.h"
 
 namespace agents {
 namespace {
@@ -18,7 +19,7 @@ std::optional<AgentRecipeStep> Step(const char* json) { return AgentStepFromJson
 class RecipeFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("qf-recipes-" + std::to_string(::getpid()));
+    folder_ = testing_support::MakeTempFolder("qf-recipes");
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }

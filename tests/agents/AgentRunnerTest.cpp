@@ -10,6 +10,7 @@
 
 #include "agents/AgentDocumentWork.h"
 #include "tests/agents/AgentTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace agents {
 namespace {
@@ -291,7 +292,7 @@ class SaveIncrementalConfinement : public AgentRunnerTest {
  protected:
   void SetUp() override {
     AgentRunnerTest::SetUp();
-    root_ = fs::temp_directory_path() / ("qf-agent-saves-" + std::to_string(::getpid()));
+    root_ = testing_support::MakeTempFolder("qf-agent-saves");
     fs::remove_all(root_);
     fs::create_directories(root_ / "book");
     lifecycle_ = std::make_unique<agenttest::SilentLifecycleHost>(root_ / "Quillfern.ini");

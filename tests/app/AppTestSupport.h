@@ -11,29 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "app/SecretStore.h"
 
 namespace apptest {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillfern-app-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchFolder = testing_support::TempFolder;
 
 // Sets (or, with null, unsets) one environment variable and restores it.
 class ScopedEnv {

@@ -15,6 +15,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
@@ -23,7 +24,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "tests/support/ResponderGuard.h"
 #include "tests/support/ShellCommand.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/UniversalInputDlg.h"
 
@@ -62,11 +65,10 @@ const ::ui::UXInputField* Field(const EditorsCopySetupForm& form, std::u16string
   return nullptr;
 }
 
-fs::path Scratch(const std::string& name) {
-  const fs::path folder = fs::temp_directory_path() / ("quillfern-print-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  return folder / name;
-}
+using testing_support::ResponderGuard;
+using MessageBoxGuard = ResponderGuard<platform::ui::MessageBoxResponder, &platform::ui::SetMessageBoxResponder>;
+using SetupGuard = ResponderGuard<EditorsCopySetupResponder, &SetEditorsCopySetupResponder>;
+using PrintGuard = ResponderGuard<EditorsCopyPrintRunner, &SetEditorsCopyPrintRunner>;
 
 TEST(EditorsCopySetupForm, OffersWhatTheBookHas) {
   BookData book = ChapterBook();
@@ -119,13 +121,14 @@ TEST(EditorsCopySetupForm, OffersWhatTheBookHas) {
 }
 
 TEST(EditorsCopySetupForm, CancelChangesNothingAndOkWritesTheProfile) {
-  const fs::path ini = Scratch("setup.ini");
-  fs::remove(ini);
+  const testing_support::TempFolder scratch("quillfern-print");
+  const fs::path ini = scratch / "setup.ini";
   platform::SettingsStore profile(ini);
   const BookData book = ChapterBook();
   typeset::EditorsCopySettings settings;
   int chapter = 7;
-  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>& fields) {
+  std::optional<SetupGuard> setup;
+  setup.emplace([](std::vector<::ui::UXInputField>& fields) {
     fields[0].value = u"Chapter";
     return false;
   });
@@ -134,7 +137,8 @@ TEST(EditorsCopySetupForm, CancelChangesNothingAndOkWritesTheProfile) {
   EXPECT_EQ(settings, typeset::EditorsCopySettings{});
   EXPECT_EQ(profile.GetInt(u"EditorsCopy", u"Scope", -5), -5);
 
-  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>& fields) {
+  setup.reset();
+  setup.emplace([](std::vector<::ui::UXInputField>& fields) {
     fields[0].value = u"Chapter";
     for (auto& field : fields) {
       if (field.id == u"notes") field.checked = true;
@@ -142,7 +146,7 @@ TEST(EditorsCopySetupForm, CancelChangesNothingAndOkWritesTheProfile) {
     return true;
   });
   EXPECT_TRUE(ShowEditorsCopySetup(nullptr, book, {}, settings, chapter, ::ui::kThemeCream, profile));
-  SetEditorsCopySetupResponder({});
+  setup.reset();
   EXPECT_EQ(settings.scope, typeset::kEditorsCopyChapter);
   EXPECT_TRUE(settings.notes);
   EXPECT_GE(chapter, 0);
@@ -191,19 +195,19 @@ bool PrintToPdf(wxPrintout& printout, const fs::path& pdf, int& pages) {
 }
 
 TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
-  const fs::path ini = Scratch("print.ini");
-  fs::remove(ini);
+  const testing_support::TempFolder scratch("quillfern-print");
+  const fs::path ini = scratch / "print.ini";
   platform::SettingsStore settings(ini);
   std::vector<std::u16string> messages;
-  platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+  const MessageBoxGuard boxes([&](const platform::ui::MessageBoxRequest& request) {
     messages.push_back(request.text);
     return platform::ui::MessageAnswer::kOk;
   });
-  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
-  const fs::path pdf = Scratch("welcome-copy.pdf");
+  const SetupGuard setup([](std::vector<::ui::UXInputField>&) { return true; });
+  const fs::path pdf = scratch / "welcome-copy.pdf";
   int printedPages = 0;
   bool previewAsked = false;
-  SetEditorsCopyPrintRunner([&](wxWindow*, wxPrintout& printout, bool preview) {
+  const PrintGuard printing([&](wxWindow*, wxPrintout& printout, bool preview) {
     previewAsked = preview;
     return preview || PrintToPdf(printout, pdf, printedPages);
   });
@@ -234,9 +238,6 @@ TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
   EXPECT_EQ(printedPages, 0);
   EXPECT_EQ(messages, std::vector<std::u16string>{u"Nothing to print with these settings."});
 
-  SetEditorsCopyPrintRunner({});
-  SetEditorsCopySetupResponder({});
-  platform::ui::SetMessageBoxResponder({});
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
@@ -245,11 +246,12 @@ TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
 // Shows `frame` with the welcome book and opens Print Preview of its
 // editor's copy; the preview's frame, or null when none opened.
 wxPreviewFrame* OpenPreviewOfTheWelcomeBook(CMainFrame* frame) {
-  SetEditorsCopySetupResponder([](std::vector<::ui::UXInputField>&) { return true; });
-  frame->Show();
-  EXPECT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
-  EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
-  SetEditorsCopySetupResponder({});
+  {
+    const SetupGuard setup([](std::vector<::ui::UXInputField>&) { return true; });
+    frame->Show();
+    EXPECT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+    EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
+  }
   wxPreviewFrame* previewFrame = nullptr;
   testsupport::PumpUntil([&] {
     for (wxWindow* window : wxTopLevelWindows) {
@@ -261,8 +263,8 @@ wxPreviewFrame* OpenPreviewOfTheWelcomeBook(CMainFrame* frame) {
 }
 
 TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
-  const fs::path ini = Scratch("preview.ini");
-  fs::remove(ini);
+  const testing_support::TempFolder scratch("quillfern-print");
+  const fs::path ini = scratch / "preview.ini";
   platform::SettingsStore settings(ini);
   auto* frame = new CMainFrame(settings);
   wxPreviewFrame* previewFrame = OpenPreviewOfTheWelcomeBook(frame);
@@ -318,8 +320,8 @@ int DarkPixels(const wxImage& image, const wxRect& area) {
 // The preview draws the printer's page into a bitmap of the size it shows;
 // every page it shows has the book's text on it, as the printed one does.
 TEST(EditorsCopyPrintingWindow, PreviewPagesShowTheText) {
-  const fs::path ini = Scratch("preview-ink.ini");
-  fs::remove(ini);
+  const testing_support::TempFolder scratch("quillfern-print");
+  const fs::path ini = scratch / "preview-ink.ini";
   platform::SettingsStore settings(ini);
   wxInitAllImageHandlers();
   auto* frame = new CMainFrame(settings);

@@ -59,8 +59,17 @@ void Type(CMainFrame* frame, const std::string& text) {
   wxStyledTextCtrl* editor = frame->View()->RightPane()->Prose()->editor;
   editor->GotoPos(editor->GetLength());
   editor->AddText(wxString::FromUTF8(text));
-  // Typing reaches the document 150 ms after the last keystroke.
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(250));
+  // Typing reaches the document 150 ms after the last keystroke: wait until
+  // a block holds what the editor shows.
+  const std::u16string shown = EditorText(frame);
+  const bool arrived = testsupport::PumpUntil([&] {
+    for (const BookBlock& block : frame->Doc().book.blocks) {
+      const BlockVersion* live = block.LiveVersion();
+      if (live && live->text.str() == shown) return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(arrived) << text;
 }
 
 TEST(MainFrameTest, NewTypeSaveAsAndOpenAgain) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ResponderGuard.h"
 #include "app/ui/FileDialogs.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
@@ -65,29 +66,25 @@ class ScratchHome {
 // Answers file dialogs and message boxes from queues, recording both. A
 // dialog answer is one path or several; an empty queue cancels the dialog
 // and answers a message box No.
+// The responders that were set before are put back when it goes.
 class Responders {
  public:
-  Responders() {
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
-      asked.push_back(request.text);
-      boxes.push_back(request);
-      if (answers.empty()) return platform::ui::MessageAnswer::kNo;
-      const auto answer = answers.front();
-      answers.erase(answers.begin());
-      return answer;
-    });
-    appui::SetFileDialogResponder([this](const appui::FileDialogRequest& request) -> appui::FileDialogAnswer {
-      dialogs.push_back(request);
-      if (paths.empty()) return std::nullopt;
-      appui::FileDialogAnswer answer = paths.front();
-      paths.erase(paths.begin());
-      return answer;
-    });
-  }
-  ~Responders() {
-    platform::ui::SetMessageBoxResponder({});
-    appui::SetFileDialogResponder({});
-  }
+  Responders()
+      : messageBoxes_([this](const platform::ui::MessageBoxRequest& request) {
+          asked.push_back(request.text);
+          boxes.push_back(request);
+          if (answers.empty()) return platform::ui::MessageAnswer::kNo;
+          const auto answer = answers.front();
+          answers.erase(answers.begin());
+          return answer;
+        }),
+        fileDialogs_([this](const appui::FileDialogRequest& request) -> appui::FileDialogAnswer {
+          dialogs.push_back(request);
+          if (paths.empty()) return std::nullopt;
+          appui::FileDialogAnswer answer = paths.front();
+          paths.erase(paths.begin());
+          return answer;
+        }) {}
   Responders(const Responders&) = delete;
   Responders& operator=(const Responders&) = delete;
   std::vector<platform::ui::MessageAnswer> answers;
@@ -95,6 +92,10 @@ class Responders {
   std::vector<std::u16string> asked;
   std::vector<platform::ui::MessageBoxRequest> boxes;
   std::vector<appui::FileDialogRequest> dialogs;
+
+ private:
+  testing_support::ResponderGuard<platform::ui::MessageBoxResponder, &platform::ui::SetMessageBoxResponder> messageBoxes_;
+  testing_support::ResponderGuard<appui::FileDialogResponder, &appui::SetFileDialogResponder> fileDialogs_;
 };
 
 }  // namespace testsupport

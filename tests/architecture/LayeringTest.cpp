@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "LayerCheck.h"
+#include "tests/support/TempFolder.h"
 
 namespace architecture {
 namespace {
@@ -72,7 +73,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // probe, generated tables) that belong to no layer; they are known by their
 // cache file or their path, never by their names.
 TEST(Layering, SkipsBuildFoldersWhateverTheirNames) {
-  const fs::path root = fs::temp_directory_path() / ("quillfern-layers-" + std::to_string(::getpid()));
+  const fs::path root = testing_support::MakeTempFolder("quillfern-layers");
   fs::remove_all(root);
   fs::copy(kFixture, root, fs::copy_options::recursive);
   WriteFile(root / "out" / "CMakeCache.txt", "CMAKE_HOME_DIRECTORY:INTERNAL=..\n");

@@ -21,6 +21,7 @@ class RecordingPoster : public PageDivisionPoster {
     std::lock_guard<std::mutex> guard(mutex_);
     EXPECT_EQ(generation, result->generation);
     queued_.push_back(std::move(result));
+    generations_.push_back(generation);
     ++posted_;
     changed_.notify_all();
     return true;
@@ -41,6 +42,11 @@ class RecordingPoster : public PageDivisionPoster {
     for (const auto& result : queued_) generations.push_back(result->generation);
     return generations;
   }
+  // Every generation posted, discarded or not.
+  std::vector<int32_t> PostedGenerations() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return generations_;
+  }
   int Posted() {
     std::lock_guard<std::mutex> guard(mutex_);
     return posted_;
@@ -54,6 +60,7 @@ class RecordingPoster : public PageDivisionPoster {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<DryRunResult>> queued_;
+  std::vector<int32_t> generations_;
   int posted_ = 0;
   int discards_ = 0;
 };
@@ -86,9 +93,11 @@ TEST_F(PageDivisionWorkerTest, ABurstOfRequestsGivesOneResultForTheNewest) {
   EXPECT_TRUE(worker.IsRunning());
   worker.Submit(std::move(second));
   ASSERT_TRUE(poster_->WaitForPosts(1));
-  std::this_thread::sleep_for(50ms);  // room for a wrongly posted second result
   EXPECT_EQ(poster_->QueuedGenerations(), std::vector<int32_t>{2});
-  EXPECT_EQ(poster_->Posted(), 1);
+  // Once the thread is joined nothing more can come: a wrongly posted second
+  // result would be in the list by then.
+  worker.Stop();
+  EXPECT_EQ(poster_->PostedGenerations(), std::vector<int32_t>{2});
 }
 
 TEST_F(PageDivisionWorkerTest, CancelledRunIsNeverPostedAndTheWorkerCarriesOn) {
@@ -100,8 +109,9 @@ TEST_F(PageDivisionWorkerTest, CancelledRunIsNeverPostedAndTheWorkerCarriesOn) {
   worker.ReleaseCache();
   worker.Submit(Request(5, 3));
   ASSERT_TRUE(poster_->WaitForPosts(1));
-  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(poster_->QueuedGenerations(), std::vector<int32_t>{5});
+  worker.Stop();
+  EXPECT_EQ(poster_->PostedGenerations(), std::vector<int32_t>{5});
 }
 
 TEST_F(PageDivisionWorkerTest, StopDiscardsQueuedResultsAndLaterRequests) {

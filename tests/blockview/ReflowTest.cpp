@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "BlockViewTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace blockview {
 namespace {
@@ -342,14 +343,13 @@ TEST_F(RendererTest, LineDumpWritesBlockIdsAndRows) {
   BookData book = test::MakeBook({{u"Hi"}});
   book.blocks[0].id = 7;
   Attach(book);
-  const std::string path = testing::TempDir() + "quillfern_lines.txt";
+  // A fresh folder: a dump from an earlier run cannot pass for this one's.
+  const testing_support::TempFolder folder("quillfern-lines");
+  const std::string path = (folder / "lines.txt").string();
   ::setenv("QUILLFERN_DUMP_LINES", path.c_str(), 1);
   R().Reflow();
   ::unsetenv("QUILLFERN_DUMP_LINES");
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "#7\nHi\n");
+  EXPECT_EQ(testing_support::TempFolder::Read(path), "#7\nHi\n");
 }
 
 TEST_F(RendererTest, RowQueriesListRowsAndVisibleText) {

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "BlockViewTestSupport.h"
 #include "blockview/PageDivisionRequest.h"
+#include "tests/support/TempFolder.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace blockview {
@@ -88,12 +90,12 @@ class TypesetLogDumpFiles : public testing::Test {
  protected:
   void SetUp() override {
     test::UseTestFonts();
-    folder_ = fs::temp_directory_path() / ("quillfern-pdflog-" + std::to_string(getpid()));
-    fs::create_directories(folder_);
+    temp_.emplace("quillfern-pdflog");
+    folder_ = temp_->Path();
   }
   void TearDown() override {
     unsetenv("QUILLFERN_DUMP_PDFLOG");
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   // Typesets `book` as the export does and makes both dumps.
@@ -114,6 +116,7 @@ class TypesetLogDumpFiles : public testing::Test {
     return size_t(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
+  std::optional<testing_support::TempFolder> temp_;
   fs::path folder_;
   PicturePool pool_;
 };

@@ -8,6 +8,7 @@
 
 #include "blockview/VersionAnimationFrames.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/TempFolder.h"
 
 namespace blockview {
 namespace {
@@ -340,7 +341,8 @@ TEST(FramePicture, MakesKeepsAndRefuses) {
 
 TEST(WriteDumpBitmap, ReadsBackTopDown) {
   const std::vector<uint32_t> pixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0xFF808080u};
-  const auto file = std::filesystem::path(testing::TempDir()) / "dump_test.bmp";
+  const testing_support::TempFolder folder("quillfern-dump-bitmap");
+  const auto file = folder / "dump_test.bmp";
   ASSERT_TRUE(WriteDumpBitmap(file, pixels.data(), 3, 2));
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

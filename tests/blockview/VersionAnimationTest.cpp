@@ -14,6 +14,7 @@
 #include "blockview/VersionAnimation.h"
 #include "platform/ImageCodec.h"
 #include "typeset/preview/PageRaster.h"
+#include "tests/support/TempFolder.h"
 
 namespace blockview {
 namespace {
@@ -164,14 +165,15 @@ class VersionAnimationTest : public test::RendererTest {
     if (commit) anim_.Commit();
   }
 
+  // A fresh folder for the frames, removed with the test.
   std::filesystem::path DumpFolder(const std::string& name) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / ("anim_" + name);
-    std::filesystem::remove_all(folder);
+    const auto folder = dumps_.Path() / ("anim_" + name);
     std::filesystem::create_directories(folder);
     setenv("QUILLFERN_DUMP_VERSION_ANIM", folder.c_str(), 1);
     return folder;
   }
 
+  testing_support::TempFolder dumps_{"quillfern-anim"};
   BookData book_;
   std::unique_ptr<TestHost> host_;
   VersionAnimation anim_;

@@ -10,6 +10,7 @@
 #include "blockview/ui/BlockFindDialogs.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/ResponderGuard.h"
 #include "ui/UniversalInputDlg.h"
 
 namespace blockview::ui {
@@ -20,29 +21,27 @@ using ::ui::UXInputField;
 // Answers every dialog: OK after `edit` changed its fields, or Cancel.
 class AnsweredDialogs {
  public:
-  AnsweredDialogs() {
-    SetFindDialogRunner([this](::ui::CUniversalUXInputDlg& dialog) {
-      titles.push_back(dialog.title);
-      themes.push_back(dialog.theme);
-      if (!ok) return int(wxID_CANCEL);
-      if (edit) edit(dialog.fields);
-      return int(wxID_OK);
-    });
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
-      messages.push_back(request.text);
-      EXPECT_EQ(request.icon, platform::ui::MessageIcon::kInformation);
-      return platform::ui::MessageAnswer::kOk;
-    });
-  }
-  ~AnsweredDialogs() {
-    SetFindDialogRunner({});
-    platform::ui::SetMessageBoxResponder({});
-  }
-
   bool ok = true;
   std::function<void(std::vector<UXInputField>&)> edit;
   std::vector<std::u16string> titles, messages;
   std::vector<::ui::ThemeIndex> themes;
+
+ private:
+  // Set after the answers they fill, and put back what was set before.
+  testing_support::ResponderGuard<FindDialogRunner, &SetFindDialogRunner> findDialogs_{
+      [this](::ui::CUniversalUXInputDlg& dialog) {
+        titles.push_back(dialog.title);
+        themes.push_back(dialog.theme);
+        if (!ok) return int(wxID_CANCEL);
+        if (edit) edit(dialog.fields);
+        return int(wxID_OK);
+      }};
+  testing_support::ResponderGuard<platform::ui::MessageBoxResponder, &platform::ui::SetMessageBoxResponder>
+      messageBoxes_{[this](const platform::ui::MessageBoxRequest& request) {
+        messages.push_back(request.text);
+        EXPECT_EQ(request.icon, platform::ui::MessageIcon::kInformation);
+        return platform::ui::MessageAnswer::kOk;
+      }};
 };
 
 UXInputField* FieldOf(std::vector<UXInputField>& fields, std::u16string_view id) {

@@ -5,12 +5,15 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "blockview/ui/BlockFindDialogs.h"
 #include "document/DocumentView.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/blockview_ui/PaneTestSupport.h"
+#include "tests/support/ResponderGuard.h"
 #include "ui/UniversalInputDlg.h"
 
 namespace {
@@ -116,10 +119,15 @@ TEST_F(BlockPaneAnimation, WheelStopsARunningAnimationAndTheSwitchIsKept) {
   EXPECT_FALSE(animation.IsRunning());
   EXPECT_FALSE(animation.IsArmed());
   EXPECT_EQ(settings_->GetInt(u"View", u"AnimateVersions", 1), 0);
-  auto* second = new blockview::ui::CBlockPane(*settings_);
+  // Destroyed however the test ends: while it lives the process-wide
+  // animation is the second pane's.
+  struct Destroyer {
+    void operator()(wxWindow* window) const { window->Destroy(); }
+  };
+  std::unique_ptr<blockview::ui::CBlockPane, Destroyer> second(new blockview::ui::CBlockPane(*settings_));
   ASSERT_TRUE(second->Create(frame_));
   EXPECT_FALSE(second->AnimateVersions());
-  second->Destroy();
+  second.reset();
   // The process-wide animation was the second pane's; it went with it.
   EXPECT_EQ(blockview::CurrentVersionAnimation(), nullptr);
 }
@@ -137,23 +145,27 @@ class BlockPaneFind : public panetest::PaneFixture {
   void SetUp() override {
     PaneFixture::SetUp();
     panetest::LoadSampleBook(doc_);
-    blockview::ui::SetFindDialogRunner([this](::ui::CUniversalUXInputDlg& dialog) {
+    findDialogs_.emplace([this](::ui::CUniversalUXInputDlg& dialog) {
       titles.push_back(dialog.title);
       if (!ok) return int(wxID_CANCEL);
       for (auto& [id, value] : answers)
         if (::ui::UXInputField* field = dialog.FindField(id)) field->value = value;
       return int(wxID_OK);
     });
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
+    messageBoxes_.emplace([this](const platform::ui::MessageBoxRequest& request) {
       messages.push_back(request.text);
       return platform::ui::MessageAnswer::kOk;
     });
   }
   void TearDown() override {
-    blockview::ui::SetFindDialogRunner({});
-    platform::ui::SetMessageBoxResponder({});
+    findDialogs_.reset();
+    messageBoxes_.reset();
     PaneFixture::TearDown();
   }
+  std::optional<testing_support::ResponderGuard<blockview::ui::FindDialogRunner, &blockview::ui::SetFindDialogRunner>>
+      findDialogs_;
+  std::optional<testing_support::ResponderGuard<platform::ui::MessageBoxResponder, &platform::ui::SetMessageBoxResponder>>
+      messageBoxes_;
   void KeyWith(int code, bool control) {
     wxKeyEvent e(wxEVT_KEY_DOWN);
     e.SetEventObject(pane_);

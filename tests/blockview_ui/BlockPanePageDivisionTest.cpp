@@ -14,6 +14,7 @@
 
 #include "blockview/PageDivisionRequest.h"
 #include "tests/blockview_ui/PaneTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ class PageDivisionPaneTest : public panetest::PaneFixture {
 };
 
 TEST_F(PageDivisionPaneTest, ReadingModeShowsThePagesOfTheTypesetBook) {
-  const std::filesystem::path dumpPath = std::filesystem::path(testing::TempDir()) / "pane-pages.txt";
-  std::filesystem::remove(dumpPath);
+  const testing_support::TempFolder folder("quillfern-pane-pages");
+  const std::filesystem::path dumpPath = folder / "pane-pages.txt";
   ::setenv("QUILLFERN_DUMP_PAGES", dumpPath.c_str(), 1);
   OpenInReadingMode();
   ASSERT_TRUE(State().pageDivisionOn);

@@ -10,6 +10,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
 
@@ -83,7 +84,7 @@ bool WriteScreenshot(CMergePane& pane, const fs::path& file) {
 class MergePaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settingsPath = fs::temp_directory_path() / ("merge-pane-" + std::to_string(::getpid()) + ".ini");
+    settingsPath = folder_ / "merge-pane.ini";
     settings = std::make_unique<platform::SettingsStore>(settingsPath);
     BookBlock block = doc.NewTextBlock(kBase, {});
     blockId = block.id;
@@ -118,6 +119,7 @@ class MergePaneTest : public ::testing::Test {
 
   const BookBlock& Block() { return *doc.book.FindBlock(blockId); }
 
+  const testing_support::TempFolder folder_{"quillfern-merge-pane"};
   fs::path settingsPath;
   std::unique_ptr<platform::SettingsStore> settings;
   CBrindlecastDoc doc;

@@ -20,6 +20,7 @@
 #include "platform/TextConvert.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
+#include "tests/support/TempFolder.h"
 
 namespace panetest {
 
@@ -70,7 +71,7 @@ class PaneFixture : public testing::Test {
   void SetUp() override {
     typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
     platform::SetDpiSource({});
-    settings_ = std::make_unique<platform::SettingsStore>(std::filesystem::path(testing::TempDir()) / "pane.ini");
+    settings_ = std::make_unique<platform::SettingsStore>(settingsFolder_ / "pane.ini");
     frame_ = new wxFrame(nullptr, wxID_ANY, "Block pane", wxDefaultPosition, wxSize(900, 700));
     pane_ = new blockview::ui::CBlockPane(*settings_);
     ASSERT_TRUE(pane_->Create(frame_));
@@ -156,6 +157,8 @@ class PaneFixture : public testing::Test {
     for (const auto& b : doc_.book.blocks) ids.push_back(b.id);
     return ids;
   }
+
+  testing_support::TempFolder settingsFolder_{"quillfern-pane"};
 
   std::unique_ptr<platform::SettingsStore> settings_;
   wxFrame* frame_ = nullptr;

@@ -10,6 +10,7 @@
 #include "DocumentTestSupport.h"
 #include "document/PictureDrawings.h"
 #include "formats/TextExport.h"
+#include "tests/support/TempFolder.h"
 
 using namespace docsupport;
 
@@ -92,7 +93,7 @@ TEST(DocumentCallbacksTest, ExportedPicturesCarryTheirDrawingAndTheBooksGreyLeve
   drawing.AddPath(drawing.rootId, square, black);
   doc.book.blocks[0].picture.annotations = *document::MakeSceneFromDrawing(drawing);
 
-  const auto folder = std::filesystem::temp_directory_path() / ("export-pictures-" + std::to_string(::getpid()));
+  const auto folder = testing_support::MakeTempFolder("export-pictures");
   std::filesystem::create_directories(folder);
   const auto exported = [&] {
     const auto report = formats::ExportMarkdown(doc.book, document::MakeExportPictures(&doc), folder / "b.md", true);

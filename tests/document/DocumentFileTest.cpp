@@ -9,6 +9,7 @@
 #include "model/HouseStyles.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/TempFolder.h"
 
 using platform::Archive;
 using platform::ArchiveException;
@@ -329,8 +330,7 @@ TEST(DocumentFile, NewerRecordVersionsAreRefusedAndOlderThanOneIsBadSchema) {
 }
 
 TEST(DocumentFile, AFailedLoadChangesNeitherTheFileNorTheDocument) {
-  const auto folder = std::filesystem::path(testing::TempDir()) / "quillfern-newer";
-  std::filesystem::create_directories(folder);
+  const testing_support::TempFolder folder("quillfern-newer");
   const auto path = folder / "Newer.qfk";
   auto bytes = SaveOneBlock().bytes;
   PutI32(bytes, 0, 4);
@@ -343,7 +343,6 @@ TEST(DocumentFile, AFailedLoadChangesNeitherTheFileNorTheDocument) {
   EXPECT_THROW(doc.Serialize(archive), ArchiveException);
   EXPECT_EQ(platform::ReadFileBytes(path), bytes);
   EXPECT_EQ(Save(doc), before);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(DocumentFile, DamagedIdCountersAreRaisedAboveEveryIdInUse) {

@@ -15,6 +15,7 @@
 #include "document/BookSettings.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ std::string ReadAll(const fs::path& path) {
 class SaveIncrementalFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qf-incremental-" + std::to_string(::getpid()));
+    root_ = testing_support::MakeTempFolder("qf-incremental");
     fs::remove_all(root_);
     fs::create_directories(root_ / "config");
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {

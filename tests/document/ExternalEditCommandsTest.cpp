@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using document::MessageIcon;
@@ -58,7 +59,7 @@ std::string ReadAll(const fs::path& path) {
 class ExportForExternalEditing : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("external-edit-" + std::to_string(::getpid()));
+    folder_ = testing_support::MakeTempFolder("external-edit");
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     host_ = std::make_unique<ExportHost>(folder_ / "settings.ini");

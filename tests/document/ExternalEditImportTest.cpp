@@ -13,6 +13,7 @@
 #include "exchange/ExchangeMarker.h"
 #include "exchange/TextForms.h"
 #include "platform/TextConvert.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using docsupport::LiveTexts;
@@ -258,7 +259,7 @@ TEST(ContentFingerprint, EveryCoveredFieldChangesIt) {
 class ReadExternalEdits : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("external-edit-import-" + std::to_string(::getpid()));
+    folder_ = testing_support::MakeTempFolder("external-edit-import");
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     t_.doc.documentId = 0xABCDEF;

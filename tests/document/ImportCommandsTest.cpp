@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
@@ -281,6 +282,51 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
   EXPECT_EQ(doc.pictures.size(), 1u);
   document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
+}
+
+// An embedded picture the document names but does not hold is reported as
+// missing, one that declares strips of gigabytes as damaged or too large (at
+// once), and only an unknown format as unsupported.
+TEST(ImportCommandsTest, EmbeddedPictureFailuresAreToldApartByReason) {
+  // A TIFF directory: 100000 x 1 pixels of 65535 16-bit samples, one row of 13 GB.
+  std::string tiff("II*\0\x08\0\0\0", 8);
+  auto put = [&tiff](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) tiff += static_cast<char>(value >> (8 * i));
+  };
+  put(9, 2);
+  for (const auto& [tag, type, value] : std::vector<std::tuple<uint16_t, uint16_t, uint32_t>>{
+           {256, 4, 100000}, {257, 4, 1}, {258, 3, 16}, {259, 3, 1}, {262, 3, 1}, {273, 4, 122}, {277, 3, 65535},
+           {278, 4, 1}, {279, 4, 100000}}) {
+    put(tag, 2);
+    put(type, 2);
+    put(1, 4);
+    put(value, 4);
+  }
+  put(0, 4);
+  tiff.append(64, '\x80');
+  document::ConvertedDocument converted;
+  converted.markdown = u"One\n\n![a](media/gone.png)\n\n![b](media/huge.tif)\n\n![c](media/art.emf)\n\n"
+                       u"![d](media/ok.png)\n\nTwo\n";
+  const std::string png = PngBytes();
+  converted.images = {{u"media/huge.tif", std::vector<uint8_t>(tiff.begin(), tiff.end())},
+                      {u"media/art.emf", std::vector<uint8_t>(40, 1)},
+                      {u"media/ok.png", std::vector<uint8_t>(png.begin(), png.end())}};
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  const auto outcome = document::ImportConvertedMarkdown(doc, {converted});
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"One", "![a](media/gone.png)", "![b](media/huge.tif)",
+                                                      "![c](media/art.emf)", "[picture]", "Two"}));
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].text,
+            u"1 embedded image(s) are missing from the file.\n"
+            u"1 embedded image(s) are damaged or too large to decode.\n"
+            u"1 embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG).\n"
+            u"Their markdown lines were kept as text blocks.");
+
+  converted.images.erase(u"media/art.emf");
+  converted.images.erase(u"media/huge.tif");
+  EXPECT_EQ(document::ImportConvertedMarkdown(doc, {converted}).messages.at(0).text,
+            u"3 embedded image(s) are missing from the file.\nTheir markdown lines were kept as text blocks.");
 }
 
 TEST(ImportCommandsTest, AppendIsOneUndoStepAndReplacesAnEmptyPlaceholder) {

@@ -20,6 +20,7 @@
 #include "platform/TextConvert.h"
 #include "upscale/NpxUpscaler.h"
 #include "upscale/NpxdTable.h"
+#include "tests/support/TempFolder.h"
 
 using namespace docsupport;
 namespace fs = std::filesystem;
@@ -149,7 +150,7 @@ class CancellingProgress : public document::PrintProgress {
 class PdfRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("publish-pdf-" + std::to_string(::getpid()));
+    folder_ = testing_support::MakeTempFolder("publish-pdf");
     fs::create_directories(folder_);
     doc.book.printStyle.bodyFont = u"Liberation Serif";
     BookBlock chapter = doc.NewTextBlock(u"The First Chapter", u"");
@@ -252,7 +253,8 @@ TEST(PublishFront, OptionsAsTheyAreChangeNothingAndAChangedStyleIsOneUndoStep) {
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewTextBlock(u"Words.", u""));
   doc.SetModifiedFlag(false);
-  const fs::path log = fs::temp_directory_path() / ("export-dialog-" + std::to_string(::getpid()) + ".log");
+  const testing_support::TempFolder folder("quillfern-export-dialog");
+  const fs::path log = folder / "export-dialog.log";
   ::setenv("QUILLFERN_DUMP_EXPORT_DIALOG", log.c_str(), 1);
   document::PublishSettings settings;
   int stored = -1;
@@ -285,7 +287,6 @@ TEST(PublishFront, OptionsAsTheyAreChangeNothingAndAChangedStyleIsOneUndoStep) {
             "export-dialog format=pdf outcome=unchanged undo=0->0 redo=0->0 modified=0->0\n"
             "export-dialog format=pdf outcome=committed undo=0->1 redo=0->0 modified=0->1\n"
             "export-dialog format=epub outcome=cancel undo=0->0 redo=1->1 modified=1->1\n");
-  fs::remove(log);
 }
 
 }  // namespace

@@ -648,3 +648,42 @@ TEST(PannFormat, HostileInputLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Groups nested `depth` deep, each the child of the one before.
+Bytes NestedGroups(uint32_t depth) {
+  Document d;
+  uint32_t parent = d.rootId;
+  for (uint32_t i = 0; i < depth; ++i) parent = d.AddGroup(parent);
+  return EncodePann(d);
+}
+
+// Nesting is capped at 256 levels: a drawing that deep reads, one level more
+// is refused (and a million levels is refused as fast as the cap is met).
+TEST(PannFormat, NestingDeeperThanTheCapIsRefused) {
+  ASSERT_EQ(kMaxPannDepth, 256u);
+  Document read;
+  EXPECT_TRUE(Decodes(NestedGroups(256), &read));
+  EXPECT_EQ(read.Count(), 257u);
+  EXPECT_FALSE(Decodes(NestedGroups(257)));
+
+  // Hand-built records: each group the child of the one before.
+  auto records = [](uint32_t deep) {
+    Bytes bytes = Header(9, deep);
+    for (uint32_t i = 0; i < deep; ++i) {
+      PutU32(bytes, i + 2);
+      PutU32(bytes, i + 1);
+      PutU8(bytes, 0);  // a group
+      PutU8(bytes, 1);  // visible, no name
+      for (double value : {1.0, 0.0, 0.0, 1.0, 0.0, 0.0}) PutF64(bytes, value);
+      PutU32(bytes, 0);  // no payload
+    }
+    return bytes;
+  };
+  ASSERT_TRUE(Decodes(records(3), &read));
+  EXPECT_EQ(read.Count(), 4u);
+  EXPECT_FALSE(Decodes(records(1000000)));
+}
+
+}  // namespace

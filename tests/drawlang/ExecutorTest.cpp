@@ -363,3 +363,50 @@ TEST(DrawLangExecutor, EditSelectionRefusals) {
 
 }  // namespace
 }  // namespace drawlang
+
+namespace drawlang {
+namespace {
+
+// A text object holds at most 10,000 characters (not bytes); a run carries
+// out at most 1 MiB of line text and reports the rest as the line cap does.
+TEST(DrawLangExecutor, TextCaps) {
+  std::string accents;
+  for (int i = 0; i < 10000; ++i) accents += "\xC3\xA9";
+  const struct {
+    std::string words;
+    LineStatus status;
+    std::string message;
+  } cases[] = {
+      {accents, LineStatus::Applied, ""},
+      {std::string(10000, 'a'), LineStatus::Applied, ""},
+      {std::string(10001, 'a'), LineStatus::Skipped, "text too long (the limit is 10,000 characters)"},
+      {accents + "\xC3\xA9", LineStatus::Skipped, "text too long (the limit is 10,000 characters)"},
+  };
+  for (const auto& c : cases) {
+    pathlib::Document drawing;
+    const RunReport report = RunText(drawing, "text t \"" + c.words + "\" x=0 y=0");
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0].status, c.status) << c.words.size();
+    EXPECT_EQ(report.lines[0].message, c.message) << c.words.size();
+    EXPECT_EQ(drawing.FindByName("t") != 0, c.status == LineStatus::Applied);
+  }
+
+  EXPECT_EQ(AiDrawRunOptions{}.textCap, 1048576u);
+  AiDrawRunOptions options;
+  options.textCap = 100;  // each line below is 22 bytes and its line end
+  pathlib::Document drawing;
+  const RunReport report = RunText(drawing,
+                                   "rect a x=0 y=0 w=1 h=1\nrect b x=0 y=0 w=1 h=1\nrect c x=0 y=0 w=1 h=1\n"
+                                   "rect d x=0 y=0 w=1 h=1\nrect e x=0 y=0 w=1 h=1\nrect f x=0 y=0 w=1 h=1\n",
+                                   options);
+  ASSERT_EQ(report.lines.size(), 6u);
+  EXPECT_EQ(report.lines[3].status, LineStatus::Applied);
+  EXPECT_EQ(report.lines[4].message, "too much text");
+  EXPECT_EQ(report.lines[5].message, "too much text");
+  EXPECT_EQ(report.messages, std::vector<std::string>{"too much text; only the first 4 lines were applied"});
+  EXPECT_NE(drawing.FindByName("d"), 0u);
+  EXPECT_EQ(drawing.FindByName("e"), 0u);
+}
+
+}  // namespace
+}  // namespace drawlang

@@ -274,6 +274,9 @@ TEST(ChangeClassification, UnknownAndRepeatedBlocks) {
   s.parsed.entries.back().text = u"One, again.";
   ExchangeEntry unknown = s.Entry(2);
   unknown.id = 50;
+  // Not the deleted block's text alone (that would be the block under a
+  // changed id), but one of its paragraphs.
+  unknown.text = u"Two.\n\nAnd a second paragraph.";
   s.parsed.entries.push_back(unknown);
   s.DropEntry(2);
   s.items[1].versionCount = 2;

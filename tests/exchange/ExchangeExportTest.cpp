@@ -11,6 +11,7 @@
 
 #include "exchange/ExchangeReader.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace exchange;
@@ -37,7 +38,7 @@ int FailingRename(const char*, const char*) {
 class ExchangeExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("exchange-export-" + std::to_string(::getpid()));
+    folder_ = testing_support::MakeTempFolder("exchange-export");
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

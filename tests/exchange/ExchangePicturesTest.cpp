@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 using namespace exchange;
 
@@ -16,7 +18,7 @@ namespace {
 class ExchangePicturesFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("exchange-pictures-" + std::to_string(::getpid()));
+    root_ = testing_support::MakeTempFolder("exchange-pictures");
     fs::remove_all(root_);
     folder_ = root_ / "book";
     fs::create_directories(folder_ / "pics");

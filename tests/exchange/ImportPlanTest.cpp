@@ -146,3 +146,32 @@ TEST(ImportPlan, WrapStatistic) {
   plan = PlanExchangeImport(s.items, s.parsed, &s.record);
   EXPECT_FALSE(plan.allParagraphsWrapped);
 }
+
+// A marker whose id an editor changed (to an unknown id, to another block's
+// id, or to "new") over the text of a block the file no longer holds: that
+// block with a changed id, kept as it is, never deleted while its text comes
+// back unticked.
+TEST(ImportPlan, ABlockUnderAChangedIdIsKept) {
+  Scenario s(NumberedBook(8));
+  s.Entry(3).id = 99;
+  s.Entry(4).id = 2;
+  s.DropEntry(6);
+  s.AddNewEntry(5, u"Paragraph number 6.");
+  s.Entry(7).text = u"Edited seven.";
+  const auto plan = PlanExchangeImport(s.items, s.parsed, &s.record);
+  ASSERT_EQ(plan.rows.size(), 1u);
+  EXPECT_EQ(plan.rows[0].kind, kRowEdited);
+  EXPECT_EQ(plan.rows[0].blockId, 7u);
+  EXPECT_EQ(plan.unchangedCount, 7u);
+  ASSERT_EQ(plan.messages.size(), 3u);
+  EXPECT_EQ(plan.messages[2], u"Line 9999: this block's marker id was changed; its text is that of block 6, which is kept "
+                              u"as it is");
+
+  // Text that differs from the deleted block's stays an Added row beside the Deleted one.
+  Scenario other(NumberedBook(4));
+  other.Entry(3).id = 99;
+  other.Entry(99).text = u"Paragraph number 3, rewritten.";
+  const auto apart = PlanExchangeImport(other.items, other.parsed, &other.record);
+  EXPECT_EQ(CountKind(apart, kRowAdded), 1u);
+  EXPECT_EQ(CountKind(apart, kRowDeleted), 1u);
+}

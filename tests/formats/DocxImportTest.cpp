@@ -63,6 +63,36 @@ TEST(DocxScannerTest, ElementsAndExtents) {
   EXPECT_FALSE(FindElementExtent("<w:p><w:p></w:p>", 0, "w:p"));
 }
 
+// Same-name elements nested deep, closed or not, and end tags with blanks.
+TEST(DocxScannerTest, ExtentsOfDeeplyNestedElements) {
+  std::string nested;
+  for (int i = 0; i < 1000; ++i) nested += "<w:p x=\"</w:p>\">";
+  nested += "<w:p/>in";
+  for (int i = 0; i < 1000; ++i) nested += i % 2 ? "</w:p>" : "</w:p \n>";
+  const auto extent = FindElementExtent(nested + "<w:p>after</w:p>", 0, "w:p");
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(extent->elementEnd, nested.size());
+  EXPECT_EQ(extent->contentEnd, nested.size() - 6);
+  EXPECT_FALSE(FindElementExtent(nested.substr(0, nested.size() - 6), 0, "w:p"));
+  // A closing tag of a longer name is not the element's end.
+  EXPECT_FALSE(FindElementExtent("<w:p></w:pPr>", 0, "w:p"));
+}
+
+// Hyperlinks nested deeper than the reader follows keep all their words.
+TEST(DocxBodyTest, DeeplyNestedLinksKeepTheirText) {
+  std::string body = "<w:p>";
+  for (int i = 0; i < 40; ++i) body += "<w:hyperlink><w:r><w:t>w" + std::to_string(i) + " </w:t></w:r>";
+  for (int i = 0; i < 40; ++i) body += "</w:hyperlink>";
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += "w" + std::to_string(i) + " ";
+  expected.pop_back();
+  EXPECT_EQ(Convert(body + "</w:p>"), expected);
+  // Unclosed text elements by the thousand cost one search, and lose nothing before them.
+  std::string unclosed = "<w:p><w:r><w:t>kept</w:t>";
+  for (int i = 0; i < 5000; ++i) unclosed += "<w:t>x<w:rPr>";
+  EXPECT_EQ(Convert(unclosed + "</w:r></w:p>"), "kept");
+}
+
 TEST(DocxScannerTest, Attributes) {
   EXPECT_EQ(GetAttribute("<w:x w:val='a b'/>", "w:val"), "a b");
   EXPECT_EQ(GetAttribute("<w:x w:val = \"v\"/>", "w:val"), "v");

@@ -154,6 +154,15 @@ std::string Opf(const std::string& spineItems) {
          spineItems + "</spine></package>";
 }
 
+// A document the spine lists again is read once, where it first stands.
+TEST(EpubPackageTest, ASpineListingAChapterAgainReadsItOnce) {
+  const OpfPackage package =
+      ReadOpfPackage(Opf("<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"a\"/><itemref idref=\"b\"/>"
+                         "<itemref idref=\"w\"/>"),
+                     "OEBPS/content.opf");
+  EXPECT_EQ(package.spine, (std::vector<std::string>{"OEBPS/Text/A.xhtml", "OEBPS/Text/b.xhtml", "OEBPS/Text/white.xhtml"}));
+}
+
 TEST(EpubPackageTest, ChaptersJoinWithPageBreaksAndPicturesAreRead) {
   TempFolder temp;
   const auto path = temp.path() / "book.epub";

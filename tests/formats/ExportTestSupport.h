@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/ShellCommand.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -20,22 +21,10 @@
 namespace exporttest {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
+class TempFolder : public testing_support::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qf-export-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : testing_support::TempFolder("qf-export") {}
+  const std::filesystem::path& path() const { return Path(); }
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace formats::testing {
 
 struct ZipFixtureEntry {
@@ -19,23 +21,11 @@ struct ZipFixtureEntry {
   bool wrongChecksum = false;  // records a CRC that does not match the data
 };
 
-// A file in a fresh temporary folder, removed with the fixture.
-class TempFolder {
+// A fresh temporary folder, removed with the fixture.
+class TempFolder : public testing_support::TempFolder {
  public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("quillfern-formats-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : testing_support::TempFolder("quillfern-formats") {}
+  const std::filesystem::path& path() const { return Path(); }
 };
 
 inline bool WriteZip(const std::filesystem::path& path, const std::vector<ZipFixtureEntry>& entries) {

@@ -10,6 +10,34 @@
 #include "exchange/ImportPlan.h"
 #include "exchange/ImportTargets.h"
 #include "platform/TextConvert.h"
+#include "tests/fuzz/FuzzSeeds.h"
+
+std::vector<std::string> QuillfernFuzzSeeds() {
+  std::vector<exchange::ExchangeItem> items(3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    items[i].id = i + 1;
+    items[i].versionId = i + 100;
+    items[i].versionCount = 1 + i;
+    items[i].text = u"Paragraph " + std::u16string(1, char16_t(u'a' + i)) + u" with `code` and \u00E9.";
+  }
+  items[1].structure = 1;
+  items[1].style = 1;
+  items[2].type = exchange::kExchangeImage;
+  items[2].text.clear();
+  exchange::ExchangeHeader header;
+  header.docId = 7;
+  header.exportId = 9;
+  std::u16string text, error;
+  exchange::ExportRecord record;
+  exchange::ExchangeFileWriter(items, header, text, record, error);
+  return {platform::Utf16ToUtf8(text)};
+}
+
+std::vector<std::string> QuillfernFuzzPieces() {
+  return {"<!-- quillfern:block id=", "<!-- quillfern:block new -->", " -->", "hash=", "xhash=", "type=", "style=",
+          "label=\"", "<!-- quillfern:end -->", "<!-- quillfern:instructions -->", "<!-- quillfern:instructions-end -->",
+          "`", "```", "\n\n"};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = platform::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));

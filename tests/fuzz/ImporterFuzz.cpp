@@ -6,6 +6,18 @@
 
 #include "formats/MarkdownBlockImporter.h"
 #include "platform/TextConvert.h"
+#include "tests/fuzz/FuzzSeeds.h"
+
+std::vector<std::string> QuillfernFuzzSeeds() {
+  return {"\x01# Title\n\nIt was *late* and **dark**.\n\n> quoted\n\n- a\n- b\n\n1. one\n\n---\n\n```\ncode\n```\n",
+          "\x93<!-- quillfern-page-break -->\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n![p](a.png)\n",
+          "\xFF" "Chapter 1\n\nShe said, \"Yes.\"\r\rHe left.\f\n* * *\n"};
+}
+
+std::vector<std::string> QuillfernFuzzPieces() {
+  return {"# ", "> ", "- ", "1. ", "* ", "**", "_", "`", "```\n", "---\n", "<!-- quillfern-page-break -->\n", "|", "\f",
+          "![", "](", "<div>", "</div>", "\n\n"};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -7,6 +7,25 @@
 #include <span>
 
 #include "platform/ImageCodec.h"
+#include "tests/fuzz/FuzzSeeds.h"
+
+std::vector<std::string> QuillfernFuzzSeeds() {
+  platform::RasterImage image{5, 3, std::vector<uint8_t>(5 * 3 * 4)};
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 37);
+  const auto png = platform::EncodePng(image).bytes;
+  const auto jpeg = platform::EncodeJpeg(image, 80).bytes;
+  // A 2 x 2 24-bit BMP and a 1 x 1 GIF, written by hand.
+  const std::string bmp("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0"
+                        "\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xFF\0\0\0\xFF\0\0\0\0\0\0\xFF\xFF\xFF\xFF\0\0",
+                        70);
+  const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 35);
+  return {std::string(png.begin(), png.end()), std::string(jpeg.begin(), jpeg.end()), bmp, gif};
+}
+
+std::vector<std::string> QuillfernFuzzPieces() {
+  return {"IHDR", "IDAT", "IEND", "PLTE", "tRNS", "\xFF\xD8", "\xFF\xC0", "\xFF\xC4", "\xFF\xDA", "\xFF\xD9",
+          "GIF89a", "!\xF9", ",", "II*", "MM\0*", "BM"};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);

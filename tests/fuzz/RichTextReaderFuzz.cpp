@@ -6,6 +6,28 @@
 #include <cstdlib>
 
 #include "drawing/RichTextBinary.h"
+#include "tests/fuzz/FuzzSeeds.h"
+
+std::vector<std::string> QuillfernFuzzSeeds() {
+  std::vector<std::string> seeds;
+  for (int i = 0; i < 4; ++i) {
+    textlib::RichTextFragment fragment;
+    fragment.font_scale = 1 + i;
+    for (int k = 0; k < 3 * i; ++k) {
+      textlib::TextElement element;
+      element.codepoint = U'a' + k;
+      element.kind = textlib::TextElementKind(k % 4);
+      fragment.elements.push_back(element);
+    }
+    textlib::ParagraphStyle style;
+    style.tab_stops.resize(i % 3);
+    if (i % 2) style.list_marker.emplace();
+    fragment.paragraph_ranges.push_back({0, uint64_t(i), style});
+    const std::vector<uint8_t> bytes = textlib::WriteTlrtbin(fragment);
+    seeds.emplace_back(bytes.begin(), bytes.end());
+  }
+  return seeds;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto fragment = textlib::ReadTlrtbinNoThrow(data, size);

@@ -9,6 +9,15 @@
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptParser.h"
 #include "script/ScriptScopeCheck.h"
+#include "tests/fuzz/FuzzSeeds.h"
+
+std::vector<std::string> QuillfernFuzzPieces() {
+  return {"(", ")", "[", "]", ",", ".", "=", "==", "<>", "+", "-", "*", "/", "&", "\"", "\"\"\"", "//", "\\",
+          "let ", "print ", "if ", " then\n", "else\n", "endif\n", "while ", "wend\n", "for ", " in ", " to ",
+          " step ", "next\n", "sub ", "end sub\n", "return ", "global ", "break\n", "continue\n", "stop\n", "not ",
+          " and ", " or ", "x", "a", "f(", "null", "true", "repeat(\"ab\", 999999)", "split(", "join(", "append(",
+          "x[0] = x\n", "f()\n"};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text =

@@ -1,9 +1,14 @@
-// Drives a libFuzzer entry without libFuzzer, for compilers that lack it:
-// runs every seed, then a fixed number of seeded random mutations of them.
+// Drives a libFuzzer entry without libFuzzer, as a short regression run of
+// the test build: every seed, then a fixed number of seeded random mutations
+// of them. The same input always gives the same run.
 //
-//   <target> <iterations> <seed> <file or folder>...
+//   <target> <iterations> <seed> [<file or folder>...]
+//   <target> --write-seeds <folder>     (the target's own seeds, as files)
 //
-// A ".txt" file of named script cases contributes each case's script.
+// A ".txt" file of named script cases contributes each case's script; a
+// folder contributes its files, not its subfolders. Seeds also come from the
+// target's QuillfernFuzzSeeds, when it defines one.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,9 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/FuzzSeeds.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// Defined by the targets that have them; null otherwise.
+__attribute__((weak)) std::vector<std::string> QuillfernFuzzSeeds();
+__attribute__((weak)) std::vector<std::string> QuillfernFuzzPieces();
+
 namespace {
+
+// Inputs never grow past this, as a libFuzzer run with -max_len.
+constexpr size_t kMaxInput = 1 << 17;
 
 void AddFile(const std::filesystem::path& path, std::vector<std::string>& seeds) {
   std::ifstream in(path, std::ios::binary);
@@ -29,49 +43,66 @@ void AddFile(const std::filesystem::path& path, std::vector<std::string>& seeds)
   std::istringstream lines(text);
   std::string line;
   std::string* script = nullptr;
+  bool cases = false;
   while (std::getline(lines, line)) {
     if (line.starts_with("=== ")) {
       script = nullptr;
+      cases = true;
     } else if (line.starts_with("--- ")) {
       script = line == "--- script" ? &seeds.emplace_back() : nullptr;
     } else if (script) {
       *script += line + "\n";
     }
   }
+  if (!cases) seeds.push_back(text);
 }
 
-const char* const kPieces[] = {
-    "\n", " ", "(", ")", "[", "]", ",", ".", "=", "==", "<>", "+", "-", "*", "/", "&", "\"", "\"\"\"", "//", "\\",
-    "let ", "print ", "if ", " then\n", "else\n", "endif\n", "while ", "wend\n", "for ", " in ", " to ", " step ",
-    "next\n", "sub ", "end sub\n", "return ", "global ", "break\n", "continue\n", "stop\n", "not ", " and ", " or ",
-    "x", "a", "f(", "0", "1", "2147483647", "0.5", "null", "true", "repeat(\"ab\", 999999)", "split(", "join(",
-    "append(", "x[0] = x\n", "f()\n", "\xEF\xBB\xBF", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF",
+// Pieces every format meets: blanks, quotes, brackets, numbers at their
+// edges, odd UTF-8, and counts that are huge in either byte order.
+const std::string kCommonPieces[] = {
+    "\n", "\r\n", " ", "\t", "\"", "'", "\\", "(", ")", "[", "]", "{", "}", "<", ">", "/", "=", ",", ":", ";", "#",
+    "0", "1", "-1", "2147483647", "-2147483648", "4294967296", "1e308", "1e400", "-1e400", "nan", "0.5",
+    "\xEF\xBB\xBF", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xED\xA0\x80",
+    std::string(4, '\0'), "\xFF\xFF\xFF\xFF", "\x7F\xFF\xFF\xFF",
 };
 
-std::string Mutate(const std::vector<std::string>& seeds, std::mt19937& random) {
+std::string Mutate(const std::vector<std::string>& seeds, const std::vector<std::string>& pieces, std::mt19937& random) {
   std::string text = seeds[random() % seeds.size()];
   const int edits = 1 + static_cast<int>(random() % 8);
   for (int i = 0; i < edits; ++i) {
     const size_t at = text.empty() ? 0 : random() % (text.size() + 1);
-    switch (random() % 5) {
-      case 0: text.insert(at, kPieces[random() % std::size(kPieces)]); break;
-      case 1: text.erase(at, random() % 16); break;
-      case 2: {
+    switch (random() % 9) {
+      case 0:
+      case 1: text.insert(at, pieces[random() % pieces.size()]); break;
+      case 2: text.erase(at, random() % 16); break;
+      case 3: {  // a stretch repeated many times: nesting and long runs
         const size_t length = random() % 64;
         const std::string copy = text.substr(at, length);
         for (int n = static_cast<int>(random() % 300); n > 0; --n) text.insert(at, copy);
         break;
       }
-      case 3: {
+      case 4: {  // the front of this seed and the back of another
         const std::string& other = seeds[random() % seeds.size()];
         text = text.substr(0, at) + other.substr(other.empty() ? 0 : random() % other.size());
         break;
       }
+      case 5:
+        if (!text.empty()) text[at % text.size()] ^= static_cast<char>(1u << (random() % 8));
+        break;
+      case 6: text.resize(at); break;
+      case 7:  // four bytes of a count or an offset set to an edge value
+        if (text.size() >= 4) {
+          static const uint32_t kEdges[] = {0, 1, 0x7F, 0x80, 0xFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+          const uint32_t value = kEdges[random() % std::size(kEdges)];
+          const size_t where = at % (text.size() - 3);
+          for (int b = 0; b < 4; ++b) text[where + b] = static_cast<char>(value >> (8 * b));
+        }
+        break;
       default:
         if (!text.empty()) text[at % text.size()] = static_cast<char>(random());
         break;
     }
-    if (text.size() > 65536) text.resize(65536);
+    if (text.size() > kMaxInput) text.resize(kMaxInput);
   }
   return text;
 }
@@ -79,27 +110,46 @@ std::string Mutate(const std::vector<std::string>& seeds, std::mt19937& random) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <iterations> <seed> <file or folder>...\n", argv[0]);
+  std::vector<std::string> builtIn;
+  if (QuillfernFuzzSeeds) builtIn = QuillfernFuzzSeeds();
+  if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
+    const std::filesystem::path folder = argv[2];
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < builtIn.size(); ++i) {
+      std::ofstream(folder / ("seed-" + std::to_string(i)), std::ios::binary) << builtIn[i];
+    }
+    std::printf("%zu seeds written\n", builtIn.size());
+    return 0;
+  }
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <iterations> <seed> [<file or folder>...]\n       %s --write-seeds <folder>\n",
+                 argv[0], argv[0]);
     return 2;
   }
   const long iterations = std::stol(argv[1]);
   std::mt19937 random(static_cast<uint32_t>(std::stoul(argv[2])));
-  std::vector<std::string> seeds;
+  std::vector<std::string> seeds = std::move(builtIn);
   for (int i = 3; i < argc; ++i) {
     const std::filesystem::path path = argv[i];
-    if (std::filesystem::is_directory(path)) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+      std::vector<std::filesystem::path> files;  // sorted, so every run is the same
       for (const auto& entry : std::filesystem::directory_iterator(path))
-        if (entry.is_regular_file()) AddFile(entry.path(), seeds);
-    } else {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      std::sort(files.begin(), files.end());
+      for (const auto& file : files) AddFile(file, seeds);
+    } else if (std::filesystem::is_regular_file(path, error)) {
       AddFile(path, seeds);
     }
   }
   if (seeds.empty()) seeds.emplace_back();
+  std::vector<std::string> pieces(std::begin(kCommonPieces), std::end(kCommonPieces));
+  if (QuillfernFuzzPieces)
+    for (std::string& piece : QuillfernFuzzPieces()) pieces.push_back(std::move(piece));
   for (const std::string& seed : seeds)
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
   for (long i = 0; i < iterations; ++i) {
-    const std::string input = Mutate(seeds, random);
+    const std::string input = Mutate(seeds, pieces, random);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
   std::printf("%zu seeds and %ld mutations ran\n", seeds.size(), iterations);

@@ -6,7 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "typeset/StyleFile.h"
+#include "tests/fuzz/FuzzSeeds.h"
+#include "typeset/style/StyleFile.h"
+
+std::vector<std::string> QuillfernFuzzSeeds() {
+  HouseStyle style;
+  return {typeset::WriteStyleFile(u"House \u00E9", style), typeset::WriteStyleFile(u"", HouseStyle{})};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string name;

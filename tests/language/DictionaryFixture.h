@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "language/SynonymDictionary.h"
 
 namespace language::testing {
@@ -55,25 +56,7 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
   out << text;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("quillfern-language-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = testing_support::TempFolder;
 
 // Writes a dictionary of the entries to `path`.
 inline void WriteDictionary(const std::filesystem::path& path, const std::vector<EntrySpec>& specs, bool secondForm = false) {

@@ -266,10 +266,17 @@ TEST_F(LlmClientTest, ErrorStatuses) {
   const Case cases[] = {
       {false, 400, R"({"error":{"message":"Invalid model"}})", "application/json", "Invalid model"},
       {false, 401, R"({"error":{"message":"Incorrect API key"}})", "application/json", "Incorrect API key"},
-      {false, 500, "<html>Oops</html>", "text/html", "Failed to parse JSON response"},
-      {false, 503, R"({"detail":"busy"})", "application/json", "HTTP error 503"},
-      {true, 401, R"({"error":{"message":"Incorrect API key"}})", "application/json", "HTTP error 401"},
-      {true, 503, "Service Unavailable", "text/plain", "HTTP error 503"},
+      {false, 500, "<html>Oops</html>", "text/html", "Failed to parse JSON response: <html>Oops</html>"},
+      {false, 503, R"({"detail":"busy"})", "application/json", "HTTP error 503: busy"},
+      {false, 502, R"({"status":"down"})", "application/json", "HTTP error 502"},
+      {false, 504, "  \r\n ", "text/plain", "Failed to parse JSON response"},
+      {true, 401, R"({"error":{"message":"Incorrect API key"}})", "application/json", "HTTP error 401: Incorrect API key"},
+      {true, 503, "Service\r\n  Unavailable\n", "text/plain", "HTTP error 503: Service Unavailable"},
+      // The server quoting the key back never shows it.
+      {true, 401, R"({"error":"Incorrect API key provided: sk-test-SECRET-7f3a."})", "application/json",
+       "HTTP error 401: Incorrect API key provided: [key]."},
+      {false, 401, R"({"error":{"message":"Bad key sk-test-SECRET-7f3a\nsee docs"}})", "application/json",
+       "Bad key [key] see docs"},
   };
   for (const Case& c : cases) {
     server_.Enqueue(ScriptedReply::Whole(c.status, c.body, c.contentType));
@@ -282,6 +289,57 @@ TEST_F(LlmClientTest, ErrorStatuses) {
     EXPECT_EQ(log_.back(), c.error) << c.status;
     EXPECT_EQ(U8(LastReply().statusText), "HTTP " + std::to_string(c.status) + " \u00B7 " + c.error);
   }
+}
+
+// A long server message is cut to one line of 200 characters, the last an
+// ellipsis.
+TEST_F(LlmClientTest, AServerMessageIsCutToTwoHundredCharacters) {
+  const std::string body = std::string(150, 'a') + "\n\n" + std::string(100, 'b');
+  server_.Enqueue(ScriptedReply::Whole(500, body, "text/plain"));
+  const ChatResult result = Send(Client(), Request(true));
+  EXPECT_EQ(result.error, "HTTP error 500: " + std::string(150, 'a') + " " + std::string(48, 'b') + "\u2026");
+}
+
+// Numbers beyond a double's range, in a streamed event or a whole reply,
+// are bad data: a clean failure, never an escaped exception.
+TEST_F(LlmClientTest, RepliesWithNumbersOutOfRangeFailCleanly) {
+  server_.Enqueue(ScriptedReply::Stream(200, {OpenAiEvent("Hel"), "data: {\"a\":1e400}\n\n", "data: [DONE]\n\n"}));
+  ChatResult result = Send(Client(), Request(true));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Failed to parse streamed JSON event");
+  EXPECT_EQ(result.text, "Hel");
+
+  server_.Enqueue(ScriptedReply::Whole(200, R"({"choices":[{"message":{"content":"x"}}],"usage":{"n":-1e999}})"));
+  result = Send(Client(), Request(false));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "Failed to parse JSON response");
+}
+
+// A reply longer than 16 MiB fails however it arrives; one just under is read.
+TEST_F(LlmClientTest, RepliesAreCappedAtSixteenMebibytes) {
+  const std::string filler(kMaxReplyBytes, 'x');
+  const std::string tooLarge = "The reply is larger than 16 MiB and was not read to its end";
+  server_.Enqueue(ScriptedReply::Whole(200, R"({"choices":[{"message":{"content":")" + filler + "\"}}]}"));
+  ChatResult result = Send(Client(), Request(false));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, tooLarge);
+  EXPECT_EQ(log_.back(), tooLarge);
+
+  server_.Enqueue(ScriptedReply::Stream(200, {OpenAiEvent(filler), "data: [DONE]\n\n"}));
+  result = Send(Client(), Request(true));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, tooLarge);
+
+  server_.Enqueue(ScriptedReply::Whole(200, R"({"data":[{"id":")" + filler + "\"}]})"));
+  const ModelListResult models = Client().FetchModels({});
+  EXPECT_FALSE(models.ok);
+  EXPECT_EQ(models.error, tooLarge);
+
+  const std::string fits(kMaxReplyBytes - 64, 'y');
+  server_.Enqueue(ScriptedReply::Whole(200, R"({"choices":[{"message":{"content":")" + fits + "\"}}]}"));
+  result = Send(Client(), Request(false));
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.text.size(), fits.size());
 }
 
 TEST_F(LlmClientTest, StreamDroppedBeforeAnyByteIsSentAgain) {
@@ -496,7 +554,8 @@ TEST_F(LlmClientTest, ModelList) {
       {200, R"({"data":[{"id":"a","owned_by":"me"},{"id":"b"}]})", true, 2, "Fetched models: 2"},
       {200, R"({"object":"list"})", true, 0, "Fetched models: 0"},
       {401, R"({"error":{"message":"Incorrect API key"}})", false, 0, "Incorrect API key"},
-      {500, "oops", false, 0, "Failed to parse JSON response"},
+      {500, "oops", false, 0, "Failed to parse JSON response: oops"},
+      {200, R"({"data":[{"id":"a","created":1e400}]})", false, 0, "Failed to parse JSON response"},
   };
   for (const Case& c : cases) {
     server_.Enqueue(ScriptedReply::Whole(c.status, c.body));
@@ -511,7 +570,7 @@ TEST_F(LlmClientTest, ModelList) {
   const std::string base = U8(server_.BaseUrl());
   EXPECT_EQ(Lines(log_.begin(), log_.begin() + 5),
             (Lines{"Model fetch base URL: " + base, "Model fetch request URL: " + base + "/v1/models",
-                   "Model fetch request sent", "Model fetch response received", "Model fetch HTTP status: 500"}));
+                   "Model fetch request sent", "Model fetch response received", "Model fetch HTTP status: 200"}));
   const RecordedRequest sent = server_.Requests().at(0);
   EXPECT_EQ(sent.method, "GET");
   EXPECT_EQ(sent.target, "/v1/models");

@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include <chrono>
+#include <optional>
 
 #include "llm/PromptLog.h"
 #include "platform/TextConvert.h"
@@ -19,8 +20,9 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/llm/TempFolder.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ResponderGuard.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/TableListBox.h"
@@ -41,18 +43,24 @@ constexpr char16_t kKey[] = u"sk-dialog-SECRET-41c9";
 std::string U8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 bool Contains(const std::u16string& text, std::u16string_view part) { return text.find(part) != std::u16string::npos; }
 
+using MessageBoxGuard =
+    testing_support::ResponderGuard<platform::ui::MessageBoxResponder, &platform::ui::SetMessageBoxResponder>;
+using ModalDialogGuard =
+    testing_support::ResponderGuard<platform::ui::ModalDialogResponder, &platform::ui::SetModalDialogResponder>;
+
 // Answers message boxes and the connection-name form from queues.
 class Answers {
  public:
+  // The responders set before are put back when the answers go.
   Answers() {
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
+    messageBoxes_.emplace([this](const platform::ui::MessageBoxRequest& request) {
       asked.push_back(request.text);
       if (boxes.empty()) return MessageAnswer::kNo;
       const MessageAnswer answer = boxes.front();
       boxes.erase(boxes.begin());
       return answer;
     });
-    platform::ui::SetModalDialogResponder([this](wxDialog& dialog) {
+    modalDialogs_.emplace([this](wxDialog& dialog) {
       auto* form = dynamic_cast<ui::CUniversalUXInputDlg*>(&dialog);
       if (!form || names.empty()) return static_cast<int>(wxID_CANCEL);
       formTitles.push_back(form->title);
@@ -64,15 +72,15 @@ class Answers {
       return static_cast<int>(wxID_OK);
     });
   }
-  ~Answers() {
-    platform::ui::SetMessageBoxResponder({});
-    platform::ui::SetModalDialogResponder({});
-  }
   std::vector<MessageAnswer> boxes;
   std::vector<std::u16string> names;
   std::vector<std::u16string> asked;
   std::vector<std::u16string> formTitles;
   std::vector<std::u16string> proposed;
+
+ private:
+  std::optional<MessageBoxGuard> messageBoxes_;
+  std::optional<ModalDialogGuard> modalDialogs_;
 };
 
 class DialogFixture : public ::testing::Test {
@@ -371,13 +379,13 @@ TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
     SCOPED_TRACE(U8(c.typed));
     std::vector<MessageAnswer> answers = c.answers;
     std::vector<std::u16string> asked;
-    platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+    const MessageBoxGuard boxes([&](const platform::ui::MessageBoxRequest& request) {
       asked.push_back(request.text);
       const MessageAnswer answer = answers.empty() ? MessageAnswer::kNo : answers.front();
       if (!answers.empty()) answers.erase(answers.begin());
       return answer;
     });
-    platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    const ModalDialogGuard dialogs([&](wxDialog& dialog) {
       auto& settings = dynamic_cast<CLLMSettingsDlg&>(dialog);
       settings.baseUrlEdit->SetValue(platform::ui::ToWx(c.typed));
       settings.keyEdit->SetValue(platform::ui::ToWx(c.key));
@@ -388,8 +396,6 @@ TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
     EXPECT_EQ(asked.size(), c.warnings);
     if (c.warnings > 0) EXPECT_TRUE(Contains(asked[0], u"travels unencrypted"));
     if (c.ended == wxID_OK) EXPECT_EQ(U8(dialog.Accepted().baseUrl), U8(c.accepted));
-    platform::ui::SetMessageBoxResponder({});
-    platform::ui::SetModalDialogResponder({});
   }
 }
 

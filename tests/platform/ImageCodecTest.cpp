@@ -170,7 +170,8 @@ Bytes MakeTiff(const RasterImage& image, const TiffSpec& spec) {
 
 // A little-endian TIFF directory for an 8-bit greyscale picture in one
 // strip, holding only the first `dataBytes` of its pixels.
-Bytes MakeTiffHeader(uint32_t width, uint32_t height, uint32_t dataBytes) {
+Bytes MakeTiffHeader(uint32_t width, uint32_t height, uint32_t dataBytes, uint16_t bitsPerSample = 8,
+                     uint16_t samplesPerPixel = 1) {
   Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
   auto put16 = [&](uint32_t v) { PutLittleEndian(out, v, 2); };
   auto put32 = [&](uint32_t v) { PutLittleEndian(out, v, 4); };
@@ -190,11 +191,11 @@ Bytes MakeTiffHeader(uint32_t width, uint32_t height, uint32_t dataBytes) {
   };
   entry(256, 4, width);
   entry(257, 4, height);
-  entry(258, 3, 8);
+  entry(258, 3, bitsPerSample);
   entry(259, 3, 1);
   entry(262, 3, 1);
   entry(273, 4, dataOffset);
-  entry(277, 3, 1);
+  entry(277, 3, samplesPerPixel);
   entry(278, 4, height);
   entry(279, 4, width * height);
   put32(0);
@@ -651,6 +652,45 @@ TEST(ImageCodec, TiffProbeReadsTheDirectory) {
   EXPECT_EQ(probed.height, 200);
   // The same directory with its pixels cut short decodes to an error.
   EXPECT_FALSE(DecodeImage(MakeTiffHeader(300, 200, 100)).ok());
+}
+
+// A directory of a few hundred bytes that declares a small picture with
+// 65,535 16-bit samples a pixel: one row would be 13 GB. libtiff is held to
+// the picture's own raster size, so it refuses at once.
+TEST(ImageCodec, TiffStripsBeyondThePictureAreRefused) {
+  const Bytes bytes = MakeTiffHeader(100000, 1, 64, 16, 65535);
+  ASSERT_LT(bytes.size(), 400u);
+  const auto decoded = DecodeImage(bytes);
+  EXPECT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.error.rfind("damaged or too large TIFF data: ", 0), 0u) << decoded.error;
+}
+
+// libjpeg skips stray bytes before a marker; the size probe reads the same
+// way, so a file that decodes also probes to the same size.
+TEST(ImageCodec, JpegProbeSkipsStrayBytesAsTheDecoderDoes) {
+  Bytes bytes = platform::EncodeJpeg(Gradient(24, 24), 90).bytes;
+  // Right after the APP0 segment (its length follows FF E0 at byte 2).
+  ASSERT_EQ(bytes[2], 0xFF);
+  ASSERT_EQ(bytes[3], 0xE0);
+  const size_t afterApp0 = 4 + (size_t{bytes[4]} << 8 | bytes[5]);
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(afterApp0), {0x00, 0x12, 0xFF, 0x00, 0x34});
+  const auto decoded = DecodeImage(bytes);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  EXPECT_EQ(decoded.image.width, 24);
+  const auto probed = platform::ProbeImageSize(bytes);
+  ASSERT_TRUE(probed.ok()) << probed.error;
+  EXPECT_EQ(probed.width, 24);
+  EXPECT_EQ(probed.height, 24);
+
+  // An application segment whose length (1) is shorter than its own length
+  // field: the decoder skips it as empty, and so does the probe.
+  Bytes shortSegment = platform::EncodeJpeg(Gradient(24, 24), 90).bytes;
+  shortSegment.insert(shortSegment.begin() + 2, {0xFF, 0xE1, 0x00, 0x01});
+  const auto decodedShort = DecodeImage(shortSegment);
+  ASSERT_TRUE(decodedShort.ok()) << decodedShort.error;
+  const auto probedShort = platform::ProbeImageSize(shortSegment);
+  ASSERT_TRUE(probedShort.ok()) << probedShort.error;
+  EXPECT_EQ(probedShort.width, decodedShort.image.width);
 }
 
 // ---- BMP reader ----

@@ -315,7 +315,10 @@ TEST_F(SettingsStoreTest, SettingsTooLargeToLoadAreNeverSaved) {
   ASSERT_TRUE(store.Load());
   store.WriteString(u"A", u"huge", std::u16string(9 << 20, u'\u00E9'));  // two UTF-8 bytes each: 18 MB
   EXPECT_FALSE(store.Save());
-  EXPECT_NE(store.LastError().find("16 MB"), std::string::npos) << store.LastError();
+  // "; Quillfern settings\n" (21), "\n[A]\n" (5), "b=1\n" (4), "huge=" (5), 18,874,368 bytes and "\n".
+  EXPECT_EQ(store.LastError(),
+            "the settings would take 18,874,404 bytes, more than the 16,777,216 bytes a settings file may hold; they "
+            "were not saved");
   EXPECT_EQ(ReadFile(), before);
   EXPECT_TRUE(store.IsDirty());
   store.DeleteValue(u"A", u"huge");

@@ -1,8 +1,10 @@
 #include "platform/ui/UiMailbox.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/ui/MessageBox.h"
@@ -81,12 +83,20 @@ TEST(UiMailbox, RunAndWaitRunsOnTheUiThreadAndAnswersFalseOnceClosed) {
   // and its closure never runs.
   std::atomic<bool> ran = false;
   std::atomic<int> late = -1;
+  wxTheApp->ProcessPendingEvents();
+  ASSERT_FALSE(wxTheApp->HasPendingEvents());
   std::thread waiter([&, sender = mailbox->Sender()] { late = sender.RunAndWait([&] { ran = true; }); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The worker queues its closure while holding the mailbox's lock and only
+  // lets go of the lock inside its wait, so once the closure is queued,
+  // closing (which takes the lock) finds the worker waiting.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(wxTheApp->HasPendingEvents());  // not ASSERT: the waiter must still be joined
   mailbox.reset();
   waiter.join();
   EXPECT_EQ(late, 0);
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+  wxTheApp->ProcessPendingEvents();  // whatever is still queued runs now
   EXPECT_FALSE(ran);
 }
 

@@ -278,3 +278,44 @@ TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
 
 }  // namespace
 }  // namespace script
+
+namespace script {
+namespace {
+
+// A run's values may hold no more than its budget: an array of big texts
+// that keeps growing ends cleanly with "out of memory" at the line that
+// passed it, while texts made and dropped again and again never add up.
+TEST(ScriptInterpreter, MemoryBudgetEndsARunThatKeepsWhatItMakes) {
+  auto context = std::make_shared<ScriptRunContext>();
+  context->memoryBudget = int64_t{64} << 20;
+  RunResult result = RunScript(u"let s = repeat(\"x\", 4194000)\nlet a = []\nlet i = 0\nwhile i < 100000\n"
+                               u"a = append(a, s & i)\ni = i + 1\nwend\n",
+                               context);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.output, "Error at line 5: out of memory\n");
+  result = RunScript(u"let s = repeat(\"x\", 4194000)\nlet a = []\nlet i = 0\nwhile i < 100000\n"
+                     u"a = [a, s & i]\ni = i + 1\nwend\n",
+                     context);
+  EXPECT_EQ(result.output, "Error at line 5: out of memory\n");
+
+  result = RunScript(u"let s = repeat(\"x\", 4194000)\nlet t = \"\"\nfor i = 1 to 40\nt = s & i\nt = t & \"!\"\n"
+                     u"next\nprint len(t)\n",
+                     context);
+  EXPECT_TRUE(result.ok) << result.output;
+  EXPECT_EQ(result.output, "4194003\n");
+  EXPECT_EQ(ScriptMemory::limit, 0);
+}
+
+TEST(ScriptParser, ASourceLongerThanTheStringLimitIsRefused) {
+  const std::u16string longest = u"let s = \"" + std::u16string(4194304 - 10, u'x') + u"\"";
+  ASSERT_EQ(longest.size(), 4194304u);
+  EXPECT_TRUE(ParseScript(longest).errors.empty());
+  const ScriptProgram refused = ParseScript(longest + u"\n");
+  ASSERT_EQ(refused.errors.size(), 1u);
+  EXPECT_EQ(refused.errors[0].line, 1);
+  EXPECT_EQ(refused.errors[0].message, u"script too long (the limit is 4,194,304 characters)");
+  EXPECT_TRUE(refused.statements.empty());
+}
+
+}  // namespace
+}  // namespace script

@@ -72,7 +72,12 @@ class PopupMenuWatcher {
     for (char& c : display) {
       if (c == '/' || c == ':') c = '_';
     }
-    return std::filesystem::temp_directory_path() / ("quillfern-popup" + display + ".lock");
+    // Lock files outlive the tests that take them, so a test run may give
+    // them a folder of their own, apart from the temporary folder it checks.
+    const char* folder = std::getenv("QUILLFERN_TEST_LOCK_DIR");
+    const std::filesystem::path base = folder && *folder ? std::filesystem::path(folder)
+                                                         : std::filesystem::temp_directory_path();
+    return base / ("quillfern-popup" + display + ".lock");
   }
 
   std::function<void(wxMenu&)> whileOpen_;

@@ -43,6 +43,13 @@ void InitGtkWithRetries(int& argc, char**& argv) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // GLib learns the user's folders once, on first use, and GTK keeps files
+  // there: were that first use inside a test with a home folder of its own,
+  // GTK would go on writing into that folder after the test removed it. So
+  // the first use is here, before any test runs.
+  g_get_user_config_dir();
+  g_get_user_data_dir();
+  g_get_user_cache_dir();
   InitGtkWithRetries(argc, argv);
   if (!wxEntryStart(argc, argv)) {
     fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");

@@ -19,6 +19,7 @@
 #include "platform/ImageCodec.h"
 #include "tests/support/ShellCommand.h"
 #include "typeset/book/TypesetBook.h"
+#include "tests/support/TempFolder.h"
 
 namespace typeset {
 namespace {
@@ -35,8 +36,11 @@ std::string Squeeze(const std::string& text) {
   return out;
 }
 
+// A fresh folder inside the test program's own temporary folder, which goes
+// when the program ends.
 fs::path Folder(const std::string& name) {
-  const fs::path folder = fs::path(testing::TempDir()) / name;
+  static const testing_support::TempFolder scratch("quillfern-book-driver");
+  const fs::path folder = scratch / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;

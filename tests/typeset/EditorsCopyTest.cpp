@@ -18,6 +18,7 @@
 #include "platform/ImageCodec.h"
 #include "tests/support/ShellCommand.h"
 #include "typeset/preview/EditorsCopyJob.h"
+#include "tests/support/TempFolder.h"
 
 namespace typeset {
 namespace {
@@ -265,8 +266,8 @@ TEST_F(EditorsCopyPrint, FailsWithTheMessageOfEachCause) {
 }
 
 TEST_F(EditorsCopyPrint, DumpsOneLinePerPage) {
-  const fs::path dump = fs::path(testing::TempDir()) / "editors-copy-dump.txt";
-  fs::remove(dump);
+  const testing_support::TempFolder folder("quillfern-editors-copy");
+  const fs::path dump = folder / "editors-copy-dump.txt";
   setenv("QUILLFERN_DUMP_EDITORS_COPY", dump.c_str(), 1);
   EditorsCopyJob job;
   const bool prepared = Prepare(job, {});
@@ -336,7 +337,8 @@ TEST_F(EditorsCopyPrint, DrawsPagesAPdfReaderCanRead) {
   EditorsCopyJob job;
   ASSERT_TRUE(Prepare(job, {}));
   // A 300 dpi "printer" whose dots are drawn into a PDF in points.
-  const fs::path pdf = fs::path(testing::TempDir()) / "editors-copy-pages.pdf";
+  const testing_support::TempFolder folder("quillfern-editors-copy");
+  const fs::path pdf = folder / "editors-copy-pages.pdf";
   cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 612, 792);
   cairo_t* cr = cairo_create(surface);
   for (int32_t page = 1; page <= 2; ++page) {

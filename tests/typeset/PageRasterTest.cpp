@@ -11,6 +11,7 @@
 #include "TestFonts.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/preview/PageRaster.h"
+#include "tests/support/TempFolder.h"
 
 namespace typeset {
 namespace {
@@ -113,8 +114,8 @@ TEST(PageRaster, KeepsFacesAndPicturesOfTheLastSeventeenRenders) {
 }
 
 TEST(PageRaster, WritePageImage) {
-  const fs::path folder = fs::path(testing::TempDir()) / "page-raster";
-  fs::create_directories(folder);
+  const testing_support::TempFolder scratch("quillfern-page-raster");
+  const fs::path folder = scratch.Path();
   PageImage image{2, 1, {255, 0, 0, 0, 0, 255}};
   EXPECT_TRUE(WritePageImage(image, folder / "two.png"));
   EXPECT_GT(fs::file_size(folder / "two.png"), 8u);

@@ -15,6 +15,7 @@
 #include "typeset/ShippedFonts.h"
 #include "typeset/SystemFonts.h"
 #include "typeset/pages/BookPdfWriter.h"
+#include "tests/support/TempFolder.h"
 
 namespace typeset {
 namespace {
@@ -30,8 +31,8 @@ std::string ReadAll(const fs::path& path) {
 }
 
 fs::path TempPdf(const std::string& name) {
-  const fs::path folder = fs::path(testing::TempDir()) / "pdf-writer";
-  fs::create_directories(folder);
+  // One folder for the test program's files, removed when it ends.
+  static const testing_support::TempFolder folder("quillfern-pdf-writer");
   const fs::path path = folder / name;
   fs::remove(path);
   return path;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/TempFolder.h"
 #include "SharedTable.h"
 
 namespace upscale {
@@ -100,8 +101,8 @@ TEST(NpxUpscaler, RaisedCancelFlagStopsTheWorkWhileItRuns) {
 }
 
 TEST(NpxUpscaler, LogsEachComputedPictureWhenAsked) {
-  const std::filesystem::path log = std::filesystem::temp_directory_path() / "npxupscaler-test.log";
-  std::filesystem::remove(log);
+  const testing_support::TempFolder folder("quillfern-upscale-log");
+  const std::filesystem::path log = folder / "upscale.log";
   ::setenv("QUILLFERN_DUMP_UPSCALE", log.c_str(), 1);
   NpxUpscaler upscaler(testing::ShippedTable());
   upscaler.Upscale(Bitmap(3, 2), 2, 0xABCDEF);
@@ -110,7 +111,6 @@ TEST(NpxUpscaler, LogsEachComputedPictureWhenAsked) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line.rfind("upscale key=0000000000abcdef src=3x2 out=6x4 ms=", 0), 0u) << line;
-  std::filesystem::remove(log);
 }
 
 TEST(PremultipliedImage, ConversionsRoundEachWay) {

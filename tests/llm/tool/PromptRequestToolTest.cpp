@@ -11,6 +11,7 @@
 #include "../TempFolder.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/Archive.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
