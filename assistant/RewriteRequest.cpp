@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "llm/MessageAssembly.h"
+#include "llm/ServerMessage.h"
 #include "llm/WireDialect.h"
 #include "platform/JsonFile.h"
 #include "platform/Numbers.h"
@@ -123,28 +124,7 @@ std::u16string MakeConnectedStatusText(std::u16string_view baseUrl, const llm::C
 }
 
 std::u16string OneLineServerMessage(std::string_view message, std::u16string_view apiKey) {
-  std::u16string text = Utf8ToUtf16(message);
-  if (!apiKey.empty()) {
-    for (size_t at = text.find(apiKey); at != std::u16string::npos; at = text.find(apiKey, at + 3))
-      text.replace(at, apiKey.size(), u"***");
-  }
-  std::u16string line;
-  line.reserve(text.size());
-  for (char16_t c : text) {
-    if (IsBlankChar(c)) c = u' ';
-    if (c == u' ' && (line.empty() || line.back() == u' ')) continue;
-    line.push_back(c);
-  }
-  while (!line.empty() && line.back() == u' ') line.pop_back();
-  constexpr size_t kLimit = 200;
-  if (line.size() > kLimit) {
-    size_t cut = kLimit - 3;
-    // Never split a surrogate pair.
-    if (line[cut - 1] >= 0xD800 && line[cut - 1] <= 0xDBFF) --cut;
-    line.resize(cut);
-    line += u"...";
-  }
-  return line;
+  return Utf8ToUtf16(llm::ServerMessageLine(message, platform::Utf16ToUtf8(apiKey)));
 }
 
 namespace {

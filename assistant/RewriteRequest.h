@@ -44,9 +44,9 @@ std::u16string HttpStatusText(int code);
 // "Success!   <base URL> connected." with the requested model when the
 // request names one, then that the server is working on the prompt.
 std::u16string MakeConnectedStatusText(std::u16string_view baseUrl, const llm::ChatRequest& request);
-// A server's own error message made fit for the status line: line breaks and
-// tabs become blanks, runs of blanks one, trimmed, at most 200 UTF-16 units
-// (cut ones end in "..."), and the API key, when it occurs, replaced by "***".
+// A server's own error message made fit for the status line, as
+// llm::ServerMessageLine makes it: one line of at most 200 characters, the
+// API key, when it occurs, replaced by "[key]".
 std::u16string OneLineServerMessage(std::string_view message, std::u16string_view apiKey);
 // The status of a failed request: for an HTTP status outside 2xx its text,
 // then the server's own message when it sent one; otherwise the client's

@@ -8,6 +8,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace agents {
 namespace {
@@ -157,8 +158,8 @@ TEST_F(PreflightTest, Messages) {
 }
 
 TEST_F(PreflightTest, SaveIncrementalFileInTheSavesFolder) {
-  const fs::path folder = fs::path(testing::TempDir()) / "preflight_saves";
-  fs::create_directories(folder);
+  const testing_support::TempFolder saves("preflight-saves");
+  const fs::path& folder = saves.Path();
   std::ofstream(folder / "copy.qfk") << "x";
   input.savesFolder = folder;
   doc.doc.pathName = folder / "book.qfk";

@@ -347,11 +347,10 @@ TEST(MainFrameTest, CtrlDigitReachesOnlyTabsThatAreShownAndEnabled) {
       {'1', true, false, false, true},   {WXK_NUMPAD1, true, false, false, true},
       {'1', true, true, false, false},   {'1', true, false, true, false},
       {'1', false, false, false, false}, {'7', true, false, false, false},
-      // AI Rewrite is the editing pane's other layout; Ctrl+6 shows the
-      // thesaurus pane; the other tabs' panes do not exist yet, so their
-      // keys go on.
+      // AI Rewrite is the editing pane's other layout; Ctrl+5 shows the
+      // chat and Ctrl+6 the thesaurus pane.
       {'2', true, false, false, true},   {'6', true, false, false, true},
-      {'5', true, false, false, false},
+      {'5', true, false, false, true},
   };
   for (const Case& c : cases) {
     wxKeyEvent key(wxEVT_KEY_DOWN);
@@ -361,7 +360,7 @@ TEST(MainFrameTest, CtrlDigitReachesOnlyTabsThatAreShownAndEnabled) {
     key.m_altDown = c.alt;
     EXPECT_EQ(frame->RouteTabShortcut(key), c.used) << c.key << c.ctrl << c.shift << c.alt;
   }
-  EXPECT_EQ(received, (std::vector<int>{kCmdTabWrite, kCmdTabWrite, kCmdTabRewrite, kCmdTabThesaurus}));
+  EXPECT_EQ(received, (std::vector<int>{kCmdTabWrite, kCmdTabWrite, kCmdTabRewrite, kCmdTabThesaurus, kCmdTabChat}));
   Close(frame);
 }
 

@@ -77,10 +77,10 @@ TEST(RewriteStatusTest, FailuresAppendTheServersMessageOnOneLineWithoutTheKey) {
   };
   const Case cases[] = {
       {401, "Incorrect API key provided: sk-live-SECRET-91c2.\nSee your account.",
-       u"Server rejected the request: unauthorized. (401) Incorrect API key provided: ***. See your account."},
+       u"Server rejected the request: unauthorized. (401) Incorrect API key provided: [key]. See your account."},
       {429, "Rate limit\t reached", u"Server rejected the request: too many requests. (429) Rate limit reached"},
       {500, "HTTP error 500", u"Server returned an internal error. (500)"},
-      {500, longMessage, u"Server returned an internal error. (500) " + std::u16string(197, u'x') + u"..."},
+      {500, longMessage, u"Server returned an internal error. (500) " + std::u16string(199, u'x') + u"\u2026"},
       {0, "Failed to connect to host", u"Failed to connect to host"},
       {200, "Streaming response ended before completion", u"Streaming response ended before completion"},
       {0, "", u"Request failed."},
@@ -337,7 +337,7 @@ TEST_F(RewriteJobTest, ServerFailuresReachTheStatusLine) {
   const Case cases[] = {
       {401, R"({"error":{"message":"Invalid key sk-live-SECRET-91c2"}})",
        u"Server rejected the request: unauthorized. (401)",
-       u"Server rejected the request: unauthorized. (401) Invalid key ***"},
+       u"Server rejected the request: unauthorized. (401) Invalid key [key]"},
       {429, R"({"error":{"message":"Slow down"}})", u"Server rejected the request: too many requests. (429)",
        u"Server rejected the request: too many requests. (429) Slow down"},
       {500, R"({"error":{"message":"boom"}})", u"Server returned an internal error. (500)",

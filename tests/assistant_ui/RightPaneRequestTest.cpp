@@ -289,7 +289,7 @@ TEST_F(RightPaneRequestTest, FailuresShowTheirTextAndAFailedStartReturnsToIdle) 
   pane->SetPaneMode(kRewriteLayout);
   Run();
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(StatusText(), u"Server rejected the request: unauthorized. (401) Bad key *** rotate it");
+  EXPECT_EQ(StatusText(), u"Server rejected the request: unauthorized. (401) Bad key [key] rotate it");
   EXPECT_TRUE(pane->StatusPanel()->IsError());
 
   pane->workerStarter = [](std::function<void()>) {

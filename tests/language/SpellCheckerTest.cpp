@@ -120,7 +120,7 @@ TEST_F(SpellCheckerTest, WordWalk) {
       {"'hello' \xC3\xA9t\xC3\xA9x", {"\xC3\xA9t\xC3\xA9x"}},
       {"hello\xC3", {}},                                           // a cut sequence is one non-letter
       {"\xC3\xA9 a I", {"\xC3\xA9"}},                               // a two-byte letter alone is checked
-      {"rock'n'roll o\xE2\x80\x99clock", {"rock'n'roll", "o\xE2\x80\x99clock"}},  // one word each
+      {"rock'n'roll o\xE2\x80\x99" "clock", {"rock'n'roll", "o\xE2\x80\x99" "clock"}},  // one word each
   };
   for (const auto& c : cases) EXPECT_EQ(Misspelt(checker, c.text), c.misspelt) << c.text;
   SpellChecker none;
@@ -185,7 +185,7 @@ TEST(SpellingText, SentenceAroundWord) {
 TEST(SpellingText, StraightenApostrophes) {
   EXPECT_EQ(StraightenApostrophes("don\xE2\x80\x99t dogs\xE2\x80\x99"), "don't dogs'");
   EXPECT_EQ(StraightenApostrophes("\xE2\x80"), "\xE2\x80");
-  EXPECT_EQ(SpellingLookupWord("o\xE2\x80\x99clock"), u"o'clock");
+  EXPECT_EQ(SpellingLookupWord("o\xE2\x80\x99" "clock"), u"o'clock");
 }
 
 TEST(SpellingText, LinesRecheckedAfterAnEdit) {

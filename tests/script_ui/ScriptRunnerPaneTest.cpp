@@ -67,9 +67,11 @@ struct PaneFixture {
   }
   ~PaneFixture() {
     if (frame) {
+      // Deleted at once, not at the next idle time: the pane keeps the last
+      // script in the home folder as it goes, which must happen while the
+      // folder is still there.
       frame->Hide();
-      frame->Destroy();
-      wxTheApp->ProcessPendingEvents();
+      delete frame;
     }
   }
   wxStyledTextCtrl* Editor() const { return pane->Editor()->editor; }
