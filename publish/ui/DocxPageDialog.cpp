@@ -13,6 +13,7 @@
 #include "publish/DocxPage.h"
 #include "typeset/ExportMetadata.h"
 #include "ui/DpiScale.h"
+#include "ui/FormDialog.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedEditCtrl.h"
@@ -38,27 +39,7 @@ CDocxPageDlg::CDocxPageDlg(wxWindow* parent, const PageGeometry& page, bool page
                            const ::ui::ThemePalette& palette)
     : page_(page), pageNumbers_(pageNumbers), pdfPage_(pdfPage), palette_(palette) {
   Create(parent, wxID_ANY, "DOCX Page");
-  SetBackgroundColour(::ui::ToWxColour(palette_.WindowBack));
-  SetFont(GetFont().Scaled(1.3f));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-    if (event.GetId() == wxID_OK) {
-      OnOk();
-    } else if (event.GetId() == wxID_CANCEL) {
-      EndModal(wxID_CANCEL);
-    } else {
-      Press(event.GetId());
-    }
-  });
-  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { Press(event.GetId()); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
-      EndModal(wxID_CANCEL);
-      return;
-    }
-    event.Skip();
-  });
-  SetAffirmativeId(wxID_OK);
-  SetEscapeId(wxID_CANCEL);
+  ::ui::WireFormDialog(*this, palette_, [this] { OnOk(); }, [this](int id) { Press(id); });
   BuildLayout();
   FillMarginEdits();
   Refresh();

@@ -14,6 +14,7 @@
 #include "typeset/pagesetup/TrimPresets.h"
 #include "typeset/ui/PageSetupPreview.h"
 #include "ui/DpiScale.h"
+#include "ui/FormDialog.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedEditCtrl.h"
@@ -64,27 +65,7 @@ CPageSetupDlg::CPageSetupDlg(wxWindow* parent, const PageLayout& layout, const H
                                                                                         : MeasureUnit::kMillimetres;
   }
   Create(parent, wxID_ANY, "Page Setup");
-  SetBackgroundColour(::ui::ToWxColour(palette_.WindowBack));
-  SetFont(GetFont().Scaled(1.3f));
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-    if (event.GetId() == wxID_OK) {
-      OnOk();
-    } else if (event.GetId() == wxID_CANCEL) {
-      EndModal(wxID_CANCEL);
-    } else {
-      HandleControl(event.GetId());
-    }
-  });
-  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { HandleControl(event.GetId()); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
-      EndModal(wxID_CANCEL);
-      return;
-    }
-    event.Skip();
-  });
-  SetAffirmativeId(wxID_OK);
-  SetEscapeId(wxID_CANCEL);
+  ::ui::WireFormDialog(*this, palette_, [this] { OnOk(); }, [this](int id) { HandleControl(id); });
   BuildControls();
   FillEdits();
   RefreshControls();
