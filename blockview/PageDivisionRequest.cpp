@@ -7,16 +7,12 @@
 #include <exception>
 
 #include "formats/ImportHeuristics.h"
-#include "platform/Unicode.h"
+#include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/style/BookStyle.h"
 
 namespace blockview {
 
 namespace {
-
-bool IsDropCapMark(char16_t c) {
-  return std::u16string_view(u"#>*_-+`~[").find(c) != std::u16string_view::npos;
-}
 
 int32_t TruncatedSlot(const PictureEditStep& step, int slot) {
   const float value = step.SlotFloat(slot);
@@ -97,26 +93,7 @@ void CopyPicturesForSnapshot(const BookData& book, const PicturePool& pool,
     }
     if (block.kind != kBlockText) continue;
     if (block.liveIndex >= block.versions.size()) continue;
-    const std::u16string_view text = block.versions[block.liveIndex].text.str();
-    size_t lineStart = 0;
-    while (lineStart <= text.size()) {
-      size_t lineEnd = text.find(u'\n', lineStart);
-      if (lineEnd == std::u16string_view::npos) lineEnd = text.size();
-      bool firstFound = false;
-      for (size_t i = lineStart; i < lineEnd; ++i) {
-        const char16_t c = text[i];
-        if (platform::unicode::IsSpace(c)) continue;
-        if (!firstFound) {
-          letters.push_back(c);
-          firstFound = true;
-        }
-        if (!IsDropCapMark(c)) {
-          letters.push_back(c);
-          break;
-        }
-      }
-      lineStart = lineEnd + 1;
-    }
+    typeset::AppendDropCapCandidateLetters(block.versions[block.liveIndex].text.str(), letters);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "model/PageSetup.h"
 #include "platform/ImageCodec.h"
 #include "platform/Unicode.h"
+#include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/style/BookStyle.h"
 
 namespace publish {
@@ -38,8 +39,6 @@ void AddSampleBlock(BookData& book, std::u16string text, uint8_t structure) {
   block.versions.push_back(std::move(version));
   book.blocks.push_back(std::move(block));
 }
-
-bool IsDropCapMark(char16_t c) { return std::u16string_view(u"#>*_-+`~[").find(c) != std::u16string_view::npos; }
 
 }  // namespace
 
@@ -117,26 +116,7 @@ std::vector<char16_t> DropCapCandidateLetters(const BookData& book) {
   std::vector<char16_t> letters;
   for (const BookBlock& block : book.blocks) {
     if (block.kind != kBlockText || block.liveIndex >= block.versions.size()) continue;
-    const std::u16string_view text = block.versions[block.liveIndex].text.str();
-    size_t lineStart = 0;
-    while (lineStart <= text.size()) {
-      size_t lineEnd = text.find(u'\n', lineStart);
-      if (lineEnd == std::u16string_view::npos) lineEnd = text.size();
-      bool firstFound = false;
-      for (size_t i = lineStart; i < lineEnd; ++i) {
-        const char16_t c = text[i];
-        if (platform::unicode::IsSpace(c)) continue;
-        if (!firstFound) {
-          letters.push_back(c);
-          firstFound = true;
-        }
-        if (!IsDropCapMark(c)) {
-          letters.push_back(c);
-          break;
-        }
-      }
-      lineStart = lineEnd + 1;
-    }
+    typeset::AppendDropCapCandidateLetters(block.versions[block.liveIndex].text.str(), letters);
   }
   return letters;
 }

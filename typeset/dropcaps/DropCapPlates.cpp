@@ -1,4 +1,5 @@
 // Drop-cap plates drawn with Cairo.
+#include "platform/Unicode.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 #include <cairo-ft.h>
@@ -157,6 +158,29 @@ int32_t MulDivRound(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return 0;
   const long double exact = static_cast<long double>(a) * b / c;
   return int32_t(std::llround(exact));
+}
+
+void AppendDropCapCandidateLetters(std::u16string_view text, std::vector<char16_t>& letters) {
+  const auto isMark = [](char16_t c) { return std::u16string_view(u"#>*_-+`~[").find(c) != std::u16string_view::npos; };
+  size_t lineStart = 0;
+  while (lineStart <= text.size()) {
+    size_t lineEnd = text.find(u'\n', lineStart);
+    if (lineEnd == std::u16string_view::npos) lineEnd = text.size();
+    bool firstFound = false;
+    for (size_t i = lineStart; i < lineEnd; ++i) {
+      const char16_t c = text[i];
+      if (platform::unicode::IsSpace(c)) continue;
+      if (!firstFound) {
+        letters.push_back(c);
+        firstFound = true;
+      }
+      if (!isMark(c)) {
+        letters.push_back(c);
+        break;
+      }
+    }
+    lineStart = lineEnd + 1;
+  }
 }
 
 int32_t MeasureDropCapLetter(char16_t letter) {

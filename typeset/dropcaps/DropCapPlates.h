@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+#include <string_view>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -34,6 +36,12 @@ void SetDropCapDecorationFolder(const std::filesystem::path& folder);
 // The width of the letter's plate at 256 pixels of height; 0 when the letter
 // face is missing or the letter has no outline.
 int32_t MeasureDropCapLetter(char16_t letter);
+
+// The letters a line of `text` may open with as a picture drop cap: each
+// line's first character that is not white space, and, when that is a
+// Markdown mark ("#>*_-+`~["), the first character after the marks too.
+// They are appended to `letters` so that their plates can be made ahead.
+void AppendDropCapCandidateLetters(std::u16string_view text, std::vector<char16_t>& letters);
 // The top two bits of letter x 0x9E3779B1 (mod 2^32): 0 to 3.
 inline int DropCapDecorationIndex(char16_t letter) { return int((uint32_t(letter) * 0x9E3779B1u) >> 30); }
 // a x b / c rounded to the nearest integer, halves away from zero; 0 when c is 0.
