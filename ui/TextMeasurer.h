@@ -13,6 +13,7 @@ struct FontSpec {
   std::string face = "Segoe UI";
   int pixelHeight = 12;
   int weight = 400;
+  bool italic = false;
   bool operator==(const FontSpec&) const = default;
 };
 

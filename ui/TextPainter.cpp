@@ -15,6 +15,7 @@ struct FontDescription {
     pango_font_description_set_family(handle, font.face.c_str());
     pango_font_description_set_absolute_size(handle, static_cast<double>(font.pixelHeight) * PANGO_SCALE);
     pango_font_description_set_weight(handle, static_cast<PangoWeight>(font.weight));
+    if (font.italic) pango_font_description_set_style(handle, PANGO_STYLE_ITALIC);
   }
   ~FontDescription() { pango_font_description_free(handle); }
   FontDescription(const FontDescription&) = delete;

@@ -17,6 +17,7 @@ namespace {
   spec.face = "Segoe UI";
   spec.pixelHeight = std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0 * scale)));
   spec.weight = IsBoldSynonymFont(font) ? 700 : 400;
+  spec.italic = font == SynonymFont::kMessage;
   return spec;
 }
 
