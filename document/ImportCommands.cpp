@@ -230,6 +230,7 @@ std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_v
     BookBlock block = doc.NewTextBlock(std::u16string(trimmed), {});
     block.structure = chunk.role;
     block.numbered = chunk.numbered;
+    block.continuation = chunk.continuation;
     blocks.push_back(std::move(block));
   }
   return blocks;

@@ -30,6 +30,9 @@ struct ImportChunk {
   // False for a chapter that takes no number ("Epilogue"); the running
   // chapter count passes over it.
   bool numbered = true;
+  // A BlockContinuation: set on the second and later pieces of a paragraph
+  // too long for one block, which continue the piece before them.
+  uint8_t continuation = 0;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };
 

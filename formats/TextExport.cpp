@@ -10,6 +10,7 @@
 #include "model/ChapterHeadings.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterNumbering.h"
+#include "model/ContinuedParagraphs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
@@ -78,7 +79,9 @@ ExportReport WriteExportFile(const std::filesystem::path& path, std::string_view
 
 }  // namespace
 
-std::u16string BuildPlainText(const BookData& book, std::u16string_view separator) {
+std::u16string BuildPlainText(const BookData& source, std::u16string_view separator) {
+  const model::JoinedParagraphs joined(source);
+  const BookData& book = joined.Get();
   std::u16string out;
   for (const auto& block : book.blocks) {
     if (block.IsPicture()) continue;
@@ -111,7 +114,11 @@ ExportReport ExportPlainText(const BookData& book, PlainTextSpacing spacing, con
   return WriteExportFile(path, PlainTextExportBytes(book, spacing), u"Could not create the export file.");
 }
 
-std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* links) {
+std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* links) {
+  // A paragraph that an import cut into blocks is written whole; the next
+  // import cuts it again at the same places.
+  const model::JoinedParagraphs joined(source);
+  const BookData& book = joined.Get();
   std::u16string out;
   const auto add = [&out](std::u16string_view item) {
     if (!out.empty()) out += u"\n\n";
