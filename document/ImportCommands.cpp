@@ -243,7 +243,7 @@ void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
 }
 
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
-                           int& failed) {
+                           int& failed, std::vector<std::u16string>* dropped) {
   markdown = TakeFrontMatter(doc, markdown);
   std::u16string body, titlePage, reference;
   bool titleMode = false;
@@ -252,9 +252,15 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
     const size_t lf = markdown.find(u'\n', start);
     std::u16string_view line = markdown.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    std::vector<uint8_t> unused;
+    int32_t unusedWidth = 0, unusedHeight = 0;
     if (titleMode) {
       if (Trim(line) == u"---") {
         FlushImportedTitlePage(doc, titlePage, titleMode);
+      } else if (dropped && formats::ParseMarkdownImageLine(line, reference) &&
+                 !(loader && loader(reference, unused, unusedWidth, unusedHeight))) {
+        ++failed;
+        dropped->push_back(reference);
       } else {
         titlePage.append(line);
         titlePage += u'\n';
@@ -273,6 +279,12 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
           consumed = true;
         } else {
           ++failed;
+          // A picture of a converted file that cannot be read goes, named
+          // in the notice, rather than staying as a line of markup.
+          if (dropped) {
+            dropped->push_back(reference);
+            consumed = true;
+          }
         }
       }
       if (!consumed) {
@@ -373,14 +385,20 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
     all += converted.markdown;
     all += u'\n';
   }
-  return ReplaceWithSplitMarkdown(
+  std::vector<std::u16string> dropped;
+  ImportOutcome outcome = ReplaceWithSplitMarkdown(
       doc, all, documents.size(),
       [&](size_t i, int& failed) {
         AdoptImportedMetadata(doc, documents[i].title, documents[i].author);
-        SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images), failed);
+        SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images), failed,
+                              &dropped);
       },
-      u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG).\nTheir markdown "
-      u"lines were kept as text blocks.");
+      u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG) and were left out:");
+  if (!dropped.empty() && !outcome.messages.empty()) {
+    std::u16string& text = outcome.messages.back().text;
+    for (size_t i = 0; i < dropped.size(); ++i) text += (i == 0 ? u"\n" : u", ") + dropped[i];
+  }
+  return outcome;
 }
 
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,

@@ -387,12 +387,13 @@ TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
   CBrindlecastDoc doc;
   KeepShortBlocks(doc);
   const auto outcome = document::ImportDocxFiles(doc, {docx});
-  EXPECT_EQ(LiveTexts(doc),
-            (std::vector<std::string>{"Before", "[picture]", "[picture]", "![](word/media/gone.png)", "After"}));
+  // The picture that cannot be read is left out and named, not kept as markup.
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "[picture]", "After"}));
   EXPECT_EQ(doc.pictures.size(), 2u);
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
   EXPECT_EQ(outcome.messages[0].text.substr(0, 20), u"1 embedded image(s) ");
+  EXPECT_TRUE(outcome.messages[0].text.ends_with(u"left out:\nword/media/gone.png"));
 
   const auto epub = temp.path() / "pictures.epub";
   ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",

@@ -67,7 +67,7 @@ TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
 
 TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelImportsAsTheSameBlocks) {
   for (const char* name : {"shapes/contents.md", "shapes/label-merge.md", "shapes/split-para.txt",
-                           "shapes/long-heading.txt", "shapes/epilogue.txt"}) {
+                           "shapes/long-heading.txt", "shapes/epilogue.txt", "shapes/frontmatter.epub"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
