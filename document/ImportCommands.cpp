@@ -246,21 +246,28 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
                            int& failed, std::vector<std::u16string>* dropped) {
   markdown = TakeFrontMatter(doc, markdown);
   std::u16string body, titlePage, reference;
+  std::vector<BookBlock> titlePictures;
   bool titleMode = false;
   size_t start = 0;
   for (;;) {
     const size_t lf = markdown.find(u'\n', start);
     std::u16string_view line = markdown.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    std::vector<uint8_t> unused;
-    int32_t unusedWidth = 0, unusedHeight = 0;
     if (titleMode) {
       if (Trim(line) == u"---") {
         FlushImportedTitlePage(doc, titlePage, titleMode);
-      } else if (dropped && formats::ParseMarkdownImageLine(line, reference) &&
-                 !(loader && loader(reference, unused, unusedWidth, unusedHeight))) {
-        ++failed;
-        dropped->push_back(reference);
+        for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
+        titlePictures.clear();
+      } else if (dropped && formats::ParseMarkdownImageLine(line, reference)) {
+        // A converted file's title-page picture follows its title page.
+        std::vector<uint8_t> bytes;
+        int32_t width = 0, height = 0;
+        if (loader && loader(reference, bytes, width, height)) {
+          titlePictures.push_back(doc.NewPictureBlock(std::move(bytes), width, height));
+        } else {
+          ++failed;
+          dropped->push_back(reference);
+        }
       } else {
         titlePage.append(line);
         titlePage += u'\n';
@@ -296,6 +303,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
     start = lf + 1;
   }
   if (titleMode) FlushImportedTitlePage(doc, titlePage, titleMode);
+  for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
   FlushImportedBody(doc, body);
 }
 

@@ -65,7 +65,7 @@ bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>
                          int32_t& height);
 // Decodes `input` (taken over: left empty) within the codecs' pixel cap. PNG
 // bytes, recognised by their signature, are kept as given; any other format
-// is stored as PNG.
+// is stored as PNG, an SVG document drawn at its stated size.
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
                            int32_t& height);
 

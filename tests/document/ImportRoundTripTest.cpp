@@ -71,6 +71,10 @@ TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelImportsAsTheSameBlocks) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
+    // Without its pictures folder the export writes no pictures; the page
+    // breaks they kept apart go as an import would drop them.
+    std::erase_if(doc.book.blocks, [](const BookBlock& block) { return block.IsPicture(); });
+    document::RemoveRedundantPageBreaks(doc, std::vector<bool>(doc.book.blocks.size(), true));
     ExpectMarkdownRoundTrip(doc);
   }
   CBrindlecastDoc novel;

@@ -169,13 +169,13 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
 // A made e-book: the sections marked as front matter stay before the first
 // chapter as the title page and body blocks, those marked as back matter are
 // chapters without a number, and chapters headed by a numeral alone take it
-// as their number (the book adopts Roman numerals). Pictures that cannot be
-// read go, named once, and leave no markup behind.
+// as their number (the book adopts Roman numerals). The SVG pictures are
+// drawn into picture blocks; no markup is left behind.
 TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   CBrindlecastDoc doc;
   const auto outcome = ImportShape(doc, "frontmatter.epub");
   const std::string gate = "B The gate stood open in t";
-  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ## Imprint",
+  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ", "P ", "B ## Imprint", "B ",
                                                     "B This edition was prepare", "P ", "B ## Dedication",
                                                     "B To my sister, who kept t", "P ", "B ## The Orchard Gate", "C ",
                                                     gate, "C ", gate, "C ", gate, "U ## Colophon",
@@ -184,9 +184,20 @@ TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   EXPECT_EQ(doc.book.printStyle.numbering, 4);
   EXPECT_EQ(doc.book.title, u"The Orchard Gate");
   EXPECT_EQ(doc.book.author, u"A. Writer");
-  for (size_t i = 0; i < doc.book.blocks.size(); ++i) EXPECT_EQ(LiveText(doc, i).find("]("), std::string::npos) << i;
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  EXPECT_NE(outcome.messages[0].text.find(u"epub/images/titlepage.svg, epub/images/logo.svg"), std::u16string::npos);
+  int pictures = 0;
+  for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
+    const auto& block = doc.book.blocks[i];
+    if (block.IsPicture()) {
+      ++pictures;
+      // Drawn at the size the SVG states.
+      EXPECT_EQ(doc.pictures.at(block.picture.pictureId).width, 200);
+      EXPECT_EQ(doc.pictures.at(block.picture.pictureId).height, 80);
+      continue;
+    }
+    EXPECT_EQ(LiveText(doc, i).find("]("), std::string::npos) << i;
+  }
+  EXPECT_EQ(pictures, 2);
+  EXPECT_TRUE(outcome.messages.empty());
 }
 
 }  // namespace
