@@ -200,4 +200,24 @@ TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   EXPECT_TRUE(outcome.messages.empty());
 }
 
+// Chapters headed by a number alone, in digits, Roman numerals or words,
+// take it as their number in the form it was written.
+TEST(ImportShapes, NumeralHeadingsAreTheChapterNumbers) {
+  struct Case {
+    std::u16string markdown;
+    uint8_t numbering;
+  };
+  const std::u16string text = u"\n\nThe tide came in slowly over the flat sand.\n\n";
+  const Case cases[] = {{u"## 1" + text + u"## 2" + text, 1},
+                        {u"## I" + text + u"## II" + text, 4},
+                        {u"## One" + text + u"## Two" + text, 3},
+                        {u"## One Fine Day" + text + u"## Two" + text, 0}};
+  for (const auto& c : cases) {
+    CBrindlecastDoc doc;
+    document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering) << platform::Utf16ToUtf8(c.markdown);
+    if (c.numbering != 0) EXPECT_EQ(Outline(doc), (std::vector<std::string>{"C ", "B The tide came in slowly ", "C ", "B The tide came in slowly "}));
+  }
+}
+
 }  // namespace
