@@ -155,12 +155,13 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOu
     }
   }
   if (candidates.empty()) return {};
+  // A bare number ("12", "Twelve") fits a "Chapter" style by its number.
   auto fits = [&](uint8_t style) {
     for (const size_t i : candidates) {
-      if (NormalizeLabelForCompare(model::ChapterNumberWords(style, list[i].number)) !=
-          NormalizeLabelForCompare(list[i].numberLabel)) {
-        return false;
-      }
+      const std::u16string wanted = NormalizeLabelForCompare(model::ChapterNumberWords(style, list[i].number));
+      const std::u16string label = NormalizeLabelForCompare(list[i].numberLabel);
+      const bool bare = wanted.starts_with(u"chapter ") && !label.starts_with(u"chapter ");
+      if (label != (bare ? wanted.substr(8) : wanted)) return false;
     }
     return true;
   };

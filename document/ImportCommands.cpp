@@ -247,6 +247,7 @@ std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_v
     BookBlock block = doc.NewTextBlock(std::u16string(trimmed), {});
     block.structure = chunk.role;
     block.numbered = chunk.numbered;
+    block.continuation = chunk.continuation;
     blocks.push_back(std::move(block));
   }
   return blocks;
@@ -259,9 +260,10 @@ void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
 }
 
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
-                           int& failed) {
+                           int& failed, std::vector<std::u16string>* dropped) {
   markdown = TakeFrontMatter(doc, markdown);
   std::u16string body, titlePage, reference;
+  std::vector<BookBlock> titlePictures;
   bool titleMode = false;
   size_t start = 0;
   for (;;) {
@@ -271,6 +273,18 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
     if (titleMode) {
       if (Trim(line) == u"---") {
         FlushImportedTitlePage(doc, titlePage, titleMode);
+        for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
+        titlePictures.clear();
+      } else if (dropped && formats::ParseMarkdownImageLine(line, reference)) {
+        // A converted file's title-page picture follows its title page.
+        std::vector<uint8_t> bytes;
+        int32_t width = 0, height = 0;
+        if (loader && loader(reference, bytes, width, height)) {
+          titlePictures.push_back(doc.NewPictureBlock(std::move(bytes), width, height));
+        } else {
+          ++failed;
+          dropped->push_back(reference);
+        }
       } else {
         titlePage.append(line);
         titlePage += u'\n';
@@ -289,6 +303,12 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
           consumed = true;
         } else {
           ++failed;
+          // A picture of a converted file that cannot be read goes, named
+          // in the notice, rather than staying as a line of markup.
+          if (dropped) {
+            dropped->push_back(reference);
+            consumed = true;
+          }
         }
       }
       if (!consumed) {
@@ -300,6 +320,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
     start = lf + 1;
   }
   if (titleMode) FlushImportedTitlePage(doc, titlePage, titleMode);
+  for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
   FlushImportedBody(doc, body);
 }
 
@@ -405,16 +426,21 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
     all += u'\n';
   }
   formats::PictureFailures reasons;
-  return ReplaceWithSplitMarkdown(
+  std::vector<std::u16string> dropped;
+  ImportOutcome outcome = ReplaceWithSplitMarkdown(
       doc, all, documents.size(),
       [&](size_t i, int& failed) {
         AdoptImportedMetadata(doc, documents[i].title, documents[i].author);
         SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images, &reasons),
-                              failed);
+                              failed, &dropped);
       },
-      u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG).\nTheir markdown "
-      u"lines were kept as text blocks.",
+      u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF).\nThey were left out:",
       &reasons);
+  if (!dropped.empty() && !outcome.messages.empty()) {
+    std::u16string& text = outcome.messages.back().text;
+    for (size_t i = 0; i < dropped.size(); ++i) text += (i == 0 ? u"\n" : u", ") + dropped[i];
+  }
+  return outcome;
 }
 
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,

@@ -81,11 +81,13 @@ std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text);
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
 void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
 // Appends one Markdown text's blocks: title pages, pictures through `loader`
-// (may be empty), text. Picture lines that did not load count in `failed`.
+// (may be empty), text. Picture lines that did not load count in `failed`;
+// with `dropped` they are left out and their references added to it, else
+// they stay as text.
 // A metadata block at its start makes no blocks; a book without a title or
 // author takes them from it.
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
-                           int& failed);
+                           int& failed, std::vector<std::u16string>* dropped = nullptr);
 
 struct PostPassResult {
   ChapterDetectionResult chapters;

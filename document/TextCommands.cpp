@@ -7,6 +7,7 @@
 
 #include "blockview/TextPosition.h"
 #include "document/BrindlecastDoc.h"
+#include "model/ContinuedParagraphs.h"
 #include "document/ChapterDetection.h"
 #include "formats/MarkdownBlockImporter.h"
 #include "model/ChapterList.h"
@@ -62,10 +63,14 @@ std::vector<BookBlock> BlocksFromPieces(CBrindlecastDoc& doc, const BookBlock& s
                                         const std::vector<formats::ImportChunk>& chunks, size_t minimum) {
   const BlockVersion& version = source.versions.front();
   std::vector<std::pair<std::u16string, uint8_t>> used;
+  std::vector<uint8_t> continuations;
   for (const auto& chunk : chunks) {
     std::u16string text = TrimLineWhitespace(chunk.text);
     const bool isBreak = chunk.role == kStructurePageBreak || chunk.role == kStructureSceneBreak;
-    if (!text.empty() || isBreak) used.emplace_back(std::move(text), chunk.role);
+    if (!text.empty() || isBreak) {
+      used.emplace_back(std::move(text), chunk.role);
+      continuations.push_back(chunk.continuation);
+    }
   }
   std::vector<BookBlock> blocks;
   if (used.size() < minimum) return blocks;
@@ -82,9 +87,12 @@ std::vector<BookBlock> BlocksFromPieces(CBrindlecastDoc& doc, const BookBlock& s
       block.id = source.id;
       piece.id = version.id;
       block.expanded = source.expanded;
+      // The first piece still continues whatever the whole block continued.
+      block.continuation = source.continuation;
     } else {
       block.id = doc.nextBlockId++;
       piece.id = doc.nextVersionId++;
+      block.continuation = continuations[i];
     }
     if (i == 0 && (role == kStructureBody || role == source.structure)) {
       block.note = source.note;
@@ -391,7 +399,9 @@ bool CBrindlecastDoc::MergeWithNextBlock(uint32_t blockId) {
     const std::u16string& firstText = own.text.str();
     const std::u16string& secondText = (paired ? *paired : next.versions[d]).text.str();
     std::u16string text = firstText;
-    if (!firstText.empty() && !secondText.empty() && firstText.back() != u'\n') text += u'\n';
+    // A block that continues a cut paragraph joins it as it was cut.
+    if (!firstText.empty() && !secondText.empty() && firstText.back() != u'\n')
+      text += next.structure == kStructureBody ? model::ContinuationSeparator(next.continuation) : u"\n";
     text += secondText;
     BlockVersion& version = joined[j];
     if (j < c1) {

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "formats/ImportChunk.h"
 #include "formats/ZipReader.h"
+#include "text/ExportText.h"
 #include "formats/detail/XmlText.h"
 
 namespace formats {
@@ -55,6 +57,68 @@ std::string ReadEntry(ZipReader& zip, std::string_view path) {
       throw std::runtime_error("Archive entry expands far beyond any real book (zip bomb): " + name);
   }
   throw std::runtime_error("Failed to read archive entry: " + name);
+}
+
+// The epub:type words of a spine document's body and section elements.
+std::vector<std::string> SectionTypes(std::string_view xhtml) {
+  std::vector<std::string> words;
+  for (std::string_view tag : {"<body", "<section"}) {
+    for (size_t at = xhtml.find(tag); at != std::string_view::npos; at = xhtml.find(tag, at + 1)) {
+      const size_t end = xhtml.find('>', at);
+      if (end == std::string_view::npos) break;
+      const std::string_view element = xhtml.substr(at, end - at);
+      const size_t type = element.find("epub:type=\"");
+      if (type == std::string_view::npos) continue;
+      const size_t from = type + 11, to = element.find('"', from);
+      if (to == std::string_view::npos) continue;
+      std::string value = AsciiLower(element.substr(from, to - from));
+      for (size_t i = 0; i < value.size();) {
+        const size_t space = value.find(' ', i);
+        const std::string word = value.substr(i, space == std::string::npos ? std::string::npos : space - i);
+        if (!word.empty()) words.push_back(word);
+        if (space == std::string::npos) break;
+        i = space + 1;
+      }
+    }
+  }
+  return words;
+}
+
+enum class Matter { kBody, kMatter, kTitlePage, kUnmarked };
+
+// What a spine document holds by its section types: the book's body, front
+// or back matter (which of the two its place decides), or a title page.
+Matter ClassifySpineDocument(std::string_view xhtml) {
+  static const char* const kMatterTypes[] = {"frontmatter", "backmatter", "halftitlepage", "imprint", "dedication",
+                                             "epigraph", "foreword", "preface", "colophon", "copyright-page",
+                                             "acknowledgements", "titlepage"};
+  bool matter = false, titlePage = false;
+  for (const auto& word : SectionTypes(xhtml)) {
+    if (word == "bodymatter" || word == "chapter" || word == "part") return Matter::kBody;
+    titlePage = titlePage || word == "titlepage";
+    for (const char* type : kMatterTypes) matter = matter || word == type;
+  }
+  return titlePage ? Matter::kTitlePage : matter ? Matter::kMatter : Matter::kUnmarked;
+}
+
+// The chapter text with `marker` on a line before each of its headings.
+std::string MarkHeadings(std::string_view text, std::string_view marker) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = text.find('\n', start);
+    const std::string_view line = text.substr(start, lf == std::string_view::npos ? lf : lf - start);
+    if (line.starts_with("#") && line.find_first_not_of('#') != std::string_view::npos &&
+        line[line.find_first_not_of('#')] == ' ') {
+      out += marker;
+      out += "\n\n";
+    }
+    out += line;
+    if (lf == std::string_view::npos) break;
+    out += '\n';
+    start = lf + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -293,10 +357,26 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
     return zip->Read(archivePath, bytes) == ZipReadStatus::kOk ? bytes : std::string();
   };
   std::set<std::string> missing;
-  for (const auto& spinePath : package.spine) {
+  // Sections marked as front or back matter (a dedication, a colophon) are
+  // no numbered chapters: before the book's first body section their
+  // headings stay in the body, after its last one they open chapters that
+  // take no number. The sections are read twice rather than all kept.
+  std::vector<epub::Matter> kinds;
+  kinds.reserve(package.spine.size());
+  for (const auto& spinePath : package.spine) kinds.push_back(epub::ClassifySpineDocument(epub::ReadEntry(*zip, spinePath)));
+  const auto firstBody = std::find(kinds.begin(), kinds.end(), epub::Matter::kBody);
+  const auto lastBody = std::find(kinds.rbegin(), kinds.rend(), epub::Matter::kBody);
+  const size_t bodyBegin = static_cast<size_t>(firstBody - kinds.begin());
+  const size_t bodyEnd = kinds.size() - static_cast<size_t>(lastBody - kinds.rbegin());
+  for (size_t index = 0; index < package.spine.size(); ++index) {
+    const std::string& spinePath = package.spine[index];
     const std::string bytes = epub::ReadEntry(*zip, spinePath);
     epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader);
-    const std::string text = epub::NormalizeChapterText(chapter.markdown);
+    std::string text = epub::NormalizeChapterText(chapter.markdown);
+    if (kinds[index] == epub::Matter::kMatter && bodyBegin < kinds.size()) {
+      if (index < bodyBegin) text = epub::MarkHeadings(text, text::NarrowUtf8(kNotAChapterMarker));
+      else if (index >= bodyEnd) text = epub::MarkHeadings(text, text::NarrowUtf8(kUnnumberedChapterMarker));
+    }
     if (text.empty() && chapter.pictures.empty()) continue;
     if (result.chapterCount > 0) result.markdown += "\n\n<!-- quillfern-page-break -->\n---\n\n";
     result.markdown += text;

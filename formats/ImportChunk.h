@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace formats {
 
@@ -21,6 +22,14 @@ struct ImportChunkingOptions {
   int32_t quoteMode = 0;            // NormalizeQuotes mode; 0 keeps quotes as they are
 };
 
+// Marker comments, each on a line of its own, about the heading that follows:
+// it starts a chapter that takes no number (a colophon), or it is no chapter
+// at all (the heading of a dedication before the first chapter). The
+// importer drops the marker lines; the Markdown export writes them where the
+// heading alone would read back otherwise.
+inline constexpr std::u16string_view kUnnumberedChapterMarker = u"<!-- quillfern-unnumbered -->";
+inline constexpr std::u16string_view kNotAChapterMarker = u"<!-- quillfern-not-a-chapter -->";
+
 struct ImportChunk {
   std::u16string text;  // Markdown kept, lines joined with LF; empty only for page breaks
   uint8_t role = kChunkBody;
@@ -30,6 +39,9 @@ struct ImportChunk {
   // False for a chapter that takes no number ("Epilogue"); the running
   // chapter count passes over it.
   bool numbered = true;
+  // A BlockContinuation: set on the second and later pieces of a paragraph
+  // too long for one block, which continue the piece before them.
+  uint8_t continuation = 0;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "formats/ImportHeuristics.h"
+#include "model/BookData.h"
 #include "platform/Unicode.h"
 
 namespace formats {
@@ -177,6 +178,8 @@ RunStep DialogueRunStep(const ImportChunkList& chunks, size_t j) {
 bool IsWordUnit(char16_t c) {
   return uc::IsAlphaNumeric(c) || uc::IsMark(c) || (c >= 0xD800 && c <= 0xDFFF);
 }
+
+bool IsImportBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // With no line break or sentence end to cut at: after the last white space
 // before `end`, else at the last boundary that is not inside a word or a
@@ -381,20 +384,38 @@ ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength)
     const std::u16string_view whole = chunk.text;
     size_t at = 0;
     bool first = true;
-    auto roleOfPiece = [&] { return first ? chunk.role : static_cast<uint8_t>(kChunkBody); };
+    // A piece cut from the middle of a paragraph continues it: the mark says
+    // what stood between the pieces (a line feed starts a paragraph, so it
+    // needs none), and joining the pieces by it gives the text back.
+    size_t lastEnd = 0;
+    auto addPiece = [&](std::u16string_view rest, size_t begin, size_t end) {
+      while (end > begin && IsImportBlank(rest[end - 1])) --end;
+      while (begin < end && IsImportBlank(rest[begin])) ++begin;
+      if (begin == end) return;
+      ImportChunk piece{std::u16string(rest.substr(begin, end - begin)),
+                        first ? chunk.role : static_cast<uint8_t>(kChunkBody), false};
+      const size_t start = static_cast<size_t>(rest.data() - whole.data()) + begin;
+      if (first) {
+        piece.continuation = chunk.continuation;
+      } else {
+        const std::u16string_view gap = whole.substr(lastEnd, start - lastEnd);
+        piece.continuation = gap.find(u'\n') != std::u16string_view::npos ? kContinuationNone
+                             : gap.empty()                                   ? kContinuationDirect
+                                                                             : kContinuationSpace;
+      }
+      lastEnd = static_cast<size_t>(rest.data() - whole.data()) + end;
+      out.push_back(std::move(piece));
+      first = false;
+    };
     while (whole.size() - at > maxBlockLength) {
       const std::u16string_view rest = whole.substr(at);
       const size_t f = FindSplitPoint(rest, maxBlockLength);
       if (f == 0 || f >= rest.size()) break;
-      auto piece = TrimWhitespaceForImport(rest.substr(0, f));
-      if (!piece.empty()) {
-        out.push_back({std::move(piece), roleOfPiece(), false});
-        first = false;
-      }
+      addPiece(rest, 0, f);
       const size_t skip = rest.find_first_not_of(u" \t\r\n", f);
       at += skip == std::u16string_view::npos ? rest.size() : skip;
     }
-    if (at < whole.size()) out.push_back({std::u16string(whole.substr(at)), roleOfPiece(), false});
+    if (at < whole.size()) addPiece(whole.substr(at), 0, whole.size() - at);
   }
   return out;
 }

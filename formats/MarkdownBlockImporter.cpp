@@ -28,13 +28,34 @@ bool HasLetterOrDigit(std::u16string_view text) {
 void MarkBreaksAndUnnumberedChapters(std::vector<ImportChunk>& chunks) {
   for (auto& chunk : chunks) {
     if (chunk.role == kChunkChapter) {
-      chunk.numbered = !IsUnnumberedChapterHeading(chunk.text.substr(0, chunk.text.find(u'\n')));
+      chunk.numbered = chunk.numbered && !IsUnnumberedChapterHeading(chunk.text.substr(0, chunk.text.find(u'\n')));
       continue;
     }
     if (chunk.structured || chunk.role != kChunkBody) continue;
     const auto trimmed = TrimWhitespaceForImport(chunk.text);
     if (!trimmed.empty() && !HasLetterOrDigit(trimmed)) chunk.role = kChunkSceneBreak;
   }
+}
+
+// The marker comments about the next heading: the marker goes, the heading
+// after it takes no number or stays a heading in the body.
+std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
+  std::vector<ImportChunk> out;
+  out.reserve(chunks.size());
+  enum class Pending { kNone, kUnnumbered, kNotAChapter } pending = Pending::kNone;
+  for (auto& chunk : chunks) {
+    const std::u16string text =
+        chunk.structured && chunk.text.find(u"<!--") != std::u16string::npos ? TrimWhitespaceForImport(chunk.text) : u"";
+    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker) {
+      pending = text == kUnnumberedChapterMarker ? Pending::kUnnumbered : Pending::kNotAChapter;
+      continue;
+    }
+    if (chunk.role == kChunkChapter && pending == Pending::kUnnumbered) chunk.numbered = false;
+    if (chunk.role == kChunkChapter && pending == Pending::kNotAChapter) chunk.role = kChunkBody;
+    pending = Pending::kNone;
+    out.push_back(std::move(chunk));
+  }
+  return out;
 }
 
 }  // namespace
@@ -54,6 +75,10 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   prepared = SeparateSentenceLines(prepared);
 
   auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
+  if (prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
+      prepared.find(kNotAChapterMarker) != std::u16string::npos) {
+    chunks = ApplyHeadingMarkers(std::move(chunks));
+  }
   // Quotes are fixed once wrapped lines are joined: a quotation that runs
   // over a line end looks unclosed on either line alone.
   if (options.quoteMode != 0) {

@@ -1,5 +1,6 @@
 // Publish to DOCX: blocks to body items.
 #include "formats/PublishDocx.h"
+#include "model/ContinuedParagraphs.h"
 
 #include <cmath>
 
@@ -92,8 +93,10 @@ void AppendMarkdownLines(const std::vector<typeset::MarkdownItem>& lines,
   }
 }
 
-bool BuildDocxDocument(const BookData& book, const publish::ExportOptions& options, const ExportPictures& pictures,
+bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& options, const ExportPictures& pictures,
                        DocxDocument& d, ExportReport& report) {
+  const model::JoinedParagraphs joined(source);  // a paragraph cut into blocks is one w:p
+  const BookData& book = joined.Get();
   const HouseStyle& house = options.houseStyle;
   d.title = text::NarrowUtf8(options.title);
   d.author = text::NarrowUtf8(options.author);

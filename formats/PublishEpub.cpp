@@ -1,5 +1,6 @@
 // Publish to EPUB: blocks to chapter items, chapter files and resources.
 #include "formats/PublishEpub.h"
+#include "model/ContinuedParagraphs.h"
 
 #include <cstdio>
 #include <memory>
@@ -168,8 +169,10 @@ std::string NewEpubIdentifier() {
   return out;
 }
 
-ExportReport PublishEpub(const BookData& book, const publish::ExportOptions& options, const ExportPictures& pictures,
+ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& options, const ExportPictures& pictures,
                          const std::filesystem::path& path, const EpubPublishSettings& settings) {
+  const model::JoinedParagraphs joined(source);  // a paragraph cut into blocks is one <p>
+  const BookData& book = joined.Get();
   ExportReport report;
   de2dava::EpubBook epub;
   auto& metadata = epub.metadata;

@@ -7,9 +7,12 @@
 #include "formats/ImportHeuristics.h"
 #include "formats/ImportTextPrep.h"
 #include "formats/detail/ExportXml.h"
+#include "formats/ImportChunk.h"
 #include "model/ChapterHeadings.h"
+#include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterNumbering.h"
+#include "model/ContinuedParagraphs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
@@ -31,6 +34,13 @@ std::u16string_view Trim(std::u16string_view text, std::u16string_view set, bool
     while (begin < end && IsIn(text[begin], set)) ++begin;
   while (end > begin && IsIn(text[end - 1], set)) --end;
   return text.substr(begin, end - begin);
+}
+
+// "# Title" or "## Title": an ATX heading at the start of the text.
+bool IsHeadingLine(std::u16string_view text) {
+  size_t hashes = 0;
+  while (hashes < text.size() && hashes < 7 && text[hashes] == u'#') ++hashes;
+  return hashes > 0 && hashes < 7 && hashes < text.size() && (text[hashes] == u' ' || text[hashes] == u'\t');
 }
 
 constexpr std::u16string_view kLineBlanks = u" \t\r\n";
@@ -78,7 +88,9 @@ ExportReport WriteExportFile(const std::filesystem::path& path, std::string_view
 
 }  // namespace
 
-std::u16string BuildPlainText(const BookData& book, std::u16string_view separator) {
+std::u16string BuildPlainText(const BookData& source, std::u16string_view separator) {
+  const model::JoinedParagraphs joined(source);
+  const BookData& book = joined.Get();
   std::u16string out;
   for (const auto& block : book.blocks) {
     if (block.IsPicture()) continue;
@@ -111,7 +123,11 @@ ExportReport ExportPlainText(const BookData& book, PlainTextSpacing spacing, con
   return WriteExportFile(path, PlainTextExportBytes(book, spacing), u"Could not create the export file.");
 }
 
-std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* links) {
+std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* links) {
+  // A paragraph that an import cut into blocks is written whole; the next
+  // import cuts it again at the same places.
+  const model::JoinedParagraphs joined(source);
+  const BookData& book = joined.Get();
   std::u16string out;
   const auto add = [&out](std::u16string_view item) {
     if (!out.empty()) out += u"\n\n";
@@ -132,13 +148,21 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     if (block.structure == kStructureChapter) {
       if (block.numbered) ++chapterNumber;
       auto heading = ChapterMarkdown(text);
-      // A chapter without a title shows its number alone, and reads back
-      // as a chapter only when the number is written.
-      if (heading.empty() && block.numbered) {
-        const auto label = model::ChapterNumberWords(book.printStyle.numbering, chapterNumber);
+      // The heading carries the number the book shows, so the next import
+      // finds the numbering again and strips the label as this one did; a
+      // chapter without a title reads back as a chapter only through it.
+      const auto label =
+          block.numbered ? model::ChapterNumberWords(book.printStyle.numbering, chapterNumber) : std::u16string();
+      if (heading.empty()) {
         if (!label.empty()) heading = u"# " + label;
+      } else if (!label.empty() && !model::SplitNumberedHeading(model::FirstLineOf(heading).substr(2)).matched) {
+        heading.insert(2, label + u": ");
       }
-      if (!heading.empty()) add(heading);
+      if (heading.empty()) continue;
+      // A chapter that takes no number says so, unless its heading does.
+      if (!block.numbered && !IsUnnumberedChapterHeading(model::FirstLineOf(heading).substr(2)))
+        heading = std::u16string(kUnnumberedChapterMarker) + u"\n\n" + heading;
+      add(heading);
       continue;
     }
     if (block.structure == kStructurePageBreak) add(u"<!-- quillfern-page-break -->\n---");
@@ -151,6 +175,12 @@ std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* link
     if (body.empty()) continue;
     std::u16string item;
     if (titlePage) item += u"<!-- quillfern-title-page -->\n";
+    // A heading in the body (front matter, a demoted heading) would read
+    // back as a chapter.
+    if (!titlePage && block.structure == kStructureBody && IsHeadingLine(body)) {
+      item += kNotAChapterMarker;
+      item += u"\n\n";
+    }
     item += StylePrefix(block.paragraphStyle);
     // Each line of a block is a paragraph of its own; a single line break
     // would join them when the file is read back.

@@ -30,7 +30,8 @@ struct ExportReport {
 enum class PlainTextSpacing { kDefault, kCompact, kDoubleSpaced };
 
 // The live texts of every block but pictures, `separator` between them (it is
-// added only once some text has been built).
+// added only once some text has been built); a paragraph cut into blocks is
+// one.
 std::u16string BuildPlainText(const BookData& book, std::u16string_view separator);
 // EF BB BF and the UTF-8 of `text` (a lone surrogate becomes U+FFFD).
 std::string EncodeUtf8WithBom(std::u16string_view text);

@@ -6,6 +6,7 @@
 
 #include "formats/ImportTextPrep.h"
 #include "platform/ImageCodec.h"
+#include "platform/SvgRaster.h"
 #include "platform/TextConvert.h"
 
 namespace formats {
@@ -272,6 +273,8 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
   input.clear();
   if (source.empty() || source.size() > kMaxPictureBytes) return false;
   platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(source));
+  // An SVG picture is drawn at its stated size and kept as a PNG.
+  if (!decoded.ok() && platform::LooksLikeSvg(source)) decoded = platform::RasterizeSvg(source);
   if (!decoded.ok()) {
     if (decoded.format == platform::ImageFormat::Unknown) why = PictureFailure::kUnsupported;
     return false;

@@ -76,7 +76,7 @@ bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>
                          int32_t& height);
 // Decodes `input` (taken over: left empty) within the codecs' pixel cap. PNG
 // bytes, recognised by their signature, are kept as given; any other format
-// is stored as PNG.
+// is stored as PNG, an SVG document drawn at its stated size.
 // On failure `reason` (may be null) tells why: an unknown format, or bytes
 // that are damaged, over kMaxPictureBytes or beyond the pixel cap.
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,

@@ -22,6 +22,12 @@ class Archive;
 enum BlockKind : uint32_t { kBlockText = 0, kBlockSummary = 1, kBlockLore = 2, kBlockOutline = 3, kBlockPicture = 4, kBlockNotes = 5 };
 enum ParagraphStyle : int32_t { kStyleParagraph = 0, kStyleTitle = 1, kStyleSubtitle = 2, kStyleHeading = 3 };
 enum BlockStructure : uint8_t { kStructureBody = 0, kStructureChapter = 1, kStructureTitlePage = 2, kStructurePageBreak = 3, kStructureSceneBreak = 4 };
+// How a body text block follows the block before it: as paragraphs of its
+// own, or as the rest of that block's last paragraph (a paragraph too long
+// for one block that an import cut), after one space or directly (a cut
+// inside a run without spaces). Exports and the typesetter join such a block
+// to the one before it, so the paragraph prints once.
+enum BlockContinuation : uint8_t { kContinuationNone = 0, kContinuationSpace = 1, kContinuationDirect = 2 };
 
 struct BlockVersion {
   uint32_t id = 0;
@@ -87,6 +93,7 @@ struct BookBlock {
   bool expanded = false;
   uint8_t structure = kStructureBody;
   bool numbered = true;
+  uint8_t continuation = kContinuationNone;  // a BlockContinuation
   BlockPicture picture;  // used only when kind is 4
 
   friend bool operator==(const BookBlock&, const BookBlock&) = default;

@@ -14,7 +14,7 @@ using platform::ArchiveException;
 namespace {
 
 constexpr int32_t kBookRecordVersion = 33;
-constexpr int32_t kBlockRecordVersion = 10;
+constexpr int32_t kBlockRecordVersion = 11;
 constexpr int32_t kVersionRecordVersion = 1;
 constexpr int32_t kChatRecordVersion = 1;
 
@@ -152,6 +152,7 @@ void BookBlock::Serialize(Archive& archive) {
     archive.WriteBool(expanded);
     archive.WriteU8(structure);
     archive.WriteBool(numbered);
+    archive.WriteU8(continuation);
     if (IsPicture()) {
       archive.WriteI32(static_cast<int32_t>(picture.pictureId));
       SerializePictureEditSteps(picture.editSteps, archive);
@@ -172,6 +173,8 @@ void BookBlock::Serialize(Archive& archive) {
   expanded = version >= 7 ? archive.ReadBool() : false;
   structure = version >= 9 ? InRange<uint8_t>(archive.ReadU8(), 0, 4, 0) : uint8_t{kStructureBody};
   numbered = version >= 10 ? archive.ReadBool() : true;
+  continuation = version >= 11 ? InRange<uint8_t>(archive.ReadU8(), 0, 2, kContinuationNone)
+                               : uint8_t{kContinuationNone};
 
   picture = BlockPicture{};
   if (IsPicture()) {

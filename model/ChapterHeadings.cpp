@@ -135,6 +135,12 @@ HeadingSplit SplitNumberedHeading(std::u16string_view heading) {
     if (!IsShortNumber(n) && !IsRomanNumeral(n) && !IsNumberWord(lowerN)) return {};
     if (IsNumberWord(lowerN)) numberEnd = ScanNumberWordsTail(t, numberEnd);
     a = numberEnd;
+  } else if (IsNumberWord(platform::unicode::ToLower(w)) && !IsRomanNumeral(w)) {
+    // A heading that is only a number in words ("Twelve", "Twenty-One") is
+    // the chapter's number; "One Fine Day" is a title.
+    const size_t end = ScanNumberWordsTail(t, a);
+    if (SkipBlanks(t, end) < t.size()) return {};
+    return {true, std::u16string(t.substr(0, end)), std::u16string()};
   } else {
     if (!IsShortNumber(w) && !IsRomanNumeral(w)) return {};
     if (a < t.size() && LooksLikeNonLabel(t, w, a)) return {};

@@ -40,6 +40,7 @@ CBrindlecastDoc MakeRichDocument() {
       block.note = u"note \u201C" + std::u16string(1, char16_t(u'a' + structure)) + u"\u201D";
       block.expanded = structure % 2 == 1;
       block.numbered = structure != 1;
+      block.continuation = static_cast<uint8_t>(structure % 3);
       if (kind == kBlockPicture) {
         block.picture.pictureId = 7;
         PictureEditStep crop;
@@ -153,6 +154,7 @@ void ExpectBlocksEqual(const BookBlock& a, const BookBlock& b) {
   EXPECT_EQ(a.expanded, b.expanded);
   EXPECT_EQ(a.structure, b.structure);
   EXPECT_EQ(a.numbered, b.numbered);
+  EXPECT_EQ(a.continuation, b.continuation);
   EXPECT_EQ(a.picture.pictureId, b.picture.pictureId);
   EXPECT_EQ(a.picture.editSteps, b.picture.editSteps);
   EXPECT_EQ(a.picture.annotations != nullptr, b.picture.annotations != nullptr);
@@ -183,10 +185,11 @@ struct OneBlockFile {
   size_t versionVersionAt = 0;
 };
 
-OneBlockFile SaveOneBlock() {
+OneBlockFile SaveOneBlock(uint8_t continuation = kContinuationNone) {
   CBrindlecastDoc doc;
   BookBlock block;
   block.id = 1;
+  block.continuation = continuation;
   block.versions = {Version(1, u"Only text.")};
   doc.book.blocks = {block};
   OneBlockFile file;
@@ -317,7 +320,7 @@ TEST(DocumentFile, NewerRecordVersionsAreRefusedAndOlderThanOneIsBadSchema) {
       {"outer", kOuter, 0, ArchiveException::kBadSchema},
       {"book", &OneBlockFile::bookVersionAt, 34, ArchiveException::kNewerVersion},
       {"book", &OneBlockFile::bookVersionAt, 0, ArchiveException::kBadSchema},
-      {"block", &OneBlockFile::blockVersionAt, 11, ArchiveException::kNewerVersion},
+      {"block", &OneBlockFile::blockVersionAt, 12, ArchiveException::kNewerVersion},
       {"block", &OneBlockFile::blockVersionAt, -3, ArchiveException::kBadSchema},
       {"version", &OneBlockFile::versionVersionAt, 2, ArchiveException::kNewerVersion},
       {"version", &OneBlockFile::versionVersionAt, 0, ArchiveException::kBadSchema},
@@ -327,6 +330,32 @@ TEST(DocumentFile, NewerRecordVersionsAreRefusedAndOlderThanOneIsBadSchema) {
     PutI32(bytes, c.offset ? file.*c.offset : 0, c.value);
     EXPECT_EQ(LoadCause(bytes), c.cause) << c.record << " " << c.value;
   }
+}
+
+// A block record written before the continuation mark existed (version 10,
+// no mark byte) reads as a paragraph of its own; the mark byte of a newer
+// record is read back, and a value out of range reads as none.
+TEST(DocumentFile, BlockRecordsBeforeTheContinuationMarkStillRead) {
+  const OneBlockFile file = SaveOneBlock();
+  const auto markedBytes = SaveOneBlock(kContinuationDirect).bytes;
+  ASSERT_EQ(markedBytes.size(), file.bytes.size());
+  const auto differs = std::mismatch(file.bytes.begin(), file.bytes.end(), markedBytes.begin()).first;
+  ASSERT_NE(differs, file.bytes.end());
+  const size_t markAt = static_cast<size_t>(differs - file.bytes.begin());
+  EXPECT_EQ(markedBytes[markAt], kContinuationDirect);
+  EXPECT_EQ(Load(markedBytes).book.blocks[0].continuation, kContinuationDirect);
+
+  auto outOfRange = markedBytes;
+  outOfRange[markAt] = 7;
+  EXPECT_EQ(Load(outOfRange).book.blocks[0].continuation, kContinuationNone);
+
+  auto older = markedBytes;
+  older.erase(older.begin() + static_cast<std::ptrdiff_t>(markAt));
+  PutI32(older, file.blockVersionAt, 10);
+  const CBrindlecastDoc loaded = Load(older);
+  ASSERT_EQ(loaded.book.blocks.size(), 1u);
+  EXPECT_EQ(loaded.book.blocks[0].continuation, kContinuationNone);
+  EXPECT_EQ(loaded.book.blocks[0].LiveVersion()->text.str(), u"Only text.");
 }
 
 TEST(DocumentFile, AFailedLoadChangesNeitherTheFileNorTheDocument) {

@@ -314,19 +314,20 @@ TEST(ImportCommandsTest, EmbeddedPictureFailuresAreToldApartByReason) {
   CBrindlecastDoc doc;
   KeepShortBlocks(doc);
   const auto outcome = document::ImportConvertedMarkdown(doc, {converted});
-  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"One", "![a](media/gone.png)", "![b](media/huge.tif)",
-                                                      "![c](media/art.emf)", "[picture]", "Two"}));
+  // Pictures that cannot be read are left out and named, never kept as markup.
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"One", "[picture]", "Two"}));
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0].text,
             u"1 embedded image(s) are missing from the file.\n"
             u"1 embedded image(s) are damaged or too large to decode.\n"
-            u"1 embedded image(s) could not be decoded (unsupported formats such as EMF/WMF or SVG).\n"
-            u"Their markdown lines were kept as text blocks.");
+            u"1 embedded image(s) could not be decoded (unsupported formats such as EMF/WMF).\n"
+            u"They were left out:\nmedia/gone.png, media/huge.tif, media/art.emf");
 
   converted.images.erase(u"media/art.emf");
   converted.images.erase(u"media/huge.tif");
   EXPECT_EQ(document::ImportConvertedMarkdown(doc, {converted}).messages.at(0).text,
-            u"3 embedded image(s) are missing from the file.\nTheir markdown lines were kept as text blocks.");
+            u"3 embedded image(s) are missing from the file.\nThey were left out:\n"
+            u"media/gone.png, media/huge.tif, media/art.emf");
 }
 
 TEST(ImportCommandsTest, AppendIsOneUndoStepAndReplacesAnEmptyPlaceholder) {
@@ -433,12 +434,13 @@ TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
   CBrindlecastDoc doc;
   KeepShortBlocks(doc);
   const auto outcome = document::ImportDocxFiles(doc, {docx});
-  EXPECT_EQ(LiveTexts(doc),
-            (std::vector<std::string>{"Before", "[picture]", "[picture]", "![](word/media/gone.png)", "After"}));
+  // The picture that cannot be read is left out and named, not kept as markup.
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "[picture]", "After"}));
   EXPECT_EQ(doc.pictures.size(), 2u);
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
   EXPECT_EQ(outcome.messages[0].text.substr(0, 20), u"1 embedded image(s) ");
+  EXPECT_TRUE(outcome.messages[0].text.ends_with(u"left out:\nword/media/gone.png"));
 
   const auto epub = temp.path() / "pictures.epub";
   ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",

@@ -166,4 +166,58 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
             std::string::npos);
 }
 
+// A made e-book: the sections marked as front matter stay before the first
+// chapter as the title page and body blocks, those marked as back matter are
+// chapters without a number, and chapters headed by a numeral alone take it
+// as their number (the book adopts Roman numerals). The SVG pictures are
+// drawn into picture blocks; no markup is left behind.
+TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
+  CBrindlecastDoc doc;
+  const auto outcome = ImportShape(doc, "frontmatter.epub");
+  const std::string gate = "B The gate stood open in t";
+  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ", "P ", "B ## Imprint", "B ",
+                                                    "B This edition was prepare", "P ", "B ## Dedication",
+                                                    "B To my sister, who kept t", "P ", "B ## The Orchard Gate", "C ",
+                                                    gate, "C ", gate, "C ", gate, "U ## Colophon",
+                                                    "B Set in a serif face by v", "U ## Uncopyright",
+                                                    "B The text is in the publi"}));
+  EXPECT_EQ(doc.book.printStyle.numbering, 4);
+  EXPECT_EQ(doc.book.title, u"The Orchard Gate");
+  EXPECT_EQ(doc.book.author, u"A. Writer");
+  int pictures = 0;
+  for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
+    const auto& block = doc.book.blocks[i];
+    if (block.IsPicture()) {
+      ++pictures;
+      // Drawn at the size the SVG states.
+      EXPECT_EQ(doc.pictures.at(block.picture.pictureId).width, 200);
+      EXPECT_EQ(doc.pictures.at(block.picture.pictureId).height, 80);
+      continue;
+    }
+    EXPECT_EQ(LiveText(doc, i).find("]("), std::string::npos) << i;
+  }
+  EXPECT_EQ(pictures, 2);
+  EXPECT_TRUE(outcome.messages.empty());
+}
+
+// Chapters headed by a number alone, in digits, Roman numerals or words,
+// take it as their number in the form it was written.
+TEST(ImportShapes, NumeralHeadingsAreTheChapterNumbers) {
+  struct Case {
+    std::u16string markdown;
+    uint8_t numbering;
+  };
+  const std::u16string text = u"\n\nThe tide came in slowly over the flat sand.\n\n";
+  const Case cases[] = {{u"## 1" + text + u"## 2" + text, 1},
+                        {u"## I" + text + u"## II" + text, 4},
+                        {u"## One" + text + u"## Two" + text, 3},
+                        {u"## One Fine Day" + text + u"## Two" + text, 0}};
+  for (const auto& c : cases) {
+    CBrindlecastDoc doc;
+    document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering) << platform::Utf16ToUtf8(c.markdown);
+    if (c.numbering != 0) EXPECT_EQ(Outline(doc), (std::vector<std::string>{"C ", "B The tide came in slowly ", "C ", "B The tide came in slowly "}));
+  }
+}
+
 }  // namespace

@@ -181,6 +181,32 @@ TEST(ImportTextPrep, BreakLinesAndFrontMatter) {
 // Shapes of real books: numbered headings with a full stop, a contents
 // list, a title in capitals, hard-wrapped paragraphs, dialogue after a
 // heading.
+// The marker lines about the next heading: they go, and the heading after
+// one takes no number or stays a heading in the body; a marker before
+// anything but a heading changes nothing.
+TEST(MarkdownBlockImporter, HeadingMarkers) {
+  struct Case {
+    std::u16string text;
+    std::string expected;
+    std::vector<bool> numbered;
+  };
+  const Case cases[] = {
+      {u"<!-- quillfern-unnumbered -->\n\n# The Voyage Home\n\nIt rained.", "C*:# The Voyage Home | B:It rained.",
+       {false, true}},
+      {u"<!-- quillfern-not-a-chapter -->\n# Dedication\n\nTo my sister.\n\n# One", "B*:# Dedication | B:To my sister. | C*:# One",
+       {true, true, true}},
+      {u"<!-- quillfern-unnumbered -->\n\nPlain words.\n\n# Home", "B:Plain words. | C*:# Home", {true, true}},
+      {u"# Colophon", "C*:# Colophon", {true}},
+  };
+  for (const auto& c : cases) {
+    const auto chunks = MarkdownBlockImporter::Import(NoMerging(), c.text, false);
+    EXPECT_EQ(Describe(chunks), c.expected);
+    std::vector<bool> numbered;
+    for (const auto& chunk : chunks) numbered.push_back(chunk.numbered);
+    EXPECT_EQ(numbered, c.numbered) << c.expected;
+  }
+}
+
 TEST(MarkdownBlockImporter, RealBookShapes) {
   const std::u16string prose =
       u"The rain came down all night on the roofs of the town, and nobody who could stay indoors went out.";

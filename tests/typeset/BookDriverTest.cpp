@@ -18,8 +18,9 @@
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
 #include "tests/support/ShellCommand.h"
-#include "typeset/book/TypesetBook.h"
 #include "tests/support/TempFolder.h"
+#include "typeset/book/TypesetBook.h"
+#include "typeset/pages/PageOpsDump.h"
 
 namespace typeset {
 namespace {
@@ -432,6 +433,30 @@ TEST(BookDriverStatus, PageLimitStopsAfterAPageBeyondTheLimitHasContent) {
   EXPECT_GT(writer->PageCount(), 4u);
   EXPECT_TRUE(std::any_of(writer->marks.begin(), writer->marks.end(),
                           [](const RunningHeadMark& mark) { return mark.kind == RunningHeadKind::Chapter; }));
+}
+
+// Blocks that continue a cut paragraph are set as that one paragraph: the
+// pages are those of the uncut paragraph, no indent or paragraph space at
+// the cut; without the mark the second block opens a paragraph of its own.
+TEST(BookDriverStatus, ContinuedBlocksPrintAsOneParagraph) {
+  const std::u16string first = LongParagraph(5) + u"The cut falls in the middle of this";
+  const std::u16string second = u"sentence, and the paragraph goes on. " + LongParagraph(4);
+  BookData whole;
+  whole.blocks.push_back(TextBlock(1, first + u" " + second));
+  BookData cut;
+  cut.blocks.push_back(TextBlock(1, first));
+  cut.blocks.push_back(TextBlock(2, second));
+  cut.blocks.back().continuation = kContinuationSpace;
+  BookData apart = cut;
+  apart.blocks.back().continuation = kContinuationNone;
+  FixedAssets assets;
+  auto pages = [&assets](const BookData& book) {
+    std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, test::SerifFontSet(), u"");
+    EXPECT_EQ(TypesetBook(book, {}, *writer, assets, nullptr), TypesetStatus::Done);
+    return DescribePages(*writer);
+  };
+  EXPECT_EQ(pages(cut), pages(whole));
+  EXPECT_NE(pages(apart), pages(whole));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The book typesetting driver.
 #include "typeset/book/TypesetBook.h"
+#include "model/ContinuedParagraphs.h"
 
 #include <algorithm>
 #include <memory>
@@ -93,8 +94,11 @@ bool HasChapterMark(const BookPdfWriter& writer) {
 
 }  // namespace
 
-TypesetStatus TypesetBook(const BookData& book, const TypesetOptions& options, BookPdfWriter& writer,
+TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options, BookPdfWriter& writer,
                           BookPdfAssets& assets, const std::atomic<bool>* cancel) {
+  // A paragraph that an import cut into blocks is set as one paragraph.
+  const model::JoinedParagraphs joined(source);
+  const BookData& book = joined.Get();
   const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
   const double bodySize = book.pageLayout.bodySize;
   BookStyle style = MakeBookStyle(book.printStyle, book.justify, book.hyphenate, kTargetPrintPdf, bodySize,

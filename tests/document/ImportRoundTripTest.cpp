@@ -1,0 +1,160 @@
+// Exports that read back: a book exported as Markdown imports again as the
+// same blocks (chapters with their numbers, cut paragraphs with their marks),
+// and one exported as plain text keeps every word and paragraph.
+#include <gtest/gtest.h>
+
+#include "DocumentTestSupport.h"
+#include "bench/NovelText.h"
+#include "document/ImportCommands.h"
+#include "formats/TextExport.h"
+#include "formats/TextFileDecoding.h"
+#include "model/ChapterHeadings.h"
+#include "model/ContinuedParagraphs.h"
+#include "platform/TextConvert.h"
+
+namespace {
+
+const std::string kData = std::string(QUILLFERN_TEST_DATA_DIR) + "/";
+
+// Every block as its structure, number flag, continuation mark and live text
+// (a chapter's without its heading marks, which the export normalises).
+std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
+  std::vector<std::string> blocks;
+  for (const auto& block : doc.book.blocks) {
+    std::string text = block.IsPicture() ? "[picture]" : platform::Utf16ToUtf8(block.LiveVersion()->text.str());
+    if (block.structure == kStructureChapter) text = text.substr(std::min(text.find_first_not_of("# "), text.size()));
+    blocks.push_back(std::to_string(block.structure) + (block.numbered ? "n" : "u") +
+                     std::to_string(block.continuation) + " " + text);
+  }
+  return blocks;
+}
+
+void ImportFile(CBrindlecastDoc& doc, const std::string& name) {
+  const std::string path = kData + name;
+  if (name.ends_with(".epub")) document::ImportEpubFiles(doc, {path});
+  else if (name.ends_with(".docx")) document::ImportDocxFiles(doc, {path});
+  else document::QuickImportFiles(doc, {path}, nullptr);
+}
+
+void ExpectSameBlocks(const CBrindlecastDoc& before, const CBrindlecastDoc& after) {
+  const auto a = Blocks(before), b = Blocks(after);
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) ASSERT_EQ(b[i], a[i]) << "block " << i;
+  EXPECT_EQ(b.size(), a.size());
+  EXPECT_EQ(after.book.printStyle.numbering, before.book.printStyle.numbering);
+}
+
+void ExpectMarkdownRoundTrip(const CBrindlecastDoc& doc) {
+  CBrindlecastDoc again;
+  document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
+  ExpectSameBlocks(doc, again);
+}
+
+TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
+  for (const char* name : {"pride-and-prejudice.txt", "pride-and-prejudice.pandoc.epub"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    ImportFile(doc, name);
+    int chapters = 0, continued = 0;
+    for (const auto& block : doc.book.blocks) {
+      chapters += block.structure == kStructureChapter && block.numbered;
+      continued += block.continuation != kContinuationNone;
+    }
+    EXPECT_EQ(chapters, 61);
+    EXPECT_GT(continued, 0);  // the book has paragraphs longer than a block
+    ExpectMarkdownRoundTrip(doc);
+  }
+}
+
+TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelImportsAsTheSameBlocks) {
+  for (const char* name : {"shapes/contents.md", "shapes/label-merge.md", "shapes/split-para.txt",
+                           "shapes/long-heading.txt", "shapes/epilogue.txt", "shapes/frontmatter.epub"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    ImportFile(doc, name);
+    // Without its pictures folder the export writes no pictures; the page
+    // breaks they kept apart go as an import would drop them.
+    std::erase_if(doc.book.blocks, [](const BookBlock& block) { return block.IsPicture(); });
+    document::RemoveRedundantPageBreaks(doc, std::vector<bool>(doc.book.blocks.size(), true));
+    ExpectMarkdownRoundTrip(doc);
+  }
+  CBrindlecastDoc novel;
+  document::ImportConvertedMarkdown(novel, {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
+  ASSERT_GT(novel.book.blocks.size(), 100u);
+  ExpectMarkdownRoundTrip(novel);
+}
+
+// The titled chapters carry the number the book shows, so a second import
+// adopts the numbering again; a chapter that takes no number says so.
+TEST(ImportRoundTrip, MarkdownExportWritesTheNumbersOfTitledChapters) {
+  CBrindlecastDoc doc;
+  ImportFile(doc, "shapes/contents.md");
+  ASSERT_EQ(doc.book.printStyle.numbering, 2);
+  doc.book.blocks.back().structure = kStructureChapter;
+  doc.book.blocks.back().numbered = false;
+  doc.book.blocks.back().versions[0].SetText(u"The Voyage Home");
+  const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
+  EXPECT_NE(markdown.find(u"# Chapter 1: The Start.\n"), std::u16string::npos);
+  EXPECT_NE(markdown.find(u"# Chapter 5: The End.\n"), std::u16string::npos);
+  EXPECT_NE(markdown.find(u"<!-- quillfern-unnumbered -->\n\n# The Voyage Home"), std::u16string::npos);
+  ExpectMarkdownRoundTrip(doc);
+}
+
+// Words, in order, of a text; a word is a run of letters, digits and
+// apostrophes.
+std::vector<std::u16string> Words(std::u16string_view text) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (char16_t c : text) {
+    const bool part = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c > 0x7F;
+    if (part && c != u'\u201C' && c != u'\u201D' && c != u'\u2014' && c != u'\u2018' && c != u'\u2019') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// The paragraphs of a book as its readers see them: the lines of its joined
+// text blocks, without quote marks (a straight mark that an import left for
+// the quote review may be curled by the next, where its direction is
+// certain).
+std::vector<std::u16string> Paragraphs(const BookData& source) {
+  const model::JoinedParagraphs joined(source);
+  std::vector<std::u16string> out;
+  for (const auto& block : joined.Get().blocks) {
+    if (block.IsPicture() || !block.LiveVersion()) continue;
+    for (const auto& line : model::SplitTextLines(block.LiveVersion()->text.str())) {
+      if (line.empty()) continue;
+      std::u16string bare;
+      for (char16_t c : line)
+        if (std::u16string_view(u"\"'\u2018\u2019\u201C\u201D").find(c) == std::u16string_view::npos) bare += c;
+      out.push_back(std::move(bare));
+    }
+  }
+  return out;
+}
+
+// The plain text marks no chapters and keeps the lines of a block apart by
+// one line break, which reads back as a wrapped line where the line ends no
+// sentence (the corpus book's header); the novel's paragraphs all come back.
+TEST(ImportRoundTrip, TextExportKeepsEveryWordAndParagraph) {
+  CBrindlecastDoc novel, corpus;
+  document::ImportConvertedMarkdown(novel, {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
+  ImportFile(corpus, "pride-and-prejudice.txt");
+  for (CBrindlecastDoc* book : {&novel, &corpus}) {
+    const std::string bytes = formats::PlainTextExportBytes(book->book, formats::PlainTextSpacing::kDefault);
+    CBrindlecastDoc again;
+    document::ReplaceWithImportedText(again, formats::DecodeTextFileBytes(bytes));
+    EXPECT_EQ(Words(formats::BuildPlainText(again.book, u"\n\n")), Words(formats::BuildPlainText(book->book, u"\n\n")));
+    if (book != &novel) continue;
+    const auto before = Paragraphs(book->book), after = Paragraphs(again.book);
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+      ASSERT_EQ(platform::Utf16ToUtf8(after[i]), platform::Utf16ToUtf8(before[i])) << "paragraph " << i;
+    EXPECT_EQ(after.size(), before.size());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// SVG pictures drawn by librsvg: the stated size, the pixel cap, the view box
+// when no size is stated, and damaged documents refused with a message.
+#include "platform/SvgRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+const uint8_t* Pixel(const platform::RasterImage& image, int x, int y) {
+  return &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+}
+
+TEST(SvgRaster, DrawsAtTheStatedSizeOnATransparentGround) {
+  const std::string svg =
+      "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"80\" "
+      "viewBox=\"0 0 200 80\"><rect x=\"100\" y=\"0\" width=\"100\" height=\"80\" fill=\"#0000ff\"/></svg>";
+  ASSERT_TRUE(platform::LooksLikeSvg(Bytes(svg)));
+  const auto result = platform::RasterizeSvg(Bytes(svg));
+  ASSERT_TRUE(result.ok()) << result.error;
+  EXPECT_EQ(result.image.width, 200);
+  EXPECT_EQ(result.image.height, 80);
+  EXPECT_EQ(Pixel(result.image, 10, 40)[3], 0);  // outside the rectangle
+  const uint8_t* blue = Pixel(result.image, 150, 40);
+  EXPECT_EQ(std::vector<int>(blue, blue + 4), (std::vector<int>{0, 0, 255, 255}));
+}
+
+TEST(SvgRaster, CapsThePixelsAndFallsBackToTheViewBox) {
+  const std::string large = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40000\" height=\"20000\"/>";
+  const auto capped = platform::RasterizeSvg(Bytes(large), 2'000'000);
+  ASSERT_TRUE(capped.ok()) << capped.error;
+  EXPECT_EQ(capped.image.width, 2000);
+  EXPECT_EQ(capped.image.height, 1000);
+  const std::string boxOnly = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 20\"/>";
+  const auto boxed = platform::RasterizeSvg(Bytes(boxOnly));
+  ASSERT_TRUE(boxed.ok()) << boxed.error;
+  EXPECT_EQ(boxed.image.width, 30);
+  EXPECT_EQ(boxed.image.height, 20);
+}
+
+TEST(SvgRaster, DamagedOrSizelessDocumentsAreRefused) {
+  for (const std::string svg : {std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""),
+                                std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), std::string("")}) {
+    SCOPED_TRACE(svg);
+    const auto result = platform::RasterizeSvg(Bytes(svg));
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.image.pixels.empty());
+  }
+  EXPECT_FALSE(platform::LooksLikeSvg(Bytes("\x89PNG\r\n")));
+}
+
+}  // namespace
