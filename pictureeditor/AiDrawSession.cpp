@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "drawing/DrawingTextServices.h"
 #include "drawlang/CommandTable.h"
+#include "drawlang/Values.h"
 #include "platform/TextConvert.h"
 
 namespace pictureeditor {
@@ -234,6 +236,30 @@ bool HasVisibleText(std::u16string_view text) {
 std::u16string FormatAiDrawWait(const std::u16string& text, uint64_t elapsedMs) {
   if (elapsedMs < 1000) return text;
   return text + u"  (" + Number(elapsedMs / 1000) + u" s)";
+}
+
+drawlang::TextExtent AiDrawMeasureText(const textlib::TextStyle& style, const std::string& text, double size,
+                                       bool bold) {
+  const std::u32string codepoints = drawlang::DecodeUtf8(text);
+  if (textlib::TextMetricsProvider* provider = textlib::ActiveMetricsProvider()) {
+    textlib::TextStyle measured = style;
+    measured.size = size;
+    measured.bold = bold;
+    measured.italic = false;
+    const textlib::FontMetricsValue metrics = provider->FontMetrics(measured);
+    return {provider->MeasureText(codepoints, measured), metrics.ascent + metrics.descent};
+  }
+  return {0.6 * size * static_cast<double>(codepoints.size()), 1.2 * size};
+}
+
+std::u16string ToClipboardLineEnds(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+    out += text[i];
+  }
+  return out;
 }
 
 std::u16string AiDrawServerName(const std::u16string& baseUrl) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "drawing/Document.h"
+#include "drawing/RichText.h"
 #include "drawlang/Prompts.h"
 #include "drawlang/Rounds.h"
 #include "llm/LlmClient.h"
@@ -169,6 +170,12 @@ class AiDrawSession {
 bool HasVisibleText(std::u16string_view text);
 // The waiting message with the whole seconds once one has passed.
 std::u16string FormatAiDrawWait(const std::u16string& text, uint64_t elapsedMs);
+// Measures a drawing-language text in `style` at `size` and boldness (italic
+// off) with the process's text metrics, or by estimate without them.
+drawlang::TextExtent AiDrawMeasureText(const textlib::TextStyle& style, const std::string& text, double size,
+                                       bool bold);
+// The clipboard's line ends: CR before every LF that does not follow one.
+std::u16string ToClipboardLineEnds(std::u16string_view text);
 // How the status names the server of a base URL.
 std::u16string AiDrawServerName(const std::u16string& baseUrl);
 // The progress message of a worker's value, or empty for an unknown stage.

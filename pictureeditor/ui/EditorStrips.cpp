@@ -138,6 +138,8 @@ std::vector<ImageToolEntry> PictureEditorTools() {
        true, true},
       {14, u"E-ink\nPrepares images for an e-ink reader.\nSelect it to set the document-wide switch and this "
            u"picture's own settings."},
+      {15, u"Draw with AI\nShow or hide the prompt strip: describe a diagram or a picture, or a change to this one.",
+       true},
   };
 }
 

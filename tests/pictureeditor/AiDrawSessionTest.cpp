@@ -295,6 +295,11 @@ TEST(AiDrawTextsTest, ProgressWaitAndServerName) {
   EXPECT_EQ(AiDrawServerName(u"example.org/v1"), u"example.org");
   EXPECT_EQ(AiDrawServerName(u"://"), u"the server");
 
+  EXPECT_EQ(ToClipboardLineEnds(u"a\nb\r\nc\n"), u"a\r\nb\r\nc\r\n");
+  const drawlang::TextExtent estimate = AiDrawMeasureText({}, "h\xC3\xA9llo", 10, false);  // 5 code points
+  EXPECT_DOUBLE_EQ(estimate.width, 30.0);
+  EXPECT_DOUBLE_EQ(estimate.height, 12.0);
+
   EXPECT_EQ(AiDrawScopeFromSetting(0), AiDrawScopeMode::AddDrawing);
   EXPECT_EQ(AiDrawScopeFromSetting(2), AiDrawScopeMode::EditSelection);
   EXPECT_EQ(AiDrawScopeFromSetting(3), AiDrawScopeMode::EditCanvas);

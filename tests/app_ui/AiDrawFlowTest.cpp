@@ -1,0 +1,221 @@
+// Draw with AI in the main window against the loopback server: "draw a red
+// house" streams a drawing-language reply that becomes a preview; Accept is
+// one undo step of the document and Undo takes it back; Stop ends a request
+// that never answers; Copy Prompt and Paste Reply with a hand-written reply,
+// and Discard leaves the picture as it was. Pictures of the strip, the
+// preview and the accepted drawing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "assistant/ui/RightPane.h"
+#include "document/PictureDrawings.h"
+#include "drawing/DrawingTextServices.h"
+#include "pictureeditor/ui/AiDrawStrip.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
+#include "platform/ImageCodec.h"
+#include "tests/app_ui/CommandWindow.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+
+using namespace std::chrono_literals;
+using pictureeditor::AiDrawStripMode;
+using pictureeditor::ui::CAiDrawStrip;
+using pictureeditor::ui::CImageEditorPane;
+using testing_http::ScriptedReply;
+
+namespace {
+
+constexpr const char* kHouse =
+    "Here is your house:\n"
+    "```draw\n"
+    "rect house x=80 y=90 w=140 h=90 fill=#d32f2f stroke=#5d4037 width=3\n"
+    "polyline roof points=\"70,90 150,30 230,90\" closed=yes fill=#8d6e63 stroke=#5d4037 width=3\n"
+    "rect door x=135 y=130 w=30 h=50 fill=#6d4c41 stroke=none\n"
+    "```\n";
+
+std::string JsonEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The reply streamed in two pieces, split inside a line.
+ScriptedReply HouseStream() {
+  const std::string text = kHouse;
+  const size_t half = text.size() / 2;
+  std::vector<std::string> pieces;
+  for (const std::string& part : {text.substr(0, half), text.substr(half)})
+    pieces.push_back("data: {\"choices\":[{\"delta\":{\"content\":\"" + JsonEscaped(part) + "\"}}]}\n\n");
+  pieces.push_back("data: [DONE]\n\n");
+  return ScriptedReply::Stream(200, pieces);
+}
+
+std::vector<uint8_t> FlatPicture(int w, int h) {
+  platform::RasterImage image{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+  for (size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i] = 0xE3;
+    image.pixels[i + 1] = 0xF2;
+    image.pixels[i + 2] = 0xFD;
+    image.pixels[i + 3] = 255;
+  }
+  return platform::EncodePng(image).bytes;
+}
+
+class AiDrawFlow : public testing::Test {
+ protected:
+  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1400, 900)) {
+    textlib::CreateDrawingTextServices();
+    CBrindlecastDoc& doc = w.Doc();
+    doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(FlatPicture(300, 200), 300, 200));
+    pictureId = w.Block(1).id;
+    w.ShowBook();
+    w.frame->View()->RightPane()->serverProvider = [this] {
+      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", u"painter-1", true};
+    };
+    w.Doc().SelectBlock(pictureId);
+    Settle();
+    Pane().SelectTool(pictureeditor::ui::kPaneAiDraw);
+    Settle();
+  }
+  ~AiDrawFlow() override {
+    Pane().AiDrawStop();
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      wxTheApp->ProcessPendingEvents();
+      wxYield();
+    }
+  }
+  CImageEditorPane& Pane() { return *w.frame->View()->PictureEditor(); }
+  CAiDrawStrip& Strip() { return *Pane().AiDrawStrip(); }
+  const BookBlock& PictureBlock() { return *w.Doc().book.FindBlock(pictureId); }
+  size_t CanvasObjects() {
+    const pathlib::Document& d = Pane().Canvas()->controller.drawing;
+    return d.GetNode(d.rootId).children.size();
+  }
+  void Picture(const char* name) {
+    testsupport::WriteWindowPicture(*w.frame, std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / name);
+  }
+
+  testing_http::LoopbackServer server;
+  testsupport::CommandWindow w;
+  uint32_t pictureId = 0;
+};
+
+TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
+  ASSERT_TRUE(Strip().IsShown());
+  EXPECT_EQ(Strip().Status(), u"Enter draws. Shift+Enter for a new line.");
+  Strip().SetPromptText(u"draw a red house");
+  Picture("ai-draw-strip.png");
+
+  server.Enqueue(HouseStream());
+  const size_t steps = w.Doc().UndoSteps().size();
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Preview);
+  EXPECT_EQ(CanvasObjects(), 3u);
+  EXPECT_FALSE(Strip().StatusIsError());
+  EXPECT_EQ(Strip().Status().find(u"sk-test-secret"), std::u16string::npos);
+  EXPECT_EQ(Strip().Status().find(u"127.0.0.1"), std::u16string::npos);
+  // The preview is not in the document yet.
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+
+  const std::vector<testing_http::RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "Bearer sk-test-secret");
+  EXPECT_NE(requests[0].body.find("Draw: draw a red house"), std::string::npos);
+  EXPECT_NE(requests[0].body.find("\"painter-1\""), std::string::npos);
+  Picture("ai-draw-preview.png");
+
+  Strip().OnButton(pictureeditor::ui::kAiDrawAccept);
+  Settle();
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  pathlib::Document stored;
+  ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
+  EXPECT_EQ(stored.GetNode(stored.rootId).children.size(), 3u);
+  EXPECT_NE(Strip().Status().find(u"; accepted."), std::u16string::npos);
+  EXPECT_EQ(CanvasObjects(), 3u);
+  Picture("ai-draw-accepted.png");
+
+  w.Run(appui::kCmdEditUndo);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+  EXPECT_EQ(CanvasObjects(), 0u);
+}
+
+TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
+  ScriptedReply stalled;
+  stalled.Stall();
+  server.Enqueue(stalled);
+  Strip().SetPromptText(u"a lighthouse");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  Strip().OnButton(pictureeditor::ui::kAiDrawStop);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(Strip().Status(), u"Stopped.");
+  EXPECT_EQ(Pane().AiSession().InFlight(), 0u);
+  Settle();
+  EXPECT_FALSE(Pane().AiPreviewShown());
+}
+
+TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
+  std::u16string clipboard;
+  Pane().setClipboardText = [&](const std::u16string& text) {
+    clipboard = text;
+    return true;
+  };
+  Pane().getClipboardText = [&]() -> std::optional<std::u16string> { return clipboard; };
+  Strip().SetPromptText(u"a sun in the corner");
+  Strip().OnButton(pictureeditor::ui::kAiDrawCopyPrompt);
+  EXPECT_EQ(Strip().Status(), u"Prompt copied. Paste it into a chat, then copy the reply and press Paste Reply.");
+  EXPECT_NE(clipboard.find(u"\r\n---\r\nscene="), std::u16string::npos);
+  EXPECT_NE(clipboard.find(u"Draw: a sun in the corner"), std::u16string::npos);
+
+  // Nothing usable on the clipboard.
+  clipboard = u" \r\n";
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  EXPECT_EQ(Strip().Status(), u"The clipboard has no text.");
+  EXPECT_TRUE(Strip().StatusIsError());
+
+  const size_t steps = w.Doc().UndoSteps().size();
+  clipboard = u"```draw\r\nellipse sun cx=260 cy=40 rx=25 ry=25 fill=#ffd54f stroke=none\r\nwobble x\r\n```\r\n";
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  EXPECT_EQ(CanvasObjects(), 1u);
+  EXPECT_TRUE(server.Requests().empty());  // a pasted reply never sends anything
+  EXPECT_TRUE(Strip().RepairButtonShown());
+  // The note is absent: the drawing did not change since Copy Prompt.
+  EXPECT_EQ(Strip().Status().find(u"changed since"), std::u16string::npos);
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  EXPECT_EQ(Strip().Status(), u"Accept or discard the preview first.");
+
+  Strip().OnButton(pictureeditor::ui::kAiDrawCopyRepair);
+  EXPECT_EQ(Strip().Status(), u"Repair prompt copied.");
+  EXPECT_NE(clipboard.find(u"wobble x"), std::u16string::npos);
+
+  Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
+  EXPECT_EQ(Strip().Status(), u"Discarded.");
+  EXPECT_FALSE(Pane().AiPreviewShown());
+  EXPECT_EQ(CanvasObjects(), 0u);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+}
+
+}  // namespace
