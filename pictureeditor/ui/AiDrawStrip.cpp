@@ -78,7 +78,7 @@ void CAiDrawStrip::BuildButtons() {
   const PictureEditorStripStyle s = MakePictureEditorStripStyle(palette_, theme_);
   StyleStrip(topLeft_, s, palette_, ::ui::kStripLeft, 2);
   topLeft_->AddButton(Spec(1, u"CFG", ::ui::kStripNormal, 0x915840, 0xFFFFFF, 0x663E2C));
-  ::ui::StripButtonSpec label = Spec(2, modelLabel_, ::ui::kStripFlatMedium, s.background, s.choiceText, s.background);
+  ::ui::StripButtonSpec label = Spec(2, ModelLabel(), ::ui::kStripFlatMedium, s.background, s.choiceText, s.background);
   label.widthPercent = 125;
   label.id = 0;  // a label: it never clicks
   topLeft_->AddButton(label);
@@ -178,6 +178,12 @@ void CAiDrawStrip::ShowRepairButton(bool show) {
 
 void CAiDrawStrip::SetModelLabel(const std::u16string& label) {
   modelLabel_ = label;
+  BuildButtons();
+}
+
+void CAiDrawStrip::SetConfiguredModel(const std::u16string& model) {
+  if (model == configuredModel_) return;
+  configuredModel_ = model;
   BuildButtons();
 }
 

@@ -49,6 +49,9 @@ class CAiDrawStrip : public wxWindow {
   void ShowRepairButton(bool show);
   bool RepairButtonShown() const { return repairShown_; }
   void SetModelLabel(const std::u16string& label);
+  // The configured model, shown while no reply has named one.
+  void SetConfiguredModel(const std::u16string& model);
+  std::u16string ModelLabel() const { return modelLabel_.empty() ? configuredModel_ : modelLabel_; }
   void SetCanDraw(bool can, const std::u16string& reason);
   void SetTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
   // Runs a button as a click would.
@@ -81,6 +84,7 @@ class CAiDrawStrip : public wxWindow {
   std::u16string disabledReason_;
   bool repairShown_ = false;
   std::u16string modelLabel_;
+  std::u16string configuredModel_;
   std::u16string status_;
   bool statusError_ = false;
 };

@@ -5,6 +5,7 @@
 #include <wx/tooltip.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/ui/WxText.h"
 #include "ui/Color.h"
@@ -109,6 +110,16 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
       cairo_stroke(cr);
       cairo_arc(cr, x + w / 2, y + h / 2, w * 0.4, M_PI / 2, 3 * M_PI / 2);
       cairo_fill(cr);
+      break;
+    case 15:  // a four-pointed sparkle and a small one
+      for (const auto& [cx, cy, r] : {std::tuple{0.42, 0.55, 0.38}, std::tuple{0.8, 0.2, 0.16}}) {
+        cairo_move_to(cr, x + w * cx, y + h * (cy - r));
+        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * (cx + r), y + h * cy);
+        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * cx, y + h * (cy + r));
+        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * (cx - r), y + h * cy);
+        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * cx, y + h * (cy - r));
+        cairo_fill(cr);
+      }
       break;
     default: break;
   }

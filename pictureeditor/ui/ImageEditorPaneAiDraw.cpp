@@ -174,6 +174,10 @@ void CImageEditorPane::ShowAiDrawStrip(bool shown) {
     AiDrawStop();
     AiDrawDiscard();
   }
+  if (shown && aiDrawServer) {
+    const AiDrawServer server = aiDrawServer();
+    aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
+  }
   aiStrip_->Show(shown);
   rail_->SetToggled(kPaneAiDraw, shown);
   ApplyLayout();

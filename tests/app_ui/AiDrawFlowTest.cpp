@@ -118,6 +118,7 @@ class AiDrawFlow : public testing::Test {
 TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
   ASSERT_TRUE(Strip().IsShown());
   EXPECT_EQ(Strip().Status(), u"Enter draws. Shift+Enter for a new line.");
+  EXPECT_EQ(Strip().ModelLabel(), u"painter-1");
   Strip().SetPromptText(u"draw a red house");
   Picture("ai-draw-strip.png");
 
