@@ -111,13 +111,18 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
       cairo_arc(cr, x + w / 2, y + h / 2, w * 0.4, M_PI / 2, 3 * M_PI / 2);
       cairo_fill(cr);
       break;
-    case 15:  // a four-pointed sparkle and a small one
-      for (const auto& [cx, cy, r] : {std::tuple{0.42, 0.55, 0.38}, std::tuple{0.8, 0.2, 0.16}}) {
-        cairo_move_to(cr, x + w * cx, y + h * (cy - r));
-        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * (cx + r), y + h * cy);
-        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * cx, y + h * (cy + r));
-        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * (cx - r), y + h * cy);
-        cairo_curve_to(cr, x + w * cx, y + h * cy, x + w * cx, y + h * cy, x + w * cx, y + h * (cy - r));
+    case 15:  // a large and a small four-pointed sparkle
+      for (const auto& [cx, cy, r] : {std::tuple{0.42, 0.58, 0.4}, std::tuple{0.8, 0.2, 0.18}}) {
+        for (int k = 0; k < 8; ++k) {
+          const double angle = -M_PI / 2 + k * M_PI / 4, reach = k % 2 == 0 ? r : r * 0.28;
+          const double px = x + w * (cx + reach * std::cos(angle)), py = y + h * (cy + reach * std::sin(angle));
+          if (k == 0) {
+            cairo_move_to(cr, px, py);
+          } else {
+            cairo_line_to(cr, px, py);
+          }
+        }
+        cairo_close_path(cr);
         cairo_fill(cr);
       }
       break;

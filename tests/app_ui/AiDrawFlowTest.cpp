@@ -161,6 +161,30 @@ TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
   EXPECT_EQ(CanvasObjects(), 0u);
 }
 
+TEST_F(AiDrawFlow, EnterDrawsAndEscapeStops) {
+  ScriptedReply stalled;
+  stalled.Stall();
+  server.Enqueue(stalled);
+  const auto key = [this](int code) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = code;
+    e.SetEventObject(Strip().PromptEditor());
+    Strip().PromptEditor()->GetEventHandler()->ProcessEvent(e);
+  };
+  // Enter in an empty prompt asks for a description.
+  key(WXK_RETURN);
+  EXPECT_EQ(Strip().Status(), u"Describe what to draw or change first.");
+  EXPECT_TRUE(Strip().StatusIsError());
+  Strip().SetPromptText(u"a lighthouse");
+  key(WXK_RETURN);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  EXPECT_EQ(Strip().GetPromptText(), u"a lighthouse");  // Enter inserted no line
+  EXPECT_EQ(Strip().Status(), u"Connecting to " + server.BaseUrl().substr(7, server.BaseUrl().find(u'/', 7) - 7) + u"...");
+  key(WXK_ESCAPE);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(Strip().Status(), u"Stopped.");
+}
+
 TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
   ScriptedReply stalled;
   stalled.Stall();
