@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "drawlang/CommandTable.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
@@ -69,6 +70,22 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   });
   BuildButtons();
   SetStatus(kEnterHint, false);
+}
+
+void CAiDrawStrip::BindSettings(platform::ISettingsStore* settings) {
+  settings_ = settings;
+  if (!settings_) return;
+  autoRepair_ = settings_->GetInt(u"ImageEditor", u"AiDrawAutoRepair", 1) != 0;
+  scope_ = AiDrawScopeFromSetting(settings_->GetInt(u"ImageEditor", u"AiDrawScope", 1));
+  groupAdded_ = settings_->GetInt(u"ImageEditor", u"AiDrawGroupAdded", 0) != 0;
+  BuildButtons();
+}
+
+void CAiDrawStrip::SaveSettings() {
+  if (!settings_) return;
+  settings_->WriteInt(u"ImageEditor", u"AiDrawAutoRepair", autoRepair_ ? 1 : 0);
+  settings_->WriteInt(u"ImageEditor", u"AiDrawScope", static_cast<int>(scope_));
+  settings_->WriteInt(u"ImageEditor", u"AiDrawGroupAdded", groupAdded_ ? 1 : 0);
 }
 
 std::u16string CAiDrawStrip::GetPromptText() const { return platform::ui::FromWx(prompt_->GetValue()); }
@@ -219,10 +236,12 @@ void CAiDrawStrip::OnButton(int id) {
     case kAiDrawEditSelection:
       scope_ = AiDrawScopeFromSetting(id - kAiDrawAddDrawing);
       BuildButtons();
+      SaveSettings();
       break;
     case kAiDrawGroup:
       groupAdded_ = !groupAdded_;
       BuildButtons();
+      SaveSettings();
       break;
     case kAiDrawCopyPrompt: run(onCopyPrompt); break;
     case kAiDrawPasteReply: run(onPasteReply); break;
@@ -232,7 +251,10 @@ void CAiDrawStrip::OnButton(int id) {
       menu.AppendSeparator();
       menu.Append(2, "Copy Language Description");
       const int chosen = GetPopupMenuSelectionFromUser(menu);
-      if (chosen == 1) autoRepair_ = !autoRepair_;
+      if (chosen == 1) {
+        autoRepair_ = !autoRepair_;
+        SaveSettings();
+      }
       if (chosen == 2) {
         const bool copied =
             platform::ui::PutClipboardText(platform::Utf8ToUtf16(drawlang::BuildSystemPrompt(drawlang::GetCommandTable())));

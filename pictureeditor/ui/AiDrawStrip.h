@@ -15,6 +15,10 @@
 
 class wxTextCtrl;
 
+namespace platform {
+class ISettingsStore;
+}
+
 namespace ui {
 class ButtonRendererWnd;
 }
@@ -35,6 +39,10 @@ class CAiDrawStrip : public wxWindow {
   CAiDrawStrip(wxWindow* parent, wxWindowID id = 8008);
 
   std::function<void()> onDraw, onStop, onAccept, onDiscard, onCopyPrompt, onPasteReply, onCopyRepairPrompt, onDetails;
+
+  // Reads ImageEditor/AiDrawAutoRepair, AiDrawScope and AiDrawGroupAdded,
+  // and writes them back after every change.
+  void BindSettings(platform::ISettingsStore* settings);
 
   std::u16string GetPromptText() const;
   void SetPromptText(const std::u16string& text);
@@ -67,6 +75,7 @@ class CAiDrawStrip : public wxWindow {
   void BuildButtons();
   void LayoutChildren();
   void OnPromptKey(wxKeyEvent& e);
+  void SaveSettings();
 
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
   ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
@@ -76,6 +85,7 @@ class CAiDrawStrip : public wxWindow {
   ::ui::ButtonRendererWnd* bottomRight_ = nullptr;
   wxTextCtrl* prompt_ = nullptr;
   CStatusLineWnd* statusLine_ = nullptr;
+  platform::ISettingsStore* settings_ = nullptr;
   bool autoRepair_ = true;
   AiDrawScopeMode scope_ = AiDrawScopeMode::EditCanvas;
   bool groupAdded_ = false;

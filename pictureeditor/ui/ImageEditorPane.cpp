@@ -473,6 +473,8 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
 
 void CImageEditorPane::RefreshAfterLoad(const BookBlock* block) {
   UpdatePrintReadout(block);
+  aiStrip_->SetCanDraw(!(heldScene_ && heldScene_->IsHeldBackRaw()),
+                       u"This drawing was made by a newer version of Quillfern.");
   rail_->SetToggled(kPaneCrop, cropMode_);
   const pathlib::PictureGreyLevels levels =
       block && doc_ ? pathlib::FindPictureGreyLevels(block->picture.editSteps, doc_->EinkSetting())

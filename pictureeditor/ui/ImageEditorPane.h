@@ -24,6 +24,9 @@
 #include "ui/Theme.h"
 
 class CBrindlecastDoc;
+namespace platform {
+class ISettingsStore;
+}
 class wxMenu;
 
 namespace ui {
@@ -130,6 +133,9 @@ class CImageEditorPane : public wxWindow {
   // ---- Draw with AI (ImageEditorPaneAiDraw.cpp) ----
   CAiDrawStrip* AiDrawStrip() const { return aiStrip_; }
   void ShowAiDrawStrip(bool shown);
+  // The user settings of the strip and whether it is shown
+  // (ImageEditor/AiDrawStrip); read now, written at each change.
+  void BindAiDrawSettings(platform::ISettingsStore* settings);
   void AiDrawStart();
   void AiDrawStop();
   void AiDrawAccept();
@@ -213,6 +219,7 @@ class CImageEditorPane : public wxWindow {
   std::unique_ptr<SelectionStyler> styler_;
   CAiDrawStrip* aiStrip_ = nullptr;
   std::unique_ptr<AiDrawPaneState, AiDrawPaneStateDeleter> ai_;
+  platform::ISettingsStore* aiSettings_ = nullptr;
 };
 
 }  // namespace pictureeditor::ui

@@ -14,6 +14,7 @@
 #include "drawlang/CommandTable.h"
 #include "drawlang/Gradients.h"
 #include "drawlang/Writer.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/UiMailbox.h"
@@ -149,6 +150,10 @@ void CImageEditorPane::ConnectAiDrawStrip() {
     }
   }, 9101);
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    if (e.IsShown() && aiDrawServer) {
+      const AiDrawServer server = aiDrawServer();
+      aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
+    }
     if (!e.IsShown()) {
       AiDrawStop();
       AiDrawDiscard();
@@ -169,7 +174,14 @@ const AiDrawSession& CImageEditorPane::AiSession() const { return ai_->session; 
 
 AiDrawView CImageEditorPane::AiDrawCurrentView() const { return {blockId_, pictureId_, heldScene_}; }
 
+void CImageEditorPane::BindAiDrawSettings(platform::ISettingsStore* settings) {
+  aiSettings_ = settings;
+  aiStrip_->BindSettings(settings);
+  if (settings) ShowAiDrawStrip(settings->GetInt(u"ImageEditor", u"AiDrawStrip", 0) != 0);
+}
+
 void CImageEditorPane::ShowAiDrawStrip(bool shown) {
+  if (aiSettings_) aiSettings_->WriteInt(u"ImageEditor", u"AiDrawStrip", shown ? 1 : 0);
   if (!shown) {
     AiDrawStop();
     AiDrawDiscard();

@@ -19,6 +19,7 @@
 #include "platform/ImageCodec.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/LoopbackServer.h"
+#include "ui/ButtonRendererWnd.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 
@@ -159,6 +160,25 @@ TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
   EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
   EXPECT_EQ(CanvasObjects(), 0u);
+}
+
+TEST_F(AiDrawFlow, TheStripAndItsChoicesAreRemembered) {
+  platform::SettingsStore& settings = *w.home.settings;
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawStrip", 0), 1);
+  EXPECT_EQ(Strip().GetScope(), pictureeditor::AiDrawScopeMode::EditCanvas);
+  Strip().OnButton(pictureeditor::ui::kAiDrawAddDrawing);
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawScope", 1), 0);
+  EXPECT_TRUE(Strip().TopLeft()->renderer.Find(pictureeditor::ui::kAiDrawGroup)->spec.visible);
+  Strip().OnButton(pictureeditor::ui::kAiDrawGroup);
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawGroupAdded", 0), 1);
+  // A stored scope out of range reads as Edit canvas.
+  settings.WriteInt(u"ImageEditor", u"AiDrawScope", 3);
+  Strip().BindSettings(&settings);
+  EXPECT_EQ(Strip().GetScope(), pictureeditor::AiDrawScopeMode::EditCanvas);
+  EXPECT_FALSE(Strip().TopLeft()->renderer.Find(pictureeditor::ui::kAiDrawGroup)->spec.visible);
+  Pane().SelectTool(pictureeditor::ui::kPaneAiDraw);
+  EXPECT_FALSE(Strip().IsShown());
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawStrip", 1), 0);
 }
 
 TEST_F(AiDrawFlow, EnterDrawsAndEscapeStops) {
