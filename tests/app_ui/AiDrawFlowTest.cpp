@@ -53,8 +53,7 @@ std::string JsonEscaped(std::string_view text) {
 }
 
 // The reply streamed in two pieces, split inside a line.
-ScriptedReply HouseStream() {
-  const std::string text = kHouse;
+ScriptedReply HouseStream(const std::string& text = kHouse) {
   const size_t half = text.size() / 2;
   std::vector<std::string> pieces;
   for (const std::string& part : {text.substr(0, half), text.substr(half)})
@@ -203,6 +202,37 @@ TEST_F(AiDrawFlow, EnterDrawsAndEscapeStops) {
   key(WXK_ESCAPE);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
   EXPECT_EQ(Strip().Status(), u"Stopped.");
+}
+
+TEST_F(AiDrawFlow, AFailedLineGoesBackForOneRepairRound) {
+  server.Enqueue(HouseStream("```draw\nrect house x=80 y=90 w=140 h=90 fill=#d32f2f\nchimney x=1\n```\n"));
+  server.Enqueue(HouseStream("```draw\nrect chimney x=180 y=50 w=20 h=40 fill=#000000\n```\n"));
+  Strip().SetPromptText(u"a house with a chimney");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  const std::vector<testing_http::RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].body.find("The application ran your drawing. These lines failed and were skipped:"),
+            std::string::npos);
+  EXPECT_NE(requests[1].body.find("\"assistant\""), std::string::npos);
+  EXPECT_EQ(CanvasObjects(), 2u);
+  EXPECT_TRUE(Pane().AiSession().Rounds()->repaired);
+}
+
+TEST_F(AiDrawFlow, LeavingThePictureDiscardsThePreview) {
+  Pane().getClipboardText = []() -> std::optional<std::u16string> {
+    return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  w.Doc().SelectBlock(w.Block(0).id);
+  Settle();
+  EXPECT_FALSE(Pane().IsShown());
+  EXPECT_FALSE(Pane().AiPreviewShown());
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  EXPECT_EQ(CanvasObjects(), 0u);
 }
 
 TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
