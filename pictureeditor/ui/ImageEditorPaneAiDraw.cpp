@@ -14,6 +14,7 @@
 #include "drawlang/CommandTable.h"
 #include "drawlang/Gradients.h"
 #include "drawlang/Writer.h"
+#include "platform/ImageCodec.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
@@ -125,6 +126,9 @@ struct AiDrawPaneState : AiDrawSurface {
   bool previewShown = false;
   model::SharedAnnotationScene sceneBeforePreview;
   pathlib::Document drawingBeforePreview;
+  // A new flat picture for a reply's canvas background; width 0 for none.
+  std::vector<uint8_t> previewPng;
+  int previewWidth = 0, previewHeight = 0;
 };
 
 void AiDrawPaneStateDeleter::operator()(AiDrawPaneState* state) const { delete state; }
@@ -294,13 +298,38 @@ void CImageEditorPane::AiDrawStop() {
 void CImageEditorPane::AiDrawShowPreview() {
   const auto& rounds = ai_->session.Rounds();
   if (!rounds || !doc_) return;
-  // A reply's canvas background is not painted into the picture: the
-  // picture stays, and the note says so.
-  const drawlang::RunReport& report = rounds->repaired ? rounds->repairReport : rounds->firstReport;
-  if (report.canvasGiven && report.backgroundGiven) {
-    ai_->session.AppendNote(ai_->session.Options().backgroundKnown
-                                ? u"; background not changed"
-                                : u"; background not changed: the picture is not one flat colour");
+  ai_->previewPng.clear();
+  ai_->previewWidth = ai_->previewHeight = 0;
+  const drawlang::RunReport* given = nullptr;
+  if (rounds->repaired && rounds->repairReport.canvasGiven && rounds->repairReport.backgroundGiven) {
+    given = &rounds->repairReport;
+  } else if (rounds->firstReport.canvasGiven && rounds->firstReport.backgroundGiven) {
+    given = &rounds->firstReport;
+  }
+  const drawlang::AiDrawRunOptions& options = ai_->session.Options();
+  if (given && !options.backgroundKnown) {
+    ai_->session.AppendNote(u"; background not changed: the picture is not one flat colour");
+  } else if (given) {
+    // A picture of one flat colour takes the new background as a new flat
+    // picture of the same size.
+    const int width = options.canvasWidth, height = options.canvasHeight;
+    platform::RasterImage picture{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4)};
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+      picture.pixels[i] = given->background & 0xFF;
+      picture.pixels[i + 1] = (given->background >> 8) & 0xFF;
+      picture.pixels[i + 2] = (given->background >> 16) & 0xFF;
+      picture.pixels[i + 3] = 0xFF;
+    }
+    ai_->previewPng = platform::EncodePng(picture).bytes;
+    if (ai_->previewPng.empty()) {
+      aiStrip_->SetMode(AiDrawStripMode::Idle);
+      aiStrip_->SetStatus(u"Could not create the picture.", true);
+      return;
+    }
+    ai_->previewWidth = width;
+    ai_->previewHeight = height;
+    canvas_->SetCropFrame(false, {0, 0, width, height});
+    canvas_->SetPicture(picture);
   }
   ai_->sceneBeforePreview = heldScene_;
   ai_->drawingBeforePreview = canvas_->controller.drawing;
@@ -328,9 +357,23 @@ void CImageEditorPane::AiDrawAccept() {
   canvas_->Enable(true);
   aiStrip_->SetMode(AiDrawStripMode::Idle);
   const uint32_t block = blockId_;
-  loading_ = true;
-  const bool stored = doc_->SetPictureAnnotations(block, *scene);
-  loading_ = false;
+  std::vector<uint8_t> picture = std::move(ai_->previewPng);
+  const int width = ai_->previewWidth, height = ai_->previewHeight;
+  ai_->previewPng.clear();
+  ai_->previewWidth = ai_->previewHeight = 0;
+  bool stored = false;
+  if (width > 0) {
+    stored = doc_->ReplacePicture(block, std::move(picture), width, height, *scene);
+    if (stored) {
+      LoadPicture(block);
+      aiStrip_->SetStatus(summary + u"; accepted.", false);
+      return;
+    }
+  } else {
+    loading_ = true;
+    stored = doc_->SetPictureAnnotations(block, *scene);
+    loading_ = false;
+  }
   if (stored) {
     if (const BookBlock* loaded = LoadedBlock()) heldScene_ = loaded->picture.annotations;
     canvas_->SetScene(rounds.drawing);
@@ -347,9 +390,19 @@ void CImageEditorPane::AiDrawDiscard() {
   if (!ai_ || !ai_->previewShown) return;
   ai_->previewShown = false;
   canvas_->Enable(true);
-  canvas_->SetScene(std::move(ai_->drawingBeforePreview));
-  ai_->drawingBeforePreview = pathlib::Document();
-  ai_->sceneBeforePreview.reset();
+  if (ai_->previewWidth > 0) {
+    ai_->previewPng.clear();
+    ai_->previewWidth = ai_->previewHeight = 0;
+    ai_->drawingBeforePreview = pathlib::Document();
+    ai_->sceneBeforePreview.reset();
+    pictureId_ = 0;
+    heldScene_.reset();
+    LoadPicture(blockId_);
+  } else {
+    canvas_->SetScene(std::move(ai_->drawingBeforePreview));
+    ai_->drawingBeforePreview = pathlib::Document();
+    ai_->sceneBeforePreview.reset();
+  }
   aiStrip_->SetMode(AiDrawStripMode::Idle);
   aiStrip_->SetStatus(u"Discarded.", false);
 }

@@ -235,6 +235,46 @@ TEST_F(AiDrawFlow, LeavingThePictureDiscardsThePreview) {
   EXPECT_EQ(CanvasObjects(), 0u);
 }
 
+TEST_F(AiDrawFlow, ANewBackgroundOnAFlatPictureBecomesANewPicture) {
+  std::u16string reply = u"```draw\ncanvas 300 200 bg=#ffeb3b\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  Pane().getClipboardText = [&reply]() -> std::optional<std::u16string> { return reply; };
+  const uint32_t before = PictureBlock().picture.pictureId;
+  const size_t steps = w.Doc().UndoSteps().size();
+  // Discard reloads the picture from the document.
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
+  EXPECT_EQ(PictureBlock().picture.pictureId, before);
+  EXPECT_EQ(CanvasObjects(), 0u);
+  // Accept stores the new flat picture and the drawing as one step.
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  Strip().OnButton(pictureeditor::ui::kAiDrawAccept);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  const uint32_t after = PictureBlock().picture.pictureId;
+  ASSERT_NE(after, before);
+  const auto decoded = platform::DecodeImage(w.Doc().pictures.at(after).bytes);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.image.width, 300);
+  EXPECT_EQ(decoded.image.pixels[0], 0xFF);
+  EXPECT_EQ(decoded.image.pixels[1], 0xEB);
+  EXPECT_EQ(decoded.image.pixels[2], 0x3B);
+  EXPECT_EQ(CanvasObjects(), 1u);
+  // On a picture that is not one flat colour the background stays out.
+  reply = u"```draw\ncanvas 300 200 bg=#000000\nrect box2 x=100 y=10 w=50 h=50\n```\n";
+  w.Doc().SetBlockPicture(pictureId, [] {
+    platform::RasterImage image{300, 200, std::vector<uint8_t>(300 * 200 * 4, 255)};
+    image.pixels[0] = 0;
+    return platform::EncodePng(image).bytes;
+  }(), 300, 200);
+  Pane().LoadPicture(pictureId);
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  EXPECT_NE(Strip().Status().find(u"; background not changed: the picture is not one flat colour"),
+            std::u16string::npos);
+}
+
 TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
   ScriptedReply stalled;
   stalled.Stall();
