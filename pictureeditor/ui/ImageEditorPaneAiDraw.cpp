@@ -484,7 +484,7 @@ void CImageEditorPane::AiDrawShowDetails() {
   fields[1].kind = ::ui::kFieldMultiLine;
   fields[1].id = u"lines";
   fields[1].label = u"Every line";
-  fields[1].value = platform::Utf8ToUtf16(log);
+  fields[1].value = ToClipboardLineEnds(platform::Utf8ToUtf16(log));
   fields[1].rows = 14;
   auto* dialog = new ::ui::CUniversalUXInputDlg(u"Draw with AI: details", std::move(fields), this);
   if (!dialog->CreateForm()) {

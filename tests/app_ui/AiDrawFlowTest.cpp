@@ -19,7 +19,9 @@
 #include "platform/ImageCodec.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/LoopbackServer.h"
+#include "platform/ui/ModalDialog.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 
@@ -297,6 +299,8 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
     return true;
   };
   Pane().getClipboardText = [&]() -> std::optional<std::u16string> { return clipboard; };
+  Strip().OnButton(pictureeditor::ui::kAiDrawDetails);
+  EXPECT_EQ(Strip().Status(), u"Nothing has been drawn yet.");
   Strip().SetPromptText(u"a sun in the corner");
   Strip().OnButton(pictureeditor::ui::kAiDrawCopyPrompt);
   EXPECT_EQ(Strip().Status(), u"Prompt copied. Paste it into a chat, then copy the reply and press Paste Reply.");
@@ -324,6 +328,20 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
   Strip().OnButton(pictureeditor::ui::kAiDrawCopyRepair);
   EXPECT_EQ(Strip().Status(), u"Repair prompt copied.");
   EXPECT_NE(clipboard.find(u"wobble x"), std::u16string::npos);
+
+  // The details window: the summary and every line with CR LF line ends.
+  std::u16string summary, lines;
+  Pane().onDetailsForm = [&](::ui::CUniversalUXInputDlg& form) {
+    summary = form.FindField(u"summary")->value;
+    lines = form.FindField(u"lines")->value;
+  };
+  platform::ui::SetModalDialogResponder([](wxDialog&) { return wxID_OK; });
+  Strip().OnButton(pictureeditor::ui::kAiDrawDetails);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(summary, u"1 applied, 1 skipped");
+  EXPECT_NE(lines.find(u"wobble x"), std::u16string::npos);
+  EXPECT_NE(lines.find(u"\r\n"), std::u16string::npos);
+  EXPECT_EQ(lines.find(u"\r\r"), std::u16string::npos);
 
   Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
   EXPECT_EQ(Strip().Status(), u"Discarded.");
