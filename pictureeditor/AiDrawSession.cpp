@@ -270,8 +270,10 @@ std::u16string AiDrawServerName(const std::u16string& baseUrl) {
   std::u16string rest = baseUrl;
   const size_t scheme = rest.find(u"://");
   if (rest.size() >= 3 && scheme != std::u16string::npos) rest.erase(0, scheme + 3);
-  const size_t slash = rest.find(u'/');
-  if (slash != std::u16string::npos) rest.resize(slash);
+  const size_t end = rest.find_first_of(u"/?#");
+  if (end != std::u16string::npos) rest.resize(end);
+  // Credentials written into the address never reach the status line.
+  if (const size_t at = rest.rfind(u'@'); at != std::u16string::npos) rest.erase(0, at + 1);
   return rest.empty() ? u"the server" : rest;
 }
 

@@ -176,7 +176,8 @@ drawlang::TextExtent AiDrawMeasureText(const textlib::TextStyle& style, const st
                                        bool bold);
 // The clipboard's line ends: CR before every LF that does not follow one.
 std::u16string ToClipboardLineEnds(std::u16string_view text);
-// How the status names the server of a base URL.
+// How the status names the server of a base URL: its host and port, without
+// the scheme, path, query or any user name and password.
 std::u16string AiDrawServerName(const std::u16string& baseUrl);
 // The progress message of a worker's value, or empty for an unknown stage.
 std::u16string AiDrawProgressText(uint32_t value, const AiDrawServer& server);

@@ -290,7 +290,8 @@ TEST(AiDrawTextsTest, ProgressWaitAndServerName) {
   EXPECT_EQ(FormatAiDrawWait(u"Waiting", 2500), u"Waiting  (2 s)");
 
   EXPECT_EQ(AiDrawServerName(u"http://localhost:8080/v1"), u"localhost:8080");
-  EXPECT_EQ(AiDrawServerName(u"https://user:secret@example.com/v1"), u"user:secret@example.com");
+  EXPECT_EQ(AiDrawServerName(u"https://user:secret@example.com/v1"), u"example.com");
+  EXPECT_EQ(AiDrawServerName(u"https://example.com?key=secret"), u"example.com");
   EXPECT_EQ(AiDrawServerName(u"  "), u"api.openai.com");
   EXPECT_EQ(AiDrawServerName(u"example.org/v1"), u"example.org");
   EXPECT_EQ(AiDrawServerName(u"://"), u"the server");
