@@ -45,11 +45,11 @@ void SetVisible(::ui::ButtonRendererWnd* strip, int id, bool visible) {
 }  // namespace
 
 CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
-    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE) {
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(400, 132), wxCLIP_CHILDREN | wxBORDER_NONE) {
   SetName("AiDrawStrip");
   topLeft_ = new ::ui::ButtonRendererWnd(this, 8301);
   topRight_ = new ::ui::ButtonRendererWnd(this, 8302);
-  prompt_ = new wxTextCtrl(this, 8303, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+  prompt_ = new wxTextCtrl(this, 8303, wxEmptyString, wxDefaultPosition, wxSize(300, 64),
                            wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
   prompt_->SetHint("Describe what to draw or change...");
   drawColumn_ = new ::ui::ButtonRendererWnd(this, 8304);

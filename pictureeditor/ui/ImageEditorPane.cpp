@@ -225,7 +225,8 @@ CImageEditorPane::~CImageEditorPane() {
 
 void CImageEditorPane::ApplyLayout() {
   const wxSize size = GetClientSize();
-  if (size.x < 10 || size.y < 10) return;
+  // Narrower than its margins and rail, the pane would ask for negative sizes.
+  if (size.x < 10 || size.y < 10 || size.x <= ScaleForDpi(80)) return;
   const int left = ScaleForDpi(16), right = size.x - ScaleForDpi(16);
   const int top = ScaleForDpi(14), bottom = size.y - ScaleForDpi(14);
   const int gap = ScaleForDpi(6);
