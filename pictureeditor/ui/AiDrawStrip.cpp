@@ -62,6 +62,9 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
     LayoutChildren();
     e.Skip();
   });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (drawColumn_->renderer.AdvanceSpinner()) drawColumn_->Repaint();
+  }, 8311);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(this);
@@ -173,6 +176,12 @@ void CAiDrawStrip::SetMode(AiDrawStripMode mode) {
   SetVisible(drawColumn_, kAiDrawDiscard, preview);
   topRight_->EnableButton(kAiDrawCopyPrompt, !preview);
   topRight_->EnableButton(kAiDrawPasteReply, !preview);
+  if (busy && !spinner_.IsRunning()) {
+    drawColumn_->renderer.spinnerStartTick = 0;
+    spinner_.Start(16);
+  } else if (!busy) {
+    spinner_.Stop();
+  }
   drawColumn_->renderer.orientation = 1;
   drawColumn_->renderer.buttonHeight = ::ui::ScaleForDpi(idle ? 59 : 29);
   drawColumn_->Repaint();

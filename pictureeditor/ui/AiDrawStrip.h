@@ -5,6 +5,7 @@
 // state and forwards clicks: the picture editor decides everything.
 #pragma once
 
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <functional>
@@ -86,6 +87,7 @@ class CAiDrawStrip : public wxWindow {
   wxTextCtrl* prompt_ = nullptr;
   CStatusLineWnd* statusLine_ = nullptr;
   platform::ISettingsStore* settings_ = nullptr;
+  wxTimer spinner_{this, 8311};  // turns the busy indicator while busy
   bool autoRepair_ = true;
   AiDrawScopeMode scope_ = AiDrawScopeMode::EditCanvas;
   bool groupAdded_ = false;
