@@ -194,6 +194,15 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     return ShowFileDialog(this, dialog);
   };
   pictureEditor_->onUndoKey = [this](bool redo) { SendCommand(redo ? kCmdEditRedo : kCmdEditUndo); };
+  pictureEditor_->BindAiDrawSettings(&settings_);
+  pictureEditor_->aiDrawServer = [this] {
+    ::pictureeditor::AiDrawServer server;
+    if (rightPane_->serverProvider) {
+      const assistant::RewriteServer settings = rightPane_->serverProvider();
+      server = {settings.baseUrl, settings.apiKey, settings.model, settings.includeModel};
+    }
+    return server;
+  };
   RegisterRightPane(assistant::kModeEditing, rightPane_);
   RegisterRightPane(assistant::kModeThesaurus, thesaurusPane_);
   for (language::ui::ProseEditorChecks* checks : {rightPane_->Checks(), thesaurusPane_->Checks()}) {

@@ -5,6 +5,7 @@
 #include <wx/tooltip.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/ui/WxText.h"
 #include "ui/Color.h"
@@ -110,6 +111,21 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
       cairo_arc(cr, x + w / 2, y + h / 2, w * 0.4, M_PI / 2, 3 * M_PI / 2);
       cairo_fill(cr);
       break;
+    case 15:  // a large and a small four-pointed sparkle
+      for (const auto& [cx, cy, r] : {std::tuple{0.42, 0.58, 0.4}, std::tuple{0.8, 0.2, 0.18}}) {
+        for (int k = 0; k < 8; ++k) {
+          const double angle = -M_PI / 2 + k * M_PI / 4, reach = k % 2 == 0 ? r : r * 0.28;
+          const double px = x + w * (cx + reach * std::cos(angle)), py = y + h * (cy + reach * std::sin(angle));
+          if (k == 0) {
+            cairo_move_to(cr, px, py);
+          } else {
+            cairo_line_to(cr, px, py);
+          }
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+      }
+      break;
     default: break;
   }
   cairo_restore(cr);
@@ -138,6 +154,8 @@ std::vector<ImageToolEntry> PictureEditorTools() {
        true, true},
       {14, u"E-ink\nPrepares images for an e-ink reader.\nSelect it to set the document-wide switch and this "
            u"picture's own settings."},
+      {15, u"Draw with AI\nShow or hide the prompt strip: describe a diagram or a picture, or a change to this one.",
+       true},
   };
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "ui/ButtonRendererWnd.h"
@@ -140,6 +141,9 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   paletteBar_ = new CColorPaletteBar(this, 8005);
   status_ = new CStatusLineWnd(this, 8007);
   pool_ = new CImagePoolSelectorWnd(this, 8006);
+  aiStrip_ = new CAiDrawStrip(this, 8008);
+  aiStrip_->Hide();
+  ConnectAiDrawStrip();
   styler_ = std::make_unique<SelectionStyler>(canvas_->controller);
   controls_ = InitialPropertyControls();
 
@@ -208,6 +212,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
 }
 
 CImageEditorPane::~CImageEditorPane() {
+  EndAiDraw();
   canvas_->PopEventHandler(true);
   canvas_->onSceneChanged = nullptr;
   canvas_->onStateChanged = nullptr;
@@ -220,7 +225,8 @@ CImageEditorPane::~CImageEditorPane() {
 
 void CImageEditorPane::ApplyLayout() {
   const wxSize size = GetClientSize();
-  if (size.x < 10 || size.y < 10) return;
+  // Narrower than its margins and rail, the pane would ask for negative sizes.
+  if (size.x < 10 || size.y < 10 || size.x <= ScaleForDpi(80)) return;
   const int left = ScaleForDpi(16), right = size.x - ScaleForDpi(16);
   const int top = ScaleForDpi(14), bottom = size.y - ScaleForDpi(14);
   const int gap = ScaleForDpi(6);
@@ -232,9 +238,11 @@ void CImageEditorPane::ApplyLayout() {
   const int statusHeight = ScaleForDpi(22), paletteHeight = ScaleForDpi(28);
   const int middleBottom = std::max(y + ScaleForDpi(60), bottom - statusHeight - gap - paletteHeight - gap);
   const int railWidth = ScaleForDpi(36);
-  rail_->SetSize(left, y, railWidth, middleBottom - y);
+  const int stripHeight = aiStrip_->IsShown() ? ScaleForDpi(132) + gap : 0;
+  rail_->SetSize(left, y, railWidth, middleBottom - stripHeight - y);
   canvas_->SetSize(left + railWidth + ScaleForDpi(4), y, std::max(1, right - left - railWidth - ScaleForDpi(4)),
-                   middleBottom - y);
+                   std::max(1, middleBottom - stripHeight - y));
+  if (stripHeight > 0) aiStrip_->SetSize(left, middleBottom - stripHeight + gap, right - left, ScaleForDpi(132));
   paletteBar_->SetSize(left, middleBottom + gap, right - left, paletteHeight);
   status_->SetSize(left, middleBottom + gap + paletteHeight + gap, right - left, statusHeight);
   pool_->SetSize(left, top + ScaleForDpi(50), right - left, std::max(1, bottom - top - ScaleForDpi(100)));
@@ -248,6 +256,7 @@ void CImageEditorPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalet
   const uint32_t empty = BlendColor(palette.ControlText, palette.InputBack, 0.45);
   canvas_->emptyTextColour = 0xFF000000u | ((empty & 0xFF) << 16) | (empty & 0xFF00) | ((empty >> 16) & 0xFF);
   canvas_->Refresh(false);
+  aiStrip_->SetTheme(theme, palette);
   rail_->theme = paletteBar_->theme = status_->theme = pool_->theme = theme;
   rail_->palette = paletteBar_->palette = status_->palette = pool_->palette = palette;
   rail_->Refresh(false);
@@ -348,6 +357,10 @@ void CImageEditorPane::BindDocument(CBrindlecastDoc* doc) {
   // another document or settings the pane did not write itself, so a
   // change still on its way to the settings is not lost.
   const bool sameSettings = doc && doc == doc_ && doc->book.editorSettings == boundSettings_;
+  if (doc != doc_) {
+    AiDrawStop();
+    AiDrawDiscard();
+  }
   doc_ = doc;
   canvas_->controller.picturePool = doc_ ? &doc_->pictures : nullptr;
   if (sameSettings) return;
@@ -403,6 +416,8 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
   const bool samePicture = blockId == blockId_ && part.pictureId == pictureId_;
   const bool sameScene = samePicture && part.annotations == heldScene_;
   const bool sameSteps = samePicture && EditStepsEqual(steps, heldSteps_);
+  if (AiPreviewShown() && !(samePicture && sameScene && sameSteps)) AiDrawDiscard();
+  if (AiSession().InFlight() != 0 && AiSession().RequestBlockId() != blockId) AiDrawStop();
   const auto asset = doc_->pictures.find(part.pictureId);
   const bool found = asset != doc_->pictures.end() && !asset->second.bytes.empty();
   if (samePicture && sameScene && sameSteps) {
@@ -459,6 +474,8 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
 
 void CImageEditorPane::RefreshAfterLoad(const BookBlock* block) {
   UpdatePrintReadout(block);
+  aiStrip_->SetCanDraw(!(heldScene_ && heldScene_->IsHeldBackRaw()),
+                       u"This drawing was made by a newer version of Quillfern.");
   rail_->SetToggled(kPaneCrop, cropMode_);
   const pathlib::PictureGreyLevels levels =
       block && doc_ ? pathlib::FindPictureGreyLevels(block->picture.editSteps, doc_->EinkSetting())
@@ -563,6 +580,11 @@ void CImageEditorPane::EndCropMode(bool removeCrop) {
 // ---- tools ----
 
 void CImageEditorPane::SelectTool(int toolId) {
+  if (toolId == kPaneAiDraw) {
+    ShowAiDrawStrip(!aiStrip_->IsShown());
+    return;
+  }
+  if (AiPreviewShown()) return;
   if (toolId == kPaneCrop) {
     if (cropMode_) {
       EndCropMode(false);

@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "model/BookData.h"
+#include "pictureeditor/AiDrawSession.h"
 #include "pictureeditor/PropertyBar.h"
 #include "pictureeditor/ToolStyles.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
 #include "ui/Theme.h"
 
 class CBrindlecastDoc;
+namespace platform {
+class ISettingsStore;
+}
 class wxMenu;
 
 namespace ui {
@@ -36,11 +40,16 @@ class CImageToolRail;
 class CColorPaletteBar;
 class CStatusLineWnd;
 class CImagePoolSelectorWnd;
+class CAiDrawStrip;
+struct AiDrawPaneState;
+struct AiDrawPaneStateDeleter {
+  void operator()(AiDrawPaneState* state) const;
+};
 
 // Tool ids of the rail.
 enum PaneTool : int {
   kPaneSelect = 1, kPaneNodes = 2, kPaneRectangle = 3, kPaneEllipse = 4, kPaneArrow = 5, kPaneLine = 6,
-  kPanePen = 7, kPaneText = 8, kPaneCrop = 13, kPaneEInk = 14,
+  kPanePen = 7, kPaneText = 8, kPaneCrop = 13, kPaneEInk = 14, kPaneAiDraw = 15,
 };
 
 // Button ids of the main toolbar.
@@ -121,6 +130,32 @@ class CImageEditorPane : public wxWindow {
   bool EInkToolActive() const { return einkTool_; }
   const std::vector<PropertyControlState>& PropertyControls() const { return controls_; }
 
+  // ---- Draw with AI (ImageEditorPaneAiDraw.cpp) ----
+  CAiDrawStrip* AiDrawStrip() const { return aiStrip_; }
+  void ShowAiDrawStrip(bool shown);
+  // The user settings of the strip and whether it is shown
+  // (ImageEditor/AiDrawStrip); read now, written at each change.
+  void BindAiDrawSettings(platform::ISettingsStore* settings);
+  void AiDrawStart();
+  void AiDrawStop();
+  void AiDrawAccept();
+  void AiDrawDiscard();
+  void AiDrawCopyPrompt();
+  void AiDrawPasteReply();
+  void AiDrawCopyRepairPrompt();
+  void AiDrawShowDetails();
+  void AiDrawShowPreview();
+  bool AiPreviewShown() const;
+  const AiDrawSession& AiSession() const;
+  AiDrawView AiDrawCurrentView() const;
+  // The active connection of the server settings, asked at each Draw.
+  std::function<AiDrawServer()> aiDrawServer;
+  // The clipboard's plain text, both ways; the system clipboard by default.
+  std::function<bool(const std::u16string&)> setClipboardText;
+  std::function<std::optional<std::u16string>()> getClipboardText;
+  // Called with the details window before it is shown (tests).
+  std::function<void(::ui::CUniversalUXInputDlg&)> onDetailsForm;
+
   // Chooses files for Import and Export; the default shows the desktop's
   // file dialogs.
   PaneFileChooser chooseFile;
@@ -152,6 +187,9 @@ class CImageEditorPane : public wxWindow {
   const platform::RasterImage* PoolImage(uint32_t pictureId);
   const BookBlock* LoadedBlock() const;
   void Message(const std::u16string& text, bool error);
+  void ConnectAiDrawStrip();
+  void EndAiDraw();
+  bool AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16string& message);
 
   CBrindlecastDoc* doc_ = nullptr;
   uint32_t blockId_ = 0;
@@ -179,6 +217,9 @@ class CImageEditorPane : public wxWindow {
   CStatusLineWnd* status_ = nullptr;
   CImagePoolSelectorWnd* pool_ = nullptr;
   std::unique_ptr<SelectionStyler> styler_;
+  CAiDrawStrip* aiStrip_ = nullptr;
+  std::unique_ptr<AiDrawPaneState, AiDrawPaneStateDeleter> ai_;
+  platform::ISettingsStore* aiSettings_ = nullptr;
 };
 
 }  // namespace pictureeditor::ui

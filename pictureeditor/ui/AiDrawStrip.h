@@ -1,0 +1,104 @@
+// The "Draw with AI" strip under the picture editor's canvas: the prompt
+// editor, the scope choice, Copy Prompt and Paste Reply, the Draw column
+// (Draw; Stop while busy; Accept and Discard with a preview), the model
+// label, the status line, details and Copy Repair Prompt. It only shows
+// state and forwards clicks: the picture editor decides everything.
+#pragma once
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <string>
+
+#include "pictureeditor/AiDrawSession.h"
+#include "ui/Theme.h"
+
+class wxTextCtrl;
+
+namespace platform {
+class ISettingsStore;
+}
+
+namespace ui {
+class ButtonRendererWnd;
+}
+
+namespace pictureeditor::ui {
+
+class CStatusLineWnd;
+
+// Button ids of the strip.
+enum AiDrawStripButton : int {
+  kAiDrawScope = 3, kAiDrawAddDrawing = 4, kAiDrawEditCanvas = 5, kAiDrawEditSelection = 6, kAiDrawGroup = 7,
+  kAiDrawCopyPrompt = 8, kAiDrawPasteReply = 9, kAiDrawMenu = 10, kAiDrawDraw = 20, kAiDrawStop = 21,
+  kAiDrawBusy = 22, kAiDrawAccept = 23, kAiDrawDiscard = 24, kAiDrawDetails = 30, kAiDrawCopyRepair = 31,
+};
+
+class CAiDrawStrip : public wxWindow {
+ public:
+  CAiDrawStrip(wxWindow* parent, wxWindowID id = 8008);
+
+  std::function<void()> onDraw, onStop, onAccept, onDiscard, onCopyPrompt, onPasteReply, onCopyRepairPrompt, onDetails;
+
+  // Reads ImageEditor/AiDrawAutoRepair, AiDrawScope and AiDrawGroupAdded,
+  // and writes them back after every change.
+  void BindSettings(platform::ISettingsStore* settings);
+
+  std::u16string GetPromptText() const;
+  void SetPromptText(const std::u16string& text);
+  AiDrawScopeMode GetScope() const { return scope_; }
+  bool GetAutoRepair() const { return autoRepair_; }
+  bool GetGroupAdded() const { return groupAdded_; }
+  AiDrawStripMode Mode() const { return mode_; }
+  void SetMode(AiDrawStripMode mode);
+  void SetStatus(const std::u16string& text, bool error);
+  const std::u16string& Status() const { return status_; }
+  bool StatusIsError() const { return statusError_; }
+  void ShowRepairButton(bool show);
+  bool RepairButtonShown() const { return repairShown_; }
+  void SetModelLabel(const std::u16string& label);
+  // The configured model, shown while no reply has named one.
+  void SetConfiguredModel(const std::u16string& model);
+  std::u16string ModelLabel() const { return modelLabel_.empty() ? configuredModel_ : modelLabel_; }
+  void SetCanDraw(bool can, const std::u16string& reason);
+  void SetTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
+  // Runs a button as a click would.
+  void OnButton(int id);
+
+  ::ui::ButtonRendererWnd* TopLeft() const { return topLeft_; }
+  ::ui::ButtonRendererWnd* TopRight() const { return topRight_; }
+  ::ui::ButtonRendererWnd* DrawColumn() const { return drawColumn_; }
+  ::ui::ButtonRendererWnd* BottomRight() const { return bottomRight_; }
+  wxTextCtrl* PromptEditor() const { return prompt_; }
+
+ private:
+  void BuildButtons();
+  void LayoutChildren();
+  void OnPromptKey(wxKeyEvent& e);
+  void SaveSettings();
+
+  ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
+  ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
+  ::ui::ButtonRendererWnd* topLeft_ = nullptr;
+  ::ui::ButtonRendererWnd* topRight_ = nullptr;
+  ::ui::ButtonRendererWnd* drawColumn_ = nullptr;
+  ::ui::ButtonRendererWnd* bottomRight_ = nullptr;
+  wxTextCtrl* prompt_ = nullptr;
+  CStatusLineWnd* statusLine_ = nullptr;
+  platform::ISettingsStore* settings_ = nullptr;
+  wxTimer spinner_{this, 8311};  // turns the busy indicator while busy
+  bool autoRepair_ = true;
+  AiDrawScopeMode scope_ = AiDrawScopeMode::EditCanvas;
+  bool groupAdded_ = false;
+  AiDrawStripMode mode_ = AiDrawStripMode::Idle;
+  bool canDraw_ = true;
+  std::u16string disabledReason_;
+  bool repairShown_ = false;
+  std::u16string modelLabel_;
+  std::u16string configuredModel_;
+  std::u16string status_;
+  bool statusError_ = false;
+};
+
+}  // namespace pictureeditor::ui

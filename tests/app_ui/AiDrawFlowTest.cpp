@@ -1,0 +1,354 @@
+// Draw with AI in the main window against the loopback server: "draw a red
+// house" streams a drawing-language reply that becomes a preview; Accept is
+// one undo step of the document and Undo takes it back; Stop ends a request
+// that never answers; Copy Prompt and Paste Reply with a hand-written reply,
+// and Discard leaves the picture as it was. Pictures of the strip, the
+// preview and the accepted drawing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "assistant/ui/RightPane.h"
+#include "document/PictureDrawings.h"
+#include "drawing/DrawingTextServices.h"
+#include "pictureeditor/ui/AiDrawStrip.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
+#include "platform/ImageCodec.h"
+#include "tests/app_ui/CommandWindow.h"
+#include "tests/support/LoopbackServer.h"
+#include "platform/ui/ModalDialog.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/UniversalInputDlg.h"
+#include "tests/support/WindowPictures.h"
+#include "tests/support/WxTestSupport.h"
+
+using namespace std::chrono_literals;
+using pictureeditor::AiDrawStripMode;
+using pictureeditor::ui::CAiDrawStrip;
+using pictureeditor::ui::CImageEditorPane;
+using testing_http::ScriptedReply;
+
+namespace {
+
+constexpr const char* kHouse =
+    "Here is your house:\n"
+    "```draw\n"
+    "rect house x=80 y=90 w=140 h=90 fill=#d32f2f stroke=#5d4037 width=3\n"
+    "polyline roof points=\"70,90 150,30 230,90\" closed=yes fill=#8d6e63 stroke=#5d4037 width=3\n"
+    "rect door x=135 y=130 w=30 h=50 fill=#6d4c41 stroke=none\n"
+    "```\n";
+
+std::string JsonEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The reply streamed in two pieces, split inside a line.
+ScriptedReply HouseStream(const std::string& text = kHouse) {
+  const size_t half = text.size() / 2;
+  std::vector<std::string> pieces;
+  for (const std::string& part : {text.substr(0, half), text.substr(half)})
+    pieces.push_back("data: {\"choices\":[{\"delta\":{\"content\":\"" + JsonEscaped(part) + "\"}}]}\n\n");
+  pieces.push_back("data: [DONE]\n\n");
+  return ScriptedReply::Stream(200, pieces);
+}
+
+std::vector<uint8_t> FlatPicture(int w, int h) {
+  platform::RasterImage image{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+  for (size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i] = 0xE3;
+    image.pixels[i + 1] = 0xF2;
+    image.pixels[i + 2] = 0xFD;
+    image.pixels[i + 3] = 255;
+  }
+  return platform::EncodePng(image).bytes;
+}
+
+class AiDrawFlow : public testing::Test {
+ protected:
+  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1400, 900)) {
+    textlib::CreateDrawingTextServices();
+    CBrindlecastDoc& doc = w.Doc();
+    doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(FlatPicture(300, 200), 300, 200));
+    pictureId = w.Block(1).id;
+    w.ShowBook();
+    w.frame->View()->RightPane()->serverProvider = [this] {
+      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", u"painter-1", true};
+    };
+    w.Doc().SelectBlock(pictureId);
+    Settle();
+    Pane().SelectTool(pictureeditor::ui::kPaneAiDraw);
+    Settle();
+  }
+  ~AiDrawFlow() override {
+    Pane().AiDrawStop();
+    Settle();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      wxTheApp->ProcessPendingEvents();
+      wxYield();
+    }
+  }
+  CImageEditorPane& Pane() { return *w.frame->View()->PictureEditor(); }
+  CAiDrawStrip& Strip() { return *Pane().AiDrawStrip(); }
+  const BookBlock& PictureBlock() { return *w.Doc().book.FindBlock(pictureId); }
+  size_t CanvasObjects() {
+    const pathlib::Document& d = Pane().Canvas()->controller.drawing;
+    return d.GetNode(d.rootId).children.size();
+  }
+  void Picture(const char* name) {
+    testsupport::WriteWindowPicture(*w.frame, std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / name);
+  }
+
+  testing_http::LoopbackServer server;
+  testsupport::CommandWindow w;
+  uint32_t pictureId = 0;
+};
+
+TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
+  ASSERT_TRUE(Strip().IsShown());
+  EXPECT_EQ(Strip().Status(), u"Enter draws. Shift+Enter for a new line.");
+  EXPECT_EQ(Strip().ModelLabel(), u"painter-1");
+  Strip().SetPromptText(u"draw a red house");
+  Picture("ai-draw-strip.png");
+
+  server.Enqueue(HouseStream());
+  const size_t steps = w.Doc().UndoSteps().size();
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Preview);
+  EXPECT_EQ(CanvasObjects(), 3u);
+  EXPECT_FALSE(Strip().StatusIsError());
+  EXPECT_EQ(Strip().Status().find(u"sk-test-secret"), std::u16string::npos);
+  EXPECT_EQ(Strip().Status().find(u"127.0.0.1"), std::u16string::npos);
+  // The preview is not in the document yet.
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+
+  const std::vector<testing_http::RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "Bearer sk-test-secret");
+  EXPECT_NE(requests[0].body.find("Draw: draw a red house"), std::string::npos);
+  EXPECT_NE(requests[0].body.find("\"painter-1\""), std::string::npos);
+  Picture("ai-draw-preview.png");
+
+  Strip().OnButton(pictureeditor::ui::kAiDrawAccept);
+  Settle();
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  pathlib::Document stored;
+  ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
+  EXPECT_EQ(stored.GetNode(stored.rootId).children.size(), 3u);
+  EXPECT_NE(Strip().Status().find(u"; accepted."), std::u16string::npos);
+  EXPECT_EQ(CanvasObjects(), 3u);
+  Picture("ai-draw-accepted.png");
+
+  w.Run(appui::kCmdEditUndo);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+  EXPECT_EQ(CanvasObjects(), 0u);
+}
+
+TEST_F(AiDrawFlow, TheStripAndItsChoicesAreRemembered) {
+  platform::SettingsStore& settings = *w.home.settings;
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawStrip", 0), 1);
+  EXPECT_EQ(Strip().GetScope(), pictureeditor::AiDrawScopeMode::EditCanvas);
+  Strip().OnButton(pictureeditor::ui::kAiDrawAddDrawing);
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawScope", 1), 0);
+  EXPECT_TRUE(Strip().TopLeft()->renderer.Find(pictureeditor::ui::kAiDrawGroup)->spec.visible);
+  Strip().OnButton(pictureeditor::ui::kAiDrawGroup);
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawGroupAdded", 0), 1);
+  // A stored scope out of range reads as Edit canvas.
+  settings.WriteInt(u"ImageEditor", u"AiDrawScope", 3);
+  Strip().BindSettings(&settings);
+  EXPECT_EQ(Strip().GetScope(), pictureeditor::AiDrawScopeMode::EditCanvas);
+  EXPECT_FALSE(Strip().TopLeft()->renderer.Find(pictureeditor::ui::kAiDrawGroup)->spec.visible);
+  Pane().SelectTool(pictureeditor::ui::kPaneAiDraw);
+  EXPECT_FALSE(Strip().IsShown());
+  EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawStrip", 1), 0);
+}
+
+TEST_F(AiDrawFlow, EnterDrawsAndEscapeStops) {
+  ScriptedReply stalled;
+  stalled.Stall();
+  server.Enqueue(stalled);
+  const auto key = [this](int code) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = code;
+    e.SetEventObject(Strip().PromptEditor());
+    Strip().PromptEditor()->GetEventHandler()->ProcessEvent(e);
+  };
+  // Enter in an empty prompt asks for a description.
+  key(WXK_RETURN);
+  EXPECT_EQ(Strip().Status(), u"Describe what to draw or change first.");
+  EXPECT_TRUE(Strip().StatusIsError());
+  Strip().SetPromptText(u"a lighthouse");
+  key(WXK_RETURN);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  EXPECT_EQ(Strip().GetPromptText(), u"a lighthouse");  // Enter inserted no line
+  EXPECT_EQ(Strip().Status(), u"Connecting to " + server.BaseUrl().substr(7, server.BaseUrl().find(u'/', 7) - 7) + u"...");
+  key(WXK_ESCAPE);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(Strip().Status(), u"Stopped.");
+}
+
+TEST_F(AiDrawFlow, AFailedLineGoesBackForOneRepairRound) {
+  server.Enqueue(HouseStream("```draw\nrect house x=80 y=90 w=140 h=90 fill=#d32f2f\nchimney x=1\n```\n"));
+  server.Enqueue(HouseStream("```draw\nrect chimney x=180 y=50 w=20 h=40 fill=#000000\n```\n"));
+  Strip().SetPromptText(u"a house with a chimney");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  const std::vector<testing_http::RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].body.find("The application ran your drawing. These lines failed and were skipped:"),
+            std::string::npos);
+  EXPECT_NE(requests[1].body.find("\"assistant\""), std::string::npos);
+  EXPECT_EQ(CanvasObjects(), 2u);
+  EXPECT_TRUE(Pane().AiSession().Rounds()->repaired);
+}
+
+TEST_F(AiDrawFlow, LeavingThePictureDiscardsThePreview) {
+  Pane().getClipboardText = []() -> std::optional<std::u16string> {
+    return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  w.Doc().SelectBlock(w.Block(0).id);
+  Settle();
+  EXPECT_FALSE(Pane().IsShown());
+  EXPECT_FALSE(Pane().AiPreviewShown());
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  EXPECT_EQ(CanvasObjects(), 0u);
+}
+
+TEST_F(AiDrawFlow, ANewBackgroundOnAFlatPictureBecomesANewPicture) {
+  std::u16string reply = u"```draw\ncanvas 300 200 bg=#ffeb3b\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  Pane().getClipboardText = [&reply]() -> std::optional<std::u16string> { return reply; };
+  const uint32_t before = PictureBlock().picture.pictureId;
+  const size_t steps = w.Doc().UndoSteps().size();
+  // Discard reloads the picture from the document.
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
+  EXPECT_EQ(PictureBlock().picture.pictureId, before);
+  EXPECT_EQ(CanvasObjects(), 0u);
+  // Accept stores the new flat picture and the drawing as one step.
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  Strip().OnButton(pictureeditor::ui::kAiDrawAccept);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  const uint32_t after = PictureBlock().picture.pictureId;
+  ASSERT_NE(after, before);
+  const auto decoded = platform::DecodeImage(w.Doc().pictures.at(after).bytes);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.image.width, 300);
+  EXPECT_EQ(decoded.image.pixels[0], 0xFF);
+  EXPECT_EQ(decoded.image.pixels[1], 0xEB);
+  EXPECT_EQ(decoded.image.pixels[2], 0x3B);
+  EXPECT_EQ(CanvasObjects(), 1u);
+  // On a picture that is not one flat colour the background stays out.
+  reply = u"```draw\ncanvas 300 200 bg=#000000\nrect box2 x=100 y=10 w=50 h=50\n```\n";
+  w.Doc().SetBlockPicture(pictureId, [] {
+    platform::RasterImage image{300, 200, std::vector<uint8_t>(300 * 200 * 4, 255)};
+    image.pixels[0] = 0;
+    return platform::EncodePng(image).bytes;
+  }(), 300, 200);
+  Pane().LoadPicture(pictureId);
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  EXPECT_NE(Strip().Status().find(u"; background not changed: the picture is not one flat colour"),
+            std::u16string::npos);
+}
+
+TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
+  ScriptedReply stalled;
+  stalled.Stall();
+  server.Enqueue(stalled);
+  Strip().SetPromptText(u"a lighthouse");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  Strip().OnButton(pictureeditor::ui::kAiDrawStop);
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(Strip().Status(), u"Stopped.");
+  EXPECT_EQ(Pane().AiSession().InFlight(), 0u);
+  Settle();
+  EXPECT_FALSE(Pane().AiPreviewShown());
+}
+
+TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
+  std::u16string clipboard;
+  Pane().setClipboardText = [&](const std::u16string& text) {
+    clipboard = text;
+    return true;
+  };
+  Pane().getClipboardText = [&]() -> std::optional<std::u16string> { return clipboard; };
+  Strip().OnButton(pictureeditor::ui::kAiDrawDetails);
+  EXPECT_EQ(Strip().Status(), u"Nothing has been drawn yet.");
+  Strip().SetPromptText(u"a sun in the corner");
+  Strip().OnButton(pictureeditor::ui::kAiDrawCopyPrompt);
+  EXPECT_EQ(Strip().Status(), u"Prompt copied. Paste it into a chat, then copy the reply and press Paste Reply.");
+  EXPECT_NE(clipboard.find(u"\r\n---\r\nscene="), std::u16string::npos);
+  EXPECT_NE(clipboard.find(u"Draw: a sun in the corner"), std::u16string::npos);
+
+  // Nothing usable on the clipboard.
+  clipboard = u" \r\n";
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  EXPECT_EQ(Strip().Status(), u"The clipboard has no text.");
+  EXPECT_TRUE(Strip().StatusIsError());
+
+  const size_t steps = w.Doc().UndoSteps().size();
+  clipboard = u"```draw\r\nellipse sun cx=260 cy=40 rx=25 ry=25 fill=#ffd54f stroke=none\r\nwobble x\r\n```\r\n";
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  EXPECT_EQ(CanvasObjects(), 1u);
+  EXPECT_TRUE(server.Requests().empty());  // a pasted reply never sends anything
+  EXPECT_TRUE(Strip().RepairButtonShown());
+  // The note is absent: the drawing did not change since Copy Prompt.
+  EXPECT_EQ(Strip().Status().find(u"changed since"), std::u16string::npos);
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  EXPECT_EQ(Strip().Status(), u"Accept or discard the preview first.");
+
+  Strip().OnButton(pictureeditor::ui::kAiDrawCopyRepair);
+  EXPECT_EQ(Strip().Status(), u"Repair prompt copied.");
+  EXPECT_NE(clipboard.find(u"wobble x"), std::u16string::npos);
+
+  // The details window: the summary and every line with CR LF line ends.
+  std::u16string summary, lines;
+  Pane().onDetailsForm = [&](::ui::CUniversalUXInputDlg& form) {
+    summary = form.FindField(u"summary")->value;
+    lines = form.FindField(u"lines")->value;
+  };
+  platform::ui::SetModalDialogResponder([](wxDialog&) { return wxID_OK; });
+  Strip().OnButton(pictureeditor::ui::kAiDrawDetails);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(summary, u"1 applied, 1 skipped");
+  EXPECT_NE(lines.find(u"wobble x"), std::u16string::npos);
+  EXPECT_NE(lines.find(u"\r\n"), std::u16string::npos);
+  EXPECT_EQ(lines.find(u"\r\r"), std::u16string::npos);
+
+  Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
+  EXPECT_EQ(Strip().Status(), u"Discarded.");
+  EXPECT_FALSE(Pane().AiPreviewShown());
+  EXPECT_EQ(CanvasObjects(), 0u);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+  EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+}
+
+}  // namespace
