@@ -54,6 +54,7 @@ void CanvasController::LoadDrawing(Document newDrawing) {
   lastTypingKind_ = 0;
   dragKind_ = kDragNone;
   textEditor_.reset();
+  autoShapeHandles_.reset();
   RebuildEditors();
   RelayoutTexts();
   NotifyChanged();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/AutoShapeHandles.h"
 #include "drawing/Document.h"
 #include "drawing/UndoHistory.h"
 #include "model/BookData.h"
@@ -178,6 +179,24 @@ class CanvasController {
   // content), and undoing the step takes out what it added.
   bool InsertFragment(const ObjectFragment& fragment, double dx, double dy);
 
+  // ---- auto shapes ----
+  // Adds the shape above everything as one step and selects it.
+  uint32_t PlaceAutoShape(pathlib::AutoShape shape);
+  // The selected auto shape (the primary one), or 0.
+  uint32_t SelectedAutoShape() const;
+  // Starts the runtime's gesture on the selected auto shape's handle nearest
+  // `p` within `tolerance`; false (nothing started) when none is hit.
+  bool BeginAutoShapeHandleDrag(Point p, double tolerance, double threshold);
+  bool AutoShapeHandleDragActive() const { return autoShapeHandles_ != nullptr; }
+  void DragAutoShapeHandle(Point p);
+  // Ends the gesture (a click runs the handle's click action): one step when
+  // the shape changed, none otherwise. Returns the failed run's error text.
+  std::u16string FinishAutoShapeHandleDrag();
+  // Sets the auto shape's user text `name` (an empty text removes it so the
+  // program's own text shows) and re-runs the program, as one step; false
+  // when `id` is no auto shape or the text would not change.
+  bool ApplyLabelText(uint32_t id, const std::u16string& name, const std::u16string& text);
+
  private:
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
   bool SwapWithSibling(uint32_t id, bool forward);
@@ -214,6 +233,7 @@ class CanvasController {
   std::unique_ptr<HandleDragTool> handleTool_;
   std::unique_ptr<SelectionTransformTool> transformTool_;
   std::unique_ptr<InlineTextEditor> textEditor_;
+  std::unique_ptr<pathlib::AutoShapeHandles> autoShapeHandles_;
 
   // Pictures each undo step added to the pool, beside the history's lists.
   struct PoolAddition {
