@@ -25,6 +25,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
@@ -89,6 +90,7 @@ HostTool CanvasToolOf(int toolId) {
     case kPaneLine: return HostTool::Line;
     case kPanePen: return HostTool::Freehand;
     case kPaneText: return HostTool::Text;
+    case kPaneAutoShape: return HostTool::AutoShape;
     default: return HostTool::Select;
   }
 }
@@ -102,6 +104,7 @@ int RailToolOf(HostTool tool) {
     case HostTool::Freehand: return kPanePen;
     case HostTool::Line: return kPaneLine;
     case HostTool::EditNodes: return kPaneNodes;
+    case HostTool::AutoShape: return kPaneAutoShape;
     default: return kPaneSelect;
   }
 }
@@ -160,6 +163,9 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   canvas_->onCropFinish = [this] { EndCropMode(false); };
   canvas_->onPastePicture = [this] { return PasteFromClipboard(ShiftHeld()); };
   rail_->onToolChosen = [this](int tool) { SelectTool(tool); };
+  rail_->SetFlyoutMarker(kPaneAutoShape);
+  rail_->onFlyout = [this](int tool, wxRect button, bool) { OnRailFlyout(tool, button); };
+  canvas_->autoShape.name = autoShapeName_;
   paletteBar_->swatches = PictureEditorSwatches();
   paletteBar_->onColour = [this](uint32_t colour, bool has, bool left) { ApplyPaletteColour(colour, has, left); };
   pool_->onPick = [this](uint32_t pictureId) {
@@ -592,6 +598,20 @@ void CImageEditorPane::SelectTool(int toolId) {
   PushToolStylesToCanvas();
   RefreshSwatches();
   canvas_->SetFocus();
+}
+
+void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
+  if (toolId != kPaneAutoShape) return;
+  const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
+  if (library.empty()) {
+    Message(u"No Auto Shapes were found in the smartshapes folder beside the program.", false);
+    return;
+  }
+  ShowAutoShapeFlyout(this, button, library, autoShapeName_, theme_, [this](const std::u16string& key) {
+    autoShapeName_ = key;
+    canvas_->autoShape.name = key;
+    SelectTool(kPaneAutoShape);
+  });
 }
 
 void CImageEditorPane::OnCanvasToolChanged(HostTool tool) {

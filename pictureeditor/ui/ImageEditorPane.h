@@ -40,7 +40,7 @@ class CImagePoolSelectorWnd;
 // Tool ids of the rail.
 enum PaneTool : int {
   kPaneSelect = 1, kPaneNodes = 2, kPaneRectangle = 3, kPaneEllipse = 4, kPaneArrow = 5, kPaneLine = 6,
-  kPanePen = 7, kPaneText = 8, kPaneCrop = 13, kPaneEInk = 14,
+  kPanePen = 7, kPaneText = 8, kPaneAutoShape = 9, kPaneCrop = 13, kPaneEInk = 14,
 };
 
 // Button ids of the main toolbar.
@@ -143,6 +143,7 @@ class CImageEditorPane : public wxWindow {
   void RefreshAfterLoad(const BookBlock* block);
   void RefreshCropFrame(const BookBlock& block, int width, int height);
   void OnCanvasToolChanged(HostTool tool);
+  void OnRailFlyout(int toolId, wxRect button);
   void PushToolStylesToCanvas();
   void ApplyToToolStyles(const StyleEdit& edit, bool fromSelection);
   void StoreTextToolDefaults();
@@ -167,6 +168,7 @@ class CImageEditorPane : public wxWindow {
   double pictureScale_ = 1.0;
   double defaultTextSize_ = 24.0;
   bool einkTool_ = false;
+  std::u16string autoShapeName_ = u"speech_bubble.shape";  // what the Auto Shape tool places
   ToolStyleSet toolStyles_;
   KeyValueMap boundSettings_;  // the settings the tool styles last matched
   std::vector<PropertyControlState> controls_;
