@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "drawing/AutoShapeFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
@@ -38,6 +40,28 @@ CIconFlyout*& OpenFlyout() {
 
 int Px(int v) { return ::ui::ScaleForDpi(v); }
 
+// A thumbnail of at most 1 MB and 512 x 512 pixels, or an invalid bitmap.
+wxBitmap LoadThumbnail(const std::u16string& path) {
+  platform::DecodeResult decoded;
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(platform::Utf16ToUtf8(path), size_t{1} << 20);
+    decoded = platform::DecodeImage(bytes, {512 * 512, 1.0});
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!decoded.ok() || decoded.image.width <= 0) return {};
+  const platform::RasterImage& raster = decoded.image;
+  wxImage image(raster.width, raster.height, false);
+  image.InitAlpha();
+  for (int i = 0; i < raster.width * raster.height; ++i) {
+    image.GetData()[i * 3] = raster.pixels[size_t(i) * 4];
+    image.GetData()[i * 3 + 1] = raster.pixels[size_t(i) * 4 + 1];
+    image.GetData()[i * 3 + 2] = raster.pixels[size_t(i) * 4 + 2];
+    image.GetAlpha()[i] = raster.pixels[size_t(i) * 4 + 3];
+  }
+  return wxBitmap(image);
+}
+
 }  // namespace
 
 const std::vector<AutoShapeLibraryEntry>& GetAutoShapeLibrary() {
@@ -60,13 +84,7 @@ const std::vector<AutoShapeLibraryEntry>& GetAutoShapeLibrary() {
   }
   for (const autoshapes::ShapeLibraryItem& item : items) {
     AutoShapeLibraryEntry entry{item.fileName, item.displayName, item.thumbnailPath, {}};
-    if (!item.thumbnailPath.empty()) {
-      wxImage image;
-      wxLogNull quiet;
-      if (image.LoadFile(platform::ui::ToWx(item.thumbnailPath), wxBITMAP_TYPE_PNG) && image.GetWidth() > 0) {
-        entry.picture = wxBitmap(image);
-      }
-    }
+    if (!item.thumbnailPath.empty()) entry.picture = LoadThumbnail(item.thumbnailPath);
     library.entries.push_back(std::move(entry));
   }
   library.stamp = time;
