@@ -341,6 +341,18 @@ void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, cons
   }
 }
 
+// The selected auto shape's own handles, as diamonds.
+void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
+  const uint32_t id = c.SelectedAutoShape();
+  if (id == 0) return;
+  const pathlib::AutoShapeHandles handles(c.drawing, id);
+  if (!handles.IsActive()) return;
+  for (const pathlib::AutoShapeHandleView& h : handles.Handles()) {
+    const Px p = ToPx(view, {h.x, h.y});
+    Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, Figure::Diamond, kShapeHandleFill, kShapeHandleLine, 1.5);
+  }
+}
+
 void PaintCreationPreview(cairo_t* cr, const CanvasView& view, const CanvasOverlayState& o) {
   const Px a = ToPx(view, o.dragStart), b = ToPx(view, o.dragCurrent);
   if (o.tool == HostTool::Arrow || o.tool == HostTool::Line) {
@@ -490,6 +502,7 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
   }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   PaintHandles(cr, view, c, o);
+  if (o.tool == HostTool::Select) PaintAutoShapeHandles(cr, view, c);
   if (o.shapeDragActive) PaintCreationPreview(cr, view, o);
   if (o.freehandActive) PaintFreehandPreview(cr, view, o, c.shapeStyle);
   if (c.DragKind() == kDragMarquee && pathlib::Distance(c.MarqueeStart(), c.MarqueeCurrent()) >= c.pick.dragThreshold) {
