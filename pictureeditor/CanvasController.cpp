@@ -55,6 +55,7 @@ void CanvasController::LoadDrawing(Document newDrawing) {
   dragKind_ = kDragNone;
   textEditor_.reset();
   autoShapeHandles_.reset();
+  cageEdit_.reset();
   RebuildEditors();
   RelayoutTexts();
   NotifyChanged();
@@ -73,7 +74,10 @@ pathlib::Path* CanvasController::PrimaryPath() {
 // ---- modes and selection ----
 
 bool CanvasController::SetMode(CanvasMode mode) {
-  if (mode != CanvasMode::Select && mode != CanvasMode::EditNodes && mode != CanvasMode::Text) return false;
+  if (mode != CanvasMode::Select && mode != CanvasMode::EditNodes && mode != CanvasMode::Text &&
+      mode != CanvasMode::Skew && mode != CanvasMode::Distort) {
+    return false;
+  }
   if (mode == mode_) return true;
   CloseTypingGroup();
   if (pointerDown_) FinishDrag(lastPointer_, {});
@@ -210,6 +214,7 @@ void CanvasController::RebuildEditors() {
   const bool plain = primaryId == 0 || !drawing.Contains(primaryId) || drawing.HasIdentityChain(primaryId);
   const Node* primary = drawing.FindNode(primaryId);
   if (mode_ == CanvasMode::Text) {
+    cageEdit_.reset();
     bool editable = plain && primary && primary->Kind() == pathlib::kTextBox;
     for (uint32_t at = primaryId; editable && at != 0; at = drawing.GetNode(at).parent) {
       const Node* n = drawing.FindNode(at);
@@ -226,6 +231,11 @@ void CanvasController::RebuildEditors() {
     return;
   }
   textEditor_.reset();
+  if (CageMode()) {
+    RebuildCageEdit();
+    return;
+  }
+  cageEdit_.reset();
   if (mode_ == CanvasMode::EditNodes) {
     if (!plain || !primary) return;
     if (primary->Kind() == pathlib::kPath) nodeEditor_ = NodeEditTool{&drawing, primaryId, {}, {}, false};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "drawing/AutoShapeHandles.h"
+#include "drawing/CageEdit.h"
 #include "drawing/Document.h"
 #include "drawing/UndoHistory.h"
 #include "model/BookData.h"
@@ -179,6 +180,16 @@ class CanvasController {
   // content), and undoing the step takes out what it added.
   bool InsertFragment(const ObjectFragment& fragment, double dx, double dy);
 
+  // ---- skew and distort ----
+  // The frame round the selection's top-level objects in the Skew and
+  // Distort modes; null in other modes and without a selection.
+  pathlib::CageEdit* CageEditor() { return cageEdit_.get(); }
+  bool CageMode() const { return mode_ == CanvasMode::Skew || mode_ == CanvasMode::Distort; }
+  // The mixed-cages message when the selection cannot be one frame, else empty.
+  std::u16string CageMessage() const;
+  // The frame handle within `tolerance` of `p` (the later on a tie), or 0.
+  int32_t HitCageHandle(Point p, double tolerance) const;
+
   // ---- auto shapes ----
   // Adds the shape above everything as one step and selects it.
   uint32_t PlaceAutoShape(pathlib::AutoShape shape);
@@ -234,6 +245,9 @@ class CanvasController {
   std::unique_ptr<SelectionTransformTool> transformTool_;
   std::unique_ptr<InlineTextEditor> textEditor_;
   std::unique_ptr<pathlib::AutoShapeHandles> autoShapeHandles_;
+  std::unique_ptr<pathlib::CageEdit> cageEdit_;
+  void RebuildCageEdit();
+  void CagePress(Point p, PointerModifiers m);
 
   // Pictures each undo step added to the pool, beside the history's lists.
   struct PoolAddition {

@@ -62,6 +62,10 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
   if (pointerDown_) FinishDrag(lastPointer_, m);
   pointerDown_ = true;
   lastPointer_ = p;
+  if (CageMode()) {
+    CagePress(p, m);
+    return;
+  }
   if (mode_ == CanvasMode::Text) {
     TextPress(p, m);
     RelayoutTexts();
@@ -237,6 +241,9 @@ void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
   lastPointer_ = p;
   switch (dragKind_) {
     case kDragNone: return;
+    case kDragCageHandle:
+      if (cageEdit_) cageEdit_->DragTo(p);
+      break;
     case kDragNode: {
       Path* path = PrimaryPath();
       if (!path) break;
@@ -318,6 +325,15 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
       break;
     case kDragShapeHandle:
       if (handleTool_) handleTool_->EndDrag();
+      break;
+    case kDragCageHandle:
+      if (cageEdit_) {
+        cageEdit_->EndDrag();
+        if (!cageEdit_->changed && editOpen_) {
+          AbandonEdit();
+          editOpen_ = false;
+        }
+      }
       break;
     case kDragTransform:
       if (transformTool_) transformTool_->Finish();
