@@ -328,6 +328,7 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
       break;
     case kDragCageHandle:
       if (cageEdit_) {
+        cageEdit_->DragTo(p);  // the release point is the drag's last
         cageEdit_->EndDrag();
         if (!cageEdit_->changed && editOpen_) {
           AbandonEdit();

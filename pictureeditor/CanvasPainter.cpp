@@ -341,6 +341,28 @@ void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, cons
   }
 }
 
+// The Skew/Distort frame: its four sides dashed, square corners, round
+// edge middles (hollow when the mode does not offer them) and the pivot's
+// cross in a circle.
+void PaintCageFrame(cairo_t* cr, const CanvasView& view, CanvasController& c) {
+  pathlib::CageEdit* cage = c.CageEditor();
+  if (!cage || cage->refused) return;
+  const std::vector<pathlib::CageHandle> handles = cage->Handles();
+  if (handles.empty()) return;
+  for (int i = 0; i < 4; ++i) Line(cr, ToPx(view, cage->corners[i]), ToPx(view, cage->corners[(i + 1) % 4]), kAccent, 1, true);
+  for (const pathlib::CageHandle& h : handles) {
+    const Px p = ToPx(view, h.point);
+    if (h.id == pathlib::kCagePivotHandle) {
+      Handle(cr, {p.x + 0.5, p.y + 0.5}, 10, Figure::Circle, 0x00000000u, kHandleLine, 1);
+      Line(cr, {p.x - 6, p.y}, {p.x + 6, p.y}, kHandleLine, 1, false);
+      Line(cr, {p.x, p.y - 6}, {p.x, p.y + 6}, kHandleLine, 1, false);
+    } else {
+      Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, h.id % 2 == 1 ? Figure::Square : Figure::Circle,
+             h.enabled ? kShapeHandleFill : 0xFFFFFFFFu, kShapeHandleLine, 1.5);
+    }
+  }
+}
+
 // The selected auto shape's own handles, as diamonds.
 void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   const uint32_t id = c.SelectedAutoShape();
@@ -501,7 +523,11 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
     cairo_restore(cr);
   }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-  PaintHandles(cr, view, c, o);
+  if (c.CageMode()) {
+    PaintCageFrame(cr, view, c);
+  } else {
+    PaintHandles(cr, view, c, o);
+  }
   if (o.tool == HostTool::Select) PaintAutoShapeHandles(cr, view, c);
   if (o.shapeDragActive) PaintCreationPreview(cr, view, o);
   if (o.freehandActive) PaintFreehandPreview(cr, view, o, c.shapeStyle);

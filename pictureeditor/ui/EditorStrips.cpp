@@ -107,6 +107,22 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
       cairo_restore(cr);
       cairo_stroke(cr);
       break;
+    case 10:  // a slanted frame
+      cairo_move_to(cr, x + w * 0.3, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.95, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.7, y + h * 0.8);
+      cairo_line_to(cr, x + w * 0.05, y + h * 0.8);
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      break;
+    case kDistortGlyph:  // a frame with one corner pulled out
+      cairo_move_to(cr, x + w * 0.15, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.75, y + h * 0.15);
+      cairo_line_to(cr, x + w * 0.95, y + h * 0.92);
+      cairo_line_to(cr, x + w * 0.1, y + h * 0.75);
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      break;
     case 13:  // crop marks
       cairo_move_to(cr, x + w * 0.3, y + h * 0.05);
       cairo_line_to(cr, x + w * 0.3, y + h * 0.7);
@@ -148,6 +164,7 @@ std::vector<ImageToolEntry> PictureEditorTools() {
       {9, u"Auto Shape\nInserts a talking balloon you can move, resize and rotate like any object.\nPick another shape "
           u"from the list: press and hold, drag off the button, or click its corner arrow. Drag a shape's own "
           u"handles to reshape it; click its text with the Text tool to edit it."},
+      {10, u""},
       {13, u"Crop\nToggles crop editing: drag the frame handles, then press Crop again or pick a tool to keep it.\nA "
            u"frame covering the whole picture, or Delete while cropping, removes the crop.",
        true, true},
@@ -179,6 +196,15 @@ void CImageToolRail::SetFlyoutMarker(int toolId) {
   const int i = IndexOf(toolId);
   if (i < 0 || tools[size_t(i)].hasFlyout) return;
   tools[size_t(i)].hasFlyout = true;
+  Refresh(false);
+}
+
+void CImageToolRail::SetToolFace(int toolId, int glyph, std::u16string tooltip) {
+  const int i = IndexOf(toolId);
+  if (i < 0) return;
+  tools[size_t(i)].glyph = glyph;
+  tools[size_t(i)].tooltip = std::move(tooltip);
+  if (hover_ == i) SetToolTip(platform::ui::ToWx(tools[size_t(i)].tooltip));
   Refresh(false);
 }
 
@@ -253,7 +279,7 @@ void CImageToolRail::Draw(cairo_t* cr, int width, int height) {
       }
       ::ui::FillRect(cr, r, blend);
     }
-    DrawToolGlyph(cr, tool.id, r.Inset(ScaleForDpi(5), ScaleForDpi(5)), active ? palette.Text : palette.SecondaryText);
+    DrawToolGlyph(cr, tool.glyph ? tool.glyph : tool.id, r.Inset(ScaleForDpi(5), ScaleForDpi(5)), active ? palette.Text : palette.SecondaryText);
     if (tool.hasFlyout) {
       const double rx = r.right - ScaleForDpi(3), by = r.bottom - ScaleForDpi(3), k = ScaleForDpi(4);
       SetColour(cr, palette.Text);

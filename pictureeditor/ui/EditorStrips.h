@@ -23,11 +23,15 @@ struct ImageToolEntry {
   bool separatorBefore = false;
   bool toggledOn = false;
   bool hasFlyout = false;  // a corner arrow; press and hold or drag off opens it
+  int glyph = 0;           // the picture drawn, when it is not the tool's own
 };
 
+// The transform tool's Distort face.
+inline constexpr int kDistortGlyph = 110;
+
 // The tools the editor offers, in rail order: Select, Edit nodes,
-// Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, Auto Shape, then
-// Crop and E-ink.
+// Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, Auto Shape, the
+// transform tool (its face set by the pane), then Crop and E-ink.
 std::vector<ImageToolEntry> PictureEditorTools();
 
 class CImageToolRail : public platform::ui::CairoWindow {
@@ -50,6 +54,7 @@ class CImageToolRail : public platform::ui::CairoWindow {
   void SetToggled(int toolId, bool on);
   bool Toggled(int toolId) const;
   void SetFlyoutMarker(int toolId);
+  void SetToolFace(int toolId, int glyph, std::u16string tooltip);
   // The index of a tool id, or -1.
   int IndexOf(int toolId) const;
 

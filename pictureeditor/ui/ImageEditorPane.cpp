@@ -105,6 +105,8 @@ int RailToolOf(HostTool tool) {
     case HostTool::Line: return kPaneLine;
     case HostTool::EditNodes: return kPaneNodes;
     case HostTool::AutoShape: return kPaneAutoShape;
+    case HostTool::Skew:
+    case HostTool::Distort: return kPaneTransform;
     default: return kPaneSelect;
   }
 }
@@ -164,6 +166,8 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   canvas_->onPastePicture = [this] { return PasteFromClipboard(ShiftHeld()); };
   rail_->onToolChosen = [this](int tool) { SelectTool(tool); };
   rail_->SetFlyoutMarker(kPaneAutoShape);
+  rail_->SetFlyoutMarker(kPaneTransform);
+  ApplyTransformFace();
   rail_->onFlyout = [this](int tool, wxRect button, bool) { OnRailFlyout(tool, button); };
   canvas_->autoShape.name = autoShapeName_;
   paletteBar_->swatches = PictureEditorSwatches();
@@ -582,7 +586,8 @@ void CImageEditorPane::SelectTool(int toolId) {
   }
   einkTool_ = toolId == kPaneEInk;
   if (cropMode_) EndCropMode(false);
-  const HostTool tool = CanvasToolOf(toolId);
+  HostTool tool = CanvasToolOf(toolId);
+  if (toolId == kPaneTransform) tool = transformTool_ == u"distort" ? HostTool::Distort : HostTool::Skew;
   CanvasController& c = canvas_->controller;
   const std::vector<uint32_t> leaves = c.SelectedLeaves();
   if (tool == HostTool::EditNodes && leaves.size() == 1 &&
@@ -600,7 +605,33 @@ void CImageEditorPane::SelectTool(int toolId) {
   canvas_->SetFocus();
 }
 
+void CImageEditorPane::ApplyTransformFace() {
+  const std::u16string flyoutNote =
+      u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and Distort.";
+  if (transformTool_ == u"distort") {
+    rail_->SetToolFace(kPaneTransform, kDistortGlyph,
+                       u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\n"
+                       u"Rectangles, arrows, text and Auto Shapes stay editable underneath the distortion -- their "
+                       u"handles follow it." + flyoutNote);
+  } else {
+    rail_->SetToolFace(kPaneTransform, 0,
+                       u"Skew\nSlide an edge to slant the object, or drag a corner to turn it about the centre mark.\n"
+                       u"Drag the centre mark to move what it turns around; it snaps to the corners, the edge "
+                       u"middles and the middle.\nRectangles, arrows, text and Auto Shapes stay what they are: a "
+                       u"skewed rectangle still has its corner radius." + flyoutNote);
+  }
+}
+
 void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
+  if (toolId == kPaneTransform) {
+    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", {}, {}}, {u"distort", u"Distort", {}, {}}};
+    CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
+      transformTool_ = key;
+      ApplyTransformFace();
+      SelectTool(kPaneTransform);
+    });
+    return;
+  }
   if (toolId != kPaneAutoShape) return;
   const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
   if (library.empty()) {

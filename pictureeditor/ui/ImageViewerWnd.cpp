@@ -228,7 +228,7 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
 
 bool CImageViewerWnd::SetTool(HostTool tool) {
   switch (tool) {
-    case HostTool::Skew: case HostTool::Distort: case HostTool::Fill:
+    case HostTool::Fill:
     case HostTool::Transparency:
       return false;
     default: break;
@@ -251,7 +251,9 @@ void CImageViewerWnd::SwitchTool(HostTool tool) {
 
 void CImageViewerWnd::UpdateStatusHint() {
   std::u16string hint;
-  if (controller.SelectionHasTransforms()) {
+  if (!controller.CageMessage().empty()) {
+    hint = controller.CageMessage();
+  } else if (controller.SelectionHasTransforms()) {
     hint = u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
            u"exactly as it is.";
   } else {

@@ -79,8 +79,8 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void SetScene(pathlib::Document drawing);
 
   HostTool Tool() const { return tool_; }
-  // False for a tool this canvas does not offer (Skew, Distort, Fill,
-  // Transparency); the tool then stays.
+  // False for a tool this canvas does not offer (Fill, Transparency); the
+  // tool then stays.
   bool SetTool(HostTool tool);
 
   ViewState& View() { return view_; }

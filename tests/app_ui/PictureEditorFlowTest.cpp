@@ -4,7 +4,8 @@
 // make a new "Half column" 16:9 canvas; the block view's thumbnail shows
 // every edit, and Undo in the document takes them back one by one; an Auto
 // Shape chosen from the rail's flyout, placed, reshaped by its handle and
-// relabelled in place. Pictures of the whole pane in a light and a dark
+// relabelled in place; a rectangle skewed, and Distort chosen from the
+// transform tool's flyout. Pictures of the whole pane in a light and a dark
 // theme.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -18,6 +19,7 @@
 #include "app/ui/MainView.h"
 #include "document/PictureDrawings.h"
 #include "drawing/AutoShapeRuntime.h"
+#include "drawing/Path.h"
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/PictureEditorRules.h"
 #include "pictureeditor/ui/EditorStrips.h"
@@ -492,6 +494,58 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
                                                             "autoshape-placed.png"));
   autoshapes::ShapesFolder().clear();
+}
+
+TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  Pane().SelectTool(pe::kPaneRectangle);
+  Mouse(wxEVT_LEFT_DOWN, {100, 50});
+  Mouse(wxEVT_MOTION, {150, 80});
+  Mouse(wxEVT_LEFT_UP, {200, 100});
+  auto& controller = Pane().Canvas()->controller;
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  const uint32_t id = controller.AllLeaves().front();
+  controller.SelectOnly(id);
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  Pane().SelectTool(pe::kPaneTransform);
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Skew);
+  EXPECT_EQ(Pane().Rail()->currentTool, pe::kPaneTransform);
+  ASSERT_NE(controller.CageEditor(), nullptr);
+  // The bottom edge's middle (150, 100) pulled 30 to the right slants the
+  // rectangle: its bottom corners move 30 along the edge.
+  Mouse(wxEVT_LEFT_DOWN, {150, 100});
+  Mouse(wxEVT_MOTION, {170, 102});
+  Mouse(wxEVT_LEFT_UP, {180, 100});
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  auto& shape = std::get<pathlib::ShapeObject>(controller.drawing.GetNode(id).payload);
+  shape.outlineValid = false;
+  const pathlib::Rect box = pathlib::PathRect(shape.Outline());
+  EXPECT_NEAR(box.x0, 100, 1);
+  EXPECT_NEAR(box.x1, 230, 1);
+  EXPECT_NEAR(box.y1, 100, 1);
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                            "skewed-rectangle.png"));
+
+  // The corner arrow of the transform tool offers Skew and Distort.
+  pe::CImageToolRail& rail = *Pane().Rail();
+  const ::ui::Rect button = rail.ToolRect(size_t(rail.IndexOf(pe::kPaneTransform)));
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetEventObject(&rail);
+  down.SetPosition({button.right - 3, button.bottom - 3});
+  rail.GetEventHandler()->ProcessEvent(down);
+  Settle();
+  pe::CIconFlyout* flyout = pe::CIconFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  ASSERT_EQ(flyout->Items().size(), 2u);
+  EXPECT_EQ(flyout->Items()[1].label, u"Distort");
+  flyout->Choose(1);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Distort);
+  EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneTransform))].tooltip.substr(0, 8), u"Distort\n");
 }
 
 TEST_F(PictureEditorFlow, PicturesOfThePaneInLightAndDarkThemes) {
