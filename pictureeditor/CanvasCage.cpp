@@ -1,6 +1,7 @@
 // The controller's Skew and Distort modes: the cage frame round the selected
 // top-level objects, its handles, and presses that select objects or start
 // a handle drag (one undo step per drag that changed something).
+#include <algorithm>
 #include <memory>
 
 #include "pictureeditor/CanvasController.h"
@@ -13,6 +14,14 @@ void CanvasController::RebuildCageEdit() {
     cageEdit_.reset();
     return;
   }
+  const bool distort = mode_ == CanvasMode::Distort;
+  if (cageEdit_ && !cageEdit_->refused && cageEdit_->behaviour->isAffine() == !distort && cageStamp_ == editStamp_) {
+    size_t kept = 0;
+    for (uint32_t id : ids)
+      if (std::find(cageEdit_->ids.begin(), cageEdit_->ids.end(), id) != cageEdit_->ids.end()) ++kept;
+    if (kept == ids.size() && kept == cageEdit_->ids.size()) return;
+  }
+  cageStamp_ = UINT64_MAX;
   std::unique_ptr<pathlib::CageBehaviour> behaviour;
   if (mode_ == CanvasMode::Distort) {
     behaviour = std::make_unique<pathlib::DistortBehaviour>();
@@ -21,6 +30,8 @@ void CanvasController::RebuildCageEdit() {
   }
   cageEdit_ = std::make_unique<pathlib::CageEdit>(drawing, ids, std::move(behaviour));
 }
+
+void CanvasController::RememberCageResult() { cageStamp_ = editStamp_; }
 
 std::u16string CanvasController::CageMessage() const {
   return cageEdit_ && cageEdit_->refused ? std::u16string(pathlib::kMixedCagesMessage) : std::u16string();

@@ -48,6 +48,7 @@ CanvasController::CanvasController() {
 
 void CanvasController::LoadDrawing(Document newDrawing) {
   drawing = std::move(newDrawing);
+  ++editStamp_;
   ClearHistory();
   primaryId = 0;
   pointerDown_ = editOpen_ = typingOpen_ = false;
@@ -464,6 +465,7 @@ void CanvasController::EndEdit() {
   const bool records = history.depth == 1;
   history.EndEdit();
   if (!records) return;
+  ++editStamp_;
   undoPool_.push_back(std::move(pendingPool_));
   pendingPool_ = {};
   redoPool_.clear();
@@ -474,6 +476,7 @@ void CanvasController::AbandonEdit() {
   if (history.depth > 0) {
     drawing = history.before;
     history.depth = 0;
+    ++editStamp_;
   }
   // Pictures the abandoned step put into the pool go out again.
   if (picturePool)
@@ -497,6 +500,7 @@ bool CanvasController::Undo() {
   auto entry = std::move(history.undo.back());
   history.undo.pop_back();
   drawing = entry.first;
+  ++editStamp_;
   history.redo.push_back(std::move(entry));
   if (!undoPool_.empty()) {
     PoolAddition added = std::move(undoPool_.back());
@@ -516,6 +520,7 @@ bool CanvasController::Redo() {
   auto entry = std::move(history.redo.back());
   history.redo.pop_back();
   drawing = entry.second;
+  ++editStamp_;
   history.undo.push_back(std::move(entry));
   if (!redoPool_.empty()) {
     PoolAddition added = std::move(redoPool_.back());

@@ -246,7 +246,14 @@ class CanvasController {
   std::unique_ptr<InlineTextEditor> textEditor_;
   std::unique_ptr<pathlib::AutoShapeHandles> autoShapeHandles_;
   std::unique_ptr<pathlib::CageEdit> cageEdit_;
+  // Counts recorded steps, undos, redos and loaded drawings. While nothing
+  // has changed since the frame's last drag, the frame (a skewed
+  // parallelogram, say) stays for the next drag.
+  uint64_t editStamp_ = 0;
+  uint64_t cageStamp_ = UINT64_MAX;
+  bool keepCage_ = false;
   void RebuildCageEdit();
+  void RememberCageResult();
   void CagePress(Point p, PointerModifiers m);
 
   // Pictures each undo step added to the pool, beside the history's lists.

@@ -334,6 +334,7 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
           AbandonEdit();
           editOpen_ = false;
         }
+        keepCage_ = true;
       }
       break;
     case kDragTransform:
@@ -348,6 +349,8 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
     default: break;
   }
   if (editOpen_) EndEdit();
+  if (keepCage_) RememberCageResult();
+  keepCage_ = false;
   pointerDown_ = editOpen_ = false;
   dragKind_ = kDragNone;
   transformMoved_ = false;

@@ -53,6 +53,20 @@ TEST(CanvasCage, SkewSlidesAnEdgeAlongItselfAsOneStep) {
   EXPECT_NEAR(box.y0, 0, 1e-9);
   EXPECT_NEAR(box.y1, 130, 1e-9);
   EXPECT_FALSE(ShapeOf(c, id).cage);
+  // The frame stays the slanted one: its right edge now runs from (100, 30)
+  // to (100, 130), and sliding it back up 30 restores the square.
+  ASSERT_NE(c.CageEditor(), nullptr);
+  EXPECT_EQ(c.CageEditor()->corners[1], (Point{100, 30}));
+  EXPECT_EQ(c.HitCageHandle({100, 80}, 4), 4);
+  Drag(c, {100, 80}, {100, 50});
+  ShapeOf(c, id).outlineValid = false;
+  EXPECT_NEAR(pathlib::PathRect(ShapeOf(c, id).Outline()).y1, 100, 1e-9);
+  EXPECT_EQ(c.history.undo.size(), steps + 2);
+  ASSERT_TRUE(c.Undo());
+  // After an undo the frame is taken afresh: the box round the slanted
+  // rectangle, (0, 0) to (100, 130).
+  EXPECT_EQ(c.CageEditor()->corners[1], (Point{100, 0}));
+  EXPECT_EQ(c.CageEditor()->corners[2], (Point{100, 130}));
   ASSERT_TRUE(c.Undo());
   ShapeOf(c, id).outlineValid = false;
   EXPECT_NEAR(pathlib::PathRect(ShapeOf(c, id).Outline()).y1, 100, 1e-9);
