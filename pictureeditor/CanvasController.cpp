@@ -22,17 +22,6 @@ pathlib::PathStyle DefaultShapeStyle() {
   return style;
 }
 
-pathlib::PathStyle FitStyleToBounds(pathlib::PathStyle style, const Rect& box) {
-  const double w = box.x1 - box.x0 > 1e-9 ? box.x1 - box.x0 : 1;
-  const double h = box.y1 - box.y0 > 1e-9 ? box.y1 - box.y0 : 1;
-  const AffineMatrix2D m{w, 0, 0, h, box.x0, box.y0};
-  style.fill.Transform(m);
-  style.outline.Transform(m);
-  style.fillTransparency.Transform(m);
-  style.outlineTransparency.Transform(m);
-  return style;
-}
-
 AffineMatrix2D InvertMatrix(const AffineMatrix2D& m) {
   if (m.Determinant() == 0) return {};
   return m.Inverse();
@@ -57,6 +46,8 @@ void CanvasController::LoadDrawing(Document newDrawing) {
   textEditor_.reset();
   autoShapeHandles_.reset();
   cageEdit_.reset();
+  paintEditor_.reset();
+  paintDrag_ = false;
   RebuildEditors();
   RelayoutTexts();
   NotifyChanged();
@@ -76,7 +67,8 @@ pathlib::Path* CanvasController::PrimaryPath() {
 
 bool CanvasController::SetMode(CanvasMode mode) {
   if (mode != CanvasMode::Select && mode != CanvasMode::EditNodes && mode != CanvasMode::Text &&
-      mode != CanvasMode::Skew && mode != CanvasMode::Distort) {
+      mode != CanvasMode::Skew && mode != CanvasMode::Distort && mode != CanvasMode::Fill &&
+      mode != CanvasMode::Transparency) {
     return false;
   }
   if (mode == mode_) return true;
@@ -216,6 +208,7 @@ void CanvasController::RebuildEditors() {
   const Node* primary = drawing.FindNode(primaryId);
   if (mode_ == CanvasMode::Text) {
     cageEdit_.reset();
+    paintEditor_.reset();
     bool editable = plain && primary && primary->Kind() == pathlib::kTextBox;
     for (uint32_t at = primaryId; editable && at != 0; at = drawing.GetNode(at).parent) {
       const Node* n = drawing.FindNode(at);
@@ -233,10 +226,19 @@ void CanvasController::RebuildEditors() {
   }
   textEditor_.reset();
   if (CageMode()) {
+    paintEditor_.reset();
     RebuildCageEdit();
     return;
   }
   cageEdit_.reset();
+  if (PaintMode()) {
+    const int32_t transparency = mode_ == CanvasMode::Transparency ? 1 : 0;
+    if (!paintEditor_ || paintEditor_->transparencyMode != transparency) {
+      paintEditor_ = std::make_unique<pathlib::PaintManipulator>(drawing, history, transparency);
+    }
+    return;
+  }
+  paintEditor_.reset();
   if (mode_ == CanvasMode::EditNodes) {
     if (!plain || !primary) return;
     if (primary->Kind() == pathlib::kPath) nodeEditor_ = NodeEditTool{&drawing, primaryId, {}, {}, false};

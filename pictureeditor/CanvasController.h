@@ -18,6 +18,7 @@
 #include "drawing/AutoShapeHandles.h"
 #include "drawing/CageEdit.h"
 #include "drawing/Document.h"
+#include "drawing/PaintManipulator.h"
 #include "drawing/UndoHistory.h"
 #include "model/BookData.h"
 #include "pictureeditor/CanvasClipboard.h"
@@ -42,8 +43,8 @@ enum CanvasCommand : int32_t {
 // outline 2 units wide.
 pathlib::PathStyle DefaultShapeStyle();
 // The style with its paint geometries laid from the unit box into `box`
-// (an extent below 1e-9 counts as 1).
-pathlib::PathStyle FitStyleToBounds(pathlib::PathStyle style, const pathlib::Rect& box);
+// (an extent below 1e-9 counts as 1): the drawing engine's.
+using pathlib::FitStyleToBounds;
 // The inverse, or the identity when the determinant is exactly zero.
 pathlib::AffineMatrix2D InvertMatrix(const pathlib::AffineMatrix2D& m);
 
@@ -190,6 +191,13 @@ class CanvasController {
   // The frame handle within `tolerance` of `p` (the later on a tie), or 0.
   int32_t HitCageHandle(Point p, double tolerance) const;
 
+  // ---- fill and transparency ----
+  // The paint editor of the Fill and Transparency modes over the selection.
+  pathlib::PaintManipulator* PaintEditor() { return paintEditor_.get(); }
+  bool PaintMode() const { return mode_ == CanvasMode::Fill || mode_ == CanvasMode::Transparency; }
+  // Runs a paint edit as one undo step; false (no step) when it changed nothing.
+  bool EditPaint(const std::function<bool(pathlib::PaintManipulator&)>& edit);
+
   // ---- auto shapes ----
   // Adds the shape above everything as one step and selects it.
   uint32_t PlaceAutoShape(pathlib::AutoShape shape);
@@ -253,6 +261,9 @@ class CanvasController {
   uint64_t cageStamp_ = UINT64_MAX;
   bool keepCage_ = false;
   void RebuildCageEdit();
+  void PaintPress(Point p, PointerModifiers m);
+  std::unique_ptr<pathlib::PaintManipulator> paintEditor_;
+  bool paintDrag_ = false;
   void RememberCageResult();
   void CagePress(Point p, PointerModifiers m);
 

@@ -66,6 +66,10 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
     CagePress(p, m);
     return;
   }
+  if (PaintMode()) {
+    PaintPress(p, m);
+    return;
+  }
   if (mode_ == CanvasMode::Text) {
     TextPress(p, m);
     RelayoutTexts();
@@ -239,6 +243,11 @@ void CanvasController::TextPress(Point p, PointerModifiers m) {
 void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
   if (!pointerDown_) return;
   lastPointer_ = p;
+  if (paintDrag_) {
+    if (paintEditor_) paintEditor_->DragTo(p);
+    NotifyChanged();
+    return;
+  }
   switch (dragKind_) {
     case kDragNone: return;
     case kDragCageHandle:
@@ -316,6 +325,24 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
   (void)m;
   if (!pointerDown_) return;
   lastPointer_ = p;
+  if (paintDrag_) {
+    paintDrag_ = false;
+    pointerDown_ = false;
+    bool changed = false;
+    if (paintEditor_) {
+      paintEditor_->DragTo(p);
+      changed = paintEditor_->historyOpened;
+      paintEditor_->Finish(false);
+    }
+    if (changed) {
+      EndEdit();
+    } else {
+      AbandonEdit();
+    }
+    editOpen_ = false;
+    NotifyChanged();
+    return;
+  }
   switch (dragKind_) {
     case kDragNode:
       if (nodeEditor_) {
@@ -404,6 +431,14 @@ void CanvasController::FinishMarquee(Point p) {
 
 void CanvasController::CancelDrag() {
   if (!pointerDown_) return;
+  if (paintDrag_) {
+    paintDrag_ = false;
+    if (paintEditor_) paintEditor_->Finish(true);
+    AbandonEdit();
+    editOpen_ = pointerDown_ = false;
+    NotifyChanged();
+    return;
+  }
   if (dragKind_ == kDragMarquee) {
     dragKind_ = kDragNone;
   } else {
