@@ -363,6 +363,28 @@ void PaintCageFrame(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   }
 }
 
+// The paint editor's gradients: each target's axis dashed from its first to
+// its second point, and every handle a circle in its own colour (ringed
+// thicker when selected).
+void PaintGradientHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
+  pathlib::PaintManipulator* paint = c.PaintEditor();
+  if (!paint) return;
+  const std::vector<pathlib::PaintHandle> handles = paint->CollectHandles();
+  for (size_t i = 0; i + 1 < handles.size(); ++i) {
+    const pathlib::PaintHandle& a = handles[i];
+    const pathlib::PaintHandle& b = handles[i + 1];
+    if (a.ref.handleIndex == 0 && b.ref.handleIndex == 1 && a.ref.target == b.ref.target)
+      Line(cr, ToPx(view, a.world), ToPx(view, b.world), kAccent, 1, true);
+  }
+  for (const pathlib::PaintHandle& h : handles) {
+    const Px p = ToPx(view, h.world);
+    const uint32_t rgb = (uint32_t(pathlib::ColorRed(h.color)) << 16) | (uint32_t(pathlib::ColorGreen(h.color)) << 8) |
+                         uint32_t(pathlib::ColorBlue(h.color));
+    Handle(cr, {p.x + 0.5, p.y + 0.5}, h.ref.handleIndex >= 4 ? 8 : 10, Figure::Circle, 0xFF000000u | rgb,
+           h.selected ? kAccent : kHandleLine, h.selected ? 3 : 1.5);
+  }
+}
+
 // The selected auto shape's own handles, as diamonds.
 void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   const uint32_t id = c.SelectedAutoShape();
@@ -525,6 +547,8 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
   if (c.CageMode()) {
     PaintCageFrame(cr, view, c);
+  } else if (c.PaintMode()) {
+    PaintGradientHandles(cr, view, c);
   } else {
     PaintHandles(cr, view, c, o);
   }

@@ -123,6 +123,21 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
       cairo_close_path(cr);
       cairo_stroke(cr);
       break;
+    case 11:  // a bucket with a linear fade
+    case 12: {  // a chequered square half faded
+      cairo_pattern_t* fade = cairo_pattern_create_linear(x, y, x + w, y);
+      const double r = ((colour >> 0) & 0xFF) / 255.0, g = ((colour >> 8) & 0xFF) / 255.0, b = ((colour >> 16) & 0xFF) / 255.0;
+      cairo_pattern_add_color_stop_rgba(fade, 0, r, g, b, 1);
+      cairo_pattern_add_color_stop_rgba(fade, 1, r, g, b, tool == 11 ? 0.15 : 0);
+      cairo_rectangle(cr, x + w * 0.12, y + h * 0.2, w * 0.76, h * 0.6);
+      cairo_set_source(cr, fade);
+      cairo_fill(cr);
+      cairo_pattern_destroy(fade);
+      SetColour(cr, colour);
+      cairo_rectangle(cr, x + w * 0.12, y + h * 0.2, w * 0.76, h * 0.6);
+      cairo_stroke(cr);
+      break;
+    }
     case 13:  // crop marks
       cairo_move_to(cr, x + w * 0.3, y + h * 0.05);
       cairo_line_to(cr, x + w * 0.3, y + h * 0.7);
@@ -165,6 +180,8 @@ std::vector<ImageToolEntry> PictureEditorTools() {
           u"from the list: press and hold, drag off the button, or click its corner arrow. Drag a shape's own "
           u"handles to reshape it; click its text with the Text tool to edit it."},
       {10, u""},
+      {11, u"Fill\nEdit fill and outline paints on the canvas."},
+      {12, u"Transparency\nEdit transparency nodes: 0% opaque, 100% transparent."},
       {13, u"Crop\nToggles crop editing: drag the frame handles, then press Crop again or pick a tool to keep it.\nA "
            u"frame covering the whole picture, or Delete while cropping, removes the crop.",
        true, true},

@@ -91,6 +91,8 @@ HostTool CanvasToolOf(int toolId) {
     case kPanePen: return HostTool::Freehand;
     case kPaneText: return HostTool::Text;
     case kPaneAutoShape: return HostTool::AutoShape;
+    case kPaneFill: return HostTool::Fill;
+    case kPaneTransparency: return HostTool::Transparency;
     default: return HostTool::Select;
   }
 }
@@ -107,6 +109,8 @@ int RailToolOf(HostTool tool) {
     case HostTool::AutoShape: return kPaneAutoShape;
     case HostTool::Skew:
     case HostTool::Distort: return kPaneTransform;
+    case HostTool::Fill: return kPaneFill;
+    case HostTool::Transparency: return kPaneTransparency;
     default: return kPaneSelect;
   }
 }
@@ -747,9 +751,79 @@ void CImageEditorPane::FinalAftermath() {
   canvas_->SetFocus();
 }
 
+void CImageEditorPane::ShowPaintMenu(int id) {
+  CanvasController& c = canvas_->controller;
+  pathlib::PaintManipulator* m = c.PaintEditor();
+  if (!m) return;
+  const bool transparency = m->transparencyMode != 0;
+  wxMenu menu;
+  if (id == kPropPaintTarget) {
+    static constexpr const char* kLabels[] = {"Fill", "Outline", "Fill and outline"};
+    for (int i = 0; i < 3; ++i) menu.AppendCheckItem(i + 1, kLabels[i])->Check(m->channelMode == i);
+    const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
+    if (chosen < 1 || chosen > 3) return;
+    m->handleSelection.clear();
+    m->channelMode = chosen - 1;
+    canvas_->Refresh(false);
+    RefreshPropertyBars();
+    return;
+  }
+  if (id == kPropPaintKind) {
+    const std::vector<PaintKindChoice>& kinds = PaintKindChoices();
+    for (size_t i = 0; i < kinds.size(); ++i) menu.Append(int(10 + i), platform::ui::ToWx(kinds[i].label));
+    const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
+    if (chosen < 10 || chosen >= int(10 + kinds.size())) return;
+    const PaintKindChoice choice = kinds[size_t(chosen - 10)];
+    c.EditPaint([choice](pathlib::PaintManipulator& p) { return p.SetPaintKind(choice.kind, choice.circular); });
+    CanvasAftermath();
+    return;
+  }
+  // Spread, or the hue path (the blend mode for transparency): the first
+  // target's record carries the check mark.
+  const std::vector<pathlib::PaintTarget> targets = m->CollectTargets();
+  const pathlib::PathStyle style =
+      targets.empty() ? toolStyles_.Style(kToolShape) : targets.front().EffectiveStyle(c.drawing);
+  const bool outline = !targets.empty() && targets.front().channel == 1;
+  const pathlib::Paint& paint = outline ? style.outline : style.fill;
+  const pathlib::Transparency& level = outline ? style.outlineTransparency : style.fillTransparency;
+  std::vector<const char*> labels;
+  int current = 0;
+  if (id == kPropPaintSpread) {
+    labels = {"None", "Simple", "Repeat", "Reflect"};
+    current = transparency ? level.spread : paint.spread;
+  } else if (transparency) {
+    labels = {"Mix", "Multiply", "Screen"};
+    current = level.blendMode;
+  } else {
+    labels = {"RGB fade", "Rainbow short", "Rainbow long"};
+    current = paint.hueMode;
+  }
+  for (size_t i = 0; i < labels.size(); ++i) menu.AppendCheckItem(int(i + 1), labels[i])->Check(int(i) == current);
+  const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
+  if (chosen < 1 || chosen > int(labels.size())) return;
+  const uint8_t x = uint8_t(chosen - 1);
+  c.EditPaint([id, x, transparency](pathlib::PaintManipulator& p) {
+    return p.ModifyPaints([id, x, transparency](pathlib::PaintGeometry& g, pathlib::Paint& paint,
+                                                 pathlib::Transparency& level) {
+      if (id == kPropPaintSpread) {
+        if (g.kind != 0) g.spread = x;
+      } else if (transparency) {
+        level.blendMode = x;
+      } else if (pathlib::IsStopKind(g.kind)) {
+        paint.hueMode = x;
+      }
+    });
+  });
+  CanvasAftermath();
+}
+
 void CImageEditorPane::OnPropertyBarClick(int id) {
   CanvasController& c = canvas_->controller;
   switch (id) {
+    case kPropPaintTarget:
+    case kPropPaintKind:
+    case kPropPaintSpread:
+    case kPropPaintBlend: ShowPaintMenu(id); return;
     case kPropEInkBook:
       if (doc_) doc_->PrepareImagesForEink(!doc_->EinkSetting().enabled);
       RefreshPropertyBars();
@@ -832,6 +906,11 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
 void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
   CanvasController& c = canvas_->controller;
   switch (id) {
+    case kPropPaintLevel:
+      if (live) return;  // the level is applied once, on release
+      c.EditPaint([value](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(unsigned(value), false); });
+      CanvasAftermath();
+      return;
     case kPropLineWidth:
     case kPropFill: {
       const StyleEdit edit = id == kPropLineWidth ? OutlineWidthEdit(value) : FillOpacityEdit(value);

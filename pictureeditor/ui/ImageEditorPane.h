@@ -40,7 +40,7 @@ class CImagePoolSelectorWnd;
 // Tool ids of the rail.
 enum PaneTool : int {
   kPaneSelect = 1, kPaneNodes = 2, kPaneRectangle = 3, kPaneEllipse = 4, kPaneArrow = 5, kPaneLine = 6,
-  kPanePen = 7, kPaneText = 8, kPaneAutoShape = 9, kPaneTransform = 10, kPaneCrop = 13, kPaneEInk = 14,
+  kPanePen = 7, kPaneText = 8, kPaneAutoShape = 9, kPaneTransform = 10, kPaneFill = 11, kPaneTransparency = 12, kPaneCrop = 13, kPaneEInk = 14,
 };
 
 // Button ids of the main toolbar.
@@ -145,6 +145,7 @@ class CImageEditorPane : public wxWindow {
   void OnCanvasToolChanged(HostTool tool);
   void OnRailFlyout(int toolId, wxRect button);
   void ApplyTransformFace();
+  void ShowPaintMenu(int id);
   void PushToolStylesToCanvas();
   void ApplyToToolStyles(const StyleEdit& edit, bool fromSelection);
   void StoreTextToolDefaults();

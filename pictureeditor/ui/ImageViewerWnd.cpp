@@ -227,12 +227,6 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
 // ---- tools, hints, publication ----
 
 bool CImageViewerWnd::SetTool(HostTool tool) {
-  switch (tool) {
-    case HostTool::Fill:
-    case HostTool::Transparency:
-      return false;
-    default: break;
-  }
   if (tool != tool_) SwitchTool(tool);
   return true;
 }
@@ -837,6 +831,22 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
   if (shapeDragActive_ && code == WXK_ESCAPE) {
     shapeDragActive_ = false;
     ReleaseCapture();
+    Repaint();
+    return;
+  }
+  if (controller.PaintEditor() && (code == WXK_DELETE || code == WXK_ESCAPE)) {
+    // Delete removes the selected colour stops; Escape ends a paint drag or
+    // drops the handle selection.
+    if (code == WXK_DELETE) {
+      controller.EditPaint([](pathlib::PaintManipulator& m) { return m.DeleteSelectedStops(); });
+    } else if (controller.PointerDown()) {
+      controller.CancelDrag();
+    } else {
+      controller.PaintEditor()->handleSelection.clear();
+    }
+    controllerDragActive_ = false;
+    ReleaseCapture();
+    Aftermath();
     Repaint();
     return;
   }

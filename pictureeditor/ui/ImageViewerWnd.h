@@ -79,8 +79,7 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void SetScene(pathlib::Document drawing);
 
   HostTool Tool() const { return tool_; }
-  // False for a tool this canvas does not offer (Fill, Transparency); the
-  // tool then stays.
+  // Switches to the tool; true.
   bool SetTool(HostTool tool);
 
   ViewState& View() { return view_; }

@@ -5,7 +5,8 @@
 // every edit, and Undo in the document takes them back one by one; an Auto
 // Shape chosen from the rail's flyout, placed, reshaped by its handle and
 // relabelled in place; a rectangle skewed, and Distort chosen from the
-// transform tool's flyout. Pictures of the whole pane in a light and a dark
+// transform tool's flyout; a fill turned linear from the paint bar, its
+// gradient end dragged, and a transparency level set. Pictures of the whole pane in a light and a dark
 // theme.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -546,6 +547,65 @@ TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
   Settle();
   EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Distort);
   EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneTransform))].tooltip.substr(0, 8), u"Distort\n");
+}
+
+TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) {
+  using namespace pictureeditor;
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  Pane().SelectTool(pe::kPaneRectangle);
+  Mouse(wxEVT_LEFT_DOWN, {60, 40});
+  Mouse(wxEVT_MOTION, {150, 100});
+  Mouse(wxEVT_LEFT_UP, {240, 160});
+  auto& controller = Pane().Canvas()->controller;
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  const uint32_t id = controller.AllLeaves().front();
+  controller.SelectOnly(id);
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  Pane().SelectTool(pe::kPaneFill);
+  EXPECT_EQ(Pane().Canvas()->Tool(), HostTool::Fill);
+  EXPECT_EQ(Pane().Rail()->currentTool, pe::kPaneFill);
+  auto controls = Pane().PropertyControls();
+  EXPECT_EQ(VisibleControls(controls), (std::vector<uint32_t>{kPropPaintTarget, kPropPaintKind}));
+  EXPECT_EQ(FindControl(controls, kPropPaintKind)->label, u"Flat");
+  Pane().popupMenu = [](wxMenu& menu) {
+    EXPECT_EQ(menu.GetMenuItemCount(), 10u);
+    EXPECT_EQ(menu.GetLabelText(11), "Linear");
+    return 11;
+  };
+  Pane().OnPropertyBarClick(kPropPaintKind);
+  Settle();
+  const auto style = [&]() -> const pathlib::PathStyle& {
+    return std::get<pathlib::ShapeObject>(controller.drawing.GetNode(id).payload).style;
+  };
+  EXPECT_EQ(style().fill.kind, 1);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropPaintKind)->label, u"Linear");
+  EXPECT_TRUE(FindControl(controls, kPropPaintSpread)->visible);
+
+  // The gradient's end point dragged on the canvas: one more step.
+  const pathlib::Point end = style().fill.p1;
+  Mouse(wxEVT_LEFT_DOWN, end);
+  Mouse(wxEVT_MOTION, {end.x - 20, end.y});
+  Mouse(wxEVT_LEFT_UP, {end.x - 40, end.y});
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  EXPECT_NEAR(style().fill.p1.x, end.x - 40, 1);
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                            "linear-fill.png"));
+
+  // The Transparency tool's level slider: one step on release.
+  Pane().SelectTool(pe::kPaneTransparency);
+  EXPECT_EQ(Pane().Canvas()->Tool(), HostTool::Transparency);
+  Pane().OnPropertySlider(kPropPaintLevel, 40, true);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  Pane().OnPropertySlider(kPropPaintLevel, 40, false);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
+  controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropPaintLevel)->value, 40);
 }
 
 TEST_F(PictureEditorFlow, PicturesOfThePaneInLightAndDarkThemes) {
