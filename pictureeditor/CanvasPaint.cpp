@@ -9,8 +9,15 @@ namespace pictureeditor {
 bool CanvasController::EditPaint(const std::function<bool(pathlib::PaintManipulator&)>& edit) {
   if (!paintEditor_ || paintDrag_) return false;
   CloseTypingGroup();
+  // An edit that leaves every target's style as it was records no step.
+  auto styles = [this] {
+    std::vector<pathlib::PathStyle> out;
+    for (const pathlib::PaintTarget& t : paintEditor_->CollectTargets()) out.push_back(t.EffectiveStyle(drawing));
+    return out;
+  };
+  const std::vector<pathlib::PathStyle> before = styles();
   BeginEdit();
-  const bool changed = edit(*paintEditor_);
+  const bool changed = edit(*paintEditor_) && styles() != before;
   if (changed && history.depth > 0) {
     EndEdit();
   } else {

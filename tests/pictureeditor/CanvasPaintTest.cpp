@@ -86,6 +86,9 @@ TEST(CanvasPaint, TheTransparencyLevelIsOneStepAndShowsOnTheBar) {
   const size_t steps = c.history.undo.size();
   ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetTransparencyPercent(40, false); }));
   EXPECT_EQ(c.history.undo.size(), steps + 1);
+  // The same level again changes nothing and records nothing.
+  EXPECT_FALSE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetTransparencyPercent(40, false); }));
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
   auto bar = Bar(c, HostTool::Transparency);
   EXPECT_EQ(FindControl(bar, kPropPaintLevel)->label, u"Transparent ");
   EXPECT_EQ(FindControl(bar, kPropPaintLevel)->value, 40);
