@@ -489,6 +489,21 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   ASSERT_EQ(shapeOf().texts.size(), 1u);
   EXPECT_EQ(shapeOf().texts[0].text, u"Ripe apples");
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
+  // Escape drops an edit: the shape keeps its text and no step is added.
+  Mouse(wxEVT_LEFT_DOWN, shapeOf().transform.Map({200, 150}));
+  Settle();
+  editor = Pane().Canvas()->LabelEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetValue(), "Ripe apples");
+  editor->SetValue("Green apples");
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.SetEventObject(editor);
+  escape.m_keyCode = WXK_ESCAPE;
+  editor->GetEventHandler()->ProcessEvent(escape);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->LabelEditor(), nullptr);
+  EXPECT_EQ(shapeOf().editedTexts.at(u"note"), u"Ripe apples");
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
   Pane().SelectTool(pictureeditor::ui::kPaneSelect);
   controller.SelectOnly(id);
   Settle();
