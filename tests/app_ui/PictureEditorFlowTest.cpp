@@ -417,6 +417,28 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   // it, listing the shipped shapes with their thumbnails.
   pe::CImageToolRail& rail = *Pane().Rail();
   const ::ui::Rect button = rail.ToolRect(size_t(rail.IndexOf(pe::kPaneAutoShape)));
+  auto railMouse = [&rail](wxEventType type, wxPoint at) {
+    wxMouseEvent e(type);
+    e.SetEventObject(&rail);
+    e.SetPosition(at);
+    e.m_leftDown = type != wxEVT_LEFT_UP;
+    rail.GetEventHandler()->ProcessEvent(e);
+  };
+  // A quick click on the middle of the button selects the tool, no flyout.
+  const wxPoint middle((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  railMouse(wxEVT_LEFT_DOWN, middle);
+  railMouse(wxEVT_LEFT_UP, middle);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::AutoShape);
+  EXPECT_EQ(pe::CIconFlyout::Open(), nullptr);
+  // Dragging more than 4 pixels off the pressed button opens the flyout.
+  railMouse(wxEVT_LEFT_DOWN, middle);
+  railMouse(wxEVT_MOTION, middle + wxPoint(6, 0));
+  Settle();
+  ASSERT_NE(pe::CIconFlyout::Open(), nullptr);
+  pe::CIconFlyout::Open()->Close();
+  Settle();
+  Pane().SelectTool(pe::kPaneSelect);
   wxMouseEvent down(wxEVT_LEFT_DOWN);
   down.SetEventObject(&rail);
   down.SetPosition({button.right - 3, button.bottom - 3});
