@@ -280,6 +280,8 @@ bool CanvasController::RunCommand(int32_t id) {
     case kCmdModeSelect: return SetMode(CanvasMode::Select);
     case kCmdModeNodes: return SetMode(CanvasMode::EditNodes);
     case kCmdModeText: return SetMode(CanvasMode::Text);
+    case kCmdModeSkew: return SetMode(CanvasMode::Skew);
+    case kCmdModeDistort: return SetMode(CanvasMode::Distort);
     case kCmdFlowAround: {
       BeginEdit();
       bool any = false;

@@ -22,17 +22,6 @@ pathlib::PathStyle DefaultShapeStyle() {
   return style;
 }
 
-pathlib::PathStyle FitStyleToBounds(pathlib::PathStyle style, const Rect& box) {
-  const double w = box.x1 - box.x0 > 1e-9 ? box.x1 - box.x0 : 1;
-  const double h = box.y1 - box.y0 > 1e-9 ? box.y1 - box.y0 : 1;
-  const AffineMatrix2D m{w, 0, 0, h, box.x0, box.y0};
-  style.fill.Transform(m);
-  style.outline.Transform(m);
-  style.fillTransparency.Transform(m);
-  style.outlineTransparency.Transform(m);
-  return style;
-}
-
 AffineMatrix2D InvertMatrix(const AffineMatrix2D& m) {
   if (m.Determinant() == 0) return {};
   return m.Inverse();
@@ -48,12 +37,17 @@ CanvasController::CanvasController() {
 
 void CanvasController::LoadDrawing(Document newDrawing) {
   drawing = std::move(newDrawing);
+  ++editStamp_;
   ClearHistory();
   primaryId = 0;
   pointerDown_ = editOpen_ = typingOpen_ = false;
   lastTypingKind_ = 0;
   dragKind_ = kDragNone;
   textEditor_.reset();
+  autoShapeHandles_.reset();
+  cageEdit_.reset();
+  paintEditor_.reset();
+  paintDrag_ = false;
   RebuildEditors();
   RelayoutTexts();
   NotifyChanged();
@@ -72,7 +66,11 @@ pathlib::Path* CanvasController::PrimaryPath() {
 // ---- modes and selection ----
 
 bool CanvasController::SetMode(CanvasMode mode) {
-  if (mode != CanvasMode::Select && mode != CanvasMode::EditNodes && mode != CanvasMode::Text) return false;
+  if (mode != CanvasMode::Select && mode != CanvasMode::EditNodes && mode != CanvasMode::Text &&
+      mode != CanvasMode::Skew && mode != CanvasMode::Distort && mode != CanvasMode::Fill &&
+      mode != CanvasMode::Transparency) {
+    return false;
+  }
   if (mode == mode_) return true;
   CloseTypingGroup();
   if (pointerDown_) FinishDrag(lastPointer_, {});
@@ -209,6 +207,8 @@ void CanvasController::RebuildEditors() {
   const bool plain = primaryId == 0 || !drawing.Contains(primaryId) || drawing.HasIdentityChain(primaryId);
   const Node* primary = drawing.FindNode(primaryId);
   if (mode_ == CanvasMode::Text) {
+    cageEdit_.reset();
+    paintEditor_.reset();
     bool editable = plain && primary && primary->Kind() == pathlib::kTextBox;
     for (uint32_t at = primaryId; editable && at != 0; at = drawing.GetNode(at).parent) {
       const Node* n = drawing.FindNode(at);
@@ -225,6 +225,20 @@ void CanvasController::RebuildEditors() {
     return;
   }
   textEditor_.reset();
+  if (CageMode()) {
+    paintEditor_.reset();
+    RebuildCageEdit();
+    return;
+  }
+  cageEdit_.reset();
+  if (PaintMode()) {
+    const int32_t transparency = mode_ == CanvasMode::Transparency ? 1 : 0;
+    if (!paintEditor_ || paintEditor_->transparencyMode != transparency) {
+      paintEditor_ = std::make_unique<pathlib::PaintManipulator>(drawing, history, transparency);
+    }
+    return;
+  }
+  paintEditor_.reset();
   if (mode_ == CanvasMode::EditNodes) {
     if (!plain || !primary) return;
     if (primary->Kind() == pathlib::kPath) nodeEditor_ = NodeEditTool{&drawing, primaryId, {}, {}, false};
@@ -453,6 +467,7 @@ void CanvasController::EndEdit() {
   const bool records = history.depth == 1;
   history.EndEdit();
   if (!records) return;
+  ++editStamp_;
   undoPool_.push_back(std::move(pendingPool_));
   pendingPool_ = {};
   redoPool_.clear();
@@ -463,6 +478,7 @@ void CanvasController::AbandonEdit() {
   if (history.depth > 0) {
     drawing = history.before;
     history.depth = 0;
+    ++editStamp_;
   }
   // Pictures the abandoned step put into the pool go out again.
   if (picturePool)
@@ -486,6 +502,7 @@ bool CanvasController::Undo() {
   auto entry = std::move(history.undo.back());
   history.undo.pop_back();
   drawing = entry.first;
+  ++editStamp_;
   history.redo.push_back(std::move(entry));
   if (!undoPool_.empty()) {
     PoolAddition added = std::move(undoPool_.back());
@@ -505,6 +522,7 @@ bool CanvasController::Redo() {
   auto entry = std::move(history.redo.back());
   history.redo.pop_back();
   drawing = entry.second;
+  ++editStamp_;
   history.undo.push_back(std::move(entry));
   if (!redoPool_.empty()) {
     PoolAddition added = std::move(redoPool_.back());

@@ -15,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/AutoShapeHandles.h"
+#include "drawing/CageEdit.h"
 #include "drawing/Document.h"
+#include "drawing/PaintManipulator.h"
 #include "drawing/UndoHistory.h"
 #include "model/BookData.h"
 #include "pictureeditor/CanvasClipboard.h"
@@ -40,8 +43,8 @@ enum CanvasCommand : int32_t {
 // outline 2 units wide.
 pathlib::PathStyle DefaultShapeStyle();
 // The style with its paint geometries laid from the unit box into `box`
-// (an extent below 1e-9 counts as 1).
-pathlib::PathStyle FitStyleToBounds(pathlib::PathStyle style, const pathlib::Rect& box);
+// (an extent below 1e-9 counts as 1): the drawing engine's.
+using pathlib::FitStyleToBounds;
 // The inverse, or the identity when the determinant is exactly zero.
 pathlib::AffineMatrix2D InvertMatrix(const pathlib::AffineMatrix2D& m);
 
@@ -178,6 +181,41 @@ class CanvasController {
   // content), and undoing the step takes out what it added.
   bool InsertFragment(const ObjectFragment& fragment, double dx, double dy);
 
+  // ---- skew and distort ----
+  // The frame round the selection's top-level objects in the Skew and
+  // Distort modes; null in other modes and without a selection.
+  pathlib::CageEdit* CageEditor() { return cageEdit_.get(); }
+  bool CageMode() const { return mode_ == CanvasMode::Skew || mode_ == CanvasMode::Distort; }
+  // The mixed-cages message when the selection cannot be one frame, else empty.
+  std::u16string CageMessage() const;
+  // The frame handle within `tolerance` of `p` (the later on a tie), or 0.
+  int32_t HitCageHandle(Point p, double tolerance) const;
+
+  // ---- fill and transparency ----
+  // The paint editor of the Fill and Transparency modes over the selection.
+  pathlib::PaintManipulator* PaintEditor() { return paintEditor_.get(); }
+  bool PaintMode() const { return mode_ == CanvasMode::Fill || mode_ == CanvasMode::Transparency; }
+  // Runs a paint edit as one undo step; false (no step) when it changed nothing.
+  bool EditPaint(const std::function<bool(pathlib::PaintManipulator&)>& edit);
+
+  // ---- auto shapes ----
+  // Adds the shape above everything as one step and selects it.
+  uint32_t PlaceAutoShape(pathlib::AutoShape shape);
+  // The selected auto shape (the primary one), or 0.
+  uint32_t SelectedAutoShape() const;
+  // Starts the runtime's gesture on the selected auto shape's handle nearest
+  // `p` within `tolerance`; false (nothing started) when none is hit.
+  bool BeginAutoShapeHandleDrag(Point p, double tolerance, double threshold);
+  bool AutoShapeHandleDragActive() const { return autoShapeHandles_ != nullptr; }
+  void DragAutoShapeHandle(Point p);
+  // Ends the gesture (a click runs the handle's click action): one step when
+  // the shape changed, none otherwise. Returns the failed run's error text.
+  std::u16string FinishAutoShapeHandleDrag();
+  // Sets the auto shape's user text `name` (an empty text removes it so the
+  // program's own text shows) and re-runs the program, as one step; false
+  // when `id` is no auto shape or the text would not change.
+  bool ApplyLabelText(uint32_t id, const std::u16string& name, const std::u16string& text);
+
  private:
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
   bool SwapWithSibling(uint32_t id, bool forward);
@@ -214,6 +252,20 @@ class CanvasController {
   std::unique_ptr<HandleDragTool> handleTool_;
   std::unique_ptr<SelectionTransformTool> transformTool_;
   std::unique_ptr<InlineTextEditor> textEditor_;
+  std::unique_ptr<pathlib::AutoShapeHandles> autoShapeHandles_;
+  std::unique_ptr<pathlib::CageEdit> cageEdit_;
+  // Counts recorded steps, undos, redos and loaded drawings. While nothing
+  // has changed since the frame's last drag, the frame (a skewed
+  // parallelogram, say) stays for the next drag.
+  uint64_t editStamp_ = 0;
+  uint64_t cageStamp_ = UINT64_MAX;
+  bool keepCage_ = false;
+  void RebuildCageEdit();
+  void PaintPress(Point p, PointerModifiers m);
+  std::unique_ptr<pathlib::PaintManipulator> paintEditor_;
+  bool paintDrag_ = false;
+  void RememberCageResult();
+  void CagePress(Point p, PointerModifiers m);
 
   // Pictures each undo step added to the pool, beside the history's lists.
   struct PoolAddition {

@@ -62,6 +62,14 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
   if (pointerDown_) FinishDrag(lastPointer_, m);
   pointerDown_ = true;
   lastPointer_ = p;
+  if (CageMode()) {
+    CagePress(p, m);
+    return;
+  }
+  if (PaintMode()) {
+    PaintPress(p, m);
+    return;
+  }
   if (mode_ == CanvasMode::Text) {
     TextPress(p, m);
     RelayoutTexts();
@@ -235,8 +243,16 @@ void CanvasController::TextPress(Point p, PointerModifiers m) {
 void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
   if (!pointerDown_) return;
   lastPointer_ = p;
+  if (paintDrag_) {
+    if (paintEditor_) paintEditor_->DragTo(p);
+    NotifyChanged();
+    return;
+  }
   switch (dragKind_) {
     case kDragNone: return;
+    case kDragCageHandle:
+      if (cageEdit_) cageEdit_->DragTo(p);
+      break;
     case kDragNode: {
       Path* path = PrimaryPath();
       if (!path) break;
@@ -309,6 +325,24 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
   (void)m;
   if (!pointerDown_) return;
   lastPointer_ = p;
+  if (paintDrag_) {
+    paintDrag_ = false;
+    pointerDown_ = false;
+    bool changed = false;
+    if (paintEditor_) {
+      paintEditor_->DragTo(p);
+      changed = paintEditor_->historyOpened;
+      paintEditor_->Finish(false);
+    }
+    if (changed) {
+      EndEdit();
+    } else {
+      AbandonEdit();
+    }
+    editOpen_ = false;
+    NotifyChanged();
+    return;
+  }
   switch (dragKind_) {
     case kDragNode:
       if (nodeEditor_) {
@@ -318,6 +352,17 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
       break;
     case kDragShapeHandle:
       if (handleTool_) handleTool_->EndDrag();
+      break;
+    case kDragCageHandle:
+      if (cageEdit_) {
+        cageEdit_->DragTo(p);  // the release point is the drag's last
+        cageEdit_->EndDrag();
+        if (!cageEdit_->changed && editOpen_) {
+          AbandonEdit();
+          editOpen_ = false;
+        }
+        keepCage_ = true;
+      }
       break;
     case kDragTransform:
       if (transformTool_) transformTool_->Finish();
@@ -331,6 +376,8 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
     default: break;
   }
   if (editOpen_) EndEdit();
+  if (keepCage_) RememberCageResult();
+  keepCage_ = false;
   pointerDown_ = editOpen_ = false;
   dragKind_ = kDragNone;
   transformMoved_ = false;
@@ -384,6 +431,14 @@ void CanvasController::FinishMarquee(Point p) {
 
 void CanvasController::CancelDrag() {
   if (!pointerDown_) return;
+  if (paintDrag_) {
+    paintDrag_ = false;
+    if (paintEditor_) paintEditor_->Finish(true);
+    AbandonEdit();
+    editOpen_ = pointerDown_ = false;
+    NotifyChanged();
+    return;
+  }
   if (dragKind_ == kDragMarquee) {
     dragKind_ = kDragNone;
   } else {

@@ -341,6 +341,62 @@ void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, cons
   }
 }
 
+// The Skew/Distort frame: its four sides dashed, square corners, round
+// edge middles (hollow when the mode does not offer them) and the pivot's
+// cross in a circle.
+void PaintCageFrame(cairo_t* cr, const CanvasView& view, CanvasController& c) {
+  pathlib::CageEdit* cage = c.CageEditor();
+  if (!cage || cage->refused) return;
+  const std::vector<pathlib::CageHandle> handles = cage->Handles();
+  if (handles.empty()) return;
+  for (int i = 0; i < 4; ++i) Line(cr, ToPx(view, cage->corners[i]), ToPx(view, cage->corners[(i + 1) % 4]), kAccent, 1, true);
+  for (const pathlib::CageHandle& h : handles) {
+    const Px p = ToPx(view, h.point);
+    if (h.id == pathlib::kCagePivotHandle) {
+      Handle(cr, {p.x + 0.5, p.y + 0.5}, 10, Figure::Circle, 0x00000000u, kHandleLine, 1);
+      Line(cr, {p.x - 6, p.y}, {p.x + 6, p.y}, kHandleLine, 1, false);
+      Line(cr, {p.x, p.y - 6}, {p.x, p.y + 6}, kHandleLine, 1, false);
+    } else {
+      Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, h.id % 2 == 1 ? Figure::Square : Figure::Circle,
+             h.enabled ? kShapeHandleFill : 0xFFFFFFFFu, kShapeHandleLine, 1.5);
+    }
+  }
+}
+
+// The paint editor's gradients: each target's axis dashed from its first to
+// its second point, and every handle a circle in its own colour (ringed
+// thicker when selected).
+void PaintGradientHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
+  pathlib::PaintManipulator* paint = c.PaintEditor();
+  if (!paint) return;
+  const std::vector<pathlib::PaintHandle> handles = paint->CollectHandles();
+  for (size_t i = 0; i + 1 < handles.size(); ++i) {
+    const pathlib::PaintHandle& a = handles[i];
+    const pathlib::PaintHandle& b = handles[i + 1];
+    if (a.ref.handleIndex == 0 && b.ref.handleIndex == 1 && a.ref.target == b.ref.target)
+      Line(cr, ToPx(view, a.world), ToPx(view, b.world), kAccent, 1, true);
+  }
+  for (const pathlib::PaintHandle& h : handles) {
+    const Px p = ToPx(view, h.world);
+    const uint32_t rgb = (uint32_t(pathlib::ColorRed(h.color)) << 16) | (uint32_t(pathlib::ColorGreen(h.color)) << 8) |
+                         uint32_t(pathlib::ColorBlue(h.color));
+    Handle(cr, {p.x + 0.5, p.y + 0.5}, h.ref.handleIndex >= 4 ? 8 : 10, Figure::Circle, 0xFF000000u | rgb,
+           h.selected ? kAccent : kHandleLine, h.selected ? 3 : 1.5);
+  }
+}
+
+// The selected auto shape's own handles, as diamonds.
+void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
+  const uint32_t id = c.SelectedAutoShape();
+  if (id == 0) return;
+  const pathlib::AutoShapeHandles handles(c.drawing, id);
+  if (!handles.IsActive()) return;
+  for (const pathlib::AutoShapeHandleView& h : handles.Handles()) {
+    const Px p = ToPx(view, {h.x, h.y});
+    Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, Figure::Diamond, kShapeHandleFill, kShapeHandleLine, 1.5);
+  }
+}
+
 void PaintCreationPreview(cairo_t* cr, const CanvasView& view, const CanvasOverlayState& o) {
   const Px a = ToPx(view, o.dragStart), b = ToPx(view, o.dragCurrent);
   if (o.tool == HostTool::Arrow || o.tool == HostTool::Line) {
@@ -489,7 +545,14 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
     cairo_restore(cr);
   }
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-  PaintHandles(cr, view, c, o);
+  if (c.CageMode()) {
+    PaintCageFrame(cr, view, c);
+  } else if (c.PaintMode()) {
+    PaintGradientHandles(cr, view, c);
+  } else {
+    PaintHandles(cr, view, c, o);
+  }
+  if (o.tool == HostTool::Select) PaintAutoShapeHandles(cr, view, c);
   if (o.shapeDragActive) PaintCreationPreview(cr, view, o);
   if (o.freehandActive) PaintFreehandPreview(cr, view, o, c.shapeStyle);
   if (c.DragKind() == kDragMarquee && pathlib::Distance(c.MarqueeStart(), c.MarqueeCurrent()) >= c.pick.dragThreshold) {

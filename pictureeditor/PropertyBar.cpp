@@ -54,6 +54,8 @@ std::vector<PropertyControlState> InitialPropertyControls() {
   auto drop = [](uint32_t id, std::u16string label) { return PropertyControlState{id, K::DropDown, std::move(label)}; };
   auto icon = [](uint32_t id, std::u16string file) { return PropertyControlState{id, K::Icon, std::move(file)}; };
   return {
+      drop(kPropPaintTarget, u"Fill"), drop(kPropPaintKind, u"Flat"), drop(kPropPaintSpread, u"Simple"),
+      drop(kPropPaintBlend, u"RGB fade"), slider(kPropPaintLevel, u"Transparent ", 0, 100, 0, 130),
       button(kPropEInkBook, u"E-ink: OFF"), drop(kPropEInkMode, u"Follow document"),
       slider(kPropEInkStrength, u"Threshold ", 0, 100, 50, 130), button(kPropEInkInvert, u"Invert"),
       slider(kPropLineWidth, u"Line ", 1, 24, 1, 96), slider(kPropFill, u"Fill ", 0, 100, 0, 96),
@@ -72,6 +74,43 @@ PropertyControlState* FindControl(std::vector<PropertyControlState>& controls, u
     if (c.id == id) return &c;
   }
   return nullptr;
+}
+
+const std::vector<PaintKindChoice>& PaintKindChoices() {
+  static const std::vector<PaintKindChoice> choices{
+      {0, false, u"Flat"},    {1, false, u"Linear"},      {2, true, u"Circular"},     {2, false, u"Elliptical"},
+      {3, false, u"Conical"}, {4, false, u"Diamond"},     {5, false, u"Three-color"}, {6, false, u"Four-color"},
+      {7, false, u"Folds"},   {8, false, u"Waves"},
+  };
+  return choices;
+}
+
+namespace {
+
+const pathlib::PaintGeometry& PaintRecord(bool transparencyMode, const pathlib::PathStyle& style, bool outline) {
+  if (transparencyMode) return outline ? style.outlineTransparency : style.fillTransparency;
+  return outline ? style.outline : style.fill;
+}
+
+}  // namespace
+
+std::u16string PaintKindLabel(bool transparencyMode, const pathlib::PathStyle& style, bool outline) {
+  const pathlib::PaintGeometry& g = PaintRecord(transparencyMode, style, outline);
+  switch (g.kind) {
+    case 1: return u"Linear";
+    case 2: return g.hasP2 ? u"Elliptical" : u"Circular";
+    case 3: return u"Conical";
+    case 4: return u"Diamond";
+    case 5: return u"Three-color";
+    case 6: return u"Four-color";
+    case 7: return u"Folds";
+    case 8: return u"Waves";
+    default: return u"Flat";
+  }
+}
+
+std::optional<int32_t> UniformTransparency(const pathlib::PaintManipulator& paint) {
+  return paint.TransparencyPercent();
 }
 
 std::vector<uint32_t> VisibleControls(const std::vector<PropertyControlState>& controls) {
@@ -140,13 +179,63 @@ void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const 
   }
 
   const HostTool tool = in.tool;
+  const bool paintTool = tool == HostTool::Fill || tool == HostTool::Transparency;
+  if (paintTool) {
+    c(kPropPaintTarget).visible = c(kPropPaintKind).visible = true;
+    c(kPropPaintLevel).visible = tool == HostTool::Transparency;
+    if (pathlib::PaintManipulator* m = controller.PaintEditor()) {
+      const bool transparency = m->transparencyMode != 0;
+      c(kPropPaintTarget).label = m->channelMode == 1 ? u"Outline" : m->channelMode == 2 ? u"Fill+outline" : u"Fill";
+      const std::vector<pathlib::PaintTarget> targets = m->CollectTargets();
+      std::u16string kind;
+      const pathlib::PathStyle first = targets.empty() ? in.shapeStyle : targets.front().EffectiveStyle(controller.drawing);
+      const bool firstOutline = !targets.empty() && targets.front().channel == 1;
+      for (const pathlib::PaintTarget& t : targets) {
+        const std::u16string label = PaintKindLabel(transparency, t.EffectiveStyle(controller.drawing), t.channel == 1);
+        kind = kind.empty() || kind == label ? label : u"Mixed";
+      }
+      if (targets.empty()) kind = PaintKindLabel(transparency, in.shapeStyle, false);
+      c(kPropPaintKind).label = kind;
+      const pathlib::PaintGeometry& r = PaintRecord(transparency, first, firstOutline);
+      c(kPropPaintSpread).visible = r.kind != 0;
+      c(kPropPaintBlend).visible = pathlib::IsStopKind(r.kind);
+      bool spreadMixed = false, blendMixed = false;
+      for (const pathlib::PaintTarget& t : targets) {
+        const pathlib::PathStyle style = t.EffectiveStyle(controller.drawing);
+        const bool outline = t.channel == 1;
+        if (PaintRecord(transparency, style, outline).spread != r.spread) spreadMixed = true;
+        if (transparency ? (outline ? style.outlineTransparency : style.fillTransparency).blendMode !=
+                               (firstOutline ? first.outlineTransparency : first.fillTransparency).blendMode
+                         : (outline ? style.outline : style.fill).hueMode !=
+                               (firstOutline ? first.outline : first.fill).hueMode) {
+          blendMixed = true;
+        }
+      }
+      static const char16_t* const kSpreads[] = {u"None", u"Simple", u"Repeat", u"Reflect"};
+      c(kPropPaintSpread).label = spreadMixed ? u"Mixed" : kSpreads[std::min<int>(r.spread, 3)];
+      if (transparency) {
+        static const char16_t* const kBlends[] = {u"Mix", u"Multiply", u"Screen"};
+        const auto& t = firstOutline ? first.outlineTransparency : first.fillTransparency;
+        c(kPropPaintBlend).label = blendMixed ? u"Mixed" : kBlends[std::min<int>(t.blendMode, 2)];
+      } else {
+        static const char16_t* const kHues[] = {u"RGB fade", u"Rainbow short", u"Rainbow long"};
+        const auto& p = firstOutline ? first.outline : first.fill;
+        c(kPropPaintBlend).label = blendMixed ? u"Mixed" : kHues[std::min<int>(p.hueMode, 2)];
+      }
+      if (tool == HostTool::Transparency) {
+        const std::optional<int32_t> level = UniformTransparency(*m);
+        c(kPropPaintLevel).label = level ? u"Transparent " : u"Mixed ";
+        if (level) c(kPropPaintLevel).value = std::clamp(*level, 0, 100);
+      }
+    }
+  }
   const bool creating = tool == HostTool::Rectangle || tool == HostTool::Ellipse || tool == HostTool::Arrow ||
                         tool == HostTool::Freehand || tool == HostTool::Line;
   const std::vector<uint32_t> leaves = controller.SelectedLeaves();
   const bool editingText = controller.TextEditor() != nullptr;
   const bool blank = in.hasPicture && leaves.empty() && !editingText && creating;
   bool shape = false, text = false, rectangleContext = false;
-  if (in.hasPicture && (!leaves.empty() || editingText || blank)) {
+  if (!paintTool && in.hasPicture && (!leaves.empty() || editingText || blank)) {
     shape = true;
     if (blank) {
       rectangleContext = true;

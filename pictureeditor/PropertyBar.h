@@ -19,6 +19,7 @@ namespace pictureeditor {
 
 // Control ids of the property bar, left to right.
 enum PropertyControl : uint32_t {
+  kPropPaintTarget = 70, kPropPaintKind = 71, kPropPaintSpread = 72, kPropPaintBlend = 73, kPropPaintLevel = 74,
   kPropEInkBook = 83, kPropEInkMode = 80, kPropEInkStrength = 81, kPropEInkInvert = 82,
   kPropLineWidth = 20, kPropFill = 21, kPropTextSize = 22, kPropLineSpacing = 33, kPropRound = 23,
   kPropBold = 30, kPropItalic = 31, kPropFont = 32,
@@ -61,6 +62,21 @@ struct PropertyBarInput {
 void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const PropertyBarInput& input,
                              CanvasController& controller);
 PropertyControlState* FindControl(std::vector<PropertyControlState>& controls, uint32_t id);
+// The name of the paint kind of a style's fill or outline (their
+// transparencies in transparency mode): "Flat", "Linear", "Circular",
+// "Elliptical", "Conical", "Diamond", "Three-color", "Four-color", "Folds"
+// or "Waves".
+std::u16string PaintKindLabel(bool transparencyMode, const pathlib::PathStyle& style, bool outline);
+// The kind menu's entries in order, as (kind, circular).
+struct PaintKindChoice {
+  uint8_t kind;
+  bool circular;
+  const char16_t* label;
+};
+const std::vector<PaintKindChoice>& PaintKindChoices();
+// The level all targets' transparencies share (a percent), or nothing.
+std::optional<int32_t> UniformTransparency(const pathlib::PaintManipulator& paint);
+
 // The ids shown, in order.
 std::vector<uint32_t> VisibleControls(const std::vector<PropertyControlState>& controls);
 // The status-line hint of a control; empty for the controls without one.

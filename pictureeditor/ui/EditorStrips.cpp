@@ -96,6 +96,49 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
       cairo_line_to(cr, x + w * 0.5, y + h * 0.88);
       cairo_stroke(cr);
       break;
+    case 9:  // a speech balloon
+      cairo_move_to(cr, x + w * 0.3, y + h * 0.7);
+      cairo_line_to(cr, x + w * 0.2, y + h * 0.92);
+      cairo_line_to(cr, x + w * 0.48, y + h * 0.72);
+      cairo_stroke(cr);
+      cairo_save(cr);
+      cairo_translate(cr, x + w / 2, y + h * 0.42);
+      cairo_scale(cr, w * 0.42, h * 0.3);
+      cairo_arc(cr, 0, 0, 1, 0.7, 0.7 + 2 * M_PI - 0.55);
+      cairo_restore(cr);
+      cairo_stroke(cr);
+      break;
+    case 10:  // a slanted frame
+      cairo_move_to(cr, x + w * 0.3, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.95, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.7, y + h * 0.8);
+      cairo_line_to(cr, x + w * 0.05, y + h * 0.8);
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      break;
+    case kDistortGlyph:  // a frame with one corner pulled out
+      cairo_move_to(cr, x + w * 0.15, y + h * 0.2);
+      cairo_line_to(cr, x + w * 0.75, y + h * 0.15);
+      cairo_line_to(cr, x + w * 0.95, y + h * 0.92);
+      cairo_line_to(cr, x + w * 0.1, y + h * 0.75);
+      cairo_close_path(cr);
+      cairo_stroke(cr);
+      break;
+    case 11:  // a bucket with a linear fade
+    case 12: {  // a chequered square half faded
+      cairo_pattern_t* fade = cairo_pattern_create_linear(x, y, x + w, y);
+      const double r = ((colour >> 0) & 0xFF) / 255.0, g = ((colour >> 8) & 0xFF) / 255.0, b = ((colour >> 16) & 0xFF) / 255.0;
+      cairo_pattern_add_color_stop_rgba(fade, 0, r, g, b, 1);
+      cairo_pattern_add_color_stop_rgba(fade, 1, r, g, b, tool == 11 ? 0.15 : 0);
+      cairo_rectangle(cr, x + w * 0.12, y + h * 0.2, w * 0.76, h * 0.6);
+      cairo_set_source(cr, fade);
+      cairo_fill(cr);
+      cairo_pattern_destroy(fade);
+      SetColour(cr, colour);
+      cairo_rectangle(cr, x + w * 0.12, y + h * 0.2, w * 0.76, h * 0.6);
+      cairo_stroke(cr);
+      break;
+    }
     case 13:  // crop marks
       cairo_move_to(cr, x + w * 0.3, y + h * 0.05);
       cairo_line_to(cr, x + w * 0.3, y + h * 0.7);
@@ -149,6 +192,12 @@ std::vector<ImageToolEntry> PictureEditorTools() {
           u"close it into a shape.\nThe pen stays selected for the next stroke."},
       {8, u"Text\nClick to place a label, or drag out a box for wrapping text (Ctrl+drag for an angled one), then "
           u"type. Ctrl+B / Ctrl+I toggle bold and italic. Double-click a label with Select to edit it."},
+      {9, u"Auto Shape\nInserts a talking balloon you can move, resize and rotate like any object.\nPick another shape "
+          u"from the list: press and hold, drag off the button, or click its corner arrow. Drag a shape's own "
+          u"handles to reshape it; click its text with the Text tool to edit it."},
+      {10, u""},
+      {11, u"Fill\nEdit fill and outline paints on the canvas."},
+      {12, u"Transparency\nEdit transparency nodes: 0% opaque, 100% transparent."},
       {13, u"Crop\nToggles crop editing: drag the frame handles, then press Crop again or pick a tool to keep it.\nA "
            u"frame covering the whole picture, or Delete while cropping, removes the crop.",
        true, true},
@@ -168,8 +217,40 @@ CImageToolRail::CImageToolRail(wxWindow* parent, wxWindowID id) : CairoWindow(pa
   Bind(wxEVT_LEAVE_WINDOW, &CImageToolRail::OnLeave, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     pressed_ = -1;
+    holdTimer_.Stop();
     Refresh(false);
   });
+  holdTimer_.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    holdTimer_.Stop();
+    if (pressed_ >= 0 && tools[size_t(pressed_)].hasFlyout) OpenFlyout(pressed_, true);
+  });
+}
+
+void CImageToolRail::SetFlyoutMarker(int toolId) {
+  const int i = IndexOf(toolId);
+  if (i < 0 || tools[size_t(i)].hasFlyout) return;
+  tools[size_t(i)].hasFlyout = true;
+  Refresh(false);
+}
+
+void CImageToolRail::SetToolFace(int toolId, int glyph, std::u16string tooltip) {
+  const int i = IndexOf(toolId);
+  if (i < 0) return;
+  tools[size_t(i)].glyph = glyph;
+  tools[size_t(i)].tooltip = std::move(tooltip);
+  if (hover_ == i) SetToolTip(platform::ui::ToWx(tools[size_t(i)].tooltip));
+  Refresh(false);
+}
+
+void CImageToolRail::OpenFlyout(int index, bool held) {
+  holdTimer_.Stop();
+  pressed_ = -1;
+  if (HasCapture()) ReleaseMouse();
+  Refresh(false);
+  const Rect r = ToolRect(size_t(index));
+  const wxPoint topLeft = ClientToScreen(wxPoint(r.left, r.top));
+  if (onFlyout) onFlyout(tools[size_t(index)].id, wxRect(topLeft, wxSize(r.Width(), r.Height())), held);
 }
 
 Rect CImageToolRail::ToolRect(size_t index) const {
@@ -233,17 +314,40 @@ void CImageToolRail::Draw(cairo_t* cr, int width, int height) {
       }
       ::ui::FillRect(cr, r, blend);
     }
-    DrawToolGlyph(cr, tool.id, r.Inset(ScaleForDpi(5), ScaleForDpi(5)), active ? palette.Text : palette.SecondaryText);
+    DrawToolGlyph(cr, tool.glyph ? tool.glyph : tool.id, r.Inset(ScaleForDpi(5), ScaleForDpi(5)), active ? palette.Text : palette.SecondaryText);
+    if (tool.hasFlyout) {
+      const double rx = r.right - ScaleForDpi(3), by = r.bottom - ScaleForDpi(3), k = ScaleForDpi(4);
+      SetColour(cr, palette.Text);
+      cairo_move_to(cr, rx - k, by);
+      cairo_line_to(cr, rx, by - k);
+      cairo_line_to(cr, rx, by);
+      cairo_close_path(cr);
+      cairo_set_line_width(cr, 1);
+      cairo_fill_preserve(cr);
+      cairo_stroke(cr);
+    }
   }
 }
 
 void CImageToolRail::OnDown(wxMouseEvent& e) {
-  pressed_ = HitTest(e.GetPosition());
+  const int at = HitTest(e.GetPosition());
+  if (at >= 0 && tools[size_t(at)].hasFlyout) {
+    const Rect r = ToolRect(size_t(at));
+    const int corner = ScaleForDpi(10);
+    if (e.GetX() >= r.right - corner && e.GetY() >= r.bottom - corner) {
+      OpenFlyout(at, false);
+      return;
+    }
+  }
+  pressed_ = at;
+  pressPoint_ = e.GetPosition();
   if (pressed_ >= 0 && !HasCapture()) CaptureMouse();
+  if (pressed_ >= 0 && tools[size_t(pressed_)].hasFlyout) holdTimer_.StartOnce(350);
   Refresh(false);
 }
 
 void CImageToolRail::OnUp(wxMouseEvent& e) {
+  holdTimer_.Stop();
   const int pressed = pressed_;
   pressed_ = -1;
   if (HasCapture()) ReleaseMouse();
@@ -252,6 +356,11 @@ void CImageToolRail::OnUp(wxMouseEvent& e) {
 }
 
 void CImageToolRail::OnMotion(wxMouseEvent& e) {
+  if (pressed_ >= 0 && tools[size_t(pressed_)].hasFlyout &&
+      (std::abs(e.GetX() - pressPoint_.x) > ScaleForDpi(4) || std::abs(e.GetY() - pressPoint_.y) > ScaleForDpi(4))) {
+    OpenFlyout(pressed_, true);
+    return;
+  }
   const int hover = HitTest(e.GetPosition());
   if (hover == hover_) return;
   hover_ = hover;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/timer.h>
+
 #include "platform/ui/CairoWindow.h"
 #include "ui/Geometry.h"
 #include "ui/Theme.h"
@@ -20,10 +22,16 @@ struct ImageToolEntry {
   bool toggle = false;
   bool separatorBefore = false;
   bool toggledOn = false;
+  bool hasFlyout = false;  // a corner arrow; press and hold or drag off opens it
+  int glyph = 0;           // the picture drawn, when it is not the tool's own
 };
 
+// The transform tool's Distort face.
+inline constexpr int kDistortGlyph = 110;
+
 // The tools the editor offers, in rail order: Select, Edit nodes,
-// Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, then Crop and E-ink.
+// Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, Auto Shape, the
+// transform tool (its face set by the pane), then Crop and E-ink.
 std::vector<ImageToolEntry> PictureEditorTools();
 
 class CImageToolRail : public platform::ui::CairoWindow {
@@ -35,6 +43,9 @@ class CImageToolRail : public platform::ui::CairoWindow {
   ::ui::ThemeIndex theme = ::ui::kThemeCream;
   ::ui::ThemePalette palette = ::ui::GetThemePalette(::ui::kThemeCream);
   std::function<void(int toolId)> onToolChosen;
+  // A tool's flyout asked for: the button in screen coordinates, and false
+  // for a click on the corner arrow, true for press and hold or drag off.
+  std::function<void(int toolId, wxRect button, bool held)> onFlyout;
 
   // The button rectangle of the tool at `index` (empty beyond the last);
   // the first button under the point, or -1.
@@ -42,6 +53,8 @@ class CImageToolRail : public platform::ui::CairoWindow {
   int HitTest(wxPoint p) const;
   void SetToggled(int toolId, bool on);
   bool Toggled(int toolId) const;
+  void SetFlyoutMarker(int toolId);
+  void SetToolFace(int toolId, int glyph, std::u16string tooltip);
   // The index of a tool id, or -1.
   int IndexOf(int toolId) const;
 
@@ -53,8 +66,11 @@ class CImageToolRail : public platform::ui::CairoWindow {
   void OnUp(wxMouseEvent& e);
   void OnMotion(wxMouseEvent& e);
   void OnLeave(wxMouseEvent& e);
+  void OpenFlyout(int index, bool held);
   int hover_ = -1;
   int pressed_ = -1;
+  wxPoint pressPoint_;
+  wxTimer holdTimer_;
 };
 
 class CColorPaletteBar : public platform::ui::CairoWindow {

@@ -26,6 +26,7 @@
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
@@ -90,6 +91,9 @@ HostTool CanvasToolOf(int toolId) {
     case kPaneLine: return HostTool::Line;
     case kPanePen: return HostTool::Freehand;
     case kPaneText: return HostTool::Text;
+    case kPaneAutoShape: return HostTool::AutoShape;
+    case kPaneFill: return HostTool::Fill;
+    case kPaneTransparency: return HostTool::Transparency;
     default: return HostTool::Select;
   }
 }
@@ -103,6 +107,11 @@ int RailToolOf(HostTool tool) {
     case HostTool::Freehand: return kPanePen;
     case HostTool::Line: return kPaneLine;
     case HostTool::EditNodes: return kPaneNodes;
+    case HostTool::AutoShape: return kPaneAutoShape;
+    case HostTool::Skew:
+    case HostTool::Distort: return kPaneTransform;
+    case HostTool::Fill: return kPaneFill;
+    case HostTool::Transparency: return kPaneTransparency;
     default: return kPaneSelect;
   }
 }
@@ -164,6 +173,11 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   canvas_->onCropFinish = [this] { EndCropMode(false); };
   canvas_->onPastePicture = [this] { return PasteFromClipboard(ShiftHeld()); };
   rail_->onToolChosen = [this](int tool) { SelectTool(tool); };
+  rail_->SetFlyoutMarker(kPaneAutoShape);
+  rail_->SetFlyoutMarker(kPaneTransform);
+  ApplyTransformFace();
+  rail_->onFlyout = [this](int tool, wxRect button, bool) { OnRailFlyout(tool, button); };
+  canvas_->autoShape.name = autoShapeName_;
   paletteBar_->swatches = PictureEditorSwatches();
   paletteBar_->onColour = [this](uint32_t colour, bool has, bool left) { ApplyPaletteColour(colour, has, left); };
   pool_->onPick = [this](uint32_t pictureId) {
@@ -598,7 +612,8 @@ void CImageEditorPane::SelectTool(int toolId) {
   }
   einkTool_ = toolId == kPaneEInk;
   if (cropMode_) EndCropMode(false);
-  const HostTool tool = CanvasToolOf(toolId);
+  HostTool tool = CanvasToolOf(toolId);
+  if (toolId == kPaneTransform) tool = transformTool_ == u"distort" ? HostTool::Distort : HostTool::Skew;
   CanvasController& c = canvas_->controller;
   const std::vector<uint32_t> leaves = c.SelectedLeaves();
   if (tool == HostTool::EditNodes && leaves.size() == 1 &&
@@ -614,6 +629,46 @@ void CImageEditorPane::SelectTool(int toolId) {
   PushToolStylesToCanvas();
   RefreshSwatches();
   canvas_->SetFocus();
+}
+
+void CImageEditorPane::ApplyTransformFace() {
+  const std::u16string flyoutNote =
+      u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and Distort.";
+  if (transformTool_ == u"distort") {
+    rail_->SetToolFace(kPaneTransform, kDistortGlyph,
+                       u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\n"
+                       u"Rectangles, arrows, text and Auto Shapes stay editable underneath the distortion -- their "
+                       u"handles follow it." + flyoutNote);
+  } else {
+    rail_->SetToolFace(kPaneTransform, 0,
+                       u"Skew\nSlide an edge to slant the object, or drag a corner to turn it about the centre mark.\n"
+                       u"Drag the centre mark to move what it turns around; it snaps to the corners, the edge "
+                       u"middles and the middle.\nRectangles, arrows, text and Auto Shapes stay what they are: a "
+                       u"skewed rectangle still has its corner radius." + flyoutNote);
+  }
+}
+
+void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
+  if (toolId == kPaneTransform) {
+    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", {}, {}}, {u"distort", u"Distort", {}, {}}};
+    CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
+      transformTool_ = key;
+      ApplyTransformFace();
+      SelectTool(kPaneTransform);
+    });
+    return;
+  }
+  if (toolId != kPaneAutoShape) return;
+  const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
+  if (library.empty()) {
+    Message(u"No Auto Shapes were found in the smartshapes folder beside the program.", false);
+    return;
+  }
+  ShowAutoShapeFlyout(this, button, library, autoShapeName_, theme_, [this](const std::u16string& key) {
+    autoShapeName_ = key;
+    canvas_->autoShape.name = key;
+    SelectTool(kPaneAutoShape);
+  });
 }
 
 void CImageEditorPane::OnCanvasToolChanged(HostTool tool) {
@@ -718,9 +773,79 @@ void CImageEditorPane::FinalAftermath() {
   canvas_->SetFocus();
 }
 
+void CImageEditorPane::ShowPaintMenu(int id) {
+  CanvasController& c = canvas_->controller;
+  pathlib::PaintManipulator* m = c.PaintEditor();
+  if (!m) return;
+  const bool transparency = m->transparencyMode != 0;
+  wxMenu menu;
+  if (id == kPropPaintTarget) {
+    static constexpr const char* kLabels[] = {"Fill", "Outline", "Fill and outline"};
+    for (int i = 0; i < 3; ++i) menu.AppendCheckItem(i + 1, kLabels[i])->Check(m->channelMode == i);
+    const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
+    if (chosen < 1 || chosen > 3) return;
+    m->handleSelection.clear();
+    m->channelMode = chosen - 1;
+    canvas_->Refresh(false);
+    RefreshPropertyBars();
+    return;
+  }
+  if (id == kPropPaintKind) {
+    const std::vector<PaintKindChoice>& kinds = PaintKindChoices();
+    for (size_t i = 0; i < kinds.size(); ++i) menu.Append(int(10 + i), platform::ui::ToWx(kinds[i].label));
+    const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
+    if (chosen < 10 || chosen >= int(10 + kinds.size())) return;
+    const PaintKindChoice choice = kinds[size_t(chosen - 10)];
+    c.EditPaint([choice](pathlib::PaintManipulator& p) { return p.SetPaintKind(choice.kind, choice.circular); });
+    CanvasAftermath();
+    return;
+  }
+  // Spread, or the hue path (the blend mode for transparency): the first
+  // target's record carries the check mark.
+  const std::vector<pathlib::PaintTarget> targets = m->CollectTargets();
+  const pathlib::PathStyle style =
+      targets.empty() ? toolStyles_.Style(kToolShape) : targets.front().EffectiveStyle(c.drawing);
+  const bool outline = !targets.empty() && targets.front().channel == 1;
+  const pathlib::Paint& paint = outline ? style.outline : style.fill;
+  const pathlib::Transparency& level = outline ? style.outlineTransparency : style.fillTransparency;
+  std::vector<const char*> labels;
+  int current = 0;
+  if (id == kPropPaintSpread) {
+    labels = {"None", "Simple", "Repeat", "Reflect"};
+    current = transparency ? level.spread : paint.spread;
+  } else if (transparency) {
+    labels = {"Mix", "Multiply", "Screen"};
+    current = level.blendMode;
+  } else {
+    labels = {"RGB fade", "Rainbow short", "Rainbow long"};
+    current = paint.hueMode;
+  }
+  for (size_t i = 0; i < labels.size(); ++i) menu.AppendCheckItem(int(i + 1), labels[i])->Check(int(i) == current);
+  const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
+  if (chosen < 1 || chosen > int(labels.size())) return;
+  const uint8_t x = uint8_t(chosen - 1);
+  c.EditPaint([id, x, transparency](pathlib::PaintManipulator& p) {
+    return p.ModifyPaints([id, x, transparency](pathlib::PaintGeometry& g, pathlib::Paint& paint,
+                                                 pathlib::Transparency& level) {
+      if (id == kPropPaintSpread) {
+        if (g.kind != 0) g.spread = x;
+      } else if (transparency) {
+        level.blendMode = x;
+      } else if (pathlib::IsStopKind(g.kind)) {
+        paint.hueMode = x;
+      }
+    });
+  });
+  CanvasAftermath();
+}
+
 void CImageEditorPane::OnPropertyBarClick(int id) {
   CanvasController& c = canvas_->controller;
   switch (id) {
+    case kPropPaintTarget:
+    case kPropPaintKind:
+    case kPropPaintSpread:
+    case kPropPaintBlend: ShowPaintMenu(id); return;
     case kPropEInkBook:
       if (doc_) doc_->PrepareImagesForEink(!doc_->EinkSetting().enabled);
       RefreshPropertyBars();
@@ -803,6 +928,11 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
 void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
   CanvasController& c = canvas_->controller;
   switch (id) {
+    case kPropPaintLevel:
+      if (live) return;  // the level is applied once, on release
+      c.EditPaint([value](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(unsigned(value), false); });
+      CanvasAftermath();
+      return;
     case kPropLineWidth:
     case kPropFill: {
       const StyleEdit edit = id == kPropLineWidth ? OutlineWidthEdit(value) : FillOpacityEdit(value);

@@ -49,7 +49,8 @@ struct AiDrawPaneStateDeleter {
 // Tool ids of the rail.
 enum PaneTool : int {
   kPaneSelect = 1, kPaneNodes = 2, kPaneRectangle = 3, kPaneEllipse = 4, kPaneArrow = 5, kPaneLine = 6,
-  kPanePen = 7, kPaneText = 8, kPaneCrop = 13, kPaneEInk = 14, kPaneAiDraw = 15,
+  kPanePen = 7, kPaneText = 8, kPaneAutoShape = 9, kPaneTransform = 10, kPaneFill = 11, kPaneTransparency = 12,
+  kPaneCrop = 13, kPaneEInk = 14, kPaneAiDraw = 15,
 };
 
 // Button ids of the main toolbar.
@@ -178,6 +179,9 @@ class CImageEditorPane : public wxWindow {
   void RefreshAfterLoad(const BookBlock* block);
   void RefreshCropFrame(const BookBlock& block, int width, int height);
   void OnCanvasToolChanged(HostTool tool);
+  void OnRailFlyout(int toolId, wxRect button);
+  void ApplyTransformFace();
+  void ShowPaintMenu(int id);
   void PushToolStylesToCanvas();
   void ApplyToToolStyles(const StyleEdit& edit, bool fromSelection);
   void StoreTextToolDefaults();
@@ -205,6 +209,8 @@ class CImageEditorPane : public wxWindow {
   double pictureScale_ = 1.0;
   double defaultTextSize_ = 24.0;
   bool einkTool_ = false;
+  std::u16string autoShapeName_ = u"speech_bubble.shape";  // what the Auto Shape tool places
+  std::u16string transformTool_ = u"skew";                  // the transform tool's face: "skew" or "distort"
   ToolStyleSet toolStyles_;
   KeyValueMap boundSettings_;  // the settings the tool styles last matched
   std::vector<PropertyControlState> controls_;

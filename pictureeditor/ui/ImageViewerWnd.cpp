@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 
 namespace pictureeditor::ui {
@@ -140,6 +141,7 @@ void CImageViewerWnd::SetPicture(const platform::RasterImage& picture) {
 }
 
 void CImageViewerWnd::ClearPicture() {
+  CloseLabelEdit();
   EndInteraction();
   picture_.Clear();
   view_.SetPicture(0, 0);
@@ -148,6 +150,7 @@ void CImageViewerWnd::ClearPicture() {
 }
 
 void CImageViewerWnd::SetScene(pathlib::Document drawing) {
+  CloseLabelEdit();
   EndInteraction();
   controller.LoadDrawing(std::move(drawing));
   historyCountSeen_ = 0;
@@ -224,12 +227,6 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
 // ---- tools, hints, publication ----
 
 bool CImageViewerWnd::SetTool(HostTool tool) {
-  switch (tool) {
-    case HostTool::AutoShape: case HostTool::Skew: case HostTool::Distort: case HostTool::Fill:
-    case HostTool::Transparency:
-      return false;
-    default: break;
-  }
   if (tool != tool_) SwitchTool(tool);
   return true;
 }
@@ -248,7 +245,9 @@ void CImageViewerWnd::SwitchTool(HostTool tool) {
 
 void CImageViewerWnd::UpdateStatusHint() {
   std::u16string hint;
-  if (controller.SelectionHasTransforms()) {
+  if (!controller.CageMessage().empty()) {
+    hint = controller.CageMessage();
+  } else if (controller.SelectionHasTransforms()) {
     hint = u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
            u"exactly as it is.";
   } else {
@@ -266,6 +265,11 @@ void CImageViewerWnd::Aftermath() {
 
 void CImageViewerWnd::EndInteraction() {
   typingTimer_.Stop();
+  CommitLabelEdit();
+  if (autoShapeHandleDrag_) {
+    autoShapeHandleDrag_ = false;
+    lastError = controller.FinishAutoShapeHandleDrag();
+  }
   if (controllerDragActive_ && controller.PointerDown()) controller.FinishDrag(controller.LastPointer(), {});
   controllerDragActive_ = false;
   controller.CloseTypingGroup();
@@ -357,6 +361,14 @@ bool CImageViewerWnd::FinishShapeDrag() {
     }
     controller.shapeStyle = style;
     made = controller.CreatePath(std::move(path));
+  } else if (tool_ == HostTool::AutoShape) {
+    pathlib::AutoShape shape;
+    if (BuildAutoShapeFromDrag(autoShape, view_.pictureWidth, view_.pictureHeight, z, dragStart_, dragCurrent_, shape,
+                               lastError)) {
+      made = controller.PlaceAutoShape(std::move(shape));
+    } else if (!lastError.empty()) {
+      ShowAutoShapeError();
+    }
   } else if (tool_ == HostTool::Rectangle || tool_ == HostTool::Ellipse) {
     if (std::fabs(dx) * z < 3 || std::fabs(dy) * z < 3) return false;
     pathlib::ShapeObject shape;
@@ -404,6 +416,87 @@ void CImageViewerWnd::FinishFreehand() {
   Repaint();
 }
 
+void CImageViewerWnd::ShowAutoShapeError() {
+  platform::ui::MessageBoxRequest request;
+  request.text = u"The Auto Shape could not be created.\n\n" + lastError;
+  request.icon = platform::ui::MessageIcon::kError;
+  platform::ui::ShowMessageBox(this, request);
+}
+
+// ---- auto shape labels ----
+
+bool CImageViewerWnd::TryEditAutoShapeLabel(wxPoint client) {
+  const Point p = ToCanvas(client);
+  const uint32_t id = controller.HitTestObjectAt(p);
+  if (id == 0) return false;
+  const std::optional<AutoShapeLabelTarget> label = FindAutoShapeLabel(controller.drawing, id, p);
+  if (!label) return false;
+  const CanvasView view = GetView();
+  const pathlib::AffineMatrix2D toClient =
+      pathlib::AffineMatrix2D{view.scale, 0, 0, view.scale, double(view.left), double(view.top)} * label->toCanvas;
+  int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (const Point corner : {Point{label->box.x0, label->box.y0}, Point{label->box.x1, label->box.y0},
+                             Point{label->box.x1, label->box.y1}, Point{label->box.x0, label->box.y1}}) {
+    const Point q = toClient.Map(corner);
+    left = std::min(left, int(std::lround(q.x)));
+    right = std::max(right, int(std::lround(q.x)));
+    top = std::min(top, int(std::lround(q.y)));
+    bottom = std::max(bottom, int(std::lround(q.y)));
+  }
+  left -= 4, right += 4, top -= 2, bottom += 2;
+  const int fontPixels = std::max(int(std::lround(std::hypot(toClient.a, toClient.c) * label->fontSize)), 9);
+  if (right - left < fontPixels + 6) {
+    const int grow = (fontPixels + 6 - (right - left) + 1) / 2;
+    left -= grow, right += grow;
+  }
+  CloseLabelEdit();
+  labelEdit_ = new wxTextCtrl(this, 19522, platform::ui::ToWx(label->text), wxPoint(left, top),
+                              wxSize(right - left, bottom - top), wxTE_CENTRE | wxTE_PROCESS_ENTER);
+  labelShapeId_ = label->id;
+  labelKey_ = label->name;
+  wxFont font = labelEdit_->GetFont();
+  font.SetPixelSize(wxSize(0, fontPixels));
+  labelEdit_->SetFont(font);
+  labelEdit_->SelectAll();
+  labelEdit_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) {
+      CallAfter([this] { CommitLabelEdit(); });
+    } else if (e.GetKeyCode() == WXK_ESCAPE) {
+      CallAfter([this] { CloseLabelEdit(); });
+    } else {
+      e.Skip();
+    }
+  });
+  labelEdit_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    CallAfter([this] { CommitLabelEdit(); });
+  });
+  labelEdit_->SetFocus();
+  return true;
+}
+
+void CImageViewerWnd::CommitLabelEdit() {
+  if (!labelEdit_) return;
+  const std::u16string text = platform::ui::FromWx(labelEdit_->GetValue());
+  const uint32_t id = labelShapeId_;
+  const std::u16string key = labelKey_;
+  CloseLabelEdit();
+  controller.CloseTypingGroup();
+  if (!controller.ApplyLabelText(id, key, text)) return;
+  Aftermath();
+  Repaint();
+}
+
+void CImageViewerWnd::CloseLabelEdit() {
+  if (!labelEdit_) return;
+  wxTextCtrl* editor = labelEdit_;
+  labelEdit_ = nullptr;
+  labelShapeId_ = 0;
+  labelKey_.clear();
+  editor->Destroy();
+  if (!IsBeingDeleted()) SetFocus();
+}
+
 // ---- mouse ----
 
 void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
@@ -424,8 +517,13 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     if (!HasCapture()) CaptureMouse();
     return;
   }
+  CommitLabelEdit();
   const Point p = ToCanvas(e.GetPosition());
-  if (tool_ == HostTool::Freehand) {
+  if (tool_ == HostTool::Text && TryEditAutoShapeLabel(e.GetPosition())) return;
+  if (tool_ == HostTool::Select &&
+      controller.BeginAutoShapeHandleDrag(p, controller.pick.shapeHandlePick, 2 / GetView().scale)) {
+    autoShapeHandleDrag_ = true;
+  } else if (tool_ == HostTool::Freehand) {
     freehandActive_ = true;
     freehandPoints_ = {p};
   } else if (IsCreationTool(tool_)) {
@@ -524,6 +622,11 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
     Repaint();
     return;
   }
+  if (autoShapeHandleDrag_) {
+    controller.DragAutoShapeHandle(p);
+    Repaint();
+    return;
+  }
   if (controllerDragActive_ && !shapeDragActive_) {
     controller.OnMouseMove(p, Modifiers(e));
     Repaint();
@@ -580,6 +683,14 @@ void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
     freehandActive_ = false;
     ReleaseCapture();
     FinishFreehand();  // the pen stays, for the next stroke
+    return;
+  }
+  if (autoShapeHandleDrag_) {
+    autoShapeHandleDrag_ = false;
+    ReleaseCapture();
+    lastError = controller.FinishAutoShapeHandleDrag();
+    Aftermath();
+    Repaint();
     return;
   }
   if (shapeDragActive_) {
@@ -720,6 +831,22 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
   if (shapeDragActive_ && code == WXK_ESCAPE) {
     shapeDragActive_ = false;
     ReleaseCapture();
+    Repaint();
+    return;
+  }
+  if (controller.PaintEditor() && (code == WXK_DELETE || code == WXK_ESCAPE)) {
+    // Delete removes the selected colour stops; Escape ends a paint drag or
+    // drops the handle selection.
+    if (code == WXK_DELETE) {
+      controller.EditPaint([](pathlib::PaintManipulator& m) { return m.DeleteSelectedStops(); });
+    } else if (controller.PointerDown()) {
+      controller.CancelDrag();
+    } else {
+      controller.PaintEditor()->handleSelection.clear();
+    }
+    controllerDragActive_ = false;
+    ReleaseCapture();
+    Aftermath();
     Repaint();
     return;
   }

@@ -7,6 +7,7 @@
 // callbacks.
 #pragma once
 
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "drawing/PannFormat.h"
+#include "pictureeditor/AutoShapePlacement.h"
 #include "pictureeditor/CanvasController.h"
 #include "pictureeditor/CanvasPainter.h"
 #include "pictureeditor/CanvasView.h"
@@ -44,6 +46,10 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   pathlib::PictureGreyLevels greyLevels;
   uint32_t backgroundColour = 0xFFC8C8C8;
   uint32_t emptyTextColour = 0xFF6E6E6E;
+  // What the Auto Shape tool places: the program and its paints.
+  AutoShapeRequest autoShape;
+  // The message of the last auto shape that could not be made.
+  std::u16string lastError;
 
   // Host callbacks; an empty one is skipped.
   std::function<bool(const std::u16string& path)> onOpenFile;
@@ -73,8 +79,7 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void SetScene(pathlib::Document drawing);
 
   HostTool Tool() const { return tool_; }
-  // False for a tool this canvas does not offer (Auto Shape, Skew,
-  // Distort, Fill, Transparency); the tool then stays.
+  // Switches to the tool; true.
   bool SetTool(HostTool tool);
 
   ViewState& View() { return view_; }
@@ -89,6 +94,14 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void EditPathNodes(uint32_t id);
   void CloseEditedPath();
   void DeleteEditedNodes();
+
+  // The in-place editor of an auto shape's text, opened by a Text-tool press
+  // on an editable text: Return or leaving it applies the text as one step,
+  // Escape drops it.
+  bool TryEditAutoShapeLabel(wxPoint client);
+  void CommitLabelEdit();
+  void CloseLabelEdit();
+  wxTextCtrl* LabelEditor() const { return labelEdit_; }
 
   bool ShapeDragActive() const { return shapeDragActive_; }
   bool FreehandActive() const { return freehandActive_; }
@@ -127,6 +140,7 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void OnHoverTimer(wxTimerEvent& e);
   void UpdateHover(Point p);
   bool HandleTableKey(wxKeyEvent& e, PointerModifiers m);
+  void ShowAutoShapeError();
 
   ViewState view_;
   CanvasPicture picture_;
@@ -154,6 +168,10 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   wxTimer hoverTimer_;
   int hoverShapeHandle_ = 0;
   bool hoverTipShown_ = false;
+  bool autoShapeHandleDrag_ = false;
+  wxTextCtrl* labelEdit_ = nullptr;
+  uint32_t labelShapeId_ = 0;
+  std::u16string labelKey_;
 };
 
 }  // namespace pictureeditor::ui

@@ -2,8 +2,12 @@
 // picture block and it opens from the Image tab; crop it, draw a rectangle
 // and drag its outline width, export a PNG, import a JPEG named ".png",
 // make a new "Half column" 16:9 canvas; the block view's thumbnail shows
-// every edit, and Undo in the document takes them back one by one.
-// Pictures of the whole pane in a light and a dark theme.
+// every edit, and Undo in the document takes them back one by one; an Auto
+// Shape chosen from the rail's flyout, placed, reshaped by its handle and
+// relabelled in place; a rectangle skewed, and Distort chosen from the
+// transform tool's flyout; a fill turned linear from the paint bar, its
+// gradient end dragged, and a transparency level set. Pictures of the whole pane in a light and a dark
+// theme.
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
@@ -15,9 +19,12 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "document/PictureDrawings.h"
+#include "drawing/AutoShapeRuntime.h"
+#include "drawing/Path.h"
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/PictureEditorRules.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
@@ -397,6 +404,245 @@ TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
   EXPECT_EQ(cells[2].rect, (::ui::Rect{12, 212, 212, 412}));
   const auto narrow = pictureeditor::ui::LayOutPoolCells(pool, 100, 200, 12);
   EXPECT_EQ(narrow[2].rect, (::ui::Rect{12, 412, 212, 612}));
+}
+
+TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
+  namespace pe = pictureeditor::ui;
+  autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  // A press on the Auto Shape button's corner arrow opens the flyout beside
+  // it, listing the shipped shapes with their thumbnails.
+  pe::CImageToolRail& rail = *Pane().Rail();
+  const ::ui::Rect button = rail.ToolRect(size_t(rail.IndexOf(pe::kPaneAutoShape)));
+  auto railMouse = [&rail](wxEventType type, wxPoint at) {
+    wxMouseEvent e(type);
+    e.SetEventObject(&rail);
+    e.SetPosition(at);
+    e.m_leftDown = type != wxEVT_LEFT_UP;
+    rail.GetEventHandler()->ProcessEvent(e);
+  };
+  // A quick click on the middle of the button selects the tool, no flyout.
+  const wxPoint middle((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  railMouse(wxEVT_LEFT_DOWN, middle);
+  railMouse(wxEVT_LEFT_UP, middle);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::AutoShape);
+  EXPECT_EQ(pe::CIconFlyout::Open(), nullptr);
+  // Dragging more than 4 pixels off the pressed button opens the flyout.
+  railMouse(wxEVT_LEFT_DOWN, middle);
+  railMouse(wxEVT_MOTION, middle + wxPoint(6, 0));
+  Settle();
+  ASSERT_NE(pe::CIconFlyout::Open(), nullptr);
+  pe::CIconFlyout::Open()->Close();
+  Settle();
+  Pane().SelectTool(pe::kPaneSelect);
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetEventObject(&rail);
+  down.SetPosition({button.right - 3, button.bottom - 3});
+  rail.GetEventHandler()->ProcessEvent(down);
+  Settle();
+  pe::CIconFlyout* flyout = pe::CIconFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  const int scans = pe::AutoShapeLibraryScanCount();
+  size_t callout = flyout->Items().size();
+  for (size_t i = 0; i < flyout->Items().size(); ++i) {
+    if (flyout->Items()[i].key == u"callout.shape") callout = i;
+    EXPECT_TRUE(flyout->Items()[i].picture.IsOk()) << platform::Utf16ToUtf8(flyout->Items()[i].label);
+  }
+  ASSERT_LT(callout, flyout->Items().size());
+  EXPECT_EQ(flyout->Items()[callout].label, u"Callout");
+  EXPECT_GT(flyout->GetPosition().x, rail.ClientToScreen(wxPoint(button.right, 0)).x - 1);
+  flyout->Refresh();
+  flyout->Update();
+  Settle();
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*flyout, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                          "autoshape-flyout.png"));
+  flyout->Choose(callout);
+  Settle();
+  EXPECT_EQ(pe::CIconFlyout::Open(), nullptr);
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::AutoShape);
+  EXPECT_EQ(rail.currentTool, pe::kPaneAutoShape);
+  EXPECT_EQ(Pane().Canvas()->autoShape.name, u"callout.shape");
+  // Opening the library again without touching the folder does not rescan.
+  pe::GetAutoShapeLibrary();
+  EXPECT_EQ(pe::AutoShapeLibraryScanCount(), scans);
+
+  // A click places it: one step in the document, back to Select.
+  Mouse(wxEVT_LEFT_DOWN, {120, 80});
+  Mouse(wxEVT_LEFT_UP, {120, 80});
+  Settle();
+  auto& controller = Pane().Canvas()->controller;
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  const uint32_t id = controller.AllLeaves().front();
+  auto shapeOf = [&]() -> const pathlib::AutoShape& {
+    return std::get<pathlib::AutoShape>(controller.drawing.GetNode(id).payload);
+  };
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Select);
+  EXPECT_EQ(controller.SelectedAutoShape(), id);
+
+  // Dragging the leader's end (its "tip" handle) through the program: one step.
+  const pathlib::Point tip = shapeOf().transform.Map({460, 375});
+  Mouse(wxEVT_LEFT_DOWN, tip);
+  Mouse(wxEVT_MOTION, {tip.x + 20, tip.y + 10});
+  Mouse(wxEVT_LEFT_UP, {tip.x + 20, tip.y + 10});
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  EXPECT_GT(shapeOf().numbers.at(u"tipX"), 1.15);
+
+  // The Text tool on the note opens the label editor; Return applies it.
+  Pane().SelectTool(pictureeditor::ui::kPaneText);
+  Mouse(wxEVT_LEFT_DOWN, shapeOf().transform.Map({200, 150}));
+  Settle();
+  wxTextCtrl* editor = Pane().Canvas()->LabelEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetValue(), "Note");
+  editor->SetValue("Ripe apples");
+  wxKeyEvent enter(wxEVT_CHAR_HOOK);
+  enter.SetEventObject(editor);
+  enter.m_keyCode = WXK_RETURN;
+  editor->GetEventHandler()->ProcessEvent(enter);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->LabelEditor(), nullptr);
+  EXPECT_EQ(shapeOf().editedTexts.at(u"note"), u"Ripe apples");
+  ASSERT_EQ(shapeOf().texts.size(), 1u);
+  EXPECT_EQ(shapeOf().texts[0].text, u"Ripe apples");
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
+  // Escape drops an edit: the shape keeps its text and no step is added.
+  Mouse(wxEVT_LEFT_DOWN, shapeOf().transform.Map({200, 150}));
+  Settle();
+  editor = Pane().Canvas()->LabelEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetValue(), "Ripe apples");
+  editor->SetValue("Green apples");
+  wxKeyEvent escape(wxEVT_CHAR_HOOK);
+  escape.SetEventObject(editor);
+  escape.m_keyCode = WXK_ESCAPE;
+  editor->GetEventHandler()->ProcessEvent(escape);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->LabelEditor(), nullptr);
+  EXPECT_EQ(shapeOf().editedTexts.at(u"note"), u"Ripe apples");
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
+  Pane().SelectTool(pictureeditor::ui::kPaneSelect);
+  controller.SelectOnly(id);
+  Settle();
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                            "autoshape-placed.png"));
+  autoshapes::ShapesFolder().clear();
+}
+
+TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  Pane().SelectTool(pe::kPaneRectangle);
+  Mouse(wxEVT_LEFT_DOWN, {100, 50});
+  Mouse(wxEVT_MOTION, {150, 80});
+  Mouse(wxEVT_LEFT_UP, {200, 100});
+  auto& controller = Pane().Canvas()->controller;
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  const uint32_t id = controller.AllLeaves().front();
+  controller.SelectOnly(id);
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  Pane().SelectTool(pe::kPaneTransform);
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Skew);
+  EXPECT_EQ(Pane().Rail()->currentTool, pe::kPaneTransform);
+  ASSERT_NE(controller.CageEditor(), nullptr);
+  // The bottom edge's middle (150, 100) pulled 30 to the right slants the
+  // rectangle: its bottom corners move 30 along the edge.
+  Mouse(wxEVT_LEFT_DOWN, {150, 100});
+  Mouse(wxEVT_MOTION, {170, 102});
+  Mouse(wxEVT_LEFT_UP, {180, 100});
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  auto& shape = std::get<pathlib::ShapeObject>(controller.drawing.GetNode(id).payload);
+  shape.outlineValid = false;
+  const pathlib::Rect box = pathlib::PathRect(shape.Outline());
+  EXPECT_NEAR(box.x0, 100, 1);
+  EXPECT_NEAR(box.x1, 230, 1);
+  EXPECT_NEAR(box.y1, 100, 1);
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                            "skewed-rectangle.png"));
+
+  // The corner arrow of the transform tool offers Skew and Distort.
+  pe::CImageToolRail& rail = *Pane().Rail();
+  const ::ui::Rect button = rail.ToolRect(size_t(rail.IndexOf(pe::kPaneTransform)));
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetEventObject(&rail);
+  down.SetPosition({button.right - 3, button.bottom - 3});
+  rail.GetEventHandler()->ProcessEvent(down);
+  Settle();
+  pe::CIconFlyout* flyout = pe::CIconFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  ASSERT_EQ(flyout->Items().size(), 2u);
+  EXPECT_EQ(flyout->Items()[1].label, u"Distort");
+  flyout->Choose(1);
+  Settle();
+  EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Distort);
+  EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneTransform))].tooltip.substr(0, 8), u"Distort\n");
+}
+
+TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) {
+  using namespace pictureeditor;
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  Pane().SelectTool(pe::kPaneRectangle);
+  Mouse(wxEVT_LEFT_DOWN, {60, 40});
+  Mouse(wxEVT_MOTION, {150, 100});
+  Mouse(wxEVT_LEFT_UP, {240, 160});
+  auto& controller = Pane().Canvas()->controller;
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  const uint32_t id = controller.AllLeaves().front();
+  controller.SelectOnly(id);
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  Pane().SelectTool(pe::kPaneFill);
+  EXPECT_EQ(Pane().Canvas()->Tool(), HostTool::Fill);
+  EXPECT_EQ(Pane().Rail()->currentTool, pe::kPaneFill);
+  auto controls = Pane().PropertyControls();
+  EXPECT_EQ(VisibleControls(controls), (std::vector<uint32_t>{kPropPaintTarget, kPropPaintKind}));
+  EXPECT_EQ(FindControl(controls, kPropPaintKind)->label, u"Flat");
+  Pane().popupMenu = [](wxMenu& menu) {
+    EXPECT_EQ(menu.GetMenuItemCount(), 10u);
+    EXPECT_EQ(menu.GetLabelText(11), "Linear");
+    return 11;
+  };
+  Pane().OnPropertyBarClick(kPropPaintKind);
+  Settle();
+  const auto style = [&]() -> const pathlib::PathStyle& {
+    return std::get<pathlib::ShapeObject>(controller.drawing.GetNode(id).payload).style;
+  };
+  EXPECT_EQ(style().fill.kind, 1);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropPaintKind)->label, u"Linear");
+  EXPECT_TRUE(FindControl(controls, kPropPaintSpread)->visible);
+
+  // The gradient's end point dragged on the canvas: one more step.
+  const pathlib::Point end = style().fill.p1;
+  Mouse(wxEVT_LEFT_DOWN, end);
+  Mouse(wxEVT_MOTION, {end.x - 20, end.y});
+  Mouse(wxEVT_LEFT_UP, {end.x - 40, end.y});
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  EXPECT_NEAR(style().fill.p1.x, end.x - 40, 1);
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                            "linear-fill.png"));
+
+  // The Transparency tool's level slider: one step on release.
+  Pane().SelectTool(pe::kPaneTransparency);
+  EXPECT_EQ(Pane().Canvas()->Tool(), HostTool::Transparency);
+  Pane().OnPropertySlider(kPropPaintLevel, 40, true);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  Pane().OnPropertySlider(kPropPaintLevel, 40, false);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
+  controls = Pane().PropertyControls();
+  EXPECT_EQ(FindControl(controls, kPropPaintLevel)->value, 40);
 }
 
 TEST_F(PictureEditorFlow, PicturesOfThePaneInLightAndDarkThemes) {

@@ -1,0 +1,84 @@
+// The controller's Skew and Distort modes: the cage frame round the selected
+// top-level objects, its handles, and presses that select objects or start
+// a handle drag (one undo step per drag that changed something).
+#include <algorithm>
+#include <memory>
+
+#include "pictureeditor/CanvasController.h"
+
+namespace pictureeditor {
+
+void CanvasController::RebuildCageEdit() {
+  const std::vector<uint32_t> ids = TopLevelSelection();
+  if (ids.empty()) {
+    cageEdit_.reset();
+    return;
+  }
+  const bool distort = mode_ == CanvasMode::Distort;
+  if (cageEdit_ && !cageEdit_->refused && cageEdit_->behaviour->isAffine() == !distort && cageStamp_ == editStamp_) {
+    size_t kept = 0;
+    for (uint32_t id : ids)
+      if (std::find(cageEdit_->ids.begin(), cageEdit_->ids.end(), id) != cageEdit_->ids.end()) ++kept;
+    if (kept == ids.size() && kept == cageEdit_->ids.size()) return;
+  }
+  cageStamp_ = UINT64_MAX;
+  std::unique_ptr<pathlib::CageBehaviour> behaviour;
+  if (mode_ == CanvasMode::Distort) {
+    behaviour = std::make_unique<pathlib::DistortBehaviour>();
+  } else {
+    behaviour = std::make_unique<pathlib::SkewBehaviour>();
+  }
+  cageEdit_ = std::make_unique<pathlib::CageEdit>(drawing, ids, std::move(behaviour));
+}
+
+void CanvasController::RememberCageResult() { cageStamp_ = editStamp_; }
+
+std::u16string CanvasController::CageMessage() const {
+  return cageEdit_ && cageEdit_->refused ? std::u16string(pathlib::kMixedCagesMessage) : std::u16string();
+}
+
+int32_t CanvasController::HitCageHandle(Point p, double tolerance) const {
+  if (!cageEdit_ || cageEdit_->refused) return 0;
+  int32_t best = 0;
+  double bestDistance = tolerance;
+  for (const pathlib::CageHandle& h : cageEdit_->Handles()) {
+    if (!h.enabled) continue;
+    const double d = pathlib::Distance(p, h.point);
+    if (d <= bestDistance) best = h.id, bestDistance = d;
+  }
+  return best;
+}
+
+void CanvasController::CagePress(Point p, PointerModifiers m) {
+  CloseTypingGroup();
+  if (const int32_t handle = HitCageHandle(p, pick.shapeHandlePick)) {
+    BeginEdit();
+    editOpen_ = true;
+    if (cageEdit_->BeginDrag(handle, p)) {
+      dragKind_ = kDragCageHandle;
+    } else {
+      AbandonEdit();
+      editOpen_ = false;
+    }
+    NotifyChanged();
+    return;
+  }
+  uint32_t at = HitTestObjectAt(p);
+  while (at != 0) {
+    const pathlib::Node* node = drawing.FindNode(at);
+    if (!node || node->parent == drawing.rootId || node->parent == 0) break;
+    at = node->parent;
+  }
+  if (at != 0) {
+    if (m.shift) {
+      SelectIds({at}, true);
+    } else if (!drawing.GetNode(at).selected) {
+      SelectOnly(at);
+    }
+  } else if (!m.shift) {
+    SelectIds({}, false);
+  }
+  NotifyChanged();
+}
+
+}  // namespace pictureeditor

@@ -1,0 +1,72 @@
+// The controller's Fill and Transparency modes: presses on gradient handles,
+// on a gradient's axis or inside a selected object start the paint editor's
+// drags; a press elsewhere selects. Each edit is one undo step of the
+// controller's history.
+#include "pictureeditor/CanvasController.h"
+
+namespace pictureeditor {
+
+bool CanvasController::EditPaint(const std::function<bool(pathlib::PaintManipulator&)>& edit) {
+  if (!paintEditor_ || paintDrag_) return false;
+  CloseTypingGroup();
+  // An edit that leaves every target's style as it was records no step.
+  auto styles = [this] {
+    std::vector<pathlib::PathStyle> out;
+    for (const pathlib::PaintTarget& t : paintEditor_->CollectTargets()) out.push_back(t.EffectiveStyle(drawing));
+    return out;
+  };
+  const std::vector<pathlib::PathStyle> before = styles();
+  BeginEdit();
+  const bool changed = edit(*paintEditor_) && styles() != before;
+  if (changed && history.depth > 0) {
+    EndEdit();
+  } else {
+    AbandonEdit();
+  }
+  NotifyChanged();
+  return changed;
+}
+
+void CanvasController::PaintPress(Point p, PointerModifiers m) {
+  CloseTypingGroup();
+  if (!paintEditor_) RebuildEditors();
+  pathlib::PaintManipulator* paint = paintEditor_.get();
+  if (!paint) return;
+  const double tolerance = pick.shapeHandlePick;
+  std::optional<pathlib::PaintHandle> hit = paint->HitTestHandle(p, tolerance);
+  std::optional<pathlib::PaintTarget> whole, create;
+  if (hit) {
+    paint->SelectHandle(hit->ref, m.shift);
+  } else if (auto axis = paint->HitTestAxis(p, tolerance)) {
+    whole = axis;
+  } else {
+    uint32_t at = HitTestObjectAt(p);
+    if (at == 0 || !drawing.GetNode(at).selected) {
+      if (at != 0 && m.shift) {
+        SelectIds({at}, true);
+      } else {
+        SelectOnly(at);
+      }
+      pointerDown_ = false;
+      return;
+    }
+    // A drag inside a selected object lays a new gradient along the drag.
+    for (const pathlib::PaintTarget& target : paint->CollectTargets()) {
+      if (target.nodeId == at) {
+        create = target;
+        break;
+      }
+    }
+    if (!create) {
+      pointerDown_ = false;
+      return;
+    }
+  }
+  BeginEdit();
+  editOpen_ = true;
+  paint->BeginDrag(p, hit, whole, create);
+  paintDrag_ = true;
+  NotifyChanged();
+}
+
+}  // namespace pictureeditor

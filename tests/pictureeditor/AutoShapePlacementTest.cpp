@@ -1,0 +1,139 @@
+// Auto shapes on the canvas: the box of a click and of a drag, one undo step
+// per placement, per handle drag and per label change, and the editable
+// text under a point. Runs the shipped callout program.
+#include "pictureeditor/AutoShapePlacement.h"
+
+#include <gtest/gtest.h>
+
+#include "drawing/AutoShapeRuntime.h"
+#include "pictureeditor/CanvasController.h"
+
+namespace {
+
+using pathlib::Point;
+using pictureeditor::AutoShapeRequest;
+using pictureeditor::CanvasController;
+
+class AutoShapePlacement : public ::testing::Test {
+ protected:
+  void SetUp() override { autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR); }
+  void TearDown() override { autoshapes::ShapesFolder().clear(); }
+  AutoShapeRequest request{u"callout.shape"};
+};
+
+const pathlib::AutoShape& AutoShapeOf(CanvasController& c, uint32_t id) {
+  return std::get<pathlib::AutoShape>(c.drawing.GetNode(id).payload);
+}
+
+TEST_F(AutoShapePlacement, AClickPlacesTheDesignAreaAtTheDefaultScaleCentredOnThePress) {
+  // 1000 x 700: s = min(700 * 0.8 / 300, 1000 * 0.42 / 400) = 1.05.
+  const pathlib::Rect box = pictureeditor::DefaultAutoShapeBox(1000, 700, {500, 350});
+  EXPECT_DOUBLE_EQ(box.x0, 500 - 210);
+  EXPECT_DOUBLE_EQ(box.y1, 350 + 157.5);
+  pathlib::AutoShape shape;
+  std::u16string error;
+  ASSERT_TRUE(pictureeditor::BuildAutoShapeFromDrag(request, 1000, 700, 1.0, {500, 350}, {501, 351}, shape, error));
+  EXPECT_DOUBLE_EQ(shape.transform.a, 1.05);
+  EXPECT_DOUBLE_EQ(shape.transform.d, 1.05);
+  const pathlib::Rect content = shape.ContentBounds();
+  const Point centre = shape.transform.Map({(content.x0 + content.x1) / 2, (content.y0 + content.y1) / 2});
+  EXPECT_NEAR(centre.x, 500, 1e-9);
+  EXPECT_NEAR(centre.y, 350, 1e-9);
+  EXPECT_EQ(shape.fileName, u"callout.shape");
+}
+
+TEST_F(AutoShapePlacement, ADragStretchesTheShapeOntoTheBoxAndATooThinDragBuildsNothing) {
+  struct Case {
+    Point from, to;
+    double zoom;
+    bool built;
+  } cases[] = {
+      {{100, 100}, {200, 150}, 1.0, true},  // 100 x 50 screen pixels
+      {{200, 150}, {100, 100}, 1.0, true},  // the same box dragged backwards
+      {{100, 100}, {200, 106}, 1.0, false}, // 100 x 6
+      {{100, 100}, {150, 125}, 2.0, true},  // 100 x 50 screen pixels at zoom 2
+  };
+  for (const Case& k : cases) {
+    pathlib::AutoShape shape;
+    std::u16string error;
+    EXPECT_EQ(pictureeditor::BuildAutoShapeFromDrag(request, 1000, 700, k.zoom, k.from, k.to, shape, error), k.built);
+    EXPECT_TRUE(error.empty());
+    if (!k.built) continue;
+    const pathlib::Rect content = shape.ContentBounds();
+    const Point topLeft = shape.transform.Map({content.x0, content.y0});
+    const Point bottomRight = shape.transform.Map({content.x1, content.y1});
+    EXPECT_NEAR(topLeft.x, std::min(k.from.x, k.to.x), 1e-9);
+    EXPECT_NEAR(topLeft.y, std::min(k.from.y, k.to.y), 1e-9);
+    EXPECT_NEAR(bottomRight.x, std::max(k.from.x, k.to.x), 1e-9);
+    EXPECT_NEAR(bottomRight.y, std::max(k.from.y, k.to.y), 1e-9);
+  }
+}
+
+TEST_F(AutoShapePlacement, AMissingProgramReportsTheRuntimesErrorAndAnEmptyNameNone) {
+  pathlib::AutoShape shape;
+  std::u16string error;
+  AutoShapeRequest missing{u"no_such_shape.shape"};
+  EXPECT_FALSE(pictureeditor::BuildAutoShapeFromDrag(missing, 1000, 700, 1, {5, 5}, {5, 5}, shape, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(pictureeditor::BuildAutoShapeFromDrag(AutoShapeRequest{}, 1000, 700, 1, {5, 5}, {5, 5}, shape, error));
+  EXPECT_TRUE(error.empty());
+}
+
+TEST_F(AutoShapePlacement, PlacementAndAHandleDragAreOneUndoStepEachAndAStillClickNone) {
+  CanvasController c;
+  pathlib::AutoShape shape;
+  std::u16string error;
+  ASSERT_TRUE(pictureeditor::BuildAutoShapeFromDrag(request, 1000, 700, 1, {500, 350}, {500, 350}, shape, error));
+  const uint32_t id = c.PlaceAutoShape(shape);
+  ASSERT_EQ(c.history.undo.size(), 1u);
+  EXPECT_EQ(c.SelectedAutoShape(), id);
+
+  // The leader's end sits at (1.15 w, 1.25 h) = (460, 375) design units.
+  const Point tip = AutoShapeOf(c, id).transform.Map({460, 375});
+  ASSERT_TRUE(c.BeginAutoShapeHandleDrag(tip, 4, 2));
+  EXPECT_TRUE(c.FinishAutoShapeHandleDrag().empty());
+  EXPECT_EQ(c.history.undo.size(), 1u);
+
+  ASSERT_TRUE(c.BeginAutoShapeHandleDrag({tip.x + 1, tip.y}, 4, 2));
+  c.DragAutoShapeHandle({tip.x + 20, tip.y + 10});
+  c.DragAutoShapeHandle({tip.x + 42, tip.y + 21});
+  EXPECT_TRUE(c.FinishAutoShapeHandleDrag().empty());
+  EXPECT_EQ(c.history.undo.size(), 2u);
+  // The pointer reaches the program in design units: 42 / 1.05 = 40 further right.
+  EXPECT_NEAR(AutoShapeOf(c, id).numbers.at(u"tipX") * 400, 460 + 40, 1e-6);
+  EXPECT_NEAR(AutoShapeOf(c, id).numbers.at(u"tipY") * 300, 375 + 20, 1e-6);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_NEAR(AutoShapeOf(c, id).numbers.at(u"tipX"), 1.15, 1e-12);
+
+  EXPECT_FALSE(c.BeginAutoShapeHandleDrag({0, 0}, 4, 2));
+}
+
+TEST_F(AutoShapePlacement, ALabelIsFoundOverItsTextAndItsEditIsOneStep) {
+  CanvasController c;
+  pathlib::AutoShape shape;
+  std::u16string error;
+  ASSERT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
+  const uint32_t id = c.PlaceAutoShape(shape);
+  const pathlib::AffineMatrix2D m = AutoShapeOf(c, id).transform;
+
+  // The note's text box: (6, 0.2 h) to (w - 6, 0.8 h) in design units.
+  auto label = pictureeditor::FindAutoShapeLabel(c.drawing, id, m.Map({200, 150}));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->name, u"note");
+  EXPECT_EQ(label->text, u"Note");
+  EXPECT_FALSE(pictureeditor::FindAutoShapeLabel(c.drawing, id, m.Map({200, 20})));
+
+  EXPECT_FALSE(c.ApplyLabelText(id, u"note", u"Note"));  // the program's own text already shows
+  EXPECT_EQ(c.history.undo.size(), 1u);
+  ASSERT_TRUE(c.ApplyLabelText(id, u"note", u"Look here"));
+  EXPECT_EQ(c.history.undo.size(), 2u);
+  ASSERT_EQ(AutoShapeOf(c, id).texts.size(), 1u);
+  EXPECT_EQ(AutoShapeOf(c, id).texts[0].text, u"Look here");
+  EXPECT_FALSE(c.ApplyLabelText(id, u"note", u"Look here"));
+  ASSERT_TRUE(c.ApplyLabelText(id, u"note", u""));  // the override goes, the program's text returns
+  EXPECT_TRUE(AutoShapeOf(c, id).editedTexts.empty());
+  EXPECT_EQ(AutoShapeOf(c, id).texts[0].text, u"Note");
+  EXPECT_EQ(c.history.undo.size(), 3u);
+}
+
+}  // namespace

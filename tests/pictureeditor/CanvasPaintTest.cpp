@@ -1,0 +1,112 @@
+// The Fill and Transparency modes of the canvas controller with the paint
+// bar: a kind change, a gradient handle drag and a transparency level, each
+// one undo step, and the bar's labels.
+#include <gtest/gtest.h>
+
+#include "pictureeditor/CanvasController.h"
+#include "pictureeditor/PropertyBar.h"
+
+namespace {
+
+using pathlib::Point;
+using pictureeditor::CanvasController;
+using pictureeditor::CanvasMode;
+using pictureeditor::PointerModifiers;
+
+uint32_t AddRectangle(CanvasController& c) {
+  pathlib::ShapeObject s;
+  s.shapeKind = pathlib::ShapeKind::Rectangle;
+  s.p0 = {0, 0};
+  s.p1 = {200, 100};
+  return c.CreateShape(s);
+}
+
+const pathlib::PathStyle& StyleOf(CanvasController& c, uint32_t id) {
+  return std::get<pathlib::ShapeObject>(c.drawing.GetNode(id).payload).style;
+}
+
+std::vector<pictureeditor::PropertyControlState> Bar(CanvasController& c, pictureeditor::HostTool tool) {
+  auto controls = pictureeditor::InitialPropertyControls();
+  pictureeditor::PropertyBarInput in;
+  in.tool = tool;
+  in.hasPicture = true;
+  pictureeditor::RefreshPropertyControls(controls, in, c);
+  return controls;
+}
+
+TEST(CanvasPaint, AKindChangeAndAHandleDragAreOneStepEach) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t id = AddRectangle(c);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  ASSERT_NE(c.PaintEditor(), nullptr);
+  auto bar = Bar(c, HostTool::Fill);
+  EXPECT_EQ(VisibleControls(bar), (std::vector<uint32_t>{kPropPaintTarget, kPropPaintKind}));
+  EXPECT_EQ(FindControl(bar, kPropPaintKind)->label, u"Flat");
+  EXPECT_EQ(FindControl(bar, kPropPaintTarget)->label, u"Fill");
+
+  const size_t steps = c.history.undo.size();
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(1, false); }));
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(StyleOf(c, id).fill.kind, 1);
+  bar = Bar(c, HostTool::Fill);
+  EXPECT_EQ(FindControl(bar, kPropPaintKind)->label, u"Linear");
+  EXPECT_EQ(VisibleControls(bar),
+            (std::vector<uint32_t>{kPropPaintTarget, kPropPaintKind, kPropPaintSpread, kPropPaintBlend}));
+  EXPECT_EQ(FindControl(bar, kPropPaintSpread)->label, u"Simple");
+  EXPECT_EQ(FindControl(bar, kPropPaintBlend)->label, u"RGB fade");
+
+  // The gradient's end handle dragged 30 to the left.
+  const std::vector<pathlib::PaintHandle> handles = c.PaintEditor()->CollectHandles();
+  ASSERT_GE(handles.size(), 2u);
+  const Point end = StyleOf(c, id).fill.p1;
+  const Point start = StyleOf(c, id).fill.p0;
+  c.OnMouseDown(end, {});
+  c.OnMouseMove({end.x - 15, end.y}, {});
+  c.FinishDrag({end.x - 30, end.y}, {});
+  EXPECT_EQ(c.history.undo.size(), steps + 2);
+  EXPECT_NEAR(StyleOf(c, id).fill.p1.x, end.x - 30, 1e-9);
+  EXPECT_EQ(StyleOf(c, id).fill.p0, start);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(StyleOf(c, id).fill.p1, end);
+
+  // A still press inside the object records nothing.
+  c.OnMouseDown({100, 50}, {});
+  c.FinishDrag({100, 50}, {});
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+}
+
+TEST(CanvasPaint, TheTransparencyLevelIsOneStepAndShowsOnTheBar) {
+  using namespace pictureeditor;
+  CanvasController c;
+  AddRectangle(c);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Transparency));
+  ASSERT_NE(c.PaintEditor(), nullptr);
+  EXPECT_EQ(c.PaintEditor()->transparencyMode, 1);
+  const size_t steps = c.history.undo.size();
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetTransparencyPercent(40, false); }));
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  // The same level again changes nothing and records nothing.
+  EXPECT_FALSE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetTransparencyPercent(40, false); }));
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  auto bar = Bar(c, HostTool::Transparency);
+  EXPECT_EQ(FindControl(bar, kPropPaintLevel)->label, u"Transparent ");
+  EXPECT_EQ(FindControl(bar, kPropPaintLevel)->value, 40);
+  EXPECT_TRUE(FindControl(bar, kPropPaintLevel)->visible);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(0));
+}
+
+TEST(CanvasPaint, KindLabelsFollowTheGeometry) {
+  pathlib::PathStyle style;
+  EXPECT_EQ(pictureeditor::PaintKindLabel(false, style, false), u"Flat");
+  style.fill.kind = 2;
+  EXPECT_EQ(pictureeditor::PaintKindLabel(false, style, false), u"Circular");
+  style.fill.hasP2 = 1;
+  EXPECT_EQ(pictureeditor::PaintKindLabel(false, style, false), u"Elliptical");
+  style.outlineTransparency.kind = 8;
+  EXPECT_EQ(pictureeditor::PaintKindLabel(true, style, true), u"Waves");
+  EXPECT_EQ(pictureeditor::PaintKindLabel(true, style, false), u"Flat");
+}
+
+}  // namespace
