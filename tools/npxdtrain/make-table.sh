@@ -48,7 +48,12 @@ done
 mapfile -t photos < <(ls "$scratch"/tiles/*.png | awk 'NR % 2 == 0')
 
 F=/usr/share/fonts/truetype
-"$build"/tools/npxdtrain/npxdtrain table resources/upscale/zerevov-2x-base-v1.npxd RENDERED \
+# The table is learnt from the photographs alone (0 rendered pictures): the
+# rendered ones pull the codes they share with photographs towards sharp
+# edges, which costs photographs 0.5 to 1 dB, while the rendered held-out
+# pictures stay ahead of Lanczos without them. The fonts are still named for
+# the held-out pictures' sake and for a rerun with rendered pictures.
+"$build"/tools/npxdtrain/npxdtrain table resources/upscale/zerevov-2x-base-v1.npxd 0 \
   $F/dejavu/DejaVuSans.ttf $F/dejavu/DejaVuSerif.ttf \
   $F/liberation2/LiberationSans-Regular.ttf $F/liberation2/LiberationSerif-Regular.ttf \
   $F/liberation2/LiberationMono-Regular.ttf $F/liberation2/LiberationSans-Bold.ttf \
