@@ -205,10 +205,10 @@ TEST(NpxdTable, FindLevelTakesTheWantedSizeElseTheNextLargerElseTheLargest) {
 // Made by tools/npxdtrain/make-table.sh; update these when remaking it.
 // Entries are code x 36 + row x 6 + column: a vertical edge (code 249660),
 // a horizontal one (262080), a lone bright pixel (768), a seldom-seen code.
-constexpr std::uintmax_t kShippedSize = 18'874'848;
+constexpr std::uintmax_t kShippedSize = 18'875'064;
 const std::pair<std::size_t, std::uint16_t> kShippedSamples[] = {
-    {8987774, 50425}, {8987770, 56318}, {9434894, 50033}, {9434890, 35712},
-    {27662, 48721},   {27658, 0},       {2359274, 54551}, {2359270, 54976}};
+    {8987774, 49250}, {8987770, 53979}, {9434894, 48049}, {9434890, 32824},
+    {27662, 62956},   {27658, 0},       {2359274, 53097}, {2359270, 58592}};
 
 // The table the program ships, as committed: its header, its size and a
 // few values, so that an accidental change to the file shows.

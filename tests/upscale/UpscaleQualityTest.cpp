@@ -1,6 +1,12 @@
-// Measures the shipped table against bicubic enlargement on pictures it was
-// not trained on: each is halved, enlarged back by both, and compared with
-// the original. Writes original | table | bicubic side by side as PNGs.
+// Measures the shipped table against bicubic and Lanczos (3-lobe)
+// enlargement on pictures it was not trained on: each is halved, enlarged
+// back by each, and compared with the original. Writes original | table |
+// Lanczos | bicubic side by side as PNGs.
+//
+// Two sets: pictures rendered like the table's own training pictures
+// (heldout-N.png), and 256 x 256 crops of photographs and a painting from
+// Debian's mate-backgrounds (photo-*.png, GPL-2+; the table never learnt
+// from that package).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/ImageCodec.h"
 #include "upscale/NpxdCells.h"
@@ -62,6 +70,88 @@ RgbaImage BicubicDouble(const RgbaImage& image) {
   return out;
 }
 
+// Lanczos (3-lobe) kernel.
+double Lanczos3(double x) {
+  x = std::abs(x);
+  if (x < 1e-9) return 1;
+  if (x >= 3) return 0;
+  const double px = 3.14159265358979323846 * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+// Separable Lanczos (3-lobe) doubling, weights normalised, edges clamped.
+RgbaImage LanczosDouble(const RgbaImage& image) {
+  const int w = image.width, h = image.height, W = 2 * w, H = 2 * h;
+  std::vector<double> wide(static_cast<std::size_t>(W) * h * 4);
+  auto weights = [](int i, int& s0, double k[6]) {
+    const double s = (i + 0.5) / 2 - 0.5;
+    s0 = static_cast<int>(std::floor(s)) - 2;
+    double total = 0;
+    for (int j = 0; j < 6; ++j) total += k[j] = Lanczos3(s - (s0 + j));
+    for (int j = 0; j < 6; ++j) k[j] /= total;
+  };
+  for (int X = 0; X < W; ++X) {
+    int s0;
+    double k[6];
+    weights(X, s0, k);
+    for (int y = 0; y < h; ++y)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int j = 0; j < 6; ++j)
+          sum += k[j] * image.pixels[(static_cast<std::size_t>(y) * w + std::clamp(s0 + j, 0, w - 1)) * 4 + c];
+        wide[(static_cast<std::size_t>(y) * W + X) * 4 + c] = sum;
+      }
+  }
+  RgbaImage out;
+  out.width = W;
+  out.height = H;
+  out.pixels.resize(static_cast<std::size_t>(W) * H * 4);
+  for (int Y = 0; Y < H; ++Y) {
+    int s0;
+    double k[6];
+    weights(Y, s0, k);
+    for (int X = 0; X < W; ++X)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int j = 0; j < 6; ++j)
+          sum += k[j] * wide[(static_cast<std::size_t>(std::clamp(s0 + j, 0, h - 1)) * W + X) * 4 + c];
+        out.pixels[(static_cast<std::size_t>(Y) * W + X) * 4 + c] =
+            static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+      }
+  }
+  return out;
+}
+
+// Mean SSIM of the luma (0.299 R + 0.587 G + 0.114 B) over 8 x 8 windows
+// four pixels apart, with the usual constants for 8-bit values.
+double Ssim(const RgbaImage& a, const RgbaImage& b) {
+  auto luma = [](const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+  };
+  constexpr double kC1 = (0.01 * 255) * (0.01 * 255), kC2 = (0.03 * 255) * (0.03 * 255);
+  double total = 0;
+  int windows = 0;
+  for (int y0 = 0; y0 + 8 <= a.height; y0 += 4)
+    for (int x0 = 0; x0 + 8 <= a.width; x0 += 4) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (int y = y0; y < y0 + 8; ++y)
+        for (int x = x0; x < x0 + 8; ++x) {
+          const double u = luma(a, x, y), v = luma(b, x, y);
+          sa += u;
+          sb += v;
+          saa += u * u;
+          sbb += v * v;
+          sab += u * v;
+        }
+      const double n = 64, ma = sa / n, mb = sb / n;
+      const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
+      total += (2 * ma * mb + kC1) * (2 * cov + kC2) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+      ++windows;
+    }
+  return total / windows;
+}
+
 // Squared error summed over R, G and B.
 double SquaredError(const RgbaImage& a, const RgbaImage& b) {
   double sum = 0;
@@ -90,41 +180,113 @@ RgbaImage SideBySide(const std::vector<const RgbaImage*>& pictures) {
   return sheet;
 }
 
-TEST(UpscaleQuality, TableBeatsBicubicOnHeldOutPictures) {
-  const NpxdTable table = ParseNpxdTable(kTablePath.string());
+void WritePng(const RgbaImage& image, const std::filesystem::path& path) {
+  const platform::EncodeResult png = platform::EncodePng(image);
+  ASSERT_TRUE(png.ok()) << png.error;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.bytes.data()), static_cast<std::streamsize>(png.bytes.size()));
+}
+
+// One held-out picture halved and enlarged back by the table, Lanczos and
+// bicubic: each one's squared error and SSIM against the original.
+struct Comparison {
+  double samples = 0;
+  double tableSquared = 0, lanczosSquared = 0, bicubicSquared = 0;
+  double tableSsim = 0, lanczosSsim = 0, bicubicSsim = 0;
+};
+
+Comparison Compare(const NpxdTable& table, const std::filesystem::path& path, const std::string& artifact) {
+  const RgbaImage original = ReadPng(path);
+  const RgbaImage half = HalveBox(original);
+  const RgbaImage byTable = UpscaleRgba2x(half, table, {});
+  const RgbaImage byLanczos = LanczosDouble(half);
+  const RgbaImage byBicubic = BicubicDouble(half);
+  Comparison c;
+  EXPECT_EQ(byTable.pixels.size(), original.pixels.size());
+  if (byTable.pixels.size() != original.pixels.size()) return c;
+  c.samples = 3.0 * original.width * original.height;
+  c.tableSquared = SquaredError(original, byTable);
+  c.lanczosSquared = SquaredError(original, byLanczos);
+  c.bicubicSquared = SquaredError(original, byBicubic);
+  c.tableSsim = Ssim(original, byTable);
+  c.lanczosSsim = Ssim(original, byLanczos);
+  c.bicubicSsim = Ssim(original, byBicubic);
+  std::printf("upscale quality %s: table %.2f dB / %.4f, Lanczos %.2f dB / %.4f, bicubic %.2f dB / %.4f\n",
+              path.filename().c_str(), Psnr(c.tableSquared, c.samples), c.tableSsim,
+              Psnr(c.lanczosSquared, c.samples), c.lanczosSsim, Psnr(c.bicubicSquared, c.samples), c.bicubicSsim);
   const std::filesystem::path artifacts = QUILLFERN_ARTIFACTS_DIR;
   std::filesystem::create_directories(artifacts);
-  double tableSquared = 0, bicubicSquared = 0, samples = 0;
+  WritePng(SideBySide({&original, &byTable, &byLanczos, &byBicubic}), artifacts / artifact);
+  return c;
+}
+
+std::vector<std::filesystem::path> HeldOutPhotographs() {
+  std::vector<std::filesystem::path> photos;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUILLFERN_TEST_DATA_DIR) / "upscale"))
+    if (entry.path().filename().string().starts_with("photo-")) photos.push_back(entry.path());
+  std::sort(photos.begin(), photos.end());
+  return photos;
+}
+
+// The table learnt from photographs stays close to Lanczos on photographs
+// it never saw: one learnt from rendered pictures alone fell 4 to 6.5 dB
+// behind, sharp but noisy.
+TEST(UpscaleQuality, TableStaysNearLanczosOnEachHeldOutPhotograph) {
+  const NpxdTable table = ParseNpxdTable(kTablePath.string());
+  const std::vector<std::filesystem::path> photos = HeldOutPhotographs();
+  ASSERT_GE(photos.size(), 6u);
+  for (const std::filesystem::path& path : photos) {
+    SCOPED_TRACE(path.filename().string());
+    const Comparison c = Compare(table, path, "upscale-" + path.filename().string());
+    EXPECT_GT(Psnr(c.tableSquared, c.samples), Psnr(c.lanczosSquared, c.samples) - 2.5);
+    EXPECT_GT(c.tableSsim, c.lanczosSsim - 0.04);
+  }
+}
+
+// The goal: better than Lanczos on every photograph. Not met yet: the 3 x 3
+// neighbourhood's four levels lose more than the table gains (a table
+// holding, for every code, the mean of what Lanczos itself gives falls
+// 0.2 to 1.7 dB behind Lanczos on these crops). Run with
+// --gtest_also_run_disabled_tests.
+TEST(UpscaleQuality, DISABLED_TableBeatsLanczosOnEachHeldOutPhotograph) {
+  const NpxdTable table = ParseNpxdTable(kTablePath.string());
+  for (const std::filesystem::path& path : HeldOutPhotographs()) {
+    SCOPED_TRACE(path.filename().string());
+    const Comparison c = Compare(table, path, "upscale-" + path.filename().string());
+    EXPECT_LT(c.tableSquared, c.lanczosSquared);
+    EXPECT_GT(c.tableSsim, c.lanczosSsim);
+  }
+}
+
+// The rendered held-out pictures, taken together.
+TEST(UpscaleQuality, TableBeatsBicubicAndLanczosOnHeldOutPictures) {
+  const NpxdTable table = ParseNpxdTable(kTablePath.string());
+  Comparison all;
   int pictures = 0;
   for (int i = 0;; ++i) {
     const std::filesystem::path path =
         std::filesystem::path(QUILLFERN_TEST_DATA_DIR) / "upscale" / ("heldout-" + std::to_string(i) + ".png");
     if (!std::filesystem::exists(path)) break;
-    const RgbaImage original = ReadPng(path);
-    const RgbaImage half = HalveBox(original);
-    const RgbaImage byTable = UpscaleRgba2x(half, table, {});
-    const RgbaImage byBicubic = BicubicDouble(half);
-    ASSERT_EQ(byTable.pixels.size(), original.pixels.size());
-    const double t = SquaredError(original, byTable), b = SquaredError(original, byBicubic);
-    const double n = 3.0 * original.width * original.height;
-    std::printf("upscale quality %s: table %.2f dB, bicubic %.2f dB\n", path.filename().c_str(), Psnr(t, n),
-                Psnr(b, n));
-    tableSquared += t;
-    bicubicSquared += b;
-    samples += n;
+    const Comparison c = Compare(table, path, "upscale-heldout-" + std::to_string(i) + ".png");
+    all.samples += c.samples;
+    all.tableSquared += c.tableSquared;
+    all.lanczosSquared += c.lanczosSquared;
+    all.bicubicSquared += c.bicubicSquared;
+    all.tableSsim += c.tableSsim;
+    all.lanczosSsim += c.lanczosSsim;
     ++pictures;
-
-    const platform::EncodeResult png = platform::EncodePng(SideBySide({&original, &byTable, &byBicubic}));
-    ASSERT_TRUE(png.ok()) << png.error;
-    std::ofstream out(artifacts / ("upscale-heldout-" + std::to_string(i) + ".png"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.bytes.data()), static_cast<std::streamsize>(png.bytes.size()));
   }
   ASSERT_GT(pictures, 0);
-  const double tablePsnr = Psnr(tableSquared, samples), bicubicPsnr = Psnr(bicubicSquared, samples);
-  std::printf("upscale quality, all %d pictures: table %.2f dB, bicubic %.2f dB\n", pictures, tablePsnr, bicubicPsnr);
+  const double tablePsnr = Psnr(all.tableSquared, all.samples), bicubicPsnr = Psnr(all.bicubicSquared, all.samples),
+               lanczosPsnr = Psnr(all.lanczosSquared, all.samples);
+  std::printf("upscale quality, all %d pictures: table %.2f dB, Lanczos %.2f dB, bicubic %.2f dB\n", pictures,
+              tablePsnr, lanczosPsnr, bicubicPsnr);
   RecordProperty("table_psnr", std::to_string(tablePsnr));
+  RecordProperty("lanczos_psnr", std::to_string(lanczosPsnr));
   RecordProperty("bicubic_psnr", std::to_string(bicubicPsnr));
   EXPECT_GT(tablePsnr, bicubicPsnr);
+  EXPECT_GT(tablePsnr, lanczosPsnr);
+  EXPECT_GT(all.tableSsim, all.lanczosSsim);
 }
 
 }  // namespace

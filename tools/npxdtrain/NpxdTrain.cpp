@@ -1,21 +1,27 @@
 // Learns the upscaler's NPXD lookup table from pictures and their half-size
 // copies, and writes the held-out pictures its quality is measured on.
 //
-//   npxdtrain table <out.npxd> <pictures> <font file>...
+//   npxdtrain table <out.npxd> <pictures> <font file>... [--photos <picture file>...]
 //   npxdtrain heldout <folder> <pictures> <font file>...
 //
 // The table maps each 3 x 3 shape code of the half-size picture to the
 // sixteen full-size values around its centre pixel (in units of the
-// neighbourhood's range above its minimum). It starts from the mean of what
-// the training pictures show for each code, pulled towards a smooth guess
-// where a code was seen rarely, and is then refined against the upscaler's
-// actual output, in which every pixel blends the guesses of four cells.
+// neighbourhood's range above its minimum). It learns from rendered
+// pictures and from the photographs and artwork named after --photos (PNG
+// or JPEG files). It starts from the mean of what the training pictures
+// show for each code, pulled towards what a Lanczos (3-lobe) enlargement
+// gives for that code where the code was seen rarely, and is then refined
+// against the upscaler's actual output, in which every pixel blends the
+// guesses of four cells. A code seen fewer than kMinEvidence times keeps
+// the Lanczos values throughout: with too little evidence the table gives
+// what the plain resize would.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +51,7 @@ constexpr int kRefinePasses = 4;
 constexpr double kPriorWeight = 4.0;  // samples' worth of trust in the smooth guess
 constexpr double kDamping = 0.6;
 constexpr double kRidge = 0.02;
+constexpr double kMinEvidence = 24;  // cells of a code before it is learnt
 
 // Sixteen values per code: rows then columns of the output positions 1..4
 // of the level's 6 x 6 grid (b = 2).
@@ -74,18 +81,67 @@ void SmoothGuess(std::uint32_t code, double out[kPositions]) {
     }
 }
 
+// Lanczos (3-lobe) kernel.
+double Lanczos3(double x) {
+  x = std::abs(x);
+  if (x < 1e-9) return 1;
+  if (x >= 3) return 0;
+  constexpr double kPi = 3.14159265358979323846;
+  const double px = kPi * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+// A w x h plane enlarged to 2w x 2h by a Lanczos (3-lobe) kernel, edges
+// clamped, each output the normalised sum of its six taps per axis.
+std::vector<double> LanczosDouble(const std::vector<double>& plane, int w, int h) {
+  struct Taps {
+    int at[6];
+    double weight[6];
+  };
+  auto taps = [](int outputs, int inputs) {
+    std::vector<Taps> all(static_cast<std::size_t>(outputs));
+    for (int i = 0; i < outputs; ++i) {
+      const double s = (i + 0.5) / 2 - 0.5;
+      const int s0 = static_cast<int>(std::floor(s));
+      double total = 0;
+      for (int k = 0; k < 6; ++k) {
+        all[i].at[k] = std::clamp(s0 - 2 + k, 0, inputs - 1);
+        all[i].weight[k] = Lanczos3(s - (s0 - 2 + k));
+        total += all[i].weight[k];
+      }
+      for (double& weight : all[i].weight) weight /= total;
+    }
+    return all;
+  };
+  const std::vector<Taps> tx = taps(2 * w, w), ty = taps(2 * h, h);
+  std::vector<double> wide(static_cast<std::size_t>(2 * w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int X = 0; X < 2 * w; ++X) {
+      double sum = 0;
+      for (int k = 0; k < 6; ++k) sum += tx[X].weight[k] * plane[static_cast<std::size_t>(y) * w + tx[X].at[k]];
+      wide[static_cast<std::size_t>(y) * 2 * w + X] = sum;
+    }
+  std::vector<double> out(static_cast<std::size_t>(2 * w) * 2 * h);
+  for (int Y = 0; Y < 2 * h; ++Y)
+    for (int X = 0; X < 2 * w; ++X) {
+      double sum = 0;
+      for (int k = 0; k < 6; ++k) sum += ty[Y].weight[k] * wide[static_cast<std::size_t>(ty[Y].at[k]) * 2 * w + X];
+      out[static_cast<std::size_t>(Y) * 2 * w + X] = sum;
+    }
+  return out;
+}
+
 // One training picture as the learner sees it: for each plane, the cells of
-// the half-size copy and the full-size values.
+// the half-size copy, the full-size values and the Lanczos enlargement of
+// the half-size copy.
 struct Sample {
   int w = 0, h = 0;  // half size
   std::vector<NpxdCell> cells[3];
   std::vector<double> full[3];
+  std::vector<double> lanczos[3];
 };
 
-Sample MakeSample(int index, const std::vector<std::string>& fonts) {
-  Random random(kTrainingSeed * 7919 + static_cast<std::uint64_t>(index));
-  const platform::RasterImage picture =
-      npxdtrain::RenderPicture(KindOf(index), kTrainingSize, kTrainingSize, fonts, random);
+Sample SampleOf(const platform::RasterImage& picture) {
   const platform::RasterImage half = upscale::HalveBox(picture);
   const upscale::UpscalePlanes small = upscale::SplitPlanes(half);
   upscale::UpscalePlanes large = upscale::SplitPlanes(picture);
@@ -100,7 +156,24 @@ Sample MakeSample(int index, const std::vector<std::string>& fonts) {
                              sample.cells[p].data(), 0, sample.h + 3);
     sample.full[p] = std::move(*fulls[p]);
   }
+  const std::vector<double>* halves[3] = {&small.y, &small.p1, &small.p2};
+  for (int p = 0; p < 3; ++p) sample.lanczos[p] = LanczosDouble(*halves[p], sample.w, sample.h);
   return sample;
+}
+
+// Training picture `index`: the rendered ones first, then the photographs.
+Sample MakeSample(int index, const std::vector<std::string>& fonts, const std::vector<std::string>& photos,
+                  int rendered) {
+  if (index < rendered) {
+    Random random(kTrainingSeed * 7919 + static_cast<std::uint64_t>(index));
+    return SampleOf(npxdtrain::RenderPicture(KindOf(index), kTrainingSize, kTrainingSize, fonts, random));
+  }
+  const std::string& path = photos[static_cast<std::size_t>(index - rendered)];
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  platform::DecodeResult decoded = platform::DecodeImage(bytes);
+  if (!decoded.ok()) throw std::runtime_error(path + ": " + decoded.error);
+  return SampleOf(decoded.image);
 }
 
 // The cells and positions one full-size coordinate draws on: along each
@@ -133,7 +206,13 @@ Axis AxisOf(int i) {
 
 class Learner {
  public:
-  Learner() : values_(upscale::kNpxdCodeCount * kPositions), sum_(values_.size()), weight_(values_.size()) {}
+  Learner()
+      : values_(upscale::kNpxdCodeCount * kPositions),
+        sum_(values_.size()),
+        weight_(values_.size()),
+        lanczos_(values_.size()),
+        count_(upscale::kNpxdCodeCount),
+        learnt_(upscale::kNpxdCodeCount) {}
 
   // Pass 0: each cell's sixteen positions against the full-size picture.
   void AddMeans(const Sample& s) {
@@ -144,29 +223,45 @@ class Learner {
           const NpxdCell& cell = s.cells[p][static_cast<std::size_t>(gy) * gw + gx];
           if (!cell.detailed) continue;
           const int x = gx - 2, y = gy - 2;  // neighbourhood origin
-          for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) {
+          for (int r = 0, k = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c, ++k) {
               const double target =
                   s.full[p][static_cast<std::size_t>(2 * y + r + 1) * (2 * s.w) + 2 * x + c + 1];
               const std::size_t at = cell.code * kPositions + r * 4 + c;
-              sum_[at] += (target - cell.base) / cell.range;
-              weight_[at] += 1;
+              const double plain =
+                  s.lanczos[p][static_cast<std::size_t>(2 * y + r + 1) * (2 * s.w) + 2 * x + c + 1];
+              // Weighted by the range squared, the weight of the cell's
+              // error in plane units.
+              sum_[at] += (target - cell.base) * cell.range;
+              lanczos_[at] += (plain - cell.base) * cell.range;
+              weight_[at] += cell.range * cell.range;
+              count_[at / kPositions] += k == 0;
             }
         }
   }
 
   void FinishMeans() {
     double guess[kPositions];
-    std::size_t seen = 0;
+    std::size_t seen = 0, learnt = 0;
     for (std::uint32_t code = 0; code < upscale::kNpxdCodeCount; ++code) {
+      const double count = count_[code];
+      const double squares = weight_[code * kPositions];
+      const double prior = kPriorWeight * squares / std::max(count, 1.0);  // kPriorWeight cells' worth
+      seen += count > 0;
+      learnt_[code] = count >= kMinEvidence;
+      learnt += learnt_[code];
+      // What the plain resize gives for the code: the mean of its Lanczos
+      // enlargements; for a code never seen, the smooth guess.
       SmoothGuess(code, guess);
-      seen += weight_[code * kPositions] > 0;
       for (std::size_t k = 0; k < kPositions; ++k) {
         const std::size_t at = code * kPositions + k;
-        values_[at] = Clamp((sum_[at] + kPriorWeight * guess[k]) / (weight_[at] + kPriorWeight));
+        if (count > 0) guess[k] = lanczos_[at] / squares;
+        values_[at] = learnt_[code] ? Clamp((sum_[at] + prior * guess[k]) / (weight_[at] + prior))
+                                    : Clamp(guess[k]);
       }
     }
-    std::fprintf(stderr, "npxdtrain: %zu of %u shape codes seen\n", seen, upscale::kNpxdCodeCount);
+    std::fprintf(stderr, "npxdtrain: %zu of %u shape codes seen, %zu learnt\n", seen, upscale::kNpxdCodeCount,
+                 learnt);
   }
 
   // Refinement: the residual of every full-size value against the blend of
@@ -207,7 +302,7 @@ class Learner {
 
   void FinishResiduals() {
     for (std::size_t at = 0; at < values_.size(); ++at)
-      values_[at] = Clamp(values_[at] + kDamping * sum_[at] / (weight_[at] + kRidge));
+      if (learnt_[at / kPositions]) values_[at] = Clamp(values_[at] + kDamping * sum_[at] / (weight_[at] + kRidge));
   }
 
   void Reset() {
@@ -236,6 +331,9 @@ class Learner {
   std::vector<double> values_;
   std::vector<double> sum_;
   std::vector<double> weight_;
+  std::vector<double> lanczos_;  // sums of the Lanczos enlargements' values
+  std::vector<double> count_;    // per code: cells seen
+  std::vector<char> learnt_;     // per code: seen often enough to learn
 };
 
 template <typename T>
@@ -280,15 +378,17 @@ std::vector<std::uint8_t> NpxdFile(const std::vector<std::uint16_t>& table, cons
   return out;
 }
 
-int Train(const std::filesystem::path& output, int pictures, const std::vector<std::string>& fonts) {
+int Train(const std::filesystem::path& output, int rendered, const std::vector<std::string>& fonts,
+          const std::vector<std::string>& photos) {
   Learner learner;
-  for (int i = 0; i < pictures; ++i) learner.AddMeans(MakeSample(i, fonts));
+  const int pictures = rendered + static_cast<int>(photos.size());
+  for (int i = 0; i < pictures; ++i) learner.AddMeans(MakeSample(i, fonts, photos, rendered));
   learner.FinishMeans();
   for (int pass = 0; pass < kRefinePasses; ++pass) {
     learner.Reset();
     double squared = 0, count = 0;
     for (int i = 0; i < pictures; ++i) {
-      const Sample sample = MakeSample(i, fonts);
+      const Sample sample = MakeSample(i, fonts, photos, rendered);
       squared += learner.AddResiduals(sample);
       count += 3.0 * (2 * sample.w - 8) * (2 * sample.h - 8);
     }
@@ -296,9 +396,14 @@ int Train(const std::filesystem::path& output, int pictures, const std::vector<s
     std::fprintf(stderr, "npxdtrain: pass %d, plane PSNR before it %.3f dB\n", pass + 1,
                  10 * std::log10(count / squared));
   }
-  std::string note = "Trained by tools/npxdtrain from " + std::to_string(pictures) +
-                     " pictures rendered with Cairo (text, line drawings, gradients) and their 2x2 box-filtered "
-                     "half-size copies. Fonts:";
+  std::string note = "Trained by tools/npxdtrain from " + std::to_string(rendered) +
+                     " pictures rendered with Cairo (text, line drawings, gradients) and " +
+                     std::to_string(photos.size()) +
+                     " crops of photographs and artwork from Debian's plasma-workspace-wallpapers and "
+                     "gnome-backgrounds (see tools/npxdtrain/PICTURES), each with its 2x2 box-filtered half-size "
+                     "copy; codes seen fewer than " +
+                     std::to_string(static_cast<int>(kMinEvidence)) +
+                     " times give what a Lanczos (3-lobe) enlargement gives. Fonts:";
   for (const std::string& font : fonts) note += " " + std::filesystem::path(font).filename().string();
   note += ".";
   const std::vector<std::uint8_t> bytes = NpxdFile(learner.LevelTable(), note);
@@ -329,15 +434,20 @@ int WriteHeldOut(const std::filesystem::path& folder, int pictures, const std::v
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: npxdtrain table <out.npxd> <pictures> <font file>...\n"
+    std::fprintf(stderr, "usage: npxdtrain table <out.npxd> <pictures> <font file>... [--photos <picture file>...]\n"
                          "       npxdtrain heldout <folder> <pictures> <font file>...\n");
     return 2;
   }
   try {
     const std::string mode = argv[1];
     const int pictures = std::stoi(argv[3]);
-    const std::vector<std::string> fonts(argv + 4, argv + argc);
-    if (mode == "table") return Train(argv[2], pictures, fonts);
+    std::vector<std::string> fonts(argv + 4, argv + argc), photos;
+    const auto split = std::find(fonts.begin(), fonts.end(), std::string("--photos"));
+    if (split != fonts.end()) {
+      photos.assign(split + 1, fonts.end());
+      fonts.erase(split, fonts.end());
+    }
+    if (mode == "table") return Train(argv[2], pictures, fonts, photos);
     if (mode == "heldout") return WriteHeldOut(argv[2], pictures, fonts);
     std::fprintf(stderr, "npxdtrain: unknown mode %s\n", mode.c_str());
     return 2;
