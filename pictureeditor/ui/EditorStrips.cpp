@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -255,7 +256,12 @@ void CImageToolRail::OpenFlyout(int index, bool held) {
 
 Rect CImageToolRail::ToolRect(size_t index) const {
   if (index >= tools.size()) return {};
-  const int side = ScaleForDpi(30);
+  // Buttons are 30 px square, smaller when a short pane could not show them
+  // all (never below 18 px).
+  int gaps = ScaleForDpi(4) + ScaleForDpi(2) * static_cast<int>(tools.size() - 1);
+  for (const ImageToolEntry& tool : tools) gaps += tool.separatorBefore ? ScaleForDpi(10) : 0;
+  const int fitting = (GetClientSize().y - gaps) / static_cast<int>(tools.size());
+  const int side = std::clamp(fitting, ScaleForDpi(18), ScaleForDpi(30));
   const int left = (GetClientSize().x - side) / 2;
   int top = ScaleForDpi(4);
   for (size_t i = 0; i <= index; ++i) {
