@@ -459,11 +459,11 @@ bool CanvasController::StepZOrder(bool forward, const std::vector<uint32_t>& ids
   return swapped;
 }
 
-bool CanvasController::BringForward() {
+bool CanvasController::StepSelectionZOrder(bool forward) {
   const std::vector<uint32_t> tops = TopLevelSelection();
   if (tops.empty()) return false;
   BeginEdit();
-  if (!StepZOrder(true, tops)) {
+  if (!StepZOrder(forward, tops)) {
     AbandonEdit();
     return false;
   }
@@ -474,20 +474,9 @@ bool CanvasController::BringForward() {
   return true;
 }
 
-bool CanvasController::SendBackward() {
-  const std::vector<uint32_t> tops = TopLevelSelection();
-  if (tops.empty()) return false;
-  BeginEdit();
-  if (!StepZOrder(false, tops)) {
-    AbandonEdit();
-    return false;
-  }
-  EndEdit();
-  RebuildEditors();
-  RelayoutTexts();
-  NotifyChanged();
-  return true;
-}
+bool CanvasController::BringForward() { return StepSelectionZOrder(true); }
+
+bool CanvasController::SendBackward() { return StepSelectionZOrder(false); }
 
 namespace {
 

@@ -218,6 +218,8 @@ class CanvasController {
 
  private:
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
+  // The selection one step forward or back, as one undo step.
+  bool StepSelectionZOrder(bool forward);
   bool SwapWithSibling(uint32_t id, bool forward);
   std::optional<pathlib::Document> SelectionFragment();
   void ExpireText(pathlib::TextBox& box) { box.outlineValid = false; }

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench/ui/WxBenchMain.h"
 #include "bench/NovelText.h"
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
@@ -127,16 +128,4 @@ class BenchApp : public wxApp {
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!wxEntryStart(argc, argv)) {
-    fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWxBenchmarks(argc, argv); }

@@ -6,9 +6,9 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-#include <cstdio>
 #include <filesystem>
 
+#include "bench/ui/WxBenchMain.h"
 #include "../EditedNovel.h"
 #include "exchange/ImportPlan.h"
 #include "exchange/ImportTargets.h"
@@ -63,16 +63,4 @@ BENCHMARK(BM_OpenReviewOfEditedNovel)->Unit(benchmark::kMillisecond)->Iterations
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWxBenchmarks(argc, argv); }

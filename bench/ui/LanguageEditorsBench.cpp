@@ -8,11 +8,11 @@
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "bench/ui/WxBenchMain.h"
 #include "document/BrindlecastDoc.h"
 #include "language/SpellChecker.h"
 #include "language/QuoteReview.h"
@@ -175,16 +175,4 @@ BENCHMARK(BM_OpenSynonymPopup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWxBenchmarks(argc, argv); }

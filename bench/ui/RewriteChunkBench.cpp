@@ -8,9 +8,9 @@
 #include <wx/stc/stc.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 
+#include "bench/ui/WxBenchMain.h"
 #include "assistant/ui/RightPane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
@@ -84,16 +84,4 @@ BENCHMARK(BM_StreamedChunkOnScreen)->Unit(benchmark::kMillisecond)->Iterations(k
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "wxWidgets could not start: is DISPLAY set (run under xvfb-run)?\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWxBenchmarks(argc, argv); }
