@@ -26,6 +26,7 @@
 #include "app/ui/ViewLayout.h"
 #include "assistant/ui/RightPane.h"
 #include "llm/ui/PromptLogWnd.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
@@ -105,6 +106,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     const app::AppSettings values = app::ReadAppSettings(settings_, Secrets());
     return assistant::RewriteServer{values.baseUrl, values.apiKey, values.defaultModel, values.includeModel};
   };
+  view_->PictureEditor()->SetAiDrawWindowCommands([this] { RunLlmServerSettings(*this); },
+                                                  [this] { ShowPromptLog(); });
   statusBar_ = new CThemedStatusBar(this, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(toolbar_, 0, wxEXPAND);
@@ -464,6 +467,14 @@ void CMainFrame::TogglePromptLog() {
     return;
   }
   promptLog_->Toggle();
+}
+
+void CMainFrame::ShowPromptLog() {
+  if (!promptLog_ || !promptLog_->IsShown()) {
+    TogglePromptLog();
+    return;
+  }
+  promptLog_->Raise();
 }
 
 }  // namespace appui

@@ -154,16 +154,31 @@ void CImageEditorPane::ConnectAiDrawStrip() {
     }
   }, 9101);
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    if (e.IsShown() && aiDrawServer) {
-      const AiDrawServer server = aiDrawServer();
-      aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
-    }
+    if (e.IsShown()) RefreshAiDrawModel();
     if (!e.IsShown()) {
       AiDrawStop();
       AiDrawDiscard();
     }
     e.Skip();
   });
+}
+
+void CImageEditorPane::RefreshAiDrawModel() {
+  if (!aiDrawServer) return;
+  const AiDrawServer server = aiDrawServer();
+  aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
+}
+
+void CImageEditorPane::SetAiDrawWindowCommands(std::function<void()> serverSettings,
+                                               std::function<void()> openPromptLog) {
+  std::function<void()> settings;
+  if (serverSettings) {
+    settings = [this, run = std::move(serverSettings)] {
+      run();
+      RefreshAiDrawModel();
+    };
+  }
+  aiStrip_->SetWindowCommands(std::move(settings), std::move(openPromptLog));
 }
 
 void CImageEditorPane::EndAiDraw() {
@@ -190,10 +205,7 @@ void CImageEditorPane::ShowAiDrawStrip(bool shown) {
     AiDrawStop();
     AiDrawDiscard();
   }
-  if (shown && aiDrawServer) {
-    const AiDrawServer server = aiDrawServer();
-    aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
-  }
+  if (shown) RefreshAiDrawModel();
   aiStrip_->Show(shown);
   rail_->SetToggled(kPaneAiDraw, shown);
   ApplyLayout();
@@ -209,8 +221,8 @@ bool CImageEditorPane::AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16str
   const bool canvas = entry != doc_->pictures.end() && !entry->second.bytes.empty();
   out = AiDrawPrepared();
   out.options.autoRepair = aiStrip_->GetAutoRepair();
-  textlib::TextStyle style;
-  style.size = defaultTextSize_;
+  // Text is measured in the face and shape new text objects get.
+  const textlib::TextStyle style = canvas_->controller.characterStyle;
   out.options.measureText = [style](const std::string& text, double size, bool bold) {
     return AiDrawMeasureText(style, text, size, bold);
   };

@@ -2,8 +2,10 @@
 // house" streams a drawing-language reply that becomes a preview; Accept is
 // one undo step of the document and Undo takes it back; Stop ends a request
 // that never answers; Copy Prompt and Paste Reply with a hand-written reply,
-// and Discard leaves the picture as it was. Pictures of the strip, the
-// preview and the accepted drawing.
+// and Discard leaves the picture as it was; the strip's CFG button and
+// "Open Prompt Log" reach the main window's dialog and log; text is measured
+// in the text tool's face. Pictures of the strip, the preview and the
+// accepted drawing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +15,20 @@
 #include "app/ui/MainView.h"
 #include "assistant/ui/RightPane.h"
 #include "document/PictureDrawings.h"
+#include "drawing/Objects.h"
+#include "drawing/TextMetrics.h"
 #include "drawing/DrawingTextServices.h"
+#include "llm/ui/LlmSettingsDlg.h"
+#include "llm/ui/PromptLogWnd.h"
 #include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/LoopbackServer.h"
 #include "platform/ui/ModalDialog.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/StatusPanelWnd.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -84,7 +92,7 @@ class AiDrawFlow : public testing::Test {
     pictureId = w.Block(1).id;
     w.ShowBook();
     w.frame->View()->RightPane()->serverProvider = [this] {
-      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", u"painter-1", true};
+      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", model, true};
     };
     w.Doc().SelectBlock(pictureId);
     Settle();
@@ -115,6 +123,7 @@ class AiDrawFlow : public testing::Test {
   testing_http::LoopbackServer server;
   testsupport::CommandWindow w;
   uint32_t pictureId = 0;
+  std::u16string model = u"painter-1";
 };
 
 TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
@@ -128,8 +137,10 @@ TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
   const size_t steps = w.Doc().UndoSteps().size();
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  EXPECT_TRUE(Strip().StatusLine()->IsBusy());
   ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Preview);
+  EXPECT_FALSE(Strip().StatusLine()->IsBusy());
   EXPECT_EQ(CanvasObjects(), 3u);
   EXPECT_FALSE(Strip().StatusIsError());
   EXPECT_EQ(Strip().Status().find(u"sk-test-secret"), std::u16string::npos);
@@ -284,9 +295,15 @@ TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
   Strip().SetPromptText(u"a lighthouse");
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
   ASSERT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  // The status line's marquee runs while the model is waited for.
+  ui::CStatusPanelWnd& status = *Strip().StatusLine();
+  EXPECT_TRUE(status.IsBusy());
+  EXPECT_TRUE(testsupport::PumpUntil([&status] { return status.MarqueeOffset() != 0; }));
   Strip().OnButton(pictureeditor::ui::kAiDrawStop);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
   EXPECT_EQ(Strip().Status(), u"Stopped.");
+  EXPECT_FALSE(status.IsBusy());
+  EXPECT_EQ(status.MarqueeOffset(), 0);
   EXPECT_EQ(Pane().AiSession().InFlight(), 0u);
   Settle();
   EXPECT_FALSE(Pane().AiPreviewShown());
@@ -349,6 +366,74 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
   EXPECT_EQ(CanvasObjects(), 0u);
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
   EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+}
+
+TEST_F(AiDrawFlow, CfgOpensTheServerSettingsAndTheLabelFollowsThem) {
+  ::ui::ButtonRendererWnd& top = *Strip().TopLeft();
+  ASSERT_TRUE(top.renderer.Find(pictureeditor::ui::kAiDrawSettings)->spec.visible);
+  Strip().SetModelLabel(u"served-by-reply");
+  EXPECT_EQ(Strip().ModelLabel(), u"served-by-reply");
+  // The dialog is the program's own; the user picks another model in it.
+  bool settingsShown = false;
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    settingsShown = dynamic_cast<llm::ui::CLLMSettingsDlg*>(&dialog) != nullptr;
+    model = u"painter-2";
+    return wxID_CANCEL;
+  });
+  Strip().OnButton(pictureeditor::ui::kAiDrawSettings);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_TRUE(settingsShown);
+  EXPECT_EQ(Strip().ModelLabel(), u"painter-2");
+}
+
+TEST_F(AiDrawFlow, OpenPromptLogShowsTheDrawRequestWithoutTheKey) {
+  server.Enqueue(HouseStream());
+  Strip().SetPromptText(u"draw a red house");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  bool offered = false;
+  Strip().popupMenu = [&offered](wxMenu& menu) {
+    offered = menu.FindItem(3) && menu.GetLabelText(3) == "Open Prompt Log";
+    return 3;
+  };
+  // Opening twice leaves the log open: the item opens, it never toggles.
+  for (int i = 0; i < 2; ++i) {
+    Strip().OnButton(pictureeditor::ui::kAiDrawMenu);
+    Settle();
+    ASSERT_NE(w.frame->PromptLogWindow(), nullptr);
+    EXPECT_TRUE(w.frame->PromptLogWindow()->IsShown());
+  }
+  EXPECT_TRUE(offered);
+  const std::u16string log = w.frame->PromptLogWindow()->Text();
+  EXPECT_NE(log.find(u"Draw"), std::u16string::npos);
+  EXPECT_NE(log.find(u"draw a red house"), std::u16string::npos);
+  EXPECT_EQ(log.find(u"sk-test-secret"), std::u16string::npos);
+}
+
+// A centred text line is placed by its measured width, so the text tool's
+// face decides where the box starts.
+TEST_F(AiDrawFlow, TextIsMeasuredInTheTextToolsFace) {
+  std::u16string reply = u"```draw\ntext t \"iiiiiiii WWW\" x=150 y=50 size=20 align=center\n```\n";
+  Pane().getClipboardText = [&reply]() -> std::optional<std::u16string> { return reply; };
+  textlib::TextMetricsProvider* metrics = textlib::ActiveMetricsProvider();
+  ASSERT_NE(metrics, nullptr);
+  std::vector<double> lefts;
+  for (const char16_t* face : {u"DejaVu Sans Mono", u"DejaVu Serif"}) {
+    Pane().OnFontChosen(face);
+    textlib::TextStyle style;
+    style.font = textlib::FontRegistry::Intern(platform::Utf16ToUtf8(face));
+    style.size = 20;
+    const double width = metrics->MeasureText(U"iiiiiiii WWW", style);
+    Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+    ASSERT_TRUE(Pane().AiPreviewShown());
+    const pathlib::Document& d = Pane().Canvas()->controller.drawing;
+    ASSERT_EQ(d.GetNode(d.rootId).children.size(), 1u);
+    const auto& box = std::get<pathlib::TextBox>(d.GetNode(d.GetNode(d.rootId).children[0]).payload);
+    EXPECT_NEAR(box.left + box.transform.tx, 150 - width / 2, 0.01) << platform::Utf16ToUtf8(face);
+    lefts.push_back(box.left);
+    Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
+  }
+  EXPECT_GT(std::abs(lefts[0] - lefts[1]), 5.0);
 }
 
 }  // namespace
