@@ -245,7 +245,9 @@ bool CImageEditorPane::AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16str
     for (size_t i = 4; i + 3 < image->pixels.size() && flat; i += 4)
       flat = p[i] == p[0] && p[i + 1] == p[1] && p[i + 2] == p[2] && p[i + 3] == p[3];
     if (flat) {
-      const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      // The picture's colour, opaque: a white picture needs no "bg=" in the
+      // canvas line, and no colour is described as see-through.
+      const uint32_t colour = 0xFF000000u | uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
       write.background = out.options.background = colour;
       write.hasBackground = out.options.backgroundKnown = true;
     }

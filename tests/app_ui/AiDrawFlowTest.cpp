@@ -323,6 +323,8 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
   EXPECT_EQ(Strip().Status(), u"Prompt copied. Paste it into a chat, then copy the reply and press Paste Reply.");
   EXPECT_NE(clipboard.find(u"\r\n---\r\nscene="), std::u16string::npos);
   EXPECT_NE(clipboard.find(u"Draw: a sun in the corner"), std::u16string::npos);
+  // The picture's one colour is named, opaque, in the canvas line.
+  EXPECT_NE(clipboard.find(u"canvas 300 200 bg=#e3f2fd\r\n"), std::u16string::npos);
 
   // Nothing usable on the clipboard.
   clipboard = u" \r\n";
@@ -366,6 +368,22 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
   EXPECT_EQ(CanvasObjects(), 0u);
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
   EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+}
+
+TEST_F(AiDrawFlow, AWhitePictureNeedsNoBackgroundInThePrompt) {
+  w.Doc().SetBlockPicture(pictureId, [] {
+    platform::RasterImage image{300, 200, std::vector<uint8_t>(300 * 200 * 4, 255)};
+    return platform::EncodePng(image).bytes;
+  }(), 300, 200);
+  Pane().LoadPicture(pictureId);
+  std::u16string clipboard;
+  Pane().setClipboardText = [&](const std::u16string& text) {
+    clipboard = text;
+    return true;
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawCopyPrompt);
+  EXPECT_NE(clipboard.find(u"canvas 300 200\r\n"), std::u16string::npos);
+  EXPECT_EQ(clipboard.find(u"canvas 300 200 bg"), std::u16string::npos);
 }
 
 TEST_F(AiDrawFlow, CfgOpensTheServerSettingsAndTheLabelFollowsThem) {
