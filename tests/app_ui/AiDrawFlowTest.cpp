@@ -85,7 +85,8 @@ std::vector<uint8_t> FlatPicture(int w, int h) {
 
 class AiDrawFlow : public testing::Test {
  protected:
-  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1400, 900)) {
+  // Narrower than the test display (1280 px), so the pictures show the whole strip.
+  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1260, 900)) {
     textlib::CreateDrawingTextServices();
     CBrindlecastDoc& doc = w.Doc();
     doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(FlatPicture(300, 200), 300, 200));
