@@ -4,6 +4,7 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 
@@ -379,6 +380,8 @@ void CMainFrame::SavePromptFlow() {
 }
 
 bool CMainFrame::RouteAlsoKey(const wxKeyEvent& event) {
+  // A text field keeps its own editing keys (Shift+Insert pastes into it).
+  if (dynamic_cast<wxTextCtrl*>(event.GetEventObject())) return false;
   const Command* command = MainCommands().Find(CommandOfAlsoKey(event.GetModifiers(), event.GetKeyCode()));
   if (!command) return false;
   if (command->update && !command->update(*this).enabled) return false;

@@ -310,6 +310,11 @@ void CAiDrawStrip::OnPromptKey(wxKeyEvent& e) {
     if (mode_ == AiDrawStripMode::Idle && canDraw_ && onDraw) onDraw();
     return;  // Enter never reaches the editor
   }
+  // Undo and Redo typed here are the prompt's, never the document's behind
+  // it; the text field keeps no history of its own, so they do nothing.
+  const int modifiers = e.GetModifiers();
+  const bool ctrl = modifiers == wxMOD_CONTROL || modifiers == (wxMOD_CONTROL | wxMOD_SHIFT);
+  if ((ctrl && (key == 'Z' || key == 'Y')) || (modifiers == wxMOD_ALT && key == WXK_BACK)) return;
   if (key == WXK_ESCAPE && mode_ != AiDrawStripMode::Idle) {
     if (mode_ == AiDrawStripMode::Busy && onStop) onStop();
     if (mode_ == AiDrawStripMode::Preview && onDiscard) onDiscard();

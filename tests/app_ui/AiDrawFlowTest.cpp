@@ -8,6 +8,8 @@
 // accepted drawing.
 #include <gtest/gtest.h>
 
+#include <wx/uiaction.h>
+
 #include <filesystem>
 
 #include "app/ui/CommandIds.h"
@@ -453,6 +455,41 @@ TEST_F(AiDrawFlow, TextIsMeasuredInTheTextToolsFace) {
     Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
   }
   EXPECT_GT(std::abs(lefts[0] - lefts[1]), 5.0);
+}
+
+// Keys typed into the prompt are the prompt's: Undo and Redo typed there
+// never change the picture behind it.
+TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
+  Pane().getClipboardText = []() -> std::optional<std::u16string> {
+    return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  Strip().OnButton(pictureeditor::ui::kAiDrawAccept);
+  const size_t steps = w.Doc().UndoSteps().size();
+  ASSERT_EQ(CanvasObjects(), 1u);
+  w.frame->Raise();
+  Strip().PromptEditor()->SetFocus();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }));
+  wxUIActionSimulator keys;
+  keys.Text("abc");
+  // Each key on its own: Ctrl+Y after a wrong undo would hide it.
+  const std::pair<int, int> undoKeys[] = {
+      {'z', wxMOD_CONTROL}, {'z', wxMOD_CONTROL | wxMOD_SHIFT}, {'y', wxMOD_CONTROL}, {WXK_BACK, wxMOD_ALT}};
+  for (const auto& [key, modifiers] : undoKeys) {
+    keys.Char(key, modifiers);
+    for (int i = 0; i < 10; ++i) Settle();
+    EXPECT_EQ(w.Doc().UndoSteps().size(), steps) << key << " " << modifiers;
+    EXPECT_EQ(CanvasObjects(), 1u) << key << " " << modifiers;
+  }
+  EXPECT_EQ(Strip().GetPromptText().substr(0, 3), u"abc");
+  // The main window's second keys (Alt+Backspace is Undo) pass a text field
+  // by, as the application's key filter offers them.
+  wxKeyEvent second(wxEVT_KEY_DOWN);
+  second.m_keyCode = WXK_BACK;
+  second.SetAltDown(true);
+  second.SetEventObject(Strip().PromptEditor());
+  EXPECT_FALSE(w.frame->RouteAlsoKey(second));
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
 }
 
 }  // namespace
