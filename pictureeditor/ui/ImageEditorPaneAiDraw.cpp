@@ -153,6 +153,21 @@ void CImageEditorPane::ConnectAiDrawStrip() {
       ai_->timer.Stop();
     }
   }, 9101);
+  // Esc anywhere in the picture editor throws a preview away, or stops a
+  // request unless it ends a text edit on the canvas.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) {
+      if (AiPreviewShown()) {
+        AiDrawDiscard();
+        return;
+      }
+      if (ai_->session.InFlight() != 0 && !canvas_->controller.TextEditor()) {
+        AiDrawStop();
+        return;
+      }
+    }
+    e.Skip();
+  });
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
     if (e.IsShown()) RefreshAiDrawModel();
     if (!e.IsShown()) {

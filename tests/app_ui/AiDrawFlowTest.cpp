@@ -95,7 +95,7 @@ class AiDrawFlow : public testing::Test {
     pictureId = w.Block(1).id;
     w.ShowBook();
     w.frame->View()->RightPane()->serverProvider = [this] {
-      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", model, true};
+      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", model, includeModel};
     };
     w.Doc().SelectBlock(pictureId);
     Settle();
@@ -127,6 +127,7 @@ class AiDrawFlow : public testing::Test {
   testsupport::CommandWindow w;
   uint32_t pictureId = 0;
   std::u16string model = u"painter-1";
+  bool includeModel = true;
 };
 
 TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
@@ -402,9 +403,31 @@ TEST_F(AiDrawFlow, CfgOpensTheServerSettingsAndTheLabelFollowsThem) {
     return wxID_CANCEL;
   });
   Strip().OnButton(pictureeditor::ui::kAiDrawSettings);
-  platform::ui::SetModalDialogResponder({});
   EXPECT_TRUE(settingsShown);
   EXPECT_EQ(Strip().ModelLabel(), u"painter-2");
+  // A model that is not sent is not shown either.
+  platform::ui::SetModalDialogResponder([this](wxDialog&) {
+    includeModel = false;
+    return wxID_OK;
+  });
+  Strip().OnButton(pictureeditor::ui::kAiDrawSettings);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(Strip().ModelLabel(), u"");
+}
+
+TEST_F(AiDrawFlow, TheStripsPartsTakeTheirWidths) {
+  struct Case {
+    int width, topRight, bottomRight, drawColumn;
+  };
+  for (const Case& c : {Case{800, 270, 240, 96}, Case{300, 150, 150, 96}}) {
+    Strip().SetSize(c.width, 132);
+    Settle();
+    EXPECT_EQ(Strip().TopRight()->GetSize().x, c.topRight) << c.width;
+    EXPECT_EQ(Strip().TopLeft()->GetSize().x, c.width - c.topRight) << c.width;
+    EXPECT_EQ(Strip().BottomRight()->GetSize().x, c.bottomRight) << c.width;
+    EXPECT_EQ(Strip().DrawColumn()->GetSize().x, c.drawColumn) << c.width;
+    EXPECT_EQ(Strip().PromptEditor()->GetSize().y, 64) << c.width;
+  }
 }
 
 TEST_F(AiDrawFlow, OpenPromptLogShowsTheDrawRequestWithoutTheKey) {
@@ -490,6 +513,35 @@ TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
   second.SetEventObject(Strip().PromptEditor());
   EXPECT_FALSE(w.frame->RouteAlsoKey(second));
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+}
+
+// Esc pressed anywhere in the picture editor, here on the canvas.
+TEST_F(AiDrawFlow, EscapeInThePictureEditorStopsARequestOrDiscardsAPreview) {
+  const auto escape = [this] {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = WXK_ESCAPE;
+    e.SetEventObject(Pane().Canvas());
+    Pane().Canvas()->ProcessWindowEvent(e);
+  };
+  ScriptedReply stalled;
+  stalled.Stall();
+  server.Enqueue(stalled);
+  Strip().SetPromptText(u"a lighthouse");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  escape();
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(Strip().Status(), u"Stopped.");
+
+  Pane().getClipboardText = []() -> std::optional<std::u16string> {
+    return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  escape();
+  EXPECT_FALSE(Pane().AiPreviewShown());
+  EXPECT_EQ(Strip().Status(), u"Discarded.");
+  EXPECT_EQ(CanvasObjects(), 0u);
 }
 
 }  // namespace
