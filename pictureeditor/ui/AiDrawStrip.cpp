@@ -11,7 +11,6 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
-#include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"

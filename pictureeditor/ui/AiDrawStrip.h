@@ -30,8 +30,8 @@ namespace pictureeditor::ui {
 
 // Button ids of the strip.
 enum AiDrawStripButton : int {
-  kAiDrawSettings = 1, kAiDrawScope = 3, kAiDrawAddDrawing = 4, kAiDrawEditCanvas = 5, kAiDrawEditSelection = 6, kAiDrawGroup = 7,
-  kAiDrawCopyPrompt = 8, kAiDrawPasteReply = 9, kAiDrawMenu = 10, kAiDrawDraw = 20, kAiDrawStop = 21,
+  kAiDrawSettings = 1, kAiDrawScope = 3, kAiDrawAddDrawing = 4, kAiDrawEditCanvas = 5, kAiDrawEditSelection = 6,
+  kAiDrawGroup = 7, kAiDrawCopyPrompt = 8, kAiDrawPasteReply = 9, kAiDrawMenu = 10, kAiDrawDraw = 20, kAiDrawStop = 21,
   kAiDrawBusy = 22, kAiDrawAccept = 23, kAiDrawDiscard = 24, kAiDrawDetails = 30, kAiDrawCopyRepair = 31,
 };
 
@@ -41,9 +41,7 @@ class CAiDrawStrip : public wxWindow {
 
   std::function<void()> onDraw, onStop, onAccept, onDiscard, onCopyPrompt, onPasteReply, onCopyRepairPrompt, onDetails;
   // The main window's server settings and prompt log. Without them the CFG
-  // button and the menu's "Open Prompt Log" are left out; set them through
-  // SetWindowCommands so the buttons follow.
-  std::function<void()> onServerSettings, onOpenPromptLog;
+  // button and the menu's "Open Prompt Log" are left out.
   void SetWindowCommands(std::function<void()> serverSettings, std::function<void()> openPromptLog);
 
   // Reads ImageEditor/AiDrawAutoRepair, AiDrawScope and AiDrawGroupAdded,
@@ -99,6 +97,7 @@ class CAiDrawStrip : public wxWindow {
   wxTextCtrl* prompt_ = nullptr;
   ::ui::CStatusPanelWnd* statusLine_ = nullptr;
   platform::ISettingsStore* settings_ = nullptr;
+  std::function<void()> onServerSettings, onOpenPromptLog;
   wxTimer spinner_{this, 8311};  // turns the busy indicator and steps the marquee while busy
   bool autoRepair_ = true;
   AiDrawScopeMode scope_ = AiDrawScopeMode::EditCanvas;
