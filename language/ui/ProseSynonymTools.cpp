@@ -21,6 +21,7 @@ namespace language::ui {
 
 ProseSynonymTools::ProseSynonymTools(wxStyledTextCtrl& editor, ThesaurusSession* thesaurus)
     : editor_(editor), thesaurus_(thesaurus), popup_(std::make_unique<CSynonymPopupWnd>()) {
+  popup_->SetActivateOnShow(true);
   popup_->onChosen = [this](const std::string& chosen) {
     ReplaceCapturedWord(chosen);
     editor_.SetFocus();

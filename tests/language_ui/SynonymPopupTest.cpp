@@ -5,6 +5,7 @@
 #include "language/ui/SynonymPopupWnd.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
@@ -118,6 +119,89 @@ TEST_F(SynonymPopupTest, MenuItemsFollowTheWordUnderTheMouse) {
   tools->AppendMenuItems(none, 18);
   EXPECT_FALSE(none.IsEnabled(::ui::MenuId(kCmdSynonym)));
   EXPECT_FALSE(tools->RunMenuCommand(32900));  // not one of its commands
+}
+
+// The popup's client window, which holds the keyboard focus while it is shown.
+wxWindow* PopupCanvas(CSynonymPopupWnd& popup) { return popup.Window()->GetChildren().front(); }
+
+void SendFocusLost(CSynonymPopupWnd& popup, wxWindow* to) {
+  wxFocusEvent event(wxEVT_KILL_FOCUS);
+  event.SetWindow(to);
+  PopupCanvas(popup)->GetEventHandler()->ProcessEvent(event);
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+TEST_F(SynonymPopupTest, AnotherWindowActivatedClosesThePopupWithoutAChoice) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  int closed = 0;
+  const auto ownerClosed = popup.onClosed;
+  popup.onClosed = [&] { ++closed; ownerClosed(); };
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return popup.Window()->IsActive(); }));
+  popup.PressKey(WXK_DOWN);
+  // The user clicks back into the editor's window: the X server moves the
+  // activation, and the popup closes once, leaving the word as it was.
+  frame->Raise();
+  editor->editor->SetFocus();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(::ui::GetEditorText(editor), u"The Quick fox ran.");
+  EXPECT_FALSE(tools->Captured().valid);
+}
+
+TEST_F(SynonymPopupTest, DeactivationClosesOnlyAPopupThatActivatesOnShow) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  int closed = 0;
+  popup.onClosed = [&] { ++closed; };
+  const struct {
+    bool activateOnShow;
+    wxEventType event;
+    bool shown;
+    int closes;
+  } cases[] = {
+      {true, wxEVT_ACTIVATE, true, 1},      {true, wxEVT_ACTIVATE_APP, true, 1},
+      {false, wxEVT_ACTIVATE, true, 0},     {false, wxEVT_ACTIVATE_APP, true, 0},
+      {true, wxEVT_ACTIVATE_APP, false, 0},  // a hidden popup says nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.activateOnShow << " " << (c.event == wxEVT_ACTIVATE ? "popup" : "program"));
+    popup.SetActivateOnShow(c.activateOnShow);
+    editor->editor->GotoPos(6);
+    ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+    if (!c.shown) popup.Hide();
+    closed = 0;
+    wxActivateEvent event(c.event, false);
+    if (c.event == wxEVT_ACTIVATE) {
+      popup.Window()->GetEventHandler()->ProcessEvent(event);
+    } else {
+      wxTheApp->ProcessEvent(event);
+    }
+    EXPECT_EQ(closed, c.closes);
+    EXPECT_EQ(popup.IsShown(), c.shown && c.closes == 0);
+    popup.Hide();
+  }
+}
+
+TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  int closed = 0;
+  popup.onClosed = [&] { ++closed; };
+  popup.SetActivateOnShow(false);
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  // The show gives the popup the keyboard focus; moving it inside the
+  // popup's own window closes nothing.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == PopupCanvas(popup); }));
+  SendFocusLost(popup, popup.Window());
+  EXPECT_TRUE(popup.IsShown());
+  // The focus it had going to another of the program's windows closes it.
+  frame->Raise();
+  editor->editor->SetFocus();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(closed, 1);
 }
 
 TEST_F(SynonymPopupTest, PicturesOfThePopup) {
