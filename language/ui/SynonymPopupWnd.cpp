@@ -177,7 +177,22 @@ class SynonymPopupCanvas : public platform::ui::CairoWindow {
   // The popup's frame or the whole program was activated or deactivated.
   void OnActivate(wxActivateEvent& event) {
     event.Skip();
-    if (owner_ && !event.GetActive()) owner_->OnDeactivated();
+    if (!owner_) return;
+    const bool popup = event.GetEventType() == wxEVT_ACTIVATE;
+    if (event.GetActive()) {
+      if (popup) owner_->activatedSinceShow_ = true;
+      return;
+    }
+    // X reports activation after the fact: the popup's own deactivation
+    // from before the last show (it was hidden then) is stale. And a window
+    // manager may take the activation away for a moment while it maps the
+    // popup, so it closes only when it is still inactive afterwards.
+    if (popup && !owner_->activatedSinceShow_) return;
+    CallAfter([this, popup] {
+      if (!owner_ || !owner_->frame_) return;
+      const bool stillInactive = popup ? !owner_->frame_->IsActive() : !wxTheApp->IsActive();
+      if (stillInactive) owner_->OnDeactivated();
+    });
   }
 
   // The popup object is gone once Detach ran; late events do nothing then.
@@ -209,6 +224,7 @@ bool CSynonymPopupWnd::ShowAt(wxWindow* owner, const wxRect& anchor, const Synon
   selection_ = hover_ = -1;
   inMenu_ = false;
   hadFocus_ = false;
+  activatedSinceShow_ = false;
   if (!frame_) {
     canvas_ = nullptr;
     frame_ = new wxFrame(owner ? wxGetTopLevelParent(owner) : nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition,
@@ -264,7 +280,9 @@ void CSynonymPopupWnd::Close() {
 }
 
 void CSynonymPopupWnd::OnFocusLost(wxWindow* to) {
-  if (inMenu_ || !IsShown()) return;
+  // A focus loss reported before the popup had the focus since its show is
+  // left over from before it (X reports focus changes after the fact).
+  if (inMenu_ || !IsShown() || !hadFocus_) return;
   if (to && (to == canvas_ || to == frame_.get())) return;
   // GTK names no receiver when the focus moves to another top-level window
   // and moves it away for a moment while a window is raised: where the

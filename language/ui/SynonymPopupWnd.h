@@ -101,6 +101,7 @@ class CSynonymPopupWnd {
   int hover_ = -1;
   bool inMenu_ = false;
   bool hadFocus_ = false;  // since the last show
+  bool activatedSinceShow_ = false;
   bool activateOnShow_ = false;
 };
 

@@ -42,6 +42,10 @@ class SynonymPopupTest : public ::testing::Test {
     editor->ConfigureForProse(16);
     frame->Show();
     testsupport::PumpUntil([this] { return editor->GetClientSize().x > 0; });
+    // A window manager activates a new window once it has mapped it; the
+    // popup shown before that would lose the activation to it.
+    frame->Raise();
+    testsupport::PumpUntil([this] { return frame->IsActive(); }, std::chrono::seconds(1));
     ::ui::SetEditorText(editor, u"The Quick fox ran.");
     tools = std::make_unique<ProseSynonymTools>(*editor->editor, &session);
     tools->SetShown(&doc, blockId, versionId);
@@ -151,35 +155,49 @@ TEST_F(SynonymPopupTest, AnotherWindowActivatedClosesThePopupWithoutAChoice) {
   EXPECT_FALSE(tools->Captured().valid);
 }
 
-TEST_F(SynonymPopupTest, DeactivationClosesOnlyAPopupThatActivatesOnShow) {
+TEST_F(SynonymPopupTest, ADeactivationFromBeforeTheShowDoesNotCloseIt) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  editor->editor->GotoPos(6);
+  // Esc hides the popup; the X server's report that it lost the activation
+  // arrives after it was shown again, as it does when the user opens it
+  // twice in a row.
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return popup.Window()->IsActive(); }));
+  popup.PressKey(WXK_ESCAPE);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(popup.IsShown());
+  wxActivateEvent stale(wxEVT_ACTIVATE, false);
+  popup.Window()->GetEventHandler()->ProcessEvent(stale);
+  EXPECT_TRUE(popup.IsShown());
+}
+
+TEST_F(SynonymPopupTest, TheProgramDeactivatedClosesOnlyAPopupThatActivatesOnShow) {
   CSynonymPopupWnd& popup = tools->Popup();
   int closed = 0;
   popup.onClosed = [&] { ++closed; };
   const struct {
     bool activateOnShow;
-    wxEventType event;
     bool shown;
     int closes;
   } cases[] = {
-      {true, wxEVT_ACTIVATE, true, 1},      {true, wxEVT_ACTIVATE_APP, true, 1},
-      {false, wxEVT_ACTIVATE, true, 0},     {false, wxEVT_ACTIVATE_APP, true, 0},
-      {true, wxEVT_ACTIVATE_APP, false, 0},  // a hidden popup says nothing
+      {true, true, 1},
+      {false, true, 0},
+      {true, false, 0},  // a hidden popup says nothing
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.activateOnShow << " " << (c.event == wxEVT_ACTIVATE ? "popup" : "program"));
+    SCOPED_TRACE(::testing::Message() << "activate on show " << c.activateOnShow << ", shown " << c.shown);
     popup.SetActivateOnShow(c.activateOnShow);
     editor->editor->GotoPos(6);
     ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     if (!c.shown) popup.Hide();
     closed = 0;
-    wxActivateEvent event(c.event, false);
-    if (c.event == wxEVT_ACTIVATE) {
-      popup.Window()->GetEventHandler()->ProcessEvent(event);
-    } else {
-      wxTheApp->ProcessEvent(event);
-    }
+    wxTheApp->SetActive(false, nullptr);  // the user switched to another program
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(closed, c.closes);
     EXPECT_EQ(popup.IsShown(), c.shown && c.closes == 0);
+    wxTheApp->SetActive(true, nullptr);
     popup.Hide();
   }
 }
@@ -191,8 +209,9 @@ TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
   popup.SetActivateOnShow(false);
   editor->editor->GotoPos(6);
   ASSERT_TRUE(tools->ShowSynonymsAtCaret());
-  // The show gives the popup the keyboard focus; moving it inside the
-  // popup's own window closes nothing.
+  // The user clicks into the popup (a window manager does not activate it
+  // on its own); the focus moving inside the popup's window closes nothing.
+  popup.Window()->Raise();
   ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == PopupCanvas(popup); }));
   SendFocusLost(popup, popup.Window());
   EXPECT_TRUE(popup.IsShown());
@@ -213,6 +232,7 @@ TEST_F(SynonymPopupTest, PicturesOfThePopup) {
     ASSERT_TRUE(tools->ShowSynonymsAtCaret());
     tools->Popup().PressKey(WXK_DOWN);
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(tools->Popup().IsShown()) << name;
     wxRect area = frame->GetScreenRect();
     area.Union(tools->Popup().Window()->GetScreenRect());
     testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / name);

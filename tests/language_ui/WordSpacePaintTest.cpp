@@ -155,19 +155,31 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
   EXPECT_EQ(layersAt(2), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 
   // A flight to "rapid": every frame moves the camera, yet only the new
-  // centre's halo is painted (once, at scale 1); the rest is copied.
+  // centre's halo is painted (at scale 1 in flight, and at scale 2 when a
+  // resting frame follows); the backdrop and the glows are copied.
   int32_t rapid = -1;
   for (size_t i = 0; i < space->Graph().nodes.size(); ++i) {
     if (space->Graph().nodes[i].word == "rapid") rapid = static_cast<int32_t>(i);
   }
   ASSERT_GE(rapid, 0);
   const uint64_t framesBefore = space->FramesPainted();
+  const uint64_t paintsBefore = cache.Paints();
+  std::vector<WordSpaceLayerKey> backdrops;
+  for (const WordSpaceLayerKey& key : cache.Keys()) {
+    if (key.layer != kWordSpaceCentreHalo) backdrops.push_back(key);
+  }
   ASSERT_TRUE(space->NavigateTo(rapid));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !space->Animating(); }));
   const uint64_t flightFrames = space->FramesPainted() - framesBefore;
   EXPECT_GE(flightFrames, 3u);
-  EXPECT_EQ(cache.Paints(), 10u) << flightFrames << " frames";
+  EXPECT_GE(cache.Paints(), paintsBefore + 1);
+  EXPECT_LE(cache.Paints(), paintsBefore + 2) << flightFrames << " frames";
   EXPECT_EQ(layersAt(1), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  std::vector<WordSpaceLayerKey> backdropsAfter;
+  for (const WordSpaceLayerKey& key : cache.Keys()) {
+    if (key.layer != kWordSpaceCentreHalo) backdropsAfter.push_back(key);
+  }
+  EXPECT_EQ(backdropsAfter, backdrops);
 
   // A new size paints the backdrop and the glows again, for both scales,
   // replacing the old pictures.
