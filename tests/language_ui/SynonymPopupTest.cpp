@@ -224,18 +224,28 @@ TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
 }
 
 TEST_F(SynonymPopupTest, PicturesOfThePopup) {
-  for (const auto& [theme, name] : {std::pair{::ui::kThemeCream, "synonym-popup-light.png"},
-                                    std::pair{::ui::kThemeDarkSteel, "synonym-popup-dark.png"}}) {
-    ::ui::ApplyEditorTheme(editor, ::ui::GetThemePalette(theme), theme);
-    tools->Popup().SetColours(SynonymPopupColoursFor(theme, ::ui::GetThemePalette(theme)));
-    editor->editor->GotoPos(6);
+  // The synonyms of "Quick", and for "fox", which the dictionary lacks, the
+  // "not found" message in italics.
+  const struct {
+    ::ui::ThemeIndex theme;
+    int caret;
+    const char* name;
+  } pictures[] = {{::ui::kThemeCream, 6, "synonym-popup-light.png"},
+                  {::ui::kThemeDarkSteel, 6, "synonym-popup-dark.png"},
+                  {::ui::kThemeCream, 11, "synonym-popup-not-found-light.png"},
+                  {::ui::kThemeDarkSteel, 11, "synonym-popup-not-found-dark.png"}};
+  for (const auto& picture : pictures) {
+    ::ui::ApplyEditorTheme(editor, ::ui::GetThemePalette(picture.theme), picture.theme);
+    tools->Popup().SetColours(SynonymPopupColoursFor(picture.theme, ::ui::GetThemePalette(picture.theme)));
+    editor->editor->GotoPos(picture.caret);
     ASSERT_TRUE(tools->ShowSynonymsAtCaret());
     tools->Popup().PressKey(WXK_DOWN);
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
-    EXPECT_TRUE(tools->Popup().IsShown()) << name;
+    EXPECT_TRUE(tools->Popup().IsShown()) << picture.name;
+    if (picture.caret == 11) EXPECT_FALSE(tools->Popup().Result().message.empty());
     wxRect area = frame->GetScreenRect();
     area.Union(tools->Popup().Window()->GetScreenRect());
-    testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / name);
+    testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / picture.name);
     tools->Popup().PressKey(WXK_ESCAPE);
   }
 }
