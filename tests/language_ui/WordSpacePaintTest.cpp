@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <array>
+
 #include "language/ThesaurusSession.h"
 #include "language/ui/WordSpaceWnd.h"
 #include "tests/language/DictionaryFixture.h"
@@ -79,6 +81,75 @@ TEST(WordSpaceLayerCacheTest, ACachedLayerDrawsAsItPaintsInPlace) {
   EXPECT_LE(worst, 2);
   cairo_surface_destroy(cached);
   cairo_surface_destroy(direct);
+}
+
+// A pixel of an image surface as (red, green, blue).
+std::array<int, 3> PixelAt(cairo_surface_t* surface, int x, int y) {
+  cairo_surface_flush(surface);
+  const uint32_t pixel = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                             y * cairo_image_surface_get_stride(surface) + 4 * x);
+  return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF), static_cast<int>(pixel & 0xFF)};
+}
+
+std::array<int, 3> Channels(::ui::ColorRef c) { return {::ui::RedOf(c), ::ui::GreenOf(c), ::ui::BlueOf(c)}; }
+
+TEST(WordSpaceBackdropTest, TheSkyColourAtAPointMatchesThePaintedBackdrop) {
+  // Worked by hand for a 400 x 300 scene from the sky's top 0E1226 and
+  // bottom 03040A darkened by the vignette (96 at 1.6 half-sizes out).
+  WordSpaceScene scene;
+  scene.width = 400;
+  scene.height = 300;
+  const struct {
+    double x, y;
+    std::array<int, 3> rgb;
+  } points[] = {
+      {200, 150, {9, 11, 24}},  // the middle: half-way down, no vignette
+      {0, 0, {9, 12, 25}},      // the top-left corner: v = 85
+      {200, 300, {2, 3, 8}},    // the bottom's middle: v = 60
+  };
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 301);
+  cairo_t* cr = cairo_create(target);
+  DrawWordSpaceLayer(cr, nullptr, kWordSpaceBackdrop, 0, 0, 400, 301);
+  for (const auto& point : points) {
+    SCOPED_TRACE(::testing::Message() << point.x << "," << point.y);
+    EXPECT_EQ(Channels(WordSpaceBackgroundColorAt(scene, point.x, point.y)), point.rgb);
+    const std::array<int, 3> painted = PixelAt(target, std::min(399, static_cast<int>(point.x)), static_cast<int>(point.y));
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(painted[i], point.rgb[i], 1);
+  }
+  // Without a size there is no vignette and no gradient: the sky's top.
+  EXPECT_EQ(Channels(WordSpaceBackgroundColorAt(WordSpaceScene{}, 5, 5)), (std::array<int, 3>{14, 18, 38}));
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+}
+
+TEST(WordSpaceBackdropTest, APillTakesTheSkyMixedTowardsThePillByItsBrightness) {
+  // One word in the middle of a 400 x 300 scene over the sky (9, 11, 24),
+  // hovered: the fill mixes int(0.62 a) / 255 towards the pill 0A0D1C,
+  // then int(0.55 a) / 255 towards the hover colour 2A3A58.
+  WordSpaceGraph graph;
+  graph.Reset("word");
+  WordSpaceScene scene;
+  scene.width = 400;
+  scene.height = 300;
+  const struct {
+    int alpha;
+    std::array<int, 3> rgb;
+  } cases[] = {{255, {28, 37, 61}}, {150, {20, 27, 45}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alpha);
+    WordSpaceLabel label;
+    label.node = 0;
+    label.box = {160, 138, 80, 24};
+    label.alpha = c.alpha;
+    scene.labels = {label};
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+    cairo_t* cr = cairo_create(target);
+    PaintWordSpace(cr, graph, scene, 0, 1.0f, nullptr);
+    const std::array<int, 3> painted = PixelAt(target, 164, 150);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(painted[i], c.rgb[i], 1) << i;
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+  }
 }
 
 TEST(WordSpaceFrameTest, TwiceTheSizeIsAveragedDownTwoByTwo) {
