@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 
 #include <array>
+#include <filesystem>
 
 #include "language/ThesaurusSession.h"
 #include "language/ui/WordSpaceWnd.h"
@@ -240,6 +241,18 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
     if (key.layer != kWordSpaceCentreHalo) backdrops.push_back(key);
   }
   ASSERT_TRUE(space->NavigateTo(rapid));
+  // A picture half-way: the gold trail and the stars streaking along it.
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(170));
+  if (space->Animating()) {
+    const wxSize size = space->GetClientSize();
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
+    cairo_t* cr = cairo_create(picture);
+    space->PaintTo(cr, size.x, size.y);
+    cairo_destroy(cr);
+    std::filesystem::create_directories(QUILLFERN_ARTIFACTS_DIR);
+    cairo_surface_write_to_png(picture, QUILLFERN_ARTIFACTS_DIR "/word-space-flight.png");
+    cairo_surface_destroy(picture);
+  }
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !space->Animating(); }));
   const uint64_t flightFrames = space->FramesPainted() - framesBefore;
   EXPECT_GE(flightFrames, 3u);
