@@ -124,7 +124,7 @@ TEST(ScriptParser, NodesCarryTheirLines) {
   EXPECT_EQ(assign.kind, AstStmtKind::Assign);
   EXPECT_EQ(assign.value->kind, AstExprKind::Index);
   EXPECT_EQ(assign.value->left->kind, AstExprKind::MethodCall);
-  EXPECT_EQ(assign.value->left->name, u"b");
+  EXPECT_EQ(assign.value->left->name->text, u"b");
 }
 
 }  // namespace
