@@ -4,45 +4,12 @@
 // parsed. Shapes: many short statements, long expressions, many string
 // literals.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptParser.h"
-
-namespace {
-
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-
-void* Counted(size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  const size_t now = liveBytes += malloc_usable_size(p);
-  size_t peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void Uncounted(void* p) {
-  if (!p) return;
-  liveBytes -= malloc_usable_size(p);
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Counted(size); }
-void* operator new[](size_t size) { return Counted(size); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
+#include "tests/support/HeapCounter.h"
 
 namespace {
 
@@ -88,10 +55,9 @@ std::u16string StringLiterals() {
 void ParseBench(benchmark::State& state, const std::u16string& text) {
   double bytesPerCharacter = 0.0;
   for (auto _ : state) {
-    const size_t before = liveBytes.load();
-    peakBytes = before;
+    const size_t before = test::StartHeapPeak();
     const script::ScriptProgram program = script::ParseScript(text);
-    bytesPerCharacter = static_cast<double>(peakBytes.load() - before) / static_cast<double>(text.size());
+    bytesPerCharacter = static_cast<double>(test::HeapPeak() - before) / static_cast<double>(text.size());
     benchmark::DoNotOptimize(program.statements.size());
     if (!program.errors.empty()) state.SkipWithError("the generated script does not parse");
   }
