@@ -6,6 +6,10 @@ namespace {
 
 constexpr size_t kLargestBlock = size_t{64} * 1024;
 
+// Most of a tree is expression nodes; they stay this small.
+static_assert(sizeof(AstExprNode) <= 48);
+static_assert(sizeof(AstStmtNode) <= 80);
+
 }  // namespace
 
 const char16_t* AstOperatorText(AstOperator op) {

@@ -70,28 +70,34 @@ using AstStmtPtr = const AstStmtNode*;
 using AstExprSpan = AstSpan<AstExprNode>;
 using AstStmtSpan = AstSpan<AstStmtNode>;
 
-// One expression. Which fields are used depends on the kind:
+// One expression. Which fields are used depends on the kind, and fields
+// that share storage are read only for their kinds:
 // BoolLit: boolValue; NumberLit: number, isInteger, intValue; StringLit:
 // text; Identifier: name; ArrayLit: arguments (the elements); InfixOp: op,
 // left, right; PrefixOp: op, left (the operand); Member: left (the object),
 // name; Index: left (the object), right (the index); MethodCall: left (the
-// object), name, arguments; Call: name, arguments.
+// object), name, arguments; Call: name, arguments. Kinds without a name
+// other than the literals read the empty name.
 struct AstExprNode {
   AstExprKind kind = AstExprKind::NullLit;
   AstOperator op = AstOperator::Add;
-  bool boolValue = false;
   bool isInteger = false;
   // "+", "-", "*" and prefix "-" over names, integer literals and such
   // operations only: evaluating it has no effect, so the interpreter may try
   // it as integer arithmetic first and start again when a value is not an int.
   bool pureArithmetic = false;
   int32_t line = 0;
-  int32_t intValue = 0;  // NumberLit with isInteger: the int it evaluates to
-  double number = 0.0;
-  const AstName* name = &kNoAstName;
-  const std::u16string* text = &kNoAstName.text;
+  union {
+    const AstName* name = &kNoAstName;
+    const std::u16string* text;
+    double number;
+  };
   AstExprPtr left = nullptr;
-  AstExprPtr right = nullptr;
+  union {
+    AstExprPtr right = nullptr;
+    int32_t intValue;  // NumberLit with isInteger: the int it evaluates to
+    bool boolValue;
+  };
   AstExprSpan arguments;
 };
 
@@ -107,9 +113,11 @@ struct AstStmtNode {
   AstStmtKind kind = AstStmtKind::ExprStmt;
   int32_t line = 0;
   const AstName* name = &kNoAstName;
-  AstExprPtr target = nullptr;
+  union {
+    AstExprPtr target = nullptr;  // Assign, Let
+    AstExprPtr start;             // For
+  };
   AstExprPtr value = nullptr;
-  AstExprPtr start = nullptr;
   AstExprPtr end = nullptr;
   AstExprPtr step = nullptr;
   AstStmtSpan body;

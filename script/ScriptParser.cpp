@@ -77,6 +77,8 @@ AstExprNode* ScriptParser::MakeInfix(int32_t line, AstOperator op, AstExprPtr le
 AstExprNode* ScriptParser::MakeZero(int32_t line) {
   AstExprNode* node = MakeExpr(AstExprKind::NumberLit, line);
   node->isInteger = true;
+  node->number = 0.0;
+  node->intValue = 0;
   return node;
 }
 

@@ -128,14 +128,27 @@ TEST(ScriptParser, NodesCarryTheirLines) {
   EXPECT_EQ(assign.value->left->name->text, u"b");
 }
 
-// The whole tree as text: kinds, lines, names, operators, literals.
+// The whole tree as text: kinds, lines, and the fields each kind has.
 std::string Dump(AstExprPtr e) {
   if (!e) return "-";
-  std::string out = std::to_string(static_cast<int>(e->kind)) + "@" + std::to_string(e->line) + "{" +
-                    platform::Utf16ToUtf8(e->name->text) + "|" + platform::Utf16ToUtf8(*e->text) + "|" +
-                    platform::Utf16ToUtf8(AstOperatorText(e->op)) + "|" + std::to_string(e->number) +
-                    (e->isInteger ? "i" : "") + (e->boolValue ? "t" : "") + (e->pureArithmetic ? "p" : "") + " " +
-                    Dump(e->left) + " " + Dump(e->right);
+  std::string out = std::to_string(static_cast<int>(e->kind)) + "@" + std::to_string(e->line) + "{";
+  switch (e->kind) {
+    case AstExprKind::NullLit: break;
+    case AstExprKind::BoolLit: out += e->boolValue ? "true" : "false"; break;
+    case AstExprKind::NumberLit:
+      out += std::to_string(e->number) + (e->isInteger ? " int " + std::to_string(e->intValue) : "");
+      break;
+    case AstExprKind::StringLit: out += "\"" + platform::Utf16ToUtf8(*e->text) + "\""; break;
+    case AstExprKind::Index: out += Dump(e->left) + " " + Dump(e->right); break;
+    case AstExprKind::InfixOp:
+      out += platform::Utf16ToUtf8(AstOperatorText(e->op)) + (e->pureArithmetic ? " pure " : " ") + Dump(e->left) +
+             " " + Dump(e->right);
+      break;
+    case AstExprKind::PrefixOp:
+      out += platform::Utf16ToUtf8(AstOperatorText(e->op)) + (e->pureArithmetic ? " pure " : " ") + Dump(e->left);
+      break;
+    default: out += platform::Utf16ToUtf8(e->name->text) + " " + Dump(e->left); break;
+  }
   for (AstExprPtr argument : e->arguments) out += " " + Dump(argument);
   return out + "}";
 }
@@ -143,9 +156,10 @@ std::string Dump(AstExprPtr e) {
 std::string Dump(const AstStmtSpan& statements);
 
 std::string Dump(const AstStmtNode& s) {
+  // Assign and Let keep their target where For keeps its start.
   return std::to_string(static_cast<int>(s.kind)) + "@" + std::to_string(s.line) + "{" +
-         platform::Utf16ToUtf8(s.name->text) + " " + Dump(s.target) + " " + Dump(s.value) + " " + Dump(s.start) +
-         " " + Dump(s.end) + " " + Dump(s.step) + " [" + Dump(s.body) + "] [" + Dump(s.elseBody) + "]}";
+         platform::Utf16ToUtf8(s.name->text) + " " + Dump(s.target) + " " + Dump(s.value) + " " + Dump(s.end) +
+         " " + Dump(s.step) + " [" + Dump(s.body) + "] [" + Dump(s.elseBody) + "]}";
 }
 
 std::string Dump(const AstStmtSpan& statements) {
@@ -190,12 +204,9 @@ TEST(ScriptParser, ReadingTokensAsItGoesBuildsTheSameTree) {
     EXPECT_EQ(Dump(ParseScript(text)), Dump(ScriptParser(tokens).ParseProgram())) << platform::Utf16ToUtf8(text);
   }
   EXPECT_EQ(Dump(ParseScript(texts[0])),
-            "1@1{ 4@1{a||+|0.000000 - -} 5@1{||+|0.000000 - - 2@1{||+|1.000000i - -} 2@1{||+|2.500000 - -} 3@1{|x\ty|+|0.000000 - -} "
-            "1@1{||+|0.000000t - -} 0@1{||+|0.000000 - -}} - - - [] []};2@2{ - 6@2{||<>|0.000000 6@2{||&|0.000000 "
-            "6@2{||+|0.000000 9@2{||+|0.000000 4@2{a||+|0.000000 - -} 2@2{||+|1.000000i - -}} 6@2{||*|0.000000 "
-            "7@2{||-|0.000000 9@2{||+|0.000000 4@2{a||+|0.000000 - -} 2@2{||+|0.000000i - -}} -} "
-            "2@2{||+|3.000000i - -}}} 6@2{||/|0.000000 3@2{|s|+|0.000000 - -} 2@2{||+|2.000000i - -}}} "
-            "7@2{||not|0.000000 1@2{||+|0.000000 - -} -}} - - - [] []};");
+            "1@1{ 4@1{a -} 5@1{ - 2@1{1.000000 int 1} 2@1{2.500000} 3@1{\"x\ty\"} 1@1{true} 0@1{}} - - [] []};"
+            "2@2{ - 6@2{<> 6@2{& 6@2{+ 9@2{4@2{a -} 2@2{1.000000 int 1}} 6@2{* 7@2{- 9@2{4@2{a -} 2@2{0.000000 int 0}}} "
+            "2@2{3.000000 int 3}}} 6@2{/ 3@2{\"s\"} 2@2{2.000000 int 2}}} 7@2{not 1@2{false}}} - - [] []};");
 }
 
 // The program's statements and each subroutine's body keep the whole tree

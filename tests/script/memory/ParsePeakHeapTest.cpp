@@ -27,12 +27,13 @@ struct Shape {
 
 // Peak heap of parsing about 1 MB of lines of one shape, per character of
 // the source (the source itself not counted). A tree of separate nodes, each
-// with its own strings and lists, took 100 to 115 bytes per character for
-// the first two shapes, 28 for the third.
+// with its own strings and lists, beside a list of every token, took 100 to
+// 115 bytes per character for the first two shapes, 28 for the third and
+// some 230 for the last, where every character is a node.
 TEST(ScriptParseMemory, PeakHeapStaysWithinAFewTimesTheSource) {
   const Shape shapes[] = {
       {"short statements",
-       [](size_t i) { return u"a" + Number(i % 50) + u" = b + " + Number(i % 1000) + u"\n"; }, 40},
+       [](size_t i) { return u"a" + Number(i % 50) + u" = b + " + Number(i % 1000) + u"\n"; }, 28},
       {"long expressions",
        [](size_t i) {
          std::u16string line = u"total = total";
@@ -40,8 +41,9 @@ TEST(ScriptParseMemory, PeakHeapStaysWithinAFewTimesTheSource) {
            line += u" + (x" + Number((i + group) % 9) + u" * y1 - " + Number((i * 7 + group) % 1000) + u")";
          return line + u" / 1000\n";
        },
-       32},
-      {"string literals", [](size_t i) { return u"s = \"line " + Number(i) + u" of a page of plain prose\"\n"; }, 14},
+       22},
+      {"string literals", [](size_t i) { return u"s = \"line " + Number(i) + u" of a page of plain prose\"\n"; }, 12},
+      {"one-letter operands", [](size_t) -> std::u16string { return u"a=b+c*d-e\n"; }, 64},
   };
   for (const Shape& shape : shapes) {
     std::u16string text;
