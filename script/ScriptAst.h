@@ -73,7 +73,7 @@ using AstStmtSpan = AstSpan<AstStmtNode>;
 // One expression. Which fields are used depends on the kind, and fields
 // that share storage are read only for their kinds:
 // BoolLit: boolValue; NumberLit: number, isInteger, intValue; StringLit:
-// text; Identifier: name; ArrayLit: arguments (the elements); InfixOp: op,
+// text; Identifier: name, nameHash; ArrayLit: arguments (the elements); InfixOp: op,
 // left, right; PrefixOp: op, left (the operand); Member: left (the object),
 // name; Index: left (the object), right (the index); MethodCall: left (the
 // object), name, arguments; Call: name, arguments. Kinds without a name
@@ -97,6 +97,7 @@ struct AstExprNode {
     AstExprPtr right = nullptr;
     int32_t intValue;  // NumberLit with isInteger: the int it evaluates to
     bool boolValue;
+    size_t nameHash;  // name->hash, kept in the node for the interpreter's lookups
   };
   AstExprSpan arguments;
 };

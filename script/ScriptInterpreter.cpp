@@ -209,7 +209,7 @@ ScriptFlow ScriptInterpreter::ExecuteStatement(const AstStmtNode& statement, Scr
     case AstStmtKind::Let: {
       ScriptValue value = Evaluate(*statement.value, scope);
       if (statement.target->kind == AstExprKind::Identifier)
-        scope.Define(statement.target->name->hash, statement.target->name, statement.target->name->text,
+        scope.Define(statement.target->nameHash, statement.target->name, statement.target->name->text,
                      std::move(value));
       else
         Assign(*statement.target, std::move(value), scope);
@@ -324,11 +324,11 @@ ScriptFlow ScriptInterpreter::ExecuteForIn(const AstStmtNode& statement, ScriptS
 const ScriptValue& ScriptInterpreter::LookupSlot(const AstExprNode& identifier, ScriptScope& scope) {
   ScriptScope* current = &scope;
   while (current) {
-    if (current->globalTarget && current->HasGlobalName(identifier.name->hash, identifier.name->text)) {
+    if (current->globalTarget && current->HasGlobalName(identifier.nameHash, identifier.name->text)) {
       current = current->globalTarget;
       continue;
     }
-    if (ScriptValue* value = current->Find(identifier.name->hash, identifier.name, identifier.name->text))
+    if (ScriptValue* value = current->Find(identifier.nameHash, identifier.name, identifier.name->text))
       return *value;
     current = current->parent;
   }
@@ -338,11 +338,11 @@ const ScriptValue& ScriptInterpreter::LookupSlot(const AstExprNode& identifier, 
 void ScriptInterpreter::AssignName(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope) {
   ScriptScope* current = &scope;
   while (current) {
-    if (current->globalTarget && current->HasGlobalName(target.name->hash, target.name->text)) {
-      current->globalTarget->Define(target.name->hash, target.name, target.name->text, std::move(value));
+    if (current->globalTarget && current->HasGlobalName(target.nameHash, target.name->text)) {
+      current->globalTarget->Define(target.nameHash, target.name, target.name->text, std::move(value));
       return;
     }
-    if (ScriptValue* slot = current->Find(target.name->hash, target.name, target.name->text)) {
+    if (ScriptValue* slot = current->Find(target.nameHash, target.name, target.name->text)) {
       if (!(value.IsInt() && slot->TryStoreInt(value.AsInt()))) *slot = std::move(value);
       return;
     }

@@ -606,6 +606,7 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
           RecordError(line, u"Expected ')' after function arguments");
       } else {
         node = MakeExpr(AstExprKind::Identifier, line);
+        node->nameHash = name->hash;
       }
       node->name = name;
       return node;
