@@ -1,6 +1,7 @@
 // The script parser: statements, subroutines and expressions by precedence.
 #include "script/ScriptParser.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "script/ScriptValue.h"
@@ -89,6 +90,7 @@ const ScriptToken& ScriptParser::Current() const { return Peek(0); }
 const ScriptToken& ScriptParser::Peek(size_t ahead) const {
   static const ScriptToken kEnd{};
   if (lexer_) {
+    ahead = std::min<size_t>(ahead, window_.size() - 1);
     while (windowCount_ <= ahead &&
            (windowCount_ == 0 || window_[windowCount_ - 1].kind != ScriptTokenKind::EndOfInput))
       window_[windowCount_++] = lexer_->Next();

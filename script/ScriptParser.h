@@ -33,6 +33,7 @@ class ScriptParser {
   class DepthGuard;
 
   const ScriptToken& Current() const;
+  // `ahead` is 0 or 1: the parser never looks further.
   const ScriptToken& Peek(size_t ahead) const;
   bool At(ScriptTokenKind kind) const { return Current().kind == kind; }
   void Advance();
