@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "platform/TextConvert.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptLexer.h"
@@ -207,6 +210,25 @@ TEST(ScriptParser, ReadingTokensAsItGoesBuildsTheSameTree) {
             "1@1{ 4@1{a -} 5@1{ - 2@1{1.000000 int 1} 2@1{2.500000} 3@1{\"x\ty\"} 1@1{true} 0@1{}} - - [] []};"
             "2@2{ - 6@2{<> 6@2{& 6@2{+ 9@2{4@2{a -} 2@2{1.000000 int 1}} 6@2{* 7@2{- 9@2{4@2{a -} 2@2{0.000000 int 0}}} "
             "2@2{3.000000 int 3}}} 6@2{/ 3@2{\"s\"} 2@2{2.000000 int 2}}} 7@2{not 1@2{false}}} - - [] []};");
+}
+
+// The same over texts put together at random from pieces of the language,
+// broken ones mostly.
+TEST(ScriptParser, ReadingTokensAsItGoesMatchesTheTokenListOnRandomTexts) {
+  const std::u16string pieces[] = {
+      u"(", u")", u"[", u"]", u",", u".", u"=", u"==", u"<>", u"+", u"-", u"*", u"/", u"&", u"\"", u"\"\"\"",
+      u"//", u"\\", u"\n", u"let ", u"print ", u"if ", u" then\n", u"else\n", u"endif\n", u"while ", u"wend\n",
+      u"for ", u" in ", u" to ", u" step ", u"next\n", u"sub ", u"end sub\n", u"end", u"return ", u"global ",
+      u"break\n", u"continue\n", u"stop\n", u"not ", u" and ", u" or ", u"x", u"a1", u"f(", u"null", u"true",
+      u"12", u"3.5", u"#", u"x[0] = x\n", u"f()\n"};
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const std::vector<ScriptToken> tokens = ScriptLexer(text).Tokenize();
+    ASSERT_EQ(Dump(ParseScript(text)), Dump(ScriptParser(tokens).ParseProgram())) << platform::Utf16ToUtf8(text);
+  }
 }
 
 // The program's statements and each subroutine's body keep the whole tree
