@@ -349,7 +349,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       bool d = false;
       if (profile.indentFirstLine && block.paragraphStyle == 0 && block.structure != kStructureTitlePage) {
         b = EmToPixels(profile.firstLineIndent);
-        d = block.structure == kStructureBody && IsAfterTextParagraph(index);
+        d = block.structure == kStructureBody && IsAfterTextParagraph(index) && !ContinuesInReading(index);
       }
       std::vector<typeset::ParagraphOpening> openings;
       if (reading && block.paragraphStyle == 0) openings = PlanOpenings(index);
@@ -408,7 +408,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   layout.card = {L, T, R, B};
   layout.content = {x0, y0start, R - P, Yc};
   if (reading) {
-    nextY = B + EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
+    nextY = B + ReadingGapAfter(index);
     return true;
   }
   layout.label = {paneLeft + 10, T - 34, R - cardPadding, T - 6};

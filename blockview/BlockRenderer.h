@@ -199,6 +199,12 @@ class CBlockRenderer {
   int32_t ListTransitionGap(size_t index) const;
   uint32_t FindLeadInBlock() const;
   bool IsAfterTextParagraph(size_t index) const;
+  // Reading mode shows a paragraph cut into blocks as one: true for a block
+  // that continues the paragraph of the block before it, which then takes no
+  // paragraph space, indent or opening.
+  bool ContinuesInReading(size_t index) const;
+  // The paragraph space reading mode leaves below block `index`.
+  int32_t ReadingGapAfter(size_t index) const;
   int32_t ChapterNumberOf(size_t index) const;
   bool ChapterOpensPage(size_t index) const;
   bool ClassifyBlockForOpening(size_t index, const typeset::BookStyle& style, typeset::BlockExportClass& blockClass,

@@ -195,8 +195,7 @@ int32_t CBlockRenderer::NextYAfter(size_t i) const {
   // exactly as when it was laid out.
   const BlockLayout& l = layouts[i];
   if (readingMode && IsSupportKind(l.kind)) return l.card.bottom;
-  const int32_t readingGap = EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
-  return l.card.bottom + (readingMode ? readingGap : blockGap);
+  return l.card.bottom + (readingMode ? ReadingGapAfter(i) : blockGap);
 }
 
 int64_t CBlockRenderer::SyncDirtyStateToDocument() {

@@ -93,6 +93,43 @@ TEST_F(RendererTest, PlanningBlocksCollapseInTheEditingViewAndVanishInReadingMod
   EXPECT_EQ(hidden.card, (Rect{0, 100, 0, 100}));
 }
 
+// Reading mode shows a paragraph cut into blocks as the one paragraph it is:
+// the block that continues it follows with no paragraph space, no indent and
+// no opening; the block after it is a paragraph again. In the prose profile
+// paragraphs are indented, in the technical one spaced.
+TEST_F(RendererTest, ReadingModeShowsACutParagraphAsOne) {
+  for (const uint8_t family : {0, 1}) {
+    SCOPED_TRACE(family);
+    BookData book = test::MakeBook({{u"# One", kStructureChapter},
+                                    {u"The tide came in slowly over the flat sand."},
+                                    {u"The gulls rose and settled again."},
+                                    {u"The lamp was lit at dusk."}});
+    book.printStyle.family = family;
+    book.blocks[2].continuation = kContinuationSpace;
+    Attach(book);
+    R().readingMode = true;
+    R().ResetFonts();
+    std::vector<BlockLayout> layouts(book.blocks.size());
+    int32_t y = 12;
+    for (size_t i = 0; i < layouts.size(); ++i) ASSERT_TRUE(R().LayoutBlock(i, y, layouts[i], y));
+    const int32_t x0 = layouts[1].content.left;
+    auto firstX = [](const BlockLayout& layout) { return layout.rows.at(0).atoms.at(0).rectangle.left; };
+    EXPECT_TRUE(R().ContinuesInReading(2));
+    EXPECT_FALSE(R().ContinuesInReading(3));
+    EXPECT_EQ(layouts[2].card.top, layouts[1].card.bottom);
+    EXPECT_EQ(firstX(layouts[2]), x0);
+    EXPECT_TRUE(R().PlanOpenings(2).empty());
+    if (family == 0) {
+      EXPECT_GT(firstX(layouts[3]), x0 + R().EmToPixels(100));  // indented
+    } else {
+      EXPECT_EQ(layouts[3].card.top, layouts[2].card.bottom + R().EmToPixels(65));
+    }
+    // Outside reading mode the blocks stay cards of their own.
+    R().readingMode = false;
+    EXPECT_FALSE(R().ContinuesInReading(2));
+  }
+}
+
 TEST_F(RendererTest, ControlsAroundCards) {
   BookData book = test::MakeBook({{u"one"}, {u"two"}, {u"# Three\nSub", kStructureChapter}});
   Attach(book);
