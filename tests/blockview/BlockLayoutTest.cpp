@@ -124,9 +124,14 @@ TEST_F(RendererTest, ReadingModeShowsACutParagraphAsOne) {
     } else {
       EXPECT_EQ(layouts[3].card.top, layouts[2].card.bottom + R().EmToPixels(65));
     }
-    // Outside reading mode the blocks stay cards of their own.
+    // Outside reading mode the blocks stay cards of their own, the one that
+    // continues the paragraph still without an indent.
     R().readingMode = false;
+    R().ResetFonts();
     EXPECT_FALSE(R().ContinuesInReading(2));
+    BlockLayout card;
+    ASSERT_TRUE(R().LayoutBlock(2, 12, card, y));
+    EXPECT_EQ(firstX(card), card.content.left);
   }
 }
 
