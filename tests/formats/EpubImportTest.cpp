@@ -76,6 +76,36 @@ TEST(EpubPackageDocumentsTest, ContainerEncryptionAndOpf) {
             "OPF spine did not resolve to any XHTML/HTML documents");
 }
 
+// The landmarks of a navigation document, and the guide of an older package:
+// the type of each link and the document it leads to, without its fragment;
+// links out of the archive or the book are left out.
+TEST(EpubPackageDocumentsTest, LandmarksAndGuide) {
+  const auto landmarks = ReadNavLandmarks(
+      "<nav epub:type=\"toc\"><a epub:type=\"bodymatter\" href=\"toc-only.xhtml\">x</a></nav>"
+      "<nav id='l' epub:type='landmarks'><ol><li><abbr epub:type=\"x\" href=\"no.xhtml\"/>"
+      "<a epub:type='bodymatter' href='text/ch%201.xhtml#top'>Start</a></li>"
+      "<li><a href=\"../back.xhtml\" epub:type=\"Backmatter  colophon\">Back</a></li>"
+      "<li><a epub:type=\"cover\" href=\"http://example.org/c.xhtml\">Web</a></li>"
+      "<li><a epub:type=\"toc\" href=\"../../../out.xhtml\">Out</a></li>"
+      "<li><a href=\"untyped.xhtml\">Untyped</a></li></ol></nav>"
+      "<nav epub:type=\"landmarks\"><a epub:type=\"toc\" href=\"second.xhtml\">x</a></nav>",
+      "OEBPS/nav");
+  EXPECT_EQ(landmarks, (std::vector<EpubLandmark>{{"bodymatter", "OEBPS/nav/text/ch 1.xhtml"},
+                                                  {"backmatter", "OEBPS/back.xhtml"},
+                                                  {"colophon", "OEBPS/back.xhtml"}}));
+
+  const OpfPackage package = ReadOpfPackage(
+      "<package><manifest><item id=\"n\" href=\"nav/toc.xhtml\" media-type=\"application/xhtml+xml\" "
+      "properties=\"scripted nav\"/><item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "</manifest><spine><itemref idref=\"a\"/></spine><guide><reference type=\"Text\" href=\"a.xhtml#s\"/>"
+      "<reference type=\"title-page\" href=\"t.xhtml\"/><reference type=\"toc\" href=\"../../x.xhtml\"/>"
+      "</guide></package>",
+      "OEBPS/content.opf");
+  EXPECT_EQ(package.navPath, "OEBPS/nav/toc.xhtml");
+  EXPECT_EQ(package.guide,
+            (std::vector<EpubLandmark>{{"bodymatter", "OEBPS/a.xhtml"}, {"titlepage", "OEBPS/t.xhtml"}}));
+}
+
 TEST(EpubTextTest, NormalizeChapterText) {
   EXPECT_EQ(NormalizeChapterText("\r\n  a \xC2\xA0 b\r\rc\xE2\x80\x8B" "d\n\n\n\ne  \n\n"), "a b\n\ncd\n\ne\n");
   EXPECT_EQ(NormalizeChapterText(" \n\t\n"), "");
