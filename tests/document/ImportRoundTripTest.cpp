@@ -54,12 +54,20 @@ TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
-    int chapters = 0, continued = 0;
+    int chapters = 0, continued = 0, labelled = 0;
     for (const auto& block : doc.book.blocks) {
       chapters += block.structure == kStructureChapter && block.numbered;
       continued += block.continuation != kContinuationNone;
+      // The book adopts the numbering and strips the labels, so no chapter
+      // shows its number twice.
+      if (block.structure != kStructureChapter) continue;
+      std::u16string heading = model::FirstLineOf(block.LiveVersion()->text.str());
+      heading.erase(0, std::min(heading.find_first_not_of(u"# "), heading.size()));
+      labelled += model::SplitNumberedHeading(heading).matched || heading.starts_with(u"Chapter");
     }
     EXPECT_EQ(chapters, 61);
+    EXPECT_NE(doc.book.printStyle.numbering, 0);
+    EXPECT_EQ(labelled, 0);
     EXPECT_GT(continued, 0);  // the book has paragraphs longer than a block
     ExpectMarkdownRoundTrip(doc);
   }
