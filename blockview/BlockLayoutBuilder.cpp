@@ -218,6 +218,16 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   const std::u16string editText =
       block.editIndex < block.versions.size() ? block.versions[block.editIndex].text.str() : std::u16string();
   if (diffCandidate && fullDiff) layout.compareText = editText;
+  // A block that continues a cut paragraph is laid out in the rows of the
+  // block that paragraph starts in; it shows nothing of its own.
+  layout.continuesParagraph = reading && ContinuesInReading(index) ? 1 : 0;
+  layout.continuedText.clear();
+  if (layout.continuesParagraph) {
+    layout.card = {0, T, 0, T};
+    nextY = T + ReadingGapAfter(index);
+    return true;
+  }
+  if (reading) layout.continuedText = ContinuedTextAfter(index);
 
   // Only break blocks show the scene-break text.
   const bool breakStructure = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
@@ -360,7 +370,8 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       const ScreenFont* font = FontForParagraphStyle(block.paragraphStyle);
       const int32_t H = RowHeightForFont(font);
       const bool styled = styledBook && block.paragraphStyle == 0;
-      const std::u16string shown = TitlePageDisplayText(titlePage, liveText);
+      const std::u16string shown =
+          TitlePageDisplayText(titlePage, liveText) + (diffCandidate ? std::u16string() : layout.continuedText);
       bool laidOut = false;
       if (styled && !(diffCandidate && fullDiff)) {
         layout.rows = BreakTextReusing(shown, x0, y0, IW, font, b, d, openings, layout.rowsKey);

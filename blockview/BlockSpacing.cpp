@@ -127,6 +127,21 @@ bool CBlockRenderer::ContinuesInReading(size_t i) const {
          model::ContinuesParagraph(book->blocks[i - 1], book->blocks[i]);
 }
 
+std::u16string CBlockRenderer::ContinuedTextAfter(size_t i) const {
+  std::u16string text;
+  for (size_t k = i + 1; ContinuesInReading(k); ++k) {
+    text += model::ContinuationSeparator(book->blocks[k].continuation);
+    text += book->blocks[k].LiveVersion()->text.str();
+  }
+  return text;
+}
+
+bool CBlockRenderer::SameContinuedText(const BlockLayout& layout, size_t i) const {
+  const bool continues = ContinuesInReading(i);
+  if ((layout.continuesParagraph != 0) != continues) return false;
+  return continues || layout.continuedText == ContinuedTextAfter(i);
+}
+
 int32_t CBlockRenderer::ReadingGapAfter(size_t i) const {
   if (ContinuesInReading(i + 1)) return 0;
   return EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
