@@ -150,10 +150,14 @@ TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
   ImportFile(books[2], "shapes/quotes.txt");
   ImportFile(books[3], "shapes/nested-wrap.txt");
   ImportFile(books[4], "shapes/short2.txt");
-  for (size_t b = 0; b < books.size(); ++b) {
+  // Each book in the default spacing, and the novel in the compact one too
+  // (no blank line between blocks; a list item there would take the next
+  // block in as its continuation, as Markdown reads it).
+  for (size_t b = 0; b <= books.size(); ++b) {
     SCOPED_TRACE(b);
-    const BookData& book = books[b].book;
-    const std::string bytes = formats::PlainTextExportBytes(book, formats::PlainTextSpacing::kDefault);
+    const BookData& book = books[b % books.size()].book;
+    const auto spacing = b < books.size() ? formats::PlainTextSpacing::kDefault : formats::PlainTextSpacing::kCompact;
+    const std::string bytes = formats::PlainTextExportBytes(book, spacing);
     CBrindlecastDoc again;
     document::ReplaceWithImportedText(again, formats::DecodeTextFileBytes(bytes));
     EXPECT_EQ(Words(formats::BuildPlainText(again.book, u"\n\n")), Words(formats::BuildPlainText(book, u"\n\n")));
