@@ -370,19 +370,20 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       const ScreenFont* font = FontForParagraphStyle(block.paragraphStyle);
       const int32_t H = RowHeightForFont(font);
       const bool styled = styledBook && block.paragraphStyle == 0;
-      const std::u16string shown =
-          TitlePageDisplayText(titlePage, liveText) + (diffCandidate ? std::u16string() : layout.continuedText);
+      // The continuing blocks' text follows both the live and the compared
+      // version, so a comparison marks only what changed in this block.
+      const std::u16string shown = TitlePageDisplayText(titlePage, liveText) + layout.continuedText;
       bool laidOut = false;
       if (styled && !(diffCandidate && fullDiff)) {
         layout.rows = BreakTextReusing(shown, x0, y0, IW, font, b, d, openings, layout.rowsKey);
         if (diffCandidate) {
           layout.rowsKey.clear();
-          const std::u16string compare = TitlePageDisplayText(titlePage, editText);
+          const std::u16string compare = TitlePageDisplayText(titlePage, editText) + layout.continuedText;
           AttachChangeMarks(layout, text::ComputeWordDiff(shown, compare, false));
         }
         laidOut = true;
       } else if (styled) {
-        const std::u16string compare = TitlePageDisplayText(titlePage, editText);
+        const std::u16string compare = TitlePageDisplayText(titlePage, editText) + layout.continuedText;
         const std::vector<InlineRun> runs = BuildStyledDiffRuns(shown, compare);
         if (!runs.empty()) {
           size_t used = 0;
@@ -396,7 +397,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       if (!laidOut) {
         if (!reading || diffCandidate || block.paragraphStyle == 0 || titlePage) {
           std::vector<text::WordDiffToken> tokens;
-          const std::u16string compare = TitlePageDisplayText(titlePage, editText);
+          const std::u16string compare = TitlePageDisplayText(titlePage, editText) + layout.continuedText;
           if (diffCandidate && fullDiff)
             tokens = text::WordLcs(shown, compare);
           else if (diffCandidate)

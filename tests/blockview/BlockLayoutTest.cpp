@@ -129,6 +129,27 @@ TEST_F(RendererTest, ReadingModeShowsACutParagraphAsOne) {
     } else {
       EXPECT_EQ(layouts[3].card.top, layouts[2].card.bottom + R().EmToPixels(65));
     }
+    // Compared with another version, only the words that differ in the block
+    // itself are marked; the continuing text stays in its rows.
+    BlockVersion other;
+    other.id = 99;
+    other.SetText(u"The tide came in over the flat sand.");
+    book.blocks[1].versions.push_back(other);
+    book.blocks[1].editIndex = 1;
+    book.selectedBlockId = book.blocks[1].id;
+    BlockLayout compared;
+    ASSERT_TRUE(R().LayoutBlock(1, 12, compared, y));
+    std::u16string changed, all;
+    for (const LayoutLine& row : compared.rows)
+      for (const LineAtom& atom : row.atoms) {
+        all += atom.text;
+        if (atom.changed) changed += atom.text;
+      }
+    EXPECT_NE(all.find(u"gulls"), std::u16string::npos);
+    EXPECT_EQ(changed, u"slowly");
+    book.blocks[1].versions.pop_back();
+    book.blocks[1].editIndex = 0;
+    book.selectedBlockId = 0;
     // The laid-out rows are kept while the continuing text is the same, and
     // laid out again when it changes.
     R().layouts = layouts;
