@@ -94,6 +94,11 @@ TEST(EpubPackageDocumentsTest, LandmarksAndGuide) {
                                                   {"backmatter", "OEBPS/back.xhtml"},
                                                   {"colophon", "OEBPS/back.xhtml"}}));
 
+  // Cut short anywhere, a list gives what it holds so far.
+  for (const char* cut : {"<nav", "<nav epub:type=\"landmarks", "<nav epub:type='landmarks'><a epub:type='toc' href='x",
+                          "<nav epub:type=landmarks><a epub:type=toc href=x.xhtml>", "<nav epub:type=\"landmarks\"><a "})
+    EXPECT_TRUE(ReadNavLandmarks(cut, "").empty()) << cut;
+
   const OpfPackage package = ReadOpfPackage(
       "<package><manifest><item id=\"n\" href=\"nav/toc.xhtml\" media-type=\"application/xhtml+xml\" "
       "properties=\"scripted nav\"/><item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
