@@ -226,13 +226,14 @@ TEST(ImportShapes, FrontAndBackMatterFromTheLandmarks) {
       "<li><a epub:type=\"bodymatter\" href=\"text/chapter-1.xhtml#start\">Start</a></li>"
       "<li><a href=\"text/colophon.xhtml\" epub:type=\"backmatter\">Back</a></li></ol></nav></body></html>";
   const std::string guide =
-      "<guide><reference type=\"text\" href=\"text/chapter-1.xhtml\"/><reference type=\"colophon\" "
+      "<guide><reference type=\"title-page\" href=\"text/titlepage.xhtml\"/>"
+      "<reference type=\"text\" href=\"text/chapter-1.xhtml\"/><reference type=\"colophon\" "
       "href=\"text/colophon.xhtml\"/><reference type=\"copyright-page\" href=\"text/uncopyright.xhtml\"/></guide>";
-  // The front matter stays before the first chapter as blocks of the body,
-  // the chapters take their numerals as numbers, the back matter is
-  // unnumbered chapters.
+  // The title page is the book's title page, the rest of the front matter
+  // stays before the first chapter as blocks of the body, the chapters take
+  // their numerals as numbers, the back matter is unnumbered chapters.
   const std::vector<std::string> expected = {
-      "B # The Orchard Gate", "B By A. Writer.", "P ", "B ## Dedication", "B To my sister, who kept t", "C ",
+      "T # The Orchard Gate|By A.", "B ## Dedication", "B To my sister, who kept t", "C ",
       "B The gate stood open in t", "C ", "B The gate stood open in t", "U ## Colophon", "B Set in a serif face by v",
       "U ## Uncopyright", "B The text is in the publi"};
   for (const bool withNav : {true, false}) {

@@ -158,6 +158,14 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
   EXPECT_EQ(Markdown("<section epub:type=\"frontmatter titlepage\"><h1>T</h1><p>By A</p>"
                      "<div class=\"tp-foot\"><p>P</p></div></section><p>x</p>"),
             "<!-- quillfern-title-page -->\n# T\nBy A\n<!-- foot -->\nP\n---\n\nx\n\n");
+  // A document that only the landmarks call a title page is one as a whole;
+  // a section of its own that says so opens none inside it.
+  for (const char* body : {"<section><h1>T</h1><p>By A</p></section>",
+                           "<section epub:type=\"titlepage\"><h1>T</h1><p>By A</p></section>"})
+    EXPECT_EQ(ConvertXhtmlToMarkdown(std::string("<html><body>") + body + "</body></html>", "OEBPS", nullptr, true)
+                  .markdown,
+              "<!-- quillfern-title-page -->\n# T\nBy A\n---\n")
+        << body;
   // Runs that only tags separate meet without a made-up blank.
   EXPECT_EQ(Markdown("<p><em>a</em><em></em> b <b>c</b>, d</p>"), "*a* b **c**, d\n\n");
   EXPECT_EQ(Markdown("<p>\u201c<i>You</i> said<em> you</em><strong>x </strong>y</p>"),
