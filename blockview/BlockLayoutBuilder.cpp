@@ -7,6 +7,7 @@
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "model/ChapterHeadings.h"
+#include "model/ContinuedParagraphs.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
 #include "typeset/book/TitlePages.h"
@@ -217,6 +218,16 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   const std::u16string editText =
       block.editIndex < block.versions.size() ? block.versions[block.editIndex].text.str() : std::u16string();
   if (diffCandidate && fullDiff) layout.compareText = editText;
+  // A block that continues a cut paragraph is laid out in the rows of the
+  // block that paragraph starts in; it shows nothing of its own.
+  layout.continuesParagraph = reading && ContinuesInReading(index) ? 1 : 0;
+  layout.continuedText.clear();
+  if (layout.continuesParagraph) {
+    layout.card = {0, T, 0, T};
+    nextY = T + ReadingGapAfter(index);
+    return true;
+  }
+  if (reading) layout.continuedText = ContinuedTextAfter(index);
 
   // Only break blocks show the scene-break text.
   const bool breakStructure = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
@@ -349,25 +360,30 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       bool d = false;
       if (profile.indentFirstLine && block.paragraphStyle == 0 && block.structure != kStructureTitlePage) {
         b = EmToPixels(profile.firstLineIndent);
-        d = block.structure == kStructureBody && IsAfterTextParagraph(index);
+        // A block that continues a cut paragraph starts no paragraph, in
+        // either view.
+        d = block.structure == kStructureBody && IsAfterTextParagraph(index) &&
+            !(index > 0 && model::ContinuesParagraph(book->blocks[index - 1], block));
       }
       std::vector<typeset::ParagraphOpening> openings;
       if (reading && block.paragraphStyle == 0) openings = PlanOpenings(index);
       const ScreenFont* font = FontForParagraphStyle(block.paragraphStyle);
       const int32_t H = RowHeightForFont(font);
       const bool styled = styledBook && block.paragraphStyle == 0;
-      const std::u16string shown = TitlePageDisplayText(titlePage, liveText);
+      // The continuing blocks' text follows both the live and the compared
+      // version, so a comparison marks only what changed in this block.
+      const std::u16string shown = TitlePageDisplayText(titlePage, liveText) + layout.continuedText;
       bool laidOut = false;
       if (styled && !(diffCandidate && fullDiff)) {
         layout.rows = BreakTextReusing(shown, x0, y0, IW, font, b, d, openings, layout.rowsKey);
         if (diffCandidate) {
           layout.rowsKey.clear();
-          const std::u16string compare = TitlePageDisplayText(titlePage, editText);
+          const std::u16string compare = TitlePageDisplayText(titlePage, editText) + layout.continuedText;
           AttachChangeMarks(layout, text::ComputeWordDiff(shown, compare, false));
         }
         laidOut = true;
       } else if (styled) {
-        const std::u16string compare = TitlePageDisplayText(titlePage, editText);
+        const std::u16string compare = TitlePageDisplayText(titlePage, editText) + layout.continuedText;
         const std::vector<InlineRun> runs = BuildStyledDiffRuns(shown, compare);
         if (!runs.empty()) {
           size_t used = 0;
@@ -381,7 +397,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       if (!laidOut) {
         if (!reading || diffCandidate || block.paragraphStyle == 0 || titlePage) {
           std::vector<text::WordDiffToken> tokens;
-          const std::u16string compare = TitlePageDisplayText(titlePage, editText);
+          const std::u16string compare = TitlePageDisplayText(titlePage, editText) + layout.continuedText;
           if (diffCandidate && fullDiff)
             tokens = text::WordLcs(shown, compare);
           else if (diffCandidate)
@@ -408,7 +424,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   layout.card = {L, T, R, B};
   layout.content = {x0, y0start, R - P, Yc};
   if (reading) {
-    nextY = B + EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
+    nextY = B + ReadingGapAfter(index);
     return true;
   }
   layout.label = {paneLeft + 10, T - 34, R - cardPadding, T - 6};

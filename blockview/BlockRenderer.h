@@ -199,6 +199,18 @@ class CBlockRenderer {
   int32_t ListTransitionGap(size_t index) const;
   uint32_t FindLeadInBlock() const;
   bool IsAfterTextParagraph(size_t index) const;
+  // Reading mode shows a paragraph cut into blocks as one: true for a block
+  // that continues the paragraph of the block before it, whose rows then
+  // hold its text, while it shows no card of its own.
+  bool ContinuesInReading(size_t index) const;
+  // The paragraph space reading mode leaves below block `index`.
+  int32_t ReadingGapAfter(size_t index) const;
+  // Reading mode: the live texts of the blocks after `index` that continue
+  // its paragraph, each after its separator; empty when none does.
+  std::u16string ContinuedTextAfter(size_t index) const;
+  // Whether the layout of block `index` still shows what the blocks that
+  // continue its paragraph hold (and whether it continues one itself).
+  bool SameContinuedText(const BlockLayout& layout, size_t index) const;
   int32_t ChapterNumberOf(size_t index) const;
   bool ChapterOpensPage(size_t index) const;
   bool ClassifyBlockForOpening(size_t index, const typeset::BookStyle& style, typeset::BlockExportClass& blockClass,

@@ -5,6 +5,7 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "model/ChapterHeadings.h"
+#include "model/ContinuedParagraphs.h"
 #include "text/ExportText.h"
 #include "typeset/book/BlockExportClass.h"
 #include "typeset/book/MarkdownBook.h"
@@ -121,6 +122,31 @@ uint32_t CBlockRenderer::FindLeadInBlock() const {
   return 0;
 }
 
+bool CBlockRenderer::ContinuesInReading(size_t i) const {
+  return readingMode && book && i > 0 && i < book->blocks.size() &&
+         model::ContinuesParagraph(book->blocks[i - 1], book->blocks[i]);
+}
+
+std::u16string CBlockRenderer::ContinuedTextAfter(size_t i) const {
+  std::u16string text;
+  for (size_t k = i + 1; ContinuesInReading(k); ++k) {
+    text += model::ContinuationSeparator(book->blocks[k].continuation);
+    text += book->blocks[k].LiveVersion()->text.str();
+  }
+  return text;
+}
+
+bool CBlockRenderer::SameContinuedText(const BlockLayout& layout, size_t i) const {
+  const bool continues = ContinuesInReading(i);
+  if ((layout.continuesParagraph != 0) != continues) return false;
+  return continues || layout.continuedText == ContinuedTextAfter(i);
+}
+
+int32_t CBlockRenderer::ReadingGapAfter(size_t i) const {
+  if (ContinuesInReading(i + 1)) return 0;
+  return EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
+}
+
 bool CBlockRenderer::IsAfterTextParagraph(size_t i) const {
   if (!book || i == 0 || i > book->blocks.size()) return false;
   const bool chaptersOpenPages = (book->pageLayout.chapterStart != kChapterSamePage);
@@ -221,7 +247,7 @@ typeset::ParagraphOpening CBlockRenderer::OpeningStateBefore(size_t i) const {
 }
 
 std::vector<typeset::ParagraphOpening> CBlockRenderer::PlanOpenings(size_t i) const {
-  if (!book || !readingMode || i >= book->blocks.size()) return {};
+  if (!book || !readingMode || i >= book->blocks.size() || ContinuesInReading(i)) return {};
   const typeset::BookStyle style = GetViewBookStyle();
   const typeset::OpeningSettings settings = typeset::OpeningSettings::From(style);
   if (!settings.dropCapFirst && !settings.leadInFirst && !settings.leadInAfterBreak) return {};

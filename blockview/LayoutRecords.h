@@ -100,6 +100,11 @@ struct BlockLayout {
   model::SharedText liveText;
   uint8_t liveHasLineFeed = 0;  // the live text holds a line feed
   std::u16string compareText;
+  // Reading mode: the text of the blocks that continue this block's
+  // paragraph, with their separators, laid out as part of its rows (those
+  // blocks show no card of their own); empty otherwise.
+  std::u16string continuedText;
+  uint8_t continuesParagraph = 0;  // reading mode: laid out in the rows of the block before
   uint32_t kind = 0;
   Rect card;
   Rect content;

@@ -61,15 +61,26 @@ PageMarkList BuildPageMarks(const std::vector<PageLine>& lines, const std::vecto
     result.marks.push_back({blockId, row, page, last > 0 && page > last + 1});
     last = page;
   };
-  for (const BlockRowInfo& block : blocks) {
+  const auto linesOf = [&](const BlockRowInfo& block) -> const std::vector<TypesetLine>* {
+    const auto found = linesByBlock.find(block.blockId);
+    return found == linesByBlock.end() || found->second.empty() ? nullptr : &found->second;
+  };
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const BlockRowInfo& block = blocks[k];
     if (block.isPicture) {
       const auto found = picturePages.find(block.blockId);
       if (found != picturePages.end()) mark(block.blockId, -1, found->second);
       continue;
     }
-    const auto found = linesByBlock.find(block.blockId);
-    if (found == linesByBlock.end() || found->second.empty()) continue;
-    const std::vector<TypesetLine>& typeset = found->second;
+    const std::vector<TypesetLine>* own = linesOf(block);
+    if (!own || block.textRows.empty()) continue;
+    // The printed lines of the blocks after it that show no rows of their
+    // own (the rest of a cut paragraph, which its rows hold) are its lines.
+    std::vector<TypesetLine> typeset = *own;
+    while (k + 1 < blocks.size() && !blocks[k + 1].isPicture && blocks[k + 1].textRows.empty() && linesOf(blocks[k + 1])) {
+      const auto* more = linesOf(blocks[++k]);
+      typeset.insert(typeset.end(), more->begin(), more->end());
+    }
     if (typeset.size() != block.textRows.size()) result.mismatched.push_back(block.blockId);
     for (size_t i = 0; i < block.textRows.size(); ++i) {
       const int32_t page = typeset[std::min(i, typeset.size() - 1)].page;

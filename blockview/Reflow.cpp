@@ -195,8 +195,7 @@ int32_t CBlockRenderer::NextYAfter(size_t i) const {
   // exactly as when it was laid out.
   const BlockLayout& l = layouts[i];
   if (readingMode && IsSupportKind(l.kind)) return l.card.bottom;
-  const int32_t readingGap = EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
-  return l.card.bottom + (readingMode ? readingGap : blockGap);
+  return l.card.bottom + (readingMode ? ReadingGapAfter(i) : blockGap);
 }
 
 int64_t CBlockRenderer::SyncDirtyStateToDocument() {
@@ -291,7 +290,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       same = same && liveValid && block.versions[block.liveIndex].id == entry.versionId &&
              HoldsLiveText(entry, block.versions[block.liveIndex].text) &&
              uint32_t(block.paragraphStyle) == entry.paragraphStyle && block.kind == entry.kind &&
-             (!entry.numberedHeading || entry.chapterNumber == chapterNumber);
+             (!entry.numberedHeading || entry.chapterNumber == chapterNumber) && SameContinuedText(entry, i);
     }
     compare.clear();
     const bool wants = WantsCompareText(*book, block, fullDiff, compare);
@@ -459,7 +458,8 @@ bool CBlockRenderer::IsLayoutStale() const {
     const BlockVersion& live = block.versions[block.liveIndex];
     if (live.id != l.versionId || !(l.liveText.SharesWith(live.text) || SameText(live.text.str(), l.shownText)) ||
         block.note != l.note ||
-        block.structure != l.structure || uint32_t(block.paragraphStyle) != l.paragraphStyle)
+        block.structure != l.structure || uint32_t(block.paragraphStyle) != l.paragraphStyle ||
+        !SameContinuedText(l, i))
       return true;
     compare.clear();
     const bool wants = WantsCompareText(*book, block, true, compare);

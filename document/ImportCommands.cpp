@@ -14,6 +14,7 @@
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
 #include "model/ChapterNumbering.h"
+#include "model/ContinuedParagraphs.h"
 #include "model/PageSetup.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
@@ -91,7 +92,7 @@ void AppendBlocks(CBrindlecastDoc& doc, std::vector<BookBlock> blocks) {
 
 void FlushImportedBody(CBrindlecastDoc& doc, std::u16string& body) {
   if (body.empty()) return;
-  AppendBlocks(doc, BlocksFromMarkdown(doc, ImportQuoteFixes(doc, body)));
+  AppendBlocks(doc, BlocksFromMarkdown(doc, body));
   body.clear();
 }
 
@@ -235,16 +236,48 @@ bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) 
   return false;
 }
 
-std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text) {
-  return language::CurlCertainStraightQuotes(text, doc.GetQuoteSettings());
+namespace {
+
+// Curls the chunks' straight marks where their direction is certain, read as
+// the book will hold them: every line a paragraph (the parse joined the
+// wrapped ones), a chunk cut from a long paragraph joined to the one it
+// continues. A chapter heading is read on its own and is no paragraph
+// between the ones around it, since the plain-text export leaves out a
+// heading that only numbers its chapter. So a book exported and imported
+// again reads the same, and the second import finds nothing more to curl.
+void CurlImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
+  if (settings.style == language::kQuoteStyleStraight) return;
+  std::u16string all;
+  std::vector<size_t> starts(chunks.size());
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    auto& chunk = chunks[i];
+    if (chunk.role == formats::kChunkChapter) {
+      chunk.text = language::CurlCertainStraightQuotesByLine(chunk.text, settings);
+      continue;
+    }
+    if (!all.empty()) all += chunk.continuation != kContinuationNone ? model::ContinuationSeparator(chunk.continuation) : u"\n";
+    starts[i] = all.size();
+    all += chunk.text;
+  }
+  const std::u16string curled = language::CurlCertainStraightQuotesByLine(all, settings);
+  for (size_t i = 0; i < chunks.size(); ++i)
+    if (chunks[i].role != formats::kChunkChapter) chunks[i].text.assign(curled, starts[i], chunks[i].text.size());
 }
 
+}  // namespace
+
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
+  std::vector<formats::ImportChunk> chunks;
+  for (auto& chunk : formats::MarkdownBlockImporter::Import(doc.chunking, text, false)) {
+    chunk.text = std::u16string(Trim(chunk.text));
+    if (chunk.text.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
+    chunks.push_back(std::move(chunk));
+  }
+  CurlImportedQuotes(chunks, doc.GetQuoteSettings());
   std::vector<BookBlock> blocks;
-  for (const auto& chunk : formats::MarkdownBlockImporter::Import(doc.chunking, text, false)) {
-    const std::u16string_view trimmed = Trim(chunk.text);
-    if (trimmed.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
-    BookBlock block = doc.NewTextBlock(std::u16string(trimmed), {});
+  blocks.reserve(chunks.size());
+  for (auto& chunk : chunks) {
+    BookBlock block = doc.NewTextBlock(std::move(chunk.text), {});
     block.structure = chunk.role;
     block.numbered = chunk.numbered;
     block.continuation = chunk.continuation;
@@ -394,7 +427,7 @@ std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view
   doc.book.author.clear();
   doc.book.quoteStyle = DetectQuoteStyleForImport(text);
   doc.book.apostropheWords.clear();
-  RebuildBlocksFromMarkdown(doc, ImportQuoteFixes(doc, TakeFrontMatter(doc, text)));
+  RebuildBlocksFromMarkdown(doc, TakeFrontMatter(doc, text));
   const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
   return FinishReplaceImport(doc, passes);
 }
@@ -488,7 +521,7 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
     if (!joined.empty()) joined += u"\n\n";
     joined += file.text;
   }
-  std::vector<BookBlock> blocks = BlocksFromMarkdown(doc, ImportQuoteFixes(doc, joined));
+  std::vector<BookBlock> blocks = BlocksFromMarkdown(doc, joined);
   if (blocks.empty()) {
     outcome.messages.push_back(
         {u"The text file did not contain any non-empty blocks to append.", ImportIcon::kInformation});

@@ -73,11 +73,10 @@ ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::files
 // "quillfern:block" marker on a line of its own); `warning` is then the
 // message to show.
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning);
-// The imported text with its straight marks curled where the book's quote
-// settings make their direction certain; marks already curly stay as they
-// are, and the doubtful ones are left for the quote review.
-std::u16string ImportQuoteFixes(CBrindlecastDoc& doc, std::u16string_view text);
-// New text blocks from Markdown through the document's importer.
+// New text blocks from Markdown through the document's importer, their
+// straight marks curled where the book's quote settings make the direction
+// certain; marks already curly stay as they are, and the doubtful ones are
+// left for the quote review.
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
 void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
 // Appends one Markdown text's blocks: title pages, pictures through `loader`

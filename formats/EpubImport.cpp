@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -59,6 +60,35 @@ std::string ReadEntry(ZipReader& zip, std::string_view path) {
   throw std::runtime_error("Failed to read archive entry: " + name);
 }
 
+// The lower-case words of an attribute value.
+void AddWords(std::string_view value, std::vector<std::string>& words) {
+  const std::string lower = AsciiLower(value);
+  for (size_t i = 0; i < lower.size();) {
+    while (i < lower.size() && IsCSpace(lower[i])) ++i;
+    const size_t start = i;
+    while (i < lower.size() && !IsCSpace(lower[i])) ++i;
+    if (i > start) words.push_back(lower.substr(start, i - start));
+  }
+}
+
+// The value of attribute `name` in the start tag `element` ("<a href=...");
+// nullopt when the tag has none.
+std::optional<std::string_view> TagAttribute(std::string_view element, std::string_view name) {
+  for (size_t at = element.find(name); at != std::string_view::npos; at = element.find(name, at + 1)) {
+    if (at == 0 || !IsCSpace(element[at - 1])) continue;
+    size_t i = at + name.size();
+    while (i < element.size() && IsCSpace(element[i])) ++i;
+    if (i >= element.size() || element[i] != '=') continue;
+    ++i;
+    while (i < element.size() && IsCSpace(element[i])) ++i;
+    if (i >= element.size() || (element[i] != '"' && element[i] != '\'')) continue;
+    const size_t close = element.find(element[i], i + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return element.substr(i + 1, close - i - 1);
+  }
+  return std::nullopt;
+}
+
 // The epub:type words of a spine document's body and section elements.
 std::vector<std::string> SectionTypes(std::string_view xhtml) {
   std::vector<std::string> words;
@@ -66,39 +96,78 @@ std::vector<std::string> SectionTypes(std::string_view xhtml) {
     for (size_t at = xhtml.find(tag); at != std::string_view::npos; at = xhtml.find(tag, at + 1)) {
       const size_t end = xhtml.find('>', at);
       if (end == std::string_view::npos) break;
-      const std::string_view element = xhtml.substr(at, end - at);
-      const size_t type = element.find("epub:type=\"");
-      if (type == std::string_view::npos) continue;
-      const size_t from = type + 11, to = element.find('"', from);
-      if (to == std::string_view::npos) continue;
-      std::string value = AsciiLower(element.substr(from, to - from));
-      for (size_t i = 0; i < value.size();) {
-        const size_t space = value.find(' ', i);
-        const std::string word = value.substr(i, space == std::string::npos ? std::string::npos : space - i);
-        if (!word.empty()) words.push_back(word);
-        if (space == std::string::npos) break;
-        i = space + 1;
-      }
+      if (const auto type = TagAttribute(xhtml.substr(at, end - at), "epub:type")) AddWords(*type, words);
     }
   }
   return words;
 }
 
-enum class Matter { kBody, kMatter, kTitlePage, kUnmarked };
+// kLandmarkTitlePage: a title page only the landmarks name.
+enum class Matter { kBody, kMatter, kTitlePage, kLandmarkTitlePage, kUnmarked };
+
+bool IsMatterType(std::string_view word) {
+  static const char* const kMatterTypes[] = {"frontmatter", "backmatter", "halftitlepage", "imprint", "dedication",
+                                             "epigraph", "foreword", "preface", "colophon", "copyright-page",
+                                             "acknowledgements", "titlepage"};
+  return std::find(std::begin(kMatterTypes), std::end(kMatterTypes), word) != std::end(kMatterTypes);
+}
 
 // What a spine document holds by its section types: the book's body, front
 // or back matter (which of the two its place decides), or a title page.
 Matter ClassifySpineDocument(std::string_view xhtml) {
-  static const char* const kMatterTypes[] = {"frontmatter", "backmatter", "halftitlepage", "imprint", "dedication",
-                                             "epigraph", "foreword", "preface", "colophon", "copyright-page",
-                                             "acknowledgements", "titlepage"};
   bool matter = false, titlePage = false;
   for (const auto& word : SectionTypes(xhtml)) {
     if (word == "bodymatter" || word == "chapter" || word == "part") return Matter::kBody;
     titlePage = titlePage || word == "titlepage";
-    for (const char* type : kMatterTypes) matter = matter || word == type;
+    matter = matter || IsMatterType(word);
   }
   return titlePage ? Matter::kTitlePage : matter ? Matter::kMatter : Matter::kUnmarked;
+}
+
+// The landmarks as a second source, for the documents whose sections are
+// not marked: the document a matter landmark (or the contents, or the
+// cover) names is front or back matter; what stands before the start of the
+// body is front matter and the body starts there; from the start of the
+// back matter on, it is back matter.
+void ApplyLandmarks(std::vector<Matter>& kinds, const std::vector<std::string>& spine,
+                    const std::vector<EpubLandmark>& landmarks) {
+  constexpr size_t kNone = size_t(-1);
+  size_t body = kNone, back = kNone;
+  auto mark = [&](size_t index, Matter matter) {
+    if (kinds[index] == Matter::kUnmarked) kinds[index] = matter;
+  };
+  for (const auto& landmark : landmarks) {
+    const auto found = std::find(spine.begin(), spine.end(), landmark.path);
+    if (found == spine.end()) continue;
+    const size_t index = static_cast<size_t>(found - spine.begin());
+    if (landmark.type == "bodymatter") {
+      body = std::min(body, index);
+    } else if (landmark.type == "backmatter") {
+      back = std::min(back, index);
+    } else if (landmark.type == "titlepage") {
+      mark(index, Matter::kLandmarkTitlePage);
+    } else if (IsMatterType(landmark.type) || landmark.type == "toc" || landmark.type == "cover") {
+      mark(index, Matter::kMatter);
+    }
+  }
+  if (body != kNone) {
+    for (size_t i = 0; i < body; ++i) mark(i, Matter::kMatter);
+    mark(body, Matter::kBody);
+  }
+  if (back != kNone && (body == kNone || back > body))
+    for (size_t i = back; i < kinds.size(); ++i) mark(i, Matter::kMatter);
+}
+
+// The archive path a link leads to, without its fragment; empty when it
+// leads nowhere inside the archive.
+std::string LinkedDocument(std::string_view folder, std::string_view href) {
+  href = href.substr(0, href.find('#'));
+  if (href.empty() || href.find(':') != std::string_view::npos) return {};
+  try {
+    return ResolveArchiveHref(folder, href);
+  } catch (const std::runtime_error&) {
+    return {};
+  }
 }
 
 // The chapter text with `marker` on a line before each of its headings.
@@ -232,15 +301,30 @@ OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath) {
     std::string mediaType;
   };
   std::unordered_map<std::string, ManifestItem> items;
+  std::string navHref;
   for (auto* item = manifest->FirstChildElement(); item; item = item->NextSiblingElement()) {
     if (LocalXmlName(item->Name()) != "item") continue;
     const std::string id = Attribute(item, "id"), href = Attribute(item, "href");
     if (id.empty() || href.empty()) continue;
     items[id] = {PercentDecode(href), Attribute(item, "media-type")};
+    std::vector<std::string> properties;
+    AddWords(Attribute(item, "properties"), properties);
+    if (navHref.empty() && std::find(properties.begin(), properties.end(), "nav") != properties.end()) navHref = href;
   }
   OpfPackage result;
   result.opfPath = NormalizeArchivePath(opfPath);
   result.opfFolder = ArchiveDirName(result.opfPath);
+  if (!navHref.empty()) result.navPath = LinkedDocument(result.opfFolder, navHref);
+  if (const auto* guide = FindChildElement(package, "guide")) {
+    for (auto* reference = guide->FirstChildElement(); reference; reference = reference->NextSiblingElement()) {
+      if (LocalXmlName(reference->Name()) != "reference") continue;
+      std::string type = AsciiLower(Attribute(reference, "type"));
+      if (type == "text") type = "bodymatter";
+      if (type == "title-page") type = "titlepage";
+      std::string path = LinkedDocument(result.opfFolder, Attribute(reference, "href"));
+      if (!type.empty() && !path.empty()) result.guide.push_back({std::move(type), std::move(path)});
+    }
+  }
   if (const auto* metadata = FindChildElement(package, "metadata")) {
     for (auto* field = metadata->FirstChildElement(); field; field = field->NextSiblingElement()) {
       const tinyxml2::XMLNode* node = field->FirstChild();
@@ -332,6 +416,34 @@ std::string NormalizeChapterText(std::string_view text) {
   return out;
 }
 
+std::vector<EpubLandmark> ReadNavLandmarks(std::string_view xhtml, std::string_view navFolder) {
+  std::vector<EpubLandmark> landmarks;
+  for (size_t at = xhtml.find("<nav"); at != std::string_view::npos; at = xhtml.find("<nav", at + 1)) {
+    const size_t tagEnd = xhtml.find('>', at);
+    if (tagEnd == std::string_view::npos) break;
+    std::vector<std::string> types;
+    if (const auto type = TagAttribute(xhtml.substr(at, tagEnd - at), "epub:type")) AddWords(*type, types);
+    if (std::find(types.begin(), types.end(), "landmarks") == types.end()) continue;
+    const size_t navEnd = std::min(xhtml.find("</nav", tagEnd), xhtml.size());
+    const std::string_view list = xhtml.substr(tagEnd, navEnd - tagEnd);
+    for (size_t link = list.find("<a"); link != std::string_view::npos; link = list.find("<a", link + 1)) {
+      const size_t end = list.find('>', link);
+      if (end == std::string_view::npos) break;
+      const std::string_view element = list.substr(link, end - link);
+      if (element.size() > 2 && !IsCSpace(element[2])) continue;  // <abbr>, <aside>
+      const auto href = TagAttribute(element, "href");
+      std::vector<std::string> words;
+      if (const auto type = TagAttribute(element, "epub:type")) AddWords(*type, words);
+      if (!href || words.empty()) continue;
+      std::string path = LinkedDocument(navFolder, *href);
+      if (path.empty()) continue;
+      for (auto& word : words) landmarks.push_back({std::move(word), path});
+    }
+    break;
+  }
+  return landmarks;
+}
+
 }  // namespace epub
 
 EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
@@ -360,10 +472,18 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   // Sections marked as front or back matter (a dedication, a colophon) are
   // no numbered chapters: before the book's first body section their
   // headings stay in the body, after its last one they open chapters that
-  // take no number. The sections are read twice rather than all kept.
+  // take no number. Where the sections carry no such marks, the landmarks
+  // of the navigation document (or an older package's guide) tell them.
+  // The sections are read twice rather than all kept.
   std::vector<epub::Matter> kinds;
   kinds.reserve(package.spine.size());
   for (const auto& spinePath : package.spine) kinds.push_back(epub::ClassifySpineDocument(epub::ReadEntry(*zip, spinePath)));
+  std::vector<epub::EpubLandmark> landmarks = package.guide;
+  if (std::string nav; !package.navPath.empty() && zip->Read(package.navPath, nav) == ZipReadStatus::kOk) {
+    auto listed = epub::ReadNavLandmarks(nav, epub::ArchiveDirName(package.navPath));
+    if (!listed.empty()) landmarks = std::move(listed);
+  }
+  epub::ApplyLandmarks(kinds, package.spine, landmarks);
   const auto firstBody = std::find(kinds.begin(), kinds.end(), epub::Matter::kBody);
   const auto lastBody = std::find(kinds.rbegin(), kinds.rend(), epub::Matter::kBody);
   const size_t bodyBegin = static_cast<size_t>(firstBody - kinds.begin());
@@ -371,7 +491,8 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   for (size_t index = 0; index < package.spine.size(); ++index) {
     const std::string& spinePath = package.spine[index];
     const std::string bytes = epub::ReadEntry(*zip, spinePath);
-    epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader);
+    epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader,
+                                                               kinds[index] == epub::Matter::kLandmarkTitlePage);
     std::string text = epub::NormalizeChapterText(chapter.markdown);
     if (kinds[index] == epub::Matter::kMatter && bodyBegin < kinds.size()) {
       if (index < bodyBegin) text = epub::MarkHeadings(text, text::NarrowUtf8(kNotAChapterMarker));

@@ -35,6 +35,14 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path);
 
 namespace epub {
 
+// A landmark of the book: what a part of it is ("bodymatter", "colophon",
+// "toc", ...) and the archive path of the document it starts in.
+struct EpubLandmark {
+  std::string type;
+  std::string path;
+  friend bool operator==(const EpubLandmark&, const EpubLandmark&) = default;
+};
+
 struct OpfPackage {
   std::string opfPath;
   std::string opfFolder;
@@ -42,6 +50,10 @@ struct OpfPackage {
   std::string creator;
   std::string language;
   std::vector<std::string> spine;  // archive paths in reading order
+  std::string navPath;             // the navigation document; empty when the manifest names none
+  // The guide's references of an older package, their types as landmarks
+  // name them ("text" is "bodymatter", "title-page" "titlepage").
+  std::vector<EpubLandmark> guide;
 };
 
 // A stylesheet's bytes, or an empty text when the archive has no such entry.
@@ -63,11 +75,16 @@ std::string ReadEpubContainer(std::string_view bytes);
 bool DetectEpubEncryption(std::string_view text);
 OpfPackage ReadOpfPackage(std::string_view bytes, std::string_view opfPath);
 std::string NormalizeChapterText(std::string_view text);
+// The links of a navigation document's landmarks list, in their order; hrefs
+// resolve against `navFolder` and lose their fragment. Links that lead
+// outside the archive are left out.
+std::vector<EpubLandmark> ReadNavLandmarks(std::string_view xhtml, std::string_view navFolder);
 
 // Surrogates and NUL become U+FFFD.
 std::string DecodeEntities(std::string_view text);
+// With `titlePage` the whole document is written as a title page.
 XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view document, std::string_view baseFolder,
-                                     const ResourceReader& reader);
+                                     const ResourceReader& reader, bool titlePage = false);
 
 }  // namespace epub
 }  // namespace formats

@@ -180,6 +180,23 @@ size_t FindWrapWidth(const std::vector<std::u16string>& lines, const std::vector
   return 4 * atWrap >= 3 * lengths.size() ? width : 0;
 }
 
+// Whether a text that is not wrapped at one width was written a paragraph
+// per line, as the plain-text export writes the lines of a block: a quarter
+// of the lines that another text line follows run past any width text is
+// wrapped at. Such a line cannot be a wrapped one, so neither is any line of
+// the text. Lines alone between blank lines do not count, so a file that
+// wraps some paragraphs and leaves others on one line keeps its wrapping.
+bool WrittenParagraphPerLine(const std::vector<std::u16string>& lines, const std::vector<LineKind>& kinds) {
+  constexpr size_t kLongerThanAnyWrap = 120;
+  size_t followed = 0, longer = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (kinds[i] != LineKind::kText || kinds[i + 1] != LineKind::kText) continue;
+    ++followed;
+    longer += TrimSpaceTabCr(lines[i]).size() > kLongerThanAnyWrap ? 1 : 0;
+  }
+  return followed > 0 && 4 * longer >= followed;
+}
+
 }  // namespace
 
 std::u16string NormalizeLineEndings(std::u16string_view text) {
@@ -395,7 +412,9 @@ std::u16string SeparateSentenceLines(std::u16string_view text) {
   // In hard-wrapped text a line that reaches the wrap width ends where the
   // wrap put it, not where a sentence ended ("said Mr." then "Brown").
   const size_t width = FindWrapWidth(lines, kinds);
+  const bool linePerParagraph = width == 0 && WrittenParagraphPerLine(lines, kinds);
   auto endsSentence = [&](size_t i) {
+    if (linePerParagraph) return true;
     if (width > 0 && i + 1 < lines.size() && kinds[i + 1] == LineKind::kText && EndsAtWrap(lines[i], lines[i + 1], width)) {
       return false;
     }

@@ -57,7 +57,9 @@ std::u16string SeparateProseLines(std::u16string_view text);
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's
 // first word would pass one width) a line that ends there never counts as a
-// sentence end, so wrapped paragraphs stay whole.
+// sentence end, so wrapped paragraphs stay whole. A text that is not wrapped
+// and whose lines run past any wrapping width was written a paragraph per
+// line: every line there is a paragraph of its own.
 std::u16string SeparateSentenceLines(std::u16string_view text);
 
 }  // namespace formats

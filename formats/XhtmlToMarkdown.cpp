@@ -332,7 +332,19 @@ class XhtmlMarkdownWriter {
     output_ += t;
   }
 
+  // The whole document is a title page, which its sections may not say.
+  void OpenWholeTitlePage() {
+    output_ += "<!-- quillfern-title-page -->\n";
+    titlePage_ = true;
+    wholeTitlePage_ = true;
+  }
+
   XhtmlMarkdown Finish() {
+    if (wholeTitlePage_ && titlePage_) {
+      EnsureNewlines(1);
+      output_ += "---\n";
+      titlePage_ = false;
+    }
     if (EndsWithPageBreak()) {
       output_.resize(output_.rfind(kPageBreakMarker));
       while (!output_.empty() && (output_.back() == '\n' || output_.back() == ' ')) output_.pop_back();
@@ -478,6 +490,7 @@ class XhtmlMarkdownWriter {
   int emphasis_ = 0;
   int strong_ = 0;
   bool titlePage_ = false;
+  bool wholeTitlePage_ = false;
 };
 
 }  // namespace
@@ -502,7 +515,8 @@ std::string DecodeEntities(std::string_view text) {
   return out;
 }
 
-XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view baseFolder, const ResourceReader& reader) {
+XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view baseFolder, const ResourceReader& reader,
+                                     bool titlePage) {
   std::string css;
   for (size_t at = doc.find("<style"); at != std::string_view::npos; at = doc.find("<style", at + 1)) {
     const size_t open = doc.find('>', at);
@@ -528,6 +542,7 @@ XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view base
     }
   }
   XhtmlMarkdownWriter writer(std::string(baseFolder), ParseStylesheetPageBreaks(css));
+  if (titlePage) writer.OpenWholeTitlePage();
   int script = 0, style = 0, head = 0;
   size_t pos = 0;
   while (pos < doc.size()) {

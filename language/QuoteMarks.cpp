@@ -154,7 +154,8 @@ struct JoinedParagraphs {
   std::vector<std::pair<size_t, size_t>> ranges;  // [begin, end)
 };
 
-JoinedParagraphs JoinWrappedLines(std::u16string_view text) {
+// With `joinLines` false every line is a paragraph of its own.
+JoinedParagraphs JoinWrappedLines(std::u16string_view text, bool joinLines) {
   JoinedParagraphs out{std::u16string(text), {}};
   bool inFence = false, open = false;
   size_t begin = 0;
@@ -176,7 +177,7 @@ JoinedParagraphs JoinWrappedLines(std::u16string_view text) {
       if (!inFence) close(lf);
     } else if (Indented(line).empty()) {
       close(start);
-    } else if (open && !StartsStructure(line) && Indented(previous)[0] != u'#') {
+    } else if (open && joinLines && !StartsStructure(line) && Indented(previous)[0] != u'#') {
       out.text[start - 1] = u' ';
       if (start >= 2 && out.text[start - 2] == u'\r') out.text[start - 2] = u' ';
     } else {
@@ -251,10 +252,13 @@ char16_t CurledCertainStraightMark(const QuoteMark& mark) {
   return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
 }
 
-std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
+namespace {
+
+std::u16string CurlCertainStraightQuotesIn(std::u16string_view text, const QuoteSettings& settings,
+                                           bool joinLines) {
   std::u16string curled(text);
   if (settings.style == kQuoteStyleStraight) return curled;
-  const JoinedParagraphs joined = JoinWrappedLines(text);
+  const JoinedParagraphs joined = JoinWrappedLines(text, joinLines);
   const std::u16string_view all = joined.text;
   QuoteCarryState carry;
   for (size_t i = 0; i < joined.ranges.size(); ++i) {
@@ -270,6 +274,16 @@ std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSe
     carry = std::move(analysis.carryOut);
   }
   return curled;
+}
+
+}  // namespace
+
+std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
+  return CurlCertainStraightQuotesIn(text, settings, true);
+}
+
+std::u16string CurlCertainStraightQuotesByLine(std::u16string_view text, const QuoteSettings& settings) {
+  return CurlCertainStraightQuotesIn(text, settings, false);
 }
 
 std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,

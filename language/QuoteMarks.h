@@ -96,6 +96,10 @@ char16_t CurledCertainStraightMark(const QuoteMark& mark);
 // carry from one paragraph into the next. The length never changes. Applied
 // to imported text, whose marks are the author's.
 std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings);
+// The same for a text whose every line is a paragraph, as in the blocks an
+// import made (their wrapped lines already joined): a quotation pairs up
+// only inside its line, and carries into the lines after it.
+std::u16string CurlCertainStraightQuotesByLine(std::u16string_view text, const QuoteSettings& settings);
 
 // `other` when it equals `text` or differs from it only in what the fixes
 // change; otherwise FixCertainQuotes of `text`.

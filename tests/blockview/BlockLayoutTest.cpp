@@ -93,6 +93,81 @@ TEST_F(RendererTest, PlanningBlocksCollapseInTheEditingViewAndVanishInReadingMod
   EXPECT_EQ(hidden.card, (Rect{0, 100, 0, 100}));
 }
 
+// Reading mode shows a paragraph cut into blocks as the one paragraph it is:
+// the block it starts in lays out the whole text, so the lines run on over
+// the cut, and the block that continues it shows no card; the block after
+// them is a paragraph again (indented in the prose profile, spaced in the
+// technical one). Outside reading mode each block keeps its card, the one
+// that continues the paragraph without an indent.
+TEST_F(RendererTest, ReadingModeShowsACutParagraphAsOne) {
+  for (const uint8_t family : {0, 1}) {
+    SCOPED_TRACE(family);
+    BookData book = test::MakeBook({{u"# One", kStructureChapter},
+                                    {u"The tide came in slowly over the flat sand."},
+                                    {u"The gulls rose and settled again."},
+                                    {u"The lamp was lit at dusk."}});
+    book.printStyle.family = family;
+    book.blocks[2].continuation = kContinuationSpace;
+    Attach(book);
+    R().readingMode = true;
+    R().ResetFonts();
+    std::vector<BlockLayout> layouts(book.blocks.size());
+    int32_t y = 12;
+    for (size_t i = 0; i < layouts.size(); ++i) ASSERT_TRUE(R().LayoutBlock(i, y, layouts[i], y));
+    std::u16string joined;
+    for (const LayoutLine& row : layouts[1].rows) joined += test::RowText(row) + u" ";
+    EXPECT_EQ(joined, u"The tide came in slowly over the flat sand. The gulls rose and settled again. ");
+    EXPECT_EQ(layouts[1].rows.size(), 1u);  // one line, running on over the cut
+    EXPECT_TRUE(layouts[2].rows.empty());
+    EXPECT_EQ(layouts[2].card.Width(), 0);
+    EXPECT_EQ(layouts[2].card.top, layouts[1].card.bottom);
+    EXPECT_TRUE(R().PlanOpenings(2).empty());
+    const int32_t x0 = layouts[1].content.left;
+    const int32_t third = layouts[3].rows.at(0).atoms.at(0).rectangle.left;
+    if (family == 0) {
+      EXPECT_GT(third, x0 + R().EmToPixels(100));  // indented
+    } else {
+      EXPECT_EQ(layouts[3].card.top, layouts[2].card.bottom + R().EmToPixels(65));
+    }
+    // Compared with another version, only the words that differ in the block
+    // itself are marked; the continuing text stays in its rows.
+    BlockVersion other;
+    other.id = 99;
+    other.SetText(u"The tide came in over the flat sand.");
+    book.blocks[1].versions.push_back(other);
+    book.blocks[1].editIndex = 1;
+    book.selectedBlockId = book.blocks[1].id;
+    BlockLayout compared;
+    ASSERT_TRUE(R().LayoutBlock(1, 12, compared, y));
+    std::u16string changed, all;
+    for (const LayoutLine& row : compared.rows)
+      for (const LineAtom& atom : row.atoms) {
+        all += atom.text;
+        if (atom.changed) changed += atom.text;
+      }
+    EXPECT_NE(all.find(u"gulls"), std::u16string::npos);
+    EXPECT_EQ(changed, u"slowly");
+    book.blocks[1].versions.pop_back();
+    book.blocks[1].editIndex = 0;
+    book.selectedBlockId = 0;
+    // The laid-out rows are kept while the continuing text is the same, and
+    // laid out again when it changes.
+    R().layouts = layouts;
+    EXPECT_TRUE(R().SameContinuedText(layouts[1], 1) && R().SameContinuedText(layouts[2], 2));
+    book.blocks[2].versions[0].SetText(u"The gulls rose.");
+    EXPECT_FALSE(R().SameContinuedText(layouts[1], 1));
+
+    R().readingMode = false;
+    R().ResetFonts();
+    EXPECT_FALSE(R().ContinuesInReading(2));
+    EXPECT_FALSE(R().SameContinuedText(layouts[2], 2));  // a card again
+    BlockLayout card;
+    ASSERT_TRUE(R().LayoutBlock(2, 12, card, y));
+    EXPECT_EQ(test::RowText(card.rows.at(0)), u"The gulls rose.");
+    EXPECT_EQ(card.rows.at(0).atoms.at(0).rectangle.left, card.content.left);
+  }
+}
+
 TEST_F(RendererTest, ControlsAroundCards) {
   BookData book = test::MakeBook({{u"one"}, {u"two"}, {u"# Three\nSub", kStructureChapter}});
   Attach(book);

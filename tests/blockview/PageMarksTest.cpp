@@ -55,6 +55,19 @@ TEST(BuildPageMarks, PairsRowsWithTypesetLinesAndListsMismatches) {
   EXPECT_EQ(result.mismatched, (std::vector<uint32_t>{2, 3}));
 }
 
+// A paragraph cut into blocks is printed as one but its lines stay logged
+// under the blocks they came from; reading mode shows it in the rows of its
+// first block, and the blocks after show none. Their lines are its lines.
+TEST(BuildPageMarks, TheRowsOfACutParagraphTakeTheLinesOfItsBlocks) {
+  const std::vector<PageLine> lines = {{1, 1, 700, "a"}, {1, 1, 600, "b"}, {2, 1, 500, "c"},
+                                       {2, 2, 700, "d"}, {3, 2, 600, "e"}, {4, 2, 500, "f"}};
+  const std::vector<BlockRowInfo> blocks = {{1, false, {0, 1, 2, 3, 4}}, {2, false, {}}, {3, false, {}},
+                                            {4, false, {0}}};
+  const PageMarkList result = BuildPageMarks(lines, {}, blocks);
+  EXPECT_EQ(result.marks, (std::vector<PageMark>{{1, -1, 1, false}, {1, 3, 2, false}}));
+  EXPECT_TRUE(result.mismatched.empty());
+}
+
 TEST(BuildPageMarks, PictureAfterASkippedPageIsBlankBefore) {
   const std::vector<PageLine> lines = {{1, 5, 400, "text"}};
   const std::vector<PageImage> images = {{2, 7}};

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "blockview/PageDivisionRequest.h"
+#include "document/ImportCommands.h"
 #include "tests/blockview_ui/PaneTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -120,6 +121,56 @@ TEST_F(PageDivisionPaneTest, ReadingModeShowsThePagesOfTheTypesetBook) {
   EXPECT_TRUE(pane_->UpdatePageDivisionState());
   EXPECT_EQ(State().pageDivisionGeneration, generation);
   EXPECT_EQ(pane_->renderer.pageMarks.size(), kept.size());
+}
+
+// A paragraph that the import cut into blocks reads as one in reading mode:
+// the block it starts in shows its whole text, and the typesetter's lines
+// (logged under the blocks they came from) map onto its rows, row for line,
+// with no block left unmatched. The picture goes to the artifacts folder.
+TEST_F(PageDivisionPaneTest, ACutParagraphReadsAsOneOnItsPages) {
+  // split-para.txt with a short paragraph first, which takes the chapter's
+  // drop cap (whose letter the typesetter logs as a line of its own).
+  const testing_support::TempFolder folder("quillfern-pane-cut");
+  std::ifstream in(std::filesystem::path(QUILLFERN_TEST_DATA_DIR) / "shapes" / "split-para.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(text.find("\n\n") + 2, "The lamp was lit at dusk by the keeper of the light, as every night.\n\n");
+  std::ofstream(folder / "book.txt", std::ios::binary) << text;
+  document::QuickImportFiles(doc_, {folder / "book.txt"}, nullptr);
+  size_t cut = 0;
+  while (cut < doc_.book.blocks.size() && doc_.book.blocks[cut].continuation == kContinuationNone) ++cut;
+  ASSERT_LT(cut, doc_.book.blocks.size());
+  const std::u16string head = doc_.book.blocks[cut - 1].LiveVersion()->text.str();
+  const std::u16string tail = doc_.book.blocks[cut].LiveVersion()->text.str();
+  const std::filesystem::path dumpPath = folder / "pane-pages.txt";
+  ::setenv("QUILLFERN_DUMP_PAGES", dumpPath.c_str(), 1);
+  pane_->renderer.readingMode = true;
+  Open();
+  const bool arrived = WaitForResult();
+  ::unsetenv("QUILLFERN_DUMP_PAGES");
+  ASSERT_TRUE(arrived);
+  Settle();
+  const blockview::BlockLayout& first = pane_->renderer.layouts.at(cut - 1);
+  const blockview::BlockLayout& second = pane_->renderer.layouts.at(cut);
+  EXPECT_TRUE(second.rows.empty());
+  EXPECT_EQ(second.card.Width(), 0);
+  // Its rows hold the letters of both blocks, and no more rows than the
+  // printed paragraph has lines.
+  size_t letters = 0, expected = 0;
+  for (const blockview::LayoutLine& row : first.rows)
+    for (const blockview::LineAtom& atom : row.atoms)
+      for (char16_t c : atom.text) letters += (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  for (char16_t c : head + tail) expected += (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  EXPECT_EQ(letters, expected);
+  std::ifstream dump(dumpPath, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(written.empty());
+  EXPECT_EQ(written.find(" ~"), std::string::npos) << written;
+
+  pane_->PaintNow();
+  const std::filesystem::path artifacts = QUILLFERN_ARTIFACTS_DIR;
+  std::filesystem::create_directories(artifacts);
+  EXPECT_EQ(cairo_surface_write_to_png(pane_->BackBuffer(), (artifacts / "reading-cut-paragraph.png").c_str()),
+            CAIRO_STATUS_SUCCESS);
 }
 
 TEST_F(PageDivisionPaneTest, EditsAskAgainAfterThePauseAndStaleResultsAreIgnored) {

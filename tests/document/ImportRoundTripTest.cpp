@@ -54,12 +54,20 @@ TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
-    int chapters = 0, continued = 0;
+    int chapters = 0, continued = 0, labelled = 0;
     for (const auto& block : doc.book.blocks) {
       chapters += block.structure == kStructureChapter && block.numbered;
       continued += block.continuation != kContinuationNone;
+      // The book adopts the numbering and strips the labels, so no chapter
+      // shows its number twice.
+      if (block.structure != kStructureChapter) continue;
+      std::u16string heading = model::FirstLineOf(block.LiveVersion()->text.str());
+      heading.erase(0, std::min(heading.find_first_not_of(u"# "), heading.size()));
+      labelled += model::SplitNumberedHeading(heading).matched || heading.starts_with(u"Chapter");
     }
     EXPECT_EQ(chapters, 61);
+    EXPECT_NE(doc.book.printStyle.numbering, 0);
+    EXPECT_EQ(labelled, 0);
     EXPECT_GT(continued, 0);  // the book has paragraphs longer than a block
     ExpectMarkdownRoundTrip(doc);
   }
@@ -118,43 +126,48 @@ std::vector<std::u16string> Words(std::u16string_view text) {
 }
 
 // The paragraphs of a book as its readers see them: the lines of its joined
-// text blocks, without quote marks (a straight mark that an import left for
-// the quote review may be curled by the next, where its direction is
-// certain).
+// text blocks, quote marks and all.
 std::vector<std::u16string> Paragraphs(const BookData& source) {
   const model::JoinedParagraphs joined(source);
   std::vector<std::u16string> out;
   for (const auto& block : joined.Get().blocks) {
     if (block.IsPicture() || !block.LiveVersion()) continue;
-    for (const auto& line : model::SplitTextLines(block.LiveVersion()->text.str())) {
-      if (line.empty()) continue;
-      std::u16string bare;
-      for (char16_t c : line)
-        if (std::u16string_view(u"\"'\u2018\u2019\u201C\u201D").find(c) == std::u16string_view::npos) bare += c;
-      out.push_back(std::move(bare));
-    }
+    for (const auto& line : model::SplitTextLines(block.LiveVersion()->text.str()))
+      if (!line.empty()) out.push_back(line);
   }
   return out;
 }
 
 // The plain text marks no chapters and keeps the lines of a block apart by
-// one line break, which reads back as a wrapped line where the line ends no
-// sentence (the corpus book's header); the novel's paragraphs all come back.
-TEST(ImportRoundTrip, TextExportKeepsEveryWordAndParagraph) {
-  CBrindlecastDoc novel, corpus;
-  document::ImportConvertedMarkdown(novel, {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
-  ImportFile(corpus, "pride-and-prejudice.txt");
-  for (CBrindlecastDoc* book : {&novel, &corpus}) {
-    const std::string bytes = formats::PlainTextExportBytes(book->book, formats::PlainTextSpacing::kDefault);
+// one line break; the import reads such a text a paragraph per line (the
+// corpus book's header lines end no sentence), and reads its quote marks as
+// the first import did, so a straight mark left for the review stays straight
+// and nothing is curled twice.
+TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
+  std::vector<CBrindlecastDoc> books(5);
+  document::ImportConvertedMarkdown(books[0], {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
+  ImportFile(books[1], "pride-and-prejudice.txt");
+  ImportFile(books[2], "shapes/quotes.txt");
+  ImportFile(books[3], "shapes/nested-wrap.txt");
+  ImportFile(books[4], "shapes/short2.txt");
+  // Each book in the default spacing, and the novel in the compact one too
+  // (no blank line between blocks; a list item there would take the next
+  // block in as its continuation, as Markdown reads it).
+  for (size_t b = 0; b <= books.size(); ++b) {
+    SCOPED_TRACE(b);
+    const BookData& book = books[b % books.size()].book;
+    const auto spacing = b < books.size() ? formats::PlainTextSpacing::kDefault : formats::PlainTextSpacing::kCompact;
+    const std::string bytes = formats::PlainTextExportBytes(book, spacing);
     CBrindlecastDoc again;
     document::ReplaceWithImportedText(again, formats::DecodeTextFileBytes(bytes));
-    EXPECT_EQ(Words(formats::BuildPlainText(again.book, u"\n\n")), Words(formats::BuildPlainText(book->book, u"\n\n")));
-    if (book != &novel) continue;
-    const auto before = Paragraphs(book->book), after = Paragraphs(again.book);
+    EXPECT_EQ(Words(formats::BuildPlainText(again.book, u"\n\n")), Words(formats::BuildPlainText(book, u"\n\n")));
+    const auto before = Paragraphs(book), after = Paragraphs(again.book);
     for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
       ASSERT_EQ(platform::Utf16ToUtf8(after[i]), platform::Utf16ToUtf8(before[i])) << "paragraph " << i;
     EXPECT_EQ(after.size(), before.size());
   }
+  // The novel has quotations left open, whose marks stay for the review.
+  EXPECT_NE(formats::BuildPlainText(books[0].book, u"\n").find(u"\"Letter"), std::u16string::npos);
 }
 
 }  // namespace

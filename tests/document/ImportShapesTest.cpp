@@ -3,6 +3,7 @@
 // and what an export and a second import keep.
 #include <gtest/gtest.h>
 
+#include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
 #include "document/ImportCommands.h"
 #include "formats/TextExport.h"
@@ -198,6 +199,71 @@ TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   }
   EXPECT_EQ(pictures, 2);
   EXPECT_TRUE(outcome.messages.empty());
+}
+
+// An e-book whose sections carry no types of their own, as in
+// frontmatter.epub without them: the landmarks of its navigation document,
+// or the guide of an older package, tell the front and back matter.
+TEST(ImportShapes, FrontAndBackMatterFromTheLandmarks) {
+  auto page = [](const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+           "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>x</title></head><body><section>" +
+           body + "</section></body></html>";
+  };
+  const std::string gate = "<p>The gate stood open in the morning light, and the bees went about their business.</p>";
+  const std::vector<std::pair<std::string, std::string>> documents = {
+      {"titlepage", "<h1>The Orchard Gate</h1><p>By A. Writer.</p>"},
+      {"dedication", "<h2>Dedication</h2><p>To my sister, who kept the bees.</p>"},
+      {"chapter-1", "<h2>I</h2>" + gate},
+      {"chapter-2", "<h2>II</h2>" + gate},
+      {"colophon", "<h2>Colophon</h2><p>Set in a serif face by volunteers.</p>"},
+      {"uncopyright", "<h2>Uncopyright</h2><p>The text is in the public domain.</p>"}};
+  const std::string nav =
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><body>"
+      "<nav epub:type=\"toc\"><ol><li><a href=\"text/chapter-1.xhtml\">I</a></li></ol></nav>"
+      "<nav epub:type=\"landmarks\" hidden=\"\"><ol>"
+      "<li><a epub:type=\"titlepage\" href=\"text/titlepage.xhtml\">Title</a></li>"
+      "<li><a epub:type=\"bodymatter\" href=\"text/chapter-1.xhtml#start\">Start</a></li>"
+      "<li><a href=\"text/colophon.xhtml\" epub:type=\"backmatter\">Back</a></li></ol></nav></body></html>";
+  const std::string guide =
+      "<guide><reference type=\"title-page\" href=\"text/titlepage.xhtml\"/>"
+      "<reference type=\"text\" href=\"text/chapter-1.xhtml\"/><reference type=\"colophon\" "
+      "href=\"text/colophon.xhtml\"/><reference type=\"copyright-page\" href=\"text/uncopyright.xhtml\"/></guide>";
+  // The title page is the book's title page, the rest of the front matter
+  // stays before the first chapter as blocks of the body, the chapters take
+  // their numerals as numbers, the back matter is unnumbered chapters.
+  const std::vector<std::string> expected = {
+      "T # The Orchard Gate|By A.", "B ## Dedication", "B To my sister, who kept t", "C ",
+      "B The gate stood open in t", "C ", "B The gate stood open in t", "U ## Colophon", "B Set in a serif face by v",
+      "U ## Uncopyright", "B The text is in the publi"};
+  for (const bool withNav : {true, false}) {
+    SCOPED_TRACE(withNav);
+    std::string manifest, spine;
+    std::vector<formats::testing::ZipFixtureEntry> entries = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml",
+         "<container><rootfiles><rootfile full-path=\"epub/content.opf\" "
+         "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"}};
+    for (const auto& [name, body] : documents) {
+      manifest += "<item id=\"" + name + "\" href=\"text/" + name + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+      spine += "<itemref idref=\"" + name + "\"/>";
+      entries.push_back({"epub/text/" + name + ".xhtml", page(body)});
+    }
+    if (withNav) {
+      manifest += "<item id=\"nav\" href=\"toc.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+      entries.push_back({"epub/toc.xhtml", nav});
+    }
+    entries.push_back({"epub/content.opf", "<package><metadata><dc:title>The Orchard Gate</dc:title></metadata>"
+                                           "<manifest>" + manifest + "</manifest><spine>" + spine + "</spine>" +
+                                               (withNav ? "" : guide) + "</package>"});
+    formats::testing::TempFolder temp;
+    const auto path = temp.path() / "landmarks.epub";
+    ASSERT_TRUE(formats::testing::WriteZip(path, entries));
+    CBrindlecastDoc doc;
+    document::ImportEpubFiles(doc, {path});
+    EXPECT_EQ(Outline(doc), expected);
+    EXPECT_EQ(doc.book.printStyle.numbering, 4);
+  }
 }
 
 // Chapters headed by a number alone, in digits, Roman numerals or words,

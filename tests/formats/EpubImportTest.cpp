@@ -76,6 +76,41 @@ TEST(EpubPackageDocumentsTest, ContainerEncryptionAndOpf) {
             "OPF spine did not resolve to any XHTML/HTML documents");
 }
 
+// The landmarks of a navigation document, and the guide of an older package:
+// the type of each link and the document it leads to, without its fragment;
+// links out of the archive or the book are left out.
+TEST(EpubPackageDocumentsTest, LandmarksAndGuide) {
+  const auto landmarks = ReadNavLandmarks(
+      "<nav epub:type=\"toc\"><a epub:type=\"bodymatter\" href=\"toc-only.xhtml\">x</a></nav>"
+      "<nav id='l' epub:type='landmarks'><ol><li><abbr epub:type=\"x\" href=\"no.xhtml\"/>"
+      "<a epub:type='bodymatter' href='text/ch%201.xhtml#top'>Start</a></li>"
+      "<li><a href=\"../back.xhtml\" epub:type=\"Backmatter  colophon\">Back</a></li>"
+      "<li><a epub:type=\"cover\" href=\"http://example.org/c.xhtml\">Web</a></li>"
+      "<li><a epub:type=\"toc\" href=\"../../../out.xhtml\">Out</a></li>"
+      "<li><a href=\"untyped.xhtml\">Untyped</a></li></ol></nav>"
+      "<nav epub:type=\"landmarks\"><a epub:type=\"toc\" href=\"second.xhtml\">x</a></nav>",
+      "OEBPS/nav");
+  EXPECT_EQ(landmarks, (std::vector<EpubLandmark>{{"bodymatter", "OEBPS/nav/text/ch 1.xhtml"},
+                                                  {"backmatter", "OEBPS/back.xhtml"},
+                                                  {"colophon", "OEBPS/back.xhtml"}}));
+
+  // Cut short anywhere, a list gives what it holds so far.
+  for (const char* cut : {"<nav", "<nav epub:type=\"landmarks", "<nav epub:type='landmarks'><a epub:type='toc' href='x",
+                          "<nav epub:type=landmarks><a epub:type=toc href=x.xhtml>", "<nav epub:type=\"landmarks\"><a "})
+    EXPECT_TRUE(ReadNavLandmarks(cut, "").empty()) << cut;
+
+  const OpfPackage package = ReadOpfPackage(
+      "<package><manifest><item id=\"n\" href=\"nav/toc.xhtml\" media-type=\"application/xhtml+xml\" "
+      "properties=\"scripted nav\"/><item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "</manifest><spine><itemref idref=\"a\"/></spine><guide><reference type=\"Text\" href=\"a.xhtml#s\"/>"
+      "<reference type=\"title-page\" href=\"t.xhtml\"/><reference type=\"toc\" href=\"../../x.xhtml\"/>"
+      "</guide></package>",
+      "OEBPS/content.opf");
+  EXPECT_EQ(package.navPath, "OEBPS/nav/toc.xhtml");
+  EXPECT_EQ(package.guide,
+            (std::vector<EpubLandmark>{{"bodymatter", "OEBPS/a.xhtml"}, {"titlepage", "OEBPS/t.xhtml"}}));
+}
+
 TEST(EpubTextTest, NormalizeChapterText) {
   EXPECT_EQ(NormalizeChapterText("\r\n  a \xC2\xA0 b\r\rc\xE2\x80\x8B" "d\n\n\n\ne  \n\n"), "a b\n\ncd\n\ne\n");
   EXPECT_EQ(NormalizeChapterText(" \n\t\n"), "");
@@ -123,6 +158,14 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
   EXPECT_EQ(Markdown("<section epub:type=\"frontmatter titlepage\"><h1>T</h1><p>By A</p>"
                      "<div class=\"tp-foot\"><p>P</p></div></section><p>x</p>"),
             "<!-- quillfern-title-page -->\n# T\nBy A\n<!-- foot -->\nP\n---\n\nx\n\n");
+  // A document that only the landmarks call a title page is one as a whole;
+  // a section of its own that says so opens none inside it.
+  for (const char* body : {"<section><h1>T</h1><p>By A</p></section>",
+                           "<section epub:type=\"titlepage\"><h1>T</h1><p>By A</p></section>"})
+    EXPECT_EQ(ConvertXhtmlToMarkdown(std::string("<html><body>") + body + "</body></html>", "OEBPS", nullptr, true)
+                  .markdown,
+              "<!-- quillfern-title-page -->\n# T\nBy A\n---\n")
+        << body;
   // Runs that only tags separate meet without a made-up blank.
   EXPECT_EQ(Markdown("<p><em>a</em><em></em> b <b>c</b>, d</p>"), "*a* b **c**, d\n\n");
   EXPECT_EQ(Markdown("<p>\u201c<i>You</i> said<em> you</em><strong>x </strong>y</p>"),

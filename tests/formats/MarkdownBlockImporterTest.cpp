@@ -159,6 +159,29 @@ TEST(ImportTextPrep, SetextGuardAndSentenceLines) {
   EXPECT_EQ(SeparateSentenceLines(u"```\nx.\ny.\n```"), u"```\nx.\ny.\n```");
 }
 
+// A text written a paragraph per line (as the plain-text export writes a
+// block's lines) keeps every line, sentence end or not; wrapped paragraphs,
+// also beside long lines alone between blank lines, stay whole.
+TEST(ImportTextPrep, ParagraphPerLineText) {
+  const std::u16string para(130, u'p');
+  const std::u16string shortPara = u"Title: Pride and Prejudice";
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {para + u"\n" + shortPara + u"\nAuthor: Jane Austen\n" + para,
+       para + u"\n\n" + shortPara + u"\n\nAuthor: Jane Austen\n\n" + para},
+      {u"The lamp was lit\n" + para + u"\nThe ships went by\n\n" + para,
+       u"The lamp was lit\n\n" + para + u"\n\nThe ships went by\n\n" + para},
+      // Long lines alone, and a paragraph wrapped by hand: it stays one.
+      {para + u"\n\n" + para + u"\n\nA line that\nwraps here\nand ends.",
+       para + u"\n\n" + para + u"\n\nA line that\nwraps here\nand ends."},
+      // Lines of one wrap width with a long line among them.
+      {std::u16string(u"Three words here.\nAnd then three more\n") + para + u"\nand the end here\nis close now.\n" +
+           u"Then wraps a line\nat a width so\nit goes on\nto the end.",
+       std::u16string(u"Three words here.\nAnd then three more\n") + para + u"\nand the end here\nis close now.\n" +
+           u"Then wraps a line\nat a width so\nit goes on\nto the end."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(SeparateSentenceLines(in), out) << platform::Utf16ToUtf8(in);
+}
+
 TEST(ImportTextPrep, BreakLinesAndFrontMatter) {
   const std::pair<std::u16string, std::u16string> breaks[] = {
       {u"a\n\n      * * * * *\n\nb", u"a\n\n* * * * *\n\nb"},      // an indented break is no code

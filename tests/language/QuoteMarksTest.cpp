@@ -179,6 +179,12 @@ TEST(QuoteMarks, ImportCurlsOnlyCertainStraightMarks) {
   }
   EXPECT_EQ(CurlCertainStraightQuotes(u"\"a\" it's", Style(kQuoteStyleStraight)), u"\"a\" it's");
   EXPECT_EQ(CurlCertainStraightQuotes(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"“a ‘b’ c”");
+  // Read a paragraph per line, a quotation left open carries into the next
+  // line as into the next paragraph; read as one wrapped paragraph, its first
+  // mark is in doubt.
+  const std::u16string lines = u"\"It was late.\n\"Then we left.\"";
+  EXPECT_EQ(CurlCertainStraightQuotesByLine(lines, Style(kQuoteStyleUs)), u"“It was late.\n“Then we left.”");
+  EXPECT_EQ(CurlCertainStraightQuotes(lines, Style(kQuoteStyleUs)), u"\"It was late.\n“Then we left.”");
 }
 
 TEST(QuoteMarks, CertainFixesOfOneLine) {
