@@ -252,14 +252,14 @@ void CurlImportedQuotes(std::vector<formats::ImportChunk>& chunks, const languag
   for (size_t i = 0; i < chunks.size(); ++i) {
     auto& chunk = chunks[i];
     if (chunk.role == formats::kChunkChapter) {
-      chunk.text = language::CurlCertainStraightQuotesByLine(chunk.text, settings);
+      chunk.text = language::CurlCertainStraightQuotes(chunk.text, settings);
       continue;
     }
     if (!all.empty()) all += chunk.continuation != kContinuationNone ? model::ContinuationSeparator(chunk.continuation) : u"\n";
     starts[i] = all.size();
     all += chunk.text;
   }
-  const std::u16string curled = language::CurlCertainStraightQuotesByLine(all, settings);
+  const std::u16string curled = language::CurlCertainStraightQuotes(all, settings);
   for (size_t i = 0; i < chunks.size(); ++i)
     if (chunks[i].role != formats::kChunkChapter) chunks[i].text.assign(curled, starts[i], chunks[i].text.size());
 }

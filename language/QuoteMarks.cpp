@@ -132,36 +132,14 @@ bool IsFenceLine(std::u16string_view line) {
   return t.size() >= 3 && (t[0] == u'`' || t[0] == u'~') && t[1] == t[0] && t[2] == t[0];
 }
 
-// A line that starts a Markdown structure of its own (heading, block quote,
-// table row, list item) rather than continuing the paragraph above it.
-bool StartsStructure(std::u16string_view line) {
-  const auto t = Indented(line);
-  if (t.empty()) return false;
-  if (t[0] == u'#' || t[0] == u'>' || t[0] == u'|') return true;
-  if ((t[0] == u'-' || t[0] == u'*' || t[0] == u'+') && t.size() > 1 && (t[1] == u' ' || t[1] == u'\t')) return true;
-  size_t digits = 0;
-  while (digits < t.size() && detail::IsAsciiDigit(t[digits])) ++digits;
-  return digits > 0 && digits + 1 < t.size() && (t[digits] == u'.' || t[digits] == u')') &&
-         (t[digits + 1] == u' ' || t[digits + 1] == u'\t');
-}
-
-// The paragraphs of a text, each with its wrapped lines joined: a copy in
-// which every line break inside a paragraph is a space (a CR before it
-// too), so that positions still match the text, and the ranges of the
-// paragraphs. Fenced code is one range of its own, kept as written.
-struct JoinedParagraphs {
-  std::u16string text;
-  std::vector<std::pair<size_t, size_t>> ranges;  // [begin, end)
-};
-
-// With `joinLines` false every line is a paragraph of its own.
-JoinedParagraphs JoinWrappedLines(std::u16string_view text, bool joinLines) {
-  JoinedParagraphs out{std::u16string(text), {}};
+// The ranges [begin, end) of the text's paragraphs: every non-blank line is
+// one, and fenced code is one range of its own, kept as written.
+std::vector<std::pair<size_t, size_t>> ParagraphRanges(std::u16string_view text) {
+  std::vector<std::pair<size_t, size_t>> ranges;
   bool inFence = false, open = false;
   size_t begin = 0;
-  std::u16string_view previous;
   auto close = [&](size_t end) {
-    if (open) out.ranges.emplace_back(begin, end);
+    if (open) ranges.emplace_back(begin, end);
     open = false;
   };
   for (size_t start = 0; start <= text.size();) {
@@ -175,21 +153,17 @@ JoinedParagraphs JoinWrappedLines(std::u16string_view text, bool joinLines) {
       open = true;
       if (fence) inFence = !inFence;
       if (!inFence) close(lf);
-    } else if (Indented(line).empty()) {
-      close(start);
-    } else if (open && joinLines && !StartsStructure(line) && Indented(previous)[0] != u'#') {
-      out.text[start - 1] = u' ';
-      if (start >= 2 && out.text[start - 2] == u'\r') out.text[start - 2] = u' ';
     } else {
       close(start);
-      begin = start;
-      open = true;
+      if (!Indented(line).empty()) {
+        begin = start;
+        open = true;
+      }
     }
-    previous = line;
     start = lf + 1;
   }
   close(text.size());
-  return out;
+  return ranges;
 }
 
 struct QuoteCounts {
@@ -252,38 +226,23 @@ char16_t CurledCertainStraightMark(const QuoteMark& mark) {
   return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
 }
 
-namespace {
-
-std::u16string CurlCertainStraightQuotesIn(std::u16string_view text, const QuoteSettings& settings,
-                                           bool joinLines) {
+std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
   std::u16string curled(text);
   if (settings.style == kQuoteStyleStraight) return curled;
-  const JoinedParagraphs joined = JoinWrappedLines(text, joinLines);
-  const std::u16string_view all = joined.text;
+  const auto ranges = ParagraphRanges(text);
   QuoteCarryState carry;
-  for (size_t i = 0; i < joined.ranges.size(); ++i) {
-    const auto [begin, end] = joined.ranges[i];
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const auto [begin, end] = ranges[i];
     const std::u16string_view next =
-        i + 1 < joined.ranges.size()
-            ? all.substr(joined.ranges[i + 1].first, joined.ranges[i + 1].second - joined.ranges[i + 1].first)
-            : std::u16string_view();
-    QuoteAnalysis analysis = AnalyzeQuoteMarks(all.substr(begin, end - begin), settings, carry, next);
+        i + 1 < ranges.size() ? text.substr(ranges[i + 1].first, ranges[i + 1].second - ranges[i + 1].first)
+                              : std::u16string_view();
+    QuoteAnalysis analysis = AnalyzeQuoteMarks(text.substr(begin, end - begin), settings, carry, next);
     for (const auto& mark : analysis.marks) {
       if (const char16_t c = CurledCertainStraightMark(mark)) curled[begin + mark.position] = c;
     }
     carry = std::move(analysis.carryOut);
   }
   return curled;
-}
-
-}  // namespace
-
-std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
-  return CurlCertainStraightQuotesIn(text, settings, true);
-}
-
-std::u16string CurlCertainStraightQuotesByLine(std::u16string_view text, const QuoteSettings& settings) {
-  return CurlCertainStraightQuotesIn(text, settings, false);
 }
 
 std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,

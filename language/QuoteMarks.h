@@ -90,16 +90,13 @@ std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& s
 char16_t CurledCertainStraightMark(const QuoteMark& mark);
 
 // The text with each straight mark curled where its direction is certain,
-// a single mark to a single one and a double to a double: curly marks, primes and every uncertain mark stay as written, for the
-// quote review to show. The wrapped lines of a paragraph are read as one
-// line, so a quotation that runs over a line break pairs up; quotations
-// carry from one paragraph into the next. The length never changes. Applied
-// to imported text, whose marks are the author's.
+// a single mark to a single one and a double to a double: curly marks,
+// primes and every uncertain mark stay as written, for the quote review to
+// show. Every line is a paragraph, as in the blocks an import made (their
+// wrapped lines already joined): a quotation pairs up only inside its line
+// and carries into the lines after it; fenced code is left alone. The length
+// never changes. Applied to imported text, whose marks are the author's.
 std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings);
-// The same for a text whose every line is a paragraph, as in the blocks an
-// import made (their wrapped lines already joined): a quotation pairs up
-// only inside its line, and carries into the lines after it.
-std::u16string CurlCertainStraightQuotesByLine(std::u16string_view text, const QuoteSettings& settings);
 
 // `other` when it equals `text` or differs from it only in what the fixes
 // change; otherwise FixCertainQuotes of `text`.

@@ -282,7 +282,10 @@ TEST(ImportShapes, NumeralHeadingsAreTheChapterNumbers) {
     CBrindlecastDoc doc;
     document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering) << platform::Utf16ToUtf8(c.markdown);
-    if (c.numbering != 0) EXPECT_EQ(Outline(doc), (std::vector<std::string>{"C ", "B The tide came in slowly ", "C ", "B The tide came in slowly "}));
+    if (c.numbering != 0) {
+      EXPECT_EQ(Outline(doc),
+                (std::vector<std::string>{"C ", "B The tide came in slowly ", "C ", "B The tide came in slowly "}));
+    }
   }
 }
 

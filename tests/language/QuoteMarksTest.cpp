@@ -157,12 +157,12 @@ TEST(QuoteMarks, ImportCurlsOnlyCertainStraightMarks) {
       {u"He had gone ’mong them, and ’twas late. ‘The Anchor!’ he said.",
        u"He had gone ’mong them, and ’twas late. ‘The Anchor!’ he said."},
       {u"“Listen, ‘wait here,’ he\nsaid.”", u"“Listen, ‘wait here,’ he\nsaid.”"},
-      // A quotation wrapped over a line end pairs up, nested ones too.
-      {u"\"Listen,\" he said. \"She told me to wait, and then she\r\nleft. 'Do not follow,' she said.\"\r\n",
-       u"“Listen,” he said. “She told me to wait, and then she\r\nleft. ‘Do not follow,’ she said.”\r\n"},
-      // A closing mark after a dash at the end of a wrapped paragraph.
-      {u"\"Not yet; I have walked\npast the gate, and I thought that\u2014\"\n\n\"Never mind.\"",
-       u"“Not yet; I have walked\npast the gate, and I thought that\u2014”\n\n“Never mind.”"},
+      // A quotation pairs up inside its paragraph, nested ones too.
+      {u"\"Listen,\" he said. \"She told me to wait, and then she left. 'Do not follow,' she said.\"\r\n",
+       u"“Listen,” he said. “She told me to wait, and then she left. ‘Do not follow,’ she said.”\r\n"},
+      // A closing mark after a dash at the end of a paragraph.
+      {u"\"Not yet; I have walked past the gate, and I thought that\u2014\"\n\n\"Never mind.\"",
+       u"“Not yet; I have walked past the gate, and I thought that\u2014”\n\n“Never mind.”"},
       // Elisions and words are certain; a mark left open is not, nor a prime.
       {u"'Twas Kit's boat; he went 'board.", u"’Twas Kit’s boat; he went 'board."},
       {u"A 5' wall, a 6\" gap.", u"A 5' wall, a 6\" gap."},
@@ -179,12 +179,10 @@ TEST(QuoteMarks, ImportCurlsOnlyCertainStraightMarks) {
   }
   EXPECT_EQ(CurlCertainStraightQuotes(u"\"a\" it's", Style(kQuoteStyleStraight)), u"\"a\" it's");
   EXPECT_EQ(CurlCertainStraightQuotes(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"“a ‘b’ c”");
-  // Read a paragraph per line, a quotation left open carries into the next
-  // line as into the next paragraph; read as one wrapped paragraph, its first
-  // mark is in doubt.
-  const std::u16string lines = u"\"It was late.\n\"Then we left.\"";
-  EXPECT_EQ(CurlCertainStraightQuotesByLine(lines, Style(kQuoteStyleUs)), u"“It was late.\n“Then we left.”");
-  EXPECT_EQ(CurlCertainStraightQuotes(lines, Style(kQuoteStyleUs)), u"\"It was late.\n“Then we left.”");
+  // A quotation left open carries into the next line as into the next
+  // paragraph.
+  EXPECT_EQ(CurlCertainStraightQuotes(u"\"It was late.\n\"Then we left.\"", Style(kQuoteStyleUs)),
+            u"“It was late.\n“Then we left.”");
 }
 
 TEST(QuoteMarks, CertainFixesOfOneLine) {
