@@ -37,7 +37,7 @@ ScriptValue ScriptInterpreter::Evaluate(const AstExprNode& expression, ScriptSco
     case AstExprKind::NumberLit:
       if (expression.isInteger) return ScriptValue(expression.intValue);
       return ScriptValue(expression.number);
-    case AstExprKind::StringLit: return ScriptValue(expression.text);
+    case AstExprKind::StringLit: return ScriptValue(*expression.text);
     case AstExprKind::Identifier: return Lookup(expression, scope);
     case AstExprKind::ArrayLit: {
       std::vector<ScriptValue> elements;
@@ -222,11 +222,11 @@ ScriptValue ScriptInterpreter::IntegerInfix(AstOperator op, int64_t a, int64_t b
 ScriptValue ScriptInterpreter::EvaluateMember(const AstExprNode& expression, ScriptScope& scope) {
   const ScriptValue object = Evaluate(*expression.left, scope);
   if (!object.IsObject() || !object.AsObject())
-    throw ScriptRuntimeError{expression.line, u"Cannot access property '" + expression.name + u"' on non-object"};
+    throw ScriptRuntimeError{expression.line, u"Cannot access property '" + expression.name->text + u"' on non-object"};
   IScriptObject& host = *object.AsObject();
-  if (!host.hasProperty(expression.name))
-    throw ScriptRuntimeError{expression.line, u"Unknown property '" + expression.name + u"' on " + host.typeName()};
-  return host.getProperty(expression.name);
+  if (!host.hasProperty(expression.name->text))
+    throw ScriptRuntimeError{expression.line, u"Unknown property '" + expression.name->text + u"' on " + host.typeName()};
+  return host.getProperty(expression.name->text);
 }
 
 ScriptValue ScriptInterpreter::EvaluateIndex(const AstExprNode& expression, ScriptScope& scope) {
@@ -251,10 +251,10 @@ ScriptValue ScriptInterpreter::EvaluateMethodCall(const AstExprNode& expression,
   if (!object.IsObject() || !object.AsObject())
     throw ScriptRuntimeError{expression.line, u"Cannot call method on non-object"};
   IScriptObject& host = *object.AsObject();
-  if (!host.hasMethod(expression.name))
-    throw ScriptRuntimeError{expression.line, u"Unknown method '" + expression.name + u"' on " + host.typeName()};
+  if (!host.hasMethod(expression.name->text))
+    throw ScriptRuntimeError{expression.line, u"Unknown method '" + expression.name->text + u"' on " + host.typeName()};
   try {
-    return host.callMethod(expression.name, arguments);
+    return host.callMethod(expression.name->text, arguments);
   } catch (ScriptRuntimeError& error) {
     if (error.line == 0) error.line = expression.line;
     throw;

@@ -173,7 +173,7 @@ void ScriptInterpreter::RunTopLevel(const AstStmtList& statements) {
   }
 }
 
-ScriptFlow ScriptInterpreter::ExecuteBlock(const AstStmtList& statements, ScriptScope& scope) {
+ScriptFlow ScriptInterpreter::ExecuteBlock(const AstStmtSpan& statements, ScriptScope& scope) {
   for (const AstStmtPtr& statement : statements) {
     Tick();
     const ScriptFlow flow = ExecuteStatement(*statement, scope);
@@ -184,7 +184,7 @@ ScriptFlow ScriptInterpreter::ExecuteBlock(const AstStmtList& statements, Script
 
 // Runs a loop body; a break or continue that comes out of a subroutine
 // called in the body ends or continues this loop.
-ScriptFlow ScriptInterpreter::RunLoopBody(const AstStmtList& body, ScriptScope& scope) {
+ScriptFlow ScriptInterpreter::RunLoopBody(const AstStmtSpan& body, ScriptScope& scope) {
   try {
     return ExecuteBlock(body, scope);
   } catch (const ScriptBreakRequest&) {
@@ -209,7 +209,7 @@ ScriptFlow ScriptInterpreter::ExecuteStatement(const AstStmtNode& statement, Scr
     case AstStmtKind::Let: {
       ScriptValue value = Evaluate(*statement.value, scope);
       if (statement.target->kind == AstExprKind::Identifier)
-        scope.Define(statement.target->nameHash, statement.target->nameKey.get(), statement.target->name,
+        scope.Define(statement.target->nameHash, statement.target->name, statement.target->name->text,
                      std::move(value));
       else
         Assign(*statement.target, std::move(value), scope);
@@ -248,7 +248,7 @@ ScriptFlow ScriptInterpreter::ExecuteStatement(const AstStmtNode& statement, Scr
       ScriptScope* sub = &scope;
       while (sub && !sub->isSubroutineScope) sub = sub->parent;
       if (!sub) throw ScriptRuntimeError{statement.line, u"'global' is only valid inside a subroutine"};
-      sub->AddGlobalName(statement.nameHash, statement.name);
+      sub->AddGlobalName(statement.name->hash, statement.name->text);
       sub->globalTarget = topScope;
       return ScriptFlow::Normal;
     }
@@ -261,7 +261,7 @@ ScriptFlow ScriptInterpreter::ExecuteFor(const AstStmtNode& statement, ScriptSco
   const ScriptValue end = Evaluate(*statement.end, scope);
   const ScriptValue step = statement.step ? Evaluate(*statement.step, scope) : ScriptValue(int32_t{1});
   ScriptScope loop(&scope, false);
-  const size_t slot = loop.Define(statement.nameHash, statement.nameKey.get(), statement.name, ScriptValue());
+  const size_t slot = loop.Define(statement.name->hash, statement.name, statement.name->text, ScriptValue());
   if (start.IsInt() && end.IsInt() && step.IsInt()) {
     const int64_t last = end.AsInt();
     const int64_t by = step.AsInt();
@@ -294,7 +294,7 @@ ScriptFlow ScriptInterpreter::ExecuteFor(const AstStmtNode& statement, ScriptSco
 ScriptFlow ScriptInterpreter::ExecuteForIn(const AstStmtNode& statement, ScriptScope& scope) {
   const ScriptValue iterable = Evaluate(*statement.value, scope);
   ScriptScope loop(&scope, false);
-  const size_t slot = loop.Define(statement.nameHash, statement.nameKey.get(), statement.name, ScriptValue());
+  const size_t slot = loop.Define(statement.name->hash, statement.name, statement.name->text, ScriptValue());
   if (iterable.IsArray()) {
     const std::shared_ptr<ScriptArray> array = iterable.AsArray();
     const size_t count = array ? array->elements.size() : 0;
@@ -324,32 +324,32 @@ ScriptFlow ScriptInterpreter::ExecuteForIn(const AstStmtNode& statement, ScriptS
 const ScriptValue& ScriptInterpreter::LookupSlot(const AstExprNode& identifier, ScriptScope& scope) {
   ScriptScope* current = &scope;
   while (current) {
-    if (current->globalTarget && current->HasGlobalName(identifier.nameHash, identifier.name)) {
+    if (current->globalTarget && current->HasGlobalName(identifier.nameHash, identifier.name->text)) {
       current = current->globalTarget;
       continue;
     }
-    if (ScriptValue* value = current->Find(identifier.nameHash, identifier.nameKey.get(), identifier.name))
+    if (ScriptValue* value = current->Find(identifier.nameHash, identifier.name, identifier.name->text))
       return *value;
     current = current->parent;
   }
-  throw ScriptRuntimeError{identifier.line, u"Undefined variable: " + identifier.name};
+  throw ScriptRuntimeError{identifier.line, u"Undefined variable: " + identifier.name->text};
 }
 
 void ScriptInterpreter::AssignName(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope) {
   ScriptScope* current = &scope;
   while (current) {
-    if (current->globalTarget && current->HasGlobalName(target.nameHash, target.name)) {
-      current->globalTarget->Define(target.nameHash, target.nameKey.get(), target.name, std::move(value));
+    if (current->globalTarget && current->HasGlobalName(target.nameHash, target.name->text)) {
+      current->globalTarget->Define(target.nameHash, target.name, target.name->text, std::move(value));
       return;
     }
-    if (ScriptValue* slot = current->Find(target.nameHash, target.nameKey.get(), target.name)) {
+    if (ScriptValue* slot = current->Find(target.nameHash, target.name, target.name->text)) {
       if (!(value.IsInt() && slot->TryStoreInt(value.AsInt()))) *slot = std::move(value);
       return;
     }
     current = current->parent;
   }
-  throw ScriptRuntimeError{target.line, u"undeclared variable '" + target.name + u"'; use 'let " + target.name +
-                                            u" = ...' to declare it, or 'global " + target.name +
+  throw ScriptRuntimeError{target.line, u"undeclared variable '" + target.name->text + u"'; use 'let " + target.name->text +
+                                            u" = ...' to declare it, or 'global " + target.name->text +
                                             u"' to reference a top-level variable"};
 }
 
@@ -360,7 +360,7 @@ void ScriptInterpreter::Assign(const AstExprNode& target, ScriptValue&& value, S
       const ScriptValue object = Evaluate(*target.left, scope);
       if (!object.IsObject() || !object.AsObject())
         throw ScriptRuntimeError{target.line, u"Cannot set property on non-object"};
-      object.AsObject()->setProperty(target.name, value);
+      object.AsObject()->setProperty(target.name->text, value);
       return;
     }
     case AstExprKind::Index: {
@@ -383,7 +383,7 @@ void ScriptInterpreter::Assign(const AstExprNode& target, ScriptValue&& value, S
 }
 
 ScriptValue ScriptInterpreter::EvaluateCall(const AstExprNode& call, ScriptScope& scope) {
-  if (const ScriptBuiltinFunction* builtin = builtins.Find(call.name)) {
+  if (const ScriptBuiltinFunction* builtin = builtins.Find(call.name->text)) {
     std::vector<ScriptValue> arguments;
     arguments.reserve(call.arguments.size());
     for (const AstExprPtr& argument : call.arguments) arguments.push_back(Evaluate(*argument, scope));
@@ -395,9 +395,9 @@ ScriptValue ScriptInterpreter::EvaluateCall(const AstExprNode& call, ScriptScope
       throw;
     }
   }
-  const auto found = subroutines.find(call.name);
+  const auto found = subroutines.find(call.name->text);
   if (found != subroutines.end()) return CallSubroutine(found->second, call, scope);
-  throw ScriptRuntimeError{call.line, u"Unknown function: " + call.name};
+  throw ScriptRuntimeError{call.line, u"Unknown function: " + call.name->text};
 }
 
 ScriptValue ScriptInterpreter::CallSubroutine(const ScriptSubroutine& sub, const AstExprNode& call,

@@ -81,7 +81,7 @@ class ScriptInterpreter {
   bool Run(const AstStmtList& statements, const std::unordered_map<std::u16string, ScriptSubroutine>& subs);
   bool Run(const ScriptProgram& program) { return Run(program.statements, program.subroutines); }
 
-  ScriptFlow ExecuteBlock(const AstStmtList& statements, ScriptScope& scope);
+  ScriptFlow ExecuteBlock(const AstStmtSpan& statements, ScriptScope& scope);
   ScriptFlow ExecuteStatement(const AstStmtNode& statement, ScriptScope& scope);
   ScriptValue Evaluate(const AstExprNode& expression, ScriptScope& scope);
   ScriptValue EvaluateCall(const AstExprNode& call, ScriptScope& scope);
@@ -105,7 +105,7 @@ class ScriptInterpreter {
  private:
   void RunTopLevel(const AstStmtList& statements);
   void Report(int32_t line, const std::u16string& message);
-  ScriptFlow RunLoopBody(const AstStmtList& body, ScriptScope& scope);
+  ScriptFlow RunLoopBody(const AstStmtSpan& body, ScriptScope& scope);
   ScriptFlow ExecuteFor(const AstStmtNode& statement, ScriptScope& scope);
   ScriptFlow ExecuteForIn(const AstStmtNode& statement, ScriptScope& scope);
   void Assign(const AstExprNode& target, ScriptValue&& value, ScriptScope& scope);

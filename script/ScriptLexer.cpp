@@ -39,6 +39,13 @@ std::u16string_view StripScriptByteOrderMark(std::u16string_view text) {
 
 std::vector<ScriptToken> ScriptLexer::Tokenize() {
   std::vector<ScriptToken> tokens;
+  do {
+    tokens.push_back(Next());
+  } while (tokens.back().kind != ScriptTokenKind::EndOfInput);
+  return tokens;
+}
+
+ScriptToken ScriptLexer::Next() {
   while (position_ < source_.size()) {
     const char16_t c = source_[position_];
     if (c == u' ' || c == u'\t' || c == u'\r') {
@@ -50,24 +57,21 @@ std::vector<ScriptToken> ScriptLexer::Tokenize() {
       continue;
     }
     if (c == u'\n') {
-      tokens.push_back({ScriptTokenKind::Newline, u"\n", 0.0, false, line_});
+      ScriptToken token{ScriptTokenKind::Newline, u"\n", 0.0, false, line_};
       ++line_;
       ++position_;
-    } else if (IsDigit(c) || (c == u'.' && position_ + 1 < source_.size() && IsDigit(source_[position_ + 1]))) {
-      LexNumber(tokens);
-    } else if (c == u'"') {
-      LexString(tokens);
-    } else if (WordCharLength(source_, position_, false) > 0) {
-      LexWord(tokens);
-    } else {
-      LexOperator(tokens);
+      return token;
     }
+    if (IsDigit(c) || (c == u'.' && position_ + 1 < source_.size() && IsDigit(source_[position_ + 1])))
+      return LexNumber();
+    if (c == u'"') return LexString();
+    if (WordCharLength(source_, position_, false) > 0) return LexWord();
+    return LexOperator();
   }
-  tokens.push_back({ScriptTokenKind::EndOfInput, u"", 0.0, false, line_});
-  return tokens;
+  return {ScriptTokenKind::EndOfInput, u"", 0.0, false, line_};
 }
 
-void ScriptLexer::LexNumber(std::vector<ScriptToken>& tokens) {
+ScriptToken ScriptLexer::LexNumber() {
   const size_t start = position_;
   bool sawPoint = false;
   while (position_ < source_.size()) {
@@ -87,10 +91,10 @@ void ScriptLexer::LexNumber(std::vector<ScriptToken>& tokens) {
   double value = 0.0;
   const auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
   token.number = result.ec == std::errc() ? value : 0.0;
-  tokens.push_back(std::move(token));
+  return token;
 }
 
-void ScriptLexer::LexString(std::vector<ScriptToken>& tokens) {
+ScriptToken ScriptLexer::LexString() {
   ScriptToken token{ScriptTokenKind::String, u"", 0.0, false, line_};
   if (source_.substr(position_, 3) == u"\"\"\"") {
     position_ += 3;
@@ -100,8 +104,7 @@ void ScriptLexer::LexString(std::vector<ScriptToken>& tokens) {
     for (char16_t c : token.text)
       if (c == u'\n') ++line_;
     position_ = close == std::u16string_view::npos ? source_.size() : close + 3;
-    tokens.push_back(std::move(token));
-    return;
+    return token;
   }
   ++position_;
   while (position_ < source_.size()) {
@@ -124,10 +127,10 @@ void ScriptLexer::LexString(std::vector<ScriptToken>& tokens) {
     token.text += c;
     ++position_;
   }
-  tokens.push_back(std::move(token));
+  return token;
 }
 
-void ScriptLexer::LexWord(std::vector<ScriptToken>& tokens) {
+ScriptToken ScriptLexer::LexWord() {
   const size_t start = position_;
   while (position_ < source_.size()) {
     const size_t length = WordCharLength(source_, position_, true);
@@ -142,16 +145,16 @@ void ScriptLexer::LexWord(std::vector<ScriptToken>& tokens) {
       break;
     }
   }
-  tokens.push_back(std::move(token));
+  return token;
 }
 
-void ScriptLexer::LexOperator(std::vector<ScriptToken>& tokens) {
+ScriptToken ScriptLexer::LexOperator() {
   using K = ScriptTokenKind;
   const char16_t c = source_[position_];
   const char16_t d = position_ + 1 < source_.size() ? source_[position_ + 1] : u'\0';
   auto emit = [&](K kind, std::u16string text, size_t length) {
-    tokens.push_back({kind, std::move(text), 0.0, false, line_});
     position_ += length;
+    return ScriptToken{kind, std::move(text), 0.0, false, line_};
   };
   if (c == u'!' && d == u'=') return emit(K::NotEqual, u"<>", 2);
   if (c == u'<' && d == u'>') return emit(K::NotEqual, u"<>", 2);
@@ -176,7 +179,7 @@ void ScriptLexer::LexOperator(std::vector<ScriptToken>& tokens) {
     case u',': kind = K::Comma; break;
     default: break;
   }
-  emit(kind, std::u16string(1, c), 1);
+  return emit(kind, std::u16string(1, c), 1);
 }
 
 }  // namespace script

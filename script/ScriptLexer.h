@@ -33,12 +33,15 @@ class ScriptLexer {
 
   // All tokens in source order, ending with exactly one EndOfInput.
   std::vector<ScriptToken> Tokenize();
+  // The next token; EndOfInput at the end of the text, and again for every
+  // later call.
+  ScriptToken Next();
 
  private:
-  void LexNumber(std::vector<ScriptToken>& tokens);
-  void LexString(std::vector<ScriptToken>& tokens);
-  void LexWord(std::vector<ScriptToken>& tokens);
-  void LexOperator(std::vector<ScriptToken>& tokens);
+  ScriptToken LexNumber();
+  ScriptToken LexString();
+  ScriptToken LexWord();
+  ScriptToken LexOperator();
 
   std::u16string_view source_;
   size_t position_ = 0;

@@ -1,6 +1,7 @@
 // The script parser: statements, subroutines and expressions by precedence.
 #include "script/ScriptParser.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "script/ScriptValue.h"
@@ -10,40 +11,9 @@ namespace {
 
 using K = ScriptTokenKind;
 
-AstExprPtr MakeExpr(AstExprKind kind, int32_t line) {
-  auto node = std::make_shared<AstExprNode>();
-  node->kind = kind;
-  node->line = line;
-  return node;
-}
-
-AstStmtPtr MakeStmt(AstStmtKind kind, int32_t line) {
-  auto node = std::make_shared<AstStmtNode>();
-  node->kind = kind;
-  node->line = line;
-  return node;
-}
-
-bool IsPureOperand(const AstExprPtr& node) {
+bool IsPureOperand(AstExprPtr node) {
   return node && (node->kind == AstExprKind::Identifier ||
                   (node->kind == AstExprKind::NumberLit && node->isInteger) || node->pureArithmetic);
-}
-
-AstExprPtr MakeInfix(const ScriptToken& token, AstOperator op, AstExprPtr left, AstExprPtr right) {
-  auto node = MakeExpr(AstExprKind::InfixOp, token.line);
-  node->pureArithmetic = (op == AstOperator::Add || op == AstOperator::Subtract || op == AstOperator::Multiply) &&
-                         IsPureOperand(left) && IsPureOperand(right);
-  node->op = op;
-  node->opText = token.text;
-  node->left = std::move(left);
-  node->right = std::move(right);
-  return node;
-}
-
-AstExprPtr MakeZero(int32_t line) {
-  auto node = MakeExpr(AstExprKind::NumberLit, line);
-  node->isInteger = true;
-  return node;
 }
 
 }  // namespace
@@ -67,23 +37,87 @@ class ScriptParser::DepthGuard {
   int32_t levels_ = 0;
 };
 
-std::shared_ptr<const std::u16string> ScriptParser::Intern(const std::u16string& name) {
-  auto& slot = names_[name];
-  if (!slot) slot = std::make_shared<const std::u16string>(name);
-  return slot;
+ScriptParser::ScriptParser(const std::vector<ScriptToken>& tokens)
+    : tokens_(&tokens), arena_(std::make_shared<AstArena>()) {}
+
+ScriptParser::ScriptParser(ScriptLexer& lexer) : lexer_(&lexer), arena_(std::make_shared<AstArena>()) {}
+
+const AstName* ScriptParser::Intern(std::u16string name) {
+  const auto found = names_.find(name);
+  if (found != names_.end()) return found->second;
+  const size_t hash = HashScriptName(name);
+  const AstName* stored = arena_->AddName(std::move(name), hash);
+  names_.emplace(stored->text, stored);
+  return stored;
+}
+
+AstExprNode* ScriptParser::MakeExpr(AstExprKind kind, int32_t line) {
+  AstExprNode* node = arena_->New<AstExprNode>();
+  node->kind = kind;
+  node->line = line;
+  return node;
+}
+
+AstStmtNode* ScriptParser::MakeStmt(AstStmtKind kind, int32_t line) {
+  AstStmtNode* node = arena_->New<AstStmtNode>();
+  node->kind = kind;
+  node->line = line;
+  return node;
+}
+
+AstExprNode* ScriptParser::MakeInfix(int32_t line, AstOperator op, AstExprPtr left, AstExprPtr right) {
+  AstExprNode* node = MakeExpr(AstExprKind::InfixOp, line);
+  node->pureArithmetic = (op == AstOperator::Add || op == AstOperator::Subtract || op == AstOperator::Multiply) &&
+                         IsPureOperand(left) && IsPureOperand(right);
+  node->op = op;
+  node->left = left;
+  node->right = right;
+  return node;
+}
+
+AstExprNode* ScriptParser::MakeZero(int32_t line) {
+  AstExprNode* node = MakeExpr(AstExprKind::NumberLit, line);
+  node->isInteger = true;
+  node->number = 0.0;
+  node->intValue = 0;
+  return node;
 }
 
 const ScriptToken& ScriptParser::Current() const { return Peek(0); }
 
+// Reading past the last token yields the EndOfInput token. A lexer fills
+// the window on demand (the window is cache, not state the caller sees).
 const ScriptToken& ScriptParser::Peek(size_t ahead) const {
   static const ScriptToken kEnd{};
+  if (lexer_) {
+    ahead = std::min<size_t>(ahead, window_.size() - 1);
+    while (windowCount_ <= ahead &&
+           (windowCount_ == 0 || window_[windowCount_ - 1].kind != ScriptTokenKind::EndOfInput))
+      window_[windowCount_++] = lexer_->Next();
+    return window_[std::min(ahead, windowCount_ - 1)];
+  }
   const size_t index = position_ + ahead;
-  if (index < tokens_.size()) return tokens_[index];
-  return tokens_.empty() ? kEnd : tokens_.back();
+  if (index < tokens_->size()) return (*tokens_)[index];
+  return tokens_->empty() ? kEnd : tokens_->back();
 }
 
 void ScriptParser::Advance() {
-  if (position_ + 1 < tokens_.size()) ++position_;
+  if (lexer_) {
+    Peek(0);
+    if (window_[0].kind == ScriptTokenKind::EndOfInput) return;
+    if (windowCount_ == 2) window_[0] = std::move(window_[1]);
+    --windowCount_;
+    return;
+  }
+  if (position_ + 1 < tokens_->size()) ++position_;
+}
+
+void ScriptParser::SkipToEnd() {
+  if (lexer_) {
+    while (!At(K::EndOfInput)) Advance();
+    return;
+  }
+  position_ = tokens_->empty() ? 0 : tokens_->size() - 1;
 }
 
 void ScriptParser::SkipLineEnds() {
@@ -110,22 +144,25 @@ bool ScriptParser::EnterLevel() {
   if (depth_ <= kMaxParseDepth) return true;
   RecordError(Current().line, u"Nesting too deep (the limit is 200 levels)");
   stopErrors_ = true;
-  position_ = tokens_.empty() ? 0 : tokens_.size() - 1;
+  SkipToEnd();
   return false;
 }
 
 ScriptProgram ScriptParser::ParseProgram() {
   ScriptProgram program;
+  std::vector<AstStmtPtr> statements;
   SkipLineEnds();
   while (!At(K::EndOfInput)) {
     if (At(K::Sub)) {
       ParseSubroutine(program);
-    } else if (auto statement = ParseStatement()) {
-      program.statements.push_back(std::move(statement));
+    } else if (AstStmtPtr statement = ParseStatement()) {
+      statements.push_back(statement);
     }
     SkipLineEnds();
   }
+  program.statements = AstStmtList(arena_, arena_->Store(statements));
   program.errors = std::move(errors_);
+  names_.clear();
   return program;
 }
 
@@ -162,6 +199,7 @@ void ScriptParser::ParseSubroutine(ScriptProgram& program) {
   }
   Advance();
   ExpectEndOfLine();
+  std::vector<AstStmtPtr> body;
   while (true) {
     SkipLineEnds();
     if (At(K::EndOfInput)) {
@@ -178,8 +216,9 @@ void ScriptParser::ParseSubroutine(ScriptProgram& program) {
       RecordError(Current().line, u"Nested subroutines are not supported");
       return;
     }
-    if (auto statement = ParseStatement()) sub.body.push_back(std::move(statement));
+    if (AstStmtPtr statement = ParseStatement()) body.push_back(statement);
   }
+  sub.body = AstStmtList(arena_, arena_->Store(body));
   ExpectEndOfLine();
   if (program.subroutines.contains(sub.name)) {
     RecordError(sub.line, u"Duplicate subroutine: " + sub.name);
@@ -190,20 +229,20 @@ void ScriptParser::ParseSubroutine(ScriptProgram& program) {
   program.subroutines.emplace(std::move(name), std::move(sub));
 }
 
-AstStmtPtr ScriptParser::ParseStatement() {
+AstStmtNode* ScriptParser::ParseStatement() {
   SkipLineEnds();
   DepthGuard guard(*this);
   if (!guard.Enter()) return nullptr;
   return ParseStatementBody();
 }
 
-AstStmtPtr ScriptParser::ParseStatementBody() {
+AstStmtNode* ScriptParser::ParseStatementBody() {
   const ScriptToken& first = Current();
   const int32_t line = first.line;
   switch (first.kind) {
     case K::Let: {
       Advance();
-      auto statement = MakeStmt(AstStmtKind::Let, line);
+      AstStmtNode* statement = MakeStmt(AstStmtKind::Let, line);
       statement->target = ParsePostfix();
       if (!At(K::Assign)) {
         RecordError(line, u"Expected '=' in let statement");
@@ -216,7 +255,7 @@ AstStmtPtr ScriptParser::ParseStatementBody() {
     }
     case K::Print: {
       Advance();
-      auto statement = MakeStmt(AstStmtKind::Print, line);
+      AstStmtNode* statement = MakeStmt(AstStmtKind::Print, line);
       statement->value = ParseExpression();
       ExpectEndOfLine();
       return statement;
@@ -233,7 +272,7 @@ AstStmtPtr ScriptParser::ParseStatementBody() {
     }
     case K::Return: {
       Advance();
-      auto statement = MakeStmt(AstStmtKind::Return, line);
+      AstStmtNode* statement = MakeStmt(AstStmtKind::Return, line);
       if (!At(K::Newline) && !At(K::EndOfInput)) statement->value = ParseExpression();
       ExpectEndOfLine();
       return statement;
@@ -244,10 +283,8 @@ AstStmtPtr ScriptParser::ParseStatementBody() {
         RecordError(line, u"Expected variable name after 'global'");
         return nullptr;
       }
-      auto statement = MakeStmt(AstStmtKind::Global, line);
-      statement->name = Current().text;
-      statement->nameHash = HashScriptName(statement->name);
-      statement->nameKey = Intern(statement->name);
+      AstStmtNode* statement = MakeStmt(AstStmtKind::Global, line);
+      statement->name = Intern(Current().text);
       Advance();
       ExpectEndOfLine();
       return statement;
@@ -260,22 +297,22 @@ AstStmtPtr ScriptParser::ParseStatementBody() {
   statementStart_ = true;
   AstExprPtr expression = ParseExpression();
   statementStart_ = false;
-  AstStmtPtr statement;
+  AstStmtNode* statement;
   if (At(K::Assign)) {
     Advance();
     statement = MakeStmt(AstStmtKind::Assign, line);
-    statement->target = std::move(expression);
+    statement->target = expression;
     statement->value = ParseExpression();
   } else {
     statement = MakeStmt(AstStmtKind::ExprStmt, line);
-    statement->value = std::move(expression);
+    statement->value = expression;
   }
   ExpectEndOfLine();
   return statement;
 }
 
-AstStmtList ScriptParser::ParseBlock(std::initializer_list<ScriptTokenKind> enders, const char16_t* subMessage) {
-  AstStmtList statements;
+AstStmtSpan ScriptParser::ParseBlock(std::initializer_list<ScriptTokenKind> enders, const char16_t* subMessage) {
+  std::vector<AstStmtPtr> statements;
   while (true) {
     SkipLineEnds();
     if (At(K::EndOfInput)) break;
@@ -286,14 +323,14 @@ AstStmtList ScriptParser::ParseBlock(std::initializer_list<ScriptTokenKind> ende
       RecordError(Current().line, subMessage);
       break;
     }
-    if (auto statement = ParseStatement()) statements.push_back(std::move(statement));
+    if (AstStmtPtr statement = ParseStatement()) statements.push_back(statement);
   }
-  return statements;
+  return arena_->Store(statements);
 }
 
-AstStmtPtr ScriptParser::ParseIf(int32_t line) {
+AstStmtNode* ScriptParser::ParseIf(int32_t line) {
   Advance();
-  auto statement = MakeStmt(AstStmtKind::If, line);
+  AstStmtNode* statement = MakeStmt(AstStmtKind::If, line);
   statement->value = ParseExpression();
   if (At(K::Then))
     Advance();
@@ -316,9 +353,9 @@ AstStmtPtr ScriptParser::ParseIf(int32_t line) {
   return statement;
 }
 
-AstStmtPtr ScriptParser::ParseWhile(int32_t line) {
+AstStmtNode* ScriptParser::ParseWhile(int32_t line) {
   Advance();
-  auto statement = MakeStmt(AstStmtKind::While, line);
+  AstStmtNode* statement = MakeStmt(AstStmtKind::While, line);
   statement->value = ParseExpression();
   ExpectEndOfLine();
   statement->body = ParseBlock({K::Wend}, u"Expected 'wend' to close 'while' before subroutine declaration");
@@ -331,7 +368,7 @@ AstStmtPtr ScriptParser::ParseWhile(int32_t line) {
   return statement;
 }
 
-AstStmtPtr ScriptParser::ParseFor(int32_t line) {
+AstStmtNode* ScriptParser::ParseFor(int32_t line) {
   Advance();
   if (!At(K::Identifier)) {
     RecordError(line, u"Expected variable name after 'for'");
@@ -339,7 +376,7 @@ AstStmtPtr ScriptParser::ParseFor(int32_t line) {
   }
   std::u16string variable = Current().text;
   Advance();
-  AstStmtPtr statement;
+  AstStmtNode* statement;
   const char16_t* subMessage;
   const char16_t* missingMessage;
   if (At(K::In)) {
@@ -368,9 +405,7 @@ AstStmtPtr ScriptParser::ParseFor(int32_t line) {
     RecordError(line, u"Expected '=' or 'in' after loop variable");
     return nullptr;
   }
-  statement->name = variable;
-  statement->nameHash = HashScriptName(variable);
-  statement->nameKey = Intern(variable);
+  statement->name = Intern(variable);
   ExpectEndOfLine();
   statement->body = ParseBlock({K::Next}, subMessage);
   if (At(K::Next)) {
@@ -396,10 +431,10 @@ AstExprPtr ScriptParser::ParseOr() {
   DepthGuard guard(*this);
   AstExprPtr left = ParseAnd();
   while (At(K::Or)) {
-    const ScriptToken& token = Current();
+    const int32_t line = Current().line;
     if (!guard.Enter()) return left;
     Advance();
-    left = MakeInfix(token, AstOperator::Or, std::move(left), ParseAnd());
+    left = MakeInfix(line, AstOperator::Or, left, ParseAnd());
   }
   return left;
 }
@@ -408,10 +443,10 @@ AstExprPtr ScriptParser::ParseAnd() {
   DepthGuard guard(*this);
   AstExprPtr left = ParseComparison();
   while (At(K::And)) {
-    const ScriptToken& token = Current();
+    const int32_t line = Current().line;
     if (!guard.Enter()) return left;
     Advance();
-    left = MakeInfix(token, AstOperator::And, std::move(left), ParseComparison());
+    left = MakeInfix(line, AstOperator::And, left, ParseComparison());
   }
   return left;
 }
@@ -433,25 +468,22 @@ AstExprPtr ScriptParser::ParseComparison() {
       break;
     default: return left;
   }
-  ScriptToken token = Current();
-  if (token.kind == K::Assign) {
-    RecordError(token.line, u"Use '==' for equality comparison, not '='");
-    token.text = u"==";
-  }
+  const int32_t line = Current().line;
+  if (At(K::Assign)) RecordError(line, u"Use '==' for equality comparison, not '='");
   if (!guard.Enter()) return left;
   Advance();
-  return MakeInfix(token, op, std::move(left), ParseAdditive());
+  return MakeInfix(line, op, left, ParseAdditive());
 }
 
 AstExprPtr ScriptParser::ParseAdditive() {
   DepthGuard guard(*this);
   AstExprPtr left = ParseMultiplicative();
   while (At(K::Plus) || At(K::Minus) || At(K::Ampersand)) {
-    const ScriptToken& token = Current();
+    const int32_t line = Current().line;
     const AstOperator op = At(K::Plus) ? AstOperator::Add : At(K::Minus) ? AstOperator::Subtract : AstOperator::Concat;
     if (!guard.Enter()) return left;
     Advance();
-    left = MakeInfix(token, op, std::move(left), ParseMultiplicative());
+    left = MakeInfix(line, op, left, ParseMultiplicative());
   }
   return left;
 }
@@ -460,24 +492,24 @@ AstExprPtr ScriptParser::ParseMultiplicative() {
   DepthGuard guard(*this);
   AstExprPtr left = ParseUnary();
   while (At(K::Star) || At(K::Slash)) {
-    const ScriptToken& token = Current();
+    const int32_t line = Current().line;
     const AstOperator op = At(K::Star) ? AstOperator::Multiply : AstOperator::Divide;
     if (!guard.Enter()) return left;
     Advance();
-    left = MakeInfix(token, op, std::move(left), ParseUnary());
+    left = MakeInfix(line, op, left, ParseUnary());
   }
   return left;
 }
 
 AstExprPtr ScriptParser::ParseUnary() {
   if (!At(K::Minus) && !At(K::Not)) return ParsePostfix();
-  const ScriptToken& token = Current();
+  const int32_t line = Current().line;
+  const AstOperator op = At(K::Minus) ? AstOperator::Negate : AstOperator::Not;
   DepthGuard guard(*this);
-  if (!guard.Enter()) return MakeZero(token.line);
+  if (!guard.Enter()) return MakeZero(line);
   Advance();
-  auto node = MakeExpr(AstExprKind::PrefixOp, token.line);
-  node->op = token.kind == K::Minus ? AstOperator::Negate : AstOperator::Not;
-  node->opText = token.text;
+  AstExprNode* node = MakeExpr(AstExprKind::PrefixOp, line);
+  node->op = op;
   node->left = ParseUnary();
   node->pureArithmetic = node->op == AstOperator::Negate && IsPureOperand(node->left);
   return node;
@@ -496,9 +528,9 @@ AstExprPtr ScriptParser::ParsePostfix() {
         RecordError(line, u"Expected member name after '.'");
         break;
       }
-      std::u16string name = Current().text;
+      const AstName* name = Intern(Current().text);
       Advance();
-      AstExprPtr node;
+      AstExprNode* node;
       if (At(K::LeftParen)) {
         Advance();
         node = MakeExpr(AstExprKind::MethodCall, line);
@@ -510,18 +542,18 @@ AstExprPtr ScriptParser::ParsePostfix() {
       } else {
         node = MakeExpr(AstExprKind::Member, line);
       }
-      node->name = std::move(name);
-      node->left = std::move(object);
-      object = std::move(node);
+      node->name = name;
+      node->left = object;
+      object = node;
     } else {
-      auto node = MakeExpr(AstExprKind::Index, line);
-      node->left = std::move(object);
+      AstExprNode* node = MakeExpr(AstExprKind::Index, line);
+      node->left = object;
       node->right = ParseExpression();
       if (At(K::RightBracket))
         Advance();
       else
         RecordError(line, u"Expected ']' after index");
-      object = std::move(node);
+      object = node;
     }
   }
   return object;
@@ -539,7 +571,7 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
   const int32_t line = token.line;
   switch (token.kind) {
     case K::Number: {
-      auto node = MakeExpr(AstExprKind::NumberLit, line);
+      AstExprNode* node = MakeExpr(AstExprKind::NumberLit, line);
       node->number = token.number;
       node->isInteger = token.isInteger;
       node->intValue = ScriptValue(token.number).ToInt();
@@ -548,23 +580,24 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
     }
     case K::String: {
       if (token.text.size() > StringLengthLimit) RecordError(line, std::u16string(kStringTooLong));
-      auto node = MakeExpr(AstExprKind::StringLit, line);
-      node->text = token.text;
+      AstExprNode* node = MakeExpr(AstExprKind::StringLit, line);
+      // A lexer's token is not needed again: its text moves into the tree.
+      node->text = arena_->AddText(lexer_ ? std::move(window_[0].text) : token.text);
       Advance();
       return node;
     }
     case K::True:
     case K::False: {
-      auto node = MakeExpr(AstExprKind::BoolLit, line);
+      AstExprNode* node = MakeExpr(AstExprKind::BoolLit, line);
       node->boolValue = token.kind == K::True;
       Advance();
       return node;
     }
     case K::Null: Advance(); return MakeExpr(AstExprKind::NullLit, line);
     case K::Identifier: {
-      std::u16string name = token.text;
+      const AstName* name = Intern(token.text);
       Advance();
-      AstExprPtr node;
+      AstExprNode* node;
       if (At(K::LeftParen)) {
         Advance();
         node = MakeExpr(AstExprKind::Call, line);
@@ -575,10 +608,9 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
           RecordError(line, u"Expected ')' after function arguments");
       } else {
         node = MakeExpr(AstExprKind::Identifier, line);
+        node->nameHash = name->hash;
       }
-      node->name = std::move(name);
-      node->nameHash = HashScriptName(node->name);
-      node->nameKey = Intern(node->name);
+      node->name = name;
       return node;
     }
     case K::LeftParen: {
@@ -592,16 +624,18 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
     }
     case K::LeftBracket: {
       Advance();
-      auto node = MakeExpr(AstExprKind::ArrayLit, line);
+      AstExprNode* node = MakeExpr(AstExprKind::ArrayLit, line);
       if (At(K::RightBracket)) {
         Advance();
         return node;
       }
+      std::vector<AstExprPtr> elements;
       while (true) {
-        node->arguments.push_back(ParseExpression());
+        elements.push_back(ParseExpression());
         if (!At(K::Comma)) break;
         Advance();
       }
+      node->arguments = arena_->Store(elements);
       if (At(K::RightBracket))
         Advance();
       else
@@ -616,15 +650,15 @@ AstExprPtr ScriptParser::ParsePrimaryBody() {
   }
 }
 
-std::vector<AstExprPtr> ScriptParser::ParseArguments() {
+AstExprSpan ScriptParser::ParseArguments() {
+  if (At(K::RightParen)) return {};
   std::vector<AstExprPtr> arguments;
-  if (At(K::RightParen)) return arguments;
   while (true) {
     arguments.push_back(ParseExpression());
     if (!At(K::Comma)) break;
     Advance();
   }
-  return arguments;
+  return arena_->Store(arguments);
 }
 
 ScriptProgram ParseScript(std::u16string_view text) {
@@ -634,8 +668,7 @@ ScriptProgram ParseScript(std::u16string_view text) {
     return refused;
   }
   ScriptLexer lexer(text);
-  const std::vector<ScriptToken> tokens = lexer.Tokenize();
-  ScriptParser parser(tokens);
+  ScriptParser parser(lexer);
   return parser.ParseProgram();
 }
 

@@ -2,7 +2,11 @@
 // error with its line and goes on, so a program with errors is still a tree.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "script/ScriptAst.h"
@@ -18,7 +22,10 @@ constexpr int32_t kMaxParseDepth = 200;
 class ScriptParser {
  public:
   // `tokens` must end with EndOfInput and outlive the parser.
-  explicit ScriptParser(const std::vector<ScriptToken>& tokens) : tokens_(tokens) {}
+  explicit ScriptParser(const std::vector<ScriptToken>& tokens);
+  // Reads the tokens from `lexer` as it goes, holding no more than two at a
+  // time; the lexer must outlive the parser.
+  explicit ScriptParser(ScriptLexer& lexer);
 
   ScriptProgram ParseProgram();
 
@@ -26,6 +33,7 @@ class ScriptParser {
   class DepthGuard;
 
   const ScriptToken& Current() const;
+  // `ahead` is 0 or 1: the parser never looks further.
   const ScriptToken& Peek(size_t ahead) const;
   bool At(ScriptTokenKind kind) const { return Current().kind == kind; }
   void Advance();
@@ -36,15 +44,22 @@ class ScriptParser {
   void LeaveLevel() { --depth_; }
 
   void ParseSubroutine(ScriptProgram& program);
-  AstStmtPtr ParseStatement();
-  AstStmtPtr ParseStatementBody();
+  AstStmtNode* ParseStatement();
+  AstStmtNode* ParseStatementBody();
   // Statements up to one of `enders`, EndOfInput or a `sub` keyword (which
   // records `subMessage`).
-  AstStmtList ParseBlock(std::initializer_list<ScriptTokenKind> enders, const char16_t* subMessage);
-  AstStmtPtr ParseIf(int32_t line);
-  AstStmtPtr ParseWhile(int32_t line);
-  AstStmtPtr ParseFor(int32_t line);
+  AstStmtSpan ParseBlock(std::initializer_list<ScriptTokenKind> enders, const char16_t* subMessage);
+  AstStmtNode* ParseIf(int32_t line);
+  AstStmtNode* ParseWhile(int32_t line);
+  AstStmtNode* ParseFor(int32_t line);
   void ParseNextName(const std::u16string& variable);
+  // Moves to the end of the input, so that every open construct ends.
+  void SkipToEnd();
+
+  AstExprNode* MakeExpr(AstExprKind kind, int32_t line);
+  AstStmtNode* MakeStmt(AstStmtKind kind, int32_t line);
+  AstExprNode* MakeInfix(int32_t line, AstOperator op, AstExprPtr left, AstExprPtr right);
+  AstExprNode* MakeZero(int32_t line);
 
   AstExprPtr ParseExpression();
   AstExprPtr ParseOr();
@@ -56,17 +71,24 @@ class ScriptParser {
   AstExprPtr ParsePostfix();
   AstExprPtr ParsePrimary();
   AstExprPtr ParsePrimaryBody();
-  std::vector<AstExprPtr> ParseArguments();
+  AstExprSpan ParseArguments();
 
-  const std::vector<ScriptToken>& tokens_;
+  // The tokens: a whole list, or a lexer with a window of the current token
+  // and the one after it.
+  const std::vector<ScriptToken>* tokens_ = nullptr;
   size_t position_ = 0;
+  ScriptLexer* lexer_ = nullptr;
+  mutable std::array<ScriptToken, 2> window_;
+  mutable size_t windowCount_ = 0;
+
   int32_t depth_ = 0;
   bool stopErrors_ = false;
   bool statementStart_ = false;
   std::vector<ScriptParseError> errors_;
-  std::unordered_map<std::u16string, std::shared_ptr<const std::u16string>> names_;
+  std::shared_ptr<AstArena> arena_;
+  std::unordered_map<std::u16string_view, const AstName*> names_;
 
-  std::shared_ptr<const std::u16string> Intern(const std::u16string& name);
+  const AstName* Intern(std::u16string name);
 };
 
 // Lexes and parses a script text.

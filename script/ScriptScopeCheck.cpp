@@ -22,9 +22,9 @@ class ScopeWalker {
       if (!statement) continue;
       if (statement->kind == AstStmtKind::Let && statement->target &&
           statement->target->kind == AstExprKind::Identifier)
-        topLevel_.insert(statement->target->name);
+        topLevel_.insert(statement->target->name->text);
       if (statement->kind == AstStmtKind::For || statement->kind == AstStmtKind::ForIn)
-        topLevel_.insert(statement->name);
+        topLevel_.insert(statement->name->text);
     }
     scopes_.push_back({});
     VisitList(statements);
@@ -69,12 +69,12 @@ class ScopeWalker {
     return predefined_.contains(name);
   }
 
-  void VisitList(const AstStmtList& statements) {
+  void VisitList(const AstStmtSpan& statements) {
     for (const AstStmtPtr& statement : statements)
       if (statement) Visit(*statement);
   }
 
-  void VisitInScope(const AstStmtList& statements, const std::u16string* variable, bool loop) {
+  void VisitInScope(const AstStmtSpan& statements, const std::u16string* variable, bool loop) {
     CheckScope scope;
     if (variable) scope.locals.insert(*variable);
     scopes_.push_back(std::move(scope));
@@ -94,9 +94,9 @@ class ScopeWalker {
         Expr(s.value);
         if (!s.target) return;
         if (s.target->kind == AstExprKind::Identifier) {
-          if (!Lookup(s.target->name))
-            Warning(s.line, u"undeclared variable '" + s.target->name + u"'; use 'let " + s.target->name +
-                                u" = ...' to declare it, or 'global " + s.target->name +
+          if (!Lookup(s.target->name->text))
+            Warning(s.line, u"undeclared variable '" + s.target->name->text + u"'; use 'let " + s.target->name->text +
+                                u" = ...' to declare it, or 'global " + s.target->name->text +
                                 u"' to reference a top-level variable");
         } else {
           TargetParts(*s.target);
@@ -106,7 +106,7 @@ class ScopeWalker {
         Expr(s.value);
         if (!s.target) return;
         if (s.target->kind == AstExprKind::Identifier) {
-          const std::u16string& name = s.target->name;
+          const std::u16string& name = s.target->name->text;
           CheckScope& inner = scopes_.back();
           if (inner.locals.contains(name))
             Error(s.line, u"variable '" + name + u"' is already declared in this scope");
@@ -137,13 +137,13 @@ class ScopeWalker {
         return;
       case AstStmtKind::ForIn:
         Expr(s.value);
-        VisitInScope(s.body, &s.name, true);
+        VisitInScope(s.body, &s.name->text, true);
         return;
       case AstStmtKind::For:
         Expr(s.start);
         Expr(s.end);
         Expr(s.step);
-        VisitInScope(s.body, &s.name, true);
+        VisitInScope(s.body, &s.name->text, true);
         return;
       case AstStmtKind::While:
         Expr(s.value);
@@ -175,19 +175,19 @@ class ScopeWalker {
       Error(s.line, u"'global' is only valid inside a subroutine");
       return;
     }
-    if (sub->locals.contains(s.name))
-      Error(s.line, u"'global " + s.name + u"' conflicts with a local variable of the same name");
-    else if (sub->globalNames.contains(s.name))
-      Error(s.line, u"'global " + s.name + u"' is already declared in this subroutine");
-    sub->globalNames.insert(s.name);
-    if (!topLevel_.contains(s.name) && !predefined_.contains(s.name))
-      Error(s.line, u"'global " + s.name + u"' refers to a top-level variable that is never declared");
+    if (sub->locals.contains(s.name->text))
+      Error(s.line, u"'global " + s.name->text + u"' conflicts with a local variable of the same name");
+    else if (sub->globalNames.contains(s.name->text))
+      Error(s.line, u"'global " + s.name->text + u"' is already declared in this subroutine");
+    sub->globalNames.insert(s.name->text);
+    if (!topLevel_.contains(s.name->text) && !predefined_.contains(s.name->text))
+      Error(s.line, u"'global " + s.name->text + u"' refers to a top-level variable that is never declared");
   }
 
   void VisitExpr(const AstExprNode& e) {
     switch (e.kind) {
       case AstExprKind::Identifier:
-        if (!Lookup(e.name)) Warning(e.line, u"undefined variable '" + e.name + u"'");
+        if (!Lookup(e.name->text)) Warning(e.line, u"undefined variable '" + e.name->text + u"'");
         return;
       case AstExprKind::ArrayLit:
         for (const AstExprPtr& element : e.arguments) Expr(element);
@@ -213,16 +213,16 @@ class ScopeWalker {
 
   void VisitCall(const AstExprNode& e) {
     for (const AstExprPtr& argument : e.arguments) Expr(argument);
-    const bool isSub = checker_->subroutineNames.contains(e.name);
+    const bool isSub = checker_->subroutineNames.contains(e.name->text);
     if (!isSub) {
-      if (!checker_->builtinNames.contains(e.name))
-        Error(e.line, u"call to unknown function or subroutine '" + e.name + u"'");
+      if (!checker_->builtinNames.contains(e.name->text))
+        Error(e.line, u"call to unknown function or subroutine '" + e.name->text + u"'");
       return;
     }
-    const int32_t expected = checker_->subroutineParameterCounts[e.name];
+    const int32_t expected = checker_->subroutineParameterCounts[e.name->text];
     const auto given = static_cast<int32_t>(e.arguments.size());
     if (given != expected)
-      Error(e.line, u"subroutine '" + e.name + u"' expects " + ScriptValue(expected).ToString() +
+      Error(e.line, u"subroutine '" + e.name->text + u"' expects " + ScriptValue(expected).ToString() +
                         (expected == 1 ? u" argument, got " : u" arguments, got ") + ScriptValue(given).ToString());
   }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,23 @@ void Ink(cairo_t* cr) {
 
 void Accent(cairo_t* cr) { cairo_set_source_rgb(cr, 0.78, 0.45, 0.24); }
 
+struct Point {
+  double x, y;
+};
+
+// Traces straight segments through the points; the caller strokes or fills.
+void Polyline(cairo_t* cr, std::initializer_list<Point> points, bool closed) {
+  bool first = true;
+  for (const Point& p : points) {
+    if (first) cairo_move_to(cr, p.x, p.y);
+    else cairo_line_to(cr, p.x, p.y);
+    first = false;
+  }
+  if (closed) cairo_close_path(cr);
+}
+
 void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
-  cairo_move_to(cr, x0, y0);
-  cairo_line_to(cr, x1, y1);
+  Polyline(cr, {{x0, y0}, {x1, y1}}, false);
   cairo_stroke(cr);
 }
 
@@ -37,25 +53,16 @@ void Letters(cairo_t* cr, const char* text, double size, double x, double y, boo
 }
 
 void Page(cairo_t* cr) {
-  cairo_move_to(cr, 14, 6);
-  cairo_line_to(cr, 38, 6);
-  cairo_line_to(cr, 50, 18);
-  cairo_line_to(cr, 50, 58);
-  cairo_line_to(cr, 14, 58);
-  cairo_close_path(cr);
+  Polyline(cr, {{14, 6}, {38, 6}, {50, 18}, {50, 58}, {14, 58}}, true);
   cairo_stroke(cr);
-  cairo_move_to(cr, 38, 6);
-  cairo_line_to(cr, 38, 18);
-  cairo_line_to(cr, 50, 18);
+  Polyline(cr, {{38, 6}, {38, 18}, {50, 18}}, false);
   cairo_stroke(cr);
 }
 
 void Arrow(cairo_t* cr, bool left) {
   const double d = left ? -1 : 1;
   Line(cr, 32 - 18 * d, 32, 32 + 18 * d, 32);
-  cairo_move_to(cr, 32 + 4 * d, 18);
-  cairo_line_to(cr, 32 + 18 * d, 32);
-  cairo_line_to(cr, 32 + 4 * d, 46);
+  Polyline(cr, {{32 + 4 * d, 18}, {32 + 18 * d, 32}, {32 + 4 * d, 46}}, false);
   cairo_stroke(cr);
 }
 
@@ -84,27 +91,13 @@ const std::vector<Icon>& ToolbarIcons() {
          Line(cr, 24, 38, 40, 38);
        }},
       {"open-folder", [](cairo_t* cr) {
-         cairo_move_to(cr, 6, 52);
-         cairo_line_to(cr, 6, 14);
-         cairo_line_to(cr, 24, 14);
-         cairo_line_to(cr, 30, 20);
-         cairo_line_to(cr, 50, 20);
-         cairo_line_to(cr, 50, 28);
+         Polyline(cr, {{6, 52}, {6, 14}, {24, 14}, {30, 20}, {50, 20}, {50, 28}}, false);
          cairo_stroke(cr);
-         cairo_move_to(cr, 6, 52);
-         cairo_line_to(cr, 16, 30);
-         cairo_line_to(cr, 60, 30);
-         cairo_line_to(cr, 50, 52);
-         cairo_close_path(cr);
+         Polyline(cr, {{6, 52}, {16, 30}, {60, 30}, {50, 52}}, true);
          cairo_stroke(cr);
        }},
       {"diskette", [](cairo_t* cr) {
-         cairo_move_to(cr, 8, 8);
-         cairo_line_to(cr, 48, 8);
-         cairo_line_to(cr, 56, 16);
-         cairo_line_to(cr, 56, 56);
-         cairo_line_to(cr, 8, 56);
-         cairo_close_path(cr);
+         Polyline(cr, {{8, 8}, {48, 8}, {56, 16}, {56, 56}, {8, 56}}, true);
          cairo_stroke(cr);
          cairo_rectangle(cr, 18, 8, 24, 14);
          cairo_stroke(cr);
@@ -160,19 +153,11 @@ const std::vector<Icon>& ToolbarIcons() {
          Line(cr, 8, 24, 30, 24);
          Line(cr, 8, 40, 22, 40);
          Accent(cr);
-         cairo_move_to(cr, 34, 16);
-         cairo_line_to(cr, 56, 32);
-         cairo_line_to(cr, 34, 48);
-         cairo_close_path(cr);
+         Polyline(cr, {{34, 16}, {56, 32}, {34, 48}}, true);
          cairo_fill(cr);
        }},
       {"label", [](cairo_t* cr) {
-         cairo_move_to(cr, 8, 14);
-         cairo_line_to(cr, 40, 14);
-         cairo_line_to(cr, 56, 32);
-         cairo_line_to(cr, 40, 50);
-         cairo_line_to(cr, 8, 50);
-         cairo_close_path(cr);
+         Polyline(cr, {{8, 14}, {40, 14}, {56, 32}, {40, 50}, {8, 50}}, true);
          cairo_stroke(cr);
          cairo_arc(cr, 40, 32, 4, 0, 2 * kPi);
          cairo_fill(cr);
@@ -180,13 +165,9 @@ const std::vector<Icon>& ToolbarIcons() {
       {"rearrange", [](cairo_t* cr) {
          Line(cr, 32, 6, 32, 58);
          Line(cr, 6, 32, 58, 32);
-         cairo_move_to(cr, 24, 14);
-         cairo_line_to(cr, 32, 6);
-         cairo_line_to(cr, 40, 14);
+         Polyline(cr, {{24, 14}, {32, 6}, {40, 14}}, false);
          cairo_stroke(cr);
-         cairo_move_to(cr, 24, 50);
-         cairo_line_to(cr, 32, 58);
-         cairo_line_to(cr, 40, 50);
+         Polyline(cr, {{24, 50}, {32, 58}, {40, 50}}, false);
          cairo_stroke(cr);
        }},
       {"ibeam", [](cairo_t* cr) {
@@ -208,23 +189,14 @@ const std::vector<Icon>& ToolbarIcons() {
       {"script", [](cairo_t* cr) {
          Page(cr);
          Accent(cr);
-         cairo_move_to(cr, 26, 28);
-         cairo_line_to(cr, 20, 36);
-         cairo_line_to(cr, 26, 44);
+         Polyline(cr, {{26, 28}, {20, 36}, {26, 44}}, false);
          cairo_stroke(cr);
-         cairo_move_to(cr, 38, 28);
-         cairo_line_to(cr, 44, 36);
-         cairo_line_to(cr, 38, 44);
+         Polyline(cr, {{38, 28}, {44, 36}, {38, 44}}, false);
          cairo_stroke(cr);
        }},
       // The right-hand tabs.
       {"writing", [](cairo_t* cr) {
-         cairo_move_to(cr, 14, 50);
-         cairo_line_to(cr, 18, 38);
-         cairo_line_to(cr, 46, 10);
-         cairo_line_to(cr, 54, 18);
-         cairo_line_to(cr, 26, 46);
-         cairo_close_path(cr);
+         Polyline(cr, {{14, 50}, {18, 38}, {46, 10}, {54, 18}, {26, 46}}, true);
          cairo_stroke(cr);
          Accent(cr);
          Line(cr, 12, 56, 52, 56);
@@ -238,24 +210,15 @@ const std::vector<Icon>& ToolbarIcons() {
          Line(cr, 25, 18, 25, 26);
          Line(cr, 25, 38, 25, 46);
          Accent(cr);
-         cairo_move_to(cr, 42, 28);
-         cairo_line_to(cr, 54, 28);
-         cairo_line_to(cr, 54, 40);
-         cairo_line_to(cr, 46, 40);
+         Polyline(cr, {{42, 28}, {54, 28}, {54, 40}, {46, 40}}, false);
          cairo_stroke(cr);
-         cairo_move_to(cr, 42, 40);
-         cairo_line_to(cr, 48, 35);
-         cairo_line_to(cr, 48, 45);
-         cairo_close_path(cr);
+         Polyline(cr, {{42, 40}, {48, 35}, {48, 45}}, true);
          cairo_fill(cr);
        }},
       {"script-run", [](cairo_t* cr) {
          Page(cr);
          Accent(cr);
-         cairo_move_to(cr, 26, 28);
-         cairo_line_to(cr, 40, 37);
-         cairo_line_to(cr, 26, 46);
-         cairo_close_path(cr);
+         Polyline(cr, {{26, 28}, {40, 37}, {26, 46}}, true);
          cairo_fill(cr);
        }},
       {"chat", [](cairo_t* cr) {
@@ -310,26 +273,18 @@ const std::vector<Icon>& ToolbarIcons() {
       {"h2_small", [](cairo_t* cr) { Letters(cr, "H2", 28, 10, 42); }},
       {"h3_small", [](cairo_t* cr) { Letters(cr, "H3", 28, 10, 42); }},
       {"code", [](cairo_t* cr) {
-         cairo_move_to(cr, 24, 18);
-         cairo_line_to(cr, 10, 32);
-         cairo_line_to(cr, 24, 46);
+         Polyline(cr, {{24, 18}, {10, 32}, {24, 46}}, false);
          cairo_stroke(cr);
-         cairo_move_to(cr, 40, 18);
-         cairo_line_to(cr, 54, 32);
-         cairo_line_to(cr, 40, 46);
+         Polyline(cr, {{40, 18}, {54, 32}, {40, 46}}, false);
          cairo_stroke(cr);
        }},
       {"codeblock", [](cairo_t* cr) {
          cairo_rectangle(cr, 8, 10, 48, 44);
          cairo_stroke(cr);
          Accent(cr);
-         cairo_move_to(cr, 24, 24);
-         cairo_line_to(cr, 17, 32);
-         cairo_line_to(cr, 24, 40);
+         Polyline(cr, {{24, 24}, {17, 32}, {24, 40}}, false);
          cairo_stroke(cr);
-         cairo_move_to(cr, 40, 24);
-         cairo_line_to(cr, 47, 32);
-         cairo_line_to(cr, 40, 40);
+         Polyline(cr, {{40, 24}, {47, 32}, {40, 40}}, false);
          cairo_stroke(cr);
        }},
       {"table", [](cairo_t* cr) {
@@ -355,20 +310,6 @@ const std::vector<Icon>& ToolbarIcons() {
        }},
       {"zoomin", [](cairo_t* cr) { Letters(cr, "A+", 30, 8, 44); }},
       {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
-      {"chat", [](cairo_t* cr) {
-         cairo_move_to(cr, 8, 12);
-         cairo_line_to(cr, 56, 12);
-         cairo_line_to(cr, 56, 42);
-         cairo_line_to(cr, 26, 42);
-         cairo_line_to(cr, 14, 54);
-         cairo_line_to(cr, 16, 42);
-         cairo_line_to(cr, 8, 42);
-         cairo_close_path(cr);
-         cairo_stroke(cr);
-         Accent(cr);
-         Line(cr, 18, 24, 46, 24);
-         Line(cr, 18, 32, 38, 32);
-       }},
       // The chat's message tools.
       {"tool_copy", [](cairo_t* cr) {
          cairo_rectangle(cr, 10, 16, 30, 38);
@@ -381,19 +322,11 @@ const std::vector<Icon>& ToolbarIcons() {
          cairo_arc(cr, 32, 32, 20, 0.3, 2 * kPi - 0.3);
          cairo_stroke(cr);
          Accent(cr);
-         cairo_move_to(cr, 44, 16);
-         cairo_line_to(cr, 52, 26);
-         cairo_line_to(cr, 40, 28);
-         cairo_close_path(cr);
+         Polyline(cr, {{44, 16}, {52, 26}, {40, 28}}, true);
          cairo_fill(cr);
        }},
       {"tool_edit", [](cairo_t* cr) {
-         cairo_move_to(cr, 14, 50);
-         cairo_line_to(cr, 16, 40);
-         cairo_line_to(cr, 44, 12);
-         cairo_line_to(cr, 52, 20);
-         cairo_line_to(cr, 24, 48);
-         cairo_close_path(cr);
+         Polyline(cr, {{14, 50}, {16, 40}, {44, 12}, {52, 20}, {24, 48}}, true);
          cairo_stroke(cr);
          Accent(cr);
          Line(cr, 10, 56, 54, 56);
@@ -467,7 +400,13 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   bool ok = true;
+  std::set<std::string> written;
   for (const Icon& icon : ToolbarIcons()) {
+    // Two drawings under one name would leave only the later one's file.
+    if (!written.insert(icon.name).second) {
+      std::fprintf(stderr, "make_icons: two icons are named %s\n", icon.name);
+      return 1;
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
     cairo_t* cr = cairo_create(surface);
     Ink(cr);

@@ -4,6 +4,7 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 
@@ -26,6 +27,7 @@
 #include "app/ui/ViewLayout.h"
 #include "assistant/ui/RightPane.h"
 #include "llm/ui/PromptLogWnd.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
@@ -105,6 +107,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     const app::AppSettings values = app::ReadAppSettings(settings_, Secrets());
     return assistant::RewriteServer{values.baseUrl, values.apiKey, values.defaultModel, values.includeModel};
   };
+  view_->PictureEditor()->SetAiDrawWindowCommands([this] { RunLlmServerSettings(*this); },
+                                                  [this] { ShowPromptLog(); });
   statusBar_ = new CThemedStatusBar(this, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(toolbar_, 0, wxEXPAND);
@@ -376,6 +380,8 @@ void CMainFrame::SavePromptFlow() {
 }
 
 bool CMainFrame::RouteAlsoKey(const wxKeyEvent& event) {
+  // A text field keeps its own editing keys (Shift+Insert pastes into it).
+  if (dynamic_cast<wxTextCtrl*>(event.GetEventObject())) return false;
   const Command* command = MainCommands().Find(CommandOfAlsoKey(event.GetModifiers(), event.GetKeyCode()));
   if (!command) return false;
   if (command->update && !command->update(*this).enabled) return false;
@@ -464,6 +470,14 @@ void CMainFrame::TogglePromptLog() {
     return;
   }
   promptLog_->Toggle();
+}
+
+void CMainFrame::ShowPromptLog() {
+  if (!promptLog_ || !promptLog_->IsShown()) {
+    TogglePromptLog();
+    return;
+  }
+  promptLog_->Raise();
 }
 
 }  // namespace appui

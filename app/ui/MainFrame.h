@@ -63,6 +63,8 @@ class CMainFrame : public wxFrame {
   llm::ui::CPromptLogWnd* PromptLogWindow() const { return promptLog_; }
   // Prompt Log: makes the window on first use, then shows or hides it.
   void TogglePromptLog();
+  // Makes the window on first use, then shows and raises it.
+  void ShowPromptLog();
 
   // File commands; each answers whether it went through.
   bool NewDocument();

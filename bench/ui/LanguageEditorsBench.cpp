@@ -1,8 +1,9 @@
 // The language tools in the editors, on the corpus book: re-marking the
 // misspelt words of the visible lines after a keystroke (target 2 ms),
 // opening Review Quotes over the whole book up to its first paint (target
-// 300 ms), and opening the synonym popup (target 16 ms). Needs an X display
-// (xvfb-run).
+// 300 ms), opening the synonym popup (target 16 ms), and a frame of the word
+// space at rest (painted at twice the size) and in flight (one frame per
+// 15 ms timer tick). Needs an X display (xvfb-run).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -19,6 +20,8 @@
 #include "language/ui/QuoteReviewDialog.h"
 #include "language/ui/SpellingInEditors.h"
 #include "language/ui/SynonymPopupWnd.h"
+#include "language/ui/WordSpacePaint.h"
+#include "language/ui/WordSpaceWnd.h"
 #include "language/ThesaurusEngine.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
@@ -170,6 +173,48 @@ void BM_OpenSynonymPopup(benchmark::State& state) {
   Settle();
 }
 BENCHMARK(BM_OpenSynonymPopup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of the word space for "bright" in a 900 x 640 window, painted as
+// the window paints it: at rest twice the size and averaged down, in flight
+// at its size; both copy the cached backdrop and glows. "uncached" paints a
+// resting frame with every layer painted afresh, for comparison.
+void BM_WordSpaceFrame(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));  // 0 at rest, 1 in flight, 2 at rest uncached
+  language::ThesaurusEngine engine;
+  engine.SetDictionaryFolder(kDictionaries);
+  engine.SetInflectionTablePath((kDictionaries / "agid_infl.tsv").string());
+  engine.SetTaggerModelPath((kDictionaries / "tagger.model").string());
+  engine.SetDictionaryName("en_thesaurus.dic");
+  engine.LoadSupportFiles();
+  auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(0, 0), wxSize(900, 640));
+  auto* space = new language::ui::CWordSpaceWnd(owner, wxID_ANY);
+  owner->Show();
+  Settle();
+  space->SetSize(900, 640);
+  if (!space->Init(&engine, "bright", "The bright morning came over the hills.")) {
+    owner->Destroy();
+    return state.SkipWithError("no built dictionaries");
+  }
+  if (mode == 1) space->NavigateTo(1);  // the timer is not served: the flight stays at its start
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 640);
+  cairo_t* cr = cairo_create(target);
+  for (auto _ : state) {
+    if (mode == 2) {
+      language::ui::PaintWordSpaceFrame(cr, 900, 640, 2, [&](cairo_t* big) {
+        language::ui::PaintWordSpace(big, space->Graph(), space->Scene(), -1, 1.0f, nullptr);
+      });
+    } else {
+      space->PaintTo(cr, 900, 640);
+    }
+    cairo_surface_flush(target);
+  }
+  state.counters["labels"] = static_cast<double>(space->Scene().labels.size());
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+  owner->Destroy();
+  Settle();
+}
+BENCHMARK(BM_WordSpaceFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

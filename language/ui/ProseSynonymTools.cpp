@@ -1,6 +1,7 @@
 // Capturing a word, the popup for it and putting the chosen synonym back.
 #include "language/ui/ProseSynonymTools.h"
 
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 
@@ -21,13 +22,16 @@ namespace language::ui {
 
 ProseSynonymTools::ProseSynonymTools(wxStyledTextCtrl& editor, ThesaurusSession* thesaurus)
     : editor_(editor), thesaurus_(thesaurus), popup_(std::make_unique<CSynonymPopupWnd>()) {
+  popup_->SetActivateOnShow(true);
   popup_->onChosen = [this](const std::string& chosen) {
     ReplaceCapturedWord(chosen);
     editor_.SetFocus();
   };
   popup_->onClosed = [this] {
     captured_ = CapturedWord{};
-    editor_.SetFocus();
+    // Closed because the user went to another program: taking the focus
+    // back would pull the program in front again.
+    if (wxTheApp->IsActive()) editor_.SetFocus();
   };
   popup_->onRetarget = [this](const std::string& fileName) {
     if (!captured_.valid) return;

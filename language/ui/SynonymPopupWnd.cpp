@@ -2,6 +2,7 @@
 // dictionary menu, and painting the card.
 #include "language/ui/SynonymPopupWnd.h"
 
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 
@@ -154,14 +155,43 @@ class SynonymPopupCanvas : public platform::ui::CairoWindow {
       popup.SetZoom(popup.zoom_ + (event.GetWheelRotation() > 0 ? 1 : -1));
       if (popup.zoom_ != before && popup.onZoom) popup.onZoom(popup.zoom_);
     });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+      event.Skip();
+      if (owner_) owner_->hadFocus_ = true;
+    });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
       event.Skip();
-      wxWindow* to = event.GetWindow();
-      if (owner_ && !owner_->inMenu_ && owner_->IsShown() && to != this && to != GetParent()) {
-        CallAfter([this] {
-          if (owner_ && owner_->IsShown() && wxWindow::FindFocus() != this) owner_->Close();
-        });
-      }
+      if (owner_) owner_->OnFocusLost(event.GetWindow());
+    });
+    GetParent()->Bind(wxEVT_ACTIVATE, &SynonymPopupCanvas::OnActivate, this);
+    wxTheApp->Bind(wxEVT_ACTIVATE_APP, &SynonymPopupCanvas::OnActivate, this);
+  }
+  ~SynonymPopupCanvas() override {
+    if (wxTheApp) wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &SynonymPopupCanvas::OnActivate, this);
+  }
+
+  void CloseUnlessFocused() {
+    if (owner_) owner_->OnFocusSettled(wxWindow::FindFocus());
+  }
+
+  // The popup's frame or the whole program was activated or deactivated.
+  void OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (!owner_) return;
+    const bool popup = event.GetEventType() == wxEVT_ACTIVATE;
+    if (event.GetActive()) {
+      if (popup) owner_->activatedSinceShow_ = true;
+      return;
+    }
+    // X reports activation after the fact: the popup's own deactivation
+    // from before the last show (it was hidden then) is stale. And a window
+    // manager may take the activation away for a moment while it maps the
+    // popup, so it closes only when it is still inactive afterwards.
+    if (popup && !owner_->activatedSinceShow_) return;
+    CallAfter([this, popup] {
+      if (!owner_ || !owner_->frame_) return;
+      const bool stillInactive = popup ? !owner_->frame_->IsActive() : !wxTheApp->IsActive();
+      if (stillInactive) owner_->OnDeactivated();
     });
   }
 
@@ -193,6 +223,8 @@ bool CSynonymPopupWnd::ShowAt(wxWindow* owner, const wxRect& anchor, const Synon
   result_ = result;
   selection_ = hover_ = -1;
   inMenu_ = false;
+  hadFocus_ = false;
+  activatedSinceShow_ = false;
   if (!frame_) {
     canvas_ = nullptr;
     frame_ = new wxFrame(owner ? wxGetTopLevelParent(owner) : nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition,
@@ -202,7 +234,7 @@ bool CSynonymPopupWnd::ShowAt(wxWindow* owner, const wxRect& anchor, const Synon
   anchor_ = anchor;
   baseWidth_ = width >= 1 ? width : static_cast<int>(std::lround(560 * DpiScale()));
   UpdateLayout(true);
-  frame_->Raise();
+  if (activateOnShow_) frame_->Raise();
   canvas_->SetFocus();
   canvas_->Refresh();
   return true;
@@ -245,6 +277,27 @@ void CSynonymPopupWnd::Hide() {
 void CSynonymPopupWnd::Close() {
   Hide();
   if (onClosed) onClosed();
+}
+
+void CSynonymPopupWnd::OnFocusLost(wxWindow* to) {
+  // A focus loss reported before the popup had the focus since its show is
+  // left over from before it (X reports focus changes after the fact).
+  if (inMenu_ || !IsShown() || !hadFocus_) return;
+  if (to && (to == canvas_ || to == frame_.get())) return;
+  // GTK names no receiver when the focus moves to another top-level window
+  // and moves it away for a moment while a window is raised: where the
+  // focus went is looked at once it has settled.
+  canvas_->CallAfter([canvas = canvas_] { canvas->CloseUnlessFocused(); });
+}
+
+void CSynonymPopupWnd::OnFocusSettled(wxWindow* focus) {
+  if (inMenu_ || !IsShown() || (focus && (focus == canvas_ || wxGetTopLevelParent(focus) == frame_.get()))) return;
+  // Another of the program's windows, or none of them.
+  if (activateOnShow_ || (hadFocus_ && focus)) Close();
+}
+
+void CSynonymPopupWnd::OnDeactivated() {
+  if (activateOnShow_ && !inMenu_ && IsShown()) Close();
 }
 
 int CSynonymPopupWnd::HitTest(int x, int y) const {

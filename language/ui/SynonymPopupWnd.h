@@ -2,7 +2,8 @@
 // alternatives of one sense as a grid, sense tabs, a dictionary button, a
 // link that shows more or fewer and a "Thesaurus" link. A choice (click,
 // Tab or Enter) hides it and tells the owner through the handlers; so does
-// closing it (Esc, focus lost). It never changes text itself.
+// closing it (Esc, focus lost, the popup or the program deactivated). It
+// never changes text itself.
 //
 // UI thread only. One popup serves the program; its window is created on
 // the first show and then only hidden and shown again.
@@ -46,6 +47,12 @@ class CSynonymPopupWnd {
   void UpdateLayout(bool show);
   void SetZoom(int step);
   void SetColours(const SynonymPopupColours& colours);
+  // Activate the popup's window when it is shown, and close when it or the
+  // program is deactivated or the focus leaves it. Without this the popup
+  // closes only when the focus it had since the show went to another of
+  // the program's windows, and deactivation leaves it open.
+  void SetActivateOnShow(bool activate) { activateOnShow_ = activate; }
+  bool ActivateOnShow() const { return activateOnShow_; }
   // Hides without telling the owner.
   void Hide();
   bool IsShown() const;
@@ -72,6 +79,11 @@ class CSynonymPopupWnd {
  private:
   friend class SynonymPopupCanvas;
   void Close();
+  // The window's focus and activation, as the window reports them; `to` is
+  // the window that took the focus (null: none of the program's).
+  void OnFocusLost(wxWindow* to);
+  void OnFocusSettled(wxWindow* focus);  // null: none of the program's windows
+  void OnDeactivated();
   void ShowDictionaryMenu();
   int HitTest(int x, int y) const;
 
@@ -88,6 +100,9 @@ class CSynonymPopupWnd {
   int selection_ = -1;
   int hover_ = -1;
   bool inMenu_ = false;
+  bool hadFocus_ = false;  // since the last show
+  bool activatedSinceShow_ = false;
+  bool activateOnShow_ = false;
 };
 
 // Paints the popup's card for `layout` (exposed for the painting benchmark

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/TimingTrace.h"
 #include "assistant/VersionStrip.h"
 #include "document/BrindlecastDoc.h"
 #include "language/SpellChecker.h"
@@ -188,6 +189,7 @@ void CThesaurusPane::ForgetLookup() {
 bool CThesaurusPane::LookupPending() const { return selectionTimer_.IsRunning() || typedTimer_.IsRunning(); }
 
 void CThesaurusPane::RefreshFromDocument(bool force) {
+  app::ScopedTiming timing("ThesaurusPane::RefreshFromDocument");
   FlushPendingEditorSync();
   const BookBlock* block = doc_ ? doc_->book.FindBlock(doc_->book.selectedBlockId) : nullptr;
   const bool usable = block && !block->IsPicture() && block->editIndex < block->versions.size();

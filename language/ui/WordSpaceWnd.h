@@ -15,6 +15,7 @@
 #include <string>
 
 #include "language/WordSpaceScene.h"
+#include "language/ui/WordSpacePaint.h"
 #include "platform/ui/CairoWindow.h"
 
 namespace language {
@@ -41,6 +42,12 @@ class CWordSpaceWnd : public platform::ui::CairoWindow {
   const WordSpaceGraph& Graph() const { return graph_; }
   const WordSpaceScene& Scene() const { return scene_; }
   bool Animating() const { return animating_; }
+  // The backdrop and glow pictures, painted once per size and scale.
+  const WordSpaceLayerCache& Backdrops() const { return backdrops_; }
+  uint64_t FramesPainted() const { return framesPainted_; }
+  // Paints one frame as the window does: twice the size and scaled down
+  // while the camera rests, at its size during a flight.
+  void PaintTo(cairo_t* cr, int width, int height);
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;
@@ -69,6 +76,8 @@ class CWordSpaceWnd : public platform::ui::CairoWindow {
   bool animating_ = false;
   std::chrono::steady_clock::time_point animStart_;
   wxTimer timer_;
+  WordSpaceLayerCache backdrops_;
+  uint64_t framesPainted_ = 0;
 };
 
 class CWordSpaceDialog : public wxDialog {

@@ -11,10 +11,10 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
-#include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/StatusPanelWnd.h"
 #include "ui/WxBridge.h"
 
 namespace pictureeditor::ui {
@@ -53,7 +53,7 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
                            wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
   prompt_->SetHint("Describe what to draw or change...");
   drawColumn_ = new ::ui::ButtonRendererWnd(this, 8304);
-  statusLine_ = new CStatusLineWnd(this, 8305);
+  statusLine_ = new ::ui::CStatusPanelWnd(this, 8305);
   bottomRight_ = new ::ui::ButtonRendererWnd(this, 8306);
   for (::ui::ButtonRendererWnd* strip : {topLeft_, topRight_, drawColumn_, bottomRight_})
     strip->SetClickHandler([this](int button) { OnButton(button); });
@@ -64,6 +64,7 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (drawColumn_->renderer.AdvanceSpinner()) drawColumn_->Repaint();
+    statusLine_->StepMarquee();
   }, 8311);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
@@ -71,8 +72,19 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
     dc.SetBackground(wxBrush(::ui::ToWxColour(palette_.StripBack)));
     dc.Clear();
   });
+  popupMenu = [this](wxMenu& menu) {
+    wxRect button;
+    if (!topRight_->GetButtonScreenRect(kAiDrawMenu, button)) return GetPopupMenuSelectionFromUser(menu);
+    return GetPopupMenuSelectionFromUser(menu, ScreenToClient(button.GetBottomLeft()));
+  };
   BuildButtons();
   SetStatus(kEnterHint, false);
+}
+
+void CAiDrawStrip::SetWindowCommands(std::function<void()> serverSettings, std::function<void()> openPromptLog) {
+  onServerSettings = std::move(serverSettings);
+  onOpenPromptLog = std::move(openPromptLog);
+  BuildButtons();
 }
 
 void CAiDrawStrip::BindSettings(platform::ISettingsStore* settings) {
@@ -97,7 +109,7 @@ void CAiDrawStrip::SetPromptText(const std::u16string& text) { prompt_->ChangeVa
 void CAiDrawStrip::BuildButtons() {
   const PictureEditorStripStyle s = MakePictureEditorStripStyle(palette_, theme_);
   StyleStrip(topLeft_, s, palette_, ::ui::kStripLeft, 2);
-  topLeft_->AddButton(Spec(1, u"CFG", ::ui::kStripNormal, 0x915840, 0xFFFFFF, 0x663E2C));
+  topLeft_->AddButton(Spec(kAiDrawSettings, u"CFG", ::ui::kStripNormal, 0x915840, 0xFFFFFF, 0x663E2C));
   ::ui::StripButtonSpec label = Spec(2, ModelLabel(), ::ui::kStripFlatMedium, s.background, s.choiceText, s.background);
   label.widthPercent = 125;
   label.id = 0;  // a label: it never clicks
@@ -114,9 +126,7 @@ void CAiDrawStrip::BuildButtons() {
   group.checked = groupAdded_;
   group.visible = scope_ == AiDrawScopeMode::AddDrawing;
   topLeft_->AddButton(group);
-  // The CFG button needs the main window's settings command, which the
-  // strip does not reach: it stays out until the picture editor wires it.
-  SetVisible(topLeft_, 1, false);
+  SetVisible(topLeft_, kAiDrawSettings, static_cast<bool>(onServerSettings));
 
   StyleStrip(topRight_, s, palette_, ::ui::kStripRight, 2);
   topRight_->AddButton(Spec(kAiDrawCopyPrompt, u"Copy Prompt", ::ui::kStripNormal, s.normalFill, s.normalText,
@@ -142,8 +152,7 @@ void CAiDrawStrip::BuildButtons() {
   bottomRight_->AddButton(Spec(kAiDrawCopyRepair, u"Copy Repair Prompt", ::ui::kStripNormal, s.normalFill,
                                s.normalText, s.normalBorder));
   SetVisible(bottomRight_, kAiDrawCopyRepair, repairShown_);
-  statusLine_->theme = theme_;
-  statusLine_->palette = palette_;
+  statusLine_->SetTheme(theme_, palette_);
   SetMode(mode_);
 }
 
@@ -176,6 +185,7 @@ void CAiDrawStrip::SetMode(AiDrawStripMode mode) {
   SetVisible(drawColumn_, kAiDrawDiscard, preview);
   topRight_->EnableButton(kAiDrawCopyPrompt, !preview);
   topRight_->EnableButton(kAiDrawPasteReply, !preview);
+  statusLine_->SetBusy(busy);
   if (busy && !spinner_.IsRunning()) {
     drawColumn_->renderer.spinnerStartTick = 0;
     spinner_.Start(16);
@@ -191,9 +201,7 @@ void CAiDrawStrip::SetMode(AiDrawStripMode mode) {
 void CAiDrawStrip::SetStatus(const std::u16string& text, bool error) {
   status_ = text;
   statusError_ = error;
-  statusLine_->SetReadout(u"", false);
-  statusLine_->SetText(error ? u"\u26A0 " + text : text);
-  statusLine_->Refresh(false);
+  statusLine_->SetText(text, error);
 }
 
 void CAiDrawStrip::ShowRepairButton(bool show) {
@@ -254,22 +262,19 @@ void CAiDrawStrip::OnButton(int id) {
       break;
     case kAiDrawCopyPrompt: run(onCopyPrompt); break;
     case kAiDrawPasteReply: run(onPasteReply); break;
+    case kAiDrawSettings:
+      if (!onServerSettings) break;
+      onServerSettings();
+      // A reply's model name is stale once the connection may have changed.
+      SetModelLabel(u"");
+      break;
     case kAiDrawMenu: {
       wxMenu menu;
       menu.AppendCheckItem(1, "Auto-repair")->Check(autoRepair_);
       menu.AppendSeparator();
       menu.Append(2, "Copy Language Description");
-      const int chosen = GetPopupMenuSelectionFromUser(menu);
-      if (chosen == 1) {
-        autoRepair_ = !autoRepair_;
-        SaveSettings();
-      }
-      if (chosen == 2) {
-        const bool copied =
-            platform::ui::PutClipboardText(platform::Utf8ToUtf16(drawlang::BuildSystemPrompt(drawlang::GetCommandTable())));
-        SetStatus(copied ? u"Language description copied to the clipboard." : u"Could not open the clipboard.",
-                  !copied);
-      }
+      if (onOpenPromptLog) menu.Append(3, "Open Prompt Log");
+      if (popupMenu) OnMenuCommand(popupMenu(menu));
       break;
     }
     case kAiDrawDraw:
@@ -285,12 +290,30 @@ void CAiDrawStrip::OnButton(int id) {
   }
 }
 
+void CAiDrawStrip::OnMenuCommand(int id) {
+  if (id == 1) {
+    autoRepair_ = !autoRepair_;
+    SaveSettings();
+  } else if (id == 2) {
+    const bool copied =
+        platform::ui::PutClipboardText(platform::Utf8ToUtf16(drawlang::BuildSystemPrompt(drawlang::GetCommandTable())));
+    SetStatus(copied ? u"Language description copied to the clipboard." : u"Could not open the clipboard.", !copied);
+  } else if (id == 3 && onOpenPromptLog) {
+    onOpenPromptLog();
+  }
+}
+
 void CAiDrawStrip::OnPromptKey(wxKeyEvent& e) {
   const int key = e.GetKeyCode();
   if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !e.ShiftDown()) {
     if (mode_ == AiDrawStripMode::Idle && canDraw_ && onDraw) onDraw();
     return;  // Enter never reaches the editor
   }
+  // Undo and Redo typed here are the prompt's, never the document's behind
+  // it; the text field keeps no history of its own, so they do nothing.
+  const int modifiers = e.GetModifiers();
+  const bool ctrl = modifiers == wxMOD_CONTROL || modifiers == (wxMOD_CONTROL | wxMOD_SHIFT);
+  if ((ctrl && (key == 'Z' || key == 'Y')) || (modifiers == wxMOD_ALT && key == WXK_BACK)) return;
   if (key == WXK_ESCAPE && mode_ != AiDrawStripMode::Idle) {
     if (mode_ == AiDrawStripMode::Busy && onStop) onStop();
     if (mode_ == AiDrawStripMode::Preview && onDiscard) onDiscard();

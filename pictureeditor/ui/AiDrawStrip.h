@@ -14,6 +14,7 @@
 #include "pictureeditor/AiDrawSession.h"
 #include "ui/Theme.h"
 
+class wxMenu;
 class wxTextCtrl;
 
 namespace platform {
@@ -22,16 +23,15 @@ class ISettingsStore;
 
 namespace ui {
 class ButtonRendererWnd;
+class CStatusPanelWnd;
 }
 
 namespace pictureeditor::ui {
 
-class CStatusLineWnd;
-
 // Button ids of the strip.
 enum AiDrawStripButton : int {
-  kAiDrawScope = 3, kAiDrawAddDrawing = 4, kAiDrawEditCanvas = 5, kAiDrawEditSelection = 6, kAiDrawGroup = 7,
-  kAiDrawCopyPrompt = 8, kAiDrawPasteReply = 9, kAiDrawMenu = 10, kAiDrawDraw = 20, kAiDrawStop = 21,
+  kAiDrawSettings = 1, kAiDrawScope = 3, kAiDrawAddDrawing = 4, kAiDrawEditCanvas = 5, kAiDrawEditSelection = 6,
+  kAiDrawGroup = 7, kAiDrawCopyPrompt = 8, kAiDrawPasteReply = 9, kAiDrawMenu = 10, kAiDrawDraw = 20, kAiDrawStop = 21,
   kAiDrawBusy = 22, kAiDrawAccept = 23, kAiDrawDiscard = 24, kAiDrawDetails = 30, kAiDrawCopyRepair = 31,
 };
 
@@ -40,6 +40,9 @@ class CAiDrawStrip : public wxWindow {
   CAiDrawStrip(wxWindow* parent, wxWindowID id = 8008);
 
   std::function<void()> onDraw, onStop, onAccept, onDiscard, onCopyPrompt, onPasteReply, onCopyRepairPrompt, onDetails;
+  // The main window's server settings and prompt log. Without them the CFG
+  // button and the menu's "Open Prompt Log" are left out.
+  void SetWindowCommands(std::function<void()> serverSettings, std::function<void()> openPromptLog);
 
   // Reads ImageEditor/AiDrawAutoRepair, AiDrawScope and AiDrawGroupAdded,
   // and writes them back after every change.
@@ -65,12 +68,19 @@ class CAiDrawStrip : public wxWindow {
   void SetTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
   // Runs a button as a click would.
   void OnButton(int id);
+  // Runs an item of the " * " menu as choosing it would: 1 Auto-repair,
+  // 2 Copy Language Description, 3 Open Prompt Log.
+  void OnMenuCommand(int id);
+  // Shows a pop-up menu and answers the chosen item's id (wxID_NONE for
+  // none); the default pops it up under the menu button.
+  std::function<int(wxMenu&)> popupMenu;
 
   ::ui::ButtonRendererWnd* TopLeft() const { return topLeft_; }
   ::ui::ButtonRendererWnd* TopRight() const { return topRight_; }
   ::ui::ButtonRendererWnd* DrawColumn() const { return drawColumn_; }
   ::ui::ButtonRendererWnd* BottomRight() const { return bottomRight_; }
   wxTextCtrl* PromptEditor() const { return prompt_; }
+  ::ui::CStatusPanelWnd* StatusLine() const { return statusLine_; }
 
  private:
   void BuildButtons();
@@ -85,9 +95,10 @@ class CAiDrawStrip : public wxWindow {
   ::ui::ButtonRendererWnd* drawColumn_ = nullptr;
   ::ui::ButtonRendererWnd* bottomRight_ = nullptr;
   wxTextCtrl* prompt_ = nullptr;
-  CStatusLineWnd* statusLine_ = nullptr;
+  ::ui::CStatusPanelWnd* statusLine_ = nullptr;
   platform::ISettingsStore* settings_ = nullptr;
-  wxTimer spinner_{this, 8311};  // turns the busy indicator while busy
+  std::function<void()> onServerSettings, onOpenPromptLog;
+  wxTimer spinner_{this, 8311};  // turns the busy indicator and steps the marquee while busy
   bool autoRepair_ = true;
   AiDrawScopeMode scope_ = AiDrawScopeMode::EditCanvas;
   bool groupAdded_ = false;

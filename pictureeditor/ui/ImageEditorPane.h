@@ -151,6 +151,10 @@ class CImageEditorPane : public wxWindow {
   AiDrawView AiDrawCurrentView() const;
   // The active connection of the server settings, asked at each Draw.
   std::function<AiDrawServer()> aiDrawServer;
+  // The main window's server settings dialog and prompt log, for the strip's
+  // CFG button and its menu's "Open Prompt Log"; the strip shows the model
+  // configured after the dialog closes.
+  void SetAiDrawWindowCommands(std::function<void()> serverSettings, std::function<void()> openPromptLog);
   // The clipboard's plain text, both ways; the system clipboard by default.
   std::function<bool(const std::u16string&)> setClipboardText;
   std::function<std::optional<std::u16string>()> getClipboardText;
@@ -193,6 +197,7 @@ class CImageEditorPane : public wxWindow {
   void Message(const std::u16string& text, bool error);
   void ConnectAiDrawStrip();
   void EndAiDraw();
+  void RefreshAiDrawModel();
   bool AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16string& message);
 
   CBrindlecastDoc* doc_ = nullptr;

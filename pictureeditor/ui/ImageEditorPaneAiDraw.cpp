@@ -153,17 +153,47 @@ void CImageEditorPane::ConnectAiDrawStrip() {
       ai_->timer.Stop();
     }
   }, 9101);
-  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-    if (e.IsShown() && aiDrawServer) {
-      const AiDrawServer server = aiDrawServer();
-      aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
+  // Esc anywhere in the picture editor throws a preview away, or stops a
+  // request unless it ends a text edit on the canvas.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE && e.GetModifiers() == wxMOD_NONE) {
+      if (AiPreviewShown()) {
+        AiDrawDiscard();
+        return;
+      }
+      if (ai_->session.InFlight() != 0 && !canvas_->controller.TextEditor()) {
+        AiDrawStop();
+        return;
+      }
     }
+    e.Skip();
+  });
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    if (e.IsShown()) RefreshAiDrawModel();
     if (!e.IsShown()) {
       AiDrawStop();
       AiDrawDiscard();
     }
     e.Skip();
   });
+}
+
+void CImageEditorPane::RefreshAiDrawModel() {
+  if (!aiDrawServer) return;
+  const AiDrawServer server = aiDrawServer();
+  aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
+}
+
+void CImageEditorPane::SetAiDrawWindowCommands(std::function<void()> serverSettings,
+                                               std::function<void()> openPromptLog) {
+  std::function<void()> settings;
+  if (serverSettings) {
+    settings = [this, run = std::move(serverSettings)] {
+      run();
+      RefreshAiDrawModel();
+    };
+  }
+  aiStrip_->SetWindowCommands(std::move(settings), std::move(openPromptLog));
 }
 
 void CImageEditorPane::EndAiDraw() {
@@ -190,10 +220,7 @@ void CImageEditorPane::ShowAiDrawStrip(bool shown) {
     AiDrawStop();
     AiDrawDiscard();
   }
-  if (shown && aiDrawServer) {
-    const AiDrawServer server = aiDrawServer();
-    aiStrip_->SetConfiguredModel(server.includeModel ? server.model : std::u16string());
-  }
+  if (shown) RefreshAiDrawModel();
   aiStrip_->Show(shown);
   rail_->SetToggled(kPaneAiDraw, shown);
   ApplyLayout();
@@ -209,8 +236,8 @@ bool CImageEditorPane::AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16str
   const bool canvas = entry != doc_->pictures.end() && !entry->second.bytes.empty();
   out = AiDrawPrepared();
   out.options.autoRepair = aiStrip_->GetAutoRepair();
-  textlib::TextStyle style;
-  style.size = defaultTextSize_;
+  // Text is measured in the face and shape new text objects get.
+  const textlib::TextStyle style = canvas_->controller.characterStyle;
   out.options.measureText = [style](const std::string& text, double size, bool bold) {
     return AiDrawMeasureText(style, text, size, bold);
   };
@@ -233,7 +260,9 @@ bool CImageEditorPane::AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16str
     for (size_t i = 4; i + 3 < image->pixels.size() && flat; i += 4)
       flat = p[i] == p[0] && p[i + 1] == p[1] && p[i + 2] == p[2] && p[i + 3] == p[3];
     if (flat) {
-      const uint32_t colour = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      // The picture's colour, opaque: a white picture needs no "bg=" in the
+      // canvas line, and no colour is described as see-through.
+      const uint32_t colour = 0xFF000000u | uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
       write.background = out.options.background = colour;
       write.hasBackground = out.options.backgroundKnown = true;
     }

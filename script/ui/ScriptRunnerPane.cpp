@@ -396,8 +396,7 @@ void CScriptRunnerPane::RunScript() {
   if (Running() || !document_) return;
   SaveLastScript();
   const std::u16string text = ScriptText();
-  const std::vector<ScriptToken> tokens = ScriptLexer(text).Tokenize();
-  ScriptProgram program = ScriptParser(tokens).ParseProgram();
+  ScriptProgram program = ParseScript(text);
   ClearMarks(false);
   log_->Clear();
   for (const ScriptParseError& error : program.errors) {
@@ -561,8 +560,7 @@ void CScriptRunnerPane::AnalyzeLive() {
   if (!liveAnalysis_ || Running()) return;
   const auto start = std::chrono::steady_clock::now();
   const std::u16string text = ScriptText();
-  const std::vector<ScriptToken> tokens = ScriptLexer(text).Tokenize();
-  const ScriptProgram program = ScriptParser(tokens).ParseProgram();
+  const ScriptProgram program = ParseScript(text);
   ClearMarks(true);
   ScriptLiveAnalyzer analyzer;
   for (const std::u16string& name : ListPredefinedScriptGlobals()) analyzer.predefinedNames.insert(name);

@@ -2,9 +2,13 @@
 // house" streams a drawing-language reply that becomes a preview; Accept is
 // one undo step of the document and Undo takes it back; Stop ends a request
 // that never answers; Copy Prompt and Paste Reply with a hand-written reply,
-// and Discard leaves the picture as it was. Pictures of the strip, the
-// preview and the accepted drawing.
+// and Discard leaves the picture as it was; the strip's CFG button and
+// "Open Prompt Log" reach the main window's dialog and log; text is measured
+// in the text tool's face. Pictures of the strip, the preview and the
+// accepted drawing.
 #include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
@@ -13,14 +17,20 @@
 #include "app/ui/MainView.h"
 #include "assistant/ui/RightPane.h"
 #include "document/PictureDrawings.h"
+#include "drawing/Objects.h"
+#include "drawing/TextMetrics.h"
 #include "drawing/DrawingTextServices.h"
+#include "llm/ui/LlmSettingsDlg.h"
+#include "llm/ui/PromptLogWnd.h"
 #include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/LoopbackServer.h"
 #include "platform/ui/ModalDialog.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/StatusPanelWnd.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -77,14 +87,15 @@ std::vector<uint8_t> FlatPicture(int w, int h) {
 
 class AiDrawFlow : public testing::Test {
  protected:
-  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1400, 900)) {
+  // Narrower than the test display (1280 px), so the pictures show the whole strip.
+  AiDrawFlow() : w({u"The lighthouse stood alone."}, 0, wxSize(1260, 900)) {
     textlib::CreateDrawingTextServices();
     CBrindlecastDoc& doc = w.Doc();
     doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(FlatPicture(300, 200), 300, 200));
     pictureId = w.Block(1).id;
     w.ShowBook();
     w.frame->View()->RightPane()->serverProvider = [this] {
-      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", u"painter-1", true};
+      return assistant::RewriteServer{server.BaseUrl(), u"sk-test-secret", model, includeModel};
     };
     w.Doc().SelectBlock(pictureId);
     Settle();
@@ -115,6 +126,8 @@ class AiDrawFlow : public testing::Test {
   testing_http::LoopbackServer server;
   testsupport::CommandWindow w;
   uint32_t pictureId = 0;
+  std::u16string model = u"painter-1";
+  bool includeModel = true;
 };
 
 TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
@@ -128,8 +141,10 @@ TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
   const size_t steps = w.Doc().UndoSteps().size();
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  EXPECT_TRUE(Strip().StatusLine()->IsBusy());
   ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Preview);
+  EXPECT_FALSE(Strip().StatusLine()->IsBusy());
   EXPECT_EQ(CanvasObjects(), 3u);
   EXPECT_FALSE(Strip().StatusIsError());
   EXPECT_EQ(Strip().Status().find(u"sk-test-secret"), std::u16string::npos);
@@ -284,9 +299,15 @@ TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
   Strip().SetPromptText(u"a lighthouse");
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
   ASSERT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  // The status line's marquee runs while the model is waited for.
+  ui::CStatusPanelWnd& status = *Strip().StatusLine();
+  EXPECT_TRUE(status.IsBusy());
+  EXPECT_TRUE(testsupport::PumpUntil([&status] { return status.MarqueeOffset() != 0; }));
   Strip().OnButton(pictureeditor::ui::kAiDrawStop);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
   EXPECT_EQ(Strip().Status(), u"Stopped.");
+  EXPECT_FALSE(status.IsBusy());
+  EXPECT_EQ(status.MarqueeOffset(), 0);
   EXPECT_EQ(Pane().AiSession().InFlight(), 0u);
   Settle();
   EXPECT_FALSE(Pane().AiPreviewShown());
@@ -306,6 +327,8 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
   EXPECT_EQ(Strip().Status(), u"Prompt copied. Paste it into a chat, then copy the reply and press Paste Reply.");
   EXPECT_NE(clipboard.find(u"\r\n---\r\nscene="), std::u16string::npos);
   EXPECT_NE(clipboard.find(u"Draw: a sun in the corner"), std::u16string::npos);
+  // The picture's one colour is named, opaque, in the canvas line.
+  EXPECT_NE(clipboard.find(u"canvas 300 200 bg=#e3f2fd\r\n"), std::u16string::npos);
 
   // Nothing usable on the clipboard.
   clipboard = u" \r\n";
@@ -349,6 +372,176 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
   EXPECT_EQ(CanvasObjects(), 0u);
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
   EXPECT_TRUE(document::IsEmptyScene(PictureBlock().picture.annotations));
+}
+
+TEST_F(AiDrawFlow, AWhitePictureNeedsNoBackgroundInThePrompt) {
+  w.Doc().SetBlockPicture(pictureId, [] {
+    platform::RasterImage image{300, 200, std::vector<uint8_t>(300 * 200 * 4, 255)};
+    return platform::EncodePng(image).bytes;
+  }(), 300, 200);
+  Pane().LoadPicture(pictureId);
+  std::u16string clipboard;
+  Pane().setClipboardText = [&](const std::u16string& text) {
+    clipboard = text;
+    return true;
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawCopyPrompt);
+  EXPECT_NE(clipboard.find(u"canvas 300 200\r\n"), std::u16string::npos);
+  EXPECT_EQ(clipboard.find(u"canvas 300 200 bg"), std::u16string::npos);
+}
+
+TEST_F(AiDrawFlow, CfgOpensTheServerSettingsAndTheLabelFollowsThem) {
+  ::ui::ButtonRendererWnd& top = *Strip().TopLeft();
+  ASSERT_TRUE(top.renderer.Find(pictureeditor::ui::kAiDrawSettings)->spec.visible);
+  Strip().SetModelLabel(u"served-by-reply");
+  EXPECT_EQ(Strip().ModelLabel(), u"served-by-reply");
+  // The dialog is the program's own; the user picks another model in it.
+  bool settingsShown = false;
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    settingsShown = dynamic_cast<llm::ui::CLLMSettingsDlg*>(&dialog) != nullptr;
+    model = u"painter-2";
+    return wxID_CANCEL;
+  });
+  Strip().OnButton(pictureeditor::ui::kAiDrawSettings);
+  EXPECT_TRUE(settingsShown);
+  EXPECT_EQ(Strip().ModelLabel(), u"painter-2");
+  // A model that is not sent is not shown either.
+  platform::ui::SetModalDialogResponder([this](wxDialog&) {
+    includeModel = false;
+    return wxID_OK;
+  });
+  Strip().OnButton(pictureeditor::ui::kAiDrawSettings);
+  platform::ui::SetModalDialogResponder({});
+  EXPECT_EQ(Strip().ModelLabel(), u"");
+}
+
+TEST_F(AiDrawFlow, TheStripsPartsTakeTheirWidths) {
+  struct Case {
+    int width, topRight, bottomRight, drawColumn;
+  };
+  for (const Case& c : {Case{800, 270, 240, 96}, Case{300, 150, 150, 96}}) {
+    Strip().SetSize(c.width, 132);
+    Settle();
+    EXPECT_EQ(Strip().TopRight()->GetSize().x, c.topRight) << c.width;
+    EXPECT_EQ(Strip().TopLeft()->GetSize().x, c.width - c.topRight) << c.width;
+    EXPECT_EQ(Strip().BottomRight()->GetSize().x, c.bottomRight) << c.width;
+    EXPECT_EQ(Strip().DrawColumn()->GetSize().x, c.drawColumn) << c.width;
+    EXPECT_EQ(Strip().PromptEditor()->GetSize().y, 64) << c.width;
+  }
+}
+
+TEST_F(AiDrawFlow, OpenPromptLogShowsTheDrawRequestWithoutTheKey) {
+  server.Enqueue(HouseStream());
+  Strip().SetPromptText(u"draw a red house");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  bool offered = false;
+  Strip().popupMenu = [&offered](wxMenu& menu) {
+    offered = menu.FindItem(3) && menu.GetLabelText(3) == "Open Prompt Log";
+    return 3;
+  };
+  // Opening twice leaves the log open: the item opens, it never toggles.
+  for (int i = 0; i < 2; ++i) {
+    Strip().OnButton(pictureeditor::ui::kAiDrawMenu);
+    Settle();
+    ASSERT_NE(w.frame->PromptLogWindow(), nullptr);
+    EXPECT_TRUE(w.frame->PromptLogWindow()->IsShown());
+  }
+  EXPECT_TRUE(offered);
+  const std::u16string log = w.frame->PromptLogWindow()->Text();
+  EXPECT_NE(log.find(u"Draw"), std::u16string::npos);
+  EXPECT_NE(log.find(u"draw a red house"), std::u16string::npos);
+  EXPECT_EQ(log.find(u"sk-test-secret"), std::u16string::npos);
+}
+
+// A centred text line is placed by its measured width, so the text tool's
+// face decides where the box starts.
+TEST_F(AiDrawFlow, TextIsMeasuredInTheTextToolsFace) {
+  std::u16string reply = u"```draw\ntext t \"iiiiiiii WWW\" x=150 y=50 size=20 align=center\n```\n";
+  Pane().getClipboardText = [&reply]() -> std::optional<std::u16string> { return reply; };
+  textlib::TextMetricsProvider* metrics = textlib::ActiveMetricsProvider();
+  ASSERT_NE(metrics, nullptr);
+  std::vector<double> lefts;
+  for (const char16_t* face : {u"DejaVu Sans Mono", u"DejaVu Serif"}) {
+    Pane().OnFontChosen(face);
+    textlib::TextStyle style;
+    style.font = textlib::FontRegistry::Intern(platform::Utf16ToUtf8(face));
+    style.size = 20;
+    const double width = metrics->MeasureText(U"iiiiiiii WWW", style);
+    Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+    ASSERT_TRUE(Pane().AiPreviewShown());
+    const pathlib::Document& d = Pane().Canvas()->controller.drawing;
+    ASSERT_EQ(d.GetNode(d.rootId).children.size(), 1u);
+    const auto& box = std::get<pathlib::TextBox>(d.GetNode(d.GetNode(d.rootId).children[0]).payload);
+    EXPECT_NEAR(box.left + box.transform.tx, 150 - width / 2, 0.01) << platform::Utf16ToUtf8(face);
+    lefts.push_back(box.left);
+    Strip().OnButton(pictureeditor::ui::kAiDrawDiscard);
+  }
+  EXPECT_GT(std::abs(lefts[0] - lefts[1]), 5.0);
+}
+
+// Keys typed into the prompt are the prompt's: Undo and Redo typed there
+// never change the picture behind it.
+TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
+  Pane().getClipboardText = []() -> std::optional<std::u16string> {
+    return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  Strip().OnButton(pictureeditor::ui::kAiDrawAccept);
+  const size_t steps = w.Doc().UndoSteps().size();
+  ASSERT_EQ(CanvasObjects(), 1u);
+  w.frame->Raise();
+  Strip().PromptEditor()->SetFocus();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }));
+  wxUIActionSimulator keys;
+  keys.Text("abc");
+  // Each key on its own: Ctrl+Y after a wrong undo would hide it.
+  const std::pair<int, int> undoKeys[] = {
+      {'z', wxMOD_CONTROL}, {'z', wxMOD_CONTROL | wxMOD_SHIFT}, {'y', wxMOD_CONTROL}, {WXK_BACK, wxMOD_ALT}};
+  for (const auto& [key, modifiers] : undoKeys) {
+    keys.Char(key, modifiers);
+    for (int i = 0; i < 10; ++i) Settle();
+    EXPECT_EQ(w.Doc().UndoSteps().size(), steps) << key << " " << modifiers;
+    EXPECT_EQ(CanvasObjects(), 1u) << key << " " << modifiers;
+  }
+  EXPECT_EQ(Strip().GetPromptText().substr(0, 3), u"abc");
+  // The main window's second keys (Alt+Backspace is Undo) pass a text field
+  // by, as the application's key filter offers them.
+  wxKeyEvent second(wxEVT_KEY_DOWN);
+  second.m_keyCode = WXK_BACK;
+  second.SetAltDown(true);
+  second.SetEventObject(Strip().PromptEditor());
+  EXPECT_FALSE(w.frame->RouteAlsoKey(second));
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
+}
+
+// Esc pressed anywhere in the picture editor, here on the canvas.
+TEST_F(AiDrawFlow, EscapeInThePictureEditorStopsARequestOrDiscardsAPreview) {
+  const auto escape = [this] {
+    wxKeyEvent e(wxEVT_CHAR_HOOK);
+    e.m_keyCode = WXK_ESCAPE;
+    e.SetEventObject(Pane().Canvas());
+    Pane().Canvas()->ProcessWindowEvent(e);
+  };
+  ScriptedReply stalled;
+  stalled.Stall();
+  server.Enqueue(stalled);
+  Strip().SetPromptText(u"a lighthouse");
+  Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
+  ASSERT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
+  escape();
+  EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
+  EXPECT_EQ(Strip().Status(), u"Stopped.");
+
+  Pane().getClipboardText = []() -> std::optional<std::u16string> {
+    return u"```draw\nrect box x=10 y=10 w=50 h=50 fill=#00ff00\n```\n";
+  };
+  Strip().OnButton(pictureeditor::ui::kAiDrawPasteReply);
+  ASSERT_TRUE(Pane().AiPreviewShown());
+  escape();
+  EXPECT_FALSE(Pane().AiPreviewShown());
+  EXPECT_EQ(Strip().Status(), u"Discarded.");
+  EXPECT_EQ(CanvasObjects(), 0u);
 }
 
 }  // namespace

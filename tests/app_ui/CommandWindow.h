@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/ui/MainView.h"
 #include "document/BrindlecastDoc.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/WxTestSupport.h"
 #include "ui/MenuIds.h"
 
 namespace testsupport {
@@ -28,11 +30,14 @@ class CommandWindow {
     for (const char16_t* text : texts) doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
     doc.book.selectedBlockId = doc.book.blocks.at(selected).id;
   }
+  // The frame, and the windows it owns, go before the settings they write to.
   ~CommandWindow() {
+    wxWeakRef<appui::CMainFrame> closing(frame);
     frame->Doc().SetModifiedFlag(false);
     frame->Hide();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
+    PumpUntil([&] { return !closing; });
   }
   CommandWindow(const CommandWindow&) = delete;
   CommandWindow& operator=(const CommandWindow&) = delete;

@@ -5,6 +5,7 @@
 #include "language/ui/SynonymPopupWnd.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
@@ -41,6 +42,10 @@ class SynonymPopupTest : public ::testing::Test {
     editor->ConfigureForProse(16);
     frame->Show();
     testsupport::PumpUntil([this] { return editor->GetClientSize().x > 0; });
+    // A window manager activates a new window once it has mapped it; the
+    // popup shown before that would lose the activation to it.
+    frame->Raise();
+    testsupport::PumpUntil([this] { return frame->IsActive(); }, std::chrono::seconds(1));
     ::ui::SetEditorText(editor, u"The Quick fox ran.");
     tools = std::make_unique<ProseSynonymTools>(*editor->editor, &session);
     tools->SetShown(&doc, blockId, versionId);
@@ -120,18 +125,127 @@ TEST_F(SynonymPopupTest, MenuItemsFollowTheWordUnderTheMouse) {
   EXPECT_FALSE(tools->RunMenuCommand(32900));  // not one of its commands
 }
 
-TEST_F(SynonymPopupTest, PicturesOfThePopup) {
-  for (const auto& [theme, name] : {std::pair{::ui::kThemeCream, "synonym-popup-light.png"},
-                                    std::pair{::ui::kThemeDarkSteel, "synonym-popup-dark.png"}}) {
-    ::ui::ApplyEditorTheme(editor, ::ui::GetThemePalette(theme), theme);
-    tools->Popup().SetColours(SynonymPopupColoursFor(theme, ::ui::GetThemePalette(theme)));
+// The popup's client window, which holds the keyboard focus while it is shown.
+wxWindow* PopupCanvas(CSynonymPopupWnd& popup) { return popup.Window()->GetChildren().front(); }
+
+void SendFocusLost(CSynonymPopupWnd& popup, wxWindow* to) {
+  wxFocusEvent event(wxEVT_KILL_FOCUS);
+  event.SetWindow(to);
+  PopupCanvas(popup)->GetEventHandler()->ProcessEvent(event);
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+TEST_F(SynonymPopupTest, AnotherWindowActivatedClosesThePopupWithoutAChoice) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  int closed = 0;
+  const auto ownerClosed = popup.onClosed;
+  popup.onClosed = [&] { ++closed; ownerClosed(); };
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return popup.Window()->IsActive(); }));
+  popup.PressKey(WXK_DOWN);
+  // The user clicks back into the editor's window: the X server moves the
+  // activation, and the popup closes once, leaving the word as it was.
+  frame->Raise();
+  editor->editor->SetFocus();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(::ui::GetEditorText(editor), u"The Quick fox ran.");
+  EXPECT_FALSE(tools->Captured().valid);
+}
+
+TEST_F(SynonymPopupTest, ADeactivationFromBeforeTheShowDoesNotCloseIt) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  editor->editor->GotoPos(6);
+  // Esc hides the popup; the X server's report that it lost the activation
+  // arrives after it was shown again, as it does when the user opens it
+  // twice in a row.
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return popup.Window()->IsActive(); }));
+  popup.PressKey(WXK_ESCAPE);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(popup.IsShown());
+  wxActivateEvent stale(wxEVT_ACTIVATE, false);
+  popup.Window()->GetEventHandler()->ProcessEvent(stale);
+  EXPECT_TRUE(popup.IsShown());
+}
+
+TEST_F(SynonymPopupTest, TheProgramDeactivatedClosesOnlyAPopupThatActivatesOnShow) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  int closed = 0;
+  popup.onClosed = [&] { ++closed; };
+  const struct {
+    bool activateOnShow;
+    bool shown;
+    int closes;
+  } cases[] = {
+      {true, true, 1},
+      {false, true, 0},
+      {true, false, 0},  // a hidden popup says nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "activate on show " << c.activateOnShow << ", shown " << c.shown);
+    popup.SetActivateOnShow(c.activateOnShow);
     editor->editor->GotoPos(6);
+    ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    if (!c.shown) popup.Hide();
+    closed = 0;
+    wxTheApp->SetActive(false, nullptr);  // the user switched to another program
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(closed, c.closes);
+    EXPECT_EQ(popup.IsShown(), c.shown && c.closes == 0);
+    wxTheApp->SetActive(true, nullptr);
+    popup.Hide();
+  }
+}
+
+TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
+  CSynonymPopupWnd& popup = tools->Popup();
+  int closed = 0;
+  popup.onClosed = [&] { ++closed; };
+  popup.SetActivateOnShow(false);
+  editor->editor->GotoPos(6);
+  ASSERT_TRUE(tools->ShowSynonymsAtCaret());
+  // The user clicks into the popup (a window manager does not activate it
+  // on its own); the focus moving inside the popup's window closes nothing.
+  popup.Window()->Raise();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == PopupCanvas(popup); }));
+  SendFocusLost(popup, popup.Window());
+  EXPECT_TRUE(popup.IsShown());
+  // The focus it had going to another of the program's windows closes it.
+  frame->Raise();
+  editor->editor->SetFocus();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SynonymPopupTest, PicturesOfThePopup) {
+  // The synonyms of "Quick", and for "fox", which the dictionary lacks, the
+  // "not found" message in italics.
+  const struct {
+    ::ui::ThemeIndex theme;
+    int caret;
+    const char* name;
+  } pictures[] = {{::ui::kThemeCream, 6, "synonym-popup-light.png"},
+                  {::ui::kThemeDarkSteel, 6, "synonym-popup-dark.png"},
+                  {::ui::kThemeCream, 11, "synonym-popup-not-found-light.png"},
+                  {::ui::kThemeDarkSteel, 11, "synonym-popup-not-found-dark.png"}};
+  for (const auto& picture : pictures) {
+    ::ui::ApplyEditorTheme(editor, ::ui::GetThemePalette(picture.theme), picture.theme);
+    tools->Popup().SetColours(SynonymPopupColoursFor(picture.theme, ::ui::GetThemePalette(picture.theme)));
+    editor->editor->GotoPos(picture.caret);
     ASSERT_TRUE(tools->ShowSynonymsAtCaret());
     tools->Popup().PressKey(WXK_DOWN);
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(tools->Popup().IsShown()) << picture.name;
+    if (picture.caret == 11) EXPECT_FALSE(tools->Popup().Result().message.empty());
     wxRect area = frame->GetScreenRect();
     area.Union(tools->Popup().Window()->GetScreenRect());
-    testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / name);
+    testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / picture.name);
     tools->Popup().PressKey(WXK_ESCAPE);
   }
 }

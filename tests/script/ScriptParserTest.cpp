@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "platform/TextConvert.h"
 #include "script/ScriptInterpreter.h"
+#include "script/ScriptLexer.h"
 #include "script/ScriptScopeCheck.h"
 
 namespace script {
@@ -124,7 +128,149 @@ TEST(ScriptParser, NodesCarryTheirLines) {
   EXPECT_EQ(assign.kind, AstStmtKind::Assign);
   EXPECT_EQ(assign.value->kind, AstExprKind::Index);
   EXPECT_EQ(assign.value->left->kind, AstExprKind::MethodCall);
-  EXPECT_EQ(assign.value->left->name, u"b");
+  EXPECT_EQ(assign.value->left->name->text, u"b");
+}
+
+// The whole tree as text: kinds, lines, and the fields each kind has.
+std::string Dump(AstExprPtr e) {
+  if (!e) return "-";
+  std::string out = std::to_string(static_cast<int>(e->kind)) + "@" + std::to_string(e->line) + "{";
+  switch (e->kind) {
+    case AstExprKind::NullLit: break;
+    case AstExprKind::BoolLit: out += e->boolValue ? "true" : "false"; break;
+    case AstExprKind::NumberLit:
+      out += std::to_string(e->number) + (e->isInteger ? " int " + std::to_string(e->intValue) : "");
+      break;
+    case AstExprKind::StringLit: out += "\"" + platform::Utf16ToUtf8(*e->text) + "\""; break;
+    case AstExprKind::Index: out += Dump(e->left) + " " + Dump(e->right); break;
+    case AstExprKind::InfixOp:
+      out += platform::Utf16ToUtf8(AstOperatorText(e->op)) + (e->pureArithmetic ? " pure " : " ") + Dump(e->left) +
+             " " + Dump(e->right);
+      break;
+    case AstExprKind::PrefixOp:
+      out += platform::Utf16ToUtf8(AstOperatorText(e->op)) + (e->pureArithmetic ? " pure " : " ") + Dump(e->left);
+      break;
+    default: out += platform::Utf16ToUtf8(e->name->text) + " " + Dump(e->left); break;
+  }
+  for (AstExprPtr argument : e->arguments) out += " " + Dump(argument);
+  return out + "}";
+}
+
+std::string Dump(const AstStmtSpan& statements);
+
+std::string Dump(const AstStmtNode& s) {
+  // Assign and Let keep their target where For keeps its start.
+  return std::to_string(static_cast<int>(s.kind)) + "@" + std::to_string(s.line) + "{" +
+         platform::Utf16ToUtf8(s.name->text) + " " + Dump(s.target) + " " + Dump(s.value) + " " + Dump(s.end) +
+         " " + Dump(s.step) + " [" + Dump(s.body) + "] [" + Dump(s.elseBody) + "]}";
+}
+
+std::string Dump(const AstStmtSpan& statements) {
+  std::string out;
+  for (AstStmtPtr statement : statements) out += Dump(*statement) + ";";
+  return out;
+}
+
+std::string Dump(const ScriptProgram& program) {
+  std::string out = Dump(program.statements);
+  for (const std::u16string& name : program.subroutineOrder) {
+    const ScriptSubroutine& sub = program.subroutines.at(name);
+    out += "sub " + platform::Utf16ToUtf8(sub.name) + "@" + std::to_string(sub.line) + "(";
+    for (const std::u16string& parameter : sub.parameters) out += platform::Utf16ToUtf8(parameter) + ",";
+    out += ") " + Dump(sub.body);
+  }
+  for (const ScriptParseError& error : program.errors)
+    out += "\nerror " + std::to_string(error.line) + ": " + platform::Utf16ToUtf8(error.message);
+  return out;
+}
+
+// ParseScript reads tokens from the lexer two at a time; the tree and the
+// errors must be those of parsing the whole token list, also where the
+// parser looks ahead ("end sub"), skips to the end (nesting too deep) or
+// stops at a broken line.
+TEST(ScriptParser, ReadingTokensAsItGoesBuildsTheSameTree) {
+  std::vector<std::u16string> texts = {
+      u"let a = [1, 2.5, \"x\\ty\", true, null]\nprint a[1] + -a[0] * 3 & \"s\" / 2 <> not false\n",
+      u"sub f(x, y)\n  global g\n  return x.len(y)[0] . z\nend sub\nlet g = f(1, 2) == 3 or 4 >= 5 and 6 <= 7\n",
+      u"for i = 1 to 10 step 2\n  if i < 3 then\n    continue\n  else\n    break\n  endif\nnext i\n",
+      u"for w in split(\"a b\", \" \")\nwhile w > 1\nw = w - 1\nwend\nnext\nstop\n",
+      u"x = = 1\nprint a, b\nlet = 2\nfor 1\nglobal\nif x\nprint \"\"\"a\n\nb\"\"\" # 'q\nsub g(\nend sub\n",
+      u"sub f()\nsub g()\nend sub\nwhile 1\nsub h()\nend sub\nfor i = 1 to\nnext j\n",
+      u"end\nend sub\nsub f(a,)\nreturn\nend sub\nsub f()\nend sub\nprint f(",
+      u"print \"never closed",
+      u"",
+  };
+  for (const DepthCase& c : DepthCases()) texts.push_back(c.refused + u"\nprint 1\nsub late()\nend sub\n");
+  texts.push_back(NestedIfs(250) + u"print (\nlet let");
+  for (const std::u16string& text : texts) {
+    const std::vector<ScriptToken> tokens = ScriptLexer(text).Tokenize();
+    EXPECT_EQ(Dump(ParseScript(text)), Dump(ScriptParser(tokens).ParseProgram())) << platform::Utf16ToUtf8(text);
+  }
+  EXPECT_EQ(Dump(ParseScript(texts[0])),
+            "1@1{ 4@1{a -} 5@1{ - 2@1{1.000000 int 1} 2@1{2.500000} 3@1{\"x\ty\"} 1@1{true} 0@1{}} - - [] []};"
+            "2@2{ - 6@2{<> 6@2{& 6@2{+ 9@2{4@2{a -} 2@2{1.000000 int 1}} 6@2{* 7@2{- 9@2{4@2{a -} 2@2{0.000000 int 0}}} "
+            "2@2{3.000000 int 3}}} 6@2{/ 3@2{\"s\"} 2@2{2.000000 int 2}}} 7@2{not 1@2{false}}} - - [] []};");
+}
+
+// The same over texts put together at random from pieces of the language,
+// broken ones mostly.
+TEST(ScriptParser, ReadingTokensAsItGoesMatchesTheTokenListOnRandomTexts) {
+  const std::u16string pieces[] = {
+      u"(", u")", u"[", u"]", u",", u".", u"=", u"==", u"<>", u"+", u"-", u"*", u"/", u"&", u"\"", u"\"\"\"",
+      u"//", u"\\", u"\n", u"let ", u"print ", u"if ", u" then\n", u"else\n", u"endif\n", u"while ", u"wend\n",
+      u"for ", u" in ", u" to ", u" step ", u"next\n", u"sub ", u"end sub\n", u"end", u"return ", u"global ",
+      u"break\n", u"continue\n", u"stop\n", u"not ", u" and ", u" or ", u"x", u"a1", u"f(", u"null", u"true",
+      u"12", u"3.5", u"#", u"x[0] = x\n", u"f()\n"};
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const std::vector<ScriptToken> tokens = ScriptLexer(text).Tokenize();
+    ASSERT_EQ(Dump(ParseScript(text)), Dump(ScriptParser(tokens).ParseProgram())) << platform::Utf16ToUtf8(text);
+  }
+}
+
+// The program's statements and each subroutine's body keep the whole tree
+// alive: compiled drawing programs keep both without the program, and the
+// interpreter keeps its own copy of the subroutines.
+TEST(ScriptParser, StatementListsKeepTheirTreeAlive) {
+  AstStmtList statements;
+  std::unordered_map<std::u16string, ScriptSubroutine> subroutines;
+  {
+    ScriptProgram program = ParseScript(u"let x = \"half of \" & twice(21)\nprint x\n"
+                                        u"sub twice(n)\n  return n * 2\nend sub\n");
+    ASSERT_TRUE(program.errors.empty());
+    statements = program.statements;
+    subroutines = std::move(program.subroutines);
+  }
+  std::u16string printed;
+  auto context = std::make_shared<ScriptRunContext>();
+  context->print = [&](const std::u16string& line) { printed += line + u"\n"; };
+  ScriptInterpreter interpreter;
+  interpreter.context = context;
+  RegisterScriptBuiltins(interpreter.builtins);
+  EXPECT_TRUE(interpreter.Run(statements, subroutines));
+  EXPECT_EQ(printed, u"half of 42\n");
+  // A subroutine table alone, called from another program's statements.
+  statements = AstStmtList();
+  const ScriptProgram caller = ParseScript(u"print twice(4) + twice(0.25)\n");
+  printed.clear();
+  EXPECT_TRUE(interpreter.Run(caller.statements, subroutines));
+  EXPECT_EQ(printed, u"8.5\n");
+}
+
+// Nodes with the same name share one record; different names do not.
+TEST(ScriptParser, NamesAreStoredOncePerProgram) {
+  const ScriptProgram program = ParseScript(u"let total = 1\ntotal = total + totals\n");
+  ASSERT_EQ(program.statements.size(), 2u);
+  const AstExprNode& declared = *program.statements[0]->target;
+  const AstStmtNode& assign = *program.statements[1];
+  EXPECT_EQ(assign.target->name, declared.name);
+  EXPECT_EQ(assign.value->left->name, declared.name);
+  EXPECT_NE(assign.value->right->name, declared.name);
+  EXPECT_EQ(assign.value->right->name->text, u"totals");
+  EXPECT_EQ(declared.name->hash, HashScriptName(u"total"));
 }
 
 }  // namespace

@@ -4,72 +4,13 @@
 // pays for the counting): through the sanitizer's hooks in a sanitizer
 // build, whose allocator must stay in charge, else by replacing operator new.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocator interface (g++ ships no header for it).
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                              void (*onFree)(const volatile void*));
-size_t __sanitizer_get_allocated_size(const volatile void* p);
-}
-#endif
-
 #include "../TestFontSet.h"
+#include "tests/support/HeapCounter.h"
 #include "typeset/book/TypesetBook.h"
-
-namespace {
-
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-
-void Allocated(size_t size) {
-  const size_t now = liveBytes += size;
-  size_t peak = peakBytes.load();
-  while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-  }
-}
-
-void Freed(size_t size) { liveBytes -= size; }
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-namespace {
-void OnMalloc(const volatile void*, size_t size) { Allocated(size); }
-void OnFree(const volatile void* p) {
-  if (p) Freed(__sanitizer_get_allocated_size(p));
-}
-const int kHooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-}  // namespace
-#else
-namespace {
-void* Counted(size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  Allocated(malloc_usable_size(p));
-  return p;
-}
-void Uncounted(void* p) {
-  if (!p) return;
-  Freed(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-void* operator new(size_t size) { return Counted(size); }
-void* operator new[](size_t size) { return Counted(size); }
-void operator delete(void* p) noexcept { Uncounted(p); }
-void operator delete[](void* p) noexcept { Uncounted(p); }
-void operator delete(void* p, size_t) noexcept { Uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { Uncounted(p); }
-#endif
 
 namespace typeset {
 namespace {
@@ -124,13 +65,12 @@ ExportRun ExportPeak(const BookData& book) {
     std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, test::SerifFontSet(), u"");
     writer->pdfOnly = true;
     NoAssets assets;
-    const size_t before = liveBytes.load();
-    peakBytes.store(before);
+    const size_t before = ::test::StartHeapPeak();
     EXPECT_EQ(TypesetBook(book, {}, *writer, assets, nullptr), TypesetStatus::Done);
     std::string error;
     EXPECT_TRUE(writer->WriteFile(pdf, &error)) << error;
     run.pages = writer->PageCount();
-    run.peakBytes = peakBytes.load() - before;
+    run.peakBytes = ::test::HeapPeak() - before;
   }
   std::filesystem::remove(pdf);
   return run;
