@@ -5,6 +5,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <string_view>
 
@@ -40,9 +41,19 @@ DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t max
   }
   const double area = width * height;
   const double scale = area > double(maxPixels) ? std::sqrt(double(maxPixels) / area) : 1.0;
-  const int pixelWidth = std::max(1, int(std::lround(width * scale)));
-  const int pixelHeight = std::max(1, int(std::lround(height * scale)));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight);
+  int64_t pixelWidth = std::max<int64_t>(1, std::llround(width * scale));
+  int64_t pixelHeight = std::max<int64_t>(1, std::llround(height * scale));
+  // Rounding both sides up, or the one-pixel minimum of a thin picture, can
+  // pass the limit: the longer side gives way.
+  const int64_t limit = int64_t(std::min<std::uint64_t>(maxPixels, INT64_MAX / 2));
+  if (pixelWidth * pixelHeight > limit) {
+    if (pixelWidth >= pixelHeight) {
+      pixelWidth = std::max<int64_t>(1, limit / pixelHeight);
+    } else {
+      pixelHeight = std::max<int64_t>(1, limit / pixelWidth);
+    }
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth), int(pixelHeight));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     g_object_unref(handle);
@@ -63,8 +74,8 @@ DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t max
   cairo_surface_flush(surface);
   // Cairo's pixels are premultiplied native-endian ARGB words.
   RasterImage& image = result.image;
-  image.width = pixelWidth;
-  image.height = pixelHeight;
+  image.width = int(pixelWidth);
+  image.height = int(pixelHeight);
   image.pixels.resize(size_t(pixelWidth) * size_t(pixelHeight) * 4);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);

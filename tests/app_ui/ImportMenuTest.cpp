@@ -21,6 +21,7 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "tests/support/WxTestSupport.h"
 
 using namespace appui;
@@ -152,6 +153,9 @@ TEST(ImportMenuTest, MenuHoldsTheFiveImportsAndEachAsksForItsFiles) {
 // Two files joined in the dialog's order; the picture question with its
 // three answers; the folder remembered for the next dialog; no history.
 TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
+  // Without the book's fonts the program's notice about them replaces the
+  // import's status line.
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "EBGaramond-Regular.ttf");
   Window window;
   const fs::path one =
       window.Write("Manuscript/one.md", "# The Beginning\n\nIt began.\n\n## A note\n\nAn aside.\n\n![map](map.png)\n");

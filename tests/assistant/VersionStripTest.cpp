@@ -43,9 +43,9 @@ TEST(VersionStripTest, EditThreeOfFourWithVersionOneLive) {
   EXPECT_FALSE(s.editTab.pointedLeft);
   EXPECT_TRUE(s.editTab.pointedRight);
   EXPECT_EQ(s.newVersionLabel, u"Add Version 5");
-  // The fifth table colour RGB(163, 116, 70) washed towards the panel, w = 205.
-  EXPECT_EQ(s.newVersionColour, Rgb((205 * 163 + 50 * 250) / 255, (205 * 116 + 50 * 248) / 255,
-                                    (205 * 70 + 50 * 240) / 255));
+  // The fifth table colour RGB(163, 116, 70) washed towards the panel
+  // (250, 248, 240), w = 205: red (205 x 163 + 50 x 250) / 255 = 45915 / 255 = 180.1.
+  EXPECT_EQ(s.newVersionColour, Rgb(180, 141, 103));
   EXPECT_EQ(s.copyToCurrentLabel, u"Copy to Version 3  ");
   EXPECT_EQ(s.editColourTinted, TintedColour(Rgb(70, 50, 153), kLightPanel));
   EXPECT_EQ(s.markIndex, 3);
@@ -98,10 +98,14 @@ TEST(VersionStripTest, ColoursMarksAndGrades) {
   const Colour dark = Rgb(30, 30, 34);
   EXPECT_TRUE(IsDarkPanel(dark));
   EXPECT_FALSE(IsDarkPanel(kLightPanel));
-  EXPECT_EQ(BronzeFill(dark), Rgb((80 * 30 + 175 * 83) / 255, (80 * 30 + 175 * 73) / 255, (80 * 34 + 175 * 58) / 255));
-  EXPECT_EQ(BronzeBorder(kLightPanel),
-            Rgb((60 * 250 + 195 * 83) / 255, (60 * 248 + 195 * 73) / 255, (60 * 240 + 195 * 58) / 255));
-  EXPECT_EQ(TintedColour(Rgb(255, 0, 0), dark), Rgb((135 * 255 + 120 * 30) / 255, 120 * 30 / 255, 120 * 34 / 255));
+  // Worked by hand: bronze RGB(83, 73, 58) with 80 parts of the dark panel,
+  // red (80 x 30 + 175 x 83) / 255 = 16925 / 255 = 66.4; with 60 parts of the
+  // light panel, red (60 x 250 + 195 x 83) / 255 = 31185 / 255 = 122.3; pure
+  // red tinted with 120 parts of the dark panel, (135 x 255 + 120 x 30) / 255
+  // = 149.1, and green 3600 / 255 = 14.1.
+  EXPECT_EQ(BronzeFill(dark), Rgb(66, 59, 50));
+  EXPECT_EQ(BronzeBorder(kLightPanel), Rgb(122, 114, 100));
+  EXPECT_EQ(TintedColour(Rgb(255, 0, 0), dark), Rgb(149, 14, 16));
   EXPECT_EQ(InsetFill(Rgb(170, 0, 0), Rgb(0, 170, 0)), Rgb(110, 60, 0));
   EXPECT_EQ(InsetBorder(Rgb(170, 0, 0), Rgb(0, 170, 0)), Rgb(70, 100, 0));
 }

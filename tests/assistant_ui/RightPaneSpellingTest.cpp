@@ -21,6 +21,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "tests/support/PopupMenus.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "typeset/ShippedFonts.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/MenuIds.h"
@@ -248,7 +249,8 @@ TEST_F(RightPaneSpellingTest, AFailedAddToDictionarySaysSoAndKeepsTheSquiggle) {
 }
 
 TEST_F(RightPaneSpellingTest, TypedQuotesBecomeTheBooksMarks) {
-  typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
+  SKIP_WITHOUT_SHIPPED_FONTS("Cardo-Regular.ttf");
+  typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder());
   doc.book.printStyle.bodyFont = u"Cardo";  // a face with ′ and ″
   Show(u"hello");
   ASSERT_TRUE(doc.GetQuoteSettings().fontHasPrime);

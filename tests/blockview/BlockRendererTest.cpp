@@ -112,12 +112,12 @@ TEST(ShippedDisplayFaces, OnlyKindsThreeToFiveAndMissingLettersFallBack) {
   int32_t used = 0;
   EXPECT_EQ(GetFallbackFaceForChar(0, U'A', used), nullptr);
   EXPECT_EQ(used, 0);
-  if (GetShippedDisplayFace(3)) {
-    EXPECT_NE(GetFallbackFaceForChar(3, U'A', used), nullptr);
-    EXPECT_EQ(used, 3);
-    EXPECT_EQ(GetFallbackFaceForChar(3, U'\u4E2D', used), nullptr);
-    EXPECT_EQ(used, 1);
-  }
+  SKIP_WITHOUT_SHIPPED_FONTS("CormorantGaramond-MediumItalic.ttf");
+  ASSERT_NE(GetShippedDisplayFace(3), nullptr);
+  EXPECT_NE(GetFallbackFaceForChar(3, U'A', used), nullptr);
+  EXPECT_EQ(used, 3);
+  EXPECT_EQ(GetFallbackFaceForChar(3, U'\u4E2D', used), nullptr);
+  EXPECT_EQ(used, 1);
 }
 
 }  // namespace

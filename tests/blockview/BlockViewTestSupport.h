@@ -9,11 +9,12 @@
 
 #include "blockview/BlockRenderer.h"
 #include "platform/Dpi.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "typeset/ShippedFonts.h"
 
 namespace blockview::test {
 
-inline void UseTestFonts() { typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts"); }
+inline void UseTestFonts() { typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder()); }
 
 struct BlockSpec {
   BlockSpec(std::u16string t, uint8_t s = kStructureBody, uint32_t k = kBlockText, std::u16string n = {})

@@ -72,6 +72,7 @@ TEST_F(BreakTest, CodeLinesKeepLeadingBlanksAndGlueClosingMarks) {
 }
 
 TEST_F(BreakTest, DropCapNeedsFortyCharacters) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf");  // the letter is drawn from the body face
   R().readingMode = true;
   R().SetReaderReflow(true);
   R().dropCapsEnabled = 1;

@@ -227,9 +227,11 @@ TEST(MergePaneLayout, LabelsAndColours) {
 
   EXPECT_EQ(MergeAddButtonColor(BlockWithVersions(6, 0, 0)), 0x257824u);
   EXPECT_EQ(MergeAddButtonColor(BlockWithVersions(7, 0, 0)), 0xA79540u);  // seven colours in turn
-  // c + (b - c) * w / 255 per channel, in integers.
-  EXPECT_EQ(BlendChannelsToward(0x000064, 0x0000FF, 50), 0x000064u + (155 * 50 / 255));
-  EXPECT_EQ(BlendChannelsToward(0x640000, 0x000000, 50), uint32_t(100 - 5000 / 255) << 16);
+  // c + (b - c) * w / 255 per channel, truncated toward zero:
+  // 100 + 155 x 50 / 255 = 100 + 30.4 gives 130; 100 - 100 x 50 / 255 =
+  // 100 - 19.6 gives 81, not 80.
+  EXPECT_EQ(BlendChannelsToward(0x000064, 0x0000FF, 50), 0x000082u);
+  EXPECT_EQ(BlendChannelsToward(0x640000, 0x000000, 50), 0x510000u);
   EXPECT_EQ(BlendChannelsToward(0x123456, 0xABCDEF, 0), 0x123456u);
   EXPECT_EQ(BlendChannelsToward(0x123456, 0xABCDEF, 255), 0xABCDEFu);
 }

@@ -123,11 +123,12 @@ TEST_F(DropCapTest, GlyphDropCapInTheBodyFaceIndentsTheLinesBesideIt) {
 }
 
 TEST_F(DropCapTest, DisplayFaceServesTheLetterItHolds) {
+  SKIP_WITHOUT_SHIPPED_FONTS("CinzelDecorative-Bold.ttf");
   BookData book = test::MakeBook({{u"# One", kStructureChapter}, {kLongParagraph}});
   book.printStyle.dropCap = model::kDropCapInscriptional;
   const LineAtom* cap = DropCapOf(book, false);
   ASSERT_NE(cap, nullptr);
-  EXPECT_EQ(cap->dropCapFace, GetShippedDisplayFace(5) ? 2 : 3);
+  EXPECT_EQ(cap->dropCapFace, 2);  // Cinzel Decorative has an "M"
 }
 
 TEST_F(DropCapTest, PicturePlateIsMeasuredByItsLetterMetricOnTheFaithfulPage) {
@@ -139,9 +140,12 @@ TEST_F(DropCapTest, PicturePlateIsMeasuredByItsLetterMetricOnTheFaithfulPage) {
   ASSERT_NE(cap, nullptr);
   EXPECT_EQ(cap->dropCapSize, 0.f);  // painted as a plate, not an outline
   const double an = R().BodyPixelsPerPoint();
-  const typeset::FaceMetrics& m = R().GetFontSet()->Face(0).Metrics();
-  const double ratio = m.capHeight >= 1 ? double(m.capHeight) / m.unitsPerEm : 0.72;
-  const double size = (ratio + 2.7) * R().PageBodySize();
+  // The body face is Liberation Serif, whose capitals are 1341 of its 2048
+  // units tall, so at the 11-point body the plate is (0.654785 + 2.7) x 11
+  // = 36.9026 points tall.
+  ASSERT_EQ(R().PageBodySize(), 11);
+  ASSERT_EQ(R().GetFontSet()->Face(0).Metrics().capHeight, 1341);
+  const double size = 36.9026;
   EXPECT_EQ(cap->rectangle.Height(), int32_t(std::lround(size * an)));
   const double width = R().dropCapLetterCache.LetterMetric(u'M') / 256.0 * size;
   EXPECT_EQ(cap->rectangle.Width(), int32_t(std::lround(width * an)));

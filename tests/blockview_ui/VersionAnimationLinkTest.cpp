@@ -9,6 +9,7 @@
 #include "document/BrindlecastDoc.h"
 #include "platform/Dpi.h"
 #include "platform/ui/DesktopSettings.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "typeset/ShippedFonts.h"
 
 namespace blockview::ui {
@@ -64,7 +65,8 @@ class FakePane final : public IVersionAnimationHost, public document::IDocumentV
 };
 
 TEST(VersionAnimationLink, UndoAndRedoOfAVersionTextAnimate) {
-  typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf");  // the pages the animation draws need a body face
+  typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder());
   platform::SetDpiSource({});
   ASSERT_TRUE(platform::ui::DesktopAnimationsEnabled());  // Xvfb's GTK default
 

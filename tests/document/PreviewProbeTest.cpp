@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "tests/support/ShippedFontFiles.h"
+#include "tests/support/TempFolder.h"
 #include <sstream>
 
 #include "document/BrindlecastDoc.h"
@@ -30,10 +33,10 @@ size_t Count(const std::string& text, const std::string& piece) {
 }
 
 TEST(PreviewProbe, ReportsSixStepsAndSavesPagesAndDumps) {
-  typeset::SetShippedFontsFolder(fs::path(QUILLFERN_SOURCE_DIR) / "resources/fonts");
-  const fs::path folder = fs::temp_directory_path() / "quillfern-preview-probe";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf");
+  typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder());
+  const testing_support::TempFolder temp("quillfern-preview-probe");
+  const fs::path folder = temp.Path();
   CBrindlecastDoc doc;
   doc.book.blocks.clear();
   for (int i = 0; i < 12; ++i) {
@@ -72,7 +75,6 @@ TEST(PreviewProbe, ReportsSixStepsAndSavesPagesAndDumps) {
   EXPECT_EQ(twice.rfind(report, 0), 0u) << "a second run adds to the report";
   EXPECT_NE(twice.find("widestFolioHint=7\n", report.size()), std::string::npos);
   ::unsetenv("QUILLFERN_PREVIEW_PROBE");
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ TEST(AutoShapeFiles, LoadingNeedsInitAndDraw) {
 TEST(AutoShapeFiles, SizeLimit) {
   ShapeFolder folder;
   std::u16string text, error;
-  const std::string fits(kMaxShapeFileBytes, 'a');
+  const std::string fits(4'194'304, 'a');
   EXPECT_TRUE(ReadUtf8TextFile(folder.Write("fits.shape", fits), text, error));
-  EXPECT_EQ(text.size(), kMaxShapeFileBytes);
+  EXPECT_EQ(text.size(), 4'194'304u);
   const auto big = folder.Write("big.shape", fits + "a");
   EXPECT_FALSE(ReadUtf8TextFile(big, text, error));
   EXPECT_EQ(error, u"File is too large: " + shapes_test::Wide(big));

@@ -64,24 +64,24 @@ TEST(AutoShapeHosts, PathsAndTheCurrentPath) {
 TEST(AutoShapeHosts, CommandLimitSparesClosePath) {
   ShapeHost host(10, 10, {});
   Call(host, u"beginPath");
-  for (size_t i = 0; i < kMaxPathCommands + 1; ++i) Call(host, u"lineTo", {1, 1});
-  EXPECT_EQ(host.paths[0].commands.size(), kMaxPathCommands);
+  for (size_t i = 0; i < 100'001; ++i) Call(host, u"lineTo", {1, 1});
+  EXPECT_EQ(host.paths[0].commands.size(), 100'000u);
   Call(host, u"closePath");
-  EXPECT_EQ(host.paths[0].commands.size(), kMaxPathCommands + 1);
+  EXPECT_EQ(host.paths[0].commands.size(), 100'001u);
 }
 
 TEST(AutoShapeHosts, PathTextAndHandleLimits) {
   ShapeHost host(10, 10, {});
-  for (size_t i = 0; i < kMaxShapePaths + 1; ++i) Call(host, u"rect", {0, 0, 1, 1});
+  for (size_t i = 0; i < 4097; ++i) Call(host, u"rect", {0, 0, 1, 1});
   Call(host, u"beginPath");
   Call(host, u"lineTo", {1, 1});  // no current path: the begin was refused
-  EXPECT_EQ(host.paths.size(), kMaxShapePaths);
+  EXPECT_EQ(host.paths.size(), 4096u);
   EXPECT_EQ(host.currentPath, nullptr);
-  for (size_t i = 0; i < kMaxShapeHandles + 1; ++i) Call(host, u"handle", {u"h", 1, 1});
+  for (size_t i = 0; i < 1025; ++i) Call(host, u"handle", {u"h", 1, 1});
   Call(host, u"handle", {u"far", 2e6, 1});
-  EXPECT_EQ(host.handles.size(), kMaxShapeHandles);
-  for (size_t i = 0; i < kMaxShapeTexts + 1; ++i) Call(host, u"text", {u"t", 0, 0, 1, 1});
-  EXPECT_EQ(host.texts.size(), kMaxShapeTexts);
+  EXPECT_EQ(host.handles.size(), 1024u);
+  for (size_t i = 0; i < 4097; ++i) Call(host, u"text", {u"t", 0, 0, 1, 1});
+  EXPECT_EQ(host.texts.size(), 4096u);
   EXPECT_EQ(host.getProperty(u"dragged").IsTruthy(), false);
   EXPECT_FALSE(host.hasMethod(u"delete"));
   EXPECT_FALSE(host.setProperty(u"width", 5));

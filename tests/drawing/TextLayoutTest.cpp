@@ -243,8 +243,8 @@ TEST(CachedTextMetricsProvider, MemoizesAndTreatsSixSignificantDigitsAsEqual) {
 TEST(CachedTextMetricsProvider, EmptiesAFullCacheWhole) {
   CachedTextMetricsProvider cached(std::make_unique<FixedAdvanceProvider>());
   TextStyle style = Size20();
-  for (char32_t cp = 1; cp <= CachedTextMetricsProvider::kMaxEntries + 1; ++cp) cached.Advance(cp, style);
-  EXPECT_EQ(cached.CachedEntryCount(), CachedTextMetricsProvider::kMaxEntries + 1);
+  for (char32_t cp = 1; cp <= 8193; ++cp) cached.Advance(cp, style);  // one past the 8192 a cache may hold
+  EXPECT_EQ(cached.CachedEntryCount(), 8193u);
   cached.Advance(U'x', style);
   EXPECT_EQ(cached.CachedEntryCount(), 1u);
 }

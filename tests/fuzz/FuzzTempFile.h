@@ -30,6 +30,7 @@ class TempFile {
     std::ofstream(path_, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path_;
   }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path folder_;

@@ -19,7 +19,26 @@ std::vector<std::string> QuillfernFuzzSeeds() {
                         "\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xFF\0\0\0\xFF\0\0\0\0\0\0\xFF\xFF\xFF\xFF\0\0",
                         70);
   const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 35);
-  return {std::string(png.begin(), png.end()), std::string(jpeg.begin(), jpeg.end()), bmp, gif};
+  // A 2 x 2 uncompressed 8-bit grey TIFF: header, a directory of nine
+  // entries at byte 8, the four pixels at byte 122.
+  std::string tiff("II*\0\x08\0\0\0\x09\0", 10);
+  auto entry = [&tiff](uint16_t tag, uint16_t type, uint32_t value) {
+    const uint8_t bytes[12] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(type), 0, 1, 0, 0, 0,
+                               uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    tiff.append(reinterpret_cast<const char*>(bytes), 12);
+  };
+  entry(256, 3, 2);    // width
+  entry(257, 3, 2);    // height
+  entry(258, 3, 8);    // bits per sample
+  entry(259, 3, 1);    // no compression
+  entry(262, 3, 1);    // black is zero
+  entry(273, 4, 122);  // strip offset
+  entry(277, 3, 1);    // samples per pixel
+  entry(278, 3, 2);    // rows per strip
+  entry(279, 4, 4);    // strip byte count
+  tiff.append(4, '\0');  // no further directory
+  tiff.append("\x00\x55\xAA\xFF", 4);
+  return {std::string(png.begin(), png.end()), std::string(jpeg.begin(), jpeg.end()), bmp, gif, tiff};
 }
 
 std::vector<std::string> QuillfernFuzzPieces() {

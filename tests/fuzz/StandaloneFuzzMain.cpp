@@ -5,10 +5,19 @@
 //   <target> <iterations> <seed> [<file or folder>...]
 //   <target> --write-seeds <folder>     (the target's own seeds, as files)
 //
+// With QUILLFERN_FUZZ_CRASH set to a file name, an input that ends the run
+// with abort() (a target's own check, or a sanitizer with abort_on_error=1)
+// is written to that file, to be run again or kept as a seed.
+//
 // A ".txt" file of named script cases contributes each case's script; a
 // folder contributes its files, not its subfolders. Seeds also come from the
 // target's QuillfernFuzzSeeds, when it defines one.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +74,32 @@ const std::string kCommonPieces[] = {
     "\xEF\xBB\xBF", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xED\xA0\x80",
     std::string(4, '\0'), "\xFF\xFF\xFF\xFF", "\x7F\xFF\xFF\xFF",
 };
+
+// The input being run, for the abort handler.
+const std::string* g_input = nullptr;
+const char* g_crashFile = nullptr;
+
+extern "C" void SaveInputAndAbort(int) {
+  if (g_input && g_crashFile) {
+    const int fd = ::open(g_crashFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      for (size_t done = 0; done < g_input->size();) {
+        const ssize_t n = ::write(fd, g_input->data() + done, g_input->size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ::close(fd);
+    }
+  }
+  std::signal(SIGABRT, SIG_DFL);
+  std::raise(SIGABRT);
+}
+
+void Run(const std::string& input) {
+  g_input = &input;
+  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+  g_input = nullptr;
+}
 
 std::string Mutate(const std::vector<std::string>& seeds, const std::vector<std::string>& pieces, std::mt19937& random) {
   std::string text = seeds[random() % seeds.size()];
@@ -146,12 +181,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> pieces(std::begin(kCommonPieces), std::end(kCommonPieces));
   if (QuillfernFuzzPieces)
     for (std::string& piece : QuillfernFuzzPieces()) pieces.push_back(std::move(piece));
-  for (const std::string& seed : seeds)
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
-  for (long i = 0; i < iterations; ++i) {
-    const std::string input = Mutate(seeds, pieces, random);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-  }
+  g_crashFile = std::getenv("QUILLFERN_FUZZ_CRASH");
+  if (g_crashFile) std::signal(SIGABRT, SaveInputAndAbort);
+  for (const std::string& seed : seeds) Run(seed);
+  for (long i = 0; i < iterations; ++i) Run(Mutate(seeds, pieces, random));
   std::printf("%zu seeds and %ld mutations ran\n", seeds.size(), iterations);
   return 0;
 }

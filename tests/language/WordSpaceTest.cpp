@@ -79,12 +79,12 @@ TEST(WordSpaceRings, TheSameWordStartsAtTheSameAngle) {
     EXPECT_EQ(a.nodes[i].x, b.nodes[i].x);
     EXPECT_EQ(a.nodes[i].y, b.nodes[i].y);
   }
-  // The first word of ring 1 sits at the start angle, spread by 1 + 1/3.
-  const double ry = std::max(78.0, 0.16 * 800);
-  const double rx = ry * 1.25;
-  const double angle = 1.2 * M_PI / 180;
-  EXPECT_NEAR(a.nodes[1].x, std::cos(angle) * rx * (4.0 / 3), 1e-6);
-  EXPECT_NEAR(a.nodes[1].y, std::sin(angle) * ry * (4.0 / 3), 1e-6);
+  // The first word of ring 1 sits at the start angle of 1.2 degrees, spread
+  // by 1 + 1/3, on an ellipse 160 wide and 128 tall (0.16 x 800, at least 78;
+  // 1.25 times that across): 160 x 4/3 x cos 1.2 deg = 213.286546 and
+  // 128 x 4/3 x sin 1.2 deg = 3.574173.
+  EXPECT_NEAR(a.nodes[1].x, 213.286546, 1e-6);
+  EXPECT_NEAR(a.nodes[1].y, 3.574173, 1e-6);
 }
 
 TEST(WordSpaceNeighbours, AntonymsLeftOutAndGeneralWordsFollow) {

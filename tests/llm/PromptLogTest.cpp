@@ -13,7 +13,7 @@ TEST(PromptLogTest, KeepsTheNewestEntriesAndCountsOn) {
   for (int i = 0; i < 201; ++i) lastId = log.LogRequest(request);
   EXPECT_EQ(lastId, 201u);
   const std::vector<PromptLogEntry> entries = log.Entries();
-  ASSERT_EQ(entries.size(), PromptLog::kMaxEntries);
+  ASSERT_EQ(entries.size(), 200u);
   EXPECT_EQ(entries.front().id, 2u);
   EXPECT_EQ(entries.back().id, 201u);
   EXPECT_EQ(log.EntriesAfter(199).size(), 2u);

@@ -36,6 +36,14 @@ TEST(SvgRaster, CapsThePixelsAndFallsBackToTheViewBox) {
   ASSERT_TRUE(capped.ok()) << capped.error;
   EXPECT_EQ(capped.image.width, 2000);
   EXPECT_EQ(capped.image.height, 1000);
+  // Rounded to whole pixels, 300 x 10049 scaled by sqrt(1,000,000 / 3,014,700)
+  // would be 173 x 5788 = 1,001,324 pixels, past the limit: the long side
+  // gives way to 1,000,000 / 173 = 5780.
+  const std::string tall = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 300 10049\"/>";
+  const auto trimmed = platform::RasterizeSvg(Bytes(tall), 1'000'000);
+  ASSERT_TRUE(trimmed.ok()) << trimmed.error;
+  EXPECT_EQ(trimmed.image.width, 173);
+  EXPECT_EQ(trimmed.image.height, 5780);
   const std::string boxOnly = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 20\"/>";
   const auto boxed = platform::RasterizeSvg(Bytes(boxOnly));
   ASSERT_TRUE(boxed.ok()) << boxed.error;

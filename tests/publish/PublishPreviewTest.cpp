@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "model/HouseStyles.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "text/WordCount.h"
 #include "typeset/ShippedFonts.h"
 
@@ -91,6 +92,7 @@ struct Inbox {
 };
 
 TEST_F(PreviewTest, TenRapidSubmitsPostOnlyTheLastGeneration) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf");
   PreviewBuilder builder;
   Inbox inbox;
   builder.Start([&] { inbox.Wake(); });
@@ -117,6 +119,7 @@ TEST_F(PreviewTest, TenRapidSubmitsPostOnlyTheLastGeneration) {
 }
 
 TEST_F(PreviewTest, TimingLogHasALinePerBuildWithCutShortOnesMarked) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf");
   const std::filesystem::path log = std::filesystem::temp_directory_path() / "quillfern-preview-timing.txt";
   std::filesystem::remove(log);
   ::setenv("QUILLFERN_DUMP_PREVIEW_TIMING", log.c_str(), 1);
@@ -169,6 +172,7 @@ TEST_F(PreviewTest, StopFreesResultsNotYetTaken) {
 }
 
 TEST_F(PreviewTest, PagesPastTheEndComeBackEmptyWithoutError) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf");
   auto raster = typeset::PageRaster::Create();
   auto cache = std::make_shared<typeset::ParagraphCache>();
   bool cancelled = true;
@@ -196,6 +200,7 @@ TEST_F(PreviewTest, PagesPastTheEndComeBackEmptyWithoutError) {
 }
 
 TEST_F(PreviewTest, MissingPlatesAreReportedOnceThenMadeAndUsed) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf");
   HouseStyle style = model::FindBuiltInHouseStyle("prose.standard");
   style.firstLine = model::kParagraphDropCap;
   style.dropCap = model::kDropCapOrnamental;  // a picture drop cap

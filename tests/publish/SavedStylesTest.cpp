@@ -93,7 +93,7 @@ TEST_F(SavedStylesTest, ListsSortsAndMarksDamagedFiles) {
   WriteStyle("Notes.QUILLFERNSTYLE", u"alpha");
   WriteStyle("notes.quillfernstyle.bak", u"Ignored");
   Write("Broken.quillfernstyle", "quillfern-style 9\n");
-  Write("Huge.quillfernstyle", std::string(kMaxStyleFileBytes + 1, 'x'));
+  Write("Huge.quillfernstyle", std::string(65537, 'x'));
   fs::create_directories(folder_ / "Sub.quillfernstyle");
 
   const std::vector<model::SavedHouseStyle> list = ListSavedStyles(folder_);
@@ -115,10 +115,10 @@ TEST_F(SavedStylesTest, ListsSortsAndMarksDamagedFiles) {
 }
 
 TEST_F(SavedStylesTest, ReadsUpToTheSizeLimit) {
-  Write("exact.quillfernstyle", std::string(kMaxStyleFileBytes, 'x'));
+  Write("exact.quillfernstyle", std::string(65536, 'x'));
   std::string text, error;
   ASSERT_TRUE(ReadStyleFileText(folder_ / "exact.quillfernstyle", text, error));
-  EXPECT_EQ(text.size(), kMaxStyleFileBytes);
+  EXPECT_EQ(text.size(), 65536u);
   EXPECT_FALSE(ReadStyleFileText(folder_ / "none.quillfernstyle", text, error));
   EXPECT_TRUE(error.starts_with("cannot read the file: ")) << error;
 }

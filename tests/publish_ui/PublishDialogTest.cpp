@@ -26,6 +26,7 @@
 #include "publish/ui/PublishDialog.h"
 #include "publish/ui/ScrollPanel.h"
 #include "ui/ThemedScrollCtrl.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
@@ -67,7 +68,7 @@ class ScratchHome {
 // The corpus book, imported once.
 CBrindlecastDoc& CorpusBook() {
   static CBrindlecastDoc* doc = [] {
-    typeset::SetShippedFontsFolder(fs::path(QUILLFERN_SOURCE_DIR) / "resources/fonts");
+    typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder());
     typeset::SetDropCapLetterFontFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf");
 #ifdef QUILLFERN_DROPCAP_DECORATIONS
     typeset::SetDropCapDecorationFolder(QUILLFERN_DROPCAP_DECORATIONS);
@@ -131,6 +132,7 @@ class PublishDialogTest : public ::testing::Test {
 };
 
 TEST_F(PublishDialogTest, EachFormatShowsItsRowsAndAPreview) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf", "EBGaramond-Regular.ttf");
   struct Case {
     int format;
     const char* title;
@@ -181,6 +183,7 @@ TEST_F(PublishDialogTest, EachFormatShowsItsRowsAndAPreview) {
 }
 
 TEST_F(PublishDialogTest, ChangingTheStyleRedrawsThePages) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf", "EBGaramond-Regular.ttf");
   Open(publish::kExportPdf);
   dialog_->Command(CExportDlg::kOnePage);
   ASSERT_TRUE(WaitForPreview());
@@ -210,6 +213,7 @@ TEST_F(PublishDialogTest, ChangingTheStyleRedrawsThePages) {
 }
 
 TEST_F(PublishDialogTest, GalleryPaintsThumbnailsAndPicksAPreset) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf", "EBGaramond-Regular.ttf");
   Open(publish::kExportPdf);
   ASSERT_TRUE(WaitForThumbnails());
   publish::ui::CPresetGalleryWnd* gallery = dialog_->Gallery();
@@ -258,6 +262,7 @@ TEST_F(PublishDialogTest, CustomisePanelStepsOptionsAndShowsTheDropCapRow) {
 }
 
 TEST_F(PublishDialogTest, PagesPerScreenAreRememberedAndKeepThePageInView) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf", "EBGaramond-Regular.ttf");
   platform::SettingsStore settings(home_.Path() / "settings.ini");
   dialog_ = new CExportDlg(nullptr, publish::kExportPdf, OptionsFor(publish::kExportPdf), CorpusBook(), false, 1,
                            ::ui::GetThemePalette(1), 0, &settings);

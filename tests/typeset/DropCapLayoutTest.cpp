@@ -52,11 +52,15 @@ TEST(DropCapLayout, StandardLetterSpansThreeLines) {
   const DropCapLineMetrics metrics{14.85, 7.92, 9.9, 0};
   const DropCapLayout layout = ComputeDropCapLayout(kDropCapPlain, Box(20, 0, 650, 700), metrics);
   EXPECT_FALSE(layout.noGlyph);
+  // Worked by hand: the letter is 2 x 14.85 + 7.92 = 37.62 pt from cap top to
+  // baseline, a 0.7 cap height makes that 53.742857 pt, and at 0.053742857
+  // pt per unit its ink (20 to 650 units) starts on the text edge and ends
+  // at 33.858 pt, 4 pt short of the lines beside it.
   EXPECT_NEAR(layout.capDepth, 37.62, 1e-9);
-  EXPECT_NEAR(layout.capSize, 37.62 / 0.7, 1e-9);
+  EXPECT_NEAR(layout.capSize, 53.742857, 1e-6);
   EXPECT_EQ(layout.lineCount, 3);
-  EXPECT_NEAR(layout.offsetX, -20 * layout.capSize / 1000, 1e-9);
-  EXPECT_NEAR(layout.textIndent, 630 * layout.capSize / 1000 + 4, 1e-9);
+  EXPECT_NEAR(layout.offsetX, -1.074857, 1e-6);
+  EXPECT_NEAR(layout.textIndent, 37.858, 1e-6);
   EXPECT_EQ(layout.rise, 0);
   EXPECT_TRUE(layout.lineIndents.empty());
 
@@ -69,17 +73,23 @@ TEST(DropCapLayout, StandardLetterSpansThreeLines) {
 TEST(DropCapLayout, RaisedAndFlourish) {
   const DropCapLineMetrics metrics{14.85, 7.92, 9.9, 0};
   const DropCapLayout raised = ComputeDropCapLayout(kDropCapRaised, Box(0, 0, 600, 700), metrics);
+  // Worked by hand: 14.85 + 7.92 = 22.77 pt tall, drawn at 32.528571 pt; the
+  // advance (650 units, 21.143571 pt) is wider than the ink plus 1 pt
+  // (600 units, 19.517143 + 1), and there is no gap.
   EXPECT_NEAR(raised.capDepth, 7.92, 1e-9);
+  EXPECT_NEAR(raised.capSize, 32.528571, 1e-6);
   EXPECT_EQ(raised.lineCount, 1);
-  EXPECT_NEAR(raised.textIndent, 650 * raised.capSize / 1000, 1e-9);  // advance, no gap
-  EXPECT_NEAR(raised.rise, 14.85 - 1.98, 1e-9);  // a line above the cap top, less the ascent's excess
+  EXPECT_NEAR(raised.textIndent, 21.143571, 1e-6);
+  EXPECT_NEAR(raised.rise, 12.87, 1e-9);  // a line above the cap top, less the ascent's excess of 1.98
 
   // A Flourish letter's overhang stops at the margin room; with no room the ink starts at the text edge.
   GlyphInfo swash = Box(-400, 0, 500, 700);
   const DropCapLayout none = ComputeDropCapLayout(kDropCapFlourish, swash, metrics);
-  EXPECT_NEAR(none.offsetX + swash.xMin * none.capSize / 1000, 0, 1e-9);
+  // 400 units of overhang at 0.053742857 pt per unit reach 21.497143 pt left
+  // of the glyph origin, past -0.18 x 53.742857 = -9.673714.
+  EXPECT_NEAR(none.offsetX, 21.497143, 1e-6);
   const DropCapLayout some = ComputeDropCapLayout(kDropCapFlourish, swash, {14.85, 7.92, 9.9, 10});
-  EXPECT_NEAR(some.offsetX + swash.xMin * some.capSize / 1000, -10, 1e-9);
+  EXPECT_NEAR(some.offsetX, 11.497143, 1e-6);
 
   // With a profile only the bands a line touches indent it.
   swash.bottom = 0;

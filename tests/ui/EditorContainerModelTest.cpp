@@ -58,15 +58,18 @@ TEST(EditorContainerModel, ThemeColours) {
   p.Accent = MakeColor(17, 34, 255);
   p.Caret = 0x00FF00;
   const EditorThemeColors light = ComputeEditorThemeColors(p, kThemeCream);
-  EXPECT_EQ(light.selectionBack, MakeColor((17 * 9 + 200 * 8) / 17, (34 * 9 + 100 * 8) / 17, (255 * 9 + 4 * 8) / 17));
+  // Worked by hand from input (200, 100, 4) and accent (17, 34, 255):
+  // selection (8 x input + 9 x accent) / 17, e.g. red 1753 / 17 = 103;
+  // caret line (229 x input + 26 x accent) / 255, e.g. red 46242 / 255 = 181;
+  // inactive selection input x 230 / 255, e.g. red 46000 / 255 = 180.
+  EXPECT_EQ(light.selectionBack, MakeColor(103, 65, 136));
   EXPECT_EQ(light.marginBack, MakeColor(192, 92, 0));
-  EXPECT_EQ(light.caretLineBack,
-            MakeColor((17 * 26 + 200 * 229) / 255, (34 * 26 + 100 * 229) / 255, (255 * 26 + 4 * 229) / 255));
-  EXPECT_EQ(light.inactiveSelectionBack, MakeColor(200 * 230 / 255, 100 * 230 / 255, 4 * 230 / 255));
+  EXPECT_EQ(light.caretLineBack, MakeColor(181, 93, 29));
+  EXPECT_EQ(light.inactiveSelectionBack, MakeColor(180, 90, 3));
   EXPECT_EQ(light.caret, 0x00FF00u);
   const EditorThemeColors dark = ComputeEditorThemeColors(p, kThemeDarkSteel);
   EXPECT_EQ(dark.selectionBack, p.Accent);
-  EXPECT_EQ(dark.inactiveSelectionBack, MakeColor(200 * 230 / 255 + 25, 100 * 230 / 255 + 25, 4 * 230 / 255 + 25));
+  EXPECT_EQ(dark.inactiveSelectionBack, MakeColor(205, 115, 28));  // 25 more in each channel
   EXPECT_EQ(SpellingSquiggleColor(kThemeDarkSteel), 0x5050FFu);
   EXPECT_EQ(SpellingSquiggleColor(kThemeCream), 0x0000DCu);
 }

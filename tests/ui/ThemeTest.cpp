@@ -95,4 +95,10 @@ TEST(ColorRules, DerivedColoursMatchTheirDefinitions) {
   EXPECT_EQ(MakeScrollBarColors(0xF0F0F0, 0xB4B4B4, 0x505050, 0xC8C8C8, 0x123456).thumbActive, 0x123456u);
   EXPECT_EQ(MultiplyColor(0x808080, 1.2f), 0x999999u);
   EXPECT_EQ(MultiplyColor(0xF0F0F0, 1.2f), 0xFFFFFFu);
+  // The mixes, worked by hand: red (200 x 11 + 17 x 6) / 17 = 2302 / 17 =
+  // 135.4; red (200 x 205 + 245 x 50) / 255 = 53250 / 255 = 208.8; green
+  // 255 + (0 - 255) x 0.3 = 178.5; all truncated.
+  EXPECT_EQ(MixWeighted(MakeColor(200, 100, 4), 11, MakeColor(17, 34, 255), 6), MakeColor(135, 76, 92));
+  EXPECT_EQ(MixColor(MakeColor(200, 100, 4), 205, MakeColor(245, 200, 80), 50), MakeColor(208, 119, 18));
+  EXPECT_EQ(BlendColor(MakeColor(255, 0, 100), MakeColor(0, 255, 0), 0.3), MakeColor(76, 178, 30));
 }
