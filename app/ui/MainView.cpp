@@ -194,7 +194,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     return ShowFileDialog(this, dialog);
   };
   pictureEditor_->onUndoKey = [this](bool redo) { SendCommand(redo ? kCmdEditRedo : kCmdEditUndo); };
-  pictureEditor_->BindAiDrawSettings(&settings_);
+  pictureEditor_->BindSettings(&settings_);
   pictureEditor_->aiDrawServer = [this] {
     ::pictureeditor::AiDrawServer server;
     if (rightPane_->serverProvider) {

@@ -20,6 +20,7 @@
 #include "drawing/RichText.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
@@ -177,7 +178,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   rail_->SetFlyoutMarker(kPaneTransform);
   ApplyTransformFace();
   rail_->onFlyout = [this](int tool, wxRect button, bool) { OnRailFlyout(tool, button); };
-  canvas_->autoShape.name = autoShapeName_;
+  PushToolStylesToCanvas();
   paletteBar_->swatches = PictureEditorSwatches();
   paletteBar_->onColour = [this](uint32_t colour, bool has, bool left) { ApplyPaletteColour(colour, has, left); };
   pool_->onPick = [this](uint32_t pictureId) {
@@ -653,6 +654,7 @@ void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
     std::vector<IconFlyoutItem> items{{u"skew", u"Skew", {}, {}}, {u"distort", u"Distort", {}, {}}};
     CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
       transformTool_ = key;
+      if (settings_) settings_->WriteString(u"ImageEditor", u"TransformTool", key);
       ApplyTransformFace();
       SelectTool(kPaneTransform);
     });
@@ -666,7 +668,8 @@ void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   }
   ShowAutoShapeFlyout(this, button, library, autoShapeName_, theme_, [this](const std::u16string& key) {
     autoShapeName_ = key;
-    canvas_->autoShape.name = key;
+    if (settings_) settings_->WriteString(u"ImageEditor", u"AutoShape", key);
+    PushToolStylesToCanvas();
     SelectTool(kPaneAutoShape);
   });
 }
@@ -1054,6 +1057,31 @@ void CImageEditorPane::PushToolStylesToCanvas() {
   c.characterStyle.font = textlib::FontRegistry::Intern(toolStyles_.textFont.empty() ? "Segoe UI" : toolStyles_.textFont);
   c.characterStyle.bold = toolStyles_.textBold;
   c.characterStyle.italic = toolStyles_.textItalic;
+  // The current Auto Shape's remembered paints and parameters.
+  canvas_->autoShape.name = autoShapeName_;
+  const pathlib::AutoShape& shapeTemplate = toolStyles_.autoShapeTemplates[autoShapeName_];
+  canvas_->autoShape.style = shapeTemplate.overrides;
+  canvas_->autoShape.segmentStyles = shapeTemplate.segmentOverrides;
+  const auto parameters = toolStyles_.autoShapeParameters.find(autoShapeName_);
+  canvas_->autoShape.defaults =
+      parameters == toolStyles_.autoShapeParameters.end() ? KeyValueMap{} : parameters->second;
+}
+
+void CImageEditorPane::BindSettings(platform::ISettingsStore* settings) {
+  settings_ = settings;
+  if (settings) {
+    autoShapeName_ = settings->GetString(u"ImageEditor", u"AutoShape", kDefaultAutoShape);
+    const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
+    if (!library.empty() && std::none_of(library.begin(), library.end(), [this](const AutoShapeLibraryEntry& e) {
+          return e.fileName == autoShapeName_;
+        })) {
+      autoShapeName_ = library.front().fileName;
+    }
+    transformTool_ = settings->GetString(u"ImageEditor", u"TransformTool", u"skew") == u"distort" ? u"distort" : u"skew";
+    ApplyTransformFace();
+    PushToolStylesToCanvas();
+  }
+  BindAiDrawSettings(settings);
 }
 
 void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelection) {
@@ -1063,6 +1091,15 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
     for (uint32_t id : c.SelectedLeaves()) {
       const pathlib::Node& node = c.drawing.GetNode(id);
       int32_t kind = kToolShape;
+      if (const auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
+        // An Auto Shape's paints go to the next shape of its file, not to a
+        // tool style.
+        const std::u16string& file = shape->fileName;
+        const size_t slash = file.find_last_of(u"\\/");
+        toolStyles_.autoShapeTemplates[slash == std::u16string::npos ? file : file.substr(slash + 1)] =
+            AutoShapeTemplateOf(*shape);
+        continue;
+      }
       if (node.Kind() == pathlib::kTextBox) {
         kind = kToolText;
       } else if (node.Kind() == pathlib::kImage) {
@@ -1368,8 +1405,9 @@ void CImageEditorPane::UpdatePrintReadout(const BookBlock* block) {
   }
   const auto [w, h] = CroppedSize(asset->second.width, asset->second.height, block->picture.editSteps);
   const PrintGeometry g = PrintGeometryOf(doc_->book);
-  status_->SetReadout(StatusPrintReadout(w, h, g.columnWidth, g.textBlockHeight, doc_->book.pictures300Ppi, false),
-                      false);
+  const bool notUpscaled = doc_->picturesBelowPrintQuality.count(block->id) != 0;
+  status_->SetReadout(
+      StatusPrintReadout(w, h, g.columnWidth, g.textBlockHeight, doc_->book.pictures300Ppi, notUpscaled), notUpscaled);
 }
 
 }  // namespace pictureeditor::ui

@@ -131,6 +131,13 @@ class CImageEditorPane : public wxWindow {
   bool EInkToolActive() const { return einkTool_; }
   const std::vector<PropertyControlState>& PropertyControls() const { return controls_; }
 
+  // The user settings of the pane: the Auto Shape placed and the transform
+  // tool's face (ImageEditor/AutoShape and TransformTool), read now and
+  // written at each choice, and those of the Draw-with-AI strip.
+  void BindSettings(platform::ISettingsStore* settings);
+  const std::u16string& AutoShapeName() const { return autoShapeName_; }
+  const std::u16string& TransformToolName() const { return transformTool_; }
+
   // ---- Draw with AI (ImageEditorPaneAiDraw.cpp) ----
   CAiDrawStrip* AiDrawStrip() const { return aiStrip_; }
   void ShowAiDrawStrip(bool shown);
@@ -209,7 +216,8 @@ class CImageEditorPane : public wxWindow {
   double pictureScale_ = 1.0;
   double defaultTextSize_ = 24.0;
   bool einkTool_ = false;
-  std::u16string autoShapeName_ = u"speech_bubble.shape";  // what the Auto Shape tool places
+  static constexpr const char16_t* kDefaultAutoShape = u"speech_bubble.shape";
+  std::u16string autoShapeName_ = kDefaultAutoShape;  // what the Auto Shape tool places
   std::u16string transformTool_ = u"skew";                  // the transform tool's face: "skew" or "distort"
   ToolStyleSet toolStyles_;
   KeyValueMap boundSettings_;  // the settings the tool styles last matched
@@ -226,6 +234,7 @@ class CImageEditorPane : public wxWindow {
   CAiDrawStrip* aiStrip_ = nullptr;
   std::unique_ptr<AiDrawPaneState, AiDrawPaneStateDeleter> ai_;
   platform::ISettingsStore* aiSettings_ = nullptr;
+  platform::ISettingsStore* settings_ = nullptr;  // ImageEditor/AutoShape and TransformTool
 };
 
 }  // namespace pictureeditor::ui

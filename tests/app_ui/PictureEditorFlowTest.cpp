@@ -531,6 +531,25 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   Settle();
   EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
                                                             "autoshape-placed.png"));
+
+  // The choice is a user setting; a pane bound to those settings starts on it.
+  EXPECT_EQ(w.home.settings->GetString(u"ImageEditor", u"AutoShape", u""), u"callout.shape");
+  // A swatch on the selected callout paints it, and the next callout
+  // placed takes that fill; the Shape tool style is left alone.
+  const pathlib::PathStyle shapeStyle = Pane().ToolStyles().Style(pictureeditor::kToolShape);
+  const uint32_t green = pe::PictureEditorSwatches()[17];
+  Pane().ApplyPaletteColour(green, true, true);
+  ASSERT_TRUE(shapeOf().overrides.fill.has_value());
+  EXPECT_EQ(Pane().ToolStyles().Style(pictureeditor::kToolShape), shapeStyle);
+  Pane().SelectTool(pe::kPaneAutoShape);
+  Mouse(wxEVT_LEFT_DOWN, {220, 120});
+  Mouse(wxEVT_LEFT_UP, {220, 120});
+  Settle();
+  ASSERT_EQ(controller.AllLeaves().size(), 2u);
+  const auto& second = std::get<pathlib::AutoShape>(controller.drawing.GetNode(controller.AllLeaves().back()).payload);
+  EXPECT_EQ(second.fileName, u"callout.shape");
+  ASSERT_TRUE(second.overrides.fill.has_value());
+  EXPECT_EQ(second.overrides.fill->colors[0] & 0xFFFFFF, pathlib::MakeColor(0x16, 0xA3, 0x4A) & 0xFFFFFF);
   autoshapes::ShapesFolder().clear();
 }
 
@@ -584,6 +603,41 @@ TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
   Settle();
   EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Distort);
   EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneTransform))].tooltip.substr(0, 8), u"Distort\n");
+  // Stored in the user's settings and read back by a pane bound to them;
+  // anything but "distort" reads as Skew.
+  EXPECT_EQ(w.home.settings->GetString(u"ImageEditor", u"TransformTool", u""), u"distort");
+  autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+  for (const auto& [stored, face] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"distort", u"distort"}, {u"skew", u"skew"}, {u"Distort!", u"skew"}}) {
+    w.home.settings->WriteString(u"ImageEditor", u"TransformTool", stored);
+    w.home.settings->WriteString(u"ImageEditor", u"AutoShape", u"no-such.shape");
+    Pane().BindSettings(w.home.settings.get());
+    EXPECT_EQ(Pane().TransformToolName(), face);
+    // A shape that is not in the library gives way to the library's first.
+    EXPECT_EQ(Pane().AutoShapeName(), pe::GetAutoShapeLibrary().front().fileName);
+  }
+  autoshapes::ShapesFolder().clear();
+}
+
+TEST_F(PictureEditorFlow, PrintReadoutSaysWhenTheLastPdfEnlargedThePictureWithoutTheUpscaler) {
+  // 300 x 200 in the default column prints at 150 ppi; with the switch off
+  // the readout says so, unless the last PDF export enlarged the picture
+  // without the upscaler, which wins and is a warning.
+  w.Doc().book.pictures300Ppi = false;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  const std::u16string plain = Pane().StatusLine()->Readout();
+  EXPECT_TRUE(plain.ends_with(u"300 ppi pictures: off (Publish)")) << platform::Utf16ToUtf8(plain);
+  EXPECT_FALSE(Pane().StatusLine()->ReadoutWarning());
+  w.Doc().picturesBelowPrintQuality = {pictureId + 1000, pictureId};
+  Pane().UpdatePrintReadout(&PictureBlock());
+  const std::u16string warned = Pane().StatusLine()->Readout();
+  EXPECT_TRUE(warned.ends_with(u"not upscaled: enlarged without ZereVOV")) << platform::Utf16ToUtf8(warned);
+  EXPECT_EQ(warned.substr(0, 18), plain.substr(0, 18));
+  EXPECT_TRUE(Pane().StatusLine()->ReadoutWarning());
+  w.Doc().picturesBelowPrintQuality = {pictureId + 1000};
+  Pane().UpdatePrintReadout(&PictureBlock());
+  EXPECT_EQ(Pane().StatusLine()->Readout(), plain);
 }
 
 TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) {
