@@ -248,6 +248,11 @@ bool CBrindlecastView::PrintEditorsCopy(bool preview) {
 
 void CBrindlecastView::EditorsCopySetup() { printing_->Setup(this, SelectedBlockIds(), theme_); }
 
+::pictureeditor::ui::CImageEditorPane* CBrindlecastView::ShownPictureEditor() const {
+  const bool shown = rightMode_ == assistant::kModePicture && pictureEditor_ && pictureEditor_->IsShown();
+  return shown ? pictureEditor_ : nullptr;
+}
+
 void CBrindlecastView::OnInitialUpdate() {
   int theme = settings_.GetInt(kView, u"Theme", ::ui::kThemeCream);
   if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;

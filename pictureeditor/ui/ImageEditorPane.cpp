@@ -1317,6 +1317,35 @@ bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool r
   return true;
 }
 
+namespace {
+
+bool FocusWithin(const wxWindow* window) {
+  for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
+    if (focus == window) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CImageEditorPane::CanPasteCommand() const {
+  if (!IsShown() || AiPreviewShown()) return false;
+  if (FocusWithin(canvas_) && canvas_->HasPicture()) return true;
+  const BookBlock* block = LoadedBlock();
+  return block && block->picture.pictureId != 0 && doc_ && doc_->book.selectedBlockId == blockId_ &&
+         platform::ui::ClipboardHasPicture();
+}
+
+bool CImageEditorPane::PasteCommand(bool replace) {
+  if (!CanPasteCommand()) return false;
+  if (FocusWithin(canvas_) && canvas_->HasPicture()) {
+    canvas_->PasteAsKey();
+    return true;
+  }
+  PasteFromClipboard(replace);
+  return true;
+}
+
 bool CImageEditorPane::PasteFromClipboard(bool replace) {
   auto picture = platform::ui::GetClipboardPicture();
   if (!picture) {

@@ -110,6 +110,12 @@ class CImageEditorPane : public wxWindow {
   bool ShowNewCanvasDialog();
   bool LoadPictureFile(const std::filesystem::path& path, bool replace);
   bool PasteFromClipboard(bool replace);
+  // The main window's Paste: with the keyboard in the canvas it does what
+  // Ctrl+V does there; otherwise a picture on the clipboard goes into the
+  // loaded block, which already shows one, as an image object (or replacing
+  // it, for `replace`). False when it is not the pane's to paste.
+  bool CanPasteCommand() const;
+  bool PasteCommand(bool replace);
   void SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace);
   // Writes the rendered picture as a PNG through a temporary file renamed
   // into place; a failed write says so and leaves an existing file alone.

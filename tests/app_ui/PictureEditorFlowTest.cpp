@@ -18,6 +18,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "blockview/ui/BlockPane.h"
 #include "document/PictureDrawings.h"
 #include "drawing/AutoShapeRuntime.h"
 #include "drawing/Path.h"
@@ -29,6 +30,7 @@
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/WindowPictures.h"
@@ -391,6 +393,47 @@ TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
   auto controls = Pane().PropertyControls();
   EXPECT_EQ(pictureeditor::FindControl(controls, pictureeditor::kPropFont)->label, platform::Utf8ToUtf16(chosen));
   EXPECT_TRUE(pictureeditor::FindControl(controls, pictureeditor::kPropBold)->on);
+}
+
+TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  ASSERT_EQ(w.frame->View()->ShownPictureEditor(), &Pane());
+  auto& controller = Pane().Canvas()->controller;
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  // The keyboard in the block view, a picture on the clipboard: Edit >
+  // Paste adds it to the shown picture as an image object, one step, and
+  // keeps the base picture.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();  // as the program does at start
+  platform::RasterImage small{60, 40, std::vector<uint8_t>(60 * 40 * 4, 90)};
+  ASSERT_TRUE(platform::ui::PutClipboardPicture(small));
+  w.frame->View()->BlockPane()->SetFocus();
+  Settle();
+  EXPECT_TRUE(w.State(kCmdEditPaste).enabled);
+  w.Run(kCmdEditPaste);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  EXPECT_EQ(PictureBlock().picture.pictureId, w.Doc().book.FindBlock(pictureId)->picture.pictureId);
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  EXPECT_EQ(controller.drawing.GetNode(controller.AllLeaves().front()).Kind(), pathlib::kImage);
+
+  // The keyboard in the canvas: Paste does what Ctrl+V does there, so a
+  // copied object comes back as a second one.
+  controller.SelectOnly(controller.AllLeaves().front());
+  ASSERT_TRUE(controller.CopySelection());
+  Pane().Canvas()->SetFocus();
+  Settle();
+  ASSERT_TRUE(Pane().CanPasteCommand());
+  w.Run(kCmdEditPaste);
+  Settle();
+  EXPECT_EQ(controller.AllLeaves().size(), 2u);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+
+  // Another pane on show: the picture editor is not asked.
+  w.Doc().SelectBlock(w.Block(0).id);
+  Settle();
+  EXPECT_EQ(w.frame->View()->ShownPictureEditor(), nullptr);
 }
 
 TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
