@@ -7,7 +7,6 @@
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
-#include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -27,6 +26,7 @@
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/FontFlyout.h"
 #include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "ui/ButtonRendererWnd.h"
@@ -40,7 +40,6 @@ namespace {
 
 using ::ui::ScaleForDpi;
 
-constexpr int kFontMenuFirst = 9000;
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
 
@@ -883,7 +882,7 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
       StoreTextToolDefaults();
       break;
     }
-    case kPropFont: ShowFontMenu(); return;
+    case kPropFont: ShowFontFlyout(); return;
     case kPropNodeCorner:
     case kPropNodeSmooth:
     case kPropNodeSymmetric:
@@ -1017,25 +1016,21 @@ void CImageEditorPane::ApplyPaletteColour(uint32_t colour, bool hasColour, bool 
   FinalAftermath();
 }
 
-void CImageEditorPane::ShowFontMenu() {
-  wxArrayString faces = wxFontEnumerator::GetFacenames();
-  faces.Sort();
-  wxMenu menu;
+void CImageEditorPane::ShowFontFlyout() {
+  wxRect anchor;
+  if (!propertyBar_->GetButtonScreenRect(kPropFont, anchor)) {
+    anchor = wxRect(propertyBar_->GetScreenPosition(), propertyBar_->GetSize());
+  }
   const auto current = SelectionTextStyle(canvas_->controller);
   const std::string currentName = current ? textlib::FontRegistry::Name(current->font) : toolStyles_.textFont;
-  for (size_t i = 0; i < faces.size() && i < 200; ++i) {
-    if (faces[i].StartsWith("@")) continue;
-    menu.AppendCheckItem(kFontMenuFirst + static_cast<int>(i), faces[i])->Check(faces[i].utf8_string() == currentName);
-  }
-  const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
-  if (chosen >= kFontMenuFirst && chosen < kFontMenuFirst + static_cast<int>(faces.size())) {
-    OnFontChosen(platform::Utf8ToUtf16(faces[chosen - kFontMenuFirst].utf8_string()));
-  }
+  CFontFlyout::Show(this, anchor, platform::Utf8ToUtf16(currentName), theme_,
+                    [this](const std::u16string& face) { OnFontChosen(face); });
 }
 
 void CImageEditorPane::OnFontChosen(const std::u16string& face) {
   const uint32_t font = textlib::FontRegistry::Intern(platform::Utf16ToUtf8(face));
   styler_->ApplyTextStyle([font](textlib::TextStyle& t) { t.font = font; });
+  AddRecentFont(face);
   CanvasAftermath();
   StoreTextToolDefaults();
   FinalAftermath();

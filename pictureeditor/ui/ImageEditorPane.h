@@ -200,7 +200,7 @@ class CImageEditorPane : public wxWindow {
   void StoreTextToolDefaults();
   void CanvasAftermath();
   void FinalAftermath();
-  void ShowFontMenu();
+  void ShowFontFlyout();
   const platform::RasterImage* PoolImage(uint32_t pictureId);
   const BookBlock* LoadedBlock() const;
   void Message(const std::u16string& text, bool error);

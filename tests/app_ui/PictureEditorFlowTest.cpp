@@ -25,6 +25,7 @@
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/PictureEditorRules.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/FontFlyout.h"
 #include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
@@ -35,6 +36,8 @@
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/DpiScale.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/UniversalInputDlg.h"
 
@@ -354,7 +357,9 @@ TEST_F(PictureEditorFlow, EInkBarPaletteAndPoolSelector) {
   EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 17), u"120 x 80 px · pri");
 }
 
-TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
+TEST_F(PictureEditorFlow, FontFlyoutAndBoldRestyleTheSelectedTextBox) {
+  namespace pe = pictureeditor::ui;
+  pe::FreeFontFlyoutCaches();
   w.Doc().SelectBlock(pictureId);
   Settle();
   auto& controller = Pane().Canvas()->controller;
@@ -366,16 +371,29 @@ TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
   ASSERT_NE(std::find(shown.begin(), shown.end(), pictureeditor::kPropFont), shown.end());
   const size_t steps = w.Doc().UndoSteps().size();
 
-  std::string chosen;
-  Pane().popupMenu = [&chosen](wxMenu& menu) {
-    EXPECT_GT(menu.GetMenuItemCount(), 0u);
-    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
-    chosen = last->GetItemLabelText().utf8_string();
-    return last->GetId();
-  };
+  // The font button opens the picker under itself, with no headers while
+  // no font was used; the text box's font is the selected row.
   Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  Settle();
+  pe::CFontFlyout* flyout = pe::CFontFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  ASSERT_GT(flyout->Rows().size(), 1u);
+  EXPECT_FALSE(flyout->Rows().front().header);
+  // End then Return chooses the last font: one step.
+  auto key = [&](int code) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.SetEventObject(flyout);
+    e.m_keyCode = code;
+    flyout->GetEventHandler()->ProcessEvent(e);
+  };
+  key(WXK_END);
+  const std::string chosen = platform::Utf16ToUtf8(flyout->Rows().back().name);
+  key(WXK_RETURN);
+  Settle();
+  EXPECT_EQ(pe::CFontFlyout::Open(), nullptr);
   ASSERT_FALSE(chosen.empty());
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  EXPECT_EQ(pe::RecentFonts(), (std::vector<std::u16string>{platform::Utf8ToUtf16(chosen)}));
   Pane().OnPropertyBarClick(pictureeditor::kPropBold);
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
 
@@ -393,6 +411,64 @@ TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
   auto controls = Pane().PropertyControls();
   EXPECT_EQ(pictureeditor::FindControl(controls, pictureeditor::kPropFont)->label, platform::Utf8ToUtf16(chosen));
   EXPECT_TRUE(pictureeditor::FindControl(controls, pictureeditor::kPropBold)->on);
+
+  // Opened again: the font used is listed under "Recently used" and selected
+  // there, and again under "All fonts".
+  Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  Settle();
+  flyout = pe::CFontFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  ASSERT_GE(flyout->Rows().size(), 4u);
+  EXPECT_EQ(flyout->Rows()[0], (pictureeditor::FontFlyoutRow{u"Recently used", true, false}));
+  EXPECT_EQ(platform::Utf16ToUtf8(flyout->Rows()[1].name), chosen);
+  EXPECT_EQ(flyout->Rows()[2], (pictureeditor::FontFlyoutRow{u"All fonts", true, false}));
+  EXPECT_EQ(flyout->Selected(), 1);
+  EXPECT_EQ(flyout->Rows().back().name, flyout->Rows()[1].name);
+  EXPECT_GT(pe::PreviewFontCount(), 0u);
+  EXPECT_LE(pe::PreviewFontCount(), pe::kMaxPreviewFonts);
+  flyout->Refresh();
+  flyout->Update();
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*flyout, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                          "font-flyout-cream.png"));
+  if (flyout->ScrollBarShown()) {
+    // More than 22 rows: 22 show, and the thumb dragged to the bottom shows
+    // the last row at the bottom edge.
+    EXPECT_EQ(flyout->GetClientSize().y, ::ui::ScaleForDpi(2) + 22 * ::ui::ScaleForDpi(24));
+    const wxRect thumb = flyout->ThumbRect();
+    auto mouse = [&](wxEventType type, wxPoint at) {
+      wxMouseEvent e(type);
+      e.SetEventObject(flyout);
+      e.SetPosition(at);
+      flyout->GetEventHandler()->ProcessEvent(e);
+    };
+    mouse(wxEVT_LEFT_DOWN, {thumb.x + 2, thumb.y + 2});
+    mouse(wxEVT_MOTION, {thumb.x + 2, flyout->GetClientSize().y + 40});
+    mouse(wxEVT_LEFT_UP, {thumb.x + 2, flyout->GetClientSize().y + 40});
+    EXPECT_EQ(flyout->ScrollPosition(), flyout->ContentHeight() - flyout->GetClientSize().y);
+    ASSERT_NE(pe::CFontFlyout::Open(), nullptr);  // a thumb drag chooses nothing
+  }
+  // Escape closes it without a choice.
+  wxKeyEvent escape(wxEVT_KEY_DOWN);
+  escape.SetEventObject(flyout);
+  escape.m_keyCode = WXK_ESCAPE;
+  flyout->GetEventHandler()->ProcessEvent(escape);
+  Settle();
+  EXPECT_EQ(pe::CFontFlyout::Open(), nullptr);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+
+  // In a dark theme, for a person to look at.
+  w.Run(kCmdThemeMidnightUmeda);
+  Settle();
+  Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  Settle();
+  ASSERT_NE(pe::CFontFlyout::Open(), nullptr);
+  pe::CFontFlyout::Open()->Refresh();
+  pe::CFontFlyout::Open()->Update();
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*pe::CFontFlyout::Open(), fs::path(QUILLFERN_ARTIFACTS_DIR) /
+                                                                            "picture-editor" / "font-flyout-midnight.png"));
+  pe::CFontFlyout::Open()->Close();
+  Settle();
+  pe::FreeFontFlyoutCaches();
 }
 
 TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
@@ -434,6 +510,24 @@ TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
   w.Doc().SelectBlock(w.Block(0).id);
   Settle();
   EXPECT_EQ(w.frame->View()->ShownPictureEditor(), nullptr);
+}
+
+TEST(FontFlyoutPlacement, UnderTheButtonElseAboveAndInsideTheWorkArea) {
+  const wxRect area(0, 0, 1280, 1000);
+  const wxSize size(273, 530);
+  struct Case {
+    wxRect button;
+    wxPoint expected;
+  } cases[] = {
+      {{100, 50, 90, 24}, {100, 75}},         // under, one pixel below the button
+      {{100, 600, 90, 24}, {100, 69}},        // would pass the bottom: above (bottom = top - 1)
+      {{100, 500, 90, 24}, {100, 470}},       // neither fits: against the bottom
+      {{1200, 50, 90, 24}, {1280 - 273, 75}}, // pushed inside the right edge
+      {{-40, 50, 90, 24}, {0, 75}},           // and the left one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureeditor::ui::PlaceFontFlyout(c.button, size, area), c.expected) << c.button.x << "," << c.button.y;
+  }
 }
 
 TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
