@@ -251,6 +251,9 @@ void CImageToolRail::OpenFlyout(int index, bool held) {
   Refresh(false);
   const Rect r = ToolRect(size_t(index));
   const wxPoint topLeft = ClientToScreen(wxPoint(r.left, r.top));
+  // The button's tip would lie over the flyout; it comes back on the next hover.
+  UnsetToolTip();
+  hover_ = -1;
   if (onFlyout) onFlyout(tools[size_t(index)].id, wxRect(topLeft, wxSize(r.Width(), r.Height())), held);
 }
 

@@ -131,6 +131,22 @@ void FreeFontFlyoutCaches() {
 
 // ---- the window ----
 
+class CFontFlyout::KeyFilter : public wxEventFilter {
+ public:
+  explicit KeyFilter(CFontFlyout* flyout) : flyout_(flyout) {}
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) {
+      flyout_->OnOwnerKey(static_cast<wxKeyEvent&>(event));
+      return Event_Processed;
+    }
+    return type == wxEVT_CHAR || type == wxEVT_KEY_UP ? Event_Processed : Event_Skip;
+  }
+
+ private:
+  CFontFlyout* flyout_;
+};
+
 wxPoint PlaceFontFlyout(const wxRect& anchor, wxSize size, const wxRect& area) {
   int left = anchor.GetLeft(), top = anchor.GetBottom() + 1 + 1;
   if (top + size.y > area.GetBottom() + 1) {
@@ -158,6 +174,10 @@ CFontFlyout* CFontFlyout::Show(wxWindow* owner, const wxRect& anchor, const std:
   flyout->wxPopupWindow::Show(true);
   flyout->Select(FindFontRow(flyout->rows_, currentFace), true);
   flyout->SetFocus();
+  // A pop-up may not get the keyboard on every desktop: while it is open,
+  // every key typed comes here and goes no further.
+  flyout->keyFilter_ = std::make_unique<KeyFilter>(flyout);
+  wxEvtHandler::AddFilter(flyout->keyFilter_.get());
   if (!flyout->HasCapture()) flyout->CaptureMouse();
   OpenFlyout() = flyout;
   return flyout;
@@ -202,6 +222,7 @@ CFontFlyout::CFontFlyout(wxWindow* owner, const std::u16string& currentFace, ::u
 
 CFontFlyout::~CFontFlyout() {
   if (OpenFlyout() == this) OpenFlyout() = nullptr;
+  if (keyFilter_) wxEvtHandler::RemoveFilter(keyFilter_.get());
 }
 
 bool CFontFlyout::ScrollBarShown() const { return contentHeight_ > GetClientSize().y; }
@@ -243,6 +264,10 @@ void CFontFlyout::Close() {
   if (closing_) return;
   closing_ = true;
   if (OpenFlyout() == this) OpenFlyout() = nullptr;
+  if (keyFilter_) {
+    wxEvtHandler::RemoveFilter(keyFilter_.get());
+    keyFilter_.reset();
+  }
   if (HasCapture()) ReleaseMouse();
   Hide();
   Destroy();
@@ -389,6 +414,24 @@ void CFontFlyout::OnKey(wxKeyEvent& e) {
     default: break;
   }
   e.Skip();  // a character follows as a char event
+}
+
+void CFontFlyout::OnOwnerKey(wxKeyEvent& e) {
+  if (closing_) {
+    e.Skip();
+    return;
+  }
+  switch (e.GetKeyCode()) {
+    case WXK_ESCAPE: case WXK_RETURN: case WXK_NUMPAD_ENTER: case WXK_UP: case WXK_DOWN: case WXK_PAGEUP:
+    case WXK_PAGEDOWN: case WXK_HOME: case WXK_END:
+      OnKey(e);
+      return;
+    default: break;
+  }
+  // Everything else typed while the picker is open is type-ahead, and goes
+  // no further.
+  if (e.ControlDown() || e.AltDown()) return;
+  OnChar(e);
 }
 
 void CFontFlyout::OnChar(wxKeyEvent& e) {

@@ -9,6 +9,7 @@
 #include <wx/popupwin.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ class CFontFlyout : public wxPopupWindow {
   void OnWheel(wxMouseEvent& e);
   void OnKey(wxKeyEvent& e);
   void OnChar(wxKeyEvent& e);
+  void OnOwnerKey(wxKeyEvent& e);
 
   std::vector<FontFlyoutRow> rows_;
   std::u16string current_;
@@ -89,6 +91,8 @@ class CFontFlyout : public wxPopupWindow {
   bool draggingThumb_ = false;
   int grabOffset_ = 0;
   FontTypeAhead typeAhead_;
+  class KeyFilter;
+  std::unique_ptr<KeyFilter> keyFilter_;  // every key, while open
 };
 
 }  // namespace pictureeditor::ui

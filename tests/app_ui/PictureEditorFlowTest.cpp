@@ -31,6 +31,7 @@
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/Unicode.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
@@ -424,6 +425,19 @@ TEST_F(PictureEditorFlow, FontFlyoutAndBoldRestyleTheSelectedTextBox) {
   EXPECT_EQ(flyout->Rows()[2], (pictureeditor::FontFlyoutRow{u"All fonts", true, false}));
   EXPECT_EQ(flyout->Selected(), 1);
   EXPECT_EQ(flyout->Rows().back().name, flyout->Rows()[1].name);
+  // Keys typed in the main window while it is open reach the picker: the
+  // start of a name selects the first font row that starts with it, and go
+  // no further.
+  const std::u16string firstName = flyout->Rows()[3].name;
+  wxKeyEvent typed(wxEVT_CHAR_HOOK);
+  typed.SetEventObject(w.frame);
+  typed.m_keyCode = firstName[0];
+  typed.m_uniChar = firstName[0];
+  EXPECT_TRUE(w.frame->GetEventHandler()->ProcessEvent(typed));
+  ASSERT_GE(flyout->Selected(), 0);
+  EXPECT_EQ(platform::unicode::ToLower(flyout->Rows()[size_t(flyout->Selected())].name.substr(0, 1)),
+            platform::unicode::ToLower(firstName.substr(0, 1)));
+  EXPECT_FALSE(flyout->Rows()[size_t(flyout->Selected())].header);
   EXPECT_GT(pe::PreviewFontCount(), 0u);
   EXPECT_LE(pe::PreviewFontCount(), pe::kMaxPreviewFonts);
   flyout->Refresh();
