@@ -74,7 +74,7 @@ void Click(wxWindow* button) {
 
 class PictureEditorFlow : public testing::Test {
  protected:
-  PictureEditorFlow() : w({u"The apples fell.", u"They were red."}, 0, wxSize(1400, 900)) {
+  PictureEditorFlow() : w({u"The apples fell.", u"They were red."}, 0, wxSize(1280, 900)) {
     textlib::CreateDrawingTextServices();
     CBrindlecastDoc& doc = w.Doc();
     doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(Picture(300, 200, 200), 300, 200));
