@@ -47,31 +47,27 @@ FontCaches& Caches() {
   return caches;
 }
 
-// Families (lower case) none of whose faces has the letters "A" and "a":
-// fonts of symbols, whose names would not show in their own glyphs.
+// Families (lower case) with a face that lacks the letters "A" and "a":
+// fonts of symbols, whose names would not show in their own glyphs (some
+// also come in a second file that maps the letters to symbols).
 std::set<std::u16string> SymbolFamilies() {
-  std::set<std::u16string> withLetters, all;
+  std::set<std::u16string> symbols;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8* family = nullptr;
     if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
-    const std::u16string name =
-        platform::unicode::ToLower(platform::Utf8ToUtf16(reinterpret_cast<const char*>(family)));
-    all.insert(name);
     FcCharSet* chars = nullptr;
-    if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
-        FcCharSetHasChar(chars, 'A') && FcCharSetHasChar(chars, 'a')) {
-      withLetters.insert(name);
+    const bool letters = FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
+                         FcCharSetHasChar(chars, 'A') && FcCharSetHasChar(chars, 'a');
+    if (!letters) {
+      symbols.insert(platform::unicode::ToLower(platform::Utf8ToUtf16(reinterpret_cast<const char*>(family))));
     }
   }
   if (set) FcFontSetDestroy(set);
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
-  std::set<std::u16string> symbols;
-  std::set_difference(all.begin(), all.end(), withLetters.begin(), withLetters.end(),
-                      std::inserter(symbols, symbols.end()));
   return symbols;
 }
 
