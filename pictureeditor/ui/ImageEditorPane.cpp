@@ -800,6 +800,7 @@ void CImageEditorPane::ShowPaintMenu(int id) {
     const PaintKindChoice choice = kinds[size_t(chosen - 10)];
     c.EditPaint([choice](pathlib::PaintManipulator& p) { return p.SetPaintKind(choice.kind, choice.circular); });
     CanvasAftermath();
+    FollowPaintEdits();
     return;
   }
   // Spread, or the hue path (the blend mode for transparency): the first
@@ -839,6 +840,64 @@ void CImageEditorPane::ShowPaintMenu(int id) {
     });
   });
   CanvasAftermath();
+  FollowPaintEdits();
+}
+
+void CImageEditorPane::RememberAutoShapePaints(const pathlib::AutoShape& shape) {
+  // Keyed by the program's file name without its folder.
+  const std::u16string& file = shape.fileName;
+  const size_t slash = file.find_last_of(u"\\/");
+  toolStyles_.autoShapeTemplates[slash == std::u16string::npos ? file : file.substr(slash + 1)] =
+      AutoShapeTemplateOf(shape);
+}
+
+void CImageEditorPane::FollowPaintEdits() {
+  const CanvasController& c = canvas_->controller;
+  bool changed = false;
+  for (uint32_t id : c.SelectedLeaves()) {
+    const pathlib::Node& node = c.drawing.GetNode(id);
+    if (const auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
+      RememberAutoShapePaints(*shape);
+      changed = true;
+      continue;
+    }
+    const pathlib::PathStyle* style = std::visit(
+        [](const auto& payload) -> const pathlib::PathStyle* {
+          if constexpr (requires { payload.style; }) {
+            return &payload.style;
+          } else {
+            return nullptr;
+          }
+        },
+        node.payload);
+    if (!style) continue;
+    int32_t kind = kToolShape;
+    if (node.Kind() == pathlib::kImage) {
+      kind = kToolImage;
+    } else if (node.Kind() == pathlib::kTextBox) {
+      kind = kToolText;
+    } else if (const auto* s = std::get_if<pathlib::ShapeObject>(&node.payload);
+               s && s->shapeKind == pathlib::ShapeKind::Arrow) {
+      kind = kToolArrow;
+    }
+    pathlib::PathStyle copy = *style;
+    copy.width /= std::max(pictureScale_, 1.0);
+    NormalizeToolStyle(copy);
+    pathlib::PathStyle& slot = toolStyles_.Style(kind);
+    slot.fill = copy.fill;
+    slot.outline = copy.outline;
+    slot.fillTransparency = copy.fillTransparency;
+    slot.outlineTransparency = copy.outlineTransparency;
+    slot.width = copy.width;
+    slot.lineCap = copy.lineCap;
+    slot.lineJoin = copy.lineJoin;
+    slot.filled = copy.filled;
+    slot.stroked = copy.stroked;
+    changed = true;
+  }
+  if (!changed) return;
+  SaveToolStyles();
+  PushToolStylesToCanvas();
 }
 
 void CImageEditorPane::OnPropertyBarClick(int id) {
@@ -934,6 +993,7 @@ void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
       if (live) return;  // the level is applied once, on release
       c.EditPaint([value](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(unsigned(value), false); });
       CanvasAftermath();
+      FollowPaintEdits();
       return;
     case kPropLineWidth:
     case kPropFill: {
@@ -1089,10 +1149,7 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
       if (const auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
         // An Auto Shape's paints go to the next shape of its file, not to a
         // tool style.
-        const std::u16string& file = shape->fileName;
-        const size_t slash = file.find_last_of(u"\\/");
-        toolStyles_.autoShapeTemplates[slash == std::u16string::npos ? file : file.substr(slash + 1)] =
-            AutoShapeTemplateOf(*shape);
+        RememberAutoShapePaints(*shape);
         continue;
       }
       if (node.Kind() == pathlib::kTextBox) {

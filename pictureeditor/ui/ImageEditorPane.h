@@ -195,6 +195,10 @@ class CImageEditorPane : public wxWindow {
   void OnRailFlyout(int toolId, wxRect button);
   void ApplyTransformFace();
   void ShowPaintMenu(int id);
+  // After a final paint edit: the selection's paints become those of the
+  // next object of its kind (an Auto Shape's, of the next of its file).
+  void FollowPaintEdits();
+  void RememberAutoShapePaints(const pathlib::AutoShape& shape);
   void PushToolStylesToCanvas();
   void ApplyToToolStyles(const StyleEdit& edit, bool fromSelection);
   void StoreTextToolDefaults();

@@ -827,6 +827,15 @@ TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) 
   controls = Pane().PropertyControls();
   EXPECT_EQ(FindControl(controls, kPropPaintKind)->label, u"Linear");
   EXPECT_TRUE(FindControl(controls, kPropPaintSpread)->visible);
+  // The next rectangle takes the result in its solid form: the gradient's
+  // first colour, saved with the book.
+  const pathlib::PathStyle& next = Pane().ToolStyles().Style(kToolShape);
+  EXPECT_EQ(next.fill.kind, pathlib::kPaintFlat);
+  EXPECT_EQ(next.fill.colors[0], style().fill.colors[0]);
+  EXPECT_EQ(next.filled, style().filled);
+  pathlib::PathStyle saved;
+  ASSERT_TRUE(ToolStyleSet::ParseStyle(w.Doc().book.editorSettings.at(u"Shape"), saved));
+  EXPECT_EQ(saved.fill.colors[0], style().fill.colors[0]);
 
   // The gradient's end point dragged on the canvas: one more step.
   const pathlib::Point end = style().fill.p1;
