@@ -668,7 +668,7 @@ void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   ShowAutoShapeFlyout(this, button, library, autoShapeName_, theme_, [this](const std::u16string& key) {
     autoShapeName_ = key;
     if (settings_) settings_->WriteString(u"ImageEditor", u"AutoShape", key);
-    PushToolStylesToCanvas();
+    RefreshAutoShapeTool();
     SelectTool(kPaneAutoShape);
   });
 }
@@ -1122,16 +1122,29 @@ void CImageEditorPane::PushToolStylesToCanvas() {
       parameters == toolStyles_.autoShapeParameters.end() ? KeyValueMap{} : parameters->second;
 }
 
+void CImageEditorPane::RefreshAutoShapeTool() {
+  // A name the library does not hold gives way to its first shape.
+  const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
+  auto current = std::find_if(library.begin(), library.end(),
+                              [this](const AutoShapeLibraryEntry& e) { return e.fileName == autoShapeName_; });
+  if (current == library.end() && !library.empty()) {
+    current = library.begin();
+    autoShapeName_ = current->fileName;
+  }
+  std::u16string tip = u"Auto Shape";
+  if (current != library.end()) tip += u": " + current->displayName;
+  tip += u"\nThen click on the picture to place it, or drag to size it. Press and hold, drag off the button, or "
+         u"click the corner arrow to choose another shape.\nDrag a shape's own handles to reshape it; click its text "
+         u"with the Text tool to edit it.";
+  rail_->SetToolFace(kPaneAutoShape, 0, tip);
+  PushToolStylesToCanvas();
+}
+
 void CImageEditorPane::BindSettings(platform::ISettingsStore* settings) {
   settings_ = settings;
   if (settings) {
     autoShapeName_ = settings->GetString(u"ImageEditor", u"AutoShape", kDefaultAutoShape);
-    const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
-    if (!library.empty() && std::none_of(library.begin(), library.end(), [this](const AutoShapeLibraryEntry& e) {
-          return e.fileName == autoShapeName_;
-        })) {
-      autoShapeName_ = library.front().fileName;
-    }
+    RefreshAutoShapeTool();
     transformTool_ = settings->GetString(u"ImageEditor", u"TransformTool", u"skew") == u"distort" ? u"distort" : u"skew";
     ApplyTransformFace();
     PushToolStylesToCanvas();

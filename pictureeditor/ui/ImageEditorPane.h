@@ -194,6 +194,9 @@ class CImageEditorPane : public wxWindow {
   void OnCanvasToolChanged(HostTool tool);
   void OnRailFlyout(int toolId, wxRect button);
   void ApplyTransformFace();
+  // The Auto Shape tool's current shape (the library's first when the name
+  // is not listed), its tooltip, and its remembered paints for the canvas.
+  void RefreshAutoShapeTool();
   void ShowPaintMenu(int id);
   // After a final paint edit: the selection's paints become those of the
   // next object of its kind (an Auto Shape's, of the next of its file).
