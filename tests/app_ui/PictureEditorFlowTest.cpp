@@ -480,8 +480,14 @@ TEST_F(PictureEditorFlow, FontFlyoutAndBoldRestyleTheSelectedTextBox) {
   pe::CFontFlyout::Open()->Update();
   EXPECT_TRUE(testsupport::WriteWindowPicture(*pe::CFontFlyout::Open(), fs::path(QUILLFERN_ARTIFACTS_DIR) /
                                                                             "picture-editor" / "font-flyout-midnight.png"));
-  pe::CFontFlyout::Open()->Close();
+  // A press outside closes it without a choice.
+  wxMouseEvent outside(wxEVT_LEFT_DOWN);
+  outside.SetEventObject(pe::CFontFlyout::Open());
+  outside.SetPosition({-5, -5});
+  pe::CFontFlyout::Open()->GetEventHandler()->ProcessEvent(outside);
   Settle();
+  EXPECT_EQ(pe::CFontFlyout::Open(), nullptr);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
   pe::FreeFontFlyoutCaches();
 }
 
