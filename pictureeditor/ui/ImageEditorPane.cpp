@@ -15,6 +15,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/PictureDrawings.h"
+#include "drawing/AutoShapeFiles.h"
 #include "drawing/PictureCompositing.h"
 #include "drawing/RichText.h"
 #include "platform/AtomicFile.h"
@@ -1137,6 +1138,8 @@ void CImageEditorPane::RefreshAutoShapeTool() {
          u"click the corner arrow to choose another shape.\nDrag a shape's own handles to reshape it; click its text "
          u"with the Text tool to edit it.";
   rail_->SetToolFace(kPaneAutoShape, 0, tip);
+  // A program with an "insert" section takes the placing drag as its own.
+  canvas_->autoShape.usesDrag = current != library.end() && autoshapes::ShapeHasInsertSection(autoShapeName_);
   PushToolStylesToCanvas();
 }
 

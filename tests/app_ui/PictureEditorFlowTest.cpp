@@ -35,6 +35,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
@@ -773,6 +774,27 @@ TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
     EXPECT_EQ(Pane().TransformToolName(), face);
     // A shape that is not in the library gives way to the library's first.
     EXPECT_EQ(Pane().AutoShapeName(), pe::GetAutoShapeLibrary().front().fileName);
+  }
+  autoshapes::ShapesFolder().clear();
+}
+
+TEST_F(PictureEditorFlow, AShapeWithAnInsertSectionTakesThePlacingDrag) {
+  // Two shapes, one of them with an "insert" section: only it hands the
+  // drag that places it to its program.
+  testing_support::TempFolder folder;
+  const std::string arrow = [] {
+    std::ifstream in(fs::path(QUILLFERN_SMARTSHAPES_DIR) / "arrow.shape", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_FALSE(arrow.empty());
+  std::ofstream(folder.Path() / "arrow.shape", std::ios::binary) << arrow;
+  std::ofstream(folder.Path() / "pointer.shape", std::ios::binary) << arrow << "\n[insert]\nshape.setParameter(\"head\", 0.5)\n";
+  autoshapes::InstallAutoShapes(folder.Path());
+  for (const auto& [name, takesDrag] : {std::pair{u"pointer.shape", true}, std::pair{u"arrow.shape", false}}) {
+    w.home.settings->WriteString(u"ImageEditor", u"AutoShape", name);
+    Pane().BindSettings(w.home.settings.get());
+    EXPECT_EQ(Pane().AutoShapeName(), name);
+    EXPECT_EQ(Pane().Canvas()->autoShape.usesDrag, takesDrag) << platform::Utf16ToUtf8(name);
   }
   autoshapes::ShapesFolder().clear();
 }
