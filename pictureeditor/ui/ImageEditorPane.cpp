@@ -1138,6 +1138,7 @@ void CImageEditorPane::RefreshAutoShapeTool() {
          u"click the corner arrow to choose another shape.\nDrag a shape's own handles to reshape it; click its text "
          u"with the Text tool to edit it.";
   rail_->SetToolFace(kPaneAutoShape, 0, tip);
+  rail_->SetToolIcon(kPaneAutoShape, current != library.end() ? current->thumbnailPath : std::u16string());
   // A program with an "insert" section takes the placing drag as its own.
   canvas_->autoShape.usesDrag = current != library.end() && autoshapes::ShapeHasInsertSection(autoShapeName_);
   PushToolStylesToCanvas();

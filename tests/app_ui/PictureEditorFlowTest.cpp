@@ -625,6 +625,7 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   EXPECT_EQ(rail.currentTool, pe::kPaneAutoShape);
   EXPECT_EQ(Pane().Canvas()->autoShape.name, u"callout.shape");
   EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneAutoShape))].tooltip.substr(0, 20), u"Auto Shape: Callout\n");
+  EXPECT_NE(rail.tools[size_t(rail.IndexOf(pe::kPaneAutoShape))].icon, nullptr);  // the shape's thumbnail
   // Opening the library again without touching the folder does not rescan.
   pe::GetAutoShapeLibrary();
   EXPECT_EQ(pe::AutoShapeLibraryScanCount(), scans);
