@@ -411,6 +411,23 @@ bool SelectionStyler::EditLeaves(const StyleEdit& edit) {
   bool any = false;
   for (uint32_t id : controller_.SelectedLeaves()) {
     pathlib::Node& node = controller_.drawing.GetNode(id);
+    if (auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
+      // An Auto Shape is painted through its paint overrides, which its
+      // program's later runs keep; a paint taken away becomes transparent.
+      const pathlib::PathStyle before = shape->style;
+      pathlib::PathStyle after = before;
+      edit(after);
+      const pathlib::Paint clear = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0, 0));
+      if (after.filled != before.filled || after.fill != before.fill) {
+        shape->overrides.fill = after.filled ? after.fill : clear;
+      }
+      if (after.stroked != before.stroked || after.outline != before.outline) {
+        shape->overrides.stroke = after.stroked ? after.outline : clear;
+      }
+      shape->ApplyPaintOverrides();
+      any = true;
+      continue;
+    }
     if (pathlib::PathStyle* style = StyleOf(node)) {
       edit(*style);
       if (auto* box = std::get_if<pathlib::TextBox>(&node.payload)) box->outlineValid = false;

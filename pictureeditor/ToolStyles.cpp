@@ -246,4 +246,17 @@ void ToolStyleSet::SaveToDocument(KeyValueMap& map) const {
   }
 }
 
+pathlib::AutoShape AutoShapeTemplateOf(const pathlib::AutoShape& shape) {
+  pathlib::AutoShape out = shape.NormalizedPaintOverrides();
+  auto solid = [](pathlib::PaintOverride& o) {
+    if (o.fill) o.fill = pathlib::SolidPaint(o.fill->AverageColor());
+    if (o.stroke) o.stroke = pathlib::SolidPaint(o.stroke->AverageColor());
+    o.fillTransparency.reset();
+    o.strokeTransparency.reset();
+  };
+  solid(out.overrides);
+  for (auto& [segment, o] : out.segmentOverrides) solid(o);
+  return out;
+}
+
 }  // namespace pictureeditor

@@ -36,6 +36,11 @@ bool ParseHexColour(std::u16string_view text, pathlib::Color& colour);
 // caps, joins and the two switches kept.
 void NormalizeToolStyle(pathlib::PathStyle& style);
 
+// The paints an Auto Shape hands to the next shape of its file: its own and
+// its segments' paint overrides in unit-box form, each present paint made
+// solid in its average colour, transparencies left out.
+pathlib::AutoShape AutoShapeTemplateOf(const pathlib::AutoShape& shape);
+
 class ToolStyleSet {
  public:
   ToolStyleSet();

@@ -9,6 +9,7 @@
 #include "assistant/ui/RightPane.h"
 #include "language/ui/ThesaurusPane.h"
 #include "llm/ui/PromptFlowEditorPane.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/WxText.h"
 #include "script/ui/ScriptRunnerPane.h"
@@ -108,6 +109,9 @@ void Paste(CMainFrame& frame) {
     frame.Doc().PasteBlocks(clipboard);
     return;
   }
+  // The picture editor on show: its canvas's paste, or a picture from the
+  // clipboard added to the picture it shows.
+  if (auto* pictures = frame.View()->ShownPictureEditor(); pictures && pictures->PasteCommand(false)) return;
   if (wxStyledTextCtrl* editor = FocusedEditor(frame); editor && editor->CanPaste()) {
     if (editor == frame.View()->RightPane()->Prose()->editor) {
       frame.View()->RightPane()->PasteIntoProse();
@@ -171,7 +175,8 @@ void AddEditCommands(CommandTable& table) {
                return EnabledIf(
                    (EmptyPictureBlock(f) && platform::ui::ClipboardHasPicture()) ||
                    (FocusInBlockView(f) && platform::ui::ClipboardHasFormat(document::kBlockClipboardFormatName)) ||
-                   (editor && editor->CanPaste()));
+                   (editor && editor->CanPaste()) ||
+                   (f.View()->ShownPictureEditor() && f.View()->ShownPictureEditor()->CanPasteCommand()));
              },
              u"Shift+Insert"});
   table.Add({kCmdEditSelectAll, u"Select &All\tCtrl+A", ItemKind::kNormal,

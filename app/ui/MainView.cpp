@@ -194,7 +194,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     return ShowFileDialog(this, dialog);
   };
   pictureEditor_->onUndoKey = [this](bool redo) { SendCommand(redo ? kCmdEditRedo : kCmdEditUndo); };
-  pictureEditor_->BindAiDrawSettings(&settings_);
+  pictureEditor_->BindSettings(&settings_);
   pictureEditor_->aiDrawServer = [this] {
     ::pictureeditor::AiDrawServer server;
     if (rightPane_->serverProvider) {
@@ -247,6 +247,11 @@ bool CBrindlecastView::PrintEditorsCopy(bool preview) {
 }
 
 void CBrindlecastView::EditorsCopySetup() { printing_->Setup(this, SelectedBlockIds(), theme_); }
+
+::pictureeditor::ui::CImageEditorPane* CBrindlecastView::ShownPictureEditor() const {
+  const bool shown = rightMode_ == assistant::kModePicture && pictureEditor_ && pictureEditor_->IsShown();
+  return shown ? pictureEditor_ : nullptr;
+}
 
 void CBrindlecastView::OnInitialUpdate() {
   int theme = settings_.GetInt(kView, u"Theme", ::ui::kThemeCream);

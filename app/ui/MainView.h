@@ -169,6 +169,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   assistant::ui::CChatPane* ChatPane() const { return chatPane_; }
   ::script::ui::CScriptRunnerPane* ScriptPane() const { return scriptPane_; }
   ::pictureeditor::ui::CImageEditorPane* PictureEditor() const { return pictureEditor_; }
+  // The picture editor while it is the right-hand pane on show, else null:
+  // where main-window commands meant for the picture go.
+  ::pictureeditor::ui::CImageEditorPane* ShownPictureEditor() const;
   // While the outline drawer is open: Escape closes it, a button pressed in
   // any other window closes it (and still acts), and the wheel over it
   // scrolls it wherever the focus is. True when the event was used up.

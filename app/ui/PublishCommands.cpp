@@ -24,6 +24,7 @@
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
 #include "formats/TextExport.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Log.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -206,6 +207,11 @@ void PublishPdf(CMainFrame& frame) {
   {
     wxBusyCursor wait;
     result = document::PublishPdf(frame.Doc(), *path, hooks);
+  }
+  // The run rewrote the set of pictures enlarged without the upscaler,
+  // which the picture editor's print readout shows.
+  if (auto* pictures = frame.View()->ShownPictureEditor()) {
+    pictures->UpdatePrintReadout(frame.Doc().book.FindBlock(pictures->BlockId()));
   }
   if (!result.written) {
     if (!result.message.empty()) {

@@ -11,6 +11,7 @@
 #include "app/ui/MainView.h"
 #include "document/DocumentLifecycle.h"
 #include "drawing/DrawingTextServices.h"
+#include "pictureeditor/ui/FontFlyout.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/ui/ScreenDpi.h"
@@ -109,6 +110,7 @@ bool QuillfernApp::ProcessIdle() {
 int QuillfernApp::OnExit() {
   if (store_) store_->Flush();
   document::ReleaseUntitledAutosaveLock();
+  pictureeditor::ui::FreeFontFlyoutCaches();
   return wxApp::OnExit();
 }
 

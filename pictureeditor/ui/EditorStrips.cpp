@@ -8,6 +8,10 @@
 #include <cmath>
 #include <tuple>
 
+#include "drawing/Render.h"
+#include "platform/AtomicFile.h"
+#include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "ui/Color.h"
 #include "ui/DpiScale.h"
@@ -235,6 +239,25 @@ void CImageToolRail::SetFlyoutMarker(int toolId) {
   Refresh(false);
 }
 
+void CImageToolRail::SetToolIcon(int toolId, const std::u16string& path) {
+  const int i = IndexOf(toolId);
+  if (i < 0) return;
+  std::shared_ptr<cairo_surface_t> icon;
+  if (!path.empty()) {
+    try {
+      const std::vector<uint8_t> bytes = platform::ReadFileBytes(platform::Utf16ToUtf8(path), size_t{1} << 20);
+      const platform::DecodeResult decoded = platform::DecodeImage(bytes, {512 * 512, 1.0});
+      if (decoded.ok() && decoded.image.width > 0) {
+        icon.reset(pathlib::SurfaceFromImage(decoded.image), cairo_surface_destroy);
+      }
+    } catch (const std::exception&) {
+      // A missing or unreadable file leaves the tool's own glyph.
+    }
+  }
+  tools[size_t(i)].icon = std::move(icon);
+  Refresh(false);
+}
+
 void CImageToolRail::SetToolFace(int toolId, int glyph, std::u16string tooltip) {
   const int i = IndexOf(toolId);
   if (i < 0) return;
@@ -251,6 +274,9 @@ void CImageToolRail::OpenFlyout(int index, bool held) {
   Refresh(false);
   const Rect r = ToolRect(size_t(index));
   const wxPoint topLeft = ClientToScreen(wxPoint(r.left, r.top));
+  // The button's tip would lie over the flyout; it comes back on the next hover.
+  UnsetToolTip();
+  hover_ = -1;
   if (onFlyout) onFlyout(tools[size_t(index)].id, wxRect(topLeft, wxSize(r.Width(), r.Height())), held);
 }
 
@@ -320,7 +346,22 @@ void CImageToolRail::Draw(cairo_t* cr, int width, int height) {
       }
       ::ui::FillRect(cr, r, blend);
     }
-    DrawToolGlyph(cr, tool.glyph ? tool.glyph : tool.id, r.Inset(ScaleForDpi(5), ScaleForDpi(5)), active ? palette.Text : palette.SecondaryText);
+    const Rect inner = r.Inset(ScaleForDpi(5), ScaleForDpi(5));
+    if (tool.icon && inner.Width() > 0 && inner.Height() > 0) {
+      // Fitted into the glyph's square, centred.
+      cairo_surface_t* icon = tool.icon.get();
+      const int w = cairo_image_surface_get_width(icon), h = cairo_image_surface_get_height(icon);
+      const double scale = std::min(double(inner.Width()) / std::max(w, 1), double(inner.Height()) / std::max(h, 1));
+      cairo_save(cr);
+      cairo_translate(cr, inner.left + (inner.Width() - w * scale) / 2, inner.top + (inner.Height() - h * scale) / 2);
+      cairo_scale(cr, scale, scale);
+      cairo_set_source_surface(cr, icon, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    } else {
+      DrawToolGlyph(cr, tool.glyph ? tool.glyph : tool.id, inner, active ? palette.Text : palette.SecondaryText);
+    }
     if (tool.hasFlyout) {
       const double rx = r.right - ScaleForDpi(3), by = r.bottom - ScaleForDpi(3), k = ScaleForDpi(4);
       SetColour(cr, palette.Text);

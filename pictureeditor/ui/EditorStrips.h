@@ -9,6 +9,8 @@
 
 #include <wx/timer.h>
 
+#include <memory>
+
 #include "platform/ui/CairoWindow.h"
 #include "ui/Geometry.h"
 #include "ui/Theme.h"
@@ -24,6 +26,7 @@ struct ImageToolEntry {
   bool toggledOn = false;
   bool hasFlyout = false;  // a corner arrow; press and hold or drag off opens it
   int glyph = 0;           // the picture drawn, when it is not the tool's own
+  std::shared_ptr<cairo_surface_t> icon;  // a picture drawn in place of the glyph
 };
 
 // The transform tool's Distort face.
@@ -55,6 +58,9 @@ class CImageToolRail : public platform::ui::CairoWindow {
   bool Toggled(int toolId) const;
   void SetFlyoutMarker(int toolId);
   void SetToolFace(int toolId, int glyph, std::u16string tooltip);
+  // A picture file (PNG or JPEG, at most 512 x 512) drawn in place of the
+  // tool's glyph; an empty path or a file that does not load clears it.
+  void SetToolIcon(int toolId, const std::u16string& path);
   // The index of a tool id, or -1.
   int IndexOf(int toolId) const;
 

@@ -7,7 +7,6 @@
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
-#include <wx/fontenum.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -16,16 +15,19 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/PictureDrawings.h"
+#include "drawing/AutoShapeFiles.h"
 #include "drawing/PictureCompositing.h"
 #include "drawing/RichText.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/FontFlyout.h"
 #include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "ui/ButtonRendererWnd.h"
@@ -39,7 +41,6 @@ namespace {
 
 using ::ui::ScaleForDpi;
 
-constexpr int kFontMenuFirst = 9000;
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
 
@@ -177,7 +178,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   rail_->SetFlyoutMarker(kPaneTransform);
   ApplyTransformFace();
   rail_->onFlyout = [this](int tool, wxRect button, bool) { OnRailFlyout(tool, button); };
-  canvas_->autoShape.name = autoShapeName_;
+  PushToolStylesToCanvas();
   paletteBar_->swatches = PictureEditorSwatches();
   paletteBar_->onColour = [this](uint32_t colour, bool has, bool left) { ApplyPaletteColour(colour, has, left); };
   pool_->onPick = [this](uint32_t pictureId) {
@@ -653,6 +654,7 @@ void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
     std::vector<IconFlyoutItem> items{{u"skew", u"Skew", {}, {}}, {u"distort", u"Distort", {}, {}}};
     CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
       transformTool_ = key;
+      if (settings_) settings_->WriteString(u"ImageEditor", u"TransformTool", key);
       ApplyTransformFace();
       SelectTool(kPaneTransform);
     });
@@ -666,7 +668,8 @@ void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   }
   ShowAutoShapeFlyout(this, button, library, autoShapeName_, theme_, [this](const std::u16string& key) {
     autoShapeName_ = key;
-    canvas_->autoShape.name = key;
+    if (settings_) settings_->WriteString(u"ImageEditor", u"AutoShape", key);
+    RefreshAutoShapeTool();
     SelectTool(kPaneAutoShape);
   });
 }
@@ -798,6 +801,7 @@ void CImageEditorPane::ShowPaintMenu(int id) {
     const PaintKindChoice choice = kinds[size_t(chosen - 10)];
     c.EditPaint([choice](pathlib::PaintManipulator& p) { return p.SetPaintKind(choice.kind, choice.circular); });
     CanvasAftermath();
+    FollowPaintEdits();
     return;
   }
   // Spread, or the hue path (the blend mode for transparency): the first
@@ -837,6 +841,64 @@ void CImageEditorPane::ShowPaintMenu(int id) {
     });
   });
   CanvasAftermath();
+  FollowPaintEdits();
+}
+
+void CImageEditorPane::RememberAutoShapePaints(const pathlib::AutoShape& shape) {
+  // Keyed by the program's file name without its folder.
+  const std::u16string& file = shape.fileName;
+  const size_t slash = file.find_last_of(u"\\/");
+  toolStyles_.autoShapeTemplates[slash == std::u16string::npos ? file : file.substr(slash + 1)] =
+      AutoShapeTemplateOf(shape);
+}
+
+void CImageEditorPane::FollowPaintEdits() {
+  const CanvasController& c = canvas_->controller;
+  bool changed = false;
+  for (uint32_t id : c.SelectedLeaves()) {
+    const pathlib::Node& node = c.drawing.GetNode(id);
+    if (const auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
+      RememberAutoShapePaints(*shape);
+      changed = true;
+      continue;
+    }
+    const pathlib::PathStyle* style = std::visit(
+        [](const auto& payload) -> const pathlib::PathStyle* {
+          if constexpr (requires { payload.style; }) {
+            return &payload.style;
+          } else {
+            return nullptr;
+          }
+        },
+        node.payload);
+    if (!style) continue;
+    int32_t kind = kToolShape;
+    if (node.Kind() == pathlib::kImage) {
+      kind = kToolImage;
+    } else if (node.Kind() == pathlib::kTextBox) {
+      kind = kToolText;
+    } else if (const auto* s = std::get_if<pathlib::ShapeObject>(&node.payload);
+               s && s->shapeKind == pathlib::ShapeKind::Arrow) {
+      kind = kToolArrow;
+    }
+    pathlib::PathStyle copy = *style;
+    copy.width /= std::max(pictureScale_, 1.0);
+    NormalizeToolStyle(copy);
+    pathlib::PathStyle& slot = toolStyles_.Style(kind);
+    slot.fill = copy.fill;
+    slot.outline = copy.outline;
+    slot.fillTransparency = copy.fillTransparency;
+    slot.outlineTransparency = copy.outlineTransparency;
+    slot.width = copy.width;
+    slot.lineCap = copy.lineCap;
+    slot.lineJoin = copy.lineJoin;
+    slot.filled = copy.filled;
+    slot.stroked = copy.stroked;
+    changed = true;
+  }
+  if (!changed) return;
+  SaveToolStyles();
+  PushToolStylesToCanvas();
 }
 
 void CImageEditorPane::OnPropertyBarClick(int id) {
@@ -880,7 +942,7 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
       StoreTextToolDefaults();
       break;
     }
-    case kPropFont: ShowFontMenu(); return;
+    case kPropFont: ShowFontFlyout(); return;
     case kPropNodeCorner:
     case kPropNodeSmooth:
     case kPropNodeSymmetric:
@@ -932,6 +994,7 @@ void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
       if (live) return;  // the level is applied once, on release
       c.EditPaint([value](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(unsigned(value), false); });
       CanvasAftermath();
+      FollowPaintEdits();
       return;
     case kPropLineWidth:
     case kPropFill: {
@@ -1014,25 +1077,21 @@ void CImageEditorPane::ApplyPaletteColour(uint32_t colour, bool hasColour, bool 
   FinalAftermath();
 }
 
-void CImageEditorPane::ShowFontMenu() {
-  wxArrayString faces = wxFontEnumerator::GetFacenames();
-  faces.Sort();
-  wxMenu menu;
+void CImageEditorPane::ShowFontFlyout() {
+  wxRect anchor;
+  if (!propertyBar_->GetButtonScreenRect(kPropFont, anchor)) {
+    anchor = wxRect(propertyBar_->GetScreenPosition(), propertyBar_->GetSize());
+  }
   const auto current = SelectionTextStyle(canvas_->controller);
   const std::string currentName = current ? textlib::FontRegistry::Name(current->font) : toolStyles_.textFont;
-  for (size_t i = 0; i < faces.size() && i < 200; ++i) {
-    if (faces[i].StartsWith("@")) continue;
-    menu.AppendCheckItem(kFontMenuFirst + static_cast<int>(i), faces[i])->Check(faces[i].utf8_string() == currentName);
-  }
-  const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
-  if (chosen >= kFontMenuFirst && chosen < kFontMenuFirst + static_cast<int>(faces.size())) {
-    OnFontChosen(platform::Utf8ToUtf16(faces[chosen - kFontMenuFirst].utf8_string()));
-  }
+  CFontFlyout::Show(this, anchor, platform::Utf8ToUtf16(currentName), theme_,
+                    [this](const std::u16string& face) { OnFontChosen(face); });
 }
 
 void CImageEditorPane::OnFontChosen(const std::u16string& face) {
   const uint32_t font = textlib::FontRegistry::Intern(platform::Utf16ToUtf8(face));
   styler_->ApplyTextStyle([font](textlib::TextStyle& t) { t.font = font; });
+  AddRecentFont(face);
   CanvasAftermath();
   StoreTextToolDefaults();
   FinalAftermath();
@@ -1054,6 +1113,47 @@ void CImageEditorPane::PushToolStylesToCanvas() {
   c.characterStyle.font = textlib::FontRegistry::Intern(toolStyles_.textFont.empty() ? "Segoe UI" : toolStyles_.textFont);
   c.characterStyle.bold = toolStyles_.textBold;
   c.characterStyle.italic = toolStyles_.textItalic;
+  // The current Auto Shape's remembered paints and parameters.
+  canvas_->autoShape.name = autoShapeName_;
+  const pathlib::AutoShape& shapeTemplate = toolStyles_.autoShapeTemplates[autoShapeName_];
+  canvas_->autoShape.style = shapeTemplate.overrides;
+  canvas_->autoShape.segmentStyles = shapeTemplate.segmentOverrides;
+  const auto parameters = toolStyles_.autoShapeParameters.find(autoShapeName_);
+  canvas_->autoShape.defaults =
+      parameters == toolStyles_.autoShapeParameters.end() ? KeyValueMap{} : parameters->second;
+}
+
+void CImageEditorPane::RefreshAutoShapeTool() {
+  // A name the library does not hold gives way to its first shape.
+  const std::vector<AutoShapeLibraryEntry>& library = GetAutoShapeLibrary();
+  auto current = std::find_if(library.begin(), library.end(),
+                              [this](const AutoShapeLibraryEntry& e) { return e.fileName == autoShapeName_; });
+  if (current == library.end() && !library.empty()) {
+    current = library.begin();
+    autoShapeName_ = current->fileName;
+  }
+  std::u16string tip = u"Auto Shape";
+  if (current != library.end()) tip += u": " + current->displayName;
+  tip += u"\nThen click on the picture to place it, or drag to size it. Press and hold, drag off the button, or "
+         u"click the corner arrow to choose another shape.\nDrag a shape's own handles to reshape it; click its text "
+         u"with the Text tool to edit it.";
+  rail_->SetToolFace(kPaneAutoShape, 0, tip);
+  rail_->SetToolIcon(kPaneAutoShape, current != library.end() ? current->thumbnailPath : std::u16string());
+  // A program with an "insert" section takes the placing drag as its own.
+  canvas_->autoShape.usesDrag = current != library.end() && autoshapes::ShapeHasInsertSection(autoShapeName_);
+  PushToolStylesToCanvas();
+}
+
+void CImageEditorPane::BindSettings(platform::ISettingsStore* settings) {
+  settings_ = settings;
+  if (settings) {
+    autoShapeName_ = settings->GetString(u"ImageEditor", u"AutoShape", kDefaultAutoShape);
+    RefreshAutoShapeTool();
+    transformTool_ = settings->GetString(u"ImageEditor", u"TransformTool", u"skew") == u"distort" ? u"distort" : u"skew";
+    ApplyTransformFace();
+    PushToolStylesToCanvas();
+  }
+  BindAiDrawSettings(settings);
 }
 
 void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelection) {
@@ -1063,6 +1163,12 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
     for (uint32_t id : c.SelectedLeaves()) {
       const pathlib::Node& node = c.drawing.GetNode(id);
       int32_t kind = kToolShape;
+      if (const auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
+        // An Auto Shape's paints go to the next shape of its file, not to a
+        // tool style.
+        RememberAutoShapePaints(*shape);
+        continue;
+      }
       if (node.Kind() == pathlib::kTextBox) {
         kind = kToolText;
       } else if (node.Kind() == pathlib::kImage) {
@@ -1280,6 +1386,35 @@ bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool r
   return true;
 }
 
+namespace {
+
+bool FocusWithin(const wxWindow* window) {
+  for (const wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent()) {
+    if (focus == window) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CImageEditorPane::CanPasteCommand() const {
+  if (!IsShown() || AiPreviewShown()) return false;
+  if (FocusWithin(canvas_) && canvas_->HasPicture()) return true;
+  const BookBlock* block = LoadedBlock();
+  return block && block->picture.pictureId != 0 && doc_ && doc_->book.selectedBlockId == blockId_ &&
+         platform::ui::ClipboardHasPicture();
+}
+
+bool CImageEditorPane::PasteCommand(bool replace) {
+  if (!CanPasteCommand()) return false;
+  if (FocusWithin(canvas_) && canvas_->HasPicture()) {
+    canvas_->PasteAsKey();
+    return true;
+  }
+  PasteFromClipboard(replace);
+  return true;
+}
+
 bool CImageEditorPane::PasteFromClipboard(bool replace) {
   auto picture = platform::ui::GetClipboardPicture();
   if (!picture) {
@@ -1368,8 +1503,9 @@ void CImageEditorPane::UpdatePrintReadout(const BookBlock* block) {
   }
   const auto [w, h] = CroppedSize(asset->second.width, asset->second.height, block->picture.editSteps);
   const PrintGeometry g = PrintGeometryOf(doc_->book);
-  status_->SetReadout(StatusPrintReadout(w, h, g.columnWidth, g.textBlockHeight, doc_->book.pictures300Ppi, false),
-                      false);
+  const bool notUpscaled = doc_->picturesBelowPrintQuality.count(block->id) != 0;
+  status_->SetReadout(
+      StatusPrintReadout(w, h, g.columnWidth, g.textBlockHeight, doc_->book.pictures300Ppi, notUpscaled), notUpscaled);
 }
 
 }  // namespace pictureeditor::ui

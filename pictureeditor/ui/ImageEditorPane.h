@@ -110,6 +110,12 @@ class CImageEditorPane : public wxWindow {
   bool ShowNewCanvasDialog();
   bool LoadPictureFile(const std::filesystem::path& path, bool replace);
   bool PasteFromClipboard(bool replace);
+  // The main window's Paste: with the keyboard in the canvas it does what
+  // Ctrl+V does there; otherwise a picture on the clipboard goes into the
+  // loaded block, which already shows one, as an image object (or replacing
+  // it, for `replace`). False when it is not the pane's to paste.
+  bool CanPasteCommand() const;
+  bool PasteCommand(bool replace);
   void SetPicture(std::vector<uint8_t> pngBytes, int width, int height, bool replace);
   // Writes the rendered picture as a PNG through a temporary file renamed
   // into place; a failed write says so and leaves an existing file alone.
@@ -130,6 +136,13 @@ class CImageEditorPane : public wxWindow {
   double PictureScale() const { return pictureScale_; }
   bool EInkToolActive() const { return einkTool_; }
   const std::vector<PropertyControlState>& PropertyControls() const { return controls_; }
+
+  // The user settings of the pane: the Auto Shape placed and the transform
+  // tool's face (ImageEditor/AutoShape and TransformTool), read now and
+  // written at each choice, and those of the Draw-with-AI strip.
+  void BindSettings(platform::ISettingsStore* settings);
+  const std::u16string& AutoShapeName() const { return autoShapeName_; }
+  const std::u16string& TransformToolName() const { return transformTool_; }
 
   // ---- Draw with AI (ImageEditorPaneAiDraw.cpp) ----
   CAiDrawStrip* AiDrawStrip() const { return aiStrip_; }
@@ -185,13 +198,20 @@ class CImageEditorPane : public wxWindow {
   void OnCanvasToolChanged(HostTool tool);
   void OnRailFlyout(int toolId, wxRect button);
   void ApplyTransformFace();
+  // The Auto Shape tool's current shape (the library's first when the name
+  // is not listed), its tooltip, and its remembered paints for the canvas.
+  void RefreshAutoShapeTool();
   void ShowPaintMenu(int id);
+  // After a final paint edit: the selection's paints become those of the
+  // next object of its kind (an Auto Shape's, of the next of its file).
+  void FollowPaintEdits();
+  void RememberAutoShapePaints(const pathlib::AutoShape& shape);
   void PushToolStylesToCanvas();
   void ApplyToToolStyles(const StyleEdit& edit, bool fromSelection);
   void StoreTextToolDefaults();
   void CanvasAftermath();
   void FinalAftermath();
-  void ShowFontMenu();
+  void ShowFontFlyout();
   const platform::RasterImage* PoolImage(uint32_t pictureId);
   const BookBlock* LoadedBlock() const;
   void Message(const std::u16string& text, bool error);
@@ -214,7 +234,8 @@ class CImageEditorPane : public wxWindow {
   double pictureScale_ = 1.0;
   double defaultTextSize_ = 24.0;
   bool einkTool_ = false;
-  std::u16string autoShapeName_ = u"speech_bubble.shape";  // what the Auto Shape tool places
+  static constexpr const char16_t* kDefaultAutoShape = u"speech_bubble.shape";
+  std::u16string autoShapeName_ = kDefaultAutoShape;  // what the Auto Shape tool places
   std::u16string transformTool_ = u"skew";                  // the transform tool's face: "skew" or "distort"
   ToolStyleSet toolStyles_;
   KeyValueMap boundSettings_;  // the settings the tool styles last matched
@@ -231,6 +252,7 @@ class CImageEditorPane : public wxWindow {
   CAiDrawStrip* aiStrip_ = nullptr;
   std::unique_ptr<AiDrawPaneState, AiDrawPaneStateDeleter> ai_;
   platform::ISettingsStore* aiSettings_ = nullptr;
+  platform::ISettingsStore* settings_ = nullptr;  // ImageEditor/AutoShape and TransformTool
 };
 
 }  // namespace pictureeditor::ui

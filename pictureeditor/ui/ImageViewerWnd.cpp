@@ -263,6 +263,14 @@ void CImageViewerWnd::Aftermath() {
   if (onStateChanged) onStateChanged();
 }
 
+void CImageViewerWnd::PasteAsKey() {
+  wxKeyEvent key(wxEVT_KEY_DOWN);
+  key.SetEventObject(this);
+  key.m_keyCode = 'V';
+  key.m_controlDown = true;
+  OnKeyDown(key);
+}
+
 void CImageViewerWnd::EndInteraction() {
   typingTimer_.Stop();
   CommitLabelEdit();

@@ -88,6 +88,9 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void UpdatePickSizes();
   void UpdateStatusHint();
   void EndInteraction();
+  // What Ctrl+V does here (an object fragment, the text editor's paste, or
+  // the picture fallback), for the main window's Paste command.
+  void PasteAsKey();
   // Publishes the drawing when the number of undo steps changed, and drops
   // the canvas's own history beyond 32 steps (the host keeps them).
   void SyncHistory();

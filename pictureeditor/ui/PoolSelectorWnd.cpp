@@ -7,7 +7,6 @@
 #include "document/PictureThumbnail.h"
 #include "drawing/Render.h"
 #include "platform/ImageCodec.h"
-#include "ui/DpiScale.h"
 #include "ui/Drawing.h"
 
 namespace pictureeditor::ui {
@@ -26,11 +25,16 @@ std::vector<PoolCell> LayOutPoolCells(const PicturePool& pool, int clientWidth, 
 }
 
 CImagePoolSelectorWnd::CImagePoolSelectorWnd(wxWindow* parent, wxWindowID id)
-    : CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN) {
+    : CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN | wxVSCROLL | wxCLIP_CHILDREN) {
   SetName("ImagePoolSelectorWnd");
   Hide();
   Bind(wxEVT_LEFT_DOWN, &CImagePoolSelectorWnd::OnDown, this);
   Bind(wxEVT_MOUSEWHEEL, &CImagePoolSelectorWnd::OnWheel, this);
+  for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                           wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                           wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    Bind(type, &CImagePoolSelectorWnd::OnScroll, this);
+  }
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     RebuildLayout();
     e.Skip();
@@ -51,15 +55,44 @@ void CImagePoolSelectorWnd::RebuildLayout() {
   scroll_ = 0;
   cells_.clear();
   contentHeight_ = 0;
-  if (!pool) return;
-  cells_ = LayOutPoolCells(*pool, GetClientSize().x, ::ui::ScaleForDpi(200), ::ui::ScaleForDpi(12));
-  if (!cells_.empty()) contentHeight_ = cells_.back().rect.bottom + ::ui::ScaleForDpi(12);
+  if (pool) {
+    // Sizes follow the window's own DPI.
+    cells_ = LayOutPoolCells(*pool, GetClientSize().x, FromDIP(200), FromDIP(12));
+    if (!cells_.empty()) contentHeight_ = cells_.back().rect.bottom + FromDIP(12);
+  }
+  UpdateScrollBar();
   Refresh(false);
 }
 
+void CImagePoolSelectorWnd::UpdateScrollBar() {
+  const int page = std::max(0, GetClientSize().y);
+  scroll_ = std::clamp(scroll_, 0, std::max(0, contentHeight_ - page));
+  // The bar hides itself when the page holds everything.
+  SetScrollbar(wxVERTICAL, scroll_, page, contentHeight_ < 2 ? 0 : contentHeight_);
+}
+
 void CImagePoolSelectorWnd::ScrollBy(int delta) {
-  const int largest = std::max(0, contentHeight_ - GetClientSize().y);
-  scroll_ = std::clamp(scroll_ + delta, 0, largest);
+  scroll_ += delta;
+  UpdateScrollBar();
+  Refresh(false);
+}
+
+void CImagePoolSelectorWnd::OnScroll(wxScrollWinEvent& e) {
+  if (e.GetOrientation() != wxVERTICAL) return;
+  const wxEventType type = e.GetEventType();
+  const int page = std::max(0, GetClientSize().y);
+  if (type == wxEVT_SCROLLWIN_LINEUP) {
+    scroll_ -= FromDIP(32);
+  } else if (type == wxEVT_SCROLLWIN_LINEDOWN) {
+    scroll_ += FromDIP(32);
+  } else if (type == wxEVT_SCROLLWIN_PAGEUP) {
+    scroll_ -= page;
+  } else if (type == wxEVT_SCROLLWIN_PAGEDOWN) {
+    scroll_ += page;
+  } else if (type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE) {
+    scroll_ = e.GetPosition();
+  }
+  UpdateScrollBar();
   Refresh(false);
 }
 
@@ -85,7 +118,7 @@ cairo_surface_t* CImagePoolSelectorWnd::Thumbnail(uint32_t pictureId) {
 
 void CImagePoolSelectorWnd::Draw(cairo_t* cr, int width, int height) {
   ::ui::FillRect(cr, {0, 0, width, height}, palette.StripBack);
-  const int inner = ::ui::ScaleForDpi(168);
+  const int inner = FromDIP(168);
   for (const PoolCell& cell : cells_) {
     ::ui::Rect r = cell.rect;
     r.top -= scroll_;
@@ -127,7 +160,7 @@ void CImagePoolSelectorWnd::OnWheel(wxMouseEvent& e) {
   wheelRemainder_ += delta;
   const int steps = wheelRemainder_ / 120;
   wheelRemainder_ %= 120;
-  if (steps != 0) ScrollBy(-steps * ::ui::ScaleForDpi(48));
+  if (steps != 0) ScrollBy(-steps * FromDIP(48));
 }
 
 }  // namespace pictureeditor::ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <wx/event.h>
 
 #include <functional>
 #include <map>
@@ -40,6 +41,9 @@ class CImagePoolSelectorWnd : public platform::ui::CairoWindow {
   void RebuildLayout();
   const std::vector<PoolCell>& Cells() const { return cells_; }
   int ScrollPosition() const { return scroll_; }
+  int ContentHeight() const { return contentHeight_; }
+  // Clamps the scroll position to the content and sets the scroll bar.
+  void UpdateScrollBar();
   void ScrollBy(int delta);
 
  protected:
@@ -50,6 +54,7 @@ class CImagePoolSelectorWnd : public platform::ui::CairoWindow {
   void ClearThumbnails();
   void OnDown(wxMouseEvent& e);
   void OnWheel(wxMouseEvent& e);
+  void OnScroll(wxScrollWinEvent& e);
   std::vector<PoolCell> cells_;
   int scroll_ = 0;
   int contentHeight_ = 0;

@@ -18,21 +18,28 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "blockview/ui/BlockPane.h"
 #include "document/PictureDrawings.h"
 #include "drawing/AutoShapeRuntime.h"
 #include "drawing/Path.h"
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/PictureEditorRules.h"
 #include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/FontFlyout.h"
 #include "pictureeditor/ui/IconFlyout.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/Unicode.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/DpiScale.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/UniversalInputDlg.h"
 
@@ -68,7 +75,7 @@ void Click(wxWindow* button) {
 
 class PictureEditorFlow : public testing::Test {
  protected:
-  PictureEditorFlow() : w({u"The apples fell.", u"They were red."}, 0, wxSize(1400, 900)) {
+  PictureEditorFlow() : w({u"The apples fell.", u"They were red."}, 0, wxSize(1280, 900)) {
     textlib::CreateDrawingTextServices();
     CBrindlecastDoc& doc = w.Doc();
     doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(Picture(300, 200, 200), 300, 200));
@@ -352,7 +359,9 @@ TEST_F(PictureEditorFlow, EInkBarPaletteAndPoolSelector) {
   EXPECT_EQ(Pane().StatusLine()->Readout().substr(0, 17), u"120 x 80 px · pri");
 }
 
-TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
+TEST_F(PictureEditorFlow, FontFlyoutAndBoldRestyleTheSelectedTextBox) {
+  namespace pe = pictureeditor::ui;
+  pe::FreeFontFlyoutCaches();
   w.Doc().SelectBlock(pictureId);
   Settle();
   auto& controller = Pane().Canvas()->controller;
@@ -364,16 +373,29 @@ TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
   ASSERT_NE(std::find(shown.begin(), shown.end(), pictureeditor::kPropFont), shown.end());
   const size_t steps = w.Doc().UndoSteps().size();
 
-  std::string chosen;
-  Pane().popupMenu = [&chosen](wxMenu& menu) {
-    EXPECT_GT(menu.GetMenuItemCount(), 0u);
-    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
-    chosen = last->GetItemLabelText().utf8_string();
-    return last->GetId();
-  };
+  // The font button opens the picker under itself, with no headers while
+  // no font was used; the text box's font is the selected row.
   Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  Settle();
+  pe::CFontFlyout* flyout = pe::CFontFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  ASSERT_GT(flyout->Rows().size(), 1u);
+  EXPECT_FALSE(flyout->Rows().front().header);
+  // End then Return chooses the last font: one step.
+  auto key = [&](int code) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.SetEventObject(flyout);
+    e.m_keyCode = code;
+    flyout->GetEventHandler()->ProcessEvent(e);
+  };
+  key(WXK_END);
+  const std::string chosen = platform::Utf16ToUtf8(flyout->Rows().back().name);
+  key(WXK_RETURN);
+  Settle();
+  EXPECT_EQ(pe::CFontFlyout::Open(), nullptr);
   ASSERT_FALSE(chosen.empty());
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  EXPECT_EQ(pe::RecentFonts(), (std::vector<std::u16string>{platform::Utf8ToUtf16(chosen)}));
   Pane().OnPropertyBarClick(pictureeditor::kPropBold);
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
 
@@ -391,6 +413,142 @@ TEST_F(PictureEditorFlow, FontMenuAndBoldRestyleTheSelectedTextBox) {
   auto controls = Pane().PropertyControls();
   EXPECT_EQ(pictureeditor::FindControl(controls, pictureeditor::kPropFont)->label, platform::Utf8ToUtf16(chosen));
   EXPECT_TRUE(pictureeditor::FindControl(controls, pictureeditor::kPropBold)->on);
+
+  // Opened again: the font used is listed under "Recently used" and selected
+  // there, and again under "All fonts".
+  Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  Settle();
+  flyout = pe::CFontFlyout::Open();
+  ASSERT_NE(flyout, nullptr);
+  ASSERT_GE(flyout->Rows().size(), 4u);
+  EXPECT_EQ(flyout->Rows()[0], (pictureeditor::FontFlyoutRow{u"Recently used", true, false}));
+  EXPECT_EQ(platform::Utf16ToUtf8(flyout->Rows()[1].name), chosen);
+  EXPECT_EQ(flyout->Rows()[2], (pictureeditor::FontFlyoutRow{u"All fonts", true, false}));
+  EXPECT_EQ(flyout->Selected(), 1);
+  EXPECT_EQ(flyout->Rows().back().name, flyout->Rows()[1].name);
+  // Keys typed in the main window while it is open reach the picker: the
+  // start of a name selects the first font row that starts with it, and go
+  // no further.
+  const std::u16string firstName = flyout->Rows()[3].name;
+  wxKeyEvent typed(wxEVT_CHAR_HOOK);
+  typed.SetEventObject(w.frame);
+  typed.m_keyCode = firstName[0];
+  typed.m_uniChar = firstName[0];
+  EXPECT_TRUE(w.frame->GetEventHandler()->ProcessEvent(typed));
+  ASSERT_GE(flyout->Selected(), 0);
+  EXPECT_EQ(platform::unicode::ToLower(flyout->Rows()[size_t(flyout->Selected())].name.substr(0, 1)),
+            platform::unicode::ToLower(firstName.substr(0, 1)));
+  EXPECT_FALSE(flyout->Rows()[size_t(flyout->Selected())].header);
+  EXPECT_GT(pe::PreviewFontCount(), 0u);
+  EXPECT_LE(pe::PreviewFontCount(), pe::kMaxPreviewFonts);
+  flyout->Refresh();
+  flyout->Update();
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*flyout, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
+                                                          "font-flyout-cream.png"));
+  if (flyout->ScrollBarShown()) {
+    // More than 22 rows: 22 show, and the thumb dragged to the bottom shows
+    // the last row at the bottom edge.
+    EXPECT_EQ(flyout->GetClientSize().y, ::ui::ScaleForDpi(2) + 22 * ::ui::ScaleForDpi(24));
+    const wxRect thumb = flyout->ThumbRect();
+    auto mouse = [&](wxEventType type, wxPoint at) {
+      wxMouseEvent e(type);
+      e.SetEventObject(flyout);
+      e.SetPosition(at);
+      flyout->GetEventHandler()->ProcessEvent(e);
+    };
+    mouse(wxEVT_LEFT_DOWN, {thumb.x + 2, thumb.y + 2});
+    mouse(wxEVT_MOTION, {thumb.x + 2, flyout->GetClientSize().y + 40});
+    mouse(wxEVT_LEFT_UP, {thumb.x + 2, flyout->GetClientSize().y + 40});
+    EXPECT_EQ(flyout->ScrollPosition(), flyout->ContentHeight() - flyout->GetClientSize().y);
+    ASSERT_NE(pe::CFontFlyout::Open(), nullptr);  // a thumb drag chooses nothing
+  }
+  // Escape closes it without a choice.
+  wxKeyEvent escape(wxEVT_KEY_DOWN);
+  escape.SetEventObject(flyout);
+  escape.m_keyCode = WXK_ESCAPE;
+  flyout->GetEventHandler()->ProcessEvent(escape);
+  Settle();
+  EXPECT_EQ(pe::CFontFlyout::Open(), nullptr);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+
+  // In a dark theme, for a person to look at.
+  w.Run(kCmdThemeMidnightUmeda);
+  Settle();
+  Pane().OnPropertyBarClick(pictureeditor::kPropFont);
+  Settle();
+  ASSERT_NE(pe::CFontFlyout::Open(), nullptr);
+  pe::CFontFlyout::Open()->Refresh();
+  pe::CFontFlyout::Open()->Update();
+  EXPECT_TRUE(testsupport::WriteWindowPicture(*pe::CFontFlyout::Open(), fs::path(QUILLFERN_ARTIFACTS_DIR) /
+                                                                            "picture-editor" / "font-flyout-midnight.png"));
+  // A press outside closes it without a choice.
+  wxMouseEvent outside(wxEVT_LEFT_DOWN);
+  outside.SetEventObject(pe::CFontFlyout::Open());
+  outside.SetPosition({-5, -5});
+  pe::CFontFlyout::Open()->GetEventHandler()->ProcessEvent(outside);
+  Settle();
+  EXPECT_EQ(pe::CFontFlyout::Open(), nullptr);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+  pe::FreeFontFlyoutCaches();
+}
+
+TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  ASSERT_EQ(w.frame->View()->ShownPictureEditor(), &Pane());
+  auto& controller = Pane().Canvas()->controller;
+  const size_t steps = w.Doc().UndoSteps().size();
+
+  // The keyboard in the block view, a picture on the clipboard: Edit >
+  // Paste adds it to the shown picture as an image object, one step, and
+  // keeps the base picture.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();  // as the program does at start
+  platform::RasterImage small{60, 40, std::vector<uint8_t>(60 * 40 * 4, 90)};
+  ASSERT_TRUE(platform::ui::PutClipboardPicture(small));
+  w.frame->View()->BlockPane()->SetFocus();
+  Settle();
+  EXPECT_TRUE(w.State(kCmdEditPaste).enabled);
+  w.Run(kCmdEditPaste);
+  Settle();
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
+  EXPECT_EQ(PictureBlock().picture.pictureId, w.Doc().book.FindBlock(pictureId)->picture.pictureId);
+  ASSERT_EQ(controller.AllLeaves().size(), 1u);
+  EXPECT_EQ(controller.drawing.GetNode(controller.AllLeaves().front()).Kind(), pathlib::kImage);
+
+  // The keyboard in the canvas: Paste does what Ctrl+V does there, so a
+  // copied object comes back as a second one.
+  controller.SelectOnly(controller.AllLeaves().front());
+  ASSERT_TRUE(controller.CopySelection());
+  Pane().Canvas()->SetFocus();
+  Settle();
+  ASSERT_TRUE(Pane().CanPasteCommand());
+  w.Run(kCmdEditPaste);
+  Settle();
+  EXPECT_EQ(controller.AllLeaves().size(), 2u);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
+
+  // Another pane on show: the picture editor is not asked.
+  w.Doc().SelectBlock(w.Block(0).id);
+  Settle();
+  EXPECT_EQ(w.frame->View()->ShownPictureEditor(), nullptr);
+}
+
+TEST(FontFlyoutPlacement, UnderTheButtonElseAboveAndInsideTheWorkArea) {
+  const wxRect area(0, 0, 1280, 1000);
+  const wxSize size(273, 530);
+  struct Case {
+    wxRect button;
+    wxPoint expected;
+  } cases[] = {
+      {{100, 50, 90, 24}, {100, 75}},         // under, one pixel below the button
+      {{100, 600, 90, 24}, {100, 69}},        // would pass the bottom: above (bottom = top - 1)
+      {{100, 500, 90, 24}, {100, 470}},       // neither fits: against the bottom
+      {{1200, 50, 90, 24}, {1280 - 273, 75}}, // pushed inside the right edge
+      {{-40, 50, 90, 24}, {0, 75}},           // and the left one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureeditor::ui::PlaceFontFlyout(c.button, size, area), c.expected) << c.button.x << "," << c.button.y;
+  }
 }
 
 TEST(PoolSelectorLayout, CellsFillRowsAndKeepOneColumnWhenNarrow) {
@@ -466,6 +624,8 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::AutoShape);
   EXPECT_EQ(rail.currentTool, pe::kPaneAutoShape);
   EXPECT_EQ(Pane().Canvas()->autoShape.name, u"callout.shape");
+  EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneAutoShape))].tooltip.substr(0, 20), u"Auto Shape: Callout\n");
+  EXPECT_NE(rail.tools[size_t(rail.IndexOf(pe::kPaneAutoShape))].icon, nullptr);  // the shape's thumbnail
   // Opening the library again without touching the folder does not rescan.
   pe::GetAutoShapeLibrary();
   EXPECT_EQ(pe::AutoShapeLibraryScanCount(), scans);
@@ -531,6 +691,25 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   Settle();
   EXPECT_TRUE(testsupport::WriteWindowPicture(*w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" /
                                                             "autoshape-placed.png"));
+
+  // The choice is a user setting; a pane bound to those settings starts on it.
+  EXPECT_EQ(w.home.settings->GetString(u"ImageEditor", u"AutoShape", u""), u"callout.shape");
+  // A swatch on the selected callout paints it, and the next callout
+  // placed takes that fill; the Shape tool style is left alone.
+  const pathlib::PathStyle shapeStyle = Pane().ToolStyles().Style(pictureeditor::kToolShape);
+  const uint32_t green = pe::PictureEditorSwatches()[17];
+  Pane().ApplyPaletteColour(green, true, true);
+  ASSERT_TRUE(shapeOf().overrides.fill.has_value());
+  EXPECT_EQ(Pane().ToolStyles().Style(pictureeditor::kToolShape), shapeStyle);
+  Pane().SelectTool(pe::kPaneAutoShape);
+  Mouse(wxEVT_LEFT_DOWN, {220, 120});
+  Mouse(wxEVT_LEFT_UP, {220, 120});
+  Settle();
+  ASSERT_EQ(controller.AllLeaves().size(), 2u);
+  const auto& second = std::get<pathlib::AutoShape>(controller.drawing.GetNode(controller.AllLeaves().back()).payload);
+  EXPECT_EQ(second.fileName, u"callout.shape");
+  ASSERT_TRUE(second.overrides.fill.has_value());
+  EXPECT_EQ(second.overrides.fill->colors[0] & 0xFFFFFF, pathlib::MakeColor(0x16, 0xA3, 0x4A) & 0xFFFFFF);
   autoshapes::ShapesFolder().clear();
 }
 
@@ -584,6 +763,62 @@ TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
   Settle();
   EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Distort);
   EXPECT_EQ(rail.tools[size_t(rail.IndexOf(pe::kPaneTransform))].tooltip.substr(0, 8), u"Distort\n");
+  // Stored in the user's settings and read back by a pane bound to them;
+  // anything but "distort" reads as Skew.
+  EXPECT_EQ(w.home.settings->GetString(u"ImageEditor", u"TransformTool", u""), u"distort");
+  autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+  for (const auto& [stored, face] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"distort", u"distort"}, {u"skew", u"skew"}, {u"Distort!", u"skew"}}) {
+    w.home.settings->WriteString(u"ImageEditor", u"TransformTool", stored);
+    w.home.settings->WriteString(u"ImageEditor", u"AutoShape", u"no-such.shape");
+    Pane().BindSettings(w.home.settings.get());
+    EXPECT_EQ(Pane().TransformToolName(), face);
+    // A shape that is not in the library gives way to the library's first.
+    EXPECT_EQ(Pane().AutoShapeName(), pe::GetAutoShapeLibrary().front().fileName);
+  }
+  autoshapes::ShapesFolder().clear();
+}
+
+TEST_F(PictureEditorFlow, AShapeWithAnInsertSectionTakesThePlacingDrag) {
+  // Two shapes, one of them with an "insert" section: only it hands the
+  // drag that places it to its program.
+  testing_support::TempFolder folder;
+  const std::string arrow = [] {
+    std::ifstream in(fs::path(QUILLFERN_SMARTSHAPES_DIR) / "arrow.shape", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_FALSE(arrow.empty());
+  std::ofstream(folder.Path() / "arrow.shape", std::ios::binary) << arrow;
+  std::ofstream(folder.Path() / "pointer.shape", std::ios::binary) << arrow << "\n[insert]\nshape.setParameter(\"head\", 0.5)\n";
+  autoshapes::InstallAutoShapes(folder.Path());
+  for (const auto& [name, takesDrag] : {std::pair{u"pointer.shape", true}, std::pair{u"arrow.shape", false}}) {
+    w.home.settings->WriteString(u"ImageEditor", u"AutoShape", name);
+    Pane().BindSettings(w.home.settings.get());
+    EXPECT_EQ(Pane().AutoShapeName(), name);
+    EXPECT_EQ(Pane().Canvas()->autoShape.usesDrag, takesDrag) << platform::Utf16ToUtf8(name);
+  }
+  autoshapes::ShapesFolder().clear();
+}
+
+TEST_F(PictureEditorFlow, PrintReadoutSaysWhenTheLastPdfEnlargedThePictureWithoutTheUpscaler) {
+  // 300 x 200 in the default column prints at 150 ppi; with the switch off
+  // the readout says so, unless the last PDF export enlarged the picture
+  // without the upscaler, which wins and is a warning.
+  w.Doc().book.pictures300Ppi = false;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  const std::u16string plain = Pane().StatusLine()->Readout();
+  EXPECT_TRUE(plain.ends_with(u"300 ppi pictures: off (Publish)")) << platform::Utf16ToUtf8(plain);
+  EXPECT_FALSE(Pane().StatusLine()->ReadoutWarning());
+  w.Doc().picturesBelowPrintQuality = {pictureId + 1000, pictureId};
+  Pane().UpdatePrintReadout(&PictureBlock());
+  const std::u16string warned = Pane().StatusLine()->Readout();
+  EXPECT_TRUE(warned.ends_with(u"not upscaled: enlarged without ZereVOV")) << platform::Utf16ToUtf8(warned);
+  EXPECT_EQ(warned.substr(0, 18), plain.substr(0, 18));
+  EXPECT_TRUE(Pane().StatusLine()->ReadoutWarning());
+  w.Doc().picturesBelowPrintQuality = {pictureId + 1000};
+  Pane().UpdatePrintReadout(&PictureBlock());
+  EXPECT_EQ(Pane().StatusLine()->Readout(), plain);
 }
 
 TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) {
@@ -622,6 +857,15 @@ TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) 
   controls = Pane().PropertyControls();
   EXPECT_EQ(FindControl(controls, kPropPaintKind)->label, u"Linear");
   EXPECT_TRUE(FindControl(controls, kPropPaintSpread)->visible);
+  // The next rectangle takes the result in its solid form: the gradient's
+  // first colour, saved with the book.
+  const pathlib::PathStyle& next = Pane().ToolStyles().Style(kToolShape);
+  EXPECT_EQ(next.fill.kind, pathlib::kPaintFlat);
+  EXPECT_EQ(next.fill.colors[0], style().fill.colors[0]);
+  EXPECT_EQ(next.filled, style().filled);
+  pathlib::PathStyle saved;
+  ASSERT_TRUE(ToolStyleSet::ParseStyle(w.Doc().book.editorSettings.at(u"Shape"), saved));
+  EXPECT_EQ(saved.fill.colors[0], style().fill.colors[0]);
 
   // The gradient's end point dragged on the canvas: one more step.
   const pathlib::Point end = style().fill.p1;

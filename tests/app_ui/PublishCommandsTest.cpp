@@ -19,7 +19,10 @@
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
 #include "app/ui/ProgressWindows.h"
+#include "pictureeditor/ui/EditorStrips.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "tests/app_ui/ShellFixtures.h"
@@ -286,6 +289,39 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
 }
 
 // The progress window as a person sees it over the main window.
+TEST(PublishCommandsTest, PictureEditorReadoutFollowsAPdfThatCouldNotUpscaleItsPicture) {
+  // A small picture in a book printed at 300 ppi, open in the picture
+  // editor; the PDF run cannot make its 2x form, so the readout says the
+  // picture was not upscaled once the run is over.
+  Window window;
+  CBrindlecastDoc& doc = window.frame->Doc();
+  platform::RasterImage small{120, 80, std::vector<uint8_t>(size_t(120) * 80 * 4, 200)};
+  doc.book.blocks.clear();
+  doc.book.blocks.push_back(doc.NewTextBlock(u"The apples fell.", u""));
+  doc.book.blocks.push_back(doc.NewPictureBlock(platform::EncodePng(small).bytes, 120, 80));
+  doc.book.pictures300Ppi = true;
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  const uint32_t picture = doc.book.blocks[1].id;
+  doc.book.selectedBlockId = picture;
+  doc.UpdateAllViews(HintRebuildAll);
+  window.frame->View()->OnInitialUpdate();
+  testsupport::PumpUntil([&] { return window.frame->View()->ShownPictureEditor() != nullptr; });
+  pictureeditor::ui::CImageEditorPane* pane = window.frame->View()->ShownPictureEditor();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_EQ(pane->BlockId(), picture);
+  EXPECT_TRUE(pane->StatusLine()->Readout().ends_with(u"ppi in the PDF (2x)"))
+      << platform::Utf16ToUtf8(pane->StatusLine()->Readout());
+
+  ::setenv("QUILLFERN_UPSCALE_FAULT", "fail2x", 1);
+  const fs::path pdf = window.Publish(kCmdPublishPdf, "apples.pdf");
+  ::unsetenv("QUILLFERN_UPSCALE_FAULT");
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_TRUE(doc.picturesBelowPrintQuality.contains(picture));
+  EXPECT_TRUE(pane->StatusLine()->Readout().ends_with(u"not upscaled: enlarged without ZereVOV"))
+      << platform::Utf16ToUtf8(pane->StatusLine()->Readout());
+  EXPECT_TRUE(pane->StatusLine()->ReadoutWarning());
+}
+
 TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
   Window window;
   auto* progress = new CUpscaleProgressWnd(window.frame, ::ui::GetThemePalette(window.frame->Theme()),

@@ -103,4 +103,32 @@ TEST(ToolStyles, LoadingKeepsDefaultsForMissingKeysAndClampsTheSizeFactor) {
   }
 }
 
+TEST(ToolStyles, AutoShapeTemplatesKeepSolidAverageColoursAndNoTransparency) {
+  using pathlib::MakeColor;
+  pathlib::AutoShape shape;
+  shape.fileName = u"callout.shape";
+  shape.numbers[u"tail"] = 3;
+  pathlib::Paint corners;
+  corners.kind = pathlib::kPaintFourColor;
+  corners.colors[0] = MakeColor(255, 0, 0);
+  corners.colors[1] = MakeColor(0, 0, 255);
+  corners.colors[2] = MakeColor(0, 255, 0);
+  corners.colors[3] = MakeColor(255, 255, 255);
+  shape.overrides.fill = corners;
+  shape.overrides.fillTransparency = pathlib::Transparency{};
+  shape.segmentOverrides[u"tail"].stroke = pathlib::SolidPaint(MakeColor(1, 2, 3));
+  shape.segmentOverrides[u"tail"].strokeTransparency = pathlib::Transparency{};
+
+  const pathlib::AutoShape t = pictureeditor::AutoShapeTemplateOf(shape);
+  ASSERT_TRUE(t.overrides.fill.has_value());
+  EXPECT_EQ(t.overrides.fill->kind, pathlib::kPaintFlat);
+  EXPECT_EQ(t.overrides.fill->colors[0], MakeColor(127, 127, 127));  // the four corners' mean
+  EXPECT_FALSE(t.overrides.stroke.has_value());
+  EXPECT_FALSE(t.overrides.fillTransparency.has_value());
+  ASSERT_EQ(t.segmentOverrides.size(), 1u);
+  EXPECT_EQ(t.segmentOverrides.at(u"tail").stroke->colors[0], MakeColor(1, 2, 3));
+  EXPECT_FALSE(t.segmentOverrides.at(u"tail").strokeTransparency.has_value());
+  EXPECT_TRUE(t.numbers.empty());  // only the paints travel
+}
+
 }  // namespace
