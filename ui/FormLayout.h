@@ -25,7 +25,7 @@ struct UXInputField {
   std::u16string id;
   std::u16string label;
   std::u16string value;
-  std::vector<std::u16string> options;
+  std::vector<std::u16string> options{};
   int rows = 1;
   bool checked = false;
 };

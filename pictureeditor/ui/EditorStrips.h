@@ -26,7 +26,7 @@ struct ImageToolEntry {
   bool toggledOn = false;
   bool hasFlyout = false;  // a corner arrow; press and hold or drag off opens it
   int glyph = 0;           // the picture drawn, when it is not the tool's own
-  std::shared_ptr<cairo_surface_t> icon;  // a picture drawn in place of the glyph
+  std::shared_ptr<cairo_surface_t> icon{};  // a picture drawn in place of the glyph
 };
 
 // The transform tool's Distort face.

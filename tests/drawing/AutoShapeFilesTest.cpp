@@ -136,8 +136,12 @@ TEST(AutoShapeFiles, LibraryListing) {
   for (const ShapeLibraryItem& item : ScanShapeLibrary()) {
     files.push_back(item.fileName);
     names.push_back(item.displayName);
-    if (item.fileName == u"apple.shape") EXPECT_EQ(item.thumbnailPath, shapes_test::Wide(folder.path / "apple.png"));
-    if (item.fileName == u"cherry.shape") EXPECT_EQ(item.thumbnailPath, u"");
+    if (item.fileName == u"apple.shape") {
+      EXPECT_EQ(item.thumbnailPath, shapes_test::Wide(folder.path / "apple.png"));
+    }
+    if (item.fileName == u"cherry.shape") {
+      EXPECT_EQ(item.thumbnailPath, u"");
+    }
   }
   EXPECT_EQ(files, (std::vector<std::u16string>{u"AB.shape", u"ab.shape", u"apple.shape", u"Banana.shape",
                                                 u"Box.SHAPE", u"cherry.shape", u"wavy_box-2.shape"}));

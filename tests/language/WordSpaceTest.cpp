@@ -49,7 +49,9 @@ TEST(WordSpaceRings, PlacesAtMostTheLimitAndCountsTheRest) {
       EXPECT_LE(placed, 7);
       for (size_t i = 1; i < graph.nodes.size(); ++i) EXPECT_EQ(graph.nodes[i].ring, 1);
     }
-    if (c.words == 60) EXPECT_GE(hidden, 12);
+    if (c.words == 60) {
+      EXPECT_GE(hidden, 12);
+    }
     for (size_t i = 1; i < graph.nodes.size(); ++i) {
       EXPECT_EQ(graph.nodes[i].parent, 0);
       EXPECT_EQ(graph.nodes[i].level, graph.nodes[i].ring);
@@ -242,7 +244,9 @@ TEST(WordSpaceScene, MovingCutsTheHistoryAndTheCameraEases) {
   // Words a level above the camera fade: depth 1 keeps the 150 floor and more.
   WordSpaceScene scene = LayoutWordSpaceScene(EightPerByte(), graph, {0, 0, -1}, {900, 640}, 0, "");
   for (const auto& label : scene.labels) {
-    if (!label.centre) EXPECT_LT(label.alpha, 255);
+    if (!label.centre) {
+      EXPECT_LT(label.alpha, 255);
+    }
   }
 }
 

@@ -394,8 +394,12 @@ TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
     CLLMSettingsDlg dialog(nullptr, {u"http://127.0.0.1:1234", u"", u"m", false}, folder.Path() / "list.json", &secrets);
     EXPECT_EQ(platform::ui::ShowModalDialog(dialog), c.ended);
     EXPECT_EQ(asked.size(), c.warnings);
-    if (c.warnings > 0) EXPECT_TRUE(Contains(asked[0], u"travels unencrypted"));
-    if (c.ended == wxID_OK) EXPECT_EQ(U8(dialog.Accepted().baseUrl), U8(c.accepted));
+    if (c.warnings > 0) {
+      EXPECT_TRUE(Contains(asked[0], u"travels unencrypted"));
+    }
+    if (c.ended == wxID_OK) {
+      EXPECT_EQ(U8(dialog.Accepted().baseUrl), U8(c.accepted));
+    }
   }
 }
 

@@ -52,7 +52,7 @@ TEST(SvgRaster, CapsThePixelsAndFallsBackToTheViewBox) {
 }
 
 TEST(SvgRaster, DamagedOrSizelessDocumentsAreRefused) {
-  for (const std::string svg : {std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""),
+  for (const std::string& svg : {std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""),
                                 std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), std::string("")}) {
     SCOPED_TRACE(svg);
     const auto result = platform::RasterizeSvg(Bytes(svg));
