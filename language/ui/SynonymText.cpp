@@ -25,16 +25,6 @@ void SetColour(cairo_t* cr, ::ui::ColorRef color) {
   cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
 }
 
-void RoundedPath(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::max(0.0, std::min({r, w / 2, h / 2}));
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
 }  // namespace
 
 ::ui::FontSpec SynonymFontSpec(SynonymFont font, int zoom, float scale) {
@@ -81,15 +71,25 @@ void DrawSynonymText(cairo_t* cr, SynonymFont font, int zoom, float scale, std::
                        wrapWidth > 0 ? ::ui::kTextWrap : 0u);
 }
 
+void RoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::max(0.0, std::min({r, w / 2, h / 2}));
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
 void FillRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius, ::ui::ColorRef fill) {
-  RoundedPath(cr, x, y, width, height, radius);
+  RoundedRectPath(cr, x, y, width, height, radius);
   SetColour(cr, fill);
   cairo_fill(cr);
 }
 
 void StrokeRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius,
                        ::ui::ColorRef color, double lineWidth) {
-  RoundedPath(cr, x + 0.5, y + 0.5, width, height, radius);
+  RoundedRectPath(cr, x + 0.5, y + 0.5, width, height, radius);
   SetColour(cr, color);
   cairo_set_line_width(cr, lineWidth);
   cairo_stroke(cr);

@@ -30,6 +30,8 @@ class KitSynonymMeasurer final : public SynonymTextMeasurer {
 // Draws UTF-8 `text` with its top-left corner at (x, y).
 void DrawSynonymText(cairo_t* cr, SynonymFont font, int zoom, float scale, std::string_view text, double x, double y,
                      ::ui::ColorRef color, int wrapWidth = 0);
+// Traces a rectangle with corners of radius `r` (at most half a side).
+void RoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r);
 void FillRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius, ::ui::ColorRef fill);
 void StrokeRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius,
                        ::ui::ColorRef color, double lineWidth = 1.0);

@@ -89,16 +89,6 @@ void PaintBackdrop(cairo_t* cr, double w, double h) {
   cairo_restore(cr);
 }
 
-void RoundedPath(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::max(0.0, std::min({r, w / 2, h / 2}));
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
 ::ui::ColorRef StarColourOf(StarColour colour) {
   switch (colour) {
     case StarColour::kBlue: return Argb(0x9CB8F4);
@@ -128,11 +118,11 @@ void CentredText(cairo_t* cr, SynonymFont font, float scale, std::string_view te
 void PaintButton(cairo_t* cr, const PopupRect& r, const char* text, bool primary, bool enabled, float scale) {
   if (r.width <= 0) return;
   if (primary) {
-    RoundedPath(cr, r.x, r.y, r.width, r.height, 5);
+    RoundedRectPath(cr, r.x, r.y, r.width, r.height, 5);
     Source(cr, kPrimaryFill, (enabled ? 255 : 90) / 255.0);
     cairo_fill(cr);
   }
-  RoundedPath(cr, r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1, 5);
+  RoundedRectPath(cr, r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1, 5);
   Source(cr, kGold, (enabled ? 200 : 70) / 255.0);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
@@ -178,7 +168,7 @@ void PaintLabel(cairo_t* cr, const WordSpaceScene& scene, const WordSpaceLabel& 
   const double radius = label.centre ? 8 : 6;
   if (label.centre) {
     for (const auto& [lineWidth, alpha] : {std::pair{9.0, 0x12}, std::pair{6.0, 0x1E}, std::pair{4.0, 0x32}, std::pair{2.0, 0x5A}}) {
-      RoundedPath(cr, b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1, radius);
+      RoundedRectPath(cr, b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1, radius);
       Source(cr, kGold, alpha / 255.0);
       cairo_set_line_width(cr, lineWidth);
       cairo_stroke(cr);
@@ -190,10 +180,10 @@ void PaintLabel(cairo_t* cr, const WordSpaceScene& scene, const WordSpaceLabel& 
   ::ui::ColorRef fill = Mix(WordSpaceBackgroundColorAt(scene, b.x + b.width / 2.0, b.y + b.height / 2.0), kPill,
                             std::clamp(static_cast<int>(0.62 * alpha), 0, 255) / 255.0);
   if (hover) fill = Mix(fill, kPillHover, std::clamp(static_cast<int>(0.55 * alpha), 0, 255) / 255.0);
-  RoundedPath(cr, b.x, b.y, b.width, b.height, radius);
+  RoundedRectPath(cr, b.x, b.y, b.width, b.height, radius);
   Source(cr, fill);
   cairo_fill(cr);
-  RoundedPath(cr, b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1, radius);
+  RoundedRectPath(cr, b.x + 0.5, b.y + 0.5, b.width - 1, b.height - 1, radius);
   Source(cr, label.fromActiveDictionary ? kActiveOutline : kPillOutline,
          static_cast<int>(alpha * (hover ? 0.6 : 0.32)) / 255.0);
   cairo_set_line_width(cr, 1);
