@@ -1,11 +1,11 @@
 // The font picker's window, its process-wide font list, recent fonts and
 // preview-font cache.
 #include "pictureeditor/ui/FontFlyout.h"
+#include "pictureeditor/ui/PickerPopup.h"
 
 #include <fontconfig/fontconfig.h>
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
-#include <wx/display.h>
 #include <wx/fontenum.h>
 
 #include <algorithm>
@@ -164,8 +164,7 @@ CFontFlyout* CFontFlyout::Show(wxWindow* owner, const wxRect& anchor, const std:
   if (OpenFlyout()) OpenFlyout()->Close();
   auto* flyout = new CFontFlyout(owner, currentFace, theme, std::move(onChoice));
   const wxSize size = flyout->GetSize();
-  const int display = wxDisplay::GetFromPoint(anchor.GetTopLeft());
-  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : unsigned(display)).GetClientArea();
+  const wxRect area = WorkAreaAt(anchor.GetTopLeft());
   flyout->Move(PlaceFontFlyout(anchor, size, area));
   flyout->wxPopupWindow::Show(true);
   flyout->Select(FindFontRow(flyout->rows_, currentFace), true);
@@ -205,15 +204,10 @@ CFontFlyout::CFontFlyout(wxWindow* owner, const std::u16string& currentFace, ::u
   Bind(wxEVT_LEFT_DOWN, &CFontFlyout::OnDown, this);
   Bind(wxEVT_LEFT_UP, &CFontFlyout::OnUp, this);
   Bind(wxEVT_MOUSEWHEEL, &CFontFlyout::OnWheel, this);
-  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { Close(); });
   Bind(wxEVT_KEY_DOWN, &CFontFlyout::OnKey, this);
   Bind(wxEVT_CHAR_HOOK, &CFontFlyout::OnKey, this);
   Bind(wxEVT_CHAR, &CFontFlyout::OnChar, this);
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    e.Skip();
-    if (FindFocus() && FindFocus() != this) CallAfter([this] { Close(); });
-  });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { CallAfter([this] { Close(); }); });
+  BindPickerDismissal(this, [this] { Close(); });
 }
 
 CFontFlyout::~CFontFlyout() {

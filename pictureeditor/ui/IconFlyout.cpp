@@ -1,7 +1,7 @@
 #include "pictureeditor/ui/IconFlyout.h"
+#include "pictureeditor/ui/PickerPopup.h"
 
 #include <wx/dcbuffer.h>
-#include <wx/display.h>
 #include <wx/image.h>
 
 #include <algorithm>
@@ -113,8 +113,7 @@ CIconFlyout* CIconFlyout::Show(wxWindow* owner, const wxRect& anchor, std::vecto
   if (OpenFlyout()) OpenFlyout()->Close();
   auto* flyout = new CIconFlyout(owner, std::move(items), currentKey, theme, std::move(onChoice));
   const wxSize size = flyout->GetSize();
-  int display = wxDisplay::GetFromPoint(anchor.GetTopLeft());
-  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : unsigned(display)).GetClientArea();
+  const wxRect area = WorkAreaAt(anchor.GetTopLeft());
   int left = anchor.GetRight() + 1 + Px(2), top = anchor.GetTop();
   if (left + size.x > area.GetRight() + 1) left = anchor.GetLeft() - Px(2) - size.x;
   if (left < area.GetLeft()) left = area.GetLeft();
@@ -155,14 +154,9 @@ CIconFlyout::CIconFlyout(wxWindow* owner, std::vector<IconFlyoutItem> items, std
   Bind(wxEVT_MOTION, &CIconFlyout::OnMotion, this);
   Bind(wxEVT_LEFT_DOWN, &CIconFlyout::OnDown, this);
   Bind(wxEVT_LEFT_UP, &CIconFlyout::OnUp, this);
-  Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { Close(); });
   Bind(wxEVT_KEY_DOWN, &CIconFlyout::OnKey, this);
   Bind(wxEVT_CHAR_HOOK, &CIconFlyout::OnKey, this);
-  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    e.Skip();
-    if (FindFocus() && FindFocus() != this) CallAfter([this] { Close(); });
-  });
-  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { CallAfter([this] { Close(); }); });
+  BindPickerDismissal(this, [this] { Close(); });
 }
 
 CIconFlyout::~CIconFlyout() {
