@@ -35,7 +35,7 @@ void DragHandle(benchmark::State& state, const char16_t* file, const char16_t* h
 }
 
 void BM_AutoShapeDragStarInner(benchmark::State& state) { DragHandle(state, u"star.shape", u"inner"); }
-void BM_AutoShapeDragBubbleTip(benchmark::State& state) { DragHandle(state, u"speech_bubble.shape", u"tip"); }
+void BM_AutoShapeDragBubbleTip(benchmark::State& state) { DragHandle(state, u"talking.shape", u"tip"); }
 BENCHMARK(BM_AutoShapeDragStarInner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutoShapeDragBubbleTip)->Unit(benchmark::kMicrosecond);
 

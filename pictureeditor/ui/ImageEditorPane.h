@@ -234,7 +234,7 @@ class CImageEditorPane : public wxWindow {
   double pictureScale_ = 1.0;
   double defaultTextSize_ = 24.0;
   bool einkTool_ = false;
-  static constexpr const char16_t* kDefaultAutoShape = u"speech_bubble.shape";
+  static constexpr const char16_t* kDefaultAutoShape = u"talking.shape";
   std::u16string autoShapeName_ = kDefaultAutoShape;  // what the Auto Shape tool places
   std::u16string transformTool_ = u"skew";                  // the transform tool's face: "skew" or "distort"
   ToolStyleSet toolStyles_;

@@ -273,7 +273,7 @@ TEST(AutoShapeLibrary, ShippedShapesRun) {
   const auto items = ScanShapeLibrary();
   std::vector<std::u16string> names;
   for (const auto& item : items) names.push_back(item.fileName);
-  for (const char16_t* required : {u"arrow.shape", u"callout.shape", u"star.shape", u"speech_bubble.shape", u"banner.shape"}) {
+  for (const char16_t* required : {u"arrow.shape", u"callout.shape", u"star.shape", u"talking.shape", u"banner.shape"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), required), names.end()) << Narrow(required);
   }
   EXPECT_EQ(ResolveShapePath(u"smart_arrow.shape"), std::filesystem::path(QUILLFERN_SMARTSHAPES_DIR) / "arrow.shape");
