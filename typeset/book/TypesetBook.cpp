@@ -144,6 +144,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
           ? style.paragraphIndent
           : 0;
   size_t foreseen = 0;
+  std::vector<size_t> tickets(writer.composeAhead ? book.blocks.size() : 0);  // by block; 0: no job
   const auto foresee = [&](size_t upTo) {
     if (!writer.composeAhead || !writer.paragraphCache) return;
     for (; foreseen < std::min(upTo, book.blocks.size()); ++foreseen) {
@@ -153,7 +154,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
         continue;
       std::u16string textW = text::TrimLineWhitespace(ahead.versions[ahead.liveIndex].text.str());
       if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
-      writer.composeAhead->Add([&writer, text = text::NarrowUtf8(textW), body = BodyRunStyle(bodySize),
+      tickets[foreseen] = writer.composeAhead->Add([&writer, text = text::NarrowUtf8(textW), body = BodyRunStyle(bodySize),
                                 width = writer.TextWidth(), indent = aheadIndent, justify = style.justify] {
         for (const MarkdownItem& item : SplitMarkdownBook(text)) {
           if (item.kind == kItemParagraph && !item.onTitlePage) writer.ForeseeParagraph(item.text, body, width, indent, justify);
@@ -165,6 +166,9 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
   for (const BookBlock& block : book.blocks) {
     if (Cancelled(cancel)) return TypesetStatus::Cancelled;
     const size_t index = size_t(&block - book.blocks.data());
+    // A block's paragraphs are composed by its job or, when no worker has
+    // taken the job yet, here; never by both at once.
+    if (index < tickets.size()) writer.composeAhead->Settle(tickets[index]);
     foresee(index + kBlocksAhead);
     if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) writer.paragraphCache->Sweep();
     writer.SealFinishedPages();

@@ -1,6 +1,7 @@
 // The background workers of ComposeAhead.
 #include "typeset/pages/ComposeAhead.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -24,40 +25,57 @@ ComposeAhead::~ComposeAhead() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void ComposeAhead::Add(std::function<void()> job) {
+size_t ComposeAhead::Add(std::function<void()> job) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (workers_.empty()) return;
+  if (workers_.empty()) return 0;
   changed_.wait(lock, [&] { return jobs_.size() < queued_; });
-  jobs_.push_back(std::move(job));
+  const size_t ticket = ++lastTicket_;
+  jobs_.push_back({ticket, std::move(job)});
   lock.unlock();
   changed_.notify_all();
+  return ticket;
+}
+
+void ComposeAhead::Settle(size_t ticket) {
+  if (ticket == 0) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto queued = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.ticket == ticket; });
+  if (queued != jobs_.end()) {
+    jobs_.erase(queued);
+    lock.unlock();
+    changed_.notify_all();  // room in the queue
+    return;
+  }
+  changed_.wait(lock, [&] {
+    return std::find(runningTickets_.begin(), runningTickets_.end(), ticket) == runningTickets_.end();
+  });
 }
 
 void ComposeAhead::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return jobs_.empty() && running_ == 0; });
+  changed_.wait(lock, [&] { return jobs_.empty() && runningTickets_.empty(); });
 }
 
 void ComposeAhead::Work() {
   for (;;) {
-    std::function<void()> job;
+    Job job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
-      ++running_;
+      runningTickets_.push_back(job.ticket);
     }
     changed_.notify_all();
     try {
-      job();
+      job.run();
     } catch (const std::bad_alloc&) {
       // Only a cache entry is lost.
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      --running_;
+      runningTickets_.erase(std::find(runningTickets_.begin(), runningTickets_.end(), job.ticket));
     }
     changed_.notify_all();
   }
