@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -164,6 +165,16 @@ struct FontResource {
   // glyphText already holds a text for the glyph.
   std::vector<double> pdfWidths;
   std::vector<bool> textKnown;
+  // By WinAnsi code, filled as glyphs are placed: the face's glyph for the
+  // code's character (-1 until looked up), and whether winAnsiGlyphs holds it.
+  std::array<int32_t, 256> codeGlyphs = MakeUnknownCodeGlyphs();
+  std::array<bool, 256> codeRecorded = {};
+
+  static constexpr std::array<int32_t, 256> MakeUnknownCodeGlyphs() {
+    std::array<int32_t, 256> glyphs{};
+    glyphs.fill(-1);
+    return glyphs;
+  }
 };
 
 struct PdfImage {
