@@ -143,20 +143,37 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
       FindTextFamilyProfile(book.printStyle.family > 1 ? 0 : book.printStyle.family).indentsParagraphs
           ? style.paragraphIndent
           : 0;
+  // What the look-ahead worked out for a block, for its placing: the text
+  // (trimmed, quotes normalised), made once, and the job's split of it.
+  struct AheadBlock {
+    std::u16string text;
+    bool hasText = false;
+    std::vector<MarkdownItem> items;
+    bool itemsReady = false;  // set by the job, read once the job is settled
+  };
+  const auto ahead = std::make_shared<std::vector<AheadBlock>>(writer.composeAhead ? book.blocks.size() : 0);
   size_t foreseen = 0;
   std::vector<size_t> tickets(writer.composeAhead ? book.blocks.size() : 0);  // by block; 0: no job
   const auto foresee = [&](size_t upTo) {
     if (!writer.composeAhead || !writer.paragraphCache) return;
     for (; foreseen < std::min(upTo, book.blocks.size()); ++foreseen) {
-      const BookBlock& ahead = book.blocks[foreseen];
-      if (ahead.IsPicture() || ahead.kind != kBlockText || ahead.structure != kStructureBody ||
-          ahead.versions.empty() || ahead.liveIndex >= ahead.versions.size())
+      const BookBlock& next = book.blocks[foreseen];
+      if (next.IsPicture() || next.kind != kBlockText || next.structure != kStructureBody ||
+          next.versions.empty() || next.liveIndex >= next.versions.size())
         continue;
-      std::u16string textW = text::TrimLineWhitespace(ahead.versions[ahead.liveIndex].text.str());
-      if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
-      tickets[foreseen] = writer.composeAhead->Add([&writer, text = text::NarrowUtf8(textW), body = BodyRunStyle(bodySize),
-                                width = writer.TextWidth(), indent = aheadIndent, justify = style.justify] {
-        for (const MarkdownItem& item : SplitMarkdownBook(text)) {
+      AheadBlock& slot = (*ahead)[foreseen];
+      slot.text = text::TrimLineWhitespace(next.versions[next.liveIndex].text.str());
+      if (options.normalizeQuotes) slot.text = options.normalizeQuotes(slot.text, options.quoteMode);
+      slot.hasText = true;
+      // The job holds the slots, which it fills, so a job still running
+      // after this function returns writes into live memory.
+      tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, text = text::NarrowUtf8(slot.text),
+                                                    body = BodyRunStyle(bodySize), width = writer.TextWidth(),
+                                                    indent = aheadIndent, justify = style.justify] {
+        AheadBlock& filled = (*ahead)[index];
+        filled.items = SplitMarkdownBook(text);
+        filled.itemsReady = true;
+        for (const MarkdownItem& item : filled.items) {
           if (item.kind == kItemParagraph && !item.onTitlePage) writer.ForeseeParagraph(item.text, body, width, indent, justify);
         }
       });
@@ -200,14 +217,22 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
                                       : &block.versions[block.liveIndex];
     if (block.kind != kBlockText || version == nullptr || IsPlanningKind(block.kind)) continue;
 
-    std::u16string textW = text::TrimLineWhitespace(version->text.str());
-    if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
+    AheadBlock* foreseenBlock = index < ahead->size() && (*ahead)[index].hasText ? &(*ahead)[index] : nullptr;
+    std::u16string textW;
+    if (foreseenBlock) {
+      textW = std::move(foreseenBlock->text);
+    } else {
+      textW = text::TrimLineWhitespace(version->text.str());
+      if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
+    }
     const auto numberAt = chapterNumbers.find(block.id);
     const int32_t chapterNumber = numberAt == chapterNumbers.end() ? 0 : numberAt->second;
     const BlockExportClass klass = ClassifyExportBlock(book, block, &textW, chapterNumber, style);
     std::vector<MarkdownItem> items;
     if (klass.kind == kExportText && klass.hasText && !klass.isTitlePage && klass.headingLevel == 0)
-      items = SplitMarkdownBook(text::NarrowUtf8(textW));
+      items = foreseenBlock && foreseenBlock->itemsReady ? std::move(foreseenBlock->items)
+                                                         : SplitMarkdownBook(text::NarrowUtf8(textW));
+    if (foreseenBlock) *foreseenBlock = AheadBlock();
     pending = PlanParagraphOpenings(pending, klass, items, openings, &plan);
 
     if (block.structure == kStructureChapter) {
