@@ -149,6 +149,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     std::u16string text;
     bool hasText = false;
     std::vector<MarkdownItem> items;
+    std::vector<PreparedLineRuns> runs;  // of the items' hard lines
     bool itemsReady = false;  // set by the job, read once the job is settled
   };
   const auto ahead = std::make_shared<std::vector<AheadBlock>>(writer.composeAhead ? book.blocks.size() : 0);
@@ -174,7 +175,8 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
         filled.items = SplitMarkdownBook(text);
         filled.itemsReady = true;
         for (const MarkdownItem& item : filled.items) {
-          if (item.kind == kItemParagraph && !item.onTitlePage) writer.ForeseeParagraph(item.text, body, width, indent, justify);
+          if (item.kind == kItemParagraph && !item.onTitlePage)
+            writer.ForeseeParagraph(item.text, body, width, indent, justify, &filled.runs);
         }
       });
     }
@@ -232,7 +234,11 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     if (klass.kind == kExportText && klass.hasText && !klass.isTitlePage && klass.headingLevel == 0)
       items = foreseenBlock && foreseenBlock->itemsReady ? std::move(foreseenBlock->items)
                                                          : SplitMarkdownBook(text::NarrowUtf8(textW));
-    if (foreseenBlock) *foreseenBlock = AheadBlock();
+    writer.preparedRuns.clear();
+    if (foreseenBlock) {
+      if (foreseenBlock->itemsReady) writer.preparedRuns = std::move(foreseenBlock->runs);
+      *foreseenBlock = AheadBlock();
+    }
     pending = PlanParagraphOpenings(pending, klass, items, openings, &plan);
 
     if (block.structure == kStructureChapter) {
@@ -312,6 +318,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     }
     placed = true;
   }
+  writer.preparedRuns.clear();
   if (Cancelled(cancel)) return TypesetStatus::Cancelled;
   return placed ? TypesetStatus::Done : TypesetStatus::Empty;
 }

@@ -183,6 +183,13 @@ struct PdfImage {
   int32_t pixelHeight = 0;
 };
 
+// The runs of one hard line of a paragraph in one style.
+struct PreparedLineRuns {
+  std::string line;
+  RunStyle style;
+  TextRunList runs;
+};
+
 // One placed text run, for the page-division dry run.
 struct TextSpanRecord {
   uint32_t pageNumber = 0;  // 1-based
@@ -309,8 +316,13 @@ class BookPdfWriter {
   // block `textWidth` wide) would compose it, so that placing it later finds
   // it composed. Reads only what does not change while a book is typeset;
   // safe on any thread. Nothing without a paragraph cache.
+  // When `prepared` is given, the runs of each hard line are added to it.
   void ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth, double firstLineIndent,
-                        bool justify) const;
+                        bool justify, std::vector<PreparedLineRuns>* prepared = nullptr) const;
+  // Hard lines' runs made ahead for the block being placed, taken by placing
+  // when the line and style match (runs depend on nothing else); set and
+  // cleared by the caller around each block.
+  std::vector<PreparedLineRuns> preparedRuns;
 
   // ---- pictures, rules, scene breaks, chapter starts
   void AddPicture(const std::string& bytes, int32_t pixelWidth, int32_t pixelHeight, int32_t displayWidth,

@@ -268,7 +268,8 @@ TextRunList LineRuns(const std::string& line, const RunStyle& style) {
 }  // namespace
 
 void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth,
-                                     double firstLineIndent, bool justify) const {
+                                     double firstLineIndent, bool justify,
+                                     std::vector<PreparedLineRuns>* prepared) const {
   if (!paragraphCache) return;
   // The options PlaceParagraph's optionsFor gives a paragraph without a left
   // indent, a drop cap or a lead-in.
@@ -279,7 +280,9 @@ void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& st
   const double firstIndent = centred || rightAligned ? 0 : std::max(firstLineIndent, 0.0);
   const std::vector<std::string> hardLines = text::SplitLines(text);
   for (size_t h = 0; h < hardLines.size(); ++h) {
-    const TextRunList runs = LineRuns(hardLines[h], style);
+    TextRunList made = LineRuns(hardLines[h], style);
+    const TextRunList& runs = prepared ? prepared->emplace_back(PreparedLineRuns{hardLines[h], style, std::move(made)}).runs
+                                       : made;
     if (runs.runs.empty()) continue;
     ComposeOptions o;
     if (centred) {
@@ -426,7 +429,17 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
 
   std::vector<TextRunList> runsOf;
   runsOf.reserve(hardLines.size());
-  for (const std::string& line : hardLines) runsOf.push_back(LineRuns(line, style));
+  for (const std::string& line : hardLines) {
+    const auto found = std::find_if(preparedRuns.begin(), preparedRuns.end(), [&](const PreparedLineRuns& p) {
+      return p.style == style && p.line == line && !p.line.empty();
+    });
+    if (found != preparedRuns.end()) {
+      runsOf.push_back(std::move(found->runs));
+      found->line.clear();  // taken
+    } else {
+      runsOf.push_back(LineRuns(line, style));
+    }
+  }
   // The first line with text as written, before small capitals change it:
   // the drop cap and lead-in show it in pieces.
   std::u16string openingText;
