@@ -166,17 +166,22 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
       slot.text = text::TrimLineWhitespace(next.versions[next.liveIndex].text.str());
       if (options.normalizeQuotes) slot.text = options.normalizeQuotes(slot.text, options.quoteMode);
       slot.hasText = true;
+      // The opening paragraph of a chapter is set with its drop cap or
+      // without an indent, so composing it as an ordinary one is wasted.
+      const bool opensChapter = foreseen > 0 && book.blocks[foreseen - 1].structure == kStructureChapter;
       // The job holds the slots, which it fills, so a job still running
       // after this function returns writes into live memory.
       tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, text = text::NarrowUtf8(slot.text),
                                                     body = BodyRunStyle(bodySize), width = writer.TextWidth(),
-                                                    indent = aheadIndent, justify = style.justify] {
+                                                    indent = aheadIndent, justify = style.justify, opensChapter] {
         AheadBlock& filled = (*ahead)[index];
         filled.items = SplitMarkdownBook(text);
         filled.itemsReady = true;
+        bool first = true;
         for (const MarkdownItem& item : filled.items) {
-          if (item.kind == kItemParagraph && !item.onTitlePage)
-            writer.ForeseeParagraph(item.text, body, width, indent, justify, &filled.runs);
+          if (item.kind != kItemParagraph || item.onTitlePage) continue;
+          writer.ForeseeParagraph(item.text, body, width, indent, justify, &filled.runs, !(first && opensChapter));
+          first = false;
         }
       });
     }
@@ -189,7 +194,12 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     // taken the job yet, here; never by both at once.
     if (index < tickets.size()) writer.composeAhead->Settle(tickets[index]);
     foresee(index + kBlocksAhead);
-    if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) writer.paragraphCache->Sweep();
+    if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) {
+      // Freeing a few thousand glyph records is left to a worker.
+      std::vector<std::shared_ptr<const ComposedParagraph>> removed;
+      writer.paragraphCache->Sweep(&removed);
+      writer.composeAhead->Add([removed = std::move(removed)] {});
+    }
     writer.SealFinishedPages();
     if (options.pageLimit > 0 && writer.PageCount() > size_t(options.pageLimit) && writer.LastPageHasContent() &&
         !writer.KeepGroupOpen() && (!hasChapters || HasChapterMark(writer))) {

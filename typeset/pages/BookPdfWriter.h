@@ -316,9 +316,10 @@ class BookPdfWriter {
   // block `textWidth` wide) would compose it, so that placing it later finds
   // it composed. Reads only what does not change while a book is typeset;
   // safe on any thread. Nothing without a paragraph cache.
-  // When `prepared` is given, the runs of each hard line are added to it.
+  // When `prepared` is given, the runs of each hard line are added to it;
+  // without `compose`, that is all it does.
   void ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth, double firstLineIndent,
-                        bool justify, std::vector<PreparedLineRuns>* prepared = nullptr) const;
+                        bool justify, std::vector<PreparedLineRuns>* prepared = nullptr, bool compose = true) const;
   // Hard lines' runs made ahead for the block being placed, taken by placing
   // when the line and style match (runs depend on nothing else); set and
   // cleared by the caller around each block.

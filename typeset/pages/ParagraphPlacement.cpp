@@ -269,7 +269,7 @@ TextRunList LineRuns(const std::string& line, const RunStyle& style) {
 
 void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth,
                                      double firstLineIndent, bool justify,
-                                     std::vector<PreparedLineRuns>* prepared) const {
+                                     std::vector<PreparedLineRuns>* prepared, bool compose) const {
   if (!paragraphCache) return;
   // The options PlaceParagraph's optionsFor gives a paragraph without a left
   // indent, a drop cap or a lead-in.
@@ -283,7 +283,7 @@ void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& st
     TextRunList made = LineRuns(hardLines[h], style);
     const TextRunList& runs = prepared ? prepared->emplace_back(PreparedLineRuns{hardLines[h], style, std::move(made)}).runs
                                        : made;
-    if (runs.runs.empty()) continue;
+    if (runs.runs.empty() || !compose) continue;
     ComposeOptions o;
     if (centred) {
       o.measure = textWidth;
