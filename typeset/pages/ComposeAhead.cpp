@@ -21,18 +21,24 @@ ComposeAhead::~ComposeAhead() {
     stopping_ = true;
     jobs_.clear();
   }
-  changed_.notify_all();
+  workReady_.notify_all();
   for (std::thread& worker : workers_) worker.join();
+}
+
+void ComposeAhead::WaitAsCaller(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+  ++callersWaiting_;
+  callerWake_.wait(lock, done);
+  --callersWaiting_;
 }
 
 size_t ComposeAhead::Add(std::function<void()> job) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (workers_.empty()) return 0;
-  changed_.wait(lock, [&] { return jobs_.size() < queued_; });
+  if (jobs_.size() >= queued_) WaitAsCaller(lock, [&] { return jobs_.size() < queued_; });
   const size_t ticket = ++lastTicket_;
   jobs_.push_back({ticket, std::move(job)});
   lock.unlock();
-  changed_.notify_all();
+  workReady_.notify_one();
   return ticket;
 }
 
@@ -42,32 +48,39 @@ void ComposeAhead::Settle(size_t ticket) {
   const auto queued = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.ticket == ticket; });
   if (queued != jobs_.end()) {
     jobs_.erase(queued);
+    const bool wake = callersWaiting_ > 0;  // room in the queue
     lock.unlock();
-    changed_.notify_all();  // room in the queue
+    if (wake) callerWake_.notify_all();
     return;
   }
-  changed_.wait(lock, [&] {
+  const auto finished = [&] {
     return std::find(runningTickets_.begin(), runningTickets_.end(), ticket) == runningTickets_.end();
-  });
+  };
+  if (!finished()) WaitAsCaller(lock, finished);
 }
 
 void ComposeAhead::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return jobs_.empty() && runningTickets_.empty(); });
+  WaitAsCaller(lock, [&] { return jobs_.empty() && runningTickets_.empty(); });
 }
 
+// Workers wait on workReady_, which only a new job or the end wakes; the
+// callers wait on callerWake_, which is signalled only while one waits, so
+// that a busy pool makes no wake-up calls.
 void ComposeAhead::Work() {
   for (;;) {
     Job job;
+    bool wake = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      workReady_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
       runningTickets_.push_back(job.ticket);
+      wake = callersWaiting_ > 0;  // room in the queue
     }
-    changed_.notify_all();
+    if (wake) callerWake_.notify_all();
     try {
       job.run();
     } catch (const std::bad_alloc&) {
@@ -76,8 +89,9 @@ void ComposeAhead::Work() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       runningTickets_.erase(std::find(runningTickets_.begin(), runningTickets_.end(), job.ticket));
+      wake = callersWaiting_ > 0;
     }
-    changed_.notify_all();
+    if (wake) callerWake_.notify_all();
   }
 }
 

@@ -36,9 +36,13 @@ class ComposeAhead {
 
  private:
   void Work();
+  // Waits on callerWake_ until `done`, counted in callersWaiting_.
+  void WaitAsCaller(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable workReady_;
+  std::condition_variable callerWake_;
+  size_t callersWaiting_ = 0;
   struct Job {
     size_t ticket = 0;
     std::function<void()> run;
