@@ -100,6 +100,29 @@ TEST(ComposeAhead, SettleDropsAQueuedJobAndWaitsForARunningOne) {
   EXPECT_EQ(ran.load(), 101);
 }
 
+// Waiting for a running job, the caller runs the queued ones itself.
+TEST(ComposeAhead, SettleRunsQueuedJobsWhileItWaits) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  ComposeAhead pool(1, 4);
+  const size_t running = pool.Add([&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread::id ranOn;
+  pool.Add([&] { ranOn = std::this_thread::get_id(); });
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release = true;
+  });
+  pool.Settle(running);
+  EXPECT_TRUE(release.load()) << "Settle returned only once the running job had finished";
+  releaser.join();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  pool.Wait();
+}
+
 TEST(ComposeAhead, WithoutWorkersJobsAreDroppedWithTicketZero) {
   ComposeAhead pool(0, 4);
   int ran = 0;

@@ -56,7 +56,29 @@ void ComposeAhead::Settle(size_t ticket) {
   const auto finished = [&] {
     return std::find(runningTickets_.begin(), runningTickets_.end(), ticket) == runningTickets_.end();
   };
-  if (!finished()) WaitAsCaller(lock, finished);
+  // While the job runs, the caller takes queued jobs itself rather than
+  // sit idle; only the caller adds jobs, so none arrive while it waits.
+  while (!finished()) {
+    if (jobs_.empty()) {
+      WaitAsCaller(lock, finished);
+      break;
+    }
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    runningTickets_.push_back(job.ticket);
+    lock.unlock();
+    Run(job);
+    lock.lock();
+    runningTickets_.erase(std::find(runningTickets_.begin(), runningTickets_.end(), job.ticket));
+  }
+}
+
+void ComposeAhead::Run(Job& job) {
+  try {
+    job.run();
+  } catch (const std::bad_alloc&) {
+    // Only a cache entry is lost.
+  }
 }
 
 void ComposeAhead::Wait() {
@@ -81,11 +103,7 @@ void ComposeAhead::Work() {
       wake = callersWaiting_ > 0;  // room in the queue
     }
     if (wake) callerWake_.notify_all();
-    try {
-      job.run();
-    } catch (const std::bad_alloc&) {
-      // Only a cache entry is lost.
-    }
+    Run(job);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       runningTickets_.erase(std::find(runningTickets_.begin(), runningTickets_.end(), job.ticket));

@@ -29,13 +29,16 @@ class ComposeAhead {
   size_t Add(std::function<void()> job);
   // Makes sure the job with this ticket no longer runs alongside the caller,
   // which is about to need its result: a job still queued is dropped (the
-  // caller does that work itself, once), a running one is waited for.
+  // caller does that work itself, once), a running one is waited for, the
+  // caller running jobs from the queue meanwhile.
   void Settle(size_t ticket);
   // Waits until every job added so far has run.
   void Wait();
 
  private:
   void Work();
+  struct Job;
+  static void Run(Job& job);
   // Waits on callerWake_ until `done`, counted in callersWaiting_.
   void WaitAsCaller(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
