@@ -62,6 +62,16 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
+    // A stretch of ASCII is copied unit by unit into room made at once.
+    size_t ascii = pos;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    if (ascii > pos) {
+      const size_t at = out.size();
+      out.resize(at + (ascii - pos));
+      for (size_t i = pos; i < ascii; ++i) out[at + (i - pos)] = static_cast<char>(text[i]);
+      pos = ascii;
+      continue;
+    }
     char32_t c = DecodeUtf16At(text, pos);
     if (IsHighSurrogate(c) || IsLowSurrogate(c)) c = kReplacement;
     AppendUtf8(out, c);

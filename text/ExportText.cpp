@@ -206,18 +206,14 @@ bool IsBlank(std::string_view text) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::string current;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(current));
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
+  size_t start = 0;
+  for (size_t end = 0; end < text.size(); ++end) {
+    if (text[end] != '\r' && text[end] != '\n') continue;
+    lines.emplace_back(text.substr(start, end - start));
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
   }
-  lines.push_back(std::move(current));
+  lines.emplace_back(text.substr(start));
   return lines;
 }
 

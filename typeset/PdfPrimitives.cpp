@@ -1,13 +1,14 @@
 // Number formats, text encodings, strings, streams and CMaps of the PDF writer.
 #include "typeset/PdfPrimitives.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace typeset {
 namespace {
@@ -207,14 +208,30 @@ std::string PdfNameToken(std::string_view name, std::string_view fallback) {
   return out.empty() ? std::string(fallback) : out;
 }
 
+namespace {
+
+// One compressor per thread, made on first use: making one costs more than
+// compressing a page.
+libdeflate_compressor* ThreadCompressor() {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(6));
+  return compressor.get();
+}
+
+}  // namespace
+
 std::string WritePdfStream(std::string_view data, bool compress, std::string_view extra) {
   std::string compressed;
   bool filtered = false;
-  if (compress && data.size() <= size_t(INT_MAX)) {
-    uLongf length = compressBound(uLong(data.size()));
-    compressed.resize(length);
-    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), 6) == Z_OK) {
+  libdeflate_compressor* compressor = compress ? ThreadCompressor() : nullptr;
+  if (compressor) {
+    // A zlib stream, as /FlateDecode reads it.
+    compressed.resize(libdeflate_zlib_compress_bound(compressor, data.size()));
+    const size_t length =
+        libdeflate_zlib_compress(compressor, data.data(), data.size(), compressed.data(), compressed.size());
+    if (length > 0) {
       compressed.resize(length);
       data = compressed;
       filtered = true;

@@ -46,9 +46,9 @@ std::string PdfHexTextString(std::string_view utf8);
 std::string PdfNameToken(std::string_view name, std::string_view fallback);
 
 // A stream object's dictionary and data (without "obj"/"endobj"), Flate
-// compressed at zlib's default level 6 when `compress` is set and
-// compression succeeds (on page text within 1 % of level 9's size, in half
-// its time);
+// compressed (a zlib stream from libdeflate at level 6, smaller than zlib's
+// level 6 in about a third of its time) when `compress` is set and
+// compression succeeds;
 // `extra` is appended inside the dictionary.
 std::string WritePdfStream(std::string_view data, bool compress, std::string_view extra);
 

@@ -59,6 +59,25 @@ TEST(ParagraphCache, SweepDropsWhatThePassDidNotUse) {
   EXPECT_NE(cache.Find(fonts, shaping, Runs(u"dropped paragraph"), Options()).get(), dropped.get());
 }
 
+// A sweep that hands its removals over: exactly the unused paragraphs, the
+// same objects, and the cache's count goes down as with a plain sweep.
+TEST(ParagraphCache, SweepCanHandOverWhatItRemoves) {
+  ParagraphCache cache;
+  ShapingCache shaping;
+  const auto fonts = test::SerifFontSet();
+  const auto kept = cache.Find(fonts, shaping, Runs(u"kept"), Options());
+  const auto dropped = cache.Find(fonts, shaping, Runs(u"dropped paragraph"), Options());
+  std::vector<std::shared_ptr<const ComposedParagraph>> removed;
+  cache.Sweep(&removed);
+  EXPECT_TRUE(removed.empty());
+  cache.Find(fonts, shaping, Runs(u"kept"), Options());
+  cache.Sweep(&removed);
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0].get(), dropped.get());
+  EXPECT_EQ(cache.Size(), 1u);
+  EXPECT_EQ(cache.GlyphTotal(), kept->glyphs.size());
+}
+
 TEST(ParagraphCache, AnotherFontSetEmptiesTheCache) {
   ParagraphCache cache;
   ShapingCache shaping;

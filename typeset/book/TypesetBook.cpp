@@ -137,26 +137,54 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
   if (writer.pdfOnly && !writer.composeAhead) {
     if (!writer.paragraphCache) writer.paragraphCache = std::make_shared<ParagraphCache>();
     const unsigned cores = std::thread::hardware_concurrency();
-    writer.composeAhead = std::make_unique<ComposeAhead>(cores > 3 ? 2 : cores > 1 ? 1 : 0, kBlocksAhead);
+    // Composing takes about twice the placing's time per paragraph, so
+    // three workers keep ahead of it where the cores are there.
+    writer.composeAhead =
+        std::make_unique<ComposeAhead>(cores >= 6 ? 3 : cores > 3 ? 2 : cores > 1 ? 1 : 0, kBlocksAhead);
   }
   const double aheadIndent =
       FindTextFamilyProfile(book.printStyle.family > 1 ? 0 : book.printStyle.family).indentsParagraphs
           ? style.paragraphIndent
           : 0;
+  // What the look-ahead worked out for a block, for its placing: the text
+  // (trimmed, quotes normalised), made once, and the job's split of it.
+  struct AheadBlock {
+    std::u16string text;
+    bool hasText = false;
+    std::vector<MarkdownItem> items;
+    std::vector<PreparedLineRuns> runs;  // of the items' hard lines
+    bool itemsReady = false;  // set by the job, read once the job is settled
+  };
+  const auto ahead = std::make_shared<std::vector<AheadBlock>>(writer.composeAhead ? book.blocks.size() : 0);
   size_t foreseen = 0;
+  std::vector<size_t> tickets(writer.composeAhead ? book.blocks.size() : 0);  // by block; 0: no job
   const auto foresee = [&](size_t upTo) {
     if (!writer.composeAhead || !writer.paragraphCache) return;
     for (; foreseen < std::min(upTo, book.blocks.size()); ++foreseen) {
-      const BookBlock& ahead = book.blocks[foreseen];
-      if (ahead.IsPicture() || ahead.kind != kBlockText || ahead.structure != kStructureBody ||
-          ahead.versions.empty() || ahead.liveIndex >= ahead.versions.size())
+      const BookBlock& next = book.blocks[foreseen];
+      if (next.IsPicture() || next.kind != kBlockText || next.structure != kStructureBody ||
+          next.versions.empty() || next.liveIndex >= next.versions.size())
         continue;
-      std::u16string textW = text::TrimLineWhitespace(ahead.versions[ahead.liveIndex].text.str());
-      if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
-      writer.composeAhead->Add([&writer, text = text::NarrowUtf8(textW), body = BodyRunStyle(bodySize),
-                                width = writer.TextWidth(), indent = aheadIndent, justify = style.justify] {
-        for (const MarkdownItem& item : SplitMarkdownBook(text)) {
-          if (item.kind == kItemParagraph && !item.onTitlePage) writer.ForeseeParagraph(item.text, body, width, indent, justify);
+      AheadBlock& slot = (*ahead)[foreseen];
+      slot.text = text::TrimLineWhitespace(next.versions[next.liveIndex].text.str());
+      if (options.normalizeQuotes) slot.text = options.normalizeQuotes(slot.text, options.quoteMode);
+      slot.hasText = true;
+      // The opening paragraph of a chapter is set with its drop cap or
+      // without an indent, so composing it as an ordinary one is wasted.
+      const bool opensChapter = foreseen > 0 && book.blocks[foreseen - 1].structure == kStructureChapter;
+      // The job holds the slots, which it fills, so a job still running
+      // after this function returns writes into live memory.
+      tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, text = text::NarrowUtf8(slot.text),
+                                                    body = BodyRunStyle(bodySize), width = writer.TextWidth(),
+                                                    indent = aheadIndent, justify = style.justify, opensChapter] {
+        AheadBlock& filled = (*ahead)[index];
+        filled.items = SplitMarkdownBook(text);
+        filled.itemsReady = true;
+        bool first = true;
+        for (const MarkdownItem& item : filled.items) {
+          if (item.kind != kItemParagraph || item.onTitlePage) continue;
+          writer.ForeseeParagraph(item.text, body, width, indent, justify, &filled.runs, !(first && opensChapter));
+          first = false;
         }
       });
     }
@@ -165,8 +193,16 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
   for (const BookBlock& block : book.blocks) {
     if (Cancelled(cancel)) return TypesetStatus::Cancelled;
     const size_t index = size_t(&block - book.blocks.data());
+    // A block's paragraphs are composed by its job or, when no worker has
+    // taken the job yet, here; never by both at once.
+    if (index < tickets.size()) writer.composeAhead->Settle(tickets[index]);
     foresee(index + kBlocksAhead);
-    if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) writer.paragraphCache->Sweep();
+    if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) {
+      // Freeing a few thousand glyph records is left to a worker.
+      std::vector<std::shared_ptr<const ComposedParagraph>> removed;
+      writer.paragraphCache->Sweep(&removed);
+      writer.composeAhead->Add([removed = std::move(removed)] {});
+    }
     writer.SealFinishedPages();
     if (options.pageLimit > 0 && writer.PageCount() > size_t(options.pageLimit) && writer.LastPageHasContent() &&
         !writer.KeepGroupOpen() && (!hasChapters || HasChapterMark(writer))) {
@@ -196,14 +232,26 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
                                       : &block.versions[block.liveIndex];
     if (block.kind != kBlockText || version == nullptr || IsPlanningKind(block.kind)) continue;
 
-    std::u16string textW = text::TrimLineWhitespace(version->text.str());
-    if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
+    AheadBlock* foreseenBlock = index < ahead->size() && (*ahead)[index].hasText ? &(*ahead)[index] : nullptr;
+    std::u16string textW;
+    if (foreseenBlock) {
+      textW = std::move(foreseenBlock->text);
+    } else {
+      textW = text::TrimLineWhitespace(version->text.str());
+      if (options.normalizeQuotes) textW = options.normalizeQuotes(textW, options.quoteMode);
+    }
     const auto numberAt = chapterNumbers.find(block.id);
     const int32_t chapterNumber = numberAt == chapterNumbers.end() ? 0 : numberAt->second;
     const BlockExportClass klass = ClassifyExportBlock(book, block, &textW, chapterNumber, style);
     std::vector<MarkdownItem> items;
     if (klass.kind == kExportText && klass.hasText && !klass.isTitlePage && klass.headingLevel == 0)
-      items = SplitMarkdownBook(text::NarrowUtf8(textW));
+      items = foreseenBlock && foreseenBlock->itemsReady ? std::move(foreseenBlock->items)
+                                                         : SplitMarkdownBook(text::NarrowUtf8(textW));
+    writer.preparedRuns.clear();
+    if (foreseenBlock) {
+      if (foreseenBlock->itemsReady) writer.preparedRuns = std::move(foreseenBlock->runs);
+      *foreseenBlock = AheadBlock();
+    }
     pending = PlanParagraphOpenings(pending, klass, items, openings, &plan);
 
     if (block.structure == kStructureChapter) {
@@ -283,6 +331,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     }
     placed = true;
   }
+  writer.preparedRuns.clear();
   if (Cancelled(cancel)) return TypesetStatus::Cancelled;
   return placed ? TypesetStatus::Done : TypesetStatus::Empty;
 }

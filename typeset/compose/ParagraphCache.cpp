@@ -169,7 +169,7 @@ std::shared_ptr<const ComposedParagraph> ParagraphCache::Find(const std::shared_
   return paragraph;
 }
 
-void ParagraphCache::Sweep() {
+void ParagraphCache::Sweep(std::vector<std::shared_ptr<const ComposedParagraph>>* removedParagraphs) {
   for (auto& shard : shards_) {
     std::lock_guard lock(shard.mutex);
     uint64_t removed = 0;
@@ -179,6 +179,7 @@ void ParagraphCache::Sweep() {
         ++it;
       } else {
         removed += it->second.glyphs;
+        if (removedParagraphs) removedParagraphs->push_back(std::move(it->second.paragraph));
         it = shard.entries.erase(it);
       }
     }

@@ -45,8 +45,9 @@ class ParagraphCache {
                                                 const ComposeOptions& options);
 
   // End of a pass: entries the pass did not use are removed, the others lose
-  // their mark.
-  void Sweep();
+  // their mark. With `removed`, the removed paragraphs are moved there, for
+  // the caller to release where it likes.
+  void Sweep(std::vector<std::shared_ptr<const ComposedParagraph>>* removed = nullptr);
 
   // The most glyphs all cached paragraphs may hold together.
   uint64_t GlyphLimit() const { return glyphLimit_.load(std::memory_order_relaxed); }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -164,12 +165,29 @@ struct FontResource {
   // glyphText already holds a text for the glyph.
   std::vector<double> pdfWidths;
   std::vector<bool> textKnown;
+  // By WinAnsi code, filled as glyphs are placed: the face's glyph for the
+  // code's character (-1 until looked up), and whether winAnsiGlyphs holds it.
+  std::array<int32_t, 256> codeGlyphs = MakeUnknownCodeGlyphs();
+  std::array<bool, 256> codeRecorded = {};
+
+  static constexpr std::array<int32_t, 256> MakeUnknownCodeGlyphs() {
+    std::array<int32_t, 256> glyphs{};
+    glyphs.fill(-1);
+    return glyphs;
+  }
 };
 
 struct PdfImage {
   std::string bytes;  // encoded (JPEG when written as a PDF file)
   int32_t pixelWidth = 0;
   int32_t pixelHeight = 0;
+};
+
+// The runs of one hard line of a paragraph in one style.
+struct PreparedLineRuns {
+  std::string line;
+  RunStyle style;
+  TextRunList runs;
 };
 
 // One placed text run, for the page-division dry run.
@@ -298,8 +316,14 @@ class BookPdfWriter {
   // block `textWidth` wide) would compose it, so that placing it later finds
   // it composed. Reads only what does not change while a book is typeset;
   // safe on any thread. Nothing without a paragraph cache.
+  // When `prepared` is given, the runs of each hard line are added to it;
+  // without `compose`, that is all it does.
   void ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth, double firstLineIndent,
-                        bool justify) const;
+                        bool justify, std::vector<PreparedLineRuns>* prepared = nullptr, bool compose = true) const;
+  // Hard lines' runs made ahead for the block being placed, taken by placing
+  // when the line and style match (runs depend on nothing else); set and
+  // cleared by the caller around each block.
+  std::vector<PreparedLineRuns> preparedRuns;
 
   // ---- pictures, rules, scene breaks, chapter starts
   void AddPicture(const std::string& bytes, int32_t pixelWidth, int32_t pixelHeight, int32_t displayWidth,

@@ -24,18 +24,35 @@ class ComposeAhead {
   ComposeAhead& operator=(const ComposeAhead&) = delete;
   ~ComposeAhead();
 
-  // Queues a job; waits while the queue is full.
-  void Add(std::function<void()> job);
+  // Queues a job and returns its ticket (counting from 1; 0 when the job
+  // was dropped for want of workers); waits while the queue is full.
+  size_t Add(std::function<void()> job);
+  // Makes sure the job with this ticket no longer runs alongside the caller,
+  // which is about to need its result: a job still queued is dropped (the
+  // caller does that work itself, once), a running one is waited for, the
+  // caller running jobs from the queue meanwhile.
+  void Settle(size_t ticket);
   // Waits until every job added so far has run.
   void Wait();
 
  private:
   void Work();
+  struct Job;
+  static void Run(Job& job);
+  // Waits on callerWake_ until `done`, counted in callersWaiting_.
+  void WaitAsCaller(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  size_t running_ = 0;
+  std::condition_variable workReady_;
+  std::condition_variable callerWake_;
+  size_t callersWaiting_ = 0;
+  struct Job {
+    size_t ticket = 0;
+    std::function<void()> run;
+  };
+  std::deque<Job> jobs_;
+  std::vector<size_t> runningTickets_;
+  size_t lastTicket_ = 0;
   size_t queued_ = 1;
   bool stopping_ = false;
   std::vector<std::thread> workers_;

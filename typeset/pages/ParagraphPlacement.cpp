@@ -56,16 +56,24 @@ bool InkExtent(const ComposedParagraph& p, double& x0, double& x1) {
 }
 
 // The WinAnsi code a glyph is written with, or -1 for the Type0 font.
-int32_t WinAnsiCodeFor(const BookPdfWriter& writer, const FontFace& face, std::u16string_view text, uint16_t glyph) {
+int32_t WinAnsiCodeFor(const BookPdfWriter& writer, FontResource& resource, const FontFace& face,
+                       std::u16string_view text, uint16_t glyph) {
   if (writer.cidFontsOnly || face.loadedFromFile || text.size() != 1) return -1;
   const int code = UnicodeToWinAnsi(text[0]);
-  if (code <= 0 || face.GlyphIndex(text[0]) != glyph) return -1;
+  if (code <= 0 || code > 255) return -1;
+  int32_t& mapped = resource.codeGlyphs[size_t(code)];
+  if (mapped < 0) mapped = face.GlyphIndex(text[0]);
+  if (mapped != glyph) return -1;
   return code;
 }
 
 void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, const std::u16string& text) {
   if (code >= 0) {
-    resource.winAnsiGlyphs[uint8_t(code)] = glyph;
+    // A code stands for one glyph of the face: its character's.
+    if (!resource.codeRecorded[uint8_t(code)]) {
+      resource.winAnsiGlyphs[uint8_t(code)] = glyph;
+      resource.codeRecorded[uint8_t(code)] = true;
+    }
     return;
   }
   if (glyph < resource.textKnown.size() && resource.textKnown[glyph]) return;
@@ -169,7 +177,7 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
       face = &fontSet->Face(glyph.faceSlot);
       fontIndex = FontResourceFor(*face);
     }
-    const int32_t code = WinAnsiCodeFor(*this, *face, glyph.text, glyph.glyph);
+    const int32_t code = WinAnsiCodeFor(*this, fonts[fontIndex], *face, glyph.text, glyph.glyph);
     RecordGlyph(fonts[fontIndex], code, glyph.glyph, glyph.text);
     if (run.glyphs.empty()) {
       run.x = x + glyph.x;
@@ -204,7 +212,7 @@ void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t 
   ClearPendingMark();
   const uint32_t fontIndex = FontResourceFor(face);
   const std::u16string text = EncodeUtf16(letter);
-  const int32_t code = WinAnsiCodeFor(*this, face, text, glyph);
+  const int32_t code = WinAnsiCodeFor(*this, fonts[fontIndex], face, text, glyph);
   RecordGlyph(fonts[fontIndex], code, glyph, text);
   const int32_t upm = face.Metrics().unitsPerEm > 0 ? face.Metrics().unitsPerEm : 1000;
   const double advance = double(face.Advance(glyph)) * size / upm;
@@ -260,7 +268,8 @@ TextRunList LineRuns(const std::string& line, const RunStyle& style) {
 }  // namespace
 
 void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth,
-                                     double firstLineIndent, bool justify) const {
+                                     double firstLineIndent, bool justify,
+                                     std::vector<PreparedLineRuns>* prepared, bool compose) const {
   if (!paragraphCache) return;
   // The options PlaceParagraph's optionsFor gives a paragraph without a left
   // indent, a drop cap or a lead-in.
@@ -271,8 +280,10 @@ void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& st
   const double firstIndent = centred || rightAligned ? 0 : std::max(firstLineIndent, 0.0);
   const std::vector<std::string> hardLines = text::SplitLines(text);
   for (size_t h = 0; h < hardLines.size(); ++h) {
-    const TextRunList runs = LineRuns(hardLines[h], style);
-    if (runs.runs.empty()) continue;
+    TextRunList made = LineRuns(hardLines[h], style);
+    const TextRunList& runs = prepared ? prepared->emplace_back(PreparedLineRuns{hardLines[h], style, std::move(made)}).runs
+                                       : made;
+    if (runs.runs.empty() || !compose) continue;
     ComposeOptions o;
     if (centred) {
       o.measure = textWidth;
@@ -418,7 +429,17 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
 
   std::vector<TextRunList> runsOf;
   runsOf.reserve(hardLines.size());
-  for (const std::string& line : hardLines) runsOf.push_back(LineRuns(line, style));
+  for (const std::string& line : hardLines) {
+    const auto found = std::find_if(preparedRuns.begin(), preparedRuns.end(), [&](const PreparedLineRuns& p) {
+      return p.style == style && p.line == line && !p.line.empty();
+    });
+    if (found != preparedRuns.end()) {
+      runsOf.push_back(std::move(found->runs));
+      found->line.clear();  // taken
+    } else {
+      runsOf.push_back(LineRuns(line, style));
+    }
+  }
   // The first line with text as written, before small capitals change it:
   // the drop cap and lead-in show it in pieces.
   std::u16string openingText;

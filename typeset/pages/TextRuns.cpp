@@ -40,6 +40,7 @@ void SplitSpaceRuns(std::string_view text, const RunStyle& style, bool strikeThr
 
 std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& style) {
   std::vector<StyledSpan> spans;
+  spans.reserve(text.size() / 2 + 1);  // a word and a space take three bytes or more
   if (style.fontStyle == kStyleMonospace) {
     SplitSpaceRuns(text, style, false, false, spans);
     return spans;
@@ -62,13 +63,15 @@ std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& s
 }
 
 void AppendTextRun(TextRunList& list, std::u16string text, const StyledSpan& span) {
-  list.runs.push_back({std::move(text), FaceSlotOfStyle(span.style), span.style.size, int32_t(list.runs.size()),
-                       span.style.tracking});
+  list.runs.emplace_back(std::move(text), FaceSlotOfStyle(span.style), span.style.size, int32_t(list.runs.size()),
+                         span.style.tracking);
   list.strikeThrough.push_back(span.strikeThrough && !span.isSpace);
 }
 
 TextRunList MakeTextRuns(const std::vector<StyledSpan>& spans) {
   TextRunList list;
+  list.runs.reserve(spans.size());
+  list.strikeThrough.reserve(spans.size());
   for (const StyledSpan& span : spans) {
     std::u16string text = DecodeUtf8(span.text);
     if (!span.style.smallCaps || span.isSpace) {

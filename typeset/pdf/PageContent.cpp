@@ -109,25 +109,28 @@ void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& 
   AppendN(out, op.baselineY, " Tm\n");
   TextRunWriter run(out);
   double pen = op.x;
-  std::string currentFont;  // empty: none yet
+  // The font in use, as its index and kind (the names of different fonts
+  // differ); none yet at first.
+  bool haveFont = false;
+  uint32_t currentIndex = 0;
+  bool currentWinAnsi = false;
   double currentSize = -1;
-  std::string unknownFont;
   for (const PlacedGlyph& g : op.glyphs) {
-    std::string_view font;
-    if (g.fontIndex < fonts.size()) {
-      const PageFontNames::value_type& names = fonts[g.fontIndex];
-      font = g.winAnsiCode < 0 ? names.type0 : names.winAnsi;
-    } else {
-      unknownFont = "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (g.winAnsiCode < 0 ? "" : "W");
-      font = unknownFont;
-    }
-    if (currentFont.empty() || font != currentFont || g.fontSize != currentSize) {
+    const bool winAnsi = g.winAnsiCode >= 0;
+    if (!haveFont || g.fontIndex != currentIndex || winAnsi != currentWinAnsi || g.fontSize != currentSize) {
       run.CloseArray();
       out += "/";
-      out += font;
+      if (g.fontIndex < fonts.size()) {
+        const PageFontNames::value_type& names = fonts[g.fontIndex];
+        out += winAnsi ? names.winAnsi : names.type0;
+      } else {
+        out += "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (winAnsi ? "W" : "");
+      }
       out += ' ';
       AppendN(out, g.fontSize, " Tf\n");
-      currentFont = font;
+      haveFont = true;
+      currentIndex = g.fontIndex;
+      currentWinAnsi = winAnsi;
       currentSize = g.fontSize;
     }
     if (g.offsetX != 0 || g.offsetY != 0) {
