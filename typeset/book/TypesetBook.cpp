@@ -194,9 +194,10 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     if (Cancelled(cancel)) return TypesetStatus::Cancelled;
     const size_t index = size_t(&block - book.blocks.data());
     // A block's paragraphs are composed by its job or, when no worker has
-    // taken the job yet, here; never by both at once.
-    if (index < tickets.size()) writer.composeAhead->Settle(tickets[index]);
+    // taken the job yet, here; never by both at once. The jobs are added
+    // first, so the settling also covers the job just added for this block.
     foresee(index + kBlocksAhead);
+    if (index < tickets.size()) writer.composeAhead->Settle(tickets[index]);
     if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) {
       // Freeing a few thousand glyph records is left to a worker.
       std::vector<std::shared_ptr<const ComposedParagraph>> removed;
