@@ -2,7 +2,8 @@
 # Remakes the upscaler's lookup table resources/upscale/zerevov-2x-base-v1.npxd
 # and the rendered held-out pictures its quality test measures
 # (tests/data/upscale/heldout-N.png). Run by hand from the repository's root;
-# neither the build nor CI runs it. Takes about five minutes on one core.
+# neither the build nor CI runs it. Takes about ten minutes; the fit runs on
+# two threads and needs about 2.5 GB of memory.
 #
 # Needs the fonts of the Debian packages fonts-dejavu-core, fonts-dejavu-extra,
 # fonts-liberation2, fonts-noto-core and fonts-inconsolata, ImageMagick's
