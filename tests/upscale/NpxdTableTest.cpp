@@ -205,10 +205,10 @@ TEST(NpxdTable, FindLevelTakesTheWantedSizeElseTheNextLargerElseTheLargest) {
 // Made by tools/npxdtrain/make-table.sh; update these when remaking it.
 // Entries are code x 36 + row x 6 + column: a vertical edge (code 249660),
 // a horizontal one (262080), a lone bright pixel (768), a seldom-seen code.
-constexpr std::uintmax_t kShippedSize = 18'875'184;
+constexpr std::uintmax_t kShippedSize = 18'875'208;
 const std::pair<std::size_t, std::uint16_t> kShippedSamples[] = {
-    {8987774, 34845}, {8987770, 40864}, {9434894, 34873}, {9434890, 19665},
-    {27662, 34688},   {27658, 19702},   {2359274, 37659}, {2359270, 46590}};
+    {8987774, 33795}, {8987770, 42493}, {9434894, 34661}, {9434890, 18420},
+    {27662, 33504},   {27658, 19231},   {2359274, 37684}, {2359270, 46073}};
 
 // The table the program ships, as committed: its header, its size and a
 // few values, so that an accidental change to the file shows.

@@ -18,9 +18,10 @@
 // enlargement gives, which makes the closest the table comes to the plain
 // resize; then to the full-size pictures themselves, each value pulled
 // towards that first fit with the weight of kPull of its own observations.
-// A code seen fewer than kMinEvidence times keeps the values of the mean
-// Lanczos enlargement throughout: with too little evidence the table gives
-// what the plain resize would.
+// A code seen fewer than kMinEvidence times keeps what the fit to Lanczos
+// gives it (the mean Lanczos enlargement, when seen fewer than
+// kLanczosMinEvidence times): with too little evidence the table gives what
+// the plain resize would, as near as the table can.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,7 +55,11 @@ constexpr int kTrainingSize = 512;
 constexpr int kHeldOutSize = 256;
 constexpr std::uint64_t kTrainingSeed = 1;
 constexpr std::uint64_t kHeldOutSeed = 1'000'003;
-constexpr double kMinEvidence = 24;  // cells of a code before it is learnt
+// Cells of a code before the fit to the full-size pictures learns it, and
+// before the fit to Lanczos does: below that a code keeps the values of the
+// mean Lanczos enlargement, up to kMinEvidence the fit to Lanczos.
+constexpr double kMinEvidence = 24;
+constexpr double kLanczosMinEvidence = 4;
 // The fits: iterations, and the pull towards where each starts in
 // observations' worth. The first fit is barely pulled; the second keeps
 // close to the first: pulled harder it forgoes what the full-size pictures
@@ -199,6 +204,51 @@ struct Evidence {
   std::vector<double> count = std::vector<double>(upscale::kNpxdCodeCount);
 };
 
+// A picture enlarged to twice its size by a Lanczos (3-lobe) kernel, channel
+// by channel, edges clamped, rounded to 8 bits: the plain resize the table
+// is measured against.
+platform::RasterImage LanczosRgba(const platform::RasterImage& image) {
+  const int w = image.width, h = image.height, W = 2 * w, H = 2 * h;
+  auto weights = [](int i, int& s0, double k[6]) {
+    const double s = (i + 0.5) / 2 - 0.5;
+    s0 = static_cast<int>(std::floor(s)) - 2;
+    double total = 0;
+    for (int j = 0; j < 6; ++j) total += k[j] = Lanczos3(s - (s0 + j));
+    for (int j = 0; j < 6; ++j) k[j] /= total;
+  };
+  std::vector<double> wide(static_cast<std::size_t>(W) * h * 4);
+  for (int X = 0; X < W; ++X) {
+    int s0;
+    double k[6];
+    weights(X, s0, k);
+    for (int y = 0; y < h; ++y)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int j = 0; j < 6; ++j)
+          sum += k[j] * image.pixels[(static_cast<std::size_t>(y) * w + std::clamp(s0 + j, 0, w - 1)) * 4 + c];
+        wide[(static_cast<std::size_t>(y) * W + X) * 4 + c] = sum;
+      }
+  }
+  platform::RasterImage out;
+  out.width = W;
+  out.height = H;
+  out.pixels.resize(static_cast<std::size_t>(W) * H * 4);
+  for (int Y = 0; Y < H; ++Y) {
+    int s0;
+    double k[6];
+    weights(Y, s0, k);
+    for (int X = 0; X < W; ++X)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int j = 0; j < 6; ++j)
+          sum += k[j] * wide[(static_cast<std::size_t>(std::clamp(s0 + j, 0, h - 1)) * W + X) * 4 + c];
+        out.pixels[(static_cast<std::size_t>(Y) * W + X) * 4 + c] =
+            static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+      }
+  }
+  return out;
+}
+
 void AddPicture(const platform::RasterImage& picture, Aim aim, std::vector<PlaneData>& out, Evidence* evidence) {
   const platform::RasterImage half = upscale::HalveBox(picture);
   const upscale::UpscalePlanes small = upscale::SplitPlanes(half);
@@ -253,6 +303,23 @@ void AddPicture(const platform::RasterImage& picture, Aim aim, std::vector<Plane
         }
     out.push_back(std::move(d));
   }
+  // Each picture weighs by the inverse of the squared error a Lanczos
+  // enlargement makes on it (plus (1 / 255)^2 per value), so that each
+  // counts by how far the table falls behind the plain resize in dB, not by
+  // its contrast: else the pictures of strong edges would outweigh the
+  // smooth ones.
+  const platform::RasterImage plain = LanczosRgba(half);
+  double squared = 0;
+  for (int y = 0; y < plain.height; ++y)
+    for (int x = 0; x < plain.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const double e = (plain.pixels[(static_cast<std::size_t>(y) * plain.width + x) * 4 + c] -
+                          picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4 + c]) /
+                         255.0;
+        squared += e * e;
+      }
+  const double meanSquared = squared / (3.0 * plain.width * plain.height) + 1.0 / (255 * 255);
+  for (std::size_t i = out.size() - 3; i < out.size(); ++i) out[i].weight /= meanSquared;
 }
 
 // Over planes [begin, end): q += A^T W A p when p is given, diag += the
@@ -319,17 +386,18 @@ void AccumulateAll(const std::vector<PlaneData>& planes, const double* p, std::v
 // The table values that minimise the weighted squared error of the
 // upscaler's output against the planes' targets plus, per entry,
 // pull x (mean squared contribution of one observation) x (v - prior)^2;
-// entries of codes seen fewer than kMinEvidence times stay at the prior.
+// entries of codes seen fewer than minEvidence times stay at the prior.
 // Solved by conjugate gradients with the diagonal as preconditioner,
 // starting from the prior.
 std::vector<double> Fit(const std::vector<PlaneData>& planes, const Evidence& evidence,
-                        const std::vector<double>& prior, double pull, int iterations, const char* what) {
+                        const std::vector<double>& prior, double pull, double minEvidence, int iterations,
+                        const char* what) {
   std::vector<double> diag, rhs, product;
   AccumulateAll(planes, nullptr, nullptr, &diag, &rhs);
   std::vector<double> lambda(kEntries);
   for (std::size_t e = 0; e < kEntries; ++e) {
     const double seen = evidence.count[e / kPositions];
-    lambda[e] = seen < kMinEvidence ? 1e6 * (diag[e] + 1) : pull * diag[e] / seen;
+    lambda[e] = seen < minEvidence ? 1e6 * (diag[e] + 1) : pull * diag[e] / seen;
     if (!(lambda[e] > 0)) lambda[e] = 1;  // an entry no output reads
   }
   std::vector<double> v = prior;
@@ -463,23 +531,24 @@ int Train(const std::filesystem::path& output, int rendered, const std::vector<s
     }
     std::fprintf(stderr, "npxdtrain: %zu of %u shape codes seen, %zu learnt\n", seen, upscale::kNpxdCodeCount,
                  learnt);
-    values = Fit(planes, evidence, values, kLanczosPull, kLanczosIterations, "fit to Lanczos");
+    values = Fit(planes, evidence, values, kLanczosPull, kLanczosMinEvidence, kLanczosIterations, "fit to Lanczos");
   }
   {
     std::vector<PlaneData> planes;
     for (int i = 0; i < pictures; ++i)
       AddPicture(TrainingPicture(i, fonts, photos, rendered), Aim::FullSize, planes, nullptr);
-    values = Fit(planes, evidence, values, kPull, kIterations, "fit to the full-size pictures");
+    values = Fit(planes, evidence, values, kPull, kMinEvidence, kIterations, "fit to the full-size pictures");
   }
   std::string note = "Trained by tools/npxdtrain from " + std::to_string(rendered) +
                      " pictures rendered with Cairo (text, line drawings, gradients) and " +
                      std::to_string(photos.size()) +
                      " crops of photographs and artwork from Debian's plasma-workspace-wallpapers, "
-                     "gnome-backgrounds and ukui-wallpapers (see tools/npxdtrain/PICTURES.md), each with its 2x2 "
+                     "gnome-backgrounds, ukui-wallpapers and lomiri-wallpapers (see tools/npxdtrain/PICTURES.md), "
+                     "each with its 2x2 "
                      "box-filtered half-size copy: fitted by least squares to a Lanczos (3-lobe) enlargement, then "
                      "to the full-size pictures pulled towards that fit; codes seen fewer than " +
                      std::to_string(static_cast<int>(kMinEvidence)) +
-                     " times give the mean Lanczos enlargement. Fonts:";
+                     " times give what the fit to Lanczos gives. Fonts:";
   for (const std::string& font : fonts) note += " " + std::filesystem::path(font).filename().string();
   note += ".";
   const std::vector<std::uint8_t> bytes = NpxdFile(LevelTable(values), note);
