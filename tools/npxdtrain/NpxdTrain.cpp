@@ -46,7 +46,8 @@ using npxdtrain::Random;
 using upscale::NpxdCell;
 
 // Header values of the table written. Values v of the table span
-// -2.5..3.5 of a neighbourhood's range: the fit's values stay well inside.
+// -2.5..3.5 of a neighbourhood's range: the fit leaves all but about one
+// in four thousand inside, and those are clamped.
 constexpr double kQuantisationScale = 4.0;
 constexpr double kDetailThreshold = 1.0 / 255;
 constexpr float kGain = 6.0f;
