@@ -205,10 +205,10 @@ TEST(NpxdTable, FindLevelTakesTheWantedSizeElseTheNextLargerElseTheLargest) {
 // Made by tools/npxdtrain/make-table.sh; update these when remaking it.
 // Entries are code x 36 + row x 6 + column: a vertical edge (code 249660),
 // a horizontal one (262080), a lone bright pixel (768), a seldom-seen code.
-constexpr std::uintmax_t kShippedSize = 18'875'064;
+constexpr std::uintmax_t kShippedSize = 18'875'208;
 const std::pair<std::size_t, std::uint16_t> kShippedSamples[] = {
-    {8987774, 49250}, {8987770, 53979}, {9434894, 48049}, {9434890, 32824},
-    {27662, 62956},   {27658, 0},       {2359274, 53097}, {2359270, 58592}};
+    {8987774, 33795}, {8987770, 42493}, {9434894, 34661}, {9434890, 18420},
+    {27662, 33504},   {27658, 19231},   {2359274, 37684}, {2359270, 46073}};
 
 // The table the program ships, as committed: its header, its size and a
 // few values, so that an accidental change to the file shows.
@@ -219,8 +219,8 @@ TEST(NpxdTable, ShippedTableIsTheCommittedOne) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->quantisationScale, 4.0);
   EXPECT_EQ(table->detailThreshold, 1.0 / 255);
-  EXPECT_EQ(table->gain, 1.5f);
-  EXPECT_EQ(table->offset, -0.25f);
+  EXPECT_EQ(table->gain, 6.0f);
+  EXPECT_EQ(table->offset, -2.5f);
   ASSERT_EQ(table->levels.size(), 1u);
   const NpxdLevel& level = table->FindLevel(2);
   EXPECT_EQ(level.b, 2u);

@@ -230,7 +230,8 @@ std::vector<std::filesystem::path> HeldOutPhotographs() {
 
 // The table learnt from photographs stays close to Lanczos on photographs
 // it never saw: one learnt from rendered pictures alone fell 4 to 6.5 dB
-// behind, sharp but noisy.
+// behind, sharp but noisy, and one fitted cell by cell rather than to the
+// upscaler's whole output up to 2.2 dB and 0.03 in SSIM.
 TEST(UpscaleQuality, TableStaysNearLanczosOnEachHeldOutPhotograph) {
   const NpxdTable table = ParseNpxdTable(kTablePath.string());
   const std::vector<std::filesystem::path> photos = HeldOutPhotographs();
@@ -238,8 +239,8 @@ TEST(UpscaleQuality, TableStaysNearLanczosOnEachHeldOutPhotograph) {
   for (const std::filesystem::path& path : photos) {
     SCOPED_TRACE(path.filename().string());
     const Comparison c = Compare(table, path, "upscale-" + path.filename().string());
-    EXPECT_GT(Psnr(c.tableSquared, c.samples), Psnr(c.lanczosSquared, c.samples) - 2.5);
-    EXPECT_GT(c.tableSsim, c.lanczosSsim - 0.04);
+    EXPECT_GT(Psnr(c.tableSquared, c.samples), Psnr(c.lanczosSquared, c.samples) - 1.0);
+    EXPECT_GT(c.tableSsim, c.lanczosSsim - 0.015);
   }
 }
 

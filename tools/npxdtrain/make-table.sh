@@ -2,7 +2,8 @@
 # Remakes the upscaler's lookup table resources/upscale/zerevov-2x-base-v1.npxd
 # and the rendered held-out pictures its quality test measures
 # (tests/data/upscale/heldout-N.png). Run by hand from the repository's root;
-# neither the build nor CI runs it. Takes about five minutes on one core.
+# neither the build nor CI runs it. Takes about fifteen minutes; the fit runs
+# on two threads and needs about 4.5 GB of memory.
 #
 # Needs the fonts of the Debian packages fonts-dejavu-core, fonts-dejavu-extra,
 # fonts-liberation2, fonts-noto-core and fonts-inconsolata, ImageMagick's
@@ -21,12 +22,12 @@ cmake --build "$build" --target npxdtrain
 scratch=${NPXD_SCRATCH:-$(mktemp -d)}
 mkdir -p "$scratch/tiles"
 (cd "$scratch" && apt-get download plasma-workspace-wallpapers=4:5.27.5-2 gnome-backgrounds=43.1-1 \
-  ukui-wallpapers=20.04.3-1.1)
+  ukui-wallpapers=20.04.3-1.1 lomiri-wallpapers-16.04=20.04.0-2 lomiri-wallpapers-20.04=20.04.0-2)
 for deb in "$scratch"/*.deb; do dpkg-deb -x "$deb" "$scratch/x"; done
 
 # From every picture (the light variant where a wallpaper has two): one
 # 512 x 512 tile at full size and two each at half and quarter size, where
-# the picture is large enough; every second tile is kept.
+# the picture is large enough.
 i=0
 for f in $(find "$scratch/x/usr/share/wallpapers" \( -name '*.jpg' -o -name '*.png' \) | grep -v -i screenshot |
              grep -v _dark | sort) \
@@ -45,7 +46,7 @@ for f in $(find "$scratch/x/usr/share/wallpapers" \( -name '*.jpg' -o -name '*.p
   done
   i=$((i + 1))
 done
-mapfile -t photos < <(ls "$scratch"/tiles/*.png | awk 'NR % 2 == 0')
+mapfile -t photos < <(ls "$scratch"/tiles/*.png)
 
 F=/usr/share/fonts/truetype
 # The table is learnt from the photographs alone (0 rendered pictures): the
