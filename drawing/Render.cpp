@@ -181,6 +181,41 @@ std::vector<std::string> WrapLabelText(const std::string& text, double width,
   return lines;
 }
 
+LabelFit FitLabelText(const std::string& text, double width, double height, double fontSize, double lineHeight,
+                      const std::function<double(const std::string&)>& measure) {
+  // Drawing at scale x the label's size is wrapping at its size into width / x.
+  double widest = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", i), text.size());
+    if (end > i) widest = std::max(widest, measure(text.substr(i, end - i)));
+    i = end + 1;
+  }
+  const auto fits = [&](double scale, std::vector<std::string>& lines) {
+    lines = WrapLabelText(text, width / scale, measure);
+    return widest * scale <= width && double(lines.size()) * lineHeight * scale <= height;
+  };
+  constexpr double kSmallestScale = 0.25;
+  LabelFit fit{fontSize, {}};
+  if (fits(1, fit.lines)) return fit;
+  double low = kSmallestScale, high = 1;
+  std::vector<std::string> lines;
+  if (fits(low, fit.lines)) {
+    // Fewer lines never need more room, so the sizes that fit are all those
+    // below the largest one.
+    for (int i = 0; i < 32; ++i) {
+      const double middle = (low + high) / 2;
+      if (fits(middle, lines)) {
+        low = middle;
+        fit.lines = lines;
+      } else {
+        high = middle;
+      }
+    }
+  }
+  fit.fontSize = fontSize * low;
+  return fit;
+}
+
 cairo_surface_t* SurfaceFromImage(const platform::RasterImage& image) {
   if (image.width <= 0 || image.height <= 0 || uint64_t(image.width) * uint64_t(image.height) > kMaxRenderPixels ||
       image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
@@ -390,14 +425,21 @@ void CairoRenderSink::drawLabel(const AutoShapeText& label) {
   cairo_select_font_face(cr_, family.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          label.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr_, label.fontSize);
-  const std::vector<std::string> lines =
-      WrapLabelText(platform::Utf16ToUtf8(label.text), label.box.x1 - label.box.x0, [this](const std::string& text) {
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr_, text.c_str(), &ext);
-        return ext.x_advance;
-      });
   cairo_font_extents_t font;
   cairo_font_extents(cr_, &font);
+  // A text that does not fit its box at the label's size is set smaller.
+  const LabelFit fit = FitLabelText(platform::Utf16ToUtf8(label.text), label.box.x1 - label.box.x0,
+                                    label.box.y1 - label.box.y0, label.fontSize, font.height,
+                                    [this](const std::string& text) {
+                                      cairo_text_extents_t ext;
+                                      cairo_text_extents(cr_, text.c_str(), &ext);
+                                      return ext.x_advance;
+                                    });
+  const std::vector<std::string>& lines = fit.lines;
+  if (fit.fontSize != label.fontSize) {
+    cairo_set_font_size(cr_, fit.fontSize);
+    cairo_font_extents(cr_, &font);
+  }
   const double blockHeight = font.height * double(lines.size());
   double y = (label.box.y0 + label.box.y1) / 2 - blockHeight / 2 + font.ascent;
   for (const std::string& line : lines) {

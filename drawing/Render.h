@@ -105,6 +105,20 @@ DrawingRender RenderDrawingToBitmap(const platform::RasterImage* picture, Docume
 std::vector<std::string> WrapLabelText(const std::string& text, double width,
                                        const std::function<double(const std::string&)>& measure);
 
+// A label's text set into its box: its lines and the font size they are
+// drawn at. The label's own size is kept when the wrapped lines fit the
+// box's height and no word is wider than the box; otherwise the size shrinks
+// to the largest at which they do, but not below a quarter of it (where a
+// text too long for its box is clipped). `measure` answers advances at
+// `fontSize` and `lineHeight` is the line distance at that size; both are
+// taken to grow in proportion to the size.
+struct LabelFit {
+  double fontSize = 0;
+  std::vector<std::string> lines;
+};
+LabelFit FitLabelText(const std::string& text, double width, double height, double fontSize, double lineHeight,
+                      const std::function<double(const std::string&)>& measure);
+
 // Premultiplied Cairo surface from straight RGBA and back.
 cairo_surface_t* SurfaceFromImage(const platform::RasterImage& image);
 platform::RasterImage ImageFromSurface(cairo_surface_t* surface);

@@ -432,6 +432,29 @@ TEST(RenderDrawing, LabelTextWrapsBetweenWordsAndBreaksOverWideWords) {
   }
 }
 
+TEST(RenderDrawing, ALabelTooBigForItsBoxIsSetSmallerUntilItFits) {
+  // 10 units an ASCII character at size 20, lines 24 apart.
+  const auto tenEach = [](const std::string& text) { return 10.0 * double(text.size()); };
+  struct Case {
+    const char* text;
+    double width, height;
+    double fontSize;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Note", 100, 40, 20, {"Note"}},                       // fits as it is
+      {"Ripe apples", 100, 60, 20, {"Ripe", "apples"}},      // two lines, 48 high, fit
+      {"Ripe apples", 100, 40, 20 * 100.0 / 110, {"Ripe apples"}},  // one line of 110 x 24 s in 100 x 40
+      {"aa bb cc", 50, 40, 20 * 40.0 / 48, {"aa bb", "cc"}},  // two lines of 24 s in 40
+      {"abcdefghij", 50, 100, 10, {"abcdefghij"}},           // a word is never broken while it can shrink
+      {"aaaa", 4, 100, 5, {"a", "a", "a", "a"}},             // a quarter of the size at the least
+  };
+  for (const Case& k : cases) {
+    const pathlib::LabelFit fit = pathlib::FitLabelText(k.text, k.width, k.height, 20, 24, tenEach);
+    EXPECT_NEAR(fit.fontSize, k.fontSize, 1e-6) << k.text << " in " << k.width << " x " << k.height;
+    EXPECT_EQ(fit.lines, k.lines) << k.text << " in " << k.width << " x " << k.height;
+  }
+}
+
 TEST(RenderDrawing, LabelsWrapInTheirBoxAndNeedAPositiveSize) {
   const auto inkRows = [](const AutoShapeText& label) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 100);
@@ -461,4 +484,15 @@ TEST(RenderDrawing, LabelsWrapInTheirBoxAndNeedAPositiveSize) {
   EXPECT_GE(*rows.begin(), 10);
   label.fontSize = 0;
   EXPECT_TRUE(inkRows(label).empty());
+
+  // Two words that wrap into two lines in a box one line high are set
+  // smaller on one line, whole: the ink keeps clear of the box's edges
+  // instead of being cut off by them.
+  label.text = u"Ripe apples";
+  label.box = {10, 10, 110, 40};
+  label.fontSize = 24;
+  const std::set<int> shrunk = inkRows(label);
+  ASSERT_FALSE(shrunk.empty());
+  EXPECT_GT(*shrunk.begin(), 10);
+  EXPECT_LT(*shrunk.rbegin(), 39);
 }
