@@ -219,6 +219,9 @@ class CBlockRenderer {
   // not counted) of the rows of block `rowsBlockId`: in reading mode one of
   // the blocks that continue its paragraph when the word comes from there.
   uint32_t BlockOfWord(uint32_t rowsBlockId, int32_t word) const;
+  // Narrows top..bottom (content pixels) to the rows of `rows` that show the
+  // words of block `blockId`; unchanged when none of them does.
+  void RowsOfJoinedBlock(const BlockLayout& rows, uint32_t blockId, int32_t& top, int32_t& bottom) const;
   int32_t ChapterNumberOf(size_t index) const;
   bool ChapterOpensPage(size_t index) const;
   bool ClassifyBlockForOpening(size_t index, const typeset::BookStyle& style, typeset::BlockExportClass& blockClass,

@@ -211,6 +211,42 @@ std::vector<uint32_t> CBlockRenderer::BlocksInSpan(int32_t y1, int32_t y2) const
   return ids;
 }
 
+void CBlockRenderer::RowsOfJoinedBlock(const BlockLayout& rows, uint32_t blockId, int32_t& top,
+                                       int32_t& bottom) const {
+  const std::vector<JoinedPart> parts = JoinedParts(rows);
+  if (parts.empty()) return;
+  const std::u16string text = rows.shownText + rows.continuedText;
+  size_t start = 0, end = text.size();
+  if (blockId == rows.blockId) {
+    end = parts.front().start;
+  } else {
+    const auto part = std::find_if(parts.begin(), parts.end(), [&](const JoinedPart& p) { return p.blockId == blockId; });
+    if (part == parts.end()) return;
+    start = part->start;
+    if (part + 1 != parts.end()) end = (part + 1)->start;
+  }
+  const std::vector<int32_t> owner = WordsOfText(rows, text);
+  int32_t first = -1, last = -1;
+  for (size_t k = start; k < end && k < owner.size(); ++k) {
+    if (owner[k] < 0) continue;
+    if (first < 0) first = owner[k];
+    last = std::max(last, owner[k]);
+  }
+  if (first < 0) return;
+  int32_t index = 0, spanTop = 0, spanBottom = 0;
+  for (const LayoutLine& row : rows.rows)
+    for (const LineAtom& atom : row.atoms) {
+      if (!IsWordAtom(atom)) continue;
+      if (index == first) spanTop = atom.rectangle.top;
+      if (index == last) spanBottom = atom.rectangle.bottom;
+      ++index;
+    }
+  if (spanTop < spanBottom) {
+    top = spanTop;
+    bottom = spanBottom;
+  }
+}
+
 bool CBlockRenderer::HitWord(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const {
   wordIndex = -1;
   const BlockLayout* l = FindLayout(blockId);
