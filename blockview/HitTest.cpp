@@ -1,6 +1,8 @@
 // Hit tests of the card controls, word hit tests of text-select mode, the
-// text of a word selection and the search of one laid-out block. Every
-// answer comes from the laid-out blocks, so it agrees with what was painted.
+// text of a word selection and the search of one laid-out block, and which
+// block of a paragraph joined in reading mode a word of its rows comes from.
+// Every answer comes from the laid-out blocks, so it agrees with what was
+// painted.
 #include <algorithm>
 
 #include "blockview/BlockRenderer.h"
@@ -122,6 +124,8 @@ std::vector<CBlockRenderer::JoinedPart> CBlockRenderer::JoinedParts(const BlockL
     parts.push_back({block.id, start});
     start += block.LiveVersion()->text.str().size();
   }
+  // Rows not laid out again since a text changed map to nothing.
+  if (start != rows.shownText.size() + rows.continuedText.size()) parts.clear();
   return parts;
 }
 

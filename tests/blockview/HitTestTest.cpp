@@ -171,6 +171,12 @@ TEST_F(JoinedParagraphTest, AClickHitsTheBlockThatHoldsTheWord) {
   EXPECT_EQ(R().HitBlock(next.atoms[0].rectangle.left + 1, next.atoms[0].rectangle.top + 1), Id(4));
   EXPECT_EQ(R().RowsBlockOf(Id(3)), Id(1));
   EXPECT_EQ(R().RowsBlockOf(Id(4)), Id(4));
+  // Rows not yet laid out again after a text changed give the block they
+  // belong to rather than a guess.
+  const Rect gulls = Word(u"gulls")->rectangle;
+  book_.blocks[2].versions[0].SetText(u"nd.");
+  EXPECT_EQ(R().HitBlock(gulls.left + 1, gulls.top + 1), Id(1));
+  R().Reflow();
 
   R().readingMode = false;  // every block on its own card again
   R().ResetFonts();
