@@ -3,6 +3,7 @@
 // a plain one, and the words on it can be read.
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "PaneTestSupport.h"
@@ -133,6 +134,15 @@ TEST_F(BlockPaneHighlight, AJoinedParagraphMarksAndSelectsTheBlockOfTheWord) {
   EXPECT_EQ(markAt(tide), background);
   EXPECT_EQ(cairo_surface_write_to_png(pane_->BackBuffer(), (artifacts / "reading-joined-paragraph-select.png").c_str()),
             CAIRO_STATUS_SUCCESS);
+
+  // Text select mode picks the words of the selected continuing block in the
+  // rows that show them.
+  pane_->SetTextSelectMode(true);
+  Click(centre(harbour));
+  EXPECT_EQ(pane_->HighlightBlockId(), head);
+  EXPECT_EQ(pane_->HighlightFirst(), int32_t(std::find(words.begin(), words.end(), &harbour) - words.begin()));
+  EXPECT_EQ(pane_->renderer.GetSelectedText().substr(0, 7), u"harbour");
+  pane_->SetTextSelectMode(false);
 }
 
 }  // namespace
