@@ -219,7 +219,13 @@ void CBlockRenderer::Draw(cairo_t* cr) {
 
     // Card shape.
     if (readingMode) {
-      if (selected) detail::FillRect(cr, {card.left - 14, card.top + 2, card.left - 11, card.bottom - 2}, accent);
+      // In a joined paragraph the mark stands beside the rows of the selected
+      // block's text, which may be a block that continues the paragraph.
+      int32_t top = layout.card.top + 2, bottom = layout.card.bottom - 2;
+      const bool joined = !layout.continuedText.empty() && RowsBlockOf(selectedId) == layout.blockId;
+      if (joined) RowsOfJoinedBlock(layout, selectedId, top, bottom);
+      if (selected || joined)
+        detail::FillRect(cr, {card.left - 14, top - scrollY, card.left - 11, bottom - scrollY}, accent);
     } else if (layout.breakRow) {
       if (selected || isMarked) detail::FrameRect(cr, card, accent);
     } else if (layout.chapterHeader) {

@@ -211,6 +211,17 @@ class CBlockRenderer {
   // Whether the layout of block `index` still shows what the blocks that
   // continue its paragraph hold (and whether it continues one itself).
   bool SameContinuedText(const BlockLayout& layout, size_t index) const;
+  // The block whose rows show the text of block `blockId`: in reading mode
+  // the block its cut paragraph starts in, otherwise (and for an unknown id)
+  // the block itself.
+  uint32_t RowsBlockOf(uint32_t blockId) const;
+  // The block that holds word `word` (layout order, blanks and line breaks
+  // not counted) of the rows of block `rowsBlockId`: in reading mode one of
+  // the blocks that continue its paragraph when the word comes from there.
+  uint32_t BlockOfWord(uint32_t rowsBlockId, int32_t word) const;
+  // Narrows top..bottom (content pixels) to the rows of `rows` that show the
+  // words of block `blockId`; unchanged when none of them does.
+  void RowsOfJoinedBlock(const BlockLayout& rows, uint32_t blockId, int32_t& top, int32_t& bottom) const;
   int32_t ChapterNumberOf(size_t index) const;
   bool ChapterOpensPage(size_t index) const;
   bool ClassifyBlockForOpening(size_t index, const typeset::BookStyle& style, typeset::BlockExportClass& blockClass,
@@ -330,6 +341,8 @@ class CBlockRenderer {
   void RefreshChapterStats();
 
   // --- Hit testing and text queries ---------------------------------------
+  // The block under a point; in reading mode's joined paragraph the block
+  // that holds the word under the point (or the nearest word before it).
   uint32_t HitBlock(int32_t x, int32_t y) const;
   uint32_t HitPreviousVersion(int32_t x, int32_t y) const;
   uint32_t HitNextVersion(int32_t x, int32_t y) const;
@@ -346,6 +359,9 @@ class CBlockRenderer {
   bool HitWord(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const;
   bool NearestWordBefore(int32_t x, int32_t y, uint32_t blockId, int32_t& wordIndex) const;
   std::u16string GetSelectedText() const;
+  // The match is found in the block's own text; its words are those of the
+  // rows that show it (RowsBlockOf), so a match in a block that continues a
+  // joined paragraph gives words of the block the paragraph starts in.
   bool FindInBlock(uint32_t blockId, std::u16string_view needle, size_t start, bool matchCase, int64_t& matchPosition,
                    int64_t& matchLength, int32_t& firstWord, int32_t& lastWord) const;
   const BlockLayout* FindLayout(uint32_t blockId) const;
@@ -480,6 +496,14 @@ class CBlockRenderer {
   static constexpr uint64_t kComposeCacheRunLimit = 200000;
 
  private:
+  // Reading mode: where the text of each block that continues the paragraph
+  // of `rows` starts in the joined text its rows show (its own text, then
+  // each continuing block after its separator).
+  struct JoinedPart {
+    uint32_t blockId = 0;
+    size_t start = 0;
+  };
+  std::vector<JoinedPart> JoinedParts(const BlockLayout& rows) const;
   FontHandle MakeFontForSlot(int32_t height, uint8_t slot);
   FontHandle MakeBodyLikeFont(int32_t height);
   FontHandle MakeInterfaceFont(int32_t height, int32_t weight);

@@ -105,7 +105,7 @@ void CBlockPane::Attach(CBrindlecastDoc* doc, bool layOutAll) {
   if (!GetHandle()) return;
   if (same) {
     RearmPageDivision();
-    if (highlightBlockId != 0 && (!doc || highlightBlockId != doc->book.selectedBlockId)) {
+    if (highlightBlockId != 0 && (!doc || highlightBlockId != renderer.RowsBlockOf(doc->book.selectedBlockId))) {
       textSelecting = false;
       ClearHighlight();
     }

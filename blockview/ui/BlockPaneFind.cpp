@@ -42,7 +42,8 @@ bool CBlockPane::FindNext(bool restart) {
   // Selecting the block clears any highlight (hint 2), so the match's is set after.
   document_->SelectBlock(match->blockId);
   const bool valid = match->blockId != 0 && match->firstWord >= 0 && match->lastWord >= 0;
-  highlightBlockId = valid ? match->blockId : 0;
+  // The words are those of the rows that show the matched block's text.
+  highlightBlockId = valid ? renderer.RowsBlockOf(match->blockId) : 0;
   highlightFirst = valid ? match->firstWord : -1;
   highlightLast = valid ? match->lastWord : -1;
   renderer.highlightBlockId = highlightBlockId;

@@ -86,17 +86,20 @@ void CBlockPane::OnLeftDown(wxMouseEvent& event) {
     }
     keepSplitModeOnSelect = true;
   } else if (textSelectMode && current != 0) {
+    // The words of a block that continues a joined paragraph are in the rows
+    // of the block the paragraph starts in.
+    const uint32_t rows = renderer.RowsBlockOf(current);
     int32_t word = -1;
-    bool hit = renderer.HitWord(x, y, current, word);
+    bool hit = renderer.HitWord(x, y, rows, word);
     if (!hit) {
-      const BlockLayout* layout = renderer.FindLayout(current);
-      if (layout && Holds(layout->card, x, y + scrollY)) hit = renderer.NearestWordBefore(x, y, current, word);
+      const BlockLayout* layout = renderer.FindLayout(rows);
+      if (layout && Holds(layout->card, x, y + scrollY)) hit = renderer.NearestWordBefore(x, y, rows, word);
     }
     if (hit) {
       textSelecting = true;
-      highlightBlockId = current;
+      highlightBlockId = rows;
       highlightFirst = highlightLast = word;
-      renderer.highlightBlockId = word < 0 ? 0 : current;
+      renderer.highlightBlockId = word < 0 ? 0 : rows;
       renderer.highlightFirst = renderer.highlightLast = word;
       Capture();
       InvalidateAll();
@@ -409,7 +412,7 @@ void CBlockPane::OnSetCursor(wxSetCursorEvent& event) {
   int64_t offset = -1;
   int32_t word = -1;
   if (textSelectMode && document_ && document_->book.selectedBlockId != 0 &&
-      renderer.HitWord(x, y, document_->book.selectedBlockId, word)) {
+      renderer.HitWord(x, y, renderer.RowsBlockOf(document_->book.selectedBlockId), word)) {
     event.SetCursor(wxCursor(wxCURSOR_IBEAM));
     return;
   }

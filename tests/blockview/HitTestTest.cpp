@@ -1,6 +1,8 @@
 // Hit tests of the card controls and words, the selected text and the search
 // of one laid-out block.
 #include "BlockViewTestSupport.h"
+#include "blockview/BlockFind.h"
+#include "platform/TextConvert.h"
 
 namespace blockview {
 namespace {
@@ -114,6 +116,105 @@ TEST_F(RendererTest, FindInBlockMapsMatchesToWords) {
   EXPECT_GT(lastWord, firstWord);
   EXPECT_FALSE(R().FindInBlock(1, u"", 0, false, position, length, firstWord, lastWord));
   EXPECT_FALSE(R().FindInBlock(42, u"dog", 0, false, position, length, firstWord, lastWord));
+}
+
+// Reading mode lays a cut paragraph out in the rows of the block it starts
+// in. A word in those rows belongs to the block whose text it comes from: a
+// click on it hits that block, and a match found in a continuing block is
+// marked on the words of the rows that show it. A word glued over a cut
+// without a blank belongs to the block it starts in.
+class JoinedParagraphTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    book_ = test::MakeBook({{u"# One", kStructureChapter},
+                            {u"The tide came in slowly over the flat sa"},
+                            {u"nd. The gulls rose and settled again."},
+                            {u"The *lamp* was lit at dusk."},
+                            {u"A new paragraph."}});
+    book_.blocks[2].continuation = kContinuationDirect;
+    book_.blocks[3].continuation = kContinuationSpace;
+    Attach(book_);
+    R().readingMode = true;
+    R().ResetFonts();
+    R().Reflow();
+  }
+  uint32_t Id(size_t index) const { return book_.blocks[index].id; }
+  // The word atom of the joined rows with this text.
+  const LineAtom* Word(std::u16string_view text) {
+    for (const LineAtom* atom : Words(*R().FindLayout(Id(1))))
+      if (atom->text == text) return atom;
+    return nullptr;
+  }
+  BookData book_;
+};
+
+TEST_F(JoinedParagraphTest, AClickHitsTheBlockThatHoldsTheWord) {
+  ASSERT_TRUE(R().FindLayout(Id(2))->rows.empty());
+  const struct {
+    std::u16string_view word;
+    size_t block;
+    bool blankAfter;
+  } cases[] = {{u"tide", 1, true},   {u"sand", 1, false},  {u"The", 1, true}, {u"gulls", 2, true},
+               {u"again", 2, false}, {u"lamp", 3, true}, {u"dusk", 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.word));
+    const LineAtom* atom = Word(c.word);
+    ASSERT_NE(atom, nullptr);
+    const Rect& r = atom->rectangle;
+    EXPECT_EQ(R().HitBlock(r.left + 1, (r.top + r.bottom) / 2), Id(c.block));
+    EXPECT_EQ(R().HitBlock(r.right - 1, r.bottom - 1), Id(c.block));
+    // The blank after a word is still that word's block.
+    if (c.blankAfter) EXPECT_EQ(R().HitBlock(r.right + 1, (r.top + r.bottom) / 2), Id(c.block));
+  }
+  const LayoutLine& next = R().FindLayout(Id(4))->rows.at(0);
+  EXPECT_EQ(R().HitBlock(next.atoms[0].rectangle.left + 1, next.atoms[0].rectangle.top + 1), Id(4));
+  EXPECT_EQ(R().RowsBlockOf(Id(3)), Id(1));
+  EXPECT_EQ(R().RowsBlockOf(Id(4)), Id(4));
+  // Rows not yet laid out again after a text changed give the block they
+  // belong to rather than a guess.
+  const Rect gulls = Word(u"gulls")->rectangle;
+  book_.blocks[2].versions[0].SetText(u"nd.");
+  EXPECT_EQ(R().HitBlock(gulls.left + 1, gulls.top + 1), Id(1));
+  R().Reflow();
+
+  R().readingMode = false;  // every block on its own card again
+  R().ResetFonts();
+  R().Reflow();
+  EXPECT_EQ(R().RowsBlockOf(Id(3)), Id(3));
+  const Rect& card = R().FindLayout(Id(2))->card;
+  EXPECT_EQ(R().HitBlock(card.left + 20, (card.top + card.bottom) / 2), Id(2));
+}
+
+TEST_F(JoinedParagraphTest, AMatchInAContinuingBlockMarksTheWordsThatShowIt) {
+  const std::vector<const LineAtom*> words = Words(*R().FindLayout(Id(1)));
+  const struct {
+    std::u16string_view find;
+    size_t block;
+    int64_t position;  // in the block's own text
+    std::u16string shown;  // the words marked, run together
+  } cases[] = {{u"GULLS", 2, 8, u"gulls"},
+               {u"settled again", 2, 23, u"settledagain"},
+               {u"lamp", 3, 5, u"lamp"},
+               {u"lit at", 3, 15, u"litat"},
+               {u"dusk.", 3, 22, u"dusk."},
+               {u"flat sa", 1, 33, u"flatsand"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.find));
+    BlockFindState state;
+    state.findText = c.find;
+    book_.selectedBlockId = Id(1);
+    const std::optional<BlockMatch> match = FindNextInBlocks(R(), book_, state, true);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->blockId, Id(c.block));
+    EXPECT_EQ(match->position, c.position);
+    ASSERT_GE(match->firstWord, 0);
+    ASSERT_LT(size_t(match->lastWord), words.size());
+    std::u16string shown;
+    for (int32_t w = match->firstWord; w <= match->lastWord; ++w) shown += words[w]->text;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(R().RowsBlockOf(match->blockId), Id(1));
+  }
 }
 
 }  // namespace
