@@ -22,9 +22,9 @@ inline constexpr double kAutoShapeDesignHeight = 300;
 struct AutoShapeRequest {
   std::u16string name;   // the program's file name
   bool usesDrag = false;  // the program takes the drag as its own gesture
-  std::map<std::u16string, std::u16string> defaults;
-  pathlib::PaintOverride style;
-  std::map<std::u16string, pathlib::PaintOverride> segmentStyles;
+  std::map<std::u16string, std::u16string> defaults{};
+  pathlib::PaintOverride style{};
+  std::map<std::u16string, pathlib::PaintOverride> segmentStyles{};
 };
 
 // The 400 s x 300 s box centred on `centre`, s = min(h * 0.8 / 300, w * 0.42 / 400).

@@ -219,7 +219,9 @@ TEST_P(ChatDialectTest, QuestionSentWithCtrlEnterAndTheReplyStreamsInStyled) {
   EXPECT_EQ(Turns(), (std::vector<KeyedText>{{0, u"Who is **Mira**?"}, {1, u"The *ferry"}}));
   EXPECT_EQ(TranscriptText(), u"You:\nWho is **Mira**?\n\nAssistant:\nThe *ferry\n\n");
   EXPECT_EQ(pane->Transcript()->editor->GetFirstVisibleLine(), 0);  // a short chat shows whole
-  if (!anthropic) EXPECT_EQ(pane->ServedModel(), u"served-m");
+  if (!anthropic) {
+    EXPECT_EQ(pane->ServedModel(), u"served-m");
+  }
 
   const std::string body = LastRequestBody();
   EXPECT_NE(body.find("Answer briefly."), std::string::npos) << body;

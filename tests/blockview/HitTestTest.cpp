@@ -165,7 +165,9 @@ TEST_F(JoinedParagraphTest, AClickHitsTheBlockThatHoldsTheWord) {
     EXPECT_EQ(R().HitBlock(r.left + 1, (r.top + r.bottom) / 2), Id(c.block));
     EXPECT_EQ(R().HitBlock(r.right - 1, r.bottom - 1), Id(c.block));
     // The blank after a word is still that word's block.
-    if (c.blankAfter) EXPECT_EQ(R().HitBlock(r.right + 1, (r.top + r.bottom) / 2), Id(c.block));
+    if (c.blankAfter) {
+      EXPECT_EQ(R().HitBlock(r.right + 1, (r.top + r.bottom) / 2), Id(c.block));
+    }
   }
   const LayoutLine& next = R().FindLayout(Id(4))->rows.at(0);
   EXPECT_EQ(R().HitBlock(next.atoms[0].rectangle.left + 1, next.atoms[0].rectangle.top + 1), Id(4));

@@ -242,7 +242,9 @@ TEST_F(SynonymPopupTest, PicturesOfThePopup) {
     tools->Popup().PressKey(WXK_DOWN);
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_TRUE(tools->Popup().IsShown()) << picture.name;
-    if (picture.caret == 11) EXPECT_FALSE(tools->Popup().Result().message.empty());
+    if (picture.caret == 11) {
+      EXPECT_FALSE(tools->Popup().Result().message.empty());
+    }
     wxRect area = frame->GetScreenRect();
     area.Union(tools->Popup().Window()->GetScreenRect());
     testsupport::WriteScreen(area, fs::path(QUILLFERN_ARTIFACTS_DIR) / picture.name);
