@@ -518,8 +518,8 @@ TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
 
 // Keys typed into the prompt stay there: the main window's menu shortcuts
 // (Ctrl+S saves, F3 finds again) and its tab keys never see them, while the
-// prompt's own editing keys go on working. The same Ctrl+S on the canvas
-// saves, so the keys do arrive.
+// prompt's own editing keys and Alt with a menu's letter go on working. The
+// same Ctrl+S on the canvas saves, so the keys do arrive.
 TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
   const testing_support::TempFolder scratch("quillfern-promptkeys");
   const std::filesystem::path file = scratch / "book.qfb";
@@ -573,6 +573,18 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
   tab.SetControlDown(true);
   tab.SetEventObject(Strip().PromptEditor());
   EXPECT_FALSE(w.frame->RouteTabShortcut(tab));
+  // Alt and an underlined letter still open that menu; Esc closes it and
+  // typing goes on in the prompt.
+  int menusOpened = 0;
+  w.frame->Bind(wxEVT_MENU_OPEN, [&menusOpened](wxMenuEvent& e) {
+    ++menusOpened;
+    e.Skip();
+  });
+  press('f', wxMOD_ALT);
+  EXPECT_EQ(menusOpened, 1);
+  press(WXK_ESCAPE, wxMOD_NONE);
+  press('y', wxMOD_NONE);
+  EXPECT_EQ(Strip().GetPromptText(), u"xy");
 
   Pane().Canvas()->SetFocus();
   ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Pane().Canvas(); }));
