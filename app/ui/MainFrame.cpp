@@ -32,6 +32,7 @@
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
+#include "platform/ui/KeptKeys.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "typeset/ShippedFonts.h"
@@ -359,6 +360,7 @@ bool CMainFrame::TickAutosave() {
 }
 
 bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
+  if (platform::ui::KeepsKeysInside(dynamic_cast<wxWindow*>(event.GetEventObject()))) return false;
   if (!event.ControlDown() || event.AltDown() || event.ShiftDown()) return false;
   const int key = event.GetKeyCode();
   int n = 0;
@@ -381,7 +383,8 @@ void CMainFrame::SavePromptFlow() {
 
 bool CMainFrame::RouteAlsoKey(const wxKeyEvent& event) {
   // A text field keeps its own editing keys (Shift+Insert pastes into it).
-  if (dynamic_cast<wxTextCtrl*>(event.GetEventObject())) return false;
+  auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+  if (dynamic_cast<wxTextCtrl*>(window) || platform::ui::KeepsKeysInside(window)) return false;
   const Command* command = MainCommands().Find(CommandOfAlsoKey(event.GetModifiers(), event.GetKeyCode()));
   if (!command) return false;
   if (command->update && !command->update(*this).enabled) return false;

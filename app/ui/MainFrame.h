@@ -89,7 +89,8 @@ class CMainFrame : public wxFrame {
   ::ui::ThemeIndex Theme() const { return theme_; }
   // Ctrl+1 to Ctrl+6 (main row or keypad, no Shift or Alt): the main view
   // receives the command of that right-hand tab when it is shown and
-  // enabled. True when the key was used.
+  // enabled; never from a window that keeps its keys. True when the key was
+  // used.
   bool RouteTabShortcut(const wxKeyEvent& event);
   // Runs the command whose second key was pressed, when it is enabled; true
   // when a command took the key.

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/KeptKeys.h"
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "ui/ButtonRendererWnd.h"
@@ -52,6 +53,8 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   prompt_ = new wxTextCtrl(this, 8303, wxEmptyString, wxDefaultPosition, wxSize(300, 64),
                            wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
   prompt_->SetHint("Describe what to draw or change...");
+  // Keys typed into the prompt never run the main window's menu shortcuts.
+  platform::ui::KeepKeysInside(*prompt_);
   drawColumn_ = new ::ui::ButtonRendererWnd(this, 8304);
   statusLine_ = new ::ui::CStatusPanelWnd(this, 8305);
   bottomRight_ = new ::ui::ButtonRendererWnd(this, 8306);
