@@ -120,6 +120,57 @@ void AnalyseGridRows(const double* planeRows, int firstRow, int w, int h, double
   }
 }
 
+double Lanczos3(double x) {
+  x = std::abs(x);
+  if (x < 1e-9) return 1;
+  if (x >= 3) return 0;
+  constexpr double kPi = 3.14159265358979323846;
+  const double px = kPi * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+RgbaImage LanczosDouble(const RgbaImage& image) {
+  const int w = image.width, h = image.height, W = 2 * w, H = 2 * h;
+  auto weights = [](int i, int& s0, double k[6]) {
+    const double s = (i + 0.5) / 2 - 0.5;
+    s0 = static_cast<int>(std::floor(s)) - 2;
+    double total = 0;
+    for (int j = 0; j < 6; ++j) total += k[j] = Lanczos3(s - (s0 + j));
+    for (int j = 0; j < 6; ++j) k[j] /= total;
+  };
+  std::vector<double> wide(static_cast<std::size_t>(W) * h * 4);
+  for (int X = 0; X < W; ++X) {
+    int s0;
+    double k[6];
+    weights(X, s0, k);
+    for (int y = 0; y < h; ++y)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int j = 0; j < 6; ++j)
+          sum += k[j] * image.pixels[(static_cast<std::size_t>(y) * w + std::clamp(s0 + j, 0, w - 1)) * 4 + c];
+        wide[(static_cast<std::size_t>(y) * W + X) * 4 + c] = sum;
+      }
+  }
+  RgbaImage out;
+  out.width = W;
+  out.height = H;
+  out.pixels.resize(static_cast<std::size_t>(W) * H * 4);
+  for (int Y = 0; Y < H; ++Y) {
+    int s0;
+    double k[6];
+    weights(Y, s0, k);
+    for (int X = 0; X < W; ++X)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (int j = 0; j < 6; ++j)
+          sum += k[j] * wide[(static_cast<std::size_t>(std::clamp(s0 + j, 0, h - 1)) * W + X) * 4 + c];
+        out.pixels[(static_cast<std::size_t>(Y) * W + X) * 4 + c] =
+            static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+      }
+  }
+  return out;
+}
+
 RgbaImage HalveBox(const RgbaImage& image) {
   RgbaImage half;
   half.width = image.width / 2;

@@ -26,6 +26,15 @@ struct UpscalePlanes {
 // dropped). The training tool and the quality test both use it.
 RgbaImage HalveBox(const RgbaImage& image);
 
+// The Lanczos (3-lobe) kernel.
+double Lanczos3(double x);
+
+// A picture enlarged to twice its size by the Lanczos (3-lobe) kernel,
+// channel by channel, each output the normalised sum of six taps per axis,
+// edges clamped, rounded to 8 bits: the plain resize the table is measured
+// against and, where evidence is thin, learnt from.
+RgbaImage LanczosDouble(const RgbaImage& image);
+
 // Splits `image` (its buffer already checked) into planes.
 UpscalePlanes SplitPlanes(const RgbaImage& image);
 

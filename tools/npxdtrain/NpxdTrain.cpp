@@ -100,15 +100,6 @@ void SmoothGuess(std::uint32_t code, double out[kPositions]) {
     }
 }
 
-// Lanczos (3-lobe) kernel.
-double Lanczos3(double x) {
-  x = std::abs(x);
-  if (x < 1e-9) return 1;
-  if (x >= 3) return 0;
-  constexpr double kPi = 3.14159265358979323846;
-  const double px = kPi * x;
-  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
-}
 
 // A w x h plane enlarged to 2w x 2h by a Lanczos (3-lobe) kernel, edges
 // clamped, each output the normalised sum of its six taps per axis.
@@ -125,7 +116,7 @@ std::vector<double> LanczosDouble(const std::vector<double>& plane, int w, int h
       double total = 0;
       for (int k = 0; k < 6; ++k) {
         all[i].at[k] = std::clamp(s0 - 2 + k, 0, inputs - 1);
-        all[i].weight[k] = Lanczos3(s - (s0 - 2 + k));
+        all[i].weight[k] = upscale::Lanczos3(s - (s0 - 2 + k));
         total += all[i].weight[k];
       }
       for (double& weight : all[i].weight) weight /= total;
@@ -205,50 +196,6 @@ struct Evidence {
   std::vector<double> count = std::vector<double>(upscale::kNpxdCodeCount);
 };
 
-// A picture enlarged to twice its size by a Lanczos (3-lobe) kernel, channel
-// by channel, edges clamped, rounded to 8 bits: the plain resize the table
-// is measured against.
-platform::RasterImage LanczosRgba(const platform::RasterImage& image) {
-  const int w = image.width, h = image.height, W = 2 * w, H = 2 * h;
-  auto weights = [](int i, int& s0, double k[6]) {
-    const double s = (i + 0.5) / 2 - 0.5;
-    s0 = static_cast<int>(std::floor(s)) - 2;
-    double total = 0;
-    for (int j = 0; j < 6; ++j) total += k[j] = Lanczos3(s - (s0 + j));
-    for (int j = 0; j < 6; ++j) k[j] /= total;
-  };
-  std::vector<double> wide(static_cast<std::size_t>(W) * h * 4);
-  for (int X = 0; X < W; ++X) {
-    int s0;
-    double k[6];
-    weights(X, s0, k);
-    for (int y = 0; y < h; ++y)
-      for (int c = 0; c < 4; ++c) {
-        double sum = 0;
-        for (int j = 0; j < 6; ++j)
-          sum += k[j] * image.pixels[(static_cast<std::size_t>(y) * w + std::clamp(s0 + j, 0, w - 1)) * 4 + c];
-        wide[(static_cast<std::size_t>(y) * W + X) * 4 + c] = sum;
-      }
-  }
-  platform::RasterImage out;
-  out.width = W;
-  out.height = H;
-  out.pixels.resize(static_cast<std::size_t>(W) * H * 4);
-  for (int Y = 0; Y < H; ++Y) {
-    int s0;
-    double k[6];
-    weights(Y, s0, k);
-    for (int X = 0; X < W; ++X)
-      for (int c = 0; c < 4; ++c) {
-        double sum = 0;
-        for (int j = 0; j < 6; ++j)
-          sum += k[j] * wide[(static_cast<std::size_t>(std::clamp(s0 + j, 0, h - 1)) * W + X) * 4 + c];
-        out.pixels[(static_cast<std::size_t>(Y) * W + X) * 4 + c] =
-            static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
-      }
-  }
-  return out;
-}
 
 void AddPicture(const platform::RasterImage& picture, Aim aim, std::vector<PlaneData>& out, Evidence* evidence) {
   const platform::RasterImage half = upscale::HalveBox(picture);
@@ -309,7 +256,7 @@ void AddPicture(const platform::RasterImage& picture, Aim aim, std::vector<Plane
   // counts by how far the table falls behind the plain resize in dB, not by
   // its contrast: else the pictures of strong edges would outweigh the
   // smooth ones.
-  const platform::RasterImage plain = LanczosRgba(half);
+  const platform::RasterImage plain = upscale::LanczosDouble(half);
   double squared = 0;
   for (int y = 0; y < plain.height; ++y)
     for (int x = 0; x < plain.width; ++x)
