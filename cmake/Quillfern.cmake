@@ -113,6 +113,11 @@ function(quillfern_test name)
     # in turn, whatever their names (see quillfern_clipboard_tests), for runs
     # on one shared display.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own_display.sh)
+    # The windows find their toolbar and tab icons beside the program, as
+    # in the installed program, so screenshots show them.
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${CMAKE_BINARY_DIR}/icons $<TARGET_FILE_DIR:${name}>/icons VERBATIM)
+    add_dependencies(${name} quillfern_icons)
     quillfern_clipboard_tests(clipboard_filter ${ARG_SOURCES})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       TEST_FILTER "-${clipboard_filter}" PROPERTIES LABELS ui)

@@ -416,7 +416,6 @@ TEST(CommandTableTest, ReplaceAllCountsAndReplaces) {
 TEST(CommandTableTest, PastingAPictureFromTheClipboardFillsAnEmptyPictureBlock) {
   // The program installs the picture handlers at start; the clipboard's
   // bitmaps travel as PNG through them.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
   CommandWindow window;
   window.Select(2);
   window.Run(kCmdAddImageBlock);

@@ -27,7 +27,6 @@ using namespace appui;
 TEST(ContextMenuTest, RightClickOnABlockOpensTheMenuAndItsItemsReachTheFrameAsCommands) {
   testsupport::ScratchHome home;
   testsupport::Responders responders;
-  wxInitAllImageHandlers();
   auto* frame = new CMainFrame(*home.settings);
   frame->SetSize(1100, 760);
   frame->Toolbar()->iconFolder = QUILLFERN_ICONS_DIR;

@@ -323,7 +323,6 @@ TEST(EditorsCopyPrintingWindow, PreviewPagesShowTheText) {
   const testing_support::TempFolder scratch("quillfern-print");
   const fs::path ini = scratch / "preview-ink.ini";
   platform::SettingsStore settings(ini);
-  wxInitAllImageHandlers();
   auto* frame = new CMainFrame(settings);
   wxPreviewFrame* previewFrame = OpenPreviewOfTheWelcomeBook(frame);
   ASSERT_TRUE(previewFrame);

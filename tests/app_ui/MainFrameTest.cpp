@@ -416,7 +416,6 @@ TEST(MainFrameTest, FirstRunOpensTheWelcomeDocumentAndALaterRunDoesNot) {
 TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   ScratchHome home;
   Responders responders;
-  wxInitAllImageHandlers();
   auto* frame = new CMainFrame(*home.settings);
   frame->SetSize(1100, 700);
   // The program finds its icons beside its executable; this test is elsewhere.

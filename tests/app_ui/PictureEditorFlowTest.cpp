@@ -502,7 +502,6 @@ TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
   // The keyboard in the block view, a picture on the clipboard: Edit >
   // Paste adds it to the shown picture as an image object, one step, and
   // keeps the base picture.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();  // as the program does at start
   platform::RasterImage small{60, 40, std::vector<uint8_t>(60 * 40 * 4, 90)};
   ASSERT_TRUE(platform::ui::PutClipboardPicture(small));
   w.frame->View()->BlockPane()->SetFocus();

@@ -3,7 +3,9 @@
 // and shuts wx down.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <gtk/gtk.h>
 
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
+  // As the program does at start: pictures of every format load.
+  wxInitAllImageHandlers();
+  // wx's own error messages go to the test's output, never into a dialog
+  // waiting for a person.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   // A failed wx assertion is a test failure, never a dialog waiting for a
   // person (which would hang the run).
   wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {

@@ -200,7 +200,6 @@ class Gallery : public ::testing::TestWithParam<ThemeIndex> {
   static void SetUpTestSuite() {
     platform::ui::UseScreenDpi();
     fs::create_directories(kArtifacts);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   }
   static void TearDownTestSuite() { platform::SetDpiSource({}); }
 };
