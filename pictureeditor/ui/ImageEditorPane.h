@@ -219,6 +219,10 @@ class CImageEditorPane : public wxWindow {
   void EndAiDraw();
   void RefreshAiDrawModel();
   bool AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16string& message);
+  // The preconditions checked, a failure said in the strip.
+  bool AiDrawPrepare(AiDrawPrepared& out);
+  // Ends the request, crop and canvas gesture under way, then prepares.
+  bool AiDrawBeginRun(AiDrawPrepared& out);
 
   CBrindlecastDoc* doc_ = nullptr;
   uint32_t blockId_ = 0;

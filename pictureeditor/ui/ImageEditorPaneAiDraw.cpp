@@ -226,6 +226,20 @@ void CImageEditorPane::ShowAiDrawStrip(bool shown) {
   ApplyLayout();
 }
 
+bool CImageEditorPane::AiDrawPrepare(AiDrawPrepared& out) {
+  std::u16string message;
+  if (AiDrawCheckPreconditions(out, message)) return true;
+  aiStrip_->SetStatus(message, true);
+  return false;
+}
+
+bool CImageEditorPane::AiDrawBeginRun(AiDrawPrepared& out) {
+  AiDrawStop();
+  if (cropMode_) EndCropMode(false);
+  canvas_->EndInteraction();
+  return AiDrawPrepare(out);
+}
+
 bool CImageEditorPane::AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16string& message) {
   if (!doc_) {
     message = u"No document is open.";
@@ -306,15 +320,8 @@ void CImageEditorPane::AiDrawStart() {
     aiStrip_->SetStatus(u"Describe what to draw or change first.", true);
     return;
   }
-  AiDrawStop();
-  if (cropMode_) EndCropMode(false);
-  canvas_->EndInteraction();
   AiDrawPrepared prepared;
-  std::u16string message;
-  if (!AiDrawCheckPreconditions(prepared, message)) {
-    aiStrip_->SetStatus(message, true);
-    return;
-  }
+  if (!AiDrawBeginRun(prepared)) return;
   const AiDrawServer server = aiDrawServer ? aiDrawServer() : AiDrawServer{};
   ai_->session.Start(std::move(prepared), platform::Utf16ToUtf8(prompt), aiStrip_->GetScope(), AiDrawCurrentView(),
                      server);
@@ -439,11 +446,7 @@ void CImageEditorPane::AiDrawDiscard() {
 void CImageEditorPane::AiDrawCopyPrompt() {
   canvas_->EndInteraction();
   AiDrawPrepared prepared;
-  std::u16string message;
-  if (!AiDrawCheckPreconditions(prepared, message)) {
-    aiStrip_->SetStatus(message, true);
-    return;
-  }
+  if (!AiDrawPrepare(prepared)) return;
   const pathlib::Bytes bytes = pathlib::EncodePann(prepared.working);
   const std::string sceneId = drawlang::SceneId(bytes);
   ai_->session.SetCopiedSceneId(sceneId);
@@ -470,15 +473,8 @@ void CImageEditorPane::AiDrawPasteReply() {
   }
   std::u16string reply = *text;
   if (const size_t nul = reply.find(u'\0'); nul != std::u16string::npos) reply.resize(nul);
-  AiDrawStop();
-  if (cropMode_) EndCropMode(false);
-  canvas_->EndInteraction();
   AiDrawPrepared prepared;
-  std::u16string message;
-  if (!AiDrawCheckPreconditions(prepared, message)) {
-    aiStrip_->SetStatus(message, true);
-    return;
-  }
+  if (!AiDrawBeginRun(prepared)) return;
   const std::string sceneNow = drawlang::SceneId(pathlib::EncodePann(prepared.working));
   ai_->session.RunPasted(std::move(prepared), platform::Utf16ToUtf8(reply), aiStrip_->GetScope(),
                          AiDrawCurrentView(), sceneNow);

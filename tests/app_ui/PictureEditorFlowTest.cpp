@@ -97,6 +97,20 @@ class PictureEditorFlow : public testing::Test {
     e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
     Pane().Canvas()->GetEventHandler()->ProcessEvent(e);
   }
+  // Draws a rectangle from `from` through `over` to `to` with the
+  // Rectangle tool and selects it alone; its object id.
+  uint32_t DrawSelectedRectangle(pathlib::Point from, pathlib::Point over, pathlib::Point to) {
+    Pane().SelectTool(pictureeditor::ui::kPaneRectangle);
+    Mouse(wxEVT_LEFT_DOWN, from);
+    Mouse(wxEVT_MOTION, over);
+    Mouse(wxEVT_LEFT_UP, to);
+    auto& controller = Pane().Canvas()->controller;
+    EXPECT_EQ(controller.AllLeaves().size(), 1u);
+    if (controller.AllLeaves().empty()) return 0;
+    const uint32_t id = controller.AllLeaves().front();
+    controller.SelectOnly(id);
+    return id;
+  }
 
   testsupport::CommandWindow w;
   uint32_t pictureId = 0;
@@ -735,14 +749,9 @@ TEST_F(PictureEditorFlow, SkewARectangleThenSwitchToDistortFromTheFlyout) {
   namespace pe = pictureeditor::ui;
   w.Doc().SelectBlock(pictureId);
   Settle();
-  Pane().SelectTool(pe::kPaneRectangle);
-  Mouse(wxEVT_LEFT_DOWN, {100, 50});
-  Mouse(wxEVT_MOTION, {150, 80});
-  Mouse(wxEVT_LEFT_UP, {200, 100});
+  const uint32_t id = DrawSelectedRectangle({100, 50}, {150, 80}, {200, 100});
+  ASSERT_NE(id, 0u);
   auto& controller = Pane().Canvas()->controller;
-  ASSERT_EQ(controller.AllLeaves().size(), 1u);
-  const uint32_t id = controller.AllLeaves().front();
-  controller.SelectOnly(id);
   const size_t steps = w.Doc().UndoSteps().size();
 
   Pane().SelectTool(pe::kPaneTransform);
@@ -844,14 +853,9 @@ TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) 
   namespace pe = pictureeditor::ui;
   w.Doc().SelectBlock(pictureId);
   Settle();
-  Pane().SelectTool(pe::kPaneRectangle);
-  Mouse(wxEVT_LEFT_DOWN, {60, 40});
-  Mouse(wxEVT_MOTION, {150, 100});
-  Mouse(wxEVT_LEFT_UP, {240, 160});
+  const uint32_t id = DrawSelectedRectangle({60, 40}, {150, 100}, {240, 160});
+  ASSERT_NE(id, 0u);
   auto& controller = Pane().Canvas()->controller;
-  ASSERT_EQ(controller.AllLeaves().size(), 1u);
-  const uint32_t id = controller.AllLeaves().front();
-  controller.SelectOnly(id);
   const size_t steps = w.Doc().UndoSteps().size();
 
   Pane().SelectTool(pe::kPaneFill);
