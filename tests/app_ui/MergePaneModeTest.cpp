@@ -13,6 +13,7 @@
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/WxBridge.h"
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 class MergePaneModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings = std::make_unique<platform::SettingsStore>(fs::temp_directory_path() / "merge-mode-unused.ini");
+    settings = std::make_unique<platform::SettingsStore>(scratch / "merge-mode-unused.ini");
     BookBlock first = doc.NewTextBlock(u"I like cats.", {});
     firstId = first.id;
     doc.book.blocks.push_back(std::move(first));
@@ -43,6 +44,7 @@ class MergePaneModeTest : public ::testing::Test {
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
   }
 
+  testing_support::TempFolder scratch{"quillfern-settings"};
   std::unique_ptr<platform::SettingsStore> settings;
   CBrindlecastDoc doc;
   uint32_t firstId = 0;

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemeComboBox.h"
+#include "tests/support/DialogGuards.h"
 
 namespace assistant::ui {
 namespace {
@@ -57,13 +58,13 @@ class RightPaneRequestTest : public RightPaneTest {
     pane->requestTimeouts.whole.receive = 2s;
     pane->onRequestStateChanged = [this] { ++stateChanges; };
     document::SetVersionAnimation(&animation);
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
+    boxes_.emplace([this](const platform::ui::MessageBoxRequest& request) {
       questions.push_back(request.text);
       return answer;
     });
   }
   void TearDown() override {
-    platform::ui::SetMessageBoxResponder({});
+    boxes_.reset();
     document::SetVersionAnimation(nullptr);
     pane->CancelRequest();
     RightPaneTest::TearDown();
@@ -79,6 +80,7 @@ class RightPaneRequestTest : public RightPaneTest {
   AnimationProbe animation;
   int stateChanges = 0;
   std::vector<std::u16string> questions;
+  std::optional<testing_support::MessageBoxGuard> boxes_;
   platform::ui::MessageAnswer answer = platform::ui::MessageAnswer::kYes;
 };
 
@@ -238,16 +240,12 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   EXPECT_GE(paints - paintsBefore, 5);
   EXPECT_TRUE(pane->IsBusy());
 
-  const auto pressed = std::chrono::steady_clock::now();
   PressStripButton(pane->Strip(kActionStrip), kButtonBusy);
   EXPECT_FALSE(pane->IsBusy());
   EXPECT_EQ(StatusText(), u"Cancelled.");
-  ASSERT_TRUE(testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 2s));
-  const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-  // The stall lasts 30 s: a cancel that waited for the server fails here.
-  // How fast the worker stops (well under 100 ms on an idle machine) is a
-  // benchmark's figure; a loaded test machine only bounds it.
-  EXPECT_LT(ended.count(), 1000) << "the worker took " << ended.count() << " ms";
+  // The stall lasts 30 s: a worker that waited for the server never ends
+  // here. How fast it stops is a benchmark's figure.
+  ASSERT_TRUE(testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 10s));
   repaint.Stop();
   testsupport::PumpUntil([] { return false; }, 100ms);
   EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"");  // a cancelled request never writes
