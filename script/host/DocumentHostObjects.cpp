@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "document/BrindlecastDoc.h"
-#include "language/QuoteMarks.h"
 #include "model/BlockStructureNames.h"
 #include "platform/TextConvert.h"
 #include "text/JoinText.h"
@@ -56,11 +55,6 @@ uint32_t KindFromName(std::u16string_view name) {
   if (name == u"Outline") return kBlockOutline;
   if (name == u"Notes") return kBlockNotes;
   return kBlockText;
-}
-
-// Text with the quote checker's certain fixes for the block's place in the book.
-std::u16string FixQuotesFor(CBrindlecastDoc& doc, uint32_t blockId, std::u16string_view text) {
-  return language::FixCertainQuotes(text, doc.GetQuoteSettings(), doc.CheckBlockQuotes(blockId).carryIn);
 }
 
 std::shared_ptr<IScriptObject> MakeBlock(const std::shared_ptr<const HostRun>& run, uint32_t id) {
@@ -261,7 +255,7 @@ ScriptValue DocumentObject::callMethod(const std::u16string& name, const Args& a
     uint32_t newId = 0;
     run.OnUi([&](CBrindlecastDoc& doc) {
       const uint32_t preceding = after != 0 ? after : (doc.book.blocks.empty() ? 0 : doc.book.blocks.back().id);
-      const std::u16string fixed = FixQuotesFor(doc, preceding, text);
+      const std::u16string fixed = doc.ConformQuotesForBlock(preceding, text);
       if (!doc.AddBlockFromScript(preceding, kind, fixed, {})) return;
       if (preceding == 0) {
         newId = doc.book.selectedBlockId;
@@ -432,7 +426,7 @@ bool BlockObject::setProperty(const std::u16string& name, const ScriptValue& val
       const BookBlock* block = doc.book.FindBlock(id);
       if (!block || block->IsPicture() || block->liveIndex >= block->versions.size()) return;
       const uint32_t live = block->liveIndex;
-      doc.SetVersionTextFromScript(id, live, FixQuotesFor(doc, id, text));
+      doc.SetVersionTextFromScript(id, live, doc.ConformQuotesForBlock(id, text));
     });
     return true;
   }
@@ -500,7 +494,7 @@ ScriptValue BlockObject::callMethod(const std::u16string& name, const Args& args
   const uint32_t id = blockId_;
   if (name == u"addVariation") {
     const std::u16string text = TextArg(args, 0);
-    run_->OnUi([&](CBrindlecastDoc& doc) { doc.AppendVersionFromScript(id, FixQuotesFor(doc, id, text)); });
+    run_->OnUi([&](CBrindlecastDoc& doc) { doc.AppendVersionFromScript(id, doc.ConformQuotesForBlock(id, text)); });
     return {};
   }
   if (name == u"removeVariation") {
@@ -568,7 +562,7 @@ bool VariationObject::setProperty(const std::u16string& name, const ScriptValue&
   const std::u16string text = value.ToString();
   run_->OnUi([&](CBrindlecastDoc& doc) {
     if (!doc.book.FindBlock(blockId_)) return;
-    doc.SetVersionTextFromScript(blockId_, index_, FixQuotesFor(doc, blockId_, text));
+    doc.SetVersionTextFromScript(blockId_, index_, doc.ConformQuotesForBlock(blockId_, text));
   });
   return true;
 }
