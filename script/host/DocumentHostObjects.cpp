@@ -255,14 +255,16 @@ ScriptValue DocumentObject::callMethod(const std::u16string& name, const Args& a
     uint32_t newId = 0;
     run.OnUi([&](CBrindlecastDoc& doc) {
       const uint32_t preceding = after != 0 ? after : (doc.book.blocks.empty() ? 0 : doc.book.blocks.back().id);
-      const std::u16string fixed = doc.ConformQuotesForBlock(preceding, text);
-      if (!doc.AddBlockFromScript(preceding, kind, fixed, {})) return;
+      if (!doc.AddBlockFromScript(preceding, kind, text, {})) return;
       if (preceding == 0) {
         newId = doc.book.selectedBlockId;
       } else {
         const int at = doc.book.IndexOfBlock(preceding);
         if (at >= 0 && static_cast<size_t>(at) + 1 < doc.book.blocks.size()) newId = doc.book.blocks[at + 1].id;
       }
+      // The quotes are read in the new block's place, after the quotations
+      // the block before it leaves open.
+      if (newId != 0) doc.SetVersionTextFromScript(newId, 0, doc.ConformQuotesForBlock(newId, text));
     });
     return newId == 0 ? ScriptValue() : ScriptValue(MakeBlock(run_, newId));
   }
