@@ -240,9 +240,10 @@ namespace {
 
 // Puts the chunks' quote marks into the book's style, read as the book will
 // hold them: every line a paragraph (the parse joined the wrapped ones), a
-// chunk cut from a long paragraph joined to the one it continues. A chapter heading is read on its own and is no paragraph
-// between the ones around it, since the plain-text export leaves out a
-// heading that only numbers its chapter. So a book exported and imported
+// chunk cut from a long paragraph joined to the one it continues. A chapter
+// heading is read on its own and is no paragraph between the ones around
+// it, since the plain-text export leaves out a heading that only numbers its
+// chapter. So a book exported and imported
 // again reads the same, and the second import finds nothing more to curl.
 void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
   std::u16string all;

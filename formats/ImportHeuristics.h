@@ -57,8 +57,8 @@ char16_t LastCharInsideClosers(std::u16string_view text);
 
 // Mode 0 returns the text unchanged; mode 1 makes every curly or angle quote
 // straight outside code; mode 2 puts the marks into a US book's style
-// (language::ConformQuotesToStyle). The length never changes. The importer passes one paragraph at
-// a time.
+// (language::ConformQuotesToStyle). The length never changes. The importer
+// passes one paragraph at a time.
 std::u16string NormalizeQuotes(std::u16string_view text, int mode);
 
 // The text without leading and trailing space, tab, CR and LF.
