@@ -8,8 +8,12 @@
 
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/assistant_ui/RightPaneFixture.h"
+#include "platform/TextConvert.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/QuoteWriteCases.h"
 #include "tests/support/WindowPictures.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/StatusPanelWnd.h"
@@ -210,6 +214,49 @@ TEST_F(RightPaneRequestTest, ASummaryAsksBeforeItWritesBackIntoTheAgreedVersion)
   EXPECT_EQ(StatusText(), u"Nothing to summarize - no draft text between this summary and the previous one.");
   EXPECT_TRUE(pane->StatusPanel()->IsError());
   EXPECT_EQ(server.Requests().size(), sent);
+}
+
+// A streamed reply of one event holding `text`.
+ScriptedReply StreamOf(std::u16string_view text) {
+  const nlohmann::json event = {{"choices", {{{"delta", {{"content", platform::Utf16ToUtf8(text)}}}}}}};
+  return ScriptedReply::Stream(200, {"data: " + event.dump() + "\n\n", "data: [DONE]\n\n"});
+}
+
+// Copy to New Version, Copy to Current Version and a summary's write-back
+// put a reply into the book by the book's quote rule: a correct curly mark
+// (’ello) stays, straight elisions become ’.
+TEST_F(RightPaneRequestTest, RepliesEnterTheBookByItsQuoteRule) {
+  doc.book.quoteStyle = language::kQuoteStyleUs;
+  doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+  BookBlock summary = doc.NewTextBlock(u"", {});
+  summary.kind = kBlockSummary;
+  const uint32_t summaryId = summary.id;
+  doc.book.blocks.push_back(std::move(summary));
+  pane->SetPaneMode(kRewriteLayout);
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = platform::Utf16ToUtf8(c.expected);
+    doc.SelectBlock(firstId);
+    server.Enqueue(StreamOf(c.text));
+    Run();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(ResultText(), c.text);
+    PressStripButton(pane->Strip(kResultStrip), kButtonCopyToNew);
+    EXPECT_EQ(platform::Utf16ToUtf8(First().versions.back().text.str()), expected);
+    PressStripButton(pane->Strip(kResultStrip), kButtonCopyToCurrent);
+    EXPECT_EQ(platform::Utf16ToUtf8(First().versions[First().editIndex].text.str()), expected);
+    if (&c == &testing_support::kQuoteWriteCases[0]) {
+      testsupport::WriteWindowPicture(*frame,
+                                      std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "right-pane-reply-quotes.png");
+    }
+
+    doc.SetEditVersionText(summaryId, u"");
+    doc.SelectBlock(summaryId);
+    server.Enqueue(StreamOf(c.text));
+    Run();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(platform::Utf16ToUtf8(doc.book.FindBlock(summaryId)->versions[0].text.str()), expected);
+  }
 }
 
 TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainting) {
