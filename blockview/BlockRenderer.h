@@ -144,6 +144,8 @@ class CBlockRenderer {
     std::u16string text;             // the piece's text, only when split
     std::vector<uint16_t> glyphs;    // only when every visible glyph is plain
     std::vector<double> positions;   // x of each glyph plus the end of the last
+    bool allSpace = false;           // a piece of spaces between words
+    double minWidth = 0;             // of a piece of spaces: the least width the typesetter allows them
   };
   using AtomRows = std::vector<std::vector<PaneAtom>>;
 
