@@ -239,6 +239,18 @@ class CBlockRenderer {
   static constexpr uint64_t kCardPictureMaxPixels = 40'000'000;
   std::shared_ptr<platform::RasterImage> DecodePngBytes(const std::vector<uint8_t>& bytes) const;
   uint32_t MutedLabelColour() const;
+  // The labels beside and between the cards (block and version numbers,
+  // notes, structure banners such as "FRONT MATTER", the H1 to H3 marks) in
+  // the theme's colours, each made to read at kBodyTextContrast on every
+  // background a label can stand on: the pane, the panel behind the selected
+  // chapter and the glow beside each kind of planning block.
+  struct LabelColours {
+    uint32_t secondary = 0;                // numbers and notes
+    uint32_t accent = 0;                   // banners and H1
+    std::array<uint32_t, 3> headingMarks{};  // H1, H2, H3
+    std::vector<uint32_t> backs;
+  };
+  LabelColours GetLabelColours() const;
 
   // --- Inline runs ------------------------------------------------------
   std::vector<InlineRun> ParseInlineRuns(std::u16string_view text) const;
