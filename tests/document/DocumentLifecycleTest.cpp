@@ -494,6 +494,39 @@ TEST_F(LifecycleTest, AFailedSaveAsKeepsTheFileThatWasThere) {
   }
 }
 
+// Save As under another name takes the autosave of the name it leaves
+// along (what it held is in the new file), so opening the old file again
+// offers nothing to recover; a copy saved elsewhere leaves the document's own
+// autosave alone.
+TEST_F(LifecycleTest, SaveAsTakesAwayTheAutosaveOfTheNameItLeaves) {
+  SetText(u"saved");
+  host.savePath = Book();
+  ASSERT_TRUE(doc.DoSave({}, true));
+  SetText(u"changed since");
+  doc.SetModifiedFlag(true);
+  const fs::path autosave = folder / "Book.qfk.autosave";
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  doc.lastAutosaveTick = 1;
+  Age(Book(), 0);
+  Age(autosave, 10);
+
+  ASSERT_TRUE(doc.DoSave(folder / "Copy.qfk", false));
+  EXPECT_TRUE(fs::exists(autosave));
+
+  host.savePath = folder / "Renamed.qfk";
+  ASSERT_TRUE(doc.DoSave({}, true));
+  EXPECT_FALSE(fs::exists(autosave));
+  EXPECT_FALSE(fs::exists(folder / "Renamed.qfk.autosave"));
+
+  CBrindlecastDoc again;
+  again.SetLifecycleHost(&host);
+  host.answerYes = true;
+  ASSERT_TRUE(again.OnOpenDocument(Book()));
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(again.book.blocks.at(0).LiveVersion()->text.str(), u"saved");
+  EXPECT_FALSE(again.IsModified());
+}
+
 TEST_F(LifecycleTest, NewDocumentStartsFreshAndDeletesTheLeavingAutosave) {
   WriteText(Book(), BookFile(u"old book"));
   ASSERT_TRUE(doc.OnOpenDocument(Book()));
