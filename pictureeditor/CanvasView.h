@@ -68,6 +68,8 @@ std::u16string ShapeHandleLabel(int kind);
 std::u16string ShapeHandleHint(int kind);
 // The hover hint of the Select and Edit nodes tools for a hit.
 std::u16string SelectHoverHint(const CanvasHit& hit, bool editNodesTool, bool shift);
+// The hover hint of the Fill and Transparency tools for a hit.
+std::u16string PaintHoverHint(const CanvasHit& hit);
 
 // A stroke closes into a shape when it has three points or more, ends within
 // 12 client pixels of its start and is at least 40 client pixels long.
