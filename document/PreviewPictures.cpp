@@ -65,8 +65,10 @@ publish::PreviewPictures PreviewPicturesOf(const BookData& snapshot, const CBrin
   std::unordered_set<uint32_t> shown;  // pictures the drawings place
   for (const auto& [id, size] : sizes) {
     pictures.sizes[id] = {size.width, size.height};
-    const BookBlock* block = snapshot.FindBlock(id);
-    if (!block) continue;
+    // The document's own block: a snapshot for typesetting leaves the
+    // drawing out.
+    const BookBlock* block = doc.book.FindBlock(id);
+    if (!block || !block->IsPicture()) continue;
     const auto found = doc.pictures.find(block->picture.pictureId);
     if (found == doc.pictures.end() || found->second.bytes.empty()) continue;
     auto& bytes = copied[found->first];

@@ -11,10 +11,11 @@ class CBrindlecastDoc;
 
 namespace document {
 
-// The pictures of `snapshot` in `doc`'s pool. What the source draws from is
-// copied now (the pool pictures, the blocks' edits and drawings, the e-ink
-// setting), so preview builds on a worker never reach the document; each
-// picture is drawn once for the source's life.
+// The pictures of `snapshot` (a typesetting snapshot of `doc`'s book) as
+// `doc`'s own blocks show them. What the source draws from is copied now
+// (the pool pictures, the blocks' edits and drawings, the e-ink setting), so
+// preview builds on a worker never reach the document; each picture is
+// drawn once for the source's life.
 publish::PreviewPictures PreviewPicturesOf(const BookData& snapshot, const CBrindlecastDoc& doc);
 
 }  // namespace document

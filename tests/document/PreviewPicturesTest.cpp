@@ -6,6 +6,7 @@
 
 #include "DocumentTestSupport.h"
 #include "EditedPicture.h"
+#include "blockview/PageDivisionRequest.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/ImageCodec.h"
 
@@ -23,7 +24,7 @@ TEST(PreviewPictures, EachPictureIsDrawnAsItPrintsAndOnce) {
   doc.book.blocks.push_back(doc.NewPictureBlock(docsupport::SolidPng(40, 30, 30), 40, 30));
   const uint32_t editedId = doc.book.blocks[1].id, plainId = doc.book.blocks[2].id;
 
-  publish::PreviewPictures pictures = document::PreviewPicturesOf(doc.book, doc);
+  publish::PreviewPictures pictures = document::PreviewPicturesOf(blockview::SnapshotBookData(doc.book), doc);
   ASSERT_TRUE(pictures.source);
   EXPECT_EQ(pictures.sizes.at(editedId).width, 160);
   // The document may change or go: the source has what it draws from.

@@ -412,6 +412,8 @@ TEST_F(PublishDialogTest, ThePreviewShowsAPictureWithItsDrawingAsThePdfPrintsIt)
   ASSERT_EQ(testsupport::RunShell("pdftoppm -r 72 -png -f " + page + " -l " + page + " -singlefile '" + pdf.string() +
                                   "' '" + raster.string() + "'").status,
             0);
+  fs::copy_file(raster.string() + ".png", fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_preview_drawn_picture_pdf.png",
+                fs::copy_options::overwrite_existing);
   std::ifstream png(raster.string() + ".png", std::ios::binary);
   const platform::DecodeResult printed = platform::DecodeImage(std::vector<uint8_t>{std::istreambuf_iterator<char>(png), {}});
   ASSERT_TRUE(printed.ok());
