@@ -225,7 +225,13 @@ void ShowControlsFor(std::vector<PropertyControlState>& controls, const Property
         c(kPropPaintBlend).label = blendMixed ? u"Mixed" : kHues[std::min<int>(p.hueMode, 2)];
       }
       if (tool == HostTool::Transparency) {
-        const std::optional<int32_t> level = UniformTransparency(*m);
+        // With nothing selected the slider edits the Shape tool's style.
+        std::optional<int32_t> level = UniformTransparency(*m);
+        if (targets.empty()) {
+          const pathlib::Transparency& t = m->channelMode == 1 ? in.shapeStyle.outlineTransparency
+                                                               : in.shapeStyle.fillTransparency;
+          level = (int32_t(t.levels[0]) * 100 + 127) / 255;
+        }
         c(kPropPaintLevel).label = level ? u"Transparent " : u"Mixed ";
         if (level) c(kPropPaintLevel).value = std::clamp(*level, 0, 100);
       }

@@ -429,7 +429,10 @@ void Painter::Slider() {
   const auto& s = button.spec;
   const Rect& r = button.rect;
   const bool active = s.enabled && (button.hover || button.pressed);
-  const ColorRef fill = active ? MultiplyColor(s.fill, 1.08f) : s.fill;
+  // A disabled slider's bar fades most of the way into the strip.
+  const ColorRef fill = !s.enabled ? BlendColor(strip.background, s.fill, 0.7)
+                        : active   ? MultiplyColor(s.fill, 1.08f)
+                                   : s.fill;
   const ColorRef disabled = StripDisabledColor(strip.background);
   const ColorRef text = s.enabled ? s.text : disabled;
   const ColorRef border = s.enabled ? s.border : disabled;

@@ -95,6 +95,16 @@ TEST(CanvasPaint, TheTransparencyLevelIsOneStepAndShowsOnTheBar) {
   EXPECT_TRUE(FindControl(bar, kPropPaintLevel)->visible);
   ASSERT_TRUE(c.Undo());
   EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(0));
+  // With nothing selected the slider shows the Shape tool's level.
+  c.SelectOnly(0);
+  auto controls = InitialPropertyControls();
+  PropertyBarInput in;
+  in.tool = HostTool::Transparency;
+  in.hasPicture = true;
+  in.shapeStyle.fillTransparency.levels[0] = 128;
+  RefreshPropertyControls(controls, in, c);
+  EXPECT_EQ(FindControl(controls, kPropPaintLevel)->label, u"Transparent ");
+  EXPECT_EQ(FindControl(controls, kPropPaintLevel)->value, 50);
 }
 
 TEST(CanvasPaint, ALevelFollowsTheSliderWhileDraggedAndTheReleaseIsOneStep) {
