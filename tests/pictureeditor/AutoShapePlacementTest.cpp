@@ -19,6 +19,13 @@ class AutoShapePlacement : public ::testing::Test {
   void SetUp() override { autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR); }
   void TearDown() override { autoshapes::ShapesFolder().clear(); }
   AutoShapeRequest request{u"callout.shape"};
+  // The callout generated for the design box and placed on `c`; its id.
+  uint32_t PlaceCallout(CanvasController& c) {
+    pathlib::AutoShape shape;
+    std::u16string error;
+    EXPECT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
+    return c.PlaceAutoShape(shape);
+  }
 };
 
 const pathlib::AutoShape& AutoShapeOf(CanvasController& c, uint32_t id) {
@@ -144,10 +151,7 @@ TEST_F(AutoShapePlacement, PlacementAndAHandleDragAreOneUndoStepEachAndAStillCli
 
 TEST_F(AutoShapePlacement, APressInsideTheSelectedShapePicksTheSegmentUnderIt) {
   CanvasController c;
-  pathlib::AutoShape shape;
-  std::u16string error;
-  ASSERT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
-  const uint32_t id = c.PlaceAutoShape(shape);
+  const uint32_t id = PlaceCallout(c);
   const pathlib::AffineMatrix2D m = AutoShapeOf(c, id).transform;
   const pictureeditor::PointerModifiers none;
   auto press = [&](Point p) {
@@ -181,10 +185,7 @@ TEST_F(AutoShapePlacement, APressInsideTheSelectedShapePicksTheSegmentUnderIt) {
 
 TEST_F(AutoShapePlacement, ALabelIsFoundOverItsTextAndItsEditIsOneStep) {
   CanvasController c;
-  pathlib::AutoShape shape;
-  std::u16string error;
-  ASSERT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
-  const uint32_t id = c.PlaceAutoShape(shape);
+  const uint32_t id = PlaceCallout(c);
   const pathlib::AffineMatrix2D m = AutoShapeOf(c, id).transform;
 
   // The note's text box: (6, 0.2 h) to (w - 6, 0.8 h) in design units.

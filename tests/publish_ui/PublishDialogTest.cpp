@@ -15,9 +15,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
-#include "document/PictureDrawings.h"
 #include "document/PublishPdf.h"
-#include "drawing/Document.h"
 #include "platform/ImageCodec.h"
 #include "model/HouseStyles.h"
 #include "platform/SettingsStore.h"
@@ -32,6 +30,7 @@
 #include "publish/ui/PublishDialog.h"
 #include "publish/ui/ScrollPanel.h"
 #include "ui/ThemedScrollCtrl.h"
+#include "tests/document/EditedPicture.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/ShippedFontFiles.h"
 #include "tests/support/TempFolder.h"
@@ -371,17 +370,7 @@ TEST_F(PublishDialogTest, ThePreviewShowsAPictureWithItsDrawingAsThePdfPrintsIt)
   const std::vector<uint8_t> photo{std::istreambuf_iterator<char>(in), {}};
   ASSERT_FALSE(photo.empty());
   BookBlock picture = doc.NewPictureBlock(photo, 256, 256);
-  pathlib::Document drawing;
-  pathlib::PathStyle blue;
-  blue.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 255));
-  blue.filled = true;
-  blue.stroked = false;
-  pathlib::Path box;
-  for (auto [x, y] : {std::pair{40.0, 150.0}, {200.0, 150.0}, {200.0, 230.0}, {40.0, 230.0}})
-    box.Append(box.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
-  box.CloseLast();
-  drawing.AddPath(drawing.rootId, box, blue);
-  picture.picture.annotations = *document::MakeSceneFromDrawing(drawing);
+  picture.picture.annotations = docsupport::FilledBoxScene(40, 150, 200, 230, pathlib::MakeColor(0, 0, 255));
   doc.book.blocks.push_back(picture);
 
   publish::ExportOptions options =
