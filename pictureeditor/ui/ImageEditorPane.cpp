@@ -1546,23 +1546,27 @@ bool CImageEditorPane::ExportPng() {
 }
 
 void CImageEditorPane::UpdatePrintReadout(const BookBlock* block) {
-  const int height = status_->GetSize().y;
-  const auto asset = block && doc_ && block->picture.pictureId != 0 ? doc_->pictures.find(block->picture.pictureId)
-                                                                     : PicturePool::iterator{};
-  if (!block || !doc_ || block->picture.pictureId == 0 || asset == doc_->pictures.end() ||
-      asset->second.bytes.empty()) {
-    status_->SetReadout(u"", false);
-  } else {
-    const auto [w, h] = CroppedSize(asset->second.width, asset->second.height, block->picture.editSteps);
-    const PrintGeometry g = PrintGeometryOf(doc_->book);
-    const bool notUpscaled = doc_->picturesBelowPrintQuality.count(block->id) != 0;
-    status_->SetReadout(
-        StatusPrintReadout(w, h, g.columnWidth, g.textBlockHeight, doc_->book.pictures300Ppi, notUpscaled),
-        notUpscaled);
-  }
+  SetPrintReadout(block);
   // A readout that needs another number of lines at this width moves the
   // rows above it.
-  if (status_->HeightFor(status_->GetSize().x) != height) ApplyLayout();
+  if (status_->HeightFor(status_->GetSize().x) != status_->GetSize().y) ApplyLayout();
+}
+
+void CImageEditorPane::SetPrintReadout(const BookBlock* block) {
+  if (!block || !doc_ || block->picture.pictureId == 0) {
+    status_->SetReadout(u"", false);
+    return;
+  }
+  const auto asset = doc_->pictures.find(block->picture.pictureId);
+  if (asset == doc_->pictures.end() || asset->second.bytes.empty()) {
+    status_->SetReadout(u"", false);
+    return;
+  }
+  const auto [w, h] = CroppedSize(asset->second.width, asset->second.height, block->picture.editSteps);
+  const PrintGeometry g = PrintGeometryOf(doc_->book);
+  const bool notUpscaled = doc_->picturesBelowPrintQuality.count(block->id) != 0;
+  status_->SetReadout(
+      StatusPrintReadout(w, h, g.columnWidth, g.textBlockHeight, doc_->book.pictures300Ppi, notUpscaled), notUpscaled);
 }
 
 }  // namespace pictureeditor::ui

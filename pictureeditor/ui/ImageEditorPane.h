@@ -201,6 +201,7 @@ class CImageEditorPane : public wxWindow {
   void RefreshCropFrame(const BookBlock& block, int width, int height);
   void OnCanvasToolChanged(HostTool tool);
   void ShowAiPreviewState(bool shown);
+  void SetPrintReadout(const BookBlock* block);
   void OnRailFlyout(int toolId, wxRect button);
   void ApplyTransformFace();
   // The Auto Shape tool's current shape (the library's first when the name

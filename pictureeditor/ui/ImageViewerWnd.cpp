@@ -283,8 +283,7 @@ void CImageViewerWnd::UpdateStatusHint() {
   if (!controller.CageMessage().empty()) {
     hint = controller.CageMessage();
   } else if (controller.SelectionHasTransforms()) {
-    hint = u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
-           u"exactly as it is.";
+    hint = kNodeTransformHint;
   } else {
     hint = ToolHint(tool_, HasPicture(), tool_ == HostTool::EditNodes && controller.NodeEditor());
   }
@@ -714,8 +713,7 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
   UpdateHover(p);
   std::u16string hint;
   if (controller.SelectionHasTransforms()) {
-    hint = u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
-           u"exactly as it is.";
+    hint = kNodeTransformHint;
   } else if (controller.PaintEditor()) {
     hint = PaintHoverHint(controller.HitTest(p, Modifiers(e)));
   } else if (tool_ == HostTool::Select || tool_ == HostTool::EditNodes) {
