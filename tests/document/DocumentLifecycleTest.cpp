@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "DocumentFileWalker.h"
 #include "DocumentTestSupport.h"
 #include "document/BrindlecastDoc.h"
+#include "formats/TextExport.h"
+#include "platform/TextConvert.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "tests/support/ScopedVariable.h"
@@ -277,6 +280,37 @@ TEST_F(LifecycleTest, SaveWritesTheBookClearsTheFlagsAndDeletesTheAutosaves) {
   ASSERT_TRUE(reread.OnOpenDocument(Book()));
   EXPECT_EQ(reread.book.blocks.at(0).LiveVersion()->text.str(), u"first draft");
   EXPECT_EQ(reread.title, u"Book.qfk");
+}
+
+// A paragraph too long for one block is imported cut into blocks; saved,
+// autosaved and opened again it is still one paragraph, and every file
+// holds block records of version 10.
+TEST_F(LifecycleTest, ACutParagraphIsOneParagraphAfterSavingAndOpening) {
+  std::u16string paragraph;
+  for (int i = 0; i < 40; ++i) paragraph += u"The tide came in slowly over the flat sand, and the gulls rose again. ";
+  paragraph.pop_back();
+  std::u16string next;
+  for (int i = 0; i < 5; ++i) next += u"Night fell on the harbour, and the boats knocked gently at their moorings. ";
+  next.pop_back();
+  document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(u"# The Shore\n\n" + paragraph + u"\n\n" + next)});
+  size_t continuing = 0;
+  for (const auto& block : doc.book.blocks) continuing += block.continuation != kContinuationNone;
+  ASSERT_GT(continuing, 0u);
+  const std::u16string printed = formats::BuildPlainText(doc.book, u"\n\n");
+  ASSERT_NE(printed.find(u"\n\n" + paragraph + u"\n\n" + next), std::u16string::npos) << platform::Utf16ToUtf8(printed);
+
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  const fs::path autosave = folder / "Book.qfk.autosave";
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  for (const fs::path& file : {Book(), autosave}) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+    ASSERT_NO_THROW(filewalk::WalkDocument(bytes));
+    CBrindlecastDoc reopened;
+    platform::Archive archive = platform::Archive::ForLoading(bytes);
+    reopened.Serialize(archive);
+    EXPECT_EQ(formats::BuildPlainText(reopened.book, u"\n\n"), printed);
+  }
 }
 
 TEST_F(LifecycleTest, AFailedAutosaveKeepsThePreviousOneAndNoTemporaryFile) {
