@@ -29,14 +29,22 @@ struct Slot {
   bool defined = false;
 };
 
-// Resets defined slots in [begin, end): the scope that held them ended.
+// Marks the slots in [begin, end) undefined: the scope that held them
+// ended. Texts, objects and arrays are released; a number or a bool stays
+// in place for the next value, which is stored without a new value.
 inline void ClearSlots(Slot* slots, uint32_t begin, uint32_t end) {
   for (uint32_t i = begin; i < end; ++i) {
-    if (slots[i].defined) {
-      slots[i].defined = false;
-      slots[i].value = ScriptValue();
-    }
+    Slot& slot = slots[i];
+    if (!slot.defined) continue;
+    slot.defined = false;
+    if (slot.value.Kind() >= ScriptValueKind::String) slot.value = ScriptValue();
   }
+}
+
+// Stores an int in a slot, in place when it already holds one.
+inline void StoreInt(Slot& slot, int32_t value) {
+  if (!slot.value.TryStoreInt(value)) slot.value = ScriptValue(value);
+  slot.defined = true;
 }
 
 // Frames' slots, handed out and taken back in call order. Slots sit in
@@ -44,11 +52,28 @@ inline void ClearSlots(Slot* slots, uint32_t begin, uint32_t end) {
 // come and go.
 class SlotStack {
  public:
-  Slot* Push(uint32_t count);
+  Slot* Push(uint32_t count) {
+    if (current_ < chunks_.size()) {
+      Chunk& chunk = chunks_[current_];
+      if (chunk.size - chunk.used >= count) {
+        Slot* slots = chunk.slots.get() + chunk.used;
+        chunk.used += count;
+        return slots;
+      }
+    }
+    return PushChunk(count);
+  }
   // Clears and releases the last `count` slots handed out.
-  void Pop(uint32_t count);
+  void Pop(uint32_t count) {
+    Chunk& chunk = chunks_[current_];
+    chunk.used -= count;
+    ClearSlots(chunk.slots.get(), chunk.used, chunk.used + count);
+    if (chunk.used == 0 && current_ > 0) --current_;
+  }
 
  private:
+  Slot* PushChunk(uint32_t count);
+
   struct Chunk {
     std::unique_ptr<Slot[]> slots;
     uint32_t size = 0;
@@ -71,6 +96,8 @@ struct NameRef {
   int32_t redirectFlag = -1;
   int32_t topSlot = -1;
   int32_t globalSlot = -1;
+  // slots[0] when it comes before any redirect: the usual answer.
+  int32_t first = -1;
 };
 
 class RunState;
@@ -105,6 +132,14 @@ class Expr : public Node {
 
   bool intPure = false;  // EvalInt may succeed, and evaluating has no effect
   bool pure = false;     // evaluating calls nothing that could change a variable
+  // What operators may read without calling the node: a variable whose
+  // innermost candidate is slot `shapeValue` of the frame, an int literal
+  // of that value, or the element of such a variable's array at the index
+  // in variable slot `shapeIndex`.
+  enum class Shape : uint8_t { Any, Local, IntLiteral, LocalElement };
+  Shape shape = Shape::Any;
+  int32_t shapeValue = 0;
+  int32_t shapeIndex = 0;
 };
 
 class Stmt : public Node {
@@ -158,7 +193,8 @@ class RunState {
   }
   // Fails the run before the thread's stack runs out: nesting is bounded by
   // the parser, but a hundred calls of deeply nested code can still need
-  // more stack than a thread has.
+  // more stack than a thread has. Checked at each call: between two calls
+  // the parser's bound keeps the stack within the reserve.
   void CheckStack(int32_t line) const {
     if (stackFloor != 0 && platform::CurrentStackPosition() < stackFloor)
       throw ScriptRuntimeError{line, u"script nesting too deep for the available stack"};
@@ -169,13 +205,15 @@ class RunState {
 
   // The slot a read of `ref` finds, or null.
   Slot* Find(Frame& frame, const NameRef& ref) {
-    if (!ref.slots.empty() && ref.redirectAt != 0 && frame.slots[ref.slots[0]].defined)
-      return &frame.slots[ref.slots[0]];
+    if (ref.first >= 0 && frame.slots[ref.first].defined) return &frame.slots[ref.first];
     return FindSlow(frame, ref);
   }
   // The slot an assignment to `ref` writes, defining a redirected name at
   // the top level; null when no scope holds the name.
-  Slot* FindForWrite(Frame& frame, const NameRef& ref);
+  Slot* FindForWrite(Frame& frame, const NameRef& ref) {
+    if (ref.first >= 0 && frame.slots[ref.first].defined) return &frame.slots[ref.first];
+    return FindForWriteSlow(frame, ref);
+  }
   [[noreturn]] static void FailUndefined(const NameRef& ref, int32_t line);
   [[noreturn]] static void FailUndeclared(const NameRef& ref, int32_t line);
 
@@ -205,10 +243,51 @@ class RunState {
 
  private:
   Slot* FindSlow(Frame& frame, const NameRef& ref);
+  Slot* FindForWriteSlow(Frame& frame, const NameRef& ref);
 
   std::vector<std::weak_ptr<ScriptArray>> trackedArrays_;
   size_t nextCollection_ = 4096;
 };
+
+// An operand as an int: literals and variables read in place, anything
+// else through its node.
+inline bool OperandInt(const Expr& operand, Frame& frame, int32_t& out) {
+  switch (operand.shape) {
+    case Expr::Shape::IntLiteral: out = operand.shapeValue; return true;
+    case Expr::Shape::Local: {
+      const Slot& slot = frame.slots[operand.shapeValue];
+      if (slot.defined && slot.value.IsInt()) {
+        out = slot.value.AsInt();
+        return true;
+      }
+      break;
+    }
+    case Expr::Shape::LocalElement: {
+      const Slot& array = frame.slots[operand.shapeValue];
+      const Slot& index = frame.slots[operand.shapeIndex];
+      if (array.defined && index.defined && array.value.IsArray() && index.value.IsInt() && array.value.AsArray()) {
+        const std::vector<ScriptValue>& elements = array.value.AsArray()->elements;
+        const int32_t i = index.value.AsInt();
+        if (i >= 0 && static_cast<size_t>(i) < elements.size() && elements[static_cast<size_t>(i)].IsInt()) {
+          out = elements[static_cast<size_t>(i)].AsInt();
+          return true;
+        }
+      }
+      break;
+    }
+    case Expr::Shape::Any: break;
+  }
+  return operand.intPure && operand.EvalInt(frame, out);
+}
+
+// The value of an operand read in place when it is a variable (see Peek).
+inline const ScriptValue* PeekOperand(const Expr& operand, Frame& frame) {
+  if (operand.shape == Expr::Shape::Local) {
+    const Slot& slot = frame.slots[operand.shapeValue];
+    if (slot.defined) return &slot.value;
+  }
+  return operand.Peek(frame);
+}
 
 inline Flow ExecuteBlock(const Block& statements, Frame& frame) {
   for (const Stmt* statement : statements) {

@@ -149,6 +149,7 @@ class Compiler {
     }
     if (const auto found = globalSlots_.find(name); found != globalSlots_.end())
       ref.globalSlot = static_cast<int32_t>(found->second);
+    if (!ref.slots.empty() && ref.redirectAt != 0) ref.first = static_cast<int32_t>(ref.slots[0]);
     return ref;
   }
 

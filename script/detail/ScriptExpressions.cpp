@@ -47,6 +47,10 @@ class Constant final : public Expr {
   Constant(int32_t line, ScriptValue value) : Expr(line), value_(std::move(value)) {
     intPure = value_.IsInt();
     pure = true;
+    if (intPure) {
+      shape = Shape::IntLiteral;
+      shapeValue = value_.AsInt();
+    }
   }
   ScriptValue Eval(Frame&) const override { return value_; }
   bool EvalInt(Frame&, int32_t& out) const override {
@@ -64,6 +68,10 @@ class NameRead final : public Expr {
   NameRead(int32_t line, NameRef ref) : Expr(line), ref_(std::move(ref)) {
     intPure = true;
     pure = true;
+    if (ref_.first >= 0) {
+      shape = Shape::Local;
+      shapeValue = ref_.first;
+    }
   }
   ScriptValue Eval(Frame& frame) const override { return *Peek(frame); }
   bool EvalInt(Frame& frame, int32_t& out) const override {
@@ -103,7 +111,7 @@ class Binary : public Expr {
  protected:
   // Both operands as ints, when both are ints and may be tried as such.
   bool BothInts(Frame& frame, int32_t& a, int32_t& b) const {
-    return left_->intPure && right_->intPure && left_->EvalInt(frame, a) && right_->EvalInt(frame, b);
+    return OperandInt(*left_, frame, a) && OperandInt(*right_, frame, b);
   }
   const Expr* left_;
   const Expr* right_;
@@ -221,7 +229,7 @@ class Negate final : public Expr {
   }
   bool EvalInt(Frame& frame, int32_t& out) const override {
     int32_t value;
-    if (!operand_->EvalInt(frame, value)) return false;
+    if (!OperandInt(*operand_, frame, value)) return false;
     out = Wrap(-int64_t{value});
     return true;
   }
@@ -268,14 +276,19 @@ class Index final : public Expr {
   Index(int32_t line, const Expr* object, const Expr* index) : Expr(line), object_(object), index_(index) {
     // A variable's array is read in place when the index cannot change it.
     peek_ = index->pure;
-    intPure = index->intPure && object->intPure && object->pure;
+    intPure = index->intPure && object->pure;
     pure = object->pure && index->pure;
+    if (object->shape == Shape::Local && index->shape == Shape::Local) {
+      shape = Shape::LocalElement;
+      shapeValue = object->shapeValue;
+      shapeIndex = index->shapeValue;
+    }
   }
   bool EvalInt(Frame& frame, int32_t& out) const override {
-    const ScriptValue* object = object_->Peek(frame);
+    const ScriptValue* object = PeekOperand(*object_, frame);
     if (!object || !object->IsArray() || !object->AsArray()) return false;
     int32_t i;
-    if (!index_->EvalInt(frame, i)) return false;
+    if (!OperandInt(*index_, frame, i)) return false;
     const std::vector<ScriptValue>& elements = object->AsArray()->elements;
     if (i < 0 || static_cast<size_t>(i) >= elements.size() || !elements[static_cast<size_t>(i)].IsInt()) return false;
     out = elements[static_cast<size_t>(i)].AsInt();
@@ -283,13 +296,13 @@ class Index final : public Expr {
   }
   ScriptValue Eval(Frame& frame) const override {
     ScriptValue held;
-    const ScriptValue* object = peek_ ? object_->Peek(frame) : nullptr;
+    const ScriptValue* object = peek_ ? PeekOperand(*object_, frame) : nullptr;
     if (!object) {
       held = object_->Eval(frame);
       object = &held;
     }
     int32_t i;
-    if (!(index_->intPure && index_->EvalInt(frame, i))) i = index_->Eval(frame).ToInt();
+    if (!OperandInt(*index_, frame, i)) i = index_->Eval(frame).ToInt();
     if (object->IsObject() && object->AsObject()) return object->AsObject()->getIndex(i);
     if (object->IsArray()) {
       const ScriptArray* array = object->AsArray().get();

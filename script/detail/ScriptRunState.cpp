@@ -30,35 +30,22 @@ std::u16string CountText(size_t count) { return ScriptValue(static_cast<int32_t>
 
 }  // namespace
 
-Slot* SlotStack::Push(uint32_t count) {
-  while (current_ < chunks_.size() && chunks_[current_].size - chunks_[current_].used < count) {
-    if (chunks_[current_].used != 0) {
-      ++current_;
-      continue;
-    }
-    break;
-  }
-  if (current_ < chunks_.size() && chunks_[current_].size - chunks_[current_].used < count) {
-    // An empty chunk too small for this frame makes way for a larger one.
-    chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(current_));
-  }
+// The frame does not fit the current chunk: the next chunk, made or made
+// larger when it is too small.
+Slot* SlotStack::PushChunk(uint32_t count) {
+  if (current_ < chunks_.size() && chunks_[current_].used != 0) ++current_;
+  if (current_ < chunks_.size() && chunks_[current_].size < count)
+    chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(current_), chunks_.end());
   if (current_ >= chunks_.size()) {
     Chunk chunk;
     chunk.size = std::max(count, kChunkSlots);
     chunk.slots = std::make_unique<Slot[]>(chunk.size);
-    chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(current_), std::move(chunk));
+    chunks_.push_back(std::move(chunk));
   }
   Chunk& chunk = chunks_[current_];
   Slot* slots = chunk.slots.get() + chunk.used;
   chunk.used += count;
   return slots;
-}
-
-void SlotStack::Pop(uint32_t count) {
-  Chunk& chunk = chunks_[current_];
-  chunk.used -= count;
-  ClearSlots(chunk.slots.get(), chunk.used, chunk.used + count);
-  if (chunk.used == 0 && current_ > 0) --current_;
 }
 
 Slot* RunState::FindSlow(Frame& frame, const NameRef& ref) {
@@ -74,7 +61,7 @@ Slot* RunState::FindSlow(Frame& frame, const NameRef& ref) {
   return ref.globalSlot >= 0 ? &globals[static_cast<size_t>(ref.globalSlot)] : nullptr;
 }
 
-Slot* RunState::FindForWrite(Frame& frame, const NameRef& ref) {
+Slot* RunState::FindForWriteSlow(Frame& frame, const NameRef& ref) {
   const size_t count = ref.slots.size();
   for (size_t i = 0; i <= count; ++i) {
     // A name redirected by `global` is written at the top level, where it is
@@ -112,7 +99,11 @@ ScriptValue RunState::CallSubroutine(const CompiledSub& sub, const std::vector<c
   for (size_t i = 0; i < arguments.size(); ++i) {
     const Expr& argument = *arguments[i];
     int32_t number;
-    ScriptValue value = argument.intPure && argument.EvalInt(caller, number) ? ScriptValue(number) : argument.Eval(caller);
+    if (OperandInt(argument, caller, number)) {
+      StoreInt(slots[sub.parameterSlots[i]], number);
+      continue;
+    }
+    ScriptValue value = argument.Eval(caller);
     Slot& parameter = slots[sub.parameterSlots[i]];
     parameter.value = std::move(value);
     parameter.defined = true;
@@ -127,6 +118,7 @@ ScriptValue RunState::CallSubroutine(const CompiledSub& sub, const std::vector<c
   Frame frame{*this, slots, flags};
   switch (ExecuteBlock(sub.body, frame)) {
     case Flow::Return: {
+      if (returnValue.IsInt()) return ScriptValue(returnValue.AsInt());
       ScriptValue result = std::move(returnValue);
       returnValue = ScriptValue();
       return result;

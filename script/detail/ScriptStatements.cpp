@@ -7,16 +7,10 @@
 namespace script::detail {
 namespace {
 
-// Stores an int in a slot, in place when it already holds one.
-void StoreInt(Slot& slot, int32_t value) {
-  if (!slot.value.TryStoreInt(value)) slot.value = ScriptValue(value);
-  slot.defined = true;
-}
-
 // The value of `value`, trying plain integer arithmetic first.
 ScriptValue EvaluateValue(const Expr& value, Frame& frame) {
   int32_t number;
-  if (value.intPure && value.EvalInt(frame, number)) return ScriptValue(number);
+  if (OperandInt(value, frame, number)) return ScriptValue(number);
   return value.Eval(frame);
 }
 
@@ -25,7 +19,6 @@ class ExpressionStatement final : public Stmt {
   ExpressionStatement(int32_t line, const Expr* value) : Stmt(line), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     value_->Eval(frame);
     return Flow::Normal;
   }
@@ -39,7 +32,6 @@ class Print final : public Stmt {
   Print(int32_t line, const Expr* value) : Stmt(line), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     const ScriptValue value = value_->Eval(frame);
     frame.run.Print(value.ToString());
     return Flow::Normal;
@@ -54,9 +46,8 @@ class Define final : public Stmt {
   Define(int32_t line, uint32_t slot, const Expr* value) : Stmt(line), slot_(slot), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     int32_t number;
-    if (value_->intPure && value_->EvalInt(frame, number)) {
+    if (OperandInt(*value_, frame, number)) {
       StoreInt(frame.slots[slot_], number);
       return Flow::Normal;
     }
@@ -78,9 +69,8 @@ class AssignName final : public Stmt {
       : Stmt(line), target_(std::move(target)), targetLine_(targetLine), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     int32_t number;
-    if (value_->intPure && value_->EvalInt(frame, number)) {
+    if (OperandInt(*value_, frame, number)) {
       Slot* slot = frame.run.FindForWrite(frame, target_);
       if (!slot) RunState::FailUndeclared(target_, targetLine_);
       StoreInt(*slot, number);
@@ -106,7 +96,6 @@ class AssignMember final : public Stmt {
       : Stmt(line), object_(object), name_(std::move(name)), targetLine_(targetLine), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     const ScriptValue value = value_->Eval(frame);
     const ScriptValue object = object_->Eval(frame);
     if (!object.IsObject() || !object.AsObject())
@@ -128,16 +117,33 @@ class AssignIndex final : public Stmt {
       : Stmt(line), object_(object), index_(index), value_(value), peek_(index->pure) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
-    ScriptValue value = EvaluateValue(*value_, frame);
+    int32_t number;
+    if (peek_ && OperandInt(*value_, frame, number)) {
+      // An int into an int element of a variable's array, in place.
+      const ScriptValue* object = PeekOperand(*object_, frame);
+      int32_t i;
+      if (object && object->IsArray() && object->AsArray() && OperandInt(*index_, frame, i)) {
+        std::vector<ScriptValue>& elements = object->AsArray()->elements;
+        if (i >= 0 && static_cast<size_t>(i) < elements.size() && elements[static_cast<size_t>(i)].TryStoreInt(number))
+          return Flow::Normal;
+      }
+      Store(frame, ScriptValue(number));
+      return Flow::Normal;
+    }
+    Store(frame, value_->Eval(frame));
+    return Flow::Normal;
+  }
+
+ private:
+  void Store(Frame& frame, ScriptValue value) const {
     ScriptValue held;
-    const ScriptValue* object = peek_ ? object_->Peek(frame) : nullptr;
+    const ScriptValue* object = peek_ ? PeekOperand(*object_, frame) : nullptr;
     if (!object) {
       held = object_->Eval(frame);
       object = &held;
     }
     int32_t i;
-    if (!(index_->intPure && index_->EvalInt(frame, i))) i = index_->Eval(frame).ToInt();
+    if (!OperandInt(*index_, frame, i)) i = index_->Eval(frame).ToInt();
     if (object->IsObject() && object->AsObject()) {
       object->AsObject()->setIndex(i, value);
     } else if (object->IsArray() && object->AsArray()) {
@@ -145,15 +151,13 @@ class AssignIndex final : public Stmt {
       const std::shared_ptr<ScriptArray>& array = object->AsArray();
       if (i >= 0 && static_cast<size_t>(i) < array->elements.size()) {
         ScriptValue& element = array->elements[static_cast<size_t>(i)];
-        if (value.IsInt() && element.TryStoreInt(value.AsInt())) return Flow::Normal;
+        if (value.IsInt() && element.TryStoreInt(value.AsInt())) return;
         if (value.IsArray()) frame.run.TrackArrays(array, value);
         element = std::move(value);
       }
     }
-    return Flow::Normal;
   }
 
- private:
   const Expr* object_;
   const Expr* index_;
   const Expr* value_;
@@ -165,7 +169,6 @@ class InvalidAssign final : public Stmt {
   InvalidAssign(int32_t line, const Expr* value) : Stmt(line), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     value_->Eval(frame);
     throw ScriptRuntimeError{0, u"Invalid assignment target"};
   }
@@ -182,7 +185,6 @@ class AppendToName final : public Stmt {
         append_(append), callLine_(callLine) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     std::vector<ScriptValue> arguments;
     arguments.reserve(2);
     arguments.push_back(array_->Eval(frame));
@@ -244,8 +246,12 @@ class Return final : public Stmt {
   Return(int32_t line, const Expr* value) : Stmt(line), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
-    frame.run.returnValue = value_ ? EvaluateValue(*value_, frame) : ScriptValue();
+    int32_t number;
+    if (value_ && OperandInt(*value_, frame, number)) {
+      if (!frame.run.returnValue.TryStoreInt(number)) frame.run.returnValue = ScriptValue(number);
+    } else {
+      frame.run.returnValue = value_ ? value_->Eval(frame) : ScriptValue();
+    }
     frame.run.flowLine = line;
     return Flow::Return;
   }
@@ -262,7 +268,6 @@ class If final : public Stmt {
         else_(std::move(elseBlock)), elseSlots_(elseSlots) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     const bool condition = condition_->Truth(frame);
     const Block& block = condition ? then_ : else_;
     const ScopeSlots& slots = condition ? thenSlots_ : elseSlots_;
@@ -285,15 +290,24 @@ class While final : public Stmt {
       : Stmt(line), condition_(condition), body_(std::move(body)), slots_(slots) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     while (true) {
-      frame.run.Tick();
-      if (!condition_->Truth(frame)) return Flow::Normal;
-      // Each pass is a scope of its own.
-      const Flow flow = frame.run.RunLoopBody(body_, frame, slots_.begin, slots_.end);
-      ClearSlots(frame.slots, slots_.begin, slots_.ownEnd);
-      if (flow == Flow::Break) return Flow::Normal;
-      if (flow == Flow::Return) return flow;
+      // One handler for the whole loop, as in For.
+      try {
+        while (true) {
+          frame.run.Tick();
+          if (!condition_->Truth(frame)) return Flow::Normal;
+          // Each pass is a scope of its own.
+          const Flow flow = ExecuteBlock(body_, frame);
+          ClearSlots(frame.slots, slots_.begin, slots_.ownEnd);
+          if (flow == Flow::Break) return Flow::Normal;
+          if (flow == Flow::Return) return flow;
+        }
+      } catch (const ScriptBreakRequest&) {
+        ClearSlots(frame.slots, slots_.begin, slots_.end);
+        return Flow::Normal;
+      } catch (const ScriptContinueRequest&) {
+        ClearSlots(frame.slots, slots_.begin, slots_.end);
+      }
     }
   }
 
@@ -311,7 +325,6 @@ class For final : public Stmt {
         slots_(slots) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     const ScriptValue start = EvaluateValue(*start_, frame);
     const ScriptValue end = EvaluateValue(*end_, frame);
     const ScriptValue step = step_ ? EvaluateValue(*step_, frame) : ScriptValue(int32_t{1});
@@ -330,14 +343,27 @@ class For final : public Stmt {
       // A 64-bit counter cannot overflow here, and the loop ends once it
       // leaves the 32-bit range. The counter is apart from the variable, so
       // the body changing the variable does not change the loop.
-      for (int64_t counter = start.AsInt(); by > 0 ? counter <= last : counter >= last; counter += by) {
-        frame.run.Tick();
-        StoreInt(variable, static_cast<int32_t>(counter));
-        const Flow flow = frame.run.RunLoopBody(body_, frame, slots_.ownEnd, slots_.end);
-        if (flow == Flow::Break) break;
-        if (flow == Flow::Return) return flow;
+      int64_t counter = start.AsInt();
+      while (true) {
+        // One handler for the whole loop: a break or continue thrown from a
+        // subroutine leaves the pass, and a continue enters the loop again.
+        try {
+          for (; by > 0 ? counter <= last : counter >= last; counter += by) {
+            frame.run.Tick();
+            StoreInt(variable, static_cast<int32_t>(counter));
+            const Flow flow = ExecuteBlock(body_, frame);
+            if (flow == Flow::Break) return Flow::Normal;
+            if (flow == Flow::Return) return flow;
+          }
+          return Flow::Normal;
+        } catch (const ScriptBreakRequest&) {
+          ClearSlots(frame.slots, slots_.ownEnd, slots_.end);
+          return Flow::Normal;
+        } catch (const ScriptContinueRequest&) {
+          ClearSlots(frame.slots, slots_.ownEnd, slots_.end);
+          counter += by;
+        }
       }
-      return Flow::Normal;
     }
     const double last = end.ToNumber();
     const double by = step.ToNumber();
@@ -367,7 +393,6 @@ class ForIn final : public Stmt {
       : Stmt(line), variable_(variable), iterable_(iterable), body_(std::move(body)), slots_(slots) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    frame.run.CheckStack(line);
     const ScriptValue iterable = iterable_->Eval(frame);
     const Flow flow = Loop(frame, iterable);
     ClearSlots(frame.slots, slots_.begin, slots_.ownEnd);
