@@ -125,8 +125,14 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     CallAfter([this] { SetProgramIcons(*this); });
   };
 
-  BuildMenus();
-  BuildToolbar();
+  {
+    app::ScopedTiming menus("MainFrame::BuildMenus");
+    BuildMenus();
+  }
+  {
+    app::ScopedTiming toolbar("MainFrame::BuildToolbar");
+    BuildToolbar();
+  }
   recentFiles_.Load();
   RefreshRecentMenu();
 
