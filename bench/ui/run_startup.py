@@ -6,7 +6,8 @@ should run there) with a home folder of its own and QUILLFERN_TIMING set,
 waits until the trace shows "MainFrame::FirstPaint", then closes it. The
 first start installs the first-run documents and is not counted; the others
 are warm starts. Prints the median time from launching the process to the
-end of the first paint, and the median time of each traced section (all its
+end of the first paint, the part of it from the program's first traced
+section (App::InitInstance) on, and the median time of each traced section (all its
 sections of a start added up) that started before it, to depth 2, so that it shows where the time goes.
 
 Usage: bench/ui/run_startup.py [--program PATH] [--runs N] [--document FILE.qfk]
@@ -86,11 +87,13 @@ def main():
     try:
         start_once(args.program, home, trace, args.document)  # first run: factory content
         walls = []
+        inside = []
         sections = collections.defaultdict(list)
         for _ in range(args.runs):
             wall, trace_sections = start_once(args.program, home, trace, args.document)
             walls.append(wall)
             paint_end = max(s + d for _, s, d, name in trace_sections if name == "MainFrame::FirstPaint")
+            inside.append(paint_end / 1000.0)
             totals = collections.defaultdict(float)
             for depth, start, duration, name in trace_sections:
                 if depth <= 3 and start < paint_end and name != "App::OnIdle":
@@ -98,6 +101,8 @@ def main():
             for key, total in totals.items():
                 sections[key].append(total)
         print("launch to first paint: %.3f s (median of %d warm starts)" % (statistics.median(walls), args.runs))
+        print("start-up code to first paint: %.3f s (from the first traced section, past loading the program's "
+              "libraries and starting the toolkit)" % statistics.median(inside))
         for (depth, name), durations in sorted(sections.items(), key=lambda item: -statistics.median(item[1])):
             print("  %s%-40s %8.1f ms" % ("  " * depth, name, statistics.median(durations)))
     finally:
