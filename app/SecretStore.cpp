@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Environment.h"
+
 namespace app {
 namespace {
 
@@ -24,12 +26,12 @@ const SecretSchema* ApiKeySchema() {
 // True when the session bus has an address, so asking libsecret cannot make
 // GLib start a bus of its own.
 bool SessionBusConfigured() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime != '/') return false;
+  const std::optional<std::string> address = platform::GetVariable("DBUS_SESSION_BUS_ADDRESS");
+  if (address && !address->empty()) return true;
+  const std::optional<std::string> runtime = platform::GetVariable("XDG_RUNTIME_DIR");
+  if (!runtime || !runtime->starts_with('/')) return false;
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+  return std::filesystem::exists(std::filesystem::path(*runtime) / "bus", error);
 }
 
 class DesktopSecretStore final : public ISecretStore {

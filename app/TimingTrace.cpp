@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Environment.h"
 #include "platform/TextConvert.h"
 
 namespace app {
@@ -46,8 +47,8 @@ void AppendInteger(std::string& line, Integer value) {
 TimingTrace& TimingTrace::Get() {
   // Never destroyed: sections may still end while static objects go away.
   static TimingTrace* const trace = [] {
-    const char* value = std::getenv("QUILLFERN_TIMING");
-    return new TimingTrace(value == nullptr ? std::string_view() : std::string_view(value));
+    const std::optional<std::string> value = platform::GetVariable("QUILLFERN_TIMING");
+    return new TimingTrace(value ? std::string_view(*value) : std::string_view());
   }();
   return *trace;
 }

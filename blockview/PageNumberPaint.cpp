@@ -7,6 +7,7 @@
 
 #include "blockview/BlockRenderer.h"
 #include "blockview/detail/PaintSupport.h"
+#include "platform/Environment.h"
 #include "text/ExportText.h"
 
 namespace blockview {
@@ -91,9 +92,9 @@ std::string CBlockRenderer::FormatPages(const std::vector<uint32_t>& mismatched)
 }
 
 void CBlockRenderer::DumpPages(const std::vector<uint32_t>& mismatched) const {
-  const char* path = std::getenv("QUILLFERN_DUMP_PAGES");
-  if (!path || !*path) return;
-  const std::string name(path, ::strnlen(path, 259));
+  const std::optional<std::string> path = platform::GetVariable("QUILLFERN_DUMP_PAGES");
+  if (!path || path->empty()) return;
+  const std::string name = path->substr(0, 259);
   std::FILE* file = std::fopen(name.c_str(), "wb");
   if (!file) return;
   const std::string bytes = FormatPages(mismatched);

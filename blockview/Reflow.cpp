@@ -11,6 +11,7 @@
 #include "blockview/DiffText.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/ParagraphProfile.h"
+#include "platform/Environment.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
 
@@ -112,9 +113,9 @@ std::string FormatLayoutLines(const std::vector<BlockLayout>& layouts) {
 }
 
 void DumpLayoutLines(const std::vector<BlockLayout>& layouts) {
-  const char* path = std::getenv("QUILLFERN_DUMP_LINES");
-  if (!path || !*path) return;
-  const std::string name(path, ::strnlen(path, 259));
+  const std::optional<std::string> path = platform::GetVariable("QUILLFERN_DUMP_LINES");
+  if (!path || path->empty()) return;
+  const std::string name = path->substr(0, 259);
   std::FILE* file = std::fopen(name.c_str(), "wb");
   if (!file) return;
   const std::string text = FormatLayoutLines(layouts);

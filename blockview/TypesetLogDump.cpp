@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "blockview/PageDivisionRequest.h"
+#include "platform/Environment.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace blockview {
@@ -99,10 +100,9 @@ void WriteTextFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 std::optional<std::string> DumpPrefixFromEnvironment() {
-  const char* value = std::getenv("QUILLFERN_DUMP_PDFLOG");
-  if (!value) return std::nullopt;
-  const std::string prefix(value);
-  if (prefix.empty() || prefix.size() >= 260) return std::nullopt;
+  std::optional<std::string> prefix = platform::GetVariable("QUILLFERN_DUMP_PDFLOG");
+  if (!prefix) return std::nullopt;
+  if (prefix->empty() || prefix->size() >= 260) return std::nullopt;
   return prefix;
 }
 

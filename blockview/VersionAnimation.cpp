@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "blockview/BlockRenderer.h"
+#include "platform/Environment.h"
 
 namespace blockview {
 
@@ -155,9 +156,9 @@ void VersionAnimation::Arm(uint32_t blockId) {
   armedBefore = true;
   lastArmTicks = now;
 
-  const char* folder = std::getenv("QUILLFERN_DUMP_VERSION_ANIM");
+  const std::optional<std::string> folder = platform::GetVariable("QUILLFERN_DUMP_VERSION_ANIM");
   dumpFolder.clear();
-  if (folder && *folder && std::strlen(folder) <= 259) dumpFolder = folder;
+  if (folder && !folder->empty() && folder->size() <= 259) dumpFolder = *folder;
 
   if (newLevel == 0) return Log("arm: too soon after the previous change (key repeat)");
   if (!host->CanAnimate()) return Log("arm: the pane's mode rules it out (reading mode, selection, split, pending reflow)");

@@ -195,7 +195,7 @@ void CBrindlecastDoc::DeleteBlocks(const std::vector<uint32_t>& blockIds) {
 
 bool CBrindlecastDoc::SetBlockNote(uint32_t blockId, std::u16string note) {
   if (!AllowUserEdit()) return false;
-  note = FixNoteQuotes(note);
+  note = ConformQuotesForBlock(0, note);
   const BookBlock* block = book.FindBlock(blockId);
   if (!block) return false;
   if (block->note == note) return true;

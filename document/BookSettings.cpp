@@ -75,6 +75,11 @@ CBrindlecastDoc::BlockQuoteCheck CBrindlecastDoc::CheckBlockQuotes(uint32_t bloc
   return check;
 }
 
+std::u16string CBrindlecastDoc::ConformQuotesForBlock(uint32_t blockId, std::u16string_view text) {
+  const BlockQuoteCheck check = CheckBlockQuotes(blockId);
+  return language::ConformQuotesToStyle(text, GetQuoteSettings(), check.carryIn, check.nextText);
+}
+
 bool CBrindlecastDoc::SetApostropheWords(const std::vector<std::u16string>& words) {
   if (!AllowUserEdit()) return false;
   std::vector<std::u16string> list;

@@ -371,8 +371,13 @@ class CBrindlecastDoc {
   // font's prime glyphs are tested once per family.
   language::QuoteSettings GetQuoteSettings();
   BlockQuoteCheck CheckBlockQuotes(uint32_t blockId);
-  // The note with its certain quote fixes applied, as scripts store notes.
-  std::u16string FixNoteQuotes(std::u16string_view note);
+  // `text` with its quote marks put into the book's quote style
+  // (language::ConformQuotesToStyle), read where it will stand: after the
+  // quotations open before block `blockId` and before the paragraph after
+  // it. Every text the program writes into the book for the writer passes
+  // through here. Block 0, or one that is not a text block, reads the text
+  // on its own (notes, summaries).
+  std::u16string ConformQuotesForBlock(uint32_t blockId, std::u16string_view text);
   // Lower-cased, trimmed, de-duplicated; one step; false when unchanged.
   bool SetApostropheWords(const std::vector<std::u16string>& words);
   // Adds to the spell checker's project words; no undo step.

@@ -10,7 +10,6 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/IncrementalSave.h"
-#include "language/QuoteMarks.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
@@ -155,12 +154,8 @@ bool CBrindlecastDoc::SetVersionTextFromScript(uint32_t blockId, uint32_t versio
   return true;
 }
 
-std::u16string CBrindlecastDoc::FixNoteQuotes(std::u16string_view note) {
-  return language::FixCertainQuotes(note, GetQuoteSettings(), {});
-}
-
 bool CBrindlecastDoc::SetNoteFromScript(uint32_t blockId, std::u16string_view note) {
-  std::u16string fixed = FixNoteQuotes(note);
+  std::u16string fixed = ConformQuotesForBlock(0, note);
   BookBlock* block = book.FindBlock(blockId);
   if (!block) return false;
   if (block->note == fixed) return true;
@@ -235,8 +230,7 @@ bool CBrindlecastDoc::SetLiveVersionFromScript(uint32_t blockId, uint32_t versio
 }
 
 bool CBrindlecastDoc::WriteAgentResult(uint32_t blockId, std::u16string_view text, bool asNewVersion) {
-  const BlockQuoteCheck check = CheckBlockQuotes(blockId);
-  std::u16string fixed = language::FixCertainQuotes(text, GetQuoteSettings(), check.carryIn);
+  std::u16string fixed = ConformQuotesForBlock(blockId, text);
   BookBlock* block = WritableTextBlock(book, blockId);
   if (!block || block->versions.empty()) return false;
   if (asNewVersion) {
@@ -255,7 +249,7 @@ bool CBrindlecastDoc::WriteAgentResult(uint32_t blockId, std::u16string_view tex
 
 bool CBrindlecastDoc::WriteAgentSummary(uint32_t blockId, std::u16string_view text, int mode, bool& skipped) {
   skipped = false;
-  std::u16string fixed = language::FixCertainQuotes(text, GetQuoteSettings(), {});
+  std::u16string fixed = ConformQuotesForBlock(blockId, text);
   BookBlock* block = book.FindBlock(blockId);
   if (!block || block->kind != kBlockSummary || block->versions.empty()) return false;
   block->liveIndex = std::min(block->liveIndex, static_cast<uint32_t>(block->versions.size() - 1));

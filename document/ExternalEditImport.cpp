@@ -175,7 +175,7 @@ void ConformEntryQuotes(CBrindlecastDoc& doc, exchange::ParsedExchangeFile& pars
         current = exchange::TrimBlockText(found->second->text);
       }
     }
-    entry.text = language::FixCertainQuotesKeepingOther(entry.text, current, settings);
+    entry.text = language::ConformQuotesToBlock(entry.text, current, settings);
   }
 }
 

@@ -238,28 +238,27 @@ bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) 
 
 namespace {
 
-// Curls the chunks' straight marks where their direction is certain, read as
-// the book will hold them: every line a paragraph (the parse joined the
-// wrapped ones), a chunk cut from a long paragraph joined to the one it
-// continues. A chapter heading is read on its own and is no paragraph
-// between the ones around it, since the plain-text export leaves out a
-// heading that only numbers its chapter. So a book exported and imported
+// Puts the chunks' quote marks into the book's style, read as the book will
+// hold them: every line a paragraph (the parse joined the wrapped ones), a
+// chunk cut from a long paragraph joined to the one it continues. A chapter
+// heading is read on its own and is no paragraph between the ones around
+// it, since the plain-text export leaves out a heading that only numbers its
+// chapter. So a book exported and imported
 // again reads the same, and the second import finds nothing more to curl.
-void CurlImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
-  if (settings.style == language::kQuoteStyleStraight) return;
+void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
   std::u16string all;
   std::vector<size_t> starts(chunks.size());
   for (size_t i = 0; i < chunks.size(); ++i) {
     auto& chunk = chunks[i];
     if (chunk.role == formats::kChunkChapter) {
-      chunk.text = language::CurlCertainStraightQuotes(chunk.text, settings);
+      chunk.text = language::ConformQuotesToStyle(chunk.text, settings);
       continue;
     }
     if (!all.empty()) all += chunk.continuation != kContinuationNone ? model::ContinuationSeparator(chunk.continuation) : u"\n";
     starts[i] = all.size();
     all += chunk.text;
   }
-  const std::u16string curled = language::CurlCertainStraightQuotes(all, settings);
+  const std::u16string curled = language::ConformQuotesToStyle(all, settings);
   for (size_t i = 0; i < chunks.size(); ++i)
     if (chunks[i].role != formats::kChunkChapter) chunks[i].text.assign(curled, starts[i], chunks[i].text.size());
 }
@@ -273,7 +272,7 @@ std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_v
     if (chunk.text.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
     chunks.push_back(std::move(chunk));
   }
-  CurlImportedQuotes(chunks, doc.GetQuoteSettings());
+  ConformImportedQuotes(chunks, doc.GetQuoteSettings());
   std::vector<BookBlock> blocks;
   blocks.reserve(chunks.size());
   for (auto& chunk : chunks) {

@@ -1,6 +1,7 @@
 // Conversions of older books into the current model, run after loading.
 #include "document/LegacyConversion.h"
 #include "document/PictureDrawings.h"
+#include "platform/Environment.h"
 
 #include <sys/stat.h>
 
@@ -173,9 +174,9 @@ void InferLegacyQuoteStyle(BookData& book, int32_t quoteNormalization) {
 }
 
 void ApplyForcedHouseStyle(BookData& book) {
-  const char* raw = std::getenv("QUILLFERN_FORCE_STYLE");
-  if (raw == nullptr || *raw == '\0') return;
-  const std::u16string value = platform::Utf8ToUtf16(raw);
+  const std::optional<std::string> raw = platform::GetVariable("QUILLFERN_FORCE_STYLE");
+  if (!raw || raw->empty()) return;
+  const std::u16string value = platform::Utf8ToUtf16(*raw);
   if (value.size() >= kForcedStyleBuffer) {
     LogForcedStyleRefusal("(a value of " + platform::FormatInt(static_cast<int64_t>(value.size() + 1)) +
                           " characters, too long to read)");

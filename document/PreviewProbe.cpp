@@ -11,6 +11,7 @@
 #include "blockview/PageDivisionRequest.h"
 #include "blockview/TypesetLogDump.h"
 #include "document/BrindlecastDoc.h"
+#include "platform/Environment.h"
 #include "platform/TextConvert.h"
 
 namespace document {
@@ -181,9 +182,9 @@ publish::PreviewPictures PreviewPicturesOf(const BookData& snapshot, const CBrin
 }
 
 void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
-  const char* variable = std::getenv("QUILLFERN_PREVIEW_PROBE");
+  const std::optional<std::string> variable = platform::GetVariable("QUILLFERN_PREVIEW_PROBE");
   if (!variable) return;
-  const std::string_view folder(variable);
+  const std::string_view folder(*variable);
   if (folder.empty() || folder.size() >= 260) return;
   auto context = std::make_unique<ProbeContext>();
   context->folder = fs::path(folder);

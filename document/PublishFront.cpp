@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/BrindlecastDoc.h"
+#include "platform/Environment.h"
 
 namespace document {
 namespace {
@@ -34,15 +35,15 @@ struct HistoryMark {
 // One line per run of the publish dialog, appended to the file named by
 // QUILLFERN_DUMP_EXPORT_DIALOG when that is set.
 void DumpExportDialogOutcome(const CBrindlecastDoc& doc, int format, const char* outcome, const HistoryMark& before) {
-  const char* file = std::getenv("QUILLFERN_DUMP_EXPORT_DIALOG");
-  if (!file || !*file || std::strlen(file) > 259) return;
+  const std::optional<std::string> file = platform::GetVariable("QUILLFERN_DUMP_EXPORT_DIALOG");
+  if (!file || file->empty() || file->size() > 259) return;
   static constexpr const char* kNames[] = {"pdf", "epub", "docx"};
   const HistoryMark now = HistoryMark::Of(doc);
   char line[200];
   std::snprintf(line, sizeof line, "export-dialog format=%s outcome=%s undo=%zu->%zu redo=%zu->%zu modified=%d->%d\n",
                 format >= 0 && format <= 2 ? kNames[format] : "pdf", outcome, before.undo, now.undo, before.redo,
                 now.redo, int(before.modified), int(now.modified));
-  if (FILE* out = std::fopen(file, "a")) {
+  if (FILE* out = std::fopen(file->c_str(), "a")) {
     std::fputs(line, out);
     std::fclose(out);
   }

@@ -463,22 +463,8 @@ bool IsHeadingLikeLine(std::u16string_view line) {
 std::u16string NormalizeQuotes(std::u16string_view text, int mode) {
   if (text.empty() || mode == 0) return std::u16string(text);
   if (mode == 1) return StraightenQuotes(text);
-  std::u16string fixed(text);
-  if (mode != 2) return fixed;
-  const language::QuoteSettings usBook;  // US style, no apostrophe words, prime marks available
-  // Only a straight mark is changed, only where the checker is certain which
-  // way it curls, and a single mark stays single and a double one double. A
-  // curly mark was set by someone, and its reading (the elision in "'way", a
-  // closing mark after a dash) may be right where the checker's is not.
-  auto isSingle = [](char16_t c) { return c == u'\'' || c == u'\u2018' || c == u'\u2019'; };
-  auto isDouble = [](char16_t c) { return c == u'"' || c == u'\u201C' || c == u'\u201D'; };
-  for (const auto& mark : language::AnalyzeQuoteMarks(text, usBook, {}, {}).marks) {
-    if (mark.certainty != language::kQuoteCertain || mark.problem != language::kQuoteProblemStraight) continue;
-    if ((isSingle(mark.character) && isSingle(mark.fix)) || (isDouble(mark.character) && isDouble(mark.fix))) {
-      fixed[mark.position] = mark.fix;
-    }
-  }
-  return fixed;
+  if (mode != 2) return std::u16string(text);
+  return language::ConformQuotesToStyle(text, language::QuoteSettings{});  // a US book, no apostrophe words
 }
 
 std::u16string TrimWhitespaceForImport(std::u16string_view text) { return text::TrimLineWhitespace(text); }

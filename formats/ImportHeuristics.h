@@ -56,10 +56,9 @@ bool IsNumberedChapterHeading(std::u16string_view line);
 char16_t LastCharInsideClosers(std::u16string_view text);
 
 // Mode 0 returns the text unchanged; mode 1 makes every curly or angle quote
-// straight outside code; mode 2 curls the straight marks whose direction the
-// quote checker is certain of, for a US book, and leaves curly marks as
-// they are. The length never changes. The importer passes one paragraph at
-// a time.
+// straight outside code; mode 2 puts the marks into a US book's style
+// (language::ConformQuotesToStyle). The length never changes. The importer
+// passes one paragraph at a time.
 std::u16string NormalizeQuotes(std::u16string_view text, int mode);
 
 // The text without leading and trailing space, tab, CR and LF.

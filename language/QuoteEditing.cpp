@@ -78,11 +78,11 @@ std::vector<QuoteReplacement> QuoteFixesInRange(std::u16string_view text, size_t
                                                 const QuoteSettings& settings, const QuoteCarryState& carryIn,
                                                 std::u16string_view nextText) {
   std::vector<QuoteReplacement> out;
+  end = std::min(end, text.size());
   if (begin >= end) return out;
-  const QuoteAnalysis analysis = AnalyzeQuoteMarks(text, settings, carryIn, nextText);
-  for (const QuoteMark& mark : analysis.marks) {
-    if (mark.position < begin || mark.position >= end) continue;
-    if (const char16_t curled = CurledCertainStraightMark(mark)) out.push_back({mark.position, curled});
+  const std::u16string conformed = ConformQuotesToStyle(text, settings, carryIn, nextText);
+  for (size_t i = begin; i < end; ++i) {
+    if (conformed[i] != text[i]) out.push_back({i, conformed[i]});
   }
   return out;
 }

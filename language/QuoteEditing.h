@@ -38,9 +38,8 @@ struct QuoteReplacement {
 std::optional<QuoteReplacement> QuoteForTypedCharacter(std::u16string_view text, size_t caret, char16_t typed,
                                                        const QuoteSettings& settings, const QuoteCarryState& carryIn);
 
-// The marks a paste into `begin` to `end` curls: straight marks inside the
-// range whose direction is certain, single to single and double to double.
-// Curly marks, primes and uncertain marks stay for the review.
+// The marks a paste into `begin` to `end` changes: those inside the range
+// that ConformQuotesToStyle of the whole text changes.
 std::vector<QuoteReplacement> QuoteFixesInRange(std::u16string_view text, size_t begin, size_t end,
                                                 const QuoteSettings& settings, const QuoteCarryState& carryIn,
                                                 std::u16string_view nextText);

@@ -14,8 +14,8 @@ namespace {
 using detail::QuoteMarkFlags;
 using detail::QuoteScan;
 
-// How many times the repair loop may adopt a forced apostrophe; together
-// with the first scan this bounds one analysis to nine scans.
+// How many repairs the loop may adopt; with the first scan and the last
+// rejected try this bounds one analysis to a dozen scans.
 constexpr int kMaxRepairs = 8;
 
 std::vector<std::u16string> LowerWords(const std::vector<std::u16string>& words) {
@@ -25,10 +25,26 @@ std::vector<std::u16string> LowerWords(const std::vector<std::u16string>& words)
   return lower;
 }
 
-// The earlier mark on the same line, closest first, that closed a single
-// quotation right after a letter: forcing it to be an apostrophe may let
-// the unopened mark close that quotation instead.
-std::optional<size_t> RepairCandidate(std::u16string_view text, const QuoteScan& scan) {
+// One change the repair loop tries: the mark at `position` read as an
+// apostrophe after all, or (`notElision`) as a quotation mark before a word
+// that is usually an elision.
+struct Repair {
+  uint64_t position = 0;
+  bool notElision = false;
+
+  void Apply(detail::QuoteRepairs& repairs) const {
+    (notElision ? repairs.notElisions : repairs.forcedApostrophes).push_back(position);
+  }
+  void Undo(detail::QuoteRepairs& repairs) const {
+    (notElision ? repairs.notElisions : repairs.forcedApostrophes).pop_back();
+  }
+};
+
+// For the first unopened single mark, the earlier mark on the same line,
+// closest first, whose other reading may let it close a quotation: a mark
+// that closed a single quotation right after a letter (the dogs' bone), or
+// an elision that may open the quotation itself ('Round the back,' he said).
+std::optional<Repair> RepairCandidate(std::u16string_view text, const QuoteScan& scan) {
   size_t unopened = 0;
   while (unopened < scan.marks.size() && !(scan.flags[unopened].unopened && !scan.marks[unopened].isDouble)) {
     ++unopened;
@@ -39,7 +55,7 @@ std::optional<size_t> RepairCandidate(std::u16string_view text, const QuoteScan&
   for (size_t j = unopened; j > 0;) {
     --j;
     if (lineFeed != std::u16string_view::npos && scan.marks[j].position < lineFeed) break;
-    if (scan.flags[j].afterLetter) return j;
+    if (scan.flags[j].afterLetter || scan.flags[j].elision) return Repair{scan.marks[j].position, scan.flags[j].elision};
   }
   return std::nullopt;
 }
@@ -181,28 +197,69 @@ struct QuoteCounts {
   bool LooksBritish() const { return leftSingle > leftDouble + rightDouble; }
 };
 
+// The character a mark becomes when a text enters the book, or 0 when it
+// stays. A straight-style book takes every fix (curly marks straightened).
+// A curly-style book curls a straight mark whose reading is certain,
+// keeping the single or double mark that was written (the writer chose
+// that; the depth a reading gives may be wrong), and leaves every curly
+// mark, prime and uncertain mark as it is, for the quote review.
+char16_t ConformedMark(const QuoteMark& mark, uint8_t style) {
+  if (style == kQuoteStyleStraight) return mark.fix != mark.character ? mark.fix : 0;
+  if (mark.problem != kQuoteProblemStraight || mark.role == kQuotePrime) return 0;
+  const bool opening = mark.role == kQuoteOpening;
+  return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
+}
+
+// True when the texts have the same length and differ only where both hold
+// a quote character, of whatever kind.
+bool DiffersOnlyInQuoteMarks(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && !(IsQuoteCharacter(a[i]) && IsQuoteCharacter(b[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
                                 const QuoteCarryState& carryIn, std::u16string_view nextText) {
   const auto lowerWords = LowerWords(settings.apostropheWords);
-  std::vector<uint64_t> forced;
-  QuoteScan scan = detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, forced);
+  detail::QuoteRepairs repairs;
+  auto rescan = [&] { return detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, repairs); };
+  QuoteScan scan = rescan();
   for (int accepted = 0; accepted < kMaxRepairs;) {
     const auto candidate = RepairCandidate(text, scan);
     if (!candidate) break;
-    forced.push_back(scan.marks[*candidate].position);
-    QuoteScan retry = detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, forced);
-    if (retry.CountUnpaired() >= scan.CountUnpaired()) {
-      forced.pop_back();
-      break;
+    candidate->Apply(repairs);
+    QuoteScan retry = rescan();
+    if (retry.CountUnpaired() < scan.CountUnpaired()) {
+      scan = std::move(retry);
+      ++accepted;
+      continue;
     }
-    scan = std::move(retry);
-    ++accepted;
+    // An elision read as an opening may be closed too early by a possessive
+    // ('In the dogs' bone,' he said): one more repair on top may pair all.
+    if (candidate->notElision && retry.CountUnpaired() == scan.CountUnpaired()) {
+      const auto next = RepairCandidate(text, retry);
+      if (next && !next->notElision) {
+        next->Apply(repairs);
+        QuoteScan both = rescan();
+        if (both.CountUnpaired() < scan.CountUnpaired()) {
+          scan = std::move(both);
+          accepted += 2;
+          continue;
+        }
+        next->Undo(repairs);
+      }
+    }
+    candidate->Undo(repairs);
+    break;
   }
   QuoteAnalysis analysis;
   analysis.carryOut = std::move(scan.carryOut);
   analysis.marks = std::move(scan.marks);
+  const auto& forced = repairs.forcedApostrophes;
   for (size_t i = 0; i < analysis.marks.size(); ++i) {
     auto& flags = scan.flags[i];
     QuoteMark& mark = analysis.marks[i];
@@ -212,45 +269,29 @@ QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& s
   return analysis;
 }
 
-std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& settings,
-                                const QuoteCarryState& carryIn) {
-  std::u16string fixed(text);
-  for (const auto& mark : AnalyzeQuoteMarks(text, settings, carryIn, {}).marks) fixed[mark.position] = mark.fix;
-  return fixed;
-}
-
-char16_t CurledCertainStraightMark(const QuoteMark& mark) {
-  if (mark.problem != kQuoteProblemStraight || mark.role == kQuotePrime) return 0;
-  // The author chose single or double; only the direction is filled in.
-  const bool opening = mark.role == kQuoteOpening;
-  return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
-}
-
-std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings) {
-  std::u16string curled(text);
-  if (settings.style == kQuoteStyleStraight) return curled;
+std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSettings& settings,
+                                   const QuoteCarryState& carryIn, std::u16string_view nextText) {
+  std::u16string conformed(text);
   const auto ranges = ParagraphRanges(text);
-  QuoteCarryState carry;
+  QuoteCarryState carry = carryIn;
   for (size_t i = 0; i < ranges.size(); ++i) {
     const auto [begin, end] = ranges[i];
     const std::u16string_view next =
         i + 1 < ranges.size() ? text.substr(ranges[i + 1].first, ranges[i + 1].second - ranges[i + 1].first)
-                              : std::u16string_view();
+                              : nextText;
     QuoteAnalysis analysis = AnalyzeQuoteMarks(text.substr(begin, end - begin), settings, carry, next);
     for (const auto& mark : analysis.marks) {
-      if (const char16_t c = CurledCertainStraightMark(mark)) curled[begin + mark.position] = c;
+      if (const char16_t c = ConformedMark(mark, settings.style)) conformed[begin + mark.position] = c;
     }
     carry = std::move(analysis.carryOut);
   }
-  return curled;
+  return conformed;
 }
 
-std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,
-                                            const QuoteSettings& settings) {
-  if (other && *other == text) return *other;
-  auto fixed = FixCertainQuotes(text, settings, {});
-  if (other && FixCertainQuotes(*other, settings, {}) == fixed) return *other;
-  return fixed;
+std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optional<std::u16string>& current,
+                                    const QuoteSettings& settings) {
+  if (current && DiffersOnlyInQuoteMarks(text, *current)) return *current;
+  return ConformQuotesToStyle(text, settings);
 }
 
 std::vector<QuoteMark> CertainQuoteFixesInLine(std::u16string_view text, const QuoteAnalysis& analysis,

@@ -79,29 +79,25 @@ bool IsQuoteCharacter(char16_t c);
 QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
                                 const QuoteCarryState& carryIn, std::u16string_view nextText);
 
-// The text with every mark replaced by its fix (uncertain ones too); the
-// length never changes. Applied to text written into a block for the user.
-std::u16string FixCertainQuotes(std::u16string_view text, const QuoteSettings& settings,
-                                const QuoteCarryState& carryIn);
+// The text with its quote marks put into the book's quote style: the one
+// rule for every text that enters the book (imports, model replies, merges,
+// agent and script writes, pastes, notes, external edits). In a curly-style
+// book a straight mark whose reading is certain is curled, a single mark to
+// a single one and a double to a double; curly marks, primes and uncertain
+// marks stay as written, for the quote review to show. In a straight-style
+// book every mark is straightened. Every line is a paragraph (a quotation
+// pairs up inside its line and carries into the lines after it, as into the
+// next paragraph) and fenced code is left alone; `carryIn` holds the
+// quotations open before the text and `nextText` the paragraph after it.
+// The length never changes.
+std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSettings& settings,
+                                   const QuoteCarryState& carryIn = {}, std::u16string_view nextText = {});
 
-// The curly mark for a straight mark whose direction is certain (a paired
-// quote or an apostrophe in a curly-style book), keeping single or double;
-// 0 for every other mark, primes included.
-char16_t CurledCertainStraightMark(const QuoteMark& mark);
-
-// The text with each straight mark curled where its direction is certain,
-// a single mark to a single one and a double to a double: curly marks,
-// primes and every uncertain mark stay as written, for the quote review to
-// show. Every line is a paragraph, as in the blocks an import made (their
-// wrapped lines already joined): a quotation pairs up only inside its line
-// and carries into the lines after it; fenced code is left alone. The length
-// never changes. Applied to imported text, whose marks are the author's.
-std::u16string CurlCertainStraightQuotes(std::u16string_view text, const QuoteSettings& settings);
-
-// `other` when it equals `text` or differs from it only in what the fixes
-// change; otherwise FixCertainQuotes of `text`.
-std::u16string FixCertainQuotesKeepingOther(std::u16string_view text, const std::optional<std::u16string>& other,
-                                            const QuoteSettings& settings);
+// An incoming text for a block whose text is `current` (none for a new
+// block): `current` itself when the two differ only in quote characters,
+// otherwise ConformQuotesToStyle of `text`.
+std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optional<std::u16string>& current,
+                                    const QuoteSettings& settings);
 
 // The certain marks of `analysis` that lie on the line holding `position`.
 std::vector<QuoteMark> CertainQuoteFixesInLine(std::u16string_view text, const QuoteAnalysis& analysis,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Environment.h"
 
 namespace fs = std::filesystem;
 
@@ -26,9 +27,9 @@ namespace {
 
 // An environment variable that names an absolute path, else nothing.
 std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  fs::path path(value);
+  const std::optional<std::string> value = GetVariable(name);
+  if (!value || value->empty()) return std::nullopt;
+  fs::path path(*value);
   if (!path.is_absolute()) return std::nullopt;
   return path;
 }
@@ -91,7 +92,7 @@ std::optional<fs::path> DocumentsFromUserDirs(const fs::path& home) {
 }  // namespace
 
 fs::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home);
+  if (const std::optional<std::string> home = GetVariable("HOME"); home && !home->empty()) return fs::path(*home);
 
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);

@@ -24,9 +24,13 @@ jobs=$(nproc)
 # found it: empty. Cross-process lock files live beside it.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillfern-test-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/tmp" "$scratch/locks"
+mkdir "$scratch/tmp" "$scratch/locks" "$scratch/home"
+# The run gets a home of its own too: no test may read or write the
+# person's settings, documents or keyring.
 status=0
-TMPDIR="$scratch/tmp" QUILLFERN_TEST_LOCK_DIR="$scratch/locks" xvfb-run -a -s "-screen 0 1280x1024x24" \
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
+  XDG_CACHE_HOME="$scratch/home/.cache" XDG_STATE_HOME="$scratch/home/.local/state" \
+  TMPDIR="$scratch/tmp" QUILLFERN_TEST_LOCK_DIR="$scratch/locks" xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs" || status=$?
 left=$(find "$scratch/tmp" -mindepth 1 -maxdepth 2 | sed "s|^$scratch/tmp/||" | sort)
 if [ -n "$left" ]; then

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/Environment.h"
+
 namespace typeset {
 namespace {
 
@@ -29,8 +31,8 @@ int64_t CropExtent(int64_t extent, int64_t offset, int64_t cropExtent) {
 // The locale name the user chose for formats, from the environment.
 std::string UserLocaleName() {
   for (const char* variable : {"LC_ALL", "LC_MEASUREMENT", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) return value;
+    std::optional<std::string> value = platform::GetVariable(variable);
+    if (value && !value->empty()) return std::move(*value);
   }
   return {};
 }

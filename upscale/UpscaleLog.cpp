@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Environment.h"
+
 namespace upscale {
 
 std::string ReadEnvironmentString(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return {};
-  const std::size_t length = std::strlen(value);
-  if (length < 1 || length > 1023) return {};
-  return std::string(value, length);
+  std::optional<std::string> value = platform::GetVariable(name);
+  if (!value || value->empty() || value->size() > 1023) return {};
+  return std::move(*value);
 }
 
 void AppendUpscaleLog(std::string_view line) {

@@ -23,7 +23,6 @@
 #include "blockview/MergePaneLayout.h"
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
-#include "language/QuoteMarks.h"
 #include "language/SpellChecker.h"
 #include "language/ThesaurusSession.h"
 #include "language/ui/ProseEditorChecks.h"
@@ -543,7 +542,7 @@ bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view
   const BookBlock* block = doc_.book.FindBlock(blockId);
   if (!block || block->IsPicture() || block->editIndex >= block->versions.size()) return false;
   FlushPendingTyping();
-  const std::u16string proposed = language::FixCertainQuotes(proposedText, doc_.GetQuoteSettings(), {});
+  const std::u16string proposed = doc_.ConformQuotesForBlock(blockId, proposedText);
   mergePane_->BeginTextMerge(blockId, block->versions[block->editIndex].text.str(), proposed);
   return ShowRightPane(assistant::kModeMerge);
 }

@@ -8,7 +8,6 @@
 
 #include "assistant/ui/RightPane.h"
 #include "document/BrindlecastDoc.h"
-#include "language/QuoteMarks.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -344,8 +343,7 @@ void CRightPane::OnRequestChunk(std::uint64_t generation, const std::u16string& 
 }
 
 std::u16string CRightPane::FixReplyQuotes(std::uint32_t blockId, std::u16string_view text) {
-  const CBrindlecastDoc::BlockQuoteCheck check = doc_->CheckBlockQuotes(blockId);
-  return language::FixCertainQuotes(text, doc_->GetQuoteSettings(), check.carryIn);
+  return doc_->ConformQuotesForBlock(blockId, text);
 }
 
 void CRightPane::OnRequestDone(std::uint64_t generation, const llm::ChatResult& result) {

@@ -19,10 +19,19 @@ constexpr char16_t kRightDouble = u'\u201D';
 constexpr char16_t kPrime = u'\u2032';
 constexpr char16_t kDoublePrime = u'\u2033';
 
-// Words that a single mark in front of them shortens ('tis, 'em, 'n').
-constexpr std::array<std::u16string_view, 21> kElisions = {
-    u"tis", u"twas", u"twere", u"twill", u"twixt", u"em", u"cause", u"bout", u"round", u"til", u"fraid",
-    u"nother", u"nuff", u"scuse", u"cept", u"fore", u"neath", u"n", u"ere", u"im", u"ave"};
+// Words that a single mark in front of them shortens ('tis, 'em, 'n, 'ud).
+constexpr std::array<std::u16string_view, 23> kElisions = {
+    u"tis", u"twas",  u"twere", u"twill", u"twixt", u"em",   u"cause", u"bout", u"round", u"til", u"fraid", u"nother",
+    u"nuff", u"scuse", u"cept", u"fore",  u"neath", u"n",    u"ere",   u"im",   u"ave",   u"ud",  u"in"};
+
+// How the letters after a single mark read: no elision; one of the words
+// above, which may also begin a quotation ('In the morning,' she said); or
+// 'n and the book's apostrophe words, which always are elisions.
+enum class Elision : uint8_t { kNone, kMaybe, kAlways };
+
+bool Listed(const std::vector<uint64_t>& positions, size_t p) {
+  return std::find(positions.begin(), positions.end(), p) != positions.end();
+}
 
 // Hawaiian place names whose okina is written ‘: the letters before and after it.
 constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 5> kHawaiianNames = {{
@@ -47,8 +56,8 @@ struct OpenQuote {
 class Scanner {
  public:
   Scanner(std::u16string_view text, const QuoteSettings& settings, const std::vector<std::u16string>& lowerWords,
-          const std::vector<uint64_t>& forced)
-      : text_(text), settings_(settings), lowerWords_(lowerWords), forced_(forced) {}
+          const QuoteRepairs& repairs)
+      : text_(text), settings_(settings), lowerWords_(lowerWords), repairs_(repairs) {}
 
   QuoteScan Run(const QuoteCarryState& carryIn, std::u16string_view nextText) {
     for (bool isDouble : carryIn) stack_.push_back({isDouble, {}});
@@ -103,7 +112,7 @@ class Scanner {
     if (q < end && IsQuoteCharacter(text_[q]) && IsDoubleQuoteCharacter(text_[q]) == stack_.back().isDouble) {
       const bool single = !stack_.back().isDouble;
       const bool yearLike = q + 2 < end && IsAsciiDigit(text_[q + 1]) && IsAsciiDigit(text_[q + 2]);
-      if (!single || (!yearLike && !IsElisionApostrophe(q, end))) return q;
+      if (!single || (!yearLike && ElisionAt(q, end) == Elision::kNone)) return q;
     }
     MarkAllOpen(false);
     stack_.clear();
@@ -162,9 +171,14 @@ class Scanner {
       scan_.flags[AddMark(p, kQuoteApostrophe)].keepAsWritten = true;
       return;
     }
-    if (!prevIsWordEnd && IsElisionApostrophe(p, end)) {
-      AddMark(p, kQuoteApostrophe);
-      return;
+    if (!prevIsWordEnd) {
+      // A built-in elision word may also open a quotation ('In the
+      // morning,' she said): the repair loop decides that one.
+      const Elision elision = ElisionAt(p, end);
+      if (elision == Elision::kAlways || (elision == Elision::kMaybe && !Listed(repairs_.notElisions, p))) {
+        scan_.flags[AddMark(p, kQuoteApostrophe)].elision = elision == Elision::kMaybe;
+        return;
+      }
     }
     if (rawPrevLetter) {
       const auto word = LowerLetterRun(text_, LetterRunStart(p, start), p);
@@ -177,8 +191,7 @@ class Scanner {
     if (!prevIsWordEnd) return RuleA(p, *prev, openSame);
     const bool singleOpen =
         std::any_of(stack_.begin(), stack_.end(), [](const OpenQuote& o) { return !o.isDouble; });
-    if (!singleOpen || (next && IsQuoteLetterAt(text_, *next)) ||
-        std::find(forced_.begin(), forced_.end(), p) != forced_.end()) {
+    if (!singleOpen || (next && IsQuoteLetterAt(text_, *next)) || Listed(repairs_.forcedApostrophes, p)) {
       AddMark(p, kQuoteApostrophe);
       return;
     }
@@ -262,16 +275,18 @@ class Scanner {
                        [&](const auto& name) { return before == name.first && after == name.second; });
   }
 
-  bool IsElisionApostrophe(size_t p, size_t end) const {
+  Elision ElisionAt(size_t p, size_t end) const {
     const size_t wordEnd = LetterRunEnd(p + 1, end);
     const auto word = LowerLetterRun(text_, p + 1, wordEnd);
-    if (word.empty()) return false;
-    if (word == u"n") return true;
-    const bool known = std::find(kElisions.begin(), kElisions.end(), word) != kElisions.end() ||
-                       std::find(lowerWords_.begin(), lowerWords_.end(), word) != lowerWords_.end();
-    if (!known) return false;
+    if (word.empty()) return Elision::kNone;
+    if (word == u"n") return Elision::kAlways;
+    const bool bookWord = std::find(lowerWords_.begin(), lowerWords_.end(), word) != lowerWords_.end();
+    if (!bookWord && std::find(kElisions.begin(), kElisions.end(), word) == kElisions.end()) return Elision::kNone;
     // A word closed by a single mark is itself quoted: 'tis'.
-    return wordEnd >= end || !IsQuoteCharacter(text_[wordEnd]) || IsDoubleQuoteCharacter(text_[wordEnd]);
+    if (wordEnd < end && IsQuoteCharacter(text_[wordEnd]) && !IsDoubleQuoteCharacter(text_[wordEnd])) {
+      return Elision::kNone;
+    }
+    return bookWord ? Elision::kAlways : Elision::kMaybe;
   }
 
   void ComputeFixes() {
@@ -304,7 +319,7 @@ class Scanner {
   std::u16string_view text_;
   const QuoteSettings& settings_;
   const std::vector<std::u16string>& lowerWords_;
-  const std::vector<uint64_t>& forced_;
+  const QuoteRepairs& repairs_;
   std::vector<OpenQuote> stack_;
   QuoteScan scan_;
 };
@@ -318,8 +333,8 @@ size_t QuoteScan::CountUnpaired() const {
 
 QuoteScan ScanQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
                          const std::vector<std::u16string>& lowerWords, const QuoteCarryState& carryIn,
-                         std::u16string_view nextText, const std::vector<uint64_t>& forced) {
-  return Scanner(text, settings, lowerWords, forced).Run(carryIn, nextText);
+                         std::u16string_view nextText, const QuoteRepairs& repairs) {
+  return Scanner(text, settings, lowerWords, repairs).Run(carryIn, nextText);
 }
 
 bool IsQuoteLetterAt(std::u16string_view text, size_t i) {

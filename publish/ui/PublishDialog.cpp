@@ -18,6 +18,7 @@
 #include "language/QuoteReview.h"
 #include "language/ui/QuoteReviewDialog.h"
 #include "model/PageSetup.h"
+#include "platform/Environment.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -366,8 +367,8 @@ void CExportDlg::LayoutWindow() {
     P = std::max(S(240), std::min(S(620), work.width - 2 * M - S(40) - S(16) - L));
     H = std::min(H, work.height - S(60));
   }
-  if (const char* value = std::getenv("QUILLFERN_EXPORT_DIALOG_HEIGHT")) {
-    const std::string_view text(value);
+  if (const std::optional<std::string> value = platform::GetVariable("QUILLFERN_EXPORT_DIALOG_HEIGHT")) {
+    const std::string_view text(*value);
     int v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (!text.empty() && text.size() <= 15 && error == std::errc() && end == text.data() + text.size() && v >= 300 &&

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "document/BrindlecastDoc.h"
-#include "language/QuoteMarks.h"
 #include "model/BlockStructureNames.h"
 #include "platform/TextConvert.h"
 #include "text/JoinText.h"
@@ -56,11 +55,6 @@ uint32_t KindFromName(std::u16string_view name) {
   if (name == u"Outline") return kBlockOutline;
   if (name == u"Notes") return kBlockNotes;
   return kBlockText;
-}
-
-// Text with the quote checker's certain fixes for the block's place in the book.
-std::u16string FixQuotesFor(CBrindlecastDoc& doc, uint32_t blockId, std::u16string_view text) {
-  return language::FixCertainQuotes(text, doc.GetQuoteSettings(), doc.CheckBlockQuotes(blockId).carryIn);
 }
 
 std::shared_ptr<IScriptObject> MakeBlock(const std::shared_ptr<const HostRun>& run, uint32_t id) {
@@ -261,14 +255,16 @@ ScriptValue DocumentObject::callMethod(const std::u16string& name, const Args& a
     uint32_t newId = 0;
     run.OnUi([&](CBrindlecastDoc& doc) {
       const uint32_t preceding = after != 0 ? after : (doc.book.blocks.empty() ? 0 : doc.book.blocks.back().id);
-      const std::u16string fixed = FixQuotesFor(doc, preceding, text);
-      if (!doc.AddBlockFromScript(preceding, kind, fixed, {})) return;
+      if (!doc.AddBlockFromScript(preceding, kind, text, {})) return;
       if (preceding == 0) {
         newId = doc.book.selectedBlockId;
       } else {
         const int at = doc.book.IndexOfBlock(preceding);
         if (at >= 0 && static_cast<size_t>(at) + 1 < doc.book.blocks.size()) newId = doc.book.blocks[at + 1].id;
       }
+      // The quotes are read in the new block's place, after the quotations
+      // the block before it leaves open.
+      if (newId != 0) doc.SetVersionTextFromScript(newId, 0, doc.ConformQuotesForBlock(newId, text));
     });
     return newId == 0 ? ScriptValue() : ScriptValue(MakeBlock(run_, newId));
   }
@@ -432,7 +428,7 @@ bool BlockObject::setProperty(const std::u16string& name, const ScriptValue& val
       const BookBlock* block = doc.book.FindBlock(id);
       if (!block || block->IsPicture() || block->liveIndex >= block->versions.size()) return;
       const uint32_t live = block->liveIndex;
-      doc.SetVersionTextFromScript(id, live, FixQuotesFor(doc, id, text));
+      doc.SetVersionTextFromScript(id, live, doc.ConformQuotesForBlock(id, text));
     });
     return true;
   }
@@ -500,7 +496,7 @@ ScriptValue BlockObject::callMethod(const std::u16string& name, const Args& args
   const uint32_t id = blockId_;
   if (name == u"addVariation") {
     const std::u16string text = TextArg(args, 0);
-    run_->OnUi([&](CBrindlecastDoc& doc) { doc.AppendVersionFromScript(id, FixQuotesFor(doc, id, text)); });
+    run_->OnUi([&](CBrindlecastDoc& doc) { doc.AppendVersionFromScript(id, doc.ConformQuotesForBlock(id, text)); });
     return {};
   }
   if (name == u"removeVariation") {
@@ -568,7 +564,7 @@ bool VariationObject::setProperty(const std::u16string& name, const ScriptValue&
   const std::u16string text = value.ToString();
   run_->OnUi([&](CBrindlecastDoc& doc) {
     if (!doc.book.FindBlock(blockId_)) return;
-    doc.SetVersionTextFromScript(blockId_, index_, FixQuotesFor(doc, blockId_, text));
+    doc.SetVersionTextFromScript(blockId_, index_, doc.ConformQuotesForBlock(blockId_, text));
   });
   return true;
 }

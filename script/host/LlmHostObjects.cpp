@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "document/BrindlecastDoc.h"
-#include "language/QuoteMarks.h"
 #include "llm/MessageAssembly.h"
 #include "platform/TextConvert.h"
 #include "script/host/DocumentHostObjects.h"
@@ -257,7 +256,7 @@ ScriptValue LlmObject::ApplyLive(const Args& args) {
   run_->OnUi([&](CBrindlecastDoc& doc) {
     const BookBlock* block = doc.book.FindBlock(id);
     if (!block) return;
-    std::u16string fixed = language::FixCertainQuotes(reply, doc.GetQuoteSettings(), doc.CheckBlockQuotes(id).carryIn);
+    std::u16string fixed = doc.ConformQuotesForBlock(id, reply);
     if (asNewVersion) {
       doc.AppendVersionFromScript(id, std::move(fixed));
     } else if (block->liveIndex < block->versions.size()) {

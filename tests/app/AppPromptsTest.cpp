@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace fs = std::filesystem;
 
@@ -13,9 +14,9 @@ namespace {
 
 struct AppPromptsTest : ::testing::Test {
   apptest::ScratchFolder home;
-  apptest::ScopedEnv homeEnv{"HOME", home.Path().c_str()};
-  apptest::ScopedEnv configEnv{"XDG_CONFIG_HOME", nullptr};
-  apptest::ScopedEnv dataEnv{"XDG_DATA_HOME", nullptr};
+  testing_support::ScopedVariable homeEnv{"HOME", home.Path().string()};
+  testing_support::ScopedVariable configEnv{"XDG_CONFIG_HOME", std::nullopt};
+  testing_support::ScopedVariable dataEnv{"XDG_DATA_HOME", std::nullopt};
   fs::path Settings() const { return home.Path() / "Documents" / "Quillfern" / "settings"; }
 };
 

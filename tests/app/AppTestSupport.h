@@ -19,7 +19,10 @@ namespace apptest {
 // A fresh folder under the system's temporary folder, removed afterwards.
 using ScratchFolder = testing_support::TempFolder;
 
-// Sets (or, with null, unsets) one environment variable and restores it.
+// Sets (or, with null, unsets) one variable of the process environment
+// itself and restores it, for a death test's child, which inherits the
+// environment. Only in test programs without the toolkit, whose threads
+// read the environment; elsewhere use testing_support::ScopedVariable.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {

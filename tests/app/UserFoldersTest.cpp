@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/AppSettings.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace fs = std::filesystem;
 
@@ -14,8 +15,8 @@ namespace {
 // A scratch HOME without XDG overrides, so Documents is HOME/Documents.
 struct UserFoldersTest : ::testing::Test {
   apptest::ScratchFolder home;
-  apptest::ScopedEnv homeEnv{"HOME", home.Path().c_str()};
-  apptest::ScopedEnv configEnv{"XDG_CONFIG_HOME", nullptr};
+  testing_support::ScopedVariable homeEnv{"HOME", home.Path().string()};
+  testing_support::ScopedVariable configEnv{"XDG_CONFIG_HOME", std::nullopt};
   apptest::ScratchFolder iniFolder;
   platform::SettingsStore settings{iniFolder.Path() / "Quillfern.ini"};
 

@@ -32,6 +32,7 @@
 #include "ui/ScriptLogWnd.h"
 #include "ui/SplitterControl.h"
 #include "ui/InplaceEdit.h"
+#include "tests/support/DialogGuards.h"
 
 namespace appui {
 namespace {
@@ -438,7 +439,8 @@ TEST_F(AgentPaneTest, EditButtonsOpenTheTextEditorOverTheWholeField) {
   std::u16string title;
   std::u16string typed;
   int answer = wxID_CANCEL;
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     auto& editor = static_cast<CEditorDlg&>(dialog);
     title = editor.title;
     shown.push_back(platform::ui::FromWx(editor.Editor()->GetText()));
@@ -460,7 +462,7 @@ TEST_F(AgentPaneTest, EditButtonsOpenTheTextEditorOverTheWholeField) {
   typed = u"Say it plainly:\n{current_variation}";
   answer = wxID_OK;
   Click(canvas, button.left + 4, button.top + 4);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(pane->CurrentRecipe()->steps.at(0).aiLoopText.prompt, typed);
   agents::AgentRecipeCollection saved;

@@ -35,6 +35,7 @@
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "tests/support/DialogGuards.h"
 
 using namespace std::chrono_literals;
 using pictureeditor::AiDrawStripMode;
@@ -359,9 +360,10 @@ TEST_F(AiDrawFlow, CopyPromptThenPasteAHandWrittenReply) {
     summary = form.FindField(u"summary")->value;
     lines = form.FindField(u"lines")->value;
   };
-  platform::ui::SetModalDialogResponder([](wxDialog&) { return wxID_OK; });
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([](wxDialog&) { return wxID_OK; });
   Strip().OnButton(pictureeditor::ui::kAiDrawDetails);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_EQ(summary, u"1 applied, 1 skipped");
   EXPECT_NE(lines.find(u"wobble x"), std::u16string::npos);
   EXPECT_NE(lines.find(u"\r\n"), std::u16string::npos);
@@ -398,7 +400,8 @@ TEST_F(AiDrawFlow, CfgOpensTheServerSettingsAndTheLabelFollowsThem) {
   EXPECT_EQ(Strip().ModelLabel(), u"served-by-reply");
   // The dialog is the program's own; the user picks another model in it.
   bool settingsShown = false;
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     settingsShown = dynamic_cast<llm::ui::CLLMSettingsDlg*>(&dialog) != nullptr;
     model = u"painter-2";
     return wxID_CANCEL;
@@ -407,12 +410,12 @@ TEST_F(AiDrawFlow, CfgOpensTheServerSettingsAndTheLabelFollowsThem) {
   EXPECT_TRUE(settingsShown);
   EXPECT_EQ(Strip().ModelLabel(), u"painter-2");
   // A model that is not sent is not shown either.
-  platform::ui::SetModalDialogResponder([this](wxDialog&) {
+  dialogResponder.emplace([this](wxDialog&) {
     includeModel = false;
     return wxID_OK;
   });
   Strip().OnButton(pictureeditor::ui::kAiDrawSettings);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_EQ(Strip().ModelLabel(), u"");
 }
 

@@ -35,6 +35,7 @@
 #include "typeset/ui/PageSetupDialog.h"
 #include "ui/MenuIds.h"
 #include "ui/UniversalInputDlg.h"
+#include "tests/support/DialogGuards.h"
 
 using namespace appui;
 using platform::ui::MessageAnswer;
@@ -270,12 +271,13 @@ TEST(CommandTableTest, DisplaySwitchesFlipTheBlockViewAndAreKept) {
 TEST(CommandTableTest, WordCountReportsAndEditNoteOpensTheEditor) {
   CommandWindow window;
   std::u16string report;
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     if (auto* form = dynamic_cast<::ui::CUniversalUXInputDlg*>(&dialog)) report = form->GetValue(u"report");
     return wxID_CANCEL;
   });
   window.Run(kCmdWordCount);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_NE(report.find(u"Manuscript total: "), std::u16string::npos) << platform::Utf16ToUtf8(report);
 
   window.Select(2);
@@ -286,13 +288,14 @@ TEST(CommandTableTest, WordCountReportsAndEditNoteOpensTheEditor) {
 // Page Setup: a preset chosen and OK pressed is one undo step.
 TEST(CommandTableTest, PageSetupChangesThePageAsOneUndoStep) {
   CommandWindow window;
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([](wxDialog& dialog) {
     dynamic_cast<typeset::ui::CPageSetupDlg&>(dialog).ChoosePresetCommand(typeset::kPresetFirstCommand + 8);  // A5
     return wxID_OK;
   });
   const size_t steps = window.Doc().UndoSteps().size();
   window.Run(kCmdPageSetup);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_NEAR(window.Doc().book.pageLayout.trimWidth, 419.53, 0.01);
   EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
   window.Run(kCmdEditUndo);

@@ -29,6 +29,7 @@
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedCheckListCtrl.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "tests/support/DialogGuards.h"
 
 using namespace appui;
 using platform::ui::MessageAnswer;
@@ -100,7 +101,6 @@ class ExternalEditMenuTest : public ::testing::Test {
     frame_->Doc().chunking.orphanMaxLength = 0;
   }
   ~ExternalEditMenuTest() override {
-    platform::ui::SetModalDialogResponder({});
     frame_->Hide();
     frame_->Destroy();
     wxTheApp->ProcessPendingEvents();
@@ -111,6 +111,8 @@ class ExternalEditMenuTest : public ::testing::Test {
     frame_->ProcessWindowEvent(event);
   }
 
+  // Puts back the dialog answers from before, whatever a test set.
+  testing_support::ModalDialogGuard dialogs_{{}};
   ScratchHome home_;
   Responders answers_;
   CMainFrame* frame_;
@@ -172,7 +174,8 @@ TEST_F(ExternalEditMenuTest, CorpusRoundTripThroughTheReviewAndOneUndo) {
   // Import: the last exported file is offered; the review shows each change.
   std::map<int32_t, int> kinds;
   bool reviewed = false;
-  platform::ui::SetModalDialogResponder([&](wxDialog& shown) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& shown) {
     auto& dialog = dynamic_cast<exchange::ui::CExternalEditReviewDlg&>(shown);
     reviewed = true;
     const auto& rows = dialog.Plan().rows;

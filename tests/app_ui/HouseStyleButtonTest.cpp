@@ -9,6 +9,7 @@
 #include "publish/ui/PublishDialog.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "ui/ThemedButtonCtrl.h"
+#include "tests/support/DialogGuards.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ TEST(HouseStyleButton, ShowsTheBooksStyleAndOpensTheDialog) {
   EXPECT_TRUE(window.State(kCmdHouseStyle).enabled);
 
   wxString title, okLabel;
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
     if (!publishDialog) return int(wxID_CANCEL);
     title = dialog.GetTitle();
@@ -40,7 +42,7 @@ TEST(HouseStyleButton, ShowsTheBooksStyleAndOpensTheDialog) {
     return int(wxID_OK);
   });
   window.Run(kCmdHouseStyle);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_EQ(title, "House Style");
   EXPECT_EQ(okLabel, "OK");
   EXPECT_EQ(window.Doc().book.printStyle.id, "prose.classic");

@@ -39,6 +39,7 @@
 #include "ui/MenuIds.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
+#include "tests/support/DialogGuards.h"
 
 using namespace appui;
 namespace fs = std::filesystem;
@@ -71,7 +72,6 @@ class LlmWindow {
   }
   // The frame goes before the settings it writes to.
   ~LlmWindow() {
-    platform::ui::SetModalDialogResponder({});
     if (!frame) return;
     wxWeakRef<CMainFrame> closing(frame);
     frame->Doc().SetModifiedFlag(false);
@@ -107,6 +107,8 @@ class LlmWindow {
     Editor().OnButtonClick(llm::ui::CPromptFlowEditorPane::kSaveButton);
   }
 
+  // Puts back the dialog answers from before, whatever a test set.
+  testing_support::ModalDialogGuard dialogs{{}};
   testsupport::ScratchHome home;
   testsupport::Responders responders;
   CMainFrame* frame;
@@ -153,7 +155,8 @@ TEST(LlmWindowsTest, ThePromptLogShowsTwoRequestsInTheirColoursAndTheKeyNowhere)
 
   // The first request: the connection test of the settings dialog, with the
   // key typed into it.
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     auto& settings = dynamic_cast<llm::ui::CLLMSettingsDlg&>(dialog);
     settings.baseUrlEdit->SetValue(platform::ui::ToWx(server.BaseUrl()));
     settings.keyEdit->SetValue(platform::ui::ToWx(kKey));
@@ -165,7 +168,7 @@ TEST(LlmWindowsTest, ThePromptLogShowsTwoRequestsInTheirColoursAndTheKeyNowhere)
     return static_cast<int>(wxID_OK);
   });
   window.Run(kCmdLlmSettings);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_EQ(window.secrets->secrets["OpenAI/ApiKey"], U8(kKey));
   EXPECT_EQ(U8(window.home.settings->GetString(u"OpenAI", u"BaseUrl", u"")), U8(server.BaseUrl()));
   EXPECT_EQ(U8(window.home.settings->GetString(u"OpenAI", u"DefaultModel", u"")), "m1");

@@ -35,6 +35,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
@@ -479,22 +480,12 @@ TEST(CrashRecoveryTest, DISABLED_WriterSession) {
 // autosaved.
 void RunWriterSessionAndKillIt(const fs::path& home, const std::optional<fs::path>& book) {
   const fs::path marker = home / "autosaved";
-  ::setenv("QUILLFERN_CRASH_MARKER", marker.c_str(), 1);
-  if (book) ::setenv("QUILLFERN_CRASH_BOOK", book->c_str(), 1);
+  testing_support::Variables variables = {{"QUILLFERN_CRASH_MARKER", marker.string()}};
+  if (book) variables.emplace_back("QUILLFERN_CRASH_BOOK", book->string());
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::vector<std::string> args = {self, "--gtest_also_run_disabled_tests",
-                                   "--gtest_filter=CrashRecoveryTest.DISABLED_WriterSession"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
+  const pid_t child = testing_support::StartChildProcess(
+      self, {"--gtest_also_run_disabled_tests", "--gtest_filter=CrashRecoveryTest.DISABLED_WriterSession"}, variables);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::execv(self.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::unsetenv("QUILLFERN_CRASH_MARKER");
-  ::unsetenv("QUILLFERN_CRASH_BOOK");
   const bool ready = testsupport::PumpUntil([&] { return fs::exists(marker); }, std::chrono::seconds(60));
   ::kill(child, SIGKILL);
   int status = 0;
@@ -561,15 +552,9 @@ namespace {
 TEST(StartupTest, FirstRunOfTheProgramPaintsTheWelcomeDocument) {
   ScratchHome home;
   const fs::path trace = home.Path() / "timing.txt";
-  ::setenv("QUILLFERN_TIMING", trace.c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
+  const pid_t child = testing_support::StartChildProcess(QUILLFERN_PROGRAM, {}, {{"QUILLFERN_TIMING", trace.string()}});
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::execl(QUILLFERN_PROGRAM, QUILLFERN_PROGRAM, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::unsetenv("QUILLFERN_TIMING");
   auto painted = [&] {
     std::ifstream in(trace);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -13,6 +13,9 @@
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
+#include "tests/support/QuoteWriteCases.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/WxBridge.h"
 
@@ -24,7 +27,7 @@ namespace fs = std::filesystem;
 class MergePaneModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings = std::make_unique<platform::SettingsStore>(fs::temp_directory_path() / "merge-mode-unused.ini");
+    settings = std::make_unique<platform::SettingsStore>(scratch / "merge-mode-unused.ini");
     BookBlock first = doc.NewTextBlock(u"I like cats.", {});
     firstId = first.id;
     doc.book.blocks.push_back(std::move(first));
@@ -43,6 +46,7 @@ class MergePaneModeTest : public ::testing::Test {
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
   }
 
+  testing_support::TempFolder scratch{"quillfern-settings"};
   std::unique_ptr<platform::SettingsStore> settings;
   CBrindlecastDoc doc;
   uint32_t firstId = 0;
@@ -89,6 +93,20 @@ TEST_F(MergePaneModeTest, TextMergeFixesQuotesAndEndsWhenAnotherBlockIsChosen) {
   EXPECT_EQ(view->RightMode(), 0);
   EXPECT_FALSE(pane->IsShown());
   EXPECT_EQ(doc.book.FindBlock(firstId)->versions[0].text.str(), u"I like cats.");
+}
+
+// The proposal of a text merge follows the book's quote rule, as every
+// other text that enters the book does.
+TEST_F(MergePaneModeTest, TextMergeProposalsFollowTheBooksQuoteRule) {
+  doc.book.quoteStyle = language::kQuoteStyleUs;
+  doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(view->BeginTextMerge(firstId, c.text));
+    view->MergePane()->SetAllAccepted(true);
+    EXPECT_EQ(platform::Utf16ToUtf8(view->MergePane()->MergedText()), platform::Utf16ToUtf8(c.expected));
+    view->CloseMergePane();
+  }
 }
 
 }  // namespace

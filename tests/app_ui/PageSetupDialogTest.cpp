@@ -17,6 +17,7 @@
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
+#include "tests/support/DialogGuards.h"
 
 using typeset::MeasureUnit;
 using typeset::ui::CPageSetupDlg;
@@ -94,9 +95,10 @@ TEST(PageSetupDialogTest, OkRefusesAPageWithoutAnInchOfText) {
   dialog.ChoosePresetCommand(typeset::kPresetCustomCommand);
   Type(dialog, 2, u"2.75");
   Type(dialog, 3, u"2.76");  // 6 in - 5.51 in leaves 35 pt
-  platform::ui::SetModalDialogResponder([](wxDialog&) { return wxID_OK; });
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([](wxDialog&) { return wxID_OK; });
   EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);  // the OK press left it open
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   ASSERT_EQ(fixture.responders.boxes.size(), 1u);
   EXPECT_EQ(fixture.responders.boxes[0].icon, platform::ui::MessageIcon::kWarning);
   EXPECT_EQ(fixture.responders.asked[0].rfind(u"The trim width (6 in) leaves less than 1 in", 0), 0u);
@@ -105,7 +107,8 @@ TEST(PageSetupDialogTest, OkRefusesAPageWithoutAnInchOfText) {
 TEST(PageSetupDialogTest, ShowReportsOnlyAChangedLayout) {
   testsupport::Responders responders;
   PageLayout layout;
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([](wxDialog& dialog) {
     auto& pages = dynamic_cast<CPageSetupDlg&>(dialog);
     pages.Press(CPageSetupDlg::kKeepCode);
     pages.Press(CPageSetupDlg::kKeepCode);  // twice: nothing changed
@@ -115,7 +118,7 @@ TEST(PageSetupDialogTest, ShowReportsOnlyAChangedLayout) {
                                                 ::ui::GetThemePalette(::ui::kThemeCream)));
   EXPECT_EQ(layout, PageLayout{});
 
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  dialogResponder.emplace([](wxDialog& dialog) {
     dynamic_cast<CPageSetupDlg&>(dialog).ChoosePresetCommand(typeset::kPresetFirstCommand + 8);  // A5
     return wxID_OK;
   });
@@ -127,14 +130,14 @@ TEST(PageSetupDialogTest, ShowReportsOnlyAChangedLayout) {
 
   // Cancel leaves the layout alone.
   const PageLayout before = layout;
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  dialogResponder.emplace([](wxDialog& dialog) {
     dynamic_cast<CPageSetupDlg&>(dialog).ChoosePresetCommand(typeset::kPresetFirstCommand + 11);
     return wxID_CANCEL;
   });
   EXPECT_FALSE(typeset::ui::ShowPageSetupDialog(layout, HouseStyle{}, true, {}, nullptr,
                                                 ::ui::GetThemePalette(::ui::kThemeCream)));
   EXPECT_EQ(layout, before);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
 }
 
 // Pictures of the dialog in inches on a light theme and in millimetres on a
@@ -145,7 +148,8 @@ TEST(PageSetupDialogTest, PicturesOfTheDialog) {
        {std::tuple{::ui::kThemeCream, "page_setup_inches.png", 2},
         std::tuple{::ui::kThemeDarkSteel, "page_setup_millimetres.png", 8}}) {
     PageLayout layout;
-    platform::ui::SetModalDialogResponder([&, name = name, preset = preset](wxDialog& dialog) {
+    std::optional<testing_support::ModalDialogGuard> dialogResponder;
+    dialogResponder.emplace([&, name = name, preset = preset](wxDialog& dialog) {
       auto& pages = dynamic_cast<CPageSetupDlg&>(dialog);
       pages.ChoosePresetCommand(typeset::kPresetFirstCommand + preset);
       EXPECT_TRUE(testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / name));
@@ -153,5 +157,4 @@ TEST(PageSetupDialogTest, PicturesOfTheDialog) {
     });
     typeset::ui::ShowPageSetupDialog(layout, HouseStyle{}, true, {}, nullptr, ::ui::GetThemePalette(theme));
   }
-  platform::ui::SetModalDialogResponder({});
 }

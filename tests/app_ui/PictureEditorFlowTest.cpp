@@ -42,6 +42,7 @@
 #include "ui/DpiScale.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/UniversalInputDlg.h"
+#include "tests/support/DialogGuards.h"
 
 using namespace appui;
 namespace fs = std::filesystem;
@@ -228,7 +229,8 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   EXPECT_EQ(stored.GetNode(stored.rootId).children.size(), 2u);
 
   // New canvas, "Half column" at 16:9, replaces the base picture.
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([](wxDialog& dialog) {
     dialog.Show();
     EXPECT_TRUE(testsupport::WriteWindowPicture(
         dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" / "new-canvas-half-column.png"));
@@ -245,7 +247,7 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   };
   const uint32_t before = PictureBlock().picture.pictureId;
   EXPECT_TRUE(Pane().ShowNewCanvasDialog());
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   const pictureeditor::PrintGeometry g = pictureeditor::PrintGeometryOf(w.Doc().book);
   const auto [cw, ch] = pictureeditor::CanvasSizeForPreset(pictureeditor::kPresetHalfColumn,
                                                             pictureeditor::kShape16x9, g.columnWidth, g.textBlockHeight);

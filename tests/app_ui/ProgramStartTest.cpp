@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -81,15 +82,7 @@ class PrivateScreen {
   // manager re-sizes the window once it knows its decorations, which is when
   // a control asking for a negative size shows.
   bool StartWindowManager() {
-    windowManager_ = ::fork();
-    if (windowManager_ == 0) {
-      ::setenv("DISPLAY", name_.c_str(), 1);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    windowManager_ = testing_support::StartChildProcess("openbox", {}, {{"DISPLAY", name_}}, {}, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     int status = 0;
     return windowManager_ > 0 && ::waitpid(windowManager_, &status, WNOHANG) == 0;
@@ -127,15 +120,9 @@ class ProgramRun {
   ProgramRun(const ScratchHome& home, const PrivateScreen& screen,
              const std::vector<std::pair<std::string, std::string>>& environment)
       : trace_(home.Path() / "timing.txt"), errors_(home.Path() / "stderr.txt") {
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::setenv("DISPLAY", screen.Name().c_str(), 1);
-      ::setenv("QUILLFERN_TIMING", trace_.c_str(), 1);
-      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-      if (!std::freopen(errors_.c_str(), "w", stderr)) ::_exit(126);
-      ::execl(QUILLFERN_PROGRAM, QUILLFERN_PROGRAM, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    testing_support::Variables variables = {{"DISPLAY", screen.Name()}, {"QUILLFERN_TIMING", trace_.string()}};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    child_ = testing_support::StartChildProcess(QUILLFERN_PROGRAM, {}, variables, errors_);
     painted_ = WaitFor([&] { return ReadAll(trace_).find("MainFrame::FirstPaint") != std::string::npos; },
                        std::chrono::seconds(60));
     // What is queued behind the first frame (the toolbar's icons, the

@@ -27,11 +27,13 @@
 #include "platform/TextConvert.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/document/EditedPicture.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "document/BrindlecastDoc.h"
+#include "tests/support/DialogGuards.h"
 
 using namespace appui;
 using testsupport::Responders;
@@ -85,15 +87,8 @@ class Window {
     frame->Show();
     out = home.Path() / "out";
     fs::create_directories(out);
-    // The Publish dialog is confirmed as it opens, with the book's options.
-    platform::ui::SetModalDialogResponder([this](wxDialog& dialog) {
-      if (!dynamic_cast<publish::ui::CExportDlg*>(&dialog)) return int(wxID_CANCEL);
-      ++publishDialogs;
-      return int(wxID_OK);
-    });
   }
   ~Window() {
-    platform::ui::SetModalDialogResponder({});
     frame->Hide();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
@@ -134,6 +129,12 @@ class Window {
     return path;
   }
 
+  // The Publish dialog is confirmed as it opens, with the book's options.
+  testing_support::ModalDialogGuard dialogs{[this](wxDialog& dialog) {
+    if (!dynamic_cast<publish::ui::CExportDlg*>(&dialog)) return int(wxID_CANCEL);
+    ++publishDialogs;
+    return int(wxID_OK);
+  }};
   ScratchHome home;
   Responders responders;
   CMainFrame* frame;
@@ -312,9 +313,11 @@ TEST(PublishCommandsTest, PictureEditorReadoutFollowsAPdfThatCouldNotUpscaleItsP
   EXPECT_TRUE(pane->StatusLine()->Readout().ends_with(u"ppi in the PDF (2x)"))
       << platform::Utf16ToUtf8(pane->StatusLine()->Readout());
 
-  ::setenv("QUILLFERN_UPSCALE_FAULT", "fail2x", 1);
-  const fs::path pdf = window.Publish(kCmdPublishPdf, "apples.pdf");
-  ::unsetenv("QUILLFERN_UPSCALE_FAULT");
+  fs::path pdf;
+  {
+    const testing_support::ScopedVariable fault("QUILLFERN_UPSCALE_FAULT", "fail2x");
+    pdf = window.Publish(kCmdPublishPdf, "apples.pdf");
+  }
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_TRUE(doc.picturesBelowPrintQuality.contains(picture));
   EXPECT_TRUE(pane->StatusLine()->Readout().ends_with(u"not upscaled: enlarged without ZereVOV"))
@@ -338,7 +341,8 @@ TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
 
 TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
   // The upscaler's table, which the program finds beside itself.
-  ::setenv("QUILLFERN_UPSCALE_DICT", QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd", 0);
+  const testing_support::ScopedVariable table("QUILLFERN_UPSCALE_DICT",
+                                              QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd");
   Window window;
   window.LoadCorpusBookWithPictures();
   CBrindlecastDoc& doc = window.frame->Doc();

@@ -15,6 +15,7 @@
 #include "tests/support/WindowPictures.h"
 #include "ui/ThemedCheckListCtrl.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "tests/support/DialogGuards.h"
 
 using language::ui::CQuoteReviewDlg;
 namespace fs = std::filesystem;
@@ -33,12 +34,9 @@ struct Book {
 // changed.
 bool Review(Book& book, int mode, std::function<int(CQuoteReviewDlg&)> respond,
             ::ui::ThemeIndex theme = ::ui::kThemeCream) {
-  platform::ui::SetModalDialogResponder(
+  const testing_support::ModalDialogGuard dialogs(
       [&](wxDialog& dialog) { return respond(dynamic_cast<CQuoteReviewDlg&>(dialog)); });
-  const bool changed =
-      language::ui::RunQuoteReview(book.doc, mode, theme, ::ui::GetThemePalette(theme), nullptr);
-  platform::ui::SetModalDialogResponder({});
-  return changed;
+  return language::ui::RunQuoteReview(book.doc, mode, theme, ::ui::GetThemePalette(theme), nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedEditCtrl.h"
 #include "ui/UniversalInputDlg.h"
+#include "tests/support/DialogGuards.h"
 
 namespace appui {
 namespace {
@@ -42,28 +43,7 @@ using testsupport::ScratchHome;
 // while it is on screen.
 class DialogAnswers {
  public:
-  DialogAnswers() {
-    platform::ui::SetModalDialogResponder([this](wxDialog& dialog) {
-      ++shown;
-      if (auto* form = dynamic_cast<ui::CUniversalUXInputDlg*>(&dialog)) {
-        titles.push_back(form->title);
-        fields = form->fields;
-        if (look) look(*form);
-        for (const auto& row : form->rows) {
-          if (const auto it = values.find(row->id); it != values.end() && row->edit) row->edit->SetText(it->second);
-          if (const auto it = checks.find(row->id); it != checks.end() && row->check) row->check->checked = it->second;
-        }
-      } else if (auto* prefix = dynamic_cast<CAddSummaryPointsDlg*>(&dialog)) {
-        shownText = platform::ui::FromWx(prefix->Edit()->GetValue());
-        if (typed) prefix->Edit()->ChangeValue(platform::ui::ToWx(*typed));
-      } else if (auto* number = dynamic_cast<CSwitchAllToDlg*>(&dialog)) {
-        shownText = platform::ui::FromWx(number->Edit()->GetValue());
-        if (typed) number->Edit()->ChangeValue(platform::ui::ToWx(*typed));
-      }
-      return button;
-    });
-  }
-  ~DialogAnswers() { platform::ui::SetModalDialogResponder({}); }
+  DialogAnswers() = default;
   DialogAnswers(const DialogAnswers&) = delete;
   DialogAnswers& operator=(const DialogAnswers&) = delete;
 
@@ -76,6 +56,29 @@ class DialogAnswers {
   std::vector<std::u16string> titles;
   std::vector<ui::UXInputField> fields;
   std::u16string shownText;
+
+ private:
+  int Answer(wxDialog& dialog) {
+    ++shown;
+    if (auto* form = dynamic_cast<ui::CUniversalUXInputDlg*>(&dialog)) {
+      titles.push_back(form->title);
+      fields = form->fields;
+      if (look) look(*form);
+      for (const auto& row : form->rows) {
+        if (const auto it = values.find(row->id); it != values.end() && row->edit) row->edit->SetText(it->second);
+        if (const auto it = checks.find(row->id); it != checks.end() && row->check) row->check->checked = it->second;
+      }
+    } else if (auto* prefix = dynamic_cast<CAddSummaryPointsDlg*>(&dialog)) {
+      shownText = platform::ui::FromWx(prefix->Edit()->GetValue());
+      if (typed) prefix->Edit()->ChangeValue(platform::ui::ToWx(*typed));
+    } else if (auto* number = dynamic_cast<CSwitchAllToDlg*>(&dialog)) {
+      shownText = platform::ui::FromWx(number->Edit()->GetValue());
+      if (typed) number->Edit()->ChangeValue(platform::ui::ToWx(*typed));
+    }
+    return button;
+  }
+
+  testing_support::ModalDialogGuard dialogs_{[this](wxDialog& dialog) { return Answer(dialog); }};
 };
 
 class SettingsCommandsTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/ResponderGuard.h"
+#include "tests/support/ScratchHome.h"
 #include "app/ui/FileDialogs.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
@@ -26,41 +27,20 @@ namespace testsupport {
 // autosave folder all live under it.
 class ScratchHome {
  public:
-  ScratchHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillfern-shell-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    ::setenv("HOME", path_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
-    settings = std::make_unique<platform::SettingsStore>(path_ / ".config/Corvantique/Quillfern.ini");
+  ScratchHome() : home_("quillfern-shell") {
+    settings = std::make_unique<platform::SettingsStore>(home_.Path() / ".config/Corvantique/Quillfern.ini");
     // The block pane sets its text in the shipped fonts, which lie beside
     // the program but not beside the test.
     typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
   }
-  ~ScratchHome() {
-    document::ReleaseUntitledAutosaveLock();
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  ~ScratchHome() { document::ReleaseUntitledAutosaveLock(); }
   ScratchHome(const ScratchHome&) = delete;
   ScratchHome& operator=(const ScratchHome&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return home_.Path(); }
   std::unique_ptr<platform::SettingsStore> settings;
 
  private:
-  std::filesystem::path path_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::ScratchHome home_;
 };
 
 // Answers file dialogs and message boxes from queues, recording both. A

@@ -19,7 +19,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/DialogGuards.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
@@ -128,7 +130,7 @@ void PressKey(wxWindow* target, int key, bool control, bool shift) {
 class ChatPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings = std::make_unique<platform::SettingsStore>(fs::temp_directory_path() / "chat-pane-unused.ini");
+    settings = std::make_unique<platform::SettingsStore>(scratch / "chat-pane-unused.ini");
     settings->WriteInt(u"Chat", u"EnterToSend", 0);
     frame = new wxFrame(nullptr, wxID_ANY, "chat", wxDefaultPosition, wxSize(620, 760));
     pane = new CChatPane(frame, *settings);
@@ -179,6 +181,7 @@ class ChatPaneTest : public ::testing::Test {
   bool anthropic = false;
   LoopbackServer server;
   LoopbackServer* active = &server;  // the server requests go to
+  testing_support::TempFolder scratch{"quillfern-chat"};
   std::unique_ptr<platform::SettingsStore> settings;
   CBrindlecastDoc doc;
   wxFrame* frame = nullptr;
@@ -408,9 +411,9 @@ TEST_P(ChatDialectTest, ConversationIsSavedInTheDocumentAndReadBack) {
   pane->SendUserMessage();
   ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(doc.IsModified());
-  QuietLifecycleHost host(fs::temp_directory_path() / "chat-lifecycle-unused.ini");
+  QuietLifecycleHost host(scratch / "chat-lifecycle-unused.ini");
   doc.SetLifecycleHost(&host);
-  const fs::path file = fs::temp_directory_path() / (std::string("chat-saved-") + (anthropic ? "a" : "o") + ".qfk");
+  const fs::path file = scratch / (std::string("chat-saved-") + (anthropic ? "a" : "o") + ".qfk");
   ASSERT_TRUE(doc.OnSaveDocument(file));
 
   CBrindlecastDoc reopened;
@@ -425,7 +428,6 @@ TEST_P(ChatDialectTest, ConversationIsSavedInTheDocumentAndReadBack) {
   EXPECT_EQ(StyleAt("answer*"), kChatStyleItalic);
   pane->AttachDocument(nullptr);
   doc.SetLifecycleHost(nullptr);
-  fs::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, ChatDialectTest, ::testing::Values(false, true),
@@ -468,7 +470,8 @@ TEST_F(ChatPaneTest, DeletePairAndEditAndCopy) {
   // New Chat asks first; No keeps the chat.
   platform::ui::MessageAnswer answer = platform::ui::MessageAnswer::kNo;
   std::u16string asked;
-  platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+  std::optional<testing_support::MessageBoxGuard> boxResponder;
+  boxResponder.emplace([&](const platform::ui::MessageBoxRequest& request) {
     asked = request.text;
     return answer;
   });
@@ -477,7 +480,7 @@ TEST_F(ChatPaneTest, DeletePairAndEditAndCopy) {
   EXPECT_EQ(Turns().size(), 2u);
   answer = platform::ui::MessageAnswer::kYes;
   pane->NewChat();
-  platform::ui::SetMessageBoxResponder({});
+  boxResponder.reset();
   EXPECT_TRUE(Turns().empty());
   EXPECT_EQ(Status(), u"New chat.");
   pane->ExportChat();
@@ -497,7 +500,7 @@ TEST_F(ChatPaneTest, SendSizeLabelAndExport) {
   pane->AttachDocument(&doc);  // the view's rule: the turn count changed
   EXPECT_EQ(label(), u"Sends ~1.0k chars");
 
-  const fs::path file = fs::temp_directory_path() / "chat-export-test.md";
+  const fs::path file = scratch / "chat-export-test.md";
   pane->askExportPath = [&] { return std::optional<fs::path>(file); };
   pane->ExportChat();
   EXPECT_EQ(Status(), u"Chat exported to " + platform::Utf8ToUtf16(file.string()) + u".");
@@ -505,7 +508,6 @@ TEST_F(ChatPaneTest, SendSizeLabelAndExport) {
   pane->askExportPath = [] { return std::optional<fs::path>(fs::path("/nonexistent-dir/x/chat.md")); };
   pane->ExportChat();
   EXPECT_EQ(Status(), u"Could not write the file.");
-  fs::remove(file);
 }
 
 TEST_F(ChatPaneTest, LoreAndSummariesJoinTheirBlocks) {
@@ -550,7 +552,10 @@ TEST_F(ChatPaneTest, StreamedTextLeavesAViewScrolledUpWhereItIs) {
   doc.AppendChatMessage(0, u"last question");
   pane->RebuildTranscript();
   wxStyledTextCtrl* e = pane->Transcript()->editor;
-  testsupport::PumpUntil([] { return false; }, 100ms);
+  // The rebuild places the end until it holds on screen; the writer
+  // scrolls up after that.
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return pane->IsShownOnScreen(); }));
+  testsupport::PumpUntil([] { return false; }, 200ms);
   e->SetFirstVisibleLine(3);
   const auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream(false, "A first part", gate, " and the rest"));

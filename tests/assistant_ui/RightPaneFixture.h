@@ -12,6 +12,7 @@
 #include "assistant/ui/RightPane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/ProseEditor.h"
@@ -66,7 +67,7 @@ class PaneHost : public document::IDocumentHost, public document::IDocumentView 
 class RightPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings = std::make_unique<platform::SettingsStore>(std::filesystem::temp_directory_path() / "right-pane-unused.ini");
+    settings = std::make_unique<platform::SettingsStore>(scratch / "right-pane-unused.ini");
     settings->WriteInt(u"View", u"AutoSelectVariation", 0);
     settings->WriteInt(u"View", u"RightPaneLayout", 0);
     BookBlock first = doc.NewTextBlock(u"The live words.", {});
@@ -104,6 +105,7 @@ class RightPaneTest : public ::testing::Test {
     editor->AddText(text);
   }
 
+  testing_support::TempFolder scratch{"quillfern-settings"};
   std::unique_ptr<platform::SettingsStore> settings;
   std::unique_ptr<PaneHost> host;
   CBrindlecastDoc doc;

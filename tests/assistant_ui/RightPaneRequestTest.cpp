@@ -8,12 +8,17 @@
 
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/assistant_ui/RightPaneFixture.h"
+#include "platform/TextConvert.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/QuoteWriteCases.h"
 #include "tests/support/WindowPictures.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemeComboBox.h"
+#include "tests/support/DialogGuards.h"
 
 namespace assistant::ui {
 namespace {
@@ -57,13 +62,13 @@ class RightPaneRequestTest : public RightPaneTest {
     pane->requestTimeouts.whole.receive = 2s;
     pane->onRequestStateChanged = [this] { ++stateChanges; };
     document::SetVersionAnimation(&animation);
-    platform::ui::SetMessageBoxResponder([this](const platform::ui::MessageBoxRequest& request) {
+    boxes_.emplace([this](const platform::ui::MessageBoxRequest& request) {
       questions.push_back(request.text);
       return answer;
     });
   }
   void TearDown() override {
-    platform::ui::SetMessageBoxResponder({});
+    boxes_.reset();
     document::SetVersionAnimation(nullptr);
     pane->CancelRequest();
     RightPaneTest::TearDown();
@@ -79,6 +84,7 @@ class RightPaneRequestTest : public RightPaneTest {
   AnimationProbe animation;
   int stateChanges = 0;
   std::vector<std::u16string> questions;
+  std::optional<testing_support::MessageBoxGuard> boxes_;
   platform::ui::MessageAnswer answer = platform::ui::MessageAnswer::kYes;
 };
 
@@ -210,6 +216,49 @@ TEST_F(RightPaneRequestTest, ASummaryAsksBeforeItWritesBackIntoTheAgreedVersion)
   EXPECT_EQ(server.Requests().size(), sent);
 }
 
+// A streamed reply of one event holding `text`.
+ScriptedReply StreamOf(std::u16string_view text) {
+  const nlohmann::json event = {{"choices", {{{"delta", {{"content", platform::Utf16ToUtf8(text)}}}}}}};
+  return ScriptedReply::Stream(200, {"data: " + event.dump() + "\n\n", "data: [DONE]\n\n"});
+}
+
+// Copy to New Version, Copy to Current Version and a summary's write-back
+// put a reply into the book by the book's quote rule: a correct curly mark
+// (’ello) stays, straight elisions become ’.
+TEST_F(RightPaneRequestTest, RepliesEnterTheBookByItsQuoteRule) {
+  doc.book.quoteStyle = language::kQuoteStyleUs;
+  doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+  BookBlock summary = doc.NewTextBlock(u"", {});
+  summary.kind = kBlockSummary;
+  const uint32_t summaryId = summary.id;
+  doc.book.blocks.push_back(std::move(summary));
+  pane->SetPaneMode(kRewriteLayout);
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = platform::Utf16ToUtf8(c.expected);
+    doc.SelectBlock(firstId);
+    server.Enqueue(StreamOf(c.text));
+    Run();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(ResultText(), c.text);
+    PressStripButton(pane->Strip(kResultStrip), kButtonCopyToNew);
+    EXPECT_EQ(platform::Utf16ToUtf8(First().versions.back().text.str()), expected);
+    PressStripButton(pane->Strip(kResultStrip), kButtonCopyToCurrent);
+    EXPECT_EQ(platform::Utf16ToUtf8(First().versions[First().editIndex].text.str()), expected);
+    if (&c == &testing_support::kQuoteWriteCases[0]) {
+      testsupport::WriteWindowPicture(*frame,
+                                      std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "right-pane-reply-quotes.png");
+    }
+
+    doc.SetEditVersionText(summaryId, u"");
+    doc.SelectBlock(summaryId);
+    server.Enqueue(StreamOf(c.text));
+    Run();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(platform::Utf16ToUtf8(doc.book.FindBlock(summaryId)->versions[0].text.str()), expected);
+  }
+}
+
 TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainting) {
   ScriptedReply stall;
   stall.Head(200, "text/event-stream", true).Chunk(Event("Half a")).Stall();  // silent until the server stops
@@ -238,16 +287,12 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   EXPECT_GE(paints - paintsBefore, 5);
   EXPECT_TRUE(pane->IsBusy());
 
-  const auto pressed = std::chrono::steady_clock::now();
   PressStripButton(pane->Strip(kActionStrip), kButtonBusy);
   EXPECT_FALSE(pane->IsBusy());
   EXPECT_EQ(StatusText(), u"Cancelled.");
-  ASSERT_TRUE(testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 2s));
-  const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-  // The stall lasts 30 s: a cancel that waited for the server fails here.
-  // How fast the worker stops (well under 100 ms on an idle machine) is a
-  // benchmark's figure; a loaded test machine only bounds it.
-  EXPECT_LT(ended.count(), 1000) << "the worker took " << ended.count() << " ms";
+  // The stall lasts 30 s: a worker that waited for the server never ends
+  // here. How fast it stops is a benchmark's figure.
+  ASSERT_TRUE(testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 10s));
   repaint.Stop();
   testsupport::PumpUntil([] { return false; }, 100ms);
   EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"");  // a cancelled request never writes

@@ -19,8 +19,10 @@
 #include "language/ui/QuoteIndicators.h"
 #include "language/ui/SpellingInEditors.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "tests/support/PopupMenus.h"
+#include "tests/support/QuoteWriteCases.h"
 #include "tests/support/ShippedFontFiles.h"
 #include "typeset/ShippedFonts.h"
 #include "tests/support/WxTestSupport.h"
@@ -280,6 +282,23 @@ TEST_F(RightPaneSpellingTest, PasteCurlsOnlyThePastedRange) {
   wxTheClipboard->Close();
   ASSERT_TRUE(pane->PasteIntoProse());
   EXPECT_EQ(Text(), "Keep \"this\" as it is. She said \xE2\x80\x9Cno\xE2\x80\x9D and didn\xE2\x80\x99t.");
+}
+
+// A paste changes the pasted marks by the book's quote rule, as every other
+// text that enters the book.
+TEST_F(RightPaneSpellingTest, PastedTextsFollowTheBooksQuoteRule) {
+  doc.book.quoteStyle = language::kQuoteStyleUs;
+  doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    Show(u"Keep \"this\" as it is. ");
+    Editor().DocumentEnd();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(platform::ui::ToWx(c.text)));
+    wxTheClipboard->Close();
+    ASSERT_TRUE(pane->PasteIntoProse());
+    EXPECT_EQ(Text(), "Keep \"this\" as it is. " + platform::Utf16ToUtf8(c.expected));
+  }
 }
 
 TEST_F(RightPaneSpellingTest, QuoteProblemsAreMarkedAndKeepingOneHidesIt) {

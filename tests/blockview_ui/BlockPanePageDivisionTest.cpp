@@ -15,6 +15,7 @@
 #include "blockview/PageDivisionRequest.h"
 #include "document/ImportCommands.h"
 #include "tests/blockview_ui/PaneTestSupport.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -60,11 +61,13 @@ class PageDivisionPaneTest : public panetest::PaneFixture {
 TEST_F(PageDivisionPaneTest, ReadingModeShowsThePagesOfTheTypesetBook) {
   const testing_support::TempFolder folder("quillfern-pane-pages");
   const std::filesystem::path dumpPath = folder / "pane-pages.txt";
-  ::setenv("QUILLFERN_DUMP_PAGES", dumpPath.c_str(), 1);
-  OpenInReadingMode();
-  ASSERT_TRUE(State().pageDivisionOn);
-  const bool arrived = WaitForResult();
-  ::unsetenv("QUILLFERN_DUMP_PAGES");
+  bool arrived = false;
+  {
+    const testing_support::ScopedVariable dump("QUILLFERN_DUMP_PAGES", dumpPath.string());
+    OpenInReadingMode();
+    ASSERT_TRUE(State().pageDivisionOn);
+    arrived = WaitForResult();
+  }
   ASSERT_TRUE(arrived);
   {
     // The mapping wrote the page dump the environment asked for.
@@ -142,11 +145,13 @@ TEST_F(PageDivisionPaneTest, ACutParagraphReadsAsOneOnItsPages) {
   const std::u16string head = doc_.book.blocks[cut - 1].LiveVersion()->text.str();
   const std::u16string tail = doc_.book.blocks[cut].LiveVersion()->text.str();
   const std::filesystem::path dumpPath = folder / "pane-pages.txt";
-  ::setenv("QUILLFERN_DUMP_PAGES", dumpPath.c_str(), 1);
-  pane_->renderer.readingMode = true;
-  Open();
-  const bool arrived = WaitForResult();
-  ::unsetenv("QUILLFERN_DUMP_PAGES");
+  bool arrived = false;
+  {
+    const testing_support::ScopedVariable dump("QUILLFERN_DUMP_PAGES", dumpPath.string());
+    pane_->renderer.readingMode = true;
+    Open();
+    arrived = WaitForResult();
+  }
   ASSERT_TRUE(arrived);
   Settle();
   const blockview::BlockLayout& first = pane_->renderer.layouts.at(cut - 1);

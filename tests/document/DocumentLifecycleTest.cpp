@@ -28,6 +28,7 @@
 #include "document/BrindlecastDoc.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace fs = std::filesystem;
 using document::MessageIcon;
@@ -50,24 +51,6 @@ class ScratchFolder {
 
  private:
   fs::path path_;
-};
-
-// Sets one environment variable and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
 };
 
 std::string ReadText(const fs::path& path) {
@@ -158,9 +141,9 @@ struct FailingOps {
 // host, and the untitled autosave lock given up afterwards.
 struct LifecycleTest : ::testing::Test {
   ScratchFolder scratch;
-  ScopedEnv home{"HOME", scratch.Path().string()};
-  ScopedEnv data{"XDG_DATA_HOME", (scratch.Path() / "data").string()};
-  ScopedEnv config{"XDG_CONFIG_HOME", (scratch.Path() / "config").string()};
+  testing_support::ScopedVariable home{"HOME", scratch.Path().string()};
+  testing_support::ScopedVariable data{"XDG_DATA_HOME", (scratch.Path() / "data").string()};
+  testing_support::ScopedVariable config{"XDG_CONFIG_HOME", (scratch.Path() / "config").string()};
   fs::path folder = scratch.Path() / "books";
   FakeLifecycleHost host{scratch.Path() / "Quillfern.ini"};
   docsupport::RecordingView view;

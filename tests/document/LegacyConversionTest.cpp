@@ -13,6 +13,7 @@
 #include "language/QuoteMarks.h"
 #include "model/HouseStyles.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace {
 
@@ -269,26 +270,6 @@ TEST(LegacyConversion, QuoteStyleOfOldFilesIsInferredFromAllTextVersions) {
   EXPECT_EQ(doc.book.quoteStyle, language::kQuoteStyleStraight);
 }
 
-// Sets or clears one environment variable and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_.c_str(), saved_->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
 // A fresh data folder for the refusal log, removed afterwards.
 class DataFolder {
  public:
@@ -304,7 +285,7 @@ class DataFolder {
  private:
   static inline int counter_ = 0;
   std::filesystem::path path_;
-  ScopedEnv env_;
+  testing_support::ScopedVariable env_;
 };
 
 std::optional<std::string> ReadRefusal() {
@@ -344,7 +325,7 @@ TEST(LegacyConversion, ForcedHouseStyleReplacesBothStylesOrIsLogged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DataFolder data;
-    ScopedEnv forced("QUILLFERN_FORCE_STYLE", c.value);
+    testing_support::ScopedVariable forced("QUILLFERN_FORCE_STYLE", c.value);
     CBrindlecastDoc doc;
     doc.book.loadedVersion = 33;
     doc.book.printStyle = model::FindBuiltInHouseStyle("prose.modern");

@@ -7,6 +7,9 @@
 
 #include <set>
 
+#include "platform/TextConvert.h"
+#include "tests/support/QuoteWriteCases.h"
+
 namespace language {
 namespace {
 
@@ -88,11 +91,29 @@ TEST(QuoteFixesInRange, CurlsOnlyCertainStraightMarksInTheRange) {
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(QuoteFixesInRange(text, 5, 5, settings, {}, {}).empty());
   EXPECT_TRUE(QuoteFixesInRange(u"\"hi\"", 0, 4, Style(kQuoteStyleStraight), {}, {}).empty());
+  // A straight-style book straightens what is pasted.
+  EXPECT_EQ(QuoteFixesInRange(u"\u201Chi\u201D", 0, 4, Style(kQuoteStyleStraight), {}, {}),
+            (std::vector<QuoteReplacement>{{0, u'"'}, {3, u'"'}}));
   // A single pair keeps being single: the author's kind is never changed.
   const auto single = QuoteFixesInRange(u"'hi' there", 0, 10, Style(kQuoteStyleUs), {}, {});
   ASSERT_EQ(single.size(), 2u);
   EXPECT_EQ(single[0].character, u'\u2018');
   EXPECT_EQ(single[1].character, u'\u2019');
+}
+
+// A paste after a paragraph's own text changes the pasted marks as every
+// other write into the book does.
+TEST(QuoteFixesInRange, PastedTextsFollowTheBooksRule) {
+  auto settings = Style(kQuoteStyleUs);
+  settings.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+  const std::u16string before = u"Kept 'as' it was. ";
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    std::u16string text = before + std::u16string(c.text);
+    for (const auto& fix : QuoteFixesInRange(text, before.size(), text.size(), settings, {}, {})) {
+      text[fix.position] = fix.character;
+    }
+    EXPECT_EQ(platform::Utf16ToUtf8(text), platform::Utf16ToUtf8(before + std::u16string(c.expected))) << c.name;
+  }
 }
 
 TEST(QuoteProblemAt, LooksAtTheMarkAndTheOneBeforeUnlessKept) {

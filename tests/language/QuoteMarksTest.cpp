@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TextConvert.h"
+#include "tests/support/QuoteWriteCases.h"
 
 namespace language {
 namespace {
@@ -56,6 +57,12 @@ TEST(QuoteMarks, ClassifiesAndFixesMarks) {
       {u"'tis the season", kQuoteStyleUs, "A’/1"},
       {u"'Twas brillig", kQuoteStyleUs, "A’/1"},
       {u"rock 'n' roll", kQuoteStyleUs, "A’/1 A’/1"},
+      {u"old Tobin 'ud say, and 'in for it", kQuoteStyleUs, "A’/1 A’/1"},
+      // A word that is usually an elision may open a quotation that a later
+      // mark closes, a possessive between them too.
+      {u"'In the morning,' she said.", kQuoteStyleUs, "O“/1 C”/1"},
+      {u"'Round the dogs' bone,' he said.", kQuoteStyleUs, "O“/1 A’/9? C”/1"},
+      {u"'Tis late, 'twas said.", kQuoteStyleUs, "A’/1 A’/1"},
       {u"'tis' he said", kQuoteStyleUs, "O“/1 C”/1"},
       {u"in '99 and the '20s", kQuoteStyleUs, "A’/1 A’/1"},
       {u"at two o'clock, ol' man, th' dialect", kQuoteStyleUs, "A’/1 A’/1 A’/1"},
@@ -137,19 +144,20 @@ TEST(QuoteMarks, EmptyTextKeepsTheCarry) {
   }
 }
 
-TEST(QuoteMarks, FixesReplaceEveryMarkAndKeepTheLength) {
-  const auto us = Style(kQuoteStyleUs);
-  EXPECT_EQ(FixCertainQuotes(u"\"Hi,\" she said, 'twas 'late", us, {}), u"“Hi,” she said, ’twas ‘late");
-  EXPECT_EQ(FixCertainQuotes(u"\"More 'inner' text.\"", us, {true}), u"“More ‘inner’ text.”");
-  const std::u16string other = u"“Hi,” she said.";
-  EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi,\" she said.", other, us), other);
-  EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi,\" he said.", other, us), u"“Hi,” he said.");
-  EXPECT_EQ(FixCertainQuotesKeepingOther(u"\"Hi\"", std::nullopt, us), u"“Hi”");
+// The rule every text entering the book follows, over the table every
+// write path is tried with.
+TEST(QuoteMarks, ConformsEveryWritePathsTexts) {
+  auto settings = Style(kQuoteStyleUs);
+  settings.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    EXPECT_EQ(platform::Utf16ToUtf8(ConformQuotesToStyle(c.text, settings)), platform::Utf16ToUtf8(c.expected))
+        << c.name;
+  }
 }
 
 // Imported text: only straight marks change, only where their direction is
 // certain once the wrapped lines of a paragraph are read together.
-TEST(QuoteMarks, ImportCurlsOnlyCertainStraightMarks) {
+TEST(QuoteMarks, ConformsImportedTexts) {
   const struct {
     std::u16string text, expected;
   } cases[] = {
@@ -174,15 +182,50 @@ TEST(QuoteMarks, ImportCurlsOnlyCertainStraightMarks) {
       {u"# Title\n\"A\" b\n- 'c'\n```\n\"code\n```\n\"d\"", u"# Title\n“A” b\n- ‘c’\n```\n\"code\n```\n“d”"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::Utf16ToUtf8(CurlCertainStraightQuotes(c.text, Style(kQuoteStyleUs))),
+    EXPECT_EQ(platform::Utf16ToUtf8(ConformQuotesToStyle(c.text, Style(kQuoteStyleUs))),
               platform::Utf16ToUtf8(c.expected));
   }
-  EXPECT_EQ(CurlCertainStraightQuotes(u"\"a\" it's", Style(kQuoteStyleStraight)), u"\"a\" it's");
-  EXPECT_EQ(CurlCertainStraightQuotes(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"“a ‘b’ c”");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"a 'b' c\"", Style(kQuoteStyleBritish)), u"“a ‘b’ c”");
   // A quotation left open carries into the next line as into the next
   // paragraph.
-  EXPECT_EQ(CurlCertainStraightQuotes(u"\"It was late.\n\"Then we left.\"", Style(kQuoteStyleUs)),
+  EXPECT_EQ(ConformQuotesToStyle(u"\"It was late.\n\"Then we left.\"", Style(kQuoteStyleUs)),
             u"“It was late.\n“Then we left.”");
+}
+
+// The context of the block a text is written into: the quotations open
+// before it and the paragraph after it decide what is certain.
+TEST(QuoteMarks, ConformingReadsTheTextInItsPlace) {
+  const auto us = Style(kQuoteStyleUs);
+  // Inside a quotation carried in, a single pair is nested and a closing
+  // double mark closes it.
+  EXPECT_EQ(ConformQuotesToStyle(u"\"and 'so' on.\"", us, {true}), u"“and ‘so’ on.”");
+  EXPECT_EQ(ConformQuotesToStyle(u"and so on.\"", us, {true}), u"and so on.\"");  // not reopened: cut
+  // An opening that the next paragraph continues is paired; alone it is a
+  // question for the review.
+  EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"\"and the rest.\""), u"“The first part,");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"The first part,", us, {}, u"Narration."), u"\"The first part,");
+}
+
+// A straight-style book straightens every mark, the okina excepted; a text
+// with no quote characters comes back as it is.
+TEST(QuoteMarks, ConformingToTheStraightStyle) {
+  const auto straight = Style(kQuoteStyleStraight);
+  EXPECT_EQ(ConformQuotesToStyle(u"“’Tis ‘late’,” he said of 5′11″ and Hawai‘i.", straight),
+            u"\"'Tis 'late',\" he said of 5'11\" and Hawai‘i.");
+  EXPECT_EQ(ConformQuotesToStyle(u"\"a\" it's", straight), u"\"a\" it's");
+  EXPECT_EQ(ConformQuotesToStyle(u"No marks.\n\nAt all.", Style(kQuoteStyleUs)), u"No marks.\n\nAt all.");
+}
+
+// External edits: a text that differs from its block only in quote
+// characters reads back as the block's text; any other text is conformed.
+TEST(QuoteMarks, ConformingAnIncomingBlockText) {
+  const auto us = Style(kQuoteStyleUs);
+  const std::u16string current = u"“Hi,” she said. ’Twas ‘late’.";
+  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi,\" she said. 'Twas 'late'.", current, us), current);
+  EXPECT_EQ(ConformQuotesToBlock(u"‘Hi,’ she said. 'Twas \"late\".", current, us), current);
+  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi,\" he said. 'Twas 'late'.", current, us), u"“Hi,” he said. ’Twas ‘late’.");
+  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi,\" she said. \u2019ello", current, us), u"“Hi,” she said. \u2019ello");
+  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi\"", std::nullopt, us), u"“Hi”");
 }
 
 TEST(QuoteMarks, CertainFixesOfOneLine) {

@@ -2,19 +2,19 @@
 // a recheck and a typed quote each leave one line under their own name, so
 // their cost shows beside the rest of the program's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include "app/TimingTrace.h"
 #include "document/BrindlecastDoc.h"
 #include "language/ui/EditorQuoteMarks.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace language::ui {
 namespace {
@@ -30,24 +30,27 @@ std::vector<std::string> SectionNames(const fs::path& file) {
   return names;
 }
 
+// The trace file of the test process `parent`: the death test's child is
+// the test program started afresh, so it finds the file by its parent's pid.
+fs::path TraceFileOf(pid_t parent) {
+  return fs::temp_directory_path() / ("quillfern-quote-trace-" + std::to_string(parent) + ".txt");
+}
+
 // The trace is set up once per process from QUILLFERN_TIMING, so the checks
-// run in a process of their own: the death test's child starts the test
-// program afresh and finds the trace file through the environment.
+// run in a process of their own.
 TEST(QuoteTimingTest, RecheckAndTypedQuotesAreTimedSections) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  constexpr const char* kFileVariable = "QUILLFERN_TEST_QUOTE_TRACE";
-  std::optional<testing_support::TempFolder> folder;
-  fs::path file;
-  if (const char* given = std::getenv(kFileVariable)) {
-    file = given;
-  } else {
-    folder.emplace();
-    file = folder->Path() / "trace.txt";
-    ::setenv(kFileVariable, file.c_str(), 1);
-  }
+  const fs::path file = TraceFileOf(::getpid());
+  struct RemoveAtEnd {
+    fs::path file;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+  } removeAtEnd{file};
   EXPECT_EXIT(
       {
-        ::setenv("QUILLFERN_TIMING", file.c_str(), 1);
+        const testing_support::ScopedVariable timing("QUILLFERN_TIMING", TraceFileOf(::getppid()).string());
         CBrindlecastDoc doc;
         BookBlock block = doc.NewTextBlock(u"He said \"hello.", {});
         const uint32_t blockId = block.id;
@@ -65,7 +68,6 @@ TEST(QuoteTimingTest, RecheckAndTypedQuotesAreTimedSections) {
         std::exit(on ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  ::unsetenv(kFileVariable);
   EXPECT_EQ(SectionNames(file), (std::vector<std::string>{"QuoteMarks::Recheck", "QuoteMarks::OnCharAdded"}));
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/WxTestSupport.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "tests/support/DialogGuards.h"
 
 namespace language::ui {
 namespace {
@@ -134,7 +135,8 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
   std::vector<std::string> centres;
   bool useAtFirst = true;
   const std::string picture = "word-space.png";  // fixed colours: the same in every theme
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     auto& space = *dynamic_cast<CWordSpaceDialog&>(dialog).Space();
     dialog.Show();
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
@@ -162,7 +164,7 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
     return dialog.GetReturnCode();
   });
   pane->OpenWordExplorer("Quick", "The Quick fox ran.");
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_FALSE(useAtFirst);
   EXPECT_EQ(centres, (std::vector<std::string>{"Quick", "rapid", "Quick"}));
   EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Rapid fox ran.");
@@ -179,7 +181,8 @@ TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping)
   other->SetSize(frame->GetClientSize());
   other->SetDocument(&doc);
   std::vector<std::u16string> boxes;
-  platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
+  std::optional<testing_support::MessageBoxGuard> boxResponder;
+  boxResponder.emplace([&](const platform::ui::MessageBoxRequest& request) {
     boxes.push_back(request.text);
     return platform::ui::MessageAnswer::kOk;
   });
@@ -190,7 +193,7 @@ TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping)
   EXPECT_TRUE(boxes.empty());
   other->LookupWordAtCaret();  // asked for: a warning box
   EXPECT_EQ(boxes.size(), 1u);
-  platform::ui::SetMessageBoxResponder({});
+  boxResponder.reset();
   other->Destroy();
 }
 

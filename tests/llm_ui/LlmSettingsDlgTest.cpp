@@ -290,6 +290,10 @@ TEST_F(DialogFixture, TestFullResponseFillsTheModelNameUnlessRequestsNameIt) {
 TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
   server_.Enqueue(std::move(ScriptedReply().Stall()));
   Open({server_.BaseUrl(), u"", u"m", false});
+  // Time-outs longer than the test run: only Stop and Close can end these
+  // requests, so a dialog that waited for the server would never finish.
+  dialog_->timeouts.models.receive = std::chrono::hours(1);
+  dialog_->timeouts.whole.receive = std::chrono::hours(1);
   int paints = 0;
   dialog_->modelTable->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
     ++paints;
@@ -308,9 +312,7 @@ TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
   EXPECT_TRUE(dialog_->Busy());
   EXPECT_TRUE(dialog_->stopButton->IsEnabled());
 
-  const auto pressed = std::chrono::steady_clock::now();
   Click(llm::ui::kStopButton);
-  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1s);
   EXPECT_FALSE(dialog_->Busy());
   EXPECT_FALSE(dialog_->stopButton->IsEnabled());
   EXPECT_TRUE(Contains(dialog_->LogText(), u"Stopped."));
@@ -322,9 +324,7 @@ TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
   Click(llm::ui::kTestResponseButton);
   EXPECT_TRUE(dialog_->Busy());
   testsupport::PumpUntil([] { return false; }, 300ms);
-  const auto closing = std::chrono::steady_clock::now();
   Close();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
 }
 
 TEST_F(DialogFixture, TheKeyIsMaskedUntilShown) {

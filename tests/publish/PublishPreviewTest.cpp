@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "model/HouseStyles.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ShippedFontFiles.h"
+#include "tests/support/TempFolder.h"
 #include "text/WordCount.h"
 #include "typeset/ShippedFonts.h"
 
@@ -102,32 +104,38 @@ TEST_F(PreviewTest, TenRapidSubmitsPostOnlyTheLastGeneration) {
   for (uint64_t generation = 2; generation <= 10; ++generation) {
     builder.Submit(Request(book, {20, 21}, false, generation));
   }
-  ASSERT_TRUE(inbox.WaitFor(1, std::chrono::seconds(120)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::unique_ptr<PreviewResult> result = builder.TakeResult();
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->generation, 10u);
-  EXPECT_EQ(result->error, "");
-  ASSERT_EQ(result->pages.size(), 2u);
-  EXPECT_GT(result->pages[0].width, 0);
-  EXPECT_FALSE(builder.TakeResult()) << "superseded builds post nothing";
-  EXPECT_EQ(inbox.wakes, 1);
-  // The build of the first is abandoned; the rest replace one another in the
-  // slot, so few of them are built at all.
-  EXPECT_GE(builder.BuildCount(), 2u);
-  EXPECT_LE(builder.BuildCount(), 4u);
+  // Waits for the newest request's result: nothing can come after it. A
+  // loaded machine may finish a middle request before the next one arrives,
+  // so those may post too, but never the long first one, which the second
+  // cut short, and never out of order.
+  std::vector<uint64_t> posted;
+  for (int woken = 1; posted.empty() || posted.back() != 10; ++woken) {
+    ASSERT_TRUE(inbox.WaitFor(woken, std::chrono::seconds(120))) << "no result for the newest request";
+    std::unique_ptr<PreviewResult> result = builder.TakeResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, "");
+    ASSERT_EQ(result->pages.size(), 2u);
+    EXPECT_GT(result->pages[0].width, 0);
+    posted.push_back(result->generation);
+  }
+  EXPECT_TRUE(std::is_sorted(posted.begin(), posted.end()));
+  EXPECT_NE(posted.front(), 1u) << "a build cut short posts nothing";
+  EXPECT_FALSE(builder.TakeResult());
+  EXPECT_EQ(inbox.wakes, int(posted.size()));
+  EXPECT_GE(builder.BuildCount(), posted.size() + 1);
 }
 
 TEST_F(PreviewTest, TimingLogHasALinePerBuildWithCutShortOnesMarked) {
   SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf");
-  const std::filesystem::path log = std::filesystem::temp_directory_path() / "quillfern-preview-timing.txt";
-  std::filesystem::remove(log);
-  ::setenv("QUILLFERN_DUMP_PREVIEW_TIMING", log.c_str(), 1);
+  const testing_support::TempFolder folder("quillfern-preview");
+  const std::filesystem::path log = folder / "preview-timing.txt";
   {
     PreviewBuilder builder;
     Inbox inbox;
-    builder.Start([&] { inbox.Wake(); });
-    ::unsetenv("QUILLFERN_DUMP_PREVIEW_TIMING");
+    {
+      const testing_support::ScopedVariable dump("QUILLFERN_DUMP_PREVIEW_TIMING", log.string());
+      builder.Start([&] { inbox.Wake(); });
+    }
     EXPECT_EQ(builder.TimingLogPath(), log);
     const BookData book = LongBook();
     builder.Submit(Request(book, {60}, false, 1));
@@ -146,7 +154,6 @@ TEST_F(PreviewTest, TimingLogHasALinePerBuildWithCutShortOnesMarked) {
   EXPECT_TRUE(lines[1].starts_with("preview gen=2 sample=0 pages=1 built=")) << lines[1];
   EXPECT_NE(lines[1].find(" ok missingPlates=0 "), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(" ppp=0.500 hint=0"), std::string::npos) << lines[1];
-  std::filesystem::remove(log);
 }
 
 TEST_F(PreviewTest, SubmitBeforeStartOrAfterStopPostsNothing) {

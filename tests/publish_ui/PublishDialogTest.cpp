@@ -26,6 +26,7 @@
 #include "publish/ui/PublishDialog.h"
 #include "publish/ui/ScrollPanel.h"
 #include "ui/ThemedScrollCtrl.h"
+#include "tests/support/ScratchHome.h"
 #include "tests/support/ShippedFontFiles.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -36,6 +37,7 @@
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/UniversalInputDlg.h"
+#include "tests/support/DialogGuards.h"
 
 namespace {
 
@@ -46,23 +48,11 @@ using testsupport::PumpUntil;
 // A home of its own, so saved styles land in a scratch Documents folder.
 class ScratchHome {
  public:
-  ScratchHome() {
-    std::string pattern = (fs::temp_directory_path() / "quillfern-publish-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    if (const char* old = std::getenv("HOME")) oldHome_ = old;
-    ::setenv("HOME", path_.c_str(), 1);
-    fs::create_directories(path_ / "Documents");
-  }
-  ~ScratchHome() {
-    if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
+  ScratchHome() { fs::create_directories(home_.Path() / "Documents"); }
+  const fs::path& Path() const { return home_.Path(); }
 
  private:
-  fs::path path_;
-  std::optional<std::string> oldHome_;
+  testing_support::ScratchHome home_{"quillfern-publish"};
 };
 
 // The corpus book, imported once.
@@ -307,7 +297,8 @@ TEST_F(PublishDialogTest, SaveAsPresetWritesTheStyleAndSelectsIt) {
   Open(publish::kExportPdf);
   dialog_->Command(CExportDlg::kOptionMinus + 1);  // modified: the name offered ends in " (mine)"
   std::u16string offered;
-  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&](wxDialog& dialog) {
     auto* form = dynamic_cast<::ui::CUniversalUXInputDlg*>(&dialog);
     if (!form) return int(wxID_CANCEL);
     offered = form->GetValue(u"name");
@@ -317,7 +308,7 @@ TEST_F(PublishDialogTest, SaveAsPresetWritesTheStyleAndSelectsIt) {
     return int(wxID_OK);
   });
   dialog_->Command(CExportDlg::kSaveAsPreset);
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_EQ(offered, u"Prose Standard (mine)");
   const auto saved = publish::ListSavedStyles();
   ASSERT_EQ(saved.size(), 1u);
@@ -332,7 +323,8 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
   ScratchHome home;
   publish::ExportOptions start = OptionsFor(publish::kExportDocx);
   publish::ExportOptions result;
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([](wxDialog& dialog) {
     auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
     if (!publishDialog) return int(wxID_CANCEL);
     publishDialog->TitleEdit()->singleLine->SetValue("Pride & Prejudice");
@@ -347,7 +339,7 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
   EXPECT_EQ(result.houseStyle.titleCase, model::kCaseSmallCaps);
 
   // "Add title page" ends the dialog with the options as edited.
-  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+  dialogResponder.emplace([](wxDialog& dialog) {
     auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
     if (!publishDialog) return int(wxID_CANCEL);
     publishDialog->TitleEdit()->singleLine->SetValue("With a Title Page");
@@ -361,13 +353,13 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
   EXPECT_EQ(titled.title, u"With a Title Page");
 
   // Cancel leaves the result alone.
-  platform::ui::SetModalDialogResponder([](wxDialog&) { return int(wxID_CANCEL); });
+  dialogResponder.emplace([](wxDialog&) { return int(wxID_CANCEL); });
   publish::ExportOptions untouched;
   EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
                                           untouched, true, 1, ::ui::GetThemePalette(1), 0),
             0);
   EXPECT_EQ(untouched.title, u"");
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
 }
 
 TEST(DocxPageDialog, PresetsUnitsMarginsAndTheSummary) {

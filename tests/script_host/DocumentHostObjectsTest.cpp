@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/script_host/ScriptHostTestSupport.h"
+#include "tests/support/QuoteWriteCases.h"
 
 namespace {
 
@@ -192,6 +193,44 @@ TEST(DocumentHostObjects, WrittenTextIsQuoteFixedBeforeTheNextRead) {
   const std::u16string fixed = t.Block(0).versions[0].text.str();
   EXPECT_NE(fixed, u"He said \"yes\" to it.");
   EXPECT_EQ(result.lines, std::vector<std::u16string>{fixed});
+}
+
+// `text` as a script's string literal.
+std::u16string ScriptLiteral(std::u16string_view text) {
+  std::u16string literal = u"\"";
+  for (const char16_t c : text) {
+    if (c == u'\n') {
+      literal += u"\\n";
+      continue;
+    }
+    if (c == u'"' || c == u'\\') literal += u'\\';
+    literal += c;
+  }
+  return literal + u"\"";
+}
+
+// Every way a script writes a text follows the book's quote rule.
+TEST(DocumentHostObjects, ScriptWritesFollowTheBooksQuoteRule) {
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    TestDoc t({u"one", u"two", u"three"});
+    t.doc.book.quoteStyle = language::kQuoteStyleUs;
+    t.doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+    const std::u16string text = ScriptLiteral(c.text);
+    const auto result = RunOn(t.doc, u"let b = document.blocks[0]\nb.text = " + text + u"\nb.addVariation(" + text +
+                                         u")\nb.note = " + text + u"\ndocument.blocks[1].getVariation(0).text = " +
+                                         text + u"\ndocument.insertBlockAfter(document.blocks[2], \"Text\", " + text +
+                                         u")");
+    ASSERT_TRUE(result.ok) << result.Output();
+    const std::string expected = platform::Utf16ToUtf8(c.expected);
+    ASSERT_EQ(t.doc.book.blocks.size(), 4u);
+    ASSERT_EQ(t.Block(0).versions.size(), 2u);
+    EXPECT_EQ(platform::Utf16ToUtf8(t.Block(0).versions[0].text.str()), expected);
+    EXPECT_EQ(platform::Utf16ToUtf8(t.Block(0).versions[1].text.str()), expected);
+    EXPECT_EQ(platform::Utf16ToUtf8(t.Block(0).note), expected);
+    EXPECT_EQ(platform::Utf16ToUtf8(t.Block(1).versions[0].text.str()), expected);
+    EXPECT_EQ(platform::Utf16ToUtf8(t.Block(3).versions[0].text.str()), expected);
+  }
 }
 
 TEST(DocumentHostObjects, UserEditsAreRefusedDuringARunAndTheRunsOwnPass) {

@@ -12,6 +12,7 @@
 
 #include "tests/script_host/ScriptHostTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/QuoteWriteCases.h"
 
 namespace {
 
@@ -155,6 +156,29 @@ TEST(LlmHostObject, SummarizeAndApplyLiveWorkOnTheDocument) {
   const json rewrite = Body(requests[1]);
   EXPECT_EQ(rewrite["messages"][0]["content"], "You are the editor.");
   EXPECT_EQ(rewrite["messages"][1]["content"], "Tighten this.\n\nThe draft paragraph.");
+}
+
+// A reply applied to the live version or added as a new one follows the
+// book's quote rule: correct curly marks stay, elisions become ’.
+TEST(LlmHostObject, AppliedRepliesFollowTheBooksQuoteRule) {
+  for (const auto& c : testing_support::kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    testing_http::LoopbackServer server;
+    server.Enqueue(Reply(platform::Utf16ToUtf8(c.text)));
+    server.Enqueue(Reply(platform::Utf16ToUtf8(c.text)));
+    TestDoc t({u"First draft.", u"Second draft."});
+    t.doc.book.quoteStyle = language::kQuoteStyleUs;
+    t.doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+    const auto result = RunOn(t.doc,
+                              u"print \"out:\" & llm.applyLive(document.blocks[0], \"Redo.\")\n"
+                              u"print \"out:\" & llm.applyLive(document.blocks[1], \"Vary.\", true)",
+                              Services(server));
+    ASSERT_EQ(ScriptLines(result), (std::vector<std::string>{"out:true", "out:true"})) << result.Output();
+    const std::string expected = platform::Utf16ToUtf8(c.expected);
+    EXPECT_EQ(platform::Utf16ToUtf8(LiveTexts(t.doc.book)[0]), expected);
+    ASSERT_EQ(t.Block(1).versions.size(), 2u);
+    EXPECT_EQ(platform::Utf16ToUtf8(LiveTexts(t.doc.book)[1]), expected);
+  }
 }
 
 TEST(LlmHostObject, FailuresPrintAndTheRunGoesOn) {

@@ -12,11 +12,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "document/BrindlecastDoc.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "script/ScriptEditorStyles.h"
+#include "tests/support/ScratchHome.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
@@ -26,29 +28,24 @@
 #include "ui/ThemedEditCtrl.h"
 #include "ui/UniversalInputDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "tests/support/DialogGuards.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using script::ui::CScriptRunnerPane;
 
-// A home folder of the test's own, so the last script goes there.
+// A home folder of the test program's own, so the last script goes there.
 class ScratchHomeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillfern-script-ui-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) home_ = pattern;
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-    fs::create_directories(home_ / "Documents");
+    home_.emplace("quillfern-script-ui");
+    fs::create_directories(home_->Path() / "Documents");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
+  void TearDown() override { home_.reset(); }
 
  private:
-  fs::path home_;
+  std::optional<testing_support::ScratchHome> home_;
 };
 const auto* const kHome = ::testing::AddGlobalTestEnvironment(new ScratchHomeEnvironment);
 
@@ -283,7 +280,8 @@ TEST(ScriptRunnerPane, DarkThemeRecoloursAndKeepsTheText) {
 TEST(ScriptRunnerPane, AScriptAsksThroughAFormOnTheUiThread) {
   PaneFixture f;
   std::u16string title;
-  platform::ui::SetModalDialogResponder([&title](wxDialog& dialog) {
+  std::optional<testing_support::ModalDialogGuard> dialogResponder;
+  dialogResponder.emplace([&title](wxDialog& dialog) {
     auto& form = dynamic_cast<::ui::CUniversalUXInputDlg&>(dialog);
     title = form.title;
     const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
@@ -297,7 +295,7 @@ TEST(ScriptRunnerPane, AScriptAsksThroughAFormOnTheUiThread) {
       u"input.addCheckbox(\"sign\", \"Sign the notes\", true)\n"
       u"if input.show() then\n  print \"Hello \" & input.getText(\"name\")\nendif");
   ASSERT_TRUE(f.RunToEnd());
-  platform::ui::SetModalDialogResponder({});
+  dialogResponder.reset();
   EXPECT_EQ(title, u"Who writes?");
   EXPECT_TRUE(f.LogHas(u"Hello Ada")) << platform::Utf16ToUtf8(f.pane->LogLines().back());
   EXPECT_TRUE(f.LogHas(u"Script finished."));

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,20 +52,37 @@ class PopupMenuWatcher {
   int opened = 0;
 
  private:
-  // Holds an exclusive lock on a file for its life.
+  // Holds an exclusive lock on a file for its life and removes the file when
+  // it lets go, so no lock file outlives the tests. A waiter that wins the
+  // lock of a file already removed tries again with a fresh file.
   class FileLock {
    public:
-    explicit FileLock(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_CREAT | O_RDWR, 0600)) {
-      if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    explicit FileLock(std::filesystem::path path) : path_(std::move(path)) {
+      for (;;) {
+        fd_ = ::open(path_.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        if (::flock(fd_, LOCK_EX) != 0) break;
+        struct stat held {}, named {};
+        if (::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+          return;
+        }
+        ::close(fd_);
+      }
+      ::close(fd_);
+      fd_ = -1;
     }
     ~FileLock() {
-      if (fd_ >= 0) ::close(fd_);
+      if (fd_ < 0) return;
+      ::unlink(path_.c_str());
+      ::close(fd_);
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
    private:
-    int fd_;
+    std::filesystem::path path_;
+    int fd_ = -1;
   };
 
   static std::filesystem::path DisplayLockPath() {
@@ -72,8 +90,6 @@ class PopupMenuWatcher {
     for (char& c : display) {
       if (c == '/' || c == ':') c = '_';
     }
-    // Lock files outlive the tests that take them, so a test run may give
-    // them a folder of their own, apart from the temporary folder it checks.
     const char* folder = std::getenv("QUILLFERN_TEST_LOCK_DIR");
     const std::filesystem::path base = folder && *folder ? std::filesystem::path(folder)
                                                          : std::filesystem::temp_directory_path();

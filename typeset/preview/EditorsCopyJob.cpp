@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include "model/DefaultToGeorgia.h"
+#include "platform/Environment.h"
 #include "text/ExportText.h"
 #include "typeset/ExportMetadata.h"
 #include "typeset/ShippedFonts.h"
@@ -34,11 +35,9 @@ void Fail(EditorsCopyJob& job, std::u16string& error, const char16_t* message) {
 }
 
 void WriteDump(const EditorsCopyJob& job) {
-  const char* path = std::getenv("QUILLFERN_DUMP_EDITORS_COPY");
-  if (!path) return;
-  const size_t length = std::char_traits<char>::length(path);
-  if (length < 1 || length > 259) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::optional<std::string> path = platform::GetVariable("QUILLFERN_DUMP_EDITORS_COPY");
+  if (!path || path->empty() || path->size() > 259) return;
+  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
   if (!out) return;
   for (int32_t page = 1; page <= job.PageCount(); ++page) out << job.DumpLine(page) << '\n';
 }

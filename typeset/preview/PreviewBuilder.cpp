@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/Environment.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace typeset {
@@ -144,8 +145,8 @@ void PreviewBuilder::Start(std::function<void()> wake) {
   std::lock_guard lock(mutex_);
   if (started_ || stopping_) return;
   wake_ = std::move(wake);
-  const char* log = std::getenv("QUILLFERN_DUMP_PREVIEW_TIMING");
-  if (log && *log && std::string_view(log).size() < 260) timingLogPath_ = log;
+  const std::optional<std::string> log = platform::GetVariable("QUILLFERN_DUMP_PREVIEW_TIMING");
+  if (log && !log->empty() && log->size() < 260) timingLogPath_ = *log;
   started_ = true;
   worker_ = std::thread([this] { Run(); });
 }

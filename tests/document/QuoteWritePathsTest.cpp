@@ -1,0 +1,156 @@
+// The document's paths that write text into the book, each over the same
+// table of texts: agent results and summaries, notes, Import and Append,
+// and external edits all keep correct curly marks, curl only straight marks
+// whose reading is certain, and read elisions (the book's apostrophe words
+// too) as apostrophes; a plain-text book's elisions come through as ’.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DocumentTestSupport.h"
+#include "document/ExternalEditImport.h"
+#include "exchange/ExchangeFile.h"
+#include "exchange/ExchangeMarker.h"
+#include "platform/TextConvert.h"
+#include "tests/support/QuoteWriteCases.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using docsupport::LiveTexts;
+using docsupport::TestDoc;
+using testing_support::kQuoteWriteCases;
+
+std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+
+// A US book that reads 'cuz as an elision, with a paragraph, a summary and
+// a paragraph after them.
+struct QuoteBook : TestDoc {
+  QuoteBook() : TestDoc({u"Before.", u"Old summary.", u"After."}) {
+    doc.book.quoteStyle = language::kQuoteStyleUs;
+    doc.book.apostropheWords = testing_support::kQuoteWriteApostropheWords;
+    Block(1).kind = kBlockSummary;
+  }
+};
+
+TEST(QuoteWritePaths, AgentWritesAndNotes) {
+  for (const auto& c : kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    QuoteBook t;
+    ASSERT_TRUE(t.doc.WriteAgentResult(t.Id(0), c.text, true));
+    EXPECT_EQ(Utf8(t.Block(0).versions.back().text.str()), Utf8(c.expected));
+    ASSERT_TRUE(t.doc.WriteAgentResult(t.Id(2), c.text, false));
+    EXPECT_EQ(Utf8(LiveTexts(t.doc.book)[2]), Utf8(c.expected));
+    bool skipped = true;
+    ASSERT_TRUE(t.doc.WriteAgentSummary(t.Id(1), c.text, 0, skipped));
+    EXPECT_EQ(Utf8(LiveTexts(t.doc.book)[1]), Utf8(c.expected));
+    ASSERT_TRUE(t.doc.SetBlockNote(t.Id(0), std::u16string(c.text)));
+    EXPECT_EQ(Utf8(t.Block(0).note), Utf8(c.expected));
+    ASSERT_TRUE(t.doc.SetNoteFromScript(t.Id(2), c.text));
+    EXPECT_EQ(Utf8(t.Block(2).note), Utf8(c.expected));
+  }
+}
+
+// A text written into a block is read in its place: a quotation the block
+// before leaves open is continued, not opened again.
+TEST(QuoteWritePaths, AgentWritesReadTheBlocksPlace) {
+  QuoteBook t;
+  ASSERT_TRUE(t.doc.SetEditVersionText(t.Id(0), u"\u201CIt was late,"));
+  ASSERT_TRUE(t.doc.WriteAgentResult(t.Id(2), u"\"and 'so' we left.\"", false));
+  EXPECT_EQ(LiveTexts(t.doc.book)[2], u"\u201Cand \u2018so\u2019 we left.\u201D");
+}
+
+// The text with each blank line between paragraphs taken out: the import
+// may join short paragraphs of speech into one block.
+std::string ParagraphsByLine(std::u16string_view text) {
+  std::u16string joined(text);
+  for (size_t at; (at = joined.find(u"\n\n")) != std::u16string::npos;) joined.erase(at, 1);
+  return Utf8(joined);
+}
+
+// Import and Append reads with the book's own settings, its apostrophe
+// words included.
+TEST(QuoteWritePaths, ImportAndAppend) {
+  testing_support::TempFolder temp;
+  for (const auto& c : kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    QuoteBook t;
+    t.doc.chunking.orphanMaxLength = 0;
+    const size_t before = t.doc.book.blocks.size();
+    const auto outcome = document::ImportAndAppendFiles(t.doc, {temp.Write("appended.txt", Utf8(c.text))});
+    ASSERT_TRUE(outcome.changed);
+    std::u16string appended;
+    for (size_t i = before; i < t.doc.book.blocks.size(); ++i) {
+      if (!appended.empty()) appended += u"\n";
+      appended += LiveTexts(t.doc.book)[i];
+    }
+    EXPECT_EQ(ParagraphsByLine(appended), ParagraphsByLine(c.expected));
+  }
+}
+
+// The plain-text book's 'Tis, 'ud and 'em, in straight quotes inside
+// straight-quoted speech, all become ’.
+TEST(QuoteWritePaths, PlainTextBookElisionsBecomeApostrophes) {
+  CBrindlecastDoc doc;
+  document::QuickImportFiles(doc, {std::string(QUILLFERN_TEST_DATA_DIR) + "/shapes/parts-chapters.txt"}, nullptr);
+  std::u16string all;
+  for (const auto& text : LiveTexts(doc.book)) all += text + u"\n";
+  for (const char16_t* elided : {u"\u2019Tis a long walk", u"old Tobin \u2019ud have", u"\u2019em loud.\u201D",
+                                 u"back. \u2019Twas only"}) {
+    EXPECT_NE(all.find(elided), std::u16string::npos) << Utf8(elided);
+  }
+  EXPECT_EQ(all.find(u'\''), std::u16string::npos);
+  EXPECT_EQ(all.find(u'\u2018'), std::u16string::npos);
+}
+
+// Import External Edits: every edited text arrives in the book's style,
+// and a text changed only in its quote marks reads back as the block's.
+class QuoteExternalEdits : public ::testing::Test {
+ protected:
+  void SetUp() override { t_.doc.documentId = 0xABCDEF; }
+
+  // The book's exchange file with the text of block 0 replaced by `text`.
+  fs::path Export(std::u16string_view text) {
+    exchange::ExchangeHeader header;
+    header.docId = 0xABCDEF;
+    header.exportId = ++exportId_;
+    std::u16string file;
+    exchange::ExportRecord record;
+    std::u16string error;
+    EXPECT_TRUE(exchange::ExchangeFileWriter(exchange::BuildExchangeItems(t_.doc.book), header, file, record, error));
+    t_.doc.exportRecords.push_back(record);
+    const std::u16string live = LiveTexts(t_.doc.book)[0];
+    const size_t at = file.find(live);
+    EXPECT_NE(at, std::u16string::npos);
+    file.replace(at, live.size(), text);
+    return temp_.Write("book_exchange.md", Utf8(file));
+  }
+
+  QuoteBook t_;
+  testing_support::TempFolder temp_;
+  uint64_t exportId_ = 4242;
+};
+
+TEST_F(QuoteExternalEdits, EditsArriveInTheBooksStyle) {
+  for (const auto& c : kQuoteWriteCases) {
+    SCOPED_TRACE(c.name);
+    const auto reading = document::ReadExternalEdits(t_.doc, Export(c.text));
+    ASSERT_TRUE(reading.review) << Utf8(reading.message.text);
+    document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
+    EXPECT_EQ(Utf8(LiveTexts(t_.doc.book)[0]), Utf8(c.expected));
+  }
+}
+
+TEST_F(QuoteExternalEdits, QuoteOnlyChangesPlanNothing) {
+  ASSERT_TRUE(t_.doc.SetEditVersionText(t_.Id(0), u"\u201C\u2019Tis late,\u201D she said of \u2018Bert\u2019."));
+  for (std::u16string_view edited : {u"\"'Tis late,\" she said of 'Bert'.", u"\u201C\u2018Tis late,\u201D she said of "
+                                                                            u"\u201CBert\u201D."}) {
+    const auto reading = document::ReadExternalEdits(t_.doc, Export(edited));
+    EXPECT_FALSE(reading.review) << Utf8(edited);
+    EXPECT_NE(reading.message.text.find(u"Nothing to import"), std::u16string::npos) << Utf8(reading.message.text);
+  }
+}
+
+}  // namespace
