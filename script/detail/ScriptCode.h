@@ -289,6 +289,20 @@ inline const ScriptValue* PeekOperand(const Expr& operand, Frame& frame) {
   return operand.Peek(frame);
 }
 
+// The object and the index of an element access, evaluated in that order:
+// a variable's value is read in place when `peek` allows (the index cannot
+// change it), anything else is kept in `held`. Returns the object.
+inline const ScriptValue& EvaluateElementAccess(const Expr& object, const Expr& index, bool peek, Frame& frame,
+                                                ScriptValue& held, int32_t& i) {
+  const ScriptValue* value = peek ? PeekOperand(object, frame) : nullptr;
+  if (!value) {
+    held = object.Eval(frame);
+    value = &held;
+  }
+  if (!OperandInt(index, frame, i)) i = index.Eval(frame).ToInt();
+  return *value;
+}
+
 inline Flow ExecuteBlock(const Block& statements, Frame& frame) {
   for (const Stmt* statement : statements) {
     frame.run.Tick();

@@ -296,16 +296,11 @@ class Index final : public Expr {
   }
   ScriptValue Eval(Frame& frame) const override {
     ScriptValue held;
-    const ScriptValue* object = peek_ ? PeekOperand(*object_, frame) : nullptr;
-    if (!object) {
-      held = object_->Eval(frame);
-      object = &held;
-    }
     int32_t i;
-    if (!OperandInt(*index_, frame, i)) i = index_->Eval(frame).ToInt();
-    if (object->IsObject() && object->AsObject()) return object->AsObject()->getIndex(i);
-    if (object->IsArray()) {
-      const ScriptArray* array = object->AsArray().get();
+    const ScriptValue& object = EvaluateElementAccess(*object_, *index_, peek_, frame, held, i);
+    if (object.IsObject() && object.AsObject()) return object.AsObject()->getIndex(i);
+    if (object.IsArray()) {
+      const ScriptArray* array = object.AsArray().get();
       if (array && i >= 0 && static_cast<size_t>(i) < array->elements.size())
         return array->elements[static_cast<size_t>(i)];
       return {};

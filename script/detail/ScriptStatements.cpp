@@ -137,18 +137,13 @@ class AssignIndex final : public Stmt {
  private:
   void Store(Frame& frame, ScriptValue value) const {
     ScriptValue held;
-    const ScriptValue* object = peek_ ? PeekOperand(*object_, frame) : nullptr;
-    if (!object) {
-      held = object_->Eval(frame);
-      object = &held;
-    }
     int32_t i;
-    if (!OperandInt(*index_, frame, i)) i = index_->Eval(frame).ToInt();
-    if (object->IsObject() && object->AsObject()) {
-      object->AsObject()->setIndex(i, value);
-    } else if (object->IsArray() && object->AsArray()) {
+    const ScriptValue& object = EvaluateElementAccess(*object_, *index_, peek_, frame, held, i);
+    if (object.IsObject() && object.AsObject()) {
+      object.AsObject()->setIndex(i, value);
+    } else if (object.IsArray() && object.AsArray()) {
       // Arrays never grow by assignment; an index outside changes nothing.
-      const std::shared_ptr<ScriptArray>& array = object->AsArray();
+      const std::shared_ptr<ScriptArray>& array = object.AsArray();
       if (i >= 0 && static_cast<size_t>(i) < array->elements.size()) {
         ScriptValue& element = array->elements[static_cast<size_t>(i)];
         if (value.IsInt() && element.TryStoreInt(value.AsInt())) return;
