@@ -63,6 +63,18 @@ fs::path GetUserDataPath(const fs::path& fileName, const fs::path& subfolder) {
   return folder / below / fileName;
 }
 
+fs::path GetAgentRecipesPath() {
+  constexpr char kRecipesFile[] = "quillfern_agent_recipe.json";
+  const fs::path path = GetUserDataPath(kRecipesFile, "recipes");
+  if (path.empty()) return {};
+  const fs::path earlier = GetUserDataPath(kRecipesFile);
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error)) && fs::is_regular_file(fs::symlink_status(earlier, error))) {
+    fs::rename(earlier, path, error);
+  }
+  return path;
+}
+
 fs::path GetDocumentFolder(const platform::ISettingsStore& settings) {
   return FolderFromSetting(settings, settingkeys::kDocumentFolder);
 }

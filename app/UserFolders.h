@@ -17,6 +17,12 @@ namespace app {
 std::filesystem::path GetUserDataPath(const std::filesystem::path& fileName,
                                       const std::filesystem::path& subfolder = {});
 
+// The agent recipes file, quillfern_agent_recipe.json in the "recipes"
+// folder of the user data folder. A file an earlier version kept at the top
+// of the user data folder is moved there first when the recipes folder has
+// none. Empty when the Documents folder cannot be determined.
+std::filesystem::path GetAgentRecipesPath();
+
 // FileDialogs/DocumentFolder when set, else the "documents" folder of the
 // user data folder (created). The stored folder may no longer exist.
 std::filesystem::path GetDocumentFolder(const platform::ISettingsStore& settings);

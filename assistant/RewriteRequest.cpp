@@ -262,6 +262,7 @@ DoneOutcome RewriteSession::OnDone(std::uint64_t generation, const llm::ChatResu
     const bool blank = std::all_of(outcome.text.begin(), outcome.text.end(), IsBlankChar);
     if (block != 0 && !IsResultPlaceholder(outcome.text) && !blank) {
       stored_[block] = outcome.text;
+      incomplete_.erase(block);
       if (!outcome.shown) unseen_.insert(block);
       if (writeBack_ && writeBack_->blockId == block) outcome.writeBack = writeBack_;
     }
@@ -269,20 +270,37 @@ DoneOutcome RewriteSession::OnDone(std::uint64_t generation, const llm::ChatResu
   } else {
     outcome.status = FailureStatus(result, apiKey);
   }
+  outcome.incomplete = !result.ok && KeepIncompleteReply();
   ToIdle();
   return outcome;
 }
 
 bool RewriteSession::Cancel(bool dropResults) {
   const bool wasRunning = running_;
+  if (wasRunning && !dropResults) KeepIncompleteReply();
   ++generation_;
   running_ = false;
   ToIdle();
   if (dropResults) {
     stored_.clear();
     unseen_.clear();
+    incomplete_.clear();
   }
   return wasRunning;
+}
+
+bool RewriteSession::KeepIncompleteReply() {
+  const std::uint32_t block = requestBlock_;
+  const bool blank = std::all_of(streamed_.begin(), streamed_.end(), IsBlankChar);
+  if (block == 0 || blank || IsResultPlaceholder(streamed_)) return false;
+  stored_[block] = streamed_;
+  incomplete_.insert(block);
+  return true;
+}
+
+bool RewriteSession::IsIncomplete(std::uint32_t blockId) const {
+  if (running_ && requestBlock_ == blockId) return false;
+  return incomplete_.count(blockId) != 0;
 }
 
 void RewriteSession::FailStart() {
@@ -303,6 +321,7 @@ void RewriteSession::StoreEditedResult(std::uint32_t blockId, std::u16string tex
   if (blockId == 0) return;
   if (IsResultPlaceholder(text)) {
     stored_.erase(blockId);
+    incomplete_.erase(blockId);
   } else {
     stored_[blockId] = std::move(text);
   }

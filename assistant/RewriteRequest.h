@@ -121,6 +121,10 @@ struct DoneOutcome {
   std::optional<WriteBackTarget> writeBack;
   RequestStatus status;
   bool shown = false;           // the request's block is the one shown
+  // The request stopped before its reply was complete (a dropped connection,
+  // an error event mid-stream) and what had come is kept as the block's
+  // reply, marked incomplete.
+  bool incomplete = false;
 };
 
 // The pane's request state. A generation number tells each request's reports
@@ -137,6 +141,9 @@ class RewriteSession {
   const std::u16string& StreamedText() const { return streamed_; }
   const std::map<std::uint32_t, std::u16string>& StoredResults() const { return stored_; }
   const std::set<std::uint32_t>& UnseenResults() const { return unseen_; }
+  // The block's kept reply is the part of one that stopped before it was
+  // complete (false while a request for the block runs).
+  bool IsIncomplete(std::uint32_t blockId) const;
   const std::optional<WriteBackTarget>& WriteBack() const { return writeBack_; }
 
   // A new request for `blockId`; returns its generation.
@@ -145,7 +152,8 @@ class RewriteSession {
   DoneOutcome OnDone(std::uint64_t generation, const llm::ChatResult& result, std::uint32_t currentBlock,
                      std::u16string_view apiKey);
   // Ends the running request at once: nothing it still sends is taken and it
-  // writes nothing. `dropResults` also forgets every stored reply (another
+  // writes nothing; what it had streamed stays as the block's reply, marked
+  // incomplete. `dropResults` instead forgets every stored reply (another
   // document). True when a request was running.
   bool Cancel(bool dropResults);
   // The worker could not be started: back to idle.
@@ -156,11 +164,14 @@ class RewriteSession {
   // clears its unseen mark; `clearedUnseen` tells whether it had one.
   std::optional<std::u16string> ResultFor(std::uint32_t blockId, bool& clearedUnseen);
   // The user's edits of the result editor: a placeholder text forgets the
-  // block's reply.
+  // block's reply. An edited incomplete reply stays marked incomplete.
   void StoreEditedResult(std::uint32_t blockId, std::u16string text);
 
  private:
   void ToIdle();
+  // Keeps what the running request streamed as its block's reply, marked
+  // incomplete; false when nothing worth keeping came.
+  bool KeepIncompleteReply();
 
   bool running_ = false;
   bool firstChunkSeen_ = false;
@@ -170,6 +181,7 @@ class RewriteSession {
   std::optional<WriteBackTarget> writeBack_;
   std::map<std::uint32_t, std::u16string> stored_;
   std::set<std::uint32_t> unseen_;
+  std::set<std::uint32_t> incomplete_;
 };
 
 }  // namespace assistant

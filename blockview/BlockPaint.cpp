@@ -73,7 +73,43 @@ void GlowStrip(cairo_t* cr, int32_t x1, int32_t x2, int32_t top, int32_t bottom,
   cairo_pattern_destroy(gradient);
 }
 
+// The panel behind the selected chapter: the pane's colour a shade toward
+// the middle, in the hue of the text.
+uint32_t ChapterPanelFill(uint32_t window, uint32_t ink) {
+  const Hsl back = RgbToHsl(window), hue = RgbToHsl(ink);
+  Hsl fill{hue.s >= 0.15 ? hue.h : 32.0, 0, 0};
+  if (back.l < 0.5) {
+    fill.s = 0.1;
+    fill.l = std::min(1.0, back.l + 0.012);
+  } else {
+    fill.s = 0.2;
+    fill.l = std::max(0.0, back.l - 0.012);
+  }
+  return HslToRgb(fill);
+}
+
+// The strength of the glow beside a planning block where it meets the card.
+double PlanningGlowAlpha(int32_t theme) { return (IsDark(theme) ? 0x30 : 0x60) / 255.0; }
+
 }  // namespace
+
+CBlockRenderer::LabelColours CBlockRenderer::GetLabelColours() const {
+  const uint32_t window = palette[0], accent = palette[5], ink = palette[10];
+  LabelColours c;
+  c.backs = {window, ChapterPanelFill(window, ink)};
+  const double alpha = PlanningGlowAlpha(theme);
+  for (uint32_t kind : {1u, 2u, 3u, 5u}) c.backs.push_back(Mix(window, 1 - alpha, KindTint(kind), alpha));
+  const auto readable = [&c](uint32_t colour) {
+    // Twice round: a step for one background can undo another's.
+    for (int pass = 0; pass < 2; ++pass)
+      for (uint32_t back : c.backs) colour = ReadableOn(colour, back, kBodyTextContrast);
+    return colour;
+  };
+  c.secondary = readable(palette[11]);
+  c.accent = readable(accent);
+  c.headingMarks = {c.accent, readable(Mix(accent, 0.7, window, 0.3)), readable(Mix(accent, 0.5, window, 0.5))};
+  return c;
+}
 
 void CBlockRenderer::Draw(cairo_t* cr) {
   if (!cr) return;
@@ -82,7 +118,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
   cairo_save(cr);
   const uint32_t window = palette[0], panel = palette[1], selection = palette[2], border = palette[4],
                  accent = palette[5], ink = palette[10], secondary = palette[11];
-  const bool dark = IsDark(theme), darkSteel = theme == 2;
+  const LabelColours labels = GetLabelColours();
+  const bool darkSteel = theme == 2;
   const int32_t bandTop = viewRect.top, bandBottom = viewRect.bottom;
   auto outsideBand = [&](const Rect& r) { return r.bottom - scrollY < bandTop || r.top - scrollY > bandBottom; };
   auto marked = [&](uint32_t id) { return selectedIds.count(id) != 0; };
@@ -111,25 +148,15 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       if (last > i) {
         const Rect& header = layouts[i].card;
         const Rect panelRect = Moved({header.left, header.top, header.right, layouts[last].card.bottom + 24}, scrollY);
-        if (!(panelRect.bottom < bandTop || panelRect.top > bandBottom)) {
-          const Hsl back = RgbToHsl(window), hue = RgbToHsl(ink);
-          Hsl fill{hue.s >= 0.15 ? hue.h : 32.0, 0, 0};
-          if (back.l < 0.5) {
-            fill.s = 0.1;
-            fill.l = std::min(1.0, back.l + 0.012);
-          } else {
-            fill.s = 0.2;
-            fill.l = std::max(0.0, back.l - 0.012);
-          }
-          detail::RoundRect(cr, panelRect, 16, HslToRgb(fill), MakeStrongTint(panel, ink));
-        }
+        if (!(panelRect.bottom < bandTop || panelRect.top > bandBottom))
+          detail::RoundRect(cr, panelRect, 16, ChapterPanelFill(window, ink), MakeStrongTint(panel, ink));
       }
       break;
     }
     for (const BlockLayout& layout : layouts) {
       if (!IsPlanningKind(layout.kind) || outsideBand(layout.card)) continue;
       const Rect card = Moved(layout.card, scrollY);
-      const double alpha = (dark ? 0x30 : 0x60) / 255.0;
+      const double alpha = PlanningGlowAlpha(theme);
       GlowStrip(cr, viewRect.left, card.left, card.top, card.bottom, viewRect.left, card.left, KindTint(layout.kind),
                 alpha);
       GlowStrip(cr, card.right, viewRect.right, card.top, card.bottom, viewRect.right, card.right,
@@ -263,7 +290,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     if (!readingMode) {
       if (!layout.chapterHeader)
         text.DrawAtTop(*labelFont, Decimal(i + 1), {viewRect.left + 10, card.top, card.left - 8, card.top + 26},
-                       Align::kRight, secondary);
+                       Align::kRight, labels.secondary);
       if (layout.structure == kStructurePageBreak || layout.structure == kStructureSceneBreak)
         DrawBreakRow(cr, layout.breakRow ? card : label, layout.structure);
       const bool hasEntry = chapters && entryOf[i] >= 0 && size_t(entryOf[i]) < chapters->size();
@@ -271,14 +298,14 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       // A note stays within the card column, cut with an ellipsis.
       if (!layout.note.empty())
         text.DrawAtBottom(*breakFont, layout.note, {card.left, label.top, label.right, label.bottom}, Align::kRight,
-                          secondary, true);
+                          labels.secondary, true);
       if (hasEntry && !layout.chapterHeader && layout.structure != kStructurePageBreak &&
           layout.structure != kStructureSceneBreak) {
         const std::u16string banner =
             model::StructureBanner((*chapters)[size_t(entryOf[i])], layout.blockId == leadInBlockId);
         if (!banner.empty()) {
           EnsureLabelBoldFont();
-          text.DrawAtBottom(*labelBoldFont, banner, label, Align::kLeft, accent, true);
+          text.DrawAtBottom(*labelBoldFont, banner, label, Align::kLeft, labels.accent, true);
         }
       }
     }
@@ -307,11 +334,9 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     if (layout.kind != kBlockPicture) {
       if (layout.paragraphStyle >= 1 && layout.paragraphStyle <= 3) {
         static constexpr std::u16string_view kStyleNames[] = {u"H1", u"H2", u"H3"};
-        const uint32_t colour = layout.paragraphStyle == 1   ? accent
-                                : layout.paragraphStyle == 2 ? Mix(accent, 0.7, window, 0.3)
-                                                             : Mix(accent, 0.5, window, 0.5);
         text.DrawInRect(*breakFont, kStyleNames[layout.paragraphStyle - 1],
-                        {viewRect.left + 5, card.top, card.left - 30, card.bottom}, Align::kRight, colour);
+                        {viewRect.left + 5, card.top, card.left - 30, card.bottom}, Align::kRight,
+                        labels.headingMarks[size_t(layout.paragraphStyle - 1)]);
       }
       dragHandle();
       const bool versionBadge = !readingMode && selected && block && block->liveIndex != block->editIndex;
@@ -338,7 +363,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
           DrawSideTriangleMarker(cr, {next.left + 2, next.top + 2, next.right - 2, next.bottom - 2},
                                  hoverIds[1] == layout.blockId ? accent : muted, false);
         if (layout.versionCount >= 2)
-          text.DrawInRect(*labelFont, Decimal(layout.liveIndex + 1), number, Align::kCentre, secondary);
+          text.DrawInRect(*labelFont, Decimal(layout.liveIndex + 1), number, Align::kCentre, labels.secondary);
         if (selected) deleteAndInsert();
       }
       if (versionBadge) {

@@ -144,6 +144,8 @@ class CBlockRenderer {
     std::u16string text;             // the piece's text, only when split
     std::vector<uint16_t> glyphs;    // only when every visible glyph is plain
     std::vector<double> positions;   // x of each glyph plus the end of the last
+    bool allSpace = false;           // a piece of spaces between words
+    double minWidth = 0;             // of a piece of spaces: the least width the typesetter allows them
   };
   using AtomRows = std::vector<std::vector<PaneAtom>>;
 
@@ -237,6 +239,18 @@ class CBlockRenderer {
   static constexpr uint64_t kCardPictureMaxPixels = 40'000'000;
   std::shared_ptr<platform::RasterImage> DecodePngBytes(const std::vector<uint8_t>& bytes) const;
   uint32_t MutedLabelColour() const;
+  // The labels beside and between the cards (block and version numbers,
+  // notes, structure banners such as "FRONT MATTER", the H1 to H3 marks) in
+  // the theme's colours, each made to read at kBodyTextContrast on every
+  // background a label can stand on: the pane, the panel behind the selected
+  // chapter and the glow beside each kind of planning block.
+  struct LabelColours {
+    uint32_t secondary = 0;                // numbers and notes
+    uint32_t accent = 0;                   // banners and H1
+    std::array<uint32_t, 3> headingMarks{};  // H1, H2, H3
+    std::vector<uint32_t> backs;
+  };
+  LabelColours GetLabelColours() const;
 
   // --- Inline runs ------------------------------------------------------
   std::vector<InlineRun> ParseInlineRuns(std::u16string_view text) const;

@@ -8,6 +8,7 @@
 
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
+#include "blockview/WordSnapping.h"
 
 namespace blockview {
 
@@ -55,6 +56,21 @@ std::u16string ComposeKey(const std::vector<typeset::TextRun>& runs, const types
 
 bool IsHidden(const typeset::ComposedGlyph& g) { return g.isSoftHyphen || g.trailingSpace; }
 
+// The least width the typesetter lets the spaces of a line's piece take: a
+// word space down to its smallest share of the face's space width, any other
+// space as set.
+double LeastSpaceWidth(const typeset::ComposedParagraph& paragraph, const typeset::ComposedLine& line,
+                       const typeset::LineRunSegment& item, double spaceMin) {
+  double least = 0;
+  for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g) {
+    const typeset::ComposedGlyph& glyph = paragraph.glyphs[g];
+    if (glyph.trailingSpace) continue;
+    const bool wordSpace = glyph.codePoint == 0x20 && line.spaceRatio > 0;
+    least += wordSpace ? std::min(glyph.advance, spaceMin * glyph.advance / line.spaceRatio) : glyph.advance;
+  }
+  return least;
+}
+
 }  // namespace
 
 std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
@@ -81,6 +97,8 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
       atom.width = item.width;
       const bool known = item.runIndex < runs.size();
       atom.split = known && itemCount[item.runIndex] > 1;
+      atom.allSpace = item.allSpace;
+      if (item.allSpace) atom.minWidth = LeastSpaceWidth(*paragraph, line, item, params.justification.spaceMin);
       if (!item.allSpace && known) {
         const uint8_t wanted = set->ResolveSlot(runs[item.runIndex].faceSlot);
         bool plain = true;
@@ -117,18 +135,57 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
   return rows;
 }
 
+namespace {
+
+// Pixel offsets that move each word of a row to a whole pixel with the
+// typesetter's least spaces kept between them (see WordSnapping.h); pieces of
+// spaces move with the word before them.
+std::vector<double> WordShifts(const std::vector<CBlockRenderer::PaneAtom>& row, double s) {
+  std::vector<double> shifts(row.size(), 0);
+  std::vector<SnapWord> words;
+  std::vector<size_t> firstAtom;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const CBlockRenderer::PaneAtom& a = row[i];
+    if (a.allSpace) {
+      if (!words.empty()) words.back().minGapAfter += int32_t(std::lround(s * a.minWidth));
+      continue;
+    }
+    const bool glyphs = !a.glyphs.empty() && a.positions.size() == a.glyphs.size() + 1;
+    const double start = s * (glyphs ? a.positions.front() : a.x);
+    const double end = s * (glyphs ? a.positions.back() : a.x + a.width);
+    if (words.empty() || row[i - 1].allSpace) {
+      words.push_back({start, 0, 0});
+      firstAtom.push_back(i);
+    }
+    SnapWord& word = words.back();
+    // Drawn from a whole pixel, each pen position is rounded on its own.
+    word.width = int32_t(std::lround(end - word.start));
+  }
+  const std::vector<int32_t> starts = SnapWordStarts(words);
+  for (size_t w = 0; w < words.size(); ++w) {
+    const size_t end = w + 1 < words.size() ? firstAtom[w + 1] : row.size();
+    for (size_t i = firstAtom[w]; i < end; ++i) shifts[i] = starts[w] - words[w].start;
+  }
+  return shifts;
+}
+
+}  // namespace
+
 void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::vector<typeset::TextRun>& runs,
                                    const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts,
                                    int32_t x, int32_t y, int32_t rowHeight, LayoutLine& line) {
   const double s = BodyPixelsPerPoint();
+  const std::vector<double> shifts = WordShifts(row, s);
   line.atoms.reserve(line.atoms.size() + row.size());
-  for (const PaneAtom& a : row) {
+  for (size_t k = 0; k < row.size(); ++k) {
+    const PaneAtom& a = row[k];
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
+    const double shift = shifts[k];
     LineAtom atom = templates[a.run];
     if (a.split) atom.text = a.text;
     const ScreenFont* font = a.run < fonts.size() ? fonts[a.run] : nullptr;
-    const int32_t left = int32_t(std::lround(s * a.x));
-    const int32_t right = int32_t(std::lround(s * (a.x + a.width)));
+    const int32_t left = int32_t(std::lround(s * a.x + shift));
+    const int32_t right = int32_t(std::lround(s * (a.x + a.width) + shift));
     atom.rectangle = {x + left, y, x + std::max(left, right), y + rowHeight};
     atom.styleSlot = runs[a.run].faceSlot;
     atom.pixelSize = float(s * runs[a.run].size);
@@ -137,15 +194,15 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
       atom.glyphs = a.glyphs;
       atom.advances.resize(a.glyphs.size());
       atom.floatAdvances.resize(a.glyphs.size());
-      int32_t previous = x + int32_t(std::lround(s * a.positions[0]));
+      int32_t previous = x + int32_t(std::lround(s * a.positions[0] + shift));
       atom.rectangle.left = previous;
       for (size_t i = 0; i < a.glyphs.size(); ++i) {
-        const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1]));
+        const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1] + shift));
         atom.advances[i] = next - previous;
         atom.floatAdvances[i] = float((a.positions[i + 1] - a.positions[i]) * s);
         previous = next;
       }
-      atom.floatStartX = float(x + s * a.positions[0]);
+      atom.floatStartX = float(x + s * a.positions[0] + shift);
       atom.font = font;
       atom.fontHandle = font->handle;
     }

@@ -531,6 +531,10 @@ bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
     host.Settings().WriteString(document::kDocumentFolderSection, document::kDocumentFolderName, folder.u16string());
   }
   if (replace) {
+    // The autosave of the name the document leaves is its own, and what it
+    // held is now in the new file: left behind, reopening the old file
+    // would offer it as that file's unsaved changes.
+    if (!pathName.empty() && target != pathName) RemoveQuietly(PathWithSuffix(pathName, ".autosave"));
     SetPathName(target);
     host.OnPathSaved(target);
   }

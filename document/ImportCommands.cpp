@@ -106,7 +106,27 @@ void FlushImportedTitlePage(CBrindlecastDoc& doc, std::u16string& titlePage, boo
   doc.book.blocks.push_back(std::move(block));
 }
 
-// Steps 1 to 5 of finishing a replace import; the caller sets the modified flag.
+// An import that replaces the book starts a new, untitled one: the file the
+// old book came from keeps what was saved in it (a later Save asks for a
+// name), the old book's autosave goes as File New lets it go, and its chat
+// goes with it.
+void StartImportedBook(CBrindlecastDoc& doc) {
+  const std::filesystem::path leaving = doc.lastAutosaveTick != 0 ? doc.GetAutosavePath() : std::filesystem::path();
+  doc.DeleteContents();
+  doc.pathName.clear();
+  doc.title = u"Untitled";
+  if (!leaving.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(leaving, ignored);
+  }
+  doc.lastAutosaveTick = 0;
+  doc.book.chatMessages.clear();
+}
+
+// Steps 1 to 5 of finishing a replace import; the caller sets the modified
+// flag. Every pane starts afresh, as for a new document: nothing of the old
+// book (a running request, replies kept per block) carries over to blocks
+// that now share its ids.
 std::u16string FinishReplaceImport(CBrindlecastDoc& doc, const PostPassResult& passes) {
   doc.book.selectedBlockId = 0;
   for (auto& block : doc.book.blocks) {
@@ -114,7 +134,7 @@ std::u16string FinishReplaceImport(CBrindlecastDoc& doc, const PostPassResult& p
     block.editIndex = std::min(block.liveIndex, last);
   }
   doc.ClearUndoHistory();
-  doc.UpdateAllViews(HintRebuildAll);
+  doc.UpdateAllViews(HintDocumentReloaded);
   return ImportStatus(passes);
 }
 
@@ -158,7 +178,7 @@ template <typename Split>
 ImportOutcome ReplaceWithSplitMarkdown(CBrindlecastDoc& doc, std::u16string_view allText, size_t count, Split split,
                                        std::u16string_view failureMessage,
                                        const formats::PictureFailures* reasons = nullptr) {
-  doc.DeleteContents();
+  StartImportedBook(doc);
   doc.book.title.clear();
   doc.book.author.clear();
   doc.pictures.clear();
@@ -499,7 +519,7 @@ ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::file
     if (!joined.empty()) joined += u"\n\n";
     joined += file.text;
   }
-  doc.DeleteContents();
+  StartImportedBook(doc);
   outcome.status = ReplaceWithImportedText(doc, joined);
   doc.SetModifiedFlag(true);
   outcome.changed = true;

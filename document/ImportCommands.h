@@ -1,8 +1,10 @@
 // The import commands without their windows: text, Markdown (with its
 // pictures), DOCX and EPUB files become blocks through one pipeline, then
-// either replace the book (a fresh history) or are appended to it (one undo
-// step). The window side asks for the files, answers the picture question,
-// shows the messages and puts the status sentence in the status bar.
+// either replace the book (a new, untitled book with a fresh history and no
+// chat; the file the old book came from stays as saved) or are appended to
+// it (one undo step). The window side asks for the files, answers the
+// picture question, shows the messages and puts the status sentence in the
+// status bar.
 #pragma once
 
 #include <cstdint>

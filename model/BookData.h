@@ -26,7 +26,8 @@ enum BlockStructure : uint8_t { kStructureBody = 0, kStructureChapter = 1, kStru
 // own, or as the rest of that block's last paragraph (a paragraph too long
 // for one block that an import cut), after one space or directly (a cut
 // inside a run without spaces). Exports and the typesetter join such a block
-// to the one before it, so the paragraph prints once.
+// to the one before it, so the paragraph prints once. Only a body text block
+// keeps its mark in the file (model/BookFile.cpp).
 enum BlockContinuation : uint8_t { kContinuationNone = 0, kContinuationSpace = 1, kContinuationDirect = 2 };
 
 struct BlockVersion {

@@ -14,7 +14,10 @@ using platform::ArchiveException;
 namespace {
 
 constexpr int32_t kBookRecordVersion = 33;
-constexpr int32_t kBlockRecordVersion = 11;
+constexpr int32_t kBlockRecordVersion = 10;
+// Earlier builds wrote block records of version 11: version 10 with one
+// more byte, the continuation mark, after `numbered`. They still read.
+constexpr int32_t kNewestReadBlockVersion = 11;
 constexpr int32_t kVersionRecordVersion = 1;
 constexpr int32_t kChatRecordVersion = 1;
 
@@ -73,6 +76,34 @@ void WriteAnnotation(Archive& archive, const BlockPicture& picture) {
   }
   archive.WriteU32(static_cast<uint32_t>(scene->rawBytes.size()));
   archive.WriteBytes(scene->rawBytes);
+}
+
+// The `numbered` byte of a block record. Only chapter starts read it as a
+// switch, so a body text block carries its continuation mark there as a
+// value a switch reads as on: 2 continues the paragraph before after one
+// space, 3 directly. Every other block writes 0 or 1.
+constexpr uint8_t kNumberedContinuesAfterSpace = 2;
+constexpr uint8_t kNumberedContinuesDirectly = 3;
+
+bool CanCarryContinuation(const BookBlock& block) {
+  return block.kind == kBlockText && block.structure == kStructureBody;
+}
+
+uint8_t NumberedByte(const BookBlock& block) {
+  if (CanCarryContinuation(block)) {
+    if (block.continuation == kContinuationSpace) return kNumberedContinuesAfterSpace;
+    if (block.continuation == kContinuationDirect) return kNumberedContinuesDirectly;
+  }
+  return block.numbered ? 1 : 0;
+}
+
+// The continuation mark a read `numbered` byte carries for `block`, whose
+// kind and structure are already read.
+uint8_t CarriedContinuation(const BookBlock& block, uint8_t numberedByte) {
+  if (!CanCarryContinuation(block)) return kContinuationNone;
+  if (numberedByte == kNumberedContinuesAfterSpace) return kContinuationSpace;
+  if (numberedByte == kNumberedContinuesDirectly) return kContinuationDirect;
+  return kContinuationNone;
 }
 
 }  // namespace
@@ -151,8 +182,7 @@ void BookBlock::Serialize(Archive& archive) {
     archive.WriteString(note);
     archive.WriteBool(expanded);
     archive.WriteU8(structure);
-    archive.WriteBool(numbered);
-    archive.WriteU8(continuation);
+    archive.WriteU8(NumberedByte(*this));
     if (IsPicture()) {
       archive.WriteI32(static_cast<int32_t>(picture.pictureId));
       SerializePictureEditSteps(picture.editSteps, archive);
@@ -161,7 +191,7 @@ void BookBlock::Serialize(Archive& archive) {
     return;
   }
 
-  const int32_t version = ReadRecordVersion(archive, kBlockRecordVersion, "block");
+  const int32_t version = ReadRecordVersion(archive, kNewestReadBlockVersion, "block");
   id = static_cast<uint32_t>(archive.ReadI32());
   versions.assign(archive.ReadCount(kMinVersionBytes), BlockVersion{});
   for (auto& item : versions) item.Serialize(archive);
@@ -172,9 +202,10 @@ void BookBlock::Serialize(Archive& archive) {
   note = archive.ReadString();
   expanded = version >= 7 ? archive.ReadBool() : false;
   structure = version >= 9 ? InRange<uint8_t>(archive.ReadU8(), 0, 4, 0) : uint8_t{kStructureBody};
-  numbered = version >= 10 ? archive.ReadBool() : true;
-  continuation = version >= 11 ? InRange<uint8_t>(archive.ReadU8(), 0, 2, kContinuationNone)
-                               : uint8_t{kContinuationNone};
+  const uint8_t numberedByte = version >= 10 ? archive.ReadU8() : uint8_t{1};
+  numbered = numberedByte != 0;
+  continuation = CarriedContinuation(*this, numberedByte);
+  if (version >= 11) continuation = InRange<uint8_t>(archive.ReadU8(), 0, 2, kContinuationNone);
 
   picture = BlockPicture{};
   if (IsPicture()) {

@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
       doc.book.title = Text(line.substr(6));
     } else if (StartsWith(line, "author:")) {
       doc.book.author = Text(line.substr(7));
+    } else if (StartsWith(line, "words:")) {
+      std::istringstream words(line.substr(6));
+      for (std::string word; words >> word;) doc.book.projectWords.push_back(platform::Utf8ToUtf16(word));
     } else if (StartsWith(line, "= ")) {
       flush();
       BookBlock block = doc.NewTextBlock(Text(line.substr(2)), u"");

@@ -332,12 +332,20 @@ ButtonStripRenderer::TextOnBack ButtonStripRenderer::LabelColors(const StripButt
   // itself; every other label on its button's fill.
   const bool onStrip = s.kind == kStripFlat || s.kind == kStripFlatMedium || s.kind == kStripTitle ||
                        s.kind == kStripCheck || s.kind == kStripClose;
-  const ColorRef back = onStrip ? background : s.fill;
-  return {ReadableTextColor(s.text, back, textColor), back};
+  if (onStrip) return {ReadableTextColor(s.text, background, textColor, kBodyTextContrast), background};
+  const TextColors label = ReadableTextOn(s.text, s.fill, kBodyTextContrast);
+  return {label.text, label.back};
+}
+
+ButtonStripRenderer::SliderLook ButtonStripRenderer::SliderColors(const StripButton& button) const {
+  const StripButtonSpec& s = button.spec;
+  const ColorRef track = MixColor(background, 43 * 5, s.text, 8 * 5);
+  const TextColors bar = ReadableTextOn(s.text, s.fill, kBodyTextContrast);
+  return {{bar.text, bar.back}, {ReadableTextColor(s.text, track, textColor, kBodyTextContrast), track}};
 }
 
 ButtonStripRenderer::TextOnBack ButtonStripRenderer::TickColors(const StripButton& button) const {
-  return {ReadableTextColor(button.spec.text, button.spec.fill, textColor), button.spec.fill};
+  return {ReadableTextColor(button.spec.text, button.spec.fill, textColor, kReadableContrast), button.spec.fill};
 }
 
 ButtonStripRenderer::StepperParts ButtonStripRenderer::StepperPartsOf(const StripButton& button) const {

@@ -179,9 +179,20 @@ class ButtonStripRenderer {
     ColorRef text;
     ColorRef back;
   };
+  // A label reads at kBodyTextContrast: on the strip itself (flat texts,
+  // titles, check-box labels, close glyphs) in its own colour or else the
+  // strip's text colour (black or white when neither reads); on its button's
+  // fill with light labels kept light and dark ones dark, the fill giving way
+  // where the label alone cannot (see ReadableTextOn).
   TextOnBack LabelColors(const StripButton& button) const;
   // The tick of a checked check box on its filled box.
   TextOnBack TickColors(const StripButton& button) const;
+  // A slider's caption over its filled bar and over the rest of its track.
+  struct SliderLook {
+    TextOnBack bar;
+    TextOnBack track;
+  };
+  SliderLook SliderColors(const StripButton& button) const;
 
   StripButton* HitTest(Point p);
   // The parts of a stepper or choice button, in pixels at the strip's dpi:

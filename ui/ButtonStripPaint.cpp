@@ -24,7 +24,11 @@ struct StateColors {
 
 StateColors StateOf(const ButtonStripRenderer& strip, const StripButton& b, bool usePressed = true) {
   const ColorRef background = strip.background;
-  StateColors c{b.spec.fill, strip.LabelColors(b).text, b.spec.border};
+  const ButtonStripRenderer::TextOnBack label = strip.LabelColors(b);
+  // A fill that gave way to its label takes its outline along.
+  const bool refilled = label.back != b.spec.fill && label.back != background;
+  StateColors c{refilled ? label.back : b.spec.fill, label.text,
+                refilled && b.spec.border == b.spec.fill ? label.back : b.spec.border};
   const int kind = b.spec.kind;
   if (!b.spec.enabled) {
     c.text = c.border = StripDisabledColor(background);
@@ -429,26 +433,38 @@ void Painter::Slider() {
   const auto& s = button.spec;
   const Rect& r = button.rect;
   const bool active = s.enabled && (button.hover || button.pressed);
-  const ColorRef fill = active ? MultiplyColor(s.fill, 1.08f) : s.fill;
   const ColorRef disabled = StripDisabledColor(strip.background);
-  const ColorRef text = s.enabled ? s.text : disabled;
+  const ButtonStripRenderer::SliderLook look = strip.SliderColors(button);
+  const ColorRef fill = active ? MultiplyColor(look.bar.back, 1.08f) : look.bar.back;
   const ColorRef border = s.enabled ? s.border : disabled;
-  FillRect(cr, r, MixColor(strip.background, 43 * 5, text, 8 * 5));
+  FillRect(cr, r, look.track.back);
   const double x = std::clamp(static_cast<double>(s.sliderValue - s.sliderMin) / std::max(s.sliderMax - s.sliderMin, 1), 0.0, 1.0);
   const int bar = static_cast<int>(x * r.Width() + 0.5);
   if (bar > 0) FillRect(cr, {r.left, r.top, r.left + bar, r.bottom}, fill);
   FrameRect(cr, r, border);
+  // The caption lies over the bar and the track: each part of it in the
+  // colour that reads on what is behind it.
   const std::u16string caption = s.sliderCaption + platform::Utf8ToUtf16(platform::FormatInt(s.sliderValue));
-  DrawTextInRect(cr, Font(), caption, r, text, kTextCenter | kTextVCenter);
+  const Rect parts[] = {{r.left, r.top, r.left + bar, r.bottom}, {r.left + bar, r.top, r.right, r.bottom}};
+  const ColorRef colours[] = {s.enabled ? look.bar.text : disabled, s.enabled ? look.track.text : disabled};
+  for (int part = 0; part < 2; ++part) {
+    if (parts[part].IsEmpty()) continue;
+    cairo_save(cr);
+    cairo_rectangle(cr, parts[part].left, parts[part].top, parts[part].Width(), parts[part].Height());
+    cairo_clip(cr);
+    DrawTextInRect(cr, Font(), caption, r, colours[part], kTextCenter | kTextVCenter);
+    cairo_restore(cr);
+  }
 }
 
 void Painter::DropDown() {
   const auto& s = button.spec;
   const Rect& r = button.rect;
   const bool active = s.enabled && (button.hover || button.pressed);
-  const ColorRef fill = active ? MultiplyColor(s.fill, 1.08f) : s.fill;
+  const ButtonStripRenderer::TextOnBack label = strip.LabelColors(button);
+  const ColorRef fill = active ? MultiplyColor(label.back, 1.08f) : label.back;
   const ColorRef disabled = StripDisabledColor(strip.background);
-  const ColorRef text = s.enabled ? strip.LabelColors(button).text : disabled;
+  const ColorRef text = s.enabled ? label.text : disabled;
   FillRect(cr, r, fill);
   FrameRect(cr, r, s.enabled ? s.border : disabled);
   const Rect textRect{r.left + S(6), r.top, r.right - S(16) - S(6), r.bottom};

@@ -40,10 +40,39 @@ double ContrastRatio(ColorRef a, ColorRef b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-ColorRef ReadableTextColor(ColorRef text, ColorRef back, ColorRef fallback) {
-  if (ContrastRatio(text, back) >= kReadableContrast) return text;
-  if (ContrastRatio(fallback, back) >= kReadableContrast) return fallback;
+ColorRef ReadableTextColor(ColorRef text, ColorRef back, ColorRef fallback, double ratio) {
+  if (ContrastRatio(text, back) >= ratio) return text;
+  if (ContrastRatio(fallback, back) >= ratio) return fallback;
   return ContrastRatio(0x000000, back) >= ContrastRatio(0xFFFFFF, back) ? 0x000000 : 0xFFFFFF;
+}
+
+namespace {
+
+// `colour` moved toward `end` by the least of 64 steps that reaches `ratio`
+// against `back`; `end` itself when none does.
+ColorRef TowardContrast(ColorRef colour, ColorRef end, ColorRef back, double ratio) {
+  constexpr int kSteps = 64;
+  for (int step = 0; step <= kSteps; ++step) {
+    const ColorRef candidate = BlendColor(end, colour, double(step) / kSteps);
+    if (ContrastRatio(candidate, back) >= ratio) return candidate;
+  }
+  return end;
+}
+
+}  // namespace
+
+ColorRef WithContrast(ColorRef colour, ColorRef back, double ratio) {
+  const ColorRef end = ContrastRatio(back, 0x000000) >= ContrastRatio(back, 0xFFFFFF) ? 0x000000 : 0xFFFFFF;
+  return TowardContrast(colour, end, back, ratio);
+}
+
+TextColors ReadableTextOn(ColorRef text, ColorRef back, double ratio) {
+  if (ContrastRatio(text, back) >= ratio) return {text, back};
+  const bool lightText = RelativeLuminance(text) > RelativeLuminance(back);
+  const ColorRef textEnd = lightText ? 0xFFFFFF : 0x000000;
+  const ColorRef movedText = TowardContrast(text, textEnd, back, ratio);
+  if (ContrastRatio(movedText, back) >= ratio) return {movedText, back};
+  return {textEnd, TowardContrast(back, lightText ? 0x000000 : 0xFFFFFF, textEnd, ratio)};
 }
 
 void SetSourceColor(cairo_t* cr, ColorRef c) {

@@ -37,10 +37,28 @@ void SetSourceColor(cairo_t* cr, ColorRef c);
 // The contrast ratio of two colours, 1 to 21, from their relative luminance
 // (sRGB channels made linear): (lighter + 0.05) / (darker + 0.05).
 double ContrastRatio(ColorRef a, ColorRef b);
-// Text or marks drawn on `back` need this much contrast to be read.
+// Marks, and headings large enough to stand out, drawn on `back` need this
+// much contrast to be read.
 constexpr double kReadableContrast = 3.0;
-// `text` when it has readable contrast against `back`; else `fallback` when
-// that has; else black or white, whichever stands out more.
-ColorRef ReadableTextColor(ColorRef text, ColorRef back, ColorRef fallback);
+// Text of body size needs this much contrast against what lies behind it.
+constexpr double kBodyTextContrast = 4.5;
+// `text` when it reaches `ratio` against `back`; else `fallback` when that
+// does; else black or white, whichever stands out more.
+ColorRef ReadableTextColor(ColorRef text, ColorRef back, ColorRef fallback, double ratio);
+// `colour` when it reaches `ratio` against `back`; else `colour` taken toward
+// black on a light back (toward white on a dark one) by the least step that
+// reaches it.
+ColorRef WithContrast(ColorRef colour, ColorRef back, double ratio);
+
+struct TextColors {
+  ColorRef text = 0;
+  ColorRef back = 0;
+  friend bool operator==(const TextColors&, const TextColors&) = default;
+};
+// `text` on `back` brought to `ratio` with light text kept light and dark
+// text dark: the text moves toward its own end of the scale first, and when
+// even that end falls short the back moves the other way too (a coloured
+// button darkens under its white label).
+TextColors ReadableTextOn(ColorRef text, ColorRef back, double ratio);
 
 }  // namespace ui

@@ -24,11 +24,11 @@ StatusPanelLook MakeStatusPanelLook(const ThemePalette& p, bool error) {
     look.frame = MixColor(p.InputBorder, 159, kErrorRed, 96);
     // The light error text stays where it reads; on the light themes' pale
     // red it gives way to the theme's text.
-    look.text = ReadableTextColor(0xF5F5FF, look.back, p.ControlText);
+    look.text = ReadableTextColor(0xF5F5FF, look.back, p.ControlText, kBodyTextContrast);
   } else {
     look.back = MixColor(p.InputBack, 231, p.Accent, 24);
     look.frame = MixColor(p.InputBorder, 199, p.Accent, 56);
-    look.text = p.ControlText;
+    look.text = WithContrast(p.ControlText, look.back, kBodyTextContrast);
   }
   look.marquee = MixColor(look.back, 213, p.Accent, 42);
   return look;

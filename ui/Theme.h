@@ -89,7 +89,6 @@ struct TextHighlight {
   ColorRef fill = 0;
   ColorRef text = 0;
 };
-inline constexpr double kBodyTextContrast = 4.5;
 TextHighlight MakeTextHighlight(const ThemePalette& palette);
 
 }  // namespace ui

@@ -215,14 +215,11 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
         cairo_stroke(cr);
       }
     }
-    ColorRef textColor = selected ? (dim ? MixWeighted(c[kListSelText], 10, back, 7) : c[kListSelText])
-                                  : (dim ? c[kListDimText] : c[kListText]);
     int cx = rowRect.left;
     for (size_t i = 0; i < columns.size(); ++i) {
       Rect cell{cx + S(6), rowRect.top, cx + widths_[i] - S(6), RowRect(r).bottom};
       if (i == 0 && checkboxesEnabled) cell.left = box.right + S(6);
-      ColorRef color = textColor;
-      if (i == 0 && marked && !selected) color = dim ? MixWeighted(row.markColor, 26, back, 25) : row.markColor;
+      const ColorRef color = CheckListCellText(c, back, selected, dim, i == 0 && marked ? row.markColor : kNoMark);
       if (i < row.cells.size() && !row.cells[i].empty() && !cell.IsEmpty()) {
         DrawTextInRect(cr, rowFont_, row.cells[i], cell, color, kTextVCenter | kTextEndEllipsis);
       }
@@ -233,6 +230,14 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
     cairo_restore(cr);
   }
   FrameRect(cr, client, c[kListFrame]);
+}
+
+ColorRef CheckListCellText(const std::array<ColorRef, 12>& colors, ColorRef back, bool selected, bool dim,
+                           ColorRef mark) {
+  ColorRef text = dim ? colors[kListDimText] : colors[kListText];
+  if (selected) text = dim ? MixWeighted(colors[kListSelText], 10, back, 7) : colors[kListSelText];
+  else if (mark != kNoMark) text = dim ? MixWeighted(mark, 26, back, 25) : mark;
+  return WithContrast(text, back, kBodyTextContrast);
 }
 
 bool CThemedCheckListCtrl::InBoxZone(int row, int x, int y) const {

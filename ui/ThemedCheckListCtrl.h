@@ -33,6 +33,13 @@ enum CheckListColor : int {
   kListHeaderBack, kListHeaderText, kListFrame, kListBoxBorder, kListBoxFill, kListCheck,
 };
 
+// The text colour of a cell on a row whose back is `back`: the list's text,
+// its selected text, or its dimmed text on an unticked row; in the first
+// column of a marked row (`mark` not kNoMark), the mark's colour. Each is
+// brought to kBodyTextContrast against the back.
+ColorRef CheckListCellText(const std::array<ColorRef, 12>& colors, ColorRef back, bool selected, bool dim,
+                           ColorRef mark);
+
 class CThemedCheckListCtrl : public platform::ui::CairoWindow {
  public:
   // The list is created visible with an empty rectangle; the owner places it.

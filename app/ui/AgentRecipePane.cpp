@@ -11,7 +11,7 @@
 #include "app/ui/AgentRecipeCanvas.h"
 #include "app/ui/AgentRunMailbox.h"
 #include "app/ui/FileDialogs.h"
-#include "app/ui/ProgressWindows.h"
+#include "ui/MarqueeProgressWnd.h"
 #include "app/ui/SmallDialogs.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/TextConvert.h"
@@ -49,7 +49,7 @@ CAgentRecipePane::CAgentRecipePane(wxWindow* parent, wxWindowID id, platform::IS
   agents::MakeBuiltInRecipes(recipes_);
   strip_ = new ::ui::ButtonRendererWnd(this, kStripId);
   canvas_ = new AgentRecipeCanvas(this, kCanvasId);
-  progress_ = new CMarqueeProgressWnd(this, kProgressId);
+  progress_ = new ::ui::CMarqueeProgressWnd(this, kProgressId);
   progress_->Hide();
   splitter_ = new ::ui::CSplitterControl(this, kSplitterId);
   splitter_->orientation = 1;

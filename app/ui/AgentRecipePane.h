@@ -26,6 +26,7 @@ class CBrindlecastDoc;
 namespace ui {
 class ButtonRendererWnd;
 class CScriptLogWnd;
+class CMarqueeProgressWnd;
 class CSplitterControl;
 }  // namespace ui
 
@@ -33,7 +34,6 @@ namespace appui {
 
 class AgentRecipeCanvas;
 class AgentRunMailbox;
-class CMarqueeProgressWnd;
 
 class CAgentRecipePane : public wxWindow {
  public:
@@ -80,7 +80,7 @@ class CAgentRecipePane : public wxWindow {
   ::ui::ButtonRendererWnd* Strip() const { return strip_; }
   AgentRecipeCanvas* Canvas() const { return canvas_; }
   ::ui::CScriptLogWnd* Log() const { return log_; }
-  CMarqueeProgressWnd* Progress() const { return progress_; }
+  ::ui::CMarqueeProgressWnd* Progress() const { return progress_; }
   ::ui::CSplitterControl* Splitter() const { return splitter_; }
   // The log's lines as appended since the last clear.
   const std::vector<std::u16string>& LogLines() const { return logLines_; }
@@ -109,7 +109,7 @@ class CAgentRecipePane : public wxWindow {
   ::ui::PaneLayout layout_;
   ::ui::ButtonRendererWnd* strip_ = nullptr;
   AgentRecipeCanvas* canvas_ = nullptr;
-  CMarqueeProgressWnd* progress_ = nullptr;
+  ::ui::CMarqueeProgressWnd* progress_ = nullptr;
   ::ui::CSplitterControl* splitter_ = nullptr;
   ::ui::CScriptLogWnd* log_ = nullptr;
   int logHeight_ = 130;

@@ -93,7 +93,7 @@ void AddAssistantCommands(CommandTable& table) {
              proseRule});
   table.Add({kCmdProseZoomIn, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, true); }, {}});
   table.Add({kCmdProseZoomOut, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, false); }, {}});
-  table.Add({kCmdRightPaneLineNumbers, u"Line Numbers", ItemKind::kCheck,
+  table.Add({kCmdRightPaneLineNumbers, u"Show Line Numbers", ItemKind::kCheck,
              [](CMainFrame& f) {
                const bool on = f.Settings().GetInt(kView, u"ShowRightPaneLineNumbers", 0) == 0;
                f.Settings().WriteInt(kView, u"ShowRightPaneLineNumbers", on ? 1 : 0);

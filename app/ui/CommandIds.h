@@ -79,6 +79,7 @@ enum CommandId : int {
   kCmdEditCopy = 57634,
   kCmdEditPaste = 57637,
   kCmdEditSelectAll = 57642,
+  kCmdPasteReplacingPicture = 32887,
   kCmdEditFind = 57636,
   kCmdFindNext = 32820,
   kCmdEditReplace = 57641,
@@ -123,6 +124,15 @@ enum CommandId : int {
   kCmdSetChapters = 32906,
   kCmdInsertPageBreak = 32904,
   kCmdInsertSceneBreak = 32905,
+  // The print style's chapter numbering and scene breaks: no menu item, for
+  // scripts, recipes and keys.
+  kCmdNumberingNone = 32908,
+  kCmdNumberingDigits = 32909,
+  kCmdNumberingChapterDigits = 32910,
+  kCmdNumberingChapterWords = 32911,
+  kCmdNumberingRoman = 32912,
+  kCmdSceneBreakAsterisks = 32918,
+  kCmdSceneBreakBlankLine = 32919,
   kCmdDeleteBlock = 32792,
   kCmdInsertEmpty = 32793,
   kCmdSplit = 32815,

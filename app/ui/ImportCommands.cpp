@@ -112,9 +112,8 @@ bool RunImportCommand(CMainFrame& frame, int command) {
   frame.View()->FlushPendingTyping();
   const std::vector<fs::path> paths = AskForImportFiles(frame, *entry);
   if (paths.empty()) return false;
-  // The book keeps its path, so unsaved changes are offered a save first,
-  // as New and Open do: a later Save would otherwise write the import over
-  // them with no way back.
+  // The imported book is a new, untitled one, so unsaved changes of the
+  // book it replaces are offered a save first, as New and Open do.
   if (entry->replacesBook && !frame.SaveModified()) return false;
   document::ImportOutcome outcome;
   {
@@ -129,6 +128,7 @@ bool RunImportCommand(CMainFrame& frame, int command) {
       frame.Doc().UpdateAllViews(HintRebuildAll);
     }
   }
+  if (entry->replacesBook && outcome.changed) frame.AfterDocumentChanged();
   frame.ShowStatus(outcome.status);
   frame.UpdateWordCount();
   for (const document::ImportMessage& message : outcome.messages) {

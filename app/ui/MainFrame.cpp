@@ -90,7 +90,7 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   view_ = new CBrindlecastView(this, *doc_, settings_);
   view_->onThemeApplied = [this](::ui::ThemeIndex theme) { ApplyTheme(theme); };
   view_->SetApplicationPrompts(prompts_.flow);
-  view_->AgentPane()->LoadRecipes(app::GetUserDataPath("quillfern_agent_recipe.json"));
+  view_->AgentPane()->LoadRecipes(app::GetAgentRecipesPath());
   // A recipe run takes the active connection, the program's prompts and the
   // Saves folder as they stand when Run is pressed.
   view_->AgentPane()->jobSettings = [this](agents::AgentRunJob& job) {
@@ -368,7 +368,6 @@ bool CMainFrame::TickAutosave() {
 }
 
 bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
-  if (platform::ui::KeepsKeysInside(dynamic_cast<wxWindow*>(event.GetEventObject()))) return false;
   if (!event.ControlDown() || event.AltDown() || event.ShiftDown()) return false;
   const int key = event.GetKeyCode();
   int n = 0;

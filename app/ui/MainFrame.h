@@ -80,6 +80,9 @@ class CMainFrame : public wxFrame {
   bool SaveModified();
   // Start-up recovery of the untitled autosave (asks first).
   bool RecoverUntitledAutosave();
+  // The panes, title and word count start afresh on another book (after New,
+  // Open, a recovery or an import that replaced the book).
+  void AfterDocumentChanged();
   // One tick of the autosave timer; true when a file was written.
   bool TickAutosave();
   // The millisecond clock of the autosave rule (tests replace it).
@@ -89,8 +92,7 @@ class CMainFrame : public wxFrame {
   ::ui::ThemeIndex Theme() const { return theme_; }
   // Ctrl+1 to Ctrl+6 (main row or keypad, no Shift or Alt): the main view
   // receives the command of that right-hand tab when it is shown and
-  // enabled; never from a window that keeps its keys. True when the key was
-  // used.
+  // enabled. True when the key was used.
   bool RouteTabShortcut(const wxKeyEvent& event);
   // Runs the command whose second key was pressed, when it is enabled; true
   // when a command took the key.
@@ -107,7 +109,6 @@ class CMainFrame : public wxFrame {
   void BuildMenus();
   void BuildToolbar();
   void RefreshRecentMenu();
-  void AfterDocumentChanged();
   void OnTableCommand(wxCommandEvent& event);
   void OnTableUpdate(wxUpdateUIEvent& event);
   void OnRecent(wxCommandEvent& event);

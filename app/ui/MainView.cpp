@@ -5,9 +5,9 @@
 #include <wx/stc/stc.h>
 #include <wx/wupdlock.h>
 
-#include "app/ui/AgentRecipePane.h"
 #include "app/DictionaryChoice.h"
 #include "app/TimingTrace.h"
+#include "app/ui/AgentRecipePane.h"
 #include "app/UserFolders.h"
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
@@ -227,6 +227,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   fanOut_.SetPane(ViewPaneSlot::kBlockView, blockSlot_.get());
   fanOut_.SetPane(ViewPaneSlot::kOutlinePanel, outline_);
   fanOut_.SetPane(ViewPaneSlot::kRightPane, rightSlot_.get());
+  AddPaneUpdateSteps();
   Bind(wxEVT_SIZE, &CBrindlecastView::OnSize, this);
   Bind(wxEVT_ERASE_BACKGROUND, &CBrindlecastView::OnErase, this);
   doc_.AddView(this);
@@ -480,24 +481,44 @@ void CBrindlecastView::OnSplitterDrag(int position) {
   LayoutPanes();
 }
 
+void CBrindlecastView::AddPaneUpdateSteps() {
+  auto add = [this](ViewPaneSlot slot, std::function<bool()> hasWindow, std::function<void(DocumentUpdateHint)> step) {
+    paneSteps_.push_back(std::make_unique<UpdateStep>(std::move(hasWindow), std::move(step)));
+    fanOut_.SetPane(slot, paneSteps_.back().get());
+  };
+  add(ViewPaneSlot::kAgentRecipe, [this] { return agentPane_ != nullptr; }, [this](DocumentUpdateHint) {
+    if (rightMode_ == assistant::kModeAgent) agentPane_->ShowCurrentRecipe();
+  });
+  add(ViewPaneSlot::kScriptRunner, [this] { return scriptPane_ != nullptr; },
+      [this](DocumentUpdateHint) { scriptPane_->SetDocument(&doc_); });
+  add(ViewPaneSlot::kChat, [this] { return chatPane_ != nullptr; }, [this](DocumentUpdateHint hint) {
+    // A reloaded document ends the chat's request and shows its own chat;
+    // otherwise the transcript follows the number of turns.
+    if (hint == HintDocumentReloaded) {
+      chatPane_->CancelRequest();
+      chatPane_->RebuildTranscript();
+    }
+    chatPane_->AttachDocument(&doc_);
+  });
+  add(ViewPaneSlot::kThesaurus, [this] { return thesaurusPane_ != nullptr; }, [this](DocumentUpdateHint) {
+    if (rightMode_ == assistant::kModeThesaurus) thesaurusPane_->RefreshFromDocument(false);
+  });
+  // A merge belongs to its block: choosing another block ends it.
+  add(ViewPaneSlot::kMerge, [this] { return mergePane_ != nullptr; }, [this](DocumentUpdateHint hint) {
+    if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
+        doc_.book.selectedBlockId != mergePane_->BlockId())
+      CloseMergePane();
+  });
+  add(ViewPaneSlot::kPictureEditor, [this] { return pictureEditor_ != nullptr; }, [this](DocumentUpdateHint hint) {
+    SyncPictureEditor(hint);
+    UpdateTabStrip();
+  });
+}
+
 void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
                                         const BlockStructureUpdateHint* structure) {
-  // A reloaded document ends the chat's request and shows its own chat;
-  // otherwise the transcript follows the number of turns.
-  if (chatPane_ && hint == HintDocumentReloaded) {
-    chatPane_->CancelRequest();
-    chatPane_->RebuildTranscript();
-  }
-  if (chatPane_) chatPane_->AttachDocument(&doc_);
+  app::ScopedTiming timing("View::OnUpdate");
   fanOut_.Send(hint, blockId, structure);
-  if (rightMode_ == assistant::kModeThesaurus) thesaurusPane_->RefreshFromDocument(false);
-  // A merge belongs to its block: choosing another block ends it.
-  if (hint == HintCurrentBlockChanged && rightMode_ == assistant::kModeMerge &&
-      doc_.book.selectedBlockId != mergePane_->BlockId())
-    CloseMergePane();
-  if (rightMode_ == assistant::kModeAgent) agentPane_->ShowCurrentRecipe();
-  SyncPictureEditor(hint);
-  UpdateTabStrip();
 }
 
 void CBrindlecastView::SyncPictureEditor(DocumentUpdateHint /*hint*/) {

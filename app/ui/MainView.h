@@ -195,6 +195,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void SendCommand(int command);
   // The editing pane takes the document again after another pane showed.
   void ReattachRightPane();
+  // The update steps of the panes after the editing pane, in the fan-out.
+  void AddPaneUpdateSteps();
   // After a document update: the picture editor follows the selected block,
   // opening over the editing pane for a picture block and closing for any
   // other.
@@ -230,6 +232,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   language::ui::CThesaurusPane* thesaurusPane_ = nullptr;
   ::pictureeditor::ui::CImageEditorPane* pictureEditor_ = nullptr;
   UpdateFanOut fanOut_;
+  std::vector<std::unique_ptr<IViewPane>> paneSteps_;  // the fan-out's steps after the editing pane
   std::unique_ptr<EditorsCopyPrinting> printing_;
   ViewLayoutState layoutState_;
   ViewLayout layout_;

@@ -1,13 +1,10 @@
+// The upscaling progress popup and the pump that lets it take a click.
 #include "app/ui/ProgressWindows.h"
 
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/settings.h>
 #include <wx/utils.h>
 
-#include <algorithm>
-
-#include "app/ui/ProgressModel.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -18,56 +15,6 @@
 namespace appui {
 
 using ui::ScaleForDpi;
-
-CMarqueeProgressWnd::CMarqueeProgressWnd(wxWindow* parent, wxWindowID id)
-    : CairoWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxCLIP_CHILDREN), timer_(this, 1) {
-  Hide();
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Step(); }, 1);
-}
-
-void CMarqueeProgressWnd::Start() {
-  if (running) return;
-  running = true;
-  blockPosition = -kMarqueeBlockWidth;
-  startTick = wxGetLocalTimeMillis().GetValue();
-  Show();
-  timer_.Start(30);
-  Refresh(false);
-}
-
-void CMarqueeProgressWnd::Stop() {
-  running = false;
-  timer_.Stop();
-  blockPosition = 0;
-  startTick = 0;
-  Hide();
-  Refresh(false);
-}
-
-void CMarqueeProgressWnd::Step() {
-  blockPosition = NextMarqueePosition(blockPosition, GetClientSize().x);
-  Refresh(false);
-}
-
-void CMarqueeProgressWnd::Draw(cairo_t* cr, int width, int height) {
-  ui::FillRect(cr, {0, 0, width, height}, backColor);
-  if (!running) return;
-  const int left = std::max(blockPosition, 0);
-  const int right = std::min(blockPosition + kMarqueeBlockWidth, width);
-  if (right > left) {
-    ui::FillRect(cr, {left, 0, right, height}, blockColor);
-    if (right - left > 2) {
-      const ui::ColorRef edge = ui::MixWeighted(blockColor, 16, backColor, 35);
-      ui::FillRect(cr, {left, 0, left + 1, height}, edge);
-      ui::FillRect(cr, {right - 1, 0, right, height}, edge);
-    }
-  }
-  const std::int64_t now = wxGetLocalTimeMillis().GetValue();
-  const std::u16string text = FormatElapsed(static_cast<std::uint64_t>(std::max<std::int64_t>(now - startTick, 0)));
-  const ui::FontSpec font = ui::FontSpecFromWx(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  ui::DrawTextInRect(cr, font, text, {ScaleForDpi(8), 0, width - ScaleForDpi(8), height}, textColor,
-                     ui::kTextRight | ui::kTextVCenter);
-}
 
 CUpscaleProgressWnd::CUpscaleProgressWnd(wxWindow* owner, const ui::ThemePalette& themePalette,
                                          ui::ThemeIndex themeNumber)

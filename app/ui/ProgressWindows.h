@@ -1,15 +1,12 @@
-// Two small windows that show long work going on: a marquee strip inside a
-// pane (a sliding block and the elapsed time) and a captioned popup with a
-// status line and a working Cancel, pumped by the long operation itself.
+// A captioned popup that shows long work going on, with a status line and a
+// working Cancel, pumped by the long operation itself. (The marquee strip
+// inside a pane is ui/MarqueeProgressWnd.h.)
 #pragma once
 
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
-#include <cstdint>
 #include <string>
 
-#include "platform/ui/CairoWindow.h"
 #include "ui/Color.h"
 #include "ui/Theme.h"
 
@@ -18,31 +15,6 @@ class CThemedButtonCtrl;
 }
 
 namespace appui {
-
-class CMarqueeProgressWnd : public platform::ui::CairoWindow {
- public:
-  // Created hidden with an empty rectangle; the owner places it.
-  CMarqueeProgressWnd(wxWindow* parent, wxWindowID id);
-
-  ui::ColorRef blockColor = 0xD77800;
-  ui::ColorRef backColor = 0xF0F0F0;
-  ui::ColorRef textColor = 0x000000;
-  bool running = false;
-  int blockPosition = 0;
-  std::int64_t startTick = 0;
-
-  // Shows the strip and starts the animation; nothing when already running.
-  void Start();
-  void Stop();
-  // One step of the animation (what the 30 ms timer does).
-  void Step();
-
- protected:
-  void Draw(cairo_t* cr, int width, int height) override;
-
- private:
-  wxTimer timer_;
-};
 
 class CUpscaleProgressWnd : public wxDialog {
  public:

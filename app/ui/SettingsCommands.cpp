@@ -287,33 +287,35 @@ bool RunResetProjectDictionary(wxWindow* parent, CBrindlecastDoc& doc) {
 
 bool RunApostropheWords(wxWindow* parent, CBrindlecastDoc& doc, ui::ThemeIndex theme, const ui::ThemePalette& palette) {
   std::u16string list;
-  for (const std::u16string& word : doc.book.apostropheWords) list += word + u"\n";
+  for (const std::u16string& word : doc.book.apostropheWords) list += word + u"\r\n";
   ui::UXInputField words;
   words.kind = ui::kFieldMultiLine;
   words.id = u"words";
   words.label = u"Words";
   words.value = std::move(list);
-  words.rows = 8;
+  words.rows = 10;
   ui::CUniversalUXInputDlg form(
       u"Apostrophe Words",
-      {Info(u"Words after a single mark",
-            u"A single mark in front of one of these words is an apostrophe of an elision (\u2019tis, \u2019em), "
-            u"not an opening quote. One word a line.",
-            2),
+      {Info(u"Apostrophe words",
+            u"Words this book always reads as starting with an apostrophe (\u2019im, \u2019ere), one a line, without "
+            u"the apostrophe. \u201CAlways read ... as an apostrophe\u201D adds to this list.",
+            3),
        std::move(words)},
       parent);
   form.theme = theme;
   form.palette = palette;
   if (form.DoModal() != wxID_OK) return false;
-  std::vector<std::u16string> edited;
+  // Every line, the last one too even when empty; the document trims the
+  // words and drops the empty ones.
+  std::vector<std::u16string> lines;
   const std::u16string text = form.GetValue(u"words");
-  std::u16string_view rest = text;
-  while (!rest.empty()) {
-    const size_t end = rest.find(u'\n');
-    edited.emplace_back(rest.substr(0, end));
-    rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
+  for (size_t start = 0;;) {
+    const size_t end = text.find(u'\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 1;
   }
-  return doc.SetApostropheWords(edited);
+  return doc.SetApostropheWords(lines);
 }
 
 }  // namespace appui

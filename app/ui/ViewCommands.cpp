@@ -1,5 +1,6 @@
 // The View and House Style commands: themes, the book's presentation
-// (inline styling, justification, hyphenation, quote style, e-ink pictures)
+// (inline styling, justification, hyphenation, quote style, chapter
+// numbering and scene breaks, e-ink pictures)
 // and the block view's display switches, reading mode and reading layout.
 #include <wx/menu.h>
 
@@ -43,6 +44,38 @@ void EditPageSetup(CMainFrame& frame) {
     return;
   }
   frame.Doc().SetHouseStyle(book.printStyle, book.justify, book.hyphenate, book.quoteStyle, layout);
+}
+
+// One member of the print style set as one undo step.
+void SetPrintStyleMember(CMainFrame& frame, uint8_t HouseStyle::*member, uint8_t value) {
+  CommitTyping(frame);
+  const BookData& book = frame.Doc().book;
+  HouseStyle style = book.printStyle;
+  style.*member = value;
+  frame.Doc().SetHouseStyle(style, book.justify, book.hyphenate, book.quoteStyle, book.pageLayout);
+}
+
+// The chapter numbering and scene-break styles have no menu item: scripts,
+// recipes and keys reach them by number. The radio mark follows the style.
+void AddPrintStyleChoices(CommandTable& table) {
+  const std::pair<int, uint8_t> numbering[] = {{kCmdNumberingNone, 0}, {kCmdNumberingDigits, 1},
+                                               {kCmdNumberingChapterDigits, 2}, {kCmdNumberingChapterWords, 3},
+                                               {kCmdNumberingRoman, 4}};
+  for (const auto& [id, value] : numbering) {
+    table.Add({id, u"", ItemKind::kRadio,
+               [value = value](CMainFrame& f) { SetPrintStyleMember(f, &HouseStyle::numbering, value); },
+               [value = value](CMainFrame& f) { return CheckedIf(f.Doc().book.printStyle.numbering == value); }});
+  }
+  // Any scene break but the blank line marks Asterisks.
+  for (const auto& [id, blankLine] : {std::pair{kCmdSceneBreakAsterisks, false}, std::pair{kCmdSceneBreakBlankLine, true}}) {
+    table.Add({id, u"", ItemKind::kRadio,
+               [blankLine = blankLine](CMainFrame& f) {
+                 SetPrintStyleMember(f, &HouseStyle::sceneBreak, blankLine ? 1 : 0);
+               },
+               [blankLine = blankLine](CMainFrame& f) {
+                 return CheckedIf((f.Doc().book.printStyle.sceneBreak == 1) == blankLine);
+               }});
+  }
 }
 
 void ToggleInlineStyling(CMainFrame& frame) {
@@ -121,6 +154,7 @@ void AddViewCommands(CommandTable& table) {
                [theme](CMainFrame& f) { return CheckedIf(f.View()->Theme() == theme); }});
   }
 
+  AddPrintStyleChoices(table);
   table.Add({kCmdInlineStyling, u"Inline Visual Styling", ItemKind::kCheck, ToggleInlineStyling,
              [](CMainFrame& f) { return CheckedIf(f.Doc().book.inlineVisualStyling == 1); }});
   table.Add({kCmdJustify, u"&Justify Text", ItemKind::kCheck,

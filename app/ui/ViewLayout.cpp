@@ -58,9 +58,33 @@ FrameSize FirstFrameSize(int dpi, const ::ui::Rect& workArea) {
   return size;
 }
 
-void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure) {
-  for (IViewPane* pane : panes_) {
-    if (pane && pane->HasWindow()) pane->OnDocumentUpdate(hint, blockId, structure);
+const char* UpdateSectionName(ViewPaneSlot slot) {
+  switch (slot) {
+    case ViewPaneSlot::kBlockView: return "View::OnUpdate.leftPane";
+    case ViewPaneSlot::kOutlinePanel: return "View::OnUpdate.outlinePanel";
+    case ViewPaneSlot::kRightPane: return "View::OnUpdate.rightPane";
+    case ViewPaneSlot::kAgentRecipe: return "View::OnUpdate.agentRecipePane";
+    case ViewPaneSlot::kScriptRunner: return "View::OnUpdate.scriptRunnerPane";
+    case ViewPaneSlot::kChat: return "View::OnUpdate.chatPane";
+    case ViewPaneSlot::kThesaurus: return "View::OnUpdate.thesaurusPane";
+    case ViewPaneSlot::kMerge: return nullptr;
+    case ViewPaneSlot::kPictureEditor: return "View::OnUpdate.imageEditorSwitch";
+  }
+  return nullptr;
+}
+
+void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure,
+                        app::TimingTrace& trace) {
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    IViewPane* pane = panes_[i];
+    if (!pane || !pane->HasWindow()) continue;
+    const char* section = UpdateSectionName(static_cast<ViewPaneSlot>(i));
+    if (!section) {
+      pane->OnDocumentUpdate(hint, blockId, structure);
+      continue;
+    }
+    app::ScopedTiming timing(section, trace);
+    pane->OnDocumentUpdate(hint, blockId, structure);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/TimingTrace.h"
 #include "document/DocumentView.h"
 #include "ui/Geometry.h"
 #include "ui/Theme.h"
@@ -86,12 +87,18 @@ class IViewPane {
                                 const BlockStructureUpdateHint* structure) = 0;
 };
 
+// The section of the timing trace that times a pane's share of an update
+// ("View::OnUpdate.leftPane"); null for the merge pane, which is not timed.
+const char* UpdateSectionName(ViewPaneSlot slot);
+
 // Sends each update to the panes in slot order, each only when it has a
-// window. Slots without a pane are skipped.
+// window and each timed as its own section of `trace`. Slots without a pane
+// are skipped.
 class UpdateFanOut {
  public:
   void SetPane(ViewPaneSlot slot, IViewPane* pane) { panes_[static_cast<size_t>(slot)] = pane; }
-  void Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure);
+  void Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure,
+            app::TimingTrace& trace = app::TimingTrace::Get());
 
  private:
   std::array<IViewPane*, kViewPaneSlotCount> panes_{};

@@ -1,6 +1,9 @@
 // The main view's panes in its update fan-out: the block pane and the right
-// editing pane, each passed every update as the view routes it.
+// editing pane, each passed every update as the view routes it, and the
+// other panes' steps as functions of the view.
 #pragma once
+
+#include <functional>
 
 #include "app/ui/ViewLayout.h"
 #include "blockview/ui/BlockPane.h"
@@ -35,6 +38,22 @@ class RightPaneSlot : public IViewPane {
  private:
   assistant::ui::CRightPane& pane_;
   CBrindlecastDoc& doc_;
+};
+
+// A pane whose share of an update the view gives as a function; it has a
+// window while `hasWindow` says so.
+class UpdateStep : public IViewPane {
+ public:
+  UpdateStep(std::function<bool()> hasWindow, std::function<void(DocumentUpdateHint)> update)
+      : hasWindow_(std::move(hasWindow)), update_(std::move(update)) {}
+  bool HasWindow() const override { return hasWindow_(); }
+  void OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t, const BlockStructureUpdateHint*) override {
+    update_(hint);
+  }
+
+ private:
+  std::function<bool()> hasWindow_;
+  std::function<void(DocumentUpdateHint)> update_;
 };
 
 }  // namespace appui

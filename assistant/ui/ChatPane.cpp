@@ -335,10 +335,31 @@ void CChatPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& pal
   Refresh();
 }
 
+ChatEditorColours MakeChatEditorColours(const ::ui::ThemePalette& palette) {
+  ChatEditorColours c;
+  c.text = Role(palette, 23);
+  c.back = Role(palette, 18);
+  c.userBack = ::ui::MixColor(Role(palette, 5), 70, c.back, 185);
+  c.assistantBack = ::ui::MixColor(c.back, 221, c.text, 34);
+  const auto readable = [&c](ColorRef colour) {
+    for (ColorRef back : {c.back, c.userBack, c.assistantBack, c.back})
+      colour = ::ui::WithContrast(colour, back, ::ui::kBodyTextContrast);
+    return colour;
+  };
+  c.text = readable(c.text);
+  c.dim = readable(::ui::MixColor(c.text, 105, c.back, 150));
+  c.quote = readable(::ui::MixColor(c.back, 85, c.text, 170));
+  c.heading = readable(Role(palette, 20));
+  c.codeBack = ::ui::MixColor(c.text, 22, c.back, 233);
+  c.cue = readable(::ui::MixWeighted(c.text, 20, c.back, 31));
+  return c;
+}
+
 void CChatPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor, bool transcript) {
   wxStyledTextCtrl* e = editor->editor;
-  const ColorRef text = Role(palette_, 23);
-  const ColorRef back = Role(palette_, 18);
+  const ChatEditorColours colours = MakeChatEditorColours(palette_);
+  const ColorRef text = colours.text;
+  const ColorRef back = colours.back;
   const ColorRef accent = Role(palette_, 5);
   const bool dark = ::ui::IsDarkTheme(theme_);
   e->StyleSetForeground(wxSTC_STYLE_DEFAULT, Wx(text));
@@ -348,7 +369,7 @@ void CChatPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor, bool tran
   e->SetSelForeground(true, Wx(text));
   e->SetSelBackground(true, Wx(dark ? accent : ::ui::MixWeighted(accent, 9, back, 8)));
   if (transcript) {
-    const ColorRef dim = ::ui::MixColor(text, 105, back, 150);
+    const ColorRef dim = colours.dim;
     e->StyleSetForeground(kChatStyleDelimiter, Wx(dim));
     e->StyleSetBold(kChatStyleBold, true);
     e->StyleSetItalic(kChatStyleItalic, true);
@@ -356,19 +377,19 @@ void CChatPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor, bool tran
     e->StyleSetItalic(kChatStyleBoldItalic, true);
     e->StyleSetFaceName(kChatStyleCode, "Consolas");
     e->StyleSetSize(kChatStyleCode, 9);
-    e->StyleSetBackground(kChatStyleCode, Wx(::ui::MixColor(text, 22, back, 233)));
+    e->StyleSetBackground(kChatStyleCode, Wx(colours.codeBack));
     e->StyleSetForeground(kChatStyleStrike, Wx(dim));
     e->StyleSetBold(kChatStyleHeading, true);
     e->StyleSetSize(kChatStyleHeading, 12);
-    e->StyleSetForeground(kChatStyleHeading, Wx(Role(palette_, 20)));
+    e->StyleSetForeground(kChatStyleHeading, Wx(colours.heading));
     e->StyleSetItalic(kChatStyleQuote, true);
-    e->StyleSetForeground(kChatStyleQuote, Wx(::ui::MixColor(back, 85, text, 170)));
+    e->StyleSetForeground(kChatStyleQuote, Wx(colours.quote));
     e->StyleSetBold(kChatStyleHeader, true);
-    e->MarkerSetBackground(kUserMarker, Wx(::ui::MixColor(accent, 70, back, 185)));
-    e->MarkerSetBackground(kAssistantMarker, Wx(::ui::MixColor(back, 221, text, 34)));
+    e->MarkerSetBackground(kUserMarker, Wx(colours.userBack));
+    e->MarkerSetBackground(kAssistantMarker, Wx(colours.assistantBack));
     e->SetCaretStyle(wxSTC_CARETSTYLE_INVISIBLE);
   } else {
-    cueColour_ = ::ui::MixWeighted(text, 20, back, 31);
+    cueColour_ = colours.cue;
   }
   e->Refresh();
   editor->SetScrollColors(Role(palette_, 12), Role(palette_, 13), Role(palette_, 15), Role(palette_, 14),

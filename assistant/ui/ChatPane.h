@@ -46,6 +46,17 @@ inline constexpr int kCmdChatDeletePair = 33102;
 inline constexpr int kCmdChatRegenerate = 33103;
 inline constexpr int kCmdChatCopy = 33104;
 
+// The colours of the chat's editors in a theme: the text on the back and on
+// the shaded backs of the writer's and the model's messages, the dimmed
+// Markdown marks and struck text, quotes, headings, code on its shaded back,
+// and the input's cue while it is empty. Every text colour reads at
+// ::ui::kBodyTextContrast on each of those backs.
+struct ChatEditorColours {
+  ::ui::ColorRef text = 0, back = 0, userBack = 0, assistantBack = 0, codeBack = 0;
+  ::ui::ColorRef dim = 0, quote = 0, heading = 0, cue = 0;
+};
+ChatEditorColours MakeChatEditorColours(const ::ui::ThemePalette& palette);
+
 class CChatPane : public wxWindow {
  public:
   static constexpr int kPaneId = 1008;

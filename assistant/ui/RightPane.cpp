@@ -19,6 +19,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/ControlLooks.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
@@ -398,6 +399,7 @@ void CRightPane::RefreshFromDocument(bool force) {
         bool clearedUnseen = false;
         const std::optional<std::u16string> reply = session_.ResultFor(blockId, clearedUnseen);
         SetResultText(reply ? std::u16string_view(*reply) : kResultPlaceholder);
+        MarkIncompleteReply(session_.IsIncomplete(blockId));
         if (clearedUnseen) PostRequestStateChanged();
       }
       ScheduleResultDiff();
@@ -552,6 +554,15 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
     e->StyleSetBackground(::ui::kPromptVarPlaceholder, e->StyleGetBackground(wxSTC_STYLE_DEFAULT));
     e->StyleSetBold(::ui::kPromptVarPlaceholder, false);
     e->Colourise(0, -1);
+  }
+  if (editor == result_) {
+    // The note under an incomplete reply reads like the error status line.
+    const ::ui::StatusPanelLook look = ::ui::MakeStatusPanelLook(palette_, true);
+    wxStyledTextCtrl* e = result_->editor;
+    e->StyleSetForeground(kIncompleteNoteStyle, ::ui::ToWxColour(look.text));
+    e->StyleSetBackground(kIncompleteNoteStyle, ::ui::ToWxColour(look.back));
+    e->StyleSetItalic(kIncompleteNoteStyle, true);
+    e->StyleSetSize(kIncompleteNoteStyle, 10);
   }
   if (editor == prose_ || editor == result_) {
     const bool prose = editor == prose_;

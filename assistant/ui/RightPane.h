@@ -121,6 +121,11 @@ constexpr int kFirstGradeItem = 55;
 constexpr int kFirstPreviousItem = 13;
 constexpr int kFirstNextItem = 25;
 
+// The result editor's style of the note under an incomplete reply.
+constexpr int kIncompleteNoteStyle = 64;
+inline constexpr std::u16string_view kIncompleteReplyNote =
+    u"Incomplete reply: the request stopped before the model finished it.";
+
 // Layout modes.
 constexpr int kWriteLayout = 0;
 constexpr int kRewriteLayout = 1;
@@ -298,6 +303,9 @@ class CRightPane : public wxWindow {
   void OnRequestDone(std::uint64_t generation, const llm::ChatResult& result);
   // Shows `text` in the result editor without storing it as the user's edit.
   void SetResultText(std::u16string_view text);
+  // Marks the reply in the result editor as incomplete (a note under its
+  // last line), or takes the mark away.
+  void MarkIncompleteReply(bool incomplete);
   // Applies the book's certain quote fixes for `blockId` to a reply.
   std::u16string FixReplyQuotes(std::uint32_t blockId, std::u16string_view text);
   void PostRequestStateChanged();

@@ -4,6 +4,7 @@
 // strip that turns a reply into a version.
 #include <wx/stc/stc.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "assistant/ui/RightPane.h"
@@ -57,6 +58,9 @@ constexpr std::u16string_view kOverwriteSummaryQuestion =
     u"This summary paragraph already has text.\n\nDo you want Run to overwrite the current summary variation when "
     u"the LLM finishes?\n\nChoose No to keep the current summary unchanged and only place the new result in the "
     u"lower result box.";
+constexpr std::u16string_view kCopyIncompleteQuestion =
+    u"This reply is incomplete: the request stopped before the model finished it.\n\nReplace the text of the "
+    u"version with it anyway?";
 
 bool IsBlank(std::u16string_view text) {
   return text.find_first_not_of(u" \t\r\n") == std::u16string_view::npos;
@@ -154,8 +158,19 @@ void CRightPane::SetStatusText(std::u16string text, bool error) { status_->SetTe
 
 void CRightPane::SetResultText(std::u16string_view text) {
   suppressResultSync_ = true;
+  result_->editor->AnnotationClearAll();
   ::ui::SetEditorText(result_, text);
   suppressResultSync_ = false;
+}
+
+void CRightPane::MarkIncompleteReply(bool incomplete) {
+  wxStyledTextCtrl* editor = result_->editor;
+  editor->AnnotationClearAll();
+  if (!incomplete) return;
+  const int line = std::max(0, editor->GetLineCount() - 1);
+  editor->AnnotationSetText(line, platform::ui::ToWx(kIncompleteReplyNote));
+  editor->AnnotationSetStyle(line, kIncompleteNoteStyle);
+  editor->AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
 }
 
 void CRightPane::OnResultModified(wxStyledTextEvent& event) {
@@ -182,10 +197,12 @@ void CRightPane::OnActionStrip(int id) {
     RunSelectedAction();
   } else if (id == kButtonBusy && session_.Running()) {
     if (cancel_) cancel_->store(true);
+    const std::uint32_t block = session_.RequestBlock();
     session_.Cancel(false);
     StopWorker();
     SetBusy(false);
     SetStatusText(u"Cancelled.", false);
+    if (block == currentBlockId_) MarkIncompleteReply(session_.IsIncomplete(block));
     PostRequestStateChanged();
   }
 }
@@ -366,6 +383,7 @@ void CRightPane::OnRequestDone(std::uint64_t generation, const llm::ChatResult& 
     if (!written) status = {u"Completed. The summary's version is gone; the reply is only in the result box.", true};
   }
   SetStatusText(status.text, status.error);
+  if (outcome.shown) MarkIncompleteReply(outcome.incomplete);
   PostRequestStateChanged();
   if (outcome.shown) ScheduleResultDiff();
 }
@@ -391,11 +409,21 @@ void CRightPane::OnResultStripAction(int id) {
       const std::string placeholder = platform::Utf16ToUtf8(kResultPlaceholder);
       editor->ReplaceSelection(platform::ui::Utf8ToWx(placeholder));
       editor->GotoPos(0);
+      MarkIncompleteReply(false);
       ClearResultDiff();
       break;
     }
     case kButtonCopyToCurrent:
       if (IsBlank(reply)) return;
+      // Part of a reply would replace the whole version: only when asked.
+      if (session_.IsIncomplete(block)) {
+        platform::ui::MessageBoxRequest question;
+        question.text = kCopyIncompleteQuestion;
+        question.buttons = platform::ui::MessageButtons::kYesNo;
+        question.icon = platform::ui::MessageIcon::kWarning;
+        question.defaultButton = 1;
+        if (platform::ui::ShowMessageBox(this, question) != platform::ui::MessageAnswer::kYes) return;
+      }
       RunAnimated(block, [&] { doc_->SetEditVersionText(block, FixReplyQuotes(block, reply)); });
       ScheduleResultDiff();
       break;

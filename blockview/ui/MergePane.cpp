@@ -32,6 +32,11 @@ constexpr const char* kSansFaces = "Segoe UI,DejaVu Sans,sans-serif";
 
 ::ui::ColorRef Pal(const ::ui::ThemePalette& palette, int index) { return ::ui::PaletteRole(palette, index); }
 
+// The band behind each row of the versions.
+::ui::ColorRef RowBand(const ::ui::ThemePalette& palette) {
+  return blockview::BlendChannelsToward(Pal(palette, 17), Pal(palette, 10), 14);
+}
+
 ::ui::Rect Offset(const blockview::MergeRect& r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
@@ -220,12 +225,8 @@ void CMergePane::CreateButtons() {
   const ::ui::ColorRef cancelBorder = dark ? 0x5C5451 : 0xD2CDCD;
   const ::ui::ColorRef p6 = Pal(palette_, 6), p7 = Pal(palette_, 7), p10 = Pal(palette_, 10);
   const ::ui::ColorRef p17 = Pal(palette_, 17), p18 = Pal(palette_, 18), p20 = Pal(palette_, 20);
-  auto spec = [](int id, std::u16string label, ::ui::ColorRef fill, ::ui::ColorRef text, ::ui::ColorRef border, int kind,
-                 bool enabled = true) {
-    ::ui::StripButtonSpec s = ::ui::MakeStripButtonSpec(id, std::move(label), fill, text, border, kind);
-    s.enabled = enabled;
-    return s;
-  };
+  auto spec = [](int id, std::u16string label, ::ui::ColorRef fill, ::ui::ColorRef text, ::ui::ColorRef border,
+                 int kind) { return ::ui::MakeStripButtonSpec(id, std::move(label), fill, text, border, kind); };
   for (::ui::ButtonRendererWnd* strip : {topStrip_, bottomStrip_, selectorStrip_}) {
     if (!strip) continue;
     strip->ClearButtons();
@@ -233,7 +234,9 @@ void CMergePane::CreateButtons() {
     strip->renderer.textColor = Pal(palette_, 10);
     strip->SetBackgroundColour(wxColour(::ui::RedOf(p17), ::ui::GreenOf(p17), ::ui::BlueOf(p17)));
   }
-  topStrip_->AddButton(spec(kMergeTitle, u"Interactive Merge", p17, p20, p17, ::ui::kStripFlat, false));
+  // The title and the counter are labels, in the strip's readable text: a
+  // click on them does nothing.
+  topStrip_->AddButton(spec(kMergeTitle, u"Interactive Merge", p17, p20, p17, ::ui::kStripFlat));
   topStrip_->AddButton(spec(kMergeAcceptAll, u"Accept All", p7, p10, p7, ::ui::kStripNormal));
   topStrip_->AddButton(spec(kMergeKeepAll, u"Keep All", p6, p10, p6, ::ui::kStripNormal));
   bottomStrip_->AddButton(spec(kMergeCopyToEdit, u"Copy to Live Version", 0x3C3594, 0xFFFFFF, 0x3C3594,
@@ -243,7 +246,7 @@ void CMergePane::CreateButtons() {
   if (selectorStrip_) {
     selectorStrip_->AddButton(spec(kMergeEditLabel, u"Live Version", p6, p10, p6, ::ui::kStripNormal));
     selectorStrip_->AddButton(spec(kMergePrevious, u"<", p18, cancelText, cancelBorder, ::ui::kStripNormal));
-    selectorStrip_->AddButton(spec(kMergeCounter, u"-/-", p17, p20, p17, ::ui::kStripFlat, false));
+    selectorStrip_->AddButton(spec(kMergeCounter, u"-/-", p17, p20, p17, ::ui::kStripFlat));
     selectorStrip_->AddButton(spec(kMergeNext, u">", p18, cancelText, cancelBorder, ::ui::kStripNormal));
     selectorStrip_->AddButton(spec(kMergeOtherLabel, u"Version 2", p7, p10, p7, ::ui::kStripNormal));
   }
@@ -375,7 +378,8 @@ void CMergePane::PaintVersions(cairo_t* cr) {
   cairo_save(cr);
   cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
   cairo_clip(cr);
-  const ::ui::ColorRef band = blockview::BlendChannelsToward(Pal(palette_, 17), Pal(palette_, 10), 14);
+  const ::ui::ColorRef band = RowBand(palette_);
+  const ::ui::ColorRef keptText = MakeMergePaneTextColours(palette_).kept.text;
   const int dy = area.top - scroll_;
   for (const blockview::MergeBand& b : layout_.bands) {
     const ::ui::Rect r{area.left, dy + b.top, area.right, dy + b.top + b.height};
@@ -388,7 +392,7 @@ void CMergePane::PaintVersions(cairo_t* cr) {
       if (blockview::IsMergeChange(segments_[i])) {
         PaintChange(cr, i, area.left, dy);
       } else {
-        PaintBoxText(cr, Offset(cell.lower, area.left, dy), segments_[i].baseText, cell.baseLines, false);
+        PaintBoxText(cr, Offset(cell.lower, area.left, dy), segments_[i].baseText, cell.baseLines, false, keptText);
       }
     }
   }
@@ -406,11 +410,12 @@ void CMergePane::PaintChange(cairo_t* cr, size_t index, int dx, int dy) {
   struct Side {
     const std::u16string* text;
     const std::vector<std::u16string>* lines;
-    ::ui::ColorRef fill;
+    ::ui::TextColors colours;
     bool struck;
   };
-  const Side base{&segment.baseText, &cell.baseLines, Pal(palette_, 6), segment.accepted};
-  const Side other{&segment.otherText, &cell.otherLines, Pal(palette_, 7), false};
+  const MergePaneTextColours colours = MakeMergePaneTextColours(palette_);
+  const Side base{&segment.baseText, &cell.baseLines, colours.oldText, segment.accepted};
+  const Side other{&segment.otherText, &cell.otherLines, colours.newText, false};
   const Side& upper = segment.accepted ? base : other;
   const Side& lower = segment.accepted ? other : base;
   const ::ui::ColorRef emptyFrame = blockview::BlendChannelsToward(Pal(palette_, 4), Pal(palette_, 17), 60);
@@ -419,8 +424,8 @@ void CMergePane::PaintChange(cairo_t* cr, size_t index, int dx, int dy) {
       DottedFrame(cr, box, emptyFrame);
       return;
     }
-    ::ui::FillRect(cr, box, side.fill);
-    PaintBoxText(cr, box, *side.text, *side.lines, side.struck);
+    ::ui::FillRect(cr, box, side.colours.back);
+    PaintBoxText(cr, box, *side.text, *side.lines, side.struck, side.colours.text);
   };
   paintSide(upper, Offset(cell.upper, dx, dy));
   paintSide(lower, Offset(cell.lower, dx, dy));
@@ -432,9 +437,18 @@ void CMergePane::PaintChange(cairo_t* cr, size_t index, int dx, int dy) {
   }
 }
 
+MergePaneTextColours MakeMergePaneTextColours(const ::ui::ThemePalette& palette) {
+  const auto on = [](::ui::ColorRef text, ::ui::ColorRef back) {
+    return ::ui::TextColors{::ui::WithContrast(text, back, ::ui::kBodyTextContrast), back};
+  };
+  const ::ui::ColorRef band = RowBand(palette);
+  ::ui::TextColors kept = on(on(Pal(palette, 10), Pal(palette, 17)).text, band);
+  return {on(Pal(palette, 10), Pal(palette, 6)), on(Pal(palette, 10), Pal(palette, 7)), kept,
+          on(Pal(palette, 11), Pal(palette, 18)), on(Pal(palette, 10), Pal(palette, 18))};
+}
+
 void CMergePane::PaintBoxText(cairo_t* cr, const ::ui::Rect& box, std::u16string_view text,
-                              const std::vector<std::u16string>& lines, bool struck) {
-  const ::ui::ColorRef color = Pal(palette_, 10);
+                              const std::vector<std::u16string>& lines, bool struck, ::ui::ColorRef color) {
   const int x = box.left + ::ui::ScaleForDpi(4);
   const int lineHeight = measurer_.TextHeight(textFont_);
   const int ascent = measurer_.TextAscent(textFont_);
@@ -464,9 +478,10 @@ void CMergePane::PaintResult(cairo_t* cr) {
   const int smallHeight = measurer_.TextHeight(smallFont_);
   const int headTop = area.top + ::ui::ScaleForDpi(8);
   const ::ui::Rect head{area.left + margin, headTop, area.right - margin, headTop + smallHeight};
-  ::ui::DrawTextInRect(cr, smallFont_, u"MERGED RESULT", head, Pal(palette_, 11), 0);
+  const MergePaneTextColours colours = MakeMergePaneTextColours(palette_);
+  ::ui::DrawTextInRect(cr, smallFont_, u"MERGED RESULT", head, colours.heading.text, 0);
   ::ui::DrawTextInRect(cr, smallFont_, blockview::FormatMergeCounter(blockview::CountMergeChanges(segments_)), head,
-                     Pal(palette_, 11), ::ui::kTextRight);
+                     colours.heading.text, ::ui::kTextRight);
   const int lineHeight = measurer_.TextHeight(previewFont_);
   const auto lines = blockview::MergeResultPreviewLines(
       mergedText_, area.Width() - 2 * margin,
@@ -474,7 +489,7 @@ void CMergePane::PaintResult(cairo_t* cr) {
   int y = headTop + smallHeight + ::ui::ScaleForDpi(4);
   for (const std::u16string& line : lines) {
     ::ui::DrawTextInRect(cr, previewFont_, line, {area.left + margin, y, area.right, y + lineHeight},
-                       Pal(palette_, 10), 0);
+                       colours.result.text, 0);
     y += lineHeight;
   }
 }

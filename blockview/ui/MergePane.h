@@ -29,6 +29,15 @@ class ButtonRendererWnd;
 
 namespace blockview::ui {
 
+// The texts the pane paints and what lies behind them: a change's old text
+// on its red box and new text on its green one, unchanged text on the bands
+// of the rows (and between them, on the pane), the result's heading and
+// counter, and the merged text; each reads at ::ui::kBodyTextContrast.
+struct MergePaneTextColours {
+  ::ui::TextColors oldText, newText, kept, heading, result;
+};
+MergePaneTextColours MakeMergePaneTextColours(const ::ui::ThemePalette& palette);
+
 // Window and control ids of the pane and its button strips.
 constexpr int kMergePaneId = 1009;
 constexpr int kMergeTopStripId = 9101;
@@ -122,7 +131,8 @@ class CMergePane : public platform::ui::CairoWindow {
   void PaintVersions(cairo_t* cr);
   void PaintChange(cairo_t* cr, size_t index, int dx, int dy);
   void PaintBoxText(cairo_t* cr, const ::ui::Rect& box, std::u16string_view text,
-                    const std::vector<std::u16string>& lines, bool struck);
+                    const std::vector<std::u16string>& lines, bool struck,
+                    ::ui::ColorRef color);
   void PaintResult(cairo_t* cr);
 
   void OnSize(wxSizeEvent& event);

@@ -53,7 +53,8 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   prompt_ = new wxTextCtrl(this, 8303, wxEmptyString, wxDefaultPosition, wxSize(300, 64),
                            wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
   prompt_->SetHint("Describe what to draw or change...");
-  // Keys typed into the prompt never run the main window's menu shortcuts.
+  // Editing keys typed into the prompt never run the main window's menu
+  // shortcuts (Delete, Ctrl+Z); Ctrl+S and the other shortcuts still do.
   platform::ui::KeepKeysInside(*prompt_);
   drawColumn_ = new ::ui::ButtonRendererWnd(this, 8304);
   statusLine_ = new ::ui::CStatusPanelWnd(this, 8305);

@@ -25,7 +25,16 @@ int Inset() { return ::ui::ScaleForDpi(3) < 3 ? 2 : ::ui::ScaleForDpi(3); }
 int Pitch() { return ::ui::ScaleForDpi(120) + ::ui::ScaleForDpi(12); }
 int CardsTop() { return ::ui::ScaleForDpi(28) + ::ui::ScaleForDpi(10); }
 
+// The tint behind the Custom slot's card.
+::ui::ColorRef CustomCardBack(const ::ui::ThemePalette& palette) { return BlendColor(kOrange, palette.WindowBack, 0.22); }
+
 }  // namespace
+
+::ui::TextColors PresetCaptionColors(const ::ui::ThemePalette& palette, bool custom, bool damaged) {
+  const ::ui::ColorRef back = custom ? CustomCardBack(palette) : palette.WindowBack;
+  const ::ui::ColorRef text = damaged ? palette.SecondaryText : custom ? kOrange : palette.Text;
+  return {::ui::WithContrast(text, back, ::ui::kBodyTextContrast), back};
+}
 
 CPresetGalleryWnd::CPresetGalleryWnd(wxWindow* parent, wxWindowID id, const ::ui::ThemePalette& palette)
     : CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxCLIP_CHILDREN), palette_(palette) {
@@ -313,7 +322,7 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
     const bool hover = int(i) == hoverCard_ && !entry.damaged;
     if (entry.custom) {
       ::ui::FillRect(cr, {card.card.left - 5, card.card.top - 5, card.card.right + 5, card.card.bottom},
-                     BlendColor(kOrange, palette_.WindowBack, 0.22));
+                     CustomCardBack(palette_));
     }
     const Rect& pic = card.picture;
     if (entry.damaged) {
@@ -355,10 +364,10 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
     for (int t = 1; t <= thickness; ++t) {
       ::ui::FrameRect(cr, {pic.left - t, pic.top - t, pic.right + t, pic.bottom + t}, frame);
     }
-    const ::ui::ColorRef captionColor = entry.damaged ? palette_.SecondaryText : entry.custom ? kOrange : palette_.Text;
     ::ui::DrawTextInRect(cr, font, entry.displayName,
                          {card.card.left - 6, card.thumbnail.bottom + 3, card.card.right + 6, card.card.bottom},
-                         captionColor, ::ui::kTextCenter | ::ui::kTextEndEllipsis);
+                         PresetCaptionColors(palette_, entry.custom, entry.damaged).text,
+                         ::ui::kTextCenter | ::ui::kTextEndEllipsis);
   }
   if (layout_.empty()) {
     ::ui::DrawTextInRect(cr, font, u"No presets in this list.", {0, CardsTop(), width, height},

@@ -25,6 +25,11 @@ class CThemedButtonCtrl;
 
 namespace publish::ui {
 
+// The caption under a preset's picture and what lies behind it: the theme's
+// text on the gallery, grey for a damaged file, orange on the orange-tinted
+// card of the Custom slot; each reads at ::ui::kBodyTextContrast.
+::ui::TextColors PresetCaptionColors(const ::ui::ThemePalette& palette, bool custom, bool damaged);
+
 class CPresetGalleryWnd : public platform::ui::CairoWindow {
  public:
   enum : int { kProseButton = 2101, kTechnicalButton = 2102 };

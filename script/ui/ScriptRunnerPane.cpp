@@ -25,10 +25,10 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
 #include "ui/FormLayout.h"
+#include "ui/MarqueeProgressWnd.h"
 #include "ui/ScriptFindBar.h"
 #include "ui/ScriptLogWnd.h"
 #include "ui/SplitterControl.h"
-#include "ui/StatusPanelWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/UniversalInputDlg.h"
 #include "ui/WxBridge.h"
@@ -91,15 +91,13 @@ ColorRef Darkened(ColorRef c, int amount) {
 CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore* settings)
     : wxWindow(parent, kPaneId, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE),
       settings_(settings),
-      analysisTimer_(this),
-      marqueeTimer_(this) {
+      analysisTimer_(this) {
   SetName("ScriptRunnerPane");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   strip_ = new ::ui::ButtonRendererWnd(this, kStripId);
   strip_->SetWindowStyleFlag(strip_->GetWindowStyleFlag() | wxCLIP_SIBLINGS);
   editor_ = new ::ui::CThemedScintillaCtrl(this, kEditorId, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
-  progress_ = new ::ui::CStatusPanelWnd(this, kProgressId);
-  progress_->Hide();
+  progress_ = new ::ui::CMarqueeProgressWnd(this, kProgressId);
   splitter_ = new ::ui::CSplitterControl(this, kSplitterId);
   splitter_->orientation = 1;
   splitter_->thickness = std::max(2, ScaleForDpi(6));
@@ -159,13 +157,7 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
   e->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (!HandleEditorKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
   });
-  Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
-    if (event.GetTimer().GetId() == analysisTimer_.GetId()) {
-      AnalyzeLive();
-    } else {
-      progress_->StepMarquee();
-    }
-  });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { AnalyzeLive(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     Relayout();
@@ -176,7 +168,6 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
 
 CScriptRunnerPane::~CScriptRunnerPane() {
   analysisTimer_.Stop();
-  marqueeTimer_.Stop();
   // Cancels a run, releases a worker waiting for this thread and joins it.
   session_->Shutdown();
   SaveLastScript();
@@ -265,7 +256,10 @@ void CScriptRunnerPane::SetShowInvisibles(bool show) {
 void CScriptRunnerPane::ApplyTheme() {
   BuildButtons();
   ApplyEditorColours();
-  progress_->SetTheme(theme, palette);
+  progress_->blockColor = palette.Accent;
+  progress_->backColor = palette.StripBack;
+  progress_->textColor = palette.ControlText;
+  progress_->Refresh(false);
   log_->theme = theme;
   log_->palette = palette;
   log_->Refresh(false);
@@ -434,9 +428,7 @@ void CScriptRunnerPane::RunScript() {
   };
   log_->AppendText(u"Running script...");
   if (!session_->Start(document_, std::move(program), std::move(services))) return;
-  progress_->Show();
-  progress_->SetBusy(true);
-  marqueeTimer_.Start(50);
+  progress_->Start();
   UpdateRunButtons();
   strip_->Repaint();
 }
@@ -453,9 +445,7 @@ void CScriptRunnerPane::ClearOutput() {
 void CScriptRunnerPane::AppendOutput(std::u16string_view text) { log_->AppendText(WithCrLf(text)); }
 
 void CScriptRunnerPane::OnRunDone(bool succeeded, int32_t errorLine) {
-  marqueeTimer_.Stop();
-  progress_->SetBusy(false);
-  progress_->Hide();
+  progress_->Stop();
   UpdateRunButtons();
   strip_->Repaint();
   log_->AppendText(succeeded ? u"Script finished." : u"Script finished with errors.");

@@ -33,7 +33,7 @@ class ButtonRendererWnd;
 class CScriptFindBar;
 class CScriptLogWnd;
 class CSplitterControl;
-class CStatusPanelWnd;
+class CMarqueeProgressWnd;
 class CThemedScintillaCtrl;
 }  // namespace ui
 
@@ -109,7 +109,7 @@ class CScriptRunnerPane : public wxWindow {
   ::ui::CScriptLogWnd* Log() const { return log_; }
   ::ui::CScriptFindBar* FindBar() const { return findBar_; }
   ::ui::ButtonRendererWnd* Strip() const { return strip_; }
-  ::ui::CStatusPanelWnd* Progress() const { return progress_; }
+  ::ui::CMarqueeProgressWnd* Progress() const { return progress_; }
   // The log's lines as they stand.
   std::vector<std::u16string> LogLines() const;
 
@@ -137,14 +137,13 @@ class CScriptRunnerPane : public wxWindow {
   CBrindlecastDoc* document_ = nullptr;
   ::ui::ButtonRendererWnd* strip_ = nullptr;
   ::ui::CThemedScintillaCtrl* editor_ = nullptr;
-  ::ui::CStatusPanelWnd* progress_ = nullptr;
+  ::ui::CMarqueeProgressWnd* progress_ = nullptr;
   ::ui::CSplitterControl* splitter_ = nullptr;
   ::ui::CScriptLogWnd* log_ = nullptr;
   ::ui::CScriptFindBar* findBar_ = nullptr;
   std::unique_ptr<platform::ui::UiMailbox> mailbox_;
   std::unique_ptr<script::host::ScriptRunSession> session_;
   wxTimer analysisTimer_;
-  wxTimer marqueeTimer_;
   bool liveAnalysis_ = true;
   int logHeight_ = 160;
   std::u16string findText_;

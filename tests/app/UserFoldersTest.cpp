@@ -46,6 +46,27 @@ TEST_F(UserFoldersTest, UserDataPathJoinsAndCreatesTheFolders) {
   }
 }
 
+// The recipes file lives in the recipes folder; one an earlier version kept
+// at the top of the user data folder moves there once, and never over a
+// file already in its place.
+TEST_F(UserFoldersTest, TheAgentRecipesFileMovesIntoTheRecipesFolder) {
+  const fs::path earlier = UserData() / "quillfern_agent_recipe.json";
+  const fs::path current = UserData() / "recipes" / "quillfern_agent_recipe.json";
+  EXPECT_EQ(app::GetAgentRecipesPath(), current);
+  EXPECT_TRUE(fs::is_directory(current.parent_path()));
+
+  apptest::WriteText(earlier, "earlier");
+  EXPECT_EQ(app::GetAgentRecipesPath(), current);
+  EXPECT_EQ(apptest::ReadText(current), "earlier");
+  EXPECT_FALSE(fs::exists(earlier));
+
+  apptest::WriteText(current, "current");
+  apptest::WriteText(earlier, "stray");
+  EXPECT_EQ(app::GetAgentRecipesPath(), current);
+  EXPECT_EQ(apptest::ReadText(current), "current");
+  EXPECT_EQ(apptest::ReadText(earlier), "stray");
+}
+
 TEST_F(UserFoldersTest, DialogFoldersPreferTheStoredFolder) {
   using app::settingkeys::kDocumentFolder;
   using app::settingkeys::kImportExportFolder;

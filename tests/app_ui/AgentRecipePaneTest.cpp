@@ -16,7 +16,6 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
-#include "app/ui/ProgressWindows.h"
 #include "assistant/ui/AgentStatusLine.h"
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "platform/ui/WxText.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
+#include "ui/MarqueeProgressWnd.h"
 #include "ui/ScriptLogWnd.h"
 #include "ui/SplitterControl.h"
 #include "ui/InplaceEdit.h"
@@ -154,7 +154,7 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
   EXPECT_EQ(pane->Selection(), 0);
   // Every change is in the recipes file at once.
   agents::AgentRecipeCollection saved;
-  ASSERT_TRUE(agents::LoadAgentRecipes(saved, app::GetUserDataPath("quillfern_agent_recipe.json")));
+  ASSERT_TRUE(agents::LoadAgentRecipes(saved, app::GetAgentRecipesPath()));
   EXPECT_EQ(saved.currentRecipeId, u"rewrite_pass");
   ASSERT_EQ(saved.FindRecipe(u"rewrite_pass")->steps.size(), 2u);
   EXPECT_EQ(saved.FindRecipe(u"rewrite_pass")->steps[0].type, AgentStepType::Collapse);
@@ -429,7 +429,7 @@ TEST_F(AgentPaneTest, EditButtonsOpenTheTextEditorOverTheWholeField) {
   const std::u16string prompt = std::u16string(300, u'p') + u"\n" + std::u16string(199, u'q');
   step.aiLoopText.prompt = prompt;
   pane->ShowCurrentRecipe();
-  const fs::path file = app::GetUserDataPath("quillfern_agent_recipe.json");
+  const fs::path file = app::GetAgentRecipesPath();
   const auto fileBytes = [&file] {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

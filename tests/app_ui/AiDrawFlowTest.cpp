@@ -519,13 +519,14 @@ TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
 }
 
-// Keys typed into the prompt stay there: the main window's menu shortcuts
-// (Ctrl+S saves, F3 finds again) and its tab keys never see them, while the
-// prompt's own editing keys and Alt with a menu's letter go on working. The
-// same Ctrl+S on the canvas saves, so the keys do arrive.
-TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
+// The prompt keeps its editing keys from the main window (typing, the caret,
+// Delete, Backspace, Ctrl+A never reach a menu shortcut), and Alt with a
+// menu's underlined letter still opens that menu. Ctrl+S typed there saves
+// the book, as it does from every text box, and the prompt keeps its text
+// and the focus.
+TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
   const testing_support::TempFolder scratch("quillfern-promptkeys");
-  const std::filesystem::path file = scratch / "book.qfb";
+  const std::filesystem::path file = scratch / "book.qfk";
   w.Doc().pathName = file;
   w.Doc().SetModifiedFlag();
   w.frame->Raise();
@@ -542,13 +543,10 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
     int modifiers;
     const char16_t* text;
   } steps[] = {
-      {'s', wxMOD_CONTROL, u""},
-      {WXK_F3, wxMOD_NONE, u""},
       {'h', wxMOD_NONE, u"h"},
       {'i', wxMOD_SHIFT, u"hI"},
       {WXK_HOME, wxMOD_NONE, u"hI"},
       {'o', wxMOD_NONE, u"ohI"},
-      {'s', wxMOD_CONTROL, u"ohI"},
       {WXK_LEFT, wxMOD_NONE, u"ohI"},
       {WXK_DELETE, wxMOD_NONE, u"hI"},
       {WXK_END, wxMOD_NONE, u"hI"},
@@ -557,25 +555,17 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
       {WXK_RETURN, wxMOD_SHIFT, u"hI\n"},
       {'a', wxMOD_CONTROL, u"hI\n"},
       {'x', wxMOD_NONE, u"x"},
+      {WXK_DELETE, wxMOD_NONE, u"x"},  // nothing after the caret: still the prompt's
   };
+  const size_t blocks = w.Doc().book.blocks.size();
   for (const auto& step : steps) {
     press(step.key, step.modifiers);
     EXPECT_EQ(Strip().GetPromptText(), step.text) << step.key << " " << step.modifiers;
     EXPECT_TRUE(w.Doc().IsModified()) << step.key << " " << step.modifiers;
     EXPECT_FALSE(std::filesystem::exists(file)) << step.key << " " << step.modifiers;
+    EXPECT_EQ(w.Doc().book.blocks.size(), blocks) << step.key << " " << step.modifiers;
   }
   EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor());
-  // Ctrl and the number of a shown, enabled tab typed into the prompt is not
-  // the main window's tab key.
-  int shownTab = 0;
-  for (const assistant::RightPaneTab& entry : w.frame->View()->ShownTabs())
-    if (entry.enabled && entry.tab >= 1 && entry.tab <= 6) shownTab = entry.tab;
-  ASSERT_NE(shownTab, 0);
-  wxKeyEvent tab(wxEVT_KEY_DOWN);
-  tab.m_keyCode = '0' + shownTab;
-  tab.SetControlDown(true);
-  tab.SetEventObject(Strip().PromptEditor());
-  EXPECT_FALSE(w.frame->RouteTabShortcut(tab));
   // Alt and an underlined letter still open that menu; Esc closes it and
   // typing goes on in the prompt.
   int menusOpened = 0;
@@ -589,13 +579,11 @@ TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
   press('y', wxMOD_NONE);
   EXPECT_EQ(Strip().GetPromptText(), u"xy");
 
-  Pane().Canvas()->SetFocus();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Pane().Canvas(); }));
   press('s', wxMOD_CONTROL);
   EXPECT_TRUE(testsupport::PumpUntil([&file] { return std::filesystem::exists(file); }));
   EXPECT_FALSE(w.Doc().IsModified());
-  tab.SetEventObject(Pane().Canvas());
-  EXPECT_TRUE(w.frame->RouteTabShortcut(tab));
+  EXPECT_EQ(Strip().GetPromptText(), u"xy");
+  EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor());
 }
 
 // Esc pressed anywhere in the picture editor, here on the canvas.

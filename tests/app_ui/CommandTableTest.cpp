@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -103,6 +104,27 @@ TEST(CommandTableTest, EveryMenuItemRunsACommandOfTheTable) {
   }
 }
 
+// Commands that stand in one menu only: the page's commands in House Style,
+// the editors' line numbers in Edit.
+TEST(CommandTableTest, PageAndEditorSwitchesStandInTheirMenus) {
+  std::map<int, std::vector<std::u16string>> menusOf;
+  std::function<void(const std::vector<MenuEntry>&, const std::u16string&)> walk =
+      [&](const std::vector<MenuEntry>& entries, const std::u16string& menu) {
+        for (const MenuEntry& entry : entries) {
+          if (!entry.items.empty()) walk(entry.items, menu);
+          if (entry.command != 0) menusOf[entry.command].push_back(menu);
+        }
+      };
+  for (const MenuBarMenu& menu : MainMenuBar()) walk(menu.items, menu.title);
+  const std::pair<int, std::u16string> cases[] = {{kCmdPageSetup, u"&House Style"},
+                                                  {kCmdShowPageDivision, u"&House Style"},
+                                                  {kCmdRightPaneLineNumbers, u"&Edit"}};
+  for (const auto& [command, menu] : cases) {
+    EXPECT_EQ(menusOf[command], std::vector<std::u16string>{menu}) << command;
+  }
+  EXPECT_EQ(MainCommands().Find(kCmdRightPaneLineNumbers)->text, u"Show Line Numbers");
+}
+
 // Each command that edits the book: its effect, one undo step, and Undo
 // puts the book back.
 TEST(CommandTableTest, BookCommandsEachMakeOneUndoStep) {
@@ -140,6 +162,10 @@ TEST(CommandTableTest, BookCommandsEachMakeOneUndoStep) {
       {"Hyphenation", kCmdHyphenation, 2, [](CommandWindow& w) { return !w.Doc().book.hyphenate; }},
       {"British quotes", kCmdQuotesBritish, 2, [](CommandWindow& w) { return w.Doc().book.quoteStyle == 1; }},
       {"Inline Visual Styling", kCmdInlineStyling, 2, [](CommandWindow& w) { return w.Doc().book.inlineVisualStyling == 0; }},
+      {"Roman chapter numbers", kCmdNumberingRoman, 2,
+       [](CommandWindow& w) { return w.Doc().book.printStyle.numbering == 4; }},
+      {"Blank-line scene breaks", kCmdSceneBreakBlankLine, 2,
+       [](CommandWindow& w) { return w.Doc().book.printStyle.sceneBreak == 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,6 +187,27 @@ TEST(CommandTableTest, BookCommandsEachMakeOneUndoStep) {
     EXPECT_EQ(window.Doc().book.blocks, before.blocks);
     EXPECT_EQ(window.Doc().book.justify, before.justify);
   }
+}
+
+// The numbering and scene-break styles have no menu item; their commands
+// carry the radio mark of the print style's value.
+TEST(CommandTableTest, NumberingAndSceneBreakCommandsMarkTheStyleInUse) {
+  CommandWindow window;
+  const int numbering[] = {kCmdNumberingNone, kCmdNumberingDigits, kCmdNumberingChapterDigits,
+                           kCmdNumberingChapterWords, kCmdNumberingRoman};
+  for (int chosen = 0; chosen < 5; ++chosen) {
+    window.Run(numbering[chosen]);
+    EXPECT_EQ(window.Doc().book.printStyle.numbering, chosen);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(window.State(numbering[i]).checked, i == chosen) << chosen << " " << i;
+  }
+  window.Run(kCmdSceneBreakBlankLine);
+  EXPECT_EQ(window.State(kCmdSceneBreakBlankLine).checked, true);
+  EXPECT_EQ(window.State(kCmdSceneBreakAsterisks).checked, false);
+  // Any style but the blank line counts as Asterisks.
+  window.Doc().book.printStyle.sceneBreak = 3;
+  EXPECT_EQ(window.State(kCmdSceneBreakAsterisks).checked, true);
+  window.Run(kCmdSceneBreakAsterisks);
+  EXPECT_EQ(window.Doc().book.printStyle.sceneBreak, 0);
 }
 
 TEST(CommandTableTest, SetChaptersAsksWithTheHeadingLine) {

@@ -14,6 +14,7 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ThemedStatusBar.h"
+#include "assistant/ui/ChatPane.h"
 #include "assistant/ui/RightPane.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "blockview/ui/BlockPane.h"
@@ -356,17 +357,30 @@ TEST(ImportMenuTest, RefusalsShowTheirMessageAndLeaveTheBook) {
   }
 }
 
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A replacing import of a saved book with unsaved changes offers to save it
-// first: Cancel keeps everything, Yes writes the changes to the book's file
-// before the import takes its place, and the book keeps its path.
-TEST(ImportMenuTest, ReplacingImportOffersToSaveChangesFirst) {
+// first: Cancel keeps everything; No and Yes give a new, untitled book
+// without the old book's chat, so the old file keeps what was saved in it
+// (Save asks for a name) and its autosave goes, as File New lets it go; Yes
+// writes the changes to the old file first.
+TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   Window window;
+  CBrindlecastDoc& doc = window.frame->Doc();
   const fs::path book = window.home.Path() / "Books" / "mine.qfk";
   fs::create_directories(book.parent_path());
   TypeInEditor(window.frame, "Saved words.");
+  doc.AppendChatMessage(0, u"What happens to Mr Wickham?");
   window.responders.paths = {book};
   ASSERT_TRUE(window.frame->SaveDocumentAs());
+  const std::string saved = FileBytes(book);
   TypeInEditor(window.frame, " Unsaved words.");
+  ASSERT_TRUE(window.frame->TickAutosave());
+  const fs::path autosave = fs::path(book.string() + ".autosave");
+  ASSERT_TRUE(fs::exists(autosave));
   const fs::path text = window.Write("Drafts/new.txt", "An imported line.\n");
 
   window.responders.paths = {text};
@@ -374,17 +388,41 @@ TEST(ImportMenuTest, ReplacingImportOffersToSaveChangesFirst) {
   window.Menu(kCmdQuickImport);
   EXPECT_EQ(window.responders.asked, std::vector<std::u16string>{u"Save changes to mine.qfk?"});
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Saved words. Unsaved words."}));
-  EXPECT_TRUE(window.frame->Doc().IsModified());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.pathName, book);
 
+  window.responders.paths = {text};
+  window.responders.answers = {MessageAnswer::kNo};
+  window.Menu(kCmdQuickImport);
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
+  EXPECT_TRUE(doc.pathName.empty());
+  EXPECT_EQ(window.frame->GetTitle(), "*Untitled - Quillfern");
+  EXPECT_TRUE(doc.book.chatMessages.empty());
+  EXPECT_EQ(platform::ui::FromWx(window.frame->View()->ChatPane()->Transcript()->editor->GetText()), u"");
+  EXPECT_FALSE(fs::exists(autosave));
+  // Save asks for a name; cancelled, the old file is as it was saved.
+  window.responders.dialogs.clear();
+  window.Menu(kCmdFileSave);
+  ASSERT_EQ(window.responders.dialogs.size(), 1u);
+  EXPECT_TRUE(window.responders.dialogs[0].save);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(FileBytes(book), saved);
+
+  // Yes: the changes reach the old file before the import replaces the book.
+  window.responders.answers = {MessageAnswer::kNo};
+  ASSERT_TRUE(window.frame->OpenDocument(book));
+  ASSERT_EQ(doc.book.chatMessages.size(), 1u);
+  TypeInEditor(window.frame, " Unsaved words.");
   window.responders.paths = {text};
   window.responders.answers = {MessageAnswer::kYes};
   window.Menu(kCmdQuickImport);
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
-  EXPECT_EQ(window.frame->Doc().pathName, book);
-  // The file holds the changes saved before the import.
+  EXPECT_TRUE(doc.pathName.empty());
+  EXPECT_TRUE(doc.book.chatMessages.empty());
   window.responders.answers = {MessageAnswer::kNo};
   ASSERT_TRUE(window.frame->OpenDocument(book));
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Saved words. Unsaved words."}));
+  EXPECT_EQ(doc.book.chatMessages.size(), 1u);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "ui/ThemedScintillaCtrl.h"
 #include "document/DocumentLifecycle.h"
 #include "drawing/DrawingTextServices.h"
+#include "language/SpellChecker.h"
 #include "platform/Dpi.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
@@ -411,6 +412,29 @@ TEST(MainFrameTest, FirstRunOpensTheWelcomeDocumentAndALaterRunDoesNot) {
   options.documentPath = home.Path() / "mine.qfk";
   frame = StartMainWindow(*home.settings, options);
   EXPECT_EQ(frame->GetTitle(), "mine.qfk - Quillfern");
+  Close(frame);
+}
+
+// The program's own book marks no word of its own as misspelt with the
+// shipped dictionary and the book's project words.
+TEST(MainFrameTest, TheWelcomeDocumentHasNoMisspeltWord) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  language::SpellChecker checker;
+  checker.Initialize(QUILLFERN_DICTIONARIES_DIR, "en_US.aff", "en_US.dic");
+  checker.ReloadWithProjectWords(frame->Doc().book.projectWords);
+  ASSERT_FALSE(checker.IsCorrect("Quilfern"));
+  std::vector<std::string> misspelt;
+  for (const BookBlock& block : frame->Doc().book.blocks) {
+    for (const BlockVersion& version : block.versions) {
+      const std::string text = platform::Utf16ToUtf8(version.text.str());
+      for (const language::MisspeltWord& word : language::FindMisspelledWords(checker, text))
+        misspelt.push_back(text.substr(word.start, word.end - word.start));
+    }
+  }
+  EXPECT_EQ(misspelt, std::vector<std::string>{});
   Close(frame);
 }
 

@@ -2,11 +2,14 @@
 // and the toolbar colours of the themes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainToolbar.h"
 #include "app/ui/ViewLayout.h"
+#include "tests/support/TempFolder.h"
 #include "ui/DpiScale.h"
 #include "ui/ToolbarLayout.h"
 
@@ -168,11 +171,24 @@ TEST(ViewLayoutTest, UpdatesReachPanesInTheirFixedOrderOnlyWithWindows) {
   fanOut.SetPane(ViewPaneSlot::kRightPane, &right);
   fanOut.SetPane(ViewPaneSlot::kOutlinePanel, &outline);
   fanOut.SetPane(ViewPaneSlot::kBlockView, &block);
-  fanOut.Send(HintBlockChanged, 7, nullptr);
+  const testing_support::TempFolder folder("quillfern-fan-out");
+  const std::filesystem::path traceFile = folder / "trace.txt";
+  {
+    app::TimingTrace trace(traceFile.string());
+    fanOut.Send(HintBlockChanged, 7, nullptr, trace);
+  }
   const std::vector<std::string> expected = {"block:-1:7", "outline:-1:7", "right:-1:7", "script:-1:7",
                                              "chat:-1:7",  "merge:-1:7",   "picture:-1:7"};
   EXPECT_EQ(log, expected);
   (void)agent;
+  // Each pane's share is a section of the timing trace, in the same order;
+  // the merge pane's is not timed.
+  std::ifstream in(traceFile);
+  std::vector<std::string> sections;
+  for (std::string line; std::getline(in, line);) sections.push_back(line.substr(line.rfind('\t') + 1));
+  EXPECT_EQ(sections, (std::vector<std::string>{"View::OnUpdate.leftPane", "View::OnUpdate.outlinePanel",
+                                                "View::OnUpdate.rightPane", "View::OnUpdate.scriptRunnerPane",
+                                                "View::OnUpdate.chatPane", "View::OnUpdate.imageEditorSwitch"}));
 }
 
 TEST(ViewLayoutTest, ToolbarColoursFollowTheTheme) {

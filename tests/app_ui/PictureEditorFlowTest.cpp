@@ -542,6 +542,23 @@ TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
   EXPECT_EQ(controller.AllLeaves().size(), 2u);
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 2);
 
+  // Ctrl+Shift+V, in the canvas too: the clipboard's picture replaces the
+  // block's picture, one step.
+  ASSERT_TRUE(platform::ui::PutClipboardPicture(small));
+  EXPECT_TRUE(w.State(kCmdPasteReplacingPicture).enabled);
+  wxKeyEvent key(wxEVT_KEY_DOWN);
+  key.m_keyCode = 'V';
+  key.SetControlDown(true);
+  key.SetShiftDown(true);
+  key.SetEventObject(Pane().Canvas());
+  EXPECT_TRUE(w.frame->RouteAlsoKey(key));
+  Settle();
+  const auto replaced = w.Doc().pictures.find(PictureBlock().picture.pictureId);
+  ASSERT_NE(replaced, w.Doc().pictures.end());
+  EXPECT_EQ(replaced->second.width, 60);
+  EXPECT_EQ(replaced->second.height, 40);
+  EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 3);
+
   // Another pane on show: the picture editor is not asked.
   w.Doc().SelectBlock(w.Block(0).id);
   Settle();

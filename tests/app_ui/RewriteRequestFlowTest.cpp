@@ -16,6 +16,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "platform/ui/WxText.h"
 #include "ui/ProseEditor.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -91,6 +92,56 @@ TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAV
   ASSERT_EQ(window.Block(0).versions.size(), 2u);
   EXPECT_EQ(window.Block(0).versions[1].text.str(), u"The coach left me at the inn, after dark.");
   EXPECT_EQ(window.Doc().UndoSteps().size(), steps + 1);
+}
+
+// A reply whose connection dropped mid-stream stays in the result editor
+// with a note under it that it is incomplete, also after another block was
+// shown; Copy to Live Version asks before that part of a reply replaces the
+// version (No keeps it), and a whole reply takes the note away.
+TEST_F(RewriteRequestFlowTest, AnIncompleteReplyIsMarkedAndCopyingItAsksFirst) {
+  ScriptedReply dropped;
+  dropped.Head(200, "text/event-stream", true).Chunk(Event("You said:"));
+  server.Enqueue(dropped);
+  window.Run(appui::kCmdTabRewrite);
+  pane()->OnActionStrip(assistant::ui::kButtonRun);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  wxStyledTextCtrl* result = pane()->ResultEditor()->editor;
+  const auto note = [result] {
+    return platform::ui::FromWx(result->AnnotationGetText(result->GetLineCount() - 1));
+  };
+  EXPECT_EQ(ResultText(), u"You said:");
+  EXPECT_TRUE(pane()->StatusPanel()->IsError());
+  EXPECT_EQ(note(), assistant::ui::kIncompleteReplyNote);
+  testsupport::WriteWindowPicture(*window.frame,
+                                  std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-incomplete.png");
+  const uint32_t first = window.Block(0).id;
+  window.Doc().SelectBlock(window.Block(1).id);
+  EXPECT_EQ(note(), u"");
+  window.Doc().SelectBlock(first);
+  EXPECT_EQ(ResultText(), u"You said:");
+  EXPECT_EQ(note(), assistant::ui::kIncompleteReplyNote);
+
+  const std::u16string original = window.Block(0).versions[0].text.str();
+  window.responders.answers = {platform::ui::MessageAnswer::kNo};
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToCurrent);
+  ASSERT_EQ(window.responders.boxes.size(), 1u);
+  EXPECT_EQ(window.responders.boxes[0].icon, platform::ui::MessageIcon::kWarning);
+  EXPECT_EQ(window.responders.boxes[0].defaultButton, 1);
+  EXPECT_EQ(window.Block(0).versions[0].text.str(), original);
+  window.responders.answers = {platform::ui::MessageAnswer::kYes};
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToCurrent);
+  EXPECT_EQ(window.responders.boxes.size(), 2u);
+  EXPECT_EQ(window.Block(0).versions[0].text.str(), u"You said:");
+
+  // A whole reply is copied without a question.
+  server.Enqueue(ScriptedReply::Stream(200, {Event("A whole reply."), "data: [DONE]\n\n"}));
+  pane()->OnActionStrip(assistant::ui::kButtonRun);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  EXPECT_EQ(ResultText(), u"A whole reply.");
+  EXPECT_EQ(note(), u"");
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToCurrent);
+  EXPECT_EQ(window.responders.boxes.size(), 2u);
+  EXPECT_EQ(window.Block(0).versions[0].text.str(), u"A whole reply.");
 }
 
 TEST_F(RewriteRequestFlowTest, ANewDocumentEndsTheRequestAndEditOpensThePromptLibrary) {

@@ -382,5 +382,49 @@ TEST_F(SettingsCommandsTest, ResetProjectDictionaryAsksFirst) {
   EXPECT_FALSE(RunResetProjectDictionary(frame, doc));  // nothing left to remove
 }
 
+// The list shows one word a line, Windows line ends included; what comes
+// back is cut at each line feed and cleaned by the document as one step.
+TEST_F(SettingsCommandsTest, ApostropheWordsShowsTheListAndTakesItBackOneWordALine) {
+  doc.book.apostropheWords = {u"im", u"ere"};
+  const fs::path picture = fs::path(QUILLFERN_ARTIFACTS_DIR) / "apostrophe-words.png";
+  fs::remove(picture);
+  std::u16string shownInEdit;
+  answers.look = [&](ui::CUniversalUXInputDlg& form) {
+    for (const auto& row : form.rows) {
+      if (row->id == u"words") shownInEdit = row->edit->GetText();
+    }
+    testsupport::WriteWindowPicture(form, picture);
+  };
+  answers.values = {{u"words", u"Tis\r\n  ere\n\n\u2019em \n"}};
+  ASSERT_TRUE(RunApostropheWords(frame, doc, ui::kThemeCream, ui::GetThemePalette(ui::kThemeCream)));
+  answers.look = {};
+  EXPECT_EQ(answers.titles, std::vector<std::u16string>{u"Apostrophe Words"});
+  ASSERT_EQ(answers.fields.size(), 2u);
+  EXPECT_EQ(answers.fields[0].kind, ui::kFieldInfo);
+  EXPECT_EQ(answers.fields[0].label, u"Apostrophe words");
+  EXPECT_EQ(answers.fields[0].value,
+            u"Words this book always reads as starting with an apostrophe (\u2019im, \u2019ere), one a line, without the "
+            u"apostrophe. \u201CAlways read ... as an apostrophe\u201D adds to this list.");
+  EXPECT_EQ(answers.fields[0].rows, 3);
+  EXPECT_EQ(answers.fields[1].kind, ui::kFieldMultiLine);
+  EXPECT_EQ(answers.fields[1].id, u"words");
+  EXPECT_EQ(answers.fields[1].label, u"Words");
+  EXPECT_EQ(answers.fields[1].value, u"im\r\nere\r\n");
+  EXPECT_EQ(answers.fields[1].rows, 10);
+  EXPECT_EQ(shownInEdit, u"im\r\nere\r\n");
+  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_EQ(doc.book.apostropheWords, (std::vector<std::u16string>{u"tis", u"ere", u"em"}));
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.book.apostropheWords, (std::vector<std::u16string>{u"im", u"ere"}));
+
+  // An emptied list is one empty line, which the document drops.
+  answers.values = {{u"words", u""}};
+  ASSERT_TRUE(RunApostropheWords(frame, doc, ui::kThemeCream, ui::GetThemePalette(ui::kThemeCream)));
+  EXPECT_TRUE(doc.book.apostropheWords.empty());
+  answers.values.clear();
+  EXPECT_FALSE(RunApostropheWords(frame, doc, ui::kThemeCream, ui::GetThemePalette(ui::kThemeCream)));
+  EXPECT_EQ(answers.fields[1].value, u"");
+}
+
 }  // namespace
 }  // namespace appui

@@ -130,7 +130,9 @@ TEST(RewriteSessionTest, LeadingLineBreaksAreDroppedHoweverTheyArrive) {
   EXPECT_EQ(session.ResultFor(7, unseen), u"Word\n\nmore");  // returning to the block shows what came so far
 }
 
-TEST(RewriteSessionTest, ACancelledRequestNeverShowsOrWritesAnything) {
+// A cancelled request takes none of its worker's late reports and writes
+// nothing into the book; what it had streamed stays, marked incomplete.
+TEST(RewriteSessionTest, ACancelledRequestNeverWritesAndTakesNoLateReport) {
   RewriteSession session;
   const auto old = session.Begin(3, WriteBackTarget{3, 30});
   session.OnChunk(old, u"Partial", 3);
@@ -142,7 +144,8 @@ TEST(RewriteSessionTest, ACancelledRequestNeverShowsOrWritesAnything) {
   // The old worker's late reports: a chunk and a whole reply.
   EXPECT_FALSE(session.OnChunk(old, u"late", 3).accepted);
   EXPECT_FALSE(session.OnDone(old, Reply("Whole reply"), 3, kKey).accepted);
-  EXPECT_TRUE(session.StoredResults().empty());
+  EXPECT_EQ(session.StoredResults(), (std::map<std::uint32_t, std::u16string>{{3, u"Partial"}}));
+  EXPECT_TRUE(session.IsIncomplete(3));
 
   // A new request while the old worker winds down takes only its own reports.
   const auto next = session.Begin(4, std::nullopt);
@@ -207,6 +210,68 @@ TEST(RewriteSessionTest, OutcomesOfAFinishedRequest) {
   EXPECT_EQ(session.StoredResults().count(2), 0u);
   session.Cancel(true);
   EXPECT_TRUE(session.StoredResults().empty());
+}
+
+// A reply that stopped short (a dropped connection, an error event
+// mid-stream) stays as its block's reply, marked incomplete, until a whole
+// reply or Clear takes its place; an edit of it keeps the mark.
+TEST(RewriteSessionTest, AReplyThatStoppedShortIsKeptMarkedIncomplete) {
+  RewriteSession session;
+  llm::ChatResult dropped;
+  dropped.streamed = true;
+  dropped.httpStatus = 200;
+  dropped.text = "You said:";
+  dropped.error = "Streaming response ended before its end marker";
+
+  auto generation = session.Begin(4, WriteBackTarget{4, 40});
+  session.OnChunk(generation, u"\nYou said:", 4);
+  DoneOutcome done = session.OnDone(generation, dropped, 4, kKey);
+  EXPECT_TRUE(done.incomplete);
+  EXPECT_TRUE(done.status.error);
+  EXPECT_FALSE(done.writeBack.has_value());
+  EXPECT_TRUE(session.IsIncomplete(4));
+  bool cleared = false;
+  EXPECT_EQ(session.ResultFor(4, cleared), u"You said:");
+  session.StoreEditedResult(4, u"You said: more.");
+  EXPECT_TRUE(session.IsIncomplete(4));
+
+  // A failure before any text keeps the reply and its mark as they were;
+  // while the block's next request runs, its reply is the one streaming.
+  generation = session.Begin(4, std::nullopt);
+  EXPECT_FALSE(session.IsIncomplete(4));
+  llm::ChatResult refused;
+  refused.error = "Failed to connect to host";
+  done = session.OnDone(generation, refused, 4, kKey);
+  EXPECT_FALSE(done.incomplete);
+  EXPECT_TRUE(session.IsIncomplete(4));
+  EXPECT_EQ(session.StoredResults().at(4), u"You said: more.");
+
+  // A whole reply takes its place; so does Clear.
+  generation = session.Begin(4, std::nullopt);
+  session.OnChunk(generation, u"Whole.", 4);
+  done = session.OnDone(generation, Reply("Whole."), 4, kKey);
+  EXPECT_FALSE(done.incomplete);
+  EXPECT_FALSE(session.IsIncomplete(4));
+  generation = session.Begin(5, std::nullopt);
+  session.OnChunk(generation, u"Half", 9);
+  EXPECT_TRUE(session.OnDone(generation, dropped, 9, kKey).incomplete);  // not shown: kept all the same
+  EXPECT_TRUE(session.IsIncomplete(5));
+  session.StoreEditedResult(5, u"<LLM result area>");
+  EXPECT_FALSE(session.IsIncomplete(5));
+
+  // Blanks are no reply.
+  generation = session.Begin(6, std::nullopt);
+  session.OnChunk(generation, u" \t", 6);
+  EXPECT_FALSE(session.OnDone(generation, dropped, 6, kKey).incomplete);
+  EXPECT_EQ(session.StoredResults().count(6), 0u);
+
+  // Another document forgets the marks with the replies.
+  generation = session.Begin(7, std::nullopt);
+  session.OnChunk(generation, u"Cut", 7);
+  session.Cancel(false);
+  EXPECT_TRUE(session.IsIncomplete(7));
+  session.Cancel(true);
+  EXPECT_FALSE(session.IsIncomplete(7));
 }
 
 TEST(RewriteRequestBuildTest, RewriteAndSummaryFollowTheBooksSwitches) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "DocumentFileWalker.h"
 #include "document/BrindlecastDoc.h"
 #include "model/HouseStyles.h"
 #include "platform/Archive.h"
@@ -40,7 +41,9 @@ CBrindlecastDoc MakeRichDocument() {
       block.note = u"note \u201C" + std::u16string(1, char16_t(u'a' + structure)) + u"\u201D";
       block.expanded = structure % 2 == 1;
       block.numbered = structure != 1;
-      block.continuation = static_cast<uint8_t>(structure % 3);
+      // Only a body text block continues a paragraph; the mark of any other
+      // block is not kept.
+      if (kind == kBlockText && structure == kStructureBody) block.continuation = kContinuationSpace;
       if (kind == kBlockPicture) {
         block.picture.pictureId = 7;
         PictureEditStep crop;
@@ -57,6 +60,16 @@ CBrindlecastDoc MakeRichDocument() {
       }
       book.blocks.push_back(block);
     }
+  }
+  // A paragraph cut inside a run without spaces, then one of its own that is
+  // not numbered (a chapter start once, say).
+  for (uint8_t continuation : {kContinuationDirect, kContinuationNone}) {
+    BookBlock block;
+    block.id = 80 + continuation;
+    block.numbered = continuation != kContinuationNone;
+    block.continuation = continuation;
+    block.versions = {Version(versionId++, u"https://example.com/a-very-long-address")};
+    book.blocks.push_back(block);
   }
   auto scene = std::make_shared<model::ImageAnnotationScene>();
   scene->rawBytes = {'P', 'A', 'N', 'N', 12, 0, 0, 0, 1, 2, 3};
@@ -264,6 +277,54 @@ TEST(DocumentFile, EveryFieldRoundTripsAndRewritesToTheSameBytes) {
   EXPECT_EQ(Save(loaded), bytes);
 }
 
+// The `numbered` byte a block record holds: the switch, or for a body text
+// block continuing a paragraph 2 (after one space) or 3 (directly).
+uint8_t NumberedByteOf(const BookBlock& block) {
+  if (block.kind == kBlockText && block.structure == kStructureBody && block.continuation != kContinuationNone) {
+    return block.continuation == kContinuationSpace ? 2 : 3;
+  }
+  return block.numbered ? 1 : 0;
+}
+
+// Every block record of `bytes` is the one the layout table gives for the
+// block `blocks` holds at its place.
+void ExpectBlockRecordsAsTabled(const std::vector<uint8_t>& bytes, const std::vector<BookBlock>& blocks) {
+  const filewalk::WalkedFile walked = filewalk::WalkDocument(bytes);
+  ASSERT_EQ(walked.blocks.size(), blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const filewalk::WalkedBlock& record = walked.blocks[i];
+    const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(record.offset);
+    const std::vector<uint8_t> written(at, at + static_cast<std::ptrdiff_t>(record.size));
+    EXPECT_EQ(written, filewalk::EncodeBlockRecord(blocks[i], NumberedByteOf(blocks[i]))) << "block " << blocks[i].id;
+  }
+}
+
+// A book using every part of the file (cut paragraphs, pictures with crops
+// and a drawing, chat, versions, all four house styles) is written as the
+// layout tables say, block records at version 10.
+TEST(DocumentFile, BlockRecordsAreWrittenAtVersionTenAsTabled) {
+  CBrindlecastDoc doc = MakeRichDocument();
+  const auto bytes = Save(doc);
+  filewalk::WalkedFile walked;
+  ASSERT_NO_THROW(walked = filewalk::WalkDocument(bytes));
+  EXPECT_EQ(walked.pictures, 1u);
+  EXPECT_EQ(walked.chatMessages, 2u);
+  EXPECT_EQ(walked.houseStyleIds, (std::vector<std::u16string>{u"prose.ornate", u"prose.modern", u"epub.prose.classic",
+                                                               u"epub.prose.standard"}));
+  size_t continuing = 0;
+  for (const auto& block : walked.blocks) continuing += block.numberedByte > 1;
+  EXPECT_EQ(continuing, 2u);
+  ExpectBlockRecordsAsTabled(bytes, doc.book.blocks);
+}
+
+// The welcome book the build makes for a first run, the same way.
+TEST(DocumentFile, TheWelcomeBookIsWrittenAsTabled) {
+  const auto bytes = platform::ReadFileBytes(QUILLFERN_WELCOME_BOOK);
+  const CBrindlecastDoc loaded = Load(bytes);
+  ASSERT_GT(loaded.book.blocks.size(), 10u);
+  ExpectBlockRecordsAsTabled(bytes, loaded.book.blocks);
+}
+
 TEST(DocumentFile, ACropIsWrittenAsKindOneThenXYWidthHeightInTheFirstSlots) {
   CBrindlecastDoc doc;
   BookBlock block;
@@ -332,30 +393,67 @@ TEST(DocumentFile, NewerRecordVersionsAreRefusedAndOlderThanOneIsBadSchema) {
   }
 }
 
-// A block record written before the continuation mark existed (version 10,
-// no mark byte) reads as a paragraph of its own; the mark byte of a newer
-// record is read back, and a value out of range reads as none.
-TEST(DocumentFile, BlockRecordsBeforeTheContinuationMarkStillRead) {
+// Earlier builds wrote block records of version 11: the continuation mark
+// in a byte of its own after `numbered`. Such a file reads, and saves as
+// version 10 with the mark in the `numbered` byte of the body block.
+TEST(DocumentFile, VersionElevenBlockRecordsReadAndSaveAsVersionTen) {
   const OneBlockFile file = SaveOneBlock();
-  const auto markedBytes = SaveOneBlock(kContinuationDirect).bytes;
-  ASSERT_EQ(markedBytes.size(), file.bytes.size());
-  const auto differs = std::mismatch(file.bytes.begin(), file.bytes.end(), markedBytes.begin()).first;
+  const auto direct = SaveOneBlock(kContinuationDirect).bytes;
+  ASSERT_EQ(direct.size(), file.bytes.size());
+  const auto differs = std::mismatch(file.bytes.begin(), file.bytes.end(), direct.begin()).first;
   ASSERT_NE(differs, file.bytes.end());
-  const size_t markAt = static_cast<size_t>(differs - file.bytes.begin());
-  EXPECT_EQ(markedBytes[markAt], kContinuationDirect);
-  EXPECT_EQ(Load(markedBytes).book.blocks[0].continuation, kContinuationDirect);
+  const size_t numberedAt = static_cast<size_t>(differs - file.bytes.begin());
+  ASSERT_EQ(file.bytes[numberedAt], 1);
+  ASSERT_EQ(direct[numberedAt], 3);
 
-  auto outOfRange = markedBytes;
-  outOfRange[markAt] = 7;
-  EXPECT_EQ(Load(outOfRange).book.blocks[0].continuation, kContinuationNone);
+  struct Case {
+    uint8_t markByte;
+    uint8_t continuation;
+    uint8_t numberedByteSaved;
+  };
+  const Case cases[] = {
+      {0, kContinuationNone, 1}, {1, kContinuationSpace, 2}, {2, kContinuationDirect, 3}, {7, kContinuationNone, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markByte);
+    auto older = file.bytes;
+    PutI32(older, file.blockVersionAt, 11);
+    older.insert(older.begin() + static_cast<std::ptrdiff_t>(numberedAt + 1), c.markByte);
+    CBrindlecastDoc loaded = Load(older);
+    ASSERT_EQ(loaded.book.blocks.size(), 1u);
+    EXPECT_EQ(loaded.book.blocks[0].continuation, c.continuation);
+    EXPECT_TRUE(loaded.book.blocks[0].numbered);
+    EXPECT_EQ(loaded.book.blocks[0].LiveVersion()->text.str(), u"Only text.");
+    filewalk::WalkedFile saved;
+    ASSERT_NO_THROW(saved = filewalk::WalkDocument(Save(loaded)));
+    EXPECT_EQ(saved.blocks.at(0).numberedByte, c.numberedByteSaved);
+  }
+}
 
-  auto older = markedBytes;
-  older.erase(older.begin() + static_cast<std::ptrdiff_t>(markAt));
-  PutI32(older, file.blockVersionAt, 10);
-  const CBrindlecastDoc loaded = Load(older);
-  ASSERT_EQ(loaded.book.blocks.size(), 1u);
-  EXPECT_EQ(loaded.book.blocks[0].continuation, kContinuationNone);
-  EXPECT_EQ(loaded.book.blocks[0].LiveVersion()->text.str(), u"Only text.");
+// Only a body text block carries its mark in the `numbered` byte: an
+// unnumbered chapter start stays unnumbered whatever mark it holds, and any
+// other block keeps no mark.
+TEST(DocumentFile, OnlyABodyTextBlockCarriesItsMarkInTheNumberedByte) {
+  CBrindlecastDoc doc;
+  for (uint8_t structure : {kStructureBody, kStructureChapter}) {
+    for (uint32_t kind : {kBlockText, kBlockNotes}) {
+      BookBlock block;
+      block.id = static_cast<uint32_t>(doc.book.blocks.size() + 1);
+      block.kind = kind;
+      block.structure = structure;
+      block.numbered = false;
+      block.continuation = kContinuationSpace;
+      block.versions = {Version(block.id, u"Words.")};
+      doc.book.blocks.push_back(block);
+    }
+  }
+  const CBrindlecastDoc loaded = Load(Save(doc));
+  ASSERT_EQ(loaded.book.blocks.size(), 4u);
+  for (const BookBlock& block : loaded.book.blocks) {
+    const bool bodyText = block.kind == kBlockText && block.structure == kStructureBody;
+    EXPECT_EQ(block.continuation, bodyText ? kContinuationSpace : kContinuationNone) << block.id;
+    // A switch reads the mark as on.
+    EXPECT_EQ(block.numbered, bodyText) << block.id;
+  }
 }
 
 TEST(DocumentFile, AFailedLoadChangesNeitherTheFileNorTheDocument) {

@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "DocumentFileWalker.h"
 #include "DocumentTestSupport.h"
 #include "document/BrindlecastDoc.h"
+#include "formats/TextExport.h"
+#include "platform/TextConvert.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "tests/support/ScopedVariable.h"
@@ -279,6 +282,37 @@ TEST_F(LifecycleTest, SaveWritesTheBookClearsTheFlagsAndDeletesTheAutosaves) {
   EXPECT_EQ(reread.title, u"Book.qfk");
 }
 
+// A paragraph too long for one block is imported cut into blocks; saved,
+// autosaved and opened again it is still one paragraph, and every file
+// holds block records of version 10.
+TEST_F(LifecycleTest, ACutParagraphIsOneParagraphAfterSavingAndOpening) {
+  std::u16string paragraph;
+  for (int i = 0; i < 40; ++i) paragraph += u"The tide came in slowly over the flat sand, and the gulls rose again. ";
+  paragraph.pop_back();
+  std::u16string next;
+  for (int i = 0; i < 5; ++i) next += u"Night fell on the harbour, and the boats knocked gently at their moorings. ";
+  next.pop_back();
+  document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(u"# The Shore\n\n" + paragraph + u"\n\n" + next)});
+  size_t continuing = 0;
+  for (const auto& block : doc.book.blocks) continuing += block.continuation != kContinuationNone;
+  ASSERT_GT(continuing, 0u);
+  const std::u16string printed = formats::BuildPlainText(doc.book, u"\n\n");
+  ASSERT_NE(printed.find(u"\n\n" + paragraph + u"\n\n" + next), std::u16string::npos) << platform::Utf16ToUtf8(printed);
+
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  const fs::path autosave = folder / "Book.qfk.autosave";
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  for (const fs::path& file : {Book(), autosave}) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+    ASSERT_NO_THROW(filewalk::WalkDocument(bytes));
+    CBrindlecastDoc reopened;
+    platform::Archive archive = platform::Archive::ForLoading(bytes);
+    reopened.Serialize(archive);
+    EXPECT_EQ(formats::BuildPlainText(reopened.book, u"\n\n"), printed);
+  }
+}
+
 TEST_F(LifecycleTest, AFailedAutosaveKeepsThePreviousOneAndNoTemporaryFile) {
   SetText(u"draft");
   const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
@@ -458,6 +492,39 @@ TEST_F(LifecycleTest, AFailedSaveAsKeepsTheFileThatWasThere) {
     EXPECT_EQ(FolderContents(folder), (std::map<std::string, std::string>{{"Theirs.qfk", "the user's other book"}}));
     EXPECT_TRUE(doc.pathName.empty());
   }
+}
+
+// Save As under another name takes the autosave of the name it leaves
+// along (what it held is in the new file), so opening the old file again
+// offers nothing to recover; a copy saved elsewhere leaves the document's own
+// autosave alone.
+TEST_F(LifecycleTest, SaveAsTakesAwayTheAutosaveOfTheNameItLeaves) {
+  SetText(u"saved");
+  host.savePath = Book();
+  ASSERT_TRUE(doc.DoSave({}, true));
+  SetText(u"changed since");
+  doc.SetModifiedFlag(true);
+  const fs::path autosave = folder / "Book.qfk.autosave";
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  doc.lastAutosaveTick = 1;
+  Age(Book(), 0);
+  Age(autosave, 10);
+
+  ASSERT_TRUE(doc.DoSave(folder / "Copy.qfk", false));
+  EXPECT_TRUE(fs::exists(autosave));
+
+  host.savePath = folder / "Renamed.qfk";
+  ASSERT_TRUE(doc.DoSave({}, true));
+  EXPECT_FALSE(fs::exists(autosave));
+  EXPECT_FALSE(fs::exists(folder / "Renamed.qfk.autosave"));
+
+  CBrindlecastDoc again;
+  again.SetLifecycleHost(&host);
+  host.answerYes = true;
+  ASSERT_TRUE(again.OnOpenDocument(Book()));
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(again.book.blocks.at(0).LiveVersion()->text.str(), u"saved");
+  EXPECT_FALSE(again.IsModified());
 }
 
 TEST_F(LifecycleTest, NewDocumentStartsFreshAndDeletesTheLeavingAutosave) {

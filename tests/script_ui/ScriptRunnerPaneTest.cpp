@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
+#include <wx/time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/MarqueeProgressWnd.h"
 #include "ui/ScriptFindBar.h"
 #include "ui/ScriptLogWnd.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -179,12 +181,21 @@ TEST(ScriptRunnerPane, CancelStopsAnEndlessLoop) {
   testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
   // User edits wait for the run.
   EXPECT_FALSE(f.doc.SetBlockNote(f.doc.book.blocks[0].id, u"typed"));
+  // The busy strip counts the run's time, here as for a run started a
+  // minute and a second ago.
+  ::ui::CMarqueeProgressWnd& strip = *f.pane->Progress();
+  ASSERT_TRUE(strip.IsShown() && strip.running);
+  strip.startTick = wxGetLocalTimeMillis().GetValue() - 61500;
+  strip.Refresh();
+  EXPECT_EQ(strip.ElapsedText(), u"1:01");
   const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
   EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_running_cream.png"));
   f.pane->OnButton(CScriptRunnerPane::kCancel);
   f.pane->OnButton(CScriptRunnerPane::kCancel);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }, std::chrono::seconds(5)));
   EXPECT_EQ(f.Count(u"Cancel requested..."), 1);
+  EXPECT_FALSE(strip.IsShown());
+  EXPECT_EQ(strip.ElapsedText(), u"");
   EXPECT_TRUE(f.LogHas(u"Script finished with errors."));
   EXPECT_TRUE(f.doc.SetBlockNote(f.doc.book.blocks[0].id, u"typed"));
 }

@@ -393,14 +393,15 @@ TEST(ButtonStripAtDpi, StepperCloseAndCompactScaleTheirPixelSizes) {
 
   ButtonStripRenderer compact(kFake, 192);
   compact.alignment = kStripLeft;
-  compact.AddButton(MakeStripButtonSpec(3, u"Go", 0x0000FF, 0xFFFFFF, 0x0000FF, kStripCompact));
+  // A dark red that its white label reads on as it is.
+  compact.AddButton(MakeStripButtonSpec(3, u"Go", 0x0000A0, 0xFFFFFF, 0x0000A0, kStripCompact));
   compact.background = 0xFFFFFF;
   compact.Layout({0, 0, 300, 80});
   const Rect b = compact.buttons[0].rect;
   const PaintedStrip compactPicture(compact, {0, 0, 300, 80});
   // The right edge is pulled in by 8: the last 6 columns stay background.
   EXPECT_EQ(compactPicture.At(b.right - 6, (b.top + b.bottom) / 2), 0xFFFFFFu);
-  EXPECT_EQ(compactPicture.At(b.right - 14, (b.top + b.bottom) / 2), 0x0000FFu);
+  EXPECT_EQ(compactPicture.At(b.right - 14, (b.top + b.bottom) / 2), 0x0000A0u);
 }
 
 TEST(ButtonStripSpinner, TurnsBesideTheLabelNotOverIt) {

@@ -341,15 +341,19 @@ TEST_P(Gallery, EveryControl) {
 }
 
 // Every control's text against what lies behind it, in every theme, with
-// the colours the controls paint with: at least 3:1 wherever a person must
-// read it (disabled text is left out, as it is meant to recede).
+// the colours the controls paint with: at least 4.5:1 wherever a person must
+// read it, 3:1 for a check box's tick (disabled text is left out, as it is
+// meant to recede).
 TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
   for (ThemeIndex theme = 0; theme < kThemeCount; ++theme) {
     const ThemePalette p = GetThemePalette(theme);
     const std::string themeName = platform::Utf16ToUtf8(ThemeName(theme));
-    auto expectReadable = [&](const std::string& what, ColorRef text, ColorRef back) {
-      EXPECT_GE(ContrastRatio(text, back), kReadableContrast)
+    auto expectContrast = [&](const std::string& what, ColorRef text, ColorRef back, double ratio) {
+      EXPECT_GE(ContrastRatio(text, back), ratio)
           << what << " in " << themeName << std::hex << ": text 0x" << text << " on 0x" << back;
+    };
+    auto expectReadable = [&](const std::string& what, ColorRef text, ColorRef back) {
+      expectContrast(what, text, back, kBodyTextContrast);
     };
     for (bool error : {false, true}) {
       const StatusPanelLook look = MakeStatusPanelLook(p, error);
@@ -373,14 +377,19 @@ TEST(GalleryContrast, EveryControlsTextCanBeReadInEveryTheme) {
     strip.ApplyStyle(style);
     for (const StripButton& button : strip.buttons) {
       const int kind = button.spec.kind;
-      // Icons show no text; steppers show arrows and a colour; the slider's
-      // caption lies over its own bar.
-      if (kind == kStripIcon || kind == kStripColorStepper || kind == kStripSlider) continue;
+      // Icons show no text; steppers show arrows and a colour.
+      if (kind == kStripIcon || kind == kStripColorStepper) continue;
+      if (kind == kStripSlider) {
+        const auto slider = strip.SliderColors(button);
+        expectReadable("strip slider caption over the bar", slider.bar.text, slider.bar.back);
+        expectReadable("strip slider caption over the track", slider.track.text, slider.track.back);
+        continue;
+      }
       const auto label = strip.LabelColors(button);
       expectReadable(std::string("strip ") + kKindNames[kind], label.text, label.back);
       if (kind == kStripCheck) {
         const auto tick = strip.TickColors(button);
-        expectReadable("strip check box tick", tick.text, tick.back);
+        expectContrast("strip check box tick", tick.text, tick.back, kReadableContrast);
       }
     }
   }

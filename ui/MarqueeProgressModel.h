@@ -1,11 +1,11 @@
-// The arithmetic of the progress windows: the elapsed-time text and the
-// sliding block's steps.
+// The arithmetic of the marquee progress strip: the elapsed-time text and
+// the sliding block's steps.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace appui {
+namespace ui {
 
 constexpr int kMarqueeBlockWidth = 80;
 constexpr int kMarqueeStep = 10;
@@ -16,4 +16,4 @@ std::u16string FormatElapsed(std::uint64_t milliseconds);
 // The block's next left edge: 10 further on, back to -80 once past the width.
 int NextMarqueePosition(int position, int clientWidth);
 
-}  // namespace appui
+}  // namespace ui

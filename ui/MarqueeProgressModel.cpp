@@ -1,8 +1,9 @@
-#include "app/ui/ProgressModel.h"
+// The marquee strip's elapsed-time text and block steps.
+#include "ui/MarqueeProgressModel.h"
 
 #include <charconv>
 
-namespace appui {
+namespace ui {
 
 std::u16string FormatElapsed(std::uint64_t milliseconds) {
   const std::uint64_t seconds = milliseconds / 1000;
@@ -20,4 +21,4 @@ int NextMarqueePosition(int position, int clientWidth) {
   return clientWidth < position ? -kMarqueeBlockWidth : position;
 }
 
-}  // namespace appui
+}  // namespace ui

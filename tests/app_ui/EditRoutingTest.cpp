@@ -1,0 +1,149 @@
+// The Edit menu's Undo, Redo, Cut, Copy, Paste and Select All chosen with
+// the mouse act on the editor that has the keyboard focus, as its own keys
+// would: the script editor, a find field, the chat input, the prompt editor.
+// Only the writing pane's editor and the block view fall back to the book.
+#include <gtest/gtest.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainView.h"
+#include "assistant/ui/ChatPane.h"
+#include "blockview/ui/BlockPane.h"
+#include "llm/ui/PromptFlowEditorPane.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/WxText.h"
+#include "script/ui/ScriptRunnerPane.h"
+#include "tests/app_ui/CommandWindow.h"
+#include "tests/support/WxTestSupport.h"
+#include "ui/ScriptFindBar.h"
+#include "ui/ThemedScintillaCtrl.h"
+
+using namespace appui;
+
+namespace {
+
+class EditWindow : public testsupport::CommandWindow {
+ public:
+  EditWindow() : testsupport::CommandWindow({u"The Orchard", u"It was late in the year."}, 1, wxSize(1200, 800)) {
+    ShowBook();
+    // One step in the book's undo list, which none of the editors may take.
+    Doc().SetBlockNote(Block(0).id, u"a note");
+    steps = Doc().UndoSteps().size();
+  }
+  // Gives `window` the keyboard focus, as a click into it would.
+  void Focus(wxWindow* window) {
+    window->SetFocus();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == window; }));
+  }
+  std::u16string Text(wxStyledTextCtrl* editor) { return platform::ui::FromWx(editor->GetText()); }
+  size_t steps = 0;
+};
+
+}  // namespace
+
+// The script editor: Undo from the menu undoes the script text, not the
+// book, and the clipboard commands work on its text.
+TEST(EditRouting, TheScriptEditorTakesEveryEditCommand) {
+  EditWindow w;
+  w.Run(kCmdTabScript);
+  wxStyledTextCtrl* editor = w.frame->View()->ScriptPane()->Editor()->editor;
+  editor->ClearAll();
+  editor->EmptyUndoBuffer();
+  w.Focus(editor);
+  editor->AddText("print 1");
+  ASSERT_TRUE(w.State(kCmdEditUndo).enabled);
+  w.Run(kCmdEditUndo);
+  EXPECT_EQ(w.Text(editor), u"");
+  EXPECT_EQ(w.Doc().UndoSteps().size(), w.steps);
+  EXPECT_EQ(w.Block(0).note, u"a note");
+  EXPECT_FALSE(w.State(kCmdEditUndo).enabled);  // nothing left in the editor: the book is not offered
+  ASSERT_TRUE(w.State(kCmdEditRedo).enabled);
+  w.Run(kCmdEditRedo);
+  EXPECT_EQ(w.Text(editor), u"print 1");
+
+  ASSERT_TRUE(w.State(kCmdEditSelectAll).enabled);
+  w.Run(kCmdEditSelectAll);
+  EXPECT_EQ(editor->GetSelectedText(), "print 1");
+  ASSERT_TRUE(w.State(kCmdEditCopy).enabled);
+  w.Run(kCmdEditCopy);
+  EXPECT_EQ(platform::ui::GetClipboardText(), u"print 1");
+  w.Run(kCmdEditCut);
+  EXPECT_EQ(w.Text(editor), u"");
+  ASSERT_TRUE(w.State(kCmdEditPaste).enabled);
+  w.Run(kCmdEditPaste);
+  w.Run(kCmdEditPaste);
+  EXPECT_EQ(w.Text(editor), u"print 1print 1");
+  EXPECT_EQ(w.Doc().UndoSteps().size(), w.steps);
+}
+
+// A one-line find field: Paste and Select All work on it, and Undo and Redo
+// (which a text field lacks) leave the book alone.
+TEST(EditRouting, AFindFieldKeepsItsCommands) {
+  EditWindow w;
+  w.Run(kCmdTabScript);
+  script::ui::CScriptRunnerPane* pane = w.frame->View()->ScriptPane();
+  pane->ShowFindBar();
+  wxTextCtrl* field = pane->FindBar()->Edit();
+  w.Focus(field);
+  field->ChangeValue("");
+  ASSERT_TRUE(platform::ui::PutClipboardText(u"orchard"));
+  ASSERT_TRUE(w.State(kCmdEditPaste).enabled);
+  w.Run(kCmdEditPaste);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return field->GetValue() == "orchard"; }));
+  w.Run(kCmdEditSelectAll);
+  long from = 0, to = 0;
+  field->GetSelection(&from, &to);
+  EXPECT_EQ(to - from, 7);
+  w.Run(kCmdEditUndo);
+  EXPECT_EQ(w.Block(0).note, u"a note");
+  w.Doc().Undo();  // the book has a redo step now
+  EXPECT_FALSE(w.State(kCmdEditRedo).enabled);
+  w.Run(kCmdEditRedo);
+  EXPECT_TRUE(w.Block(0).note.empty());
+}
+
+// The chat input is an editor of its own too.
+TEST(EditRouting, TheChatInputUndoesItsOwnTyping) {
+  EditWindow w;
+  w.Run(kCmdTabChat);
+  wxStyledTextCtrl* input = w.frame->View()->ChatPane()->Input()->editor;
+  w.Focus(input);
+  input->AddText("Who picked the apples?");
+  w.Run(kCmdEditUndo);
+  EXPECT_EQ(w.Text(input), u"");
+  EXPECT_EQ(w.Doc().UndoSteps().size(), w.steps);
+}
+
+// The prompt editor on show takes Paste wherever the focus is (but in the
+// block view with blocks on the clipboard) and pastes after the space
+// clean-up; with the focus in it, Cut and Undo are its own, and back in the
+// block view Undo is the book's.
+TEST(EditRouting, ThePromptEditorPastesCleanedText) {
+  EditWindow w;
+  w.Run(kCmdPromptScript);
+  wxStyledTextCtrl* prompt = w.frame->View()->PromptEditor()->Editor()->editor;
+  ASSERT_TRUE(prompt->IsShownOnScreen());
+  prompt->ClearAll();
+  prompt->EmptyUndoBuffer();
+  w.Focus(w.frame->View()->BlockPane());
+  ASSERT_TRUE(platform::ui::PutClipboardText(u"two\u00A0words\u200B"));
+  ASSERT_TRUE(w.State(kCmdEditPaste).enabled);
+  w.Run(kCmdEditPaste);
+  EXPECT_EQ(w.Text(prompt), u"two words");
+
+  w.Focus(prompt);
+  ASSERT_TRUE(w.State(kCmdEditSelectAll).enabled);
+  w.Run(kCmdEditSelectAll);
+  ASSERT_TRUE(w.State(kCmdEditCut).enabled);
+  w.Run(kCmdEditCut);
+  EXPECT_EQ(w.Text(prompt), u"");
+  EXPECT_EQ(platform::ui::GetClipboardText(), u"two words");
+  w.Run(kCmdEditUndo);
+  EXPECT_EQ(w.Text(prompt), u"two words");
+  EXPECT_EQ(w.Block(0).note, u"a note");
+
+  w.Focus(w.frame->View()->BlockPane());
+  w.Run(kCmdEditUndo);
+  EXPECT_EQ(w.Block(0).note, u"");
+}
