@@ -128,6 +128,8 @@ void CToolbarHostWnd::UpdateFonts() {
   fontDpi_ = dpi;
 }
 
+bool CToolbarHostWnd::IconsInverted() const { return invertIconsOnDark && Brightness(colors[0]) < 140; }
+
 void CToolbarHostWnd::ClearIconCaches() {
   for (auto& [key, surface] : baseIcons_) {
     if (surface) cairo_surface_destroy(surface);

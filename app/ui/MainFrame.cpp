@@ -125,8 +125,14 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     CallAfter([this] { SetProgramIcons(*this); });
   };
 
-  BuildMenus();
-  BuildToolbar();
+  {
+    app::ScopedTiming menus("MainFrame::BuildMenus");
+    BuildMenus();
+  }
+  {
+    app::ScopedTiming toolbar("MainFrame::BuildToolbar");
+    BuildToolbar();
+  }
   recentFiles_.Load();
   RefreshRecentMenu();
 
@@ -208,6 +214,7 @@ void CMainFrame::RefreshRecentMenu() {
 void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   theme_ = theme;
   const ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
+  const bool inverted = toolbar_->IconsInverted();
   toolbar_->colors = ToolbarColorsForTheme(theme);
   // The icons are dark line drawings: on a dark toolbar they are drawn
   // inverted (the host checks the background's brightness).
@@ -215,7 +222,8 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   // The menu bar is drawn by the toolkit: ask it for the matching variant.
   platform::ui::PreferDarkToolkitTheme(::ui::IsDarkTheme(theme));
   toolbar_->UpdateFonts();
-  toolbar_->ClearIconCaches();
+  // Decoding the icons again is needed only when they turn over.
+  if (toolbar_->IconsInverted() != inverted) toolbar_->ClearIconCaches();
   toolbar_->RecalcLayout();
   toolbar_->Refresh();
   statusBar_->background = palette.WindowBack;
