@@ -10,8 +10,14 @@
 namespace formats {
 
 // The numbers of the block structure kinds, so the caller copies a role
-// straight into a new block; the importer never makes a title page (2).
-enum ChunkRole : uint8_t { kChunkBody = 0, kChunkChapter = 1, kChunkPageBreak = 3, kChunkSceneBreak = 4 };
+// straight into a new block.
+enum ChunkRole : uint8_t {
+  kChunkBody = 0,
+  kChunkChapter = 1,
+  kChunkTitlePage = 2,
+  kChunkPageBreak = 3,
+  kChunkSceneBreak = 4
+};
 
 // Read from the settings section "Chunking"; each document keeps a copy.
 struct ImportChunkingOptions {
@@ -42,6 +48,10 @@ struct ImportChunk {
   // A BlockContinuation: set on the second and later pieces of a paragraph
   // too long for one block, which continue the piece before them.
   uint8_t continuation = 0;
+  // A paragraph the text set apart with a blank line (not a line that the
+  // importer made a paragraph of its own); one that ends a sentence stays a
+  // block of its own.
+  bool setApart = false;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };
 

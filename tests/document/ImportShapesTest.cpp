@@ -61,7 +61,7 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
       {"labels.txt", {"C ", kTide, "C ", kTide, "C ", kTide}, 2},
       {"label-merge.md", {"U Epilogue", "C #### Notes on the text", "B The notes follow here an"}, 0},
       {"indented-break.txt", {"C One.", kTide, "S ---", kTide, "C Two.", kTide}, 2},
-      {"star-line.txt", {"C One.", "B We waited by the door un", "C Two.", kTide}, 2},
+      {"star-line.txt", {"C One.", "B We waited by the door un", kTide, "C Two.", kTide}, 2},
       {"contents.md",
        {"B CONTENTS", "B CHAPTER 1. The Start.|CH", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
@@ -87,8 +87,8 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
 TEST(ImportShapes, WholeTextsOfTheOddLines) {
   CBrindlecastDoc stars;
   ImportShape(stars, "star-line.txt");
-  EXPECT_EQ(LiveText(stars, 1).substr(0, 97),
-            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.\n");
+  EXPECT_EQ(LiveText(stars, 1),
+            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.");
   CBrindlecastDoc epilogue;
   ImportShape(epilogue, "epilogue.txt");
   EXPECT_EQ(LiveText(epilogue, 4), "Epilogue");
@@ -179,7 +179,8 @@ TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ", "P ", "B ## Imprint", "B ",
                                                     "B This edition was prepare", "P ", "B ## Dedication",
                                                     "B To my sister, who kept t", "P ", "B ## The Orchard Gate", "C ",
-                                                    gate, "C ", gate, "C ", gate, "U ## Colophon",
+                                                    gate, gate, gate, gate, gate, "C ", gate, gate, gate, gate, gate,
+                                                    "C ", gate, gate, gate, gate, gate, "U ## Colophon",
                                                     "B Set in a serif face by v", "U ## Uncopyright",
                                                     "B The text is in the publi"}));
   EXPECT_EQ(doc.book.printStyle.numbering, 4);

@@ -22,7 +22,7 @@ std::string Describe(const std::vector<ImportChunk>& chunks) {
   std::string out;
   for (const auto& chunk : chunks) {
     if (!out.empty()) out += " | ";
-    out += chunk.role == kChunkChapter ? 'C' : chunk.role == kChunkSceneBreak ? 'S' : chunk.role == kChunkPageBreak ? 'P' : 'B';
+    out += "BCTPS"[std::min<size_t>(chunk.role, 4)];
     if (chunk.structured) out += '*';
     out += ':';
     out += platform::Utf16ToUtf8(chunk.text);
@@ -219,7 +219,7 @@ TEST(MarkdownBlockImporter, HeadingMarkers) {
       {u"<!-- quillfern-not-a-chapter -->\n# Dedication\n\nTo my sister.\n\n# One", "B*:# Dedication | B:To my sister. | C*:# One",
        {true, true, true}},
       {u"<!-- quillfern-unnumbered -->\n\nPlain words.\n\n# Home", "B:Plain words. | C*:# Home", {true, true}},
-      {u"# Colophon", "C*:# Colophon", {true}},
+      {u"# The Voyage Home", "C*:# The Voyage Home", {true}},
   };
   for (const auto& c : cases) {
     const auto chunks = MarkdownBlockImporter::Import(NoMerging(), c.text, false);
@@ -261,8 +261,10 @@ TEST(MarkdownBlockImporter, RealBookShapes) {
        "B*:CONTENTS\nCHAPTER 1. The Start.\nIn which they set out.\nCHAPTER 2. The Road.\nIn which they walk.\n"
        "CHAPTER 3. Home.\nIn which they rest. | C*:CHAPTER 1. The Start. | B:" + proseOut +
            " | C*:CHAPTER 2. The Road. | B:" + proseOut + " | C*:CHAPTER 3. Home. | B:" + proseOut},
-      {"title in capitals", u"PRIDE AND PREJUDICE\n\nBy Jane Austen\n\nChapter 1\n\n" + prose,
-       "B*:PRIDE AND PREJUDICE | B:By Jane Austen | C*:Chapter 1 | B:" + proseOut},
+      {"title in capitals", u"PRIDE AND PREJUDICE\n\nChapter 1\n\n" + prose,
+       "B*:PRIDE AND PREJUDICE | C*:Chapter 1 | B:" + proseOut},
+      {"title and byline", u"PRIDE AND PREJUDICE\n\nBy Jane Austen\n\nChapter 1\n\n" + prose,
+       "T*:# PRIDE AND PREJUDICE\nBy Jane Austen | C*:Chapter 1 | B:" + proseOut},
       {"capitals headings alone stay chapters", u"THE STORM\n\n" + prose + u"\n\nTHE CALM\n\n" + prose,
        "C*:THE STORM | B:" + proseOut + " | C*:THE CALM | B:" + proseOut},
       {"dialogue after a heading", u"Chapter 1\n\n\u201CHush! Did you hear that?\u201D\n\n" + prose,
@@ -401,11 +403,12 @@ TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
   for (size_t n = 0; n < chapters.size(); ++n) {
     EXPECT_EQ(chapters[n], u"Chapter " + platform::Utf8ToUtf16(std::to_string(n + 1)));
   }
-  // The title is front matter: a block of its own before the first chapter.
-  const auto title = std::find_if(chunks.begin(), chunks.end(),
-                                  [](const ImportChunk& c) { return c.text == u"PRIDE AND PREJUDICE"; });
+  // The title and its byline are the title page, before the first chapter.
+  const auto title = std::find_if(chunks.begin(), chunks.end(), [](const ImportChunk& c) {
+    return c.text == u"# PRIDE AND PREJUDICE\nBy Jane Austen";
+  });
   ASSERT_NE(title, chunks.end());
-  EXPECT_EQ(title->role, kChunkBody);
+  EXPECT_EQ(title->role, kChunkTitlePage);
   EXPECT_LT(static_cast<size_t>(title - chunks.begin()), firstChapter);
   for (const auto& chunk : chunks) {
     EXPECT_EQ(chunk.text.find(u'\r'), std::u16string::npos);
