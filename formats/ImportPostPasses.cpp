@@ -233,9 +233,30 @@ bool IsTitleLine(const ImportChunk& chunk) {
          NumeralHeadingValue(t) == 0;
 }
 
-bool EndsSentence(std::u16string_view text) {
-  const char16_t c = LastCharInsideClosers(text);
-  return c == u'.' || c == u'!' || c == u'?' || c == u'\u2026';
+bool IsBylineChunk(const ImportChunk& chunk) {
+  return chunk.role == kChunkBody && !chunk.structured && IsSingleLine(chunk) && IsByline(chunk.text);
+}
+
+// A byline after `at`, with at most two title lines between.
+bool BylineFollows(const ImportChunkList& chunks, size_t at) {
+  for (size_t i = at + 1; i < chunks.size() && i <= at + 3; ++i) {
+    if (IsBylineChunk(chunks[i])) return true;
+    if (!IsTitleLine(chunks[i])) return false;
+  }
+  return false;
+}
+
+// Some line of the text ends a sentence: a paragraph, perhaps with short
+// lines joined to it, rather than short lines alone.
+bool HoldsSentenceEnd(std::u16string_view text) {
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const char16_t c = LastCharInsideClosers(text.substr(start, end - start));
+    if (c == u'.' || c == u'!' || c == u'?' || c == u'\u2026') return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -282,8 +303,9 @@ ImportChunkList DetectTitlePage(ImportChunkList chunks) {
   constexpr size_t kFrontParagraphs = 60;
   for (size_t b = 0; b < chunks.size() && b < kFrontParagraphs; ++b) {
     const ImportChunk& chunk = chunks[b];
-    if (chunk.role != kChunkBody || chunk.structured || !IsSingleLine(chunk) || !IsByline(chunk.text)) {
-      if (chunk.role == kChunkChapter && !IsTitleLine(chunk)) break;  // the chapters have begun
+    if (!IsBylineChunk(chunk)) {
+      // The chapters have begun, unless a heading is the title over a byline.
+      if (chunk.role == kChunkChapter && !(IsTitleLine(chunk) && BylineFollows(chunks, b))) break;
       continue;
     }
     // Up to the title, which reads as a heading (in capitals, say), over
@@ -311,11 +333,17 @@ ImportChunkList DetectTitlePage(ImportChunkList chunks) {
 }
 
 void MarkDivisions(ImportChunkList& chunks) {
+  // The division waiting for its first chapter; prose before that chapter
+  // makes it a chapter of its own. Breaks, quotations (an epigraph) and the
+  // like may stand between.
   size_t division = chunks.size();
   for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].role == kChunkBody && !chunks[i].structured) division = chunks.size();
     if (chunks[i].role != kChunkChapter) continue;
-    const bool isDivision = IsDivisionHeading(chunks[i].text.substr(0, chunks[i].text.find(u'\n')));
-    if (division < chunks.size() && !isDivision) chunks[division].numbered = false;
+    const std::u16string_view heading = std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n'));
+    const bool isDivision = IsDivisionHeading(heading);
+    if (division < chunks.size() && !isDivision && !IsUnnumberedChapterHeading(heading))
+      chunks[division].numbered = false;
     division = isDivision ? i : chunks.size();
   }
 }
@@ -455,7 +483,7 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
     ImportChunk& chunk = chunks[next];
     bool joined = false;
     if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength &&
-        !(chunk.setApart && EndsSentence(chunk.text))) {
+        !(chunk.setApart && HoldsSentenceEnd(chunk.text))) {
       if (done > 0 && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
         AppendLine(chunks[done - 1].text, chunk.text);
         joined = true;

@@ -48,8 +48,9 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
 ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength);
 
 // A chapter headed as a division ("Book the First--The Harbour", "Part I")
-// that holds chapters takes no number: it opens a part of the book, and the
-// chapters inside it keep the count.
+// that holds chapters (its first chapter follows it with no prose between)
+// takes no number: it opens a part of the book, and the chapters inside it
+// keep the count.
 void MarkDivisions(ImportChunkList& chunks);
 
 // Where to cut `text` so that the first piece stays within `maxBlockLength`;

@@ -182,6 +182,45 @@ TEST(ImportTextPrep, ParagraphPerLineText) {
   for (const auto& [in, out] : cases) EXPECT_EQ(SeparateSentenceLines(in), out) << platform::Utf16ToUtf8(in);
 }
 
+// Indented passages of a plain-text book are quotations, never code:
+// wrapped lines join, short ones keep their breaks; an indented heading or
+// first line only loses its indent.
+TEST(ImportTextPrep, IndentedPassagesAreQuotations) {
+  const std::u16string body =
+      u"The letter came on the third day, carried up from the village by the\n"
+      u"baker's boy, who would not stay for tea. Anna read it standing at the\n"
+      u"kitchen window, where the light was best, and she read it twice over.\n";
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      // A letter wrapped narrower than the text: its lines join, its
+      // paragraphs stay apart inside the quotation.
+      {body + u"\n  \"DEAREST,--Take heart. We are all well here, and the\n"
+              u"  orchard has come through the frost better than we feared.\n"
+              u"  Father asks me to say that he is proud of you, though he\n  will not say it himself.\n\n  \"BESS.\"\n\nShe went.",
+       body + u"\n> \"DEAREST,--Take heart. We are all well here, and the\n"
+              u"> orchard has come through the frost better than we feared.\n"
+              u"> Father asks me to say that he is proud of you, though he\n> will not say it himself.\n>\n> \"BESS.\"\n\n"
+              u"She went."},
+      // Short lines keep their breaks; columns close up.
+      {u"CONTENTS\n\n     Chapter I.     The Arrival\n     Chapter II.    Fog\n\nText.",
+       u"CONTENTS\n\n> Chapter I. The Arrival\\\n> Chapter II. Fog\n\nText."},
+      {u"He sang:\n\n    The water keeps its own account,\n    And pays its debts at the turn.\n\nThen",
+       u"He sang:\n\n> The water keeps its own account,\\\n> And pays its debts at the turn.\n\nThen"},
+      // A centred heading, a paragraph's indented first line, a break.
+      {u"Text.\n\n        CHAPTER I.\n\nMore.", u"Text.\n\nCHAPTER I.\n\nMore."},
+      {u"Text.\n\n    It was late\nwhen they came.", u"Text.\n\nIt was late\nwhen they came."},
+      {u"a\n\n      * * * * *\n\nb", u"a\n\n* * * * *\n\nb"},
+      // A list's own indented lines, and code between fences, stay.
+      {u"- item\n\n    more of the item", u"- item\n\n    more of the item"},
+      {u"```\n\n    code\n```", u"```\n\n    code\n```"},
+      // A text that indents every paragraph marks no passage by it.
+      {u"  One.\nTwo.\n\n  Three.\nFour.\n\n  Five.", u"One.\nTwo.\n\nThree.\nFour.\n\nFive."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(SetOffIndentedPassages(in), out) << platform::Utf16ToUtf8(in);
+  // Indented lines the preparation leaves are a quotation too, never a fence.
+  EXPECT_EQ(Describe(MarkdownBlockImporter::Import(NoMerging(), u"Text.\n\n    a\n    b", true)),
+            "B:Text. | B*:> a\\\n> b");
+}
+
 TEST(ImportTextPrep, BreakLinesAndFrontMatter) {
   const std::pair<std::u16string, std::u16string> breaks[] = {
       {u"a\n\n      * * * * *\n\nb", u"a\n\n* * * * *\n\nb"},      // an indented break is no code
