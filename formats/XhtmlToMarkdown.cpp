@@ -321,7 +321,7 @@ class XhtmlMarkdownWriter {
     if (name == "img" || name == "image") return OnImage(tag);
     if (name == "a" && !info.selfClosing) return OpenAnchor(tag);
     if (name == "hgroup" && !info.selfClosing) {
-      HeadingOfSection();
+      if (table_.depth == 0) HeadingOfSection();
       EnsureNewlines(2);
       hgroupStart_ = static_cast<int64_t>(output_.size());
       return;
@@ -335,8 +335,7 @@ class XhtmlMarkdownWriter {
     }
     if (IsBlockTag(name)) {
       const bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
-      if (heading && hgroupStart_ < 0) HeadingOfSection();
-      if (!heading && hgroupStart_ < 0) NotesHeadingIfNone();
+      if (hgroupStart_ < 0 && table_.depth == 0) heading ? HeadingOfSection() : NotesHeadingIfNone();
       bool before = false, after = false;
       ApplyCssBreaks(name, tag, before, after);
       if (before) WritePageBreakIfNeeded();
@@ -677,8 +676,8 @@ class XhtmlMarkdownWriter {
     if (kind == AnchorKind::kNoteReference) {
       WriteItemPrefix();
       const std::string href = GetTagAttribute(tag, "href");
-      pendingNoteId_ = href.substr(std::min(href.find('#'), href.size() - 1) + 1);
-      if (href.find('#') == std::string::npos) pendingNoteId_.clear();
+      const size_t hash = href.find('#');
+      pendingNoteId_ = hash == std::string::npos ? std::string() : href.substr(hash + 1);
     }
     anchors_.push_back({kind, output_.size()});
   }
