@@ -322,7 +322,11 @@ bool AnyBlockHolds(const CBrindlecastDoc& doc, std::string_view text) {
 // and letter are quotations, never code.
 TEST(ImportShapes, PlainTextBookInParts) {
   CBrindlecastDoc doc;
-  ImportShape(doc, "parts-chapters.txt");
+  // The book it replaces numbered its chapters; these carry their own.
+  doc.book.printStyle.numbering = doc.book.epubStyle.numbering = model::kNumberingChapterDigits;
+  const auto outcome = ImportShape(doc, "parts-chapters.txt");
+  EXPECT_EQ(outcome.status, u"Chapter numbering: none, as the imported chapters carry their own numbers.");
+  EXPECT_EQ(doc.book.epubStyle.numbering, 0);
   EXPECT_EQ(PrintedHeadings(doc),
             (std::vector<std::string>{"U Book the First--The Harbour", "I. The Arrival", "II. A Letter From Inland",
                                       "III. Fog", "U Book the Second--The Light", "I. Night Watch", "II. The Storm"}));
