@@ -10,14 +10,8 @@
 namespace formats {
 
 // The numbers of the block structure kinds, so the caller copies a role
-// straight into a new block.
-enum ChunkRole : uint8_t {
-  kChunkBody = 0,
-  kChunkChapter = 1,
-  kChunkTitlePage = 2,
-  kChunkPageBreak = 3,
-  kChunkSceneBreak = 4
-};
+// straight into a new block; the importer never makes a title page (2).
+enum ChunkRole : uint8_t { kChunkBody = 0, kChunkChapter = 1, kChunkPageBreak = 3, kChunkSceneBreak = 4 };
 
 // Read from the settings section "Chunking"; each document keeps a copy.
 struct ImportChunkingOptions {

@@ -298,8 +298,8 @@ ImportChunkList DetectNumeralChapters(ImportChunkList chunks) {
   return chunks;
 }
 
-ImportChunkList DetectTitlePage(ImportChunkList chunks) {
-  // A title page stands among the first paragraphs, after a header perhaps.
+ImportChunkList DetectTitleBlock(ImportChunkList chunks) {
+  // A title stands among the first paragraphs, after a header perhaps.
   constexpr size_t kFrontParagraphs = 60;
   for (size_t b = 0; b < chunks.size() && b < kFrontParagraphs; ++b) {
     const ImportChunk& chunk = chunks[b];
@@ -319,14 +319,13 @@ ImportChunkList DetectTitlePage(ImportChunkList chunks) {
     }
     if (top == b && b > 0 && IsTitleLine(chunks[b - 1])) top = b - 1;
     if (top == b) continue;
-    // The title is set as the title page's heading.
-    ImportChunk page{chunks[top].role == kChunkChapter ? std::u16string() : u"# ", kChunkTitlePage, true};
+    ImportChunk title{std::u16string(), kChunkBody, true};
     for (size_t i = top; i <= b; ++i) {
-      if (i > top) page.text += u'\n';
-      page.text += TrimWhitespaceForImport(chunks[i].text);
+      if (i > top) title.text += u'\n';
+      title.text += TrimWhitespaceForImport(chunks[i].text);
     }
     chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(top + 1), chunks.begin() + static_cast<std::ptrdiff_t>(b + 1));
-    chunks[top] = std::move(page);
+    chunks[top] = std::move(title);
     break;
   }
   return chunks;

@@ -26,9 +26,9 @@ ImportChunkList MergeChapterLabels(ImportChunkList chunks);
 // a contents list.
 ImportChunkList DetectNumeralChapters(ImportChunkList chunks);
 // A title of one to three short lines and a byline under it ("by Marta
-// Ellory") before the first chapter become one structured title-page chunk
-// whose first line is a heading.
-ImportChunkList DetectTitlePage(ImportChunkList chunks);
+// Ellory") before the first chapter become one structured body chunk: the
+// book's title block, front matter, no chapter.
+ImportChunkList DetectTitleBlock(ImportChunkList chunks);
 // Heading-like lines become chapters; three or more close together, or a
 // run of short lines naming three headings found again further on, are a
 // table of contents and become one structured chunk. Where chapters are

@@ -266,10 +266,14 @@ bool ReadsAsHeadingOrBreak(std::u16string_view t) {
 }
 
 // A passage line as a line of a block quote; a mark that would open a list
-// or a heading inside the quote is escaped.
+// or a heading inside the quote is escaped ("\- ", "1\. ").
 std::u16string QuoteLine(std::u16string_view line) {
-  const bool opensStructure = line.starts_with(u"#") || IsListOrQuoteLine(line);
-  return (opensStructure ? u"> \\" : u"> ") + std::u16string(line);
+  std::u16string quoted = u"> " + std::u16string(line);
+  if (!line.starts_with(u"#") && !IsListOrQuoteLine(line)) return quoted;
+  size_t mark = 2;
+  while (mark < quoted.size() && quoted[mark] >= u'0' && quoted[mark] <= u'9') ++mark;
+  quoted.insert(mark, 1, u'\\');
+  return quoted;
 }
 
 }  // namespace

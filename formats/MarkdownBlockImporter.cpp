@@ -103,7 +103,7 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   }
   chunks = MergeChapterLabels(std::move(chunks));
   if (options.detectChapters) chunks = DetectNumeralChapters(std::move(chunks));
-  if (!splitMode) chunks = DetectTitlePage(std::move(chunks));
+  if (!splitMode) chunks = DetectTitleBlock(std::move(chunks));
   if (options.detectChapters) chunks = DetectProseChapters(std::move(chunks));
   chunks = AttachChapterSubtitles(std::move(chunks));
   chunks = JoinDialogueRuns(std::move(chunks));

@@ -331,8 +331,9 @@ TEST(ImportShapes, PlainTextBookInParts) {
             (std::vector<std::string>{"U Book the First--The Harbour", "I. The Arrival", "II. A Letter From Inland",
                                       "III. Fog", "U Book the Second--The Light", "I. Night Watch", "II. The Storm"}));
   EXPECT_EQ(doc.book.printStyle.numbering, 0);
-  EXPECT_EQ(LiveText(doc, 1), "# THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
-  EXPECT_EQ(doc.book.blocks[1].structure, kStructureTitlePage);
+  // The title block: front matter, no chapter.
+  EXPECT_EQ(LiveText(doc, 1), "THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
+  EXPECT_EQ(doc.book.blocks[1].structure, kStructureBody);
   // The contents: its entries' lines kept as they stand.
   EXPECT_EQ(LiveText(doc, 3),
             "> Book the First--The Harbour\n>\n> Chapter I. The Arrival\\\n> Chapter II. A Letter From Inland\\\n"
@@ -350,19 +351,20 @@ TEST(ImportShapes, PlainTextBookInParts) {
   EXPECT_NE(text.find("sister,\n>\n> "), std::string::npos) << text;
 }
 
-// A story under a title and byline whose first chapter is a bare "I" and
-// whose later ones are numerals with titles in capitals.
+// A story under a title and byline (one block, before the chapters) whose
+// first chapter is a bare "I" and whose later ones are numerals with titles
+// in capitals.
 TEST(ImportShapes, CapitalsHeadingsUnderATitle) {
   CBrindlecastDoc doc;
   ImportShape(doc, "caps-headings.txt");
   const std::string road = "B The road to the salt pan";
-  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # THE SALT ROAD|by Tamsi", "C ", road, "B Nobody else used it much",
+  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"B THE SALT ROAD|by Tamsin ", "C ", road, "B Nobody else used it much",
                                                     "C THE MARKET-PLACE", "B On market days the squar",
                                                     "B \xE2\x80\x9CSalt for the winter,\xE2", "C THE FLOOD",
                                                     "B The water came over the "}));
   EXPECT_EQ(doc.book.printStyle.numbering, model::kNumberingRoman);
   EXPECT_EQ(PrintedHeadings(doc), (std::vector<std::string>{"I | ", "II | THE MARKET-PLACE", "III | THE FLOOD"}));
-  for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
+  for (size_t i = 1; i < doc.book.blocks.size(); ++i) {  // the paragraphs, after the title block
     if (doc.book.blocks[i].structure == kStructureBody) {
       EXPECT_EQ(LiveText(doc, i).find('\n'), std::string::npos) << i;
     }

@@ -91,8 +91,8 @@ TEST(ImportPostPasses, DetectsNumeralChapters) {
   for (const auto& c : cases) EXPECT_EQ(Describe(DetectNumeralChapters(c.in)), c.expected) << Describe(c.in);
 }
 
-// A title over a byline, before the chapters, is the title page.
-TEST(ImportPostPasses, DetectsTitlePages) {
+// A title over a byline, before the chapters, is one block: the title.
+TEST(ImportPostPasses, DetectsTitleBlocks) {
   const auto prose = Body(Long(100));
   struct Case {
     ImportChunkList in;
@@ -101,17 +101,17 @@ TEST(ImportPostPasses, DetectsTitlePages) {
   const Case cases[] = {
       {{Body(u"A header line."), Body(u"THE LANTERN KEEPERS"), Body(u"A Story of the Shore"), Body(u"by Marta Ellory"),
         Body(u"CONTENTS")},
-       "B:A header line. | T*:# THE LANTERN KEEPERS\nA Story of the Shore\nby Marta Ellory | B:CONTENTS"},
+       "B:A header line. | B*:THE LANTERN KEEPERS\nA Story of the Shore\nby Marta Ellory | B:CONTENTS"},
       {{Chapter(u"# The Tide Tables"), Body(u"By **Rowan Pell**."), prose},
-       "T*:# The Tide Tables\nBy **Rowan Pell**. | B:<100>"},
+       "B*:# The Tide Tables\nBy **Rowan Pell**. | B:<100>"},
       {{Body(u"Free to copy."), Body(u"The Salt Road"), Body(u"by Tamsin Ward")},
-       "B:Free to copy. | T*:# The Salt Road\nby Tamsin Ward"},
+       "B:Free to copy. | B*:The Salt Road\nby Tamsin Ward"},
       {{Chapter(u"## Chapter 1"), Body(u"THE ROAD"), Body(u"by the sea")},
        "C*:## Chapter 1 | B:THE ROAD | B:by the sea"},
       {{Body(u"Chapter 1"), Body(u"By Jane Austen")}, "B:Chapter 1 | B:By Jane Austen"},
       {{Chapter(u"## One"), prose, Body(u"THE END"), Body(u"by Anyone")}, "C*:## One | B:<100> | B:THE END | B:by Anyone"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Describe(DetectTitlePage(c.in)), c.expected) << Describe(c.in);
+  for (const auto& c : cases) EXPECT_EQ(Describe(DetectTitleBlock(c.in)), c.expected) << Describe(c.in);
 }
 
 // A division that holds chapters takes no number; one that holds none is a

@@ -22,7 +22,7 @@ std::string Describe(const std::vector<ImportChunk>& chunks) {
   std::string out;
   for (const auto& chunk : chunks) {
     if (!out.empty()) out += " | ";
-    out += "BCTPS"[std::min<size_t>(chunk.role, 4)];
+    out += chunk.role == kChunkChapter ? 'C' : chunk.role == kChunkSceneBreak ? 'S' : chunk.role == kChunkPageBreak ? 'P' : 'B';
     if (chunk.structured) out += '*';
     out += ':';
     out += platform::Utf16ToUtf8(chunk.text);
@@ -205,6 +205,8 @@ TEST(ImportTextPrep, IndentedPassagesAreQuotations) {
        u"CONTENTS\n\n> Chapter I. The Arrival\\\n> Chapter II. Fog\n\nText."},
       {u"He sang:\n\n    The water keeps its own account,\n    And pays its debts at the turn.\n\nThen",
        u"He sang:\n\n> The water keeps its own account,\\\n> And pays its debts at the turn.\n\nThen"},
+      // Marks that would open a list inside the quotation are escaped.
+      {u"A list:\n\n  - milk\n  12. eggs\n\nDone.", u"A list:\n\n> \\- milk\\\n> 12\\. eggs\n\nDone."},
       // A centred heading, a paragraph's indented first line, a break.
       {u"Text.\n\n        CHAPTER I.\n\nMore.", u"Text.\n\nCHAPTER I.\n\nMore."},
       {u"Text.\n\n    It was late\nwhen they came.", u"Text.\n\nIt was late\nwhen they came."},
@@ -303,7 +305,7 @@ TEST(MarkdownBlockImporter, RealBookShapes) {
       {"title in capitals", u"PRIDE AND PREJUDICE\n\nChapter 1\n\n" + prose,
        "B*:PRIDE AND PREJUDICE | C*:Chapter 1 | B:" + proseOut},
       {"title and byline", u"PRIDE AND PREJUDICE\n\nBy Jane Austen\n\nChapter 1\n\n" + prose,
-       "T*:# PRIDE AND PREJUDICE\nBy Jane Austen | C*:Chapter 1 | B:" + proseOut},
+       "B*:PRIDE AND PREJUDICE\nBy Jane Austen | C*:Chapter 1 | B:" + proseOut},
       {"capitals headings alone stay chapters", u"THE STORM\n\n" + prose + u"\n\nTHE CALM\n\n" + prose,
        "C*:THE STORM | B:" + proseOut + " | C*:THE CALM | B:" + proseOut},
       {"dialogue after a heading", u"Chapter 1\n\n\u201CHush! Did you hear that?\u201D\n\n" + prose,
@@ -442,12 +444,13 @@ TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
   for (size_t n = 0; n < chapters.size(); ++n) {
     EXPECT_EQ(chapters[n], u"Chapter " + platform::Utf8ToUtf16(std::to_string(n + 1)));
   }
-  // The title and its byline are the title page, before the first chapter.
+  // The title and its byline are front matter: a block of their own before
+  // the first chapter.
   const auto title = std::find_if(chunks.begin(), chunks.end(), [](const ImportChunk& c) {
-    return c.text == u"# PRIDE AND PREJUDICE\nBy Jane Austen";
+    return c.text == u"PRIDE AND PREJUDICE\nBy Jane Austen";
   });
   ASSERT_NE(title, chunks.end());
-  EXPECT_EQ(title->role, kChunkTitlePage);
+  EXPECT_EQ(title->role, kChunkBody);
   EXPECT_LT(static_cast<size_t>(title - chunks.begin()), firstChapter);
   for (const auto& chunk : chunks) {
     EXPECT_EQ(chunk.text.find(u'\r'), std::u16string::npos);
