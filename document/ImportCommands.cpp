@@ -379,6 +379,12 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
 std::u16string AdoptImportedChapterNumbering(CBrindlecastDoc& doc, const std::vector<bool>& range) {
   const uint8_t previous = doc.book.printStyle.numbering;
   const NumberingDetection found = DetectImportedNumberingStyle(model::BuildBlockOutline(doc.book), range, previous);
+  // Chapters that carry numbers no style gives keep them, and the book adds
+  // none: no chapter prints two numbers.
+  if (found.ownNumbers && previous != model::kNumberingNone) {
+    doc.book.printStyle.numbering = doc.book.epubStyle.numbering = model::kNumberingNone;
+    return u"Chapter numbering: none, as the imported chapters carry their own numbers.";
+  }
   if (found.style == 0) return {};
   for (size_t index : found.chapters) {
     if (index >= doc.book.blocks.size()) continue;

@@ -1,6 +1,7 @@
 // The text importer's four stages: text preparation, the Markdown parse
-// (followed by the quote pass), the chunk post-passes, and the pass that
-// makes letterless chunks scene breaks and marks unnumbered chapters.
+// (followed by the quote pass), the chunk post-passes, and the passes that
+// make letterless chunks scene breaks and mark unnumbered chapters and the
+// divisions of the book.
 #include "formats/MarkdownBlockImporter.h"
 
 #include <algorithm>
@@ -58,6 +59,20 @@ std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
   return out;
 }
 
+// Starts each line that the importer made a paragraph of its own, for the
+// parse; a noncharacter, which no text holds.
+constexpr char16_t kSplitLineMark = u'\uFDD0';
+
+// The paragraphs the text set apart itself are those whose line carries no
+// mark; the marks go.
+void TakeSplitLineMarks(std::vector<ImportChunk>& chunks) {
+  for (auto& chunk : chunks) {
+    const bool split = chunk.text.starts_with(kSplitLineMark);
+    std::erase(chunk.text, kSplitLineMark);
+    chunk.setApart = !split && !chunk.structured && chunk.role == kChunkBody;
+  }
+}
+
 }  // namespace
 
 std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
@@ -70,11 +85,13 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   }
   std::u16string prepared = NormalizeLineEndings(text);
   prepared = PreparePageBreakMarkers(prepared, splitMode);
+  if (!splitMode) prepared = SetOffIndentedPassages(prepared);
   prepared = GuardSetextUnderlines(prepared);
   prepared = PrepareBreakLines(prepared);
-  prepared = SeparateSentenceLines(prepared);
+  prepared = SeparateSentenceLines(prepared, kSplitLineMark);
 
   auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
+  TakeSplitLineMarks(chunks);
   if (prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
       prepared.find(kNotAChapterMarker) != std::u16string::npos) {
     chunks = ApplyHeadingMarkers(std::move(chunks));
@@ -85,12 +102,15 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
     for (auto& chunk : chunks) chunk.text = NormalizeQuotes(chunk.text, options.quoteMode);
   }
   chunks = MergeChapterLabels(std::move(chunks));
+  if (options.detectChapters) chunks = DetectNumeralChapters(std::move(chunks));
+  if (!splitMode) chunks = DetectTitleBlock(std::move(chunks));
   if (options.detectChapters) chunks = DetectProseChapters(std::move(chunks));
   chunks = AttachChapterSubtitles(std::move(chunks));
   chunks = JoinDialogueRuns(std::move(chunks));
   chunks = MergeShortChunks(std::move(chunks), options.orphanMaxLength);
   chunks = SplitLongChunks(std::move(chunks), options.maxBlockLength);
   MarkBreaksAndUnnumberedChapters(chunks);
+  MarkDivisions(chunks);
   return chunks;
 }
 
