@@ -225,7 +225,8 @@ void CUniversalUXInputDlg::BuildControls() {
         row->index = SelectorStartIndex(row->options, f.value);
         row->prev = new CThemedButtonCtrl(host, kPrevIdBase + n, "<", pos, wxSize(R, R));
         row->valueBox = new CThemedStaticCtrl(host, wxID_ANY, wxEmptyString, wxPoint(c.left + R + m.rowGap, c.top),
-                                              wxSize(c.Width() - 2 * (R + m.rowGap), R), wxALIGN_CENTRE_HORIZONTAL);
+                                              wxSize(c.Width() - 2 * (R + m.rowGap), R),
+                                              wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
         row->valueBox->backColor = palette.PanelBack;
         row->valueBox->textColor = palette.Text;
         row->valueBox->borderColor = palette.Border;

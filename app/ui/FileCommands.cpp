@@ -11,6 +11,7 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopOpen.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace appui {
 namespace {
@@ -70,7 +71,7 @@ void AddFileCommands(CommandTable& table) {
   table.Add({kCmdAppAbout, u"&About Quillfern...", ItemKind::kNormal,
              [](CMainFrame& f) {
                CAboutDlg about(&f);
-               about.ShowModal();
+               platform::ui::ShowModalDialog(about);
              },
              {}});
 }

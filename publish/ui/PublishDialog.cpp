@@ -527,8 +527,16 @@ void CExportDlg::LayoutCustomisePanel() {
     if (row.header) {
       y += S(4);
       place(row.header, 0, y, row.note ? x1 - S(6) : C, R);
-      if (row.note) place(row.note, x1, y, std::max(0, C - x1), R);
-      y += R;
+      int height = R;
+      if (row.note) {
+        // A long note takes a second line rather than being cut.
+        const int width = std::max(0, C - x1);
+        height = std::max(R, ::ui::WrappedTextHeight(::ui::FontSpecFromWx(row.note->GetFont()),
+                                                     FromWx(row.note->GetLabel()), width) +
+                                 S(4));
+        place(row.note, x1, y, width, height);
+      }
+      y += height;
     }
     place(row.label, 0, y, x1 - S(6), R);
     if (row.first >= 0) PlaceOptionControls(row.first, x1, y - offset, w1);
