@@ -12,6 +12,7 @@
 #include <wx/display.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "agents/StepFieldRows.h"
+#include "app/ui/AgentRecipeCanvas.h"
+#include "app/ui/AgentRecipePane.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
 #include "llm/ui/LlmSettingsDlg.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
@@ -135,8 +140,18 @@ std::string CutText(wxWindow& window) {
     if (TextWidth(font, text) + 2 * ::ui::ScaleForDpi(8) > window.GetSize().x) return cut(text, "is wider than its button");
     return {};
   }
-  if (dynamic_cast<wxStaticText*>(&window) || dynamic_cast<wxCheckBox*>(&window)) {
-    // GTK's own controls: cut when given less than they ask for.
+  if (auto* label = dynamic_cast<wxStaticText*>(&window)) {
+    // GTK's own label: one line per line of its text.
+    const wxString text = label->GetLabel();
+    int lines = 1, widest = 0;
+    for (const wxString& line : wxSplit(text, '\n', '\0')) widest = std::max(widest, TextWidth(font, line));
+    lines = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (widest > window.GetSize().x) return cut(text, "is wider than its label");
+    if (lines * TextHeight(font) > window.GetSize().y) return cut(text, "is taller than its label");
+    return {};
+  }
+  if (dynamic_cast<wxCheckBox*>(&window)) {
+    // GTK's own check box: cut when given less than it asks for.
     const wxSize best = window.GetBestSize();
     if (best.x > window.GetSize().x + 1 || best.y > window.GetSize().y + 1) {
       return cut(window.GetLabel(), ("is given less than its " + std::to_string(best.x) + " x " +
@@ -263,6 +278,50 @@ TEST_F(DialogFitTest, PublishDialogsWithTheirPanelsAndForms) {
 TEST_F(DialogFitTest, QuoteReview) {
   window.ShowBook();
   Open(kCmdReviewQuotes);
+}
+
+// The review of an exchange file edited outside, for Import External Edits.
+TEST_F(DialogFitTest, ExternalEditReview) {
+  window.ShowBook();
+  const fs::path file = window.home.Path() / "exchange.md";
+  responders.paths.push_back(file);
+  window.Run(kCmdExportForExternalEditing);
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find("lamps went out");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 5, "candles");
+  std::ofstream(file, std::ios::binary) << text;
+  responders.answers = {platform::ui::MessageAnswer::kYes};  // the file last exported
+  Open(kCmdImportExternalEdits);
+}
+
+// The text editor the agent pane's Edit buttons open over a whole field.
+TEST_F(DialogFitTest, AgentTextEditor) {
+  window.ShowBook();
+  window.Run(kCmdTabAgent);
+  CAgentRecipePane* pane = window.frame->View()->AgentPane();
+  AgentRecipeCanvas* canvas = pane->Canvas();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); }));
+  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  agents::CanvasRect button;
+  for (const agents::StepFieldRow& row : canvas->Layout().cards.at(0).rows) {
+    if (row.part == agents::StepFieldPart::Prompt) button = row.buttonRect;
+  }
+  ASSERT_FALSE(button.IsEmpty());
+  opened.clear();
+  for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent event(type);
+    event.m_x = button.left + 4;
+    event.m_y = button.top + 4;
+    event.m_leftDown = type == wxEVT_LEFT_DOWN;
+    event.SetEventObject(canvas);
+    canvas->ProcessWindowEvent(event);
+  }
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace
