@@ -26,6 +26,8 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "assistant/ui/RightPane.h"
+#include "ui/ButtonRendererWnd.h"
 #include "llm/ui/LlmSettingsDlg.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
@@ -322,6 +324,33 @@ TEST_F(DialogFitTest, AgentTextEditor) {
     canvas->ProcessWindowEvent(event);
   }
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// The AI Rewrite pane in the program's first window on this screen: no
+// strip cuts a label ("Include" wraps the options onto a second line), and
+// the Run button keeps its height in a low window.
+TEST_F(DialogFitTest, RewritePaneKeepsItsLabelsAndRunButton) {
+  window.ShowBook();
+  window.Run(kCmdTabRewrite);
+  assistant::ui::CRightPane* pane = window.frame->View()->RightPane();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return pane->IsShownOnScreen(); }));
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(400));
+  for (const int id : {assistant::ui::kVersionNavStrip, assistant::ui::kPromptSourceStrip,
+                       assistant::ui::kPromptOptionStrip, assistant::ui::kActionStrip, assistant::ui::kResultStrip}) {
+    ::ui::ButtonRendererWnd* strip = pane->Strip(id);
+    ASSERT_NE(strip, nullptr) << id;
+    EXPECT_FALSE(strip->renderer.squeezed) << "strip " << id << " cuts its labels";
+  }
+  const ::ui::StripButton* run = pane->Strip(assistant::ui::kActionStrip)->renderer.Find(assistant::ui::kButtonRun);
+  ASSERT_NE(run, nullptr);
+  EXPECT_GE(run->rect.Height(), ::ui::ScaleForDpi(24));
+  const wxRect outer = window.frame->GetScreenRect().Intersect(wxDisplay(0u).GetGeometry());
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), outer.x, outer.y, outer.width,
+                                                  outer.height);
+  ASSERT_NE(picture, nullptr);
+  const fs::path file = fs::path(QUILLFERN_ARTIFACTS_DIR) / ("main-window-ai-rewrite-" + ScreenTag(*window.frame) + ".png");
+  EXPECT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
+  g_object_unref(picture);
 }
 
 }  // namespace
