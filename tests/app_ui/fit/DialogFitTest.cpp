@@ -27,6 +27,8 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "assistant/ui/RightPane.h"
+#include "language/ThesaurusSession.h"
+#include "language/ui/WordSpaceWnd.h"
 #include "ui/ButtonRendererWnd.h"
 #include "llm/ui/LlmSettingsDlg.h"
 #include "platform/TextConvert.h"
@@ -34,6 +36,7 @@
 #include "platform/ui/WxText.h"
 #include "publish/ui/PublishDialog.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/language/DictionaryFixture.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
 #include "ui/TextPainter.h"
@@ -323,6 +326,21 @@ TEST_F(DialogFitTest, AgentTextEditor) {
     event.SetEventObject(canvas);
     canvas->ProcessWindowEvent(event);
   }
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+// Word Explorer, on a small thesaurus.
+TEST_F(DialogFitTest, WordExplorer) {
+  language::testing::TempFolder folder;
+  language::testing::WriteDictionary(folder / "en_thesaurus.dic",
+                                     {{"quick", language::kEntryAdjective, "fast, rapid, swift, speedy"},
+                                      {"rapid", language::kEntryAdjective, "speedy, brisk, hasty"}});
+  language::ThesaurusSession session;
+  session.LoadThesaurus(folder.Path());
+  ASSERT_TRUE(session.SwitchDictionary(u"").ok);
+  opened.clear();
+  std::string chosen;
+  language::ui::OpenWordSpaceDialog(&session.Engine(), window.frame, "quick", "The quick fox ran.", chosen);
   EXPECT_EQ(opened.size(), 1u);
 }
 
