@@ -1,15 +1,19 @@
 #include "ui/FormDialog.h"
 
+#include <wx/font.h>
+
 #include <utility>
 
 #include "ui/WxBridge.h"
 
 namespace ui {
 
+wxFont DialogTemplateFont() { return wxFont(wxFontInfo(8).FaceName("DejaVu Sans")); }
+
 void WireFormDialog(wxDialog& dialog, const ThemePalette& palette, std::function<void()> onOk,
                     std::function<void(int id)> onControl) {
   dialog.SetBackgroundColour(ToWxColour(palette.WindowBack));
-  dialog.SetFont(dialog.GetFont().Scaled(1.3f));
+  dialog.SetFont(DialogTemplateFont().Scaled(1.3f));
   dialog.Bind(wxEVT_BUTTON, [&dialog, onOk, onControl](wxCommandEvent& event) {
     if (event.GetId() == wxID_OK) {
       onOk();

@@ -9,7 +9,17 @@
 
 #include "ui/Theme.h"
 
+class wxFont;
+
 namespace ui {
+
+// The font of the dialog templates the themed dialogs start from ("MS Shell
+// Dlg" 8 point, which is DejaVu Sans here); each dialog enlarges it by its
+// own factor. Their geometry is drawn for it: the desktop's own interface
+// font, commonly 10 or 11 point, would make every row taller and every label
+// wider than the dialogs are laid out for. The desktop's text scale still
+// applies, as it does to every pixel constant.
+wxFont DialogTemplateFont();
 
 // Call from the form's constructor after Create(). `onOk` decides whether
 // OK ends the dialog (it calls EndModal itself); `onControl` gets the id of

@@ -32,6 +32,7 @@
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
+#include "platform/ui/FirstShow.h"
 #include "platform/ui/KeptKeys.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
@@ -163,6 +164,11 @@ CMainFrame::~CMainFrame() {
   // The panes leave the document's list of views before the document goes.
   DestroyChildren();
   view_ = nullptr;
+}
+
+bool CMainFrame::Show(bool show) {
+  if (show) platform::ui::AllocateBeforeFirstShow(*this);
+  return wxFrame::Show(show);
 }
 
 int CMainFrame::ToolbarPixelHeight() const { return ::ui::MulDiv(toolbar_->height, platform::CurrentDpi(), 96); }

@@ -283,9 +283,37 @@ void CRightPane::LayoutControls() {
   if (layoutMode_ == kRewriteLayout) {
     layout_.SetResizable(kProseNode, proseHeight_, Scaled(120));
     layout_.SetResizable(kPromptRow, promptRowHeight_, Scaled(72));
+    // The prompt options take a second line in a narrow pane rather than
+    // cutting their labels.
+    const int line = Scaled(38);
+    const bool wrap = promptOptions_->renderer.MeasureWidth(line) > content.Width();
+    promptOptions_->renderer.wrapLineHeight = wrap ? line : 0;
+    layout_.SetSizeRange(kOptionsRow, wrap ? 2 * line : line, wrap ? 2 * line : line);
   }
   layout_.rect = content;
   layout_.LayoutChildren(layout_);
+  const int least = Scaled(72);
+  if (layoutMode_ == kRewriteLayout && layout_.GetRect(kPromptRow).Height() < least) {
+    // A low pane keeps the prompt row as high as its Run button needs: the
+    // rows move closer, the result area lends down to half its least
+    // height, then the text above gives way. The heights the user chose
+    // stay for when the pane grows again.
+    layout_.gap = Scaled(4);
+    layout_.SetConstraint(kResultNode, {Scaled(60), INT_MAX, 1.0f});
+    layout_.LayoutChildren(layout_);
+    const int prose = layout_.GetRect(kProseNode).Height();
+    const int prompt = layout_.GetRect(kPromptRow).Height();
+    const int fitted = std::min(std::max(prompt, least), prose + prompt - Scaled(40));
+    if (fitted > prompt) {
+      layout_.SetResizable(kProseNode, prose + prompt - fitted, 0);
+      layout_.SetResizable(kPromptRow, fitted, 0);
+      layout_.LayoutChildren(layout_);
+      layout_.SetResizable(kProseNode, proseHeight_, Scaled(120));
+      layout_.SetResizable(kPromptRow, promptRowHeight_, Scaled(72));
+    }
+    layout_.gap = 10;
+    layout_.SetConstraint(kResultNode, {Scaled(120), INT_MAX, 1.0f});
+  }
   layout_.ApplyToWindows();
   if (layoutMode_ != kRewriteLayout) return;
   proseHeight_ = layout_.GetSize(kProseNode);

@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/Color.h"
 #include "ui/DpiScale.h"
@@ -389,7 +390,7 @@ void CImageToolRail::OnDown(wxMouseEvent& e) {
   }
   pressed_ = at;
   pressPoint_ = e.GetPosition();
-  if (pressed_ >= 0 && !HasCapture()) CaptureMouse();
+  if (pressed_ >= 0) platform::ui::CaptureMouseIfShown(*this);
   if (pressed_ >= 0 && tools[size_t(pressed_)].hasFlyout) holdTimer_.StartOnce(350);
   Refresh(false);
 }

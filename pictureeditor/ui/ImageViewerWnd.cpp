@@ -9,6 +9,7 @@
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 
 namespace pictureeditor::ui {
@@ -571,7 +572,7 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     cropDragHandle_ = handle;
     cropStart_ = cropBox_;
     cropPress_ = e.GetPosition();
-    if (!HasCapture()) CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
     return;
   }
   CommitLabelEdit();
@@ -590,7 +591,7 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     controller.OnMouseDown(p, Modifiers(e));
     controllerDragActive_ = true;
   }
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
   Repaint();
 }
 
@@ -794,7 +795,7 @@ void CImageViewerWnd::OnMiddleDown(wxMouseEvent& e) {
   panScrollY_ = view_.scrollY;
   panning_ = true;
   panStart_ = e.GetPosition();
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
 }
 
 void CImageViewerWnd::OnMiddleUp(wxMouseEvent&) {

@@ -280,12 +280,18 @@ TEST_F(PublishDialogTest, PagesPerScreenAreRememberedAndKeepThePageInView) {
   ASSERT_TRUE(WaitForPreview());
 }
 
+// At its first size, where the screen has room, the main column shows all
+// of itself down to the quotes; on a shorter screen it scrolls to them.
 TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {
   Open(publish::kExportPdf);
   auto* panel = dynamic_cast<publish::ui::CExportScrollPanel*>(dialog_->FindWindow(CExportDlg::kMainPanel));
   ASSERT_TRUE(panel);
   wxWindow* fix = panel->FindWindow(CExportDlg::kFixQuotes);
   ASSERT_TRUE(fix);
+  EXPECT_LE(fix->GetPosition().y + fix->GetSize().y, panel->GetClientSize().y);
+  EXPECT_FALSE(panel->Bar()->IsShown());
+
+  panel->SetSize(panel->GetSize().x, fix->GetPosition().y);
   const int height = panel->GetClientSize().y;
   ASSERT_GT(fix->GetPosition().y + fix->GetSize().y, height) << "the quotes start below the fold";
   EXPECT_TRUE(panel->Bar()->IsShown());

@@ -61,7 +61,7 @@ struct PaneFixture {
     frame = new wxFrame(nullptr, wxID_ANY, "script pane", wxDefaultPosition, wxSize(640, 720));
     pane = new CScriptRunnerPane(frame, nullptr);
     pane->SetDocument(&doc);
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
   }
   ~PaneFixture() {
