@@ -18,11 +18,16 @@
 #include "language/QuoteMarks.h"
 #include "model/BlockStructureNames.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextConvert.h"
 
 namespace document {
 namespace {
 
 namespace fs = std::filesystem;
+
+// An exchange file holds the book's text with a marker line per block: twice
+// what a text import reads.
+constexpr uint64_t kMaxExchangeFileBytes = 2 * formats::kMaxTextImportBytes;
 
 // The paragraph style a row asks for: 1 to 3, anything else 0.
 int32_t RowStyle(uint32_t style) { return style >= 1 && style <= 3 ? static_cast<int32_t>(style) : kStyleParagraph; }
@@ -241,8 +246,15 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   };
   std::vector<uint8_t> bytes;
   try {
-    bytes = platform::ReadFileBytes(file);
-  } catch (const std::system_error&) {
+    bytes = platform::ReadFileBytes(file, kMaxExchangeFileBytes);
+  } catch (const platform::NotAFileError& error) {
+    return stop(u"Could not open that file.\n\n" + platform::Utf8ToUtf16(error.what()));
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::file_too_large) {
+      return stop(u"Could not open that file: it is larger than the " +
+                  exchange::DecimalString(static_cast<uint32_t>(kMaxExchangeFileBytes >> 20)) +
+                  u" MB that an external-edit file may hold.");
+    }
     return stop(u"Could not open that file.");
   }
   const std::u16string text =

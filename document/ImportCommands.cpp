@@ -1,6 +1,6 @@
 #include "document/ImportCommands.h"
 
-#include <fstream>
+#include <system_error>
 
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterPlan.h"
@@ -16,6 +16,7 @@
 #include "model/ChapterNumbering.h"
 #include "model/ContinuedParagraphs.h"
 #include "model/PageSetup.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
 
@@ -33,29 +34,37 @@ std::u16string_view Trim(std::u16string_view text) {
 
 std::u16string PathText(const std::filesystem::path& path) { return platform::Utf8ToUtf16(path.string()); }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad();
-}
+std::u16string MegabytesText(uint64_t bytes) { return platform::Utf8ToUtf16(std::to_string(bytes >> 20)); }
 
 // Reads and decodes each file; on failure `outcome` holds the message and
 // nothing is returned. A file that gives no text stops the import too, so an
-// unreadable file never replaces the open book.
+// unreadable file never replaces the open book. Only regular files within
+// the size limit are read: a pipe, a device or a folder is refused at once.
 bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16string_view openFailure,
                    std::vector<ImportedFile>& files, ImportOutcome& outcome) {
   for (const auto& path : paths) {
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
-      outcome.messages.push_back({std::u16string(openFailure) + PathText(path), ImportIcon::kError});
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = platform::ReadFileBytes(path, formats::kMaxTextImportBytes);
+    } catch (const platform::NotAFileError& error) {
+      outcome.messages.push_back(
+          {std::u16string(openFailure) + PathText(path) + u"\n\n" + platform::Utf8ToUtf16(error.what()),
+           ImportIcon::kError});
+      return false;
+    } catch (const std::system_error& error) {
+      std::u16string text = std::u16string(openFailure) + PathText(path);
+      if (error.code() == std::errc::file_too_large) {
+        text += u"\n\nThe file is larger than the " + MegabytesText(formats::kMaxTextImportBytes) +
+                u" MB that a text import reads.";
+      }
+      outcome.messages.push_back({std::move(text), ImportIcon::kError});
       return false;
     }
-    std::u16string text = formats::DecodeTextFileBytes(bytes);
-    if (text.empty()) {
+    std::u16string text =
+        formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // A NUL is no part of any text: a file that holds one is some other kind
+    // of file (or UTF-16 without its mark), whose import would be garbage.
+    if (text.empty() || text.find(u'\0') != std::u16string::npos) {
       outcome.messages.push_back(
           {u"The file holds no text that could be read, so nothing was imported:\n" + PathText(path),
            ImportIcon::kError});

@@ -5,6 +5,7 @@
 
 #include "model/BookData.h"
 #include "model/LegacyPageRecord.h"
+#include "model/MeasureRanges.h"
 #include "platform/Archive.h"
 #include "platform/TextConvert.h"
 
@@ -502,6 +503,7 @@ void BookData::Serialize(Archive& archive) {
   if (read.printAltStyle) HouseStyle::ReadFonts(archive, v, *read.printAltStyle);
   HouseStyle::ReadFonts(archive, v, read.epubStyle);
   if (read.epubAltStyle) HouseStyle::ReadFonts(archive, v, *read.epubAltStyle);
+  model::BringMeasuresIntoRange(read);
 
   *this = std::move(read);
 }
