@@ -543,7 +543,8 @@ bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
   // Save As: the file dialog itself asks before an existing file is replaced,
   // the document's own included.
   const auto choosePath = [&] {
-    std::optional<std::filesystem::path> chosen = host.ChooseSavePath(document::SaveDialogName(pathName, title, replace));
+    std::optional<std::filesystem::path> chosen =
+        host.ChooseSavePath(document::SaveDialogName(pathName, title, replace));
     if (!chosen || chosen->empty()) return false;
     target = std::move(*chosen);
     if (target == pathName) RememberDiskStamp();

@@ -25,9 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An exchange file holds the book's text with a marker line per block: twice
-// what a text import reads.
-constexpr uint64_t kMaxExchangeFileBytes = 2 * formats::kMaxTextImportBytes;
+// An exchange file holds the book's text with a marker line per block: as
+// much as a text import reads. The review holds every block's plan, target
+// and panes, a few kilobytes each, so the blocks are bounded too.
+constexpr uint64_t kMaxExchangeFileBytes = formats::kMaxTextImportBytes;
+constexpr size_t kMaxExchangeBlocks = 150'000;
 
 // The paragraph style a row asks for: 1 to 3, anything else 0.
 int32_t RowStyle(uint32_t style) { return style >= 1 && style <= 3 ? static_cast<int32_t>(style) : kStyleParagraph; }
@@ -260,6 +262,10 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   const std::u16string text =
       formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   exchange::ParsedExchangeFile parsed = exchange::ReadExchangeFile(text);
+  if (parsed.entries.size() > kMaxExchangeBlocks) {
+    return stop(u"This file holds more than " + exchange::DecimalString(kMaxExchangeBlocks) +
+                u" blocks, more than an import of external edits takes on. Nothing has been changed.");
+  }
   if (!parsed.ok) {
     return stop(u"This file could not be read as an Quillfern external-edit file.\n\n" + parsed.error +
                 u"\n\nNothing has been changed. Fixing that one line in a text editor is usually enough.");

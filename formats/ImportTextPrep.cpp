@@ -70,6 +70,9 @@ bool StartsWithSpacedMarks(std::u16string_view trimmed) {
 // adds many lines builds no list of them.
 class LineWriter {
  public:
+  // `expected`: about how long the text will be, so that a long one is not
+  // grown by doubling (which leaves up to twice its size in use).
+  explicit LineWriter(size_t expected = 0) { text_.reserve(expected); }
   void Add(std::u16string_view line) {
     if (!first_) text_ += u'\n';
     first_ = false;
@@ -249,7 +252,7 @@ bool IsThematicBreakLine(std::u16string_view line) {
 std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode) {
   // One pass over the lines: form feeds become markers (or spaces), then the
   // marker rules apply to every line, the new marker lines included.
-  LineWriter out;
+  LineWriter out(text.size());
   char16_t fence = 0;
   bool afterMarker = false;
   std::u16string spaced;
@@ -396,7 +399,7 @@ std::u16string PrepareBreakLines(std::u16string_view text) {
 std::u16string SeparateProseLines(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
-  LineWriter out;
+  LineWriter out(text.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u16string_view previous = i > 0 ? std::u16string_view(lines[i - 1]) : std::u16string_view();
     const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");

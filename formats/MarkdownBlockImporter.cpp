@@ -60,14 +60,29 @@ std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
 
 }  // namespace
 
-std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
-                                                       bool splitMode) {
+void MarkdownBlockImporter::CheckLimits(std::u16string_view text) {
   // Every form feed may become a page break of its own, so a text of form
-  // feeds is refused before any pass builds its markers.
+  // feeds is refused before any pass builds its markers; and the passes hold
+  // each line on its own, so a text of millions of tiny lines is refused
+  // before they take memory out of proportion to it.
   if (static_cast<size_t>(std::count(text.begin(), text.end(), u'\f')) > kMaxImportChunks) {
     throw ImportLimitError("The text would make more than " + std::to_string(kMaxImportChunks) +
                            " blocks; split it into smaller files and import them one by one.");
   }
+  // LF, CR LF and a lone CR, as the passes read them.
+  size_t lineBreaks = static_cast<size_t>(std::count(text.begin(), text.end(), u'\n'));
+  for (size_t cr = text.find(u'\r'); cr != std::u16string_view::npos; cr = text.find(u'\r', cr + 1)) {
+    lineBreaks += cr + 1 == text.size() || text[cr + 1] != u'\n';
+  }
+  if (lineBreaks >= kMaxImportLines) {
+    throw ImportLimitError("The text has more than " + std::to_string(kMaxImportLines) +
+                           " lines; split it into smaller files and import them one by one.");
+  }
+}
+
+std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
+                                                       bool splitMode) {
+  CheckLimits(text);
   std::u16string prepared = NormalizeLineEndings(text);
   prepared = PreparePageBreakMarkers(prepared, splitMode);
   prepared = GuardSetextUnderlines(prepared);

@@ -39,10 +39,9 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, Zi
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "reading \"" + path.string() + "\" failed");
-  if (static_cast<uint64_t>(info.st_size) > limits.maxPackageBytes) {
-    throw std::system_error(EFBIG, std::generic_category(), "reading \"" + path.string() + "\" failed");
-  }
+  int error = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (error == 0 && static_cast<uint64_t>(info.st_size) > limits.maxPackageBytes) error = EFBIG;
+  if (error != 0) throw std::system_error(error, std::generic_category(), "reading \"" + path.string() + "\" failed");
   zlib_filefunc64_def files{};
   fill_fopen64_filefunc(&files);
   files.zopen64_file = OpenCheckedDescriptor;

@@ -1,6 +1,7 @@
 // libFuzzer entry for the exchange file reader: any bytes, decoded as UTF-8,
 // read without crashes or hangs, and a file that reads also plans and
 // previews against a small book without faults, some of its pictures missing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,8 +31,11 @@ std::vector<std::string> QuillfernFuzzSeeds() {
   std::u16string text, error;
   exchange::ExportRecord record;
   exchange::ExchangeFileWriter(items, header, text, record, error);
-  // Two new picture blocks, one of whose files is then missing.
-  text += u"\n<!-- quillfern:block new -->\n![map](maps/a.png)\n\n<!-- quillfern:block new -->\n![](b.png)\n";
+  // Two new picture blocks before the end, one of whose files is then missing.
+  const std::u16string_view end = u"<!-- quillfern:end -->";
+  const std::u16string pictures =
+      u"<!-- quillfern:block new -->\n![map](maps/a.png)\n\n<!-- quillfern:block new -->\n![](b.png)\n\n";
+  text.insert(std::min(text.rfind(end), text.size()), pictures);
   return {platform::Utf16ToUtf8(text)};
 }
 

@@ -137,16 +137,17 @@ TEST(OutsideFiles, EachReaderRefusesWhatIsNoFileAtOnceAndWithLittleMemory) {
       const char* says;  // a part of the message
       bool namesFile = true;
     };
+    const auto sized = [&](const char* name, uint64_t size) {
+      return SparseFile(scratch / (std::string(name) + reader.extension), size);
+    };
     const Case cases[] = {
         {"a named pipe", pipe, "is a named pipe, not a file"},
         {"a device", "/dev/zero", "is a device, not a file"},
         {"a folder", folder, ""},
-        {"a sparse file past the limit", SparseFile(scratch / (std::string("past") + reader.extension), reader.limit + 1),
-         ""},
+        {"a sparse file past the limit", sized("past", reader.limit + 1), ""},
         // What the file holds is refused, not the file: Open reports the
         // damaged record without its name.
-        {"a file of zeros at the limit", SparseFile(scratch / (std::string("at") + reader.extension), reader.limit), "",
-         std::string_view(reader.name) != "Open"},
+        {"a file of zeros at the limit", sized("at", reader.limit), "", std::string_view(reader.name) != "Open"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(reader.name) + ", " + c.what);
