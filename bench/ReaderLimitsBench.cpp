@@ -1,8 +1,9 @@
 // The largest inputs the readers accept, each through the command as the
 // program runs it: a DOCX whose one paragraph is 50 MB of XML, a text file
-// at the text import's limit, a settings file of a million sections, and an
-// exchange file whose 100,000 new picture blocks name missing files (read,
-// planned and previewed, then previewed again as a tick in the review does).
+// at the text import's limit, a settings file of a million sections, a JSON
+// file at its limit, and an exchange file whose 100,000 new picture blocks
+// name missing files (read, planned and previewed, then previewed again as a
+// tick in the review does).
 // Goal for each: under 3 s and under 400 MB. Every allocation of this
 // program is counted, so each benchmark reports its peak heap ("peak_MB");
 // run one at a time under /usr/bin/time for the resident peak.
@@ -22,6 +23,7 @@
 #include "formats/ImportChunk.h"
 #include "formats/TextFileDecoding.h"
 #include "formats/ZipWriter.h"
+#include "platform/JsonFile.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HeapCounter.h"
@@ -149,6 +151,20 @@ void BM_SettingsLoadMillionSections(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
 }
 BENCHMARK(BM_SettingsLoadMillionSections)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A JSON file of the program's (prompts, recipes, servers) at the limit,
+// of the shape that costs the parser most: one array of tiny numbers.
+void BM_JsonLoadAtTheLimit(benchmark::State& state) {
+  std::string text = "[0";
+  while (text.size() + 3 < platform::kMaxJsonFileBytes) text += ",0";
+  text += "]";
+  const fs::path file = Scratch().Write("at-the-limit.json", text);
+  text = {};
+  MeasurePeak(state, [&] {
+    if (!platform::LoadJsonFile(file)) state.SkipWithError("the file was not read");
+  });
+}
+BENCHMARK(BM_JsonLoadAtTheLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The exchange file of a short book with 100,000 new picture blocks added
 // before its end, each naming a different file that is not there.
