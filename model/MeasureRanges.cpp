@@ -16,29 +16,27 @@ void BoundFactor(double& value, double fallback) {
   value = std::isnan(value) || value <= 0 ? fallback : std::min(value, kMaxStyleFactor);
 }
 
+// The trim size and the four margins, which the page layout and the DOCX
+// page name alike but for the size.
+template <typename Page>
+void BoundPage(Page& page, double Page::*width, double Page::*height) {
+  const Page defaults;
+  for (double Page::*size : {width, height}) Bound(page.*size, kMinTrimPoints, kMaxTrimPoints, defaults.*size);
+  for (double Page::*margin : {&Page::insideMargin, &Page::outsideMargin, &Page::topMargin, &Page::bottomMargin}) {
+    Bound(page.*margin, 0, kMaxMarginPoints, defaults.*margin);
+  }
+}
+
 }  // namespace
 
 void BringMeasuresIntoRange(PageLayout& layout) {
+  BoundPage(layout, &PageLayout::trimWidth, &PageLayout::trimHeight);
   const PageLayout defaults;
-  Bound(layout.trimWidth, kMinTrimPoints, kMaxTrimPoints, defaults.trimWidth);
-  Bound(layout.trimHeight, kMinTrimPoints, kMaxTrimPoints, defaults.trimHeight);
-  Bound(layout.insideMargin, 0, kMaxMarginPoints, defaults.insideMargin);
-  Bound(layout.outsideMargin, 0, kMaxMarginPoints, defaults.outsideMargin);
-  Bound(layout.topMargin, 0, kMaxMarginPoints, defaults.topMargin);
-  Bound(layout.bottomMargin, 0, kMaxMarginPoints, defaults.bottomMargin);
   Bound(layout.bodySize, kMinBodySize, kMaxBodySize, defaults.bodySize);
   Bound(layout.leading, kMinLeading, kMaxLeading, defaults.leading);
 }
 
-void BringMeasuresIntoRange(PageGeometry& page) {
-  const PageGeometry defaults;
-  Bound(page.width, kMinTrimPoints, kMaxTrimPoints, defaults.width);
-  Bound(page.height, kMinTrimPoints, kMaxTrimPoints, defaults.height);
-  Bound(page.insideMargin, 0, kMaxMarginPoints, defaults.insideMargin);
-  Bound(page.outsideMargin, 0, kMaxMarginPoints, defaults.outsideMargin);
-  Bound(page.topMargin, 0, kMaxMarginPoints, defaults.topMargin);
-  Bound(page.bottomMargin, 0, kMaxMarginPoints, defaults.bottomMargin);
-}
+void BringMeasuresIntoRange(PageGeometry& page) { BoundPage(page, &PageGeometry::width, &PageGeometry::height); }
 
 void BringMeasuresIntoRange(HouseStyle& style) {
   const HouseStyle defaults;

@@ -6,29 +6,17 @@
 #
 #   scripts/fuzz.sh [seconds per target, default 300] [target name filter]
 #
-# On a fresh Debian 12 machine it first installs what it needs (setup.sh,
-# then clang); FUZZ_BUILD_JOBS caps the build's parallel jobs.
+# On a fresh Debian 12 machine it first installs what it needs through
+# setup.sh, clang included; FUZZ_BUILD_JOBS caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 filter=${2:-}
 build=build-fuzz
 
-# What the build needs, then Debian's clang with its sanitizer and libFuzzer
+# What the build needs, and Debian's clang with its sanitizer and libFuzzer
 # runtimes.
-bash scripts/setup.sh
-fuzz_packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${fuzz_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "fuzz: installing ${missing[*]}"
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh clang libclang-rt-14-dev
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 if [ ! -f "$build/build.ninja" ]; then
