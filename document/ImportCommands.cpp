@@ -324,7 +324,12 @@ namespace {
 // again reads the same, and the second import finds nothing more to curl.
 void CurlImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
   if (settings.style == language::kQuoteStyleStraight) return;
+  // The texts are curled as one, in order, so that a quotation may run on
+  // from one block into the next; sized first, as it may be a whole book.
   std::u16string all;
+  size_t length = 0;
+  for (const auto& chunk : chunks) length += chunk.text.size() + 2;
+  all.reserve(length);
   std::vector<size_t> starts(chunks.size());
   for (size_t i = 0; i < chunks.size(); ++i) {
     auto& chunk = chunks[i];
@@ -346,7 +351,8 @@ void CurlImportedQuotes(std::vector<formats::ImportChunk>& chunks, const languag
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
   std::vector<formats::ImportChunk> chunks;
   for (auto& chunk : formats::MarkdownBlockImporter::Import(doc.chunking, text, false)) {
-    chunk.text = std::u16string(Trim(chunk.text));
+    const std::u16string_view trimmed = Trim(chunk.text);
+    if (trimmed.size() != chunk.text.size()) chunk.text = std::u16string(trimmed);
     if (chunk.text.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
     chunks.push_back(std::move(chunk));
   }

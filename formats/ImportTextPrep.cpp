@@ -311,27 +311,31 @@ std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode)
 }
 
 std::u16string GuardSetextUnderlines(std::u16string_view text) {
-  const auto lines = SplitLinesForImport(text);
-  std::vector<std::u16string> out;
-  out.reserve(lines.size());
+  // The lines are read where they stand and written once: a converted book
+  // may be tens of megabytes in one text.
+  LineWriter out(text.size());
   char16_t fence = 0;
   size_t runLength = 0;      // non-blank lines directly above the current one
   size_t runFirstLength = 0;  // trimmed length of the first line of that run
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto trimmed = TrimSpaceTabCr(lines[i]);
-    const bool inCode = fence != 0 || FenceCharOfLine(lines[i]) != 0;
-    UpdateFence(fence, lines[i]);
+  for (size_t start = 0, i = 0; start <= text.size(); ++i) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const auto trimmed = TrimSpaceTabCr(line);
+    const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
+    UpdateFence(fence, line);
     if (i > 0 && !inCode && IsThematicBreakLine(trimmed) && (runLength >= 2 || (runLength == 1 && runFirstLength > 100))) {
-      out.emplace_back();
+      out.Add({});
     }
-    out.push_back(lines[i]);
+    out.Add(line);
     if (trimmed.empty()) {
       runLength = 0;
     } else if (runLength++ == 0) {
       runFirstLength = trimmed.size();
     }
   }
-  return JoinLines(out);
+  return out.Take();
 }
 
 MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
