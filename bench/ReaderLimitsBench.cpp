@@ -21,6 +21,7 @@
 #include "exchange/ExchangeFile.h"
 #include "formats/DocxImport.h"
 #include "formats/ImportChunk.h"
+#include "formats/MarkdownBlockImporter.h"
 #include "formats/TextFileDecoding.h"
 #include "formats/ZipWriter.h"
 #include "platform/JsonFile.h"
@@ -89,6 +90,15 @@ void BM_ConvertDocxOfOneParagraph(benchmark::State& state) {
   MeasurePeak(state, [&] { benchmark::DoNotOptimize(formats::ConvertDocxToMarkdown(file).markdown.size()); });
 }
 BENCHMARK(BM_ConvertDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The Markdown importer alone on the converted text.
+void BM_ImporterOnDocxOfOneParagraph(benchmark::State& state) {
+  const std::u16string markdown = formats::DecodeUtf8Lenient(formats::ConvertDocxToMarkdown(OneParagraphDocx()).markdown);
+  MeasurePeak(state, [&] {
+    benchmark::DoNotOptimize(formats::MarkdownBlockImporter::Import(formats::ImportChunkingOptions{}, markdown, false));
+  });
+}
+BENCHMARK(BM_ImporterOnDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ImportDocxOfOneParagraph(benchmark::State& state) {
   const fs::path& file = OneParagraphDocx();

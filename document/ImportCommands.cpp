@@ -1,5 +1,6 @@
 #include "document/ImportCommands.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "document/BrindlecastDoc.h"
@@ -324,6 +325,12 @@ namespace {
 // again reads the same, and the second import finds nothing more to curl.
 void CurlImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
   if (settings.style == language::kQuoteStyleStraight) return;
+  // Only straight marks are curled: without one (a converted book usually
+  // has its curly quotes already) a large text need not be copied at all.
+  const auto hasStraightMark = [](const formats::ImportChunk& chunk) {
+    return chunk.text.find_first_of(u"\"'") != std::u16string::npos;
+  };
+  if (std::ranges::none_of(chunks, hasStraightMark)) return;
   // The texts are curled as one, in order, so that a quotation may run on
   // from one block into the next; sized first, as it may be a whole book.
   std::u16string all;
