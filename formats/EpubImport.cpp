@@ -450,7 +450,6 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   const fs::file_status status = fs::status(path);  // throws filesystem_error when unreadable
   if (!fs::exists(status)) throw std::runtime_error("Input EPUB not found: " + path.string());
-  if (!fs::is_regular_file(status)) throw std::runtime_error("Input path is not a regular file: " + path.string());
   auto zip = ZipReader::Open(path);
   if (!zip) throw std::runtime_error("Unable to open EPUB archive: " + path.string());
   for (const auto& entry : zip->Entries())

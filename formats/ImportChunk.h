@@ -54,6 +54,8 @@ struct ImportChunk {
 // chunk costs time and memory for the whole text.
 inline constexpr int kMaxImportNesting = 64;
 inline constexpr size_t kMaxImportChunks = 500'000;
+// Twice the most blocks: a paragraph of a line and the blank line after it.
+inline constexpr size_t kMaxImportLines = 2 * kMaxImportChunks;
 
 // Thrown when a text is past one of the limits above; what() is the message
 // to show.

@@ -71,6 +71,9 @@ bool StartsWithSpacedMarks(std::u16string_view trimmed) {
 // adds many lines builds no list of them.
 class LineWriter {
  public:
+  // `expected`: about how long the text will be, so that a long one is not
+  // grown by doubling (which leaves up to twice its size in use).
+  explicit LineWriter(size_t expected = 0) { text_.reserve(expected); }
   void Add(std::u16string_view line) {
     if (!first_) text_ += u'\n';
     first_ = false;
@@ -399,7 +402,7 @@ bool IsThematicBreakLine(std::u16string_view line) {
 std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode) {
   // One pass over the lines: form feeds become markers (or spaces), then the
   // marker rules apply to every line, the new marker lines included.
-  LineWriter out;
+  LineWriter out(text.size());
   char16_t fence = 0;
   bool afterMarker = false;
   std::u16string spaced;
@@ -458,27 +461,31 @@ std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode)
 }
 
 std::u16string GuardSetextUnderlines(std::u16string_view text) {
-  const auto lines = SplitLinesForImport(text);
-  std::vector<std::u16string> out;
-  out.reserve(lines.size());
+  // The lines are read where they stand and written once: a converted book
+  // may be tens of megabytes in one text.
+  LineWriter out(text.size());
   char16_t fence = 0;
   size_t runLength = 0;      // non-blank lines directly above the current one
   size_t runFirstLength = 0;  // trimmed length of the first line of that run
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto trimmed = TrimSpaceTabCr(lines[i]);
-    const bool inCode = fence != 0 || FenceCharOfLine(lines[i]) != 0;
-    UpdateFence(fence, lines[i]);
+  for (size_t start = 0, i = 0; start <= text.size(); ++i) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const auto trimmed = TrimSpaceTabCr(line);
+    const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
+    UpdateFence(fence, line);
     if (i > 0 && !inCode && IsThematicBreakLine(trimmed) && (runLength >= 2 || (runLength == 1 && runFirstLength > 100))) {
-      out.emplace_back();
+      out.Add({});
     }
-    out.push_back(lines[i]);
+    out.Add(line);
     if (trimmed.empty()) {
       runLength = 0;
     } else if (runLength++ == 0) {
       runFirstLength = trimmed.size();
     }
   }
-  return JoinLines(out);
+  return out.Take();
 }
 
 MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
@@ -546,7 +553,7 @@ std::u16string PrepareBreakLines(std::u16string_view text) {
 std::u16string SeparateProseLines(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
-  LineWriter out;
+  LineWriter out(text.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u16string_view previous = i > 0 ? std::u16string_view(lines[i - 1]) : std::u16string_view();
     const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");

@@ -75,14 +75,36 @@ void TakeSplitLineMarks(std::vector<ImportChunk>& chunks) {
 
 }  // namespace
 
-std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
-                                                       bool splitMode) {
+void MarkdownBlockImporter::CheckLimits(std::u16string_view text) {
   // Every form feed may become a page break of its own, so a text of form
-  // feeds is refused before any pass builds its markers.
-  if (static_cast<size_t>(std::count(text.begin(), text.end(), u'\f')) > kMaxImportChunks) {
+  // feeds is refused before any pass builds its markers; and the passes hold
+  // each line on its own, so a text of millions of tiny lines is refused
+  // before they take memory out of proportion to it. Line breaks are LF,
+  // CR LF and a lone CR, as the passes read them. One pass of plain counts,
+  // since the text may be tens of megabytes.
+  size_t formFeeds = 0, lineFeeds = 0, returns = 0;
+  for (const char16_t c : text) {
+    formFeeds += c == u'\f';
+    lineFeeds += c == u'\n';
+    returns += c == u'\r';
+  }
+  size_t returnLineFeeds = 0;
+  if (returns > 0) {
+    for (size_t i = 1; i < text.size(); ++i) returnLineFeeds += text[i - 1] == u'\r' && text[i] == u'\n';
+  }
+  if (formFeeds > kMaxImportChunks) {
     throw ImportLimitError("The text would make more than " + std::to_string(kMaxImportChunks) +
                            " blocks; split it into smaller files and import them one by one.");
   }
+  if (lineFeeds + returns - returnLineFeeds >= kMaxImportLines) {
+    throw ImportLimitError("The text has more than " + std::to_string(kMaxImportLines) +
+                           " lines; split it into smaller files and import them one by one.");
+  }
+}
+
+std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
+                                                       bool splitMode) {
+  CheckLimits(text);
   std::u16string prepared = NormalizeLineEndings(text);
   prepared = PreparePageBreakMarkers(prepared, splitMode);
   if (!splitMode) prepared = SetOffIndentedPassages(prepared);

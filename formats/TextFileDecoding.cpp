@@ -1,10 +1,10 @@
 #include "formats/TextFileDecoding.h"
 
-#include <fstream>
 #include <span>
 #include <system_error>
 
 #include "formats/ImportTextPrep.h"
+#include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/SvgRaster.h"
 #include "platform/TextConvert.h"
@@ -80,19 +80,12 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size == 0 || size > kMaxPictureBytes) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.resize(static_cast<size_t>(size));
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (static_cast<uint64_t>(file.gcount()) != size) {
+  try {
+    bytes = platform::ReadFileBytes(path, kMaxPictureBytes);
+  } catch (const std::exception&) {
     bytes.clear();
-    return false;
   }
-  return true;
+  return !bytes.empty();
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ namespace formats {
 
 // Pictures are accepted from 1 byte up to this size inclusive.
 inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
+// Text and Markdown files are imported up to this size inclusive: many
+// times the longest novel, and small enough that the import stays quick.
+inline constexpr uint64_t kMaxTextImportBytes = 16 << 20;
 
 // Byte-order marks, then UTF-8, then Windows-1252 (the "system code page").
 // Empty when nothing could be decoded (an empty file, or a UTF-8 mark

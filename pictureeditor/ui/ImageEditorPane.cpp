@@ -18,6 +18,7 @@
 #include "drawing/AutoShapeFiles.h"
 #include "drawing/PictureCompositing.h"
 #include "drawing/RichText.h"
+#include "formats/TextFileDecoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/SettingsStore.h"
@@ -1420,10 +1421,11 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
   if (!LoadedBlock()) return false;
   std::vector<uint8_t> bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
+  try {
+    bytes = platform::ReadFileBytes(path, formats::kMaxPictureBytes);
+  } catch (const std::exception& error) {
+    Message(u"Failed to load image.\n\n" + platform::Utf8ToUtf16(error.what()), true);
+    return false;
   }
   // The format comes from the bytes, whatever the file's name says.
   auto decoded = platform::DecodeImage(bytes);

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <sstream>
 
 #include "DocumentTestSupport.h"
 #include "EditedPicture.h"
@@ -196,6 +199,40 @@ TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
   const auto titled = document::PublishPdf(doc, Path("book.pdf"), {});
   ASSERT_TRUE(titled.written);
   EXPECT_EQ(titled.notes.find(u"no title page"), std::u16string::npos) << platform::Utf16ToUtf8(titled.notes);
+}
+
+// A document file whose page measures are absurd still publishes pages of a
+// size a printer can take, and its notes speak of numbers, never of "-inf".
+TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
+  PageLayout& layout = doc.book.pageLayout;
+  layout.binding = 0;
+  layout.trimWidth = 1e308;
+  layout.trimHeight = -std::numeric_limits<double>::infinity();
+  layout.insideMargin = -std::numeric_limits<double>::infinity();
+  layout.bodySize = std::nan("");
+  auto stored = platform::Archive::ForStoring();
+  doc.Serialize(stored);
+  const auto bytes = stored.TakeBuffer();
+  auto loading = platform::Archive::ForLoading(bytes);
+  doc.Serialize(loading);
+
+  const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+  ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+  std::ifstream in(Path("book.pdf"), std::ios::binary);
+  const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+  size_t boxes = 0;
+  for (size_t at = pdf.find("/MediaBox [0 0 "); at != std::string::npos; at = pdf.find("/MediaBox [0 0 ", at + 1)) {
+    double width = 0, height = 0;
+    std::istringstream(pdf.substr(at + 15, 40)) >> width >> height;
+    EXPECT_EQ(width, 3000);
+    EXPECT_EQ(height, 72);
+    ++boxes;
+  }
+  EXPECT_GE(boxes, 1u);
+  const std::string notes = platform::Utf16ToUtf8(result.notes);
+  EXPECT_NE(notes.find("the inside margin of this file is 0.000 in (0.0 pt)"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("inf"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("nan"), std::string::npos) << notes;
 }
 
 TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
