@@ -148,7 +148,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
         report.notices.push_back(u"A picture could not be converted to PNG and was left out of the DOCX file.");
         continue;
       }
-      d.AddImage(std::move(png), width, height);
+      d.AddImage(std::move(png), width, height, text::CollapseWhitespace(text::NarrowUtf8(block.note)));
       run.emitted = true;
       run.afterPageBreak = false;
       continue;
