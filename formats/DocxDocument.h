@@ -101,6 +101,19 @@ struct DocxPage {
   bool firstPageWithoutNumber = false;
 };
 
+// A font the package carries, as OOXML embeds fonts: per style the font
+// program, stored obfuscated under a key of its own.
+struct DocxEmbeddedFace {
+  int style = 0;                 // 0 regular, 1 bold, 2 italic, 3 bold italic
+  std::vector<uint8_t> program;  // the font file, plain
+  bool subsetted = false;        // only the document's characters
+  std::string fontKey;           // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+};
+struct DocxEmbeddedFont {
+  std::string name;  // the family as the document names it
+  std::vector<DocxEmbeddedFace> faces;
+};
+
 struct DocxDocument {
   std::string title;
   std::string author;          // "Unknown" when empty
@@ -112,6 +125,8 @@ struct DocxDocument {
   DocxChapterStyles chapterStyles;
   std::string bodyFont;     // "Calibri" when empty
   std::string chapterFont;  // none when empty
+  std::string language;     // the text's language (BCP 47, as "en-GB"); "en" when empty
+  std::vector<DocxEmbeddedFont> embeddedFonts;
   DocxPage page;
   std::vector<DocxItem> items;
 

@@ -1,0 +1,126 @@
+// Tests of the fonts a DOCX file carries: the obfuscation OOXML stores them
+// with, and a published book whose font parts are read back (relationships,
+// keys, the font programs FreeType opens) with the switch on and off.
+#include "formats/DocxFonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ExportTestSupport.h"
+#include "formats/PublishDocx.h"
+#include "model/HouseStyles.h"
+#include "tests/support/ShippedFontFiles.h"
+#include "typeset/ShippedFonts.h"
+
+namespace formats {
+namespace {
+
+namespace fs = std::filesystem;
+using exporttest::TextBlock;
+using exporttest::ZipEntries;
+using exporttest::ZipEntry;
+
+TEST(DocxFontsTest, ObfuscationXorsTheHeadWithTheKeyBackwards) {
+  const std::vector<uint8_t> zeros(40, 0);
+  const std::vector<uint8_t> stored = ObfuscateDocxFont(zeros, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+  const std::vector<uint8_t> key = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88,
+                                    0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 16), key);
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 16, stored.begin() + 32), key);
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 32, stored.end()), std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(ObfuscateDocxFont(stored, "{00112233-4455-6677-8899-AABBCCDDEEFF}"), zeros);
+  EXPECT_EQ(ObfuscateDocxFont(zeros, "not a key"), zeros);
+  EXPECT_TRUE(std::regex_match(NewDocxFontKey(), std::regex(R"(\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})")));
+}
+
+class PublishedFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = typeset::GetShippedFontsFolder();
+    typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder());
+  }
+  void TearDown() override { typeset::SetShippedFontsFolder(saved_); }
+
+  static BookData Book() {
+    BookData book;
+    book.blocks.push_back(TextBlock(1, u"The Crossing", kStructureChapter));
+    book.blocks.push_back(TextBlock(2, u"The ferry left at dawn; *nobody* waved. \u201COn to \u00C9tretat,\u201D she said."));
+    return book;
+  }
+  static publish::ExportOptions Options(bool embed) {
+    publish::ExportOptions options;
+    options.title = u"The Crossing";
+    options.houseStyle = model::FindBuiltInHouseStyle("prose.classic");
+    options.houseStyle.bodyFont = u"EB Garamond";
+    options.language = u"en-GB";
+    options.embedFonts = embed;
+    return options;
+  }
+
+  exporttest::TempFolder folder_;
+
+ private:
+  fs::path saved_;
+};
+
+// With "Embed fonts" on, the body face travels in the file in all four
+// styles, each a subset under its own key; the language is the book's.
+TEST_F(PublishedFonts, BodyFaceIsEmbeddedAndReadsBackAsThatFont) {
+  SKIP_WITHOUT_SHIPPED_FONTS("EBGaramond-Regular.ttf", "EBGaramond-Bold.ttf", "EBGaramond-Italic.ttf",
+                             "EBGaramond-BoldItalic.ttf");
+  const fs::path path = folder_.path() / "embedded.docx";
+  const ExportReport report = PublishDocx(Book(), Options(true), {}, path);
+  ASSERT_TRUE(report.ok);
+  EXPECT_EQ(report.notices.back(),
+            u"The DOCX file is set in EB Garamond. It carries EB Garamond (only the characters the book uses), so a "
+            u"word processor shows it on any computer.");
+
+  const std::string table = ZipEntry(path, "word/fontTable.xml");
+  const std::string rels = ZipEntry(path, "word/_rels/fontTable.xml.rels");
+  const std::regex embed(R"re(<w:(embed\w+) r:id="(rIdFont\d+)" w:fontKey="(\{[^"]+\})" w:subsetted="1"/>)re");
+  std::vector<std::string> styles;
+  FT_Library freetype = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&freetype), 0);
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), embed); it != std::sregex_iterator(); ++it) {
+    styles.push_back((*it)[1]);
+    const std::regex target("Id=\"" + (*it)[2].str() + "\" Type=\"[^\"]+/relationships/font\" Target=\"([^\"]+)\"");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(rels, found, target)) << rels;
+    const std::string stored = ZipEntry(path, "word/" + found[1].str());
+    ASSERT_GT(stored.size(), 32u);
+    const std::vector<uint8_t> program = ObfuscateDocxFont({stored.begin(), stored.end()}, (*it)[3].str());
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(freetype, program.data(), FT_Long(program.size()), 0, &face), 0) << found[1];
+    EXPECT_STREQ(face->family_name, "EB Garamond");
+    for (const char32_t c : {U'f', U'\u00C9', U'\u201C', U'z'}) EXPECT_NE(FT_Get_Char_Index(face, c), 0u) << int(c);
+    EXPECT_EQ(FT_Get_Char_Index(face, U'\u0416'), 0u) << "a subset: Cyrillic the book does not use is left out";
+    EXPECT_LT(program.size(), fs::file_size(testing_support::ShippedFontsSourceFolder() / "EBGaramond-Regular.ttf"));
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(freetype);
+  EXPECT_EQ(styles, (std::vector<std::string>{"embedRegular", "embedBold", "embedItalic", "embedBoldItalic"}));
+  EXPECT_NE(ZipEntry(path, "[[]Content_Types].xml").find("Extension=\"odttf\""), std::string::npos);
+  EXPECT_NE(ZipEntry(path, "word/settings.xml").find("<w:embedTrueTypeFonts/><w:saveSubsetFonts/>"),
+            std::string::npos);
+  EXPECT_NE(ZipEntry(path, "word/styles.xml").find("<w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"),
+            std::string::npos);
+  EXPECT_NE(ZipEntry(path, "docProps/core.xml").find("<dc:language>en-GB</dc:language>"), std::string::npos);
+}
+
+// With the switch off the package is as it was without embedding: no font
+// parts, no font relationships, no settings part for them.
+TEST_F(PublishedFonts, SwitchOffEmbedsNothing) {
+  const fs::path path = folder_.path() / "plain.docx";
+  ASSERT_TRUE(PublishDocx(Book(), Options(false), {}, path).ok);
+  EXPECT_EQ(ZipEntries(path),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "docProps/app.xml",
+                                      "word/document.xml", "word/styles.xml", "word/fontTable.xml",
+                                      "word/_rels/document.xml.rels"}));
+  EXPECT_EQ(ZipEntry(path, "word/fontTable.xml").find("embed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace formats
