@@ -4,15 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
-#include "text/ExportText.h"
 #include "typeset/FontFace.h"
 #include "typeset/FontProgramSubset.h"
 #include "typeset/PdfPrimitives.h"
+#include "typeset/ShippedFonts.h"
 #include "typeset/SystemFonts.h"
 
 namespace formats {
@@ -33,6 +37,39 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+// The font files of `family` in its four styles, none where a style is
+// missing: the shipped family of that name, else the installed one (never a
+// stand-in of another name).
+std::array<std::optional<typeset::InstalledFont>, 4> FamilyFiles(const std::u16string& family) {
+  std::array<std::optional<typeset::InstalledFont>, 4> files;
+  if (const typeset::ShippedFontEntry* row = typeset::FindBundledFontFamily(family); row && row->IsAvailable()) {
+    const std::optional<std::u16string>* names[] = {&row->regularFile, &row->boldFile, &row->italicFile,
+                                                    &row->boldItalicFile};
+    for (size_t style = 0; style < 4; ++style) {
+      if (!*names[style]) continue;
+      typeset::InstalledFont font;
+      font.file = typeset::GetShippedFontsFolder() / std::filesystem::path(**names[style]);
+      files[style] = font;
+    }
+    return files;
+  }
+  typeset::SystemFontFamily installed;
+  if (!typeset::GetSystemFontFamily(family, installed) || installed.name != family) return files;
+  for (size_t style = 0; style < 4; ++style) {
+    typeset::InstalledFont font;
+    if (typeset::PickExactFont(installed, style == 1 || style == 3, style == 2 || style == 3, font)) files[style] = font;
+  }
+  return files;
+}
+
+std::optional<typeset::FontBytes> ReadFontFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  typeset::FontBytes bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -57,30 +94,34 @@ std::vector<DocxEmbeddedFont> FindDocxEmbeddedFonts(const DocxDocument& document
                                   document.chapterFont}) {
     if (name.empty() || std::any_of(fonts.begin(), fonts.end(), [&](const auto& f) { return f.name == name; }))
       continue;
-    typeset::FontSet family;
-    const std::u16string wide = platform::Utf8ToUtf16(name);
-    if (!family.LoadFamily(wide, 0)) continue;
     DocxEmbeddedFont font;
     font.name = name;
+    const std::array<std::optional<typeset::InstalledFont>, 4> files = FamilyFiles(platform::Utf8ToUtf16(name));
     for (int style = 0; style < 4; ++style) {
-      const auto& face = family.slots[size_t(style)];
+      if (!files[size_t(style)]) continue;
+      const typeset::InstalledFont& file = *files[size_t(style)];
+      const std::shared_ptr<typeset::FontFace> face = typeset::MakeFaceFromFont(file);
       if (!face) continue;
       const typeset::FaceMetrics& m = face->Metrics();
-      // The face must be the named family in that style, not a stand-in.
-      if (platform::unicode::ToLower(m.familyName) != platform::unicode::ToLower(wide)) continue;
-      if (m.bold != (style == 1 || style == 3) || m.italic != (style == 2 || style == 3)) continue;
-      const typeset::FontBytes* program = face->FontFileBytes();
-      if (!program || !m.trueTypeOutlines || !typeset::EmbeddingPermitted(m.fsType)) continue;
+      // The face must be that very family in that style, not a stand-in.
+      if (platform::unicode::ToLower(m.familyName) != platform::unicode::ToLower(platform::Utf8ToUtf16(name)) ||
+          m.bold != (style == 1 || style == 3) || m.italic != (style == 2 || style == 3))
+        continue;
+      if (!m.trueTypeOutlines || !typeset::EmbeddingPermitted(m.fsType)) continue;
+      const std::optional<typeset::FontBytes> program = ReadFontFile(file.file);
+      if (!program) continue;
       DocxEmbeddedFace embedded;
       embedded.style = style;
       embedded.fontKey = NewDocxFontKey();
       if (typeset::SubsettingPermitted(m.fsType)) {
         if (codePoints.empty()) codePoints = DocxTextCodePoints(document);
-        if (auto subset = typeset::SubsetFontProgram(*program, codePoints)) {
+        if (auto subset = typeset::SubsetFontProgram(*program, codePoints, file.index)) {
           embedded.program = std::move(*subset);
           embedded.subsetted = true;
         }
       }
+      // A face of a collection cannot be carried whole.
+      if (!embedded.subsetted && file.index != 0) continue;
       if (!embedded.subsetted) embedded.program = *program;
       font.faces.push_back(std::move(embedded));
     }

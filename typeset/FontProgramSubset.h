@@ -1,5 +1,5 @@
 // A font program cut down to the characters a document uses, still a whole
-// installable font (character map, names, layout features for those
+// installable font (character map, names, every layout feature for those
 // characters), as a word processor embeds it; made with HarfBuzz's
 // subsetter. Pure; safe on any thread.
 #pragma once
@@ -12,9 +12,11 @@
 
 namespace typeset {
 
-// `font` keeping the glyphs of `codePoints` and those the font's features
-// and composite glyphs reach from them; none when the font cannot be read or
-// cut. The caller decides whether the font's licence lets it be subset.
-std::optional<FontBytes> SubsetFontProgram(const FontBytes& font, const std::vector<uint32_t>& codePoints);
+// Face `faceIndex` of the font file `font` (a collection's too) keeping the
+// glyphs of `codePoints` and those the font's features and composite glyphs
+// reach from them; none when the font cannot be read or cut. The caller
+// decides whether the font's licence lets it be subset.
+std::optional<FontBytes> SubsetFontProgram(const FontBytes& font, const std::vector<uint32_t>& codePoints,
+                                           int faceIndex = 0);
 
 }  // namespace typeset

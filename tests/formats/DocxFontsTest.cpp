@@ -1,10 +1,7 @@
 // Tests of the fonts a DOCX file carries: the obfuscation OOXML stores them
-// with, and a published book whose font parts are read back (relationships,
-// keys, the font programs FreeType opens) with the switch on and off.
+// with, and the parts of a published book with the switch on and off.
 #include "formats/DocxFonts.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -67,8 +64,10 @@ class PublishedFonts : public ::testing::Test {
 };
 
 // With "Embed fonts" on, the body face travels in the file in all four
-// styles, each a subset under its own key; the language is the book's.
-TEST_F(PublishedFonts, BodyFaceIsEmbeddedAndReadsBackAsThatFont) {
+// styles, each a subset under a key of its own, and the settings say so; the
+// language is the book's. (The font programs themselves are read back from
+// the corpus book's DOCX in the document tests.)
+TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
   SKIP_WITHOUT_SHIPPED_FONTS("EBGaramond-Regular.ttf", "EBGaramond-Bold.ttf", "EBGaramond-Italic.ttf",
                              "EBGaramond-BoldItalic.ttf");
   const fs::path path = folder_.path() / "embedded.docx";
@@ -77,30 +76,13 @@ TEST_F(PublishedFonts, BodyFaceIsEmbeddedAndReadsBackAsThatFont) {
   EXPECT_EQ(report.notices.back(),
             u"The DOCX file is set in EB Garamond. It carries EB Garamond (only the characters the book uses), so a "
             u"word processor shows it on any computer.");
-
   const std::string table = ZipEntry(path, "word/fontTable.xml");
-  const std::string rels = ZipEntry(path, "word/_rels/fontTable.xml.rels");
-  const std::regex embed(R"re(<w:(embed\w+) r:id="(rIdFont\d+)" w:fontKey="(\{[^"]+\})" w:subsetted="1"/>)re");
+  const std::regex embed(R"re(<w:(embed\w+) r:id="rIdFont(\d+)" w:fontKey="\{[0-9A-F-]{36}\}" w:subsetted="1"/>)re");
   std::vector<std::string> styles;
-  FT_Library freetype = nullptr;
-  ASSERT_EQ(FT_Init_FreeType(&freetype), 0);
   for (auto it = std::sregex_iterator(table.begin(), table.end(), embed); it != std::sregex_iterator(); ++it) {
     styles.push_back((*it)[1]);
-    const std::regex target("Id=\"" + (*it)[2].str() + "\" Type=\"[^\"]+/relationships/font\" Target=\"([^\"]+)\"");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(rels, found, target)) << rels;
-    const std::string stored = ZipEntry(path, "word/" + found[1].str());
-    ASSERT_GT(stored.size(), 32u);
-    const std::vector<uint8_t> program = ObfuscateDocxFont({stored.begin(), stored.end()}, (*it)[3].str());
-    FT_Face face = nullptr;
-    ASSERT_EQ(FT_New_Memory_Face(freetype, program.data(), FT_Long(program.size()), 0, &face), 0) << found[1];
-    EXPECT_STREQ(face->family_name, "EB Garamond");
-    for (const char32_t c : {U'f', U'\u00C9', U'\u201C', U'z'}) EXPECT_NE(FT_Get_Char_Index(face, c), 0u) << int(c);
-    EXPECT_EQ(FT_Get_Char_Index(face, U'\u0416'), 0u) << "a subset: Cyrillic the book does not use is left out";
-    EXPECT_LT(program.size(), fs::file_size(testing_support::ShippedFontsSourceFolder() / "EBGaramond-Regular.ttf"));
-    FT_Done_Face(face);
+    EXPECT_GT(ZipEntry(path, "word/fonts/font" + (*it)[2].str() + ".odttf").size(), 1000u);
   }
-  FT_Done_FreeType(freetype);
   EXPECT_EQ(styles, (std::vector<std::string>{"embedRegular", "embedBold", "embedItalic", "embedBoldItalic"}));
   EXPECT_NE(ZipEntry(path, "[[]Content_Types].xml").find("Extension=\"odttf\""), std::string::npos);
   EXPECT_NE(ZipEntry(path, "word/settings.xml").find("<w:embedTrueTypeFonts/><w:saveSubsetFonts/>"),
