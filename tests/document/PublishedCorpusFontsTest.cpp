@@ -7,7 +7,6 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "DocumentTestSupport.h"
 #include "document/DocumentCallbacks.h"
@@ -29,6 +28,15 @@ std::string Entry(const fs::path& path, const std::string& name) {
   return testsupport::RunShell("unzip -p '" + path.string() + "' '" + name + "'").output;
 }
 
+// The value of `name`="..." in the XML element starting at `at` of `xml`.
+std::string Attribute(const std::string& xml, size_t at, const std::string& name) {
+  const size_t end = xml.find('>', at);
+  const size_t found = xml.find(" " + name + "=\"", at);
+  if (found == std::string::npos || found > end) return {};
+  const size_t value = found + name.size() + 3;
+  return xml.substr(value, xml.find('"', value) - value);
+}
+
 TEST(PublishedCorpusFonts, DocxCarriesTheBookFaceWhichReadsBack) {
   SKIP_WITHOUT_SHIPPED_FONTS("EBGaramond-Regular.ttf", "EBGaramond-Bold.ttf", "EBGaramond-Italic.ttf",
                              "EBGaramond-BoldItalic.ttf");
@@ -47,22 +55,24 @@ TEST(PublishedCorpusFonts, DocxCarriesTheBookFaceWhichReadsBack) {
 
   const std::string table = Entry(path, "word/fontTable.xml");
   const std::string rels = Entry(path, "word/_rels/fontTable.xml.rels");
-  const std::regex embed(R"re(<w:(embed\w+) r:id="([^"]+)" w:fontKey="(\{[^"]+\})"[^>]*/>)re");
   FT_Library freetype = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&freetype), 0);
   std::vector<std::string> faces;
-  for (auto it = std::sregex_iterator(table.begin(), table.end(), embed); it != std::sregex_iterator(); ++it) {
-    std::smatch target;
-    ASSERT_TRUE(std::regex_search(rels, target, std::regex("Id=\"" + (*it)[2].str() +
-                                                           "\" Type=\"[^\"]+/relationships/font\" Target=\"([^\"]+)\"")))
-        << rels;
-    const std::string stored = Entry(path, "word/" + target[1].str());
+  for (size_t at = table.find("<w:embed"); at != std::string::npos; at = table.find("<w:embed", at + 1)) {
+    const std::string element = table.substr(at + 3, table.find(' ', at) - at - 3);
+    const std::string id = Attribute(table, at, "r:id"), key = Attribute(table, at, "w:fontKey");
+    // The font table's relationship of that id leads to the font part.
+    const size_t relationship = rels.find("Id=\"" + id + "\"");
+    ASSERT_NE(relationship, std::string::npos) << rels;
+    EXPECT_NE(Attribute(rels, relationship - 1, "Type").find("/relationships/font"), std::string::npos);
+    const std::string target = Attribute(rels, relationship - 1, "Target");
+    const std::string stored = Entry(path, "word/" + target);
     ASSERT_GT(stored.size(), 32u);
     EXPECT_NE(stored.compare(0, 4, std::string("\0\1\0\0", 4)), 0) << "stored obfuscated";
-    const std::vector<uint8_t> program = formats::ObfuscateDocxFont({stored.begin(), stored.end()}, (*it)[3].str());
+    const std::vector<uint8_t> program = formats::ObfuscateDocxFont({stored.begin(), stored.end()}, key);
     FT_Face face = nullptr;
-    ASSERT_EQ(FT_New_Memory_Face(freetype, program.data(), FT_Long(program.size()), 0, &face), 0) << target[1];
-    faces.push_back((*it)[1].str() + " " + face->family_name + " " + face->style_name);
+    ASSERT_EQ(FT_New_Memory_Face(freetype, program.data(), FT_Long(program.size()), 0, &face), 0) << target;
+    faces.push_back(element + " " + face->family_name + " " + face->style_name);
     // The book's characters are there; a script it does not use is not.
     for (const char32_t c : {U'E', U'z', U'\u201C', U'\u2019'}) EXPECT_NE(FT_Get_Char_Index(face, c), 0u) << int(c);
     EXPECT_EQ(FT_Get_Char_Index(face, U'\u0416'), 0u);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "ExportTestSupport.h"
 #include "formats/PublishDocx.h"
@@ -23,14 +23,21 @@ using exporttest::ZipEntry;
 TEST(DocxFontsTest, ObfuscationXorsTheHeadWithTheKeyBackwards) {
   const std::vector<uint8_t> zeros(40, 0);
   const std::vector<uint8_t> stored = ObfuscateDocxFont(zeros, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
-  const std::vector<uint8_t> key = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88,
-                                    0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
-  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 16), key);
-  EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 16, stored.begin() + 32), key);
+  const std::vector<uint8_t> backwards = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88,
+                                          0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + 16), backwards);
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 16, stored.begin() + 32), backwards);
   EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 32, stored.end()), std::vector<uint8_t>(8, 0));
   EXPECT_EQ(ObfuscateDocxFont(stored, "{00112233-4455-6677-8899-AABBCCDDEEFF}"), zeros);
   EXPECT_EQ(ObfuscateDocxFont(zeros, "not a key"), zeros);
-  EXPECT_TRUE(std::regex_match(NewDocxFontKey(), std::regex(R"(\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})")));
+  const std::string key = NewDocxFontKey();
+  ASSERT_EQ(key.size(), 38u);
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char expected = i == 0 ? '{' : i == 37 ? '}' : (i == 9 || i == 14 || i == 19 || i == 24) ? '-' : 0;
+    if (expected) EXPECT_EQ(key[i], expected) << key;
+    else EXPECT_TRUE(std::isxdigit(uint8_t(key[i])) && !std::islower(uint8_t(key[i]))) << key;
+  }
+  EXPECT_NE(NewDocxFontKey(), key);
 }
 
 class PublishedFonts : public ::testing::Test {
@@ -77,11 +84,14 @@ TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
             u"The DOCX file is set in EB Garamond. It carries EB Garamond (only the characters the book uses), so a "
             u"word processor shows it on any computer.");
   const std::string table = ZipEntry(path, "word/fontTable.xml");
-  const std::regex embed(R"re(<w:(embed\w+) r:id="rIdFont(\d+)" w:fontKey="\{[0-9A-F-]{36}\}" w:subsetted="1"/>)re");
   std::vector<std::string> styles;
-  for (auto it = std::sregex_iterator(table.begin(), table.end(), embed); it != std::sregex_iterator(); ++it) {
-    styles.push_back((*it)[1]);
-    EXPECT_GT(ZipEntry(path, "word/fonts/font" + (*it)[2].str() + ".odttf").size(), 1000u);
+  for (size_t at = table.find("<w:embed"); at != std::string::npos; at = table.find("<w:embed", at + 1)) {
+    const std::string element = table.substr(at, table.find("/>", at) + 2 - at);
+    styles.push_back(element.substr(3, element.find(' ') - 3));
+    const std::string number = std::to_string(styles.size());
+    EXPECT_EQ(element.find(" r:id=\"rIdFont" + number + "\" w:fontKey=\"{"), styles.back().size() + 3) << element;
+    EXPECT_TRUE(element.ends_with("}\" w:subsetted=\"1\"/>")) << element;
+    EXPECT_GT(ZipEntry(path, "word/fonts/font" + number + ".odttf").size(), 1000u);
   }
   EXPECT_EQ(styles, (std::vector<std::string>{"embedRegular", "embedBold", "embedItalic", "embedBoldItalic"}));
   EXPECT_NE(ZipEntry(path, "[[]Content_Types].xml").find("Extension=\"odttf\""), std::string::npos);

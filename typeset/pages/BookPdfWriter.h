@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -360,7 +361,10 @@ class BookPdfWriter {
   std::string FolioText(size_t pageIndex) const;
 
   // ---- the PDF file (written by the PDF file writer)
-  bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr);
+  // A raised `cancel` (may be null) stops the write and leaves the previous
+  // file; the error then reads "Cancelled.".
+  bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr,
+                 const std::atomic<bool>* cancel = nullptr);
   // With `pdfOnly` set, turns every page the composer can no longer change
   // (all before the current one and before an open keep group) into its
   // compressed content stream, parks it in the spool and releases its ops,
