@@ -355,7 +355,8 @@ TEST(BookDriverTool, PagesKeepTheirWordsAndPositions) {
 // The benchmarks' generated novel (drop caps and lead-ins at every chapter
 // opening, hyphenated and justified) with two chapters more: one opening with
 // a quotation mark and a word held together by a word joiner, with a scene
-// break whose lead-in follows; one opening with the one-letter word "I".
+// break whose lead-in follows; one opening with the one-letter word "I", and
+// a paragraph of words with hyphens, dashes and slashes of their own.
 // pdftotext gives back every word of the book exactly as often as it was
 // written: no word broken by a hyphen (on a page or over two), by a drop cap
 // or by letter-spaced small capitals, and none run into the next.
@@ -374,9 +375,14 @@ TEST(BookDriverTool, GeneratedNovelReadsWordForWordInPdftotext) {
       "Pemberley and considered her sister\u2019s letter of the morning.\u201D";
   const std::string afterBreak = "shipmates and mariners walked towards Pemberley and considered the letter quietly";
   const std::string letterOpening = "I walked towards Pemberley and quietly considered the letter of the morning";
+  // Words of their own hyphens and dashes, where lines break inside words.
+  std::string compounds;
+  const char* const kCompounds[] = {"self-importance", "good-humoured", "half-expectation", "tete-a-tete",
+                                    "well-known", "said\u2014and", "north-north-east", "http://www.example.org/a/b"};
+  for (int i = 0; i < 60; ++i) compounds += std::string(i ? " " : "") + kCompounds[i % 8] + (i % 3 ? "" : " the");
   book += "=== chapter\n# A Chapter Title\n=== body\n" + quoteOpening + "\n=== scene-break\n\n=== body\n" + afterBreak +
-          "\n=== chapter\n# A Chapter Title\n=== body\n" + letterOpening + "\n";
-  written += quoteOpening + "\n" + afterBreak + "\n" + letterOpening + "\n";
+          "\n=== chapter\n# A Chapter Title\n=== body\n" + letterOpening + "\n" + compounds + "\n";
+  written += quoteOpening + "\n" + afterBreak + "\n" + letterOpening + "\n" + compounds + "\n";
 
   const fs::path folder = Folder("book-driver-words");
   WriteText(folder / "novel.txt", book);

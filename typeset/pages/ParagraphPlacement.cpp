@@ -359,19 +359,33 @@ bool MarkOpeningWords(TextRunOp* line, const ComposedParagraph& paragraph, size_
   return !placed.empty() && !written.empty();
 }
 
-// A word broken over two pages reads whole at the foot of the first: the
-// last word of `before` (placed from `beforeLine`) carries the whole word,
-// the first word of `after` nothing.
-void JoinWordOverPages(TextRunOp& before, const ComposedParagraph& paragraph, size_t beforeLine, TextRunOp& after,
-                       size_t afterLine) {
+// True when the line ends inside a word, not at a space: after a hyphen or
+// dash of the text or a slash. (A word the line breaking hyphenated ends in
+// the hyphen it added instead.)
+bool EndsInsideWord(const ComposedParagraph& paragraph, const ComposedLine& line) {
+  if (line.hyphenated || line.isLast || line.endGlyph <= line.firstGlyph || line.endGlyph > paragraph.glyphs.size())
+    return false;
+  const ComposedGlyph& last = paragraph.glyphs[line.endGlyph - 1];
+  return !last.isSpace && !last.trailingSpace && !last.isSoftHyphen;
+}
+
+// A word broken at the end of a line reads whole there: the last word of
+// `before` (placed from `beforeLine`) carries the whole word, the first word
+// of `after` nothing. Extractors join a word hyphenated by the line breaking
+// themselves, but only within a page; a word broken after a hyphen of its
+// own ("self-" / "importance") they would join without it.
+void JoinBrokenWord(TextRunOp& before, const ComposedParagraph& paragraph, size_t beforeLine, TextRunOp& after,
+                    size_t afterLine) {
   const std::vector<PlacedWord> head = PlacedWords(paragraph, paragraph.lines[beforeLine]);
   const std::vector<PlacedWord> tail = PlacedWords(paragraph, paragraph.lines[afterLine]);
-  if (head.empty() || tail.empty() || !head.back().hyphenated) return;
+  if (head.empty() || tail.empty()) return;
   std::u16string whole = head.back().text;
-  // A first half already given its written form (a lead-in word) keeps it.
+  // A first half already given its written form (a lead-in word) keeps it,
+  // without the hyphen a line breaking added.
   for (const ActualTextSpan& span : before.actualTexts) {
-    if (span.first == head.back().first && span.end == head.back().end && !span.text.empty())
-      whole = span.text.substr(0, span.text.size() - (span.text.ends_with(u'-') ? 1 : 0));
+    if (span.first != head.back().first || span.end != head.back().end || span.text.empty()) continue;
+    whole = span.text;
+    if (head.back().hyphenated && whole.ends_with(u'-')) whole.pop_back();
   }
   SetActualText(before, head.back().first, head.back().end, whole + tail.front().text);
   SetActualText(after, tail.front().first, tail.front().end, u"");
@@ -673,10 +687,14 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
           if (auto* cap = std::get_if<TextRunOp>(&pages[page].ops[capOp])) cap->actualTexts = {{0, 1, u""}};
         }
       }
-      // A word broken at the foot of the page reads whole there.
-      if (lineRun && j > 0 && previousLine.op && previousLine.page != page) {
-        if (auto* before = std::get_if<TextRunOp>(&pages[previousLine.page].ops[*previousLine.op]))
-          JoinWordOverPages(*before, *composed, counted[j - 1], *lineRun, counted[j]);
+      // A word broken at the end of the line before reads whole there: one
+      // broken at the foot of a page, or after a hyphen of its own.
+      if (lineRun && j > 0 && previousLine.op) {
+        const ComposedLine& above = composed->lines[counted[j - 1]];
+        if ((above.hyphenated && previousLine.page != page) || EndsInsideWord(*composed, above)) {
+          if (auto* before = std::get_if<TextRunOp>(&pages[previousLine.page].ops[*previousLine.op]))
+            JoinBrokenWord(*before, *composed, counted[j - 1], *lineRun, counted[j]);
+        }
       }
       previousLine = {page, lineRun ? std::optional<size_t>(lineOp) : std::nullopt};
 
