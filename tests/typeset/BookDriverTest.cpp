@@ -355,8 +355,9 @@ TEST(BookDriverTool, PagesKeepTheirWordsAndPositions) {
 // The benchmarks' generated novel (drop caps and lead-ins at every chapter
 // opening, hyphenated and justified) with two chapters more: one opening with
 // a quotation mark and a word held together by a word joiner, with a scene
-// break whose lead-in follows; one opening with the one-letter word "I", and
-// a paragraph of words with hyphens, dashes and slashes of their own.
+// break whose lead-in follows; one opening with the one-letter word "I", a
+// paragraph of words with hyphens, dashes and slashes of their own and one
+// that ends with a dash.
 // pdftotext gives back every word of the book exactly as often as it was
 // written: no word broken by a hyphen (on a page or over two), by a drop cap
 // or by letter-spaced small capitals, and none run into the next.
@@ -380,9 +381,12 @@ TEST(BookDriverTool, GeneratedNovelReadsWordForWordInPdftotext) {
   const char* const kCompounds[] = {"self-importance", "good-humoured", "half-expectation", "tete-a-tete",
                                     "well-known", "said\u2014and", "north-north-east", "http://www.example.org/a/b"};
   for (int i = 0; i < 60; ++i) compounds += std::string(i ? " " : "") + kCompounds[i % 8] + (i % 3 ? "" : " the");
+  // A paragraph that ends with a dash of its own, and the next.
+  std::string letter = "My dear friend,--\n\u201CIf you will come to Pemberley, come quietly.\u201D";
+  for (int i = 0; i < 12; ++i) letter += " They were in ---- street" + std::string(i % 2 ? " again." : ".");
   book += "=== chapter\n# A Chapter Title\n=== body\n" + quoteOpening + "\n=== scene-break\n\n=== body\n" + afterBreak +
-          "\n=== chapter\n# A Chapter Title\n=== body\n" + letterOpening + "\n" + compounds + "\n";
-  written += quoteOpening + "\n" + afterBreak + "\n" + letterOpening + "\n" + compounds + "\n";
+          "\n=== chapter\n# A Chapter Title\n=== body\n" + letterOpening + "\n" + compounds + "\n" + letter + "\n";
+  written += quoteOpening + "\n" + afterBreak + "\n" + letterOpening + "\n" + compounds + "\n" + letter + "\n";
 
   const fs::path folder = Folder("book-driver-words");
   WriteText(folder / "novel.txt", book);

@@ -387,8 +387,28 @@ void JoinBrokenWord(TextRunOp& before, const ComposedParagraph& paragraph, size_
     whole = span.text;
     if (head.back().hyphenated && whole.ends_with(u'-')) whole.pop_back();
   }
-  SetActualText(before, head.back().first, head.back().end, whole + tail.front().text);
+  whole += tail.front().text;
+  // A whole that still ends in a hyphen ("----" broken after its first) is
+  // kept apart from the word after it, as KeepFinalDash does.
+  if (whole.ends_with(u'-')) whole += u' ';
+  SetActualText(before, head.back().first, head.back().end, whole);
   SetActualText(after, tail.front().first, tail.front().end, u"");
+}
+
+// A line that ends with a hyphen of the text before a space or the
+// paragraph's end ("Dear Sir,--", "said --") would read to extractors as a
+// word they should join with the next line's first: its last word carries a
+// blank after it, which keeps the two apart.
+void KeepFinalDash(TextRunOp& run, const ComposedParagraph& paragraph, size_t lineIndex) {
+  const ComposedLine& line = paragraph.lines[lineIndex];
+  if (line.hyphenated || EndsInsideWord(paragraph, line)) return;
+  const std::vector<PlacedWord> words = PlacedWords(paragraph, line);
+  if (words.empty() || !words.back().text.ends_with(u'-')) return;
+  std::u16string text = words.back().text;
+  for (const ActualTextSpan& span : run.actualTexts) {
+    if (span.first == words.back().first && span.end == words.back().end && !span.text.empty()) text = span.text;
+  }
+  SetActualText(run, words.back().first, words.back().end, text + u" ");
 }
 
 // The runs of one hard line (none for an empty text).
@@ -696,6 +716,7 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
             JoinBrokenWord(*before, *composed, counted[j - 1], *lineRun, counted[j]);
         }
       }
+      if (lineRun) KeepFinalDash(*lineRun, *composed, counted[j]);
       previousLine = {page, lineRun ? std::optional<size_t>(lineOp) : std::nullopt};
 
       const ComposedLine& line = composed->lines[counted[j]];
