@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -105,14 +106,26 @@ void ShowReport(CMainFrame& frame, const formats::ExportReport& report, std::u16
   ShowMessage(frame, notes, MessageIcon::kInformation);
 }
 
+// Writes `path` under a busy cursor and ends as every export ends: the
+// status line names the file written, then the report is shown.
+void WriteAndReport(CMainFrame& frame, std::u16string_view verb, const fs::path& path,
+                    const std::function<formats::ExportReport()>& write, std::u16string_view saved = {}) {
+  formats::ExportReport report;
+  {
+    wxBusyCursor wait;
+    report = write();
+  }
+  if (report.ok) ShowWritten(frame, verb, path);
+  ShowReport(frame, report, saved);
+}
+
 void ExportPlainText(CMainFrame& frame, formats::PlainTextSpacing spacing) {
   frame.View()->FlushPendingTyping();
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", u"txt", u"");
   if (!path) return;
-  const formats::ExportReport report = formats::ExportPlainText(frame.Doc().book, spacing, *path);
-  if (report.ok) ShowWritten(frame, u"Exported", *path);
-  ShowReport(frame, report);
+  WriteAndReport(frame, u"Exported", *path,
+                 [&] { return formats::ExportPlainText(frame.Doc().book, spacing, *path); });
 }
 
 void ExportMarkdown(CMainFrame& frame, bool withImages) {
@@ -120,13 +133,9 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"md", DefaultFileName(frame));
   if (!path) return;
-  formats::ExportReport report;
-  {
-    wxBusyCursor wait;
-    report = formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages);
-  }
-  if (report.ok) ShowWritten(frame, u"Exported", *path);
-  ShowReport(frame, report);
+  WriteAndReport(frame, u"Exported", *path, [&] {
+    return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages);
+  });
 }
 
 // The main view's page count of the book, when page division knows it; the
@@ -170,14 +179,13 @@ void PublishEpub(CMainFrame& frame) {
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*", u"epub", DefaultFileName(frame));
   if (!path) return;
-  formats::ExportReport report;
-  {
-    wxBusyCursor wait;
-    report = formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
-                                  document::MakeExportPictures(&frame.Doc()), *path);
-  }
-  if (report.ok) ShowWritten(frame, u"Published", *path);
-  ShowReport(frame, report, u"The EPUB was saved.");
+  WriteAndReport(
+      frame, u"Published", *path,
+      [&] {
+        return formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
+                                    document::MakeExportPictures(&frame.Doc()), *path);
+      },
+      u"The EPUB was saved.");
 }
 
 void PublishDocx(CMainFrame& frame) {
@@ -185,14 +193,13 @@ void PublishDocx(CMainFrame& frame) {
   const std::optional<fs::path> path = AskForExportPath(
       frame, u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
   if (!path) return;
-  formats::ExportReport report;
-  {
-    wxBusyCursor wait;
-    report = formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
-                                  document::MakeExportPictures(&frame.Doc()), *path);
-  }
-  if (report.ok) ShowWritten(frame, u"Published", *path);
-  ShowReport(frame, report, u"The DOCX file was saved.");
+  WriteAndReport(
+      frame, u"Published", *path,
+      [&] {
+        return formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
+                                    document::MakeExportPictures(&frame.Doc()), *path);
+      },
+      u"The DOCX file was saved.");
 }
 
 // The progress window of a PDF run over the main window, which stays

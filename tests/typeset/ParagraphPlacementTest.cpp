@@ -155,18 +155,6 @@ TEST(ParagraphPlacement, LabelsAndStrikeThrough) {
   EXPECT_EQ(rules, 1);
 }
 
-TEST(ParagraphPlacement, LeadInWordsInSmallCapitals) {
-  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
-  writer.AddParagraph("The boats came in at dusk", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, true, 0.05,
-                      2);
-  const std::vector<const TextRunOp*> runs = Runs(writer, 0);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(TextOfRun(writer, *runs[0]), "THE BOATS came in at dusk");
-  EXPECT_EQ(runs[0]->glyphs[0].fontSize, 11);        // a capital stays at full size
-  EXPECT_NEAR(runs[0]->glyphs[1].fontSize, 7.7, 1e-9);  // small letters become capitals at 0.7
-  EXPECT_EQ(runs[0]->glyphs.back().fontSize, 11);
-}
-
 // What extractors read of a run: its glyphs' texts, a span's text in place
 // of the glyphs it covers.
 std::u16string ExtractedText(const BookPdfWriter& writer, const TextRunOp& run) {
@@ -183,6 +171,34 @@ std::u16string ExtractedText(const BookPdfWriter& writer, const TextRunOp& run) 
     if (found != writer.fonts[glyph.fontIndex].glyphText.end()) text += found->second;
   }
   return text;
+}
+
+TEST(ParagraphPlacement, LeadInWordsInSmallCapitals) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.AddParagraph("The boats came in at dusk", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, true, 0.05,
+                      2);
+  const std::vector<const TextRunOp*> runs = Runs(writer, 0);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(TextOfRun(writer, *runs[0]), "THE BOATS came in at dusk");
+  EXPECT_EQ(runs[0]->glyphs[0].fontSize, 11);        // a capital stays at full size
+  EXPECT_NEAR(runs[0]->glyphs[1].fontSize, 7.7, 1e-9);  // small letters become capitals at 0.7
+  EXPECT_EQ(runs[0]->glyphs.back().fontSize, 11);
+  // Each letter-spaced word reads as written, one word at a time: even one
+  // the capitals show unchanged, whose letters extractors would otherwise
+  // part at the spacing.
+  ASSERT_EQ(runs[0]->actualTexts.size(), 2u);
+  EXPECT_EQ(runs[0]->actualTexts[0].text, u"The");
+  EXPECT_EQ(runs[0]->actualTexts[1].text, u"boats");
+
+  BookPdfWriter quoted(SerifFontSet(), BookSetup(), false);
+  quoted.AddParagraph("\u201CI hope, my dear,\u201D said he", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false,
+                      true, 0.12, 3);
+  const std::vector<const TextRunOp*> quotedRuns = Runs(quoted, 0);
+  ASSERT_EQ(quotedRuns.size(), 1u);
+  std::vector<std::u16string> spans;
+  for (const ActualTextSpan& span : quotedRuns[0]->actualTexts) spans.push_back(span.text);
+  EXPECT_EQ(spans, (std::vector<std::u16string>{u"\u201CI", u"hope,", u"my"}));
+  EXPECT_EQ(ExtractedText(quoted, *quotedRuns[0]), u"\u201CI hope, my dear,\u201D said he");
 }
 
 // Line ends in the text layer: a word broken inside (here a run of dashes

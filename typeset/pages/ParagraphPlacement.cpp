@@ -336,10 +336,13 @@ bool ShowsAsWritten(std::u16string_view written, std::u16string_view shown) {
 // than as written their text as written: the lead-in's words, set in small
 // capitals, and the word whose first letter is the drop cap (`capLetter`,
 // which the drop cap's own glyph then does not repeat). `writtenLine` is
-// the line's text before small capitals changed it. Marking stops at a
-// word that does not match its written form; false when that is the first.
+// the line's text before small capitals changed it. The first
+// `spacedWords` words are letter-spaced: those of more than one glyph are
+// marked even when they show as written (an opening quote mark and "I"),
+// as extractors part letters moved apart. Marking stops at a word that does
+// not match its written form; false when that is the first.
 bool MarkOpeningWords(TextRunOp* line, const ComposedParagraph& paragraph, size_t lineIndex,
-                      std::u16string_view writtenLine, std::u16string_view capLetter) {
+                      std::u16string_view writtenLine, std::u16string_view capLetter, size_t spacedWords) {
   if (!line) return false;
   const std::vector<PlacedWord> placed = PlacedWords(paragraph, paragraph.lines[lineIndex]);
   std::u16string clean;
@@ -354,7 +357,9 @@ bool MarkOpeningWords(TextRunOp* line, const ComposedParagraph& paragraph, size_
     if (!ShowsAsWritten(source, word.text)) return k > 0;
     const std::u16string hyphen = word.hyphenated ? u"-" : u"";
     std::u16string text = (k == 0 ? std::u16string(capLetter) : std::u16string()) + std::u16string(source) + hyphen;
-    if (text != word.text + hyphen || word.mixedSizes) SetActualText(*line, word.first, word.end, std::move(text));
+    const bool spaced = k < spacedWords && word.end - word.first > 1;
+    if (text != word.text + hyphen || word.mixedSizes || spaced)
+      SetActualText(*line, word.first, word.end, std::move(text));
   }
   return !placed.empty() && !written.empty();
 }
@@ -606,6 +611,7 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
   // Lead-in: the opening words of the first line with text, in small capitals.
   std::vector<uint64_t> leadInOption(hardLines.size(), 0);
   bool leadInSet = false;
+  size_t spacedWords = 0;  // the lead-in's words, when letter-spaced
   if (leadIn && !centred && !rightAligned && !monospace) {
     for (size_t h = 0; h < hardLines.size(); ++h) {
       if (runsOf[h].runs.empty()) continue;
@@ -620,6 +626,7 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
           small.strikeThrough.push_back(source < runsOf[h].strikeThrough.size() && runsOf[h].strikeThrough[source]);
         runsOf[h] = std::move(small);
         leadInSet = true;
+        if (leadInTracking > 0) spacedWords = covered;
         if (leadInWords == 0) leadInOption[h] = covered;
       }
       break;
@@ -702,7 +709,7 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
         const bool ownWord = textIn.empty() || textIn.front() == ' ' || textIn.front() == '\t';
         std::u16string capText = letter ? EncodeUtf16(letter) : std::u16string();
         if (ownWord) capText = pictureCap && letter ? capText + u" " : std::u16string();
-        const bool marked = MarkOpeningWords(lineRun, *composed, counted[j], openingText, capText);
+        const bool marked = MarkOpeningWords(lineRun, *composed, counted[j], openingText, capText, spacedWords);
         if (glyphCap && !ownWord && marked && capOp < lineOp) {
           if (auto* cap = std::get_if<TextRunOp>(&pages[page].ops[capOp])) cap->actualTexts = {{0, 1, u""}};
         }
