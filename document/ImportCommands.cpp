@@ -404,6 +404,20 @@ void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
   if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
 }
 
+namespace {
+
+// The picture block of an imported image line: the picture keeps the line's
+// text alternative as the block's note, which the exports write as the
+// picture's description.
+BookBlock ImportedPictureBlock(CBrindlecastDoc& doc, std::u16string_view line, std::vector<uint8_t> bytes,
+                               int32_t width, int32_t height) {
+  BookBlock block = doc.NewPictureBlock(std::move(bytes), width, height);
+  block.note = formats::MarkdownImageAltText(line);
+  return block;
+}
+
+}  // namespace
+
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed, std::vector<std::u16string>* dropped) {
   std::u16string withoutReturns;
@@ -426,7 +440,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         std::vector<uint8_t> bytes;
         int32_t width = 0, height = 0;
         if (loader && loader(reference, bytes, width, height)) {
-          titlePictures.push_back(doc.NewPictureBlock(std::move(bytes), width, height));
+          titlePictures.push_back(ImportedPictureBlock(doc, line, std::move(bytes), width, height));
         } else {
           ++failed;
           dropped->push_back(reference);
@@ -445,7 +459,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         int32_t width = 0, height = 0;
         if (loader && loader(reference, bytes, width, height)) {
           body.Flush(doc);
-          doc.book.blocks.push_back(doc.NewPictureBlock(std::move(bytes), width, height));
+          doc.book.blocks.push_back(ImportedPictureBlock(doc, line, std::move(bytes), width, height));
           consumed = true;
         } else {
           ++failed;

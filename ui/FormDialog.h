@@ -1,9 +1,11 @@
 // The wiring the program's themed modal forms share: the theme's window
-// colour and the forms' larger font, OK, Cancel and Esc ending the dialog,
-// and every other button and check box handed to the form.
+// colour and the forms' larger font, OK (and Return, as the default button),
+// Cancel and Esc ending the dialog, and every other button and check box
+// handed to the form.
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/event.h>
 
 #include <functional>
 
@@ -20,6 +22,11 @@ namespace ui {
 // wider than the dialogs are laid out for. The desktop's text scale still
 // applies, as it does to every pixel constant.
 wxFont DialogTemplateFont();
+
+// True for Return or Enter without modifiers while no button has the focus
+// (a focused button takes Return itself): the key that presses a form's
+// default button.
+bool IsDefaultButtonKey(const wxKeyEvent& event);
 
 // Call from the form's constructor after Create(). `onOk` decides whether
 // OK ends the dialog (it calls EndModal itself); `onControl` gets the id of

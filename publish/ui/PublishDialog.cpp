@@ -44,6 +44,7 @@
 #include "ui/TextPainter.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedCheckBox.h"
+#include "ui/FormDialog.h"
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/UniversalInputDlg.h"
@@ -118,6 +119,11 @@ CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& option
       } else if (IsModal()) {
         EndModal(wxID_CANCEL);
       }
+      return;
+    }
+    // Return presses the default button, Publish (OK for a house style).
+    if (::ui::IsDefaultButtonKey(event)) {
+      OnButton(wxID_OK);
       return;
     }
     event.Skip();

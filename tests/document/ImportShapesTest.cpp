@@ -6,10 +6,15 @@
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
 #include "document/ImportCommands.h"
+#include "document/DocumentCallbacks.h"
+#include "formats/PublishEpub.h"
 #include "formats/TextExport.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
 #include "model/ChapterNumbering.h"
+
+#include "publish/ExportOptions.h"
+#include "tests/support/ShellCommand.h"
 #include "platform/TextConvert.h"
 
 namespace {
@@ -395,6 +400,55 @@ TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {
   EXPECT_FALSE(AnyBlockHolds(doc, "\xE2\x86\xA9"));
   const std::string table = LiveText(doc, 9);
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 4);  // a header, the rule and three rows
+}
+
+}  // namespace
+
+namespace {
+
+// frontmatter.epub imported and published as an EPUB again: its chapters,
+// headed by their numerals only, are listed by them; its pictures keep the
+// text alternatives they came with (the logo's; the title-page picture had
+// none), so the book does not claim that its text alone suffices until the
+// title-page picture is described too. epubcheck finds nothing.
+TEST(ImportShapes, PicturesOfAnEbookKeepTheirTextAlternativesWhenPublishedAgain) {
+  CBrindlecastDoc doc;
+  ImportShape(doc, "frontmatter.epub");
+  std::vector<std::u16string> notes;
+  BookBlock* undescribed = nullptr;
+  for (BookBlock& block : doc.book.blocks) {
+    if (!block.IsPicture()) continue;
+    notes.push_back(block.note);
+    if (block.note.empty()) undescribed = &block;
+  }
+  EXPECT_EQ(notes, (std::vector<std::u16string>{u"", u"The publisher\u2019s logo."}));
+  ASSERT_NE(undescribed, nullptr);
+
+  formats::testing::TempFolder folder;
+  const auto publish = [&](const std::string& name) {
+    const auto path = folder.path() / name;
+    const auto options = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
+    EXPECT_TRUE(formats::PublishEpub(doc.book, options, document::MakeExportPictures(&doc), path).ok);
+    return path;
+  };
+  const auto entry = [](const std::filesystem::path& path, const std::string& name) {
+    return testsupport::RunShell("unzip -p '" + path.string() + "' '" + name + "'").output;
+  };
+  const auto first = publish("again.epub");
+  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q '" + first.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const std::string nav = entry(first, "OEBPS/nav.xhtml");
+  for (const char* chapter : {">I</a>", ">II</a>", ">III</a>"}) EXPECT_NE(nav.find(chapter), std::string::npos) << nav;
+  const std::string chapters = entry(first, "OEBPS/ch*.xhtml");
+  EXPECT_NE(chapters.find("alt=\"The publisher\u2019s logo.\""), std::string::npos);
+  const std::string opf = entry(first, "OEBPS/content.opf");
+  EXPECT_NE(opf.find("accessModeSufficient\">textual,visual<"), std::string::npos) << opf;
+  EXPECT_EQ(opf.find("accessModeSufficient\">textual<"), std::string::npos) << opf;
+
+  undescribed->note = u"A woodcut of the orchard gate";
+  const std::string described = entry(publish("described.epub"), "OEBPS/content.opf");
+  EXPECT_NE(described.find("accessModeSufficient\">textual<"), std::string::npos) << described;
+  EXPECT_NE(described.find("accessibilityFeature\">alternativeText<"), std::string::npos) << described;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,16 +140,20 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
   }
 }
 
-// A progress window whose user presses Cancel at the `at`-th look.
+// A progress window whose user presses Cancel once it shows `at`. The run
+// sets the status on its worker and pumps the window on the calling thread.
 class CancellingProgress : public document::PrintProgress {
  public:
-  explicit CancellingProgress(int at, std::vector<std::u16string>* shown) : at_(at), shown_(shown) {}
-  void SetStatus(std::u16string_view text) override { shown_->emplace_back(text); }
-  bool Pump() override { return ++looks_ >= at_; }
+  CancellingProgress(std::u16string at, std::vector<std::u16string>* shown) : at_(std::move(at)), shown_(shown) {}
+  void SetStatus(std::u16string_view text) override {
+    shown_->emplace_back(text);
+    if (text == at_) seen_.store(true);
+  }
+  bool Pump() override { return seen_.load(); }
 
  private:
-  int at_;
-  int looks_ = 0;
+  std::u16string at_;
+  std::atomic<bool> seen_{false};
   std::vector<std::u16string>* shown_;
 };
 
@@ -233,6 +240,57 @@ TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
   EXPECT_NE(notes.find("the inside margin of this file is 0.000 in (0.0 pt)"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("inf"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("nan"), std::string::npos) << notes;
+
+// What a progress window was told and how it was pumped.
+struct SeenProgress {
+  std::vector<std::u16string> shown;
+  std::vector<bool> onCaller;  // per status: set on the calling thread
+  int pumps = 0;  // counted on the calling thread
+  bool pumpedElsewhere = false;
+};
+
+class RecordingProgress : public document::PrintProgress {
+ public:
+  explicit RecordingProgress(SeenProgress& seen) : seen_(seen) {}
+  void SetStatus(std::u16string_view text) override {
+    seen_.shown.emplace_back(text);
+    seen_.onCaller.push_back(std::this_thread::get_id() == caller_);
+  }
+  bool Pump() override {
+    seen_.pumpedElsewhere = seen_.pumpedElsewhere || std::this_thread::get_id() != caller_;
+    ++seen_.pumps;
+    return false;
+  }
+
+ private:
+  SeenProgress& seen_;
+  const std::thread::id caller_ = std::this_thread::get_id();
+};
+
+// The book (a copy: the document stays as it is) is typeset and written on a
+// thread of its own; the progress window, opened without pictures to
+// enlarge, says what is being done and is pumped on the calling thread all
+// the while.
+TEST_F(PdfRun, TypesettingAndWritingRunBehindTheProgressWindow) {
+  SeenProgress seen;
+  document::PdfRunHooks hooks;
+  hooks.openProgress = [&](int32_t planned) -> std::unique_ptr<document::PrintProgress> {
+    EXPECT_EQ(planned, 0);
+    return std::make_unique<RecordingProgress>(seen);
+  };
+  const std::vector<BookBlock> before = doc.book.blocks;
+  ASSERT_TRUE(document::PublishPdf(doc, Path("book.pdf"), hooks).written);
+  ASSERT_GE(seen.shown.size(), 3u);
+  EXPECT_EQ(seen.shown.front(), u"Typesetting the book");
+  EXPECT_EQ(seen.shown[1], u"Typesetting page 1");
+  EXPECT_EQ(seen.shown.back(), u"Writing book.pdf");
+  // The opening status is the caller's; the work's are the worker's.
+  std::vector<bool> expected(seen.shown.size(), false);
+  expected[0] = true;
+  EXPECT_EQ(seen.onCaller, expected);
+  EXPECT_FALSE(seen.pumpedElsewhere);
+  EXPECT_GE(seen.pumps, 1);
+  EXPECT_EQ(doc.book.blocks, before);
 }
 
 TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
@@ -244,7 +302,7 @@ TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
   hooks.openProgress = [&](int32_t planned) -> std::unique_ptr<document::PrintProgress> {
     ++opened;
     EXPECT_EQ(planned, 2);
-    return std::make_unique<CancellingProgress>(2, &shown);
+    return std::make_unique<CancellingProgress>(u"Upscaling pictures 1 of 2", &shown);
   };
   const auto result = document::PublishPdf(doc, Path("book.pdf"), hooks);
   EXPECT_FALSE(result.written);
@@ -252,7 +310,8 @@ TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
   EXPECT_EQ(opened, 1);
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[0], u"Upscaling pictures 0 of 2");
-  EXPECT_EQ(shown[1], u"Upscaling pictures 1 of 2");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"Upscaling pictures 1 of 2"), shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), u"Writing book.pdf"), shown.end());
   EXPECT_EQ(Files(), (std::vector<std::string>{"book.pdf"}));
   std::ifstream in(Path("book.pdf"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file");

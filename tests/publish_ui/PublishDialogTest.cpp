@@ -455,6 +455,64 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
   dialogResponder.reset();
 }
 
+// Sends Return to `target` as a key press in a dialog: the dialog's key hook sees it first.
+void PressReturn(wxWindow* target) {
+  wxKeyEvent enter(wxEVT_CHAR_HOOK);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(target);
+  target->GetEventHandler()->ProcessEvent(enter);
+}
+
+// Return presses the default button of the Publish dialogs: Publish from the
+// title field, OK in the DOCX page's margins; a focused button takes Return
+// itself (Cancel, here).
+TEST(PublishDialogRun, ReturnPressesTheDefaultButton) {
+  ScratchHome home;
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    publishDialog->TitleEdit()->singleLine->SetValue("Returned");
+    publishDialog->TitleEdit()->singleLine->SetFocus();
+    PressReturn(publishDialog->TitleEdit()->singleLine);
+    return int(wxID_NONE);  // the dialog has ended already
+  });
+  publish::ExportOptions result;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          result, false, 1, ::ui::GetThemePalette(1), 0),
+            1);
+  EXPECT_EQ(result.title, u"Returned");
+
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    wxWindow* cancel = publishDialog->FindWindow(wxID_CANCEL);
+    cancel->SetFocus();
+    EXPECT_EQ(wxWindow::FindFocus(), cancel);
+    PressReturn(cancel);
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_RETURN;
+    cancel->GetEventHandler()->ProcessEvent(down);
+    return int(wxID_NONE);
+  });
+  publish::ExportOptions cancelled;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          cancelled, false, 1, ::ui::GetThemePalette(1), 0),
+            0);
+
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* page = dynamic_cast<publish::ui::CDocxPageDlg*>(&dialog);
+    if (!page) return int(wxID_CANCEL);
+    page->Edit(2)->singleLine->SetValue("2");  // top margin, in inches
+    PressReturn(page->Edit(2)->singleLine);
+    return int(wxID_NONE);
+  });
+  PageGeometry docx = publish::MakeDocxPagePreset(3, {});
+  bool numbers = false;
+  EXPECT_TRUE(publish::ui::ShowDocxPageDialog(nullptr, docx, numbers, {}, ::ui::GetThemePalette(1)));
+  EXPECT_DOUBLE_EQ(docx.topMargin, 144);
+  platform::ui::SetModalDialogResponder({});
+}
+
 TEST(DocxPageDialog, PresetsUnitsMarginsAndTheSummary) {
   const PageGeometry a4 = publish::MakeDocxPagePreset(1, {});
   auto* dialog = new publish::ui::CDocxPageDlg(nullptr, a4, false, {500, 700, 0, 40, 30, 50, 60},
