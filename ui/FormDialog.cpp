@@ -2,10 +2,9 @@
 
 #include <wx/font.h>
 
-#include "ui/ThemedButtonCtrl.h"
-
 #include <utility>
 
+#include "ui/ThemedButtonCtrl.h"
 #include "ui/WxBridge.h"
 
 namespace ui {

@@ -5,7 +5,6 @@
 #include <wx/display.h>
 #include <wx/utils.h>
 
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
