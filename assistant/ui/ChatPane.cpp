@@ -585,13 +585,7 @@ int CChatPane::FindTurnHeaderLine(int index) const {
 // ---- Message tools ----
 
 void CChatPane::BuildMessageTools(int role) {
-  ::ui::ToolbarHostColors colors{};
-  const int roles[] = {18, 19, 2, 5, 2, 2, 5, 11};
-  for (int i = 0; i < 8; ++i) colors[i] = Role(palette_, roles[i]);
-  colors[8] = MakeColor(30, 30, 30);
-  colors[9] = MakeColor(140, 140, 140);
-  colors[10] = MakeColor(72, 72, 72);
-  tools_->colors = colors;
+  tools_->colors = ::ui::MakePaneToolbarColors(palette_, palette_.InputBack, palette_.InputBorder);
   std::vector<::ui::ToolbarButtonSpec> specs;
   const auto add = [&specs](int command, const char16_t* icon, const char16_t* label, const char16_t* tip) {
     if (!specs.empty()) specs.push_back(::ui::MakeToolbarSeparator(4));

@@ -14,6 +14,7 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/ToolbarHostWnd.h"
 
 namespace assistant::ui {
 namespace {
@@ -68,6 +69,13 @@ void CRightPane::BuildVersionToolbar() {
     strip->renderer.background = s[17];
     strip->ClearButtons();
   }
+  // The Markdown toolbar takes the strips' look.
+  toolbar_->colors = ::ui::MakePaneToolbarColors(p, P(p, 17), P(p, 16));
+  toolbar_->UpdateFonts();
+  toolbar_->ClearIconCaches();
+  toolbar_->RecalcLayout();
+  toolbar_->Refresh();
+
   const ColorRef bronzeFill = BronzeFill(P(p, 1));
   const ColorRef bronzeBorder = BronzeBorder(P(p, 1));
   const ColorRef insetFill = InsetFill(s[17], s[0]);
