@@ -19,7 +19,6 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
-#include "ui/ControlLooks.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
@@ -556,13 +555,7 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
     e->Colourise(0, -1);
   }
   if (editor == result_) {
-    // The note under an incomplete reply reads like the error status line.
-    const ::ui::StatusPanelLook look = ::ui::MakeStatusPanelLook(palette_, true);
-    wxStyledTextCtrl* e = result_->editor;
-    e->StyleSetForeground(kIncompleteNoteStyle, ::ui::ToWxColour(look.text));
-    e->StyleSetBackground(kIncompleteNoteStyle, ::ui::ToWxColour(look.back));
-    e->StyleSetItalic(kIncompleteNoteStyle, true);
-    e->StyleSetSize(kIncompleteNoteStyle, 10);
+    StyleIncompleteReplyNote(*result_->editor, palette_);
   }
   if (editor == prose_ || editor == result_) {
     const bool prose = editor == prose_;

@@ -169,10 +169,7 @@ void CRightPane::MarkIncompleteReply(bool incomplete) {
   wxStyledTextCtrl* editor = result_->editor;
   editor->AnnotationClearAll();
   if (!incomplete) return;
-  const int line = std::max(0, editor->GetLineCount() - 1);
-  editor->AnnotationSetText(line, platform::ui::ToWx(kIncompleteReplyNote));
-  editor->AnnotationSetStyle(line, kIncompleteNoteStyle);
-  editor->AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
+  ShowIncompleteReplyNote(*editor, std::max(0, editor->GetLineCount() - 1));
 }
 
 void CRightPane::OnResultModified(wxStyledTextEvent& event) {
