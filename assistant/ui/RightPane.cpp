@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "assistant/RewriteHeights.h"
 #include "document/BrindlecastDoc.h"
 #include "exchange/ReviewText.h"
 #include "language/SpellChecker.h"
@@ -84,6 +85,11 @@ enum Node : int {
 };
 
 int Scaled(int value96) { return ::ui::ScaleForDpi(value96); }
+
+// Pixels between the pane's rows; a low pane narrows them before its
+// editors shrink.
+constexpr int kRowGap = 10;
+constexpr int kNarrowRowGap = 4;
 
 bool IsBlank(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
@@ -207,7 +213,7 @@ void CRightPane::CreateChildren() {
 
 void CRightPane::BuildLayout() {
   layout_.Reset();
-  layout_.gap = 10;
+  layout_.gap = kRowGap;
   const bool rewrite = layoutMode_ == kRewriteLayout;
   const auto fixed = [this](::ui::PaneLayoutNode* parent, int id, int orientation, int size) {
     ::ui::PaneLayoutNode* node = layout_.AddChild(parent, id, ::ui::kLayoutFixed, orientation);
@@ -280,15 +286,29 @@ void CRightPane::LayoutControls() {
   const int marksWidth = std::min(marks_->renderer.MeasureWidth(Scaled(34)), content.Width() / 2);
   if (marksWidth > 0) layout_.SetSizeRange(kMarksNode, marksWidth, marksWidth);
   if (layoutMode_ == kRewriteLayout) {
-    layout_.SetResizable(kProseNode, proseHeight_, Scaled(120));
-    layout_.SetResizable(kPromptRow, promptRowHeight_, Scaled(72));
+    // The splitters' heights as far as the pane's height allows; they stay
+    // what the writer chose for when the pane grows again.
+    RewriteHeightRequest request;
+    request.space = content.Height();
+    for (const auto& row : layout_.children)
+      if (row->kind == ::ui::kLayoutFixed) request.space -= row->size;
+    request.gapCount = static_cast<int>(layout_.children.size()) - 1;
+    request.gap = kRowGap;
+    request.minGap = kNarrowRowGap;
+    request.proseWanted = proseHeight_;
+    request.promptWanted = promptRowHeight_;
+    request.editorMin = Scaled(120);
+    request.promptMin = Scaled(72);
+    const RewriteHeights fit = FitRewriteHeights(request);
+    layout_.gap = fit.gap;
+    layout_.SetResizable(kProseNode, fit.prose, fit.editorMin);
+    layout_.SetResizable(kPromptRow, fit.promptRow, Scaled(72));
+    layout_.SetConstraint(kResultNode, {fit.editorMin, INT_MAX, 1.0f});
   }
   layout_.rect = content;
   layout_.LayoutChildren(layout_);
   layout_.ApplyToWindows();
   if (layoutMode_ != kRewriteLayout) return;
-  proseHeight_ = layout_.GetSize(kProseNode);
-  promptRowHeight_ = layout_.GetSize(kPromptRow);
   for (auto [splitter, above, node] : {std::tuple{proseSplitter_, int(kProseNode), int(kProseSplitterNode)},
                                        std::tuple{promptSplitter_, int(kPromptRow), int(kPromptSplitterNode)}}) {
     int low = 0;
