@@ -44,7 +44,7 @@ ListFile ReadListFile(const std::filesystem::path& path) {
   ListFile file;
   std::vector<uint8_t> bytes;
   try {
-    bytes = platform::ReadFileBytes(path);
+    bytes = platform::ReadFileBytes(path, platform::kMaxJsonFileBytes);
   } catch (const std::system_error& error) {
     file.exists = error.code() != std::errc::no_such_file_or_directory;
     file.error = error.what();

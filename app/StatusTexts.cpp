@@ -21,4 +21,19 @@ std::u16string FrameTitle(std::u16string_view documentTitle, bool modified) {
   return (modified ? u"*" : u"") + std::u16string(documentTitle) + u" - Quillfern";
 }
 
+std::u16string FileSizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return FormatWithThousands(bytes) + (bytes == 1 ? u" byte" : u" bytes");
+  if (bytes < 1024 * 1024) return FormatWithThousands((bytes + 512) / 1024) + u" KB";
+  const std::uint64_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
+  if (tenths >= 100) return FormatWithThousands((tenths + 5) / 10) + u" MB";
+  return FormatWithThousands(tenths / 10) + u"." + static_cast<char16_t>(u'0' + tenths % 10) + u" MB";
+}
+
+std::u16string FileWrittenText(std::u16string_view verb, std::u16string_view fileName, std::uint64_t bytes,
+                               int pages) {
+  std::u16string text = std::u16string(verb) + u" " + std::u16string(fileName) + u" (";
+  if (pages > 0) text += FormatWithThousands(std::uint64_t(pages)) + (pages == 1 ? u" page, " : u" pages, ");
+  return text + FileSizeText(bytes) + u")";
+}
+
 }  // namespace app

@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -97,22 +98,27 @@ void BM_PublishDocxCorpusBook(benchmark::State& state) {
 BENCHMARK(BM_PublishDocxCorpusBook)->Unit(benchmark::kMillisecond);
 
 // Presses Cancel `after` the first picture's upscaling began, and notes when.
+// The run sets the status on its worker and pumps on the calling thread.
 class CancelAfter final : public document::PrintProgress {
  public:
   explicit CancelAfter(std::chrono::milliseconds after, std::chrono::steady_clock::time_point* pressed)
       : after_(after), pressed_(pressed) {}
   void SetStatus(std::u16string_view text) override {
-    if (text.starts_with(u"Upscaling pictures 1 ")) started_ = std::chrono::steady_clock::now();
+    if (text.starts_with(u"Upscaling pictures 1 "))
+      started_.store(std::chrono::steady_clock::now().time_since_epoch().count());
   }
   bool Pump() override {
-    if (!started_ || std::chrono::steady_clock::now() - *started_ < after_) return false;
+    const auto started = started_.load();
+    if (started == 0) return false;
+    const std::chrono::steady_clock::time_point at{std::chrono::steady_clock::duration(started)};
+    if (std::chrono::steady_clock::now() - at < after_) return false;
     if (*pressed_ == std::chrono::steady_clock::time_point{}) *pressed_ = std::chrono::steady_clock::now();
     return true;
   }
 
  private:
   std::chrono::milliseconds after_;
-  std::optional<std::chrono::steady_clock::time_point> started_;
+  std::atomic<std::chrono::steady_clock::rep> started_{0};
   std::chrono::steady_clock::time_point* pressed_;
 };
 

@@ -1,7 +1,12 @@
-// Script interpreter speed: simple statements per second and a script that
-// builds strings with operators and builtins.
+// Script interpreter speed: simple statements per second, a script that
+// builds strings with operators and builtins, the jobs that
+// bench/peers/run_script_peers.py also runs under Lua 5.4, and a list grown
+// by appending, whose time must grow linearly with its length.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
+#include "script/ScriptFile.h"
 #include "script/ScriptInterpreter.h"
 #include "script/ScriptParser.h"
 
@@ -70,5 +75,34 @@ void BM_ScriptStringBuilding(benchmark::State& state) {
             400000);
 }
 BENCHMARK(BM_ScriptStringBuilding)->Unit(benchmark::kMillisecond);
+
+// The jobs compared with Lua: integer loops, calls, and a list read and
+// written in place.
+void RunPeerJob(benchmark::State& state, const char* name) {
+  const auto path = std::filesystem::path(QUILLFERN_SOURCE_DIR) / "bench/peers/script" / (std::string(name) + ".bas");
+  const auto text = script::LoadScriptFile(path);
+  if (!text) {
+    state.SkipWithError("the job's script cannot be read");
+    return;
+  }
+  RunScript(state, *text, 1);
+}
+void BM_ScriptLoopJob(benchmark::State& state) { RunPeerJob(state, "loop"); }
+void BM_ScriptCallJob(benchmark::State& state) { RunPeerJob(state, "call"); }
+void BM_ScriptTableJob(benchmark::State& state) { RunPeerJob(state, "table"); }
+BENCHMARK(BM_ScriptLoopJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCallJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptTableJob)->Unit(benchmark::kMillisecond);
+
+// `a = append(a, i)` for a list of state.range(0) elements: amortised
+// constant time per append, so the fitted complexity is linear.
+void BM_ScriptAppend(benchmark::State& state) {
+  const std::u16string count = script::ScriptValue(static_cast<int32_t>(state.range(0))).ToString();
+  RunScript(state, u"let a = []\nfor i = 1 to " + count + u"\n  a = append(a, i)\nnext\nprint len(a)\n",
+            state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ScriptAppend)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "blockview/RendererUtilities.h"
 #include "formats/ImportHeuristics.h"
 #include "platform/Unicode.h"
+#include "text/ExportText.h"
 #include "text/InlineEmphasis.h"
 
 namespace blockview {
@@ -269,10 +270,15 @@ std::vector<InlineRun> ParseInlineRunsOfText(std::u16string_view text, int linkM
       i = last;
       continue;
     }
-    if (HasTripleBacktick(line))
-      AppendPlainRuns(runs, line, false);
-    else
-      AppendEmphasisRuns(runs, line, linkMode);
+    // A hard break's backslash is not shown, and ">" alone is the gap
+    // between two paragraphs of a quotation.
+    const std::u16string_view shown = text::WithoutHardBreak(line);
+    if (TrimBlanks(shown) != u">") {
+      if (HasTripleBacktick(shown))
+        AppendPlainRuns(runs, shown, false);
+      else
+        AppendEmphasisRuns(runs, shown, linkMode);
+    }
     AppendLineBreakRun(runs, i, lines.size());
   }
   return runs;

@@ -1,6 +1,8 @@
 // The full layout in passes: the blocks in the window at once, every other
 // block with an estimated card, then the waiting blocks from the top, a
 // part at a time, until the list is what a full reflow makes.
+#include <malloc.h>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -181,6 +183,9 @@ void CBlockRenderer::CompleteLayoutInPasses() {
   repaintAll = true;
   RefreshChapterStats();
   DumpLayoutLines(layouts);
+  // The old rows of the whole book were freed in the steps: give their pages
+  // back, or every zoom step would leave the process that much larger.
+  malloc_trim(0);
 }
 
 }  // namespace blockview

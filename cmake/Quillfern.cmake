@@ -66,9 +66,12 @@ function(quillfern_write_layer_table path)
   file(REMOVE ${path}.new)
 endfunction()
 
-# quillfern_test(<name> [UI] SOURCES ... LIBS ...)
+# quillfern_test(<name> [UI] SOURCES ... LIBS ... [SCREENS <size>[@<scale>]...])
 # One GoogleTest executable per subsystem. UI tests run under Xvfb and carry
-# the CTest label "ui".
+# the CTest label "ui". With SCREENS a UI program runs whole once per screen
+# (e.g. 1366x768x24, or 2732x1536x24@2 for a device scale of 2), each time
+# on a display of that size with a window manager, as one CTest test named
+# <name>.<screen>.
 # quillfern_clipboard_tests(<out> <sources>...)
 # A gtest filter of the tests that may touch the clipboard: every test of a
 # source file that names the clipboard, the Copy, Cut or Paste commands or
@@ -95,7 +98,7 @@ function(quillfern_clipboard_tests out)
 endfunction()
 
 function(quillfern_test name)
-  cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS;SCREENS" ${ARGN})
   if(ARG_UI)
     list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WxTestMain.cpp)
   endif()
@@ -118,6 +121,21 @@ function(quillfern_test name)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${CMAKE_BINARY_DIR}/icons $<TARGET_FILE_DIR:${name}>/icons VERBATIM)
     add_dependencies(${name} quillfern_icons)
+    if(ARG_SCREENS)
+      foreach(screen IN LISTS ARG_SCREENS)
+        string(REPLACE "@" ";" parts "${screen}")
+        list(GET parts 0 size)
+        set(environment "QUILLFERN_TEST_SCREEN=${size}" "QUILLFERN_TEST_WINDOW_MANAGER=openbox")
+        list(LENGTH parts count)
+        if(count GREATER 1)
+          list(GET parts 1 scale)
+          list(APPEND environment "GDK_SCALE=${scale}")
+        endif()
+        add_test(NAME ${name}.${screen} COMMAND ${name})
+        set_tests_properties(${name}.${screen} PROPERTIES LABELS ui ENVIRONMENT "${environment}")
+      endforeach()
+      return()
+    endif()
     quillfern_clipboard_tests(clipboard_filter ${ARG_SOURCES})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       TEST_FILTER "-${clipboard_filter}" PROPERTIES LABELS ui)

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "document/DocumentLifecycle.h"
 #include "document/DocumentView.h"
 #include "drawing/Document.h"
 #include "drawing/PictureCompositing.h"
@@ -31,11 +33,9 @@
 
 namespace platform {
 class Archive;
-struct AtomicFileOps;
 }
 namespace document {
 class IBlockClipboard;
-class ILifecycleHost;
 }
 namespace publish {
 struct ExportOptions;
@@ -263,13 +263,19 @@ class CBrindlecastDoc {
   bool OnOpenDocument(const std::filesystem::path& path);
   // Writes the document to `path` crash-safely with rotating backups, then
   // deletes its autosave. False after a reported failure; the file and its
-  // backups are then as they were.
+  // backups are then as they were. The document's own file is never written
+  // over when it changed on disk since the document read or last wrote it
+  // (DoSave asks first; other callers get the failure).
   bool OnSaveDocument(const std::filesystem::path& path);
   // Deletes the document's autosave as it closes.
   void OnCloseDocument();
   // Save (`replace` with the path name) and Save As (empty `path`: asks for
   // one). With `replace` the saved path becomes the document's path name.
+  // When the path name's file changed on disk since it was read or last
+  // written, asks first: overwrite it, save under another name, or cancel.
   bool DoSave(const std::filesystem::path& path, bool replace);
+  // The document's file from now on, as it is on disk now (just read or
+  // written); empty for an untitled document.
   void SetPathName(const std::filesystem::path& path);
   // Shows a failed load or save: a file from a newer version of the program
   // gets its own message.
@@ -294,8 +300,12 @@ class CBrindlecastDoc {
   bool ReadDocumentFile(const std::filesystem::path& path);
   std::vector<uint8_t> StoreToBytes();
   void ResetForNewBook();
+  // The path name's file as this document last read or wrote it.
+  void RememberDiskStamp();
+  bool ChangedOnDisk() const;
 
   document::ILifecycleHost* lifecycleHost_ = nullptr;
+  std::optional<document::FileStamp> diskStamp_;
 
   // Text commands (document/TextCommands.cpp)
  public:

@@ -16,8 +16,11 @@ namespace {
 
 std::u16string Digits(size_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 
+// A chapter that takes no number (a part of the book that holds chapters,
+// the back matter) opens the book's parts at a level of its own: it neither
+// sets the chapters' level nor loses its place to it.
 bool IsChapterHeading(const model::BlockOutlineEntry& entry) {
-  return entry.structure == kStructureChapter && entry.isText && entry.headingLevel > 0;
+  return entry.structure == kStructureChapter && entry.isText && entry.headingLevel > 0 && entry.numbered;
 }
 
 bool IsFlagged(const std::vector<bool>& flagged, size_t index) { return index < flagged.size() && flagged[index]; }

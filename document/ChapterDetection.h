@@ -24,6 +24,7 @@ struct ChapterDetectionResult {
 
 // Decides which chapter headings among newly made blocks (their bits set in
 // `flagged`; indexes beyond it count as not flagged) are really chapters.
+// Chapters that take no number are left as they are.
 ChapterDetectionResult DetectChapterHeadings(const std::vector<model::BlockOutlineEntry>& outline,
                                              const std::vector<bool>& flagged);
 

@@ -175,7 +175,7 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOu
   for (uint8_t style = model::kNumberingDigits; style <= model::kNumberingRoman; ++style) {
     if (fits(style)) return {style, candidates};
   }
-  return {};
+  return {0, {}, !bookHasChapters};
 }
 
 }  // namespace document

@@ -48,6 +48,13 @@ constexpr std::u16string_view kNewerAnnotationsMessage =
     u"Some pictures in this document have annotations made by a newer version of Quillfern.\n\nThey are not shown "
     u"or editable here, but they are kept intact: saving writes them back unchanged. Editing a picture's "
     u"annotations will ask first, because that replaces them.";
+constexpr std::u16string_view kChangedOnDiskQuestion =
+    u"\"%s\" has changed on disk since this document was opened or last saved, perhaps by another Quillfern "
+    u"window or another program.\n\nOverwrite it with this document?\n\nYes  -  overwrite the file; the changes "
+    u"made to it elsewhere are lost\nNo  -  save this document under another name\nCancel  -  do not save";
+constexpr std::u16string_view kChangedOnDiskRefusal =
+    u"\"%s\" has changed on disk since this document was opened or last saved, so it was not overwritten. Save "
+    u"the document under another name, or save it again to be asked.";
 constexpr std::u16string_view kConvertedStatus =
     u"Converted from an older version of Quillfern: chapters, page breaks and scene breaks are now part of each "
     u"block; old labels that were notes stay as notes.";
@@ -349,6 +356,29 @@ bool HasHeldBackAnnotations(const BookData& book) {
 
 }  // namespace
 
+namespace document {
+
+std::optional<FileStamp> StampOfFile(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                   static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                   static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+}  // namespace document
+
+void CBrindlecastDoc::RememberDiskStamp() {
+  diskStamp_ = pathName.empty() ? std::nullopt : document::StampOfFile(pathName);
+}
+
+// A file that is gone, or was never looked at, has nothing to lose.
+bool CBrindlecastDoc::ChangedOnDisk() const {
+  if (pathName.empty() || !diskStamp_) return false;
+  const std::optional<document::FileStamp> now = document::StampOfFile(pathName);
+  return now && *now != *diskStamp_;
+}
+
 ILifecycleHost& CBrindlecastDoc::LifecycleHost() const {
   if (!lifecycleHost_) throw std::logic_error("The document's file operations need a lifecycle host.");
   return *lifecycleHost_;
@@ -486,13 +516,18 @@ std::vector<uint8_t> CBrindlecastDoc::StoreToBytes() {
 
 bool CBrindlecastDoc::OnSaveDocument(const std::filesystem::path& path) {
   ILifecycleHost& host = LifecycleHost();
+  const bool ownFile = !pathName.empty() && path == pathName;
   try {
+    if (ownFile && ChangedOnDisk()) {
+      throw std::runtime_error(platform::Utf16ToUtf8(FormatWithName(kChangedOnDiskRefusal, FileNameOf(path))));
+    }
     const std::vector<uint8_t> bytes = StoreToBytes();
     document::SaveFileWithBackups(path, bytes, document::ReadBackupCount(host.Settings()), fileOps);
   } catch (const std::exception& error) {
     ReportSaveLoadException(path, error, true);
     return false;
   }
+  if (ownFile) RememberDiskStamp();
   RemoveQuietly(PathWithSuffix(path, ".autosave"));
   if (pathName.empty()) RemoveQuietly(document::GetUntitledAutosavePath());
   SetModifiedFlag(false);
@@ -505,11 +540,28 @@ void CBrindlecastDoc::OnCloseDocument() { RemoveQuietly(GetAutosavePath()); }
 bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
   ILifecycleHost& host = LifecycleHost();
   std::filesystem::path target = path;
-  if (target.empty()) {
+  // Save As: the file dialog itself asks before an existing file is replaced,
+  // the document's own included.
+  const auto choosePath = [&] {
     std::optional<std::filesystem::path> chosen =
         host.ChooseSavePath(document::SaveDialogName(pathName, title, replace));
     if (!chosen || chosen->empty()) return false;
     target = std::move(*chosen);
+    if (target == pathName) RememberDiskStamp();
+    return true;
+  };
+  if (target.empty()) {
+    if (!choosePath()) return false;
+  } else if (target == pathName && ChangedOnDisk()) {
+    switch (host.AskAboutChangedFile(FormatWithName(kChangedOnDiskQuestion, FileNameOf(target)))) {
+      case document::ChangedFileAnswer::kOverwrite:
+        RememberDiskStamp();  // what is there now is what the user chose to replace
+        break;
+      case document::ChangedFileAnswer::kSaveElsewhere:
+        if (!choosePath()) return false;
+        break;
+      case document::ChangedFileAnswer::kCancel: return false;
+    }
   }
   const bool wasModified = IsModified();
   const bool wasDirty = dirtySinceAutosave;
@@ -543,6 +595,7 @@ bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
 
 void CBrindlecastDoc::SetPathName(const std::filesystem::path& path) {
   pathName = path;
+  RememberDiskStamp();
   if (!path.empty()) title = FileNameOf(path);
 }
 

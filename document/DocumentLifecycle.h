@@ -33,6 +33,25 @@ inline constexpr std::u16string_view kRecoveredDocumentTitle = u"Recovered Docum
 
 enum class MessageIcon { kInformation, kWarning, kError, kNone };
 
+// What a save does about a file that changed on disk since the document
+// read or last wrote it (another window or program saved it).
+enum class ChangedFileAnswer { kOverwrite, kSaveElsewhere, kCancel };
+
+// What tells one state of a file on disk from another without reading it:
+// a save that renames a new file into place changes the inode, a write in
+// place the size or the modification time.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// The stamp of the file at `path`; nullopt when nothing is there or it
+// cannot be looked at.
+std::optional<FileStamp> StampOfFile(const std::filesystem::path& path);
+
 // Application settings that shape a new book.
 struct NewBookDefaults {
   bool technical = false;  // View/DefaultParagraphStyle not 0
@@ -47,6 +66,12 @@ class ILifecycleHost {
   virtual platform::ISettingsStore& Settings() = 0;
   // Yes and No with a question icon; true only for Yes.
   virtual bool AskYesNoQuestion(std::u16string_view text) = 0;
+  // Yes (overwrite), No (save under another name) and Cancel with a warning
+  // icon, Cancel the default. A host without the three buttons asks Yes or
+  // No, and No cancels.
+  virtual ChangedFileAnswer AskAboutChangedFile(std::u16string_view text) {
+    return AskYesNoQuestion(text) ? ChangedFileAnswer::kOverwrite : ChangedFileAnswer::kCancel;
+  }
   virtual void ShowMessage(std::u16string_view text, MessageIcon icon) = 0;
   // The save-file dialog (".qfk" filter, overwrite prompt) starting in the
   // document folder, created first, with `suggestedName` filled in; nullopt

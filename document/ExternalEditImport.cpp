@@ -18,11 +18,18 @@
 #include "language/QuoteMarks.h"
 #include "model/BlockStructureNames.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextConvert.h"
 
 namespace document {
 namespace {
 
 namespace fs = std::filesystem;
+
+// An exchange file holds the book's text with a marker line per block: as
+// much as a text import reads. The review holds every block's plan, target
+// and panes, a few kilobytes each, so the blocks are bounded too.
+constexpr uint64_t kMaxExchangeFileBytes = formats::kMaxTextImportBytes;
+constexpr size_t kMaxExchangeBlocks = 150'000;
 
 // The paragraph style a row asks for: 1 to 3, anything else 0.
 int32_t RowStyle(uint32_t style) { return style >= 1 && style <= 3 ? static_cast<int32_t>(style) : kStyleParagraph; }
@@ -241,13 +248,24 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   };
   std::vector<uint8_t> bytes;
   try {
-    bytes = platform::ReadFileBytes(file);
-  } catch (const std::system_error&) {
+    bytes = platform::ReadFileBytes(file, kMaxExchangeFileBytes);
+  } catch (const platform::NotAFileError& error) {
+    return stop(u"Could not open that file.\n\n" + platform::Utf8ToUtf16(error.what()));
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::file_too_large) {
+      return stop(u"Could not open that file: it is larger than the " +
+                  exchange::DecimalString(static_cast<uint32_t>(kMaxExchangeFileBytes >> 20)) +
+                  u" MB that an external-edit file may hold.");
+    }
     return stop(u"Could not open that file.");
   }
   const std::u16string text =
       formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   exchange::ParsedExchangeFile parsed = exchange::ReadExchangeFile(text);
+  if (parsed.entries.size() > kMaxExchangeBlocks) {
+    return stop(u"This file holds more than " + exchange::DecimalString(kMaxExchangeBlocks) +
+                u" blocks, more than an import of external edits takes on. Nothing has been changed.");
+  }
   if (!parsed.ok) {
     return stop(u"This file could not be read as an Quillfern external-edit file.\n\n" + parsed.error +
                 u"\n\nNothing has been changed. Fixing that one line in a text editor is usually enough.");

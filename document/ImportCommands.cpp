@@ -1,6 +1,7 @@
 #include "document/ImportCommands.h"
 
-#include <fstream>
+#include <algorithm>
+#include <system_error>
 
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterPlan.h"
@@ -16,6 +17,7 @@
 #include "model/ChapterNumbering.h"
 #include "model/ContinuedParagraphs.h"
 #include "model/PageSetup.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
 
@@ -33,37 +35,71 @@ std::u16string_view Trim(std::u16string_view text) {
 
 std::u16string PathText(const std::filesystem::path& path) { return platform::Utf8ToUtf16(path.string()); }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), {});
-  return !file.bad();
-}
+std::u16string MegabytesText(uint64_t bytes) { return platform::Utf8ToUtf16(std::to_string(bytes >> 20)); }
 
 // Reads and decodes each file; on failure `outcome` holds the message and
 // nothing is returned. A file that gives no text stops the import too, so an
-// unreadable file never replaces the open book.
+// unreadable file never replaces the open book. Only regular files within
+// the size limit are read: a pipe, a device or a folder is refused at once.
 bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16string_view openFailure,
                    std::vector<ImportedFile>& files, ImportOutcome& outcome) {
   for (const auto& path : paths) {
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes)) {
-      outcome.messages.push_back({std::u16string(openFailure) + PathText(path), ImportIcon::kError});
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = platform::ReadFileBytes(path, formats::kMaxTextImportBytes);
+    } catch (const platform::NotAFileError& error) {
+      outcome.messages.push_back(
+          {std::u16string(openFailure) + PathText(path) + u"\n\n" + platform::Utf8ToUtf16(error.what()),
+           ImportIcon::kError});
+      return false;
+    } catch (const std::system_error& error) {
+      std::u16string text = std::u16string(openFailure) + PathText(path);
+      if (error.code() == std::errc::file_too_large) {
+        text += u"\n\nThe file is larger than the " + MegabytesText(formats::kMaxTextImportBytes) +
+                u" MB that a text import reads.";
+      }
+      outcome.messages.push_back({std::move(text), ImportIcon::kError});
       return false;
     }
-    std::u16string text = formats::DecodeTextFileBytes(bytes);
-    if (text.empty()) {
+    std::u16string text =
+        formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // A NUL is no part of any text: a file that holds one is some other kind
+    // of file (or UTF-16 without its mark), whose import would be garbage.
+    if (text.empty() || text.find(u'\0') != std::u16string::npos) {
       outcome.messages.push_back(
           {u"The file holds no text that could be read, so nothing was imported:\n" + PathText(path),
            ImportIcon::kError});
       return false;
     }
+    // Refused here, while the book is still as it was.
+    try {
+      formats::MarkdownBlockImporter::CheckLimits(text);
+    } catch (const formats::ImportLimitError& error) {
+      outcome.messages.push_back({u"Could not import the text file:\n" + PathText(path) + u"\n\n" +
+                                      platform::Utf8ToUtf16(error.what()),
+                                  ImportIcon::kError});
+      return false;
+    }
     files.push_back({std::move(text), path.parent_path()});
   }
   return true;
+}
+
+// The texts in order with a blank line between each two (none before an
+// empty first text), moved out of `files` so that a large text is never
+// held twice.
+std::u16string JoinImportedTexts(std::vector<ImportedFile>& files) {
+  std::u16string joined;
+  for (auto& file : files) {
+    if (joined.empty()) {
+      joined = std::move(file.text);
+    } else {
+      joined += u"\n\n";
+      joined += file.text;
+    }
+    file.text = {};
+  }
+  return joined;
 }
 
 uint8_t DetectQuoteStyleForImport(std::u16string_view text) {
@@ -90,10 +126,51 @@ void AppendBlocks(CBrindlecastDoc& doc, std::vector<BookBlock> blocks) {
   for (auto& block : blocks) doc.book.blocks.push_back(std::move(block));
 }
 
-void FlushImportedBody(CBrindlecastDoc& doc, std::u16string& body) {
-  if (body.empty()) return;
-  AppendBlocks(doc, BlocksFromMarkdown(doc, body));
-  body.clear();
+// The lines of a Markdown text that become text blocks between its pictures
+// and title pages. A run of consecutive lines is a stretch of the text and
+// is read in place rather than copied, since a converted book may be tens
+// of megabytes; a run with a line left out in between is copied.
+class ImportedBody {
+ public:
+  explicit ImportedBody(std::u16string_view text) : text_(text) {}
+  // The line from `start` to `end`, its line feed included.
+  void Add(size_t start, size_t end) {
+    if (begin_ == std::u16string_view::npos) {
+      begin_ = start;
+    } else if (!copying_ && start != end_) {
+      copy_.assign(text_.substr(begin_, end_ - begin_));
+      copying_ = true;
+    }
+    if (copying_) copy_.append(text_.substr(start, end - start));
+    end_ = end;
+  }
+  void Flush(CBrindlecastDoc& doc) {
+    if (begin_ == std::u16string_view::npos) return;
+    const std::u16string_view body = copying_ ? std::u16string_view(copy_) : text_.substr(begin_, end_ - begin_);
+    AppendBlocks(doc, BlocksFromMarkdown(doc, body));
+    begin_ = std::u16string_view::npos;
+    copying_ = false;
+    copy_.clear();
+  }
+
+ private:
+  std::u16string_view text_;
+  size_t begin_ = std::u16string_view::npos;
+  size_t end_ = 0;
+  bool copying_ = false;
+  std::u16string copy_;
+};
+
+// The text with the carriage return that ends a line dropped, as the lines
+// of an import are read; a text without one is given back as it is.
+std::u16string_view WithoutLineEndReturns(std::u16string_view text, std::u16string& storage) {
+  if (text.find(u'\r') == std::u16string_view::npos) return text;
+  storage.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] == u'\n')) continue;
+    storage += text[i];
+  }
+  return storage;
 }
 
 void FlushImportedTitlePage(CBrindlecastDoc& doc, std::u16string& titlePage, bool& titleMode) {
@@ -225,6 +302,7 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       Conversion conversion = convert(path);
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
+      formats::MarkdownBlockImporter::CheckLimits(converted.markdown);  // before the book changes
       converted.title = formats::DecodeUtf8Lenient(conversion.title);
       converted.author = formats::DecodeUtf8Lenient(conversion.author);
       for (auto& [name, bytes] : conversion.images) converted.images[formats::DecodeUtf8Lenient(name)] = std::move(bytes);
@@ -266,7 +344,21 @@ namespace {
 // chapter. So a book exported and imported
 // again reads the same, and the second import finds nothing more to curl.
 void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const language::QuoteSettings& settings) {
+  // Only marks of the other kind change (straight ones in a curly style,
+  // curly ones in the straight style): without one (a converted book usually
+  // has its marks right already) a large text need not be copied at all.
+  const std::u16string_view changeable =
+      settings.style == language::kQuoteStyleStraight ? std::u16string_view(u"\u2018\u2019\u201C\u201D") : u"\"'";
+  const auto hasChangeableMark = [changeable](const formats::ImportChunk& chunk) {
+    return chunk.text.find_first_of(changeable) != std::u16string::npos;
+  };
+  if (std::ranges::none_of(chunks, hasChangeableMark)) return;
+  // The texts are conformed as one, in order, so that a quotation may run on
+  // from one block into the next; sized first, as it may be a whole book.
   std::u16string all;
+  size_t length = 0;
+  for (const auto& chunk : chunks) length += chunk.text.size() + 2;
+  all.reserve(length);
   std::vector<size_t> starts(chunks.size());
   for (size_t i = 0; i < chunks.size(); ++i) {
     auto& chunk = chunks[i];
@@ -288,7 +380,8 @@ void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const lang
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
   std::vector<formats::ImportChunk> chunks;
   for (auto& chunk : formats::MarkdownBlockImporter::Import(doc.chunking, text, false)) {
-    chunk.text = std::u16string(Trim(chunk.text));
+    const std::u16string_view trimmed = Trim(chunk.text);
+    if (trimmed.size() != chunk.text.size()) chunk.text = std::u16string(trimmed);
     if (chunk.text.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
     chunks.push_back(std::move(chunk));
   }
@@ -311,17 +404,32 @@ void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
   if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
 }
 
+namespace {
+
+// The picture block of an imported image line: the picture keeps the line's
+// text alternative as the block's note, which the exports write as the
+// picture's description.
+BookBlock ImportedPictureBlock(CBrindlecastDoc& doc, std::u16string_view line, std::vector<uint8_t> bytes,
+                               int32_t width, int32_t height) {
+  BookBlock block = doc.NewPictureBlock(std::move(bytes), width, height);
+  block.note = formats::MarkdownImageAltText(line);
+  return block;
+}
+
+}  // namespace
+
 void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed, std::vector<std::u16string>* dropped) {
-  markdown = TakeFrontMatter(doc, markdown);
-  std::u16string body, titlePage, reference;
+  std::u16string withoutReturns;
+  markdown = WithoutLineEndReturns(TakeFrontMatter(doc, markdown), withoutReturns);
+  ImportedBody body(markdown);
+  std::u16string titlePage, reference;
   std::vector<BookBlock> titlePictures;
   bool titleMode = false;
   size_t start = 0;
   for (;;) {
     const size_t lf = markdown.find(u'\n', start);
-    std::u16string_view line = markdown.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    const std::u16string_view line = markdown.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
     if (titleMode) {
       if (Trim(line) == u"---") {
         FlushImportedTitlePage(doc, titlePage, titleMode);
@@ -332,7 +440,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         std::vector<uint8_t> bytes;
         int32_t width = 0, height = 0;
         if (loader && loader(reference, bytes, width, height)) {
-          titlePictures.push_back(doc.NewPictureBlock(std::move(bytes), width, height));
+          titlePictures.push_back(ImportedPictureBlock(doc, line, std::move(bytes), width, height));
         } else {
           ++failed;
           dropped->push_back(reference);
@@ -342,7 +450,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         titlePage += u'\n';
       }
     } else if (Trim(line) == u"<!-- quillfern-title-page -->") {
-      FlushImportedBody(doc, body);
+      body.Flush(doc);
       titleMode = true;
     } else {
       bool consumed = false;
@@ -350,8 +458,8 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         std::vector<uint8_t> bytes;
         int32_t width = 0, height = 0;
         if (loader && loader(reference, bytes, width, height)) {
-          FlushImportedBody(doc, body);
-          doc.book.blocks.push_back(doc.NewPictureBlock(std::move(bytes), width, height));
+          body.Flush(doc);
+          doc.book.blocks.push_back(ImportedPictureBlock(doc, line, std::move(bytes), width, height));
           consumed = true;
         } else {
           ++failed;
@@ -363,22 +471,25 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
           }
         }
       }
-      if (!consumed) {
-        body.append(line);
-        body += u'\n';
-      }
+      if (!consumed) body.Add(start, lf == std::u16string_view::npos ? markdown.size() : lf + 1);
     }
     if (lf == std::u16string_view::npos) break;
     start = lf + 1;
   }
   if (titleMode) FlushImportedTitlePage(doc, titlePage, titleMode);
   for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
-  FlushImportedBody(doc, body);
+  body.Flush(doc);
 }
 
 std::u16string AdoptImportedChapterNumbering(CBrindlecastDoc& doc, const std::vector<bool>& range) {
   const uint8_t previous = doc.book.printStyle.numbering;
   const NumberingDetection found = DetectImportedNumberingStyle(model::BuildBlockOutline(doc.book), range, previous);
+  // Chapters that carry numbers no style gives keep them, and the book adds
+  // none: no chapter prints two numbers.
+  if (found.ownNumbers && previous != model::kNumberingNone) {
+    doc.book.printStyle.numbering = doc.book.epubStyle.numbering = model::kNumberingNone;
+    return u"Chapter numbering: none, as the imported chapters carry their own numbers.";
+  }
   if (found.style == 0) return {};
   for (size_t index : found.chapters) {
     if (index >= doc.book.blocks.size()) continue;
@@ -472,15 +583,23 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
 }
 
 ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents) {
+  // The quote style is judged over every text; one text is judged where it
+  // is, so that a large one is not copied.
   std::u16string all;
-  for (const auto& converted : documents) {
-    all += converted.markdown;
-    all += u'\n';
+  if (documents.size() > 1) {
+    size_t length = 0;
+    for (const auto& converted : documents) length += converted.markdown.size() + 1;
+    all.reserve(length);
+    for (const auto& converted : documents) {
+      all += converted.markdown;
+      all += u'\n';
+    }
   }
+  const std::u16string_view allText = documents.size() == 1 ? std::u16string_view(documents[0].markdown) : all;
   formats::PictureFailures reasons;
   std::vector<std::u16string> dropped;
   ImportOutcome outcome = ReplaceWithSplitMarkdown(
-      doc, all, documents.size(),
+      doc, allText, documents.size(),
       [&](size_t i, int& failed) {
         AdoptImportedMetadata(doc, documents[i].title, documents[i].author);
         SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images, &reasons),
@@ -514,11 +633,7 @@ ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::file
     if (answer == PictureAnswer::kCancel) return outcome;
     if (answer == PictureAnswer::kYes) return ImportMarkdownWithImages(doc, files);
   }
-  std::u16string joined;
-  for (const auto& file : files) {
-    if (!joined.empty()) joined += u"\n\n";
-    joined += file.text;
-  }
+  const std::u16string joined = JoinImportedTexts(files);
   StartImportedBook(doc);
   outcome.status = ReplaceWithImportedText(doc, joined);
   doc.SetModifiedFlag(true);
@@ -530,17 +645,14 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome)) return outcome;
-  std::u16string joined;
   ImportMessage warning;
   for (const auto& file : files) {
     if (RefuseExchangeFileImport(file.text, warning)) {
       outcome.messages.push_back(std::move(warning));
       return outcome;
     }
-    if (!joined.empty()) joined += u"\n\n";
-    joined += file.text;
   }
-  std::vector<BookBlock> blocks = BlocksFromMarkdown(doc, joined);
+  std::vector<BookBlock> blocks = BlocksFromMarkdown(doc, JoinImportedTexts(files));
   if (blocks.empty()) {
     outcome.messages.push_back(
         {u"The text file did not contain any non-empty blocks to append.", ImportIcon::kInformation});

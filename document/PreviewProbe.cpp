@@ -164,23 +164,6 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
 
 }  // namespace
 
-publish::PreviewPictures PreviewPicturesOf(const BookData& snapshot, const CBrindlecastDoc& doc) {
-  std::unordered_map<uint32_t, blockview::PictureSize> sizes;
-  std::vector<char16_t> letters;
-  blockview::CopyPicturesForSnapshot(snapshot, doc.pictures, sizes, letters);
-  publish::PreviewPictures pictures;
-  for (const auto& [id, size] : sizes) {
-    pictures.sizes[id] = {size.width, size.height};
-    const BookBlock* block = snapshot.FindBlock(id);
-    if (!block) continue;
-    const auto found = doc.pictures.find(block->picture.pictureId);
-    if (found != doc.pictures.end() && !found->second.bytes.empty()) {
-      pictures.bytes[id] = std::make_shared<const std::string>(found->second.bytes.begin(), found->second.bytes.end());
-    }
-  }
-  return pictures;
-}
-
 void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
   const std::optional<std::string> variable = platform::GetVariable("QUILLFERN_PREVIEW_PROBE");
   if (!variable) return;

@@ -3,22 +3,17 @@
 // drives a preview builder of its own through six scripted steps over the
 // book and the sample, measures each round trip, saves the rendered pages as
 // PNG files and the composed book's dumps as text files, and appends a
-// report to "probe.txt" in the folder. Also the picture data a preview
-// request of a document needs.
+// report to "probe.txt" in the folder.
 #pragma once
 
 #include <cstdint>
 
+#include "document/PreviewPictures.h"
 #include "model/BookData.h"
-#include "publish/PublishPreview.h"
 
 class CBrindlecastDoc;
 
 namespace document {
-
-// The pixel size of every picture block of `snapshot` (after its crops) and
-// a shared copy of its encoded picture from the document's pool.
-publish::PreviewPictures PreviewPicturesOf(const BookData& snapshot, const CBrindlecastDoc& doc);
 
 // Runs the probe when QUILLFERN_PREVIEW_PROBE names a folder (1 to 259
 // characters); otherwise does nothing. Best effort throughout: files that

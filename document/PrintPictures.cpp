@@ -52,7 +52,8 @@ void LogPrintPicture(uint32_t blockId, int scale, int width, int height, const s
 class PdfPictureSource final : public typeset::BookPdfAssets {
  public:
   PdfPictureSource(const CBrindlecastDoc& doc, PrintPictures* print)
-      : doc_(doc),
+      : pictures_(doc.pictures),
+        eink_(doc.EinkSetting()),
         print_(print),
         dropCaps_(typeset::PdfDropCapSource(std::make_shared<typeset::DropCapCache>(),
                                             std::make_shared<typeset::DropCapImageCache>())) {}
@@ -64,22 +65,19 @@ class PdfPictureSource final : public typeset::BookPdfAssets {
   }
 
  private:
-  // Lets the progress window handle its input; true once the run is cancelled.
+  // True once the run is cancelled.
   bool PollCancel();
-  // The picture at twice its cropped size, drawn on a worker while the
-  // progress window is pumped; empty when it could not be drawn.
+  // The picture at twice its cropped size, drawn on a thread of its own
+  // that a Cancel leaves behind to finish; empty when it could not be drawn.
   platform::RasterImage RenderTwice(const PictureAsset& asset, const BookBlock& block, pathlib::UpscaleReport& report);
 
-  const CBrindlecastDoc& doc_;
+  const PicturePool pictures_;
+  const pathlib::EinkOutputSetting eink_;
   PrintPictures* print_;
   typeset::ExportPdfAssets::DropCapSource dropCaps_;
 };
 
-bool PdfPictureSource::PollCancel() {
-  if (!print_->cancel) return false;
-  if (print_->progress && print_->progress->Pump()) print_->cancel->exchange(true);
-  return print_->cancel->load();
-}
+bool PdfPictureSource::PollCancel() { return print_->cancel && print_->cancel->load(); }
 
 platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, const BookBlock& block,
                                                     pathlib::UpscaleReport& report) {
@@ -102,13 +100,13 @@ platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, c
   auto job = std::make_shared<Job>();
   job->bytes = asset.bytes;
   job->picture = block.picture;
-  job->eink = doc_.EinkSetting();
+  job->eink = eink_;
   job->keepAlive = print_->keepAlive;
   if (const std::optional<pathlib::Document> drawing = pathlib::PictureDrawing(block.picture)) {
     std::unordered_set<uint32_t> shown;
     drawing->ForEach(drawing->rootId, MakePictureIdsInUseVisitor(&*drawing, &shown));
     for (uint32_t id : shown) {
-      if (const auto found = doc_.pictures.find(id); found != doc_.pictures.end()) job->pool.insert(*found);
+      if (const auto found = pictures_.find(id); found != pictures_.end()) job->pool.insert(*found);
     }
   }
   std::atomic<bool>* cancel = print_->cancel;
@@ -152,8 +150,8 @@ platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, c
 int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth,
                                  int32_t& pixelHeight, int& scaleOut) {
   scaleOut = 1;
-  const auto found = doc_.pictures.find(block.picture.pictureId);
-  if (block.picture.pictureId == 0 || found == doc_.pictures.end() || found->second.bytes.empty()) return 1;
+  const auto found = pictures_.find(block.picture.pictureId);
+  if (block.picture.pictureId == 0 || found == pictures_.end() || found->second.bytes.empty()) return 1;
   const PictureAsset& asset = found->second;
   int32_t width = 0, height = 0;
   typeset::CroppedPictureSize(asset, block.picture.editSteps, width, height);
@@ -195,10 +193,10 @@ int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int
     print_->printedAsIs.insert(block.id);
   }
 
-  const pathlib::EinkOutputSetting eink = doc_.EinkSetting();
+  const pathlib::EinkOutputSetting& eink = eink_;
   std::vector<uint8_t> jpeg;
   if (!block.picture.editSteps.empty() || HasDrawing(block.picture) || eink.enabled) {
-    pathlib::ComposedPicture composed = pathlib::ComposePictureBitmap(asset.bytes, block.picture, doc_.pictures);
+    pathlib::ComposedPicture composed = pathlib::ComposePictureBitmap(asset.bytes, block.picture, pictures_);
     if (!composed.ok()) return 2;
     pathlib::ApplyPictureGreyLevels(composed.image, pathlib::FindPictureGreyLevels(block.picture.editSteps, eink));
     width = composed.image.width;

@@ -25,14 +25,16 @@ class RasterUpscaler;
 
 namespace document {
 
-// The progress window of print upscaling, as the PDF run sees it. Its owner
-// is disabled while it exists and enabled again when it is destroyed.
+// The progress window of a PDF run, as the run sees it. Its owner is
+// disabled while it exists and enabled again when it is destroyed.
 class PrintProgress {
  public:
   virtual ~PrintProgress() = default;
-  // The window's title and status line, painted at once.
+  // The window's title and status line. Called on the run's worker thread;
+  // the window shows the text at its next Pump.
   virtual void SetStatus(std::u16string_view text) = 0;
-  // Lets the window handle its pending input; true once the user cancelled.
+  // On the UI thread: lets the window show the latest status, handle its
+  // pending input and repaint; true once the user cancelled.
   virtual bool Pump() = 0;
 };
 
@@ -40,12 +42,12 @@ class PrintProgress {
 using UpscalePlan = std::map<uint64_t, int32_t>;
 
 // The print upscaling of one PDF run, handed to the picture source when the
-// book's 300 ppi switch is on.
+// book's 300 ppi switch is on. The source uses it on the run's worker.
 struct PrintPictures {
   double textWidth = 0;   // points, at least 72
   double textHeight = 0;  // points, at least 72
   pathapp::RasterUpscaler* upscaler = nullptr;  // not owned; none: pictures enlarged without it
-  PrintProgress* progress = nullptr;            // not owned; may be none
+  PrintProgress* progress = nullptr;            // not owned; may be none; only its SetStatus is called
   std::atomic<bool>* cancel = nullptr;          // owned by the command
   // Keeps the upscaler and the cancel flag alive for a picture's worker that
   // a cancelled run leaves behind to finish on its own.
@@ -73,8 +75,10 @@ bool PrintsBelow300Ppi(int32_t width, int32_t height, double textWidth, double t
 int32_t PlanPrintPictures(const BookData& book, const PicturePool& pool, double textWidth, double textHeight,
                           UpscalePlan* plan);
 
-// The picture source of Publish to PDF; `print` (may be null) turns on the
-// print resolution. Both must outlive the result.
+// The picture source of Publish to PDF over copies of the document's
+// picture pool and e-ink setting, so that it can work on a thread of its own
+// while the document stays with the window; `print` (may be null) turns on
+// the print resolution and must outlive the result.
 std::unique_ptr<typeset::BookPdfAssets> MakeExportPdfAssets(const CBrindlecastDoc& doc, PrintPictures* print);
 
 }  // namespace document

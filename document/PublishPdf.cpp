@@ -6,7 +6,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string_view>
+#include <thread>
 
 #include "document/BrindlecastDoc.h"
 #include "formats/ImportHeuristics.h"
@@ -115,16 +117,33 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
     return result;
   }
   std::u16string notes = fonts.notice;
-  std::unique_ptr<typeset::BookPdfWriter> writer = typeset::MakeBookPdfWriter(book, fonts.fonts, documentName);
-  writer->pdfOnly = true;
 
-  doc.picturesBelowPrintQuality.clear();
-  // The cancel flag and the upscaler outlive this call while a picture's
-  // worker that Cancel left behind still runs (see PrintPictures).
+  // What the worker typesets and writes: its own copy of the book and of the
+  // pictures, so that the window may repaint (and the document be read)
+  // meanwhile. The cancel flag and the upscaler outlive this call while a
+  // picture's worker that Cancel left behind still runs (see PrintPictures).
   struct RunShared {
     std::atomic<bool> cancel{false};
     std::unique_ptr<upscale::NpxUpscaler> upscaler;
   };
+  struct Job {
+    BookData book;
+    std::unique_ptr<typeset::BookPdfWriter> writer;
+    std::unique_ptr<typeset::BookPdfAssets> assets;
+    typeset::TypesetOptions options;
+    typeset::TypesetStatus status = typeset::TypesetStatus::Empty;
+    bool written = false;
+    std::string error;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+  };
+  Job job;
+  job.book = book;
+  job.writer = typeset::MakeBookPdfWriter(job.book, fonts.fonts, documentName);
+  job.writer->pdfOnly = true;
+  typeset::BookPdfWriter& writer = *job.writer;
+
+  doc.picturesBelowPrintQuality.clear();
   const auto shared = std::make_shared<RunShared>();
   std::atomic<bool>& cancel = shared->cancel;
   std::unique_ptr<upscale::NpxUpscaler>& upscaler = shared->upscaler;
@@ -133,15 +152,17 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   print.keepAlive = shared;
   std::unique_ptr<PrintProgress> progress;
   bool tableMissing = false;
+  bool busy = false;
   if (book.pictures300Ppi) {
     const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
     print.textWidth = TextBlockWidth(setup);
     print.textHeight = TextBlockHeight(setup);
     char line[160];
     std::snprintf(line, sizeof line, "measure book=%.3f/%.3f writer=%.3f/%.3f", print.textWidth, print.textHeight,
-                  TextBlockWidth(writer->setup), TextBlockHeight(writer->setup));
+                  TextBlockWidth(writer.setup), TextBlockHeight(writer.setup));
     upscale::AppendUpscaleLog(line);
     const UpscaleFaults faults = ReadUpscaleFaults();
+    busy = faults.busy;
     print.slowMs = faults.slowMs;
     print.fail2x = faults.fail2x;
     print.throwOnFirst = faults.throwOnFirst;
@@ -158,18 +179,52 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
       } else {
         tableMissing = true;
       }
-      if (!faults.busy && hooks.openProgress) progress = hooks.openProgress(print.planned);
+      if (!busy && hooks.openProgress) progress = hooks.openProgress(print.planned);
       if (progress) progress->SetStatus(UpscalingStatus(0, print.planned));
       print.progress = progress.get();
       upscale::AppendUpscaleLog(progress ? "progress-window 1" : "progress-window 0");
     }
   }
+  // Typesetting and writing show the progress window too.
+  if (!progress && !busy && hooks.openProgress) {
+    progress = hooks.openProgress(0);
+    if (progress) progress->SetStatus(u"Typesetting the book");
+  }
 
-  std::unique_ptr<typeset::BookPdfAssets> assets = MakeExportPdfAssets(doc, book.pictures300Ppi ? &print : nullptr);
-  typeset::TypesetOptions options;
-  options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
-  options.normalizeQuotes = [](std::u16string_view text, int32_t mode) { return formats::NormalizeQuotes(text, mode); };
-  typeset::TypesetStatus status = typeset::TypesetBook(book, options, *writer, *assets, &cancel);
+  job.assets = MakeExportPdfAssets(doc, book.pictures300Ppi ? &print : nullptr);
+  job.options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
+  job.options.normalizeQuotes = [](std::u16string_view text, int32_t mode) {
+    return formats::NormalizeQuotes(text, mode);
+  };
+  PrintProgress* const window = progress.get();
+  if (window) {
+    job.options.progress = [window, shown = size_t(0)](size_t, size_t, size_t pages) mutable {
+      if (pages == shown) return;
+      shown = pages;
+      window->SetStatus(Printf("Typesetting page %d", int(pages)));
+    };
+  }
+  const std::u16string writing = u"Writing " + platform::Utf8ToUtf16(path.filename().string());
+  std::thread worker([&job, &cancel, &path, window, writing] {
+    try {
+      job.status = typeset::TypesetBook(job.book, job.options, *job.writer, *job.assets, &cancel);
+      if (job.status == typeset::TypesetStatus::Done && !cancel.load()) {
+        if (window) window->SetStatus(writing);
+        job.written = job.writer->WriteFile(path, &job.error, &cancel);
+      }
+    } catch (...) {
+      job.failure = std::current_exception();
+    }
+    job.done.store(true);
+  });
+  // The window repaints and takes its Cancel while the worker runs.
+  while (!job.done.load()) {
+    if (progress && progress->Pump()) cancel.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(progress ? 10 : 1));
+  }
+  worker.join();
+  if (job.failure) std::rethrow_exception(job.failure);
+  typeset::TypesetStatus status = job.status;
   if (upscaler) upscale::AppendUpscaleLog("upscale-retained " + std::to_string(upscaler->Retained()));
   // The upscaler goes with the last holder of the run's shared part: now,
   // or when a worker left running after Cancel ends.
@@ -178,7 +233,8 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
     if (progress->Pump()) cancel.store(true);
     progress.reset();
   }
-  if (cancel.load()) status = typeset::TypesetStatus::Cancelled;
+  // A file written before the Cancel was seen stays written.
+  if (cancel.load() && !job.written) status = typeset::TypesetStatus::Cancelled;
   doc.picturesBelowPrintQuality = print.notUpscaled;
   doc.picturesBelowPrintQuality.insert(print.printedAsIs.begin(), print.printedAsIs.end());
 
@@ -193,9 +249,8 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
       return result;
     case typeset::TypesetStatus::Done: break;
   }
-  std::string error;
-  if (!writer->WriteFile(path, &error)) {
-    result.message = u"PDF export failed:\n" + platform::Utf8ToUtf16(error);
+  if (!job.written) {
+    result.message = u"PDF export failed:\n" + platform::Utf8ToUtf16(job.error);
     return result;
   }
   result.written = true;
@@ -203,8 +258,9 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   upscale::AppendUpscaleLog("export-ms " + std::to_string(result.milliseconds) +
                             " pictures2x=" + (book.pictures300Ppi ? "1" : "0"));
-  const int32_t pages = int32_t(writer->PageCount());
+  const int32_t pages = int32_t(writer.PageCount());
   doc.lastPdfPageCount = uint32_t(pages);
+  result.pages = pages;
 
   if (book.pageLayout.binding == 0) {
     const double required = RequiredInsideMargin(pages);
@@ -216,8 +272,8 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
           pages, required / 72, required, inside / 72, inside);
     }
   }
-  notes += MissingCharacterNote(*writer, fonts.fonts->name);
-  for (const std::string& warning : writer->notices) notes += platform::Utf8ToUtf16(warning) + u"\n";
+  notes += MissingCharacterNote(writer, fonts.fonts->name);
+  for (const std::string& warning : writer.notices) notes += platform::Utf8ToUtf16(warning) + u"\n";
   if (const auto note = formats::MissingTitlePageNote(book); !note.empty()) notes += note + u"\n";
   std::u16string pictureNotes;
   if (tableMissing) pictureNotes += u"Upscaler data not found: pictures enlarged without it\n";

@@ -1,8 +1,10 @@
 // Publish to PDF after the publish front and the save dialog: the fonts of
-// the print house style, the print pictures planned and enlarged behind the
-// progress window, the book typeset and written (to a temporary file renamed
-// into place, so a cancelled or failed run leaves the previous file), and
-// the notes the reader of the file should know.
+// the print house style, the print pictures planned, then the book (a copy)
+// typeset, its pictures enlarged for print and the file written (to a
+// temporary file renamed into place, so a cancelled or failed run leaves the
+// previous file) on a worker thread behind the progress window, which
+// repaints and takes Cancel meanwhile; and the notes the reader of the file
+// should know.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,9 @@ namespace document {
 enum class PublishIcon { kPlain, kInformation, kError };
 
 struct PdfRunHooks {
-  // Opens the progress window for `planned` pictures over the main window;
-  // empty or null: no window.
+  // Opens the progress window over the main window, for `planned` pictures
+  // to enlarge (0: the window shows the typesetting); empty or null: no
+  // window, and the run waits for its worker without one.
   std::function<std::unique_ptr<PrintProgress>(int32_t planned)> openProgress;
 };
 
@@ -32,6 +35,7 @@ struct PdfRunResult {
   PublishIcon icon = PublishIcon::kPlain;
   // After a write: what to tell after "The PDF was saved.\n\n" (may be empty).
   std::u16string notes;
+  int32_t pages = 0;  // of the written file
   uint64_t milliseconds = 0;
 };
 

@@ -247,11 +247,17 @@ ComposedPicture ComposePictureBitmap(const std::vector<uint8_t>& pictureBytes, c
   return ComposeDecodedPicture(std::move(decoded.image), 1.0, picture, pool);
 }
 
+ComposedPicture ComposePrintedPicture(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
+                                      const PicturePool& pool, const EinkOutputSetting& eink) {
+  ComposedPicture composed = ComposePictureBitmap(pictureBytes, picture, pool);
+  if (composed.ok()) ApplyPictureGreyLevels(composed.image, FindPictureGreyLevels(picture.editSteps, eink));
+  return composed;
+}
+
 std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                         const PicturePool& pool, const EinkOutputSetting& eink) {
-  ComposedPicture composed = ComposePictureBitmap(pictureBytes, picture, pool);
+  const ComposedPicture composed = ComposePrintedPicture(pictureBytes, picture, pool, eink);
   if (!composed.ok()) return {};
-  ApplyPictureGreyLevels(composed.image, FindPictureGreyLevels(picture.editSteps, eink));
   platform::EncodeResult png = platform::EncodePng(composed.image);
   if (!png.ok()) return {};
   return std::move(png.bytes);

@@ -70,6 +70,11 @@ ComposedPicture ComposePictureBitmap(const std::vector<uint8_t>& pictureBytes, c
 ComposedPicture ComposeDecodedPicture(platform::RasterImage decoded, double scale, const BlockPicture& picture,
                                       const PicturePool& pool);
 
+// The composed picture with its grey levels: the block's picture as the
+// book prints and exports it, at the pool picture's own scale.
+ComposedPicture ComposePrintedPicture(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
+                                      const PicturePool& pool, const EinkOutputSetting& eink);
+
 // The composed picture with its grey levels, as PNG; empty on failure.
 std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                         const PicturePool& pool, const EinkOutputSetting& eink);

@@ -260,6 +260,9 @@ ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const P
   preview.targets = BuildExchangeTargets(items, parsed, plan, joinLines);
   const auto itemIndex = IndexItems(items);
   const TargetTexts targetTexts(preview.targets, items, itemIndex);
+  // Looked up once per picture row: a list search each would make a file of
+  // many missing pictures quadratic, at every tick of the review.
+  const std::unordered_set<std::u16string_view> missing(missingPictures.begin(), missingPictures.end());
 
   preview.rows.reserve(plan.rows.size());
   for (const auto& row : plan.rows) {
@@ -295,7 +298,7 @@ ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const P
       case kRowAdded:
         if (!entry) break;
         if (!entry->imagePath.empty()) {
-          if (IsMissingPicture(missingPictures, entry->imagePath)) {
+          if (missing.contains(entry->imagePath)) {
             view.after.push_back({u"New block (picture not found, kept as text)", entry->text});
           } else {
             view.after.push_back({u"New picture from " + entry->imagePath, u""});
@@ -342,13 +345,6 @@ std::u16string TargetTextForBlock(const std::vector<ExchangeTargetRow>& targets,
     if (item.id == blockId) return item.text;
   }
   return {};
-}
-
-bool IsMissingPicture(const std::vector<std::u16string>& missingPictures, std::u16string_view path) {
-  for (const auto& missing : missingPictures) {
-    if (missing == path) return true;
-  }
-  return false;
 }
 
 std::u16string BlockTitle(uint32_t id) { return u"Block " + DecimalString(id); }

@@ -61,7 +61,6 @@ ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const P
 // The text the block shows after the import; empty for an id the book lacks.
 std::u16string TargetTextForBlock(const std::vector<ExchangeTargetRow>& targets, const std::vector<ExchangeItem>& items,
                                   uint32_t blockId);
-bool IsMissingPicture(const std::vector<std::u16string>& missingPictures, std::u16string_view path);
 // "Block " and the id.
 std::u16string BlockTitle(uint32_t id);
 

@@ -52,6 +52,7 @@ struct DocxItem {
   std::vector<uint8_t> bytes;                  // image: PNG
   int32_t pixelWidth = 0;
   int32_t pixelHeight = 0;
+  std::string description;  // image: its text alternative (docPr descr), or empty
 };
 
 struct DocxRunStyle {
@@ -100,6 +101,19 @@ struct DocxPage {
   bool firstPageWithoutNumber = false;
 };
 
+// A font the package carries, as OOXML embeds fonts: per style the font
+// program, stored obfuscated under a key of its own.
+struct DocxEmbeddedFace {
+  int style = 0;                 // 0 regular, 1 bold, 2 italic, 3 bold italic
+  std::vector<uint8_t> program;  // the font file, plain
+  bool subsetted = false;        // only the document's characters
+  std::string fontKey;           // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+};
+struct DocxEmbeddedFont {
+  std::string name;  // the family as the document names it
+  std::vector<DocxEmbeddedFace> faces;
+};
+
 struct DocxDocument {
   std::string title;
   std::string author;          // "Unknown" when empty
@@ -111,6 +125,8 @@ struct DocxDocument {
   DocxChapterStyles chapterStyles;
   std::string bodyFont;     // "Calibri" when empty
   std::string chapterFont;  // none when empty
+  std::string language;     // the text's language (BCP 47, as "en-GB"); "en" when empty
+  std::vector<DocxEmbeddedFont> embeddedFonts;
   DocxPage page;
   std::vector<DocxItem> items;
 
@@ -123,7 +139,7 @@ struct DocxDocument {
   void AddChapterHeading(const typeset::ChapterHeadingRecord& heading, const typeset::ChapterOpeningStyle& style,
                          bool opensPage);
   void AddSceneBreak(const std::string& text, bool visible, bool asRule, const typeset::BookStyle& style);
-  void AddImage(std::vector<uint8_t> png, int32_t width, int32_t height);
+  void AddImage(std::vector<uint8_t> png, int32_t width, int32_t height, std::string description = {});
 
   // max(16, round(bodySize * 2)).
   int32_t BodyHalfPoints() const;

@@ -470,26 +470,6 @@ std::vector<std::vector<std::string>> ReadTable(std::string_view xml, ConvertCon
   return rows;
 }
 
-std::string TableMarkdown(const std::vector<std::vector<std::string>>& rows) {
-  size_t columns = 0;
-  for (const auto& row : rows) columns = std::max(columns, row.size());
-  if (rows.empty() || columns == 0) return {};
-  auto rowMarkdown = [columns](const std::vector<std::string>& row) {
-    std::string line = "|";
-    for (size_t c = 0; c < columns; ++c) {
-      line += ' ';
-      if (c < row.size())
-        for (char ch : row[c]) line += ch == '|' ? std::string("\\|") : std::string(1, ch);
-      line += " |";
-    }
-    return line;
-  };
-  std::string out = rowMarkdown(rows[0]) + "\n|";
-  for (size_t c = 0; c < columns; ++c) out += " --- |";
-  for (size_t r = 1; r < rows.size(); ++r) out += "\n" + rowMarkdown(rows[r]);
-  return out;
-}
-
 }  // namespace
 
 size_t FindTagEnd(std::string_view xml, size_t pos) {
@@ -881,7 +861,7 @@ std::vector<std::string> ConvertDocxBody(std::string_view xml, ConvertContext& c
     } else if (nextTable != kNoPosition) {
       const auto extent = FindElementExtent(xml, nextTable, "w:tbl");
       if (!extent || extent->elementEnd > bodyEnd) throw std::runtime_error("Invalid DOCX: malformed table element.");
-      list.AddUnlessBlank(TableMarkdown(ReadTable(xml.substr(nextTable, extent->elementEnd - nextTable), context)));
+      list.AddUnlessBlank(detail::MarkdownTable(ReadTable(xml.substr(nextTable, extent->elementEnd - nextTable), context)));
       pos = extent->elementEnd;
     } else {
       break;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "formats/DocxFonts.h"
 #include "formats/ZipWriter.h"
 #include "formats/detail/ExportXml.h"
 
@@ -118,9 +119,12 @@ std::vector<std::string> DocxFontNames(const DocxDocument& document) {
   return names;
 }
 
-std::string BuildFontTable(const std::vector<std::string>& fontNames) {
+std::string BuildFontTable(const std::vector<std::string>& fontNames, const std::vector<DocxEmbeddedFont>& embedded) {
   std::string x = kXmlHead;
-  x += "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
+  x += "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  if (!embedded.empty()) x += " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  x += ">";
+  int number = 0;  // of the embedded face
   for (const std::string& name : fontNames) {
     x += "<w:font w:name=\"" + XmlText(name) + "\">";
     if (const KnownFace* face = FindKnownFace(name)) {
@@ -130,9 +134,32 @@ std::string BuildFontTable(const std::vector<std::string>& fontNames) {
     } else {
       x += "<w:charset w:val=\"00\"/><w:family w:val=\"auto\"/><w:pitch w:val=\"variable\"/>";
     }
+    static constexpr const char* kEmbed[] = {"embedRegular", "embedBold", "embedItalic", "embedBoldItalic"};
+    for (const DocxEmbeddedFont& font : embedded) {
+      if (font.name != name) continue;
+      for (const DocxEmbeddedFace& face : font.faces) {
+        x += std::string("<w:") + kEmbed[std::clamp(face.style, 0, 3)] + " r:id=\"rIdFont" + Decimal(++number) +
+             "\" w:fontKey=\"" + XmlText(face.fontKey) + "\"" + (face.subsetted ? " w:subsetted=\"1\"" : "") + "/>";
+      }
+    }
     x += "</w:font>";
   }
   return x + "</w:fonts>";
+}
+
+std::string BuildFontTableRels(const std::vector<DocxEmbeddedFont>& embedded) {
+  std::string x = kXmlHead;
+  x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  int number = 0;
+  for (const DocxEmbeddedFont& font : embedded) {
+    for (size_t i = 0; i < font.faces.size(); ++i) {
+      const std::string n = Decimal(++number);
+      x += "<Relationship Id=\"rIdFont" + n +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/font\" "
+           "Target=\"fonts/font" + n + ".odttf\"/>";
+    }
+  }
+  return x + "</Relationships>";
 }
 
 std::string BuildStyleRunProperties(const DocxRunStyle& s) {
@@ -147,7 +174,8 @@ std::string BuildStyleRunProperties(const DocxRunStyle& s) {
 }
 
 std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, const DocxChapterStyles& chapterStyles,
-                           const std::string& bodyFont, const std::string& chapterFont, bool pageNumbers) {
+                           const std::string& bodyFont, const std::string& chapterFont, bool pageNumbers,
+                           const std::string& language) {
   const int32_t h1 = std::max(32, Round(b * 1.8)), h2 = std::max(28, Round(b * 1.5)), h3 = std::max(24, Round(b * 1.3)),
                 h4 = std::max(22, Round(b * 1.2)), h5 = std::max(20, Round(b * 1.1)), h6 = std::max(18, b),
                 sub = std::max(20, Round(b * 1.2)), code = std::max(16, Round(b * 0.9));
@@ -156,7 +184,8 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
   const std::string font = bodyFont.empty() ? std::string("Calibri") : XmlText(bodyFont);
   std::string x = kXmlHead;
   x += "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
-  x += "<w:docDefaults><w:rPrDefault><w:rPr>" + FontXml(font) + SizeXml(b) + "</w:rPr></w:rPrDefault></w:docDefaults>";
+  x += "<w:docDefaults><w:rPrDefault><w:rPr>" + FontXml(font) + SizeXml(b) + "<w:lang w:val=\"" +
+       XmlText(language.empty() ? std::string("en") : language) + "\"/></w:rPr></w:rPrDefault></w:docDefaults>";
   x += "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
        "<w:pPr><w:widowControl/><w:spacing w:before=\"0\" w:after=\"" + Decimal(gap) + "\"/></w:pPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
@@ -192,7 +221,7 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
   return x + "</w:styles>";
 }
 
-std::string BuildDocumentRels(int pictureCount, const DocxPage& page) {
+std::string BuildDocumentRels(int pictureCount, const DocxPage& page, bool hasFonts) {
   std::string x = kXmlHead;
   x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
@@ -206,18 +235,20 @@ std::string BuildDocumentRels(int pictureCount, const DocxPage& page) {
   if (page.pageNumbers)
     x += "<Relationship Id=\"rIdFtr1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "footer\" Target=\"footer1.xml\"/>";
-  if (page.mirrorMargins)
+  if (page.mirrorMargins || hasFonts)
     x += "<Relationship Id=\"rIdSettings\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
          "settings\" Target=\"settings.xml\"/>";
   return x + "</Relationships>";
 }
 
-std::string BuildContentTypes(bool hasPictures, const DocxPage& page) {
+std::string BuildContentTypes(bool hasPictures, const DocxPage& page, bool hasFonts) {
   std::string x = kXmlHead;
   x += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
   if (hasPictures) x += "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+  if (hasFonts)
+    x += "<Default Extension=\"odttf\" ContentType=\"application/vnd.openxmlformats-officedocument.obfuscatedFont\"/>";
   x += "<Override PartName=\"/word/document.xml\" "
        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
        "<Override PartName=\"/word/styles.xml\" "
@@ -227,7 +258,7 @@ std::string BuildContentTypes(bool hasPictures, const DocxPage& page) {
   if (page.pageNumbers)
     x += "<Override PartName=\"/word/footer1.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>";
-  if (page.mirrorMargins)
+  if (page.mirrorMargins || hasFonts)
     x += "<Override PartName=\"/word/settings.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>";
   x += "<Override PartName=\"/docProps/core.xml\" "
@@ -249,6 +280,7 @@ std::string BuildCoreProperties(const DocxDocument& d, const std::string& timest
   x += "<cp:lastModifiedBy>" + XmlText(d.lastModifiedBy.empty() ? std::string("du2zod_cli") : d.lastModifiedBy) +
        "</cp:lastModifiedBy>";
   x += "<dc:subject>" + XmlText(d.subject.empty() ? std::string("Markdown conversion") : d.subject) + "</dc:subject>";
+  x += "<dc:language>" + XmlText(d.language.empty() ? std::string("en") : d.language) + "</dc:language>";
   x += "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + time + "</dcterms:created>";
   x += "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + time + "</dcterms:modified>";
   return x + "</cp:coreProperties>";
@@ -272,9 +304,10 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
   const int32_t b = d.BodyHalfPoints();
   const std::string document =
       BuildDocumentXml(std::span(d.items).first(bodyEnd), b, d.styleFamily, d.paragraphScale, d.page);
-  const std::string styles =
-      BuildStylesXml(b, d.styleFamily, d.paragraphScale, d.chapterStyles, d.bodyFont, d.chapterFont, d.page.pageNumbers);
-  const std::string contentTypes = BuildContentTypes(pictures > 0, d.page);
+  const std::string styles = BuildStylesXml(b, d.styleFamily, d.paragraphScale, d.chapterStyles, d.bodyFont,
+                                            d.chapterFont, d.page.pageNumbers, d.language);
+  const bool fonts = !d.embeddedFonts.empty();
+  const std::string contentTypes = BuildContentTypes(pictures > 0, d.page, fonts);
   const std::string packageRels =
       std::string(kXmlHead) +
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
@@ -284,7 +317,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
       "Target=\"docProps/core.xml\"/><Relationship Id=\"rId3\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
       "Target=\"docProps/app.xml\"/></Relationships>";
-  const std::string documentRels = BuildDocumentRels(pictures, d.page);
+  const std::string documentRels = BuildDocumentRels(pictures, d.page, fonts);
   const std::string core = BuildCoreProperties(d);
   const std::string app =
       std::string(kXmlHead) +
@@ -301,7 +334,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
             zip.AddEntry("docProps/core.xml", core, false, error) && zip.AddEntry("docProps/app.xml", app, false, error) &&
             zip.AddEntry("word/document.xml", document, false, error) &&
             zip.AddEntry("word/styles.xml", styles, false, error) &&
-            zip.AddEntry("word/fontTable.xml", BuildFontTable(DocxFontNames(d)), false, error);
+            zip.AddEntry("word/fontTable.xml", BuildFontTable(DocxFontNames(d), d.embeddedFonts), false, error);
   if (ok && d.page.pageNumbers)
     ok = zip.AddEntry("word/footer1.xml",
                       std::string(kXmlHead) +
@@ -309,13 +342,29 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
                           "<w:pStyle w:val=\"Footer\"/><w:jc w:val=\"center\"/></w:pPr><w:fldSimple w:instr=\" PAGE \">"
                           "<w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:ftr>",
                       false, error);
-  if (ok && d.page.mirrorMargins)
+  if (ok && (d.page.mirrorMargins || fonts)) {
+    // Embedded fonts are kept by a word processor that saves the file again.
+    bool subsetted = false;
+    for (const DocxEmbeddedFont& font : d.embeddedFonts)
+      for (const DocxEmbeddedFace& face : font.faces) subsetted = subsetted || face.subsetted;
     ok = zip.AddEntry("word/settings.xml",
                       std::string(kXmlHead) +
-                          "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                          "<w:mirrorMargins/></w:settings>",
+                          "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+                          (fonts ? "<w:embedTrueTypeFonts/>" : "") + (subsetted ? "<w:saveSubsetFonts/>" : "") +
+                          (d.page.mirrorMargins ? "<w:mirrorMargins/>" : "") + "</w:settings>",
                       false, error);
+  }
   if (ok) ok = zip.AddEntry("word/_rels/document.xml.rels", documentRels, false, error);
+  if (ok && fonts) ok = zip.AddEntry("word/_rels/fontTable.xml.rels", BuildFontTableRels(d.embeddedFonts), false, error);
+  int fontNumber = 0;
+  for (const DocxEmbeddedFont& font : d.embeddedFonts) {
+    for (const DocxEmbeddedFace& face : font.faces) {
+      if (!ok) break;
+      const std::vector<uint8_t> stored = ObfuscateDocxFont(face.program, face.fontKey);
+      ok = zip.AddEntry("word/fonts/font" + Decimal(++fontNumber) + ".odttf", stored.data(), stored.size(), false,
+                        error);
+    }
+  }
   int k = 0;
   for (const auto& item : d.items) {
     if (!ok) break;

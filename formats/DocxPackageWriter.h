@@ -13,12 +13,14 @@
 namespace formats {
 
 // The parts, as WriteDocxPackage stores them (exposed for tests).
+// `language` (BCP 47) goes on the document defaults; "en" when empty.
 std::string BuildStylesXml(int32_t bodyHalfPoints, int styleFamily, double paragraphScale,
                            const DocxChapterStyles& chapterStyles, const std::string& bodyFont,
-                           const std::string& chapterFont, bool pageNumbers);
+                           const std::string& chapterFont, bool pageNumbers, const std::string& language = {});
 std::string BuildStyleRunProperties(const DocxRunStyle& style);
-std::string BuildDocumentRels(int pictureCount, const DocxPage& page);
-std::string BuildContentTypes(bool hasPictures, const DocxPage& page);
+// With embedded fonts the package also has a settings part that says so.
+std::string BuildDocumentRels(int pictureCount, const DocxPage& page, bool hasFonts = false);
+std::string BuildContentTypes(bool hasPictures, const DocxPage& page, bool hasFonts = false);
 // The face of the Code Block style.
 inline constexpr std::string_view kDocxCodeFont = "Consolas";
 
@@ -27,8 +29,13 @@ inline constexpr std::string_view kDocxCodeFont = "Consolas";
 std::vector<std::string> DocxFontNames(const DocxDocument& document);
 // The font table: for each face its family class (roman, swiss, modern),
 // PANOSE numbers and a similar face, so that a reader without it stands in a
-// face of the same kind; a face it does not know gets the class "auto".
-std::string BuildFontTable(const std::vector<std::string>& fontNames);
+// face of the same kind; a face it does not know gets the class "auto". An
+// embedded face is named by its relationship ("rIdFont" and its number,
+// counting every embedded face in order) and its key.
+std::string BuildFontTable(const std::vector<std::string>& fontNames,
+                           const std::vector<DocxEmbeddedFont>& embedded = {});
+// The font table's relationships to "fonts/font<n>.odttf".
+std::string BuildFontTableRels(const std::vector<DocxEmbeddedFont>& embedded);
 // `timestamp` empty: the current UTC time.
 std::string BuildCoreProperties(const DocxDocument& document, const std::string& timestamp = {});
 

@@ -107,7 +107,8 @@ void ChapterWriter::WriteItem(const EpubItem& item, bool last) {
   const auto& style = context_.bookStyle;
   switch (item.kind) {
     case kEpubFigure:
-      out_ += "<div class=\"figure\"><img src=\"" + XmlText(item.figureName) + "\" alt=\"\"/></div>\n";
+      out_ += "<div class=\"figure\"><img src=\"" + XmlText(item.figureName) + "\" alt=\"" + XmlText(item.figureAlt) +
+              "\"/></div>\n";
       state_ = {};
       break;
     case kEpubTitlePage: WriteTitlePage(item); state_ = {}; break;

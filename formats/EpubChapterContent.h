@@ -37,6 +37,7 @@ struct EpubItem {
   int kind = kEpubText;
   std::vector<typeset::MarkdownItem> elements;  // text
   std::string figureName;                       // figure: the picture's file name
+  std::string figureAlt;                        // figure: its text alternative, or empty
   std::u16string titlePageText;                 // title page
   int titlePageStyle = 0;
   std::string label;  // chapter heading (UTF-8)

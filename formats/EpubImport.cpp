@@ -450,7 +450,6 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   const fs::file_status status = fs::status(path);  // throws filesystem_error when unreadable
   if (!fs::exists(status)) throw std::runtime_error("Input EPUB not found: " + path.string());
-  if (!fs::is_regular_file(status)) throw std::runtime_error("Input path is not a regular file: " + path.string());
   auto zip = ZipReader::Open(path);
   if (!zip) throw std::runtime_error("Unable to open EPUB archive: " + path.string());
   for (const auto& entry : zip->Entries())
@@ -488,12 +487,14 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   const auto lastBody = std::find(kinds.rbegin(), kinds.rend(), epub::Matter::kBody);
   const size_t bodyBegin = static_cast<size_t>(firstBody - kinds.begin());
   const size_t bodyEnd = kinds.size() - static_cast<size_t>(lastBody - kinds.rbegin());
+  std::string notes;
   for (size_t index = 0; index < package.spine.size(); ++index) {
     const std::string& spinePath = package.spine[index];
     const std::string bytes = epub::ReadEntry(*zip, spinePath);
     epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader,
                                                                kinds[index] == epub::Matter::kLandmarkTitlePage);
     std::string text = epub::NormalizeChapterText(chapter.markdown);
+    notes += chapter.notes;
     if (kinds[index] == epub::Matter::kMatter && bodyBegin < kinds.size()) {
       if (index < bodyBegin) text = epub::MarkHeadings(text, text::NarrowUtf8(kNotAChapterMarker));
       else if (index >= bodyEnd) text = epub::MarkHeadings(text, text::NarrowUtf8(kUnnumberedChapterMarker));
@@ -515,6 +516,11 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
     }
   }
   if (result.chapterCount == 0) throw std::runtime_error("No readable chapter content found in EPUB spine.");
+  // The notes set in the text come last, as the book's notes.
+  if (const std::string gathered = epub::NormalizeChapterText(notes); !gathered.empty()) {
+    result.markdown += "\n\n<!-- quillfern-page-break -->\n---\n\n" + text::NarrowUtf8(kUnnumberedChapterMarker) +
+                       "\n\n## Endnotes\n\n" + gathered;
+  }
   result.markdown = epub::NormalizeChapterText(result.markdown);
   return result;
 }

@@ -62,6 +62,9 @@ using ResourceReader = std::function<std::string(const std::string& archivePath)
 struct XhtmlMarkdown {
   std::string markdown;
   std::vector<std::string> pictures;  // archive paths, first appearance, no repeats
+  // Notes set in the text (a footnote aside), each starting with its
+  // reference's marker, for the notes at the end of the book.
+  std::string notes;
 };
 
 // The path with "." and ".." settled; throws on ".." above the root.

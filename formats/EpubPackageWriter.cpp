@@ -83,12 +83,18 @@ std::string BuildContentOpf(const EpubBook& book, const EpubMetadata& m) {
   x += "    <meta property=\"dcterms:modified\">" + XmlText(m.modified) + "</meta>\n";
   x += "    <meta property=\"schema:accessMode\">textual</meta>\n";
   if (m.hasImages) x += "    <meta property=\"schema:accessMode\">visual</meta>\n";
-  x += "    <meta property=\"schema:accessModeSufficient\">textual</meta>\n";
+  if (m.hasImages) x += "    <meta property=\"schema:accessModeSufficient\">textual,visual</meta>\n";
+  if (m.undescribedPictures == 0) x += "    <meta property=\"schema:accessModeSufficient\">textual</meta>\n";
+  if (m.describedPictures > 0 && m.undescribedPictures == 0)
+    x += "    <meta property=\"schema:accessibilityFeature\">alternativeText</meta>\n";
   x += "    <meta property=\"schema:accessibilityFeature\">structuralNavigation</meta>\n";
   x += "    <meta property=\"schema:accessibilityFeature\">tableOfContents</meta>\n";
   x += "    <meta property=\"schema:accessibilityFeature\">readingOrder</meta>\n";
   x += "    <meta property=\"schema:accessibilityHazard\">none</meta>\n";
-  x += "    <meta property=\"schema:accessibilitySummary\">Reflowable text with structural navigation.</meta>\n";
+  x += m.undescribedPictures == 0
+           ? "    <meta property=\"schema:accessibilitySummary\">Reflowable text with structural navigation.</meta>\n"
+           : "    <meta property=\"schema:accessibilitySummary\">Reflowable text with structural navigation; some "
+             "pictures have no text alternative.</meta>\n";
   x += "  </metadata>\n";
   x += "  <manifest>\n";
   x += "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n";

@@ -19,6 +19,11 @@ struct EpubMetadata {
   std::string modified;        // empty: EpubModifiedTimestamp()
   std::string publisher = "Quillfern";  // left out when empty
   bool hasImages = false;      // adds the access mode "visual"
+  // Pictures of the book (not drop-cap letters, whose letter is in the
+  // text) with and without a text alternative: the book claims that its
+  // text alone suffices only when none lacks one.
+  int describedPictures = 0;
+  int undescribedPictures = 0;
 };
 
 struct EpubChapter {

@@ -42,6 +42,10 @@ struct ImportChunk {
   // A BlockContinuation: set on the second and later pieces of a paragraph
   // too long for one block, which continue the piece before them.
   uint8_t continuation = 0;
+  // A paragraph the text set apart with a blank line (not a line that the
+  // importer made a paragraph of its own); one that ends a sentence stays a
+  // block of its own.
+  bool setApart = false;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };
 
@@ -50,6 +54,8 @@ struct ImportChunk {
 // chunk costs time and memory for the whole text.
 inline constexpr int kMaxImportNesting = 64;
 inline constexpr size_t kMaxImportChunks = 500'000;
+// Twice the most blocks: a paragraph of a line and the blank line after it.
+inline constexpr size_t kMaxImportLines = 2 * kMaxImportChunks;
 
 // Thrown when a text is past one of the limits above; what() is the message
 // to show.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "language/QuoteMarks.h"
+#include "model/ChapterHeadings.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
 
@@ -152,6 +153,20 @@ bool IsNumberToken(std::u16string_view token) {
   return IsNumberWord(token);
 }
 
+// Past an article before a division's number: "Book the First".
+size_t SkipArticle(std::u16string_view text, size_t at) {
+  if (at + 4 < text.size() && StartsWithKeyword(text.substr(at), u"the") && uc::IsSpace(text[at + 3])) {
+    at += 4;
+    while (at < text.size() && uc::IsSpace(text[at])) ++at;
+  }
+  return at;
+}
+
+// The label words that take a number: chapters, the divisions that hold
+// them, and the letters of a novel in letters.
+constexpr std::u16string_view kNumberedLabelWords[] = {u"chapter", u"part", u"book", u"volume", u"letter"};
+constexpr std::u16string_view kDivisionWords[] = {u"part", u"book", u"volume"};
+
 enum class LabelAnswer { kNoKeyword, kYes, kNo };
 
 // A label keyword at the start of the line, and what follows it.
@@ -170,7 +185,7 @@ LabelAnswer MatchLabelKeyword(std::u16string_view line, std::u16string_view keyw
     return CountAlnumWords(rest) <= 6 && !IsEndMark(rest.back()) ? LabelAnswer::kYes : LabelAnswer::kNo;
   }
   if (!takesNumber) return LabelAnswer::kNo;
-  size_t tokenStart = 0;
+  size_t tokenStart = SkipArticle(rest, 0);
   while (tokenStart < rest.size() && !uc::IsAlphaNumeric(rest[tokenStart])) ++tokenStart;
   size_t tokenEnd = tokenStart;
   while (tokenEnd < rest.size() && uc::IsAlphaNumeric(rest[tokenEnd])) ++tokenEnd;
@@ -199,7 +214,9 @@ bool IsCapitalsLine(std::u16string_view t) {
 
 // Chapters that take no number: "Epilogue", "Prologue: The Wreck".
 constexpr std::u16string_view kUnnumberedChapterWords[] = {
-    u"prologue", u"epilogue", u"afterword", u"interlude", u"foreword", u"prelude", u"postscript", u"coda"};
+    u"prologue", u"epilogue",  u"afterword", u"interlude",        u"foreword",        u"prelude", u"postscript",
+    u"coda",     u"endnotes",  u"notes",     u"footnotes",        u"colophon",        u"acknowledgements",
+    u"acknowledgments"};
 
 // A heading line longer than this is read as a heading only when it names
 // its chapter by label and number, a separator and then its title.
@@ -256,6 +273,51 @@ std::u16string StraightenQuotes(std::u16string_view text) {
     start = end + 1;
   }
   return out;
+}
+
+// The label word that opens a numbered heading ("chapter" of "CHAPTER 2.
+// The Road", "book" of "Book the First--The Harbour"); empty when the line
+// is none.
+std::u16string_view NumberedHeadingWord(std::u16string_view line) {
+  const auto t = TrimLine(line);
+  if (t.empty() || t.size() > kMaxLongHeading) return {};
+  for (std::u16string_view keyword : kNumberedLabelWords) {
+    if (!StartsWithKeyword(t, keyword) || keyword.size() >= t.size() || !uc::IsSpace(t[keyword.size()])) continue;
+    if (t.size() > kMaxShortHeading && !IsLongNumberedHeading(t)) return {};
+    size_t at = keyword.size();
+    while (at < t.size() && uc::IsSpace(t[at])) ++at;
+    at = SkipArticle(t, at);
+    const size_t tokenStart = at;
+    while (at < t.size() && uc::IsAlphaNumeric(t[at])) ++at;
+    if (!IsNumberToken(t.substr(tokenStart, at - tokenStart))) return {};
+    if (at == t.size()) return keyword;
+    if (!uc::IsSpace(t[at])) {
+      const bool possessive = (t[at] == u'\'' || t[at] == u'\u2019') && at + 1 < t.size() && uc::IsLetter(t[at + 1]);
+      return uc::IsPunctuation(t[at]) && !possessive ? keyword : std::u16string_view();
+    }
+    while (at < t.size() && uc::IsSpace(t[at])) ++at;
+    const char16_t c = t[at];
+    return uc::IsUpper(c) || uc::IsDigit(c) || IsQuoteMark(c) || uc::IsPunctuation(c) ? keyword : std::u16string_view();
+  }
+  return {};
+}
+
+// The value of a Roman numeral in capitals ("XIV" is 14), 0 for none.
+int RomanValue(std::u16string_view word) {
+  if (word.empty() || word.size() > 15) return 0;
+  auto value = [](char16_t c) {
+    switch (c) {
+      case u'I': return 1; case u'V': return 5; case u'X': return 10; case u'L': return 50;
+      case u'C': return 100; case u'D': return 500; case u'M': return 1000; default: return 0;
+    }
+  };
+  int total = 0;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const int v = value(word[i]);
+    if (v == 0) return 0;
+    total += i + 1 < word.size() && v < value(word[i + 1]) ? -v : v;
+  }
+  return total;
 }
 
 }  // namespace
@@ -396,7 +458,7 @@ bool IsChapterLabel(std::u16string_view line) {
     const auto answer = MatchLabelKeyword(line, keyword, false);
     if (answer != LabelAnswer::kNoKeyword) return answer == LabelAnswer::kYes;
   }
-  for (auto keyword : {u"chapter", u"part", u"book"}) {
+  for (auto keyword : kNumberedLabelWords) {
     const auto answer = MatchLabelKeyword(line, keyword, true);
     if (answer != LabelAnswer::kNoKeyword) return answer == LabelAnswer::kYes;
   }
@@ -413,27 +475,47 @@ bool IsUnnumberedChapterHeading(std::u16string_view line) {
   return false;
 }
 
-bool IsNumberedChapterHeading(std::u16string_view line) {
+
+bool IsNumberedChapterHeading(std::u16string_view line) { return !NumberedHeadingWord(line).empty(); }
+
+bool IsDivisionHeading(std::u16string_view line) {
+  auto t = TrimLine(line);
+  const size_t hashes = std::min(t.find_first_not_of(u'#'), t.size());
+  if (hashes > 0 && hashes <= 6 && hashes < t.size() && uc::IsSpace(t[hashes])) t = TrimLine(t.substr(hashes));
+  const auto word = NumberedHeadingWord(t);
+  return std::find(std::begin(kDivisionWords), std::end(kDivisionWords), word) != std::end(kDivisionWords);
+}
+
+int NumeralHeadingValue(std::u16string_view line) {
   const auto t = TrimLine(line);
-  if (t.empty() || t.size() > kMaxLongHeading) return false;
-  for (std::u16string_view keyword : {u"chapter", u"part", u"book"}) {
-    if (!StartsWithKeyword(t, keyword) || keyword.size() >= t.size() || !uc::IsSpace(t[keyword.size()])) continue;
-    if (t.size() > kMaxShortHeading && !IsLongNumberedHeading(t)) return false;
-    size_t at = keyword.size();
-    while (at < t.size() && uc::IsSpace(t[at])) ++at;
-    const size_t tokenStart = at;
-    while (at < t.size() && uc::IsAlphaNumeric(t[at])) ++at;
-    if (!IsNumberToken(t.substr(tokenStart, at - tokenStart))) return false;
-    if (at == t.size()) return true;
-    if (!uc::IsSpace(t[at])) {
-      const bool possessive = (t[at] == u'\'' || t[at] == u'\u2019') && at + 1 < t.size() && uc::IsLetter(t[at + 1]);
-      return uc::IsPunctuation(t[at]) && !possessive;
-    }
-    while (at < t.size() && uc::IsSpace(t[at])) ++at;
-    const char16_t c = t[at];
-    return uc::IsUpper(c) || uc::IsDigit(c) || IsQuoteMark(c) || uc::IsPunctuation(c);
+  if (t.empty() || t.size() > kMaxShortHeading) return 0;
+  const model::HeadingSplit split = model::SplitNumberedHeading(t);
+  // The bare form only: the keyword forms have a blank inside their label.
+  if (!split.matched || split.label.find_first_of(u" \t\u00A0") != std::u16string::npos) return 0;
+  const std::u16string_view title = split.title;
+  if (!title.empty()) {
+    const size_t words = CountAlnumWords(title);
+    const char16_t last = LastCharInsideClosers(title);
+    if (!(uc::IsUpper(title[0]) || uc::IsDigit(title[0]) || IsQuoteMark(title[0])) || words > 12) return 0;
+    // An enumerated point of the text is a sentence; a title seldom is.
+    if (last == u',' || last == u';' || (IsEndMark(last) && words > 6)) return 0;
   }
-  return false;
+  const std::u16string& label = split.label;
+  if (uc::IsDigit(label[0])) {
+    int value = 0;
+    for (char16_t c : label) value = value * 10 + (c - u'0');
+    return value;
+  }
+  return RomanValue(label);
+}
+
+bool IsByline(std::u16string_view line) {
+  const auto t = TrimLine(line);
+  if (t.size() < 4 || t.size() > 60 || !StartsWithKeyword(t, u"by") || !uc::IsSpace(t[2])) return false;
+  size_t at = 2;
+  while (at < t.size() && (uc::IsSpace(t[at]) || t[at] == u'*' || t[at] == u'_')) ++at;
+  return at < t.size() && uc::IsUpper(t[at]) && CountAlnumWords(t.substr(at)) <= 6 &&
+         t.find(u'\n') == std::u16string_view::npos;
 }
 
 char16_t LastCharInsideClosers(std::u16string_view text) {

@@ -42,15 +42,27 @@ bool IsHeadingLikeLine(std::u16string_view line);
 // "Epilogue", "## Prologue: The Wreck", "AFTERWORD": a chapter that takes no
 // number, so the running count passes over it. A leading '#' run is allowed.
 bool IsUnnumberedChapterHeading(std::u16string_view line);
-// A line of at most 90 units that opens with "Chapter", "Part" or "Book" and
-// a number (digits, Roman numeral or number word) standing as a word of its
-// own: followed by the end, by punctuation, or by a title that starts with a
+// A line of at most 90 units that opens with "Chapter", "Part", "Book",
+// "Volume" or "Letter" and a number (digits, Roman numeral or number word,
+// "the First" after a division's word) standing as a word of its own:
+// followed by the end, by punctuation, or by a title that starts with a
 // capital, a digit, a quote or a bracket ("CHAPTER 2. The Long Road Home.",
 // "Part IV — The Sea"), but not by lower-case prose ("Chapter one of the
 // book"). The line's own end and word count do not matter. Up to 200 units
 // when a '.', ':' or dash follows the number and the title after it is one
 // sentence at most ("CHAPTER 2. Of the Many Strange Things ... Return.").
 bool IsNumberedChapterHeading(std::u16string_view line);
+// A numbered heading of a division that holds chapters: "Book the
+// First--The Harbour", "PART I", "## Part One: The Sea", "VOLUME II".
+bool IsDivisionHeading(std::u16string_view line);
+// The number of a chapter heading written as a numeral: "I. The Arrival",
+// "II. THE MARKET-PLACE", "I: A Man Who Knew the Tides", "12. Arrival" or a
+// bare "I". The numeral is a Roman one in capitals or one to three digits,
+// and a title after it starts with a capital and reads as a title (at most
+// six words when it ends a sentence). 0 for any other line.
+int NumeralHeadingValue(std::u16string_view line);
+// "by Marta Ellory", "By **Rowan Pell**.": a byline under a book's title.
+bool IsByline(std::u16string_view line);
 // The last character of `text` that is not white space, a closing quote or a
 // closing bracket, or 0 when there is none: the '?' of "“Hear that?”".
 char16_t LastCharInsideClosers(std::u16string_view text);

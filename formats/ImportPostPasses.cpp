@@ -56,6 +56,12 @@ std::u16string HeadingKey(std::u16string_view t) {
       continue;
     }
     if (numbered && words == 2) break;
+    // "Book the First": the article is no part of the number.
+    if (numbered && words == 1 && t.size() - i >= 4 && uc::ToLower(t[i]) == u't' && uc::ToLower(t[i + 1]) == u'h' &&
+        uc::ToLower(t[i + 2]) == u'e' && uc::IsSpace(t[i + 3])) {
+      i += 3;
+      continue;
+    }
     if (words++ > 0) key += u' ';
     for (; i < t.size() && uc::IsAlphaNumeric(t[i]); ++i) key += static_cast<char16_t>(uc::ToLower(t[i]));
   }
@@ -197,7 +203,149 @@ size_t CutOutsideWord(std::u16string_view text, size_t end) {
   return insidePair && end > 1 ? end - 1 : end;
 }
 
+// The numeral of a chapter heading written "I. The Arrival", 0 for any
+// other chunk. Markdown reads "12. Arrival" as a list of one item.
+int NumeralChapterValue(const ImportChunk& chunk) {
+  if (chunk.role != kChunkBody || !IsSingleLine(chunk)) return 0;
+  const auto t = TrimWhitespaceForImport(chunk.text);
+  if (chunk.structured && (t.empty() || !uc::IsDigit(t[0]))) return 0;
+  return NumeralHeadingValue(t);
+}
+
+bool IsDivisionChunk(const ImportChunk& chunk) {
+  if (chunk.role != kChunkChapter && (chunk.role != kChunkBody || chunk.structured)) return false;
+  return IsSingleLine(chunk) && IsDivisionHeading(chunk.text);
+}
+
+// A line that may stand in a book's title above its byline: short, ending
+// no sentence, naming no chapter. A Markdown heading counts by its text.
+bool IsTitleLine(const ImportChunk& chunk) {
+  if (!IsSingleLine(chunk) || chunk.text.size() > 80) return false;
+  auto t = TrimWhitespaceForImport(chunk.text);
+  if (chunk.role == kChunkChapter) {
+    const size_t hashes = std::min(t.find_first_not_of(u'#'), t.size());
+    if (hashes == 0 || hashes == t.size() || t[hashes] != u' ') return false;
+    t = TrimWhitespaceForImport(std::u16string_view(t).substr(hashes));
+  } else if (chunk.role != kChunkBody || chunk.structured) {
+    return false;
+  }
+  return !t.empty() && !IsPunctuated(t) && !IsByline(t) && !IsChapterLabel(t) && !IsNumberedChapterHeading(t) &&
+         NumeralHeadingValue(t) == 0;
+}
+
+bool IsBylineChunk(const ImportChunk& chunk) {
+  return chunk.role == kChunkBody && !chunk.structured && IsSingleLine(chunk) && IsByline(chunk.text);
+}
+
+// A byline after `at`, with at most two title lines between.
+bool BylineFollows(const ImportChunkList& chunks, size_t at) {
+  for (size_t i = at + 1; i < chunks.size() && i <= at + 3; ++i) {
+    if (IsBylineChunk(chunks[i])) return true;
+    if (!IsTitleLine(chunks[i])) return false;
+  }
+  return false;
+}
+
+// Some line of the text ends a sentence: a paragraph, perhaps with short
+// lines joined to it, rather than short lines alone.
+bool HoldsSentenceEnd(std::u16string_view text) {
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const char16_t c = LastCharInsideClosers(text.substr(start, end - start));
+    if (c == u'.' || c == u'!' || c == u'?' || c == u'\u2026') return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
+
+ImportChunkList DetectNumeralChapters(ImportChunkList chunks) {
+  std::vector<size_t> run;
+  int next = 0;
+  bool runAfterDivision = false, afterDivision = false;
+  const auto close = [&] {
+    bool contents = run.size() >= 2;
+    for (size_t k = 1; k < run.size(); ++k) contents = contents && run[k] == run[k - 1] + 1;
+    if (!contents && (run.size() >= 2 || (run.size() == 1 && runAfterDivision))) {
+      for (const size_t i : run) {
+        chunks[i].role = kChunkChapter;
+        chunks[i].structured = true;
+      }
+    }
+    run.clear();
+  };
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (IsDivisionChunk(chunks[i])) {
+      close();
+      afterDivision = true;
+      continue;
+    }
+    const int value = NumeralChapterValue(chunks[i]);
+    if (value == 1) {
+      close();
+      run = {i};
+      runAfterDivision = afterDivision;
+      afterDivision = false;
+      next = 2;
+    } else if (value > 1 && !run.empty() && value == next) {
+      run.push_back(i);
+      ++next;
+    }
+  }
+  close();
+  return chunks;
+}
+
+ImportChunkList DetectTitleBlock(ImportChunkList chunks) {
+  // A title stands among the first paragraphs, after a header perhaps.
+  constexpr size_t kFrontParagraphs = 60;
+  for (size_t b = 0; b < chunks.size() && b < kFrontParagraphs; ++b) {
+    const ImportChunk& chunk = chunks[b];
+    if (!IsBylineChunk(chunk)) {
+      // The chapters have begun, unless a heading is the title over a byline.
+      if (chunk.role == kChunkChapter && !(IsTitleLine(chunk) && BylineFollows(chunks, b))) break;
+      continue;
+    }
+    // Up to the title, which reads as a heading (in capitals, say), over
+    // at most two subtitle lines; else the line right above the byline.
+    size_t top = b;
+    for (size_t i = b; i > 0 && b - i < 3 && IsTitleLine(chunks[i - 1]); --i) {
+      if (IsHeadingLikeLine(chunks[i - 1].text)) {
+        top = i - 1;
+        break;
+      }
+    }
+    if (top == b && b > 0 && IsTitleLine(chunks[b - 1])) top = b - 1;
+    if (top == b) continue;
+    ImportChunk title{std::u16string(), kChunkBody, true};
+    for (size_t i = top; i <= b; ++i) {
+      if (i > top) title.text += u'\n';
+      title.text += TrimWhitespaceForImport(chunks[i].text);
+    }
+    chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(top + 1), chunks.begin() + static_cast<std::ptrdiff_t>(b + 1));
+    chunks[top] = std::move(title);
+    break;
+  }
+  return chunks;
+}
+
+void MarkDivisions(ImportChunkList& chunks) {
+  // The division waiting for its first chapter; prose before that chapter
+  // makes it a chapter of its own. Breaks, quotations (an epigraph) and the
+  // like may stand between.
+  size_t division = chunks.size();
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].role == kChunkBody && !chunks[i].structured) division = chunks.size();
+    if (chunks[i].role != kChunkChapter) continue;
+    const std::u16string_view heading = std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n'));
+    const bool isDivision = IsDivisionHeading(heading);
+    if (division < chunks.size() && !isDivision && !IsUnnumberedChapterHeading(heading))
+      chunks[division].numbered = false;
+    division = isDivision ? i : chunks.size();
+  }
+}
 
 ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
   ImportChunkList out;
@@ -333,7 +481,8 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
   while (next < n) {
     ImportChunk& chunk = chunks[next];
     bool joined = false;
-    if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength) {
+    if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength &&
+        !(chunk.setApart && HoldsSentenceEnd(chunk.text))) {
       if (done > 0 && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
         AppendLine(chunks[done - 1].text, chunk.text);
         joined = true;

@@ -18,6 +18,17 @@ using ImportChunkList = std::vector<ImportChunk>;
 
 // "Chapter One" followed by "## The Storm" becomes "## Chapter One: The Storm".
 ImportChunkList MergeChapterLabels(ImportChunkList chunks);
+// Chapters headed by a numeral, alone or before a title ("I. The Arrival",
+// a bare "I", "12. Arrival" read as a list of one item): such lines head
+// chapters where they count up from one with text between them, the count
+// starting again after a division ("Book the Second"). One such line alone
+// heads a chapter only right after a division; lines one after another are
+// a contents list.
+ImportChunkList DetectNumeralChapters(ImportChunkList chunks);
+// A title of one to three short lines and a byline under it ("by Marta
+// Ellory") before the first chapter become one structured body chunk: the
+// book's title block, front matter, no chapter.
+ImportChunkList DetectTitleBlock(ImportChunkList chunks);
 // Heading-like lines become chapters; three or more close together, or a
 // run of short lines naming three headings found again further on, are a
 // table of contents and become one structured chunk. Where chapters are
@@ -29,11 +40,18 @@ ImportChunkList DetectProseChapters(ImportChunkList chunks);
 ImportChunkList AttachChapterSubtitles(ImportChunkList chunks);
 // Dialogue paragraphs with the short narration between them become one chunk.
 ImportChunkList JoinDialogueRuns(ImportChunkList chunks);
-// Chunks shorter than `orphanMaxLength` join a neighbour of the same kind.
+// Chunks shorter than `orphanMaxLength` join a neighbour of the same kind,
+// except a paragraph set apart by the writer that ends a sentence.
 ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength);
 // Prose chunks longer than `maxBlockLength` are cut at line breaks or
 // sentence ends near half that length, else between words.
 ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength);
+
+// A chapter headed as a division ("Book the First--The Harbour", "Part I")
+// that holds chapters (its first chapter follows it with no prose between)
+// takes no number: it opens a part of the book, and the chapters inside it
+// keep the count.
+void MarkDivisions(ImportChunkList& chunks);
 
 // Where to cut `text` so that the first piece stays within `maxBlockLength`;
 // never inside a word unless one word is longer than that, and never inside

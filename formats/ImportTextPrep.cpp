@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/ImportHeuristics.h"
 #include "platform/Unicode.h"
 #include "text/InlineEmphasis.h"
 
@@ -70,6 +71,9 @@ bool StartsWithSpacedMarks(std::u16string_view trimmed) {
 // adds many lines builds no list of them.
 class LineWriter {
  public:
+  // `expected`: about how long the text will be, so that a long one is not
+  // grown by doubling (which leaves up to twice its size in use).
+  explicit LineWriter(size_t expected = 0) { text_.reserve(expected); }
   void Add(std::u16string_view line) {
     if (!first_) text_ += u'\n';
     first_ = false;
@@ -197,7 +201,156 @@ bool WrittenParagraphPerLine(const std::vector<std::u16string>& lines, const std
   return followed > 0 && 4 * longer >= followed;
 }
 
+size_t IndentOf(std::u16string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+  return i;
+}
+
+bool IsBlankLine(std::u16string_view line) { return TrimSpaceTabCr(line).empty(); }
+
+// At least two spaces, or a tab, before the text.
+bool IsIndentedLine(std::u16string_view line) {
+  const size_t indent = IndentOf(line);
+  return indent < line.size() && !IsBlankLine(line) && (indent >= 2 || (indent == 1 && line[0] == u'\t'));
+}
+
+// A line that opens or continues a list, a quote or a table, whose indented
+// lines below belong to it.
+bool IsListOrQuoteLine(std::u16string_view t) {
+  return !t.empty() && t[0] != u'#' && IsStructureLine(t);
+}
+
+// The line without its indent and with runs of blanks inside it as one
+// space (the columns of a contents list).
+std::u16string CollapseBlanks(std::u16string_view line) {
+  std::u16string out;
+  bool blank = false;
+  for (char16_t c : TrimSpaceTabCr(line)) {
+    if (c == u' ' || c == u'\t') {
+      blank = true;
+      continue;
+    }
+    if (blank) out += u' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+bool EndsWithStop(std::u16string_view line) {
+  const char16_t c = LastCharInsideClosers(line);
+  return std::u16string_view(u".,;:!?\u2026\u2013\u2014-").find(c) != std::u16string_view::npos;
+}
+
+// Whether the lines of one paragraph of a set-off passage were wrapped (and
+// join) rather than short lines (verse, an address, a contents list) whose
+// breaks stay. A line ends at a wrap when the next one goes on in lower
+// case, or when it stops without punctuation where the next word would not
+// have fitted, at a length near the text's own wrapping width.
+bool PassageLinesWrapped(const std::vector<std::u16string>& lines, size_t textWidth) {
+  if (lines.size() < 2) return false;
+  size_t width = 0;
+  for (const auto& line : lines) width = std::max(width, line.size());
+  size_t wraps = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::u16string& next = lines[i + 1];
+    const bool goesOn = !next.empty() && platform::unicode::IsLower(next[0]);
+    const bool full = textWidth > 0 && 3 * lines[i].size() >= 2 * textWidth && !EndsWithStop(lines[i]) &&
+                      EndsAtWrap(lines[i], next, width);
+    wraps += goesOn || full ? 1 : 0;
+  }
+  return 2 * wraps > lines.size() - 1;
+}
+
+// One indented line that keeps its place as a heading or a break.
+bool ReadsAsHeadingOrBreak(std::u16string_view t) {
+  return IsSceneBreakMarks(t) || IsHeadingLikeLine(t) || IsNumberedChapterHeading(t) || NumeralHeadingValue(t) > 0;
+}
+
+// A passage line as a line of a block quote; a mark that would open a list
+// or a heading inside the quote is escaped ("\- ", "1\. ").
+std::u16string QuoteLine(std::u16string_view line) {
+  std::u16string quoted = u"> " + std::u16string(line);
+  if (!line.starts_with(u"#") && !IsListOrQuoteLine(line)) return quoted;
+  size_t mark = 2;
+  while (mark < quoted.size() && quoted[mark] >= u'0' && quoted[mark] <= u'9') ++mark;
+  quoted.insert(mark, 1, u'\\');
+  return quoted;
+}
+
 }  // namespace
+
+std::u16string SetOffIndentedPassages(std::u16string_view text) {
+  const auto lines = SplitLinesForImport(text);
+  const size_t n = lines.size();
+  std::vector<bool> inFence(n, false);
+  char16_t fence = 0;
+  for (size_t i = 0; i < n; ++i) {
+    inFence[i] = fence != 0 || FenceCharOfLine(lines[i]) != 0;
+    UpdateFence(fence, lines[i]);
+  }
+  const auto isText = [&](size_t i) { return !inFence[i] && !IsBlankLine(lines[i]); };
+  // Paragraphs whose first line alone is indented: a text that indents its
+  // paragraphs, where an indent sets nothing off.
+  size_t paragraphs = 0, indentedFirstLines = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!isText(i) || (i > 0 && isText(i - 1))) continue;
+    ++paragraphs;
+    indentedFirstLines += IsIndentedLine(lines[i]) && i + 1 < n && isText(i + 1) && !IsIndentedLine(lines[i + 1]);
+  }
+  LineWriter out;
+  if (2 * indentedFirstLines > paragraphs) {
+    for (size_t i = 0; i < n; ++i) out.Add(inFence[i] ? std::u16string_view(lines[i]) : TrimSpaceTabCr(lines[i]));
+    return out.Take();
+  }
+  const size_t textWidth = FindWrapWidth(lines, ClassifyLines(lines));
+  size_t previousText = n;  // the last line with text before i
+  for (size_t i = 0; i < n;) {
+    const bool starts = isText(i) && IsIndentedLine(lines[i]) && (i == 0 || IsBlankLine(lines[i - 1]) ||
+                                                                   TrimSpaceTabCr(lines[i - 1]).starts_with(u"#"));
+    if (!starts || (previousText < n && IsListOrQuoteLine(TrimSpaceTabCr(lines[previousText])))) {
+      if (isText(i)) previousText = i;
+      out.Add(lines[i++]);
+      continue;
+    }
+    // The passage: indented lines, its paragraphs apart by one blank line.
+    size_t last = i;
+    for (size_t j = i; j < n && !inFence[j]; ++j) {
+      if (IsIndentedLine(lines[j])) {
+        last = j;
+      } else if (!(IsBlankLine(lines[j]) && j + 1 < n && !inFence[j + 1] && IsIndentedLine(lines[j + 1]))) {
+        break;
+      }
+    }
+    previousText = last;
+    if (last + 1 < n && isText(last + 1)) {
+      // A paragraph's indented first line.
+      for (; i <= last; ++i) out.Add(TrimSpaceTabCr(lines[i]));
+      continue;
+    }
+    std::vector<std::vector<std::u16string>> parts(1);
+    for (size_t j = i; j <= last; ++j) {
+      if (IsBlankLine(lines[j])) parts.emplace_back();
+      else parts.back().push_back(CollapseBlanks(lines[j]));
+    }
+    i = last + 1;
+    if (parts.size() == 1 && parts[0].size() == 1 && ReadsAsHeadingOrBreak(parts[0][0])) {
+      out.Add(parts[0][0]);
+      continue;
+    }
+    for (size_t p = 0; p < parts.size(); ++p) {
+      if (p > 0) out.Add(u">");
+      const bool wrapped = PassageLinesWrapped(parts[p], textWidth);
+      for (size_t k = 0; k < parts[p].size(); ++k) {
+        std::u16string line = QuoteLine(parts[p][k]);
+        if (!wrapped && k + 1 < parts[p].size()) line += u'\\';
+        out.Add(line);
+      }
+    }
+  }
+  return out.Take();
+}
 
 std::u16string NormalizeLineEndings(std::u16string_view text) {
   std::u16string out;
@@ -249,7 +402,7 @@ bool IsThematicBreakLine(std::u16string_view line) {
 std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode) {
   // One pass over the lines: form feeds become markers (or spaces), then the
   // marker rules apply to every line, the new marker lines included.
-  LineWriter out;
+  LineWriter out(text.size());
   char16_t fence = 0;
   bool afterMarker = false;
   std::u16string spaced;
@@ -308,27 +461,31 @@ std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode)
 }
 
 std::u16string GuardSetextUnderlines(std::u16string_view text) {
-  const auto lines = SplitLinesForImport(text);
-  std::vector<std::u16string> out;
-  out.reserve(lines.size());
+  // The lines are read where they stand and written once: a converted book
+  // may be tens of megabytes in one text.
+  LineWriter out(text.size());
   char16_t fence = 0;
   size_t runLength = 0;      // non-blank lines directly above the current one
   size_t runFirstLength = 0;  // trimmed length of the first line of that run
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto trimmed = TrimSpaceTabCr(lines[i]);
-    const bool inCode = fence != 0 || FenceCharOfLine(lines[i]) != 0;
-    UpdateFence(fence, lines[i]);
+  for (size_t start = 0, i = 0; start <= text.size(); ++i) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = text.substr(start, end - start);
+    start = end + 1;
+    const auto trimmed = TrimSpaceTabCr(line);
+    const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
+    UpdateFence(fence, line);
     if (i > 0 && !inCode && IsThematicBreakLine(trimmed) && (runLength >= 2 || (runLength == 1 && runFirstLength > 100))) {
-      out.emplace_back();
+      out.Add({});
     }
-    out.push_back(lines[i]);
+    out.Add(line);
     if (trimmed.empty()) {
       runLength = 0;
     } else if (runLength++ == 0) {
       runFirstLength = trimmed.size();
     }
   }
-  return JoinLines(out);
+  return out.Take();
 }
 
 MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
@@ -396,7 +553,7 @@ std::u16string PrepareBreakLines(std::u16string_view text) {
 std::u16string SeparateProseLines(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
-  LineWriter out;
+  LineWriter out(text.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u16string_view previous = i > 0 ? std::u16string_view(lines[i - 1]) : std::u16string_view();
     const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");
@@ -406,7 +563,7 @@ std::u16string SeparateProseLines(std::u16string_view text) {
   return out.Take();
 }
 
-std::u16string SeparateSentenceLines(std::u16string_view text) {
+std::u16string SeparateSentenceLines(std::u16string_view text, char16_t splitMark) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
   // In hard-wrapped text a line that reaches the wrap width ends where the
@@ -441,7 +598,13 @@ std::u16string SeparateSentenceLines(std::u16string_view text) {
   }
   std::vector<std::u16string> out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (blankBefore[i]) out.emplace_back();
+    if (blankBefore[i]) {
+      out.emplace_back();
+      if (splitMark != 0) {
+        out.push_back(splitMark + lines[i]);
+        continue;
+      }
+    }
     out.push_back(lines[i]);
   }
   return JoinLines(out);

@@ -48,6 +48,17 @@ std::u16string GuardSetextUnderlines(std::u16string_view text);
 // before its first mark, so it stays text and opens no list. Fenced code is left alone.
 std::u16string PrepareBreakLines(std::u16string_view text);
 
+// Passages set off by their indent in a text whose paragraphs start at the
+// margin (a letter, an inscription, verse, a contents list) become block
+// quotes, so that no indented line is read as code: the lines of a wrapped
+// paragraph join, short lines keep their breaks as hard line breaks, and the
+// passage's paragraphs stay paragraphs of the quote. One indented line that reads as a heading (a centred
+// chapter heading) or a line of break marks only loses its indent, and so
+// does a paragraph's indented first line. A text that indents most of its
+// paragraphs sets nothing off by it: every indent goes. Code inside fences,
+// and the indented lines that continue a list or quote, are left alone.
+std::u16string SetOffIndentedPassages(std::u16string_view text);
+
 // A blank line between every two lines of prose that follow each other (not
 // after a hard line break, not in code, lists, quotes or tables): a block's
 // lines written as Markdown paragraphs, so that the importer reads each
@@ -60,6 +71,8 @@ std::u16string SeparateProseLines(std::u16string_view text);
 // sentence end, so wrapped paragraphs stay whole. A text that is not wrapped
 // and whose lines run past any wrapping width was written a paragraph per
 // line: every line there is a paragraph of its own.
-std::u16string SeparateSentenceLines(std::u16string_view text);
+// With `splitMark`, each line made a paragraph of its own starts with it, so
+// that the paragraph can be told from those the text set apart itself.
+std::u16string SeparateSentenceLines(std::u16string_view text, char16_t splitMark = 0);
 
 }  // namespace formats

@@ -1,6 +1,7 @@
 // The text importer's four stages: text preparation, the Markdown parse
-// (followed by the quote pass), the chunk post-passes, and the pass that
-// makes letterless chunks scene breaks and marks unnumbered chapters.
+// (followed by the quote pass), the chunk post-passes, and the passes that
+// make letterless chunks scene breaks and mark unnumbered chapters and the
+// divisions of the book.
 #include "formats/MarkdownBlockImporter.h"
 
 #include <algorithm>
@@ -58,23 +59,61 @@ std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
   return out;
 }
 
+// Starts each line that the importer made a paragraph of its own, for the
+// parse; a noncharacter, which no text holds.
+constexpr char16_t kSplitLineMark = u'\uFDD0';
+
+// The paragraphs the text set apart itself are those whose line carries no
+// mark; the marks go.
+void TakeSplitLineMarks(std::vector<ImportChunk>& chunks) {
+  for (auto& chunk : chunks) {
+    const bool split = chunk.text.starts_with(kSplitLineMark);
+    std::erase(chunk.text, kSplitLineMark);
+    chunk.setApart = !split && !chunk.structured && chunk.role == kChunkBody;
+  }
+}
+
 }  // namespace
 
-std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
-                                                       bool splitMode) {
+void MarkdownBlockImporter::CheckLimits(std::u16string_view text) {
   // Every form feed may become a page break of its own, so a text of form
-  // feeds is refused before any pass builds its markers.
-  if (static_cast<size_t>(std::count(text.begin(), text.end(), u'\f')) > kMaxImportChunks) {
+  // feeds is refused before any pass builds its markers; and the passes hold
+  // each line on its own, so a text of millions of tiny lines is refused
+  // before they take memory out of proportion to it. Line breaks are LF,
+  // CR LF and a lone CR, as the passes read them. One pass of plain counts,
+  // since the text may be tens of megabytes.
+  size_t formFeeds = 0, lineFeeds = 0, returns = 0;
+  for (const char16_t c : text) {
+    formFeeds += c == u'\f';
+    lineFeeds += c == u'\n';
+    returns += c == u'\r';
+  }
+  size_t returnLineFeeds = 0;
+  if (returns > 0) {
+    for (size_t i = 1; i < text.size(); ++i) returnLineFeeds += text[i - 1] == u'\r' && text[i] == u'\n';
+  }
+  if (formFeeds > kMaxImportChunks) {
     throw ImportLimitError("The text would make more than " + std::to_string(kMaxImportChunks) +
                            " blocks; split it into smaller files and import them one by one.");
   }
+  if (lineFeeds + returns - returnLineFeeds >= kMaxImportLines) {
+    throw ImportLimitError("The text has more than " + std::to_string(kMaxImportLines) +
+                           " lines; split it into smaller files and import them one by one.");
+  }
+}
+
+std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptions& options, std::u16string_view text,
+                                                       bool splitMode) {
+  CheckLimits(text);
   std::u16string prepared = NormalizeLineEndings(text);
   prepared = PreparePageBreakMarkers(prepared, splitMode);
+  if (!splitMode) prepared = SetOffIndentedPassages(prepared);
   prepared = GuardSetextUnderlines(prepared);
   prepared = PrepareBreakLines(prepared);
-  prepared = SeparateSentenceLines(prepared);
+  prepared = SeparateSentenceLines(prepared, kSplitLineMark);
 
   auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
+  TakeSplitLineMarks(chunks);
   if (prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
       prepared.find(kNotAChapterMarker) != std::u16string::npos) {
     chunks = ApplyHeadingMarkers(std::move(chunks));
@@ -85,12 +124,15 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
     for (auto& chunk : chunks) chunk.text = NormalizeQuotes(chunk.text, options.quoteMode);
   }
   chunks = MergeChapterLabels(std::move(chunks));
+  if (options.detectChapters) chunks = DetectNumeralChapters(std::move(chunks));
+  if (!splitMode) chunks = DetectTitleBlock(std::move(chunks));
   if (options.detectChapters) chunks = DetectProseChapters(std::move(chunks));
   chunks = AttachChapterSubtitles(std::move(chunks));
   chunks = JoinDialogueRuns(std::move(chunks));
   chunks = MergeShortChunks(std::move(chunks), options.orphanMaxLength);
   chunks = SplitLongChunks(std::move(chunks), options.maxBlockLength);
   MarkBreaksAndUnnumberedChapters(chunks);
+  MarkDivisions(chunks);
   return chunks;
 }
 

@@ -20,6 +20,11 @@ class MarkdownBlockImporter {
   // message to show. Runs on the calling thread and touches no document.
   static std::vector<ImportChunk> Import(const ImportChunkingOptions& options, std::u16string_view text,
                                          bool splitMode);
+  // The limits Import checks before any work, at once: more form feeds than
+  // a book may have blocks, or more lines than kMaxImportLines, throw
+  // ImportLimitError. For callers that must refuse before they change
+  // anything.
+  static void CheckLimits(std::u16string_view text);
 };
 
 }  // namespace formats

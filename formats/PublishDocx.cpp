@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "formats/DocxFonts.h"
 #include "formats/DocxPackageWriter.h"
 #include "formats/ImportHeuristics.h"
 #include "formats/PublishNotes.h"
@@ -119,6 +120,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
   d.page.pageNumbers = options.docxPageNumbers;
   d.bodyFont = text::NarrowUtf8(house.bodyFont);
   d.chapterFont = text::NarrowUtf8(house.titleFont);
+  d.language = text::NarrowUtf8(options.language);
   const bool plainHeadings = style.UsesDefaultHeadingSizes(12.0);
   if (!plainHeadings) d.chapterStyles = DocxChapterStyles::FromBookStyle(style.opening);
   auto settings = typeset::OpeningSettings::From(style);
@@ -148,7 +150,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
         report.notices.push_back(u"A picture could not be converted to PNG and was left out of the DOCX file.");
         continue;
       }
-      d.AddImage(std::move(png), width, height);
+      d.AddImage(std::move(png), width, height, text::CollapseWhitespace(text::NarrowUtf8(block.note)));
       run.emitted = true;
       run.afterPageBreak = false;
       continue;
@@ -229,6 +231,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
     return false;
   }
   d.page.firstPageWithoutNumber = run.titlePageFirst;
+  if (options.embedFonts) d.embeddedFonts = FindDocxEmbeddedFonts(d);
   return true;
 }
 
@@ -251,7 +254,9 @@ ExportReport PublishDocx(const BookData& book, const publish::ExportOptions& opt
     code = code || (item.kind == DocxItemKind::kParagraph && item.paragraph.kind == kDocxCodeBlock);
   for (const auto& name : DocxFontNames(document))
     if (name != kDocxCodeFont || code) fonts.push_back(text::WidenUtf8(name));
-  report.notices.push_back(DocxFontsNote(fonts));
+  std::vector<std::u16string> embedded;
+  for (const DocxEmbeddedFont& font : document.embeddedFonts) embedded.push_back(text::WidenUtf8(font.name));
+  report.notices.push_back(DocxFontsNote(fonts, embedded));
   report.ok = true;
   return report;
 }

@@ -96,13 +96,36 @@ void TextBlockItems(const BookBlock& block, int chapterNumber, const publish::Ex
   group.items.push_back(std::move(item));
 }
 
-// The chapter's name in the contents and its files' titles: its heading
-// text, or its number named in the e-book style's numbering ("Chapter 3",
-// "Chapter Three", "III") when the heading is empty or only a placeholder.
-std::u16string ChapterTitle(const model::ChapterListEntry& entry, const publish::ExportOptions& options) {
-  model::ChapterListEntry named = entry;
-  if (typeset::IsPlaceholderHeading(text::StripHeadingMarks(named.title))) named.title.clear();
-  return model::ChapterName(named, options.houseStyle.numbering);
+// The chapter's entry in the contents and its files' titles: its heading
+// with its number, as the chapter's opening shows them ("I. A Letter with a
+// Postscript", "Chapter Three. The Storm"). A first line that is only a
+// number ("I", "Part II") takes the next line as its title; a heading without
+// a number of its own takes the one the e-book style's numbering gives; a
+// chapter without a heading, or with only a placeholder, is named by its
+// number ("Chapter 3", "III").
+std::u16string ContentsTitle(const BookBlock& block, const model::ChapterListEntry& entry,
+                             const publish::ExportOptions& options) {
+  const BlockVersion* live = block.LiveVersion();
+  const uint8_t numbering = options.houseStyle.numbering;
+  const model::ChapterHeading heading =
+      model::FormatChapterHeading(live ? live->text.str() : std::u16string(), entry.number, numbering);
+  const auto plain = [](std::u16string_view line) {
+    return text::WidenUtf8(text::StripMarkdownInline(text::NarrowUtf8(text::StripHeadingMarks(line))));
+  };
+  std::u16string title = plain(heading.title);
+  if (typeset::IsPlaceholderHeading(title)) title.clear();
+  if (title.empty()) {
+    model::ChapterListEntry named = entry;
+    named.title.clear();
+    return model::ChapterName(named, numbering);
+  }
+  const model::HeadingSplit split = model::SplitNumberedHeading(title);
+  if (split.matched && split.title.empty()) {
+    const std::u16string next = heading.extraLines.empty() ? std::u16string() : plain(heading.extraLines.front());
+    return next.empty() ? title : title + u". " + next;
+  }
+  const std::u16string number = split.matched ? std::u16string() : model::ChapterNumberWords(numbering, entry.number);
+  return number.empty() ? title : number + u". " + title;
 }
 
 std::string Hex4(char16_t letter) {
@@ -200,7 +223,7 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
     if (starts || groups.empty()) {
       ChapterGroup group;
       group.frontMatter = !starts;
-      if (block.structure == kStructureChapter && entry) group.title = ChapterTitle(*entry, options);
+      if (block.structure == kStructureChapter && entry) group.title = ContentsTitle(block, *entry, options);
       groups.push_back(std::move(group));
     }
     ChapterGroup& group = groups.back();
@@ -223,6 +246,9 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
       epub.AddResource({name, "image/jpeg", std::move(jpeg)});
       auto figure = ItemOfKind(kEpubFigure);
       figure.figureName = name;
+      // The picture's description is its block's note.
+      figure.figureAlt = text::CollapseWhitespace(text::NarrowUtf8(block.note));
+      ++(figure.figureAlt.empty() ? metadata.undescribedPictures : metadata.describedPictures);
       group.items.push_back(std::move(figure));
     } else if (block.kind == kBlockText) {
       TextBlockItems(block, entry ? entry->number : 0, options, context.bookStyle, group);
@@ -239,10 +265,7 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
       std::snprintf(name, sizeof name, "ch%03zu.xhtml", ++fileNumber);
       chapter.fileName = name;
       chapter.isTitlePage = group.hasTitlePage && i == 0;
-      if (!group.hasTitlePage && !group.frontMatter && !group.title.empty()) {
-        const auto title = text::StripHeadingMarks(group.title);
-        if (!typeset::IsPlaceholderHeading(title)) chapter.navTitle = text::NarrowUtf8(title);
-      }
+      if (!group.hasTitlePage && !group.frontMatter) chapter.navTitle = text::NarrowUtf8(group.title);
       chapter.headTitle = !chapter.navTitle.empty() ? chapter.navTitle
                           : !metadata.title.empty() ? metadata.title
                                                     : "Chapter " + detail::Decimal(static_cast<long long>(fileNumber));

@@ -1,6 +1,8 @@
 // Notes of a publish run.
 #include "formats/PublishNotes.h"
 
+#include <algorithm>
+
 #include "text/ExportText.h"
 #include "typeset/ShippedFonts.h"
 
@@ -35,14 +37,23 @@ std::u16string MissingTitlePageNote(const BookData& book) {
          u"(or the Add title page button of the Publish dialog) and publish again.";
 }
 
-std::u16string DocxFontsNote(const std::vector<std::u16string>& fonts) {
+std::u16string DocxFontsNote(const std::vector<std::u16string>& fonts, const std::vector<std::u16string>& embedded) {
   if (fonts.empty()) return {};
-  std::u16string note = u"The DOCX file is set in " + NameList(fonts) +
-                        u". A computer without " + (fonts.size() == 1 ? u"this font" : u"these fonts") +
-                        u" shows a similar typeface of the same kind in place of each; install them there to see the "
-                        u"book as designed.";
-  std::vector<std::u16string> shipped;
+  std::u16string note = u"The DOCX file is set in " + NameList(fonts) + u".";
+  std::vector<std::u16string> others;
   for (const auto& font : fonts)
+    if (std::find(embedded.begin(), embedded.end(), font) == embedded.end()) others.push_back(font);
+  if (!embedded.empty())
+    note += u" It carries " + NameList(embedded) + u" (only the characters the book uses), so a word processor shows " +
+            (embedded.size() == 1 ? u"it" : u"them") + u" on any computer.";
+  if (others.empty()) return note;
+  const std::u16string without = !embedded.empty() ? NameList(others)
+                                 : others.size() == 1 ? std::u16string(u"this font")
+                                                      : std::u16string(u"these fonts");
+  note += u" A computer without " + without +
+          u" shows a similar typeface of the same kind in place of each; install them there to see the book as designed.";
+  std::vector<std::u16string> shipped;
+  for (const auto& font : others)
     if (typeset::FindBundledFontFamily(font)) shipped.push_back(font);
   if (!shipped.empty())
     note += u" " + NameList(shipped) + (shipped.size() == 1 ? u" is a free font" : u" are free fonts") +

@@ -14,8 +14,10 @@ namespace formats {
 std::u16string MissingTitlePageNote(const BookData& book);
 
 // The note naming the fonts a DOCX file is set in (the body face first, each
-// once), what a computer without them shows instead, and which of them come
-// with the program. Empty without fonts.
-std::u16string DocxFontsNote(const std::vector<std::u16string>& fonts);
+// once), which of them it carries (`embedded`), what a computer without the
+// others shows instead, and which of those come with the program. Empty
+// without fonts.
+std::u16string DocxFontsNote(const std::vector<std::u16string>& fonts,
+                             const std::vector<std::u16string>& embedded = {});
 
 }  // namespace formats

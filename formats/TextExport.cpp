@@ -46,14 +46,56 @@ bool IsHeadingLine(std::u16string_view text) {
 constexpr std::u16string_view kLineBlanks = u" \t\r\n";
 constexpr std::u16string_view kBlanks = u" \t\u00A0\r\n";
 
-// "# Title" and the further lines as italic lines; empty when the heading is.
-std::u16string ChapterMarkdown(std::u16string_view text) {
-  const auto lines = model::SplitTextLines(Trim(text, kLineBlanks));
-  std::u16string_view heading = Trim(lines.front(), kBlanks);
+// A chapter's first line without its heading marks ("## The Storm" gives
+// "The Storm"); a line of marks alone gives nothing.
+std::u16string_view HeadingWithoutMarks(std::u16string_view line) {
+  std::u16string_view heading = Trim(line, kBlanks);
   size_t hashes = 0;
   while (hashes < heading.size() && heading[hashes] == u'#') ++hashes;
   if (hashes > 0 && (hashes == heading.size() || heading[hashes] == u' ' || heading[hashes] == u'\t'))
     heading = Trim(heading.substr(hashes), kBlanks);
+  return heading;
+}
+
+// A chapter's text with its heading line as the book prints it: the number
+// in the book's numbering style (`label`, empty for none) before the title,
+// unless the title carries a number of its own. So a plain-text export
+// reads like the book, and its chapters import again as chapters.
+std::u16string PrintedChapterText(std::u16string_view text, std::u16string_view label, uint8_t numbering) {
+  const size_t lf = text.find(u'\n');
+  std::u16string heading(HeadingWithoutMarks(text.substr(0, lf)));
+  if (!label.empty() && !model::SplitNumberedHeading(heading).matched) {
+    // "Chapter 3: The Storm", but "III. The Storm" and "3. The Storm".
+    const bool chapterWord = numbering == model::kNumberingChapterDigits || numbering == model::kNumberingChapterWords;
+    heading = heading.empty() ? std::u16string(label) : std::u16string(label) + (chapterWord ? u": " : u". ") + heading;
+  }
+  if (lf != std::u16string_view::npos) heading += text.substr(lf);
+  return heading;
+}
+
+// A block's text with its heading lines as the book prints them, without
+// their marks ("# The Tide Tables" gives "The Tide Tables"); code between
+// fences stays as written.
+std::u16string PrintedHeadingLines(std::u16string_view text) {
+  if (text.find(u'#') == std::u16string_view::npos) return std::u16string(text);
+  std::u16string out;
+  bool inFence = false;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = text.substr(start, end - start);
+    if (start > 0) out += u'\n';
+    if (FenceCharOfLine(line) != 0) inFence = !inFence;
+    out += !inFence && IsHeadingLine(Trim(line, u" \t", true)) ? HeadingWithoutMarks(line) : line;
+    start = end + 1;
+  }
+  return out;
+}
+
+// "# Title" and the further lines as italic lines; empty when the heading is.
+std::u16string ChapterMarkdown(std::u16string_view text) {
+  const auto lines = model::SplitTextLines(Trim(text, kLineBlanks));
+  const std::u16string_view heading = HeadingWithoutMarks(lines.front());
   if (heading.empty()) return {};
   std::u16string item = u"# " + std::u16string(heading);
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -92,12 +134,19 @@ std::u16string BuildPlainText(const BookData& source, std::u16string_view separa
   const model::JoinedParagraphs joined(source);
   const BookData& book = joined.Get();
   std::u16string out;
+  int chapterNumber = 0;
   for (const auto& block : book.blocks) {
     if (block.IsPicture()) continue;
     const auto* live = LiveVersionOf(block);
     if (!live) continue;
     if (!out.empty()) out += separator;
-    out += live->text.str();
+    if (block.kind == kBlockText && block.structure == kStructureChapter) {
+      const auto label = block.numbered ? model::ChapterNumberWords(book.printStyle.numbering, ++chapterNumber)
+                                        : std::u16string();
+      out += PrintedChapterText(live->text.str(), label, book.printStyle.numbering);
+    } else {
+      out += PrintedHeadingLines(live->text.str());
+    }
   }
   return out;
 }

@@ -31,7 +31,9 @@ enum class PlainTextSpacing { kDefault, kCompact, kDoubleSpaced };
 
 // The live texts of every block but pictures, `separator` between them (it is
 // added only once some text has been built); a paragraph cut into blocks is
-// one.
+// one. Headings are written as the book prints them: without Markdown
+// heading marks, a numbered chapter's with its number in the book's
+// numbering style, so that the text imports again with the same chapters.
 std::u16string BuildPlainText(const BookData& book, std::u16string_view separator);
 // EF BB BF and the UTF-8 of `text` (a lone surrogate becomes U+FFFD).
 std::string EncodeUtf8WithBom(std::u16string_view text);

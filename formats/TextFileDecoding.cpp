@@ -1,13 +1,16 @@
 #include "formats/TextFileDecoding.h"
 
+#include <algorithm>
 #include <fstream>
 #include <span>
 #include <system_error>
 
 #include "formats/ImportTextPrep.h"
+#include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/SvgRaster.h"
 #include "platform/TextConvert.h"
+#include "platform/Unicode.h"
 
 namespace formats {
 namespace {
@@ -80,19 +83,12 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size == 0 || size > kMaxPictureBytes) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.resize(static_cast<size_t>(size));
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (static_cast<uint64_t>(file.gcount()) != size) {
+  try {
+    bytes = platform::ReadFileBytes(path, kMaxPictureBytes);
+  } catch (const std::exception&) {
     bytes.clear();
-    return false;
   }
-  return true;
+  return !bytes.empty();
 }
 
 }  // namespace
@@ -220,6 +216,33 @@ bool ParseMarkdownImageLine(std::u16string_view line, std::u16string& reference)
   if (decoded.empty()) return false;
   reference = std::move(decoded);
   return true;
+}
+
+std::u16string MarkdownImageAltText(std::u16string_view line) {
+  const std::u16string_view l = TrimBlanks(line);
+  const size_t open = l.find(u"](", 2);
+  if (!StartsWith(l, u"![") || open == std::u16string_view::npos) return {};
+  std::u16string alt;
+  for (const char16_t c : l.substr(2, open - 2)) {
+    const bool blank = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    if (blank && (alt.empty() || alt.back() == u' ')) continue;
+    alt.push_back(blank ? u' ' : c);
+  }
+  while (!alt.empty() && alt.back() == u' ') alt.pop_back();
+  // "Picture 3", "Image1", "Graphic 12": a name given by numbering pictures.
+  const std::u16string lower = platform::unicode::ToLower(alt);
+  for (std::u16string_view generic : {u"picture", u"image", u"graphic", u"drawing", u"object"}) {
+    if (!StartsWith(lower, generic)) continue;
+    std::u16string_view rest = std::u16string_view(lower).substr(generic.size());
+    if (!rest.empty() && rest.front() == u' ') rest.remove_prefix(1);
+    if (!rest.empty() && std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+      return {};
+  }
+  for (std::u16string_view extension : {u".png", u".jpg", u".jpeg", u".gif", u".svg", u".bmp", u".tif", u".tiff", u".webp"}) {
+    if (lower.size() > extension.size() && lower.ends_with(extension) && lower.find(u' ') == std::u16string::npos)
+      return {};
+  }
+  return alt;
 }
 
 std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder) {

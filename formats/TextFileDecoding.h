@@ -18,6 +18,9 @@ namespace formats {
 
 // Pictures are accepted from 1 byte up to this size inclusive.
 inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
+// Text and Markdown files are imported up to this size inclusive: many
+// times the longest novel, and small enough that the import stays quick.
+inline constexpr uint64_t kMaxTextImportBytes = 16 << 20;
 
 // Byte-order marks, then UTF-8, then Windows-1252 (the "system code page").
 // Empty when nothing could be decoded (an empty file, or a UTF-8 mark
@@ -47,6 +50,11 @@ bool HasMarkdownHeading(std::u16string_view text);
 // A line that is one Markdown image; `reference` is its target with "%20"
 // decoded and any title dropped.
 bool ParseMarkdownImageLine(std::u16string_view line, std::u16string& reference);
+// The text alternative of an image line (its "![...]" part, white space
+// collapsed): what an imported picture keeps as its description. Empty when
+// it has none, or only a name that says nothing of the picture: a file name
+// ("image1.png") or a word processor's numbered name ("Picture 3").
+std::u16string MarkdownImageAltText(std::u16string_view line);
 // The file `reference` names inside `folder`, or an empty path when it
 // names none there: web and data addresses, absolute paths, ".." that leaves
 // the folder and links that lead out of it all give an empty path.

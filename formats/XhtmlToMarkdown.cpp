@@ -1,12 +1,17 @@
 // The spine document scan: one forward pass over tags and text runs, with a
 // stack of open block elements, writing Markdown as it goes.
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "formats/EpubImport.h"
+#include "formats/ImportChunk.h"
 #include "formats/ZipReader.h"
 #include "formats/detail/XmlText.h"
+#include "model/ChapterHeadings.h"
+#include "text/ExportText.h"
 
 namespace formats::epub {
 namespace {
@@ -213,6 +218,96 @@ bool HrIsPageBreak(std::string_view tag) {
   return false;
 }
 
+// The lower-case words of an element's "epub:type" and "role" attributes.
+std::string SemanticWords(std::string_view tag) {
+  return " " + AsciiLower(GetTagAttribute(tag, "epub:type")) + " " + AsciiLower(GetTagAttribute(tag, "role")) + " ";
+}
+
+bool HasWord(const std::string& words, std::initializer_list<std::string_view> wanted) {
+  for (const std::string_view word : wanted)
+    if (ClassListContains(words, word)) return true;
+  return false;
+}
+
+// What a section is to the book's structure.
+enum class SectionKind { kNone, kDivision, kNotes, kOther };
+
+SectionKind SectionKindOf(std::string_view tag) {
+  const std::string words = SemanticWords(tag);
+  if (HasWord(words, {"part", "volume", "division", "doc-part"})) return SectionKind::kDivision;
+  if (HasWord(words, {"endnotes", "footnotes", "rearnotes", "doc-endnotes"})) return SectionKind::kNotes;
+  return words.find_first_not_of(' ') == std::string::npos ? SectionKind::kNone : SectionKind::kOther;
+}
+
+bool IsNoteTag(std::string_view tag) {
+  return HasWord(SemanticWords(tag), {"endnote", "footnote", "rearnote", "note", "doc-endnote", "doc-footnote"});
+}
+
+// The text as one line: white space and hard line breaks as single blanks.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (IsXmlSpace(c)) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The lines of a text without their ends' blanks, empty lines dropped.
+std::vector<std::string> NonEmptyLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const auto& line : text::SplitLines(text)) {
+    const std::string trimmed = text::TrimAsciiSpace(line);
+    if (!trimmed.empty()) lines.push_back(trimmed);
+  }
+  return lines;
+}
+
+// The Markdown of a block quote's content: every line behind "> ", the
+// paragraphs parted by a ">" line.
+std::string QuoteMarkdown(std::string_view content) {
+  std::string out;
+  bool gap = false;
+  for (const auto& line : text::SplitLines(content)) {
+    const std::string trimmed = text::TrimAsciiSpace(line);
+    if (trimmed.empty()) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ">\n";
+    gap = false;
+    out += "> " + trimmed + "\n";
+  }
+  return out;
+}
+
+// A heading group's lines as one heading when it opens with a number alone
+// ("I" and "A Man Who Knew the Tides" give "I: A Man Who Knew the Tides", as
+// a contents list writes it); otherwise nothing, and the title's heading and
+// the subtitle stay as written.
+std::string HeadingGroupLine(std::string_view content) {
+  const std::vector<std::string> lines = NonEmptyLines(content);
+  if (lines.size() < 2) return {};
+  std::string marks;
+  std::vector<std::string> parts;
+  for (const auto& line : lines) {
+    const size_t hashes = std::min(line.find_first_not_of('#'), line.size());
+    if (marks.empty() && hashes > 0) marks = line.substr(0, hashes);
+    parts.push_back(text::TrimAsciiSpace(line.substr(hashes)));
+  }
+  const model::HeadingSplit split = model::SplitNumberedHeading(text::WidenUtf8(parts[0]));
+  if (!split.matched || !split.title.empty()) return {};
+  std::string heading = (marks.empty() ? std::string("##") : marks) + " " + parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) heading += (i == 1 ? ": " : " ") + parts[i];
+  return heading + "\n";
+}
+
 class XhtmlMarkdownWriter {
  public:
   XhtmlMarkdownWriter(std::string baseFolder, std::vector<CssBreakRule> rules)
@@ -220,10 +315,27 @@ class XhtmlMarkdownWriter {
 
   void OnOpenTag(std::string_view tag, const TagInfo& info) {
     const std::string& name = info.name;
+    if (table_.depth > 0 && OnTableTag(name, info, true)) return;
     if (name == "hr") return OnHr(tag);
-    if (name == "br") return EnsureNewlines(titlePage_ ? 1 : 2);
+    if (name == "br") return titlePage_ ? EnsureNewlines(1) : HardBreak();
     if (name == "img" || name == "image") return OnImage(tag);
+    if (name == "a" && !info.selfClosing) return OpenAnchor(tag);
+    if (name == "hgroup" && !info.selfClosing) {
+      if (table_.depth == 0) HeadingOfSection();
+      EnsureNewlines(2);
+      hgroupStart_ = static_cast<int64_t>(output_.size());
+      return;
+    }
+    if (name == "table" && !info.selfClosing) {
+      EnsureNewlines(2);
+      table_ = TableCapture{};
+      table_.start = output_.size();
+      table_.depth = 1;
+      return;
+    }
     if (IsBlockTag(name)) {
+      const bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+      if (hgroupStart_ < 0 && table_.depth == 0) heading ? HeadingOfSection() : NotesHeadingIfNone();
       bool before = false, after = false;
       ApplyCssBreaks(name, tag, before, after);
       if (before) WritePageBreakIfNeeded();
@@ -244,12 +356,25 @@ class XhtmlMarkdownWriter {
       } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '3' && name[1] <= '6') {
         output_ += "### ";
       } else if (name == "li") {
-        output_ += "- ";
+        // Written with the item's first text, after any paragraph it opens.
+        itemPrefix_ = ListItemPrefix(tag);
       }
       if (!info.selfClosing) {
         const bool blankParagraph = name == "p" && ClassListContains(classes, "blank");
-        stack_.push_back({name, after, blankParagraph ? static_cast<int64_t>(output_.size()) : -1, opensTitlePage,
-                          titlePage_ && name == "p" && ClassListContains(classes, "tp-blank")});
+        OpenBlock block{name, after, blankParagraph ? static_cast<int64_t>(output_.size()) : -1, opensTitlePage,
+                        titlePage_ && name == "p" && ClassListContains(classes, "tp-blank")};
+        if (name == "blockquote") block.quoteStart = static_cast<int64_t>(output_.size());
+        if (name == "ol") block.firstItem = std::max(1, std::atoi(GetTagAttribute(tag, "start").c_str()));
+        if (name == "section" || name == "article" || name == "div" || name == "aside" || name == "body")
+          block.section = SectionKindOf(tag);
+        // A note set in the text goes to the notes at the book's end.
+        if (name == "aside" && notesStash_.empty() && IsNoteTag(tag)) {
+          block.setsNoteAside = true;
+          notesStash_ = std::move(output_);
+          output_.clear();
+          itemPrefix_ = NoteMarker(GetTagAttribute(tag, "id"));
+        }
+        stack_.push_back(std::move(block));
       } else if (after) {
         WritePageBreakIfNeeded();
       }
@@ -266,6 +391,16 @@ class XhtmlMarkdownWriter {
 
   void OnCloseTag(const TagInfo& info) {
     const std::string& name = info.name;
+    if (table_.depth > 0 && OnTableTag(name, info, false)) return;
+    if (name == "a") return CloseAnchor();
+    if (name == "hgroup" && hgroupStart_ >= 0) {
+      EnsureNewlines(2);
+      const std::string joined = HeadingGroupLine(std::string_view(output_).substr(static_cast<size_t>(hgroupStart_)));
+      if (!joined.empty()) output_.replace(static_cast<size_t>(hgroupStart_), std::string::npos, joined);
+      hgroupStart_ = -1;
+      EnsureNewlines(2);
+      return;
+    }
     if (name == "span" && dropCap_) {
       dropCap_ = false;
       return;
@@ -297,10 +432,22 @@ class XhtmlMarkdownWriter {
       BlankLineBefore();
       output_ += "* * *\n";
     }
+    if (block.quoteStart >= 0) {
+      const auto start = static_cast<size_t>(block.quoteStart);
+      output_.replace(start, std::string::npos, QuoteMarkdown(std::string_view(output_).substr(start)));
+      EnsureNewlines(2);
+    }
+    if (block.setsNoteAside) {
+      EnsureNewlines(2);
+      notes_ += output_;
+      output_ = std::move(notesStash_);
+      notesStash_.clear();
+    }
     if (block.after) WritePageBreakIfNeeded();
   }
 
   void AppendInlineText(std::string_view decoded) {
+    if (skipText_ > 0) return;
     std::string text;
     bool space = false;
     for (char c : decoded) {
@@ -327,6 +474,7 @@ class XhtmlMarkdownWriter {
       while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
       if (t.empty()) return;
     }
+    WriteItemPrefix();
     // Text runs that only tags separate meet as they stand, as a reader
     // shows them: no blank is made up between them.
     output_ += t;
@@ -350,7 +498,7 @@ class XhtmlMarkdownWriter {
       while (!output_.empty() && (output_.back() == '\n' || output_.back() == ' ')) output_.pop_back();
       output_ += '\n';
     }
-    return {std::move(output_), std::move(pictures_)};
+    return {std::move(output_), std::move(pictures_), std::move(notes_)};
   }
 
  private:
@@ -360,6 +508,29 @@ class XhtmlMarkdownWriter {
     int64_t blankStart;
     bool opensTitlePage;
     bool titlePageBlank;
+    int64_t quoteStart = -1;  // where a block quote's content begins
+    int firstItem = 1;        // the number of a list's first item
+    int items = 0;            // the list's items so far
+    SectionKind section = SectionKind::kNone;
+    bool headed = false;         // the section's heading is written
+    bool setsNoteAside = false;  // a note whose text goes to the book's notes
+  };
+
+  // A table read cell by cell and written as one Markdown table when it
+  // closes; tables inside it give their cells' text.
+  struct TableCapture {
+    size_t start = 0;
+    int depth = 0;
+    std::vector<std::vector<std::string>> rows;
+    size_t cellStart = std::string::npos;
+    bool inCaption = false;
+    std::string caption;
+  };
+
+  enum class AnchorKind { kLink, kNoteReference, kBackLink };
+  struct AnchorOpened {
+    AnchorKind kind;
+    size_t start;
   };
 
   bool HasVisible() const { return output_.find_first_not_of(" \n") != std::string::npos; }
@@ -389,6 +560,9 @@ class XhtmlMarkdownWriter {
     const bool strong = strong_ > 0, emphasis = emphasis_ > 0;
     if (strong) CloseMarker("**");
     if (emphasis) CloseMarker("*");
+    // A line ends without blanks, a paragraph without a line break.
+    while (!output_.empty() && output_.back() == ' ') output_.pop_back();
+    if (n == 2 && output_.ends_with("\\\n")) output_.erase(output_.size() - 2, 1);
     int trailing = 0;
     for (size_t i = output_.size(); i > 0 && output_[i - 1] == '\n'; --i) ++trailing;
     if (trailing < n) output_ += '\n';
@@ -397,6 +571,7 @@ class XhtmlMarkdownWriter {
   }
 
   void OpenMarker(std::string_view marker) {
+    if (!leadingBlank_) WriteItemPrefix();
     if (!leadingBlank_) markerStart_ = output_.size();
     output_ += marker;
     leadingBlank_ = true;
@@ -424,6 +599,168 @@ class XhtmlMarkdownWriter {
       after = after || rule.after;
     }
     ReadPageBreakStyle(GetTagAttribute(tag, "style"), before, after);
+  }
+
+  // A line break inside a paragraph: a Markdown hard break.
+  void HardBreak() {
+    if (output_.empty() || output_.back() == '\n') return;
+    const bool strong = strong_ > 0, emphasis = emphasis_ > 0;
+    if (strong) CloseMarker("**");
+    if (emphasis) CloseMarker("*");
+    while (!output_.empty() && output_.back() == ' ') output_.pop_back();
+    output_ += "\\\n";
+    leadingBlank_ = false;
+    if (emphasis) OpenMarker("*");
+    if (strong) OpenMarker("**");
+  }
+
+  void WriteItemPrefix() {
+    if (itemPrefix_.empty()) return;
+    output_ += itemPrefix_;
+    itemPrefix_.clear();
+  }
+
+  OpenBlock* InnermostSection() {
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+      if (it->section != SectionKind::kNone) return &*it;
+    return nullptr;
+  }
+
+  // The first heading of a part of the book that holds chapters opens a
+  // chapter that takes no number.
+  void HeadingOfSection() {
+    OpenBlock* section = InnermostSection();
+    if (!section || section->headed) return;
+    section->headed = true;
+    if (section->section != SectionKind::kDivision) return;
+    BlankLineBefore();
+    output_ += text::NarrowUtf8(kUnnumberedChapterMarker) + "\n";
+    BlankLineBefore();
+  }
+
+  // Notes without a heading of their own are headed "Endnotes".
+  void NotesHeadingIfNone() {
+    OpenBlock* section = InnermostSection();
+    if (!section || section->headed || section->section != SectionKind::kNotes) return;
+    section->headed = true;
+    BlankLineBefore();
+    output_ += text::NarrowUtf8(kUnnumberedChapterMarker) + "\n\n## Endnotes\n";
+    BlankLineBefore();
+  }
+
+  // "[1] " before a note of a list of notes, "- " before any other item.
+  std::string ListItemPrefix(std::string_view tag) {
+    OpenBlock* list = nullptr;
+    for (auto it = stack_.rbegin(); it != stack_.rend() && !list; ++it)
+      if (it->name == "ol" || it->name == "ul") list = &*it;
+    const int number = list ? list->firstItem + list->items++ : 1;
+    const OpenBlock* section = InnermostSection();
+    if (IsNoteTag(tag) || (section && section->section == SectionKind::kNotes))
+      return NoteMarker(GetTagAttribute(tag, "id"), number);
+    return "- ";
+  }
+
+  // The marker a note's reference showed, else its number.
+  std::string NoteMarker(const std::string& id, int number = 0) const {
+    const auto found = noteMarkers_.find(id);
+    if (found != noteMarkers_.end()) return "[" + found->second + "] ";
+    return number > 0 ? "[" + std::to_string(number) + "] " : std::string();
+  }
+
+  void OpenAnchor(std::string_view tag) {
+    const std::string words = SemanticWords(tag);
+    AnchorKind kind = AnchorKind::kLink;
+    if (HasWord(words, {"noteref", "doc-noteref"})) kind = AnchorKind::kNoteReference;
+    if (HasWord(words, {"backlink", "doc-backlink"})) kind = AnchorKind::kBackLink;
+    if (kind == AnchorKind::kBackLink) ++skipText_;
+    if (kind == AnchorKind::kNoteReference) {
+      WriteItemPrefix();
+      const std::string href = GetTagAttribute(tag, "href");
+      const size_t hash = href.find('#');
+      pendingNoteId_ = hash == std::string::npos ? std::string() : href.substr(hash + 1);
+    }
+    anchors_.push_back({kind, output_.size()});
+  }
+
+  // A note's reference becomes its marker in brackets, glued to the word
+  // before it; a link back from a note, or one showing only "↩", goes.
+  void CloseAnchor() {
+    if (anchors_.empty()) return;
+    const AnchorOpened anchor = anchors_.back();
+    anchors_.pop_back();
+    if (anchor.kind == AnchorKind::kBackLink) {
+      if (skipText_ > 0) --skipText_;
+      return;
+    }
+    if (anchor.start > output_.size()) return;
+    std::string inner = OneLine(std::string_view(output_).substr(anchor.start));
+    if (anchor.kind == AnchorKind::kLink) {
+      if (inner == "\xE2\x86\xA9" || inner == "\xE2\x86\xA9\xEF\xB8\x8E") output_.resize(anchor.start);
+      return;
+    }
+    while (!inner.empty() && (inner.front() == '[' || inner.front() == ' ')) inner.erase(0, 1);
+    while (!inner.empty() && (inner.back() == ']' || inner.back() == ' ')) inner.pop_back();
+    if (inner.empty()) return;
+    size_t start = anchor.start;
+    while (start > 0 && output_[start - 1] == ' ') --start;
+    output_.replace(start, std::string::npos, "[" + inner + "]");
+    if (!pendingNoteId_.empty()) noteMarkers_[pendingNoteId_] = inner;
+    pendingNoteId_.clear();
+  }
+
+  // The tags inside a table; false for those handled as elsewhere (the
+  // paragraphs and emphasis inside a cell).
+  bool OnTableTag(const std::string& name, const TagInfo& info, bool open) {
+    auto endCell = [&](std::string& into) {
+      if (emphasis_ > 0) CloseMarker("*");
+      if (strong_ > 0) CloseMarker("**");
+      emphasis_ = strong_ = 0;
+      into = OneLine(std::string_view(output_).substr(std::min(table_.cellStart, output_.size())));
+      output_.resize(std::min(table_.cellStart, output_.size()));
+      table_.cellStart = std::string::npos;
+    };
+    if (name == "table") {
+      if (open && !info.selfClosing) ++table_.depth;
+      if (!open && --table_.depth == 0) FinishTable();
+      return true;
+    }
+    if (table_.depth > 1) return name == "tr" || name == "td" || name == "th";  // read as text of the cell
+    if (name == "tr") {
+      if (open) table_.rows.emplace_back();
+      return true;
+    }
+    if (name == "td" || name == "th" || name == "caption") {
+      if (open) {
+        if (table_.rows.empty() && name != "caption") table_.rows.emplace_back();
+        table_.cellStart = output_.size();
+        table_.inCaption = name == "caption";
+        leadingBlank_ = false;
+      } else if (table_.cellStart != std::string::npos) {
+        std::string text;
+        endCell(text);
+        if (table_.inCaption) table_.caption = std::move(text);
+        else table_.rows.back().push_back(std::move(text));
+        table_.inCaption = false;
+      }
+      return true;
+    }
+    return name == "thead" || name == "tbody" || name == "tfoot" || name == "colgroup" || name == "col";
+  }
+
+  void FinishTable() {
+    output_.resize(std::min(table_.start, output_.size()));
+    std::erase_if(table_.rows, [](const std::vector<std::string>& row) { return row.empty(); });
+    if (!table_.caption.empty()) {
+      EnsureNewlines(2);
+      output_ += table_.caption + "\n";
+    }
+    const std::string table = detail::MarkdownTable(table_.rows);
+    if (!table.empty()) {
+      EnsureNewlines(2);
+      output_ += table + "\n";
+    }
+    table_ = TableCapture{};
+    EnsureNewlines(2);
   }
 
   void OnHr(std::string_view tag) {
@@ -491,6 +828,15 @@ class XhtmlMarkdownWriter {
   int strong_ = 0;
   bool titlePage_ = false;
   bool wholeTitlePage_ = false;
+  int64_t hgroupStart_ = -1;  // where an open heading group's lines begin
+  TableCapture table_;
+  std::vector<AnchorOpened> anchors_;
+  int skipText_ = 0;         // inside links back from a note, whose text goes
+  std::string itemPrefix_;   // a list item's mark, written with its first text
+  std::string notes_;        // the notes set in the text, for the book's end
+  std::string notesStash_;   // the document's Markdown while a note is read
+  std::string pendingNoteId_;
+  std::map<std::string, std::string> noteMarkers_;  // note id to its reference's marker
 };
 
 }  // namespace

@@ -1,8 +1,29 @@
 #include "formats/ZipReader.h"
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
 
 namespace formats {
+namespace {
+
+// minizip opens the package through this in place of fopen: its "file name"
+// is the descriptor that OpenFileForReading gave, so only the regular file
+// checked there is ever read.
+voidpf OpenCheckedDescriptor(voidpf, const void* descriptor, int) {
+  const int fd = ::dup(*static_cast<const int*>(descriptor));
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
+
+}  // namespace
 
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
@@ -12,7 +33,19 @@ std::string AsciiLower(std::string_view text) {
 }
 
 std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, ZipLimits limits) {
-  unzFile handle = unzOpen64(path.c_str());
+  const int fd = platform::OpenFileForReading(path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  int error = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (error == 0 && static_cast<uint64_t>(info.st_size) > limits.maxPackageBytes) error = EFBIG;
+  if (error != 0) throw std::system_error(error, std::generic_category(), "reading \"" + path.string() + "\" failed");
+  zlib_filefunc64_def files{};
+  fill_fopen64_filefunc(&files);
+  files.zopen64_file = OpenCheckedDescriptor;
+  unzFile handle = unzOpen2_64(&fd, &files);
   if (!handle) return nullptr;
   std::unique_ptr<ZipReader> reader(new ZipReader(handle, limits));
   unz_global_info64 global{};

@@ -15,6 +15,7 @@
 namespace formats {
 
 struct ZipLimits {
+  uint64_t maxPackageBytes = 2ull << 30;  // the package file itself
   uint64_t maxEntryBytes = 256ull << 20;  // one entry, uncompressed
   uint64_t maxTotalBytes = 1ull << 30;    // everything read from one package
   // Uncompressed bytes per compressed byte that only a bomb reaches; checked
@@ -42,8 +43,10 @@ enum class ZipReadStatus {
 
 class ZipReader {
  public:
-  // Null when the file cannot be opened or is not a zip package (a truncated
-  // one included).
+  // Null when the file is not a zip package (a truncated one included).
+  // Throws std::system_error naming the path when it cannot be opened, is
+  // not a regular file (platform::NotAFileError) or is larger than the
+  // package limit (EFBIG).
   static std::unique_ptr<ZipReader> Open(const std::filesystem::path& path, ZipLimits limits = {});
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;

@@ -82,6 +82,7 @@ bool SpellChecker::Load(const std::filesystem::path& affixPath, const std::files
   affixPath_ = affixPath;
   dictionaryPath_ = dictionaryPath;
   engine_ = std::make_unique<Hunspell>(affixPath.c_str(), dictionaryPath.c_str());
+  extraWords_ = false;
   return engine_ != nullptr;
 }
 
@@ -94,7 +95,7 @@ void SpellChecker::LoadUserDictionary() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     const std::u16string word = platform::Utf8ToUtf16(line);
-    if (!word.empty()) AddWordToEngine(word);
+    if (!word.empty()) AddToEngine(word);
   }
 }
 
@@ -121,19 +122,28 @@ std::vector<std::u16string> SpellChecker::Suggest(std::u16string_view word) {
 }
 
 void SpellChecker::AddWordToEngine(std::u16string_view word) {
-  if (!engine_) return;
+  if (AddToEngine(word)) extraWords_ = true;
+}
+
+bool SpellChecker::AddToEngine(std::u16string_view word) {
+  if (!engine_) return false;
   const std::string utf8 = ToUtf8(word);
-  if (utf8.empty()) return;
+  if (utf8.empty()) return false;
   engine_->add(utf8);
   answers_.clear();  // an added word can change the answers for its case forms too
+  return true;
 }
 
 void SpellChecker::ReloadWithProjectWords(const std::vector<std::u16string>& projectWords) {
   if (!engine_ || dictionaryPath_.empty()) return;
-  const std::filesystem::path affix = affixPath_;
-  const std::filesystem::path dictionary = dictionaryPath_;
-  Load(affix, dictionary);
-  LoadUserDictionary();
+  // An engine that holds only the words of its files is what loading them
+  // again would give, so it is kept (a load takes tens of milliseconds).
+  if (extraWords_) {
+    const std::filesystem::path affix = affixPath_;
+    const std::filesystem::path dictionary = dictionaryPath_;
+    Load(affix, dictionary);
+    LoadUserDictionary();
+  }
   for (const auto& word : projectWords) {
     if (!word.empty()) AddWordToEngine(word);
   }

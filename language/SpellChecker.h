@@ -66,7 +66,13 @@ class SpellChecker {
   std::filesystem::path affixPath_;
   std::filesystem::path dictionaryPath_;
   std::filesystem::path userDictionary_;
+  // Adds a word to the engine; false without an engine or for an empty word.
+  bool AddToEngine(std::u16string_view word);
+
   std::unordered_map<std::string, bool> answers_;
+  // Words beyond those of the dictionary files and the user dictionary were
+  // added since the engine was loaded.
+  bool extraWords_ = false;
 };
 
 enum class UserDictionaryWrite { kWritten, kNothingToWrite, kNoUserFolder, kFailed };

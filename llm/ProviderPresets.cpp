@@ -143,6 +143,11 @@ bool SendsKeyInClearText(std::u16string_view baseUrl) {
   return !platform::IsLoopbackHost(platform::Utf16ToUtf8(SplitBaseUrl(url).host));
 }
 
+std::u16string ServerAddress(std::u16string_view baseUrl) {
+  const BaseUrlParts parts = SplitBaseUrl(NormalizeBaseUrl(baseUrl));
+  return parts.host + parts.portAndPath.substr(0, parts.portAndPath.find(u'/'));
+}
+
 std::u16string SuggestBaseUrl(std::u16string_view text) {
   text = Trim(text);
   if (text.empty()) return {};

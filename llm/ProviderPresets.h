@@ -44,5 +44,8 @@ std::u16string NormalizeStoredBaseUrl(std::u16string_view text);
 // a plain "http://" URL (or one that gets it by default) to a host that is
 // not the loopback interface.
 bool SendsKeyInClearText(std::u16string_view baseUrl);
+// The server a base URL names, as a person means it: the host in lower case
+// with its port, if one is given ("192.168.1.5:1234"); no scheme, no path.
+std::u16string ServerAddress(std::u16string_view baseUrl);
 
 }  // namespace llm

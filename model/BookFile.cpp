@@ -5,6 +5,7 @@
 
 #include "model/BookData.h"
 #include "model/LegacyPageRecord.h"
+#include "model/MeasureRanges.h"
 #include "platform/Archive.h"
 #include "platform/TextConvert.h"
 
@@ -533,6 +534,7 @@ void BookData::Serialize(Archive& archive) {
   if (read.printAltStyle) HouseStyle::ReadFonts(archive, v, *read.printAltStyle);
   HouseStyle::ReadFonts(archive, v, read.epubStyle);
   if (read.epubAltStyle) HouseStyle::ReadFonts(archive, v, *read.epubAltStyle);
+  model::BringMeasuresIntoRange(read);
 
   *this = std::move(read);
 }

@@ -16,6 +16,29 @@ uint32_t CanvasController::PlaceAutoShape(pathlib::AutoShape shape) {
   return id;
 }
 
+void CanvasController::PickAutoShapeSegment(uint32_t id, Point p) {
+  auto* shape = std::get_if<pathlib::AutoShape>(&drawing.GetNode(id).payload);
+  if (!shape) return;
+  const std::optional<Point> local = pathlib::AutoShapeHandles::WorldToShape(drawing, id, *shape, p);
+  const std::u16string segment = local ? shape->SegmentAt(*local, pick.objectPick) : std::u16string();
+  if (segment == shape->activeSegment) return;
+  shape->activeSegment = segment;
+  if (const pathlib::AutoShapePath* path = shape->FindPath(segment)) {
+    shape->style = path->style;
+  } else if (!shape->paths.empty()) {
+    shape->style = shape->paths.front().style;
+  }
+  NotifyChanged();
+}
+
+void CanvasController::ForgetAutoShapeSegment(uint32_t id) {
+  pathlib::Node* node = drawing.FindNode(id);
+  auto* shape = node ? std::get_if<pathlib::AutoShape>(&node->payload) : nullptr;
+  if (!shape || shape->activeSegment.empty()) return;
+  shape->activeSegment.clear();
+  if (!shape->paths.empty()) shape->style = shape->paths.front().style;
+}
+
 uint32_t CanvasController::SelectedAutoShape() const {
   const pathlib::Node* node = drawing.FindNode(primaryId);
   if (!node || !std::holds_alternative<pathlib::AutoShape>(node->payload)) return 0;

@@ -21,20 +21,17 @@ size_t PrepareNodeForSmoothing(Path& path, size_t i);
 
 // ---- typing and keys ----
 
+// Typing, line ends included, is one undo step per burst: the group stays
+// open until the window's typing timer (a pause), a caret move, another
+// command or a change of mode closes it.
 bool CanvasController::TypeCharacter(char32_t ch) {
   if (!textEditor_) return false;
   if (pointerDown_) return true;
-  const int kind = (ch == 9 || ch == 32) ? 2 : ch == 10 ? 3 : 1;
-  const bool breaks = lastTypingKind_ == 3 || kind == 3 || (lastTypingKind_ == 2 && kind == 1);
   if (!typingOpen_) {
     BeginEdit();
     typingOpen_ = true;
-  } else if (breaks) {
-    EndEdit();
-    BeginEdit();
   }
   textEditor_->InsertChar(ch);
-  lastTypingKind_ = kind;
   RelayoutTexts();
   NotifyChanged();
   return true;
@@ -168,15 +165,7 @@ bool CanvasController::TextKey(std::string key, PointerModifiers m) {
     EndEdit();
     return done();
   }
-  if (key == "return" || key == "enter") {
-    if (pointerDown_) return true;
-    CloseTypingGroup();
-    BeginEdit();
-    typingOpen_ = true;
-    textEditor_->InsertChar(10);
-    lastTypingKind_ = 3;
-    return done();
-  }
+  if (key == "return" || key == "enter") return TypeCharacter(10);
   if (key == "space" && !m.ctrl) return TypeCharacter(32);
   if (key == "escape") {
     CloseTypingGroup();

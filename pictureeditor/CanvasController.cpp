@@ -40,8 +40,7 @@ void CanvasController::LoadDrawing(Document newDrawing) {
   ++editStamp_;
   ClearHistory();
   primaryId = 0;
-  pointerDown_ = editOpen_ = typingOpen_ = false;
-  lastTypingKind_ = 0;
+  pointerDown_ = editOpen_ = typingOpen_ = paintLive_ = false;
   dragKind_ = kDragNone;
   textEditor_.reset();
   autoShapeHandles_.reset();
@@ -86,6 +85,7 @@ void CanvasController::ClearSelectionFlags() {
 }
 
 void CanvasController::SelectOnly(uint32_t id) {
+  if (id != primaryId) ForgetAutoShapeSegment(primaryId);
   ClearSelectionFlags();
   primaryId = id;
   if (id != 0 && id != drawing.rootId) {
@@ -201,6 +201,7 @@ std::vector<uint32_t> CanvasController::TextTargets() const {
 }
 
 void CanvasController::RebuildEditors() {
+  EndPaintLive();
   nodeEditor_.reset();
   handleTool_.reset();
   transformTool_.reset();
@@ -268,6 +269,25 @@ uint32_t CanvasController::HitTestObjectAt(Point p) {
 
 CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
   CanvasHit hit;
+  if (paintEditor_) {
+    // The Fill and Transparency tools: what a press there would take (the
+    // tolerances of PaintPress).
+    if (const auto handle = paintEditor_->HitTestHandle(p, pick.shapeHandlePick)) {
+      hit.kind = kHitGradientPoint;
+      hit.objectId = handle->ref.target.nodeId;
+      hit.cursor = kCursorHand;
+    } else if (const auto axis = paintEditor_->HitTestAxis(p, pick.shapeHandlePick)) {
+      hit.kind = kHitGradientAxis;
+      hit.objectId = axis->nodeId;
+      hit.cursor = kCursorSizeAll;
+    } else if (const uint32_t at = HitTestObjectAt(p)) {
+      hit.kind = kHitObject;
+      hit.objectId = at;
+      hit.selected = drawing.GetNode(at).selected;
+      hit.cursor = kCursorCross;
+    }
+    return hit;
+  }
   if (transformTool_) {
     double best = INFINITY;
     for (const CanvasHandle& h : transformTool_->ComputeHandles(pick.rotateOffset)) {
@@ -487,11 +507,12 @@ void CanvasController::AbandonEdit() {
 }
 
 void CanvasController::CloseTypingGroup() {
+  // A slider's live paint edit is an open group too.
+  EndPaintLive();
   if (typingOpen_) {
     EndEdit();
     typingOpen_ = false;
   }
-  lastTypingKind_ = 0;
 }
 
 bool CanvasController::Undo() {

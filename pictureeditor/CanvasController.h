@@ -197,10 +197,21 @@ class CanvasController {
   bool PaintMode() const { return mode_ == CanvasMode::Fill || mode_ == CanvasMode::Transparency; }
   // Runs a paint edit as one undo step; false (no step) when it changed nothing.
   bool EditPaint(const std::function<bool(pathlib::PaintManipulator&)>& edit);
+  // The same for a slider being dragged: live calls change one open undo
+  // group in place, and the final call closes it as one step (none when
+  // the styles end as they began). Any other edit ends a live group first.
+  bool EditPaintLive(const std::function<bool(pathlib::PaintManipulator&)>& edit, bool live);
 
   // ---- auto shapes ----
   // Adds the shape above everything as one step and selects it.
   uint32_t PlaceAutoShape(pathlib::AutoShape shape);
+  // The segment of auto shape `id` under `p` becomes its chosen segment
+  // (none when no segment is there), whose style the property bar shows
+  // and edits. Not an undo step: it is part of the selection.
+  void PickAutoShapeSegment(uint32_t id, Point p);
+  // The auto shape's chosen segment is forgotten (the whole shape is
+  // styled again); nothing for any other object.
+  void ForgetAutoShapeSegment(uint32_t id);
   // The selected auto shape (the primary one), or 0.
   uint32_t SelectedAutoShape() const;
   // Starts the runtime's gesture on the selected auto shape's handle nearest
@@ -244,7 +255,6 @@ class CanvasController {
   int textEdge_ = 0;
   double textEdgeStartX_ = 0, textBoxX_ = 0, textBoxWidth_ = 0;
   bool typingOpen_ = false;
-  int lastTypingKind_ = 0;
   CanvasDragKind dragKind_ = kDragNone;
   Point lastPointer_;
   uint32_t lastCreatedId_ = 0;
@@ -266,6 +276,10 @@ class CanvasController {
   void PaintPress(Point p, PointerModifiers m);
   std::unique_ptr<pathlib::PaintManipulator> paintEditor_;
   bool paintDrag_ = false;
+  bool paintLive_ = false;
+  std::vector<pathlib::PathStyle> paintLiveBefore_;
+  std::vector<pathlib::PathStyle> PaintTargetStyles() const;
+  void EndPaintLive();
   void RememberCageResult();
   void CagePress(Point p, PointerModifiers m);
 

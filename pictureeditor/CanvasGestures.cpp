@@ -158,6 +158,9 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
     }
     case kHitObject: {
       const uint32_t o = h.objectId;
+      // A press inside the auto shape that is already selected picks the
+      // segment under it (or none) for the property bar and the palette.
+      if (!m.shift && o == primaryId && h.selected && mode_ == CanvasMode::Select) PickAutoShapeSegment(o, p);
       if (!m.shift) {
         if (o != primaryId) SelectOnly(o);
       } else if (o != 0) {

@@ -6,18 +6,19 @@
 
 namespace pictureeditor {
 
+std::vector<pathlib::PathStyle> CanvasController::PaintTargetStyles() const {
+  std::vector<pathlib::PathStyle> out;
+  for (const pathlib::PaintTarget& t : paintEditor_->CollectTargets()) out.push_back(t.EffectiveStyle(drawing));
+  return out;
+}
+
 bool CanvasController::EditPaint(const std::function<bool(pathlib::PaintManipulator&)>& edit) {
   if (!paintEditor_ || paintDrag_) return false;
   CloseTypingGroup();
   // An edit that leaves every target's style as it was records no step.
-  auto styles = [this] {
-    std::vector<pathlib::PathStyle> out;
-    for (const pathlib::PaintTarget& t : paintEditor_->CollectTargets()) out.push_back(t.EffectiveStyle(drawing));
-    return out;
-  };
-  const std::vector<pathlib::PathStyle> before = styles();
+  const std::vector<pathlib::PathStyle> before = PaintTargetStyles();
   BeginEdit();
-  const bool changed = edit(*paintEditor_) && styles() != before;
+  const bool changed = edit(*paintEditor_) && PaintTargetStyles() != before;
   if (changed && history.depth > 0) {
     EndEdit();
   } else {
@@ -25,6 +26,33 @@ bool CanvasController::EditPaint(const std::function<bool(pathlib::PaintManipula
   }
   NotifyChanged();
   return changed;
+}
+
+bool CanvasController::EditPaintLive(const std::function<bool(pathlib::PaintManipulator&)>& edit, bool live) {
+  if (!paintEditor_ || paintDrag_) return false;
+  if (!paintLive_) {
+    if (!live) return EditPaint(edit);
+    CloseTypingGroup();
+    paintLiveBefore_ = PaintTargetStyles();
+    BeginEdit();
+    paintLive_ = true;
+  }
+  const bool done = edit(*paintEditor_);
+  if (!live) EndPaintLive();
+  NotifyChanged();
+  return done;
+}
+
+void CanvasController::EndPaintLive() {
+  if (!paintLive_) return;
+  paintLive_ = false;
+  if (paintEditor_) paintEditor_->Finish(false);
+  if (paintEditor_ && PaintTargetStyles() != paintLiveBefore_) {
+    EndEdit();
+  } else {
+    AbandonEdit();
+  }
+  paintLiveBefore_.clear();
 }
 
 void CanvasController::PaintPress(Point p, PointerModifiers m) {

@@ -252,8 +252,17 @@ bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& c) {
 
 void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double px, double py, const std::string& utf8) {
   if (utf8.empty()) return;
-  const double size = 12;
-  const double w = std::ceil(TextWidth(cr, utf8, size)), h = std::ceil(size * 1.3);
+  const double size = 12, pitch = std::ceil(size * 1.3);
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    const size_t end = utf8.find('\n', start);
+    lines.push_back(utf8.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  double w = 0;
+  for (const std::string& line : lines) w = std::max(w, std::ceil(TextWidth(cr, line, size)));
+  const double h = pitch * double(lines.size());
   double x = px + 14;
   if (clientWidth < px + w + 24) x = px - (w + 10) - 14;
   x = std::max(std::min(x, clientWidth - (w + 10)), 0.0);
@@ -267,7 +276,7 @@ void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double px, 
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   SetArgb(cr, 0xFF000000);
-  Text(cr, utf8, x + 5, y + 5 + size, size);
+  for (size_t i = 0; i < lines.size(); ++i) Text(cr, lines[i], x + 5, y + 5 + size + pitch * double(i), size);
 }
 
 namespace {
@@ -385,10 +394,56 @@ void PaintGradientHandles(cairo_t* cr, const CanvasView& view, CanvasController&
   }
 }
 
-// The selected auto shape's own handles, as diamonds.
+// The chosen segment of the selected auto shape: its paths traced in a
+// wide translucent blue over their own strokes, its labels' boxes tinted.
+void PaintAutoShapeSegment(cairo_t* cr, const CanvasView& view, const pathlib::Document& drawing, uint32_t id,
+                           const pathlib::AutoShape& shape) {
+  const AffineMatrix2D world = drawing.WorldTransform(id);
+  const auto toClient = [&](Point q) {
+    Point local = shape.transform.Map(q);
+    if (shape.cage) local = shape.cage->MapPoint(local);
+    const Point w = world.Map(local);
+    return Point{view.left + w.x * view.scale, view.top + w.y * view.scale};
+  };
+  const AffineMatrix2D whole = world * shape.transform;
+  const double k = std::max(std::hypot(whole.a, whole.b) * view.scale, 1e-9);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const pathlib::AutoShapePath& path : shape.paths) {
+    if (path.segment != shape.activeSegment || path.path.Empty()) continue;
+    for (const pathlib::FlatPoint& f : path.path.Flatten(0.5 / k)) {
+      const Point q = toClient({f.x, f.y});
+      if (f.startsContour) {
+        cairo_move_to(cr, q.x, q.y);
+      } else {
+        cairo_line_to(cr, q.x, q.y);
+      }
+      if (f.closesContour) cairo_close_path(cr);
+    }
+    SetRgba(cr, 40, 120, 230, 90);
+    cairo_set_line_width(cr, 6 + (path.style.stroked ? path.style.width * k : 0));
+    cairo_stroke(cr);
+  }
+  for (const pathlib::AutoShapeText& text : shape.texts) {
+    if (text.name != shape.activeSegment) continue;
+    const Point corners[] = {toClient({text.box.x0, text.box.y0}), toClient({text.box.x1, text.box.y0}),
+                             toClient({text.box.x1, text.box.y1}), toClient({text.box.x0, text.box.y1})};
+    cairo_move_to(cr, corners[0].x, corners[0].y);
+    for (int i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
+    cairo_close_path(cr);
+    SetRgba(cr, 40, 120, 230, 38);
+    cairo_fill_preserve(cr);
+    SetRgba(cr, 40, 120, 230, 170);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+  }
+}
+
+// The selected auto shape's chosen segment and its own handles, as diamonds.
 void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   const uint32_t id = c.SelectedAutoShape();
   if (id == 0) return;
+  const auto& shape = std::get<pathlib::AutoShape>(c.drawing.GetNode(id).payload);
+  if (!shape.activeSegment.empty()) PaintAutoShapeSegment(cr, view, c.drawing, id, shape);
   const pathlib::AutoShapeHandles handles(c.drawing, id);
   if (!handles.IsActive()) return;
   for (const pathlib::AutoShapeHandleView& h : handles.Handles()) {
@@ -658,6 +713,12 @@ bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPai
     return true;
   }
   if (in.cropFrameShown) PaintCropOverlay(cr, view, in.cropFrame, false);
+  if (in.previewMode) {
+    if (in.previewNoticeShown) {
+      PaintHoverLabel(cr, clientWidth, clientHeight, in.previewNoticePoint.x, in.previewNoticePoint.y, kPreviewNotice);
+    }
+    return true;
+  }
   if (in.controller) PaintEditingOverlay(cr, view, clientWidth, clientHeight, *in.controller, in.overlay);
   return true;
 }

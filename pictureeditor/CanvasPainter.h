@@ -81,7 +81,16 @@ struct CanvasPaintInput {
   CropBox cropFrame;
   uint32_t backgroundColour = 0xFFC8C8C8;  // ARGB
   uint32_t emptyTextColour = 0xFF6E6E6E;
+  // An AI drawing's preview shows the drawing without any editing overlay;
+  // a click on it shows the notice near the client point of the click.
+  bool previewMode = false;
+  bool previewNoticeShown = false;
+  Point previewNoticePoint;
 };
+
+// The notice a click on an AI drawing's preview shows.
+inline constexpr const char* kPreviewNotice =
+    "This is a preview of the AI drawing.\nAccept or Discard it first, in the Draw with AI strip below.";
 
 // Largest part of the view rendered in one paint, as a guard against a
 // client area larger than any screen.

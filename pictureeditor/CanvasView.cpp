@@ -128,6 +128,12 @@ std::u16string ToolHint(HostTool tool, bool hasPicture, bool nodeEditing) {
       return u"Slide an edge to slant, drag a corner to turn about the centre mark. Shapes, text and Auto Shapes "
              u"stay editable.";
     case HostTool::Distort: return u"Drag a corner to distort. Shapes, text and Auto Shapes stay editable underneath.";
+    case HostTool::Fill:
+      return u"Click an object to select its paint. Drag on a selected object to place the paint. A swatch colours "
+             u"the selected paint nodes.";
+    case HostTool::Transparency:
+      return u"Click an object to select its transparency. Drag on a selected object to place it. A swatch sets the "
+             u"transparency by its grey: white opaque, black clear.";
     default: return u"";
   }
 }
@@ -183,6 +189,14 @@ std::u16string SelectHoverHint(const CanvasHit& hit, bool editNodesTool, bool sh
       if (editNodesTool) return u"Drag a rectangle to select nodes. Double-click the line to add a node.";
       if (shift) return u"Shift+drag a rectangle to add to the selection.";
       return u"Drag a rectangle to select. Click empty space to deselect.";
+  }
+}
+
+std::u16string PaintHoverHint(const CanvasHit& hit) {
+  switch (hit.kind) {
+    case kHitGradientPoint: return u"Drag to move this paint node. Shift-click selects more nodes. Delete removes interior stops.";
+    case kHitGradientAxis: return u"Drag to move the whole paint. Double-click to add a ramp stop.";
+    default: return u"Click an object to select its paint. Drag on a selected object to place the paint.";
   }
 }
 

@@ -66,8 +66,14 @@ CanvasMode ModeOfTool(HostTool tool);
 std::u16string ToolHint(HostTool tool, bool hasPicture, bool nodeEditing);
 std::u16string ShapeHandleLabel(int kind);
 std::u16string ShapeHandleHint(int kind);
+// The status hint while the selection has a node transform, whatever the tool.
+inline constexpr const char16_t* kNodeTransformHint =
+    u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
+    u"exactly as it is.";
 // The hover hint of the Select and Edit nodes tools for a hit.
 std::u16string SelectHoverHint(const CanvasHit& hit, bool editNodesTool, bool shift);
+// The hover hint of the Fill and Transparency tools for a hit.
+std::u16string PaintHoverHint(const CanvasHit& hit);
 
 // A stroke closes into a shape when it has three points or more, ends within
 // 12 client pixels of its start and is at least 40 client pixels long.

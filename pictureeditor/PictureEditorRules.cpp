@@ -179,6 +179,25 @@ std::u16string StatusPrintReadout(int width, int height, double columnWidth, dou
   return text;
 }
 
+std::vector<std::u16string> WrapStatusReadout(const std::u16string& readout, int width,
+                                              const std::function<int(std::u16string_view)>& measure) {
+  std::vector<std::u16string> lines;
+  if (readout.empty()) return lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = readout.find(kDot, start);
+    const std::u16string part = readout.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start);
+    if (!lines.empty() && measure(lines.back() + std::u16string(kDot) + part) <= width) {
+      lines.back() += std::u16string(kDot) + part;
+    } else {
+      lines.push_back(part);
+    }
+    if (at == std::u16string::npos) break;
+    start = at + kDot.size();
+  }
+  return lines;
+}
+
 std::pair<int, int> CroppedSize(int width, int height, const std::vector<PictureEditStep>& steps) {
   auto truncated = [](float v) -> long {
     if (!std::isfinite(v)) return 0;

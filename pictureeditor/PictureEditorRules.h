@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,11 @@ PrintedSize PrintedSizeOf(int width, int height, double columnWidth, double text
 std::u16string NewCanvasReadout(int width, int height, double columnWidth, double textBlockHeight, bool pictures300);
 std::u16string StatusPrintReadout(int width, int height, double columnWidth, double textBlockHeight, bool pictures300,
                                   bool notUpscaled);
+// The readout broken into lines no wider than `width` (as `measure` gives
+// widths) at its " \u00B7 " separators, which a break takes away; a part
+// wider than the width alone keeps its own line. One line when it fits.
+std::vector<std::u16string> WrapStatusReadout(const std::u16string& readout, int width,
+                                              const std::function<int(std::u16string_view)>& measure);
 // The size the block's crops leave of a w x h picture.
 std::pair<int, int> CroppedSize(int width, int height, const std::vector<PictureEditStep>& steps);
 

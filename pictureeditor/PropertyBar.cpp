@@ -148,8 +148,10 @@ std::optional<textlib::TextStyle> SelectionTextStyle(CanvasController& controlle
   return std::nullopt;
 }
 
-void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const PropertyBarInput& in,
-                             CanvasController& controller) {
+namespace {
+
+void ShowControlsFor(std::vector<PropertyControlState>& controls, const PropertyBarInput& in,
+                     CanvasController& controller) {
   auto c = [&controls](uint32_t id) -> PropertyControlState& { return *FindControl(controls, id); };
   for (auto& control : controls) {
     control.visible = false;
@@ -223,7 +225,13 @@ void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const 
         c(kPropPaintBlend).label = blendMixed ? u"Mixed" : kHues[std::min<int>(p.hueMode, 2)];
       }
       if (tool == HostTool::Transparency) {
-        const std::optional<int32_t> level = UniformTransparency(*m);
+        // With nothing selected the slider edits the Shape tool's style.
+        std::optional<int32_t> level = UniformTransparency(*m);
+        if (targets.empty()) {
+          const pathlib::Transparency& t = m->channelMode == 1 ? in.shapeStyle.outlineTransparency
+                                                               : in.shapeStyle.fillTransparency;
+          level = (int32_t(t.levels[0]) * 100 + 127) / 255;
+        }
         c(kPropPaintLevel).label = level ? u"Transparent " : u"Mixed ";
         if (level) c(kPropPaintLevel).value = std::clamp(*level, 0, 100);
       }
@@ -350,6 +358,16 @@ void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const 
   c(kPropUngroup).enabled = arranging && controller.TopLevelSelectionHasGroup();
 }
 
+}  // namespace
+
+void RefreshPropertyControls(std::vector<PropertyControlState>& controls, const PropertyBarInput& in,
+                             CanvasController& controller) {
+  ShowControlsFor(controls, in, controller);
+  if (in.aiPreview) {
+    for (PropertyControlState& control : controls) control.enabled = false;
+  }
+}
+
 std::u16string PropertyHint(uint32_t id, bool firstSelectedIsImage) {
   switch (id) {
     case kPropLineWidth: return u"Outline width.";
@@ -412,19 +430,7 @@ bool SelectionStyler::EditLeaves(const StyleEdit& edit) {
   for (uint32_t id : controller_.SelectedLeaves()) {
     pathlib::Node& node = controller_.drawing.GetNode(id);
     if (auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
-      // An Auto Shape is painted through its paint overrides, which its
-      // program's later runs keep; a paint taken away becomes transparent.
-      const pathlib::PathStyle before = shape->style;
-      pathlib::PathStyle after = before;
-      edit(after);
-      const pathlib::Paint clear = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0, 0));
-      if (after.filled != before.filled || after.fill != before.fill) {
-        shape->overrides.fill = after.filled ? after.fill : clear;
-      }
-      if (after.stroked != before.stroked || after.outline != before.outline) {
-        shape->overrides.stroke = after.stroked ? after.outline : clear;
-      }
-      shape->ApplyPaintOverrides();
+      ApplyStyleEditToAutoShape(*shape, edit);
       any = true;
       continue;
     }
@@ -439,7 +445,13 @@ bool SelectionStyler::EditLeaves(const StyleEdit& edit) {
 
 bool SelectionStyler::PreviewStyle(const StyleEdit& edit) {
   if (controller_.SelectedLeaves().empty()) return false;
-  if (!previewOpen_) {
+  if (previewOpen_) {
+    // Each value of a drag is applied to the drawing as the drag found it:
+    // an auto shape's restyling compares the edited style with the one
+    // before it.
+    controller_.drawing = controller_.history.before;
+  } else {
+    controller_.CloseTypingGroup();
     controller_.BeginEdit();
     previewOpen_ = true;
   }
@@ -450,12 +462,10 @@ bool SelectionStyler::PreviewStyle(const StyleEdit& edit) {
 }
 
 bool SelectionStyler::ApplyStyle(const StyleEdit& edit) {
-  if (controller_.SelectedLeaves().empty()) {
-    CancelPreview();
-    return false;
-  }
-  if (!previewOpen_) controller_.BeginEdit();
-  previewOpen_ = false;
+  CancelPreview();
+  if (controller_.SelectedLeaves().empty()) return false;
+  controller_.CloseTypingGroup();
+  controller_.BeginEdit();
   EditLeaves(edit);
   controller_.EndEdit();
   controller_.RelayoutTexts();

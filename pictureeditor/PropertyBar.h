@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pictureeditor/AutoShapeRestyle.h"
 #include "pictureeditor/CanvasController.h"
 #include "pictureeditor/CanvasView.h"
 #include "pictureeditor/PictureEditorRules.h"
@@ -56,6 +57,7 @@ struct PropertyBarInput {
   PictureEInkSettings pictureEInk;
   double pictureScale = 1.0;
   pathlib::PathStyle shapeStyle, lineStyle, arrowStyle;
+  bool aiPreview = false;  // an AI drawing's preview is shown: every control disabled
 };
 
 // Brings `controls` (slider values persist while hidden) up to date.
@@ -89,12 +91,12 @@ bool IsFirstSelectedImage(const CanvasController& controller);
 // style of the first selected text box.
 std::optional<textlib::TextStyle> SelectionTextStyle(CanvasController& controller);
 
-using StyleEdit = std::function<void(pathlib::PathStyle&)>;
 using TextStyleEdit = std::function<void(textlib::TextStyle&)>;
 
-// Style changes of the selected leaves. A preview opens one edit of the
-// controller that later previews change in place; Apply closes it (or
-// opens and closes one) as one undo step; Cancel restores the drawing.
+// Style changes of the selected leaves (an auto shape's through its
+// restyling). A preview opens one edit of the controller and applies each
+// later value to the drawing as the preview found it; Apply drops a preview
+// and makes its edit one undo step; Cancel restores the drawing.
 class SelectionStyler {
  public:
   explicit SelectionStyler(CanvasController& controller) : controller_(controller) {}

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "drawing/PannFormat.h"
+#include "drawing/ShapeObject.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
@@ -244,6 +245,25 @@ void ToolStyleSet::SaveToDocument(KeyValueMap& map) const {
   for (const auto& [file, parameters] : autoShapeParameters) {
     if (!file.empty()) map[u"AutoShape:" + file] = JoinKeyValueList(parameters);
   }
+}
+
+pathlib::PathStyle EditToolStyleWithPaint(const pathlib::PathStyle& style, int32_t transparencyMode,
+                                          int32_t channelMode, const PaintToolEdit& edit) {
+  pathlib::Document scratch;
+  pathlib::ShapeObject unit;
+  unit.p0 = {0, 0};
+  unit.p1 = {1, 1};
+  const uint32_t id = scratch.AddShape(scratch.rootId, unit, style);
+  scratch.GetNode(id).selected = true;
+  pathlib::UndoHistory history;
+  history.document = &scratch;
+  pathlib::PaintManipulator paint(scratch, history, transparencyMode, channelMode);
+  const std::vector<pathlib::PaintTarget> targets = paint.CollectTargets();
+  if (targets.empty()) return style;
+  paint.handleSelection = {{targets.front(), 0}};
+  edit(paint);
+  paint.Finish(false);
+  return scratch.StyleOf(id);
 }
 
 pathlib::AutoShape AutoShapeTemplateOf(const pathlib::AutoShape& shape) {

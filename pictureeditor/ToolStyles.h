@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "drawing/Objects.h"
 #include "drawing/Paint.h"
+#include "drawing/PaintManipulator.h"
 
 namespace pictureeditor {
 
@@ -40,6 +42,14 @@ void NormalizeToolStyle(pathlib::PathStyle& style);
 // its segments' paint overrides in unit-box form, each present paint made
 // solid in its average colour, transparencies left out.
 pathlib::AutoShape AutoShapeTemplateOf(const pathlib::AutoShape& shape);
+
+// Runs a Fill or Transparency tool edit on a tool style, as the tools do
+// with nothing selected: on a selected rectangle over the unit box painted
+// with `style` (tool styles keep their paints in the unit box), its first
+// paint node selected. The rectangle's style afterwards.
+using PaintToolEdit = std::function<bool(pathlib::PaintManipulator&)>;
+pathlib::PathStyle EditToolStyleWithPaint(const pathlib::PathStyle& style, int32_t transparencyMode,
+                                          int32_t channelMode, const PaintToolEdit& edit);
 
 class ToolStyleSet {
  public:

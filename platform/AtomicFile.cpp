@@ -203,6 +203,43 @@ void WriteFileAtomically(const std::filesystem::path& target, std::string_view b
                       options);
 }
 
+namespace {
+
+std::string_view KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+NotAFileError::NotAFileError(const std::filesystem::path& path, mode_t mode)
+    : std::system_error(S_ISDIR(mode) ? EISDIR : EINVAL, std::generic_category()),
+      message_("\"" + path.string() + "\" is " + std::string(KindOfFile(mode)) + ", not a file.") {}
+
+int OpenFileForReading(const std::filesystem::path& path) {
+  // The kind is checked before the open, so that a pipe or a device is never
+  // opened at all, and again on the open descriptor, in case something else
+  // took the name in between (the open does not wait for a pipe's writer).
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) ThrowErrno(errno, "reading \"" + path.string() + "\" failed");
+  if (!S_ISREG(info.st_mode)) throw NotAFileError(path, info.st_mode);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) ThrowErrno(errno, "reading \"" + path.string() + "\" failed");
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowErrno(error, "reading \"" + path.string() + "\" failed");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw NotAFileError(path, info.st_mode);
+  }
+  return fd;
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
   return ReadFileBytes(path, maxBytes, 0, {});
 }
@@ -212,8 +249,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
   const auto failure = [&path](int error) {
     ThrowErrno(error, "reading \"" + path.string() + "\" failed");
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failure(errno);
+  const int fd = OpenFileForReading(path);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -221,11 +257,10 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
 
   struct stat info {};
   if (::fstat(fd, &info) != 0) failure(errno);
-  if (S_ISDIR(info.st_mode)) failure(EISDIR);
   // A regular file's size is known before anything is read; files under
   // /proc report 0 and files can grow, so the size is still only a start.
   const std::size_t known = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  if (S_ISREG(info.st_mode) && known > maxBytes) failure(EFBIG);
+  if (known > maxBytes) failure(EFBIG);
 
   std::vector<std::uint8_t> bytes;
   // Reads into [used, used + want), growing the buffer only by what is asked.

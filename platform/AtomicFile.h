@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -110,11 +112,31 @@ class TemporaryFile {
 
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{256} << 20;
 
-// Reads a whole file. Throws std::system_error naming the path on failure;
-// the code is the failing call's errno (ENOENT for a missing file, EISDIR for
-// a folder) or EFBIG when the file holds more than `maxBytes` bytes.
-// A regular file larger than `maxBytes` is refused before anything is read,
-// and the buffer never grows past the file's size unless the file grows.
+// Thrown for a path that names something other than a regular file: a
+// folder (code EISDIR), a named pipe, a device or a socket (code EINVAL).
+// what() names the path and what is there: "\"/tmp/feed\" is a named pipe,
+// not a file."
+class NotAFileError : public std::system_error {
+ public:
+  NotAFileError(const std::filesystem::path& path, mode_t mode);
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// Opens a regular file for reading and returns its descriptor (close on
+// exec; the caller closes it). Nothing else is ever opened, so a named pipe
+// never blocks the caller waiting for a writer and a device is never read:
+// those throw NotAFileError at once. Other failures throw std::system_error
+// naming the path with the failing call's errno (ENOENT for a missing file).
+int OpenFileForReading(const std::filesystem::path& path);
+
+// Reads a whole regular file (see OpenFileForReading). Throws
+// std::system_error naming the path on failure: NotAFileError, the failing
+// call's errno, or EFBIG when the file holds more than `maxBytes` bytes.
+// A file larger than `maxBytes` is refused before anything is read, and the
+// buffer never grows past the file's size unless the file grows.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path,
                                         std::size_t maxBytes = kDefaultReadLimit);
 

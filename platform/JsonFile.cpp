@@ -8,7 +8,7 @@ namespace platform {
 
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path) {
   try {
-    const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(path);
+    const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(path, kMaxJsonFileBytes);
     JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false,
                                        /*ignore_comments=*/false);
     if (value.is_discarded()) return nullptr;

@@ -27,9 +27,13 @@ struct JsonNodeRef {
   bool IsEmpty() const { return node == nullptr; }
 };
 
+// The program's JSON files (prompts, recipes, servers) are read up to this
+// size, as the settings file is.
+inline constexpr std::size_t kMaxJsonFileBytes = std::size_t{16} << 20;
+
 // Parses a whole UTF-8 file (a leading byte-order mark is allowed, comments
 // and trailing text are not). Null when the file is missing, unreadable,
-// larger than the read limit or not valid JSON; never throws.
+// larger than kMaxJsonFileBytes or not valid JSON; never throws.
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path);
 // The root of LoadJsonFile, or an empty handle.
 JsonNodeRef LoadJsonDocument(const std::filesystem::path& path);

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
@@ -173,6 +174,36 @@ void CreateFolders(const std::filesystem::path& folder) {
   }
 }
 
+// The sections read so far, found by name without regard to ASCII case: a
+// set of their indexes, each hashed and compared through the section's name,
+// so that an index costs a small node and no copy of the name.
+template <typename Sections>
+struct SectionNameHash {
+  using is_transparent = void;
+  const Sections* sections;
+  std::size_t operator()(std::u16string_view name) const noexcept {
+    std::size_t hash = 14695981039346656037ull;
+    for (char16_t c : name) hash = (hash ^ FoldAscii(c)) * 1099511628211ull;
+    return hash;
+  }
+  std::size_t operator()(std::size_t index) const noexcept { return (*this)((*sections)[index].name); }
+};
+
+template <typename Sections>
+struct SectionNameEqual {
+  using is_transparent = void;
+  const Sections* sections;
+  std::u16string_view Name(std::size_t index) const { return (*sections)[index].name; }
+  std::u16string_view Name(std::u16string_view name) const { return name; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return SameName(Name(a), Name(b));
+  }
+};
+
+template <typename Sections>
+using SectionSet = std::unordered_set<std::size_t, SectionNameHash<Sections>, SectionNameEqual<Sections>>;
+
 }  // namespace
 
 std::filesystem::path DefaultSettingsPath() { return RoamingAppDataFolder() / "Corvantique" / "Quillfern.ini"; }
@@ -225,10 +256,25 @@ void SettingsStore::LoadText(std::string_view text) {
 std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Section> sections;
-  // Where each section and value already is, by folded name, so a file of
-  // many names parses in linear time.
-  std::unordered_map<std::u16string, std::size_t> sectionAt;
-  std::vector<std::unordered_map<std::u16string, std::size_t>> valueAt;
+  // Where each section already is, by name, so a file of many names parses
+  // in linear time. A section's values are searched in turn while it has few
+  // (most have one or two, and a million sections must not pay for a
+  // million indexes); one that grows past that gets an index of its own.
+  constexpr std::size_t kIndexedFrom = 16;
+  SectionSet<std::vector<Section>> sectionAt(0, SectionNameHash<std::vector<Section>>{&sections},
+                                             SectionNameEqual<std::vector<Section>>{&sections});
+  std::unordered_map<std::size_t, std::unordered_map<std::u16string, std::size_t>> valueAt;
+  const auto findValue = [&](std::size_t section, std::u16string_view name) -> Value* {
+    std::vector<Value>& values = sections[section].values;
+    if (values.size() < kIndexedFrom) {
+      const auto found = std::ranges::find_if(values, [&](const Value& v) { return SameName(v.name, name); });
+      return found == values.end() ? nullptr : &*found;
+    }
+    auto& index = valueAt[section];
+    for (std::size_t i = index.size(); i < values.size(); ++i) index.emplace(Folded(values[i].name), i);
+    const auto found = index.find(Folded(name));
+    return found == index.end() ? nullptr : &values[found->second];
+  };
   // npos while no good section header has been read: values there are skipped.
   constexpr std::size_t kNone = std::string_view::npos;
   std::size_t current = kNone;
@@ -247,12 +293,13 @@ std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view te
       const std::u16string_view rest = TrimLeft(line.substr(close + 1));
       if (!rest.empty() && rest.front() != u';' && rest.front() != u'#') continue;
       if (auto name = Unescape(line.substr(1, close - 1))) {
-        const auto [at, added] = sectionAt.try_emplace(Folded(*name), sections.size());
-        if (added) {
+        if (const auto known = sectionAt.find(std::u16string_view(*name)); known != sectionAt.end()) {
+          current = *known;
+        } else {
+          current = sections.size();
           sections.push_back({std::move(*name), {}});
-          valueAt.emplace_back();
+          sectionAt.insert(current);
         }
-        current = at->second;
       }
       continue;
     }
@@ -263,12 +310,10 @@ std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view te
     auto value = Unescape(TrimLeft(line.substr(equals + 1)));
     if (!name || !value) continue;
 
-    std::vector<Value>& values = sections[current].values;
-    const auto [at, added] = valueAt[current].try_emplace(Folded(*name), values.size());
-    if (added) {
-      values.push_back({std::move(*name), std::move(*value)});
+    if (Value* known = findValue(current, *name)) {
+      known->text = std::move(*value);
     } else {
-      values[at->second].text = std::move(*value);
+      sections[current].values.push_back({std::move(*name), std::move(*value)});
     }
   }
   return sections;

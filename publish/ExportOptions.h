@@ -28,7 +28,7 @@ struct ExportOptions {
   PageLayout pageLayout;    // the PDF page
   PageGeometry docxPage;    // the DOCX page
   bool docxPageNumbers = false;  // page numbers in the DOCX footer
-  bool embedFonts = true;        // PDF only
+  bool embedFonts = true;        // PDF: fonts through embedded subsets only; DOCX: the fonts carried in the file
   bool printPictures = false;    // pictures at 300 ppi (PDF only)
   std::optional<bool> openAfterExport;  // present only in runs for PDF
 

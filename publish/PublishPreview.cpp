@@ -163,7 +163,7 @@ void FillPreviewRequest(typeset::PreviewRequest& request, PreviewResources& reso
   request.fonts = resources.DropCaps().FontSetFor(families).fonts;
   request.documentPath = request.sample ? std::u16string() : std::u16string(documentPath);
   request.pictureSizes.clear();
-  request.pictureBytes.clear();
+  request.pictures.reset();
   request.letterMetrics.clear();
   request.plates.clear();
   if (!request.sample) {
@@ -171,12 +171,9 @@ void FillPreviewRequest(typeset::PreviewRequest& request, PreviewResources& reso
       if (!block.IsPicture()) continue;
       if (const auto size = pictures.sizes.find(block.id); size != pictures.sizes.end()) {
         request.pictureSizes[block.id] = size->second;
-        if (const auto bytes = pictures.bytes.find(block.id);
-            bytes != pictures.bytes.end() && bytes->second && !bytes->second->empty()) {
-          request.pictureBytes[block.id] = bytes->second;
-        }
       }
     }
+    request.pictures = pictures.source;
   }
   const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
   const typeset::BookStyle style =

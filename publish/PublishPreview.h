@@ -64,15 +64,15 @@ class PreviewResources {
 };
 
 // The pictures of the document a request may use: pixel sizes (after crops)
-// and encoded bytes by block id.
+// by block id, and the source that draws them as they print.
 struct PreviewPictures {
   std::unordered_map<uint32_t, typeset::PreviewPictureSize> sizes;
-  std::unordered_map<uint32_t, std::shared_ptr<const std::string>> bytes;
+  std::shared_ptr<const typeset::PreviewPictureSource> source;
 };
 
 // Fills a request whose generation, book (with the publish choices applied),
 // sample flag, pages, scale and folio hint are set: quote mode, fonts,
-// document path (none for a sample), picture sizes and bytes (none for a
+// document path (none for a sample), picture sizes and source (none for a
 // sample), and, when the style opens chapters with a drop cap, the metrics
 // of the book's candidate letters and the plates already made.
 void FillPreviewRequest(typeset::PreviewRequest& request, PreviewResources& resources,

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
@@ -80,31 +79,15 @@ std::u16string StyleFileNameFor(std::u16string_view name) {
 }
 
 bool ReadStyleFileText(const fs::path& path, std::string& text, std::string& error) {
-  std::error_code code;
-  const uintmax_t size = fs::file_size(path, code);
-  if (code) {
-    error = "cannot read the file: " + code.message();
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxStyleFileBytes);
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+  } catch (const std::system_error& failure) {
+    error = failure.code() == std::errc::file_too_large ? std::string("the file is too large to be a saved style")
+                                                         : std::string("cannot read the file: ") + failure.what();
     return false;
   }
-  if (size > kMaxStyleFileBytes) {
-    error = "the file is too large to be a saved style";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  // Read one byte past the limit, in case the file grew since its size was read.
-  std::string bytes(kMaxStyleFileBytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (bytes.size() > kMaxStyleFileBytes) {
-    error = "the file is too large to be a saved style";
-    return false;
-  }
-  text = std::move(bytes);
-  return true;
 }
 
 model::SavedHouseStyle LoadSavedStyle(const fs::path& path) {

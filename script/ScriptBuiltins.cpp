@@ -338,6 +338,15 @@ const ScriptBuiltinFunction* ScriptBuiltinTable::Find(const std::u16string& name
 
 ScriptBuiltinTable CreateScriptBuiltinTable() { return {}; }
 
+ScriptValue BuiltinAppend(const std::vector<ScriptValue>& a) {
+  std::vector<ScriptValue> elements = CopyElements(ArgArray(a, 0));
+  if (a.size() >= 2) {
+    CheckCount(elements.size() + 1);
+    elements.push_back(a[1]);
+  }
+  return MakeArrayValue(std::move(elements));
+}
+
 std::vector<std::u16string> ListPredefinedScriptGlobals() {
   return {u"TEXT", u"SUMMARY", u"LORE", u"OUTLINE", u"NOTES", u"document", u"llm", u"promptFlow", u"input"};
 }
@@ -356,14 +365,7 @@ void RegisterScriptBuiltins(ScriptBuiltinTable& t) {
         if (!(element.IsString() && element.AsString().empty())) kept.push_back(element);
     return MakeArrayValue(std::move(kept));
   });
-  t.Register(u"append", [](const Args& a) {
-    std::vector<ScriptValue> elements = CopyElements(ArgArray(a, 0));
-    if (a.size() >= 2) {
-      CheckCount(elements.size() + 1);
-      elements.push_back(a[1]);
-    }
-    return MakeArrayValue(std::move(elements));
-  });
+  t.Register(u"append", BuiltinAppend);
   t.Register(u"removeAt", [](const Args& a) {
     std::vector<ScriptValue> elements = CopyElements(ArgArray(a, 0));
     if (a.size() >= 2) {

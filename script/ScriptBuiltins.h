@@ -31,6 +31,11 @@ class ScriptBuiltinTable {
 ScriptBuiltinTable CreateScriptBuiltinTable();
 // Registers the 46 builtins.
 void RegisterScriptBuiltins(ScriptBuiltinTable& table);
+// The builtin append: a new array of the first argument's elements (none
+// when it is not an array) and the second argument when there is one. The
+// interpreter knows it by address, to append in place to an array that
+// nobody else holds.
+ScriptValue BuiltinAppend(const std::vector<ScriptValue>& arguments);
 // "TEXT", "SUMMARY", "LORE", "OUTLINE", "NOTES", "document", "llm",
 // "promptFlow", "input".
 std::vector<std::u16string> ListPredefinedScriptGlobals();

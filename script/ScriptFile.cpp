@@ -1,9 +1,9 @@
 // Reading script files.
 #include "script/ScriptFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "script/ScriptLexer.h"
 
@@ -13,12 +13,14 @@ std::u16string DecodeScriptBytes(std::string_view bytes) {
   return std::u16string(StripScriptByteOrderMark(platform::Utf8ToUtf16(bytes)));
 }
 
-std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return DecodeScriptBytes(bytes);
+std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path, std::u16string* why) {
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxScriptFileBytes);
+    return DecodeScriptBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const std::exception& error) {
+    if (why) *why = platform::Utf8ToUtf16(error.what());
+    return std::nullopt;
+  }
 }
 
 }  // namespace script

@@ -5,17 +5,25 @@
 # target's corpus folder as crash-* files.
 #
 #   scripts/fuzz.sh [seconds per target, default 300] [target name filter]
+#
+# On a fresh Debian 12 machine it first installs what it needs through
+# setup.sh, clang included; FUZZ_BUILD_JOBS caps the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 filter=${2:-}
 build=build-fuzz
+
+# What the build needs, and Debian's clang with its sanitizer and libFuzzer
+# runtimes.
+bash scripts/setup.sh clang libclang-rt-14-dev
+
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFERN_FUZZ=ON \
     -DQUILLFERN_BUILD_UI=OFF -DQUILLFERN_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target fuzz_targets
+cmake --build "$build" --target fuzz_targets -j "${FUZZ_BUILD_JOBS:-$(nproc)}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 failed=0
 for seeds in "$build"/tests/fuzz/*_fuzz_seeds; do

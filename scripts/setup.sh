@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Quillfern needs on Debian 12.
+# Installs what building, running and testing Quillfern needs on Debian 12,
+# and any further Debian packages named as arguments.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ packages=(
   desktop-file-utils libxml2-utils shared-mime-info xdotool x11-utils
   qpdf poppler-utils unzip epubcheck python3-docx
   fonts-liberation2 fonts-dejavu-core fonts-inconsolata fonts-noto-core python3-fonttools
+  "$@"
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quillfern with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test: engine tests headless, window tests on a virtual display.
+# Extra arguments go to ctest (e.g. -L ui, -R SynonymPopup).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,7 +32,7 @@ status=0
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
   XDG_CACHE_HOME="$scratch/home/.cache" XDG_STATE_HOME="$scratch/home/.local/state" \
   TMPDIR="$scratch/tmp" QUILLFERN_TEST_LOCK_DIR="$scratch/locks" xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs" || status=$?
+  ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs" "$@" || status=$?
 left=$(find "$scratch/tmp" -mindepth 1 -maxdepth 2 | sed "s|^$scratch/tmp/||" | sort)
 if [ -n "$left" ]; then
   echo "The tests left these in the temporary folder (each test must remove what it writes):"

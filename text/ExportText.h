@@ -75,6 +75,16 @@ std::u16string TrimLineWhitespace(std::u16string_view text);
 
 // UTF-16 to UTF-8 and back over the whole string, embedded NULs included;
 // lone surrogates and malformed bytes become U+FFFD.
+// The line without the backslash that ends it as a Markdown hard line
+// break, which the views and exports show as the end of the line; an escaped
+// backslash stays.
+template <class CharT>
+std::basic_string_view<CharT> WithoutHardBreak(std::basic_string_view<CharT> line) {
+  size_t backslashes = 0;
+  while (backslashes < line.size() && line[line.size() - 1 - backslashes] == CharT('\\')) ++backslashes;
+  return backslashes % 2 == 1 ? line.substr(0, line.size() - 1) : line;
+}
+
 std::string NarrowUtf8(std::u16string_view text);
 std::u16string WidenUtf8(std::string_view text);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/MouseCapture.h"
 #include "ui/WxBridge.h"
 
 namespace ui {
@@ -196,7 +197,7 @@ void ButtonRendererWnd::OnDown(wxMouseEvent& event) {
   button->pressed = true;
   renderer.pressedId = button->spec.id;
   Repaint();
-  if (renderer.draggingSliderId != 0 && !HasCapture()) CaptureMouse();
+  if (renderer.draggingSliderId != 0) platform::ui::CaptureMouseIfShown(*this);
 }
 
 void ButtonRendererWnd::OnUp(wxMouseEvent& event) {

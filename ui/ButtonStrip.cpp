@@ -219,6 +219,43 @@ void ButtonStripRenderer::LayoutLeft(const Rect& r) {
   contentWidth = largestRight - r.left;
 }
 
+bool ButtonStripRenderer::LayoutWrapped(const Rect& r) {
+  const int lineHeight = wrapLineHeight;
+  if (lineHeight <= 0 || r.Height() < 2 * lineHeight) return false;
+  // Groups that stay together: a button with the compact buttons after it.
+  std::vector<std::vector<StripButton*>> groups;
+  for (auto& button : buttons) {
+    if (!button.spec.visible || button.spec.kind == kStripClose) continue;
+    if (groups.empty() || button.spec.kind != kStripCompact) groups.emplace_back();
+    groups.back().push_back(&button);
+  }
+  int line = 0;
+  int x = r.left + gap;
+  int widest = r.left + gap;
+  for (const auto& group : groups) {
+    const Rect lineRect{r.left, r.top + line * lineHeight, r.right, r.top + (line + 1) * lineHeight};
+    const int h = InnerHeight(lineRect);
+    int width = 0;
+    for (const StripButton* button : group) width += ScaledWidth(MeasuredWidth(button->spec, h), button->spec.widthPercent) + gap;
+    if (x + width - gap > r.right - gap && x > r.left + gap) {
+      ++line;
+      x = r.left + gap;
+      if (r.top + (line + 1) * lineHeight > r.bottom) return false;
+    }
+    const int top = r.top + line * lineHeight + topMargin;
+    for (StripButton* button : group) {
+      const int w = ScaledWidth(MeasuredWidth(button->spec, h), button->spec.widthPercent);
+      button->rect = {x, top, x + w, top + h};
+      x += w + gap;
+    }
+    widest = std::max(widest, x - gap);
+  }
+  contentLeft = r.left;
+  contentRight = widest;
+  contentWidth = widest - r.left;
+  return contentRight <= r.right;
+}
+
 void ButtonStripRenderer::LayoutFill(const Rect& r) {
   const int h = InnerHeight(r);
   const int top = r.top + topMargin;
@@ -280,6 +317,8 @@ void ButtonStripRenderer::Layout(const Rect& r) {
     LayoutFill(r);
   }
   if (orientation != 1 && (alignment == kStripLeft || alignment == kStripRight) && contentWidth > r.Width() + 1) {
+    if (alignment == kStripLeft && LayoutWrapped(r)) return;
+    if (alignment == kStripLeft) LayoutLeft(r);  // what a failed wrap left behind
     Squeeze(r);
     squeezed = true;
   }

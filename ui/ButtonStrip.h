@@ -122,6 +122,11 @@ class ButtonStripRenderer {
   int buttonHeight = 39;  // vertical strips
   int alignment = kStripFill;
   int orientation = 0;  // 1 vertical
+  // A left-aligned strip too wide for its rect goes on in further lines of
+  // this height, when the rect holds more than one, instead of cutting its
+  // labels; a check button stays on one line with the compact buttons that
+  // follow it. 0: never.
+  int wrapLineHeight = 0;
   bool pillShape = false;
   ColorRef background = 0xF3F8FA;
   // The theme's text colour (set by ApplyStyle): a label or tick whose own
@@ -218,6 +223,7 @@ class ButtonStripRenderer {
   int InnerHeight(const Rect& r) const;
   void LayoutRight(const Rect& r);
   void LayoutLeft(const Rect& r);
+  bool LayoutWrapped(const Rect& r);
   void LayoutFill(const Rect& r);
   void LayoutVertical(const Rect& r);
   void Squeeze(const Rect& r);

@@ -435,7 +435,10 @@ void Painter::Slider() {
   const bool active = s.enabled && (button.hover || button.pressed);
   const ColorRef disabled = StripDisabledColor(strip.background);
   const ButtonStripRenderer::SliderLook look = strip.SliderColors(button);
-  const ColorRef fill = active ? MultiplyColor(look.bar.back, 1.08f) : look.bar.back;
+  // A disabled slider's bar fades most of the way into its track.
+  const ColorRef fill = !s.enabled ? BlendColor(look.track.back, look.bar.back, 0.7)
+                        : active   ? MultiplyColor(look.bar.back, 1.08f)
+                                   : look.bar.back;
   const ColorRef border = s.enabled ? s.border : disabled;
   FillRect(cr, r, look.track.back);
   const double x = std::clamp(static_cast<double>(s.sliderValue - s.sliderMin) / std::max(s.sliderMax - s.sliderMin, 1), 0.0, 1.0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/TextConvert.h"
+#include "platform/ui/MouseCapture.h"
 #include "typeset/ShippedFonts.h"
 #include "typeset/SystemFonts.h"
 #include "ui/DpiScale.h"
@@ -88,7 +89,7 @@ bool CFontPickerPopup::Run(wxWindow* anchor, const Rect& anchorScreen, const std
   auto keyHook = [list](wxKeyEvent& e) { list->HandleKey(e.GetKeyCode(), e.AltDown() && e.GetKeyCode() == WXK_ALT); };
   if (top) top->Bind(wxEVT_CHAR_HOOK, keyHook);
   shell->Show();
-  list->CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*list);
   activePicker = list;
   wxGUIEventLoop loop;
   list->loop_ = &loop;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -186,7 +187,7 @@ void CScriptFindBar::OnDown(wxMouseEvent& event) {
   const int over = ButtonAt(event.GetX(), event.GetY());
   if (over < 0) return;
   pressedButton_ = over;
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
   RefreshButton(over);
 }
 

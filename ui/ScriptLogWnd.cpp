@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -132,7 +133,7 @@ void CScriptLogWnd::OnDown(wxMouseEvent& event) {
   if (ScrollBarShown() && ToWxRect(ThumbRect()).Contains(p)) {
     dragOffset_ = p.y - ThumbRect().top;
     thumbHovered_ = dragging_ = true;
-    CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
     Refresh(false);
     return;
   }

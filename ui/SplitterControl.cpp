@@ -1,6 +1,7 @@
 // Dragging the splitter bar with its overlay.
 #include "ui/SplitterControl.h"
 
+#include "platform/ui/MouseCapture.h"
 #include "ui/ControlLooks.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -56,7 +57,7 @@ void CSplitterControl::OnDown(wxMouseEvent&) {
   if (dragging_) return;
   dragPosition_ = position;
   dragging_ = true;
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
   ShowOverlay();
 }
 

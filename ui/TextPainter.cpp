@@ -148,6 +148,9 @@ void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text,
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout.get());
   cairo_restore(cr);
+  // The path outlives cairo_restore: a current point left here would join
+  // the caller's next arc or curve to the text with a stray line.
+  cairo_new_path(cr);
 }
 
 }  // namespace ui

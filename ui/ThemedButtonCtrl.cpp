@@ -1,6 +1,7 @@
 // Painting and mouse handling of the themed push button.
 #include "ui/ThemedButtonCtrl.h"
 
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/ControlLooks.h"
 #include "ui/DpiScale.h"
@@ -36,7 +37,7 @@ CThemedButtonCtrl::CThemedButtonCtrl(wxWindow* parent, wxWindowID id, const wxSt
     if (!IsEnabled()) return;
     SetFocus();
     pressInside_ = pushed_ = true;
-    if (!HasCapture()) CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
     Refresh(false);
   };
   Bind(wxEVT_LEFT_DOWN, down);

@@ -1,6 +1,7 @@
 // Painting and clicks of the themed check box.
 #include "ui/ThemedCheckBox.h"
 
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -18,7 +19,7 @@ CThemedCheckBox::CThemedCheckBox(wxWindow* parent, wxWindowID id, const wxString
     event.Skip();
     if (!IsEnabled()) return;
     pressInside_ = true;
-    if (!HasCapture()) CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
   };
   Bind(wxEVT_LEFT_DOWN, down);
   Bind(wxEVT_LEFT_DCLICK, down);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/MouseCapture.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
 #include "ui/WxBridge.h"
@@ -125,7 +126,7 @@ void CThemedScrollCtrl::Step(int action) {
 void CThemedScrollCtrl::OnDown(wxMouseEvent& event) {
   event.Skip();
   if (!enabled) return;
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
   const ScrollGeometry g = Geometry();
   const wxPoint p = event.GetPosition();
   pressed_ = ScrollHitTest(g, horizontal, PointFromWx(p), enabled);

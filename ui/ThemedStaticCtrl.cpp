@@ -26,6 +26,7 @@ void CThemedStaticCtrl::Draw(cairo_t* cr, int width, int height) {
   unsigned flags = kTextWrap;
   if (style & wxALIGN_CENTRE_HORIZONTAL) flags |= kTextCenter;
   else if (style & wxALIGN_RIGHT) flags |= kTextRight;
+  if (style & wxALIGN_CENTRE_VERTICAL) flags |= kTextVCenter;
   DrawTextInRect(cr, FontSpecFromWx(GetFont()), platform::ui::FromWx(GetLabel()), rect, textColor, flags);
   if (drawBorder && borderColor != kNoBorder) FrameRect(cr, rect, borderColor);
 }

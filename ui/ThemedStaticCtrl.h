@@ -1,6 +1,7 @@
 // A static text in colours its owner sets, with an optional one-pixel frame.
-// wxALIGN_CENTRE_HORIZONTAL and wxALIGN_RIGHT styles align the text; long
-// text wraps at word boundaries.
+// wxALIGN_CENTRE_HORIZONTAL and wxALIGN_RIGHT styles align the text, and
+// wxALIGN_CENTRE_VERTICAL centres it between top and bottom; long text wraps
+// at word boundaries.
 #pragma once
 
 #include "platform/ui/CairoWindow.h"

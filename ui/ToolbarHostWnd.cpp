@@ -10,6 +10,7 @@
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -142,6 +143,8 @@ void CToolbarHostWnd::UpdateFonts() {
   font_ = FontSpecFromWx(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
   fontDpi_ = dpi;
 }
+
+bool CToolbarHostWnd::IconsInverted() const { return invertIconsOnDark && Brightness(colors[0]) < 140; }
 
 void CToolbarHostWnd::ClearIconCaches() {
   for (auto& [key, surface] : baseIcons_) {
@@ -441,7 +444,7 @@ void CToolbarHostWnd::OnDown(wxMouseEvent& event) {
   if (hit >= 0 && items_[static_cast<size_t>(hit)].enabled) {
     pressedIndex_ = hit;
     RefreshItem(hit);
-    if (!HasCapture()) CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
   }
   event.Skip();
 }

@@ -52,6 +52,9 @@ class CToolbarHostWnd : public platform::ui::CairoWindow {
   void SetHeight(int h);
   void EnableIconInversion();
   void ClearIconCaches();
+  // Whether icons are drawn inverted with the present colours: the cached
+  // icons stay right while this does not change.
+  bool IconsInverted() const;
 
   const std::vector<ToolbarHostItem>& Items() const { return items_; }
   bool Overflowed() const { return overflow_; }

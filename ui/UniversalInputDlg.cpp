@@ -1,16 +1,20 @@
 #include "ui/UniversalInputDlg.h"
 
 #include <wx/dcclient.h>
+#include <wx/display.h>
 
 #include <algorithm>
 
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
+#include "ui/FormDialog.h"
+#include "ui/TextPainter.h"
 #include "ui/ThemeComboBox.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedEditCtrl.h"
+#include "ui/ThemedScrollCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/WxBridge.h"
 
@@ -38,7 +42,7 @@ int CUniversalUXInputDlg::DoModal() {
 bool CUniversalUXInputDlg::CreateForm() {
   if (!Create(parent_, wxID_ANY, title.empty() ? wxString("Input") : ToWx(title))) return false;
   SetBackgroundColour(ToWxColour(palette.WindowBack));
-  SetFont(GetFont().Scaled(1.5f));
+  SetFont(DialogTemplateFont().Scaled(1.5f));
   metrics.margin = ScaleForDpi(12);
   metrics.rowGap = ScaleForDpi(8);
   metrics.captionGap = ScaleForDpi(4);
@@ -58,8 +62,33 @@ bool CUniversalUXInputDlg::CreateForm() {
   Bind(wxEVT_BUTTON, &CUniversalUXInputDlg::OnButton, this);
   Bind(wxEVT_MOUSEWHEEL, &CUniversalUXInputDlg::OnWheel, this);
   Bind(wxEVT_CHAR_HOOK, &CUniversalUXInputDlg::OnCharHook, this);
+  for (auto type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_CHANGED}) {
+    Bind(type, [this](wxScrollEvent& event) {
+      if (!bar_ || event.GetEventObject() != bar_) {
+        event.Skip();
+        return;
+      }
+      const wxEventType kind = event.GetEventType();
+      if (kind == wxEVT_SCROLL_LINEUP) ScrollRowsTo(offset_ - metrics.rowHeight);
+      else if (kind == wxEVT_SCROLL_LINEDOWN) ScrollRowsTo(offset_ + metrics.rowHeight);
+      else ScrollRowsTo(bar_->pos);
+    });
+  }
+  // A field reached with Tab scrolls into view.
+  Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& event) {
+    event.Skip();
+    ShowChildInRows(event.GetWindow());
+  });
   BuildControls();
   if (parent_) CentreOnParent();
+  // Centred over a parent near the screen's edge, the form still shows whole.
+  const int display = wxDisplay::GetFromWindow(parent_ ? parent_ : this);
+  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wxRect placed = GetRect();
+  placed.x = std::max(work.x, std::min(placed.x, work.GetRight() + 1 - placed.width));
+  placed.y = std::max(work.y, std::min(placed.y, work.GetBottom() + 1 - placed.height));
+  Move(placed.GetPosition());
   built_ = true;
   return true;
 }
@@ -91,6 +120,16 @@ bool CUniversalUXInputDlg::IsMultiLineEditor(const wxObject* window) const {
   return false;
 }
 
+wxSize CUniversalUXInputDlg::ScreenRoom() const {
+  const int display = wxDisplay::GetFromWindow(parent_ ? parent_ : this);
+  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  // The frame a window manager puts round the form is known only once a
+  // dialog was shown; until then a title bar's worth is kept free.
+  const wxSize frame = GetSize() - GetClientSize();
+  return wxSize(std::max(0, work.width - std::max(frame.x, ScaleForDpi(8))),
+                std::max(0, work.height - std::max(frame.y, ScaleForDpi(40))));
+}
+
 void CUniversalUXInputDlg::StyleButton(CThemedButtonCtrl* b) const {
   b->fillColor = BlendColor(palette.PanelBack, palette.WindowBack, 0.5);
   b->textColor = palette.Text;
@@ -103,7 +142,18 @@ void CUniversalUXInputDlg::StyleButton(CThemedButtonCtrl* b) const {
 void CUniversalUXInputDlg::BuildControls() {
   const FormMetrics& m = metrics;
   const int R = m.rowHeight;
-  layout_ = ComputeFormLayout(fields, m);
+  // A note's box shows its whole text: the wrapped text, the box's frame and
+  // inset and the editor's own margins, and room kept for its scroll bar.
+  const FontSpec font = FontSpecFromWx(GetFont());
+  const int frame = 2 * (1 + ScaleForDpi(2)) + 2;
+  const int barWidth = ScaleForDpi(20);
+  const int slack = DefaultTextMeasurer().TextHeight(font) / 4;
+  const NoteHeight noteHeight = [&](const UXInputField& field, int boxWidth) {
+    if (field.value.empty()) return 0;
+    return WrappedTextHeight(font, field.value, boxWidth - frame - barWidth) + frame + slack;
+  };
+  const wxSize room = ScreenRoom();
+  layout_ = FitFormLayout(fields, m, noteHeight, room.x, room.y, barWidth);
   for (auto& row : rows) {
     for (wxWindow* w : {static_cast<wxWindow*>(row->caption), static_cast<wxWindow*>(row->edit),
                         static_cast<wxWindow*>(row->check), static_cast<wxWindow*>(row->prev),
@@ -113,8 +163,35 @@ void CUniversalUXInputDlg::BuildControls() {
     }
   }
   rows.clear();
+  if (rowsBand_) rowsBand_->Destroy();
+  rowsBand_ = rowsHost_ = nullptr;
+  bar_ = nullptr;
+  offset_ = 0;
   selectors_.clear();
   firstFocus_ = nullptr;
+  // Rows taller than the screen allows scroll in a band above OK and Cancel.
+  wxWindow* host = this;
+  if (layout_.Scrolls()) {
+    rowsBand_ = new wxWindow(this, wxID_ANY, wxPoint(0, 0), wxSize(layout_.clientWidth, layout_.rowsBandHeight),
+                             wxCLIP_CHILDREN | wxTAB_TRAVERSAL);
+    rowsHost_ = new wxWindow(rowsBand_, wxID_ANY, wxPoint(0, 0),
+                             wxSize(layout_.clientWidth - barWidth, layout_.rowsHeight), wxTAB_TRAVERSAL);
+    for (wxWindow* w : {rowsBand_, rowsHost_}) {
+      w->SetBackgroundColour(ToWxColour(palette.WindowBack));
+      w->SetFont(GetFont());
+    }
+    bar_ = new CThemedScrollCtrl(rowsBand_, wxID_ANY, false, this);
+    bar_->SetColors(palette.ScrollTrack, palette.ScrollThumb, palette.SecondaryText, palette.ScrollBorder,
+                    palette.ScrollThumbPressed);
+    bar_->SetSize(layout_.clientWidth - barWidth, 0, barWidth, layout_.rowsBandHeight);
+    bar_->minPos = 0;
+    bar_->maxPos = std::max(0, layout_.rowsHeight - 1);
+    bar_->pageSize = std::max(1, layout_.rowsBandHeight);
+    bar_->pos = 0;
+    bar_->shown = true;
+    bar_->Show();
+    host = rowsHost_;
+  }
   auto focus = [this](wxWindow* w) {
     if (!firstFocus_) firstFocus_ = w;
   };
@@ -126,7 +203,7 @@ void CUniversalUXInputDlg::BuildControls() {
     row->kind = f.kind;
     const int n = static_cast<int>(i);
     if (!place.caption.IsEmpty()) {
-      row->caption = new CThemedStaticCtrl(this, wxID_ANY, ToWx(f.label), wxPoint(place.caption.left, place.caption.top),
+      row->caption = new CThemedStaticCtrl(host, wxID_ANY, ToWx(f.label), wxPoint(place.caption.left, place.caption.top),
                                            wxSize(place.caption.Width(), place.caption.Height()));
       row->caption->backColor = palette.WindowBack;
       row->caption->textColor = palette.SecondaryText;
@@ -136,7 +213,7 @@ void CUniversalUXInputDlg::BuildControls() {
     const wxPoint pos(c.left, c.top);
     const wxSize size(c.Width(), c.Height());
     auto makeEdit = [&](int id, long style) {
-      row->edit = new CThemedEditCtrl(this, id, style, pos, size);
+      row->edit = new CThemedEditCtrl(host, id, style, pos, size);
       row->edit->SetText(f.value);
       row->edit->SetColors(palette.PanelBack, palette.Text, palette.Border);
     };
@@ -160,14 +237,15 @@ void CUniversalUXInputDlg::BuildControls() {
       case kFieldSelector: {
         row->options = FieldOptions(f);
         row->index = SelectorStartIndex(row->options, f.value);
-        row->prev = new CThemedButtonCtrl(this, kPrevIdBase + n, "<", pos, wxSize(R, R));
-        row->valueBox = new CThemedStaticCtrl(this, wxID_ANY, wxEmptyString, wxPoint(c.left + R + m.rowGap, c.top),
-                                              wxSize(c.Width() - 2 * (R + m.rowGap), R), wxALIGN_CENTRE_HORIZONTAL);
+        row->prev = new CThemedButtonCtrl(host, kPrevIdBase + n, "<", pos, wxSize(R, R));
+        row->valueBox = new CThemedStaticCtrl(host, wxID_ANY, wxEmptyString, wxPoint(c.left + R + m.rowGap, c.top),
+                                              wxSize(c.Width() - 2 * (R + m.rowGap), R),
+                                              wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
         row->valueBox->backColor = palette.PanelBack;
         row->valueBox->textColor = palette.Text;
         row->valueBox->borderColor = palette.Border;
         row->valueBox->drawBorder = true;
-        row->next = new CThemedButtonCtrl(this, kNextIdBase + n, ">", wxPoint(c.right - R, c.top), wxSize(R, R));
+        row->next = new CThemedButtonCtrl(host, kNextIdBase + n, ">", wxPoint(c.right - R, c.top), wxSize(R, R));
         StyleButton(row->prev);
         StyleButton(row->next);
         selectors_[kPrevIdBase + n] = {row.get(), -1};
@@ -177,7 +255,7 @@ void CUniversalUXInputDlg::BuildControls() {
         break;
       }
       case kFieldCheckbox:
-        row->check = new CThemedCheckBox(this, 5300 + n, ToWx(f.label), pos, size);
+        row->check = new CThemedCheckBox(host, 5300 + n, ToWx(f.label), pos, size);
         row->check->checked = f.checked;
         row->check->backColor = palette.WindowBack;
         row->check->textColor = palette.Text;
@@ -188,7 +266,7 @@ void CUniversalUXInputDlg::BuildControls() {
         row->options = FieldOptions(f);
         wxArrayString choices;
         for (const auto& option : row->options) choices.Add(ToWx(option));
-        row->combo = new CThemeComboBox(this, 5400 + n, pos, size, choices);
+        row->combo = new CThemeComboBox(host, 5400 + n, pos, size, choices);
         row->combo->SetTheme(theme);
         row->combo->SetSelection(DropDownStartIndex(row->options, f.value));
         const int shown = std::min<int>(12, static_cast<int>(row->options.size()));
@@ -201,7 +279,8 @@ void CUniversalUXInputDlg::BuildControls() {
     }
     rows.push_back(std::move(row));
   }
-  SetClientSize(m.clientWidth, layout_.clientHeight);
+  if (rowsHost_) CatchRowsWheel(rowsBand_);
+  SetClientSize(layout_.clientWidth, layout_.clientHeight);
   ok_->SetSize(layout_.ok.left, layout_.ok.top, layout_.ok.Width(), layout_.ok.Height());
   cancel_->SetSize(layout_.cancel.left, layout_.cancel.top, layout_.cancel.Width(), layout_.cancel.Height());
   StyleButton(ok_);
@@ -295,14 +374,53 @@ UXInputField* CUniversalUXInputDlg::FindField(const std::u16string& id) {
 }
 
 void CUniversalUXInputDlg::OnWheel(wxMouseEvent& event) {
-  const wxPoint screen = ClientToScreen(event.GetPosition());
+  wxWindow* source = dynamic_cast<wxWindow*>(event.GetEventObject());
+  const wxPoint screen = (source ? source : this)->ClientToScreen(event.GetPosition());
   for (const auto& row : rows) {
-    if (row->edit && row->edit->GetScreenRect().Contains(screen)) {
+    if (row->edit && row->edit->IsMultiLine() && row->edit->GetScreenRect().Contains(screen)) {
       row->edit->ScrollByWheel(event.GetWheelRotation());
       return;
     }
   }
-  event.Skip();
+  if (!rowsHost_) {
+    event.Skip();
+    return;
+  }
+  const int sum = wheelRemainder_ + event.GetWheelRotation();
+  wheelRemainder_ = sum % 120;
+  ScrollRowsTo(offset_ - sum / 120 * 3 * metrics.rowHeight);
+}
+
+void CUniversalUXInputDlg::CatchRowsWheel(wxWindow* window) {
+  // A multi-line box scrolls its own text; the wheel over anything else
+  // scrolls the rows.
+  if (window == bar_) return;
+  if (auto* edit = dynamic_cast<CThemedEditCtrl*>(window); edit && edit->IsMultiLine()) return;
+  window->Bind(wxEVT_MOUSEWHEEL, &CUniversalUXInputDlg::OnWheel, this);
+  for (wxWindow* child : window->GetChildren()) CatchRowsWheel(child);
+}
+
+void CUniversalUXInputDlg::ScrollRowsTo(int y) {
+  if (!rowsHost_ || !bar_) return;
+  offset_ = std::clamp(y, 0, std::max(0, layout_.rowsHeight - layout_.rowsBandHeight));
+  rowsHost_->Move(0, -offset_);
+  bar_->SetPos(offset_);
+  bar_->Refresh(false);
+}
+
+void CUniversalUXInputDlg::ShowChildInRows(wxWindow* child) {
+  if (!rowsHost_ || !child || child == rowsHost_) return;
+  // The rows keep their content positions inside the host, which moves.
+  int top = 0;
+  wxWindow* w = child;
+  while (w && w != rowsHost_) {
+    top += w->GetPosition().y;
+    w = w->GetParent();
+  }
+  if (!w) return;  // not one of the rows
+  const int bottom = top + child->GetSize().y;
+  if (top < offset_) ScrollRowsTo(top - metrics.margin);
+  else if (bottom > offset_ + layout_.rowsBandHeight) ScrollRowsTo(bottom - layout_.rowsBandHeight + metrics.rowGap);
 }
 
 }  // namespace ui

@@ -22,6 +22,7 @@ class CThemedStaticCtrl;
 class CThemedEditCtrl;
 class CThemedCheckBox;
 class CThemedButtonCtrl;
+class CThemedScrollCtrl;
 class CThemeComboBox;
 
 // The controls of one field; the dialog's window owns them.
@@ -63,6 +64,12 @@ class CUniversalUXInputDlg : public wxDialog {
   CThemedButtonCtrl* CancelButton() const { return cancel_; }
   const FormLayout& Layout() const { return layout_; }
   wxWindow* FirstFocus() const { return firstFocus_; }
+  // The form's rows scroll (it is taller than the screen allows); the bar
+  // beside them, or null.
+  CThemedScrollCtrl* RowsScrollBar() const { return bar_; }
+  int RowsOffset() const { return offset_; }
+  // Scrolls the rows so that content position `y` (pixels) is at the top.
+  void ScrollRowsTo(int y);
 
   void CollectValues();
   void FireChanged();
@@ -78,12 +85,21 @@ class CUniversalUXInputDlg : public wxDialog {
   void OnCharHook(wxKeyEvent& event);
   // `window` is the editor of a multi-line text field.
   bool IsMultiLineEditor(const wxObject* window) const;
+  // The client area the form may take on its screen, less its frame.
+  wxSize ScreenRoom() const;
+  void ShowChildInRows(wxWindow* child);
+  void CatchRowsWheel(wxWindow* window);
 
   wxWindow* parent_;
   std::map<int, std::pair<UXInputRow*, int>> selectors_;
   CThemedButtonCtrl* ok_ = nullptr;
   CThemedButtonCtrl* cancel_ = nullptr;
   wxWindow* firstFocus_ = nullptr;
+  wxWindow* rowsBand_ = nullptr;  // with scrolling rows: the band showing them
+  wxWindow* rowsHost_ = nullptr;  // with scrolling rows: the panel holding them
+  CThemedScrollCtrl* bar_ = nullptr;
+  int offset_ = 0;
+  int wheelRemainder_ = 0;
   FormLayout layout_;
   bool built_ = false;
   bool inCallback_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Dpi.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/InplaceEdit.h"
 #include "ui/TextPainter.h"
@@ -131,7 +132,7 @@ bool AgentRecipeCanvas::PressScrollBar(int x, int y) {
       paletteThumbDrag_ = true;
       thumbStartY_ = y;
       thumbStartScroll_ = paletteScroll_;
-      CaptureMouse();
+      platform::ui::CaptureMouseIfShown(*this);
     } else if (palette.shown) {
       SetPaletteScroll(paletteScroll_ + (y < palette.thumb.top ? -page : page));
     }
@@ -143,7 +144,7 @@ bool AgentRecipeCanvas::PressScrollBar(int x, int y) {
       cardThumbDrag_ = true;
       thumbStartY_ = y;
       thumbStartScroll_ = cardScroll_;
-      CaptureMouse();
+      platform::ui::CaptureMouseIfShown(*this);
     } else if (cards.shown) {
       SetCardScroll(cardScroll_ + (y < cards.thumb.top ? -page : page));
     }
@@ -165,17 +166,17 @@ void AgentRecipeCanvas::OnDown(wxMouseEvent& event) {
     for (const agents::AgentPaletteItem& item : layout_.palette) {
       if (item.tile.Contains(x, y)) grabOffset_ = {x - item.tile.left, y - item.tile.top};
     }
-    CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
     Refresh();
     return;
   }
   if (hit.kind == AgentCanvasHitKind::Field && agents::IsSliderPart(hit.part)) {
     sliderDragging_ = true;
     pressedHit_ = hit;
-    CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
   } else if (hit.kind == AgentCanvasHitKind::Field && agents::IsEditButtonPart(hit.part)) {
     pressedButton_ = {hit.stepIndex, hit.part};
-    CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
   }
   if (hit.stepIndex >= 0) {
     selectedIndex = hit.stepIndex;
@@ -253,14 +254,10 @@ void AgentRecipeCanvas::OnMotion(wxMouseEvent& event) {
   }
 }
 
-void AgentRecipeCanvas::ReleaseMouse() {
-  if (HasCapture()) wxWindow::ReleaseMouse();
-}
-
 void AgentRecipeCanvas::OnUp(wxMouseEvent& event) {
   const int x = event.GetX(), y = event.GetY();
   if (dragging_) {
-    ReleaseMouse();
+    if (HasCapture()) ReleaseMouse();
     const int type = draggedType_;
     int index = agents::InDropColumn(layout_, x, metrics_) ? agents::DropIndexAt(layout_, x, y, metrics_) : -1;
     dragging_ = false;
@@ -282,7 +279,7 @@ void AgentRecipeCanvas::OnUp(wxMouseEvent& event) {
   }
   sliderDragging_ = false;
   pressedButton_ = {};
-  ReleaseMouse();
+  if (HasCapture()) ReleaseMouse();
   Refresh();
 }
 

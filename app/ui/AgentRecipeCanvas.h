@@ -64,7 +64,6 @@ class AgentRecipeCanvas : public platform::ui::CairoWindow {
   void ReportHit(const agents::AgentRecipeCanvasHit& hit);
   bool PressScrollBar(int x, int y);
   void FollowPaletteDrag(int x, int y);
-  void ReleaseMouse();
 
   agents::AgentRecipe* recipe_ = nullptr;
   agents::AgentCanvasMetrics metrics_;

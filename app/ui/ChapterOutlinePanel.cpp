@@ -6,6 +6,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "platform/Dpi.h"
+#include "platform/ui/MouseCapture.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
 #include "ui/TextPainter.h"
@@ -191,7 +192,7 @@ void CChapterOutlinePanel::OnDown(wxMouseEvent& event) {
   if (thumb && ::ui::Rect{thumb->left - 4, thumb->top, thumb->right + 4, thumb->bottom}.Contains(p)) {
     thumbDragging_ = true;
     thumbGrab_ = p.y - thumb->top;
-    if (!HasCapture()) CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
     Refresh(false);
     return;
   }
@@ -202,7 +203,7 @@ void CChapterOutlinePanel::OnDown(wxMouseEvent& event) {
   grabOffset_ = scroll_ + p.y - rows_[static_cast<size_t>(row)].card.top;
   dragging_ = false;
   dropIndex_ = -1;
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
 }
 
 void CChapterOutlinePanel::OnMotion(wxMouseEvent& event) {

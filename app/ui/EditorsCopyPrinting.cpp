@@ -12,7 +12,10 @@
 
 #include "app/ChapterOutline.h"
 #include "document/BrindlecastDoc.h"
+#include "app/ui/ProgressWindows.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrintJob.h"
 #include "platform/ui/WxText.h"
 #include "ui/UniversalInputDlg.h"
 
@@ -77,8 +80,8 @@ void ShowInformation(wxWindow* parent, std::u16string text, platform::ui::Messag
   platform::ui::ShowMessageBox(parent, request);
 }
 
-bool RunPrinting(wxWindow* parent, wxPrintData& printData, wxPrintout* printout, wxPrintout* previewPrintout,
-                 bool preview) {
+bool RunPrinting(wxWindow* parent, wxPrintData& printData, EditorsCopyPrintout* printout,
+                 EditorsCopyPrintout* previewPrintout, bool preview) {
   if (preview) {
     wxPrintDialogData data(printData);
     auto* previewer = new wxPrintPreview(previewPrintout, printout, &data);
@@ -94,11 +97,12 @@ bool RunPrinting(wxWindow* parent, wxPrintData& printData, wxPrintout* printout,
     frame->Show();
     return true;
   }
-  std::unique_ptr<wxPrintout> owned(printout);
+  std::unique_ptr<EditorsCopyPrintout> owned(printout);
   delete previewPrintout;
   wxPrintDialogData data(printData);
   wxPrinter printer(&data);
-  const bool printed = printer.Print(parent, owned.get(), true);
+  owned->cancelPrintJob = [&printer] { platform::ui::CancelRunningPrintJob(printer); };
+  const bool printed = printer.Print(parent, owned.get(), true) && !owned->Cancelled();
   if (printed) {
     printData = printer.GetPrintDialogData().GetPrintData();
   } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
@@ -245,8 +249,40 @@ void PrintoutSheetPoints(const wxPrintout& printout, double& width, double& heig
   height = h * 72.0 / std::max(dpiY, 1);
 }
 
-EditorsCopyPrintout::EditorsCopyPrintout(std::shared_ptr<typeset::EditorsCopyJob> job, Prepare prepare)
-    : wxPrintout("Editor's Copy"), job_(std::move(job)), prepare_(std::move(prepare)) {}
+EditorsCopyPrintout::EditorsCopyPrintout(std::shared_ptr<typeset::EditorsCopyJob> job, Prepare prepare,
+                                         wxWindow* owner, ::ui::ThemeIndex theme)
+    : wxPrintout("Editor's Copy"), job_(std::move(job)), prepare_(std::move(prepare)), owner_(owner), theme_(theme) {}
+
+EditorsCopyPrintout::~EditorsCopyPrintout() = default;
+
+void EditorsCopyPrintout::OnBeginPrinting() {
+  if (IsPreview() || !job_ || !job_->composer) return;
+  cancelled_ = false;
+  progress_ = std::make_unique<ProgressOverWindow>(owner_, theme_, u"Printing the editor's copy");
+}
+
+void EditorsCopyPrintout::Cancel() {
+  cancelled_ = true;
+  maker_.reset();
+  if (cancelPrintJob) cancelPrintJob();
+}
+
+bool EditorsCopyPrintout::AwaitPage(int page, double pixelsPerPoint) {
+  if (!maker_ || maker_->PixelsPerPoint() != pixelsPerPoint)
+    maker_ = std::make_unique<typeset::EditorsCopyPageMaker>(*job_, pixelsPerPoint, page);
+  progress_->SetStatus(u"Printing page " + platform::Utf8ToUtf16(std::to_string(page)) + u" of " +
+                       platform::Utf8ToUtf16(std::to_string(job_->PageCount())));
+  for (bool made = false;;) {
+    std::optional<typeset::EditorsCopyBitmap> bitmap = maker_->Take(page, made);
+    if (made) {
+      if (bitmap) job_->KeepBitmap(std::move(*bitmap));
+      break;
+    }
+    if (progress_->Pump()) return false;
+    wxMilliSleep(10);
+  }
+  return !progress_->Pump();
+}
 
 void EditorsCopyPrintout::OnPreparePrinting() {
   double width = 0, height = 0;
@@ -272,18 +308,24 @@ void EditorsCopyPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom,
 
 bool EditorsCopyPrintout::OnPrintPage(int page) {
   wxDC* dc = GetDC();
-  if (!dc || !job_) return false;
+  if (!dc || !job_ || cancelled_) return false;
   // A preview draws the printer's page into a bitmap of the size it shows:
   // its user scale maps the printer's dots onto that bitmap.
   if (IsPreview()) MapScreenSizeToDevice();
   int dpiX = 0, dpiY = 0;
   GetPPIPrinter(&dpiX, &dpiY);
+  if (progress_ && !AwaitPage(page, std::min(std::max(dpiX, 1), 300) / 72.0)) {
+    Cancel();
+    return false;
+  }
   const wxRect paper = GetPaperRectPixels();  // the sheet relative to the printable area
   DrawEditorsCopyPage(*dc, *job_, job_->PlanPage(page, dpiX, dpiY, -paper.x, -paper.y));
   return true;
 }
 
 void EditorsCopyPrintout::OnEndPrinting() {
+  maker_.reset();
+  progress_.reset();
   // The bitmaps are dropped at once; the job itself goes with its last owner.
   if (job_ && !IsPreview()) job_->bitmaps.clear();
 }
@@ -314,6 +356,26 @@ bool EditorsCopyPrinting::PrepareJob(typeset::EditorsCopyJob& job, const std::ve
                                    width, height, date, error);
 }
 
+bool EditorsCopyPrinting::PrepareJobBehindProgress(wxWindow* parent, ::ui::ThemeIndex theme,
+                                                   typeset::EditorsCopyJob& job,
+                                                   const std::vector<uint32_t>& selectedIds, double width,
+                                                   double height, std::u16string& error) {
+  // The copy is set from copies of the book and its pictures, so that the
+  // window may repaint meanwhile.
+  const std::vector<bool> blockSet = app::BlocksInScope(doc_.book, options.scope, chapter, selectedIds);
+  const std::u16string date = platform::ui::FromWx(wxDateTime::Today().FormatDate());
+  const BookData book = doc_.book;
+  const PicturePool pictures = doc_.pictures;
+  const std::u16string path = doc_.pathName.u16string();
+  bool prepared = false;
+  ProgressOverWindow progress(parent, theme, u"Setting the editor's copy");
+  const bool kept = RunBehindProgress(progress, [&] {
+    prepared = typeset::PrintEditorsCopy(job, book, pictures, path, options, blockSet, width, height, date, error);
+  });
+  if (!kept) error.clear();  // cancelled: nothing to tell
+  return kept && prepared;
+}
+
 bool EditorsCopyPrinting::Print(wxWindow* parent, const std::vector<uint32_t>& selectedIds, ::ui::ThemeIndex theme,
                                 bool preview) {
   job_.reset();
@@ -326,13 +388,8 @@ bool EditorsCopyPrinting::Print(wxWindow* parent, const std::vector<uint32_t>& s
   PaperPoints(printData_, width, height);
   auto job = std::make_shared<typeset::EditorsCopyJob>();
   std::u16string error;
-  bool prepared = false;
-  {
-    wxBusyCursor wait;
-    prepared = PrepareJob(*job, selectedIds, width, height, error);
-  }
-  if (!prepared) {
-    ShowInformation(parent, error, platform::ui::MessageIcon::kInformation);
+  if (!PrepareJobBehindProgress(parent, theme, *job, selectedIds, width, height, error)) {
+    if (!error.empty()) ShowInformation(parent, error, platform::ui::MessageIcon::kInformation);
     return false;
   }
   job_ = job;
@@ -341,12 +398,12 @@ bool EditorsCopyPrinting::Print(wxWindow* parent, const std::vector<uint32_t>& s
     std::u16string ignored;
     return PrepareJob(target, ids, w, h, ignored);
   };
-  auto* printout = new EditorsCopyPrintout(job, prepare);
+  auto* printout = new EditorsCopyPrintout(job, prepare, parent, theme);
   auto* previewPrintout = new EditorsCopyPrintout(job, prepare);
   bool printed = false;
   if (PrintRunner()) {
-    std::unique_ptr<wxPrintout> a(printout), b(previewPrintout);
-    printed = PrintRunner()(parent, preview ? *b : *a, preview);
+    std::unique_ptr<EditorsCopyPrintout> a(printout), b(previewPrintout);
+    printed = PrintRunner()(parent, preview ? *b : *a, preview) && !a->Cancelled();
   } else {
     printed = RunPrinting(parent, printData_, printout, previewPrintout, preview);
   }

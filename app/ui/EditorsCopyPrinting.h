@@ -23,6 +23,8 @@ class CBrindlecastDoc;
 
 namespace appui {
 
+class ProgressOverWindow;
+
 // ---- the setup form, free of windows
 
 struct EditorsCopySetupForm {
@@ -63,25 +65,44 @@ bool ShowEditorsCopySetup(wxWindow* parent, const BookData& book, const std::vec
 void DrawEditorsCopyPage(wxDC& dc, typeset::EditorsCopyJob& job, const typeset::EditorsCopyPagePlan& plan);
 
 // The pages of a prepared job. The job is shared with the command that made
-// it, which keeps it until printing ends.
+// it, which keeps it until printing ends. A printing (not a preview) makes
+// its page bitmaps ahead on threads of their own behind a progress window
+// over `owner`, whose Cancel stops the print job; the window repaints while
+// a page is awaited.
 class EditorsCopyPrintout : public wxPrintout {
  public:
   // `prepare` makes the job again for a sheet of the given size in points
   // when the printer's sheet differs from the one the job was made for.
   using Prepare = std::function<bool(typeset::EditorsCopyJob&, double width, double height)>;
-  EditorsCopyPrintout(std::shared_ptr<typeset::EditorsCopyJob> job, Prepare prepare);
+  EditorsCopyPrintout(std::shared_ptr<typeset::EditorsCopyJob> job, Prepare prepare, wxWindow* owner = nullptr,
+                      ::ui::ThemeIndex theme = 0);
+  ~EditorsCopyPrintout() override;
 
   void OnPreparePrinting() override;
+  void OnBeginPrinting() override;
   bool HasPage(int page) override;
   void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
   bool OnPrintPage(int page) override;
   void OnEndPrinting() override;
 
   const std::shared_ptr<typeset::EditorsCopyJob>& Job() const { return job_; }
+  // Stops the running print job when the user cancels (the printing sets it).
+  std::function<void()> cancelPrintJob;
+  bool Cancelled() const { return cancelled_; }
 
  private:
+  // Waits for the bitmap of `page` to be made, pumping the progress window;
+  // false when the user cancelled meanwhile.
+  bool AwaitPage(int page, double pixelsPerPoint);
+  void Cancel();
+
   std::shared_ptr<typeset::EditorsCopyJob> job_;
   Prepare prepare_;
+  wxWindow* owner_;
+  ::ui::ThemeIndex theme_;
+  std::unique_ptr<ProgressOverWindow> progress_;
+  std::unique_ptr<typeset::EditorsCopyPageMaker> maker_;
+  bool cancelled_ = false;
 };
 
 // The sheet of a printout in points: device size x 72 / dots per inch.
@@ -119,6 +140,11 @@ class EditorsCopyPrinting {
  private:
   bool PrepareJob(typeset::EditorsCopyJob& job, const std::vector<uint32_t>& selectedIds, double width,
                   double height, std::u16string& error);
+  // PrepareJob on a thread of its own behind a progress window over
+  // `parent`; false with an empty error when the user cancelled.
+  bool PrepareJobBehindProgress(wxWindow* parent, ::ui::ThemeIndex theme, typeset::EditorsCopyJob& job,
+                                const std::vector<uint32_t>& selectedIds, double width, double height,
+                                std::u16string& error);
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& profile_;

@@ -8,9 +8,41 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "platform/Folders.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/DesktopOpen.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalDialog.h"
 
 namespace appui {
+namespace {
+
+// The manual lies beside the program. When it cannot be shown the user
+// learns why and where the file is (or belongs), to open it another way.
+void OpenManual(CMainFrame& frame) {
+  std::filesystem::path manual;
+  try {
+    manual = platform::ExecutableFolder() / "Quillfern.pdf";
+  } catch (const std::filesystem::filesystem_error&) {
+    manual = "Quillfern.pdf";
+  }
+  std::error_code error;
+  const std::u16string where = platform::Utf8ToUtf16(manual.string());
+  std::u16string problem;
+  if (!std::filesystem::is_regular_file(manual, error)) {
+    problem = u"The manual could not be opened: the file is missing.\n\nIt belongs beside the program:\n" + where;
+  } else if (!platform::ui::OpenWithDesktop(manual)) {
+    problem = u"The manual could not be opened: no application for PDF files could be started.\n\nThe manual is "
+              u"here:\n" +
+              where;
+  }
+  if (problem.empty()) return;
+  platform::ui::MessageBoxRequest request;
+  request.text = std::move(problem);
+  request.icon = platform::ui::MessageIcon::kWarning;
+  platform::ui::ShowMessageBox(&frame, request);
+}
+
+}  // namespace
 
 void AddFileCommands(CommandTable& table) {
   table.Add({kCmdFileNew, u"&New\tCtrl+N", ItemKind::kNormal, [](CMainFrame& f) { f.NewDocument(); }, {}});
@@ -35,19 +67,11 @@ void AddFileCommands(CommandTable& table) {
   table.Add({kCmdAppExit, u"E&xit", ItemKind::kNormal, [](CMainFrame& f) { f.Close(); }, {}});
   table.Add({kCmdSelectDictionary, u"Select Spellcheck Dictionary...", ItemKind::kNormal,
              [](CMainFrame& f) { f.SelectDictionary(); }, {}});
-  // The manual lies beside the program; a missing one does nothing visible.
-  table.Add({kCmdHelpManual, u"Manual...", ItemKind::kNormal,
-             [](CMainFrame&) {
-               try {
-                 platform::ui::OpenWithDesktop(platform::ExecutableFolder() / "Quillfern.pdf");
-               } catch (const std::filesystem::filesystem_error&) {
-               }
-             },
-             {}});
+  table.Add({kCmdHelpManual, u"Manual...", ItemKind::kNormal, OpenManual, {}});
   table.Add({kCmdAppAbout, u"&About Quillfern...", ItemKind::kNormal,
              [](CMainFrame& f) {
                CAboutDlg about(&f);
-               about.ShowModal();
+               platform::ui::ShowModalDialog(about);
              },
              {}});
 }

@@ -32,6 +32,19 @@ bool WxLifecycleHost::AskYesNoQuestion(std::u16string_view text) {
   return platform::ui::ShowMessageBox(owner_, request) == platform::ui::MessageAnswer::kYes;
 }
 
+document::ChangedFileAnswer WxLifecycleHost::AskAboutChangedFile(std::u16string_view text) {
+  platform::ui::MessageBoxRequest request;
+  request.text = text;
+  request.buttons = platform::ui::MessageButtons::kYesNoCancel;
+  request.icon = platform::ui::MessageIcon::kWarning;
+  request.defaultButton = 2;  // nothing is lost by an Enter pressed in haste
+  switch (platform::ui::ShowMessageBox(owner_, request)) {
+    case platform::ui::MessageAnswer::kYes: return document::ChangedFileAnswer::kOverwrite;
+    case platform::ui::MessageAnswer::kNo: return document::ChangedFileAnswer::kSaveElsewhere;
+    default: return document::ChangedFileAnswer::kCancel;
+  }
+}
+
 bool WxLifecycleHost::AskYesNoWarning(std::u16string_view text) {
   platform::ui::MessageBoxRequest request;
   request.text = text;

@@ -32,6 +32,7 @@
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
+#include "platform/ui/FirstShow.h"
 #include "platform/ui/KeptKeys.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
@@ -125,8 +126,14 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     CallAfter([this] { SetProgramIcons(*this); });
   };
 
-  BuildMenus();
-  BuildToolbar();
+  {
+    app::ScopedTiming menus("MainFrame::BuildMenus");
+    BuildMenus();
+  }
+  {
+    app::ScopedTiming toolbar("MainFrame::BuildToolbar");
+    BuildToolbar();
+  }
   recentFiles_.Load();
   RefreshRecentMenu();
 
@@ -157,6 +164,11 @@ CMainFrame::~CMainFrame() {
   // The panes leave the document's list of views before the document goes.
   DestroyChildren();
   view_ = nullptr;
+}
+
+bool CMainFrame::Show(bool show) {
+  if (show) platform::ui::AllocateBeforeFirstShow(*this);
+  return wxFrame::Show(show);
 }
 
 int CMainFrame::ToolbarPixelHeight() const { return ::ui::MulDiv(toolbar_->height, platform::CurrentDpi(), 96); }
@@ -208,6 +220,7 @@ void CMainFrame::RefreshRecentMenu() {
 void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   theme_ = theme;
   const ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
+  const bool inverted = toolbar_->IconsInverted();
   toolbar_->colors = ToolbarColorsForTheme(theme);
   // The icons are dark line drawings: on a dark toolbar they are drawn
   // inverted (the host checks the background's brightness).
@@ -215,7 +228,8 @@ void CMainFrame::ApplyTheme(::ui::ThemeIndex theme) {
   // The menu bar is drawn by the toolkit: ask it for the matching variant.
   platform::ui::PreferDarkToolkitTheme(::ui::IsDarkTheme(theme));
   toolbar_->UpdateFonts();
-  toolbar_->ClearIconCaches();
+  // Decoding the icons again is needed only when they turn over.
+  if (toolbar_->IconsInverted() != inverted) toolbar_->ClearIconCaches();
   toolbar_->RecalcLayout();
   toolbar_->Refresh();
   statusBar_->background = palette.WindowBack;

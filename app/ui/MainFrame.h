@@ -43,6 +43,8 @@ class CMainFrame : public wxFrame {
   explicit CMainFrame(platform::ISettingsStore& settings);
   ~CMainFrame() override;
 
+  bool Show(bool show = true) override;
+
   CBrindlecastDoc& Doc() { return *doc_; }
   CBrindlecastView* View() const { return view_; }
   ::ui::CToolbarHostWnd* Toolbar() const { return toolbar_; }

@@ -36,6 +36,7 @@
 #include "platform/Folders.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/UiMailbox.h"
 #include "ui/DpiScale.h"
 #include "ui/SplitterControl.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -93,6 +94,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
       settings_(settings),
       printing_(std::make_unique<EditorsCopyPrinting>(doc, settings)) {
   SetName("BrindlecastView");
+  app::ScopedTiming timing("View::Create");
   blockPane_ = new blockview::ui::CBlockPane(settings_);
   blockPane_->Create(this);
   blockPane_->commandItemKind = [](int command) { return MenuItemKind(command); };
@@ -100,7 +102,10 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     if (!outline_->IsExpanded()) outline_->SetExpanded(true);
   };
   blockSlot_ = std::make_unique<BlockPaneSlot>(*blockPane_);
-  rightPane_ = new assistant::ui::CRightPane(this, settings_);
+  {
+    app::ScopedTiming rightTiming("View::CreateRightPane");
+    rightPane_ = new assistant::ui::CRightPane(this, settings_);
+  }
   rightSlot_ = std::make_unique<RightPaneSlot>(*rightPane_, doc_);
   rightPane_->onMergeVersions = [this] { StartVersionMerge(); };
   rightPane_->onRequestStateChanged = [this] { OnRequestStateChanged(); };
@@ -122,7 +127,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
       case assistant::ui::PromptToEdit::kDocSystem: SendCommand(kCmdDocSystemPrompt); break;
     }
   };
-  LoadSpellingDictionary();
+  StartSpellingDictionaryLoad();
   rightPane_->Toolbar()->iconFolder = "icons";
   rightPane_->Toolbar()->SetButtons(BuildMarkdownToolbarSpecs());
   tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
@@ -141,14 +146,6 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
-  scriptPane_ = new ::script::ui::CScriptRunnerPane(this, &settings_);
-  scriptPane_->Hide();
-  scriptPane_->SetDocument(&doc_);
-  scriptPane_->closeHandler = [this] {
-    if (rightMode_ != assistant::kModeScript) return;
-    ShowRightPane(assistant::kModeEditing);
-    ReattachRightPane();
-  };
   agentPane_ = new CAgentRecipePane(this, CAgentRecipePane::kPaneId, &settings_);
   agentPane_->Hide();
   agentStatus_ = new assistant::ui::CAgentStatusLine(this);
@@ -165,9 +162,13 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     ShowRightPane(assistant::kModeEditing);
     ReattachRightPane();
   };
-  RegisterRightPane(assistant::kModeScript, scriptPane_);
+  // The script and chat panes are made when first shown or asked for: the
+  // first frame does not need them.
+  lazyPanes_[assistant::kModeScript] = [this] { return ScriptPane(); };
+  lazyPanes_[assistant::kModeChat] = [this] { return ChatPane(); };
   thesaurus_ = std::make_unique<language::ThesaurusSession>();
   try {
+    app::ScopedTiming thesaurusTiming("View::LoadThesaurus");
     thesaurus_->LoadThesaurus(platform::ExecutableFolder() / "dictionaries");
   } catch (const std::exception&) {
   }
@@ -218,8 +219,6 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   };
   RegisterRightPane(assistant::kModeMerge, mergePane_);
   RegisterRightPane(assistant::kModeAgent, agentPane_);
-  chatPane_ = new assistant::ui::CChatPane(this, settings_);
-  RegisterRightPane(assistant::kModeChat, chatPane_);
   RegisterRightPane(assistant::kModePicture, pictureEditor_);
   // One prompt editor serves the six prompt modes.
   for (int mode = assistant::kModePromptScript; mode <= assistant::kModeStepText; ++mode) {
@@ -234,7 +233,42 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   doc_.AddView(this);
 }
 
-CBrindlecastView::~CBrindlecastView() { doc_.RemoveView(this); }
+CBrindlecastView::~CBrindlecastView() {
+  if (spellingLoader_.joinable()) spellingLoader_.join();
+  doc_.RemoveView(this);
+}
+
+::script::ui::CScriptRunnerPane* CBrindlecastView::ScriptPane() {
+  if (scriptPane_) return scriptPane_;
+  app::ScopedTiming timing("View::CreateScriptPane");
+  scriptPane_ = new ::script::ui::CScriptRunnerPane(this, &settings_);
+  scriptPane_->Hide();
+  scriptPane_->SetDocument(&doc_);
+  scriptPane_->closeHandler = [this] {
+    if (rightMode_ != assistant::kModeScript) return;
+    ShowRightPane(assistant::kModeEditing);
+    ReattachRightPane();
+  };
+  ApplyScriptPaneTheme();
+  RegisterRightPane(assistant::kModeScript, scriptPane_);
+  return scriptPane_;
+}
+
+assistant::ui::CChatPane* CBrindlecastView::ChatPane() {
+  if (chatPane_) return chatPane_;
+  app::ScopedTiming timing("View::CreateChatPane");
+  chatPane_ = new assistant::ui::CChatPane(this, settings_);
+  chatPane_->ApplyTheme(theme_, palette_);
+  chatPane_->AttachDocument(&doc_);
+  RegisterRightPane(assistant::kModeChat, chatPane_);
+  return chatPane_;
+}
+
+void CBrindlecastView::ApplyScriptPaneTheme() {
+  scriptPane_->theme = theme_;
+  scriptPane_->palette = palette_;
+  scriptPane_->ApplyTheme();
+}
 
 std::vector<std::uint32_t> CBrindlecastView::SelectedBlockIds() const {
   // The block list selects one block at a time: the document's selected block.
@@ -255,6 +289,7 @@ void CBrindlecastView::EditorsCopySetup() { printing_->Setup(this, SelectedBlock
 }
 
 void CBrindlecastView::OnInitialUpdate() {
+  app::ScopedTiming timing("View::OnInitialUpdate");
   int theme = settings_.GetInt(kView, u"Theme", ::ui::kThemeCream);
   if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
   theme_ = theme;
@@ -279,28 +314,83 @@ void CBrindlecastView::OnInitialUpdate() {
   ::ui::SetShowWhitespaceSetting(whitespace);
   promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
-  chatPane_->AttachDocument(&doc_);
+  if (chatPane_) chatPane_->AttachDocument(&doc_);
   ShowRightPane(assistant::kModeEditing);
   pictureEditor_->BindDocument(&doc_);
   SyncPictureEditor(HintRebuildAll);
 }
 
-void CBrindlecastView::LoadSpellingDictionary() {
-  const std::u16string affix = DictionaryFileName(settings_, u"DictAff", u"en_US.aff");
-  const std::u16string dictionary = DictionaryFileName(settings_, u"DictDic", u"en_US.dic");
+namespace {
+
+// A spelling engine loaded on the worker, on its way to the UI thread.
+struct LoadedSpellChecker : platform::ui::MessagePayload {
+  std::unique_ptr<language::SpellChecker> checker;
+};
+
+// Where the spelling engine's files are: the user's dictionaries folder
+// first, else the program's; no folder when the word list is not there.
+struct SpellingFiles {
+  std::filesystem::path folder;
+  std::string affix;
+  std::string dictionary;
+};
+
+SpellingFiles FindSpellingFiles(platform::ISettingsStore& settings) {
+  const std::u16string affix = DictionaryFileName(settings, u"DictAff", u"en_US.aff");
+  const std::u16string dictionary = DictionaryFileName(settings, u"DictDic", u"en_US.dic");
   std::filesystem::path programFolder;
   try {
     programFolder = platform::ExecutableFolder() / "dictionaries";
   } catch (const std::exception&) {
   }
-  const std::filesystem::path folder =
-      app::DictionaryFolderFor(affix, dictionary, app::GetUserDataPath({}, "dictionaries"), programFolder);
-  auto checker = std::make_unique<language::SpellChecker>(app::GetUserDataPath("user_dict.txt"));
+  SpellingFiles files{app::DictionaryFolderFor(affix, dictionary, app::GetUserDataPath({}, "dictionaries"), programFolder),
+                      platform::Utf16ToUtf8(affix), platform::Utf16ToUtf8(dictionary)};
   // Hunspell without its word list would mark every word: no engine then.
   std::error_code error;
-  if (!folder.empty() && std::filesystem::is_regular_file(folder / platform::Utf16ToUtf8(dictionary), error)) {
-    checker->Initialize(folder, platform::Utf16ToUtf8(affix), platform::Utf16ToUtf8(dictionary));
+  if (!files.folder.empty() && !std::filesystem::is_regular_file(files.folder / files.dictionary, error))
+    files.folder.clear();
+  return files;
+}
+
+}  // namespace
+
+void CBrindlecastView::LoadSpellingDictionary() {
+  app::ScopedTiming timing("View::LoadSpellingDictionary");
+  // A load still running on the worker is overtaken by this one.
+  if (spellingLoader_.joinable()) spellingLoader_.join();
+  if (spellingMailbox_) spellingMailbox_->DiscardPending();
+  const SpellingFiles files = FindSpellingFiles(settings_);
+  auto checker = std::make_unique<language::SpellChecker>(app::GetUserDataPath("user_dict.txt"));
+  if (!files.folder.empty()) checker->Initialize(files.folder, files.affix, files.dictionary);
+  InstallSpellChecker(std::move(checker));
+}
+
+// The engine takes tens of milliseconds to load, which the first frame does
+// not wait for: the editors are marked once it is there.
+void CBrindlecastView::StartSpellingDictionaryLoad() {
+  const SpellingFiles files = FindSpellingFiles(settings_);
+  auto checker = std::make_unique<language::SpellChecker>(app::GetUserDataPath("user_dict.txt"));
+  if (files.folder.empty()) {
+    InstallSpellChecker(std::move(checker));
+    return;
   }
+  spellingMailbox_ = std::make_unique<platform::ui::UiMailbox>(
+      [this](int, int64_t, std::unique_ptr<platform::ui::MessagePayload> payload) {
+        if (spellingLoader_.joinable()) spellingLoader_.join();
+        InstallSpellChecker(std::move(static_cast<LoadedSpellChecker&>(*payload).checker));
+      });
+  spellingLoader_ = std::thread([sender = spellingMailbox_->Sender(), files, checker = std::move(checker)]() mutable {
+    {
+      app::ScopedTiming timing("SpellChecker::Load");
+      checker->Initialize(files.folder, files.affix, files.dictionary);
+    }
+    auto loaded = std::make_unique<LoadedSpellChecker>();
+    loaded->checker = std::move(checker);
+    sender.Post(0, 0, std::move(loaded));
+  });
+}
+
+void CBrindlecastView::InstallSpellChecker(std::unique_ptr<language::SpellChecker> checker) {
   rightPane_->SetSpellChecker(checker.get());
   if (thesaurusPane_) thesaurusPane_->SetSpellChecker(checker.get());
   spellChecker_ = std::move(checker);
@@ -333,10 +423,8 @@ void CBrindlecastView::ApplyTheme() {
   promptEditor_->ApplyTheme();
   agentPane_->ApplyTheme(theme_, palette_);
   agentStatus_->SetTheme(theme_, palette_);
-  chatPane_->ApplyTheme(theme_, palette_);
-  scriptPane_->theme = theme_;
-  scriptPane_->palette = palette_;
-  scriptPane_->ApplyTheme();
+  if (chatPane_) chatPane_->ApplyTheme(theme_, palette_);
+  if (scriptPane_) ApplyScriptPaneTheme();
   if (onThemeApplied) onThemeApplied(theme_);
   Refresh();
 }
@@ -516,7 +604,7 @@ void CBrindlecastView::ClosePromptEditor() {
 
 void CBrindlecastView::ShowChatPane() {
   FlushPendingTyping();
-  chatPane_->AttachDocument(&doc_);
+  ChatPane()->AttachDocument(&doc_);
   ShowRightPane(assistant::kModeChat);
 }
 
@@ -530,10 +618,13 @@ void CBrindlecastView::RegisterRightPane(int mode, wxWindow* pane) {
   if (mode != rightMode_) pane->Hide();
 }
 
-bool CBrindlecastView::HasRightPane(int mode) const { return rightPanes_.count(mode) != 0; }
+bool CBrindlecastView::HasRightPane(int mode) const {
+  return rightPanes_.count(mode) != 0 || lazyPanes_.count(mode) != 0;
+}
 
 bool CBrindlecastView::ShowRightPane(int mode) {
   if (!HasRightPane(mode)) return false;
+  if (!rightPanes_.count(mode)) lazyPanes_.at(mode)();
   // Any other pane takes over from the editing pane with its typing written.
   if (mode != assistant::kModeEditing) rightPane_->FlushPendingEditorSync();
   if (mode != assistant::kModeThesaurus && thesaurusPane_) thesaurusPane_->FlushPendingEditorSync();

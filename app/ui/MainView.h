@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "assistant/RightTabs.h"
@@ -57,6 +58,10 @@ class CRightPaneTabStrip;
 
 namespace script::ui {
 class CScriptRunnerPane;
+}
+
+namespace platform::ui {
+class UiMailbox;
 }
 
 namespace appui {
@@ -166,8 +171,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ::llm::ui::CPromptFlowEditorPane* PromptEditor() const { return promptEditor_; }
   CAgentRecipePane* AgentPane() const { return agentPane_; }
   assistant::ui::CAgentStatusLine* AgentStatusLine() const { return agentStatus_; }
-  assistant::ui::CChatPane* ChatPane() const { return chatPane_; }
-  ::script::ui::CScriptRunnerPane* ScriptPane() const { return scriptPane_; }
+  // Made on first use.
+  assistant::ui::CChatPane* ChatPane();
+  ::script::ui::CScriptRunnerPane* ScriptPane();
   ::pictureeditor::ui::CImageEditorPane* PictureEditor() const { return pictureEditor_; }
   // The picture editor while it is the right-hand pane on show, else null:
   // where main-window commands meant for the picture go.
@@ -195,6 +201,11 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // opening over the editing pane for a picture block and closing for any
   // other.
   void SyncPictureEditor(DocumentUpdateHint hint);
+  void ApplyScriptPaneTheme();
+  // Loads the spelling engine on a worker (start-up).
+  void StartSpellingDictionaryLoad();
+  // Gives the panes a spelling engine that has loaded.
+  void InstallSpellChecker(std::unique_ptr<language::SpellChecker> checker);
 
   CBrindlecastDoc& doc_;
   platform::ISettingsStore& settings_;
@@ -204,6 +215,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   std::unique_ptr<RightPaneSlot> rightSlot_;
   assistant::ui::CRightPaneTabStrip* tabStrip_ = nullptr;
   std::map<int, wxWindow*> rightPanes_;
+  // Modes whose pane is made when first shown: the maker registers it.
+  std::map<int, std::function<wxWindow*()>> lazyPanes_;
   ::ui::CSplitterControl* splitter_ = nullptr;
   CChapterOutlinePanel* outline_ = nullptr;
   ::blockview::ui::CMergePane* mergePane_ = nullptr;
@@ -213,6 +226,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   assistant::ui::CChatPane* chatPane_ = nullptr;
   ::script::ui::CScriptRunnerPane* scriptPane_ = nullptr;
   std::unique_ptr<language::SpellChecker> spellChecker_;
+  std::unique_ptr<platform::ui::UiMailbox> spellingMailbox_;
+  std::thread spellingLoader_;
   std::unique_ptr<language::ThesaurusSession> thesaurus_;
   language::ui::CThesaurusPane* thesaurusPane_ = nullptr;
   ::pictureeditor::ui::CImageEditorPane* pictureEditor_ = nullptr;

@@ -5,6 +5,13 @@
 #include <wx/display.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "app/ui/ProgressModel.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -80,6 +87,51 @@ bool PumpProgressMessages(CUpscaleProgressWnd* window) {
   if (!window) return false;
   wxSafeYield(window, true);
   return window->cancelled;
+}
+
+ProgressOverWindow::ProgressOverWindow(wxWindow* owner, ui::ThemeIndex theme, std::u16string_view status)
+    : owner_(owner ? wxGetTopLevelParent(owner) : nullptr),
+      window_(new CUpscaleProgressWnd(owner_, ui::GetThemePalette(theme), theme)) {
+  window_->SetStatus(status);
+  if (!owner_) return;
+  owner_->Disable();
+  // Shown from inside the toolkit's print job, the window is put in the
+  // screen's corner rather than where it asked to be: once the window
+  // manager has placed it, it is centred on its owner again.
+  const wxPoint asked = window_->GetPosition();
+  wxSafeYield(window_, true);
+  if (window_->GetPosition() == asked) return;
+  for (int wait = 0; wait < 10; ++wait) {
+    wxMilliSleep(15);
+    wxSafeYield(window_, true);
+  }
+  window_->CentreOnParent();
+}
+
+ProgressOverWindow::~ProgressOverWindow() {
+  if (owner_) owner_->Enable();
+  window_->Destroy();
+}
+
+bool RunBehindProgress(ProgressOverWindow& progress, const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done.store(true);
+  });
+  bool cancelled = false;
+  while (!done.load()) {
+    cancelled = progress.Pump() || cancelled;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return !(progress.Pump() || cancelled);
 }
 
 }  // namespace appui

@@ -5,6 +5,9 @@
 
 #include <wx/dialog.h>
 
+
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/Color.h"
@@ -41,5 +44,29 @@ class CUpscaleProgressWnd : public wxDialog {
 // Lets the progress window handle its pending input (the rest of the program
 // stays disabled meanwhile) and returns whether the user cancelled.
 bool PumpProgressMessages(CUpscaleProgressWnd* window);
+
+// A progress window over the top-level window of `owner`, which stays
+// disabled (but repaints) while the window is up.
+class ProgressOverWindow {
+ public:
+  ProgressOverWindow(wxWindow* owner, ui::ThemeIndex theme, std::u16string_view status);
+  ~ProgressOverWindow();
+  ProgressOverWindow(const ProgressOverWindow&) = delete;
+  ProgressOverWindow& operator=(const ProgressOverWindow&) = delete;
+  void SetStatus(std::u16string_view status) { window_->SetStatus(status); }
+  // Lets the window handle its pending input; true once the user cancelled.
+  bool Pump() { return PumpProgressMessages(window_); }
+  CUpscaleProgressWnd* Window() const { return window_; }
+
+ private:
+  wxWindow* owner_;
+  CUpscaleProgressWnd* window_;
+};
+
+// Runs `work` on a thread of its own while `progress` is pumped, and
+// returns once it has ended; false when the user pressed Cancel meanwhile
+// (the work still runs to its end: its result is the caller's to drop). An
+// exception from the work is thrown again here.
+bool RunBehindProgress(ProgressOverWindow& progress, const std::function<void()>& work);
 
 }  // namespace appui

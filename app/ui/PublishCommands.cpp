@@ -4,11 +4,14 @@
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <string_view>
 
 #include "app/AppSettings.h"
+#include "app/StatusTexts.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
@@ -78,6 +81,15 @@ std::u16string DefaultFileName(CMainFrame& frame) {
   return document::DefaultExportFileName(frame.Doc().pathName, frame.Doc().title);
 }
 
+// The status line after `path` was written: its name and size, and its
+// page count when given.
+void ShowWritten(CMainFrame& frame, std::u16string_view verb, const fs::path& path, int pages = 0) {
+  std::error_code error;
+  const uintmax_t bytes = fs::file_size(path, error);
+  frame.ShowStatus(app::FileWrittenText(verb, platform::Utf8ToUtf16(path.filename().string()), error ? 0 : bytes,
+                                        pages));
+}
+
 // A finished export's report: its failure, or its warning after a write. Its
 // notices go to the log; a publish command (`saved` names what it wrote)
 // shows them too, after its warning.
@@ -94,12 +106,26 @@ void ShowReport(CMainFrame& frame, const formats::ExportReport& report, std::u16
   ShowMessage(frame, notes, MessageIcon::kInformation);
 }
 
+// Writes `path` under a busy cursor and ends as every export ends: the
+// status line names the file written, then the report is shown.
+void WriteAndReport(CMainFrame& frame, std::u16string_view verb, const fs::path& path,
+                    const std::function<formats::ExportReport()>& write, std::u16string_view saved = {}) {
+  formats::ExportReport report;
+  {
+    wxBusyCursor wait;
+    report = write();
+  }
+  if (report.ok) ShowWritten(frame, verb, path);
+  ShowReport(frame, report, saved);
+}
+
 void ExportPlainText(CMainFrame& frame, formats::PlainTextSpacing spacing) {
   frame.View()->FlushPendingTyping();
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", u"txt", u"");
   if (!path) return;
-  ShowReport(frame, formats::ExportPlainText(frame.Doc().book, spacing, *path));
+  WriteAndReport(frame, u"Exported", *path,
+                 [&] { return formats::ExportPlainText(frame.Doc().book, spacing, *path); });
 }
 
 void ExportMarkdown(CMainFrame& frame, bool withImages) {
@@ -107,9 +133,9 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"md", DefaultFileName(frame));
   if (!path) return;
-  wxBusyCursor wait;
-  ShowReport(frame, formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path,
-                                            withImages));
+  WriteAndReport(frame, u"Exported", *path, [&] {
+    return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages);
+  });
 }
 
 // The main view's page count of the book, when page division knows it; the
@@ -153,11 +179,13 @@ void PublishEpub(CMainFrame& frame) {
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*", u"epub", DefaultFileName(frame));
   if (!path) return;
-  wxBusyCursor wait;
-  ShowReport(frame,
-             formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
-                                  document::MakeExportPictures(&frame.Doc()), *path),
-             u"The EPUB was saved.");
+  WriteAndReport(
+      frame, u"Published", *path,
+      [&] {
+        return formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
+                                    document::MakeExportPictures(&frame.Doc()), *path);
+      },
+      u"The EPUB was saved.");
 }
 
 void PublishDocx(CMainFrame& frame) {
@@ -165,15 +193,18 @@ void PublishDocx(CMainFrame& frame) {
   const std::optional<fs::path> path = AskForExportPath(
       frame, u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
   if (!path) return;
-  wxBusyCursor wait;
-  ShowReport(frame,
-             formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
-                                  document::MakeExportPictures(&frame.Doc()), *path),
-             u"The DOCX file was saved.");
+  WriteAndReport(
+      frame, u"Published", *path,
+      [&] {
+        return formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
+                                    document::MakeExportPictures(&frame.Doc()), *path);
+      },
+      u"The DOCX file was saved.");
 }
 
-// The progress window of print upscaling over the main window, which stays
-// disabled while the window is up.
+// The progress window of a PDF run over the main window, which stays
+// disabled while the window is up. The run's worker sets the status; the
+// window takes it on when the run pumps it on the UI thread.
 class WindowPrintProgress final : public document::PrintProgress {
  public:
   explicit WindowPrintProgress(CMainFrame& frame)
@@ -186,12 +217,25 @@ class WindowPrintProgress final : public document::PrintProgress {
   }
   WindowPrintProgress(const WindowPrintProgress&) = delete;
   WindowPrintProgress& operator=(const WindowPrintProgress&) = delete;
-  void SetStatus(std::u16string_view text) override { window_->SetStatus(text); }
-  bool Pump() override { return PumpProgressMessages(window_); }
+  void SetStatus(std::u16string_view text) override {
+    std::lock_guard lock(mutex_);
+    status_ = text;
+  }
+  bool Pump() override {
+    std::optional<std::u16string> status;
+    {
+      std::lock_guard lock(mutex_);
+      status.swap(status_);
+    }
+    if (status) window_->SetStatus(*status);
+    return PumpProgressMessages(window_);
+  }
 
  private:
   CMainFrame& frame_;
   CUpscaleProgressWnd* window_;
+  std::mutex mutex_;
+  std::optional<std::u16string> status_;  // not yet shown
 };
 
 void PublishPdf(CMainFrame& frame) {
@@ -203,11 +247,7 @@ void PublishPdf(CMainFrame& frame) {
   if (!path) return;
   document::PdfRunHooks hooks;
   hooks.openProgress = [&frame](int32_t) { return std::make_unique<WindowPrintProgress>(frame); };
-  document::PdfRunResult result;
-  {
-    wxBusyCursor wait;
-    result = document::PublishPdf(frame.Doc(), *path, hooks);
-  }
+  const document::PdfRunResult result = document::PublishPdf(frame.Doc(), *path, hooks);
   // The run rewrote the set of pictures enlarged without the upscaler,
   // which the picture editor's print readout shows.
   if (auto* pictures = frame.View()->ShownPictureEditor()) {
@@ -220,6 +260,7 @@ void PublishPdf(CMainFrame& frame) {
     }
     return;
   }
+  ShowWritten(frame, u"Published", *path, result.pages);
   if (!result.notes.empty()) ShowMessage(frame, u"The PDF was saved.\n\n" + result.notes, MessageIcon::kInformation);
   const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
   if (frame.Settings().GetInt(openKey.section, openKey.name, 1) != 0 &&

@@ -2,8 +2,10 @@
 // plain-text exports, File > MD's two Markdown exports, and Publish to PDF,
 // EPUB and DOCX. Each asks for the file in the remembered export folder,
 // runs the document's writer (every file is written to a temporary file and
-// renamed into place) and shows what came of it; Publish to PDF shows the
-// progress window with Cancel while pictures are enlarged for print.
+// renamed into place) and shows what came of it: the status line names the
+// file written with its size (and a PDF's page count). Publish to PDF shows
+// the progress window with Cancel while its worker enlarges pictures for
+// print, typesets and writes, and the main window repaints meanwhile.
 #pragma once
 
 #include "publish/ExportOptions.h"

@@ -286,6 +286,12 @@ void CRightPane::LayoutControls() {
   const int marksWidth = std::min(marks_->renderer.MeasureWidth(Scaled(34)), content.Width() / 2);
   if (marksWidth > 0) layout_.SetSizeRange(kMarksNode, marksWidth, marksWidth);
   if (layoutMode_ == kRewriteLayout) {
+    // The prompt options take a second line in a narrow pane rather than
+    // cutting their labels.
+    const int line = Scaled(38);
+    const bool wrap = promptOptions_->renderer.MeasureWidth(line) > content.Width();
+    promptOptions_->renderer.wrapLineHeight = wrap ? line : 0;
+    layout_.SetSizeRange(kOptionsRow, wrap ? 2 * line : line, wrap ? 2 * line : line);
     // The splitters' heights as far as the pane's height allows; they stay
     // what the writer chose for when the pane grows again.
     RewriteHeightRequest request;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
@@ -241,7 +242,7 @@ void CRightPaneTabStrip::OnDown(wxMouseEvent& event) {
     const int hit = HitTest(event.GetPosition());
     if (hit >= 0 && tabs_[static_cast<size_t>(hit)].enabled) pressed_ = hit;
   }
-  if ((pressedClose_ || pressed_ >= 0) && !HasCapture()) CaptureMouse();
+  if ((pressedClose_ || pressed_ >= 0)) platform::ui::CaptureMouseIfShown(*this);
 }
 
 void CRightPaneTabStrip::OnUp(wxMouseEvent& event) {

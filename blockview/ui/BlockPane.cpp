@@ -381,7 +381,7 @@ void CBlockPane::FinishLayout() { StepLayout(std::chrono::steady_clock::time_poi
 
 void CBlockPane::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  // While a resize or font change is still settling, timer 1 starts the rest.
+  // While a resize is still settling, timer 1 starts the rest.
   if (deferredReflowPending || !renderer.LayoutPending()) return;
   ContinueLayout();
   if (renderer.LayoutPending()) event.RequestMore();
@@ -572,10 +572,11 @@ void CBlockPane::RelayoutForFontSize() {
     return;
   }
   SyncViewRect();
+  // The blocks on screen now, the rest in the idle steps that follow at
+  // once: a font change has no drag to wait for, as a resize has.
   KeepingScreenBlock([&] { renderer.ReflowInPasses(scrollY, scrollY + client.Height()); });
   ++visibleRelayouts_;
   InvalidateAll();
-  ArmDeferredReflow();
 }
 
 void CBlockPane::SetFullDiff(bool on) {

@@ -8,6 +8,7 @@
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/BlockPaneMenus.h"
 #include "document/BrindlecastDoc.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/InplaceEdit.h"
@@ -25,7 +26,7 @@ bool IsPlanningKind(uint32_t kind) { return kind == 1 || kind == 2 || kind == 3 
 }  // namespace
 
 void CBlockPane::Capture() {
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
 }
 
 void CBlockPane::ReleaseCaptureIfHeld() {

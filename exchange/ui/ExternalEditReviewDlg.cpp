@@ -243,7 +243,11 @@ void CExternalEditReviewDlg::ApplyLayout() {
   const wxSize client = GetClientSize();
   const ReviewLayout l = ComputeReviewLayout(client.x, client.y, listHeight_, beforeWidth_);
   header_->SetSize(ToWxRect(l.header));
-  summary_->SetSize(ToWxRect(l.summary));
+  // The summary line keeps its descenders where the interface font is
+  // taller than the line was drawn for, up to the change list.
+  Rect summary = l.summary;
+  summary.bottom = std::min(std::max(summary.bottom, summary.top + summary_->GetBestSize().y), l.list.top);
+  summary_->SetSize(ToWxRect(summary));
   list_->SetSize(ToWxRect(l.list));
   listSplitter_->SetSize(ToWxRect(l.listSplitter));
   listSplitter_->position = l.listSplitter.top;

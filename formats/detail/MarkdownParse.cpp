@@ -30,6 +30,7 @@ struct ImportBlockFrame {
   char16_t mark = u'-';
   char16_t taskMark = 0;  // list item of a task list: ' ', 'x' or 'X'
   std::u16string language;
+  bool fenced = false;  // a code block between fences, not an indented one
   std::vector<int32_t> columnAlignments;
   bool inHeader = false;
   std::vector<std::vector<std::u16string>> headerRows, bodyRows;
@@ -107,6 +108,17 @@ std::u16string QuoteBlockLines(std::u16string text) {
   return TrimTrailingLineFeeds(std::move(out));
 }
 
+// The lines of a text as the lines of one paragraph: a hard break at the
+// end of every line that another line follows.
+std::u16string WithHardBreaks(std::u16string text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && i > 0 && text[i - 1] != u'\n' && i + 1 < text.size() && text[i + 1] != u'\n') out += u'\\';
+    out += text[i];
+  }
+  return out;
+}
+
 std::u16string FormatTableRow(const std::vector<std::u16string>& cells) {
   std::u16string row = u"|";
   for (const auto& cell : cells) row += u" " + cell + u" |";
@@ -165,6 +177,9 @@ std::optional<std::u16string> FormatBlock(ImportParseState& state, ImportBlockFr
     case MD_BLOCK_CODE: {
       auto code = std::move(frame.text);
       if (!code.empty() && code.back() == u'\n') code.pop_back();
+      // Indented lines are a passage set off from the text, never code:
+      // only a fence the writer typed makes a code block.
+      if (!frame.fenced) return QuoteBlockLines(WithHardBreaks(std::move(code)));
       return u"```" + frame.language + u"\n" + code + u"\n```";
     }
     case MD_BLOCK_HTML: {
@@ -230,7 +245,12 @@ int OnEnterBlock(MD_BLOCKTYPE type, void* detail, void* userdata) {
       break;
     }
     case MD_BLOCK_H: frame.level = static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level; break;
-    case MD_BLOCK_CODE: frame.language = AttributeText(static_cast<const MD_BLOCK_CODE_DETAIL*>(detail)->lang); break;
+    case MD_BLOCK_CODE: {
+      const auto* d = static_cast<const MD_BLOCK_CODE_DETAIL*>(detail);
+      frame.language = AttributeText(d->lang);
+      frame.fenced = d->fence_char != 0;
+      break;
+    }
     case MD_BLOCK_TABLE:
       frame.columnAlignments.assign(static_cast<const MD_BLOCK_TABLE_DETAIL*>(detail)->col_count, 0);
       break;

@@ -1,5 +1,7 @@
 #include "formats/detail/XmlText.h"
 
+#include <algorithm>
+
 namespace formats::detail {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -70,6 +72,26 @@ bool NextUtf8(std::string_view text, size_t& pos, char32_t& cp) {
   }
   pos += follow + 1;
   return true;
+}
+
+std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows) {
+  size_t columns = 0;
+  for (const auto& row : rows) columns = std::max(columns, row.size());
+  if (rows.empty() || columns == 0) return {};
+  auto rowMarkdown = [columns](const std::vector<std::string>& row) {
+    std::string line = "|";
+    for (size_t c = 0; c < columns; ++c) {
+      line += ' ';
+      if (c < row.size())
+        for (char ch : row[c]) line += ch == '|' ? std::string("\\|") : std::string(1, ch);
+      line += " |";
+    }
+    return line;
+  };
+  std::string out = rowMarkdown(rows[0]) + "\n|";
+  for (size_t c = 0; c < columns; ++c) out += " --- |";
+  for (size_t r = 1; r < rows.size(); ++r) out += "\n" + rowMarkdown(rows[r]);
+  return out;
 }
 
 }  // namespace formats::detail

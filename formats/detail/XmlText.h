@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formats::detail {
 
@@ -28,5 +29,9 @@ std::optional<int64_t> ParseCharacterNumber(std::string_view digits, int base);
 // The code point at `pos` (advanced past it); false on a malformed or
 // truncated sequence.
 bool NextUtf8(std::string_view text, size_t& pos, char32_t& codePoint);
+
+// A table's rows (cell texts, "|" not yet escaped) as a Markdown table: the
+// first row is the header, shorter rows get empty cells. Empty without rows.
+std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace formats::detail

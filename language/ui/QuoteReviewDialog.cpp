@@ -14,6 +14,7 @@
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
+#include "ui/FormDialog.h"
 #include "ui/ProseEditor.h"
 #include "ui/TextPainter.h"
 #include "ui/ThemedButtonCtrl.h"
@@ -129,7 +130,7 @@ CQuoteReviewDlg::CQuoteReviewDlg(CBrindlecastDoc& doc, std::vector<QuoteCheckPar
       okText_(std::move(okText)), theme_(theme), palette_(palette) {
   Create(parent, wxID_ANY, ToWx(title));
   SetBackgroundColour(::ui::ToWxColour(palette_.WindowBack));
-  SetFont(GetFont().Scaled(1.3f));
+  SetFont(::ui::DialogTemplateFont().Scaled(1.3f));
   Build();
 }
 

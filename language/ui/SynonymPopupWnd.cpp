@@ -292,6 +292,11 @@ void CSynonymPopupWnd::OnFocusLost(wxWindow* to) {
 
 void CSynonymPopupWnd::OnFocusSettled(wxWindow* focus) {
   if (inMenu_ || !IsShown() || (focus && (focus == canvas_ || wxGetTopLevelParent(focus) == frame_.get()))) return;
+  // A window manager activates the popup some time after its show, and the
+  // focus it gives back to the editor when the popup is hidden may arrive
+  // only after the popup was shown again: until the popup has been active,
+  // the focus elsewhere says nothing about the user.
+  if (activateOnShow_ && !activatedSinceShow_) return;
   // Another of the program's windows, or none of them.
   if (activateOnShow_ || (hadFocus_ && focus)) Close();
 }

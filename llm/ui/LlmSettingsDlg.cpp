@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include <map>
+#include <set>
 
 #include "llm/ModelNames.h"
 #include "llm/ProviderPresets.h"
@@ -54,6 +55,13 @@ std::map<std::u16string, std::vector<std::u16string>>& ModelListCache() {
   return cache;
 }
 
+// The servers whose key the user agreed to send over plain HTTP, so that the
+// warning comes once per server; lives for the process, UI thread only.
+std::set<std::u16string>& ClearTextServersAccepted() {
+  static std::set<std::u16string> servers;
+  return servers;
+}
+
 std::u16string Wide(const std::string& utf8) { return platform::Utf8ToUtf16(utf8); }
 
 std::u16string Trimmed(std::u16string_view text) {
@@ -86,6 +94,10 @@ CLLMSettingsDlg::CLLMSettingsDlg(wxWindow* parent, const ActiveConnection& activ
       });
   BuildControls();
 
+  // The active connection was accepted when it was set.
+  if (!active.apiKey.empty() && SendsKeyInClearText(active.baseUrl)) {
+    ClearTextServersAccepted().insert(ServerAddress(active.baseUrl));
+  }
   Fields fields;
   fields.baseUrl = active.baseUrl;
   fields.apiKey = active.apiKey;
@@ -637,7 +649,8 @@ void CLLMSettingsDlg::OnNetworkMessage(int messageId, std::unique_ptr<platform::
 void CLLMSettingsDlg::OnOk(wxCommandEvent&) {
   const Fields fields = ReadFields();
   const std::u16string baseUrl = NormalizeStoredBaseUrl(fields.baseUrl);
-  if (!fields.apiKey.empty() && SendsKeyInClearText(baseUrl)) {
+  if (!fields.apiKey.empty() && SendsKeyInClearText(baseUrl) &&
+      !ClearTextServersAccepted().contains(ServerAddress(baseUrl))) {
     platform::ui::MessageBoxRequest request;
     request.text = u"The base URL " + baseUrl +
                    u" uses plain HTTP to another computer: the API key travels unencrypted and can be read on the "
@@ -646,6 +659,7 @@ void CLLMSettingsDlg::OnOk(wxCommandEvent&) {
     request.icon = platform::ui::MessageIcon::kWarning;
     request.defaultButton = 1;
     if (platform::ui::ShowMessageBox(this, request) != platform::ui::MessageAnswer::kYes) return;
+    ClearTextServersAccepted().insert(ServerAddress(baseUrl));
   }
   baseUrlEdit->ChangeValue(ToWx(baseUrl));
   accepted_ = ActiveConnection{baseUrl, fields.apiKey, fields.modelName, fields.includeModel};

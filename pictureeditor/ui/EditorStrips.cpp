@@ -9,9 +9,11 @@
 #include <tuple>
 
 #include "drawing/Render.h"
+#include "pictureeditor/PictureEditorRules.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/Color.h"
 #include "ui/DpiScale.h"
@@ -388,7 +390,7 @@ void CImageToolRail::OnDown(wxMouseEvent& e) {
   }
   pressed_ = at;
   pressPoint_ = e.GetPosition();
-  if (pressed_ >= 0 && !HasCapture()) CaptureMouse();
+  if (pressed_ >= 0) platform::ui::CaptureMouseIfShown(*this);
   if (pressed_ >= 0 && tools[size_t(pressed_)].hasFlyout) holdTimer_.StartOnce(350);
   Refresh(false);
 }
@@ -468,6 +470,7 @@ int CColorPaletteBar::HitTest(wxPoint p) const {
 }
 
 void CColorPaletteBar::PickAt(wxPoint p, bool toFill) {
+  if (!IsThisEnabled()) return;
   const int cell = HitTest(p);
   if (cell < 0 || !onColour) return;
   if (cell == 0) {
@@ -486,10 +489,13 @@ void CColorPaletteBar::OnMotion(wxMouseEvent& e) {
 
 void CColorPaletteBar::Draw(cairo_t* cr, int width, int height) {
   ::ui::FillRect(cr, {0, 0, width, height}, palette.StripBack);
-  const ColorRef cross = ::ui::MakeColor(200, 40, 40);
+  // Disabled, every colour fades most of the way into the strip.
+  const bool enabled = IsThisEnabled();
+  auto shown = [&](ColorRef c) { return enabled ? c : ::ui::BlendColor(palette.StripBack, c, 0.7); };
+  const ColorRef cross = shown(::ui::MakeColor(200, 40, 40));
   auto square = [&](const Rect& r, ColorRef colour, bool present) {
-    ::ui::FillRect(cr, r, present ? colour : palette.InputBack);
-    ::ui::FrameRect(cr, r, palette.InputBorder);
+    ::ui::FillRect(cr, r, shown(present ? colour : palette.InputBack));
+    ::ui::FrameRect(cr, r, shown(palette.InputBorder));
     if (!present) ::ui::DrawLine(cr, r.left + 2, r.bottom - 3, r.right - 2, r.top + 1, cross);
   };
   const int s = ScaleForDpi(16), t = (height - s) / 2;
@@ -502,10 +508,10 @@ void CColorPaletteBar::Draw(cairo_t* cr, int width, int height) {
     if (cell == 0) {
       square(r, 0, false);
     } else {
-      ::ui::FillRect(cr, r, swatches[cell - 1]);
-      ::ui::FrameRect(cr, r, palette.InputBorder);
+      ::ui::FillRect(cr, r, shown(swatches[cell - 1]));
+      ::ui::FrameRect(cr, r, shown(palette.InputBorder));
     }
-    if (cell == hover_) ::ui::FrameRect(cr, {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, palette.Accent);
+    if (enabled && cell == hover_) ::ui::FrameRect(cr, {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, palette.Accent);
   }
 }
 
@@ -526,19 +532,41 @@ void CStatusLineWnd::SetReadout(const std::u16string& text, bool warning) {
   Refresh(false);
 }
 
+std::vector<std::u16string> CStatusLineWnd::ReadoutLines(int width) const {
+  const ::ui::FontSpec font = StatusFont();
+  return WrapStatusReadout(readout_, width - 2 * ScaleForDpi(8), [&font](std::u16string_view text) {
+    return ::ui::DefaultTextMeasurer().TextWidth(font, std::u16string(text));
+  });
+}
+
+int CStatusLineWnd::HeightFor(int width) const {
+  const size_t lines = ReadoutLines(width).size();
+  return ScaleForDpi(22) + (lines > 1 ? int(lines - 1) * ScaleForDpi(15) : 0);
+}
+
 void CStatusLineWnd::Draw(cairo_t* cr, int width, int height) {
   ::ui::FillRect(cr, {0, 0, width, height}, palette.StripBack);
   ::ui::FillRect(cr, {0, 0, width, 1}, palette.InputBorder);
   if (text_.empty() && readout_.empty()) return;
   const ::ui::FontSpec font = StatusFont();
-  Rect textRect{ScaleForDpi(8), 0, width - ScaleForDpi(8), height};
+  const std::vector<std::u16string> lines = ReadoutLines(width);
+  // Rows of 15 pixels, the last one centred in the 22 pixels a single row has.
+  const int pitch = ScaleForDpi(15), rows = std::max<int>(1, int(lines.size()));
+  const int top = height - ScaleForDpi(22) - (rows - 1) * pitch;
+  auto rowRect = [&](int row) {
+    const int y = top + row * pitch;
+    return Rect{ScaleForDpi(8), y, width - ScaleForDpi(8), row == rows - 1 ? height : y + ScaleForDpi(22)};
+  };
   const unsigned flags = ::ui::kTextVCenter | ::ui::kTextEndEllipsis;
-  if (!readout_.empty()) {
+  Rect textRect = rowRect(rows - 1);
+  if (!lines.empty()) {
     const ColorRef colour = !warning_                      ? palette.ControlText
                             : ::ui::IsDarkTheme(theme) ? ::ui::MakeColor(240, 96, 84)
                                                            : ::ui::MakeColor(192, 32, 32);
-    ::ui::DrawTextInRect(cr, font, readout_, textRect, colour, flags | ::ui::kTextRight);
-    const int readoutWidth = ::ui::DefaultTextMeasurer().TextWidth(font, readout_);
+    for (int row = 0; row < rows; ++row) {
+      ::ui::DrawTextInRect(cr, font, lines[size_t(row)], rowRect(row), colour, flags | ::ui::kTextRight);
+    }
+    const int readoutWidth = ::ui::DefaultTextMeasurer().TextWidth(font, lines.back());
     textRect.right = std::max(textRect.left, textRect.right - readoutWidth - ScaleForDpi(16));
   }
   ::ui::DrawTextInRect(cr, font, text_, textRect, palette.ControlText, flags);

@@ -121,6 +121,13 @@ class CStatusLineWnd : public platform::ui::CairoWindow {
   const std::u16string& Text() const { return text_; }
   const std::u16string& Readout() const { return readout_; }
   bool ReadoutWarning() const { return warning_; }
+  // The readout's lines at a window width: one when it fits, else broken
+  // at its separators, each line right-aligned; the status text sits on the
+  // last row, left of the readout's last line.
+  std::vector<std::u16string> ReadoutLines(int width) const;
+  // The height the line needs at a width: one row, and a row more for each
+  // further line of the readout.
+  int HeightFor(int width) const;
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;

@@ -17,6 +17,7 @@
 
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/WxBridge.h"
@@ -173,7 +174,7 @@ CFontFlyout* CFontFlyout::Show(wxWindow* owner, const wxRect& anchor, const std:
   // every key typed comes here and goes no further.
   flyout->keyFilter_ = std::make_unique<KeyFilter>(flyout);
   wxEvtHandler::AddFilter(flyout->keyFilter_.get());
-  if (!flyout->HasCapture()) flyout->CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*flyout);
   OpenFlyout() = flyout;
   return flyout;
 }

@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/WxBridge.h"
@@ -122,7 +123,7 @@ CIconFlyout* CIconFlyout::Show(wxWindow* owner, const wxRect& anchor, std::vecto
   flyout->Move(left, top);
   flyout->wxPopupWindow::Show(true);
   flyout->SetFocus();
-  if (!flyout->HasCapture()) flyout->CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*flyout);
   OpenFlyout() = flyout;
   return flyout;
 }

@@ -18,6 +18,7 @@
 #include "drawing/AutoShapeFiles.h"
 #include "drawing/PictureCompositing.h"
 #include "drawing/RichText.h"
+#include "formats/TextFileDecoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/SettingsStore.h"
@@ -115,6 +116,19 @@ int RailToolOf(HostTool tool) {
     case HostTool::Transparency: return kPaneTransparency;
     default: return kPaneSelect;
   }
+}
+
+// What an Auto Shape's remembered paints and parameters are kept under: its
+// program's file name without a folder.
+std::u16string AutoShapeFileKey(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? file : file.substr(slash + 1);
+}
+
+// A palette colour's (0xBBGGRR) lightness in percent, by its luma.
+int SwatchLightness(uint32_t colour) {
+  const double luma = 0.2126 * (colour & 0xFF) + 0.7152 * ((colour >> 8) & 0xFF) + 0.0722 * ((colour >> 16) & 0xFF);
+  return int(std::lround(luma * 100 / 255));
 }
 
 pathlib::PathStyle WithWidth(pathlib::PathStyle style, double scale) {
@@ -250,7 +264,7 @@ void CImageEditorPane::ApplyLayout() {
   y += ScaleForDpi(44) + gap;
   propertyBar_->SetSize(left, y, right - left, ScaleForDpi(40));
   y += ScaleForDpi(40) + gap;
-  const int statusHeight = ScaleForDpi(22), paletteHeight = ScaleForDpi(28);
+  const int statusHeight = status_->HeightFor(right - left), paletteHeight = ScaleForDpi(28);
   const int middleBottom = std::max(y + ScaleForDpi(60), bottom - statusHeight - gap - paletteHeight - gap);
   const int railWidth = ScaleForDpi(36);
   const int stripHeight = aiStrip_->IsShown() ? ScaleForDpi(132) + gap : 0;
@@ -706,6 +720,7 @@ void CImageEditorPane::RefreshPropertyBars() {
   in.shapeStyle = canvas_->shapeStyle;
   in.lineStyle = canvas_->lineStyle;
   in.arrowStyle = canvas_->arrowStyle;
+  in.aiPreview = AiPreviewShown();
   RefreshPropertyControls(controls_, in, canvas_->controller);
   const PictureEditorStripStyle s = MakePictureEditorStripStyle(palette_, theme_);
   for (const PropertyControlState& control : controls_) {
@@ -799,9 +814,8 @@ void CImageEditorPane::ShowPaintMenu(int id) {
     const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
     if (chosen < 10 || chosen >= int(10 + kinds.size())) return;
     const PaintKindChoice choice = kinds[size_t(chosen - 10)];
-    c.EditPaint([choice](pathlib::PaintManipulator& p) { return p.SetPaintKind(choice.kind, choice.circular); });
-    CanvasAftermath();
-    FollowPaintEdits();
+    ApplyPropertyChange([choice](pathlib::PaintManipulator& p) { return p.SetPaintKind(choice.kind, choice.circular); },
+                        false);
     return;
   }
   // Spread, or the hue path (the blend mode for transparency): the first
@@ -828,28 +842,49 @@ void CImageEditorPane::ShowPaintMenu(int id) {
   const int chosen = popupMenu ? popupMenu(menu) : wxID_NONE;
   if (chosen < 1 || chosen > int(labels.size())) return;
   const uint8_t x = uint8_t(chosen - 1);
-  c.EditPaint([id, x, transparency](pathlib::PaintManipulator& p) {
-    return p.ModifyPaints([id, x, transparency](pathlib::PaintGeometry& g, pathlib::Paint& paint,
-                                                 pathlib::Transparency& level) {
-      if (id == kPropPaintSpread) {
-        if (g.kind != 0) g.spread = x;
-      } else if (transparency) {
-        level.blendMode = x;
-      } else if (pathlib::IsStopKind(g.kind)) {
-        paint.hueMode = x;
-      }
-    });
-  });
-  CanvasAftermath();
-  FollowPaintEdits();
+  ApplyPropertyChange(
+      [id, x, transparency](pathlib::PaintManipulator& p) {
+        return p.ModifyPaints([id, x, transparency](pathlib::PaintGeometry& g, pathlib::Paint& paint,
+                                                     pathlib::Transparency& level) {
+          if (id == kPropPaintSpread) {
+            if (g.kind != 0) g.spread = x;
+          } else if (transparency) {
+            level.blendMode = x;
+          } else if (pathlib::IsStopKind(g.kind)) {
+            paint.hueMode = x;
+          }
+        });
+      },
+      false);
+}
+
+void CImageEditorPane::ApplyPropertyChange(const PaintToolEdit& edit, bool live) {
+  if (AiPreviewShown()) return;
+  CanvasController& c = canvas_->controller;
+  pathlib::PaintManipulator* m = c.PaintEditor();
+  if (!m) return;
+  if (m->CollectTargets().empty()) {
+    // Selected objects without a paint target (hidden ones) change nothing;
+    // with nothing selected the edit is the Shape tool's, for what comes next.
+    if (!c.SelectedLeaves().empty()) return;
+    if (!live) {
+      pathlib::PathStyle& shape = toolStyles_.Style(kToolShape);
+      shape = EditToolStyleWithPaint(shape, m->transparencyMode, m->channelMode, edit);
+      SaveToolStyles();
+      PushToolStylesToCanvas();
+    }
+  } else {
+    c.EditPaintLive(edit, live);
+    CanvasAftermath();
+    if (!live) FollowPaintEdits();
+  }
+  RefreshPropertyBars();
+  RefreshSwatches();
+  if (!live) canvas_->SetFocus();
 }
 
 void CImageEditorPane::RememberAutoShapePaints(const pathlib::AutoShape& shape) {
-  // Keyed by the program's file name without its folder.
-  const std::u16string& file = shape.fileName;
-  const size_t slash = file.find_last_of(u"\\/");
-  toolStyles_.autoShapeTemplates[slash == std::u16string::npos ? file : file.substr(slash + 1)] =
-      AutoShapeTemplateOf(shape);
+  toolStyles_.autoShapeTemplates[AutoShapeFileKey(shape.fileName)] = AutoShapeTemplateOf(shape);
 }
 
 void CImageEditorPane::FollowPaintEdits() {
@@ -902,6 +937,7 @@ void CImageEditorPane::FollowPaintEdits() {
 }
 
 void CImageEditorPane::OnPropertyBarClick(int id) {
+  if (AiPreviewShown()) return;
   CanvasController& c = canvas_->controller;
   switch (id) {
     case kPropPaintTarget:
@@ -988,13 +1024,14 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
 }
 
 void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
+  if (AiPreviewShown()) return;
   CanvasController& c = canvas_->controller;
   switch (id) {
     case kPropPaintLevel:
-      if (live) return;  // the level is applied once, on release
-      c.EditPaint([value](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(unsigned(value), false); });
-      CanvasAftermath();
-      FollowPaintEdits();
+      // The level follows the slider; the release makes it one step.
+      ApplyPropertyChange(
+          [value, live](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(unsigned(value), live); },
+          live);
       return;
     case kPropLineWidth:
     case kPropFill: {
@@ -1054,7 +1091,23 @@ void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
 }
 
 void CImageEditorPane::ApplyPaletteColour(uint32_t colour, bool hasColour, bool left) {
+  if (AiPreviewShown()) return;
   CanvasController& c = canvas_->controller;
+  if (pathlib::PaintManipulator* m = c.PaintEditor()) {
+    if (m->transparencyMode) {
+      // The Transparency tool takes a swatch's grey as a level: white is
+      // opaque, black (and the crossed swatch) clear.
+      const unsigned percent = hasColour ? unsigned(100 - SwatchLightness(colour)) : 100u;
+      ApplyPropertyChange([percent](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(percent, false); },
+                          false);
+      return;
+    }
+    if (hasColour && !m->handleSelection.empty()) {
+      const pathlib::Color argb = 0xFF000000u | (colour & 0xFFFFFFu);
+      ApplyPropertyChange([argb](pathlib::PaintManipulator& p) { return p.SetHandleColor(argb); }, false);
+      return;
+    }
+  }
   if (left) {
     InlineTextEditor* editor = c.TextEditor();
     const pathlib::TextBox* box = editor ? editor->Box() : nullptr;
@@ -1164,9 +1217,11 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
       const pathlib::Node& node = c.drawing.GetNode(id);
       int32_t kind = kToolShape;
       if (const auto* shape = std::get_if<pathlib::AutoShape>(&node.payload)) {
-        // An Auto Shape's paints go to the next shape of its file, not to a
-        // tool style.
+        // An Auto Shape's paints and segment colours go to the next shape of
+        // its file, not to a tool style.
         RememberAutoShapePaints(*shape);
+        KeyValueMap& remembered = toolStyles_.autoShapeParameters[AutoShapeFileKey(shape->fileName)];
+        for (const auto& [name, value] : shape->strings) remembered[name] = value;
         continue;
       }
       if (node.Kind() == pathlib::kTextBox) {
@@ -1366,10 +1421,11 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
   if (!LoadedBlock()) return false;
   std::vector<uint8_t> bytes;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
+  try {
+    bytes = platform::ReadFileBytes(path, formats::kMaxPictureBytes);
+  } catch (const std::exception& error) {
+    Message(u"Failed to load image.\n\n" + platform::Utf8ToUtf16(error.what()), true);
+    return false;
   }
   // The format comes from the bytes, whatever the file's name says.
   auto decoded = platform::DecodeImage(bytes);
@@ -1492,6 +1548,13 @@ bool CImageEditorPane::ExportPng() {
 }
 
 void CImageEditorPane::UpdatePrintReadout(const BookBlock* block) {
+  SetPrintReadout(block);
+  // A readout that needs another number of lines at this width moves the
+  // rows above it.
+  if (status_->HeightFor(status_->GetSize().x) != status_->GetSize().y) ApplyLayout();
+}
+
+void CImageEditorPane::SetPrintReadout(const BookBlock* block) {
   if (!block || !doc_ || block->picture.pictureId == 0) {
     status_->SetReadout(u"", false);
     return;

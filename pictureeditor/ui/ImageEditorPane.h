@@ -101,6 +101,10 @@ class CImageEditorPane : public wxWindow {
   void OnPropertyBarClick(int id);
   void OnPropertySlider(int id, int value, bool live);
   void ApplyPaletteColour(uint32_t colour, bool hasColour, bool left);
+  // A Fill or Transparency tool edit from the bars: on the paint targets of
+  // the selection (one undo step; a live one stays open until the final
+  // value), or with nothing selected on the Shape tool's style.
+  void ApplyPropertyChange(const PaintToolEdit& edit, bool live);
   void OnFontChosen(const std::u16string& face);
   PictureEInkSettings ReadPictureEInk() const;
   void WritePictureEInk(const PictureEInkSettings& settings);
@@ -196,6 +200,8 @@ class CImageEditorPane : public wxWindow {
   void RefreshAfterLoad(const BookBlock* block);
   void RefreshCropFrame(const BookBlock& block, int width, int height);
   void OnCanvasToolChanged(HostTool tool);
+  void ShowAiPreviewState(bool shown);
+  void SetPrintReadout(const BookBlock* block);
   void OnRailFlyout(int toolId, wxRect button);
   void ApplyTransformFace();
   // The Auto Shape tool's current shape (the library's first when the name

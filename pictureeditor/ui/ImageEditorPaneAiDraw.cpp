@@ -204,6 +204,15 @@ void CImageEditorPane::EndAiDraw() {
 }
 
 bool CImageEditorPane::AiPreviewShown() const { return ai_ && ai_->previewShown; }
+
+void CImageEditorPane::ShowAiPreviewState(bool shown) {
+  // The canvas shows the drawing read-only, and the palette and the property
+  // bar take no edits until the preview is accepted or discarded.
+  canvas_->SetPreviewMode(shown);
+  paletteBar_->Enable(!shown);
+  paletteBar_->Refresh(false);
+  RefreshPropertyBars();
+}
 const AiDrawSession& CImageEditorPane::AiSession() const { return ai_->session; }
 
 AiDrawView CImageEditorPane::AiDrawCurrentView() const { return {blockId_, pictureId_, heldScene_}; }
@@ -371,7 +380,7 @@ void CImageEditorPane::AiDrawShowPreview() {
   ai_->drawingBeforePreview = canvas_->controller.drawing;
   ai_->previewShown = true;
   canvas_->SetScene(rounds->drawing);
-  canvas_->Enable(false);  // no edits while the preview is shown
+  ShowAiPreviewState(true);
   aiStrip_->SetMode(AiDrawStripMode::Preview);
   aiStrip_->SetStatus(platform::Utf8ToUtf16(drawlang::FormatRunSummary(*rounds)) + ai_->session.Note(), false);
   if (!ai_->session.Options().autoRepair && !rounds->repairPrompt.empty()) aiStrip_->ShowRepairButton(true);
@@ -390,7 +399,7 @@ void CImageEditorPane::AiDrawAccept() {
   const std::u16string summary = platform::Utf8ToUtf16(drawlang::FormatRunSummary(rounds));
   ai_->previewShown = false;
   ai_->sceneBeforePreview.reset();
-  canvas_->Enable(true);
+  ShowAiPreviewState(false);
   aiStrip_->SetMode(AiDrawStripMode::Idle);
   const uint32_t block = blockId_;
   std::vector<uint8_t> picture = std::move(ai_->previewPng);
@@ -425,7 +434,7 @@ void CImageEditorPane::AiDrawAccept() {
 void CImageEditorPane::AiDrawDiscard() {
   if (!ai_ || !ai_->previewShown) return;
   ai_->previewShown = false;
-  canvas_->Enable(true);
+  ShowAiPreviewState(false);
   if (ai_->previewWidth > 0) {
     ai_->previewPng.clear();
     ai_->previewWidth = ai_->previewHeight = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MouseCapture.h"
 #include "platform/ui/WxText.h"
 
 namespace pictureeditor::ui {
@@ -33,7 +34,7 @@ class FileDrop : public wxFileDropTarget {
  public:
   explicit FileDrop(CImageViewerWnd* canvas) : canvas_(canvas) {}
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
-    if (names.empty() || !canvas_->onOpenFile) return false;
+    if (names.empty() || !canvas_->onOpenFile || canvas_->PreviewMode()) return false;
     return canvas_->onOpenFile(platform::ui::FromWx(names[0]));
   }
 
@@ -93,7 +94,8 @@ void InstallSystemClipboardPort() {
 CImageViewerWnd::CImageViewerWnd(wxWindow* parent, wxWindowID id)
     : platform::ui::CairoWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS),
       typingTimer_(this),
-      hoverTimer_(this) {
+      hoverTimer_(this),
+      noticeTimer_(this) {
   InstallSystemClipboardPort();
   lineStyle.filled = false;
   // As the picture editor has it: arrows and rectangles show their own
@@ -117,11 +119,13 @@ CImageViewerWnd::CImageViewerWnd(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_KILL_FOCUS, &CImageViewerWnd::OnKillFocus, this);
   Bind(wxEVT_TIMER, &CImageViewerWnd::OnTypingTimer, this, typingTimer_.GetId());
   Bind(wxEVT_TIMER, &CImageViewerWnd::OnHoverTimer, this, hoverTimer_.GetId());
+  Bind(wxEVT_TIMER, &CImageViewerWnd::OnNoticeTimer, this, noticeTimer_.GetId());
 }
 
 CImageViewerWnd::~CImageViewerWnd() {
   typingTimer_.Stop();
   hoverTimer_.Stop();
+  noticeTimer_.Stop();
   if (HasCapture()) ReleaseMouse();
   controller.onChanged = nullptr;
 }
@@ -155,6 +159,35 @@ void CImageViewerWnd::SetScene(pathlib::Document drawing) {
   controller.LoadDrawing(std::move(drawing));
   historyCountSeen_ = 0;
   UpdateStatusHint();
+  Repaint();
+}
+
+void CImageViewerWnd::SetPreviewMode(bool on) {
+  if (on == previewMode_) return;
+  previewMode_ = on;
+  if (on) {
+    CloseLabelEdit();
+    shapeDragActive_ = freehandActive_ = false;
+    freehandPoints_.clear();
+    if (!panning_) ReleaseCapture();
+    controller.SelectOnly(0);
+    if (onStateChanged) onStateChanged();
+  } else {
+    previewNoticeShown_ = false;
+    noticeTimer_.Stop();
+  }
+  Repaint();
+}
+
+void CImageViewerWnd::ShowPreviewNotice(wxPoint client) {
+  previewNoticePoint_ = client;
+  previewNoticeShown_ = true;
+  noticeTimer_.StartOnce(3500);
+  Repaint();
+}
+
+void CImageViewerWnd::OnNoticeTimer(wxTimerEvent&) {
+  previewNoticeShown_ = false;
   Repaint();
 }
 
@@ -221,6 +254,9 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
   input.cropFrame = cropFrame_;
   input.backgroundColour = backgroundColour;
   input.emptyTextColour = emptyTextColour;
+  input.previewMode = previewMode_;
+  input.previewNoticeShown = previewNoticeShown_;
+  input.previewNoticePoint = {double(previewNoticePoint_.x), double(previewNoticePoint_.y)};
   PaintCanvas(cr, width, height, input);
 }
 
@@ -248,8 +284,7 @@ void CImageViewerWnd::UpdateStatusHint() {
   if (!controller.CageMessage().empty()) {
     hint = controller.CageMessage();
   } else if (controller.SelectionHasTransforms()) {
-    hint = u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
-           u"exactly as it is.";
+    hint = kNodeTransformHint;
   } else {
     hint = ToolHint(tool_, HasPicture(), tool_ == HostTool::EditNodes && controller.NodeEditor());
   }
@@ -424,6 +459,17 @@ void CImageViewerWnd::FinishFreehand() {
   Repaint();
 }
 
+void CImageViewerWnd::FinishAutoShapeHandleDrag() {
+  autoShapeHandleDrag_ = false;
+  const std::u16string error = controller.FinishAutoShapeHandleDrag();
+  if (error.empty()) return;
+  lastError = error;
+  platform::ui::MessageBoxRequest request;
+  request.text = u"The shape's script failed on that handle.\n\n" + error;
+  request.icon = platform::ui::MessageIcon::kWarning;
+  platform::ui::ShowMessageBox(this, request);
+}
+
 void CImageViewerWnd::ShowAutoShapeError() {
   platform::ui::MessageBoxRequest request;
   request.text = u"The Auto Shape could not be created.\n\n" + lastError;
@@ -511,6 +557,10 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
   hoverTipShown_ = false;
   hoverTimer_.Stop();
   SetFocus();
+  if (previewMode_) {
+    ShowPreviewNotice(e.GetPosition());
+    return;
+  }
   if (!HasPicture()) {
     e.Skip();
     return;
@@ -522,7 +572,7 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     cropDragHandle_ = handle;
     cropStart_ = cropBox_;
     cropPress_ = e.GetPosition();
-    if (!HasCapture()) CaptureMouse();
+    platform::ui::CaptureMouseIfShown(*this);
     return;
   }
   CommitLabelEdit();
@@ -541,11 +591,12 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     controller.OnMouseDown(p, Modifiers(e));
     controllerDragActive_ = true;
   }
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
   Repaint();
 }
 
 void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
+  if (previewMode_) return;
   if (!HasPicture() || cropMode_ || (tool_ != HostTool::Select && tool_ != HostTool::EditNodes)) {
     OnLeftDown(e);
     return;
@@ -585,6 +636,10 @@ void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
 
 void CImageViewerWnd::OnRightDown(wxMouseEvent& e) {
   SetFocus();
+  if (previewMode_) {
+    ShowPreviewNotice(e.GetPosition());
+    return;
+  }
   if (shapeDragActive_) {
     shapeDragActive_ = false;
     ReleaseCapture();
@@ -608,6 +663,10 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
   }
   if (!HasPicture()) {
     e.Skip();
+    return;
+  }
+  if (previewMode_) {
+    SetCursor(wxCursor(wxCURSOR_ARROW));
     return;
   }
   const double z = GetView().scale > 0 ? GetView().scale : 1;
@@ -654,7 +713,11 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
   SetCursor(CursorAt(at, Modifiers(e)));
   UpdateHover(p);
   std::u16string hint;
-  if (tool_ == HostTool::Select || tool_ == HostTool::EditNodes) {
+  if (controller.SelectionHasTransforms()) {
+    hint = kNodeTransformHint;
+  } else if (controller.PaintEditor()) {
+    hint = PaintHoverHint(controller.HitTest(p, Modifiers(e)));
+  } else if (tool_ == HostTool::Select || tool_ == HostTool::EditNodes) {
     hint = SelectHoverHint(controller.HitTest(p, Modifiers(e)), tool_ == HostTool::EditNodes, e.ShiftDown());
   } else if (tool_ == HostTool::Text) {
     hint = controller.FindTextBoxAt(p) ? u"Click to edit this text." : u"Click to place a label, or drag out a text box.";
@@ -678,6 +741,7 @@ wxCursor CImageViewerWnd::CursorAt(wxPoint at, PointerModifiers m) {
 }
 
 void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
+  if (previewMode_) return;
   if (cropMode_) {
     if (cropDragHandle_ != -1) {
       cropDragHandle_ = -1;
@@ -694,9 +758,8 @@ void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
     return;
   }
   if (autoShapeHandleDrag_) {
-    autoShapeHandleDrag_ = false;
     ReleaseCapture();
-    lastError = controller.FinishAutoShapeHandleDrag();
+    FinishAutoShapeHandleDrag();
     Aftermath();
     Repaint();
     return;
@@ -732,7 +795,7 @@ void CImageViewerWnd::OnMiddleDown(wxMouseEvent& e) {
   panScrollY_ = view_.scrollY;
   panning_ = true;
   panStart_ = e.GetPosition();
-  if (!HasCapture()) CaptureMouse();
+  platform::ui::CaptureMouseIfShown(*this);
 }
 
 void CImageViewerWnd::OnMiddleUp(wxMouseEvent&) {
@@ -810,6 +873,10 @@ void CImageViewerWnd::OnTypingTimer(wxTimerEvent&) {
 // ---- keys ----
 
 void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
+  if (previewMode_) {
+    e.Skip();
+    return;
+  }
   const int code = e.GetKeyCode();
   const PointerModifiers m{e.ShiftDown(), e.ControlDown(), e.AltDown()};
   if (m.ctrl && !m.alt && HasPicture()) {
@@ -991,7 +1058,7 @@ bool CImageViewerWnd::HandleTableKey(wxKeyEvent& e, PointerModifiers m) {
 }
 
 void CImageViewerWnd::OnChar(wxKeyEvent& e) {
-  if (!HasPicture() || cropMode_ || !controller.TextEditor()) {
+  if (previewMode_ || !HasPicture() || cropMode_ || !controller.TextEditor()) {
     e.Skip();
     return;
   }

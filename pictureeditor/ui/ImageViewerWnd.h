@@ -78,6 +78,13 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   // Replaces the drawing being edited; the history starts empty.
   void SetScene(pathlib::Document drawing);
 
+  // The read-only preview of an AI drawing: no selection, no overlay, and
+  // a press only shows a notice (for 3.5 s) that the preview must be
+  // accepted or discarded first.
+  void SetPreviewMode(bool on);
+  bool PreviewMode() const { return previewMode_; }
+  bool PreviewNoticeShown() const { return previewNoticeShown_; }
+
   HostTool Tool() const { return tool_; }
   // Switches to the tool; true.
   bool SetTool(HostTool tool);
@@ -144,6 +151,11 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void UpdateHover(Point p);
   bool HandleTableKey(wxKeyEvent& e, PointerModifiers m);
   void ShowAutoShapeError();
+  void ShowPreviewNotice(wxPoint client);
+  void OnNoticeTimer(wxTimerEvent& e);
+  // Ends a handle gesture on an auto shape; a program that failed on it is
+  // reported.
+  void FinishAutoShapeHandleDrag();
 
   ViewState view_;
   CanvasPicture picture_;
@@ -169,6 +181,10 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   char16_t pendingHighSurrogate_ = 0;
   wxTimer typingTimer_;
   wxTimer hoverTimer_;
+  wxTimer noticeTimer_;
+  bool previewMode_ = false;
+  bool previewNoticeShown_ = false;
+  wxPoint previewNoticePoint_;
   int hoverShapeHandle_ = 0;
   bool hoverTipShown_ = false;
   bool autoShapeHandleDrag_ = false;

@@ -16,6 +16,9 @@ bool DesktopAnimationsEnabled() {
 void PreferDarkToolkitTheme(bool dark) {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
+  // Setting the value, even to what it is, makes the toolkit load its theme
+  // again, which takes tens of milliseconds.
+  if (ToolkitPrefersDarkTheme() == dark) return;
   g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 

@@ -169,8 +169,14 @@ int CPresetGalleryWnd::CardsPerView() const {
 
 int CPresetGalleryWnd::LastFirstCard() const { return std::max(0, ShownCount() - CardsPerView()); }
 
+int CPresetGalleryWnd::CaptionHeight() const {
+  // The name under a card: its whole line, descenders included.
+  const int line = ::ui::DefaultTextMeasurer().TextHeight(::ui::FontSpecFromWx(GetFont()));
+  return std::max(::ui::ScaleForDpi(22), line + ::ui::ScaleForDpi(3) + ::ui::ScaleForDpi(2));
+}
+
 int CPresetGalleryWnd::PreferredHeight() const {
-  return CardsTop() + ::ui::ScaleForDpi(4) + Inset() + ::ui::ScaleForDpi(22) + ::ui::ScaleForDpi(170);
+  return CardsTop() + ::ui::ScaleForDpi(4) + Inset() + CaptionHeight() + ::ui::ScaleForDpi(170);
 }
 
 void CPresetGalleryWnd::Relayout() {
@@ -187,7 +193,7 @@ void CPresetGalleryWnd::Relayout() {
     Card card;
     card.entry = i;
     card.thumbnail = {left, top, left + cardWidth, top + thumbHeight};
-    card.card = {left, top, left + cardWidth, top + thumbHeight + ::ui::ScaleForDpi(22)};
+    card.card = {left, top, left + cardWidth, top + thumbHeight + CaptionHeight()};
     int w = 0, h = 0;
     const auto thumb = thumbnails_.find(entries_[i].id);
     if (entries_[i].damaged || thumb == thumbnails_.end()) {

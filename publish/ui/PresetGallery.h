@@ -55,6 +55,8 @@ class CPresetGalleryWnd : public platform::ui::CairoWindow {
   void EnsureSelectedVisible();
   int SelectedVisibleIndex() const;
   int PreferredHeight() const;
+  // Height of the name line under the cards, for the gallery's font.
+  int CaptionHeight() const;
   int CardsPerView() const;
   int FirstCard() const { return firstCard_; }
   int ShownCount() const;

@@ -21,6 +21,7 @@
 #include "platform/Environment.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
+#include "platform/ui/KeyRepeat.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
@@ -39,8 +40,11 @@
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
 #include "ui/FontPickerPopup.h"
+#include "ui/FormDialog.h"
+#include "ui/TextPainter.h"
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/ThemedCheckBox.h"
+#include "ui/FormDialog.h"
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/UniversalInputDlg.h"
@@ -87,7 +91,7 @@ CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& option
   Create(parent, wxID_ANY, houseStyleOnly ? wxString("House Style") : titles[std::clamp(format, 0, 2)],
          wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
   SetBackgroundColour(::ui::ToWxColour(palette_.WindowBack));
-  SetFont(GetFont().Scaled(1.3f));
+  SetFont(::ui::DialogTemplateFont().Scaled(1.3f));
   {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
@@ -104,16 +108,22 @@ CExportDlg::CExportDlg(wxWindow* parent, int format, const ExportOptions& option
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { OnButton(event.GetId()); });
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { OnButton(event.GetId()); });
+  platform::ui::WatchKeyRepeats(*this);
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
       // Esc held down closes nothing; a first Esc closes the customise
       // panel when it is open, else the dialog.
-      if (event.IsAutoRepeat()) return;
+      if (platform::ui::IsKeyRepeat(*this, event)) return;
       if (customiseOpen_) {
         ShowCustomisePanel(false);
       } else if (IsModal()) {
         EndModal(wxID_CANCEL);
       }
+      return;
+    }
+    // Return presses the default button, Publish (OK for a house style).
+    if (::ui::IsDefaultButtonKey(event)) {
+      OnButton(wxID_OK);
       return;
     }
     event.Skip();
@@ -155,7 +165,8 @@ void CExportDlg::StyleButton(::ui::CThemedButtonCtrl* button) const {
 }
 
 ::ui::CThemedStaticCtrl* CExportDlg::AddLabel(wxWindow* parent, const wxString& text, bool bold, bool secondary) {
-  auto* label = new ::ui::CThemedStaticCtrl(parent, wxID_ANY, text);
+  auto* label = new ::ui::CThemedStaticCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                                            wxALIGN_CENTRE_VERTICAL);
   label->backColor = palette_.WindowBack;
   label->textColor = secondary ? palette_.SecondaryText : palette_.Text;
   label->SetFont(bold ? GetFont().Bold() : GetFont());
@@ -237,6 +248,7 @@ void CExportDlg::BuildLayout() {
   pageButton_ = AddButton(main_, kPageSetup, format_ == kExportDocx ? "Page..." : "Page Setup...");
   quotesHeader_ = AddLabel(main_, "Quotes", true, false);
   quoteSummary_ = AddLabel(main_, wxString(), false, false);
+  quoteSummary_->SetWindowStyle(0);  // two rows from the top
   fix_ = AddButton(main_, kFixQuotes, "Fix...");
 
   back_ = AddButton(custom_, kBack, wxString::FromUTF8("\xE2\x80\xB9 Back to Export"));
@@ -256,7 +268,7 @@ void CExportDlg::BuildLayout() {
     controls.minus = AddButton(parent, kOptionMinus + 2 * k, "<");
     controls.plus = AddButton(parent, kOptionMinus + 2 * k + 1, ">");
     controls.value = new ::ui::CThemedStaticCtrl(parent, kOptionValue + k, wxString(), wxDefaultPosition,
-                                                 wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+                                                 wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
     controls.value->backColor = palette_.PanelBack;
     controls.value->textColor = palette_.Text;
     controls.value->borderColor = palette_.Border;
@@ -311,7 +323,7 @@ void CExportDlg::BuildLayout() {
   pane_->SetFont(GetFont());
   previous_ = AddButton(this, kPrevious, "<");
   pagerLabel_ = new ::ui::CThemedStaticCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                            wxALIGN_CENTRE_HORIZONTAL);
+                                            wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
   pagerLabel_->backColor = palette_.WindowBack;
   pagerLabel_->textColor = palette_.Text;
   pagerLabel_->SetFont(GetFont());
@@ -356,11 +368,14 @@ void CExportDlg::FillGalleryEntries() {
 }
 
 void CExportDlg::LayoutWindow() {
-  const int L = S(570), M = S(12);
+  const int M = S(12);
+  // The left column is as wide as the customise panel's texts need.
+  const int L = std::max(S(570), MeasureCustomiseColumns().width + S(20) + S(6));
   int P = S(620);
   const int step = rowHeight_ + S(6);
   const int E = format_ == kExportPdf && !houseStyleOnly_ ? 1 : 0;
-  int H = S(740) + E * step;
+  // Tall enough to show the whole main column, where the screen allows.
+  int H = std::max(S(740) + E * step, MainContentHeight() + S(32) + 2 * M + (E + 2) * step + S(16));
   const int displayIndex = wxDisplay::GetFromWindow(GetParent() ? GetParent() : this);
   const wxRect work = wxDisplay(displayIndex == wxNOT_FOUND ? 0 : displayIndex).GetClientArea();
   if (work.width > 0 && work.height > 0) {
@@ -422,6 +437,41 @@ void CExportDlg::PlaceOptionControls(int option, int x, int y, int width) {
   c.plus->SetSize(x + width - S(28), y, S(28), R);
 }
 
+int CExportDlg::MainContentHeight() const {
+  const int R = rowHeight_, step = R + S(6);
+  const int y1 = S(6) + R + gallery_->PreferredHeight() + S(4);
+  const int y6 = y1 + 4 * step + R + S(6);
+  const int yq = format_ == kExportEpub ? y6 : y6 + R + step + S(6);
+  return yq + 3 * R + S(6);
+}
+
+CExportDlg::CustomiseColumns CExportDlg::MeasureCustomiseColumns() const {
+  const ::ui::FontSpec font = ::ui::FontSpecFromWx(GetFont());
+  const ::ui::TextMeasurer& measurer = ::ui::DefaultTextMeasurer();
+  const auto widest = [&](std::initializer_list<int> options) {
+    int width = 0;
+    for (const int k : options) {
+      std::vector<std::u16string> texts = editing_.OptionItems(k);
+      texts.push_back(editing_.OptionValueText(k));
+      for (const std::u16string& text : texts) width = std::max(width, measurer.TextWidth(font, text));
+    }
+    return width;
+  };
+  // An option's value sits between its "<" and ">" with a little air.
+  const int around = 2 * S(28) + S(4) + S(12);
+  int labels = 0;
+  for (const OptionRow& row : rows_) labels = std::max(labels, measurer.TextWidth(font, FromWx(row.label->GetLabel())));
+  CustomiseColumns c;
+  c.x1 = std::max(S(140), labels + S(4) + S(6));
+  c.w1 = std::max(S(210), widest({1, 2, 3, 5, 7, 9, 10, 12, 14, 15, 17, 18}) + around);
+  c.x2 = c.x1 + c.w1 + S(8);
+  c.w2 = std::max(S(112), widest({0, 4, 6, 8, 11, 16}) + around);
+  c.x3 = c.x2 + c.w2 + S(8);
+  const int bold = S(22) + measurer.TextWidth(font, u"Bold") + S(4);
+  c.width = std::max({c.x3 + bold, c.x2 + std::min(c.w1, widest({13}) + around)});
+  return c;
+}
+
 void CExportDlg::LayoutMainPanel() {
   if (!main_) return;
   const int R = rowHeight_, step = R + S(6);
@@ -461,7 +511,7 @@ void CExportDlg::LayoutMainPanel() {
   place(quotesHeader_, 0, yq, C, R);
   place(quoteSummary_, 0, yq + R, C - S(120), 2 * R);
   place(fix_, C - S(110), yq + R, S(110), R);
-  main_->SetContentHeight(yq + 3 * R + S(6));
+  main_->SetContentHeight(MainContentHeight());
   main_->Refresh(false);
 }
 
@@ -478,13 +528,22 @@ void CExportDlg::LayoutCustomisePanel() {
   place(reset2_, S(176), S(6) + step, S(80), R);
   place(saveAs2_, S(262), S(6) + step, S(160), R);
   int y = S(6) + 2 * step;
-  const int x1 = S(140), w1 = S(210), x2 = x1 + w1 + S(8), w2 = S(112), x3 = x2 + w2 + S(8);
+  const CustomiseColumns columns = MeasureCustomiseColumns();
+  const int x1 = columns.x1, w1 = columns.w1, x2 = columns.x2, w2 = columns.w2, x3 = columns.x3;
   for (const OptionRow& row : rows_) {
     if (row.header) {
       y += S(4);
       place(row.header, 0, y, row.note ? x1 - S(6) : C, R);
-      if (row.note) place(row.note, x1, y, std::max(0, C - x1), R);
-      y += R;
+      int height = R;
+      if (row.note) {
+        // A long note takes a second line rather than being cut.
+        const int width = std::max(0, C - x1);
+        height = std::max(R, ::ui::WrappedTextHeight(::ui::FontSpecFromWx(row.note->GetFont()),
+                                                     FromWx(row.note->GetLabel()), width) +
+                                 S(4));
+        place(row.note, x1, y, width, height);
+      }
+      y += height;
     }
     place(row.label, 0, y, x1 - S(6), R);
     if (row.first >= 0) PlaceOptionControls(row.first, x1, y - offset, w1);

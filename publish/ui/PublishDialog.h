@@ -103,6 +103,14 @@ class CExportDlg : public wxDialog {
   };
 
   // Building and placing the controls.
+  // The customise panel's columns: row labels, then the first and second
+  // option columns and the Bold box, each wide enough for its texts.
+  struct CustomiseColumns {
+    int x1 = 0, w1 = 0, x2 = 0, w2 = 0, x3 = 0;
+    int width = 0;  // the content width they need
+  };
+  CustomiseColumns MeasureCustomiseColumns() const;
+  int MainContentHeight() const;
   void BuildLayout();
   void LayoutWindow();
   void LayoutMainPanel();

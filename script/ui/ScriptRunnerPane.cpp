@@ -484,9 +484,10 @@ void CScriptRunnerPane::OnButton(int id) {
 }
 
 bool CScriptRunnerPane::LoadScriptFrom(const std::filesystem::path& path) {
-  const std::optional<std::u16string> text = LoadScriptFile(path);
+  std::u16string why;
+  const std::optional<std::u16string> text = LoadScriptFile(path, &why);
   if (!text) {
-    if (showError) showError(u"Could not open file.");
+    if (showError) showError(u"Could not open file.\n\n" + why);
     return false;
   }
   SetScriptText(*text);

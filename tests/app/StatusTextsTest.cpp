@@ -16,3 +16,15 @@ TEST(StatusTextsTest, FrameTitle) {
   EXPECT_EQ(app::FrameTitle(u"Untitled"), u"Untitled - Quillfern");
   EXPECT_EQ(app::FrameTitle(u"night.qfk", true), u"*night.qfk - Quillfern");
 }
+
+TEST(StatusTextsTest, WrittenFiles) {
+  const std::pair<std::uint64_t, std::u16string> sizes[] = {
+      {0, u"0 bytes"},       {1, u"1 byte"},        {1023, u"1,023 bytes"},      {1024, u"1 KB"},
+      {1535, u"1 KB"},       {1536, u"2 KB"},       {1048063, u"1,023 KB"},      {1048576, u"1.0 MB"},
+      {2516582, u"2.4 MB"},  {10380000, u"9.9 MB"}, {10485760, u"10 MB"},        {1073741824, u"1,024 MB"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(app::FileSizeText(bytes), text) << bytes;
+  EXPECT_EQ(app::FileWrittenText(u"Published", u"pride.pdf", 2516582, 392), u"Published pride.pdf (392 pages, 2.4 MB)");
+  EXPECT_EQ(app::FileWrittenText(u"Published", u"one.pdf", 2000, 1), u"Published one.pdf (1 page, 2 KB)");
+  EXPECT_EQ(app::FileWrittenText(u"Exported", u"pride.txt", 700000), u"Exported pride.txt (684 KB)");
+}

@@ -228,6 +228,29 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
   EXPECT_EQ(window.frame->View()->RightMode(), 0);
 }
 
+// A press the windowing system refuses to capture the mouse for (the frame
+// is not on the screen, as before a window manager maps it) still drags:
+// the tile drops on the card, a slider follows, and the window goes away
+// later without wx holding a capture for it.
+TEST_F(AgentPaneTest, DragsWorkWhenTheMouseCannotBeCaptured) {
+  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  window.frame->Hide();
+  const agents::AgentPaletteItem tile = Tile(*canvas, AgentStepType::Collapse);
+  Mouse(canvas, wxEVT_LEFT_DOWN, tile.tile.left + 20, tile.tile.top + 20);
+  ASSERT_TRUE(canvas->Dragging());
+  EXPECT_FALSE(canvas->HasCapture());
+  const agents::CanvasRect first = canvas->Layout().cards.at(0).card;
+  Mouse(canvas, wxEVT_MOTION, first.left + 60, first.top + 8);
+  Mouse(canvas, wxEVT_LEFT_UP, first.left + 60, first.top + 8);
+  ASSERT_EQ(pane->CurrentRecipe()->steps.size(), 2u);
+  EXPECT_EQ(pane->CurrentRecipe()->steps[0].type, AgentStepType::Collapse);
+  // A second press asks again, and is refused again without complaint.
+  Mouse(canvas, wxEVT_LEFT_DOWN, tile.tile.left + 20, tile.tile.top + 20);
+  Mouse(canvas, wxEVT_LEFT_UP, tile.tile.left + 20, tile.tile.top + 40);
+  EXPECT_EQ(pane->CurrentRecipe()->steps.size(), 2u);
+  EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
 TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
   UseServer(server);
   auto gate = std::make_shared<testing_http::Gate>();

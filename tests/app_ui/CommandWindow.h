@@ -24,7 +24,7 @@ class CommandWindow {
   CommandWindow(std::initializer_list<const char16_t*> texts, size_t selected, wxSize size)
       : frame(new appui::CMainFrame(*home.settings)) {
     frame->SetSize(size);
-    frame->Show();
+    ShowOnScreen(*frame);
     CBrindlecastDoc& doc = frame->Doc();
     doc.book.blocks.clear();
     for (const char16_t* text : texts) doc.book.blocks.push_back(doc.NewTextBlock(text, u""));

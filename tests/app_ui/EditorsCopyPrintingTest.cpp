@@ -10,16 +10,20 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/print.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "app/ui/ProgressWindows.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
@@ -28,6 +32,7 @@
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/ThemedButtonCtrl.h"
 #include "ui/UniversalInputDlg.h"
 
 using namespace appui;
@@ -178,7 +183,7 @@ bool PrintToPdf(wxPrintout& printout, const fs::path& pdf, int& pages) {
     printout.OnBeginDocument(from, to);
     pages = 0;
     for (int page = from; page <= to && printout.HasPage(page); ++page) {
-      printout.OnPrintPage(page);
+      if (!printout.OnPrintPage(page)) break;  // as wx stops a print job
       gc->Flush();
       cairo_show_page(cr);
       ++pages;
@@ -238,6 +243,86 @@ TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
   EXPECT_EQ(printedPages, 0);
   EXPECT_EQ(messages, std::vector<std::u16string>{u"Nothing to print with these settings."});
 
+  frame->Hide();
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+// A printing makes its pages behind a progress window that counts them;
+// the main window repaints meanwhile, and Cancel stops the print job at the
+// page it is on.
+TEST(EditorsCopyPrintingWindow, PagesAreMadeBehindAProgressWindowWhoseCancelStopsThePrintJob) {
+  const testing_support::TempFolder scratch("quillfern-print");
+  const fs::path ini = scratch / "cancel.ini";
+  platform::SettingsStore settings(ini);
+  const SetupGuard setup([](std::vector<::ui::UXInputField>&) { return true; });
+  const fs::path pdf = scratch / "cancelled-copy.pdf";
+  int printedPages = 0;
+  bool jobCancelled = false;
+  const PrintGuard printing([&](wxWindow*, wxPrintout& printout, bool) {
+    dynamic_cast<EditorsCopyPrintout&>(printout).cancelPrintJob = [&] { jobCancelled = true; };
+    return PrintToPdf(printout, pdf, printedPages);
+  });
+
+  auto* frame = new CMainFrame(settings);
+  frame->Show();
+  ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
+  BookData book = ChapterBook();
+  std::u16string paragraph;
+  for (int word = 0; word < 150; ++word) paragraph += u"Sentences run on about the lighthouse keeper. ";
+  for (uint32_t id = 10; id < 40; ++id) book.blocks.push_back(Block(id, paragraph));
+  frame->Doc().book = book;
+  frame->View()->OnInitialUpdate();
+
+  std::vector<std::string> titles;
+  int paintsDuringPrinting = 0;
+  bool pressed = false;
+  frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    if (!titles.empty() && !pressed) ++paintsDuringPrinting;
+    event.Skip();
+  });
+  wxUIActionSimulator mouse;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* progress = dynamic_cast<CUpscaleProgressWnd*>(top);
+      if (!progress || pressed) continue;
+      const std::string title = progress->GetTitle().utf8_string();
+      if (titles.empty() || titles.back() != title) titles.push_back(title);
+      EXPECT_FALSE(frame->IsEnabled());
+      frame->Refresh();
+      if (title.rfind("Printing page 3 of ", 0) == 0 && paintsDuringPrinting > 0) {
+        ui::CThemedButtonCtrl* cancel = progress->CancelButton();
+        mouse.MouseMove(cancel->ClientToScreen(wxPoint(cancel->GetSize().x / 2, cancel->GetSize().y / 2)));
+        mouse.MouseClick();
+        pressed = true;
+      }
+    }
+  });
+  timer.Start(30);
+  EXPECT_FALSE(frame->View()->PrintEditorsCopy(false));
+  timer.Stop();
+
+  // The copy is set first, then its pages are counted as they are made.
+  const auto first = std::find_if(titles.begin(), titles.end(),
+                                  [](const std::string& title) { return title.starts_with("Printing page "); });
+  EXPECT_NE(first, titles.end());
+  EXPECT_TRUE(first == titles.begin() || titles.front() == "Setting the editor's copy");
+  const std::string counting = first == titles.end() ? "" : *first;
+  EXPECT_TRUE(counting.starts_with("Printing page 1 of ")) << counting;
+  const int pageCount = std::atoi(counting.substr(counting.rfind(' ') + 1).c_str());
+  EXPECT_GT(pageCount, 5);
+  EXPECT_GE(paintsDuringPrinting, 1);
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(jobCancelled);
+  EXPECT_GE(printedPages, 2);  // the page on when Cancel came, and those after it, are not printed
+  EXPECT_LT(printedPages, pageCount);
+  EXPECT_TRUE(frame->IsEnabled());
+  EXPECT_TRUE(testsupport::PumpUntil([] {
+    return std::none_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+                        [](wxWindow* top) { return dynamic_cast<CUpscaleProgressWnd*>(top) != nullptr; });
+  }));
+  EXPECT_FALSE(frame->View()->Printing().Job());
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

@@ -97,7 +97,7 @@ struct ExchangeSections {
 class ExternalEditMenuTest : public ::testing::Test {
  protected:
   ExternalEditMenuTest() : frame_(new CMainFrame(*home_.settings)) {
-    frame_->Show();
+    testsupport::ShowOnScreen(*frame_);
     frame_->Doc().chunking.orphanMaxLength = 0;
   }
   ~ExternalEditMenuTest() override {

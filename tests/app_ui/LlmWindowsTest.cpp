@@ -337,17 +337,27 @@ TEST(LlmWindowsTest, TheProgramWritesItsPromptsBackWhenItEnds) {
 }
 
 // Help > Manual opens the manual beside the program through the desktop;
-// the build typesets it with the program's own book driver.
+// the build typesets it with the program's own book driver. When no
+// application takes it, a message says so and where the manual is.
 TEST(LlmWindowsTest, ManualOpensTheTypesetManualBesideTheProgram) {
   LlmWindow window;
+  testsupport::Responders responders;
   std::vector<fs::path> opened;
+  bool started = true;
   platform::ui::SetDesktopOpener([&](const fs::path& file) {
     opened.push_back(file);
-    return true;
+    return started;
   });
   window.Run(kCmdHelpManual);
-  platform::ui::SetDesktopOpener({});
   EXPECT_EQ(opened, std::vector<fs::path>{platform::ExecutableFolder() / "Quillfern.pdf"});
+  EXPECT_TRUE(responders.asked.empty());
+  started = false;
+  window.Run(kCmdHelpManual);
+  platform::ui::SetDesktopOpener({});
+  ASSERT_EQ(responders.asked.size(), 1u);
+  const std::string message = U8(responders.asked[0]);
+  EXPECT_NE(message.find("could not be opened"), std::string::npos) << message;
+  EXPECT_NE(message.find((platform::ExecutableFolder() / "Quillfern.pdf").string()), std::string::npos) << message;
 
   const fs::path manual = fs::path(QUILLFERN_PROGRAM).parent_path() / "Quillfern.pdf";
   ASSERT_TRUE(fs::exists(manual));

@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "app/WriteThroughSettings.h"
@@ -119,6 +120,69 @@ TEST(MainFrameTest, NewTypeSaveAsAndOpenAgain) {
   ASSERT_TRUE(reread.Load());
   EXPECT_EQ(reread.GetString(u"Recent File List", u"File1", u""), platform::ui::FromWx(file.string()));
   Close(frame);
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Two windows on one book: the second saves first. Save in the first asks
+// before writing over that, and the second's work stays on disk unless the
+// answer is Yes.
+TEST(MainFrameTest, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
+  ScratchHome home;
+  Responders responders;
+  const fs::path file = home.Path() / "Stories" / "book.qfk";
+  fs::create_directories(file.parent_path());
+  auto* first = new CMainFrame(*home.settings);
+  first->Show();
+  Type(first, "The first draft.");
+  responders.paths = {file};
+  ASSERT_TRUE(first->SaveDocumentAs());
+  auto* second = new CMainFrame(*home.settings);
+  second->Show();
+  responders.paths = {file};
+  ASSERT_TRUE(second->OpenWithDialog());
+  Type(second, " Edited in the second window.");
+  ASSERT_TRUE(second->SaveDocument());
+  EXPECT_TRUE(responders.asked.empty()) << "a window saving its own file asks nothing";
+  const std::string theirs = FileBytes(file);
+
+  Type(first, " Edited in the first window.");
+  responders.answers = {platform::ui::MessageAnswer::kCancel};
+  EXPECT_FALSE(first->SaveDocument());
+  ASSERT_EQ(responders.boxes.size(), 1u);
+  EXPECT_TRUE(responders.asked[0].starts_with(u"\"book.qfk\" has changed on disk since this document was opened or "
+                                              u"last saved"))
+      << platform::Utf16ToUtf8(responders.asked[0]);
+  EXPECT_EQ(responders.boxes[0].buttons, platform::ui::MessageButtons::kYesNoCancel);
+  EXPECT_EQ(responders.boxes[0].icon, platform::ui::MessageIcon::kWarning);
+  EXPECT_EQ(FileBytes(file), theirs);
+  EXPECT_TRUE(first->Doc().IsModified());
+
+  // No: this window's book goes under another name, theirs stays.
+  const fs::path mine = file.parent_path() / "book (first window).qfk";
+  responders.answers = {platform::ui::MessageAnswer::kNo};
+  responders.paths = {mine};
+  EXPECT_TRUE(first->SaveDocument());
+  EXPECT_EQ(FileBytes(file), theirs);
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_EQ(first->GetTitle(), "book (first window).qfk - Quillfern");
+
+  // Yes: the file changed again (another program wrote it), and the second
+  // window writes over it as asked.
+  fs::copy_file(mine, file, fs::copy_options::overwrite_existing);
+  const std::string copied = FileBytes(file);
+  Type(second, " And once more.");
+  responders.asked.clear();
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  EXPECT_TRUE(second->SaveDocument());
+  EXPECT_EQ(responders.asked.size(), 1u);
+  EXPECT_NE(FileBytes(file), copied);
+  EXPECT_FALSE(second->Doc().IsModified());
+  Close(second);
+  Close(first);
 }
 
 TEST(MainFrameTest, ToolbarIs36PixelsHighAt96DpiAnd54At144) {

@@ -35,6 +35,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/app_ui/PictureEditorFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -47,75 +48,12 @@
 using namespace appui;
 namespace fs = std::filesystem;
 using pictureeditor::ui::CImageEditorPane;
+using testsupport::Click;
+using testsupport::Picture;
+using testsupport::PictureEditorFlow;
+using testsupport::Settle;
 
 namespace {
-
-std::vector<uint8_t> Picture(int w, int h, uint8_t red) {
-  platform::RasterImage image{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
-  for (size_t i = 0; i < image.pixels.size(); i += 4) {
-    image.pixels[i] = red;
-    image.pixels[i + 1] = uint8_t((i / 4) % w * 255 / w);
-    image.pixels[i + 2] = 160;
-    image.pixels[i + 3] = 255;
-  }
-  return platform::EncodePng(image).bytes;
-}
-
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-  }
-}
-
-void Click(wxWindow* button) {
-  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-  click.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(click);
-}
-
-class PictureEditorFlow : public testing::Test {
- protected:
-  PictureEditorFlow() : w({u"The apples fell.", u"They were red."}, 0, wxSize(1280, 900)) {
-    textlib::CreateDrawingTextServices();
-    CBrindlecastDoc& doc = w.Doc();
-    doc.book.blocks.insert(doc.book.blocks.begin() + 1, doc.NewPictureBlock(Picture(300, 200, 200), 300, 200));
-    pictureId = w.Block(1).id;
-    w.ShowBook();
-    Settle();
-  }
-  CImageEditorPane& Pane() { return *w.frame->View()->PictureEditor(); }
-  const BookBlock& PictureBlock() { return *w.Doc().book.FindBlock(pictureId); }
-  // Client pixels of a picture point on the canvas.
-  wxPoint At(pathlib::Point p) {
-    const pictureeditor::CanvasView v = Pane().Canvas()->GetView();
-    return {int(std::lround(v.left + p.x * v.scale)), int(std::lround(v.top + p.y * v.scale))};
-  }
-  void Mouse(wxEventType type, pathlib::Point p) {
-    wxMouseEvent e(type);
-    e.SetEventObject(Pane().Canvas());
-    e.SetPosition(At(p));
-    e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
-    Pane().Canvas()->GetEventHandler()->ProcessEvent(e);
-  }
-  // Draws a rectangle from `from` through `over` to `to` with the
-  // Rectangle tool and selects it alone; its object id.
-  uint32_t DrawSelectedRectangle(pathlib::Point from, pathlib::Point over, pathlib::Point to) {
-    Pane().SelectTool(pictureeditor::ui::kPaneRectangle);
-    Mouse(wxEVT_LEFT_DOWN, from);
-    Mouse(wxEVT_MOTION, over);
-    Mouse(wxEVT_LEFT_UP, to);
-    auto& controller = Pane().Canvas()->controller;
-    EXPECT_EQ(controller.AllLeaves().size(), 1u);
-    if (controller.AllLeaves().empty()) return 0;
-    const uint32_t id = controller.AllLeaves().front();
-    controller.SelectOnly(id);
-    return id;
-  }
-
-  testsupport::CommandWindow w;
-  uint32_t pictureId = 0;
-};
 
 TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   // A text block shows the editing pane; selecting the picture opens the
@@ -731,7 +669,7 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   const pathlib::PathStyle shapeStyle = Pane().ToolStyles().Style(pictureeditor::kToolShape);
   const uint32_t green = pe::PictureEditorSwatches()[17];
   Pane().ApplyPaletteColour(green, true, true);
-  ASSERT_TRUE(shapeOf().overrides.fill.has_value());
+  EXPECT_EQ(shapeOf().FindPath(u"box")->style.fill.colors[0] & 0xFFFFFF, green);
   EXPECT_EQ(Pane().ToolStyles().Style(pictureeditor::kToolShape), shapeStyle);
   Pane().SelectTool(pe::kPaneAutoShape);
   Mouse(wxEVT_LEFT_DOWN, {220, 120});
@@ -740,8 +678,7 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   ASSERT_EQ(controller.AllLeaves().size(), 2u);
   const auto& second = std::get<pathlib::AutoShape>(controller.drawing.GetNode(controller.AllLeaves().back()).payload);
   EXPECT_EQ(second.fileName, u"callout.shape");
-  ASSERT_TRUE(second.overrides.fill.has_value());
-  EXPECT_EQ(second.overrides.fill->colors[0] & 0xFFFFFF, pathlib::MakeColor(0x16, 0xA3, 0x4A) & 0xFFFFFF);
+  EXPECT_EQ(second.FindPath(u"box")->style.fill.colors[0] & 0xFFFFFF, pathlib::MakeColor(0x16, 0xA3, 0x4A) & 0xFFFFFF);
 
   // A callout placed by a click near the top of the 300 x 200 picture stays
   // on it whole, leader included.

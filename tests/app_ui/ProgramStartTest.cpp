@@ -164,9 +164,10 @@ std::pair<int, int> WindowExtent(const fs::path& png) {
   return {right, bottom};
 }
 
-// No control asks GTK for a negative size while the window is being made
-// and placed by a window manager.
-TEST(ProgramStartTest, StartsWithoutNegativeSizeRequests) {
+// The program starts without a word from GTK or GLib while its window is
+// made and placed by a window manager: no control asks for a negative size,
+// and no box is given less room than its children need.
+TEST(ProgramStartTest, StartsWithoutGtkWarnings) {
   ScratchHome home;
   PrivateScreen screen(1600, 1000);
   ASSERT_FALSE(screen.Name().empty()) << "Xvfb did not start";
@@ -174,8 +175,7 @@ TEST(ProgramStartTest, StartsWithoutNegativeSizeRequests) {
   ProgramRun run(home, screen, {});
   ASSERT_TRUE(run.Painted()) << run.Errors();
   const std::string errors = run.Errors();
-  EXPECT_EQ(errors.find("gtk_widget_set_size_request"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("Gtk-WARNING"), std::string::npos) << errors;
+  for (const char* domain : {"Gtk-", "Gdk-", "GLib-"}) EXPECT_EQ(errors.find(domain), std::string::npos) << errors;
 }
 
 // The first window is sized in logical pixels: at a text scale of 1.5 it is

@@ -9,6 +9,7 @@
 #include "publish/ui/PublishDialog.h"
 #include <gtk/gtk.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ProgressWindows.h"
+#include "app/ui/ThemedStatusBar.h"
+#include "blockview/ui/BlockPane.h"
 #include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ImageCodec.h"
@@ -337,6 +340,85 @@ TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
   EXPECT_LT(button.width, client.x / 2);
   EXPECT_GT(button.y, client.y / 2);
   progress->Destroy();
+}
+
+// Publishing the whole corpus book to PDF: while its worker typesets and
+// writes, the progress window says so and the main window repaints; a click
+// on the book in the meantime is taken at once (the window is disabled, so
+// it selects nothing) rather than waiting to act when the run is over. At
+// the end the status line names the file with its pages and size.
+TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) {
+  Window window;
+  const fs::path text = window.home.Path() / "pride.txt";
+  std::ofstream(text, std::ios::binary) << ReadFile(kData / "pride-and-prejudice.txt");
+  window.responders.paths = {text};
+  window.responders.answers = {platform::ui::MessageAnswer::kNo};
+  window.Menu(kCmdQuickImport);
+  CBrindlecastDoc& doc = window.frame->Doc();
+  ASSERT_GT(doc.book.blocks.size(), 100u);
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  window.frame->Raise();
+  wxWindow* pane = window.frame->View()->BlockPane();
+  ASSERT_NE(pane, nullptr);
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+
+  // A click in the middle of the book selects the block there.
+  const wxPoint spot = pane->ClientToScreen(wxPoint(pane->GetClientSize().x / 2, pane->GetClientSize().y / 2));
+  wxUIActionSimulator mouse;
+  const uint32_t before = doc.book.selectedBlockId;
+  mouse.MouseMove(spot);
+  mouse.MouseClick();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return doc.book.selectedBlockId != before; }));
+  const uint32_t clicked = doc.book.selectedBlockId;
+  doc.book.selectedBlockId = before;
+  window.frame->View()->OnInitialUpdate();
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+
+  bool running = false, clickedDuringRun = false, pictured = false;
+  int paintsDuringRun = 0;
+  std::vector<std::string> titles;
+  pane->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    if (running) ++paintsDuringRun;
+    event.Skip();
+  });
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    CUpscaleProgressWnd* progress = nullptr;
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* found = dynamic_cast<CUpscaleProgressWnd*>(top)) progress = found;
+    }
+    running = progress != nullptr;
+    if (!progress) return;
+    const std::string title = progress->GetTitle().utf8_string();
+    if (titles.empty() || titles.back() != title) titles.push_back(title);
+    if (!clickedDuringRun && title.rfind("Typesetting page", 0) == 0) {
+      pane->Refresh();
+      mouse.MouseMove(spot);
+      mouse.MouseClick();
+      clickedDuringRun = true;
+    } else if (clickedDuringRun && !pictured) {
+      pictured = testsupport::WriteScreenPicture(kArtifacts / "publish_pdf_while_writing.png");
+    }
+  });
+  timer.Start(40);
+  const fs::path pdf = window.Publish(kCmdPublishPdf, "pride.pdf");
+  timer.Stop();
+  running = false;
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_TRUE(clickedDuringRun) << "the window's events were handled while the PDF was made";
+  EXPECT_GE(paintsDuringRun, 1);
+  EXPECT_TRUE(pictured);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), "Writing pride.pdf");
+  // The click came and went during the run: nothing selects the block later.
+  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(doc.book.selectedBlockId, before);
+  EXPECT_NE(clicked, before);
+  const std::u16string status = window.frame->StatusBarWnd()->PaneText(0);
+  EXPECT_TRUE(status.starts_with(u"Published pride.pdf (" + platform::Utf8ToUtf16(std::to_string(doc.lastPdfPageCount)) +
+                                 u" pages, "))
+      << platform::Utf16ToUtf8(status);
+  for (const auto& box : window.responders.boxes) EXPECT_EQ(box.text.rfind(u"The PDF was saved.", 0), 0u);
 }
 
 TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {

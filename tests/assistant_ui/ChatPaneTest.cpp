@@ -149,7 +149,7 @@ class ChatPaneTest : public ::testing::Test {
       return client;
     };
     pane->Show();
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     testsupport::PumpUntil([this] { return pane->Transcript()->GetSize().y > 0; });
     pane->AttachDocument(&doc);
   }

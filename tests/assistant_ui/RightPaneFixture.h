@@ -79,7 +79,7 @@ class RightPaneTest : public ::testing::Test {
     doc.book.selectedBlockId = firstId;
     frame = new wxFrame(nullptr, wxID_ANY, "right pane", wxDefaultPosition, wxSize(760, 720));
     pane = new CRightPane(frame, *settings);
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
     host = std::make_unique<PaneHost>(*settings);
     host->pane = pane;

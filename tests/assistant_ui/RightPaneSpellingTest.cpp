@@ -64,7 +64,7 @@ class RightPaneSpellingTest : public ::testing::Test {
     checker->Initialize(kData, "tiny.aff", "tiny.dic");
     frame = new wxFrame(nullptr, wxID_ANY, "spelling", wxPoint(0, 0), wxSize(760, 620));
     pane = new CRightPane(frame, *settings);
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
     host.pane = pane;
     host.doc = &doc;

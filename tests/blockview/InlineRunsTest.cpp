@@ -37,6 +37,11 @@ TEST(InlineRuns, WordsBlanksOthersAndEmphasis) {
   ExpectRuns(u"a\n\nb", {{u"a", 0}, {u"", 3}, {u"", 3}, {u"b", 0}});
 }
 
+TEST(InlineRuns, HardBreaksAndQuotationGaps) {
+  ExpectRuns(u"a\\\n>\nb", {{u"a", 0}, {u"", 3}, {u"", 3}, {u"b", 0}});
+  ExpectRuns(u"a\\\\", {{u"a", 0}, {u"\\", 1}});  // an escaped backslash shows
+}
+
 TEST(InlineRuns, FencedCodeKeepsMarkersAndLineBreaks) {
   const auto runs = ParseInlineRunsOfText(u"```cpp\n*x*\n```\nafter", 0);
   ASSERT_GE(runs.size(), 4u);

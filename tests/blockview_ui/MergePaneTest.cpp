@@ -100,7 +100,7 @@ class MergePaneTest : public ::testing::Test {
     pane = new CMergePane(frame, kMergePaneId, settings.get());
     pane->SetDocument(&doc);
     pane->SetCloseCallback([this] { ++closed; });
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     ASSERT_TRUE(testsupport::PumpUntil([this] { return pane->VersionsArea().Height() > 0; }));
   }
   void TearDown() override {

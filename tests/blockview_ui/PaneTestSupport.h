@@ -75,7 +75,7 @@ class PaneFixture : public testing::Test {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Block pane", wxDefaultPosition, wxSize(900, 700));
     pane_ = new blockview::ui::CBlockPane(*settings_);
     ASSERT_TRUE(pane_->Create(frame_));
-    frame_->Show();
+    testsupport::ShowOnScreen(*frame_);
     doc_.AddView(&view_);
     view_.pane = pane_;
   }

@@ -50,6 +50,23 @@ TEST(ChapterDetection, LevelChoice) {
   EXPECT_EQ(added.demote, (std::vector<size_t>{1}));
 }
 
+// Parts of the book and its back matter open chapters without a number at
+// a level of their own: they neither set the chapters' level nor lose it.
+TEST(ChapterDetection, ChaptersWithoutANumberKeepTheirPlace) {
+  auto unnumbered = [](int level) {
+    auto entry = Heading(kStructureChapter, level);
+    entry.numbered = false;
+    return entry;
+  };
+  const std::vector<model::BlockOutlineEntry> outline = {unnumbered(2), Heading(kStructureChapter, 3),
+                                                         Heading(kStructureChapter, 3), unnumbered(2),
+                                                         Heading(kStructureChapter, 3), unnumbered(2)};
+  const auto result = DetectChapterHeadings(outline, std::vector<bool>(outline.size(), true));
+  EXPECT_EQ(result.level, 3);
+  EXPECT_EQ(result.chapterCount, 3);
+  EXPECT_TRUE(result.demote.empty());
+}
+
 TEST(ChapterDetection, NewHeadingsAboveTheFirstNumberedChapterAreFrontMatter) {
   const std::vector<model::BlockOutlineEntry> outline = {
       Heading(kStructureChapter, 1, u"# Pride and Prejudice"), Heading(kStructureChapter, 2, u"## By Jane Austen"),

@@ -102,7 +102,9 @@ TEST(ChapterPlan, ImportedNumberingStyle) {
   const Case cases[] = {
       {{chapter(u"Chapter One"), chapter(u"Chapter Two")}, {true, true}, 0, {model::kNumberingChapterWords, {0, 1}}},
       {{chapter(u"1"), chapter(u"2. Rain")}, {true, true}, 0, {model::kNumberingDigits, {0, 1}}},
-      {{chapter(u"Chapter 1"), chapter(u"Chapter 3")}, {true, true}, 0, {}},
+      // Numbers of their own that no style gives: the book prints those.
+      {{chapter(u"Chapter 1"), chapter(u"Chapter 3")}, {true, true}, 0, {0, {}, true}},
+      {{chapter(u"I. Arrival"), chapter(u"II. Fog"), chapter(u"I. Night")}, {true, true, true}, 0, {0, {}, true}},
       {{chapter(u"A"), chapter(u"B"), chapter(u"Chapter 3"), chapter(u"chapter  4: End")},
        {false, false, true, true}, model::kNumberingChapterDigits, {model::kNumberingChapterDigits, {2, 3}}},
       {{chapter(u"A"), chapter(u"B"), chapter(u"III"), chapter(u"IV")},
@@ -116,7 +118,7 @@ TEST(ChapterPlan, ImportedNumberingStyle) {
        {model::kNumberingChapterDigits, {0, 1}}},
       {{chapter(u"# Chapter One"), chapter(u"# Chapter Two")}, {true, true}, model::kNumberingChapterWords,
        {model::kNumberingChapterWords, {0, 1}}},
-      {{chapter(u"# Chapter 1"), chapter(u"# Chapter 3")}, {true, true}, model::kNumberingChapterWords, {}},
+      {{chapter(u"# Chapter 1"), chapter(u"# Chapter 3")}, {true, true}, model::kNumberingChapterWords, {0, {}, true}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "DocumentTestSupport.h"
+#include "EditedPicture.h"
 #include "document/PictureDrawings.h"
 #include "formats/TextExport.h"
 #include "tests/support/TempFolder.h"
@@ -80,18 +81,7 @@ TEST(DocumentCallbacksTest, IdGeneratorsAdvanceTheirCountersAndTheAdderFillsTheP
 TEST(DocumentCallbacksTest, ExportedPicturesCarryTheirDrawingAndTheBooksGreyLevels) {
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewPictureBlock(SolidPng(20, 10), 20, 10));
-  pathlib::Document drawing;
-  pathlib::PathStyle black;
-  black.fill = pathlib::SolidPaint(pathlib::MakeColor(0, 0, 0));
-  black.filled = true;
-  black.stroked = false;
-  pathlib::Path square;
-  for (auto [x, y] : {std::pair{2.0, 2.0}, {8.0, 2.0}, {8.0, 8.0}, {2.0, 8.0}}) {
-    square.Append(square.Empty() ? pathlib::kMoveTo : pathlib::kLineTo, {x, y});
-  }
-  square.CloseLast();
-  drawing.AddPath(drawing.rootId, square, black);
-  doc.book.blocks[0].picture.annotations = *document::MakeSceneFromDrawing(drawing);
+  doc.book.blocks[0].picture.annotations = docsupport::FilledBoxScene(2, 2, 8, 8, pathlib::MakeColor(0, 0, 0));
 
   const auto folder = testing_support::MakeTempFolder("export-pictures");
   std::filesystem::create_directories(folder);

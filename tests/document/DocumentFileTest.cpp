@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include "DocumentFileWalker.h"
@@ -323,6 +325,49 @@ TEST(DocumentFile, TheWelcomeBookIsWrittenAsTabled) {
   const CBrindlecastDoc loaded = Load(bytes);
   ASSERT_GT(loaded.book.blocks.size(), 10u);
   ExpectBlockRecordsAsTabled(bytes, loaded.book.blocks);
+}
+
+// A file may hold any number where a measure belongs. What is read stays
+// inside the ranges that page layout relies on; NaN takes the default.
+TEST(DocumentFile, MeasuresOutsideTheirRangesAreBroughtIntoThem) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    double trim, margin, body, leading, scale, spaceBelow;  // what each kind of measure reads as
+  };
+  const PageLayout layout;
+  const HouseStyle style;
+  const Case cases[] = {
+      {std::nan(""), layout.trimWidth, layout.insideMargin, layout.bodySize, layout.leading, style.titleScale,
+       style.spaceBelowLines},
+      {inf, 3000, 1000, 72, 3, 100, 100},
+      {-inf, 72, 0, 4, 1, style.titleScale, 0},
+      {1e308, 3000, 1000, 72, 3, 100, 100},
+      {-5, 72, 0, 4, 1, style.titleScale, 0},
+      {0, 72, 0, 4, 1, style.titleScale, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    CBrindlecastDoc doc;
+    BookData& book = doc.book;
+    PageLayout& page = book.pageLayout;
+    page.trimWidth = page.insideMargin = page.bodySize = page.leading = c.value;
+    book.docxPage.height = book.docxPage.topMargin = c.value;
+    book.epubAltStyle = HouseStyle{};
+    for (HouseStyle* s : {&book.printStyle, &*book.epubAltStyle}) s->titleScale = s->spaceBelowLines = c.value;
+    const BookData read = Load(Save(doc)).book;
+    EXPECT_EQ(read.pageLayout.trimWidth, c.trim);
+    EXPECT_EQ(read.pageLayout.insideMargin, c.margin);
+    EXPECT_EQ(read.pageLayout.bodySize, c.body);
+    EXPECT_EQ(read.pageLayout.leading, c.leading);
+    EXPECT_EQ(read.docxPage.height, std::isnan(c.value) ? PageGeometry{}.height : c.trim);
+    EXPECT_EQ(read.docxPage.topMargin, std::isnan(c.value) ? PageGeometry{}.topMargin : c.margin);
+    for (const HouseStyle* s : {&read.printStyle, &*read.epubAltStyle}) {
+      EXPECT_EQ(s->titleScale, c.scale);
+      EXPECT_EQ(s->spaceBelowLines, c.spaceBelow);
+    }
+    EXPECT_EQ(read.pageLayout.trimHeight, layout.trimHeight) << "a measure in range is kept";
+  }
 }
 
 TEST(DocumentFile, ACropIsWrittenAsKindOneThenXYWidthHeightInTheFirstSlots) {

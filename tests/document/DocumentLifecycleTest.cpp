@@ -31,6 +31,7 @@
 #include "platform/TextConvert.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/TextConvert.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,11 @@ class FakeLifecycleHost : public document::ILifecycleHost {
   bool AskYesNoQuestion(std::u16string_view text) override {
     questions.emplace_back(text);
     return answerYes;
+  }
+  document::ChangedFileAnswer changedFileAnswer = document::ChangedFileAnswer::kCancel;
+  document::ChangedFileAnswer AskAboutChangedFile(std::u16string_view text) override {
+    questions.emplace_back(text);
+    return changedFileAnswer;
   }
   void ShowMessage(std::u16string_view text, MessageIcon icon) override { messages.emplace_back(text, icon); }
   std::optional<fs::path> ChooseSavePath(std::u16string_view suggestedName) override {
@@ -476,6 +482,73 @@ TEST_F(LifecycleTest, SaveAsAsksForAPathAndRemembersItsFolder) {
   EXPECT_TRUE(doc.IsModified());
   EXPECT_TRUE(doc.dirtySinceAutosave);
   EXPECT_EQ(ReadText(copy), ReadText(Book()));
+}
+
+// Two windows on one book: the other saves first, then this one saves. Its
+// save asks, and the other's file survives unless the answer is Yes.
+TEST_F(LifecycleTest, ASaveOverAFileChangedOnDiskAsksFirst) {
+  using document::ChangedFileAnswer;
+  struct Case {
+    const char* name;
+    ChangedFileAnswer answer;
+    bool saved;
+    std::u16string inBook;  // the text Book.qfk holds afterwards
+  };
+  const Case cases[] = {
+      {"cancel", ChangedFileAnswer::kCancel, false, u"theirs"},
+      {"overwrite", ChangedFileAnswer::kOverwrite, true, u"mine"},
+      {"another name", ChangedFileAnswer::kSaveElsewhere, true, u"theirs"},
+  };
+  const fs::path elsewhere = folder / "Mine.qfk";
+  const auto textIn = [&](const fs::path& path) {
+    CBrindlecastDoc reader;
+    reader.SetLifecycleHost(&host);
+    return reader.OnOpenDocument(path) ? reader.book.blocks.at(0).LiveVersion()->text.str() : u"(unreadable)";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(elsewhere);
+    SetText(u"first");
+    host.savePath = Book();
+    ASSERT_TRUE(doc.DoSave({}, true));
+    {
+      CBrindlecastDoc other;
+      other.SetLifecycleHost(&host);
+      ASSERT_TRUE(other.OnOpenDocument(Book()));
+      other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
+      ASSERT_TRUE(other.DoSave(other.pathName, true));
+    }
+    host.questions.clear();
+    host.changedFileAnswer = c.answer;
+    host.savePath = elsewhere;
+    SetText(u"mine");
+    EXPECT_EQ(doc.DoSave(doc.pathName, true), c.saved);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(host.questions[0].starts_with(u"\"Book.qfk\" has changed on disk")) << platform::Utf16ToUtf8(host.questions[0]);
+    EXPECT_EQ(textIn(Book()), c.inBook);
+    if (c.answer == ChangedFileAnswer::kSaveElsewhere) {
+      EXPECT_EQ(textIn(elsewhere), u"mine");
+      EXPECT_EQ(doc.pathName, elsewhere);
+    }
+    // Once saved, the file is this document's again: no more questions.
+    if (c.saved) {
+      host.questions.clear();
+      EXPECT_TRUE(doc.DoSave(doc.pathName, true));
+      EXPECT_TRUE(host.questions.empty());
+    }
+  }
+
+  // A save that cannot ask (a script's or a recipe's save of the book)
+  // fails instead of writing over the other's work, and says why.
+  SetText(u"first");
+  host.savePath = Book();
+  ASSERT_TRUE(doc.DoSave({}, true));
+  WriteText(Book(), BookFile(u"written in place by another program"));
+  host.messages.clear();
+  EXPECT_FALSE(doc.OnSaveDocument(Book()));
+  EXPECT_EQ(textIn(Book()), u"written in place by another program");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].first.find(u"\"Book.qfk\" has changed on disk"), std::u16string::npos);
 }
 
 TEST_F(LifecycleTest, AFailedSaveAsKeepsTheFileThatWasThere) {

@@ -13,6 +13,7 @@
 
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
+#include "formats/ImportChunk.h"
 #include "formats/TextFileDecoding.h"
 #include "model/ChapterHeadings.h"
 #include "platform/TextConvert.h"
@@ -236,6 +237,10 @@ TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
       {{badMark}, "The file holds no text that could be read"},
       {{missing}, "Could not open the text file:\n" + missing.string()},
       {{temp.Write("x.md", "Text\n<!-- quillfern:block id=3 -->\n")}, "That is a file exported for external editing"},
+      // UTF-16 without its mark reads as UTF-8 full of NULs: no text.
+      {{temp.Write("wide.txt", std::string("W\0i\0d\0e\0", 8))}, "The file holds no text that could be read"},
+      // Past the importer's limits: refused before the book changes.
+      {{temp.Write("lines.txt", std::string(formats::kMaxImportLines, '\n') + "x")}, "Could not import the text file:"},
   };
   for (const auto& c : cases) {
     for (const auto& outcome : {document::QuickImportFiles(doc, c.paths, nullptr), document::ImportAndAppendFiles(doc, c.paths),

@@ -9,6 +9,7 @@
 #include "formats/TextExport.h"
 #include "formats/TextFileDecoding.h"
 #include "model/ChapterHeadings.h"
+#include "model/ChapterList.h"
 #include "model/ContinuedParagraphs.h"
 #include "platform/TextConvert.h"
 
@@ -105,6 +106,53 @@ TEST(ImportRoundTrip, MarkdownExportWritesTheNumbersOfTitledChapters) {
   EXPECT_NE(markdown.find(u"# Chapter 5: The End.\n"), std::u16string::npos);
   EXPECT_NE(markdown.find(u"<!-- quillfern-unnumbered -->\n\n# The Voyage Home"), std::u16string::npos);
   ExpectMarkdownRoundTrip(doc);
+}
+
+// The chapters as the book lists them: number (0 for none), heading text
+// and number label, with the book's numbering style last.
+std::vector<std::string> ChapterList(const CBrindlecastDoc& doc) {
+  std::vector<std::string> chapters;
+  for (const auto& entry : model::BuildChapterList(doc.book)) {
+    if (entry.structure != kStructureChapter) continue;
+    chapters.push_back(std::to_string(entry.number) + " " + platform::Utf16ToUtf8(entry.title) + " [" +
+                       platform::Utf16ToUtf8(entry.numberLabel) + "]");
+  }
+  chapters.push_back("numbering " + std::to_string(doc.book.printStyle.numbering));
+  return chapters;
+}
+
+// A book exported as plain text or as Markdown imports again with the same
+// chapters: the text export writes each heading as the book prints it, its
+// number in the book's numbering style included.
+TEST(ImportRoundTrip, TextAndMarkdownExportsImportWithTheSameChapters) {
+  struct Case {
+    std::string file;
+    size_t numbered;  // numbered chapters of the book
+  };
+  const Case cases[] = {{"pride-and-prejudice.txt", 61},        {"pride-and-prejudice.pandoc.epub", 61},
+                        {"pride-and-prejudice.pandoc.docx", 61}, {"pride-and-prejudice.libreoffice.docx", 62},
+                        {"shapes/parts-chapters.txt", 5},        {"shapes/parts-notes.epub", 4},
+                        {"shapes/caps-headings.txt", 3},         {"", 26}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CBrindlecastDoc doc;
+    if (c.file.empty()) {
+      document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
+    } else {
+      ImportFile(doc, c.file);
+    }
+    size_t numbered = 0;
+    for (const auto& entry : model::BuildChapterList(doc.book)) numbered += entry.number > 0 ? 1 : 0;
+    EXPECT_EQ(numbered, c.numbered);
+    const auto chapters = ChapterList(doc);
+    CBrindlecastDoc fromText, fromMarkdown;
+    document::ReplaceWithImportedText(
+        fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
+    document::ImportConvertedMarkdown(fromMarkdown,
+                                      {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
+    EXPECT_EQ(ChapterList(fromText), chapters);
+    EXPECT_EQ(ChapterList(fromMarkdown), chapters);
+  }
 }
 
 // Words, in order, of a text; a word is a run of letters, digits and

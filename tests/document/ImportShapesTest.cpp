@@ -6,7 +6,15 @@
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
 #include "document/ImportCommands.h"
+#include "document/DocumentCallbacks.h"
+#include "formats/PublishEpub.h"
 #include "formats/TextExport.h"
+#include "model/ChapterHeadings.h"
+#include "model/ChapterList.h"
+#include "model/ChapterNumbering.h"
+
+#include "publish/ExportOptions.h"
+#include "tests/support/ShellCommand.h"
 #include "platform/TextConvert.h"
 
 namespace {
@@ -61,7 +69,7 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
       {"labels.txt", {"C ", kTide, "C ", kTide, "C ", kTide}, 2},
       {"label-merge.md", {"U Epilogue", "C #### Notes on the text", "B The notes follow here an"}, 0},
       {"indented-break.txt", {"C One.", kTide, "S ---", kTide, "C Two.", kTide}, 2},
-      {"star-line.txt", {"C One.", "B We waited by the door un", "C Two.", kTide}, 2},
+      {"star-line.txt", {"C One.", "B We waited by the door un", kTide, "C Two.", kTide}, 2},
       {"contents.md",
        {"B CONTENTS", "B CHAPTER 1. The Start.|CH", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
@@ -87,8 +95,8 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
 TEST(ImportShapes, WholeTextsOfTheOddLines) {
   CBrindlecastDoc stars;
   ImportShape(stars, "star-line.txt");
-  EXPECT_EQ(LiveText(stars, 1).substr(0, 97),
-            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.\n");
+  EXPECT_EQ(LiveText(stars, 1),
+            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.");
   CBrindlecastDoc epilogue;
   ImportShape(epilogue, "epilogue.txt");
   EXPECT_EQ(LiveText(epilogue, 4), "Epilogue");
@@ -179,7 +187,8 @@ TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ", "P ", "B ## Imprint", "B ",
                                                     "B This edition was prepare", "P ", "B ## Dedication",
                                                     "B To my sister, who kept t", "P ", "B ## The Orchard Gate", "C ",
-                                                    gate, "C ", gate, "C ", gate, "U ## Colophon",
+                                                    gate, gate, gate, gate, gate, "C ", gate, gate, gate, gate, gate,
+                                                    "C ", gate, gate, gate, gate, gate, "U ## Colophon",
                                                     "B Set in a serif face by v", "U ## Uncopyright",
                                                     "B The text is in the publi"}));
   EXPECT_EQ(doc.book.printStyle.numbering, 4);
@@ -287,6 +296,159 @@ TEST(ImportShapes, NumeralHeadingsAreTheChapterNumbers) {
                 (std::vector<std::string>{"C ", "B The tide came in slowly ", "C ", "B The tide came in slowly "}));
     }
   }
+}
+
+// The headings the book prints for its chapters, in order: an unnumbered
+// chapter's marked "U ", a numbered one's with the number label its
+// numbering style adds (none in style 0) before the title.
+std::vector<std::string> PrintedHeadings(const CBrindlecastDoc& doc) {
+  std::vector<std::string> headings;
+  const auto list = model::BuildChapterList(doc.book);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].structure != kStructureChapter) continue;
+    const auto heading =
+        model::FormatChapterHeading(doc.book.blocks[i].LiveVersion()->text.str(), list[i].number, doc.book.printStyle.numbering);
+    std::string line = doc.book.blocks[i].numbered ? "" : "U ";
+    if (!heading.numberLabel.empty()) line += platform::Utf16ToUtf8(heading.numberLabel) + " | ";
+    headings.push_back(line + platform::Utf16ToUtf8(heading.title));
+  }
+  return headings;
+}
+
+bool AnyBlockHolds(const CBrindlecastDoc& doc, std::string_view text) {
+  for (size_t i = 0; i < doc.book.blocks.size(); ++i)
+    if (!doc.book.blocks[i].IsPicture() && LiveText(doc, i).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A plain-text book in two divisions whose chapter numbers start again in
+// each: the divisions open chapters without a number, the chapters print
+// the book's own numerals and no other number, the indented contents list
+// and letter are quotations, never code.
+TEST(ImportShapes, PlainTextBookInParts) {
+  CBrindlecastDoc doc;
+  // The book it replaces numbered its chapters; these carry their own.
+  doc.book.printStyle.numbering = doc.book.epubStyle.numbering = model::kNumberingChapterDigits;
+  const auto outcome = ImportShape(doc, "parts-chapters.txt");
+  EXPECT_EQ(outcome.status, u"Chapter numbering: none, as the imported chapters carry their own numbers.");
+  EXPECT_EQ(doc.book.epubStyle.numbering, 0);
+  EXPECT_EQ(PrintedHeadings(doc),
+            (std::vector<std::string>{"U Book the First--The Harbour", "I. The Arrival", "II. A Letter From Inland",
+                                      "III. Fog", "U Book the Second--The Light", "I. Night Watch", "II. The Storm"}));
+  EXPECT_EQ(doc.book.printStyle.numbering, 0);
+  // The title block: front matter, no chapter.
+  EXPECT_EQ(LiveText(doc, 1), "THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
+  EXPECT_EQ(doc.book.blocks[1].structure, kStructureBody);
+  // The contents: its entries' lines kept as they stand.
+  EXPECT_EQ(LiveText(doc, 3),
+            "> Book the First--The Harbour\n>\n> Chapter I. The Arrival\\\n> Chapter II. A Letter From Inland\\\n"
+            "> Chapter III. Fog\n>\n> Book the Second--The Light\n>\n> Chapter I. Night Watch\\\n> Chapter II. The Storm");
+  EXPECT_FALSE(AnyBlockHolds(doc, "```"));
+  // The letter, its wrapped lines joined and its three paragraphs kept.
+  const auto letter = std::find_if(doc.book.blocks.begin(), doc.book.blocks.end(), [](const BookBlock& block) {
+    return platform::Utf16ToUtf8(block.LiveVersion()->text.str()).find("DEAREST") != std::string::npos;
+  });
+  ASSERT_NE(letter, doc.book.blocks.end());
+  const std::string text = platform::Utf16ToUtf8(letter->LiveVersion()->text.str());
+  EXPECT_TRUE(text.starts_with("> ")) << text;
+  EXPECT_NE(text.find("and the orchard has come through the frost better than we feared. Father asks"), std::string::npos);
+  EXPECT_NE(text.find("himself.\n>\n> "), std::string::npos) << text;
+  EXPECT_NE(text.find("sister,\n>\n> "), std::string::npos) << text;
+}
+
+// A story under a title and byline (one block, before the chapters) whose
+// first chapter is a bare "I" and whose later ones are numerals with titles
+// in capitals.
+TEST(ImportShapes, CapitalsHeadingsUnderATitle) {
+  CBrindlecastDoc doc;
+  ImportShape(doc, "caps-headings.txt");
+  const std::string road = "B The road to the salt pan";
+  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"B THE SALT ROAD|by Tamsin ", "C ", road, "B Nobody else used it much",
+                                                    "C THE MARKET-PLACE", "B On market days the squar",
+                                                    "B \xE2\x80\x9CSalt for the winter,\xE2", "C THE FLOOD",
+                                                    "B The water came over the "}));
+  EXPECT_EQ(doc.book.printStyle.numbering, model::kNumberingRoman);
+  EXPECT_EQ(PrintedHeadings(doc), (std::vector<std::string>{"I | ", "II | THE MARKET-PLACE", "III | THE FLOOD"}));
+  for (size_t i = 1; i < doc.book.blocks.size(); ++i) {  // the paragraphs, after the title block
+    if (doc.book.blocks[i].structure == kStructureBody) {
+      EXPECT_EQ(LiveText(doc, i).find('\n'), std::string::npos) << i;
+    }
+  }
+}
+
+// A made e-book in two parts whose chapters are headed by heading groups,
+// with a note, verse, a table, a dedication's inscription and a colophon.
+TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {
+  CBrindlecastDoc doc;
+  ImportShape(doc, "parts-notes.epub");
+  EXPECT_EQ(Outline(doc),
+            (std::vector<std::string>{
+                "T # The Tide Tables|By **R", "B I was never one for long", "B > To my brother\\|> Who R",
+                "B He will know which pages", "U ## Part I: The Harbour M", "C ### I: A Man Who Knew th",
+                "B Nobody in the town could", "B \xE2\x80\x9CHe\xE2\x80\x99s never been wro", "B I made a list of what he",
+                "B | 1. | Knowledge of tide", "B When I showed it to him ", "C ### II: The Song at the ",
+                "B On the evening of the re", "B > The water keeps its ow", "B Then he went home, and d",
+                "U ## Part II: The Winter L", "C ### I: The Ledger", "B The ledger was found in ", "C ### II: The Last Entry",
+                "B The last entry was for a", "U ## Endnotes", "B [1] The almanac in quest", "U ## Colophon",
+                "B This small book was made"}));
+  EXPECT_EQ(doc.book.printStyle.numbering, 0);
+  EXPECT_EQ(LiveText(doc, 2), "> To my brother\\\n> Who Read Every Page Twice\\\n> And Said So");
+  EXPECT_EQ(LiveText(doc, 13), "> The water keeps its own account,\\\n> And pays its debts at the turn.");
+  EXPECT_NE(LiveText(doc, 6).find("better than the almanac did.[1] The fishermen"), std::string::npos);
+  EXPECT_EQ(LiveText(doc, 21),
+            "[1] The almanac in question was the county\xE2\x80\x99s own, printed every winter and wrong every spring.");
+  EXPECT_FALSE(AnyBlockHolds(doc, "\xE2\x86\xA9"));
+  const std::string table = LiveText(doc, 9);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 4);  // a header, the rule and three rows
+}
+
+}  // namespace
+
+namespace {
+
+// frontmatter.epub imported and published as an EPUB again: its chapters,
+// headed by their numerals only, are listed by them; its pictures keep the
+// text alternatives they came with (the logo's; the title-page picture had
+// none), so the book does not claim that its text alone suffices until the
+// title-page picture is described too. epubcheck finds nothing.
+TEST(ImportShapes, PicturesOfAnEbookKeepTheirTextAlternativesWhenPublishedAgain) {
+  CBrindlecastDoc doc;
+  ImportShape(doc, "frontmatter.epub");
+  std::vector<std::u16string> notes;
+  BookBlock* undescribed = nullptr;
+  for (BookBlock& block : doc.book.blocks) {
+    if (!block.IsPicture()) continue;
+    notes.push_back(block.note);
+    if (block.note.empty()) undescribed = &block;
+  }
+  EXPECT_EQ(notes, (std::vector<std::u16string>{u"", u"The publisher\u2019s logo."}));
+  ASSERT_NE(undescribed, nullptr);
+
+  formats::testing::TempFolder folder;
+  const auto publish = [&](const std::string& name) {
+    const auto path = folder.path() / name;
+    const auto options = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
+    EXPECT_TRUE(formats::PublishEpub(doc.book, options, document::MakeExportPictures(&doc), path).ok);
+    return path;
+  };
+  const auto entry = [](const std::filesystem::path& path, const std::string& name) {
+    return testsupport::RunShell("unzip -p '" + path.string() + "' '" + name + "'").output;
+  };
+  const auto first = publish("again.epub");
+  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q '" + first.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const std::string nav = entry(first, "OEBPS/nav.xhtml");
+  for (const char* chapter : {">I</a>", ">II</a>", ">III</a>"}) EXPECT_NE(nav.find(chapter), std::string::npos) << nav;
+  const std::string chapters = entry(first, "OEBPS/ch*.xhtml");
+  EXPECT_NE(chapters.find("alt=\"The publisher\u2019s logo.\""), std::string::npos);
+  const std::string opf = entry(first, "OEBPS/content.opf");
+  EXPECT_NE(opf.find("accessModeSufficient\">textual,visual<"), std::string::npos) << opf;
+  EXPECT_EQ(opf.find("accessModeSufficient\">textual<"), std::string::npos) << opf;
+
+  undescribed->note = u"A woodcut of the orchard gate";
+  const std::string described = entry(publish("described.epub"), "OEBPS/content.opf");
+  EXPECT_NE(described.find("accessModeSufficient\">textual<"), std::string::npos) << described;
+  EXPECT_NE(described.find("accessibilityFeature\">alternativeText<"), std::string::npos) << described;
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <sstream>
 
 #include "DocumentTestSupport.h"
 #include "EditedPicture.h"
@@ -134,16 +140,20 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
   }
 }
 
-// A progress window whose user presses Cancel at the `at`-th look.
+// A progress window whose user presses Cancel once it shows `at`. The run
+// sets the status on its worker and pumps the window on the calling thread.
 class CancellingProgress : public document::PrintProgress {
  public:
-  explicit CancellingProgress(int at, std::vector<std::u16string>* shown) : at_(at), shown_(shown) {}
-  void SetStatus(std::u16string_view text) override { shown_->emplace_back(text); }
-  bool Pump() override { return ++looks_ >= at_; }
+  CancellingProgress(std::u16string at, std::vector<std::u16string>* shown) : at_(std::move(at)), shown_(shown) {}
+  void SetStatus(std::u16string_view text) override {
+    shown_->emplace_back(text);
+    if (text == at_) seen_.store(true);
+  }
+  bool Pump() override { return seen_.load(); }
 
  private:
-  int at_;
-  int looks_ = 0;
+  std::u16string at_;
+  std::atomic<bool> seen_{false};
   std::vector<std::u16string>* shown_;
 };
 
@@ -198,6 +208,91 @@ TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
   EXPECT_EQ(titled.notes.find(u"no title page"), std::u16string::npos) << platform::Utf16ToUtf8(titled.notes);
 }
 
+// A document file whose page measures are absurd still publishes pages of a
+// size a printer can take, and its notes speak of numbers, never of "-inf".
+TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
+  PageLayout& layout = doc.book.pageLayout;
+  layout.binding = 0;
+  layout.trimWidth = 1e308;
+  layout.trimHeight = -std::numeric_limits<double>::infinity();
+  layout.insideMargin = -std::numeric_limits<double>::infinity();
+  layout.bodySize = std::nan("");
+  auto stored = platform::Archive::ForStoring();
+  doc.Serialize(stored);
+  const auto bytes = stored.TakeBuffer();
+  auto loading = platform::Archive::ForLoading(bytes);
+  doc.Serialize(loading);
+
+  const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+  ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+  std::ifstream in(Path("book.pdf"), std::ios::binary);
+  const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+  size_t boxes = 0;
+  for (size_t at = pdf.find("/MediaBox [0 0 "); at != std::string::npos; at = pdf.find("/MediaBox [0 0 ", at + 1)) {
+    double width = 0, height = 0;
+    std::istringstream(pdf.substr(at + 15, 40)) >> width >> height;
+    EXPECT_EQ(width, 3000);
+    EXPECT_EQ(height, 72);
+    ++boxes;
+  }
+  EXPECT_GE(boxes, 1u);
+  const std::string notes = platform::Utf16ToUtf8(result.notes);
+  EXPECT_NE(notes.find("the inside margin of this file is 0.000 in (0.0 pt)"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("inf"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("nan"), std::string::npos) << notes;
+
+// What a progress window was told and how it was pumped.
+struct SeenProgress {
+  std::vector<std::u16string> shown;
+  std::vector<bool> onCaller;  // per status: set on the calling thread
+  int pumps = 0;  // counted on the calling thread
+  bool pumpedElsewhere = false;
+};
+
+class RecordingProgress : public document::PrintProgress {
+ public:
+  explicit RecordingProgress(SeenProgress& seen) : seen_(seen) {}
+  void SetStatus(std::u16string_view text) override {
+    seen_.shown.emplace_back(text);
+    seen_.onCaller.push_back(std::this_thread::get_id() == caller_);
+  }
+  bool Pump() override {
+    seen_.pumpedElsewhere = seen_.pumpedElsewhere || std::this_thread::get_id() != caller_;
+    ++seen_.pumps;
+    return false;
+  }
+
+ private:
+  SeenProgress& seen_;
+  const std::thread::id caller_ = std::this_thread::get_id();
+};
+
+// The book (a copy: the document stays as it is) is typeset and written on a
+// thread of its own; the progress window, opened without pictures to
+// enlarge, says what is being done and is pumped on the calling thread all
+// the while.
+TEST_F(PdfRun, TypesettingAndWritingRunBehindTheProgressWindow) {
+  SeenProgress seen;
+  document::PdfRunHooks hooks;
+  hooks.openProgress = [&](int32_t planned) -> std::unique_ptr<document::PrintProgress> {
+    EXPECT_EQ(planned, 0);
+    return std::make_unique<RecordingProgress>(seen);
+  };
+  const std::vector<BookBlock> before = doc.book.blocks;
+  ASSERT_TRUE(document::PublishPdf(doc, Path("book.pdf"), hooks).written);
+  ASSERT_GE(seen.shown.size(), 3u);
+  EXPECT_EQ(seen.shown.front(), u"Typesetting the book");
+  EXPECT_EQ(seen.shown[1], u"Typesetting page 1");
+  EXPECT_EQ(seen.shown.back(), u"Writing book.pdf");
+  // The opening status is the caller's; the work's are the worker's.
+  std::vector<bool> expected(seen.shown.size(), false);
+  expected[0] = true;
+  EXPECT_EQ(seen.onCaller, expected);
+  EXPECT_FALSE(seen.pumpedElsewhere);
+  EXPECT_GE(seen.pumps, 1);
+  EXPECT_EQ(doc.book.blocks, before);
+}
+
 TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
   doc.book.pictures300Ppi = true;
   std::ofstream(Path("book.pdf")) << "the previous file";
@@ -207,7 +302,7 @@ TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
   hooks.openProgress = [&](int32_t planned) -> std::unique_ptr<document::PrintProgress> {
     ++opened;
     EXPECT_EQ(planned, 2);
-    return std::make_unique<CancellingProgress>(2, &shown);
+    return std::make_unique<CancellingProgress>(u"Upscaling pictures 1 of 2", &shown);
   };
   const auto result = document::PublishPdf(doc, Path("book.pdf"), hooks);
   EXPECT_FALSE(result.written);
@@ -215,7 +310,8 @@ TEST_F(PdfRun, CancelDuringUpscalingLeavesThePreviousFileAndNoOther) {
   EXPECT_EQ(opened, 1);
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[0], u"Upscaling pictures 0 of 2");
-  EXPECT_EQ(shown[1], u"Upscaling pictures 1 of 2");
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"Upscaling pictures 1 of 2"), shown.end());
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), u"Writing book.pdf"), shown.end());
   EXPECT_EQ(Files(), (std::vector<std::string>{"book.pdf"}));
   std::ifstream in(Path("book.pdf"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file");

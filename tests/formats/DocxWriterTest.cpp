@@ -142,6 +142,11 @@ TEST(DocxWriterTest, PicturesTablesRulesAndCode) {
   EXPECT_NE(Body({picture}).find("<wp:extent cx=\"6248400\" cy=\"4686300\"/>"), std::string::npos);
   picture.pixelWidth = 0;
   EXPECT_NE(Body({picture}).find("<wp:extent cx=\"6248400\" cy=\"6248400\"/>"), std::string::npos);
+  // A picture's text alternative is its description.
+  EXPECT_NE(Body({picture}).find("<wp:docPr id=\"1\" name=\"Image1\"/>"), std::string::npos);
+  picture.description = "A map of the bay & \"harbour\"";
+  EXPECT_NE(Body({picture}).find("<wp:docPr id=\"1\" name=\"Image1\" descr=\"A map of the bay &amp; &quot;harbour&quot;\"/>"),
+            std::string::npos);
 
   DocxItem table;
   table.kind = DocxItemKind::kTable;

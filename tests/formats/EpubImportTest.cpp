@@ -124,7 +124,9 @@ std::string Markdown(const std::string& body, const std::string& head = "") {
 
 TEST(XhtmlToMarkdownTest, ParagraphsBreaksAndHeadings) {
   EXPECT_EQ(Markdown("<p>One</p><p>Two</p>"), "One\n\nTwo\n\n");
-  EXPECT_EQ(Markdown("<p>a<br/>b</p>"), "a\nb\n\n");
+  // A line break stays one: a hard break, none before the paragraph's end.
+  EXPECT_EQ(Markdown("<p>a<br/>b</p>"), "a\\\nb\n\n");
+  EXPECT_EQ(Markdown("<p>a<br/><br/></p><p><br/>b</p>"), "a\n\nb\n\n");
   EXPECT_EQ(Markdown("<h1>T</h1><h2>S</h2><h4>x</h4><ul><li>a</li><li>b</li></ul>"), "# T\n\n## S\n\n### x\n\n- a\n\n- b\n\n");
   EXPECT_EQ(Markdown("<p>a</p><hr/><p>b</p>"), "a\n\n* * *\n\nb\n\n");
   EXPECT_EQ(Markdown("<p>a</p><hr class=\"pb\"/><p>b</p>"), "a\n\n<!-- quillfern-page-break -->\n---\n\nb\n\n");
@@ -184,6 +186,43 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
   EXPECT_EQ(Markdown("<script>x<p>no</p></script><p>yes</p><!-- <p>c</p> -->"), "yes\n\n");
 }
 
+// The shapes of a made e-book: parts holding chapters, headings grouped
+// with their numerals, notes, verse and an inscription set off, tables.
+TEST(XhtmlToMarkdownTest, PartsNotesQuotesAndTables) {
+  // A part's heading opens a chapter without a number; a numeral grouped
+  // with its title is one heading, as a contents list writes it; a title
+  // grouped with a subtitle stays two lines.
+  EXPECT_EQ(Markdown("<section epub:type=\"part\"><hgroup><h2>Part <span>I</span></h2><p>The Sea</p></hgroup></section>"),
+            "<!-- quillfern-unnumbered -->\n\n## Part I: The Sea\n\n");
+  EXPECT_EQ(Markdown("<section epub:type=\"part\"><section epub:type=\"chapter\"><hgroup><h3>I</h3><p>Arrival</p>"
+                     "</hgroup><p>Text.</p></section></section>"),
+            "### I: Arrival\n\nText.\n\n");
+  EXPECT_EQ(Markdown("<hgroup><h2>The Storm</h2><p>In which it rains</p></hgroup>"), "## The Storm\n\nIn which it rains\n\n");
+  // A note's reference is its marker; the note starts with it, without the
+  // link back; a notes section without a heading gets one.
+  EXPECT_EQ(Markdown("<p>It rained.<a epub:type=\"noteref\" href=\"n.xhtml#n1\"><sup>1</sup></a> Then</p>"),
+            "It rained.[1] Then\n\n");
+  EXPECT_EQ(Markdown("<section epub:type=\"endnotes\"><ol start=\"3\"><li epub:type=\"endnote\"><p>A note. "
+                     "<a epub:type=\"backlink\" href=\"c.xhtml#r\">\u21A9</a></p></li><li><p>B <a href=\"#x\">\u21A9</a>"
+                     "</p></li></ol></section>"),
+            "<!-- quillfern-unnumbered -->\n\n## Endnotes\n\n[3] A note.\n\n[4] B\n\n");
+  // A note set in the text goes to the notes, with its reference's marker.
+  const XhtmlMarkdown aside = ConvertXhtmlToMarkdown(
+      "<body><p>Rain.<a epub:type=\"noteref\" href=\"#f\">*</a></p><aside epub:type=\"footnote\" id=\"f\">"
+      "<p>Heavy rain.</p></aside><p>Sun.</p></body>",
+      "OEBPS", nullptr);
+  EXPECT_EQ(aside.markdown, "Rain.[*]\n\nSun.\n\n");
+  EXPECT_EQ(aside.notes, "[*] Heavy rain.\n\n");
+  // A block quote is a block of its own, its paragraphs and broken lines
+  // kept; verse keeps its lines.
+  EXPECT_EQ(Markdown("<p>Before</p><blockquote><p>To my brother<br/>Who Read</p><p>Amen</p></blockquote><p>After</p>"),
+            "Before\n\n> To my brother\\\n> Who Read\n>\n> Amen\n\nAfter\n\n");
+  // A table is one Markdown table, its first row the header.
+  EXPECT_EQ(Markdown("<table><caption>Tides</caption><tbody><tr><td>1.</td><td><p>High | <em>low</em></p></td></tr>"
+                     "<tr><td>2.</td><td>Slack</td></tr></tbody></table><p>After</p>"),
+            "Tides\n\n| 1. | High \\| *low* |\n| --- | --- |\n| 2. | Slack |\n\nAfter\n\n");
+}
+
 const std::string kContainer =
     "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
     "media-type=\"application/oebps-package+xml\"/></rootfiles></container>";
@@ -232,7 +271,7 @@ TEST(EpubPackageTest, RefusalsAndDamage) {
   const auto folder = temp.path();
   auto convert = [](const std::filesystem::path& path) { return ErrorOf([&] { ConvertEpubToMarkdown(path); }); };
   EXPECT_EQ(convert(folder / "none.epub"), "Input EPUB not found: " + (folder / "none.epub").string());
-  EXPECT_EQ(convert(folder), "Input path is not a regular file: " + folder.string());
+  EXPECT_EQ(convert(folder), "\"" + folder.string() + "\" is a folder, not a file.");
   const auto notZip = folder / "text.epub";
   ASSERT_TRUE(WriteZip(notZip, {}));
   std::filesystem::resize_file(notZip, 10);

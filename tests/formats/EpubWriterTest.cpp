@@ -43,6 +43,7 @@ BookData SmallBook() {
   book.blocks.push_back(TextBlock(4, u"The rain came down **hard** that night.\nNobody slept."));
   book.blocks.push_back(TextBlock(5, u"- salt\n- bread\n\nAfter the list."));
   book.blocks.push_back(PictureBlock(6, 1));
+  book.blocks.back().note = u"A map of the salt road";  // the picture's text alternative
   book.blocks.push_back(TextBlock(7, u"", kStructureSceneBreak));
   book.blocks.push_back(TextBlock(8, u"> A quote with `code` & <angle>\n\n| a | b |\n|---|---|\n| 1 | 2 |"));
   book.blocks.push_back(TextBlock(9, u"Home", kStructureChapter));

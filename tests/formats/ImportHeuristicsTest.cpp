@@ -129,7 +129,7 @@ TEST(ImportHeuristics, NumberedChapterHeadings) {
   };
   for (const auto& [line, heading] : cases) EXPECT_EQ(IsNumberedChapterHeading(line), heading) << Utf8(line);
   // Chapters that take no number.
-  for (const auto* line : {u"Epilogue", u"## Prologue: The Wreck", u"AFTERWORD", u"Interlude"})
+  for (const auto* line : {u"Epilogue", u"## Prologue: The Wreck", u"AFTERWORD", u"Interlude", u"## Endnotes", u"Colophon"})
     EXPECT_TRUE(IsUnnumberedChapterHeading(line)) << Utf8(line);
   for (const auto* line : {u"Chapter 1", u"Epilogues are long.", u"The Epilogue", u"Epilogue 2"})
     EXPECT_FALSE(IsUnnumberedChapterHeading(line)) << Utf8(line);
@@ -138,6 +138,33 @@ TEST(ImportHeuristics, NumberedChapterHeadings) {
   EXPECT_EQ(LastCharInsideClosers(u"(see above.)] "), u'.');
   EXPECT_EQ(LastCharInsideClosers(u"The Salt Road"), u'd');
   EXPECT_EQ(LastCharInsideClosers(u"\u201D)"), 0);
+}
+
+// The headings of books in parts: the divisions, chapters headed by a
+// numeral, the byline under a title.
+TEST(ImportHeuristics, DivisionsNumeralHeadingsAndBylines) {
+  const std::pair<std::u16string, bool> divisions[] = {
+      {u"Book the First--The Harbour", true}, {u"PART I", true},        {u"## Part One: The Sea", true},
+      {u"VOLUME II", true},                   {u"Chapter 3", false},    {u"Letter 4", false},
+      {u"Part of the way home.", false},      {u"Book the ship.", false}};
+  for (const auto& [line, division] : divisions) EXPECT_EQ(IsDivisionHeading(line), division) << Utf8(line);
+  // "Book the First--…" and "Letter 1" name their place like a chapter label.
+  EXPECT_TRUE(IsChapterLabel(u"Book the Second--The Light"));
+  EXPECT_TRUE(IsNumberedChapterHeading(u"Letter 12"));
+
+  const std::pair<std::u16string, int> numerals[] = {
+      {u"I. The Arrival", 1},          {u"II. THE MARKET-PLACE", 2}, {u"I", 1},
+      {u"XIV: A Man Who Knew the Tides", 14}, {u"12. Arrival", 12},  {u"IV — “Home”", 4},
+      {u"I went home.", 0},            {u"Chapter 3. The Storm", 0}, {u"I. the arrival", 0},
+      {u"II. The first point is that we must all go home before it rains.", 0},
+      {u"III. Fog, rain,", 0},         {u"3.5 million", 0},          {u"iv. Winter", 0}};
+  for (const auto& [line, value] : numerals) EXPECT_EQ(NumeralHeadingValue(line), value) << Utf8(line);
+
+  const std::pair<std::u16string, bool> bylines[] = {
+      {u"by Marta Ellory", true}, {u"By **Rowan Pell**.", true}, {u"BY JANE AUSTEN", true},
+      {u"by the river we sat", false}, {u"Produced by Anonymous Volunteers", false},
+      {u"By Jane Austen, who wrote it in the year when the whole country was at war with France", false}};
+  for (const auto& [line, byline] : bylines) EXPECT_EQ(IsByline(line), byline) << Utf8(line);
 }
 
 TEST(ImportHeuristics, HeadingLikeLines) {

@@ -24,7 +24,8 @@ std::string Describe(const ImportChunkList& chunks) {
   std::u16string out;
   for (const auto& chunk : chunks) {
     if (!out.empty()) out += u" | ";
-    out += chunk.role == kChunkChapter ? u'C' : chunk.role == kChunkSceneBreak ? u'S' : chunk.role == kChunkPageBreak ? u'P' : u'B';
+    out += u"BCTPS"[std::min<size_t>(chunk.role, 4)];
+    if (chunk.role == kChunkChapter && !chunk.numbered) out.back() = u'U';
     if (chunk.structured) out += u'*';
     out += u':';
     out += chunk.text.size() > 60 ? u"<" + platform::Utf8ToUtf16(std::to_string(chunk.text.size())) + u">" : chunk.text;
@@ -61,6 +62,70 @@ TEST(ImportPostPasses, DetectsProseChaptersAndContents) {
       {{Structured(u"IV"), Body(u"# Not again"), Body(u"IV")}, "B*:IV | B:# Not again | C*:IV"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(DetectProseChapters(c.in)), c.expected);
+}
+
+// Chapters headed by numerals count up from one, again after a division;
+// one alone heads a chapter only after a division, and numerals one after
+// another are a contents list.
+TEST(ImportPostPasses, DetectsNumeralChapters) {
+  const auto prose = Body(Long(100));
+  const auto list = [](std::u16string text) { return Structured(std::move(text)); };
+  struct Case {
+    ImportChunkList in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{Body(u"I"), prose, Body(u"II. THE MARKET"), prose}, "C*:I | B:<100> | C*:II. THE MARKET | B:<100>"},
+      {{Body(u"Book the First"), Body(u"I. Arrival"), prose, Body(u"II. Fog"), prose, Body(u"Book the Second"),
+        Body(u"I. Night"), prose},
+       "B:Book the First | C*:I. Arrival | B:<100> | C*:II. Fog | B:<100> | B:Book the Second | C*:I. Night | B:<100>"},
+      {{Body(u"I. Arrival"), prose}, "B:I. Arrival | B:<100>"},
+      {{Body(u"I. Arrival"), prose, Body(u"III. Fog"), prose}, "B:I. Arrival | B:<100> | B:III. Fog | B:<100>"},
+      {{Body(u"I. Arrival"), Body(u"II. Fog"), Body(u"III. Night"), prose, Body(u"I. Arrival"), prose,
+        Body(u"II. Fog"), prose},
+       "B:I. Arrival | B:II. Fog | B:III. Night | B:<100> | C*:I. Arrival | B:<100> | C*:II. Fog | B:<100>"},
+      // Markdown reads "1. Arrival" as a list of one item.
+      {{list(u"1. Arrival"), prose, list(u"2. Fog"), prose, list(u"1. a\n2. b")},
+       "C*:1. Arrival | B:<100> | C*:2. Fog | B:<100> | B*:1. a\n2. b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(DetectNumeralChapters(c.in)), c.expected) << Describe(c.in);
+}
+
+// A title over a byline, before the chapters, is one block: the title.
+TEST(ImportPostPasses, DetectsTitleBlocks) {
+  const auto prose = Body(Long(100));
+  struct Case {
+    ImportChunkList in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{Body(u"A header line."), Body(u"THE LANTERN KEEPERS"), Body(u"A Story of the Shore"), Body(u"by Marta Ellory"),
+        Body(u"CONTENTS")},
+       "B:A header line. | B*:THE LANTERN KEEPERS\nA Story of the Shore\nby Marta Ellory | B:CONTENTS"},
+      {{Chapter(u"# The Tide Tables"), Body(u"By **Rowan Pell**."), prose},
+       "B*:# The Tide Tables\nBy **Rowan Pell**. | B:<100>"},
+      {{Body(u"Free to copy."), Body(u"The Salt Road"), Body(u"by Tamsin Ward")},
+       "B:Free to copy. | B*:The Salt Road\nby Tamsin Ward"},
+      {{Chapter(u"## Chapter 1"), Body(u"THE ROAD"), Body(u"by the sea")},
+       "C*:## Chapter 1 | B:THE ROAD | B:by the sea"},
+      {{Body(u"Chapter 1"), Body(u"By Jane Austen")}, "B:Chapter 1 | B:By Jane Austen"},
+      {{Chapter(u"## One"), prose, Body(u"THE END"), Body(u"by Anyone")}, "C*:## One | B:<100> | B:THE END | B:by Anyone"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(DetectTitleBlock(c.in)), c.expected) << Describe(c.in);
+}
+
+// A division that holds chapters takes no number; one that holds none is a
+// chapter of its own.
+TEST(ImportPostPasses, MarksDivisions) {
+  ImportChunkList chunks = {Chapter(u"Book the First--The Harbour"), Structured(u"> An epigraph."),
+                            Chapter(u"I. Arrival"),  Body(u"Text."),
+                            Chapter(u"## Part II"),  Chapter(u"## Part III"),
+                            Body(u"Text."),          Chapter(u"## Part IV"),
+                            Chapter(u"Epilogue")};
+  MarkDivisions(chunks);
+  EXPECT_EQ(Describe(chunks),
+            "U*:Book the First--The Harbour | B*:> An epigraph. | C*:I. Arrival | B:Text. | C*:## Part II | "
+            "C*:## Part III | B:Text. | C*:## Part IV | C*:Epilogue");
 }
 
 TEST(ImportPostPasses, AttachesChapterSubtitles) {
@@ -114,6 +179,14 @@ TEST(ImportPostPasses, MergesShortChunks) {
     for (const auto& chunk : out) lengths.push_back(chunk.text.size());
     EXPECT_EQ(lengths, c.lengths) << Describe(c.in);
   }
+  // A paragraph the writer set apart stays a block when it ends a sentence;
+  // a fragment still joins its neighbour.
+  ImportChunk apart = Body(u"Nobody else used it much.");
+  apart.setApart = true;
+  ImportChunk fragment = Body(u"The lamp was lit at dusk");
+  fragment.setApart = true;
+  EXPECT_EQ(MergeShortChunks({longA, apart, fragment, longB}, 200).size(), 3u);
+  EXPECT_EQ(MergeShortChunks({longA, apart, fragment, longB}, 200)[1].text, u"Nobody else used it much.\nThe lamp was lit at dusk");
   // Merging into the following chunk passes the short chunk's role on.
   const auto merged = MergeShortChunks({{u"~", kChunkSceneBreak, false}, longA}, 200);
   ASSERT_EQ(merged.size(), 1u);

@@ -182,6 +182,47 @@ TEST(ImportTextPrep, ParagraphPerLineText) {
   for (const auto& [in, out] : cases) EXPECT_EQ(SeparateSentenceLines(in), out) << platform::Utf16ToUtf8(in);
 }
 
+// Indented passages of a plain-text book are quotations, never code:
+// wrapped lines join, short ones keep their breaks; an indented heading or
+// first line only loses its indent.
+TEST(ImportTextPrep, IndentedPassagesAreQuotations) {
+  const std::u16string body =
+      u"The letter came on the third day, carried up from the village by the\n"
+      u"baker's boy, who would not stay for tea. Anna read it standing at the\n"
+      u"kitchen window, where the light was best, and she read it twice over.\n";
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      // A letter wrapped narrower than the text: its lines join, its
+      // paragraphs stay apart inside the quotation.
+      {body + u"\n  \"DEAREST,--Take heart. We are all well here, and the\n"
+              u"  orchard has come through the frost better than we feared.\n"
+              u"  Father asks me to say that he is proud of you, though he\n  will not say it himself.\n\n  \"BESS.\"\n\nShe went.",
+       body + u"\n> \"DEAREST,--Take heart. We are all well here, and the\n"
+              u"> orchard has come through the frost better than we feared.\n"
+              u"> Father asks me to say that he is proud of you, though he\n> will not say it himself.\n>\n> \"BESS.\"\n\n"
+              u"She went."},
+      // Short lines keep their breaks; columns close up.
+      {u"CONTENTS\n\n     Chapter I.     The Arrival\n     Chapter II.    Fog\n\nText.",
+       u"CONTENTS\n\n> Chapter I. The Arrival\\\n> Chapter II. Fog\n\nText."},
+      {u"He sang:\n\n    The water keeps its own account,\n    And pays its debts at the turn.\n\nThen",
+       u"He sang:\n\n> The water keeps its own account,\\\n> And pays its debts at the turn.\n\nThen"},
+      // Marks that would open a list inside the quotation are escaped.
+      {u"A list:\n\n  - milk\n  12. eggs\n\nDone.", u"A list:\n\n> \\- milk\\\n> 12\\. eggs\n\nDone."},
+      // A centred heading, a paragraph's indented first line, a break.
+      {u"Text.\n\n        CHAPTER I.\n\nMore.", u"Text.\n\nCHAPTER I.\n\nMore."},
+      {u"Text.\n\n    It was late\nwhen they came.", u"Text.\n\nIt was late\nwhen they came."},
+      {u"a\n\n      * * * * *\n\nb", u"a\n\n* * * * *\n\nb"},
+      // A list's own indented lines, and code between fences, stay.
+      {u"- item\n\n    more of the item", u"- item\n\n    more of the item"},
+      {u"```\n\n    code\n```", u"```\n\n    code\n```"},
+      // A text that indents every paragraph marks no passage by it.
+      {u"  One.\nTwo.\n\n  Three.\nFour.\n\n  Five.", u"One.\nTwo.\n\nThree.\nFour.\n\nFive."},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(SetOffIndentedPassages(in), out) << platform::Utf16ToUtf8(in);
+  // Indented lines the preparation leaves are a quotation too, never a fence.
+  EXPECT_EQ(Describe(MarkdownBlockImporter::Import(NoMerging(), u"Text.\n\n    a\n    b", true)),
+            "B:Text. | B*:> a\\\n> b");
+}
+
 TEST(ImportTextPrep, BreakLinesAndFrontMatter) {
   const std::pair<std::u16string, std::u16string> breaks[] = {
       {u"a\n\n      * * * * *\n\nb", u"a\n\n* * * * *\n\nb"},      // an indented break is no code
@@ -219,7 +260,7 @@ TEST(MarkdownBlockImporter, HeadingMarkers) {
       {u"<!-- quillfern-not-a-chapter -->\n# Dedication\n\nTo my sister.\n\n# One", "B*:# Dedication | B:To my sister. | C*:# One",
        {true, true, true}},
       {u"<!-- quillfern-unnumbered -->\n\nPlain words.\n\n# Home", "B:Plain words. | C*:# Home", {true, true}},
-      {u"# Colophon", "C*:# Colophon", {true}},
+      {u"# The Voyage Home", "C*:# The Voyage Home", {true}},
   };
   for (const auto& c : cases) {
     const auto chunks = MarkdownBlockImporter::Import(NoMerging(), c.text, false);
@@ -261,8 +302,10 @@ TEST(MarkdownBlockImporter, RealBookShapes) {
        "B*:CONTENTS\nCHAPTER 1. The Start.\nIn which they set out.\nCHAPTER 2. The Road.\nIn which they walk.\n"
        "CHAPTER 3. Home.\nIn which they rest. | C*:CHAPTER 1. The Start. | B:" + proseOut +
            " | C*:CHAPTER 2. The Road. | B:" + proseOut + " | C*:CHAPTER 3. Home. | B:" + proseOut},
-      {"title in capitals", u"PRIDE AND PREJUDICE\n\nBy Jane Austen\n\nChapter 1\n\n" + prose,
-       "B*:PRIDE AND PREJUDICE | B:By Jane Austen | C*:Chapter 1 | B:" + proseOut},
+      {"title in capitals", u"PRIDE AND PREJUDICE\n\nChapter 1\n\n" + prose,
+       "B*:PRIDE AND PREJUDICE | C*:Chapter 1 | B:" + proseOut},
+      {"title and byline", u"PRIDE AND PREJUDICE\n\nBy Jane Austen\n\nChapter 1\n\n" + prose,
+       "B*:PRIDE AND PREJUDICE\nBy Jane Austen | C*:Chapter 1 | B:" + proseOut},
       {"capitals headings alone stay chapters", u"THE STORM\n\n" + prose + u"\n\nTHE CALM\n\n" + prose,
        "C*:THE STORM | B:" + proseOut + " | C*:THE CALM | B:" + proseOut},
       {"dialogue after a heading", u"Chapter 1\n\n\u201CHush! Did you hear that?\u201D\n\n" + prose,
@@ -401,9 +444,11 @@ TEST(MarkdownBlockImporter, ImportsPrideAndPrejudice) {
   for (size_t n = 0; n < chapters.size(); ++n) {
     EXPECT_EQ(chapters[n], u"Chapter " + platform::Utf8ToUtf16(std::to_string(n + 1)));
   }
-  // The title is front matter: a block of its own before the first chapter.
-  const auto title = std::find_if(chunks.begin(), chunks.end(),
-                                  [](const ImportChunk& c) { return c.text == u"PRIDE AND PREJUDICE"; });
+  // The title and its byline are front matter: a block of their own before
+  // the first chapter.
+  const auto title = std::find_if(chunks.begin(), chunks.end(), [](const ImportChunk& c) {
+    return c.text == u"PRIDE AND PREJUDICE\nBy Jane Austen";
+  });
   ASSERT_NE(title, chunks.end());
   EXPECT_EQ(title->role, kChunkBody);
   EXPECT_LT(static_cast<size_t>(title - chunks.begin()), firstChapter);

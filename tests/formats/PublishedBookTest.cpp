@@ -92,16 +92,18 @@ std::string TextLayer(const std::string& xhtml) {
 }
 
 TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
+  // A titled chapter is listed with its number, as its opening shows it.
   struct Case {
     uint8_t numbering;
+    const char* first;
     const char* second;
     const char* third;
   };
-  const Case cases[] = {{model::kNumberingNone, "Chapter 2", "Chapter 3"},
-                        {model::kNumberingDigits, "2", "3"},
-                        {model::kNumberingChapterDigits, "Chapter 2", "Chapter 3"},
-                        {model::kNumberingChapterWords, "Chapter Two", "Chapter Three"},
-                        {model::kNumberingRoman, "II", "III"}};
+  const Case cases[] = {{model::kNumberingNone, "The Storm", "Chapter 2", "Chapter 3"},
+                        {model::kNumberingDigits, "1. The Storm", "2", "3"},
+                        {model::kNumberingChapterDigits, "Chapter 1. The Storm", "Chapter 2", "Chapter 3"},
+                        {model::kNumberingChapterWords, "Chapter One. The Storm", "Chapter Two", "Chapter Three"},
+                        {model::kNumberingRoman, "I. The Storm", "II", "III"}};
   TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
@@ -109,7 +111,7 @@ TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
     const auto report = PublishEpub(SampleBook(), SampleOptions(c.numbering), {}, path, kFixed);
     ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
     // The unnumbered chapter without a title has no name and no entry.
-    const std::vector<std::string> names{"The Storm", c.second, c.third, "Epilogue"};
+    const std::vector<std::string> names{c.first, c.second, c.third, "Epilogue"};
     const auto nav = ZipEntry(path, "OEBPS/nav.xhtml");
     const auto ncx = ZipEntry(path, "OEBPS/toc.ncx");
     EXPECT_EQ(Between(nav, ".xhtml\">", "</a></li>", "<nav epub:type=\"toc\"", "</nav>"), names) << nav;
@@ -122,7 +124,30 @@ TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
       titles.push_back(titled.empty() ? std::string() : titled[0]);
     }
     // The nameless chapter's file carries the book's title.
-    EXPECT_EQ(titles, (std::vector<std::string>{"The Storm", c.second, c.third, "Epilogue", "Salt &amp; Tide"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{c.first, c.second, c.third, "Epilogue", "Salt &amp; Tide"}));
+  }
+}
+
+// A heading whose first line is only its number ("I", "Part II") is listed
+// with the title on the line after it; a number the heading writes itself
+// is not given a second one.
+TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingTakesTheTitleBelowIt) {
+  BookData book;
+  for (const auto& [heading, body] :
+       {std::pair{u"I\nA Letter with a Postscript", u"The letter came by the morning post."},
+        std::pair{u"## Part II\n_The Winter Ledger_", u"The ledger was found in the spring."},
+        std::pair{u"III", u"Nothing was written that year."},
+        std::pair{u"Chapter 4: The Quay", u"He sang at the end of the quay."}}) {
+    book.blocks.push_back(TextBlock(uint32_t(book.blocks.size() + 1), heading, kStructureChapter));
+    book.blocks.push_back(TextBlock(uint32_t(book.blocks.size() + 1), body));
+  }
+  TempFolder folder;
+  for (const uint8_t numbering : {model::kNumberingNone, model::kNumberingRoman}) {
+    const auto path = folder / "numerals.epub";
+    ASSERT_TRUE(PublishEpub(book, SampleOptions(numbering), {}, path, kFixed).ok);
+    EXPECT_EQ(Between(ZipEntry(path, "OEBPS/nav.xhtml"), ".xhtml\">", "</a></li>", "<nav epub:type=\"toc\"", "</nav>"),
+              (std::vector<std::string>{"I. A Letter with a Postscript", "Part II. The Winter Ledger", "III",
+                                        "Chapter 4: The Quay"}));
   }
 }
 

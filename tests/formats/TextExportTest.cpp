@@ -61,6 +61,33 @@ TEST(TextExportTest, PlainTextSpacingAndEmptyBlocks) {
   EXPECT_EQ(EncodeUtf8WithBom(std::u16string(1, u'\xD800')), "\xEF\xBB\xBF\xEF\xBF\xBD");
 }
 
+// The plain text prints each heading as the book does: without heading
+// marks, a numbered chapter's with its number in the book's style unless its
+// title carries a number already; a chapter without a number as written.
+TEST(TextExportTest, PlainTextHeadingsAsTheBookPrintsThem) {
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"# The Tide Tables\nBy A. Writer", kStructureTitlePage));
+  book.blocks.push_back(TextBlock(2, u"## Part I: The Sea", kStructureChapter));
+  book.blocks.back().numbered = false;
+  book.blocks.push_back(TextBlock(3, u"", kStructureChapter));
+  book.blocks.push_back(TextBlock(4, u"## The Storm\nIn which it rains", kStructureChapter));
+  book.blocks.push_back(TextBlock(5, u"### A heading\n```\n# code\n```"));
+  book.blocks.push_back(TextBlock(6, u"IV. Home", kStructureChapter));
+  const std::pair<uint8_t, std::string> cases[] = {
+      {0, "Part I: The Sea\n\n\n\nThe Storm\nIn which it rains"},
+      {2, "Part I: The Sea\n\nChapter 1\n\nChapter 2: The Storm\nIn which it rains"},
+      {3, "Part I: The Sea\n\nChapter One\n\nChapter Two: The Storm\nIn which it rains"},
+      {4, "Part I: The Sea\n\nI\n\nII. The Storm\nIn which it rains"},
+      {1, "Part I: The Sea\n\n1\n\n2. The Storm\nIn which it rains"},
+  };
+  for (const auto& [numbering, chapters] : cases) {
+    book.printStyle.numbering = numbering;
+    EXPECT_EQ(BuildPlainText(book, u"\n\n"),
+              u"The Tide Tables\nBy A. Writer\n\n" + text::WidenUtf8(chapters) + u"\n\nA heading\n```\n# code\n```\n\nIV. Home")
+        << int(numbering);
+  }
+}
+
 TEST(TextExportTest, MarkdownMatchesTheExpectedFile) {
   const auto book = SampleBook();
   ImageLinkMap links{{5, u"book_images/image-001.png"}};

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "ZipFixture.h"
 #include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 
 namespace formats {
 namespace {
@@ -67,6 +69,22 @@ TEST(TextFileDecodingTest, ImageLines) {
   EXPECT_EQ(reference, u"my pic.png");
   for (std::u16string_view no : {u"![](<my pic.png)", u"see ![](a.png)", u"![]( )", u"![a]", u"[a](b.png)"})
     EXPECT_FALSE(ParseMarkdownImageLine(no, reference)) << std::string(no.begin(), no.end());
+}
+
+// An image line's text alternative, which an imported picture keeps; names
+// that describe nothing are left out.
+TEST(TextFileDecodingTest, ImageAltTexts) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"![The publisher\u2019s logo.](images/logo.svg)", u"The publisher\u2019s logo."},
+      {u"  ![A map of\n  the  bay](map.png \"Map\")", u"A map of the bay"},
+      {u"![](a.png)", u""},
+      {u"![Picture 3](media/image3.png)", u""},
+      {u"![image12](media/image12.png)", u""},
+      {u"![Figure 3](fig.png)", u"Figure 3"},
+      {u"![harbour.JPG](harbour.jpg)", u""},
+      {u"![The harbour.png at dusk](harbour.png)", u"The harbour.png at dusk"},
+      {u"not an image", u""}};
+  for (const auto& [line, alt] : cases) EXPECT_EQ(MarkdownImageAltText(line), alt) << platform::Utf16ToUtf8(line);
 }
 
 std::vector<uint8_t> Png(int w, int h) {

@@ -1,6 +1,7 @@
 // libFuzzer entry for the exchange file reader: any bytes, decoded as UTF-8,
-// read without crashes or hangs, and a file that reads also plans against an
-// empty book without faults.
+// read without crashes or hangs, and a file that reads also plans and
+// previews against a small book without faults, some of its pictures missing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,13 +31,18 @@ std::vector<std::string> QuillfernFuzzSeeds() {
   std::u16string text, error;
   exchange::ExportRecord record;
   exchange::ExchangeFileWriter(items, header, text, record, error);
+  // Two new picture blocks before the end, one of whose files is then missing.
+  const std::u16string_view end = u"<!-- quillfern:end -->";
+  const std::u16string pictures =
+      u"<!-- quillfern:block new -->\n![map](maps/a.png)\n\n<!-- quillfern:block new -->\n![](b.png)\n\n";
+  text.insert(std::min(text.rfind(end), text.size()), pictures);
   return {platform::Utf16ToUtf8(text)};
 }
 
 std::vector<std::string> QuillfernFuzzPieces() {
   return {"<!-- quillfern:block id=", "<!-- quillfern:block new -->", " -->", "hash=", "xhash=", "type=", "style=",
           "label=\"", "<!-- quillfern:end -->", "<!-- quillfern:instructions -->", "<!-- quillfern:instructions-end -->",
-          "`", "```", "\n\n"};
+          "`", "```", "\n\n", "![](", ".png)"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     items[1].type = exchange::kExchangeImage;
     auto plan = exchange::PlanExchangeImport(items, parsed, nullptr);
     for (auto& row : plan.rows) row.ticked = true;
-    exchange::BuildImportPreview(items, parsed, plan, true, {});
+    // Every other picture the file names counts as not found, as when the
+    // files beside it are missing.
+    std::vector<std::u16string> missing;
+    for (const auto& entry : parsed.entries) {
+      if (!entry.imagePath.empty() && (entry.imagePath.size() & 1)) missing.push_back(entry.imagePath);
+    }
+    exchange::BuildImportPreview(items, parsed, plan, true, missing);
   }
   return 0;
 }

@@ -158,6 +158,15 @@ TEST_F(SpellCheckerTest, ReloadKeepsUserAndProjectWordsButNotIgnoredOnes) {
   EXPECT_TRUE(checker.IsCorrect("zorbing"));
   EXPECT_TRUE(checker.IsCorrect("flibber"));
   EXPECT_FALSE(checker.IsCorrect("quux"));
+  // Another book's words replace these; a book without any keeps the engine
+  // as its files make it.
+  checker.ReloadWithProjectWords({u"blorp"});
+  EXPECT_FALSE(checker.IsCorrect("flibber"));
+  EXPECT_TRUE(checker.IsCorrect("blorp"));
+  checker.ReloadWithProjectWords({});
+  checker.ReloadWithProjectWords({});
+  EXPECT_FALSE(checker.IsCorrect("blorp"));
+  EXPECT_TRUE(checker.IsCorrect("zorbing"));
 }
 
 TEST(SpellingText, TrimToLettersAndWordShape) {

@@ -20,6 +20,9 @@
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
 
+// Last: X11's macros (None, Bool) would clash with the headers above.
+#include <gdk/gdkx.h>
+
 namespace language::ui {
 namespace {
 
@@ -125,6 +128,15 @@ TEST_F(SynonymPopupTest, MenuItemsFollowTheWordUnderTheMouse) {
   EXPECT_FALSE(tools->RunMenuCommand(32900));  // not one of its commands
 }
 
+// Activates `window` as a click into it does: a window manager honours an
+// activation with the time of the user's action and ignores a bare raise,
+// and without one the window takes the focus at once.
+void ActivateAsAClickWould(wxTopLevelWindow& window) {
+  GdkWindow* shown = gtk_widget_get_window(window.GetHandle());
+  ASSERT_NE(shown, nullptr);
+  gtk_window_present_with_time(GTK_WINDOW(window.GetHandle()), gdk_x11_get_server_time(shown));
+}
+
 // The popup's client window, which holds the keyboard focus while it is shown.
 wxWindow* PopupCanvas(CSynonymPopupWnd& popup) { return popup.Window()->GetChildren().front(); }
 
@@ -146,7 +158,7 @@ TEST_F(SynonymPopupTest, AnotherWindowActivatedClosesThePopupWithoutAChoice) {
   popup.PressKey(WXK_DOWN);
   // The user clicks back into the editor's window: the X server moves the
   // activation, and the popup closes once, leaving the word as it was.
-  frame->Raise();
+  ActivateAsAClickWould(*frame);
   editor->editor->SetFocus();
   EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
   testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
@@ -209,14 +221,16 @@ TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
   popup.SetActivateOnShow(false);
   editor->editor->GotoPos(6);
   ASSERT_TRUE(tools->ShowSynonymsAtCaret());
-  // The user clicks into the popup (a window manager does not activate it
-  // on its own); the focus moving inside the popup's window closes nothing.
-  popup.Window()->Raise();
+  // The user clicks into the popup once it is on the screen (a window
+  // manager does not activate it on its own); the focus moving inside the
+  // popup's window closes nothing.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return testsupport::IsOnScreen(*popup.Window()); }));
+  ActivateAsAClickWould(*popup.Window());
   ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == PopupCanvas(popup); }));
   SendFocusLost(popup, popup.Window());
   EXPECT_TRUE(popup.IsShown());
   // The focus it had going to another of the program's windows closes it.
-  frame->Raise();
+  ActivateAsAClickWould(*frame);
   editor->editor->SetFocus();
   EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
   testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));

@@ -45,7 +45,7 @@ class ThesaurusPaneTest : public ::testing::Test {
     doc.book.selectedBlockId = blockId;
     frame = new wxFrame(nullptr, wxID_ANY, "thesaurus", wxPoint(0, 0), wxSize(640, 720));
     pane = new CThesaurusPane(frame, *settings, &session);
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
     pane->SetDocument(&doc);
   }

@@ -203,12 +203,15 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
   ASSERT_TRUE(session.SwitchDictionary(u"").ok);
   auto* frame = new wxFrame(nullptr, wxID_ANY, "space", wxPoint(0, 0), wxSize(700, 500));
   auto* space = new CWordSpaceWnd(frame, wxID_ANY);
-  frame->Show();
+  testsupport::ShowOnScreen(*frame);
   testsupport::PumpUntil([&] { return space->GetClientSize().x > 300; });
   ASSERT_TRUE(space->Init(&session.Engine(), "quick", "The quick fox ran."));
-  // Opening prepared the backdrop and the glows at device scales 1 and 2.
+  // Opening prepared the backdrop and the glows at device scales 1 and 2
+  // (each size of the window prepares them, so a window manager placing
+  // the frame may have had them painted before).
   const WordSpaceLayerCache& cache = space->Backdrops();
-  EXPECT_EQ(cache.Paints(), 8u);
+  const uint64_t opened = cache.Paints();
+  const uint64_t framesAtOpening = space->FramesPainted();
   const auto layersAt = [&](int32_t scale) {
     std::vector<int32_t> layers;
     for (const WordSpaceLayerKey& key : cache.Keys()) {
@@ -222,8 +225,8 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
   // The resting frame is painted at twice the size: only the centre's halo
   // is new, at scale 2.
   space->Refresh();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return space->FramesPainted() > 0; }));
-  EXPECT_EQ(cache.Paints(), 9u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return space->FramesPainted() > framesAtOpening; }));
+  EXPECT_EQ(cache.Paints(), opened + 1);
   EXPECT_EQ(layersAt(2), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 
   // A flight to "rapid": every frame moves the camera, yet only the new

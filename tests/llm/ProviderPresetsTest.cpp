@@ -77,26 +77,28 @@ TEST(ProviderPresetsTest, NormalizeBaseUrl) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(U8(NormalizeBaseUrl(text)), U8(expected)) << U8(text);
 }
 
-// What OK stores, and whether the key would travel unencrypted.
+// What OK stores, whether the key would travel unencrypted, and to which server.
 TEST(ProviderPresetsTest, StoredBaseUrlAndClearTextKeys) {
   struct Case {
     std::u16string typed;
     std::u16string stored;
     bool clearText;
+    std::u16string server;
   };
   const Case cases[] = {
-      {u" localhost:1234/v1// ", u"http://localhost:1234/v1", false},
-      {u"http://127.0.0.1:1234/", u"http://127.0.0.1:1234", false},
-      {u"HTTP://[::1]:8080/v1/", u"HTTP://[::1]:8080/v1", false},
-      {u"192.168.1.5:1234", u"http://192.168.1.5:1234", true},
-      {u"http://models.example.com/v1", u"http://models.example.com/v1", true},
-      {u"api.openai.com/v1/", u"https://api.openai.com/v1", false},
-      {u"https://10.0.0.2/v1", u"https://10.0.0.2/v1", false},
-      {u"  ", u"", false},
+      {u" localhost:1234/v1// ", u"http://localhost:1234/v1", false, u"localhost:1234"},
+      {u"http://127.0.0.1:1234/", u"http://127.0.0.1:1234", false, u"127.0.0.1:1234"},
+      {u"HTTP://[::1]:8080/v1/", u"HTTP://[::1]:8080/v1", false, u"[::1]:8080"},
+      {u"192.168.1.5:1234", u"http://192.168.1.5:1234", true, u"192.168.1.5:1234"},
+      {u"http://Models.Example.com/v1", u"http://Models.Example.com/v1", true, u"models.example.com"},
+      {u"api.openai.com/v1/", u"https://api.openai.com/v1", false, u"api.openai.com"},
+      {u"https://10.0.0.2/v1", u"https://10.0.0.2/v1", false, u"10.0.0.2"},
+      {u"  ", u"", false, u""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(U8(NormalizeStoredBaseUrl(c.typed)), U8(c.stored)) << U8(c.typed);
     EXPECT_EQ(SendsKeyInClearText(c.typed), c.clearText) << U8(c.typed);
+    EXPECT_EQ(U8(ServerAddress(c.typed)), U8(c.server)) << U8(c.typed);
   }
 }
 

@@ -356,7 +356,9 @@ TEST_F(DialogFixture, PasteTakesTheKeyFromTheClipboard) {
 }
 
 // OK through the modal runner: the base URL is normalised, and a key bound
-// for another computer over plain HTTP is sent only after a warning.
+// for another computer over plain HTTP is sent only after a warning, which
+// comes once per server: not again at the next OK, nor for a dialog opened
+// on a connection the user accepted before.
 TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
   llm_test::TempFolder folder;
   apptest::FakeSecretStore secrets;
@@ -367,13 +369,19 @@ TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
     int ended;
     std::u16string accepted;
     size_t warnings;
+    std::u16string active = u"http://127.0.0.1:1234";
+    std::u16string activeKey = u"";
   };
   const Case cases[] = {
       {u" localhost:1234/v1/ ", kKey, {}, wxID_OK, u"http://localhost:1234/v1", 0},
       {u"api.example.com/v1//", kKey, {}, wxID_OK, u"https://api.example.com/v1", 0},
       {u"http://models.example.com/v1", kKey, {MessageAnswer::kNo}, wxID_CANCEL, u"", 1},
       {u"http://models.example.com/v1", kKey, {MessageAnswer::kYes}, wxID_OK, u"http://models.example.com/v1", 1},
+      {u"http://MODELS.example.com/v2/", kKey, {}, wxID_OK, u"http://MODELS.example.com/v2", 0},
+      {u"http://models.example.com:8080/v1", kKey, {MessageAnswer::kYes}, wxID_OK,
+       u"http://models.example.com:8080/v1", 1},
       {u"192.168.1.5:1234", u"", {}, wxID_OK, u"http://192.168.1.5:1234", 0},
+      {u"192.168.1.6:1234", kKey, {}, wxID_OK, u"http://192.168.1.6:1234", 0, u"http://192.168.1.6:1234", kKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.typed));
@@ -391,7 +399,7 @@ TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
       settings.keyEdit->SetValue(platform::ui::ToWx(c.key));
       return static_cast<int>(wxID_OK);
     });
-    CLLMSettingsDlg dialog(nullptr, {u"http://127.0.0.1:1234", u"", u"m", false}, folder.Path() / "list.json", &secrets);
+    CLLMSettingsDlg dialog(nullptr, {c.active, c.activeKey, u"m", false}, folder.Path() / "list.json", &secrets);
     EXPECT_EQ(platform::ui::ShowModalDialog(dialog), c.ended);
     EXPECT_EQ(asked.size(), c.warnings);
     if (c.warnings > 0) {

@@ -46,7 +46,7 @@ class PaneFixture : public ::testing::Test {
  protected:
   PaneFixture() : frame_(new wxFrame(nullptr, wxID_ANY, "pane", wxDefaultPosition, wxSize(600, 500))) {
     pane_ = new CPromptFlowEditorPane(frame_, 1004, &settings_);
-    frame_->Show();
+    testsupport::ShowOnScreen(*frame_);
     testsupport::PumpUntil([this] { return frame_->IsShownOnScreen(); });
   }
   ~PaneFixture() override {

@@ -19,6 +19,13 @@ class AutoShapePlacement : public ::testing::Test {
   void SetUp() override { autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR); }
   void TearDown() override { autoshapes::ShapesFolder().clear(); }
   AutoShapeRequest request{u"callout.shape"};
+  // The callout generated for the design box and placed on `c`; its id.
+  uint32_t PlaceCallout(CanvasController& c) {
+    pathlib::AutoShape shape;
+    std::u16string error;
+    EXPECT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
+    return c.PlaceAutoShape(shape);
+  }
 };
 
 const pathlib::AutoShape& AutoShapeOf(CanvasController& c, uint32_t id) {
@@ -142,12 +149,43 @@ TEST_F(AutoShapePlacement, PlacementAndAHandleDragAreOneUndoStepEachAndAStillCli
   EXPECT_FALSE(c.BeginAutoShapeHandleDrag({0, 0}, 4, 2));
 }
 
+TEST_F(AutoShapePlacement, APressInsideTheSelectedShapePicksTheSegmentUnderIt) {
+  CanvasController c;
+  const uint32_t id = PlaceCallout(c);
+  const pathlib::AffineMatrix2D m = AutoShapeOf(c, id).transform;
+  const pictureeditor::PointerModifiers none;
+  auto press = [&](Point p) {
+    c.OnMouseDown(m.Map(p), none);
+    c.FinishDrag(m.Map(p), none);
+  };
+  const size_t steps = c.history.undo.size();
+  // In design units: the box's top margin, the note's text, the leader's end.
+  struct Case {
+    Point at;
+    const char16_t* segment;
+    double width;  // of the style the bar shows
+  } cases[] = {{{200, 20}, u"box", 2}, {{200, 150}, u"note", 2}, {{455, 370}, u"leader", 2}, {{200, 20}, u"box", 2}};
+  for (const Case& k : cases) {
+    press(k.at);
+    EXPECT_EQ(AutoShapeOf(c, id).activeSegment, k.segment);
+    EXPECT_EQ(AutoShapeOf(c, id).style.width, k.width);
+  }
+  EXPECT_EQ(AutoShapeOf(c, id).style.fill.colors[0], AutoShapeOf(c, id).FindPath(u"box")->style.fill.colors[0]);
+  EXPECT_EQ(c.history.undo.size(), steps);  // choosing is selection, not an edit
+
+  // Selecting something else forgets the choice; the first press on the
+  // shape only selects it again.
+  const uint32_t other = c.CreateShape(pathlib::ShapeObject{});
+  c.SelectOnly(other);
+  EXPECT_TRUE(AutoShapeOf(c, id).activeSegment.empty());
+  press({200, 20});
+  EXPECT_EQ(c.primaryId, id);
+  EXPECT_TRUE(AutoShapeOf(c, id).activeSegment.empty());
+}
+
 TEST_F(AutoShapePlacement, ALabelIsFoundOverItsTextAndItsEditIsOneStep) {
   CanvasController c;
-  pathlib::AutoShape shape;
-  std::u16string error;
-  ASSERT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
-  const uint32_t id = c.PlaceAutoShape(shape);
+  const uint32_t id = PlaceCallout(c);
   const pathlib::AffineMatrix2D m = AutoShapeOf(c, id).transform;
 
   // The note's text box: (6, 0.2 h) to (w - 6, 0.8 h) in design units.

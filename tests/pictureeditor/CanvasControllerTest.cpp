@@ -174,21 +174,30 @@ std::u32string TextOf(CanvasController& c, uint32_t id) {
   return textlib::RichText::Codepoints(std::get<pathlib::TextBox>(c.drawing.GetNode(id).payload).text);
 }
 
-TEST(CanvasController, TypingAWordASpaceAWordAndReturnIsThreeSteps) {
+TEST(CanvasController, ABurstOfTypingIsOneStepUntilTheGroupCloses) {
   CanvasController c;
   c.SetMode(CanvasMode::Text);
   Drag(c, {50, 50}, {50, 50});
   const uint32_t id = c.primaryId;
   const size_t before = c.history.undo.size();
-  for (char32_t ch : std::u32string(U"ab cd")) ASSERT_TRUE(c.TypeCharacter(ch));
+  // Ten words, punctuation and a line end in one burst: one step.
+  const std::u32string label = U"A ladybird, Hertfordshire, on a nettle leaf in the June sun";
+  for (char32_t ch : label) ASSERT_TRUE(c.TypeCharacter(ch));
   ASSERT_TRUE(c.OnKey("return", kNone));
+  ASSERT_TRUE(c.TypeCharacter(U'x'));
   c.CloseTypingGroup();
-  EXPECT_EQ(TextOf(c, id), U"ab cd\n");
+  EXPECT_EQ(TextOf(c, id), label + U"\nx");
+  EXPECT_EQ(c.history.undo.size(), before + 1);
+  // The next burst is a step of its own; a caret move ends a burst too.
+  for (char32_t ch : std::u32string(U" ok")) c.TypeCharacter(ch);
+  ASSERT_TRUE(c.OnKey("left", kNone));
+  c.TypeCharacter(U'!');
+  c.CloseTypingGroup();
   EXPECT_EQ(c.history.undo.size(), before + 3);
   c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), U"ab cd");
+  EXPECT_EQ(TextOf(c, id), label + U"\nx ok");
   c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), U"ab ");
+  EXPECT_EQ(TextOf(c, id), label + U"\nx");
   c.RunCommand(pictureeditor::kCmdUndo);
   EXPECT_EQ(TextOf(c, id), U"");
 }

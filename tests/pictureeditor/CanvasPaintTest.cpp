@@ -95,6 +95,76 @@ TEST(CanvasPaint, TheTransparencyLevelIsOneStepAndShowsOnTheBar) {
   EXPECT_TRUE(FindControl(bar, kPropPaintLevel)->visible);
   ASSERT_TRUE(c.Undo());
   EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(0));
+  // With nothing selected the slider shows the Shape tool's level.
+  c.SelectOnly(0);
+  auto controls = InitialPropertyControls();
+  PropertyBarInput in;
+  in.tool = HostTool::Transparency;
+  in.hasPicture = true;
+  in.shapeStyle.fillTransparency.levels[0] = 128;
+  RefreshPropertyControls(controls, in, c);
+  EXPECT_EQ(FindControl(controls, kPropPaintLevel)->label, u"Transparent ");
+  EXPECT_EQ(FindControl(controls, kPropPaintLevel)->value, 50);
+}
+
+TEST(CanvasPaint, ALevelFollowsTheSliderWhileDraggedAndTheReleaseIsOneStep) {
+  using namespace pictureeditor;
+  CanvasController c;
+  AddRectangle(c);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Transparency));
+  const size_t steps = c.history.undo.size();
+  auto level = [](unsigned percent, bool live) {
+    return [percent, live](pathlib::PaintManipulator& m) { return m.SetTransparencyPercent(percent, live); };
+  };
+  for (unsigned percent : {10u, 30u, 60u}) {
+    ASSERT_TRUE(c.EditPaintLive(level(percent, true), true));
+    EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(percent));
+    EXPECT_EQ(c.history.undo.size(), steps);
+  }
+  ASSERT_TRUE(c.EditPaintLive(level(60, false), false));
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(60));
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(0));
+
+  // A drag let go where it began records nothing; one broken off by
+  // another edit keeps what it showed as its step.
+  c.EditPaintLive(level(20, true), true);
+  c.EditPaintLive(level(0, false), false);
+  EXPECT_EQ(c.history.undo.size(), steps);
+  c.EditPaintLive(level(35, true), true);
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(1, false); }));
+  EXPECT_EQ(c.history.undo.size(), steps + 2);
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(UniformTransparency(*c.PaintEditor()), std::optional<int32_t>(35));
+}
+
+TEST(CanvasPaint, HitsAndHoverHintsOfThePaintTools) {
+  using namespace pictureeditor;
+  CanvasController c;
+  AddRectangle(c);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(1, false); }));
+  const std::vector<pathlib::PaintHandle> handles = c.PaintEditor()->CollectHandles();
+  ASSERT_GE(handles.size(), 2u);
+  const Point a = handles[0].world, b = handles[1].world;
+  struct Case {
+    Point at;
+    CanvasHitKind kind;
+    const char16_t* hint;
+  } cases[] = {
+      {a, kHitGradientPoint, u"Drag to move this paint node. Shift-click selects more nodes. Delete removes interior stops."},
+      {(a + b) * 0.5, kHitGradientAxis, u"Drag to move the whole paint. Double-click to add a ramp stop."},
+      {{a.x + 20, a.y + 40}, kHitObject, u"Click an object to select its paint. Drag on a selected object to place the paint."},
+      {{500, 500}, kHitNone, u"Click an object to select its paint. Drag on a selected object to place the paint."},
+  };
+  for (const Case& k : cases) {
+    const CanvasHit hit = c.HitTest(k.at, {});
+    EXPECT_EQ(hit.kind, k.kind) << k.at.x << "," << k.at.y;
+    EXPECT_EQ(PaintHoverHint(hit), k.hint);
+  }
+  EXPECT_NE(ToolHint(HostTool::Fill, true, false), u"");
+  EXPECT_NE(ToolHint(HostTool::Transparency, true, false), ToolHint(HostTool::Fill, true, false));
 }
 
 TEST(CanvasPaint, KindLabelsFollowTheGeometry) {

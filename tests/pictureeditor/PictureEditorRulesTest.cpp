@@ -75,6 +75,25 @@ TEST(PictureEditorRules, PrintReadouts) {
   }
 }
 
+TEST(PictureEditorRules, TheStatusReadoutWrapsAtItsSeparators) {
+  // One unit per character.
+  const auto measure = [](std::u16string_view text) { return int(text.size()); };
+  const std::u16string readout = u"1024 x 768 px \u00B7 prints 4.00 x 3.00 in \u00B7 256 ppi \u00B7 512 ppi in the PDF (2x)";
+  struct Case {
+    int width;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {100, {readout}},
+      {int(readout.size()), {readout}},
+      {47, {u"1024 x 768 px \u00B7 prints 4.00 x 3.00 in \u00B7 256 ppi", u"512 ppi in the PDF (2x)"}},
+      {40, {u"1024 x 768 px \u00B7 prints 4.00 x 3.00 in", u"256 ppi \u00B7 512 ppi in the PDF (2x)"}},
+      // A part wider than the line keeps a line of its own.
+      {10, {u"1024 x 768 px", u"prints 4.00 x 3.00 in", u"256 ppi", u"512 ppi in the PDF (2x)"}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(WrapStatusReadout(readout, k.width, measure), k.lines) << k.width;
+  EXPECT_TRUE(WrapStatusReadout(u"", 10, measure).empty());
+}
+
 TEST(PictureEditorRules, CroppedSizeClipsCropsToThePicture) {
   EXPECT_EQ(CroppedSize(300, 200, {Step(1, {-20, 10, 100, 50})}), std::make_pair(100, 50));
   EXPECT_EQ(CroppedSize(300, 200, {Step(1, {250, 0, 400, 400})}), std::make_pair(50, 200));

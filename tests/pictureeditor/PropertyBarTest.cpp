@@ -68,6 +68,14 @@ TEST(PropertyBar, VisibilityMatrix) {
   EXPECT_EQ(Shown(c, eink), (std::vector<uint32_t>{kPropEInkBook, kPropEInkMode, kPropEInkStrength, kPropEInkInvert}));
   eink.blockLoaded = false;
   EXPECT_EQ(Shown(c, eink), (std::vector<uint32_t>{kPropEInkBook}));
+
+  // While an AI drawing's preview is shown the same controls show, disabled.
+  PropertyBarInput preview = OnPicture(HostTool::Select);
+  preview.aiPreview = true;
+  auto controls = InitialPropertyControls();
+  RefreshPropertyControls(controls, preview, c);
+  EXPECT_EQ(VisibleControls(controls), Shown(c, OnPicture(HostTool::Select)));
+  for (const PropertyControlState& control : controls) EXPECT_FALSE(control.enabled) << control.id;
 }
 
 TEST(PropertyBar, RangesValuesAndLabels) {

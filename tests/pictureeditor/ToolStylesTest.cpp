@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using pictureeditor::KeyValueMap;
@@ -129,6 +131,26 @@ TEST(ToolStyles, AutoShapeTemplatesKeepSolidAverageColoursAndNoTransparency) {
   EXPECT_EQ(t.segmentOverrides.at(u"tail").stroke->colors[0], MakeColor(1, 2, 3));
   EXPECT_FALSE(t.segmentOverrides.at(u"tail").strokeTransparency.has_value());
   EXPECT_TRUE(t.numbers.empty());  // only the paints travel
+}
+
+TEST(ToolStyles, PaintToolEditsWithNothingSelectedChangeTheStyleInTheUnitBox) {
+  pathlib::PathStyle style;
+  style.filled = true;
+  style.fill = pathlib::SolidPaint(pathlib::MakeColor(10, 120, 200));
+  const pathlib::PathStyle linear = pictureeditor::EditToolStyleWithPaint(
+      style, 0, pathlib::kChannelFill, [](pathlib::PaintManipulator& m) { return m.SetPaintKind(1, false); });
+  EXPECT_EQ(linear.fill.kind, pathlib::kPaintLinear);
+  EXPECT_EQ(linear.fill.colors[0], style.fill.colors[0]);
+  EXPECT_LE(std::max(std::abs(linear.fill.p1.x), std::abs(linear.fill.p1.y)), 1.0);
+  // The first paint node is the one a colour lands on.
+  const pathlib::PathStyle coloured = pictureeditor::EditToolStyleWithPaint(
+      linear, 0, pathlib::kChannelFill,
+      [](pathlib::PaintManipulator& m) { return m.SetHandleColor(pathlib::MakeColor(200, 30, 30)); });
+  EXPECT_EQ(coloured.fill.colors[0], pathlib::MakeColor(200, 30, 30));
+  const pathlib::PathStyle clear = pictureeditor::EditToolStyleWithPaint(
+      style, 1, pathlib::kChannelFill, [](pathlib::PaintManipulator& m) { return m.SetTransparencyPercent(50, false); });
+  EXPECT_EQ(clear.fillTransparency.levels[0], 128);
+  EXPECT_EQ(clear.fill, style.fill);
 }
 
 }  // namespace

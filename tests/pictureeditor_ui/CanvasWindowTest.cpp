@@ -39,7 +39,7 @@ class CanvasWindow : public testing::Test {
     textlib::CreateDrawingTextServices();
     frame_ = new wxFrame(nullptr, wxID_ANY, "Canvas", wxDefaultPosition, wxSize(900, 700));
     canvas_ = new CImageViewerWnd(frame_);
-    frame_->Show();
+    testsupport::ShowOnScreen(*frame_);
     canvas_->SetPicture(TestPicture(800, 600));
     canvas_->onToolChanged = [this](HostTool t) { reported_.push_back(t); };
     Settle();
@@ -319,7 +319,7 @@ TEST_F(CanvasWindow, CopyClipboardShapeIntoAnotherPicture) {
 
   auto* other = new wxFrame(nullptr, wxID_ANY, "Other", wxDefaultPosition, wxSize(700, 500));
   auto* second = new CImageViewerWnd(other);
-  other->Show();
+  testsupport::ShowOnScreen(*other);
   second->SetPicture(TestPicture(400, 300));
   second->controller.documentGeneration = 99;
   Settle();

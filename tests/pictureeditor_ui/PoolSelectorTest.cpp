@@ -24,7 +24,7 @@ class PoolSelector : public testing::Test {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Pool", wxDefaultPosition, wxSize(600, 500));
     selector_ = new CImagePoolSelectorWnd(frame_);
     selector_->SetSize(0, 0, 300, 400);
-    frame_->Show();
+    testsupport::ShowOnScreen(*frame_);
     selector_->pool = &pool_;
     selector_->Show();
     selector_->RebuildLayout();

@@ -184,14 +184,19 @@ TEST_F(AtomicFileTest, MissingFolderIsReportedWithTheTarget) {
 
 TEST_F(AtomicFileTest, ReadFailuresCarryTheirCause) {
   WritePlain(folder_ / "ten", "0123456789");
+  // A pipe with no writer: a plain open would wait for one for ever.
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
   struct Case {
     fs::path path;
     std::size_t limit;
     std::errc expected;
+    const char* says = "";
   };
   const Case cases[] = {
       {folder_ / "missing", platform::kDefaultReadLimit, std::errc::no_such_file_or_directory},
-      {folder_, platform::kDefaultReadLimit, std::errc::is_a_directory},
+      {folder_, platform::kDefaultReadLimit, std::errc::is_a_directory, "is a folder, not a file."},
+      {folder_ / "pipe", platform::kDefaultReadLimit, std::errc::invalid_argument, "is a named pipe, not a file."},
+      {"/dev/zero", platform::kDefaultReadLimit, std::errc::invalid_argument, "is a device, not a file."},
       {folder_ / "ten", 9, std::errc::file_too_large},
   };
   for (const Case& c : cases) {
@@ -202,6 +207,7 @@ TEST_F(AtomicFileTest, ReadFailuresCarryTheirCause) {
     } catch (const std::system_error& error) {
       EXPECT_EQ(error.code(), c.expected);
       EXPECT_NE(std::string(error.what()).find(c.path.string()), std::string::npos);
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
     }
   }
   EXPECT_EQ(platform::ReadFileBytes(folder_ / "ten", 10).size(), 10u);

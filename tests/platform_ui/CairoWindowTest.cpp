@@ -35,7 +35,7 @@ uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
 TEST(CairoWindow, PaintsThroughCairoIntoItsBackBuffer) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "paint test", wxDefaultPosition, wxSize(240, 140));
   auto* window = new SplitWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
-  frame->Show();
+  testsupport::ShowOnScreen(*frame);
   window->Refresh();
   ASSERT_TRUE(testsupport::PumpUntil([&] { return window->paints > 0 && window->BackBuffer(); }));
 

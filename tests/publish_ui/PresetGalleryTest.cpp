@@ -27,7 +27,7 @@ class GalleryTest : public ::testing::Test {
     // Room for four cards: 4 x 132 - 12 + 2 x 3 pixels at 96 dpi.
     const int width = 4 * ::ui::ScaleForDpi(132) - ::ui::ScaleForDpi(12) + 2 * 3;
     gallery_->SetSize(0, 0, width, gallery_->PreferredHeight());
-    frame_->Show();
+    testsupport::ShowOnScreen(*frame_);
     gallery_->onSelect = [this](const std::string& id) { selected_.push_back(id); };
   }
   void TearDown() override { frame_->Destroy(); }

@@ -9,11 +9,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
+#include "document/PublishPdf.h"
 #include "model/HouseStyles.h"
+#include "platform/ImageCodec.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
@@ -26,8 +30,11 @@
 #include "publish/ui/PublishDialog.h"
 #include "publish/ui/ScrollPanel.h"
 #include "ui/ThemedScrollCtrl.h"
+#include "tests/document/EditedPicture.h"
 #include "tests/support/ScratchHome.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/ShippedFontFiles.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
@@ -95,9 +102,9 @@ uint64_t PixelSum(cairo_surface_t* surface) {
 
 class PublishDialogTest : public ::testing::Test {
  protected:
-  void Open(int format, bool houseStyleOnly = false) {
-    dialog_ = new CExportDlg(nullptr, format, OptionsFor(format), CorpusBook(), houseStyleOnly, 1,
-                             ::ui::GetThemePalette(1), 0);
+  void Open(int format, bool houseStyleOnly = false) { Open(format, OptionsFor(format), CorpusBook(), houseStyleOnly); }
+  void Open(int format, const publish::ExportOptions& options, CBrindlecastDoc& doc, bool houseStyleOnly = false) {
+    dialog_ = new CExportDlg(nullptr, format, options, doc, houseStyleOnly, 1, ::ui::GetThemePalette(1), 0);
     dialog_->Show();
     ASSERT_TRUE(WaitForPreview());
   }
@@ -273,12 +280,18 @@ TEST_F(PublishDialogTest, PagesPerScreenAreRememberedAndKeepThePageInView) {
   ASSERT_TRUE(WaitForPreview());
 }
 
+// At its first size, where the screen has room, the main column shows all
+// of itself down to the quotes; on a shorter screen it scrolls to them.
 TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {
   Open(publish::kExportPdf);
   auto* panel = dynamic_cast<publish::ui::CExportScrollPanel*>(dialog_->FindWindow(CExportDlg::kMainPanel));
   ASSERT_TRUE(panel);
   wxWindow* fix = panel->FindWindow(CExportDlg::kFixQuotes);
   ASSERT_TRUE(fix);
+  EXPECT_LE(fix->GetPosition().y + fix->GetSize().y, panel->GetClientSize().y);
+  EXPECT_FALSE(panel->Bar()->IsShown());
+
+  panel->SetSize(panel->GetSize().x, fix->GetPosition().y);
   const int height = panel->GetClientSize().y;
   ASSERT_GT(fix->GetPosition().y + fix->GetSize().y, height) << "the quotes start below the fold";
   EXPECT_TRUE(panel->Bar()->IsShown());
@@ -317,6 +330,86 @@ TEST_F(PublishDialogTest, SaveAsPresetWritesTheStyleAndSelectsIt) {
   EXPECT_FALSE(dialog_->Options().customStyle.has_value());
   EXPECT_EQ(dialog_->StyleNameLabel()->GetLabel(), "Airy Standard");
   EXPECT_EQ(dialog_->Gallery()->SelectedId(), "user:Airy Standard");
+}
+
+// The box round the pure blue pixels of a picture, as fractions of its
+// width and height; none when it has none.
+struct BlueBox {
+  double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+  int count = 0;
+};
+BlueBox FindBlue(const uint8_t* pixels, int width, int height, size_t stride, bool bgra) {
+  BlueBox box;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = pixels + size_t(y) * stride + size_t(x) * 4;
+      const int r = bgra ? p[2] : p[0], g = p[1], b = bgra ? p[0] : p[2];
+      if (b < 200 || r > 60 || g > 60) continue;
+      ++box.count;
+      box.x0 = std::min(box.x0, double(x) / width);
+      box.y0 = std::min(box.y0, double(y) / height);
+      box.x1 = std::max(box.x1, double(x + 1) / width);
+      box.y1 = std::max(box.y1, double(y + 1) / height);
+    }
+  }
+  return box;
+}
+
+TEST_F(PublishDialogTest, ThePreviewShowsAPictureWithItsDrawingAsThePdfPrintsIt) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf", "EBGaramond-Regular.ttf");
+  // A photograph with a blue box drawn on it, after a line of text.
+  CorpusBook();  // the shipped fonts and drop-cap letters set up
+  CBrindlecastDoc doc;
+  doc.book.title = u"Ladybird";
+  doc.book.pictures300Ppi = false;
+  doc.book.blocks.push_back(doc.NewTextBlock(u"A ladybird, Hertfordshire, on a nettle leaf.", u""));
+  std::ifstream in(fs::path(QUILLFERN_TEST_DATA_DIR) / "upscale" / "photo-ladybird.png", std::ios::binary);
+  const std::vector<uint8_t> photo{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(photo.empty());
+  BookBlock picture = doc.NewPictureBlock(photo, 256, 256);
+  picture.picture.annotations = docsupport::FilledBoxScene(40, 150, 200, 230, pathlib::MakeColor(0, 0, 255));
+  doc.book.blocks.push_back(picture);
+
+  publish::ExportOptions options =
+      publish::ExportOptionsFromDocument(doc.book, u"Ladybird", publish::kExportPdf, {}, true);
+  Open(publish::kExportPdf, options, doc);
+  const publish::ui::CExportPreviewPane::Slot* shown = nullptr;
+  BlueBox previewBox;
+  for (const auto& slot : dialog_->Pane()->Slots()) {
+    if (!slot.bitmap) continue;
+    cairo_surface_flush(slot.bitmap);
+    previewBox = FindBlue(cairo_image_surface_get_data(slot.bitmap), cairo_image_surface_get_width(slot.bitmap),
+                          cairo_image_surface_get_height(slot.bitmap), cairo_image_surface_get_stride(slot.bitmap),
+                          true);
+    if (previewBox.count > 0) {
+      shown = &slot;
+      break;
+    }
+  }
+  testsupport::WriteWindowPicture(*dialog_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_preview_drawn_picture.png");
+  ASSERT_NE(shown, nullptr) << "no page of the preview shows the drawing";
+
+  // The PDF's page, rasterised by poppler, shows the box in the same place.
+  const testing_support::TempFolder folder;
+  const fs::path pdf = folder.Path() / "ladybird.pdf";
+  ASSERT_TRUE(document::PublishPdf(doc, pdf, {}).written);
+  const fs::path raster = folder.Path() / "page";
+  const std::string page = std::to_string(shown->place.page);
+  ASSERT_EQ(testsupport::RunShell("pdftoppm -r 72 -png -f " + page + " -l " + page + " -singlefile '" + pdf.string() +
+                                  "' '" + raster.string() + "'").status,
+            0);
+  fs::copy_file(raster.string() + ".png", fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_preview_drawn_picture_pdf.png",
+                fs::copy_options::overwrite_existing);
+  std::ifstream png(raster.string() + ".png", std::ios::binary);
+  const platform::DecodeResult printed = platform::DecodeImage(std::vector<uint8_t>{std::istreambuf_iterator<char>(png), {}});
+  ASSERT_TRUE(printed.ok());
+  const BlueBox pdfBox = FindBlue(printed.image.pixels.data(), printed.image.width, printed.image.height,
+                                  size_t(printed.image.width) * 4, false);
+  ASSERT_GT(pdfBox.count, 0);
+  EXPECT_NEAR(previewBox.x0, pdfBox.x0, 0.02);
+  EXPECT_NEAR(previewBox.y0, pdfBox.y0, 0.02);
+  EXPECT_NEAR(previewBox.x1, pdfBox.x1, 0.02);
+  EXPECT_NEAR(previewBox.y1, pdfBox.y1, 0.02);
 }
 
 TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
@@ -360,6 +453,64 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
             0);
   EXPECT_EQ(untouched.title, u"");
   dialogResponder.reset();
+}
+
+// Sends Return to `target` as a key press in a dialog: the dialog's key hook sees it first.
+void PressReturn(wxWindow* target) {
+  wxKeyEvent enter(wxEVT_CHAR_HOOK);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(target);
+  target->GetEventHandler()->ProcessEvent(enter);
+}
+
+// Return presses the default button of the Publish dialogs: Publish from the
+// title field, OK in the DOCX page's margins; a focused button takes Return
+// itself (Cancel, here).
+TEST(PublishDialogRun, ReturnPressesTheDefaultButton) {
+  ScratchHome home;
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    publishDialog->TitleEdit()->singleLine->SetValue("Returned");
+    publishDialog->TitleEdit()->singleLine->SetFocus();
+    PressReturn(publishDialog->TitleEdit()->singleLine);
+    return int(wxID_NONE);  // the dialog has ended already
+  });
+  publish::ExportOptions result;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          result, false, 1, ::ui::GetThemePalette(1), 0),
+            1);
+  EXPECT_EQ(result.title, u"Returned");
+
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* publishDialog = dynamic_cast<CExportDlg*>(&dialog);
+    if (!publishDialog) return int(wxID_CANCEL);
+    wxWindow* cancel = publishDialog->FindWindow(wxID_CANCEL);
+    cancel->SetFocus();
+    EXPECT_EQ(wxWindow::FindFocus(), cancel);
+    PressReturn(cancel);
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_RETURN;
+    cancel->GetEventHandler()->ProcessEvent(down);
+    return int(wxID_NONE);
+  });
+  publish::ExportOptions cancelled;
+  EXPECT_EQ(publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportPdf, OptionsFor(publish::kExportPdf),
+                                          cancelled, false, 1, ::ui::GetThemePalette(1), 0),
+            0);
+
+  platform::ui::SetModalDialogResponder([](wxDialog& dialog) {
+    auto* page = dynamic_cast<publish::ui::CDocxPageDlg*>(&dialog);
+    if (!page) return int(wxID_CANCEL);
+    page->Edit(2)->singleLine->SetValue("2");  // top margin, in inches
+    PressReturn(page->Edit(2)->singleLine);
+    return int(wxID_NONE);
+  });
+  PageGeometry docx = publish::MakeDocxPagePreset(3, {});
+  bool numbers = false;
+  EXPECT_TRUE(publish::ui::ShowDocxPageDialog(nullptr, docx, numbers, {}, ::ui::GetThemePalette(1)));
+  EXPECT_DOUBLE_EQ(docx.topMargin, 144);
+  platform::ui::SetModalDialogResponder({});
 }
 
 TEST(DocxPageDialog, PresetsUnitsMarginsAndTheSummary) {

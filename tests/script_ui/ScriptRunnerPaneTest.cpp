@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 #include <wx/time.h>
@@ -61,7 +62,7 @@ struct PaneFixture {
     frame = new wxFrame(nullptr, wxID_ANY, "script pane", wxDefaultPosition, wxSize(640, 720));
     pane = new CScriptRunnerPane(frame, nullptr);
     pane->SetDocument(&doc);
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
     testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
   }
   ~PaneFixture() {
@@ -333,10 +334,18 @@ TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
   EXPECT_EQ(offered, (std::vector<std::u16string>{u"script.bas", u"", u"demo.bas"}));
   std::vector<std::u16string> errors;
   f.pane->showError = [&](const std::u16string& message) { errors.push_back(message); };
-  answer = folder / "missing.bas";
-  f.pane->OnButton(CScriptRunnerPane::kLoad);
-  EXPECT_EQ(errors, std::vector<std::u16string>{u"Could not open file."});
-  EXPECT_EQ(f.pane->ScriptText(), text);
+  // A missing file, and a named pipe that would block a plain open: each is
+  // refused at once with a message that names it.
+  ASSERT_EQ(::mkfifo((folder / "pipe.bas").c_str(), 0600), 0);
+  for (const char* name : {"missing.bas", "pipe.bas"}) {
+    answer = folder / name;
+    errors.clear();
+    f.pane->OnButton(CScriptRunnerPane::kLoad);
+    ASSERT_EQ(errors.size(), 1u) << name;
+    EXPECT_TRUE(errors[0].starts_with(u"Could not open file.\n\n")) << platform::Utf16ToUtf8(errors[0]);
+    EXPECT_NE(errors[0].find(platform::Utf8ToUtf16(answer.string())), std::u16string::npos);
+    EXPECT_EQ(f.pane->ScriptText(), text);
+  }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
 }

@@ -29,4 +29,17 @@ inline bool WriteWindowPicture(wxWindow& window, const std::filesystem::path& fi
   return saved && std::filesystem::file_size(file) > 0;
 }
 
+// Writes the whole screen as it is now as a PNG file, without letting any
+// window handle events first (so it can be called from an event handler);
+// false when nothing could be read or written.
+inline bool WriteScreenPicture(const std::filesystem::path& file) {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (!pixbuf) return false;
+  std::filesystem::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved && std::filesystem::file_size(file) > 0;
+}
+
 }  // namespace testsupport

@@ -11,14 +11,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "TestFontSet.h"
+#include "bench/NovelBook.h"
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
+#include "typeset/PdfPrimitives.h"
 #include "typeset/book/TypesetBook.h"
 #include "typeset/pages/PageOpsDump.h"
 
@@ -111,6 +115,13 @@ std::string SampleNovel() {
   return book;
 }
 
+// The typesetting tool with the test's fonts and drop-cap decorations.
+std::string TypesetTool() {
+  return std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" + test::ShippedFonts().string() +
+         "' --dropcap-font '" + (test::InstalledFonts() / "LiberationSerif-Regular.ttf").string() +
+         "' --decorations '" + QUILLFERN_DROPCAP_DECORATIONS + "'";
+}
+
 int PageCount(const fs::path& pdf) {
   const std::string out = RunShell("qpdf --show-npages '" + pdf.string() + "'").output;
   return std::atoi(out.c_str());
@@ -125,10 +136,7 @@ TEST(BookDriverTool, TypesetsTheSampleNovelIntoACheckedPdf) {
   fs::create_directories(artifacts);
 
   // Page 1 is the title page; find the first chapter's opening first.
-  const std::string tool = std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
-                           test::ShippedFonts().string() + "' --dropcap-font '" +
-                           (test::InstalledFonts() / "LiberationSerif-Regular.ttf").string() + "' --decorations '" +
-                           QUILLFERN_DROPCAP_DECORATIONS + "'";
+  const std::string tool = TypesetTool();
   ShellRun run = RunShell(tool + " '" + (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
   ASSERT_EQ(run.status, 0) << run.output;
   const int pages = PageCount(pdf);
@@ -321,10 +329,7 @@ TEST(BookDriverTool, PagesKeepTheirWordsAndPositions) {
   const fs::path folder = Folder("book-driver-positions");
   WriteText(folder / "novel.txt", LongerNovel());
   WritePicture(folder / "harbour.png");
-  const std::string tool = std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
-                           test::ShippedFonts().string() + "' --dropcap-font '" +
-                           (test::InstalledFonts() / "LiberationSerif-Regular.ttf").string() + "' --decorations '" +
-                           QUILLFERN_DROPCAP_DECORATIONS + "' '" + (folder / "novel.txt").string() + "' ";
+  const std::string tool = TypesetTool() + " '" + (folder / "novel.txt").string() + "' ";
   ShellRun sealed = RunShell(tool + "'" + (folder / "sealed.pdf").string() + "' 2>&1");
   ASSERT_EQ(sealed.status, 0) << sealed.output;
   ShellRun kept = RunShell(tool + "--render 1:'" + (folder / "page1.png").string() + "' '" +
@@ -344,6 +349,77 @@ TEST(BookDriverTool, PagesKeepTheirWordsAndPositions) {
     WriteText(artifacts / "longer-novel-words.txt", words);
     ADD_FAILURE() << "the words or their positions differ from " << expected << "; this run's listing is in "
                   << (artifacts / "longer-novel-words.txt");
+  }
+}
+
+// The benchmarks' generated novel (drop caps and lead-ins at every chapter
+// opening, hyphenated and justified) with two chapters more: one opening with
+// a quotation mark and a word held together by a word joiner, with a scene
+// break whose lead-in follows; one opening with the one-letter word "I", a
+// paragraph of words with hyphens, dashes and slashes of their own and one
+// that ends with a dash.
+// pdftotext gives back every word of the book exactly as often as it was
+// written: no word broken by a hyphen (on a page or over two), by a drop cap
+// or by letter-spaced small capitals, and none run into the next.
+TEST(BookDriverTool, GeneratedNovelReadsWordForWordInPdftotext) {
+  BookData novel = bench::MakeTypesetNovel();
+  std::string book = "@title The Generated Novel\n@author A. Bench\n@body-font Liberation Serif\n@drop-cap 1\n"
+                     "@first-line 3\n@after-break 2\n@numbering 3\n";
+  std::string written;  // the words the book holds, apart from its headings
+  for (const BookBlock& block : novel.blocks) {
+    const std::string text = EncodeUtf8(block.versions[0].text.str());
+    book += block.structure == kStructureChapter ? "=== chapter\n" + text + "\n" : "=== body\n" + text + "\n";
+    if (block.structure != kStructureChapter) written += text + "\n";
+  }
+  const std::string quoteOpening =
+      "\u201CShipmates,\u201D said the keeper, \u201Cthe ship\u2060mate of the morning walked quietly towards "
+      "Pemberley and considered her sister\u2019s letter of the morning.\u201D";
+  const std::string afterBreak = "shipmates and mariners walked towards Pemberley and considered the letter quietly";
+  const std::string letterOpening = "I walked towards Pemberley and quietly considered the letter of the morning";
+  // Words of their own hyphens and dashes, where lines break inside words.
+  std::string compounds;
+  const char* const kCompounds[] = {"self-importance", "good-humoured", "half-expectation", "tete-a-tete",
+                                    "well-known", "said\u2014and", "north-north-east", "http://www.example.org/a/b"};
+  for (int i = 0; i < 60; ++i) compounds += std::string(i ? " " : "") + kCompounds[i % 8] + (i % 3 ? "" : " the");
+  // A paragraph that ends with a dash of its own, and the next.
+  std::string letter = "My dear friend,--\n\u201CIf you will come to Pemberley, come quietly.\u201D";
+  for (int i = 0; i < 12; ++i) letter += " They were in ---- street" + std::string(i % 2 ? " again." : ".");
+  book += "=== chapter\n# A Chapter Title\n=== body\n" + quoteOpening + "\n=== scene-break\n\n=== body\n" + afterBreak +
+          "\n=== chapter\n# A Chapter Title\n=== body\n" + letterOpening + "\n" + compounds + "\n" + letter + "\n";
+  written += quoteOpening + "\n" + afterBreak + "\n" + letterOpening + "\n" + compounds + "\n" + letter + "\n";
+
+  const fs::path folder = Folder("book-driver-words");
+  WriteText(folder / "novel.txt", book);
+  const fs::path pdf = folder / "novel.pdf";
+  const ShellRun run = RunShell(TypesetTool() + " '" + (folder / "novel.txt").string() + "' '" + pdf.string() + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string extracted = RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output;
+
+  const auto count = [](const std::string& text) {
+    std::map<std::string, int> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) ++words[word];
+    return words;
+  };
+  std::string joined = written;  // the word joiner draws nothing and joins
+  for (size_t at; (at = joined.find("\u2060")) != std::string::npos;) joined.erase(at, 3);
+  const std::map<std::string, int> expected = count(joined);
+  // Chapter headings, running heads and folios.
+  const auto furniture = [](const std::string& word) {
+    static const std::set<std::string> kHeadings = {"CHAPTER", "A", "Chapter", "Title", "A.", "Bench"};
+    return kHeadings.count(word) || word.find_first_not_of("0123456789*") == std::string::npos ||
+           word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-") == std::string::npos;
+  };
+  std::map<std::string, int> found;
+  for (const auto& [word, times] : count(extracted))
+    if (!furniture(word) || expected.count(word)) found[word] = times;
+  for (const auto& [word, times] : expected) EXPECT_EQ(found[word], times) << word;
+  for (const auto& [word, times] : found) EXPECT_TRUE(expected.count(word)) << "split or glued: " << word << " x" << times;
+  EXPECT_GE(PageCount(pdf), 400);
+  if (testing::Test::HasFailure()) {
+    const fs::path artifacts = fs::path(QUILLFERN_ARTIFACTS_DIR) / "book-driver";
+    fs::create_directories(artifacts);
+    fs::copy_file(pdf, artifacts / "generated-novel.pdf", fs::copy_options::overwrite_existing);
   }
 }
 

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <set>
+#include <thread>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -331,6 +333,42 @@ TEST_F(EditorsCopyPrint, PlansPagesForAPrinterAndCachesFourBitmaps) {
 
   job.settings.blockNumbers = false;
   EXPECT_TRUE(job.PlanPage(2, 600, 600, 0, 0).numbers.empty());
+}
+
+// The page maker's bitmaps, made ahead on threads, are those the job makes
+// itself, whether the printer asks for the pages in order or jumps.
+TEST_F(EditorsCopyPrint, PageMakerGivesTheJobsOwnBitmapsInAnyOrder) {
+  EditorsCopyJob job;
+  ASSERT_TRUE(Prepare(job, {}));
+  const int32_t count = job.PageCount();
+  ASSERT_GE(count, 4);
+  const auto await = [](EditorsCopyPageMaker& maker, int32_t page) {
+    for (bool made = false;;) {
+      std::optional<EditorsCopyBitmap> bitmap = maker.Take(page, made);
+      if (made) return bitmap;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  const auto expectSame = [&job](const std::optional<EditorsCopyBitmap>& made, int32_t page) {
+    ASSERT_TRUE(made) << "page " << page;
+    const EditorsCopyBitmap* own = job.PageBitmap(page, 1.5);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(made->pageNumber, page);
+    EXPECT_EQ(made->grey, own->grey) << "page " << page;
+    EXPECT_EQ(made->width, own->width);
+    EXPECT_TRUE(made->rows == own->rows) << "page " << page;
+  };
+  {
+    EditorsCopyPageMaker maker(job, 1.5, 1, 2, 2);
+    for (int32_t page = 1; page <= count; ++page) expectSame(await(maker, page), page);
+    bool made = false;
+    EXPECT_FALSE(maker.Take(count + 1, made));
+    EXPECT_TRUE(made);  // a page past the end is answered, empty
+  }
+  EditorsCopyPageMaker maker(job, 1.5, 3);
+  expectSame(await(maker, 3), 3);
+  expectSame(await(maker, 1), 1);  // back: starts over there
+  expectSame(await(maker, count), count);  // forward past the pages made ahead
 }
 
 TEST_F(EditorsCopyPrint, DrawsPagesAPdfReaderCanRead) {

@@ -51,6 +51,15 @@ TEST(SplitMarkdownBook, LinesAndTheirKinds) {
   ExpectItems("-   ", {{kItemParagraph, "-"}});
 }
 
+// A hard break ends its line without its backslash; ">" alone parts two
+// paragraphs of one quotation, which stays one run of quote items.
+TEST(SplitMarkdownBook, HardBreaksAndQuotationParagraphs) {
+  ExpectItems("> To my brother\\\n> Who Read\n>\n> Amen",
+              {{kItemQuote, "To my brother"}, {kItemQuote, "Who Read"}, {kItemQuote, "Amen"}});
+  ExpectItems("one\\\ntwo \\\\", {{kItemParagraph, "one"}, {kItemParagraph, "two \\\\"}});
+  ExpectItems("```\na\\\n```", {{kItemCode, "a\\"}});
+}
+
 TEST(SplitMarkdownBook, CodeFences) {
   ExpectItems("before\n```c\nint x;\n\n  y\n```\nafter",
               {{kItemParagraph, "before"}, {kItemCode, "int x;\n\n  y"}, {kItemParagraph, "after"}});

@@ -64,12 +64,33 @@ TEST_F(PageContentTest, TextRuns) {
     TextRunOp run{72, 700, c.glyphs};
     EXPECT_EQ(Write({run}), c.text) << c.what;
   }
-  // A run with the text as written is a marked-content span around it.
-  TextRunOp opening{72, 700, {Glyph(0x24, 0, -1, 10, 72, 5)}, u"T\u00E9"};
-  EXPECT_EQ(Write({opening}),
-            "/Span <</ActualText <FEFF005400E9>>> BDC\nBT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0024>] TJ\nET\nEMC\n");
-  opening.actualText = u"";
-  EXPECT_TRUE(Write({opening}).starts_with("/Span <</ActualText <FEFF>>> BDC\n"));
+}
+
+// A span of glyphs read as other text is marked content inside the run: its
+// text as UTF-16BE, its end after its last glyph; an empty span reads as
+// nothing. A span of smaller glyphs (small capitals) takes the next glyph's
+// font on before it ends, with an empty show.
+TEST_F(PageContentTest, ActualTextSpans) {
+  TextRunOp run{72, 700, {Glyph(0x24, 0, -1, 10, 72, 5), Glyph(0x25, 0, -1, 10, 77, 5), Glyph(0x26, 0, -1, 10, 82, 5)}};
+  run.actualTexts = {{0, 1, u""}, {1, 3, u"T\u00E9"}};
+  EXPECT_EQ(Write({run}),
+            "BT\n1 0 0 1 72.00 700.00 Tm\n/Span <</ActualText <FEFF>>> BDC\n/F1 10.00 Tf\n[<0024>] TJ\nEMC\n"
+            "/Span <</ActualText <FEFF005400E9>>> BDC\n[<00250026>] TJ\nEMC\nET\n");
+  TextRunOp small{72, 700, {Glyph(0x36, 0, -1, 7, 72, 4), Glyph(0x37, 0, -1, 7, 76, 4), Glyph(0x03, 0, -1, 10, 80, 3)}};
+  small.actualTexts = {{0, 2, u"st"}};
+  EXPECT_EQ(Write({small}),
+            "BT\n1 0 0 1 72.00 700.00 Tm\n/Span <</ActualText <FEFF00730074>>> BDC\n/F1 7.00 Tf\n[<00360037>] TJ\n"
+            "/F1 10.00 Tf\n[] TJ\nEMC\n[<0003>] TJ\nET\n");
+}
+
+// Letter-spaced glyphs are shown with character spacing, not moved apart one
+// by one; a kerned pair inside keeps it, and it is reset before the run ends.
+TEST_F(PageContentTest, LetterSpacingIsCharacterSpacing) {
+  TextRunOp run{72, 700, {Glyph(0x24, 0, -1, 10, 72, 5), Glyph(0x25, 0, -1, 10, 78.2, 5),
+                          Glyph(0x26, 0, -1, 10, 84.4, 5), Glyph(0x27, 0, -1, 10, 90.1, 5),
+                          Glyph(0x28, 0, -1, 10, 96.3, 5)}};
+  EXPECT_EQ(Write({run}),
+            "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n1.200 Tc\n[<002400250026>50.000<00270028>] TJ\n0 Tc\nET\n");
 }
 
 // A mark placed by shaping gets its own text matrix and one-glyph TJ; the

@@ -155,6 +155,24 @@ TEST(ParagraphPlacement, LabelsAndStrikeThrough) {
   EXPECT_EQ(rules, 1);
 }
 
+// What extractors read of a run: its glyphs' texts, a span's text in place
+// of the glyphs it covers.
+std::u16string ExtractedText(const BookPdfWriter& writer, const TextRunOp& run) {
+  std::u16string text;
+  size_t span = 0;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    if (span < run.actualTexts.size() && i >= run.actualTexts[span].first) {
+      if (i == run.actualTexts[span].first) text += run.actualTexts[span].text;
+      if (i + 1 == run.actualTexts[span].end) ++span;
+      continue;
+    }
+    const PlacedGlyph& glyph = run.glyphs[i];
+    const auto found = writer.fonts[glyph.fontIndex].glyphText.find(glyph.glyph);
+    if (found != writer.fonts[glyph.fontIndex].glyphText.end()) text += found->second;
+  }
+  return text;
+}
+
 TEST(ParagraphPlacement, LeadInWordsInSmallCapitals) {
   BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
   writer.AddParagraph("The boats came in at dusk", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, true, 0.05,
@@ -165,6 +183,40 @@ TEST(ParagraphPlacement, LeadInWordsInSmallCapitals) {
   EXPECT_EQ(runs[0]->glyphs[0].fontSize, 11);        // a capital stays at full size
   EXPECT_NEAR(runs[0]->glyphs[1].fontSize, 7.7, 1e-9);  // small letters become capitals at 0.7
   EXPECT_EQ(runs[0]->glyphs.back().fontSize, 11);
+  // Each letter-spaced word reads as written, one word at a time: even one
+  // the capitals show unchanged, whose letters extractors would otherwise
+  // part at the spacing.
+  ASSERT_EQ(runs[0]->actualTexts.size(), 2u);
+  EXPECT_EQ(runs[0]->actualTexts[0].text, u"The");
+  EXPECT_EQ(runs[0]->actualTexts[1].text, u"boats");
+
+  BookPdfWriter quoted(SerifFontSet(), BookSetup(), false);
+  quoted.AddParagraph("\u201CI hope, my dear,\u201D said he", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false,
+                      true, 0.12, 3);
+  const std::vector<const TextRunOp*> quotedRuns = Runs(quoted, 0);
+  ASSERT_EQ(quotedRuns.size(), 1u);
+  std::vector<std::u16string> spans;
+  for (const ActualTextSpan& span : quotedRuns[0]->actualTexts) spans.push_back(span.text);
+  EXPECT_EQ(spans, (std::vector<std::u16string>{u"\u201CI", u"hope,", u"my"}));
+  EXPECT_EQ(ExtractedText(quoted, *quotedRuns[0]), u"\u201CI hope, my dear,\u201D said he");
+}
+
+// Line ends in the text layer: a word broken inside (here a run of dashes
+// too long for the line) reads whole at the end of its line and not at the
+// start of the next, and a line that ends in a dash of the text keeps a
+// blank after it, so that extractors join neither with what follows.
+TEST(ParagraphPlacement, TextLayerReadsBrokenWordsWhole) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), true);
+  writer.cidFontsOnly = true;
+  const std::u16string dashes(90, u'-');
+  writer.AddParagraph("They were in " + std::string(dashes.begin(), dashes.end()) + " street.\nMy dear friend,--",
+                      Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, false, 0, 0);
+  const std::vector<const TextRunOp*> runs = Runs(writer, 0);
+  ASSERT_GE(runs.size(), 3u);
+  std::u16string lines;
+  for (const TextRunOp* run : runs) lines += ExtractedText(writer, *run) + u"\n";
+  EXPECT_EQ(lines.substr(0, lines.find(u"street")), u"They were in " + dashes + u" \n ");
+  EXPECT_TRUE(lines.ends_with(u"My dear friend,-- \n")) << std::string(lines.begin(), lines.end());
 }
 
 TEST(ParagraphPlacement, MissingGlyphsAreCounted) {

@@ -139,6 +139,34 @@ TEST(ButtonStripSqueeze, StepsInTheirOrder) {
   }
 }
 
+// A left strip too wide for one line goes on in a second line where its
+// rect holds two, a check button keeping its compact button beside it; one
+// line high, it squeezes as before.
+TEST(ButtonStripWrap, GoesOnInASecondLineInsteadOfCutting) {
+  ButtonStripRenderer strip(kFake, 96);
+  strip.alignment = kStripLeft;
+  strip.wrapLineHeight = 40;
+  strip.AddButton(Button(1, 100));
+  strip.AddButton(Button(2, 100, kStripFlat));
+  strip.AddButton(Button(3, 60, kStripCheck));
+  strip.AddButton(Button(4, 40, kStripCompact));
+  std::vector<int> w;
+  for (const StripButton& b : strip.buttons) w.push_back(strip.MeasuredWidth(b.spec, 24));
+  // Everything but the compact button fits the first line: it goes down
+  // with the check button before it.
+  const int width = 8 + w[0] + 8 + w[1] + 8 + w[2] + 8 + w[3] / 2;
+  strip.Layout({0, 0, width, 80});
+  EXPECT_FALSE(strip.squeezed);
+  EXPECT_EQ(strip.buttons[0].rect, (Rect{8, 8, 8 + w[0], 32}));
+  EXPECT_EQ(strip.buttons[1].rect, (Rect{16 + w[0], 8, 16 + w[0] + w[1], 32}));
+  EXPECT_EQ(strip.buttons[2].rect, (Rect{8, 48, 8 + w[2], 72}));
+  EXPECT_EQ(strip.buttons[3].rect, (Rect{16 + w[2], 48, 16 + w[2] + w[3], 72}));
+
+  strip.Layout({0, 0, width, 40});  // one line high: squeezed as before
+  EXPECT_TRUE(strip.squeezed);
+  EXPECT_EQ(strip.buttons[2].rect.top, 8);
+}
+
 TEST(ButtonStripSqueeze, NarrowedGapPlacesFromTheRight) {
   ButtonStripRenderer strip(kFake, 96);
   strip.alignment = kStripRight;

@@ -56,6 +56,57 @@ TEST(FormLayout, RowHeights) {
   EXPECT_EQ(layout.clientHeight, layout.rows[3].control.bottom + 8 + 32 + 12);
 }
 
+// A form fitted to its screen: notes as tall as their text, the rows the
+// caller asked for kept while the form fits; too tall, it drops them, then
+// grows wider, and last its rows scroll above OK and Cancel.
+TEST(FormLayout, FitsTheScreen) {
+  // A note's text: 10 pixels a character, lines 20 pixels high, 8 of frame.
+  const NoteHeight note = [](const UXInputField& field, int width) {
+    const int perLine = std::max(1, width / 10);
+    return int((field.value.size() + perLine - 1) / perLine) * 20 + 8;
+  };
+  const auto Note = [](size_t characters, int rows) {
+    UXInputField f = Field(kFieldInfo, u"");
+    f.value.assign(characters, u'x');
+    f.rows = rows;
+    return f;
+  };
+  const std::vector<UXInputField> fields = {Note(300, 3), Field(kFieldText, u"a"), Note(120, 4),
+                                            Field(kFieldText, u"b")};
+  const FormMetrics m{};  // 520 wide: 49 characters a line
+  struct Case {
+    int maxWidth, maxHeight;
+    int width;           // client width chosen
+    int firstNote;       // height of the first note's box
+    int secondNote;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {0, 0, 520, 7 * 20 + 8, 4 * 32, false},         // no limit: the text (7 lines) and the 4 rows asked for
+      {1366, 520, 520, 7 * 20 + 8, 3 * 20 + 8, false},  // too tall with the rows: they go, the width stays
+      {1366, 460, 640, 5 * 20 + 8, 2 * 20 + 8, false},  // wider, so the notes take fewer lines
+      {600, 300, 600, 6 * 20 + 8, 3 * 20 + 8, true},    // as wide as allowed, and the rows scroll
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.maxWidth << " x " << c.maxHeight);
+    const FormLayout layout = FitFormLayout(fields, m, note, c.maxWidth, c.maxHeight, 20);
+    EXPECT_EQ(layout.clientWidth, c.width);
+    EXPECT_EQ(layout.rows[0].control.Height(), c.firstNote);
+    EXPECT_EQ(layout.rows[2].control.Height(), c.secondNote);
+    EXPECT_EQ(layout.Scrolls(), c.scrolls);
+    if (c.maxHeight > 0) {
+      EXPECT_LE(layout.clientHeight, c.maxHeight);
+    }
+    EXPECT_EQ(layout.cancel.bottom, layout.clientHeight - m.margin);
+    EXPECT_LE(layout.rowsBandHeight, layout.ok.top);
+    if (c.scrolls) {
+      EXPECT_EQ(layout.rows[0].control.right, c.width - 20 - m.margin);  // the bar has its own column
+    } else {
+      EXPECT_EQ(layout.rowsHeight, layout.ok.top);
+    }
+  }
+}
+
 TEST(FormLayout, SelectorAndDropDownRules) {
   const std::vector<std::u16string> options = {u"A", u"B", u"A", u"C"};
   EXPECT_EQ(SelectorStartIndex(options, u"A"), 0);

@@ -55,7 +55,7 @@ class TestFrame {
  public:
   explicit TestFrame(wxSize size = wxSize(500, 300)) {
     frame = new wxFrame(nullptr, wxID_ANY, "control kit test", wxDefaultPosition, size);
-    frame->Show();
+    testsupport::ShowOnScreen(*frame);
   }
   ~TestFrame() {
     frame->Hide();  // at once: destruction waits for the next idle time

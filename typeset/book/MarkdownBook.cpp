@@ -50,6 +50,9 @@ bool IsPageBreakLine(std::string_view line) {
   return trimmed == "---" || trimmed == "\u2014\u2014" || IsPageBreakMarker(line);
 }
 
+// ">" alone: the blank line between two paragraphs of a quotation.
+bool IsQuoteGap(std::string_view line) { return TrimAscii(line) == ">"; }
+
 bool IsDelimiterCell(std::string_view cell) {
   cell = TrimAscii(cell);
   if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
@@ -220,7 +223,7 @@ std::vector<MarkdownItem> SplitMarkdownBook(std::string_view source) {
   };
 
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string_view line = inCode ? std::string_view(lines[i]) : text::WithoutHardBreak(std::string_view(lines[i]));
     if (inCode) {
       if (IsCodeFence(line)) {
         closeCode();
@@ -236,7 +239,7 @@ std::vector<MarkdownItem> SplitMarkdownBook(std::string_view source) {
       inCode = true;
       continue;
     }
-    if (IsBlankLine(line)) {
+    if (IsBlankLine(line) || IsQuoteGap(line)) {
       flush();
       continue;
     }

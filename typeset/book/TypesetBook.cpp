@@ -193,6 +193,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
   for (const BookBlock& block : book.blocks) {
     if (Cancelled(cancel)) return TypesetStatus::Cancelled;
     const size_t index = size_t(&block - book.blocks.data());
+    if (options.progress) options.progress(index, book.blocks.size(), writer.PageCount());
     // A block's paragraphs are composed by its job or, when no worker has
     // taken the job yet, here; never by both at once. The jobs are added
     // first, so the settling also covers the job just added for this block.

@@ -30,6 +30,9 @@ struct TypesetOptions {
   // importer's normaliser lives above this layer, so the caller hands it in.
   // None: the text is set as written.
   std::function<std::u16string(std::u16string_view, int32_t)> normalizeQuotes;
+  // Told before each block, on the typesetting thread: the block's index,
+  // the number of blocks and the pages made so far. None: not told.
+  std::function<void(size_t block, size_t blocks, size_t pages)> progress;
 };
 
 enum class TypesetStatus : int32_t { Done = 0, Empty = 1, PictureFailed = 2, Cancelled = 3 };

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -49,16 +50,24 @@ struct PlacedGlyph {
   double pdfWidth = 0;  // the advance a viewer applies: width in 1/1000 em (2 decimals) x size / 1000
 };
 
+// What text extraction, search and screen readers get in place of the own
+// text of glyphs [first, end) of a run: a word as written where the page
+// shows it otherwise (a lead-in word in small capitals, the rest of a word
+// whose first letter is the drop cap, a word broken over two pages), or
+// nothing (the drop cap itself, the second half of such a broken word).
+struct ActualTextSpan {
+  uint32_t first = 0;
+  uint32_t end = 0;
+  std::u16string text;
+  friend bool operator==(const ActualTextSpan&, const ActualTextSpan&) = default;
+};
+
 // Kind 0: glyphs on one baseline.
 struct TextRunOp {
   double x = 0;
   double baselineY = 0;
   std::vector<PlacedGlyph> glyphs;
-  // What text extraction, search and screen readers get for the run in
-  // place of its glyphs' own text, when set: the opening line of a chapter
-  // as written, which its drop cap and letter-spaced small capitals split
-  // up; empty for the drop cap itself, whose letter that line carries.
-  std::optional<std::u16string> actualText = {};
+  std::vector<ActualTextSpan> actualTexts = {};  // ascending, not overlapping
 };
 
 // Kind 1: a straight stroked line.
@@ -352,7 +361,10 @@ class BookPdfWriter {
   std::string FolioText(size_t pageIndex) const;
 
   // ---- the PDF file (written by the PDF file writer)
-  bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr);
+  // A raised `cancel` (may be null) stops the write and leaves the previous
+  // file; the error then reads "Cancelled.".
+  bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr,
+                 const std::atomic<bool>* cancel = nullptr);
   // With `pdfOnly` set, turns every page the composer can no longer change
   // (all before the current one and before an open keep group) into its
   // compressed content stream, parks it in the spool and releases its ops,

@@ -23,6 +23,27 @@ uint8_t StyleSlot(int32_t fontStyle) {
 
 bool Drawn(const ComposedGlyph& g) { return !g.isSoftHyphen && !g.trailingSpace; }
 
+// Invisible format characters: joiners, zero-width spaces, direction marks.
+// They draw nothing and must not reach the text layer, where they would
+// change the words they sit in.
+bool IsInvisibleFormat(char16_t c) {
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+std::u16string WithoutInvisibleFormat(const std::u16string& text) {
+  if (std::none_of(text.begin(), text.end(), IsInvisibleFormat)) return text;
+  std::u16string kept;
+  for (char16_t c : text)
+    if (!IsInvisibleFormat(c)) kept += c;
+  return kept;
+}
+
+// A glyph that PlaceGlyphRuns writes: drawn, and not one that stands only
+// for invisible format characters.
+bool Shown(const ComposedGlyph& g) {
+  return Drawn(g) && (g.text.empty() || !std::all_of(g.text.begin(), g.text.end(), IsInvisibleFormat));
+}
+
 bool LineCounts(const ComposedParagraph& p, const ComposedLine& line) {
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < p.glyphs.size(); ++g)
     if (!p.glyphs[g].isSpace && !p.glyphs[g].isSoftHyphen && !p.glyphs[g].trailingSpace) return true;
@@ -78,7 +99,7 @@ void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, const std
   }
   if (glyph < resource.textKnown.size() && resource.textKnown[glyph]) return;
   std::u16string& known = resource.glyphText[glyph];
-  if (known.empty()) known = text;
+  if (known.empty()) known = WithoutInvisibleFormat(text);
   if (!known.empty()) {
     if (glyph >= resource.textKnown.size()) resource.textKnown.resize(size_t(glyph) + 1, false);
     resource.textKnown[glyph] = true;
@@ -171,7 +192,7 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   uint32_t fontIndex = 0;
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
     const ComposedGlyph& glyph = paragraph.glyphs[g];
-    if (!Drawn(glyph)) continue;
+    if (!Shown(glyph)) continue;
     if (glyph.faceSlot != lastSlot) {
       lastSlot = glyph.faceSlot;
       face = &fontSet->Face(glyph.faceSlot);
@@ -237,24 +258,162 @@ void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t 
 
 namespace {
 
-// Gives the ops placed from `first` on (a drop cap, then the first line)
-// their text as written: the cap's letter and the words of the line.
-void MarkOpeningText(std::vector<PageOp>& ops, size_t first, const std::u16string& capLetter,
-                     std::u16string_view lineText, const ComposedParagraph& paragraph, size_t lineIndex) {
-  const ComposedLine& line = paragraph.lines[lineIndex];
-  size_t length = 0;
+// A word of a placed line: its glyphs [first, end) in the run that
+// PlaceGlyphRuns made of the line, its text as those glyphs give it (the
+// hyphen added at a line's end left out) and whether they mix sizes (small
+// capitals beside capitals).
+struct PlacedWord {
+  uint32_t first = 0;
+  uint32_t end = 0;
+  std::u16string text;
+  bool hyphenated = false;  // ends with the hyphen a broken line adds
+  bool mixedSizes = false;
+};
+
+std::vector<PlacedWord> PlacedWords(const ComposedParagraph& paragraph, const ComposedLine& line) {
+  std::vector<PlacedWord> words;
+  uint32_t index = 0;  // of the glyph in the run
+  bool inWord = false;
+  double size = 0;
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
-    if (!paragraph.glyphs[g].endsHyphenatedLine) length += paragraph.glyphs[g].text.size();
+    const ComposedGlyph& glyph = paragraph.glyphs[g];
+    if (!Shown(glyph)) continue;
+    if (glyph.isSpace) {
+      inWord = false;
+    } else {
+      if (!inWord) {
+        words.push_back({index, index, {}, false, false});
+        size = glyph.fontSize;
+        inWord = true;
+      }
+      PlacedWord& word = words.back();
+      word.end = index + 1;
+      word.mixedSizes = word.mixedSizes || glyph.fontSize != size;
+      if (glyph.endsHyphenatedLine) word.hyphenated = true;
+      else word.text += WithoutInvisibleFormat(glyph.text);
+    }
+    ++index;
   }
-  std::u16string_view shown = lineText.substr(0, std::min(length, lineText.size()));
-  while (!shown.empty() && shown.back() == u' ') shown.remove_suffix(1);
-  std::vector<TextRunOp*> runs;
-  for (size_t i = first; i < ops.size(); ++i) {
-    if (auto* run = std::get_if<TextRunOp>(&ops[i])) runs.push_back(run);
+  return words;
+}
+
+// Sets the actual text of glyphs [first, end) of `run`, replacing a span
+// over the same glyphs.
+void SetActualText(TextRunOp& run, uint32_t first, uint32_t end, std::u16string text) {
+  auto at = std::find_if(run.actualTexts.begin(), run.actualTexts.end(),
+                         [&](const ActualTextSpan& span) { return span.first >= first; });
+  if (at != run.actualTexts.end() && at->first == first && at->end == end) at->text = std::move(text);
+  else run.actualTexts.insert(at, {first, end, std::move(text)});
+}
+
+// The words of `text`, split at blanks and tabs.
+std::vector<std::u16string_view> WordsOf(std::u16string_view text) {
+  std::vector<std::u16string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == u' ' || text[at] == u'\t') {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && text[end] != u' ' && text[end] != u'\t') ++end;
+    words.push_back(text.substr(at, end - at));
+    at = end;
   }
-  if (runs.empty()) return;
-  for (TextRunOp* run : runs) run->actualText = std::u16string();
-  runs.back()->actualText = capLetter + std::u16string(shown);
+  return words;
+}
+
+// True when `shown` is `written` as small capitals may show it: each letter
+// the same or its capital.
+bool ShowsAsWritten(std::u16string_view written, std::u16string_view shown) {
+  if (written.size() != shown.size()) return false;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written[i] != shown[i] && SmallCapsUpper(written[i]) != shown[i]) return false;
+  }
+  return true;
+}
+
+// Gives the words of a paragraph's first line that the page shows otherwise
+// than as written their text as written: the lead-in's words, set in small
+// capitals, and the word whose first letter is the drop cap (`capLetter`,
+// which the drop cap's own glyph then does not repeat). `writtenLine` is
+// the line's text before small capitals changed it. The first
+// `spacedWords` words are letter-spaced: those of more than one glyph are
+// marked even when they show as written (an opening quote mark and "I"),
+// as extractors part letters moved apart. Marking stops at a word that does
+// not match its written form; false when that is the first.
+bool MarkOpeningWords(TextRunOp* line, const ComposedParagraph& paragraph, size_t lineIndex,
+                      std::u16string_view writtenLine, std::u16string_view capLetter, size_t spacedWords) {
+  if (!line) return false;
+  const std::vector<PlacedWord> placed = PlacedWords(paragraph, paragraph.lines[lineIndex]);
+  std::u16string clean;
+  for (char16_t c : writtenLine)
+    if (!IsInvisibleFormat(c) && c != 0xAD) clean += c;
+  const std::vector<std::u16string_view> written = WordsOf(clean);
+  for (size_t k = 0; k < placed.size() && k < written.size(); ++k) {
+    const PlacedWord& word = placed[k];
+    std::u16string_view source = written[k];
+    // The first half of a word broken at the line's end.
+    if (word.hyphenated) source = source.substr(0, std::min(source.size(), word.text.size()));
+    if (!ShowsAsWritten(source, word.text)) return k > 0;
+    const std::u16string hyphen = word.hyphenated ? u"-" : u"";
+    std::u16string text = (k == 0 ? std::u16string(capLetter) : std::u16string()) + std::u16string(source) + hyphen;
+    const bool spaced = k < spacedWords && word.end - word.first > 1;
+    if (text != word.text + hyphen || word.mixedSizes || spaced)
+      SetActualText(*line, word.first, word.end, std::move(text));
+  }
+  return !placed.empty() && !written.empty();
+}
+
+// True when the line ends inside a word, not at a space: after a hyphen or
+// dash of the text or a slash. (A word the line breaking hyphenated ends in
+// the hyphen it added instead.)
+bool EndsInsideWord(const ComposedParagraph& paragraph, const ComposedLine& line) {
+  if (line.hyphenated || line.isLast || line.endGlyph <= line.firstGlyph || line.endGlyph > paragraph.glyphs.size())
+    return false;
+  const ComposedGlyph& last = paragraph.glyphs[line.endGlyph - 1];
+  return !last.isSpace && !last.trailingSpace && !last.isSoftHyphen;
+}
+
+// A word broken at the end of a line reads whole there: the last word of
+// `before` (placed from `beforeLine`) carries the whole word, the first word
+// of `after` nothing. Extractors join a word hyphenated by the line breaking
+// themselves, but only within a page; a word broken after a hyphen of its
+// own ("self-" / "importance") they would join without it.
+void JoinBrokenWord(TextRunOp& before, const ComposedParagraph& paragraph, size_t beforeLine, TextRunOp& after,
+                    size_t afterLine) {
+  const std::vector<PlacedWord> head = PlacedWords(paragraph, paragraph.lines[beforeLine]);
+  const std::vector<PlacedWord> tail = PlacedWords(paragraph, paragraph.lines[afterLine]);
+  if (head.empty() || tail.empty()) return;
+  std::u16string whole = head.back().text;
+  // A first half already given its written form (a lead-in word) keeps it,
+  // without the hyphen a line breaking added.
+  for (const ActualTextSpan& span : before.actualTexts) {
+    if (span.first != head.back().first || span.end != head.back().end || span.text.empty()) continue;
+    whole = span.text;
+    if (head.back().hyphenated && whole.ends_with(u'-')) whole.pop_back();
+  }
+  whole += tail.front().text;
+  // A whole that still ends in a hyphen ("----" broken after its first) is
+  // kept apart from the word after it, as KeepFinalDash does.
+  if (whole.ends_with(u'-')) whole += u' ';
+  SetActualText(before, head.back().first, head.back().end, whole);
+  SetActualText(after, tail.front().first, tail.front().end, u"");
+}
+
+// A line that ends with a hyphen of the text before a space or the
+// paragraph's end ("Dear Sir,--", "said --") would read to extractors as a
+// word they should join with the next line's first: its last word carries a
+// blank after it, which keeps the two apart.
+void KeepFinalDash(TextRunOp& run, const ComposedParagraph& paragraph, size_t lineIndex) {
+  const ComposedLine& line = paragraph.lines[lineIndex];
+  if (line.hyphenated || EndsInsideWord(paragraph, line)) return;
+  const std::vector<PlacedWord> words = PlacedWords(paragraph, line);
+  if (words.empty() || !words.back().text.ends_with(u'-')) return;
+  std::u16string text = words.back().text;
+  for (const ActualTextSpan& span : run.actualTexts) {
+    if (span.first == words.back().first && span.end == words.back().end && !span.text.empty()) text = span.text;
+  }
+  SetActualText(run, words.back().first, words.back().end, text + u" ");
 }
 
 // The runs of one hard line (none for an empty text).
@@ -451,6 +610,8 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
 
   // Lead-in: the opening words of the first line with text, in small capitals.
   std::vector<uint64_t> leadInOption(hardLines.size(), 0);
+  bool leadInSet = false;
+  size_t spacedWords = 0;  // the lead-in's words, when letter-spaced
   if (leadIn && !centred && !rightAligned && !monospace) {
     for (size_t h = 0; h < hardLines.size(); ++h) {
       if (runsOf[h].runs.empty()) continue;
@@ -464,6 +625,8 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
         for (size_t source : map)
           small.strikeThrough.push_back(source < runsOf[h].strikeThrough.size() && runsOf[h].strikeThrough[source]);
         runsOf[h] = std::move(small);
+        leadInSet = true;
+        if (leadInTracking > 0) spacedWords = covered;
         if (leadInWords == 0) leadInOption[h] = covered;
       }
       break;
@@ -504,6 +667,10 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
 
   bool firstPlaced = true;
   size_t position = 0;  // running line position over the whole paragraph
+  struct PlacedLine {
+    size_t page = 0;
+    std::optional<size_t> op;  // its text run on that page
+  } previousLine;
   for (size_t h = 0; h < hardLines.size(); ++h) {
     if (runsOf[h].runs.empty()) {
       if (codeKeeping && Contains(codeBreaks, position)) NewPage();
@@ -528,16 +695,36 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
         NewPage();
       const double lineX = centred ? marginLeft : marginLeft + indent;
       const size_t page = pages.size() - 1;
-      const size_t opsBefore = pages[page].ops.size();
+      const size_t capOp = pages[page].ops.size();
       if (firstPlaced && glyphCap)
         PlaceGlyph(page, *capFace, capGlyph, dropCap->letter, capLayout.capSize, lineX + capLayout.offsetX,
                    cursorY + bodyCapHeight - capLayout.capDepth);
+      const size_t lineOp = pages[page].ops.size();
       PlaceGlyphRuns(page, *composed, counted[j], lineX, cursorY);
-      if (firstPlaced && (glyphCap || pictureCap || leadInOption[h] > 0)) {
-        const uint32_t capLetter = glyphCap ? dropCap->letter : pictureCap ? dropCap->pictureLetter : 0;
-        MarkOpeningText(pages[page].ops, opsBefore, capLetter ? EncodeUtf16(capLetter) : std::u16string(), openingText,
-                        *composed, counted[j]);
+      TextRunOp* lineRun = lineOp < pages[page].ops.size() ? std::get_if<TextRunOp>(&pages[page].ops[lineOp]) : nullptr;
+      if (firstPlaced && (glyphCap || pictureCap || leadInSet)) {
+        // The drop cap's letter begins the first word, unless it is a word
+        // of its own ("I", "A"), which a glyph cap then reads as itself.
+        const uint32_t letter = glyphCap ? dropCap->letter : pictureCap ? dropCap->pictureLetter : 0;
+        const bool ownWord = textIn.empty() || textIn.front() == ' ' || textIn.front() == '\t';
+        std::u16string capText = letter ? EncodeUtf16(letter) : std::u16string();
+        if (ownWord) capText = pictureCap && letter ? capText + u" " : std::u16string();
+        const bool marked = MarkOpeningWords(lineRun, *composed, counted[j], openingText, capText, spacedWords);
+        if (glyphCap && !ownWord && marked && capOp < lineOp) {
+          if (auto* cap = std::get_if<TextRunOp>(&pages[page].ops[capOp])) cap->actualTexts = {{0, 1, u""}};
+        }
       }
+      // A word broken at the end of the line before reads whole there: one
+      // broken at the foot of a page, or after a hyphen of its own.
+      if (lineRun && j > 0 && previousLine.op) {
+        const ComposedLine& above = composed->lines[counted[j - 1]];
+        if ((above.hyphenated && previousLine.page != page) || EndsInsideWord(*composed, above)) {
+          if (auto* before = std::get_if<TextRunOp>(&pages[previousLine.page].ops[*previousLine.op]))
+            JoinBrokenWord(*before, *composed, counted[j - 1], *lineRun, counted[j]);
+        }
+      }
+      if (lineRun) KeepFinalDash(*lineRun, *composed, counted[j]);
+      previousLine = {page, lineRun ? std::optional<size_t>(lineOp) : std::nullopt};
 
       const ComposedLine& line = composed->lines[counted[j]];
       const TextRunList& runs = runsOf[h];

@@ -63,8 +63,8 @@ std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& s
 }
 
 void AppendTextRun(TextRunList& list, std::u16string text, const StyledSpan& span) {
-  list.runs.emplace_back(std::move(text), FaceSlotOfStyle(span.style), span.style.size, int32_t(list.runs.size()),
-                         span.style.tracking);
+  list.runs.push_back(TextRun{std::move(text), FaceSlotOfStyle(span.style), span.style.size,
+                              int32_t(list.runs.size()), span.style.tracking});
   list.strikeThrough.push_back(span.strikeThrough && !span.isSpace);
 }
 

@@ -93,17 +93,40 @@ void WritePictureOp(const PictureOp& op, std::string& out) {
 
 namespace {
 
-void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& out) {
-  if (op.actualText) {
-    // A marked-content span whose ActualText (UTF-16BE with its byte-order
-    // mark, as a hex string) stands for the glyphs inside it.
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out += "/Span <</ActualText <FEFF";
-    for (const char16_t unit : *op.actualText) {
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
-    }
-    out += ">>> BDC\n";
+// How far the glyph after glyph i starts beyond where its width ends, in
+// points; 0 for the last glyph.
+double Drift(const std::vector<PlacedGlyph>& glyphs, size_t i) {
+  if (i + 1 >= glyphs.size()) return 0;
+  return glyphs[i + 1].x - (glyphs[i].x + glyphs[i].pdfWidth);
+}
+
+// The character spacing (Tc) for glyph i: the drift it shares with a
+// neighbour, so that letter-spaced text is shown as spaced characters
+// rather than as letters moved apart one by one. `current` is kept for the
+// last glyph, which has no drift of its own, and across a kerned pair
+// inside spaced text.
+double CharSpacingFor(const std::vector<PlacedGlyph>& glyphs, size_t i, double current) {
+  constexpr double kSame = 0.0005, kLeast = 0.005;  // points
+  if (i + 1 >= glyphs.size()) return current;
+  const double drift = Drift(glyphs, i);
+  const auto same = [&](size_t j, double value) { return j + 1 < glyphs.size() && std::fabs(Drift(glyphs, j) - value) < kSame; };
+  if (current != 0 && (std::fabs(drift - current) < kSame || same(i + 1, current))) return current;
+  if (std::fabs(drift) >= kLeast && ((i + 2 < glyphs.size() && same(i + 1, drift)) || (i > 0 && same(i - 1, drift))))
+    return std::round(drift * 1000) / 1000;
+  return 0;
+}
+
+// "/Span <</ActualText <FEFF...>>> BDC": the text as UTF-16BE with its
+// byte-order mark, in a hex string.
+void BeginActualText(std::u16string_view text, std::string& out) {
+  out += "/Span <</ActualText <FEFF";
+  for (const char16_t unit : text) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
   }
+  out += ">>> BDC\n";
+}
+
+void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& out) {
   out += "BT\n1 0 0 1 ";
   AppendN(out, op.x, " ");
   AppendN(out, op.baselineY, " Tm\n");
@@ -115,23 +138,39 @@ void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& 
   uint32_t currentIndex = 0;
   bool currentWinAnsi = false;
   double currentSize = -1;
-  for (const PlacedGlyph& g : op.glyphs) {
+  double charSpacing = 0;
+  size_t span = 0;  // the next actual-text span, or the open one
+  const auto setFont = [&](const PlacedGlyph& g) {
     const bool winAnsi = g.winAnsiCode >= 0;
-    if (!haveFont || g.fontIndex != currentIndex || winAnsi != currentWinAnsi || g.fontSize != currentSize) {
+    if (haveFont && g.fontIndex == currentIndex && winAnsi == currentWinAnsi && g.fontSize == currentSize) return;
+    run.CloseArray();
+    out += "/";
+    if (g.fontIndex < fonts.size()) {
+      const PageFontNames::value_type& names = fonts[g.fontIndex];
+      out += winAnsi ? names.winAnsi : names.type0;
+    } else {
+      out += "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (winAnsi ? "W" : "");
+    }
+    out += ' ';
+    AppendN(out, g.fontSize, " Tf\n");
+    haveFont = true;
+    currentIndex = g.fontIndex;
+    currentWinAnsi = winAnsi;
+    currentSize = g.fontSize;
+  };
+  const std::vector<ActualTextSpan>& spans = op.actualTexts;
+  for (size_t i = 0; i < op.glyphs.size(); ++i) {
+    const PlacedGlyph& g = op.glyphs[i];
+    if (span < spans.size() && spans[span].first == i && spans[span].end > i) {
       run.CloseArray();
-      out += "/";
-      if (g.fontIndex < fonts.size()) {
-        const PageFontNames::value_type& names = fonts[g.fontIndex];
-        out += winAnsi ? names.winAnsi : names.type0;
-      } else {
-        out += "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (winAnsi ? "W" : "");
-      }
-      out += ' ';
-      AppendN(out, g.fontSize, " Tf\n");
-      haveFont = true;
-      currentIndex = g.fontIndex;
-      currentWinAnsi = winAnsi;
-      currentSize = g.fontSize;
+      BeginActualText(spans[span].text, out);
+    }
+    setFont(g);
+    if (const double spacing = CharSpacingFor(op.glyphs, i, charSpacing); spacing != charSpacing) {
+      run.CloseArray();
+      AppendPdfNumber(out, spacing, 3);
+      out += " Tc\n";
+      charSpacing = spacing;
     }
     if (g.offsetX != 0 || g.offsetY != 0) {
       // A shifted glyph (a mark placed by shaping) gets its own text matrix.
@@ -141,21 +180,35 @@ void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& 
       run.CloseString();
       out += "] TJ\n1 0 0 1 " + N(g.x + g.advance) + " " + N(op.baselineY) + " Tm\n";
       pen = g.x + g.advance;
-      continue;
+    } else {
+      run.OpenArray();
+      const double size = g.fontSize > 0 ? g.fontSize : 1;
+      const double adjustment = (pen - g.x) * 1000 / size;
+      if (std::fabs(adjustment) > 0.0005) {
+        run.CloseString();
+        AppendPdfNumber(out, adjustment, 3);
+      }
+      run.GlyphCode(g);
+      pen = g.x + g.pdfWidth + charSpacing;
     }
-    run.OpenArray();
-    const double size = g.fontSize > 0 ? g.fontSize : 1;
-    const double adjustment = (pen - g.x) * 1000 / size;
-    if (std::fabs(adjustment) > 0.0005) {
-      run.CloseString();
-      AppendPdfNumber(out, adjustment, 3);
+    if (span < spans.size() && spans[span].first <= i && spans[span].end == i + 1) {
+      // Extractors give a span's text the font in effect where it ends, and
+      // take a font on only when text is shown: the next glyph's font is
+      // taken on here, with an empty show, so that a word of small capitals
+      // counts as text of its line's size. (Alone at the smaller size, a
+      // line of such words would read as columns of a table.)
+      if (i + 1 < op.glyphs.size() && op.glyphs[i + 1].fontSize != currentSize) {
+        setFont(op.glyphs[i + 1]);
+        out += "[] TJ\n";
+      }
+      run.CloseArray();
+      out += "EMC\n";
+      ++span;
     }
-    run.GlyphCode(g);
-    pen = g.x + g.pdfWidth;
   }
   run.CloseArray();
+  if (charSpacing != 0) out += "0 Tc\n";  // the text state outlives the text object
   out += "ET\n";
-  if (op.actualText) out += "EMC\n";
 }
 
 }  // namespace

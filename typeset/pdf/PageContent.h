@@ -1,6 +1,8 @@
 // The content stream text of a composed page: glyph runs as TJ arrays with
-// position corrections only where a viewer's widths would drift, stroked
-// rules, placed pictures and the save/restore pair. Pure; safe on any thread.
+// position corrections only where a viewer's widths would drift (letter
+// spacing as character spacing), the runs' actual-text spans as marked
+// content, stroked rules, placed pictures and the save/restore pair. Pure;
+// safe on any thread.
 #pragma once
 
 #include <string>

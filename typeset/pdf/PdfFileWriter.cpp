@@ -248,7 +248,12 @@ void BookPdfWriter::SealFinishedPages() {
   }
 }
 
-bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* error) {
+namespace {
+struct WriteCancelled {};
+}  // namespace
+
+bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* error,
+                              const std::atomic<bool>* cancel) {
   auto fail = [&](std::string text) {
     if (error) *error = std::move(text);
     return false;
@@ -423,6 +428,7 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   const auto produce = [&](const platform::AtomicFileSink& write) {
     size_t written = 0;
     const auto put = [&](std::string_view piece) {
+      if (cancel && cancel->load(std::memory_order_relaxed)) throw WriteCancelled();
       write(piece);
       written += piece.size();
     };
@@ -464,6 +470,8 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   };
   try {
     platform::WriteFileAtomically(path, produce);
+  } catch (const WriteCancelled&) {
+    return fail("Cancelled.");
   } catch (const std::system_error& e) {
     const std::string what = e.what();
     const bool creating = what.find("creating the temporary file") != std::string::npos;

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include <cairo.h>
 
@@ -105,24 +107,107 @@ std::vector<uint8_t> ToDeviceRows(const PageImage& image, bool grey) {
   return rows;
 }
 
+std::optional<EditorsCopyBitmap> MakeEditorsCopyBitmap(const EditorsCopyJob& job, PageRaster& raster,
+                                                       int32_t pageNumber, double pixelsPerPoint) {
+  if (!job.composer || pageNumber < 1 || pageNumber > job.PageCount()) return std::nullopt;
+  PageImage image;
+  if (!raster.RenderPage(*job.composer, static_cast<size_t>(pageNumber - 1), pixelsPerPoint, image)) return std::nullopt;
+  EditorsCopyBitmap entry;
+  entry.pageNumber = pageNumber;
+  entry.pixelsPerPoint = pixelsPerPoint;
+  entry.grey = !job.colourPages.contains(pageNumber);
+  entry.rows = ToDeviceRows(image, entry.grey);
+  if (entry.rows.empty()) return std::nullopt;
+  entry.width = image.width;
+  entry.height = image.height;
+  return entry;
+}
+
 const EditorsCopyBitmap* EditorsCopyJob::PageBitmap(int32_t pageNumber, double pixelsPerPoint) {
   for (const EditorsCopyBitmap& entry : bitmaps) {
     if (entry.pageNumber == pageNumber && entry.pixelsPerPoint == pixelsPerPoint) return &entry;
   }
-  if (!composer || !raster || pageNumber < 1 || pageNumber > PageCount()) return nullptr;
-  PageImage image;
-  if (!raster->RenderPage(*composer, static_cast<size_t>(pageNumber - 1), pixelsPerPoint, image)) return nullptr;
-  EditorsCopyBitmap entry;
-  entry.pageNumber = pageNumber;
-  entry.pixelsPerPoint = pixelsPerPoint;
-  entry.grey = !colourPages.contains(pageNumber);
-  entry.rows = ToDeviceRows(image, entry.grey);
-  if (entry.rows.empty()) return nullptr;
-  entry.width = image.width;
-  entry.height = image.height;
-  if (bitmaps.size() >= kBitmapCache) bitmaps.erase(bitmaps.begin());
-  bitmaps.push_back(std::move(entry));
+  if (!raster) return nullptr;
+  std::optional<EditorsCopyBitmap> made = MakeEditorsCopyBitmap(*this, *raster, pageNumber, pixelsPerPoint);
+  if (!made) return nullptr;
+  KeepBitmap(std::move(*made));
   return &bitmaps.back();
+}
+
+void EditorsCopyJob::KeepBitmap(EditorsCopyBitmap bitmap) {
+  if (bitmaps.size() >= kBitmapCache) bitmaps.erase(bitmaps.begin());
+  bitmaps.push_back(std::move(bitmap));
+}
+
+// The pages the threads are making and have made; `next` is the first page
+// the printing still wants, `claimed` the page the next free thread makes.
+struct EditorsCopyPageMaker::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t next = 1;
+  int32_t claimed = 1;
+  uint64_t generation = 0;  // raised when the making starts over elsewhere
+  std::map<int32_t, std::optional<EditorsCopyBitmap>> made;
+  bool stopping = false;
+};
+
+EditorsCopyPageMaker::EditorsCopyPageMaker(const EditorsCopyJob& job, double pixelsPerPoint, int32_t firstPage,
+                                           int threads, size_t ahead)
+    : pixelsPerPoint_(pixelsPerPoint), pageCount_(job.PageCount()), shared_(std::make_shared<Shared>()) {
+  shared_->next = shared_->claimed = firstPage;
+  const int32_t pageCount = pageCount_;
+  for (int t = 0; t < std::max(threads, 1); ++t) {
+    threads_.emplace_back([&job, shared = shared_, pixelsPerPoint, pageCount, ahead] {
+      const std::unique_ptr<PageRaster> raster = PageRaster::Create();
+      std::unique_lock lock(shared->mutex);
+      for (;;) {
+        shared->changed.wait(lock, [&] {
+          return shared->stopping ||
+                 (shared->claimed <= pageCount && size_t(shared->claimed - shared->next) < ahead);
+        });
+        if (shared->stopping) return;
+        const int32_t page = shared->claimed++;
+        const uint64_t generation = shared->generation;
+        lock.unlock();
+        std::optional<EditorsCopyBitmap> bitmap = MakeEditorsCopyBitmap(job, *raster, page, pixelsPerPoint);
+        lock.lock();
+        if (generation == shared->generation && page >= shared->next) shared->made[page] = std::move(bitmap);
+        shared->changed.notify_all();
+      }
+    });
+  }
+}
+
+EditorsCopyPageMaker::~EditorsCopyPageMaker() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+  }
+  shared_->changed.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+std::optional<EditorsCopyBitmap> EditorsCopyPageMaker::Take(int32_t pageNumber, bool& made) {
+  made = pageNumber < 1 || pageNumber > pageCount_;  // no such page: nothing to wait for
+  if (made) return std::nullopt;
+  std::lock_guard lock(shared_->mutex);
+  if (pageNumber < shared_->next || pageNumber > shared_->claimed) {
+    // A page out of the order the making follows: it starts over there.
+    ++shared_->generation;
+    shared_->made.clear();
+    shared_->next = shared_->claimed = pageNumber;
+  }
+  shared_->made.erase(shared_->made.begin(), shared_->made.lower_bound(pageNumber));
+  shared_->next = pageNumber;
+  shared_->changed.notify_all();
+  const auto found = shared_->made.find(pageNumber);
+  made = found != shared_->made.end();
+  if (!made) return std::nullopt;
+  std::optional<EditorsCopyBitmap> bitmap = std::move(found->second);
+  shared_->made.erase(found);
+  shared_->next = pageNumber + 1;
+  shared_->changed.notify_all();
+  return bitmap;
 }
 
 EditorsCopyPagePlan EditorsCopyJob::PlanPage(int32_t pageNumber, int32_t dpiX, int32_t dpiY, int32_t offX,

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,6 +70,42 @@ struct EditorsCopyPagePlan {
   std::vector<Number> numbers;
 };
 
+class EditorsCopyJob;
+
+// The bitmap of a page made the way EditorsCopyJob::PageBitmap makes it, by
+// `raster` (which must not be used elsewhere meanwhile); none when it cannot
+// be made. Reads only the job's composer and colour pages, so it may run on
+// any thread while nothing changes them.
+std::optional<EditorsCopyBitmap> MakeEditorsCopyBitmap(const EditorsCopyJob& job, PageRaster& raster,
+                                                       int32_t pageNumber, double pixelsPerPoint);
+
+// Makes the page bitmaps of a printing ahead of it, on threads of its own
+// (each with its own page raster), so that the pages are ready when the
+// printer asks for them one after the other. At most `ahead` pages wait made.
+// The job must outlive the maker and keep its composer meanwhile.
+class EditorsCopyPageMaker {
+ public:
+  EditorsCopyPageMaker(const EditorsCopyJob& job, double pixelsPerPoint, int32_t firstPage, int threads = 2,
+                       size_t ahead = 6);
+  ~EditorsCopyPageMaker();  // stops and waits for its threads
+  EditorsCopyPageMaker(const EditorsCopyPageMaker&) = delete;
+  EditorsCopyPageMaker& operator=(const EditorsCopyPageMaker&) = delete;
+
+  // Page `pageNumber` when it is made, else none; pages before it are let
+  // go. Asking for a page other than the next starts the making there.
+  // `made` says whether an answer came: a page that could not be made, or
+  // that the job does not have, gives true and an empty bitmap.
+  std::optional<EditorsCopyBitmap> Take(int32_t pageNumber, bool& made);
+  double PixelsPerPoint() const { return pixelsPerPoint_; }
+
+ private:
+  struct Shared;
+  const double pixelsPerPoint_;
+  const int32_t pageCount_;
+  std::shared_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;
+};
+
 class EditorsCopyJob {
  public:
   std::unique_ptr<BookPdfWriter> composer;  // none before a successful preparation
@@ -93,6 +131,9 @@ class EditorsCopyJob {
   // The bitmap of page `pageNumber` (from 1) at `pixelsPerPoint`, from the
   // cache or rendered; null when it cannot be made. Valid until the next call.
   const EditorsCopyBitmap* PageBitmap(int32_t pageNumber, double pixelsPerPoint);
+  // Puts a bitmap made elsewhere (by an EditorsCopyPageMaker) in the cache,
+  // the oldest going when it is full.
+  void KeepBitmap(EditorsCopyBitmap bitmap);
   // The page's plan for a printer of dpiX x dpiY dots per inch whose
   // printable area starts offX, offY dots inside the sheet; an empty plan
   // (no bitmap, no header, no numbers) for a page out of range.

@@ -49,9 +49,10 @@ int PreviewAssets::GetPicture(const BookBlock& block, std::string& bytes, int32_
   if (size == request_.pictureSizes.end()) return 1;
   pixelWidth = size->second.width;
   pixelHeight = size->second.height;
-  const auto found = request_.pictureBytes.find(block.id);
-  if (found != request_.pictureBytes.end() && found->second && !found->second->empty()) {
-    bytes = *found->second;
+  const std::shared_ptr<const std::string> picture =
+      request_.pictures ? request_.pictures->PictureOf(block.id) : nullptr;
+  if (picture && !picture->empty()) {
+    bytes = *picture;
   } else {
     bytes.assign(1, '\0');
   }

@@ -38,6 +38,17 @@ struct PreviewPictureSize {
   int32_t height = 0;
 };
 
+// The pictures of a preview as they print, drawn on the worker when a build
+// first needs one and kept for the builds after it. The typesetter cannot
+// draw pictures; the client hands in what can. Safe from any thread.
+class PreviewPictureSource {
+ public:
+  virtual ~PreviewPictureSource() = default;
+  // The encoded picture of picture block `blockId`; null when the block has
+  // none or it cannot be drawn.
+  virtual std::shared_ptr<const std::string> PictureOf(uint32_t blockId) const = 0;
+};
+
 struct PreviewRequest {
   uint64_t generation = 0;  // the client's running number, from 1 up
   BookData book;
@@ -49,7 +60,7 @@ struct PreviewRequest {
   std::shared_ptr<const FontSet> fonts;  // none: no typeface could be loaded
   std::u16string documentPath;
   std::unordered_map<uint32_t, PreviewPictureSize> pictureSizes;  // by block id
-  std::unordered_map<uint32_t, std::shared_ptr<const std::string>> pictureBytes;
+  std::shared_ptr<const PreviewPictureSource> pictures;  // none for a sample
   std::unordered_map<char16_t, int32_t> letterMetrics;
   std::unordered_map<char16_t, std::shared_ptr<const PreviewPlate>> plates;
   double prepareMs = 0;
@@ -85,9 +96,10 @@ void AppendPreviewTimingLine(const std::filesystem::path& path, std::string_view
 PreviewResult BuildPreview(const PreviewRequest& request, const std::atomic<bool>* cancel,
                            const std::shared_ptr<ParagraphCache>& cache, PageRaster& raster, bool& cancelled);
 
-// The assets of one build: picture sizes and bytes from the request, plates
-// from the request, and one-byte placeholders (drawn as grey boxes) for what
-// is missing; a letter without a plate is noted in `missing`.
+// The assets of one build: picture sizes from the request and the pictures
+// as its source draws them, plates from the request, and one-byte
+// placeholders (drawn as grey boxes) for what is missing; a letter without a
+// plate is noted in `missing`.
 class PreviewAssets : public BookPdfAssets {
  public:
   PreviewAssets(const PreviewRequest& request, std::vector<char16_t>& missing)

@@ -1,0 +1,214 @@
+// The largest inputs the readers accept, each through the command as the
+// program runs it: a DOCX whose one paragraph is 50 MB of XML, a text file
+// at the text import's limit, a settings file of a million sections, a JSON
+// file at its limit, and an exchange file whose 100,000 new picture blocks
+// name missing files (read, planned and previewed, then previewed again as a
+// tick in the review does).
+// Goal for each: under 3 s and under 400 MB. Every allocation of this
+// program is counted, so each benchmark reports its peak heap ("peak_MB");
+// run one at a time under /usr/bin/time for the resident peak.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "NovelText.h"
+#include "document/BrindlecastDoc.h"
+#include "document/ExternalEditImport.h"
+#include "document/ImportCommands.h"
+#include "exchange/ExchangeFile.h"
+#include "formats/DocxImport.h"
+#include "formats/ImportChunk.h"
+#include "formats/MarkdownBlockImporter.h"
+#include "formats/TextFileDecoding.h"
+#include "formats/ZipWriter.h"
+#include "platform/JsonFile.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const testing_support::TempFolder& Scratch() {
+  static const testing_support::TempFolder folder("quillfern-reader-bench");
+  return folder;
+}
+
+// Runs `work` once per iteration and reports the peak heap above what was
+// in use before it.
+template <typename Work>
+void MeasurePeak(benchmark::State& state, Work work) {
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = test::StartHeapPeak();
+    work();
+    peak = std::max(peak, test::HeapPeak() - before);
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+}
+
+// Prose of about `bytes` UTF-8 bytes, in sentences from a seeded vocabulary.
+std::string Prose(size_t bytes, const char* between) {
+  std::mt19937 random(1813);
+  std::string text;
+  while (text.size() < bytes) {
+    text += platform::Utf16ToUtf8(bench::Paragraph(random, 12));
+    text += between;
+  }
+  return text;
+}
+
+// One paragraph of runs, each a sentence in its own w:r, to 50 MB of XML.
+const fs::path& OneParagraphDocx() {
+  static const fs::path path = [] {
+    std::mt19937 random(1813);
+    std::string xml = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                      "wordprocessingml/2006/main\"><w:body><w:p>";
+    while (xml.size() < (size_t{50} << 20)) {
+      xml += "<w:r><w:t xml:space=\"preserve\">" + platform::Utf16ToUtf8(bench::Paragraph(random, 12)) +
+             " </w:t></w:r>";
+    }
+    xml += "</w:p></w:body></w:document>";
+    const fs::path file = Scratch() / "one-paragraph.docx";
+    formats::ZipWriter zip;
+    zip.Open(file, nullptr);
+    zip.AddEntry("word/document.xml", xml, false, nullptr);
+    zip.Close(nullptr);
+    return file;
+  }();
+  return path;
+}
+
+// The converter alone, to tell its share from the importer's.
+void BM_ConvertDocxOfOneParagraph(benchmark::State& state) {
+  const fs::path& file = OneParagraphDocx();
+  MeasurePeak(state, [&] { benchmark::DoNotOptimize(formats::ConvertDocxToMarkdown(file).markdown.size()); });
+}
+BENCHMARK(BM_ConvertDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The Markdown importer alone on the converted text.
+void BM_ImporterOnDocxOfOneParagraph(benchmark::State& state) {
+  const std::u16string markdown = formats::DecodeUtf8Lenient(formats::ConvertDocxToMarkdown(OneParagraphDocx()).markdown);
+  MeasurePeak(state, [&] {
+    benchmark::DoNotOptimize(formats::MarkdownBlockImporter::Import(formats::ImportChunkingOptions{}, markdown, false));
+  });
+}
+BENCHMARK(BM_ImporterOnDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportDocxOfOneParagraph(benchmark::State& state) {
+  const fs::path& file = OneParagraphDocx();
+  size_t blocks = 0;
+  MeasurePeak(state, [&] {
+    CBrindlecastDoc doc;
+    const auto outcome = document::ImportDocxFiles(doc, {file});
+    if (!outcome.changed) state.SkipWithError("the DOCX was not imported");
+    blocks = doc.book.blocks.size();
+  });
+  state.counters["blocks"] = static_cast<double>(blocks);
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
+}
+BENCHMARK(BM_ImportDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A text file exactly at the text import's limit, of one of the shapes that
+// cost the importer most: prose paragraphs, one line without a break, short
+// paragraphs that merge, sentence lines ended by a lone CR, form feeds.
+void BM_QuickImportAtTheLimit(benchmark::State& state) {
+  const size_t limit = formats::kMaxTextImportBytes;
+  std::string text;
+  switch (state.range(0)) {
+    case 0: text = Prose(limit, "\n\n"); break;
+    case 1: text = Prose(limit, " "); break;
+    case 2: while (text.size() < limit) text += "Hi.\n\n"; break;
+    case 3: text = Prose(limit, ".\r"); break;
+    default: text.assign(limit, '\f'); break;
+  }
+  text.resize(limit, '.');
+  const fs::path file = Scratch().Write("at-the-limit.txt", text);
+  text = {};
+  size_t blocks = 0;
+  bool refused = false;
+  MeasurePeak(state, [&] {
+    CBrindlecastDoc doc;
+    try {
+      const auto outcome = document::QuickImportFiles(doc, {file}, [] { return document::PictureAnswer::kNo; });
+      refused = !outcome.changed;  // past the importer's limits, at once
+    } catch (const formats::ImportLimitError&) {  // more blocks than a book may have, found late
+      refused = true;
+    }
+    blocks = doc.book.blocks.size();
+  });
+  state.counters["blocks"] = static_cast<double>(blocks);
+  state.counters["refused"] = refused ? 1 : 0;
+}
+BENCHMARK(BM_QuickImportAtTheLimit)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "[s<n>]" and one value, a million times: 13.9 MB.
+void BM_SettingsLoadMillionSections(benchmark::State& state) {
+  const fs::path file = Scratch() / "Quillfern.ini";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 1'000'000; ++i) out << "[s" << i << "]\nk=1\n";
+  }
+  MeasurePeak(state, [&] {
+    platform::SettingsStore store(file);
+    if (!store.Load()) state.SkipWithError(store.LastError().c_str());
+  });
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
+}
+BENCHMARK(BM_SettingsLoadMillionSections)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A JSON file of the program's (prompts, recipes, servers) at the limit,
+// of the shape that costs the parser most: one array of tiny numbers.
+void BM_JsonLoadAtTheLimit(benchmark::State& state) {
+  std::string text = "[0";
+  while (text.size() + 3 < platform::kMaxJsonFileBytes) text += ",0";
+  text += "]";
+  const fs::path file = Scratch().Write("at-the-limit.json", text);
+  text = {};
+  MeasurePeak(state, [&] {
+    if (!platform::LoadJsonFile(file)) state.SkipWithError("the file was not read");
+  });
+}
+BENCHMARK(BM_JsonLoadAtTheLimit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The exchange file of a short book with 100,000 new picture blocks added
+// before its end, each naming a different file that is not there.
+void BM_ExternalEditsWithManyMissingPictures(benchmark::State& state) {
+  CBrindlecastDoc doc;
+  doc.documentId = 0xB00C;
+  for (const char16_t* text : {u"One.", u"Two.", u"Three."}) doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+  exchange::ExchangeHeader header;
+  header.docId = doc.documentId;
+  header.exportId = 7;
+  std::u16string text, error;
+  exchange::ExportRecord record;
+  exchange::ExchangeFileWriter(exchange::BuildExchangeItems(doc.book), header, text, record, error);
+  doc.exportRecords.push_back(record);
+  std::u16string pictures;
+  for (int i = 0; i < state.range(0); ++i) {
+    pictures += u"<!-- quillfern:block new -->\n![](missing/picture-" + platform::Utf8ToUtf16(std::to_string(i)) +
+                u".png)\n\n";
+  }
+  text.insert(text.rfind(u"<!-- quillfern:end -->"), pictures);
+  const fs::path file = Scratch().Write("book_exchange.md", platform::Utf16ToUtf8(text));
+  text = pictures = {};
+  size_t rows = 0;
+  MeasurePeak(state, [&] {
+    const document::ExternalEditReading reading = document::ReadExternalEdits(doc, file);
+    if (!reading.review) return state.SkipWithError("the file was not read");
+    const auto& review = *reading.review;
+    rows = review.preview.rows.size();
+    // A tick in the review builds the preview again.
+    benchmark::DoNotOptimize(exchange::BuildImportPreview(review.items, review.parsed, review.plan, false,
+                                                          review.pictures.missing));
+  });
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ExternalEditsWithManyMissingPictures)->Arg(100'000)->Arg(149'990)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The whole main window with the public-domain novel of the test data
+// (about 124,000 words, Quick Imported from its text file): the memory the
+// process holds with its first empty book (rss_empty_mb), once the novel is
+// laid out (rss_open_mb) and after four
+// Ctrl+wheel zoom steps and back (rss_after_zoom_mb), and how long the
+// window takes, with its own timers and idle time, from a zoom step until
+// the whole book is laid out again (the median of eight steps, four up and
+// four down, as ms_zoom_settle). Targets: 150 MB open, 180 MB after
+// zooming, 400 ms to settle. The heap_ counters are the bytes the heap
+// hands out at the same moments, apart from free pages it keeps.
+// Needs an X display (xvfb-run); runs in a home folder of its own.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "bench/ui/WxBenchMain.h"
+#include "blockview/ui/BlockPane.h"
+#include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
+#include "platform/SettingsStore.h"
+#include "typeset/ShippedFonts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kNovel =
+    std::filesystem::path(QUILLFERN_SOURCE_DIR) / "tests/data/pride-and-prejudice.txt";
+
+// The resident memory of the process, in MB.
+double ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// The bytes the heap hands out now, in MB: what the process holds in its
+// data, apart from pages the allocator keeps free.
+double HeapInUseMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// Runs the event loop, timers and idle time included, until `done` or 20 s.
+template <typename Done>
+void RunUntil(Done done) {
+  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  while (!done() && Clock::now() < give_up) {
+    wxTheApp->Yield(true);
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->ProcessIdle();
+    wxMilliSleep(1);
+  }
+}
+
+void BM_MainWindowNovel(benchmark::State& state) {
+  typeset::SetShippedFontsFolder(std::string(QUILLFERN_SOURCE_DIR) + "/resources/fonts");
+  platform::SettingsStore settings(std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "Quillfern.ini");
+  settings.WriteInt(u"BlockPane", u"FontSize", 11);
+  auto* frame = new appui::CMainFrame(settings);
+  frame->SetSize(1600, 1000);
+  frame->Show();
+  blockview::ui::CBlockPane& pane = *frame->View()->BlockPane();
+  const auto settled = [&] { return !pane.DeferredReflowPending(); };
+  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  state.counters["rss_empty_mb"] = ResidentMegabytes();
+  state.counters["heap_empty_mb"] = HeapInUseMegabytes();
+  document::QuickImportFiles(frame->Doc(), {kNovel}, {});
+  RunUntil(settled);
+  // What a writer's session holds after a moment of rest with the book open.
+  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  state.counters["rss_open_mb"] = ResidentMegabytes();
+  state.counters["heap_open_mb"] = HeapInUseMegabytes();
+  std::vector<double> settle;
+  for (auto _ : state) {
+    for (int delta : {120, 120, 120, 120, -120, -120, -120, -120}) {
+      const auto start = Clock::now();
+      pane.ScrollByWheel(delta, true);
+      RunUntil(settled);
+      settle.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  RunUntil([start = Clock::now()] { return Clock::now() - start > std::chrono::seconds(1); });
+  state.counters["rss_after_zoom_mb"] = ResidentMegabytes();
+  state.counters["heap_after_zoom_mb"] = HeapInUseMegabytes();
+  std::sort(settle.begin(), settle.end());
+  state.counters["ms_zoom_settle"] = settle[settle.size() / 2];
+  state.counters["ms_zoom_settle_longest"] = settle.back();
+  frame->Doc().SetModifiedFlag(false);
+  frame->Destroy();
+  RunUntil([] { return !wxTheApp->GetTopWindow(); });
+}
+BENCHMARK(BM_MainWindowNovel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv) {
+  // The window reads and writes the user's folders: a home of its own.
+  std::string home = (std::filesystem::temp_directory_path() / "quillfern-bench-XXXXXX").string();
+  if (!mkdtemp(home.data())) return 1;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  std::filesystem::create_directories(home + "/.config");
+  const int result = RunWxBenchmarks(argc, argv);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return result;
+}

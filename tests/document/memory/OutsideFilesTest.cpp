@@ -1,0 +1,174 @@
+// Files from outside that are no files to read: a named pipe, a device, a
+// folder, a file past the reader's size limit and one of zeros right at it.
+// Quick Import, Import DOCX, Import EPUB and Open each refuse every one with
+// a message that names it, without waiting on the pipe and without taking
+// memory in proportion to what the file claims. Every allocation of this
+// test program is counted (its own executable, so that no other test pays
+// for the counting).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "document/BrindlecastDoc.h"
+#include "document/DocumentLifecycle.h"
+#include "document/ImportCommands.h"
+#include "formats/TextFileDecoding.h"
+#include "formats/ZipReader.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the document's file operations and keeps the messages shown.
+class RecordingLifecycleHost : public document::ILifecycleHost {
+ public:
+  explicit RecordingLifecycleHost(const fs::path& settingsFile) : settings_(settingsFile) {}
+  std::vector<std::u16string> messages;
+  platform::ISettingsStore& Settings() override { return settings_; }
+  bool AskYesNoQuestion(std::u16string_view) override { return false; }
+  void ShowMessage(std::u16string_view text, document::MessageIcon) override { messages.emplace_back(text); }
+  std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
+  void ReloadPromptFlowSettings(std::u16string_view) override {}
+  void OnPathSaved(const fs::path&) override {}
+  void ShowPendingStatus(std::u16string_view) override {}
+
+ private:
+  platform::SettingsStore settings_;
+};
+
+// What a command said about a file, and whether it changed the book.
+struct Answer {
+  std::u16string message;
+  bool changed = false;
+};
+
+std::u16string Joined(const document::ImportOutcome& outcome) {
+  std::u16string text;
+  for (const auto& message : outcome.messages) text += message.text + u"\n";
+  return text;
+}
+
+struct Reader {
+  const char* name;
+  const char* extension;
+  uint64_t limit;  // the largest file it reads
+  std::function<Answer(const fs::path& file, const fs::path& scratch)> run;
+};
+
+const std::vector<Reader>& Readers() {
+  static const std::vector<Reader> readers = {
+      {"Quick Import", ".txt", formats::kMaxTextImportBytes,
+       [](const fs::path& file, const fs::path&) {
+         CBrindlecastDoc doc;
+         const auto outcome =
+             document::QuickImportFiles(doc, {file}, [] { return document::PictureAnswer::kNo; });
+         return Answer{Joined(outcome), outcome.changed};
+       }},
+      {"Import DOCX", ".docx", formats::ZipLimits{}.maxPackageBytes,
+       [](const fs::path& file, const fs::path&) {
+         CBrindlecastDoc doc;
+         const auto outcome = document::ImportDocxFiles(doc, {file});
+         return Answer{Joined(outcome), outcome.changed};
+       }},
+      {"Import EPUB", ".epub", formats::ZipLimits{}.maxPackageBytes,
+       [](const fs::path& file, const fs::path&) {
+         CBrindlecastDoc doc;
+         const auto outcome = document::ImportEpubFiles(doc, {file});
+         return Answer{Joined(outcome), outcome.changed};
+       }},
+      {"Open", ".qfk", uint64_t{2} << 30,
+       [](const fs::path& file, const fs::path& scratch) {
+         RecordingLifecycleHost host(scratch / "Quillfern.ini");
+         CBrindlecastDoc doc;
+         doc.SetLifecycleHost(&host);
+         const bool opened = doc.OnOpenDocument(file);
+         std::u16string text;
+         for (const auto& message : host.messages) text += message + u"\n";
+         return Answer{text, opened};
+       }},
+  };
+  return readers;
+}
+
+fs::path SparseFile(const fs::path& path, uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) ADD_FAILURE() << "cannot make " << path;
+  if (fd >= 0) ::close(fd);
+  return path;
+}
+
+// Runs the command on a thread of its own, so that one caught waiting on a
+// pipe fails the test instead of hanging it: after a generous wait the pipe
+// is opened for writing and closed, which lets the stuck read end.
+Answer RunUnlessStuck(const Reader& reader, const fs::path& file, const fs::path& scratch, const fs::path& pipe) {
+  auto pending = std::async(std::launch::async, [&] { return reader.run(file, scratch); });
+  if (pending.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+    ADD_FAILURE() << reader.name << " waited on " << file;
+    const int fd = ::open(pipe.c_str(), O_RDWR);
+    if (fd >= 0) ::close(fd);
+  }
+  return pending.get();
+}
+
+TEST(OutsideFiles, EachReaderRefusesWhatIsNoFileAtOnceAndWithLittleMemory) {
+  const testing_support::TempFolder scratch("quillfern-outside-files");
+  for (const Reader& reader : Readers()) {
+    const fs::path pipe = scratch / (std::string("pipe") + reader.extension);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path folder = scratch / (std::string("folder") + reader.extension);
+    fs::create_directory(folder);
+    struct Case {
+      const char* what;
+      fs::path file;
+      const char* says;  // a part of the message
+      bool namesFile = true;
+    };
+    const auto sized = [&](const char* name, uint64_t size) {
+      return SparseFile(scratch / (std::string(name) + reader.extension), size);
+    };
+    const Case cases[] = {
+        {"a named pipe", pipe, "is a named pipe, not a file"},
+        {"a device", "/dev/zero", "is a device, not a file"},
+        {"a folder", folder, ""},
+        {"a sparse file past the limit", sized("past", reader.limit + 1), ""},
+        // What the file holds is refused, not the file: Open reports the
+        // damaged record without its name.
+        {"a file of zeros at the limit", sized("at", reader.limit), "", std::string_view(reader.name) != "Open"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(reader.name) + ", " + c.what);
+      const size_t before = test::StartHeapPeak();
+      const Answer answer = RunUnlessStuck(reader, c.file, scratch.Path(), pipe);
+      const size_t peak = test::HeapPeak() - before;
+      EXPECT_FALSE(answer.changed);
+      const std::string message = platform::Utf16ToUtf8(answer.message);
+      EXPECT_FALSE(message.empty());
+      if (c.namesFile) {
+        EXPECT_NE(message.find(c.file.string()), std::string::npos) << message;
+      }
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
+      // Nothing in proportion to the file: a text of zeros at the limit is
+      // read and decoded once before it is found to be no text.
+      const size_t allowed = std::string_view(c.what).starts_with("a file of zeros") && reader.limit < (1u << 30)
+                                 ? 4 * reader.limit
+                                 : size_t{8} << 20;
+      EXPECT_LT(peak, allowed) << peak << " bytes at the peak";
+    }
+  }
+}
+
+}  // namespace
