@@ -121,7 +121,7 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
       }
       if (atom.split)
         for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph->glyphs.size(); ++g)
-          if (!IsHidden(paragraph->glyphs[g])) atom.text += paragraph->glyphs[g].text;
+          if (!IsHidden(paragraph->glyphs[g])) atom.text += paragraph->Text(paragraph->glyphs[g]);
       row.push_back(std::move(atom));
     }
   }

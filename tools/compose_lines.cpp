@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     const ComposedLine& line = p.lines[i];
     std::u16string shown;
     for (uint64_t g = line.firstGlyph; g < line.endGlyph; ++g) {
-      if (!p.glyphs[g].trailingSpace && !p.glyphs[g].isSoftHyphen) shown += p.glyphs[g].text;
+      if (!p.glyphs[g].trailingSpace && !p.glyphs[g].isSoftHyphen) shown += p.Text(p.glyphs[g]);
     }
     std::string number = std::to_string(i + 1);
     number.insert(0, number.size() < 4 ? 4 - number.size() : 0, ' ');

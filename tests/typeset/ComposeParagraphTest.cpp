@@ -44,7 +44,7 @@ ComposeOptions Options(double measure, uint8_t alignment, bool hyphenate = true)
 std::u16string LineText(const ComposedParagraph& p, const ComposedLine& line) {
   std::u16string text;
   for (uint64_t g = line.firstGlyph; g < line.endGlyph; ++g) {
-    if (!p.glyphs[g].trailingSpace) text += p.glyphs[g].text;
+    if (!p.glyphs[g].trailingSpace) text += p.Text(p.glyphs[g]);
   }
   return text;
 }
@@ -75,7 +75,7 @@ TEST(ComposeParagraph, ProseIsHyphenatedWithAnAddedHyphen) {
     ++hyphenated;
     const ComposedGlyph& hyphen = p.glyphs[line.endGlyph - 1 - (p.glyphs[line.endGlyph - 1].trailingSpace ? 1 : 0)];
     EXPECT_TRUE(hyphen.endsHyphenatedLine);
-    EXPECT_EQ(hyphen.text, u"-");
+    EXPECT_EQ(p.Text(hyphen), u"-");
     EXPECT_EQ(hyphen.codePoint, 0x2Du);
     const ComposedGlyph& before = p.glyphs[line.endGlyph - 2];
     EXPECT_EQ(hyphen.faceSlot, before.faceSlot);
@@ -154,7 +154,7 @@ TEST(ComposeParagraph, NoTrackingAfterTheLastLetterAndTrailingSpacesAfterTheEnd)
   const ComposedLine& first = p.lines[0];
   EXPECT_EQ(LineText(p, first), u"ab cd");
   const ComposedGlyph& d = p.glyphs[first.firstGlyph + 4];
-  EXPECT_EQ(d.text, u"d");
+  EXPECT_EQ(p.Text(d), u"d");
   const FontFace& face = test::SerifFontSet()->Face(0);
   EXPECT_NEAR(d.advance, face.Advance(d.glyph) * 10.0 / face.Metrics().unitsPerEm, 1e-9);  // no 1 pt tracking
   EXPECT_NEAR(first.endX, d.x + d.advance, 1e-9);

@@ -233,7 +233,7 @@ TEST(ParagraphPlacement, ComposeLineFittingEndsInAnEllipsis) {
   EXPECT_EQ(whole.glyphs.size(), 12u);
   const ComposedParagraph cut = writer.ComposeLineFitting("The rather long title of the chapter", Body(), 80);
   std::u16string text;
-  for (const ComposedGlyph& g : cut.glyphs) text += g.text;
+  for (const ComposedGlyph& g : cut.glyphs) text += cut.Text(g);
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.back(), u'\u2026');
   EXPECT_NE(text[text.size() - 2], u' ');

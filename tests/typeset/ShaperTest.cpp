@@ -19,6 +19,11 @@ struct Shaped {
   int32_t missingCount = 0;
   std::vector<uint32_t> missing;
   double maxFontSize = 0;
+  std::u16string clusterText;
+
+  std::u16string_view Text(const ItemGlyph& glyph) const {
+    return std::u16string_view(clusterText).substr(glyph.textStart, glyph.textLength);
+  }
 };
 
 Shaped Shape(const std::vector<TextRun>& runs, const ComposeOptions& options = {},
@@ -28,7 +33,8 @@ Shaped Shape(const std::vector<TextRun>& runs, const ComposeOptions& options = {
   Shaper shaper(*fonts, cache, runs, options, bits);
   shaper.Run();
   return {shaper.items,        shaper.glyphs,           shaper.hyphenAfter,
-          shaper.missingCount, shaper.missingCodePoints, shaper.maxFontSize};
+          shaper.missingCount, shaper.missingCodePoints, shaper.maxFontSize,
+          shaper.clusterText};
 }
 
 std::u16string CodePoints(const Shaped& s) {
@@ -63,7 +69,7 @@ TEST(Shaper, TabIsOneSpaceOrFour) {
   const Shaped collapsed = Shape(runs);
   ASSERT_EQ(collapsed.items.size(), 3u);
   EXPECT_EQ(collapsed.items[1].codePoint, 0x20u);
-  EXPECT_EQ(collapsed.glyphs[1].text, u" ");
+  EXPECT_EQ(collapsed.Text(collapsed.glyphs[1]), u" ");
   EXPECT_TRUE(collapsed.glyphs[1].isSpace);
   EXPECT_DOUBLE_EQ(collapsed.items[1].advance, collapsed.items[1].spaceWidth);
   ComposeOptions keep;
@@ -89,14 +95,14 @@ TEST(Shaper, NoBreakSpaceIsAnOrdinaryGlyph) {
   ASSERT_EQ(s.items.size(), 3u);
   EXPECT_FALSE(s.glyphs[1].isSpace);
   EXPECT_FALSE(IsBreakingSpace(s.items[1].codePoint));
-  EXPECT_EQ(s.glyphs[1].text, u"\u00A0");
+  EXPECT_EQ(s.Text(s.glyphs[1]), u"\u00A0");
 }
 
 TEST(Shaper, LigatureIsOneItemWithBothLetters) {
   const Shaped s = Shape({{u"fix", 0, 10, 0, 0}}, {}, nullptr, test::SansFontSet());
   ASSERT_EQ(s.items.size(), 2u);
   EXPECT_EQ(s.items[0].codePoint, uint32_t('f'));
-  EXPECT_EQ(s.glyphs[0].text, u"fi");
+  EXPECT_EQ(s.Text(s.glyphs[0]), u"fi");
   const FontFace& face = test::SansFontSet()->Face(0);
   EXPECT_NE(s.glyphs[0].glyph, face.GlyphIndex('f'));
   EXPECT_DOUBLE_EQ(s.items[0].advance, face.Advance(s.glyphs[0].glyph) * 10.0 / face.Metrics().unitsPerEm);
@@ -107,8 +113,8 @@ TEST(Shaper, ClusterOfTwoGlyphsTracksOnlyItsLastGlyph) {
   ASSERT_EQ(s.items.size(), 3u);
   EXPECT_EQ(s.items[0].codePoint, uint32_t('q'));
   EXPECT_EQ(s.items[1].codePoint, uint32_t('q'));
-  EXPECT_EQ(s.glyphs[0].text, u"q\u0301");
-  EXPECT_EQ(s.glyphs[1].text, u"");
+  EXPECT_EQ(s.Text(s.glyphs[0]), u"q\u0301");
+  EXPECT_EQ(s.Text(s.glyphs[1]), u"");
   EXPECT_EQ(s.glyphs[0].letterSpacing, 0);
   EXPECT_DOUBLE_EQ(s.glyphs[1].letterSpacing, 1.0);
   EXPECT_DOUBLE_EQ(s.glyphs[2].letterSpacing, 1.0);
@@ -119,7 +125,7 @@ TEST(Shaper, SoftHyphenHasNoWidthTextOrTracking) {
   ASSERT_EQ(s.items.size(), 5u);
   EXPECT_EQ(s.items[2].codePoint, 0xADu);
   EXPECT_EQ(s.items[2].advance, 0);
-  EXPECT_EQ(s.glyphs[2].text, u"");
+  EXPECT_EQ(s.Text(s.glyphs[2]), u"");
   EXPECT_EQ(s.glyphs[2].letterSpacing, 0);
 }
 

@@ -40,7 +40,11 @@ class LineSetter {
  public:
   LineSetter(Shaper& shaper, const ComposeOptions& options, const JustificationParams& params, size_t runCount,
              ComposedParagraph& out)
-      : shaper_(shaper), options_(options), params_(params), lastLine_(runCount, -1), out_(out) {}
+      : shaper_(shaper), options_(options), params_(params), lastLine_(runCount, -1), out_(out) {
+    // The added hyphen's text, after every cluster's.
+    hyphenText_ = uint32_t(shaper_.clusterText.size());
+    shaper_.clusterText += u'-';
+  }
 
   void Set(const LineRange& range, size_t u, bool isLast) {
     const size_t n = shaper_.items.size();
@@ -115,10 +119,22 @@ class LineSetter {
     for (size_t j = 0; j < count; ++j) {
       const ShapedItem& item = items_[j];
       const ItemGlyph& record = *records_[j];
-      ComposedGlyph glyph{record.glyph, record.faceSlot, record.fontSize, pen, scale_[j] * item.advance + extra_[j],
-                          record.offsetX * scale_[j], record.offsetY, scale_[j], record.runIndex, item.codePoint,
-                          record.text, record.isSpace, item.codePoint == 0xAD, range.hyphenated && j + 1 == count,
-                          false};
+      ComposedGlyph glyph{record.glyph,
+                          record.faceSlot,
+                          record.isSpace,
+                          item.codePoint == 0xAD,
+                          range.hyphenated && j + 1 == count,
+                          false,
+                          record.fontSize,
+                          pen,
+                          scale_[j] * item.advance + extra_[j],
+                          record.offsetX * scale_[j],
+                          record.offsetY,
+                          scale_[j],
+                          record.runIndex,
+                          item.codePoint,
+                          record.textStart,
+                          record.textLength};
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
         ratioSum += (glyph.advance - record.letterSpacing) / item.spaceWidth;
         ++ratioCount;
@@ -132,8 +148,8 @@ class LineSetter {
     for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
       const ShapedItem& item = shaper_.items[i];
       const ItemGlyph& record = shaper_.glyphs[i];
-      out_.glyphs.push_back({record.glyph, record.faceSlot, record.fontSize, pen, item.advance, 0, 0, 1,
-                             record.runIndex, item.codePoint, record.text, true, false, false, true});
+      out_.glyphs.push_back({record.glyph, record.faceSlot, true, false, false, true, record.fontSize, pen, item.advance,
+                             0, 0, 1, record.runIndex, item.codePoint, record.textStart, record.textLength});
       pen += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
@@ -148,7 +164,7 @@ class LineSetter {
     const double k = last.fontSize / info.unitsPerEm;
     const double advance = info.hyphenAdvance * k;
     items_.push_back({0x2D, advance, info.spaceAdvance * k, last.fontSize, advance, false});
-    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, last.fontSize, 0, 0, last.runIndex, false, 0, u"-"};
+    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, last.fontSize, 0, 0, last.runIndex, false, 0, hyphenText_, 1};
     records_.push_back(&hyphen_);
   }
 
@@ -178,6 +194,7 @@ class LineSetter {
   std::vector<ShapedItem> items_;
   std::vector<const ItemGlyph*> records_;
   ItemGlyph hyphen_;
+  uint32_t hyphenText_ = 0;
   std::vector<size_t> spaces_;
   std::vector<double> extra_, scale_;
 };
@@ -238,6 +255,7 @@ ComposedParagraph ComposeParagraph(const FontSet& fontSet, ShapingCache& shaping
   out.lines.reserve(ranges.size());
   LineSetter setter(shaper, options, params, runs.size(), out);
   for (size_t u = 0; u < ranges.size(); ++u) setter.Set(ranges[u], u, u + 1 == ranges.size());
+  out.clusterText = std::move(shaper.clusterText);
   return out;
 }
 

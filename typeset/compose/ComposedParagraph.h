@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "typeset/FontFace.h"
@@ -19,6 +20,10 @@ namespace typeset {
 struct ComposedGlyph {
   uint16_t glyph = 0;
   uint8_t faceSlot = 0;
+  bool isSpace = false;
+  bool isSoftHyphen = false;        // not drawn; a hyphenated line shows the added hyphen
+  bool endsHyphenatedLine = false;  // the added hyphen
+  bool trailingSpace = false;       // white space after the line's end, not drawn
   double fontSize = 0;
   double x = 0;        // pen position where the glyph's advance starts
   double advance = 0;  // final: scale x shaped advance + justification extra
@@ -27,11 +32,10 @@ struct ComposedGlyph {
   double scale = 1;    // horizontal glyph scaling
   uint32_t runIndex = 0;
   uint32_t codePoint = 0;  // first character of the glyph's cluster
-  std::u16string text;     // the cluster's characters on its first glyph
-  bool isSpace = false;
-  bool isSoftHyphen = false;        // not drawn; a hyphenated line shows the added hyphen
-  bool endsHyphenatedLine = false;  // the added hyphen
-  bool trailingSpace = false;       // white space after the line's end, not drawn
+  // The cluster's characters, on its first glyph: a range of the
+  // paragraph's clusterText (ComposedParagraph::Text).
+  uint32_t textStart = 0;
+  uint32_t textLength = 0;
 };
 
 // Consecutive glyphs of one run on one line.
@@ -62,9 +66,15 @@ struct ComposedLine {
 struct ComposedParagraph {
   std::vector<ComposedLine> lines;
   std::vector<ComposedGlyph> glyphs;
+  std::u16string clusterText;               // the glyphs' texts, which they index
   int32_t missingCount = 0;                 // characters shaped as glyph 0
   std::vector<uint32_t> missingCodePoints;  // one entry per occurrence
   double maxFontSize = 0;                   // runs of size 0 or less count as 12; 0 without runs
+
+  // The characters of a glyph's cluster on its first glyph, else empty.
+  std::u16string_view Text(const ComposedGlyph& glyph) const {
+    return std::u16string_view(clusterText).substr(glyph.textStart, glyph.textLength);
+  }
 };
 
 // Composes a paragraph. Reentrant: any number of threads may compose at once

@@ -75,6 +75,7 @@ void Shaper::Run() {
   for (const auto& run : runs_) units += run.text.size();
   items.reserve(units);
   glyphs.reserve(units);
+  clusterText.reserve(units + 1);
   hyphenAfter.reserve(units);
 
   for (uint32_t r = 0; r < runs_.size(); ++r) {
@@ -160,7 +161,8 @@ void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t ru
     advance = width * k;
   }
   ShapedItem item{codePoint, advance, info.spaceAdvance * k, size, info.hyphenAdvance * k, false};
-  ItemGlyph record{glyph, slot, size, 0, 0, runIndex, true, 0, std::u16string(1, char16_t(codePoint))};
+  ItemGlyph record{glyph, slot, size, 0, 0, runIndex, true, 0, uint32_t(clusterText.size()), 1};
+  clusterText += char16_t(codePoint);
   if (extra != 0) {
     item.advance += extra;
     record.letterSpacing = extra;
@@ -207,9 +209,12 @@ void Shaper::FlushPending() {
 
     ShapedItem item{c, softHyphen ? 0.0 : g.advance * k, info.spaceAdvance * k, pendingSize_, info.hyphenAdvance * k,
                     false};
-    ItemGlyph record{g.glyph, pendingSlot_, pendingSize_, g.offsetX * k, g.offsetY * k, segment.runIndex, false, 0, {}};
+    ItemGlyph record{g.glyph, pendingSlot_, pendingSize_, g.offsetX * k, g.offsetY * k, segment.runIndex, false, 0, 0, 0};
     if (!softHyphen && !(i > 0 && shaped_[i - 1].cluster == g.cluster)) {
-      record.text.assign(pending_, clusterStart, clusterEnd - clusterStart);
+      const size_t units = std::min(clusterEnd - clusterStart, length - clusterStart);  // as string::assign clamps
+      record.textStart = uint32_t(clusterText.size());
+      record.textLength = uint32_t(units);
+      clusterText.append(pending_, clusterStart, units);
     }
     const bool lastOfCluster = i + 1 == count || shaped_[i + 1].cluster != g.cluster;
     if (lastOfCluster && !softHyphen) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +36,10 @@ struct ItemGlyph {
   uint32_t runIndex = 0;
   bool isSpace = false;
   double letterSpacing = 0;  // tracking included in the advance
-  std::u16string text;       // the cluster's characters on its first glyph
+  // The cluster's characters on its first glyph: a range of the shaper's
+  // clusterText.
+  uint32_t textStart = 0;
+  uint32_t textLength = 0;
 };
 
 // Measures of the face in one slot, in design units.
@@ -66,6 +70,10 @@ class Shaper {
 
   void Run();
 
+  std::u16string_view Text(const ItemGlyph& glyph) const {
+    return std::u16string_view(clusterText).substr(glyph.textStart, glyph.textLength);
+  }
+
   // The measures of a slot's face, filled on first use.
   const FaceInfo& FaceInfoFor(uint8_t slot);
 
@@ -73,6 +81,7 @@ class Shaper {
   std::vector<ShapedItem> items;
   std::vector<ItemGlyph> glyphs;
   std::vector<bool> hyphenAfter;  // a hyphenation point follows the item's cluster
+  std::u16string clusterText;     // the glyphs' texts, one after another
   int32_t missingCount = 0;
   std::vector<uint32_t> missingCodePoints;  // one entry per occurrence
   double maxFontSize = 0;                   // largest run size used; 0 without runs

@@ -30,8 +30,8 @@ bool IsInvisibleFormat(char16_t c) {
   return (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
-std::u16string WithoutInvisibleFormat(const std::u16string& text) {
-  if (std::none_of(text.begin(), text.end(), IsInvisibleFormat)) return text;
+std::u16string WithoutInvisibleFormat(std::u16string_view text) {
+  if (std::none_of(text.begin(), text.end(), IsInvisibleFormat)) return std::u16string(text);
   std::u16string kept;
   for (char16_t c : text)
     if (!IsInvisibleFormat(c)) kept += c;
@@ -40,8 +40,10 @@ std::u16string WithoutInvisibleFormat(const std::u16string& text) {
 
 // A glyph that PlaceGlyphRuns writes: drawn, and not one that stands only
 // for invisible format characters.
-bool Shown(const ComposedGlyph& g) {
-  return Drawn(g) && (g.text.empty() || !std::all_of(g.text.begin(), g.text.end(), IsInvisibleFormat));
+bool Shown(const ComposedParagraph& p, const ComposedGlyph& g) {
+  if (!Drawn(g)) return false;
+  const std::u16string_view text = p.Text(g);
+  return text.empty() || !std::all_of(text.begin(), text.end(), IsInvisibleFormat);
 }
 
 bool LineCounts(const ComposedParagraph& p, const ComposedLine& line) {
@@ -88,7 +90,7 @@ int32_t WinAnsiCodeFor(const BookPdfWriter& writer, FontResource& resource, cons
   return code;
 }
 
-void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, const std::u16string& text) {
+void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, std::u16string_view text) {
   if (code >= 0) {
     // A code stands for one glyph of the face: its character's.
     if (!resource.codeRecorded[uint8_t(code)]) {
@@ -192,14 +194,15 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   uint32_t fontIndex = 0;
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
     const ComposedGlyph& glyph = paragraph.glyphs[g];
-    if (!Shown(glyph)) continue;
+    if (!Shown(paragraph, glyph)) continue;
     if (glyph.faceSlot != lastSlot) {
       lastSlot = glyph.faceSlot;
       face = &fontSet->Face(glyph.faceSlot);
       fontIndex = FontResourceFor(*face);
     }
-    const int32_t code = WinAnsiCodeFor(*this, fonts[fontIndex], *face, glyph.text, glyph.glyph);
-    RecordGlyph(fonts[fontIndex], code, glyph.glyph, glyph.text);
+    const std::u16string_view glyphText = paragraph.Text(glyph);
+    const int32_t code = WinAnsiCodeFor(*this, fonts[fontIndex], *face, glyphText, glyph.glyph);
+    RecordGlyph(fonts[fontIndex], code, glyph.glyph, glyphText);
     if (run.glyphs.empty()) {
       run.x = x + glyph.x;
       firstFont = code >= 0 ? fonts[fontIndex].winAnsiName : fonts[fontIndex].name;
@@ -208,7 +211,7 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
     run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
                           glyph.advance,
                           PdfWidth(fonts[fontIndex], *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
-    if (!pdfOnly) text += glyph.text;
+    if (!pdfOnly) text += glyphText;
     last = &glyph;
   }
   if (!last) return;
@@ -277,7 +280,7 @@ std::vector<PlacedWord> PlacedWords(const ComposedParagraph& paragraph, const Co
   double size = 0;
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
     const ComposedGlyph& glyph = paragraph.glyphs[g];
-    if (!Shown(glyph)) continue;
+    if (!Shown(paragraph, glyph)) continue;
     if (glyph.isSpace) {
       inWord = false;
     } else {
@@ -290,7 +293,7 @@ std::vector<PlacedWord> PlacedWords(const ComposedParagraph& paragraph, const Co
       word.end = index + 1;
       word.mixedSizes = word.mixedSizes || glyph.fontSize != size;
       if (glyph.endsHyphenatedLine) word.hyphenated = true;
-      else word.text += WithoutInvisibleFormat(glyph.text);
+      else word.text += WithoutInvisibleFormat(paragraph.Text(glyph));
     }
     ++index;
   }
