@@ -43,7 +43,10 @@ std::u16string WithoutInvisibleFormat(std::u16string_view text) {
 bool Shown(const ComposedParagraph& p, const ComposedGlyph& g) {
   if (!Drawn(g)) return false;
   const std::u16string_view text = p.Text(g);
-  return text.empty() || !std::all_of(text.begin(), text.end(), IsInvisibleFormat);
+  if (text.empty()) return true;
+  for (char16_t c : text)
+    if (!IsInvisibleFormat(c)) return true;
+  return false;
 }
 
 bool LineCounts(const ComposedParagraph& p, const ComposedLine& line) {
@@ -293,7 +296,9 @@ std::vector<PlacedWord> PlacedWords(const ComposedParagraph& paragraph, const Co
       word.end = index + 1;
       word.mixedSizes = word.mixedSizes || glyph.fontSize != size;
       if (glyph.endsHyphenatedLine) word.hyphenated = true;
-      else word.text += WithoutInvisibleFormat(paragraph.Text(glyph));
+      else
+        for (char16_t c : paragraph.Text(glyph))
+          if (!IsInvisibleFormat(c)) word.text += c;
     }
     ++index;
   }
@@ -403,13 +408,33 @@ void JoinBrokenWord(TextRunOp& before, const ComposedParagraph& paragraph, size_
   SetActualText(after, tail.front().first, tail.front().end, u"");
 }
 
+// True when the last word PlacedWords finds on the line ends in U+002D,
+// found without making the line's words.
+bool LastWordEndsInHyphen(const ComposedParagraph& paragraph, const ComposedLine& line) {
+  bool inWord = false;
+  for (uint64_t g = std::min<uint64_t>(line.endGlyph, paragraph.glyphs.size()); g-- > line.firstGlyph;) {
+    const ComposedGlyph& glyph = paragraph.glyphs[g];
+    if (!Shown(paragraph, glyph)) continue;
+    if (glyph.isSpace) {
+      if (inWord) return false;  // the word shows no characters
+      continue;
+    }
+    inWord = true;
+    if (glyph.endsHyphenatedLine) continue;
+    const std::u16string_view text = paragraph.Text(glyph);
+    for (size_t i = text.size(); i-- > 0;)
+      if (!IsInvisibleFormat(text[i])) return text[i] == u'-';
+  }
+  return false;
+}
+
 // A line that ends with a hyphen of the text before a space or the
 // paragraph's end ("Dear Sir,--", "said --") would read to extractors as a
 // word they should join with the next line's first: its last word carries a
 // blank after it, which keeps the two apart.
 void KeepFinalDash(TextRunOp& run, const ComposedParagraph& paragraph, size_t lineIndex) {
   const ComposedLine& line = paragraph.lines[lineIndex];
-  if (line.hyphenated || EndsInsideWord(paragraph, line)) return;
+  if (line.hyphenated || EndsInsideWord(paragraph, line) || !LastWordEndsInHyphen(paragraph, line)) return;
   const std::vector<PlacedWord> words = PlacedWords(paragraph, line);
   if (words.empty() || !words.back().text.ends_with(u'-')) return;
   std::u16string text = words.back().text;
