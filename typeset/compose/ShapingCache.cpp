@@ -22,18 +22,18 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
   const size_t hash = KeyHash()(key);
   Shard& shard = shards_[(hash >> 56) % kShardCount];
   {
-    std::lock_guard lock(shard.mutex);
+    std::shared_lock lock(shard.mutex);
     if (auto it = shard.entries.find(key); it != shard.entries.end()) {
-      ++shard.hits;
+      shard.hits.fetch_add(1, std::memory_order_relaxed);
       out = it->second;
       return;
     }
-    ++shard.misses;
   }
+  shard.misses.fetch_add(1, std::memory_order_relaxed);
   // Shape outside the lock: other threads keep using the shard meanwhile.
   face.Shape(text.data(), text.size(), out);
   if (size_.load(std::memory_order_relaxed) >= kEntryLimit) Clear();
-  std::lock_guard lock(shard.mutex);
+  std::unique_lock lock(shard.mutex);
   if (shard.entries.try_emplace(Key{key.face, std::u16string(text)}, out).second) {
     size_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -41,7 +41,7 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
 
 void ShapingCache::Clear() {
   for (auto& shard : shards_) {
-    std::lock_guard lock(shard.mutex);
+    std::unique_lock lock(shard.mutex);
     size_.fetch_sub(shard.entries.size(), std::memory_order_relaxed);
     shard.entries.clear();
   }
@@ -49,19 +49,13 @@ void ShapingCache::Clear() {
 
 uint64_t ShapingCache::Hits() const {
   uint64_t total = 0;
-  for (auto& shard : shards_) {
-    std::lock_guard lock(shard.mutex);
-    total += shard.hits;
-  }
+  for (auto& shard : shards_) total += shard.hits.load(std::memory_order_relaxed);
   return total;
 }
 
 uint64_t ShapingCache::Misses() const {
   uint64_t total = 0;
-  for (auto& shard : shards_) {
-    std::lock_guard lock(shard.mutex);
-    total += shard.misses;
-  }
+  for (auto& shard : shards_) total += shard.misses.load(std::memory_order_relaxed);
   return total;
 }
 

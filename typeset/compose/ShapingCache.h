@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +18,8 @@ namespace typeset {
 
 // Safe to use from several threads at once: entries are spread over shards,
 // each with its own lock, so threads shaping different words rarely meet and
-// no lock covers the whole cache on a lookup. The cache holds at most about
+// no lock covers the whole cache on a lookup. Lookups share a shard's lock,
+// so threads finding the same common word never wait for each other. The cache holds at most about
 // kEntryLimit entries; a miss that finds it full empties it first.
 class ShapingCache {
  public:
@@ -62,10 +64,10 @@ class ShapingCache {
   };
   static constexpr size_t kShardCount = 16;
   struct alignas(64) Shard {
-    mutable std::mutex mutex;
+    mutable std::shared_mutex mutex;
     std::unordered_map<Key, std::vector<ShapedGlyph>, KeyHash, KeyEqual> entries;
-    uint64_t hits = 0;
-    uint64_t misses = 0;
+    std::atomic<uint64_t> hits{0};
+    std::atomic<uint64_t> misses{0};
   };
 
   std::array<Shard, kShardCount> shards_;
