@@ -169,6 +169,10 @@ class LineSetter {
   }
 
   void AddSegments(ComposedLine& line, size_t u) {
+    size_t count = 0;
+    for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi)
+      count += gi == line.firstGlyph || out_.glyphs[gi].runIndex != out_.glyphs[gi - 1].runIndex;
+    line.segments.reserve(count);
     for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi) {
       const ComposedGlyph& glyph = out_.glyphs[gi];
       if (line.segments.empty() || line.segments.back().runIndex != glyph.runIndex) {
