@@ -119,28 +119,16 @@ class LineSetter {
     for (size_t j = 0; j < count; ++j) {
       const ShapedItem& item = items_[j];
       const ItemGlyph& record = *records_[j];
-      ComposedGlyph glyph{record.glyph,
-                          record.faceSlot,
-                          record.isSpace,
-                          item.codePoint == 0xAD,
-                          range.hyphenated && j + 1 == count,
-                          false,
-                          record.fontSize,
-                          pen,
-                          scale_[j] * item.advance + extra_[j],
-                          record.offsetX * scale_[j],
-                          record.offsetY,
-                          scale_[j],
-                          record.runIndex,
-                          item.codePoint,
-                          record.textStart,
-                          record.textLength};
+      const ComposedGlyph glyph{record.glyph, record.faceSlot, record.isSpace, item.codePoint == 0xAD,
+                                range.hyphenated && j + 1 == count, false, record.fontSize, pen,
+                                scale_[j] * item.advance + extra_[j], record.offsetX * scale_[j], record.offsetY,
+                                scale_[j], record.runIndex, item.codePoint, record.textStart, record.textLength};
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
         ratioSum += (glyph.advance - record.letterSpacing) / item.spaceWidth;
         ++ratioCount;
       }
       pen += glyph.advance;
-      out_.glyphs.push_back(std::move(glyph));
+      out_.glyphs.push_back(glyph);
     }
     line.endX = pen;
     line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
