@@ -77,6 +77,12 @@ void Shaper::Run() {
   glyphs.reserve(units);
   clusterText.reserve(units + 1);
   hyphenAfter.reserve(units);
+  // Room for a long word's shaping, so the scratch buffers grow rarely.
+  constexpr size_t kWordRoom = 64;
+  pending_.reserve(kWordRoom);
+  shaped_.reserve(kWordRoom);
+  clusterEnds_.reserve(kWordRoom);
+  stack_.reserve(kWordRoom);
 
   for (uint32_t r = 0; r < runs_.size(); ++r) {
     const TextRun& run = runs_[r];

@@ -63,11 +63,13 @@ class ShapingCache {
     }
   };
   static constexpr size_t kShardCount = 16;
+  // The lock and counters, which every lookup writes, sit on another cache
+  // line than the map's own fields, which every lookup reads.
   struct alignas(64) Shard {
     mutable std::shared_mutex mutex;
-    std::unordered_map<Key, std::vector<ShapedGlyph>, KeyHash, KeyEqual> entries;
     std::atomic<uint64_t> hits{0};
     std::atomic<uint64_t> misses{0};
+    alignas(64) std::unordered_map<Key, std::vector<ShapedGlyph>, KeyHash, KeyEqual> entries;
   };
 
   std::array<Shard, kShardCount> shards_;
