@@ -3,6 +3,7 @@
 #include "typeset/HarfBuzzFace.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -154,6 +155,7 @@ class HarfBuzzFace final : public FontFace {
     hb_font_set_scale(font_, upem, upem);
     hb_font_make_immutable(font_);
     loadedFromFile = fromFile;
+    for (auto& glyph : directGlyphs_) glyph.store(-1, std::memory_order_relaxed);
   }
   ~HarfBuzzFace() override {
     hb_font_destroy(font_);
@@ -179,6 +181,18 @@ class HarfBuzzFace final : public FontFace {
   }
 
   uint16_t GlyphIndex(uint32_t codePoint) const override {
+    // The common letters are looked up without the lock, which the threads
+    // composing paragraphs would otherwise take turns at.
+    if (codePoint < kDirectCodePoints) {
+      int32_t glyph = directGlyphs_[codePoint].load(std::memory_order_relaxed);
+      if (glyph < 0) {
+        hb_codepoint_t found = 0;
+        if (!hb_font_get_nominal_glyph(font_, codePoint, &found) || found > 0xFFFF) found = 0;
+        glyph = int32_t(found);
+        directGlyphs_[codePoint].store(glyph, std::memory_order_relaxed);
+      }
+      return uint16_t(glyph);
+    }
     std::lock_guard lock(mutex_);
     if (auto it = glyphs_.find(codePoint); it != glyphs_.end()) return it->second;
     hb_codepoint_t glyph = 0;
@@ -282,8 +296,13 @@ class HarfBuzzFace final : public FontFace {
   const FaceMetrics metrics_;
   const uint64_t id_;
 
+  // Glyphs of code points below kDirectCodePoints (Latin, Greek and
+  // Cyrillic); -1 until looked up.
+  static constexpr uint32_t kDirectCodePoints = 0x530;
+  mutable std::array<std::atomic<int32_t>, kDirectCodePoints> directGlyphs_;
+
   mutable std::mutex mutex_;
-  mutable std::unordered_map<uint32_t, uint16_t, Fnv1aHash> glyphs_;
+  mutable std::unordered_map<uint32_t, uint16_t, Fnv1aHash> glyphs_;  // the other code points
   mutable std::vector<int32_t> advances_;
   mutable std::unordered_map<uint32_t, GlyphProfile, Fnv1aHash> profiles_;
 
