@@ -234,6 +234,8 @@ std::string CollapseWhitespace(std::string_view text) {
 }
 
 std::string FlattenMarkdownLinks(std::string_view text) {
+  // Most paragraphs hold no link, picture or entity: only their spaces change.
+  if (text.find_first_of("[&") == std::string_view::npos) return CollapseWhitespace(text);
   return CollapseWhitespace(DecodeHtmlEntities(FlattenLinks(FlattenPictures(text))));
 }
 
