@@ -101,7 +101,10 @@ void Shaper::Run() {
         at += length;
         continue;
       }
-      if (!IsCombiningMark(c)) current = ResolveFaceSlot(slot, c);
+      if (!IsCombiningMark(c)) {
+        const uint8_t known = c < kTableCodePoints ? slotTable_[slot][c] : kUnknownSlot;
+        current = known != kUnknownSlot ? known : ResolveFaceSlot(slot, c);
+      }
       if (!pending_.empty() && (current != pendingSlot_ || size != pendingSize_)) FlushPending();
       if (pending_.empty()) {
         pendingSlot_ = current;
@@ -111,7 +114,8 @@ void Shaper::Run() {
           at != segments_.back().runOffset + segments_.back().length) {
         segments_.push_back({r, pending_.size(), at, 0});
       }
-      pending_.append(text.substr(at, length));
+      if (length == 1) pending_.push_back(text[at]);
+      else pending_.append(text.data() + at, length);
       segments_.back().length += length;
       at += length;
     }
