@@ -208,11 +208,16 @@ void Shaper::FlushPending() {
     stack_.push_back(i);
   }
 
+  // A word of one run, the usual stretch, is one segment.
+  const bool oneSegment = segments_.size() == 1;
+  const auto segmentAt = [&](size_t index) -> const PendingSegment& {
+    return oneSegment ? segments_.front() : SegmentAt(index);
+  };
   for (size_t i = 0; i < count; ++i) {
     const ShapedGlyph& g = shaped_[i];
     const size_t clusterEnd = clusterEnds_[i];
     const size_t clusterStart = std::min<size_t>(size_t(std::max(0, g.cluster)), length - 1);
-    const PendingSegment& segment = SegmentAt(clusterStart);
+    const PendingSegment& segment = segmentAt(clusterStart);
     size_t units = 1;
     const uint32_t c = CodePointAt(pending_, clusterStart, &units);
     const bool softHyphen = c == 0xAD;
@@ -224,7 +229,8 @@ void Shaper::FlushPending() {
       const size_t units = std::min(clusterEnd - clusterStart, length - clusterStart);  // as string::assign clamps
       record.textStart = uint32_t(clusterText.size());
       record.textLength = uint32_t(units);
-      clusterText.append(pending_, clusterStart, units);
+      if (units == 1) clusterText.push_back(pending_[clusterStart]);
+      else clusterText.append(pending_, clusterStart, units);
     }
     const bool lastOfCluster = i + 1 == count || shaped_[i + 1].cluster != g.cluster;
     if (lastOfCluster && !softHyphen) {
@@ -240,7 +246,7 @@ void Shaper::FlushPending() {
     }
     bool hyphen = false;
     if (hyphenBits_ && clusterEnd > 0) {
-      const PendingSegment& last = SegmentAt(clusterEnd - 1);
+      const PendingSegment& last = segmentAt(clusterEnd - 1);
       const size_t p = clusterEnd - 1 - last.pendingStart + last.runOffset;
       if (last.runIndex < hyphenBits_->size()) {
         const auto& bits = (*hyphenBits_)[last.runIndex];
