@@ -100,6 +100,12 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
     itemMap.push_back(shapedIndex);
   };
   int64_t interword = -1;  // index of the latest interword break item
+  // A box's elasticity per unit of its space width and advance.
+  const double trackingStretch = std::max(0.0, params.trackingMax - params.trackingNormal);
+  const double trackingShrink = std::max(0.0, params.trackingNormal - params.trackingMin);
+  const double expansionNormal = std::max(0.01, params.expansionNormal);
+  const double expansionStretch = std::max(0.0, params.expansionMax - params.expansionNormal);
+  const double expansionShrink = std::max(0.0, params.expansionNormal - params.expansionMin);
   for (size_t b = 0; b < n; ++b) {
     const ShapedItem& item = shaped[b];
     double rightHang = 0;
@@ -159,15 +165,13 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
     LineBreakItem box;
     box.kind = kBox;
     box.width = item.advance;
-    const auto [leftFactor, rightFactor] = ProtrusionFactors(c);
+    const auto [leftFactor, rightFactor] = params.protrusion ? ProtrusionFactors(c) : std::pair<double, double>{};
     if (params.protrusion) box.protrusion = leftFactor * item.advance;
     if (params.justified) {
       const double s = item.spaceWidth;
-      const double a = item.advance / std::max(0.01, params.expansionNormal);
-      box.stretch = {0, std::max(0.0, params.trackingMax - params.trackingNormal) * s,
-                     std::max(0.0, params.expansionMax - params.expansionNormal) * a};
-      box.shrink = {0, std::max(0.0, params.trackingNormal - params.trackingMin) * s,
-                    std::max(0.0, params.expansionNormal - params.expansionMin) * a};
+      const double a = item.advance / expansionNormal;
+      box.stretch = {0, trackingStretch * s, expansionStretch * a};
+      box.shrink = {0, trackingShrink * s, expansionShrink * a};
     }
     add(box, b);
     if (b + 1 >= n || IsBreakingSpace(shaped[b + 1].codePoint)) continue;
