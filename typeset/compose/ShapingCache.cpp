@@ -33,10 +33,15 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
   // Shape outside the lock: other threads keep using the shard meanwhile.
   face.Shape(text.data(), text.size(), out);
   if (size_.load(std::memory_order_relaxed) >= kEntryLimit) Clear();
+  // The entry is allocated before the lock is taken, so that threads looking
+  // words up never wait on an allocation; one that lost the race to store
+  // the same word is freed after the lock.
+  decltype(shard.entries) made;
+  auto node = made.extract(made.try_emplace(Key{key.face, std::u16string(text)}, out).first);
   std::unique_lock lock(shard.mutex);
-  if (shard.entries.try_emplace(Key{key.face, std::u16string(text)}, out).second) {
-    size_.fetch_add(1, std::memory_order_relaxed);
-  }
+  const auto stored = shard.entries.insert(std::move(node));
+  lock.unlock();
+  if (stored.inserted) size_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ShapingCache::Clear() {
