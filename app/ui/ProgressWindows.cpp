@@ -11,7 +11,6 @@
 #include <exception>
 #include <thread>
 
-#include "app/ui/ProgressModel.h"
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
