@@ -240,6 +240,7 @@ TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
   EXPECT_NE(notes.find("the inside margin of this file is 0.000 in (0.0 pt)"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("inf"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("nan"), std::string::npos) << notes;
+}
 
 // What a progress window was told and how it was pumped.
 struct SeenProgress {
