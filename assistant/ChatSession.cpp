@@ -155,6 +155,7 @@ std::optional<ChatRequestTracker::Done> ChatRequestTracker::Finish(std::uint64_t
       done.status = error.empty() ? u"Request failed." : error;
       done.error = true;
     }
+    done.incomplete = !result.ok && !done.text.empty();
     return done;
   }
   done.turn = regenerateIndex_;
@@ -172,6 +173,7 @@ std::optional<ChatRequestTracker::Done> ChatRequestTracker::Finish(std::uint64_t
     done.status = error.empty() ? u"Regenerate failed - original answer kept." : error;
     done.error = true;
   }
+  done.incomplete = result.cancelled && !text.empty();
   done.text = std::move(text);
   return done;
 }

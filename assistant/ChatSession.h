@@ -99,6 +99,9 @@ class ChatRequestTracker {
     std::u16string status;
     bool error = false;
     std::u16string servedModel;  // empty when the reply named none
+    // `text` is what streamed of a reply that stopped before the model
+    // finished it (an error, a dropped connection, Cancel) and is stored.
+    bool incomplete = false;
   };
   // None for a stale done message or while idle; the tracker is idle after.
   std::optional<Done> Finish(std::uint64_t generation, const llm::ChatResult& result);

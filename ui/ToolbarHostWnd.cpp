@@ -88,6 +88,21 @@ ToolbarHostColors MakeToolbarHostColors(int) {
   return {0xF8F8F8, 0xDADADA, 0xF9F2EC, 0xE3C4AA, 0xF5E8DE, 0xF8ECE2, 0xDABA9E, 0x969696, 0x1E1E1E, 0x8C8C8C, 0x484848};
 }
 
+ToolbarHostColors MakePaneToolbarColors(const ThemePalette& palette, ColorRef back, ColorRef line) {
+  const ColorRef hover = palette.SelectionBack;
+  const ColorRef frame = palette.Accent;
+  // Dark greys read on the light themes' backs; the theme's text where they
+  // would not.
+  const auto readable = [&](ColorRef text) {
+    for (const ColorRef fill : {back, hover}) {
+      if (ContrastRatio(text, fill) < kBodyTextContrast) return palette.Text;
+    }
+    return text;
+  };
+  return {back,  line, hover, frame, hover, hover, frame, palette.SecondaryText, readable(MakeColor(30, 30, 30)),
+          MakeColor(140, 140, 140), readable(MakeColor(72, 72, 72))};
+}
+
 CToolbarHostWnd::CToolbarHostWnd(wxWindow* parent, wxWindowID id)
     : CairoWindow(parent, id, wxDefaultPosition, wxSize(0, 0), wxCLIP_SIBLINGS | wxCLIP_CHILDREN) {
   SetLabel("ToolbarHost");

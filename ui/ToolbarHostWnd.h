@@ -16,6 +16,7 @@
 #include "platform/ui/CairoWindow.h"
 #include "ui/Color.h"
 #include "ui/TextMeasurer.h"
+#include "ui/Theme.h"
 #include "ui/ToolbarLayout.h"
 
 namespace ui {
@@ -26,6 +27,11 @@ namespace ui {
 // glyphs. Set 0 is the default light look.
 using ToolbarHostColors = std::array<ColorRef, 11>;
 ToolbarHostColors MakeToolbarHostColors(int set);
+// The colours of a toolbar inside a pane, from the pane's theme: `back` and
+// `line` behind and under it, hover, press and checked looks from the
+// selection and accent colours, and texts that read at kBodyTextContrast on
+// the back and on each of those fills.
+ToolbarHostColors MakePaneToolbarColors(const ThemePalette& palette, ColorRef back, ColorRef line);
 
 class CToolbarHostWnd : public platform::ui::CairoWindow {
  public:

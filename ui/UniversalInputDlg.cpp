@@ -61,20 +61,7 @@ bool CUniversalUXInputDlg::CreateForm() {
   SetEscapeId(wxID_CANCEL);
   Bind(wxEVT_BUTTON, &CUniversalUXInputDlg::OnButton, this);
   Bind(wxEVT_MOUSEWHEEL, &CUniversalUXInputDlg::OnWheel, this);
-  // OK is the default button: Enter presses it from every field, multi-line
-  // ones included (they take no Enter of their own). Escape presses Cancel:
-  // wx's own Escape handling looks for a native button, and these are drawn.
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
-    if ((enter || key == WXK_ESCAPE) && !event.HasAnyModifiers()) {
-      wxCommandEvent press(wxEVT_BUTTON, enter ? wxID_OK : wxID_CANCEL);
-      press.SetEventObject(enter ? ok_ : cancel_);
-      GetEventHandler()->ProcessEvent(press);
-      return;
-    }
-    event.Skip();
-  });
+  Bind(wxEVT_CHAR_HOOK, &CUniversalUXInputDlg::OnCharHook, this);
   for (auto type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
                     wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_CHANGED}) {
     Bind(type, [this](wxScrollEvent& event) {
@@ -104,6 +91,33 @@ bool CUniversalUXInputDlg::CreateForm() {
   Move(placed.GetPosition());
   built_ = true;
   return true;
+}
+
+void CUniversalUXInputDlg::OnCharHook(wxKeyEvent& event) {
+  // The buttons are drawn, not native: wx's own Enter and Escape handling
+  // would look for native ones, so the keys press them here.
+  const int key = event.GetKeyCode();
+  const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+  const int modifiers = event.GetModifiers();
+  bool press = false;
+  if (enter && modifiers == wxMOD_CONTROL) press = true;
+  // A writer types a list into a multi-line text: there Enter is a new line.
+  if (enter && modifiers == wxMOD_NONE) press = !IsMultiLineEditor(event.GetEventObject());
+  if (key == WXK_ESCAPE && modifiers == wxMOD_NONE) press = true;
+  if (!press) {
+    event.Skip();
+    return;
+  }
+  wxCommandEvent click(wxEVT_BUTTON, enter ? wxID_OK : wxID_CANCEL);
+  click.SetEventObject(enter ? ok_ : cancel_);
+  GetEventHandler()->ProcessEvent(click);
+}
+
+bool CUniversalUXInputDlg::IsMultiLineEditor(const wxObject* window) const {
+  for (const auto& row : rows) {
+    if (row->kind == kFieldMultiLine && row->edit && row->edit->multiLine && row->edit->multiLine == window) return true;
+  }
+  return false;
 }
 
 wxSize CUniversalUXInputDlg::ScreenRoom() const {

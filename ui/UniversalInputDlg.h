@@ -80,6 +80,11 @@ class CUniversalUXInputDlg : public wxDialog {
   void UpdateSelectorText(UXInputRow& row);
   void OnButton(wxCommandEvent& event);
   void OnWheel(wxMouseEvent& event);
+  // Enter presses OK, Ctrl+Enter too; in a multi-line text Enter starts a
+  // new line and only Ctrl+Enter confirms. Escape presses Cancel.
+  void OnCharHook(wxKeyEvent& event);
+  // `window` is the editor of a multi-line text field.
+  bool IsMultiLineEditor(const wxObject* window) const;
   // The client area the form may take on its screen, less its frame.
   wxSize ScreenRoom() const;
   void ShowChildInRows(wxWindow* child);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "assistant/ChatMarkdown.h"
+#include "assistant/ui/IncompleteReplyNote.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/UiMailbox.h"
@@ -388,6 +389,7 @@ void CChatPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor, bool tran
     e->MarkerSetBackground(kUserMarker, Wx(colours.userBack));
     e->MarkerSetBackground(kAssistantMarker, Wx(colours.assistantBack));
     e->SetCaretStyle(wxSTC_CARETSTYLE_INVISIBLE);
+    StyleIncompleteReplyNote(*e, palette_);
   } else {
     cueColour_ = colours.cue;
   }
@@ -469,6 +471,7 @@ void CChatPane::AttachDocument(CBrindlecastDoc* doc) {
   if (doc != doc_) {
     doc_ = doc;
     CancelRequest();
+    incompleteReplies_.clear();
     RebuildTranscript();
     return;
   }
@@ -486,8 +489,12 @@ void CChatPane::RebuildTranscript(bool keepFirstVisibleLine) {
   }
   e->MarkerDeleteAll(kUserMarker);
   e->MarkerDeleteAll(kAssistantMarker);
+  e->AnnotationClearAll();
   if (doc_) {
-    for (const KeyedText& turn : doc_->book.chatMessages) AppendTurn(turn.key, turn.text);
+    for (const KeyedText& turn : doc_->book.chatMessages) {
+      AppendTurn(turn.key, turn.text);
+      if (!IsUserTurn(turn) && incompleteReplies_.count(turn.text) != 0) MarkIncompleteReply(e->GetLength() - 2);
+    }
   }
   turnCountAtRebuild_ = doc_ ? doc_->book.chatMessages.size() : 0;
   if (keepFirstVisibleLine) {
@@ -520,6 +527,18 @@ void CChatPane::AppendTurn(std::int32_t role, std::u16string_view text) {
   const std::string utf8 = platform::Utf16ToUtf8(text) + "\n\n";
   AppendStreamText(utf8);
   StyleMarkdown(start, utf8);
+}
+
+bool CChatPane::TranscriptShowsEnd() const {
+  wxStyledTextCtrl* e = transcript_->editor;
+  const int lastLine = e->GetLineCount() - 1;
+  const int lastDisplayLine = e->VisibleFromDocLine(lastLine) + e->WrapCount(lastLine) - 1;
+  return lastDisplayLine <= e->GetFirstVisibleLine() + e->LinesOnScreen();
+}
+
+void CChatPane::MarkIncompleteReply(int end) {
+  wxStyledTextCtrl* e = transcript_->editor;
+  ShowIncompleteReplyNote(*e, e->LineFromPosition(std::max(0, end - 1)));
 }
 
 void CChatPane::AppendStreamText(const std::string& utf8) {
@@ -585,13 +604,7 @@ int CChatPane::FindTurnHeaderLine(int index) const {
 // ---- Message tools ----
 
 void CChatPane::BuildMessageTools(int role) {
-  ::ui::ToolbarHostColors colors{};
-  const int roles[] = {18, 19, 2, 5, 2, 2, 5, 11};
-  for (int i = 0; i < 8; ++i) colors[i] = Role(palette_, roles[i]);
-  colors[8] = MakeColor(30, 30, 30);
-  colors[9] = MakeColor(140, 140, 140);
-  colors[10] = MakeColor(72, 72, 72);
-  tools_->colors = colors;
+  tools_->colors = ::ui::MakePaneToolbarColors(palette_, palette_.InputBack, palette_.InputBorder);
   std::vector<::ui::ToolbarButtonSpec> specs;
   const auto add = [&specs](int command, const char16_t* icon, const char16_t* label, const char16_t* tip) {
     if (!specs.empty()) specs.push_back(::ui::MakeToolbarSeparator(4));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "assistant/ChatSession.h"
@@ -163,8 +164,13 @@ class CChatPane : public wxWindow {
   void AppendTurnHeader(std::int32_t role);
   void AppendTurn(std::int32_t role, std::u16string_view text);
   void AppendStreamText(const std::string& utf8);
+  // Puts the incomplete-reply note under the answer whose text ends at
+  // transcript position `end`.
+  void MarkIncompleteReply(int end);
   void StyleMarkdown(int start, std::string_view utf8);
   void ScrollTranscriptToEnd();
+  // The transcript's last display line is on screen: streamed text follows.
+  bool TranscriptShowsEnd() const;
   void ScrollLastLineToBottom();
   void OnIdle(wxIdleEvent& event);
   // Appends a user turn to the document and the transcript.
@@ -225,6 +231,10 @@ class CChatPane : public wxWindow {
   bool scrollToEndPending_ = false;  // the end is kept at the bottom until the view settles
   int stableScrolls_ = 0;
   bool rebuildAfterRequest_ = false;  // a message was added while a reply streamed
+  // The texts of this document's answers that stopped before the model
+  // finished them; the book keeps no such mark, so it lasts while the pane
+  // shows the document.
+  std::set<std::u16string> incompleteReplies_;
   ::ui::ColorRef cueColour_ = 0x808080;
 };
 

@@ -158,9 +158,7 @@ void CChatPane::OnChatChunk(std::uint64_t generation, const std::u16string& chun
   }
   const std::string utf8 = platform::Utf16ToUtf8(step->text);
   if (!regenerating) {
-    const int lastLine = e->GetLineCount() - 1;
-    const int lastDisplayLine = e->VisibleFromDocLine(lastLine) + e->WrapCount(lastLine) - 1;
-    const bool follow = lastDisplayLine <= e->GetFirstVisibleLine() + e->LinesOnScreen();
+    const bool follow = TranscriptShowsEnd();
     AppendStreamText(utf8);
     if (follow) ScrollTranscriptToEnd();
   } else if (insertPosition_ >= 0) {
@@ -189,10 +187,18 @@ void CChatPane::OnChatDone(std::uint64_t generation, const llm::ChatResult& resu
   insertPosition_ = -1;
   using Done = ChatRequestTracker::Done;
   switch (done->action) {
-    case Done::kStoreReply:
+    case Done::kStoreReply: {
+      const int end = transcript_->editor->GetLength();
+      const bool follow = TranscriptShowsEnd();
       CommitStreamedReply(done->text);
-      if (result.ok) ScrollTranscriptToEnd();
+      if (done->incomplete) {
+        // The note goes under the fragment, in view when the reply was.
+        incompleteReplies_.insert(done->text);
+        MarkIncompleteReply(end);
+      }
+      if (result.ok || (done->incomplete && follow)) ScrollTranscriptToEnd();
       break;
+    }
     case Done::kAppendWhole:
       if (!done->text.empty() && doc_) {
         AppendTurn(kChatAssistant, done->text);
@@ -203,6 +209,7 @@ void CChatPane::OnChatDone(std::uint64_t generation, const llm::ChatResult& resu
       ScrollTranscriptToEnd();
       break;
     case Done::kReplaceTurn:
+      if (done->incomplete) incompleteReplies_.insert(done->text);
       if (doc_) doc_->SetChatMessageText(static_cast<std::size_t>(done->turn), done->text);
       RebuildTranscript(true);
       break;
@@ -332,6 +339,7 @@ void CChatPane::NewChat() {
   ask.icon = platform::ui::MessageIcon::kWarning;
   if (platform::ui::ShowMessageBox(this, ask) != platform::ui::MessageAnswer::kYes) return;
   CancelRequest();
+  incompleteReplies_.clear();
   doc_->EraseChatMessages(0, doc_->book.chatMessages.size());
   RebuildTranscript();
   SetStatusText(u"New chat.", false);

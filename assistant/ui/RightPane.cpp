@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "assistant/RewriteHeights.h"
 #include "document/BrindlecastDoc.h"
 #include "exchange/ReviewText.h"
 #include "language/SpellChecker.h"
@@ -19,7 +20,6 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/WxText.h"
 #include "ui/ButtonRendererWnd.h"
-#include "ui/ControlLooks.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
@@ -85,6 +85,11 @@ enum Node : int {
 };
 
 int Scaled(int value96) { return ::ui::ScaleForDpi(value96); }
+
+// Pixels between the pane's rows; a low pane narrows them before its
+// editors shrink.
+constexpr int kRowGap = 10;
+constexpr int kNarrowRowGap = 4;
 
 bool IsBlank(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
@@ -208,7 +213,7 @@ void CRightPane::CreateChildren() {
 
 void CRightPane::BuildLayout() {
   layout_.Reset();
-  layout_.gap = 10;
+  layout_.gap = kRowGap;
   const bool rewrite = layoutMode_ == kRewriteLayout;
   const auto fixed = [this](::ui::PaneLayoutNode* parent, int id, int orientation, int size) {
     ::ui::PaneLayoutNode* node = layout_.AddChild(parent, id, ::ui::kLayoutFixed, orientation);
@@ -281,43 +286,35 @@ void CRightPane::LayoutControls() {
   const int marksWidth = std::min(marks_->renderer.MeasureWidth(Scaled(34)), content.Width() / 2);
   if (marksWidth > 0) layout_.SetSizeRange(kMarksNode, marksWidth, marksWidth);
   if (layoutMode_ == kRewriteLayout) {
-    layout_.SetResizable(kProseNode, proseHeight_, Scaled(120));
-    layout_.SetResizable(kPromptRow, promptRowHeight_, Scaled(72));
     // The prompt options take a second line in a narrow pane rather than
     // cutting their labels.
     const int line = Scaled(38);
     const bool wrap = promptOptions_->renderer.MeasureWidth(line) > content.Width();
     promptOptions_->renderer.wrapLineHeight = wrap ? line : 0;
     layout_.SetSizeRange(kOptionsRow, wrap ? 2 * line : line, wrap ? 2 * line : line);
+    // The splitters' heights as far as the pane's height allows; they stay
+    // what the writer chose for when the pane grows again.
+    RewriteHeightRequest request;
+    request.space = content.Height();
+    for (const auto& row : layout_.children)
+      if (row->kind == ::ui::kLayoutFixed) request.space -= row->size;
+    request.gapCount = static_cast<int>(layout_.children.size()) - 1;
+    request.gap = kRowGap;
+    request.minGap = kNarrowRowGap;
+    request.proseWanted = proseHeight_;
+    request.promptWanted = promptRowHeight_;
+    request.editorMin = Scaled(120);
+    request.promptMin = Scaled(72);
+    const RewriteHeights fit = FitRewriteHeights(request);
+    layout_.gap = fit.gap;
+    layout_.SetResizable(kProseNode, fit.prose, fit.editorMin);
+    layout_.SetResizable(kPromptRow, fit.promptRow, Scaled(72));
+    layout_.SetConstraint(kResultNode, {fit.editorMin, INT_MAX, 1.0f});
   }
   layout_.rect = content;
   layout_.LayoutChildren(layout_);
-  const int least = Scaled(72);
-  if (layoutMode_ == kRewriteLayout && layout_.GetRect(kPromptRow).Height() < least) {
-    // A low pane keeps the prompt row as high as its Run button needs: the
-    // rows move closer, the result area lends down to half its least
-    // height, then the text above gives way. The heights the user chose
-    // stay for when the pane grows again.
-    layout_.gap = Scaled(4);
-    layout_.SetConstraint(kResultNode, {Scaled(60), INT_MAX, 1.0f});
-    layout_.LayoutChildren(layout_);
-    const int prose = layout_.GetRect(kProseNode).Height();
-    const int prompt = layout_.GetRect(kPromptRow).Height();
-    const int fitted = std::min(std::max(prompt, least), prose + prompt - Scaled(40));
-    if (fitted > prompt) {
-      layout_.SetResizable(kProseNode, prose + prompt - fitted, 0);
-      layout_.SetResizable(kPromptRow, fitted, 0);
-      layout_.LayoutChildren(layout_);
-      layout_.SetResizable(kProseNode, proseHeight_, Scaled(120));
-      layout_.SetResizable(kPromptRow, promptRowHeight_, Scaled(72));
-    }
-    layout_.gap = 10;
-    layout_.SetConstraint(kResultNode, {Scaled(120), INT_MAX, 1.0f});
-  }
   layout_.ApplyToWindows();
   if (layoutMode_ != kRewriteLayout) return;
-  proseHeight_ = layout_.GetSize(kProseNode);
-  promptRowHeight_ = layout_.GetSize(kPromptRow);
   for (auto [splitter, above, node] : {std::tuple{proseSplitter_, int(kProseNode), int(kProseSplitterNode)},
                                        std::tuple{promptSplitter_, int(kPromptRow), int(kPromptSplitterNode)}}) {
     int low = 0;
@@ -584,13 +581,7 @@ void CRightPane::ApplyEditorColours(::ui::CThemedScintillaCtrl* editor) {
     e->Colourise(0, -1);
   }
   if (editor == result_) {
-    // The note under an incomplete reply reads like the error status line.
-    const ::ui::StatusPanelLook look = ::ui::MakeStatusPanelLook(palette_, true);
-    wxStyledTextCtrl* e = result_->editor;
-    e->StyleSetForeground(kIncompleteNoteStyle, ::ui::ToWxColour(look.text));
-    e->StyleSetBackground(kIncompleteNoteStyle, ::ui::ToWxColour(look.back));
-    e->StyleSetItalic(kIncompleteNoteStyle, true);
-    e->StyleSetSize(kIncompleteNoteStyle, 10);
+    StyleIncompleteReplyNote(*result_->editor, palette_);
   }
   if (editor == prose_ || editor == result_) {
     const bool prose = editor == prose_;

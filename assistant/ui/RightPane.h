@@ -18,6 +18,7 @@
 
 #include "assistant/MarkdownEdits.h"
 #include "assistant/RewriteRequest.h"
+#include "assistant/ui/IncompleteReplyNote.h"
 #include "llm/PromptFlowSettings.h"
 #include "llm/PromptLibrary.h"
 #include "ui/PaneWindowLayout.h"
@@ -120,11 +121,6 @@ constexpr int kFirstMarkItem = 50;
 constexpr int kFirstGradeItem = 55;
 constexpr int kFirstPreviousItem = 13;
 constexpr int kFirstNextItem = 25;
-
-// The result editor's style of the note under an incomplete reply.
-constexpr int kIncompleteNoteStyle = 64;
-inline constexpr std::u16string_view kIncompleteReplyNote =
-    u"Incomplete reply: the request stopped before the model finished it.";
 
 // Layout modes.
 constexpr int kWriteLayout = 0;
@@ -293,7 +289,9 @@ class CRightPane : public wxWindow {
   void SelectMatchingPromptPreset();
   void ShowPresetOrAgentStrip();
   void UpdateModelLabel();
-  void UpdateResultStrip(const BookBlock* block);
+  // Enables the result strip's actions only while there is a reply to act
+  // on (ResultActionsEnabled).
+  void UpdateResultActions();
   void SetBusy(bool busy);
   void SetStatusText(std::u16string text, bool error);
   void StartLlmRequest(const llm::ChatRequest& request, const RewriteServer& server,

@@ -140,6 +140,7 @@ void CRightPane::SetBusy(bool busy) {
   if (::ui::StripButton* run = actions_->renderer.Find(kButtonRun)) run->spec.visible = !busy;
   if (::ui::StripButton* spinner = actions_->renderer.Find(kButtonBusy)) spinner->spec.visible = busy;
   status_->SetBusy(busy);
+  UpdateResultActions();
   if (busy) {
     actions_->renderer.spinnerStartTick = 0;
     busyTimer_.Start(kBusyIntervalMs);
@@ -161,22 +162,21 @@ void CRightPane::SetResultText(std::u16string_view text) {
   result_->editor->AnnotationClearAll();
   ::ui::SetEditorText(result_, text);
   suppressResultSync_ = false;
+  UpdateResultActions();
 }
 
 void CRightPane::MarkIncompleteReply(bool incomplete) {
   wxStyledTextCtrl* editor = result_->editor;
   editor->AnnotationClearAll();
   if (!incomplete) return;
-  const int line = std::max(0, editor->GetLineCount() - 1);
-  editor->AnnotationSetText(line, platform::ui::ToWx(kIncompleteReplyNote));
-  editor->AnnotationSetStyle(line, kIncompleteNoteStyle);
-  editor->AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
+  ShowIncompleteReplyNote(*editor, std::max(0, editor->GetLineCount() - 1));
 }
 
 void CRightPane::OnResultModified(wxStyledTextEvent& event) {
   event.Skip();
   if (suppressResultSync_ || currentBlockId_ == 0) return;
   if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
+  UpdateResultActions();
   session_.StoreEditedResult(currentBlockId_, ::ui::GetEditorText(result_));
   ScheduleResultDiff();
 }

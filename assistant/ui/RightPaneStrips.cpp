@@ -14,6 +14,7 @@
 #include "ui/ButtonRendererWnd.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/ToolbarHostWnd.h"
 
 namespace assistant::ui {
 namespace {
@@ -68,6 +69,13 @@ void CRightPane::BuildVersionToolbar() {
     strip->renderer.background = s[17];
     strip->ClearButtons();
   }
+  // The Markdown toolbar takes the strips' look.
+  toolbar_->colors = ::ui::MakePaneToolbarColors(p, P(p, 17), P(p, 16));
+  toolbar_->UpdateFonts();
+  toolbar_->ClearIconCaches();
+  toolbar_->RecalcLayout();
+  toolbar_->Refresh();
+
   const ColorRef bronzeFill = BronzeFill(P(p, 1));
   const ColorRef bronzeBorder = BronzeBorder(P(p, 1));
   const ColorRef insetFill = InsetFill(s[17], s[0]);
@@ -157,6 +165,7 @@ void CRightPane::BuildVersionToolbar() {
                                                     ::ui::kStripCheck);
   showChanges.checked = showChanges_;
   resultStrip_->AddButton(showChanges);
+  UpdateResultActions();
 
   UpdatePromptOptions(SelectedBlock());
   for (::ui::ButtonRendererWnd* strip :
@@ -213,16 +222,20 @@ void CRightPane::UpdateVersionStrip() {
     resultStrip_->SetButtonColors(kButtonCopyToCurrent, Rgb(255, 255, 255), state.editColourTinted,
                                   state.editColourTinted);
   }
-  // Run and the reply's actions need a block with an edit version.
-  const bool editable = currentVersionId_ != 0;
-  actions_->EnableButton(kButtonRun, editable);
-  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
-    resultStrip_->EnableButton(id, editable);
+  // Run needs a block with an edit version.
+  actions_->EnableButton(kButtonRun, currentVersionId_ != 0);
   actions_->Repaint();
-  resultStrip_->Repaint();
+  UpdateResultActions();
   if (::ui::StripButton* swatches = marks_->renderer.Find(kButtonMarks)) swatches->spec.colorIndex = state.markIndex;
   marks_->SetChoiceIndex(kButtonGrade, state.grade);
   for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_}) strip->Repaint();
+}
+
+void CRightPane::UpdateResultActions() {
+  const bool streaming = session_.Running() && session_.RequestBlock() == currentBlockId_;
+  const bool enabled = ResultActionsEnabled(currentVersionId_ != 0, ::ui::GetEditorText(result_), streaming);
+  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
+    resultStrip_->EnableButton(id, enabled);
 }
 
 void CRightPane::UpdatePromptOptions(const BookBlock* block) {

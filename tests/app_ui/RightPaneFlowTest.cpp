@@ -15,12 +15,14 @@
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
+#include "platform/Dpi.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -208,6 +210,47 @@ TEST(RightPaneFlowTest, PicturesOfBothLayoutsInALightAndADarkTheme) {
     }
   }
   EXPECT_TRUE(fs::exists(folder / "rewrite-midnight.png"));
+}
+
+// On a 1366 x 768 screen the main window is about 740 pixels high. There,
+// at 100 % and at twice the size (GDK_SCALE=2 on 2732 x 1536), the rewrite
+// layout keeps Run at its height and every control of the pane in view; the
+// editors give up height instead but keep two lines each.
+TEST(RightPaneFlowTest, TheRewriteLayoutFitsAWindow740PixelsHigh) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    platform::SetDpiSource([scale] { return 96 * scale; });
+    {
+      testsupport::CommandWindow w({u"The Orchard", u"It was late in the year when the apples fell."}, 1,
+                                   wxSize(1280 * scale, 740 * scale));
+      w.ShowBook();
+      w.Run(kCmdTabRewrite);
+      assistant::ui::CRightPane* pane = w.frame->View()->RightPane();
+      ASSERT_EQ(pane->PaneMode(), assistant::ui::kRewriteLayout);
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return w.frame->GetSize().y == 740 * scale; }));
+      ::ui::ButtonRendererWnd* actions = pane->Strip(assistant::ui::kActionStrip);
+      actions->Refresh();
+      actions->Update();
+      testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+      const ::ui::StripButton* run = actions->renderer.Find(assistant::ui::kButtonRun);
+      ASSERT_NE(run, nullptr);
+      EXPECT_GE(run->rect.Height(), ::ui::ScaleForDpi(48));
+      const wxRect client(wxPoint(0, 0), pane->GetClientSize());
+      for (wxWindow* child : pane->GetChildren()) {
+        if (!child->IsShown()) continue;
+        EXPECT_TRUE(client.Contains(child->GetRect())) << child->GetId();
+        EXPECT_GT(child->GetSize().y, 0) << child->GetId();
+      }
+      for (::ui::CThemedScintillaCtrl* editor : {pane->Prose(), pane->ResultEditor()})
+        EXPECT_GE(editor->GetSize().y, 2 * editor->editor->TextHeight(0)) << editor->GetId();
+      // (The virtual screen of the tests is smaller than the doubled window.)
+      if (scale == 1) {
+        EXPECT_TRUE(testsupport::WriteWindowPicture(
+            *w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "right-pane" / "rewrite-740.png"));
+      }
+    }
+  }
+  platform::SetDpiSource({});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "assistant/ui/ChatPane.h"
+#include "assistant/ui/RightPane.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
 #include "exchange/ReviewText.h"
@@ -21,6 +22,7 @@
 #include "ui/ControlLooks.h"
 #include "ui/Theme.h"
 #include "ui/ThemedCheckListCtrl.h"
+#include "ui/ToolbarHostWnd.h"
 
 namespace {
 
@@ -111,6 +113,18 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
     }
     expectReadable("chat input's cue", chat.cue, chat.back);
     expectReadable("chat code", chat.text, chat.codeBack);
+    // The right pane's Markdown toolbar lies on the pane's back like its
+    // strips; its texts and those of the chat's message tools read on the
+    // back and under every look a button takes.
+    const auto& markdown = window.frame->View()->RightPane()->Toolbar()->colors;
+    EXPECT_EQ(markdown[0], p.StripBack) << themeName << ": Markdown toolbar back";
+    for (const auto& [what, c] : {std::pair{std::string("Markdown toolbar"), markdown},
+                                  {"chat message tools", ::ui::MakePaneToolbarColors(p, p.InputBack, p.InputBorder)}}) {
+      for (const ::ui::ColorRef back : {c[0], c[2], c[4], c[5]}) {
+        expectReadable(what + " button text", c[8], back);
+        expectReadable(what + " label text", c[10], back);
+      }
+    }
     // Status lines, and the note under an incomplete reply that reads like one.
     for (const bool error : {false, true}) {
       const ::ui::StatusPanelLook look = ::ui::MakeStatusPanelLook(p, error);

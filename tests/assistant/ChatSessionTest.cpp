@@ -150,26 +150,27 @@ TEST(ChatSessionTest, WhatAFinishedRequestDoes) {
     const char16_t* text;
     const char16_t* status;
     bool isError;
+    bool incomplete;  // the stored text stopped before the model finished it
   };
   const Case cases[] = {
-      {"streamed", -1, u"Hi", true, false, true, "Hi", "", Done::kStoreReply, u"Hi", u"Done.", false},
-      {"empty stream", -1, u"", true, false, true, "", "", Done::kStoreReply, u"", u"Done.", false},
-      {"whole reply", -1, u"", true, false, false, "All at once", "", Done::kAppendWhole, u"All at once", u"Done.", false},
-      {"cancelled", -1, u"Par", false, true, true, "", "", Done::kStoreReply, u"Par", u"Cancelled.", false},
+      {"streamed", -1, u"Hi", true, false, true, "Hi", "", Done::kStoreReply, u"Hi", u"Done.", false, false},
+      {"empty stream", -1, u"", true, false, true, "", "", Done::kStoreReply, u"", u"Done.", false, false},
+      {"whole reply", -1, u"", true, false, false, "All at once", "", Done::kAppendWhole, u"All at once", u"Done.", false, false},
+      {"cancelled", -1, u"Par", false, true, true, "", "", Done::kStoreReply, u"Par", u"Cancelled.", false, true},
       {"failed with text", -1, u"Half", false, false, true, "", "HTTP 500: boom", Done::kStoreReply, u"Half",
-       u"HTTP 500: boom", true},
-      {"failed", -1, u"", false, false, true, "", "", Done::kStoreReply, u"", u"Request failed.", true},
-      {"regenerated", 3, u"New", true, false, true, "New", "", Done::kReplaceTurn, u"New", u"Answer regenerated.", false},
+       u"HTTP 500: boom", true, true},
+      {"failed", -1, u"", false, false, true, "", "", Done::kStoreReply, u"", u"Request failed.", true, false},
+      {"regenerated", 3, u"New", true, false, true, "New", "", Done::kReplaceTurn, u"New", u"Answer regenerated.", false, false},
       {"regenerated whole", 3, u"", true, false, false, "Whole", "", Done::kReplaceTurn, u"Whole",
-       u"Answer regenerated.", false},
+       u"Answer regenerated.", false, false},
       {"regenerate cancelled early", 3, u"", false, true, true, "", "", Done::kKeepTurn, u"",
-       u"Cancelled - original answer kept.", false},
+       u"Cancelled - original answer kept.", false, false},
       {"regenerate cancelled late", 3, u"Part", false, true, true, "", "", Done::kReplaceTurn, u"Part",
-       u"Cancelled - partial answer kept.", false},
+       u"Cancelled - partial answer kept.", false, true},
       {"regenerate failed half way", 3, u"Half", false, false, true, "", "", Done::kKeepTurn, u"",
-       u"Regenerate failed - original answer kept.", true},
+       u"Regenerate failed - original answer kept.", true, false},
       {"regenerate failed with text", 3, u"", false, false, true, "", "timed out", Done::kKeepTurn, u"", u"timed out",
-       true},
+       true, false},
   };
   for (const Case& c : cases) {
     ChatRequestTracker tracker;
@@ -188,6 +189,7 @@ TEST(ChatSessionTest, WhatAFinishedRequestDoes) {
     EXPECT_EQ(done->text, c.text) << c.name;
     EXPECT_EQ(done->status, c.status) << c.name;
     EXPECT_EQ(done->error, c.isError) << c.name;
+    EXPECT_EQ(done->incomplete, c.incomplete) << c.name;
     EXPECT_EQ(done->turn, c.regenerate) << c.name;
     EXPECT_EQ(done->servedModel, u"served-1") << c.name;
     EXPECT_FALSE(tracker.Busy()) << c.name;

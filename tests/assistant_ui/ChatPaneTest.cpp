@@ -14,11 +14,13 @@
 #include <filesystem>
 
 #include "assistant/ChatMarkdown.h"
+#include "assistant/ui/IncompleteReplyNote.h"
 #include "document/BrindlecastDoc.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WxText.h"
 #include "tests/support/DialogGuards.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
@@ -434,6 +436,73 @@ INSTANTIATE_TEST_SUITE_P(Dialects, ChatDialectTest, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("Anthropic") : std::string("OpenAi");
                          });
+
+// An answer that stops short (a dropped connection, Cancel mid-stream, a
+// cancelled regenerate) carries a note in the transcript that it is
+// incomplete, also after the transcript is rebuilt; whole answers carry none,
+// and regenerating a fragment whole takes its note away.
+TEST_F(ChatPaneTest, AnAnswerThatStopsShortIsMarkedIncomplete) {
+  wxStyledTextCtrl* e = pane->Transcript()->editor;
+  const auto noteUnder = [&](const std::string& words) {
+    const std::string raw(e->GetTextRaw().data());
+    const size_t at = raw.find(words);
+    if (at == std::string::npos) return std::u16string(u"(no such text)");
+    return platform::ui::FromWx(e->AnnotationGetText(e->LineFromPosition(static_cast<int>(at + words.size()) - 1)));
+  };
+  const std::u16string note(kIncompleteReplyNote);
+
+  // The connection ends after part of the answer.
+  ScriptedReply dropped;
+  dropped.Head(200, "text/event-stream", true).Chunk(DeltaEvent(false, "You said:\nthe ferry"));
+  server.Enqueue(std::move(dropped.Raw("0\r\n\r\n")));
+  Type("Summarise chapter one.");
+  pane->SendUserMessage();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(pane->Status()->IsError());
+  ASSERT_EQ(Turns().size(), 2u);
+  EXPECT_EQ(Turns()[1], (KeyedText{1, u"You said:\nthe ferry"}));
+  EXPECT_EQ(noteUnder("the ferry"), note);
+  EXPECT_EQ(noteUnder("You said:"), u"");  // under the answer's last line only
+  EXPECT_EQ(noteUnder("Summarise"), u"");
+
+  // Cancelled while it streams.
+  LoopbackServer second;
+  active = &second;
+  auto gate = std::make_shared<Gate>();
+  second.Enqueue(HeldStream(false, "It begins", gate, " and ends."));
+  Type("And chapter two?");
+  pane->SendUserMessage();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  pane->BottomStrip()->renderer.onClick(CChatPane::kSpinner);
+  ASSERT_TRUE(WaitIdle());
+  gate->Open();
+  EXPECT_EQ(Status(), u"Cancelled.");
+  EXPECT_EQ(noteUnder("It begins"), note);
+  testsupport::WriteWindowPicture(*frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "chat-pane-incomplete-answer.png");
+
+  // A whole answer gets no note; the fragments keep theirs through a rebuild.
+  LoopbackServer third;
+  active = &third;
+  third.Enqueue(StreamReply(false, {"Chapter three ", "is whole."}));
+  Type("And three?");
+  pane->SendUserMessage();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(noteUnder("is whole."), u"");
+  pane->RebuildTranscript();
+  EXPECT_EQ(noteUnder("the ferry"), note);
+  EXPECT_EQ(noteUnder("It begins"), note);
+  EXPECT_EQ(noteUnder("is whole."), u"");
+
+  // Regenerated whole, the first fragment loses its note.
+  LoopbackServer fourth;
+  active = &fourth;
+  fourth.Enqueue(StreamReply(false, {"Mira takes ", "the ferry home."}));
+  pane->RegenerateTurn(1);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Turns()[1].text, u"Mira takes the ferry home.");
+  EXPECT_EQ(noteUnder("the ferry home."), u"");
+  EXPECT_EQ(noteUnder("It begins"), note);
+}
 
 TEST_F(ChatPaneTest, DeletePairAndEditAndCopy) {
   Seed({u"q0", u"a1", u"q2", u"a3", u"q4"});

@@ -329,6 +329,49 @@ TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnse
   EXPECT_TRUE(pane->Session().StoredResults().empty());
 }
 
+// The reply's four actions are enabled only while there is a reply to act
+// on: never over the placeholder, a blank result or a reply still streaming.
+TEST_F(RightPaneRequestTest, TheResultActionsWaitForAReply) {
+  const auto enabled = [this] {
+    std::vector<bool> states;
+    for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
+      states.push_back(Button(kResultStrip, id).spec.enabled);
+    return states;
+  };
+  const std::vector<bool> none(4, false);
+  const std::vector<bool> all(4, true);
+  pane->SetPaneMode(kRewriteLayout);
+  EXPECT_EQ(ResultText(), u"<LLM result area>");
+  EXPECT_EQ(enabled(), none);
+
+  auto gate = std::make_shared<Gate>();
+  server.Enqueue(HeldStream("Half ", gate, "and whole."));
+  Run();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Half "; }));
+  EXPECT_EQ(enabled(), none);  // still streaming
+  doc.SelectBlock(secondId);
+  EXPECT_EQ(enabled(), none);
+  doc.SelectBlock(firstId);
+  gate->Open();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(enabled(), all);
+  doc.SelectBlock(secondId);  // no reply for this block
+  EXPECT_EQ(enabled(), none);
+  doc.SelectBlock(firstId);
+  EXPECT_EQ(enabled(), all);
+
+  PressStripButton(pane->Strip(kResultStrip), kButtonClear);
+  EXPECT_EQ(enabled(), none);
+  // What the writer types into the result box is a reply to act on; blanks are not.
+  pane->ResultEditor()->editor->SetText("  \n");
+  EXPECT_EQ(enabled(), none);
+  pane->ResultEditor()->editor->SetText("My own words.");
+  EXPECT_EQ(enabled(), all);
+  PressStripButton(pane->Strip(kResultStrip), kButtonCopyToNew);
+  ASSERT_EQ(First().versions.size(), 2u);
+  EXPECT_EQ(First().versions[1].text.str(), u"My own words.");
+}
+
 TEST_F(RightPaneRequestTest, FailuresShowTheirTextAndAFailedStartReturnsToIdle) {
   server.Enqueue(ScriptedReply::Whole(401, R"({"error":{"message":"Bad key sk-pane-SECRET-5e1d\nrotate it"}})"));
   pane->SetPaneMode(kRewriteLayout);

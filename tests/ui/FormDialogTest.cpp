@@ -1,6 +1,7 @@
 // The form dialog: its layout arithmetic, selector and drop-down rules, and
 // the change callback on a real window.
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include "platform/ui/WxText.h"
 #include "tests/ui/UiTestHelpers.h"
@@ -199,13 +200,52 @@ TEST(FormDialog, EmptyTitleAndNoFocusTarget) {
   EXPECT_EQ(f.dlg.GetReturnCode(), wxID_CANCEL);
 }
 
-TEST(FormDialog, EnterInAMultiLineFieldPressesOk) {
-  DialogFixture f({Field(kFieldMultiLine, u"notes", u"first line")});
-  ASSERT_TRUE(f.dlg.CreateForm());
-  wxKeyEvent enter(wxEVT_CHAR_HOOK);
-  enter.m_keyCode = WXK_RETURN;
-  enter.SetEventObject(f.dlg.rows[0]->edit->multiLine);
-  f.dlg.rows[0]->edit->multiLine->GetEventHandler()->ProcessEvent(enter);
-  EXPECT_EQ(f.dlg.GetReturnCode(), wxID_OK);
-  EXPECT_EQ(f.dlg.GetValue(u"notes"), u"first line");
+// Keys pressed as a person presses them: Enter confirms a one-line text, but
+// in a multi-line text it starts a new line, so a list can be typed; there
+// Ctrl+Enter confirms. Escape cancels from either.
+TEST(FormDialog, EnterConfirmsExceptInAMultiLineText) {
+  struct Case {
+    int kind;
+    int key;
+    int modifiers;
+    int returnCode;  // 0: the form stays open
+    std::u16string value;  // the field's text at the end (after OK: the value collected)
+  };
+  const Case cases[] = {
+      {kFieldMultiLine, WXK_RETURN, wxMOD_NONE, 0, u"one\ntwo"},
+      {kFieldMultiLine, WXK_NUMPAD_ENTER, wxMOD_NONE, 0, u"one\ntwo"},
+      {kFieldMultiLine, WXK_RETURN, wxMOD_CONTROL, wxID_OK, u"one"},
+      {kFieldMultiLine, WXK_ESCAPE, wxMOD_NONE, wxID_CANCEL, u""},
+      {kFieldText, WXK_RETURN, wxMOD_NONE, wxID_OK, u"one"},
+      {kFieldText, WXK_RETURN, wxMOD_CONTROL, wxID_OK, u"one"},
+      {kFieldText, WXK_ESCAPE, wxMOD_NONE, wxID_CANCEL, u""},
+  };
+  wxUIActionSimulator keys;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " key " + std::to_string(c.key) + " modifiers " + std::to_string(c.modifiers));
+    DialogFixture f({Field(c.kind, u"words")});
+    ASSERT_TRUE(f.dlg.CreateForm());
+    f.dlg.Show();
+    f.dlg.Raise();
+    CThemedEditCtrl* edit = f.dlg.rows[0]->edit;
+    wxWindow* target = edit->multiLine ? static_cast<wxWindow*>(edit->multiLine) : edit->singleLine;
+    // The keys go where a person's would: into the field clicked.
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    keys.MouseMove(target->ClientToScreen(wxPoint(target->GetClientSize().x / 2, target->GetClientSize().y / 2)));
+    keys.MouseClick();
+    target->SetFocus();
+    ASSERT_TRUE(testsupport::PumpUntil([target] { return wxWindow::FindFocus() == target; }));
+    keys.Text("one");
+    keys.Char(c.key, c.modifiers);
+    keys.Text("two");
+    testsupport::PumpUntil([&] { return edit->GetText().size() >= 6 || !f.dlg.IsShown(); });
+    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(f.dlg.IsShown(), c.returnCode == 0);
+    EXPECT_EQ(f.dlg.GetReturnCode(), c.returnCode);
+    if (c.returnCode == wxID_OK) {
+      EXPECT_EQ(f.dlg.GetValue(u"words"), c.value);
+    } else if (c.returnCode == 0) {
+      EXPECT_EQ(edit->GetText(), c.value);
+    }
+  }
 }
