@@ -172,6 +172,18 @@ struct LifecycleTest : ::testing::Test {
     doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
   }
   std::u16string FirstText() const { return doc.book.blocks.at(0).LiveVersion()->text.str(); }
+  // This window saves the book as "first"; another window on the same file
+  // then saves it as "theirs".
+  void SaveThenAnotherWindowSaves() {
+    SetText(u"first");
+    host.savePath = Book();
+    ASSERT_TRUE(doc.DoSave({}, true));
+    CBrindlecastDoc other;
+    other.SetLifecycleHost(&host);
+    ASSERT_TRUE(other.OnOpenDocument(Book()));
+    other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
+    ASSERT_TRUE(other.DoSave(other.pathName, true));
+  }
   // Sets a file's modification time `seconds` after a fixed moment.
   static void Age(const fs::path& path, int seconds) {
     static const auto base = fs::file_time_type::clock::now();
@@ -508,16 +520,7 @@ TEST_F(LifecycleTest, ASaveOverAFileChangedOnDiskAsksFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(elsewhere);
-    SetText(u"first");
-    host.savePath = Book();
-    ASSERT_TRUE(doc.DoSave({}, true));
-    {
-      CBrindlecastDoc other;
-      other.SetLifecycleHost(&host);
-      ASSERT_TRUE(other.OnOpenDocument(Book()));
-      other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
-      ASSERT_TRUE(other.DoSave(other.pathName, true));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveThenAnotherWindowSaves());
     host.questions.clear();
     host.changedFileAnswer = c.answer;
     host.savePath = elsewhere;
@@ -605,16 +608,7 @@ TEST_F(LifecycleTest, SaveAsTakesAwayTheAutosaveOfTheNameItLeaves) {
 // unsaved text) goes along, as with Save As, so opening the file the other
 // window saved offers nothing of this window's to recover.
 TEST_F(LifecycleTest, SavingElsewhereOverAChangedFileTakesAwayTheAutosaveOfTheNameItLeaves) {
-  SetText(u"first");
-  host.savePath = Book();
-  ASSERT_TRUE(doc.DoSave({}, true));
-  {
-    CBrindlecastDoc other;
-    other.SetLifecycleHost(&host);
-    ASSERT_TRUE(other.OnOpenDocument(Book()));
-    other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
-    ASSERT_TRUE(other.DoSave(other.pathName, true));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveThenAnotherWindowSaves());
   SetText(u"mine, not saved yet");
   doc.SetModifiedFlag(true);
   const fs::path autosave = folder / "Book.qfk.autosave";
