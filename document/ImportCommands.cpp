@@ -6,7 +6,6 @@
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterPlan.h"
 #include "exchange/ExchangeMarker.h"
-#include "exchange/TextForms.h"
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
 #include "formats/ImportTextPrep.h"
@@ -65,7 +64,7 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
     }
     std::u16string text =
         formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    bytes = {};
+    std::vector<uint8_t>().swap(bytes);  // assigning {} would keep the buffer
     // A NUL is no part of any text: a file that holds one is some other kind
     // of file (or UTF-16 without its mark), whose import would be garbage.
     if (text.empty() || text.find(u'\0') != std::u16string::npos) {
@@ -107,7 +106,7 @@ std::u16string JoinImportedTexts(std::vector<ImportedFile>& files) {
       joined += u"\n\n";
       joined += file.text;
     }
-    file.text = {};
+    std::u16string().swap(file.text);
   }
   return joined;
 }
@@ -337,7 +336,7 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       Conversion conversion = convert(path);
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
-      conversion.markdown = {};
+      std::string().swap(conversion.markdown);
       converted.title = formats::DecodeUtf8Lenient(conversion.title);
       converted.author = formats::DecodeUtf8Lenient(conversion.author);
       for (auto& [name, bytes] : conversion.images) converted.images[formats::DecodeUtf8Lenient(name)] = std::move(bytes);
@@ -357,8 +356,12 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
 }  // namespace
 
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) {
-  for (const auto& line : exchange::SplitLinesWide(text)) {
-    const exchange::ExchangeMarker marker = exchange::ParseExchangeMarker(line);
+  // The lines are read where they stand (ended by LF, CR LF or a lone CR):
+  // the text may be a whole book.
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find_first_of(u"\r\n", start), text.size());
+    const exchange::ExchangeMarker marker = exchange::ParseExchangeMarker(text.substr(start, end - start));
+    start = end + (text.substr(end).starts_with(u"\r\n") ? 2 : 1);
     if (marker.isMarker && marker.error.empty() &&
         (marker.keyword == u"quillfern:document" || marker.keyword == u"quillfern:block")) {
       warning = {u"That is a file exported for external editing, and importing it as text would lose the document's "

@@ -59,6 +59,19 @@ std::vector<std::string> LiveTexts(const CBrindlecastDoc& doc) {
   return texts;
 }
 
+// An EPUB whose one chapter is "c.xhtml", with `more` entries beside it.
+bool WriteOneChapterEpub(const std::filesystem::path& path, const std::string& chapter,
+                         std::vector<formats::testing::ZipFixtureEntry> more = {}) {
+  more.insert(more.begin(),
+              {{"META-INF/container.xml",
+                "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
+               {"content.opf",
+                "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
+               {"c.xhtml", chapter}});
+  return formats::testing::WriteZip(path, more);
+}
+
 std::map<std::string, int> CountWords(std::string_view text) {
   std::map<std::string, int> counts;
   std::string word;
@@ -238,6 +251,8 @@ TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
       {{badMark}, "The file holds no text that could be read"},
       {{missing}, "Could not open the text file:\n" + missing.string()},
       {{temp.Write("x.md", "Text\n<!-- quillfern:block id=3 -->\n")}, "That is a file exported for external editing"},
+      // Lines ended by a lone CR (old Mac), the marker last without a line end.
+      {{temp.Write("mac.txt", "Text\r\rMore\r<!-- quillfern:document -->")}, "That is a file exported for external editing"},
       // UTF-16 without its mark reads as UTF-8 full of NULs: no text.
       {{temp.Write("wide.txt", std::string("W\0i\0d\0e\0", 8))}, "The file holds no text that could be read"},
       // Past the importer's limits: refused before the book changes.
@@ -279,12 +294,7 @@ TEST(ImportCommandsTest, ATextRefusedByTheParseLeavesTheOpenBookAsItWas) {
                                                         std::string(formats::kMaxImportNesting + 1, '>') +
                                                         " Too deep</w:t></w:r></w:p></w:body></w:document>"}}));
   const auto epub = temp.path() / "nested.epub";
-  ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",
-                               "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
-                              {"content.opf",
-                               "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                               "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
-                              {"c.xhtml", "<p>" + std::string(formats::kMaxImportNesting + 1, '>') + " Too deep</p>"}}));
+  ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>" + std::string(formats::kMaxImportNesting + 1, '>') + " Too deep</p>"));
   const auto yes = [] { return PictureAnswer::kYes; };
   const std::string tooDeep = "more than 64 levels deep";
   const std::string tooMany = "would make more than 500000 blocks";
@@ -544,13 +554,7 @@ TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
   EXPECT_TRUE(outcome.messages[0].text.ends_with(u"left out:\nword/media/gone.png"));
 
   const auto epub = temp.path() / "pictures.epub";
-  ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",
-                               "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
-                              {"content.opf",
-                               "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                               "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
-                              {"c.xhtml", "<p>Text</p><img src=\"img/my pic (1).png\"/>"},
-                              {"img/my pic (1).png", png}}));
+  ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>Text</p><img src=\"img/my pic (1).png\"/>", {{"img/my pic (1).png", png}}));
   CBrindlecastDoc book;
   KeepShortBlocks(book);
   EXPECT_TRUE(document::ImportEpubFiles(book, {epub}).messages.empty());
