@@ -54,6 +54,12 @@ bool IsQuoteLetterAt(std::u16string_view text, size_t i);
 bool IsAsciiDigit(char16_t c);
 bool IsDoubleQuoteCharacter(char16_t c);
 
+// Where the words of a line begin: after its leading blanks and the ">"
+// markers of a block quote, so that a quotation's line reads as the
+// paragraph it is and a line of ">" alone as a blank line. Returns `end`
+// for a blank line.
+size_t QuoteLineContentStart(std::u16string_view text, size_t start, size_t end);
+
 // The letters from `start` up to the first non-letter or `end`, lower-cased.
 std::u16string LowerLetterRun(std::u16string_view text, size_t start, size_t end);
 
