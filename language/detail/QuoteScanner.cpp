@@ -342,6 +342,16 @@ class Scanner {
 
 }  // namespace
 
+bool QuoteReadingIgnoresCarry(std::u16string_view text) {
+  bool ignores = false;
+  ForEachReadLine(text, [&](size_t start, size_t end) {
+    const size_t q = LeadingMarkPosition(text, start, end);
+    ignores = q == end || !IsQuoteCharacter(text[q]);
+    return false;  // only the first line read decides
+  });
+  return ignores;
+}
+
 size_t QuoteScan::CountUnpaired() const {
   return static_cast<size_t>(
       std::count_if(flags.begin(), flags.end(), [](const QuoteMarkFlags& f) { return f.unclosed || f.unopened; }));

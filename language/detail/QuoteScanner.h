@@ -48,6 +48,11 @@ QuoteScan ScanQuoteMarks(std::u16string_view text, const QuoteSettings& settings
                          const std::vector<std::u16string>& lowerWords, const QuoteCarryState& carryIn,
                          std::u16string_view nextText, const QuoteRepairs& repairs);
 
+// True when the analysis of `text` is the same whatever quotations are
+// carried into it: its first line read does not begin with a quote mark, so
+// it reopens none of them and every one ends before it.
+bool QuoteReadingIgnoresCarry(std::u16string_view text);
+
 // Character classes of the checker. A surrogate unit is classed by the
 // character of its pair.
 bool IsQuoteLetterAt(std::u16string_view text, size_t i);
