@@ -189,8 +189,8 @@ class CBlockRenderer {
                           std::shared_ptr<const typeset::FontFace>& face);
   void ResetFonts();
   // The sized font an atom's glyphs belong to, or null once ResetFonts has
-  // deleted it: atoms keep a plain pointer, so painting looks the handle up
-  // here before it uses the pointer.
+  // deleted it: atoms keep only the font's handle, and painting looks it up
+  // here.
   const ScreenFont* FindFontByHandle(uint64_t handle) const;
   static int32_t GetFontHeight(const ScreenFont* font);
   int32_t ParagraphProfileKey() const;
@@ -390,8 +390,10 @@ class CBlockRenderer {
   // The rows of one card (the context is already clipped to it); `cardColour`
   // is the colour the highlights are mixed against.
   void DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint32_t cardColour);
-  // True when the atom was drawn from its shaped glyphs and float advances.
-  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved, uint32_t colour);
+  // True when the atom was drawn from its shaped glyphs (its row's
+  // GlyphsOf) and their unrounded advances.
+  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, std::span<const AtomGlyph> glyphs, const Rect& moved,
+                        uint32_t colour);
   void DrawDropCap(cairo_t* cr, const LineAtom& atom, const Rect& rect, uint32_t colour);
   void DrawDropCapOutline(cairo_t* cr, const LineAtom& atom, const Rect& rect);
   void DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structure);

@@ -177,6 +177,9 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
   const double s = BodyPixelsPerPoint();
   const std::vector<double> shifts = WordShifts(row, s);
   line.atoms.reserve(line.atoms.size() + row.size());
+  size_t glyphTotal = line.glyphs.size();
+  for (const PaneAtom& a : row) glyphTotal += a.glyphs.size();
+  line.glyphs.reserve(glyphTotal);
   for (size_t k = 0; k < row.size(); ++k) {
     const PaneAtom& a = row[k];
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
@@ -191,19 +194,17 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
     atom.pixelSize = float(s * runs[a.run].size);
     if (font && !a.glyphs.empty() && a.positions.size() == a.glyphs.size() + 1 &&
         FontMatchesFontSet(font, runs[a.run].faceSlot)) {
-      atom.glyphs = a.glyphs;
-      atom.advances.resize(a.glyphs.size());
-      atom.floatAdvances.resize(a.glyphs.size());
+      atom.firstGlyph = uint32_t(line.glyphs.size());
+      atom.glyphCount = uint32_t(a.glyphs.size());
       int32_t previous = x + int32_t(std::lround(s * a.positions[0] + shift));
       atom.rectangle.left = previous;
       for (size_t i = 0; i < a.glyphs.size(); ++i) {
         const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1] + shift));
-        atom.advances[i] = next - previous;
-        atom.floatAdvances[i] = float((a.positions[i + 1] - a.positions[i]) * s);
+        const int32_t advance = std::clamp(next - previous, -32768, 32767);
+        line.glyphs.push_back({a.glyphs[i], int16_t(advance), float((a.positions[i + 1] - a.positions[i]) * s)});
         previous = next;
       }
       atom.floatStartX = float(x + s * a.positions[0] + shift);
-      atom.font = font;
       atom.fontHandle = font->handle;
     }
     line.atoms.push_back(std::move(atom));

@@ -27,10 +27,10 @@ std::string Snapshot(const std::vector<BlockLayout>& layouts) {
       for (const LineAtom& atom : row.atoms) {
         out += "\n    ";
         rect(atom.rectangle);
-        out += std::string(atom.text.begin(), atom.text.end()) + ' ' + std::to_string(atom.glyphs.size()) + ' ' +
+        out += std::string(atom.text.begin(), atom.text.end()) + ' ' + std::to_string(atom.glyphCount) + ' ' +
                std::to_string(atom.changed) + ' ' + std::to_string(atom.dropCap) + ' ' +
                std::to_string(atom.dropCapSize);
-        for (int32_t advance : atom.advances) out += ' ' + std::to_string(advance);
+        for (const AtomGlyph& glyph : row.GlyphsOf(atom)) out += ' ' + std::to_string(glyph.advance);
       }
     }
     out += '\n';
