@@ -9,6 +9,7 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/WordSnapping.h"
+#include "blockview/detail/RowsAhead.h"
 
 namespace blockview {
 
@@ -76,18 +77,42 @@ double LeastSpaceWidth(const typeset::ComposedParagraph& paragraph, const typese
 std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
     const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& params) {
   const auto set = GetFontSet();
-  const std::u16string key = ComposeKey(runs, params);
+  std::u16string key = ComposeKey(runs, params);
   if (auto hit = composeCache.find(key); hit != composeCache.end()) return hit->second;
 
-  const auto paragraph = paragraphCache.Find(set, shapingCache, runs, params);
+  if (planningRows_) {
+    static const auto kNoRows = std::make_shared<const AtomRows>();
+    rowsAhead_->Queue(std::move(key), set.get(), [this, set, runs, params] {
+      return RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
+    });
+    return kNoRows;
+  }
+  std::shared_ptr<const AtomRows> rows = rowsAhead_ ? rowsAhead_->Take(key, set.get()) : nullptr;
+  if (rows)
+    ++rowsTakenAhead_;
+  else
+    rows = RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
+
+  if (composeCacheItemCount + runs.size() > kComposeCacheRunLimit) {
+    composeCache.clear();
+    composeCacheItemCount = 0;
+  }
+  composeCacheItemCount += runs.size();
+  composeCache.emplace(std::move(key), rows);
+  return rows;
+}
+
+std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
+    const typeset::FontSet& set, const typeset::ComposedParagraph& paragraph,
+    const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& params) {
   std::vector<uint32_t> itemCount(runs.size(), 0);
-  for (const auto& line : paragraph->lines)
+  for (const auto& line : paragraph.lines)
     for (const auto& item : line.segments)
       if (item.runIndex < itemCount.size()) ++itemCount[item.runIndex];
 
   auto rows = std::make_shared<AtomRows>();
-  rows->reserve(paragraph->lines.size());
-  for (const auto& line : paragraph->lines) {
+  rows->reserve(paragraph.lines.size());
+  for (const auto& line : paragraph.lines) {
     std::vector<PaneAtom>& row = rows->emplace_back();
     row.reserve(line.segments.size());
     for (const auto& item : line.segments) {
@@ -98,13 +123,13 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
       const bool known = item.runIndex < runs.size();
       atom.split = known && itemCount[item.runIndex] > 1;
       atom.allSpace = item.allSpace;
-      if (item.allSpace) atom.minWidth = LeastSpaceWidth(*paragraph, line, item, params.justification.spaceMin);
+      if (item.allSpace) atom.minWidth = LeastSpaceWidth(paragraph, line, item, params.justification.spaceMin);
       if (!item.allSpace && known) {
-        const uint8_t wanted = set->ResolveSlot(runs[item.runIndex].faceSlot);
+        const uint8_t wanted = set.ResolveSlot(runs[item.runIndex].faceSlot);
         bool plain = true;
         double end = 0;
-        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph->glyphs.size(); ++g) {
-          const typeset::ComposedGlyph& glyph = paragraph->glyphs[g];
+        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g) {
+          const typeset::ComposedGlyph& glyph = paragraph.glyphs[g];
           if (IsHidden(glyph)) continue;
           if (plain && (glyph.faceSlot != wanted || glyph.offsetX != 0 || glyph.offsetY != 0 || glyph.scale != 1)) {
             plain = false;
@@ -120,18 +145,11 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
         if (plain && !atom.glyphs.empty()) atom.positions.push_back(end);
       }
       if (atom.split)
-        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph->glyphs.size(); ++g)
-          if (!IsHidden(paragraph->glyphs[g])) atom.text += paragraph->glyphs[g].text;
+        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g)
+          if (!IsHidden(paragraph.glyphs[g])) atom.text += paragraph.glyphs[g].text;
       row.push_back(std::move(atom));
     }
   }
-
-  if (composeCacheItemCount + runs.size() > kComposeCacheRunLimit) {
-    composeCache.clear();
-    composeCacheItemCount = 0;
-  }
-  composeCacheItemCount += runs.size();
-  composeCache.emplace(key, rows);
   return rows;
 }
 
