@@ -94,6 +94,11 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
     rows = RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
 
   if (composeCacheItemCount + runs.size() > kComposeCacheRunLimit) {
+    if (rowsAhead_) {
+      auto full = std::make_shared<decltype(composeCache)>();
+      full->swap(composeCache);
+      rowsAhead_->FreeLater(std::move(full));
+    }
     composeCache.clear();
     composeCacheItemCount = 0;
   }

@@ -36,4 +36,8 @@ std::shared_ptr<const RowsAhead::Rows> RowsAhead::Take(const std::u16string& key
   return rows;
 }
 
+void RowsAhead::FreeLater(std::shared_ptr<const void> rows) {
+  if (workers_ > 0) pool_.Add([rows = std::move(rows)]() mutable { rows.reset(); });
+}
+
 }  // namespace blockview::detail

@@ -38,6 +38,9 @@ class RowsAhead {
   bool HasWorkers() const { return workers_ > 0; }
   // Waits until every queued composition is made.
   void Wait() { pool_.Wait(); }
+  // Frees `rows` on a worker (at once without workers): a full compose
+  // cache holds a few thousand rows.
+  void FreeLater(std::shared_ptr<const void> rows);
 
  private:
   struct Made {
