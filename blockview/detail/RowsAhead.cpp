@@ -13,23 +13,24 @@ constexpr size_t kQueueLimit = size_t(1) << 16;
 RowsAhead::RowsAhead(size_t workers) : workers_(workers), pool_(workers, kQueueLimit) {}
 
 void RowsAhead::Queue(std::u16string key, const void* fontSet, Compose compose) {
-  if (workers_ == 0 || tickets_.count(key)) return;
-  const auto queued = tickets_.emplace(key, 0).first;
-  queued->second = pool_.Add([this, key = std::move(key), fontSet, compose = std::move(compose)]() mutable {
+  if (workers_ == 0 || queued_.count(key)) return;
+  const size_t id = ++lastId_;
+  const size_t ticket = pool_.Add([this, id, fontSet, compose = std::move(compose)] {
     std::shared_ptr<const Rows> rows = compose();
     std::lock_guard lock(mutex_);
-    made_.insert_or_assign(std::move(key), Made{fontSet, std::move(rows)});
+    made_.insert_or_assign(id, Made{fontSet, std::move(rows)});
   });
-  if (queued->second == 0) tickets_.erase(queued);
+  if (ticket != 0) queued_.emplace(std::move(key), Queued{id, ticket});
 }
 
 std::shared_ptr<const RowsAhead::Rows> RowsAhead::Take(const std::u16string& key, const void* fontSet) {
-  const auto ticket = tickets_.find(key);
-  if (ticket == tickets_.end()) return nullptr;
-  pool_.Settle(ticket->second);
-  tickets_.erase(ticket);
+  const auto queued = queued_.find(key);
+  if (queued == queued_.end()) return nullptr;
+  const Queued job = queued->second;
+  queued_.erase(queued);
+  pool_.Settle(job.ticket);
   std::lock_guard lock(mutex_);
-  const auto made = made_.find(key);
+  const auto made = made_.find(job.id);
   if (made == made_.end()) return nullptr;
   std::shared_ptr<const Rows> rows = made->second.fontSet == fontSet ? std::move(made->second.rows) : nullptr;
   made_.erase(made);

@@ -47,10 +47,15 @@ class RowsAhead {
     const void* fontSet = nullptr;
     std::shared_ptr<const Rows> rows;
   };
+  struct Queued {
+    size_t id = 0;      // of the composition, as made_ knows it
+    size_t ticket = 0;  // of its job in the pool
+  };
   size_t workers_ = 0;
-  std::unordered_map<std::u16string, size_t> tickets_;  // the queuing thread's own
+  size_t lastId_ = 0;
+  std::unordered_map<std::u16string, Queued> queued_;  // the queuing thread's own
   std::mutex mutex_;
-  std::unordered_map<std::u16string, Made> made_;
+  std::unordered_map<size_t, Made> made_;
   // Last, so that its workers stop before the results they write go.
   typeset::ComposeAhead pool_;
 };
