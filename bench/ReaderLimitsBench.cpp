@@ -134,12 +134,8 @@ void BM_QuickImportAtTheLimit(benchmark::State& state) {
   bool refused = false;
   MeasurePeak(state, [&] {
     CBrindlecastDoc doc;
-    try {
-      const auto outcome = document::QuickImportFiles(doc, {file}, [] { return document::PictureAnswer::kNo; });
-      refused = !outcome.changed;  // past the importer's limits, at once
-    } catch (const formats::ImportLimitError&) {  // more blocks than a book may have, found late
-      refused = true;
-    }
+    const auto outcome = document::QuickImportFiles(doc, {file}, [] { return document::PictureAnswer::kNo; });
+    refused = !outcome.changed;  // past the importer's limits
     blocks = doc.book.blocks.size();
   });
   state.counters["blocks"] = static_cast<double>(blocks);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "blockview/detail/RowsAhead.h"
 #include "typeset/SystemFonts.h"
 
 namespace blockview {

@@ -41,6 +41,7 @@ namespace blockview {
 
 namespace detail {
 struct PaintResources;
+class RowsAhead;
 }
 
 // One page-division mark (made by page division, painted with the page
@@ -189,8 +190,8 @@ class CBlockRenderer {
                           std::shared_ptr<const typeset::FontFace>& face);
   void ResetFonts();
   // The sized font an atom's glyphs belong to, or null once ResetFonts has
-  // deleted it: atoms keep a plain pointer, so painting looks the handle up
-  // here before it uses the pointer.
+  // deleted it: atoms keep only the font's handle, and painting looks it up
+  // here.
   const ScreenFont* FindFontByHandle(uint64_t handle) const;
   static int32_t GetFontHeight(const ScreenFont* font);
   int32_t ParagraphProfileKey() const;
@@ -256,8 +257,17 @@ class CBlockRenderer {
   std::vector<InlineRun> ParseInlineRuns(std::u16string_view text) const;
 
   // --- Text atoms and composition ---------------------------------------
+  // The rows of a paragraph's composition, from the compose cache, the
+  // compositions made ahead, or composed now (and then cached). While a pass
+  // plans ahead, a composition it lacks is queued instead and the rows are
+  // empty.
   std::shared_ptr<const AtomRows> ComposeAtomRows(const std::vector<typeset::TextRun>& runs,
                                                   const typeset::ComposeOptions& params);
+  // The rows of a composed paragraph; safe on any thread.
+  static std::shared_ptr<const AtomRows> RowsOfParagraph(const typeset::FontSet& set,
+                                                         const typeset::ComposedParagraph& paragraph,
+                                                         const std::vector<typeset::TextRun>& runs,
+                                                         const typeset::ComposeOptions& params);
   void AtomRowToLine(const std::vector<PaneAtom>& row, const std::vector<typeset::TextRun>& runs,
                      const std::vector<LineAtom>& templates, const std::vector<const ScreenFont*>& fonts, int32_t x,
                      int32_t y, int32_t rowHeight, LayoutLine& line);
@@ -287,7 +297,7 @@ class CBlockRenderer {
   std::vector<InlineRun> BuildStyledDiffRuns(std::u16string_view first, std::u16string_view second) const;
 
   // --- Line breaking ------------------------------------------------------
-  std::vector<LayoutLine> BreakParagraph(const std::vector<InlineRun>& runs, int32_t x0, int32_t y, int32_t width,
+  std::vector<LayoutLine> BreakParagraph(std::vector<InlineRun> runs, int32_t x0, int32_t y, int32_t width,
                                          const ScreenFont* baseFont, int32_t firstLineIndent,
                                          bool indentFirstParagraph,
                                          const std::vector<typeset::ParagraphOpening>* openings = nullptr,
@@ -337,6 +347,10 @@ class CBlockRenderer {
   // replaced; true once the layout is complete.
   bool ContinueLayout(std::chrono::steady_clock::time_point deadline);
   bool LayoutPending() const { return layoutPending_; }
+  // How many compositions the layouts took from those made ahead, and a
+  // wait until the queued ones are made (both for tests).
+  uint64_t RowsTakenAhead() const { return rowsTakenAhead_; }
+  void WaitForRowsAhead();
   // More than half of the book's blocks have no laid-out entry (a book
   // replaced by another, as by an import).
   bool IsMostlyNewBook() const;
@@ -390,8 +404,10 @@ class CBlockRenderer {
   // The rows of one card (the context is already clipped to it); `cardColour`
   // is the colour the highlights are mixed against.
   void DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint32_t cardColour);
-  // True when the atom was drawn from its shaped glyphs and float advances.
-  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved, uint32_t colour);
+  // True when the atom was drawn from its shaped glyphs (its row's
+  // GlyphsOf) and their unrounded advances.
+  bool DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, std::span<const AtomGlyph> glyphs, const Rect& moved,
+                        uint32_t colour);
   void DrawDropCap(cairo_t* cr, const LineAtom& atom, const Rect& rect, uint32_t colour);
   void DrawDropCapOutline(cairo_t* cr, const LineAtom& atom, const Rect& rect);
   void DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structure);
@@ -540,6 +556,17 @@ class CBlockRenderer {
   // full reflow.
   void CompleteLayoutInPasses();
   bool layoutPending_ = false;
+  // Compositions made on worker threads for the waiting blocks a layout in
+  // passes reaches next: PlanRowsAhead lays out the waiting blocks from
+  // `from` on that are not planned yet, up to kRowsAheadBlocks ahead, with
+  // compositions only queued, and discards those layouts.
+  static constexpr size_t kRowsAheadBlocks = 96;
+  void PlanRowsAhead(size_t from);
+  void DropRowsAhead();
+  std::unique_ptr<detail::RowsAhead> rowsAhead_;
+  bool planningRows_ = false;
+  size_t rowsPlannedTo_ = 0;  // the blocks before it are planned
+  uint64_t rowsTakenAhead_ = 0;
   // The lists a layout in passes replaced, freed by its last steps.
   std::vector<std::vector<BlockLayout>> retiredLayouts_;
   std::shared_ptr<const typeset::FontFace> InterfaceFace(bool bold);

@@ -118,7 +118,7 @@ LineAtom TemplateOf(const InlineRun& run, bool quote) {
 
 }  // namespace
 
-std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineRun>& runs, int32_t x0, int32_t y,
+std::vector<LayoutLine> CBlockRenderer::BreakParagraph(std::vector<InlineRun> runs, int32_t x0, int32_t y,
                                                        int32_t width, const ScreenFont* baseFont,
                                                        int32_t firstLineIndent, bool indentFirstParagraph,
                                                        const std::vector<typeset::ParagraphOpening>* openings,
@@ -141,13 +141,14 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
   b.currentX = x0;
   b.rows.reserve(8);
 
+  const bool lastWasBreak = !runs.empty() && runs.back().kind == 3;
   std::vector<SourceLine> lines(1);
-  for (const InlineRun& run : runs) {
+  for (InlineRun& run : runs) {
     if (run.kind == 3) {
       lines.back().endedByBreak = true;
       lines.emplace_back();
     } else {
-      lines.back().runs.push_back(run);
+      lines.back().runs.push_back(std::move(run));
     }
   }
 
@@ -206,13 +207,18 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
     bool rule = false;
     if (!code) {
       size_t nonBlank = 0, only = 0;
-      std::u16string joined;
+      size_t length = 0;
       for (size_t k = 0; k < lr.size(); ++k) {
-        joined += lr[k].text;
+        length += lr[k].text.size();
         if (!IsBlankRun(lr[k])) ++nonBlank, only = k;
       }
-      rule = (nonBlank == 1 && (lr[only].text == u"---" || lr[only].text == u"\u2014\u2014")) ||
-             text::IsPageBreakMarker(joined);
+      rule = nonBlank == 1 && (lr[only].text == u"---" || lr[only].text == u"\u2014\u2014");
+      if (!rule) {
+        std::u16string joined;
+        joined.reserve(length);
+        for (const InlineRun& run : lr) joined += run.text;
+        rule = text::IsPageBreakMarker(joined);
+      }
     }
     bool hasLetters = false;
     int32_t nonBlankCount = 0;
@@ -288,20 +294,24 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
       std::vector<const ScreenFont*> fonts;
       typeset::ComposeOptions params;
       bool dropCapLines = false;
+      composeRuns.reserve(lr.size() - std::min(j, lr.size()));
+      templates.reserve(composeRuns.capacity());
+      fonts.reserve(composeRuns.capacity());
       for (size_t k = j; k < lr.size(); ++k) {
-        InlineRun run = lr[k];
+        const InlineRun& run = lr[k];
         const ScreenFont* font = b.RunFont(run, heading);
+        std::u16string_view runText = run.text;
         if (k == dropRun) {
           const size_t units = run.text.size() > 1 && run.text[0] >= 0xD800 && run.text[0] <= 0xDBFF ? 2 : 1;
           LineAtom cap = TemplateOf(run, quote);
           cap.text = run.text.substr(0, units);
           cap.dropCap = 1;
-          run.text.erase(0, units);
+          runText.remove_prefix(units);
           dropCapLines = detail::PlaceDropCap(b, bookStyle, faithful, cap, params);
           b.current.atoms.push_back(std::move(cap));
           b.currentX = b.dropCapX;
           b.rowHasContent = true;
-          if (run.text.empty()) continue;
+          if (runText.empty()) continue;
         }
         uint8_t slot = 0;
         if (font == codeFont.get()) {
@@ -311,12 +321,13 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
           GetFontSlot(font, slot);
         }
         typeset::TextRun composeRun;
-        composeRun.text = run.text;
+        composeRun.text = runText;
         composeRun.faceSlot = slot;
         composeRun.size = std::max(1, GetFontHeight(font)) / b.an;
         composeRun.sourceIndex = int32_t(templates.size());
         composeRuns.push_back(std::move(composeRun));
-        templates.push_back(TemplateOf(run, quote));
+        LineAtom& added = templates.emplace_back(TemplateOf(run, quote));
+        if (runText.size() != run.text.size()) added.text = runText;
         fonts.push_back(font);
       }
 
@@ -393,7 +404,6 @@ std::vector<LayoutLine> CBlockRenderer::BreakParagraph(const std::vector<InlineR
     firstProcessed = false;
   }
 
-  const bool lastWasBreak = !runs.empty() && runs.back().kind == 3;
   if (!b.current.atoms.empty() || runs.empty() || (!b.rows.empty() && lastWasBreak)) {
     const int32_t h = b.LineHeightForStyle(b.currentStyle);
     b.current.rectangle = {x0, b.y, x0 + width, b.y + h};

@@ -33,6 +33,10 @@ void AppendClassRuns(std::vector<InlineRun>& runs, std::u16string_view text, con
   InlineRun current = style;
   current.text.clear();
   int32_t currentKind = -1;
+  // The current run's text not yet copied starts at `pending`: a run's text
+  // is copied a stretch at a time, not a character at a time.
+  size_t pending = 0;
+  auto take = [&](size_t end) { current.text.append(text.substr(pending, end - pending)); };
   auto flush = [&] {
     if (!current.text.empty()) {
       current.kind = currentKind;
@@ -44,9 +48,10 @@ void AppendClassRuns(std::vector<InlineRun>& runs, std::u16string_view text, con
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c == u'\r') continue;
-    if (c == u'\n') {
-      flush();
+    if (c == u'\r' || c == u'\n') {
+      take(i);
+      pending = i + 1;
+      if (c == u'\n') flush();
       continue;
     }
     char32_t cp = c;
@@ -56,11 +61,15 @@ void AppendClassRuns(std::vector<InlineRun>& runs, std::u16string_view text, con
       units = 2;
     }
     const int32_t kind = CharacterRunKind(cp);
-    if (kind != currentKind) flush();
+    if (kind != currentKind) {
+      take(i);
+      pending = i;
+      flush();
+    }
     currentKind = kind;
-    current.text.append(text.substr(i, units));
     i += units - 1;
   }
+  take(text.size());
   flush();
 }
 

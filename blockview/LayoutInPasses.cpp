@@ -4,10 +4,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
+#include "blockview/detail/RowsAhead.h"
 
 namespace blockview {
 
@@ -71,6 +73,7 @@ void CBlockRenderer::ReflowInPasses(int32_t windowTop, int32_t windowBottom) {
   repaintAll = true;
   firstDirtyIndex = size_t(-1);
   viewTooNarrow = false;
+  DropRowsAhead();  // what an earlier pass queued is for other widths or sizes
   PrepareFullLayout();
   // A list that holds this book's blocks in order keeps the old cards'
   // heights as the estimates (a new font size or width); any other is made
@@ -150,6 +153,7 @@ bool CBlockRenderer::ContinueLayout(std::chrono::steady_clock::time_point deadli
       if (laidOut && std::chrono::steady_clock::now() >= deadline) break;
       BlockLayout& l = layouts[i];
       if (l.dirty == kLayoutWaiting) {
+        PlanRowsAhead(i);
         BlockLayout fresh;
         int32_t next = y;
         LayoutBlock(i, y, fresh, next);
@@ -177,7 +181,37 @@ bool CBlockRenderer::ContinueLayout(std::chrono::steady_clock::time_point deadli
   return true;
 }
 
+void CBlockRenderer::PlanRowsAhead(size_t from) {
+  if (rowsPlannedTo_ >= layouts.size() || rowsPlannedTo_ > from + kRowsAheadBlocks / 2) return;
+  if (!rowsAhead_) {
+    // The layout keeps a core to itself; the workers take at most three more.
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    rowsAhead_ = std::make_unique<detail::RowsAhead>(std::min<size_t>(3, cores - 1));
+  }
+  if (!rowsAhead_->HasWorkers()) return;
+  const size_t end = std::min(layouts.size(), from + kRowsAheadBlocks);
+  planningRows_ = true;
+  for (size_t i = std::max(from, rowsPlannedTo_); i < end; ++i) {
+    if (layouts[i].dirty != kLayoutWaiting) continue;
+    BlockLayout discarded;
+    int32_t next = 0;
+    LayoutBlock(i, layouts[i].card.top, discarded, next);
+  }
+  planningRows_ = false;
+  rowsPlannedTo_ = end;
+}
+
+void CBlockRenderer::WaitForRowsAhead() {
+  if (rowsAhead_) rowsAhead_->Wait();
+}
+
+void CBlockRenderer::DropRowsAhead() {
+  rowsAhead_.reset();
+  rowsPlannedTo_ = 0;
+}
+
 void CBlockRenderer::CompleteLayoutInPasses() {
+  DropRowsAhead();
   layoutPending_ = false;
   ++layoutGeneration;
   repaintAll = true;

@@ -8,14 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "model/SharedText.h"
 
 namespace blockview {
-
-struct ScreenFont;
 
 // Left, top, right, bottom in pixels. An unset rectangle is all zero.
 struct Rect {
@@ -36,37 +35,46 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// One positioned piece of text in a row.
+// One shaped glyph of an atom: the face's glyph, its advance in whole
+// pixels and unrounded.
+struct AtomGlyph {
+  uint16_t glyph = 0;
+  int16_t advance = 0;
+  float floatAdvance = 0;
+  friend bool operator==(const AtomGlyph&, const AtomGlyph&) = default;
+};
+
+// One positioned piece of text in a row. A book holds hundreds of thousands
+// of them, so the record is kept small: flags are bytes, and the shaped
+// glyphs live in the row (LayoutLine::GlyphsOf).
 struct LineAtom {
   std::u16string text;
   Rect rectangle;
-  uint8_t changed = 0;     // the word is not in the compared text
-  int32_t diffStatus = 0;  // 0 kept, 1 removed, 2 added
-  int32_t kind = 0;        // 0 word, 1 other, 2 blank, 3 line break
-  uint8_t bold = 0, italic = 0, code = 0, strike = 0;
-  uint8_t dropCap = 0;
-  std::vector<uint16_t> glyphs;       // drawn instead of the text when not empty
-  std::vector<int32_t> advances;      // pixel advance per glyph
-  std::vector<float> floatAdvances;   // unrounded pixel advance per glyph
+  // The sized font the glyphs belong to, by handle: painting draws them
+  // while CBlockRenderer::FindFontByHandle still finds it. 0 for none.
+  uint64_t fontHandle = 0;
   float floatStartX = 0;              // unrounded pixel x of the first glyph
-  uint8_t styleSlot = 0;              // font-set slot of the run
-  // The sized font the glyphs belong to, owned by the renderer's sized-font
-  // cache; use it only while CBlockRenderer::FindFontByHandle(fontHandle)
-  // still finds it.
-  const ScreenFont* font = nullptr;
-  uint64_t fontHandle = 0;            // the font's handle at layout time
   float pixelSize = 0;                // font size of the run in pixels
-  uint8_t capitals = 0;               // show lower-case letters as capitals
-  const ScreenFont* fontOverride = nullptr;
+  uint32_t firstGlyph = 0;            // the atom's glyphs in its row's `glyphs`
+  uint32_t glyphCount = 0;            // none: drawn from the text
   float dropCapSize = 0;              // em size in pixels of a drop-cap letter
   float dropCapDx = 0, dropCapDy = 0;  // the letter's origin on its baseline, from the rectangle's top left
-  int32_t dropCapFace = -1;           // shipped display face 0 to 2; -1 none
+  int8_t diffStatus = 0;              // 0 kept, 1 removed, 2 added
+  int8_t kind = 0;                    // 0 word, 1 other, 2 blank, 3 line break
+  int8_t dropCapFace = -1;            // shipped display face 0 to 2; -1 none
+  uint8_t changed = 0;                // the word is not in the compared text
+  uint8_t bold = 0, italic = 0, code = 0, strike = 0;
+  uint8_t dropCap = 0;
+  uint8_t styleSlot = 0;              // font-set slot of the run
+  uint8_t capitals = 0;               // show lower-case letters as capitals
 };
 
 // One row of a laid-out block.
 struct LayoutLine {
   Rect rectangle;
   std::vector<LineAtom> atoms;
+  // The shaped glyphs of the row's atoms, each atom's in one stretch.
+  std::vector<AtomGlyph> glyphs;
   int32_t lineHeight = 20;
   int32_t paragraphStyle = 0;  // 0 to 3
   uint8_t paragraphEnd = 0;    // a line break of the text ends the row
@@ -82,6 +90,14 @@ struct LayoutLine {
   int32_t ruleEndX = 0;
   int32_t ruleY = 0;
   uint32_t ruleThickness = 1;
+
+  // The glyphs of one of the row's atoms; empty for an atom without glyphs
+  // (or one whose stretch the row does not hold).
+  std::span<const AtomGlyph> GlyphsOf(const LineAtom& atom) const {
+    if (atom.glyphCount == 0 || atom.firstGlyph > glyphs.size() || glyphs.size() - atom.firstGlyph < atom.glyphCount)
+      return {};
+    return {glyphs.data() + atom.firstGlyph, atom.glyphCount};
+  }
 };
 
 struct SplitPoint {

@@ -148,6 +148,7 @@ void CBlockRenderer::Reflow() {
   repaintAll = true;
   layoutPending_ = false;
   retiredLayouts_.clear();
+  DropRowsAhead();
   EnsureBodyFont();
   RecycleLayouts();
   contentHeight = 0;

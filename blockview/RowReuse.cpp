@@ -70,6 +70,7 @@ std::vector<LayoutLine> CBlockRenderer::BreakTextReusing(std::u16string_view tex
   key.append(text);
 
   if (auto spare = spareRows_.find(key); spare != spareRows_.end()) {
+    if (planningRows_) return {};  // the rows are there already: nothing to compose
     std::vector<LayoutLine> rows = std::move(spare->second.rows);
     const int32_t dy = y - spare->second.y;
     spareRows_.erase(spare);

@@ -9,6 +9,7 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/WordSnapping.h"
+#include "blockview/detail/RowsAhead.h"
 
 namespace blockview {
 
@@ -76,18 +77,47 @@ double LeastSpaceWidth(const typeset::ComposedParagraph& paragraph, const typese
 std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
     const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& params) {
   const auto set = GetFontSet();
-  const std::u16string key = ComposeKey(runs, params);
+  std::u16string key = ComposeKey(runs, params);
   if (auto hit = composeCache.find(key); hit != composeCache.end()) return hit->second;
 
-  const auto paragraph = paragraphCache.Find(set, shapingCache, runs, params);
+  if (planningRows_) {
+    static const auto kNoRows = std::make_shared<const AtomRows>();
+    rowsAhead_->Queue(std::move(key), set.get(), [this, set, runs, params] {
+      return RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
+    });
+    return kNoRows;
+  }
+  std::shared_ptr<const AtomRows> rows = rowsAhead_ ? rowsAhead_->Take(key, set.get()) : nullptr;
+  if (rows)
+    ++rowsTakenAhead_;
+  else
+    rows = RowsOfParagraph(*set, *paragraphCache.Find(set, shapingCache, runs, params), runs, params);
+
+  if (composeCacheItemCount + runs.size() > kComposeCacheRunLimit) {
+    if (rowsAhead_) {
+      auto full = std::make_shared<decltype(composeCache)>();
+      full->swap(composeCache);
+      rowsAhead_->FreeLater(std::move(full));
+    }
+    composeCache.clear();
+    composeCacheItemCount = 0;
+  }
+  composeCacheItemCount += runs.size();
+  composeCache.emplace(std::move(key), rows);
+  return rows;
+}
+
+std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::RowsOfParagraph(
+    const typeset::FontSet& set, const typeset::ComposedParagraph& paragraph,
+    const std::vector<typeset::TextRun>& runs, const typeset::ComposeOptions& params) {
   std::vector<uint32_t> itemCount(runs.size(), 0);
-  for (const auto& line : paragraph->lines)
+  for (const auto& line : paragraph.lines)
     for (const auto& item : line.segments)
       if (item.runIndex < itemCount.size()) ++itemCount[item.runIndex];
 
   auto rows = std::make_shared<AtomRows>();
-  rows->reserve(paragraph->lines.size());
-  for (const auto& line : paragraph->lines) {
+  rows->reserve(paragraph.lines.size());
+  for (const auto& line : paragraph.lines) {
     std::vector<PaneAtom>& row = rows->emplace_back();
     row.reserve(line.segments.size());
     for (const auto& item : line.segments) {
@@ -98,13 +128,13 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
       const bool known = item.runIndex < runs.size();
       atom.split = known && itemCount[item.runIndex] > 1;
       atom.allSpace = item.allSpace;
-      if (item.allSpace) atom.minWidth = LeastSpaceWidth(*paragraph, line, item, params.justification.spaceMin);
+      if (item.allSpace) atom.minWidth = LeastSpaceWidth(paragraph, line, item, params.justification.spaceMin);
       if (!item.allSpace && known) {
-        const uint8_t wanted = set->ResolveSlot(runs[item.runIndex].faceSlot);
+        const uint8_t wanted = set.ResolveSlot(runs[item.runIndex].faceSlot);
         bool plain = true;
         double end = 0;
-        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph->glyphs.size(); ++g) {
-          const typeset::ComposedGlyph& glyph = paragraph->glyphs[g];
+        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g) {
+          const typeset::ComposedGlyph& glyph = paragraph.glyphs[g];
           if (IsHidden(glyph)) continue;
           if (plain && (glyph.faceSlot != wanted || glyph.offsetX != 0 || glyph.offsetY != 0 || glyph.scale != 1)) {
             plain = false;
@@ -120,18 +150,11 @@ std::shared_ptr<const CBlockRenderer::AtomRows> CBlockRenderer::ComposeAtomRows(
         if (plain && !atom.glyphs.empty()) atom.positions.push_back(end);
       }
       if (atom.split)
-        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph->glyphs.size(); ++g)
-          if (!IsHidden(paragraph->glyphs[g])) atom.text += paragraph->Text(paragraph->glyphs[g]);
+        for (uint64_t g = item.firstGlyph; g < item.endGlyph && g < paragraph.glyphs.size(); ++g)
+          if (!IsHidden(paragraph.glyphs[g])) atom.text += paragraph.Text(paragraph.glyphs[g]);
       row.push_back(std::move(atom));
     }
   }
-
-  if (composeCacheItemCount + runs.size() > kComposeCacheRunLimit) {
-    composeCache.clear();
-    composeCacheItemCount = 0;
-  }
-  composeCacheItemCount += runs.size();
-  composeCache.emplace(key, rows);
   return rows;
 }
 
@@ -177,6 +200,9 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
   const double s = BodyPixelsPerPoint();
   const std::vector<double> shifts = WordShifts(row, s);
   line.atoms.reserve(line.atoms.size() + row.size());
+  size_t glyphTotal = line.glyphs.size();
+  for (const PaneAtom& a : row) glyphTotal += a.glyphs.size();
+  line.glyphs.reserve(glyphTotal);
   for (size_t k = 0; k < row.size(); ++k) {
     const PaneAtom& a = row[k];
     if (a.run >= runs.size() || a.run >= templates.size()) continue;
@@ -191,19 +217,17 @@ void CBlockRenderer::AtomRowToLine(const std::vector<PaneAtom>& row, const std::
     atom.pixelSize = float(s * runs[a.run].size);
     if (font && !a.glyphs.empty() && a.positions.size() == a.glyphs.size() + 1 &&
         FontMatchesFontSet(font, runs[a.run].faceSlot)) {
-      atom.glyphs = a.glyphs;
-      atom.advances.resize(a.glyphs.size());
-      atom.floatAdvances.resize(a.glyphs.size());
+      atom.firstGlyph = uint32_t(line.glyphs.size());
+      atom.glyphCount = uint32_t(a.glyphs.size());
       int32_t previous = x + int32_t(std::lround(s * a.positions[0] + shift));
       atom.rectangle.left = previous;
       for (size_t i = 0; i < a.glyphs.size(); ++i) {
         const int32_t next = x + int32_t(std::lround(s * a.positions[i + 1] + shift));
-        atom.advances[i] = next - previous;
-        atom.floatAdvances[i] = float((a.positions[i + 1] - a.positions[i]) * s);
+        const int32_t advance = std::clamp(next - previous, -32768, 32767);
+        line.glyphs.push_back({a.glyphs[i], int16_t(advance), float((a.positions[i + 1] - a.positions[i]) * s)});
         previous = next;
       }
       atom.floatStartX = float(x + s * a.positions[0] + shift);
-      atom.font = font;
       atom.fontHandle = font->handle;
     }
     line.atoms.push_back(std::move(atom));

@@ -23,18 +23,17 @@ bool IsPlanningKind(uint32_t kind) { return kind == 1 || kind == 2 || kind == 3 
 
 }  // namespace
 
-bool CBlockRenderer::DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, const Rect& moved, uint32_t colour) {
-  if (!paintResources || atom.glyphs.empty() || atom.floatAdvances.size() != atom.glyphs.size() || !atom.font)
-    return false;
+bool CBlockRenderer::DrawAtomGlyphRun(cairo_t* cr, const LineAtom& atom, std::span<const AtomGlyph> glyphs,
+                                      const Rect& moved, uint32_t colour) {
+  const ScreenFont* font = FindFontByHandle(atom.fontHandle);
+  if (!paintResources || glyphs.empty() || !font) return false;
   const auto set = GetFontSet();
   if (set->ResolveSlot(atom.styleSlot) != atom.styleSlot) return false;
   const typeset::FontFace& face = set->Face(atom.styleSlot);
-  const double em = atom.pixelSize > 0 ? double(atom.pixelSize) : double(GetFontHeight(atom.font));
+  const double em = atom.pixelSize > 0 ? double(atom.pixelSize) : double(GetFontHeight(font));
   if (!paintResources->fonts->FontFor(face, em)) return false;
-  const double y = moved.top + (moved.Height() - atom.font->TextHeight()) / 2 + atom.font->ascent;
-  detail::TextPainter(cr, *paintResources)
-      .DrawGlyphs(face, em, atom.glyphs.data(), atom.floatAdvances.data(), atom.glyphs.size(), atom.floatStartX, y,
-                  colour);
+  const double y = moved.top + (moved.Height() - font->TextHeight()) / 2 + font->ascent;
+  detail::TextPainter(cr, *paintResources).DrawGlyphs(face, em, glyphs, false, atom.floatStartX, y, colour);
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -184,38 +183,32 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
       if (atom.dropCap) {
         DrawDropCap(cr, atom, A, C);
       } else {
-        const ScreenFont* F = atom.fontOverride;
-        if (!F) {
-          if (row.paragraphStyle != 0)
-            F = FontForParagraphStyle(row.paragraphStyle);
-          else if (atom.code)
-            F = codeFont.get();
-          else if (atom.bold && atom.italic)
-            F = boldItalicFont.get();
-          else if (atom.bold)
-            F = boldFont.get();
-          else if (atom.italic)
-            F = italicFont.get();
-          else
-            F = FontForParagraphStyle(layout.numberedHeading ? 0 : int32_t(layout.paragraphStyle));
-        }
-        const bool glyphPath = !atom.glyphs.empty() && atom.font && FindFontByHandle(atom.fontHandle) == atom.font &&
-                               atom.advances.size() == atom.glyphs.size();
-        if (glyphPath) {
-          if (!DrawAtomGlyphRun(cr, atom, A, wordInk)) {
-            const ScreenFont& metrics = *atom.font;
+        const ScreenFont* F = nullptr;
+        if (row.paragraphStyle != 0)
+          F = FontForParagraphStyle(row.paragraphStyle);
+        else if (atom.code)
+          F = codeFont.get();
+        else if (atom.bold && atom.italic)
+          F = boldItalicFont.get();
+        else if (atom.bold)
+          F = boldFont.get();
+        else if (atom.italic)
+          F = italicFont.get();
+        else
+          F = FontForParagraphStyle(layout.numberedHeading ? 0 : int32_t(layout.paragraphStyle));
+        const std::span<const AtomGlyph> glyphs = row.GlyphsOf(atom);
+        const ScreenFont* glyphFont = glyphs.empty() ? nullptr : FindFontByHandle(atom.fontHandle);
+        if (glyphFont) {
+          if (!DrawAtomGlyphRun(cr, atom, glyphs, A, wordInk)) {
+            const ScreenFont& metrics = *glyphFont;
             const int32_t wanted = RoundSize(atom.pixelSize);
             const ScreenFont* sized =
-                atom.pixelSize > 0 && wanted != GetFontHeight(atom.font) ? GetSizedFont(wanted, atom.styleSlot) : nullptr;
+                atom.pixelSize > 0 && wanted != GetFontHeight(glyphFont) ? GetSizedFont(wanted, atom.styleSlot) : nullptr;
             const auto set = GetFontSet();
             const typeset::FontFace& face = set->Face(atom.styleSlot);
             const double top = A.top + (A.Height() - metrics.TextHeight()) / 2;
-            if (sized)
-              text.DrawGlyphs(face, GetFontHeight(sized), atom.glyphs.data(), atom.advances.data(), atom.glyphs.size(),
-                              A.left, top + metrics.ascent, wordInk);
-            else
-              text.DrawGlyphs(face, GetFontHeight(atom.font), atom.glyphs.data(), atom.advances.data(),
-                              atom.glyphs.size(), A.left, top + metrics.ascent, wordInk);
+            text.DrawGlyphs(face, GetFontHeight(sized ? sized : glyphFont), glyphs, true, A.left, top + metrics.ascent,
+                            wordInk);
           }
         } else if (F) {
           const std::u16string capitalised = atom.capitals ? AtomDisplayText(atom) : std::u16string();

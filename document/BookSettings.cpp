@@ -61,23 +61,25 @@ language::QuoteSettings CBrindlecastDoc::GetQuoteSettings() {
 
 CBrindlecastDoc::BlockQuoteCheck CBrindlecastDoc::CheckBlockQuotes(uint32_t blockId) {
   BlockQuoteCheck check;
-  const BookBlock* block = book.FindBlock(blockId);
-  if (!block || block->kind != kBlockText) return check;
-  const auto items = language::CollectQuoteReviewItems(book.blocks, false);
-  const auto item = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.blockId == blockId; });
-  if (item == items.end()) return check;
-  const auto index = static_cast<size_t>(item - items.begin());
+  const int index = book.IndexOfBlock(blockId);
+  if (index < 0) return check;
   const auto settings = GetQuoteSettings();
+  auto place = language::QuotePlaceOfBlock(book.blocks, static_cast<size_t>(index), settings);
+  if (!place.inChain) return check;
   check.isText = true;
-  check.carryIn = language::QuoteCarryBefore(items, index, settings);
-  check.nextText = language::NextLiveParagraphText(items, index);
-  check.analysis = language::AnalyzeQuoteMarks(item->text, settings, check.carryIn, check.nextText);
+  check.carryIn = std::move(place.carryIn);
+  check.nextText = place.nextText;
+  check.analysis = language::AnalyzeQuoteMarks(book.blocks[static_cast<size_t>(index)].LiveVersion()->text.str(),
+                                               settings, check.carryIn, check.nextText);
   return check;
 }
 
 std::u16string CBrindlecastDoc::ConformQuotesForBlock(uint32_t blockId, std::u16string_view text) {
-  const BlockQuoteCheck check = CheckBlockQuotes(blockId);
-  return language::ConformQuotesToStyle(text, GetQuoteSettings(), check.carryIn, check.nextText);
+  const auto settings = GetQuoteSettings();
+  const int index = book.IndexOfBlock(blockId);
+  if (index < 0) return language::ConformQuotesToStyle(text, settings);
+  const auto place = language::QuotePlaceOfBlock(book.blocks, static_cast<size_t>(index), settings);
+  return language::ConformQuotesToStyle(text, settings, place.carryIn, place.nextText);
 }
 
 bool CBrindlecastDoc::SetApostropheWords(const std::vector<std::u16string>& words) {

@@ -6,7 +6,6 @@
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterPlan.h"
 #include "exchange/ExchangeMarker.h"
-#include "exchange/TextForms.h"
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
 #include "formats/ImportTextPrep.h"
@@ -37,6 +36,8 @@ std::u16string PathText(const std::filesystem::path& path) { return platform::Ut
 
 std::u16string MegabytesText(uint64_t bytes) { return platform::Utf8ToUtf16(std::to_string(bytes >> 20)); }
 
+constexpr std::u16string_view kTextImportFailure = u"Could not import the text file:\n";
+
 // Reads and decodes each file; on failure `outcome` holds the message and
 // nothing is returned. A file that gives no text stops the import too, so an
 // unreadable file never replaces the open book. Only regular files within
@@ -63,6 +64,7 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
     }
     std::u16string text =
         formats::DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::vector<uint8_t>().swap(bytes);  // assigning {} would keep the buffer
     // A NUL is no part of any text: a file that holds one is some other kind
     // of file (or UTF-16 without its mark), whose import would be garbage.
     if (text.empty() || text.find(u'\0') != std::u16string::npos) {
@@ -71,18 +73,25 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
            ImportIcon::kError});
       return false;
     }
-    // Refused here, while the book is still as it was.
+    // The plain counts first, naming the file among several; the rest of the
+    // limits are found by the parse, which also comes before any change.
     try {
       formats::MarkdownBlockImporter::CheckLimits(text);
     } catch (const formats::ImportLimitError& error) {
-      outcome.messages.push_back({u"Could not import the text file:\n" + PathText(path) + u"\n\n" +
-                                      platform::Utf8ToUtf16(error.what()),
+      outcome.messages.push_back({std::u16string(kTextImportFailure) + PathText(path) + u"\n\n" + platform::Utf8ToUtf16(error.what()),
                                   ImportIcon::kError});
       return false;
     }
-    files.push_back({std::move(text), path.parent_path()});
+    files.push_back({std::move(text), path});
   }
   return true;
+}
+
+// The message of texts the importer refused: the files, one a line.
+ImportMessage TextLimitMessage(const std::vector<std::filesystem::path>& paths, const formats::ImportLimitError& error) {
+  std::u16string text(kTextImportFailure);
+  for (size_t i = 0; i < paths.size(); ++i) text += (i == 0 ? u"" : u"\n") + PathText(paths[i]);
+  return {text + u"\n\n" + platform::Utf8ToUtf16(error.what()), ImportIcon::kError};
 }
 
 // The texts in order with a blank line between each two (none before an
@@ -97,33 +106,36 @@ std::u16string JoinImportedTexts(std::vector<ImportedFile>& files) {
       joined += u"\n\n";
       joined += file.text;
     }
-    file.text = {};
+    std::u16string().swap(file.text);
   }
   return joined;
 }
 
-uint8_t DetectQuoteStyleForImport(std::u16string_view text) {
-  return language::NormalizeImportedQuotes(text, typeset::IsBritishEnglishLocale() ? language::kQuoteStyleBritish
-                                                                                  : language::kQuoteStyleUs);
-}
-
 // A book that an import replaced takes its title and author from the first
 // imported file that names them, not from the book it replaced.
-void AdoptImportedMetadata(CBrindlecastDoc& doc, std::u16string_view title, std::u16string_view author) {
-  if (doc.book.title.empty()) doc.book.title = Trim(title);
-  if (doc.book.author.empty()) doc.book.author = Trim(author);
+void AdoptImportedMetadata(ImportedBook& book, std::u16string_view title, std::u16string_view author) {
+  if (book.title.empty()) book.title = Trim(title);
+  if (book.author.empty()) book.author = Trim(author);
 }
 
 // The text after a Markdown metadata block at its start, whose title and
 // author the book adopts.
-std::u16string_view TakeFrontMatter(CBrindlecastDoc& doc, std::u16string_view markdown) {
+std::u16string_view TakeFrontMatter(ImportedBook& book, std::u16string_view markdown) {
   const auto front = formats::ReadMarkdownFrontMatter(markdown);
-  AdoptImportedMetadata(doc, front.title, front.author);
+  AdoptImportedMetadata(book, front.title, front.author);
   return markdown.substr(front.length);
 }
 
 void AppendBlocks(CBrindlecastDoc& doc, std::vector<BookBlock> blocks) {
   for (auto& block : blocks) doc.book.blocks.push_back(std::move(block));
+}
+
+void AddTextPiece(ImportedBook& book, std::u16string_view markdown) {
+  std::vector<formats::ImportChunk> chunks = ImportChunksFromMarkdown(book.chunking, book.quotes, markdown);
+  if (chunks.empty()) return;
+  ImportedBook::Piece piece;
+  piece.chunks = std::move(chunks);
+  book.pieces.push_back(std::move(piece));
 }
 
 // The lines of a Markdown text that become text blocks between its pictures
@@ -144,10 +156,9 @@ class ImportedBody {
     if (copying_) copy_.append(text_.substr(start, end - start));
     end_ = end;
   }
-  void Flush(CBrindlecastDoc& doc) {
+  void Flush(ImportedBook& book) {
     if (begin_ == std::u16string_view::npos) return;
-    const std::u16string_view body = copying_ ? std::u16string_view(copy_) : text_.substr(begin_, end_ - begin_);
-    AppendBlocks(doc, BlocksFromMarkdown(doc, body));
+    AddTextPiece(book, copying_ ? std::u16string_view(copy_) : text_.substr(begin_, end_ - begin_));
     begin_ = std::u16string_view::npos;
     copying_ = false;
     copy_.clear();
@@ -173,14 +184,29 @@ std::u16string_view WithoutLineEndReturns(std::u16string_view text, std::u16stri
   return storage;
 }
 
-void FlushImportedTitlePage(CBrindlecastDoc& doc, std::u16string& titlePage, bool& titleMode) {
+void FlushImportedTitlePage(ImportedBook& book, std::u16string& titlePage, bool& titleMode) {
   titleMode = false;
-  const std::u16string text(Trim(titlePage));
+  std::u16string text(Trim(titlePage));
   titlePage.clear();
   if (text.empty()) return;
-  BookBlock block = doc.NewTextBlock(text, {});
-  block.structure = kStructureTitlePage;
-  doc.book.blocks.push_back(std::move(block));
+  ImportedBook::Piece piece;
+  piece.kind = ImportedBook::Piece::Kind::kTitlePage;
+  piece.text = std::move(text);
+  book.pieces.push_back(std::move(piece));
+}
+
+// The picture of an imported image line: the picture keeps the line's text
+// alternative as the block's note, which the exports write as the picture's
+// description.
+ImportedBook::Piece ImportedPicture(std::u16string_view line, std::vector<uint8_t> bytes, int32_t width,
+                                    int32_t height) {
+  ImportedBook::Piece piece;
+  piece.kind = ImportedBook::Piece::Kind::kPicture;
+  piece.text = formats::MarkdownImageAltText(line);
+  piece.bytes = std::move(bytes);
+  piece.width = width;
+  piece.height = height;
+  return piece;
 }
 
 // An import that replaces the book starts a new, untitled one: the file the
@@ -198,21 +224,6 @@ void StartImportedBook(CBrindlecastDoc& doc) {
   }
   doc.lastAutosaveTick = 0;
   doc.book.chatMessages.clear();
-}
-
-// Steps 1 to 5 of finishing a replace import; the caller sets the modified
-// flag. Every pane starts afresh, as for a new document: nothing of the old
-// book (a running request, replies kept per block) carries over to blocks
-// that now share its ids.
-std::u16string FinishReplaceImport(CBrindlecastDoc& doc, const PostPassResult& passes) {
-  doc.book.selectedBlockId = 0;
-  for (auto& block : doc.book.blocks) {
-    const uint32_t last = block.versions.empty() ? 0 : static_cast<uint32_t>(block.versions.size() - 1);
-    block.editIndex = std::min(block.liveIndex, last);
-  }
-  doc.ClearUndoHistory();
-  doc.UpdateAllViews(HintDocumentReloaded);
-  return ImportStatus(passes);
 }
 
 // The heading text of a one-line block: "Sample Book" of "# Sample Book".
@@ -246,49 +257,72 @@ void DropRepeatedTitles(CBrindlecastDoc& doc) {
 
 std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<bool>(doc.book.blocks.size(), true); }
 
-// From step 2 of the Markdown-with-pictures import on, for either kind of source.
-template <typename Split>
-// `failureMessage` holds "%d", which becomes the number of failed pictures.
-// With `reasons`, pictures that are missing or damaged or too large are
-// counted apart, in messages of their own, and the rest under
-// `failureMessage`.
-ImportOutcome ReplaceWithSplitMarkdown(CBrindlecastDoc& doc, std::u16string_view allText, size_t count, Split split,
-                                       std::u16string_view failureMessage,
-                                       const formats::PictureFailures* reasons = nullptr) {
-  StartImportedBook(doc);
-  doc.book.title.clear();
-  doc.book.author.clear();
-  doc.pictures.clear();
-  doc.pictureCache.clear();
-  doc.nextPictureId = 1;
-  doc.book.quoteStyle = DetectQuoteStyleForImport(allText);
-  doc.book.apostropheWords.clear();
-  int failed = 0;
-  for (size_t i = 0; i < count; ++i) split(i, failed);
-  DropRepeatedTitles(doc);
-  if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
-  const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
+// The warning about pictures that did not load. `failureMessage` holds "%d",
+// which becomes the number of failed pictures. With `reasons`, pictures that
+// are missing or damaged or too large are counted apart, in messages of
+// their own, and the rest under `failureMessage`.
+ImportMessage PictureFailureMessage(int failed, std::u16string_view failureMessage,
+                                    const formats::PictureFailures* reasons) {
+  std::u16string message;
+  auto add = [&message](std::u16string_view line, int n) {
+    if (n <= 0) return;
+    std::u16string text(line);
+    text.replace(text.find(u"%d"), 2, platform::Utf8ToUtf16(std::to_string(n)));
+    if (!message.empty()) message += u'\n';
+    message += text;
+  };
+  const int missing = reasons ? reasons->missing : 0;
+  const int damaged = reasons ? reasons->damagedOrTooLarge : 0;
+  add(u"%d embedded image(s) are missing from the file.", missing);
+  add(u"%d embedded image(s) are damaged or too large to decode.", damaged);
+  std::u16string_view rest = failureMessage.substr(0, failureMessage.find(u'\n'));
+  add(rest, failed - missing - damaged);
+  message += failureMessage.substr(rest.size());
+  return {std::move(message), ImportIcon::kWarning};
+}
+
+// Every text, each followed by a line feed, for judging the quote style of
+// them all.
+template <typename Texts, typename TextOf>
+std::u16string AllTexts(const Texts& texts, TextOf textOf) {
+  std::u16string all;
+  size_t length = 0;
+  for (const auto& text : texts) length += textOf(text).size() + 1;
+  all.reserve(length);
+  for (const auto& text : texts) {
+    all += textOf(text);
+    all += u'\n';
+  }
+  return all;
+}
+
+// The Markdown-with-pictures import of files already read.
+ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files) {
   ImportOutcome outcome;
+  ImportMessage warning;
+  for (const auto& file : files) {
+    if (RefuseExchangeFileImport(file.text, warning)) {
+      outcome.messages.push_back(std::move(warning));
+      return outcome;
+    }
+  }
+  const std::u16string all = AllTexts(files, [](const ImportedFile& file) -> const std::u16string& { return file.text; });
+  ImportedBook book = NewImportedBook(doc, all);
+  int failed = 0;
+  for (const auto& file : files) {
+    try {
+      SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path()), failed);
+    } catch (const formats::ImportLimitError& error) {
+      outcome.messages.push_back(TextLimitMessage({file.path}, error));
+      return outcome;
+    }
+  }
+  outcome.status = ReplaceWithImportedBook(doc, std::move(book));
   outcome.changed = true;
-  outcome.status = FinishReplaceImport(doc, passes);
-  doc.SetModifiedFlag(true);
   if (failed > 0) {
-    std::u16string message;
-    auto add = [&message](std::u16string_view line, int n) {
-      if (n <= 0) return;
-      std::u16string text(line);
-      text.replace(text.find(u"%d"), 2, platform::Utf8ToUtf16(std::to_string(n)));
-      if (!message.empty()) message += u'\n';
-      message += text;
-    };
-    const int missing = reasons ? reasons->missing : 0;
-    const int damaged = reasons ? reasons->damagedOrTooLarge : 0;
-    add(u"%d embedded image(s) are missing from the file.", missing);
-    add(u"%d embedded image(s) are damaged or too large to decode.", damaged);
-    std::u16string_view rest = failureMessage.substr(0, failureMessage.find(u'\n'));
-    add(rest, failed - missing - damaged);
-    message += failureMessage.substr(rest.size());
-    outcome.messages.push_back({std::move(message), ImportIcon::kWarning});
+    outcome.messages.push_back(PictureFailureMessage(
+        failed, u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.",
+        nullptr));
   }
   return outcome;
 }
@@ -302,10 +336,11 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       Conversion conversion = convert(path);
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
-      formats::MarkdownBlockImporter::CheckLimits(converted.markdown);  // before the book changes
+      std::string().swap(conversion.markdown);
       converted.title = formats::DecodeUtf8Lenient(conversion.title);
       converted.author = formats::DecodeUtf8Lenient(conversion.author);
       for (auto& [name, bytes] : conversion.images) converted.images[formats::DecodeUtf8Lenient(name)] = std::move(bytes);
+      converted.path = path;
       documents.push_back(std::move(converted));
     } catch (const std::exception& error) {
       ImportOutcome outcome;
@@ -315,14 +350,18 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       return outcome;
     }
   }
-  return ImportConvertedMarkdown(doc, documents);
+  return ImportConvertedMarkdown(doc, documents, failurePrefix);
 }
 
 }  // namespace
 
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) {
-  for (const auto& line : exchange::SplitLinesWide(text)) {
-    const exchange::ExchangeMarker marker = exchange::ParseExchangeMarker(line);
+  // The lines are read where they stand (ended by LF, CR LF or a lone CR):
+  // the text may be a whole book.
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find_first_of(u"\r\n", start), text.size());
+    const exchange::ExchangeMarker marker = exchange::ParseExchangeMarker(text.substr(start, end - start));
+    start = end + (text.substr(end).starts_with(u"\r\n") ? 2 : 1);
     if (marker.isMarker && marker.error.empty() &&
         (marker.keyword == u"quillfern:document" || marker.keyword == u"quillfern:block")) {
       warning = {u"That is a file exported for external editing, and importing it as text would lose the document's "
@@ -375,17 +414,7 @@ void ConformImportedQuotes(std::vector<formats::ImportChunk>& chunks, const lang
     if (chunks[i].role != formats::kChunkChapter) chunks[i].text.assign(curled, starts[i], chunks[i].text.size());
 }
 
-}  // namespace
-
-std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
-  std::vector<formats::ImportChunk> chunks;
-  for (auto& chunk : formats::MarkdownBlockImporter::Import(doc.chunking, text, false)) {
-    const std::u16string_view trimmed = Trim(chunk.text);
-    if (trimmed.size() != chunk.text.size()) chunk.text = std::u16string(trimmed);
-    if (chunk.text.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
-    chunks.push_back(std::move(chunk));
-  }
-  ConformImportedQuotes(chunks, doc.GetQuoteSettings());
+std::vector<BookBlock> BlocksFromChunks(CBrindlecastDoc& doc, std::vector<formats::ImportChunk> chunks) {
   std::vector<BookBlock> blocks;
   blocks.reserve(chunks.size());
   for (auto& chunk : chunks) {
@@ -398,49 +427,62 @@ std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_v
   return blocks;
 }
 
-void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
-  doc.book.blocks.clear();
-  AppendBlocks(doc, BlocksFromMarkdown(doc, text));
-  if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
-}
-
-namespace {
-
-// The picture block of an imported image line: the picture keeps the line's
-// text alternative as the block's note, which the exports write as the
-// picture's description.
-BookBlock ImportedPictureBlock(CBrindlecastDoc& doc, std::u16string_view line, std::vector<uint8_t> bytes,
-                               int32_t width, int32_t height) {
-  BookBlock block = doc.NewPictureBlock(std::move(bytes), width, height);
-  block.note = formats::MarkdownImageAltText(line);
-  return block;
-}
-
 }  // namespace
 
-void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
+std::vector<formats::ImportChunk> ImportChunksFromMarkdown(const formats::ImportChunkingOptions& chunking,
+                                                           const language::QuoteSettings& quotes,
+                                                           std::u16string_view text) {
+  std::vector<formats::ImportChunk> chunks;
+  for (auto& chunk : formats::MarkdownBlockImporter::Import(chunking, text, false)) {
+    const std::u16string_view trimmed = Trim(chunk.text);
+    if (trimmed.size() != chunk.text.size()) chunk.text = std::u16string(trimmed);
+    if (chunk.text.empty() && chunk.role != formats::kChunkPageBreak && chunk.role != formats::kChunkSceneBreak) continue;
+    chunks.push_back(std::move(chunk));
+  }
+  ConformImportedQuotes(chunks, quotes);
+  return chunks;
+}
+
+std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text) {
+  return BlocksFromChunks(doc, ImportChunksFromMarkdown(doc.chunking, doc.GetQuoteSettings(), text));
+}
+
+ImportedBook NewImportedBook(CBrindlecastDoc& doc, std::u16string_view allText) {
+  ImportedBook book;
+  book.chunking = doc.chunking;
+  book.quotes = doc.GetQuoteSettings();
+  book.quotes.style = language::NormalizeImportedQuotes(
+      allText, typeset::IsBritishEnglishLocale() ? language::kQuoteStyleBritish : language::kQuoteStyleUs);
+  book.quotes.apostropheWords.clear();
+  return book;
+}
+
+void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed, std::vector<std::u16string>* dropped) {
   std::u16string withoutReturns;
-  markdown = WithoutLineEndReturns(TakeFrontMatter(doc, markdown), withoutReturns);
+  markdown = WithoutLineEndReturns(TakeFrontMatter(book, markdown), withoutReturns);
   ImportedBody body(markdown);
   std::u16string titlePage, reference;
-  std::vector<BookBlock> titlePictures;
+  std::vector<ImportedBook::Piece> titlePictures;
   bool titleMode = false;
+  const auto addTitlePictures = [&] {
+    for (auto& picture : titlePictures) book.pieces.push_back(std::move(picture));
+    titlePictures.clear();
+  };
   size_t start = 0;
   for (;;) {
     const size_t lf = markdown.find(u'\n', start);
     const std::u16string_view line = markdown.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
     if (titleMode) {
       if (Trim(line) == u"---") {
-        FlushImportedTitlePage(doc, titlePage, titleMode);
-        for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
-        titlePictures.clear();
+        FlushImportedTitlePage(book, titlePage, titleMode);
+        addTitlePictures();
       } else if (dropped && formats::ParseMarkdownImageLine(line, reference)) {
         // A converted file's title-page picture follows its title page.
         std::vector<uint8_t> bytes;
         int32_t width = 0, height = 0;
         if (loader && loader(reference, bytes, width, height)) {
-          titlePictures.push_back(ImportedPictureBlock(doc, line, std::move(bytes), width, height));
+          titlePictures.push_back(ImportedPicture(line, std::move(bytes), width, height));
         } else {
           ++failed;
           dropped->push_back(reference);
@@ -450,7 +492,7 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         titlePage += u'\n';
       }
     } else if (Trim(line) == u"<!-- quillfern-title-page -->") {
-      body.Flush(doc);
+      body.Flush(book);
       titleMode = true;
     } else {
       bool consumed = false;
@@ -458,8 +500,8 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
         std::vector<uint8_t> bytes;
         int32_t width = 0, height = 0;
         if (loader && loader(reference, bytes, width, height)) {
-          body.Flush(doc);
-          doc.book.blocks.push_back(ImportedPictureBlock(doc, line, std::move(bytes), width, height));
+          body.Flush(book);
+          book.pieces.push_back(ImportedPicture(line, std::move(bytes), width, height));
           consumed = true;
         } else {
           ++failed;
@@ -476,9 +518,52 @@ void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, c
     if (lf == std::u16string_view::npos) break;
     start = lf + 1;
   }
-  if (titleMode) FlushImportedTitlePage(doc, titlePage, titleMode);
-  for (auto& picture : titlePictures) doc.book.blocks.push_back(std::move(picture));
-  body.Flush(doc);
+  if (titleMode) FlushImportedTitlePage(book, titlePage, titleMode);
+  addTitlePictures();
+  body.Flush(book);
+}
+
+std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook imported) {
+  StartImportedBook(doc);
+  doc.book.title = std::move(imported.title);
+  doc.book.author = std::move(imported.author);
+  doc.pictures.clear();
+  doc.pictureCache.clear();
+  doc.nextPictureId = 1;
+  doc.book.quoteStyle = imported.quotes.style;
+  doc.book.apostropheWords.clear();
+  for (auto& piece : imported.pieces) {
+    switch (piece.kind) {
+      case ImportedBook::Piece::Kind::kText: AppendBlocks(doc, BlocksFromChunks(doc, std::move(piece.chunks))); break;
+      case ImportedBook::Piece::Kind::kTitlePage: {
+        BookBlock block = doc.NewTextBlock(std::move(piece.text), {});
+        block.structure = kStructureTitlePage;
+        doc.book.blocks.push_back(std::move(block));
+        break;
+      }
+      case ImportedBook::Piece::Kind::kPicture: {
+        BookBlock block = doc.NewPictureBlock(std::move(piece.bytes), piece.width, piece.height);
+        block.note = std::move(piece.text);
+        doc.book.blocks.push_back(std::move(block));
+        break;
+      }
+    }
+  }
+  DropRepeatedTitles(doc);
+  if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
+  const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
+  // Every pane starts afresh, as for a new document: nothing of the old
+  // book (a running request, replies kept per block) carries over to blocks
+  // that now share its ids.
+  doc.book.selectedBlockId = 0;
+  for (auto& block : doc.book.blocks) {
+    const uint32_t last = block.versions.empty() ? 0 : static_cast<uint32_t>(block.versions.size() - 1);
+    block.editIndex = std::min(block.liveIndex, last);
+  }
+  doc.ClearUndoHistory();
+  doc.UpdateAllViews(HintDocumentReloaded);
+  doc.SetModifiedFlag(true);
+  return ImportStatus(passes);
 }
 
 std::u16string AdoptImportedChapterNumbering(CBrindlecastDoc& doc, const std::vector<bool>& range) {
@@ -552,64 +637,44 @@ std::u16string ImportStatus(const PostPassResult& result) {
 }
 
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text) {
-  doc.CommitPendingTextEdit();
-  doc.book.title.clear();
-  doc.book.author.clear();
-  doc.book.quoteStyle = DetectQuoteStyleForImport(text);
-  doc.book.apostropheWords.clear();
-  RebuildBlocksFromMarkdown(doc, TakeFrontMatter(doc, text));
-  const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
-  return FinishReplaceImport(doc, passes);
+  ImportedBook book = NewImportedBook(doc, text);
+  AddTextPiece(book, TakeFrontMatter(book, text));
+  return ReplaceWithImportedBook(doc, std::move(book));
 }
 
-ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files) {
-  ImportOutcome outcome;
-  ImportMessage warning;
-  std::u16string all;
-  for (const auto& file : files) {
-    if (RefuseExchangeFileImport(file.text, warning)) {
-      outcome.messages.push_back(std::move(warning));
-      return outcome;
-    }
-    all += file.text;
-    all += u'\n';
-  }
-  return ReplaceWithSplitMarkdown(
-      doc, all, files.size(),
-      [&](size_t i, int& failed) {
-        SplitImportedMarkdown(doc, files[i].text, formats::FileImageLoader(files[i].folder), failed);
-      },
-      u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.");
-}
-
-ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents) {
+ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents,
+                                      std::u16string_view failurePrefix) {
   // The quote style is judged over every text; one text is judged where it
   // is, so that a large one is not copied.
-  std::u16string all;
-  if (documents.size() > 1) {
-    size_t length = 0;
-    for (const auto& converted : documents) length += converted.markdown.size() + 1;
-    all.reserve(length);
-    for (const auto& converted : documents) {
-      all += converted.markdown;
-      all += u'\n';
-    }
-  }
-  const std::u16string_view allText = documents.size() == 1 ? std::u16string_view(documents[0].markdown) : all;
+  const std::u16string all =
+      documents.size() > 1
+          ? AllTexts(documents, [](const ConvertedDocument& converted) -> const std::u16string& { return converted.markdown; })
+          : std::u16string();
+  ImportedBook book = NewImportedBook(doc, documents.size() == 1 ? std::u16string_view(documents[0].markdown) : all);
   formats::PictureFailures reasons;
   std::vector<std::u16string> dropped;
-  ImportOutcome outcome = ReplaceWithSplitMarkdown(
-      doc, allText, documents.size(),
-      [&](size_t i, int& failed) {
-        AdoptImportedMetadata(doc, documents[i].title, documents[i].author);
-        SplitImportedMarkdown(doc, documents[i].markdown, formats::ConvertedImageLoader(documents[i].images, &reasons),
-                              failed, &dropped);
-      },
-      u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF).\nThey were left out:",
-      &reasons);
-  if (!dropped.empty() && !outcome.messages.empty()) {
-    std::u16string& text = outcome.messages.back().text;
-    for (size_t i = 0; i < dropped.size(); ++i) text += (i == 0 ? u"\n" : u", ") + dropped[i];
+  int failed = 0;
+  ImportOutcome outcome;
+  for (const auto& converted : documents) {
+    AdoptImportedMetadata(book, converted.title, converted.author);
+    try {
+      SplitImportedMarkdown(book, converted.markdown, formats::ConvertedImageLoader(converted.images, &reasons), failed,
+                            &dropped);
+    } catch (const formats::ImportLimitError& error) {
+      outcome.messages.push_back({std::u16string(failurePrefix) + PathText(converted.path) + u"\n\n" +
+                                      platform::Utf8ToUtf16(error.what()),
+                                  ImportIcon::kError});
+      return outcome;
+    }
+  }
+  outcome.status = ReplaceWithImportedBook(doc, std::move(book));
+  outcome.changed = true;
+  if (failed > 0) {
+    ImportMessage message = PictureFailureMessage(
+        failed, u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF).\nThey were left out:",
+        &reasons);
+    for (size_t i = 0; i < dropped.size(); ++i) message.text += (i == 0 ? u"\n" : u", ") + dropped[i];
+    outcome.messages.push_back(std::move(message));
   }
   return outcome;
 }
@@ -627,16 +692,19 @@ ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::file
     }
   }
   bool pictures = false;
-  for (const auto& file : files) pictures = pictures || formats::HasLoadableLocalImage(file.text, file.folder);
+  for (const auto& file : files) pictures = pictures || formats::HasLoadableLocalImage(file.text, file.path.parent_path());
   if (pictures) {
     const PictureAnswer answer = askPictures ? askPictures() : PictureAnswer::kNo;
     if (answer == PictureAnswer::kCancel) return outcome;
     if (answer == PictureAnswer::kYes) return ImportMarkdownWithImages(doc, files);
   }
   const std::u16string joined = JoinImportedTexts(files);
-  StartImportedBook(doc);
-  outcome.status = ReplaceWithImportedText(doc, joined);
-  doc.SetModifiedFlag(true);
+  try {
+    outcome.status = ReplaceWithImportedText(doc, joined);
+  } catch (const formats::ImportLimitError& error) {
+    outcome.messages.push_back(TextLimitMessage(paths, error));
+    return outcome;
+  }
   outcome.changed = true;
   return outcome;
 }
@@ -652,7 +720,13 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
       return outcome;
     }
   }
-  std::vector<BookBlock> blocks = BlocksFromMarkdown(doc, JoinImportedTexts(files));
+  std::vector<BookBlock> blocks;
+  try {
+    blocks = BlocksFromMarkdown(doc, JoinImportedTexts(files));
+  } catch (const formats::ImportLimitError& error) {
+    outcome.messages.push_back(TextLimitMessage(paths, error));
+    return outcome;
+  }
   if (blocks.empty()) {
     outcome.messages.push_back(
         {u"The text file did not contain any non-empty blocks to append.", ImportIcon::kInformation});

@@ -2,9 +2,10 @@
 // pictures), DOCX and EPUB files become blocks through one pipeline, then
 // either replace the book (a new, untitled book with a fresh history and no
 // chat; the file the old book came from stays as saved) or are appended to
-// it (one undo step). The window side asks for the files, answers the
-// picture question, shows the messages and puts the status sentence in the
-// status bar.
+// it (one undo step). Every file is read and parsed before the book changes,
+// so a command that fails leaves the open book exactly as it was. The window
+// side asks for the files, answers the picture question, shows the messages
+// and puts the status sentence in the status bar.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "document/ChapterDetection.h"
-#include "model/BookData.h"
+#include "formats/ImportChunk.h"
 #include "formats/TextFileDecoding.h"
+#include "language/QuoteMarks.h"
+#include "model/BookData.h"
 
 class CBrindlecastDoc;
 
@@ -26,7 +29,7 @@ namespace document {
 // One text or Markdown file read for import, in the dialog's order.
 struct ImportedFile {
   std::u16string text;
-  std::filesystem::path folder;  // the folder that holds the file
+  std::filesystem::path path;  // its pictures are looked for in its folder
 };
 
 // One converted DOCX or EPUB file.
@@ -34,6 +37,27 @@ struct ConvertedDocument {
   std::u16string markdown;
   std::u16string title, author;  // from the file's metadata; empty when it has none
   std::map<std::u16string, std::vector<uint8_t>> images;  // by the name the image lines use
+  std::filesystem::path path;  // the file it came from, named when it cannot be imported
+};
+
+// The new book of an import that replaces the open one, read and parsed in
+// full while the open book is still as it was: a text that the importer
+// refuses only once it parses it (nested too deep, too many blocks) leaves
+// the open book, its file name, history and autosave untouched.
+struct ImportedBook {
+  // One run of the new book, in reading order.
+  struct Piece {
+    enum class Kind { kText, kTitlePage, kPicture };
+    Kind kind = Kind::kText;
+    std::vector<formats::ImportChunk> chunks;  // kText: trimmed, none empty but breaks, quotes conformed
+    std::u16string text;         // kTitlePage: the page's text; kPicture: the block's note
+    std::vector<uint8_t> bytes;  // kPicture: as the picture pool stores them
+    int32_t width = 0, height = 0;
+  };
+  formats::ImportChunkingOptions chunking;  // the document's
+  language::QuoteSettings quotes;           // the new book's: its style found in the imported text
+  std::u16string title, author;             // the first that the files name, trimmed
+  std::vector<Piece> pieces;
 };
 
 enum class ImportIcon { kInformation, kWarning, kError };
@@ -75,20 +99,34 @@ ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::files
 // "quillfern:block" marker on a line of its own); `warning` is then the
 // message to show.
 bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning);
-// New text blocks from Markdown through the document's importer, their
-// straight marks curled where the book's quote settings make the direction
-// certain; marks already curly stay as they are, and the doubtful ones are
-// left for the quote review.
+// The chunks of one Markdown text through the importer, as blocks hold
+// them: trimmed, the empty ones left out (page and scene breaks kept), their
+// straight marks curled where `quotes` makes the direction certain; marks
+// already curly stay as they are, and the doubtful ones are left for the
+// quote review. Throws formats::ImportLimitError past the importer's limits.
+std::vector<formats::ImportChunk> ImportChunksFromMarkdown(const formats::ImportChunkingOptions& chunking,
+                                                           const language::QuoteSettings& quotes,
+                                                           std::u16string_view text);
+// New text blocks from Markdown through the document's importer and quote
+// settings; throws as ImportChunksFromMarkdown, before any id is taken.
 std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
-void RebuildBlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_view text);
-// Appends one Markdown text's blocks: title pages, pictures through `loader`
-// (may be empty), text. Picture lines that did not load count in `failed`;
-// with `dropped` they are left out and their references added to it, else
-// they stay as text.
-// A metadata block at its start makes no blocks; a book without a title or
-// author takes them from it.
-void SplitImportedMarkdown(CBrindlecastDoc& doc, std::u16string_view markdown, const formats::PictureLoader& loader,
+// A new book for `doc` to import into: the document's chunking, its quote
+// settings with the style that `allText` (every imported text) shows and no
+// apostrophe words. Changes nothing of the document.
+ImportedBook NewImportedBook(CBrindlecastDoc& doc, std::u16string_view allText);
+// Adds one Markdown text's pieces to the book: title pages, pictures through
+// `loader` (may be empty), text. Picture lines that did not load count in
+// `failed`; with `dropped` they are left out and their references added to
+// it, else they stay as text. A metadata block at its start makes no
+// pieces; a book without a title or author takes them from it. Throws
+// formats::ImportLimitError past the importer's limits.
+void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed, std::vector<std::u16string>* dropped = nullptr);
+// Replaces the open book with the imported one (a new, untitled book with a
+// fresh history and no chat; the file the old book came from stays as saved
+// and its autosave goes), runs the post-passes and sets the modified flag;
+// gives the status sentence.
+std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook imported);
 
 struct PostPassResult {
   ChapterDetectionResult chapters;
@@ -102,11 +140,16 @@ void RemoveRedundantPageBreaks(CBrindlecastDoc& doc, const std::vector<bool>& ra
 // The status sentence of a finished import.
 std::u16string ImportStatus(const PostPassResult& result);
 
-// Replaces the blocks with those of one text and finishes the import;
-// gives the status sentence. The book's title and author become those of a
-// Markdown metadata block at the text's start, or none.
+// Replaces the book with the blocks of one text as ReplaceWithImportedBook
+// does; gives the status sentence. The book's title and author become those
+// of a Markdown metadata block at the text's start, or none. Throws
+// formats::ImportLimitError, the document unchanged, past the importer's
+// limits.
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text);
-ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files);
-ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents);
+// Replaces the book with the converted files; a file the importer refuses
+// gives a message that starts with `failurePrefix` and names its path, and
+// the open book stays as it was.
+ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents,
+                                      std::u16string_view failurePrefix = u"Could not import the file:\n");
 
 }  // namespace document

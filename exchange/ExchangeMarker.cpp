@@ -1,6 +1,7 @@
 // Marker lexing, label escape and type and style words of the exchange file.
 #include "exchange/ExchangeMarker.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "exchange/TextForms.h"
@@ -100,8 +101,8 @@ bool UnescapeLabel(std::u16string_view text, std::u16string& output) {
   return true;
 }
 
-std::u16string UnwrapBackticks(std::u16string_view line) {
-  // Narrowing a view and copying once keeps a line of many backticks linear.
+std::u16string_view UnwrapBackticks(std::u16string_view line) {
+  // Narrowing a view keeps a line of many backticks linear.
   auto trim = [](std::u16string_view& view) {
     while (!view.empty() && IsWhitespace(view.front())) view.remove_prefix(1);
     while (!view.empty() && IsWhitespace(view.back())) view.remove_suffix(1);
@@ -111,33 +112,38 @@ std::u16string UnwrapBackticks(std::u16string_view line) {
     line = line.substr(1, line.size() - 2);
     trim(line);
   }
-  return std::u16string(line);
+  return line;
 }
 
 ExchangeMarker ParseExchangeMarker(std::u16string_view line) {
+  // Read in place, with no lower-case copy of the line: a line of an
+  // imported text may be megabytes long.
   ExchangeMarker marker;
-  const std::u16string s = UnwrapBackticks(line);
-  const std::u16string low = LowerAscii(s);
-  if (s.size() >= 4 && s.compare(0, 4, u"<!--") == 0) {
+  const std::u16string_view s = UnwrapBackticks(line);
+  if (s.starts_with(u"<!--")) {
     const size_t close = s.find(u"-->", 4);
     if (close == std::u16string::npos) {
-      if (low.find(u"quillfern:") != std::u16string::npos) {
+      constexpr std::u16string_view kPrefix = u"quillfern:";
+      const auto sameLetter = [](char16_t c, char16_t lower) {
+        return (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c) == lower;
+      };
+      if (std::search(s.begin(), s.end(), kPrefix.begin(), kPrefix.end(), sameLetter) != s.end()) {
         marker.isMarker = true;
         marker.error = u"comment is not closed";
       }
       return marker;
     }
-    const std::u16string body = TrimWhitespace(std::u16string_view(s).substr(4, close - 4));
-    if (LowerAscii(body).compare(0, 10, u"quillfern:") != 0) return marker;
+    const std::u16string body = TrimWhitespace(s.substr(4, close - 4));
+    if (LowerAscii(std::u16string_view(body).substr(0, 10)) != u"quillfern:") return marker;
     marker.isMarker = true;
-    marker.trailing = TrimWhitespace(std::u16string_view(s).substr(close + 3));
+    marker.trailing = TrimWhitespace(s.substr(close + 3));
     size_t end = 0;
     while (end < body.size() && !IsWhitespace(body[end])) ++end;
     marker.keyword = LowerAscii(std::u16string_view(body).substr(0, end));
     marker.attributesOk = ParseMarkerAttributes(std::u16string_view(body).substr(end), marker.attributes, marker.error);
     return marker;
   }
-  if (low.size() >= 11 && low.compare(0, 11, u"quillfern:b") == 0) {
+  if (LowerAscii(s.substr(0, 11)) == u"quillfern:b") {
     marker.isMarker = true;
     marker.error = u"marker is missing its comment wrapper";
   }

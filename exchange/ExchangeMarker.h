@@ -57,8 +57,9 @@ struct ExchangeMarker {
   std::u16string error;       // why the marker could not be read
 };
 
-// The line trimmed, then stripped of backticks in matching pairs around it.
-std::u16string UnwrapBackticks(std::u16string_view line);
+// The line trimmed, then stripped of backticks in matching pairs around it:
+// a view into `line`.
+std::u16string_view UnwrapBackticks(std::u16string_view line);
 // A comment "<!-- quillfern:... -->" (possibly in backticks) is a marker; so
 // is an unclosed comment that mentions "quillfern:" and a bare line starting
 // "quillfern:b", both with an error. Other comments are no markers.

@@ -14,18 +14,6 @@ namespace {
 
 constexpr std::u16string_view kPageBreakMarker = u"<!-- quillfern-page-break -->";
 
-std::u16string JoinLines(const std::vector<std::u16string>& lines) {
-  std::u16string out;
-  size_t total = lines.size();
-  for (const auto& line : lines) total += line.size();
-  out.reserve(total);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += u'\n';
-    out += lines[i];
-  }
-  return out;
-}
-
 std::u16string_view TrimSpaceTabCr(std::u16string_view text) {
   auto trimmed = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
   while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
@@ -79,6 +67,8 @@ class LineWriter {
     first_ = false;
     text_ += line;
   }
+  // Goes on with the line added last.
+  void Append(std::u16string_view more) { text_ += more; }
   std::u16string Take() { return std::move(text_); }
 
  private:
@@ -100,7 +90,7 @@ bool IsStructureLine(std::u16string_view t) {
          platform::unicode::IsSpace(t[digits + 1]);
 }
 
-std::vector<LineKind> ClassifyLines(const std::vector<std::u16string>& lines) {
+std::vector<LineKind> ClassifyLines(const std::vector<std::u16string_view>& lines) {
   std::vector<LineKind> kinds;
   bool inFence = false;
   for (const auto& line : lines) {
@@ -163,7 +153,7 @@ bool EndsAtWrap(std::u16string_view line, std::u16string_view next, size_t width
 // three of four the next line's first word would not have fitted within the
 // width they share (the longest line but the odd outlier). Prose written a
 // paragraph or a sentence per line has lines that stop short of that.
-size_t FindWrapWidth(const std::vector<std::u16string>& lines, const std::vector<LineKind>& kinds) {
+size_t FindWrapWidth(const std::vector<std::u16string_view>& lines, const std::vector<LineKind>& kinds) {
   std::vector<size_t> lengths;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     if (kinds[i] == LineKind::kText && kinds[i + 1] == LineKind::kText) {
@@ -190,7 +180,7 @@ size_t FindWrapWidth(const std::vector<std::u16string>& lines, const std::vector
 // wrapped at. Such a line cannot be a wrapped one, so neither is any line of
 // the text. Lines alone between blank lines do not count, so a file that
 // wraps some paragraphs and leaves others on one line keeps its wrapping.
-bool WrittenParagraphPerLine(const std::vector<std::u16string>& lines, const std::vector<LineKind>& kinds) {
+bool WrittenParagraphPerLine(const std::vector<std::u16string_view>& lines, const std::vector<LineKind>& kinds) {
   constexpr size_t kLongerThanAnyWrap = 120;
   size_t followed = 0, longer = 0;
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -299,9 +289,9 @@ std::u16string SetOffIndentedPassages(std::u16string_view text) {
     ++paragraphs;
     indentedFirstLines += IsIndentedLine(lines[i]) && i + 1 < n && isText(i + 1) && !IsIndentedLine(lines[i + 1]);
   }
-  LineWriter out;
+  LineWriter out(text.size());
   if (2 * indentedFirstLines > paragraphs) {
-    for (size_t i = 0; i < n; ++i) out.Add(inFence[i] ? std::u16string_view(lines[i]) : TrimSpaceTabCr(lines[i]));
+    for (size_t i = 0; i < n; ++i) out.Add(inFence[i] ? lines[i] : TrimSpaceTabCr(lines[i]));
     return out.Take();
   }
   const size_t textWidth = FindWrapWidth(lines, ClassifyLines(lines));
@@ -366,8 +356,8 @@ std::u16string NormalizeLineEndings(std::u16string_view text) {
   return out;
 }
 
-std::vector<std::u16string> SplitLinesForImport(std::u16string_view text) {
-  std::vector<std::u16string> lines;
+std::vector<std::u16string_view> SplitLinesForImport(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
   size_t start = 0;
   while (true) {
     const size_t end = text.find(u'\n', start);
@@ -555,7 +545,7 @@ std::u16string SeparateProseLines(std::u16string_view text) {
   const auto kinds = ClassifyLines(lines);
   LineWriter out(text.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::u16string_view previous = i > 0 ? std::u16string_view(lines[i - 1]) : std::u16string_view();
+    const std::u16string_view previous = i > 0 ? lines[i - 1] : std::u16string_view();
     const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");
     if (i > 0 && kinds[i] == LineKind::kText && kinds[i - 1] == LineKind::kText && !hardBreak) out.Add({});
     out.Add(lines[i]);
@@ -596,18 +586,20 @@ std::u16string SeparateSentenceLines(std::u16string_view text, char16_t splitMar
     }
     start = end;
   }
-  std::vector<std::u16string> out;
+  const size_t added = static_cast<size_t>(std::ranges::count(blankBefore, true));
+  LineWriter out(text.size() + added * (splitMark != 0 ? 2 : 1));
   for (size_t i = 0; i < lines.size(); ++i) {
     if (blankBefore[i]) {
-      out.emplace_back();
+      out.Add({});
       if (splitMark != 0) {
-        out.push_back(splitMark + lines[i]);
+        out.Add(std::u16string_view(&splitMark, 1));
+        out.Append(lines[i]);
         continue;
       }
     }
-    out.push_back(lines[i]);
+    out.Add(lines[i]);
   }
-  return JoinLines(out);
+  return out.Take();
 }
 
 }  // namespace formats

@@ -20,8 +20,8 @@ MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text);
 // Every CR LF pair and every lone CR becomes LF.
 std::u16string NormalizeLineEndings(std::u16string_view text);
 
-// Cuts at every LF: n line feeds give n + 1 lines.
-std::vector<std::u16string> SplitLinesForImport(std::u16string_view text);
+// Cuts at every LF: n line feeds give n + 1 lines, each a view into `text`.
+std::vector<std::u16string_view> SplitLinesForImport(std::u16string_view text);
 
 // '`' or '~' when the line, after leading space, tab, CR and form feed,
 // starts with three of that character; else 0.

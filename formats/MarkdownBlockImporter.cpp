@@ -112,12 +112,11 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   prepared = PrepareBreakLines(prepared);
   prepared = SeparateSentenceLines(prepared, kSplitLineMark);
 
-  auto chunks = detail::ParseMarkdownChunks(prepared, options.maxHeadingLength);
+  const bool headingMarkers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
+                              prepared.find(kNotAChapterMarker) != std::u16string::npos;
+  auto chunks = detail::ParseMarkdownChunks(std::move(prepared), options.maxHeadingLength);
   TakeSplitLineMarks(chunks);
-  if (prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
-      prepared.find(kNotAChapterMarker) != std::u16string::npos) {
-    chunks = ApplyHeadingMarkers(std::move(chunks));
-  }
+  if (headingMarkers) chunks = ApplyHeadingMarkers(std::move(chunks));
   // Quotes are fixed once wrapped lines are joined: a quotation that runs
   // over a line end looks unclosed on either line alone.
   if (options.quoteMode != 0) {

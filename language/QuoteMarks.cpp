@@ -134,22 +134,19 @@ std::u16string_view WordAfter(std::u16string_view text, size_t position) {
   return text.substr(start, end - start);
 }
 
-bool IsLineBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
-
-// The line's text after its leading blanks.
-std::u16string_view Indented(std::u16string_view line) {
-  size_t i = 0;
-  while (i < line.size() && IsLineBlank(line[i])) ++i;
-  return line.substr(i);
+// The line's words: after its leading blanks and any block quote markers.
+std::u16string_view LineContent(std::u16string_view line) {
+  return line.substr(detail::QuoteLineContentStart(line, 0, line.size()));
 }
 
 bool IsFenceLine(std::u16string_view line) {
-  const auto t = Indented(line);
+  const auto t = LineContent(line);
   return t.size() >= 3 && (t[0] == u'`' || t[0] == u'~') && t[1] == t[0] && t[2] == t[0];
 }
 
 // The ranges [begin, end) of the text's paragraphs: every non-blank line is
-// one, and fenced code is one range of its own, kept as written.
+// one (a block quote's line too, and its ">" lines are blank), and fenced
+// code is one range of its own, kept as written.
 std::vector<std::pair<size_t, size_t>> ParagraphRanges(std::u16string_view text) {
   std::vector<std::pair<size_t, size_t>> ranges;
   bool inFence = false, open = false;
@@ -171,7 +168,7 @@ std::vector<std::pair<size_t, size_t>> ParagraphRanges(std::u16string_view text)
       if (!inFence) close(lf);
     } else {
       close(start);
-      if (!Indented(line).empty()) {
+      if (!LineContent(line).empty()) {
         begin = start;
         open = true;
       }

@@ -87,7 +87,8 @@ QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& s
 // marks stay as written, for the quote review to show. In a straight-style
 // book every mark is straightened. Every line is a paragraph (a quotation
 // pairs up inside its line and carries into the lines after it, as into the
-// next paragraph) and fenced code is left alone; `carryIn` holds the
+// next paragraph), a block quote's lines read from after their ">" markers,
+// and fenced code is left alone; `carryIn` holds the
 // quotations open before the text and `nextText` the paragraph after it.
 // The length never changes.
 std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSettings& settings,

@@ -24,6 +24,30 @@ bool CountsAsHeading(const BookBlock& block, std::u16string_view liveText) {
          block.paragraphStyle == kStyleHeading || model::IsMarkdownHeading(liveText);
 }
 
+// How one block stands in the chain of paragraphs. A block the pass skips
+// (not a text block, or a page or scene break without words) has no live
+// text here; no quotation carries over it. A structured block or a heading
+// starts a chain and ends it.
+struct ChainLink {
+  const BlockVersion* live = nullptr;
+  bool startsFresh = false;
+};
+
+ChainLink LinkOf(const BookBlock& block) {
+  if (block.kind != kBlockText || block.versions.empty()) return {};
+  const BlockVersion& live = block.versions[std::min<size_t>(block.liveIndex, block.versions.size() - 1)];
+  const bool isBreak = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
+  if (isBreak && !HasLetterOrDigit(live.text.str())) return {};
+  return {&live, block.structure != kStructureBody || CountsAsHeading(block, live.text.str())};
+}
+
+// Whether no quotation is carried into block `index`, a block in the chain.
+bool ResetsBefore(const std::vector<BookBlock>& blocks, size_t index, const ChainLink& link) {
+  if (link.startsFresh || index == 0) return true;
+  const ChainLink before = LinkOf(blocks[index - 1]);
+  return !before.live || before.startsFresh;
+}
+
 bool IsWanted(const QuoteMark& mark, int mode) {
   return mode == kQuoteListChanges ? mark.fix != mark.character : mark.certainty != kQuoteNoProblem;
 }
@@ -40,29 +64,19 @@ void AddFindings(const std::vector<QuoteCheckParagraph>& paragraphs, size_t inde
 
 std::vector<QuoteCheckParagraph> CollectQuoteReviewItems(const std::vector<BookBlock>& blocks, bool allVersions) {
   std::vector<QuoteCheckParagraph> paragraphs;
-  bool resetPending = true;
   uint32_t chapter = 0;
-  for (const auto& block : blocks) {
-    if (block.kind != kBlockText || block.versions.empty()) {
-      resetPending = true;
-      continue;
-    }
-    if (block.structure == kStructureChapter) ++chapter;
-    const size_t liveIndex = std::min<size_t>(block.liveIndex, block.versions.size() - 1);
-    const BlockVersion& live = block.versions[liveIndex];
-    const bool isBreak = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
-    if (isBreak && !HasLetterOrDigit(live.text.str())) {
-      resetPending = true;
-      continue;
-    }
-    const bool startsFresh = block.structure != kStructureBody || CountsAsHeading(block, live.text.str());
-    const bool resetBefore = resetPending || startsFresh;
-    resetPending = startsFresh;  // a heading both starts and ends a chain
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const BookBlock& block = blocks[b];
+    if (block.kind == kBlockText && !block.versions.empty() && block.structure == kStructureChapter) ++chapter;
+    const ChainLink link = LinkOf(block);
+    if (!link.live) continue;
+    const bool resetBefore = ResetsBefore(blocks, b, link);
     auto add = [&](size_t index, bool isLive) {
       const BlockVersion& version = block.versions[index];
       paragraphs.push_back({version.text.str(), resetBefore, isLive, block.id, version.id,
                             static_cast<uint32_t>(index + 1), chapter});
     };
+    const auto liveIndex = static_cast<size_t>(link.live - block.versions.data());
     add(liveIndex, true);
     if (!allVersions) continue;
     for (size_t i = 0; i < block.versions.size(); ++i) {
@@ -101,8 +115,16 @@ std::vector<QuoteReviewItem> ConvertBookQuoteStyle(const std::vector<QuoteCheckP
 QuoteCarryState QuoteCarryBefore(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index,
                                  const QuoteSettings& settings) {
   if (index >= paragraphs.size() || paragraphs[index].resetBefore) return {};
+  // Read from the last reset, or from a nearer paragraph that no carried
+  // quotation changes, so that the cost stays with the neighbours.
   size_t start = index;
-  while (start > 0 && !(paragraphs[start].live && paragraphs[start].resetBefore)) --start;
+  while (start > 0) {
+    const auto& paragraph = paragraphs[start];
+    const bool readsAlone =
+        paragraph.resetBefore || (start < index && detail::QuoteReadingIgnoresCarry(paragraph.text));
+    if (paragraph.live && readsAlone) break;
+    --start;
+  }
   QuoteCarryState carry;
   for (size_t i = start; i < index; ++i) {
     if (!paragraphs[i].live) continue;
@@ -110,6 +132,32 @@ QuoteCarryState QuoteCarryBefore(const std::vector<QuoteCheckParagraph>& paragra
     carry = AnalyzeQuoteMarks(paragraphs[i].text, settings, carry, NextLiveParagraphText(paragraphs, i)).carryOut;
   }
   return carry;
+}
+
+BlockQuotePlace QuotePlaceOfBlock(const std::vector<BookBlock>& blocks, size_t index, const QuoteSettings& settings) {
+  BlockQuotePlace place;
+  if (index >= blocks.size()) return place;
+  const ChainLink link = LinkOf(blocks[index]);
+  if (!link.live) return place;
+  place.inChain = true;
+  if (index + 1 < blocks.size()) {
+    const ChainLink next = LinkOf(blocks[index + 1]);
+    if (next.live && !ResetsBefore(blocks, index + 1, next)) place.nextText = next.live->text.str();
+  }
+  if (ResetsBefore(blocks, index, link)) return place;
+  // Every block from `start` to `index` is in the chain with no reset
+  // between them; the first is read as if nothing were carried into it.
+  size_t start = index - 1;
+  for (;;) {
+    const ChainLink at = LinkOf(blocks[start]);
+    if (ResetsBefore(blocks, start, at) || detail::QuoteReadingIgnoresCarry(at.live->text.str())) break;
+    --start;
+  }
+  for (size_t i = start; i < index; ++i) {
+    const std::u16string_view next = LinkOf(blocks[i + 1]).live->text.str();
+    place.carryIn = AnalyzeQuoteMarks(LinkOf(blocks[i]).live->text.str(), settings, place.carryIn, next).carryOut;
+  }
+  return place;
 }
 
 std::u16string_view NextLiveParagraphText(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index) {

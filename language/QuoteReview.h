@@ -44,9 +44,21 @@ std::vector<QuoteReviewItem> ConvertBookQuoteStyle(const std::vector<QuoteCheckP
                                                    const QuoteSettings& settings, int mode);
 
 // The quotations open in front of paragraph `index`, worked out from the
-// last reset before it.
+// last reset before it or a nearer paragraph that no carried quotation
+// changes.
 QuoteCarryState QuoteCarryBefore(const std::vector<QuoteCheckParagraph>& paragraphs, size_t index,
                                  const QuoteSettings& settings);
+
+// Where the live version of `blocks[index]` stands among the paragraphs of
+// the book-wide pass (CollectQuoteReviewItems), read only from the nearest
+// paragraph before it that no quotation carried in changes, so that the cost
+// does not grow with the book. The next text points into `blocks`.
+struct BlockQuotePlace {
+  bool inChain = false;  // a block the pass reads: a text block, not a break without words
+  QuoteCarryState carryIn;       // quotations open before it
+  std::u16string_view nextText;  // the paragraph after it, when a quotation may carry into it
+};
+BlockQuotePlace QuotePlaceOfBlock(const std::vector<BookBlock>& blocks, size_t index, const QuoteSettings& settings);
 
 // The first live paragraph after `index`; empty when there is none or it
 // starts fresh. The view points into `paragraphs`.

@@ -479,12 +479,14 @@ std::vector<uint32_t> FlaggedInOrder(const pathlib::Document& drawing) {
 
 }  // namespace
 
-bool CanvasController::ToggleHidden() {
+// Flips one flag of the flagged objects, or of the primary one when none is
+// flagged, as one edit.
+bool CanvasController::ToggleNodeFlag(bool pathlib::Node::*flag) {
   std::vector<uint32_t> ids = FlaggedInOrder(drawing);
   if (ids.empty() && primaryId != 0 && drawing.Contains(primaryId)) ids.push_back(primaryId);
   if (ids.empty()) return false;
   BeginEdit();
-  for (uint32_t id : ids) drawing.GetNode(id).visible = !drawing.GetNode(id).visible;
+  for (uint32_t id : ids) drawing.GetNode(id).*flag = !(drawing.GetNode(id).*flag);
   EndEdit();
   RebuildEditors();
   RelayoutTexts();
@@ -492,18 +494,9 @@ bool CanvasController::ToggleHidden() {
   return true;
 }
 
-bool CanvasController::ToggleLocked() {
-  std::vector<uint32_t> ids = FlaggedInOrder(drawing);
-  if (ids.empty() && primaryId != 0 && drawing.Contains(primaryId)) ids.push_back(primaryId);
-  if (ids.empty()) return false;
-  BeginEdit();
-  for (uint32_t id : ids) drawing.GetNode(id).locked = !drawing.GetNode(id).locked;
-  EndEdit();
-  RebuildEditors();
-  RelayoutTexts();
-  NotifyChanged();
-  return true;
-}
+bool CanvasController::ToggleHidden() { return ToggleNodeFlag(&pathlib::Node::visible); }
+
+bool CanvasController::ToggleLocked() { return ToggleNodeFlag(&pathlib::Node::locked); }
 
 namespace {
 

@@ -228,6 +228,7 @@ class CanvasController {
   bool ApplyLabelText(uint32_t id, const std::u16string& name, const std::u16string& text);
 
  private:
+  bool ToggleNodeFlag(bool pathlib::Node::*flag);
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
   // The selection one step forward or back, as one undo step.
   bool StepSelectionZOrder(bool forward);

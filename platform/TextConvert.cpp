@@ -59,8 +59,12 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
+  // Sized before it is filled: a long text grown by doubling would hold up
+  // to twice its size (a surrogate pair is counted 6 for its 4 bytes).
+  size_t bytes = 0;
+  for (const char16_t unit : text) bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
   std::string out;
-  out.reserve(text.size());
+  out.reserve(bytes);
   for (size_t pos = 0; pos < text.size();) {
     // A stretch of ASCII is copied unit by unit into room made at once.
     size_t ascii = pos;

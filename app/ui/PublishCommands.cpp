@@ -148,8 +148,9 @@ int32_t WidestFolioHint(CMainFrame& frame) {
   return division.resultValid ? division.resultPageCount : 0;
 }
 
-// The publish front over the frame's settings.
-bool RunPublishFront(CMainFrame& frame, int format) {
+// The publish front over the frame's settings; houseStyleOnly edits the
+// printed book's style alone.
+bool RunPublishFront(CMainFrame& frame, int format, bool houseStyleOnly = false) {
   frame.View()->FlushPendingTyping();
   platform::ISettingsStore& store = frame.Settings();
   const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
@@ -159,13 +160,12 @@ bool RunPublishFront(CMainFrame& frame, int format) {
   settings.defaultBookKind = store.GetInt(kindKey.section, kindKey.name, 0);
   settings.storeOpenPdfAfterExport = [&store, openKey](bool on) { store.WriteInt(openKey.section, openKey.name, on); };
   settings.storeDefaultBookKind = [&store, kindKey](int kind) { store.WriteInt(kindKey.section, kindKey.name, kind); };
-  const bool go = document::RunPublish(
-      frame.Doc(), format, false,
-      [&frame](int f, const publish::ExportOptions& start, publish::ExportOptions& result, bool houseStyleOnly) {
-        return RunExportDialog(frame, f, start, result, houseStyleOnly);
+  return document::RunPublish(
+      frame.Doc(), format, houseStyleOnly,
+      [&frame](int f, const publish::ExportOptions& start, publish::ExportOptions& result, bool styleOnly) {
+        return RunExportDialog(frame, f, start, result, styleOnly);
       },
       settings);
-  return go;
 }
 
 publish::ExportOptions CurrentOptions(CMainFrame& frame, int format) {
@@ -285,23 +285,7 @@ int RunExportDialog(CMainFrame& frame, int format, const publish::ExportOptions&
 
 // The toolbar's House Style button and its command: the Publish dialog for
 // the printed book's style alone, its label the book's style.
-static void EditHouseStyle(CMainFrame& frame) {
-  frame.View()->FlushPendingTyping();
-  platform::ISettingsStore& store = frame.Settings();
-  const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
-  const app::SettingKey kindKey = app::KeyOf(app::AppSetting::kDefaultBookKind);
-  document::PublishSettings settings;
-  settings.openPdfAfterExport = store.GetInt(openKey.section, openKey.name, 1) != 0;
-  settings.defaultBookKind = store.GetInt(kindKey.section, kindKey.name, 0);
-  settings.storeOpenPdfAfterExport = [&store, openKey](bool on) { store.WriteInt(openKey.section, openKey.name, on); };
-  settings.storeDefaultBookKind = [&store, kindKey](int kind) { store.WriteInt(kindKey.section, kindKey.name, kind); };
-  document::RunPublish(
-      frame.Doc(), publish::kExportPdf, true,
-      [&frame](int f, const publish::ExportOptions& start, publish::ExportOptions& result, bool houseStyleOnly) {
-        return RunExportDialog(frame, f, start, result, houseStyleOnly);
-      },
-      settings);
-}
+static void EditHouseStyle(CMainFrame& frame) { RunPublishFront(frame, publish::kExportPdf, true); }
 
 void AddPublishCommands(CommandTable& table) {
   using formats::PlainTextSpacing;

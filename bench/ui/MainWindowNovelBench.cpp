@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -105,7 +106,11 @@ BENCHMARK(BM_MainWindowNovel)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 class BenchApp : public wxApp {
  public:
-  bool OnInit() override { return true; }
+  // The program's icons are PNG files, as at start-up.
+  bool OnInit() override {
+    wxInitAllImageHandlers();
+    return true;
+  }
 };
 
 }  // namespace

@@ -140,25 +140,20 @@ void TextPainter::DrawAtBaseline(const ScreenFont& font, std::u16string_view tex
   cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
 }
 
-void TextPainter::DrawGlyphs(const typeset::FontFace& face, double pixelSize, const uint16_t* ids,
-                             const float* advances, size_t count, double x, double y, uint32_t colour) {
+void TextPainter::DrawGlyphs(const typeset::FontFace& face, double pixelSize, std::span<const AtomGlyph> glyphs,
+                             bool wholePixels, double x, double y, uint32_t colour) {
   cairo_scaled_font_t* scaled = resources_.fonts->FontFor(face, pixelSize);
-  if (!scaled || count == 0) return;
-  std::vector<cairo_glyph_t> glyphs(count);
+  if (!scaled || glyphs.empty()) return;
+  thread_local std::vector<cairo_glyph_t> placed;
+  placed.resize(glyphs.size());
   double pen = x;
-  for (size_t i = 0; i < count; ++i) {
-    glyphs[i] = {ids[i], pen, y};
-    pen += advances[i];
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    placed[i] = {glyphs[i].glyph, pen, y};
+    pen += wholePixels ? double(glyphs[i].advance) : double(glyphs[i].floatAdvance);
   }
   cairo_set_scaled_font(cr_, scaled);
   SetColour(cr_, colour);
-  cairo_show_glyphs(cr_, glyphs.data(), int(count));
-}
-
-void TextPainter::DrawGlyphs(const typeset::FontFace& face, double pixelSize, const uint16_t* ids,
-                             const int32_t* advances, size_t count, double x, double y, uint32_t colour) {
-  std::vector<float> floats(advances, advances + count);
-  DrawGlyphs(face, pixelSize, ids, floats.data(), count, x, y, colour);
+  cairo_show_glyphs(cr_, placed.data(), int(placed.size()));
 }
 
 std::u16string TextPainter::FitWithEllipsis(const ScreenFont& font, std::u16string_view text, int32_t width) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -90,11 +91,11 @@ class TextPainter {
   // Word-wrapped from the rectangle's top-left corner, lines of the font's
   // height, breaking at blanks and line feeds.
   void DrawWrapped(const ScreenFont& font, std::u16string_view text, const Rect& rect, uint32_t colour);
-  // Glyph ids at explicit pen positions along the baseline y.
-  void DrawGlyphs(const typeset::FontFace& face, double pixelSize, const uint16_t* glyphs, const float* advances,
-                  size_t count, double x, double y, uint32_t colour);
-  void DrawGlyphs(const typeset::FontFace& face, double pixelSize, const uint16_t* glyphs, const int32_t* advances,
-                  size_t count, double x, double y, uint32_t colour);
+  // An atom's glyphs from the pen position x along the baseline y, moved
+  // on by their unrounded advances or, with `wholePixels`, by the rounded
+  // ones.
+  void DrawGlyphs(const typeset::FontFace& face, double pixelSize, std::span<const AtomGlyph> glyphs,
+                  bool wholePixels, double x, double y, uint32_t colour);
 
   // The longest head of the text that fits in `width` with "…" after it
   // (the whole text when it fits).

@@ -347,7 +347,7 @@ int OnText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) 
 
 }  // namespace
 
-std::vector<ImportChunk> ParseMarkdownChunks(std::u16string_view text, uint64_t headingGuard) {
+std::vector<ImportChunk> ParseMarkdownChunks(std::u16string text, uint64_t headingGuard) {
   ImportParseState state;
   state.headingGuard = headingGuard;
   MD_PARSER parser{};
@@ -359,6 +359,7 @@ std::vector<ImportChunk> ParseMarkdownChunks(std::u16string_view text, uint64_t 
   parser.leave_span = OnLeaveSpan;
   parser.text = OnText;
   const std::string utf8 = platform::Utf16ToUtf8(text);
+  std::u16string().swap(text);  // freed, not only emptied, before the chunks are built
   // The result code is not looked at otherwise: whatever md4c made of the
   // text stands.
   md_parse(utf8.data(), static_cast<MD_SIZE>(utf8.size()), &parser, &state);

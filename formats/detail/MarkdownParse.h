@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "formats/ImportChunk.h"
@@ -16,8 +16,9 @@ namespace formats::detail {
 constexpr unsigned kImportParserFlags = 0xF0C;
 
 // Headings whose text is longer than `headingGuard` (when not 0) become
-// paragraphs. Throws ImportLimitError past kMaxImportNesting or
-// kMaxImportChunks.
-std::vector<ImportChunk> ParseMarkdownChunks(std::u16string_view text, uint64_t headingGuard);
+// paragraphs. The text is let go once md4c's UTF-8 copy of it is made, so a
+// large one is not held while its chunks are built. Throws ImportLimitError
+// past kMaxImportNesting or kMaxImportChunks.
+std::vector<ImportChunk> ParseMarkdownChunks(std::u16string text, uint64_t headingGuard);
 
 }  // namespace formats::detail

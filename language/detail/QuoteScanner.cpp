@@ -48,6 +48,35 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool IsSpaceAt(std::u16string_view text, size_t i) { return platform::unicode::IsSpace(text[i]); }
 
+// Calls `read(start, end)` for every line the scanner reads, from its first
+// word (QuoteLineContentStart) to its end, until `read` returns false.
+// Blank lines, fence lines and the lines between fences are not read.
+template <typename Read>
+void ForEachReadLine(std::u16string_view text, Read read) {
+  bool inFence = false;
+  for (size_t lineStart = 0; lineStart <= text.size();) {
+    size_t end = text.find(u'\n', lineStart);
+    if (end == std::u16string_view::npos) end = text.size();
+    const size_t start = QuoteLineContentStart(text, lineStart, end);
+    lineStart = end + 1;
+    if (start == end) continue;
+    if (text.substr(start, 3) == u"```") {
+      inFence = !inFence;
+      continue;
+    }
+    if (!inFence && !read(start, end)) return;
+  }
+}
+
+// Where a mark that reopens a quotation carried into a line stands: past
+// the line's blanks and any emphasis markers before its first word.
+size_t LeadingMarkPosition(std::u16string_view text, size_t start, size_t end) {
+  size_t q = start;
+  while (q < end && IsSpaceAt(text, q)) ++q;
+  while (q < end && (text[q] == u'*' || text[q] == u'_')) ++q;
+  return q;
+}
+
 struct OpenQuote {
   bool isDouble = false;
   std::vector<size_t> marks;  // indexes into the mark list: the opening and its continuations
@@ -61,14 +90,10 @@ class Scanner {
 
   QuoteScan Run(const QuoteCarryState& carryIn, std::u16string_view nextText) {
     for (bool isDouble : carryIn) stack_.push_back({isDouble, {}});
-    bool inFence = false;
-    size_t start = 0;
-    while (start <= text_.size()) {
-      size_t end = text_.find(u'\n', start);
-      if (end == std::u16string_view::npos) end = text_.size();
-      ReadLine(start, end, inFence);
-      start = end + 1;
-    }
+    ForEachReadLine(text_, [this](size_t start, size_t end) {
+      ReadLine(start, end);
+      return true;
+    });
     if (!stack_.empty()) MarkAllOpen(ContinuesInto(nextText));
     for (const auto& open : stack_) scan_.carryOut.push_back(open.isDouble);
     ComputeFixes();
@@ -76,15 +101,7 @@ class Scanner {
   }
 
  private:
-  void ReadLine(size_t start, size_t end, bool& inFence) {
-    size_t first = start;
-    while (first < end && (text_[first] == u' ' || text_[first] == u'\t' || text_[first] == u'\r')) ++first;
-    if (first == end) return;
-    if (text_.substr(first, 3) == u"```" && first + 3 <= end) {
-      inFence = !inFence;
-      return;
-    }
-    if (inFence) return;
+  void ReadLine(size_t start, size_t end) {
     const auto continuation = FindContinuationQuote(start, end);
     bool inCode = false;
     for (size_t p = start; p < end; ++p) {
@@ -106,9 +123,7 @@ class Scanner {
   // any other line ends every open quotation unclosed.
   std::optional<size_t> FindContinuationQuote(size_t start, size_t end) {
     if (stack_.empty()) return std::nullopt;
-    size_t q = start;
-    while (q < end && IsSpaceAt(text_, q)) ++q;
-    while (q < end && (text_[q] == u'*' || text_[q] == u'_')) ++q;
+    const size_t q = LeadingMarkPosition(text_, start, end);
     if (q < end && IsQuoteCharacter(text_[q]) && IsDoubleQuoteCharacter(text_[q]) == stack_.back().isDouble) {
       const bool single = !stack_.back().isDouble;
       const bool yearLike = q + 2 < end && IsAsciiDigit(text_[q + 1]) && IsAsciiDigit(text_[q + 2]);
@@ -120,7 +135,8 @@ class Scanner {
   }
 
   bool ContinuesInto(std::u16string_view next) const {
-    size_t q = 0;
+    size_t q = 0;  // past blank lines and block quote markers
+    while (q < next.size() && (IsSpaceAt(next, q) || next[q] == u'>')) ++q;
     while (q < next.size() && (IsSpaceAt(next, q) || next[q] == u'*' || next[q] == u'_')) ++q;
     return q < next.size() && IsQuoteCharacter(next[q]) && IsDoubleQuoteCharacter(next[q]) == stack_.back().isDouble;
   }
@@ -326,6 +342,16 @@ class Scanner {
 
 }  // namespace
 
+bool QuoteReadingIgnoresCarry(std::u16string_view text) {
+  bool ignores = false;
+  ForEachReadLine(text, [&](size_t start, size_t end) {
+    const size_t q = LeadingMarkPosition(text, start, end);
+    ignores = q == end || !IsQuoteCharacter(text[q]);
+    return false;  // only the first line read decides
+  });
+  return ignores;
+}
+
 size_t QuoteScan::CountUnpaired() const {
   return static_cast<size_t>(
       std::count_if(flags.begin(), flags.end(), [](const QuoteMarkFlags& f) { return f.unclosed || f.unopened; }));
@@ -349,6 +375,15 @@ bool IsQuoteLetterAt(std::u16string_view text, size_t i) {
 }
 
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+size_t QuoteLineContentStart(std::u16string_view text, size_t start, size_t end) {
+  end = std::min(end, text.size());
+  size_t first = start;
+  while (first < end && (text[first] == u' ' || text[first] == u'\t' || text[first] == u'\r' || text[first] == u'>')) {
+    ++first;
+  }
+  return first;
+}
 
 bool IsDoubleQuoteCharacter(char16_t c) {
   return c == u'"' || c == kLeftDouble || c == kRightDouble || c == kDoublePrime;

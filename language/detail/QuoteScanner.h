@@ -48,11 +48,22 @@ QuoteScan ScanQuoteMarks(std::u16string_view text, const QuoteSettings& settings
                          const std::vector<std::u16string>& lowerWords, const QuoteCarryState& carryIn,
                          std::u16string_view nextText, const QuoteRepairs& repairs);
 
+// True when the analysis of `text` is the same whatever quotations are
+// carried into it: its first line read does not begin with a quote mark, so
+// it reopens none of them and every one ends before it.
+bool QuoteReadingIgnoresCarry(std::u16string_view text);
+
 // Character classes of the checker. A surrogate unit is classed by the
 // character of its pair.
 bool IsQuoteLetterAt(std::u16string_view text, size_t i);
 bool IsAsciiDigit(char16_t c);
 bool IsDoubleQuoteCharacter(char16_t c);
+
+// Where the words of a line begin: after its leading blanks and the ">"
+// markers of a block quote, so that a quotation's line reads as the
+// paragraph it is and a line of ">" alone as a blank line. Returns `end`
+// for a blank line.
+size_t QuoteLineContentStart(std::u16string_view text, size_t start, size_t end);
 
 // The letters from `start` up to the first non-letter or `end`, lower-cased.
 std::u16string LowerLetterRun(std::u16string_view text, size_t start, size_t end);

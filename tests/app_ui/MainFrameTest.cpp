@@ -161,7 +161,11 @@ TEST(MainFrameTest, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
   EXPECT_EQ(FileBytes(file), theirs);
   EXPECT_TRUE(first->Doc().IsModified());
 
-  // No: this window's book goes under another name, theirs stays.
+  // No: this window's book goes under another name, theirs stays, and so
+  // does no autosave of this window's text beside theirs.
+  const fs::path autosave = file.parent_path() / "book.qfk.autosave";
+  ASSERT_TRUE(first->TickAutosave());
+  ASSERT_TRUE(fs::exists(autosave));
   const fs::path mine = file.parent_path() / "book (first window).qfk";
   responders.answers = {platform::ui::MessageAnswer::kNo};
   responders.paths = {mine};
@@ -169,6 +173,7 @@ TEST(MainFrameTest, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
   EXPECT_EQ(FileBytes(file), theirs);
   EXPECT_TRUE(fs::exists(mine));
   EXPECT_EQ(first->GetTitle(), "book (first window).qfk - Quillfern");
+  EXPECT_FALSE(fs::exists(autosave));
 
   // Yes: the file changed again (another program wrote it), and the second
   // window writes over it as asked.

@@ -13,9 +13,9 @@ using test::RendererTest;
 
 // The whole pixels the pen of an atom's glyphs starts and ends at, as they
 // are drawn.
-std::pair<double, double> DrawnExtent(const LineAtom& atom) {
+std::pair<double, double> DrawnExtent(const LayoutLine& row, const LineAtom& atom) {
   double pen = atom.floatStartX;
-  for (float advance : atom.floatAdvances) pen += advance;
+  for (const AtomGlyph& glyph : row.GlyphsOf(atom)) pen += glyph.floatAdvance;
   return {std::round(atom.floatStartX), std::round(pen)};
 }
 
@@ -53,14 +53,14 @@ TEST_F(RendererTest, JustifiedSpacesKeepTheTypesettersLeastWidthOnScreen) {
       for (size_t r = 0; r + 1 < rows.size(); ++r) {
         const auto& atoms = rows[r].atoms;
         for (size_t i = 1; i + 1 < atoms.size(); ++i) {
-          if (atoms[i].kind != 2 || atoms[i - 1].glyphs.empty() || atoms[i + 1].glyphs.empty()) continue;
-          const double gap = DrawnExtent(atoms[i + 1]).first - DrawnExtent(atoms[i - 1]).second;
+          if (atoms[i].kind != 2 || atoms[i - 1].glyphCount == 0 || atoms[i + 1].glyphCount == 0) continue;
+          const double gap = DrawnExtent(rows[r], atoms[i + 1]).first - DrawnExtent(rows[r], atoms[i - 1]).second;
           EXPECT_GE(gap, std::round(kSpaceMin * spaceEm * atoms[i - 1].pixelSize)) << "row " << r << " space " << i;
           ++spacesChecked;
         }
         const LineAtom& last = atoms.back();
-        if (!last.glyphs.empty()) {
-          EXPECT_LE(DrawnExtent(last).second, rows[r].rectangle.right + 3.0) << "row " << r;
+        if (last.glyphCount > 0) {
+          EXPECT_LE(DrawnExtent(rows[r], last).second, rows[r].rectangle.right + 3.0) << "row " << r;
         }
       }
     }

@@ -14,8 +14,8 @@ TEST(LayoutRecords, FreshValues) {
   EXPECT_EQ(line.ruleThickness, 1u);
   const LineAtom atom;
   EXPECT_EQ(atom.dropCapFace, -1);
-  EXPECT_EQ(atom.font, nullptr);
-  EXPECT_TRUE(atom.glyphs.empty());
+  EXPECT_EQ(atom.fontHandle, 0u);
+  EXPECT_TRUE(line.GlyphsOf(atom).empty());
 }
 
 TEST(LayoutRecords, OffsetVerticallyMovesEveryRectangle) {

@@ -1,6 +1,7 @@
 // Full passes that take over the rows of unchanged paragraphs: the result is
 // the same as a fresh renderer's, and only changed text is composed again.
 #include <string>
+#include <thread>
 
 #include "BlockViewTestSupport.h"
 #include "model/HouseStyles.h"
@@ -27,10 +28,10 @@ std::string Snapshot(const std::vector<BlockLayout>& layouts) {
       for (const LineAtom& atom : row.atoms) {
         out += "\n    ";
         rect(atom.rectangle);
-        out += std::string(atom.text.begin(), atom.text.end()) + ' ' + std::to_string(atom.glyphs.size()) + ' ' +
+        out += std::string(atom.text.begin(), atom.text.end()) + ' ' + std::to_string(atom.glyphCount) + ' ' +
                std::to_string(atom.changed) + ' ' + std::to_string(atom.dropCap) + ' ' +
                std::to_string(atom.dropCapSize);
-        for (int32_t advance : atom.advances) out += ' ' + std::to_string(advance);
+        for (const AtomGlyph& glyph : row.GlyphsOf(atom)) out += ' ' + std::to_string(glyph.advance);
       }
     }
     out += '\n';
@@ -99,6 +100,38 @@ TEST_F(RowReuseTest, SecondPassComposesOnlyTheEditedParagraphAndMatchesAFreshLay
     EXPECT_EQ(FirstDifference(Snapshot(R().layouts), Fresh(book, reading)), "");
     EXPECT_GT(R().composeCache.size(), unchanged);
     EXPECT_LE(R().composeCache.size(), unchanged + 2);
+  }
+}
+
+// A zoom step's layout in passes: the blocks out of the window are composed
+// ahead on worker threads, and the rows end as a fresh renderer's at the new
+// size, glyph for glyph, drop caps and lead-ins included.
+TEST_F(RowReuseTest, LayoutInPassesWithCompositionsMadeAheadMatchesAFreshLayout) {
+  for (const bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "reading" : "editing");
+    BookData book = test::MakeBook(Chapters());
+    book.printStyle.firstLine = model::kParagraphDropCapAndLeadIn;
+    Attach(book);
+    R().readingMode = reading;
+    R().Reflow();
+    R().SetFontPointSize(R().fontPointSize + 2);
+    R().composeCache.clear();  // a page-faithful reading view would find its compositions there
+    R().ReflowInPasses(0, 100);
+    ASSERT_FALSE(R().ContinueLayout(std::chrono::steady_clock::now()));  // one block, the next ones queued
+    R().WaitForRowsAhead();
+    while (!R().ContinueLayout(std::chrono::steady_clock::now())) {
+    }
+
+    CBlockRenderer fresh;
+    fresh.viewRect = R().viewRect;
+    fresh.readingMode = reading;
+    fresh.SetFontPointSize(R().fontPointSize);
+    fresh.SetBook(&book);
+    fresh.Reflow();
+    EXPECT_EQ(FirstDifference(Snapshot(R().layouts), Snapshot(fresh.layouts)), "");
+    if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_GT(R().RowsTakenAhead(), 0u);
+    }
   }
 }
 

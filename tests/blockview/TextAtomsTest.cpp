@@ -91,9 +91,9 @@ TEST_F(RendererTest, AtomsCarryGlyphsWithRoundedPositions) {
   R().AtomRowToLine(rows->front(), runs, templates, fonts, 100, 40, 20, line);
   ASSERT_EQ(line.atoms.size(), 1u);
   const LineAtom& atom = line.atoms[0];
-  ASSERT_EQ(atom.glyphs.size(), 9u);
+  ASSERT_EQ(line.GlyphsOf(atom).size(), 9u);
   int32_t sum = 0;
-  for (int32_t a : atom.advances) sum += a;
+  for (const AtomGlyph& g : line.GlyphsOf(atom)) sum += g.advance;
   EXPECT_EQ(atom.rectangle.left + sum, 100 + int32_t(std::lround(R().BodyPixelsPerPoint() * rows->front()[0].positions.back())));
   EXPECT_EQ(atom.fontHandle, fonts[0]->handle);
   EXPECT_EQ(atom.rectangle.top, 40);

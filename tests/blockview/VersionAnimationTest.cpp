@@ -56,11 +56,11 @@ void PaintColumn(cairo_t* cr, CBlockRenderer& r, typeset::PageRaster& raster, in
         const double baseline =
             row.rectangle.top - scrollY + (row.rectangle.Height() - font->TextHeight()) / 2 + font->ascent;
         std::vector<cairo_glyph_t> glyphs;
-        if (!atom.glyphs.empty() && atom.floatAdvances.size() == atom.glyphs.size()) {
+        if (!row.GlyphsOf(atom).empty()) {
           double x = atom.floatStartX;
-          for (size_t i = 0; i < atom.glyphs.size(); ++i) {
-            glyphs.push_back({atom.glyphs[i], x, baseline});
-            x += atom.floatAdvances[i];
+          for (const AtomGlyph& glyph : row.GlyphsOf(atom)) {
+            glyphs.push_back({glyph.glyph, x, baseline});
+            x += glyph.floatAdvance;
           }
         } else {
           font->face->Shape(atom.text.data(), atom.text.size(), shaped);

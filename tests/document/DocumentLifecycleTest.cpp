@@ -172,6 +172,18 @@ struct LifecycleTest : ::testing::Test {
     doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
   }
   std::u16string FirstText() const { return doc.book.blocks.at(0).LiveVersion()->text.str(); }
+  // This window saves the book as "first"; another window on the same file
+  // then saves it as "theirs".
+  void SaveThenAnotherWindowSaves() {
+    SetText(u"first");
+    host.savePath = Book();
+    ASSERT_TRUE(doc.DoSave({}, true));
+    CBrindlecastDoc other;
+    other.SetLifecycleHost(&host);
+    ASSERT_TRUE(other.OnOpenDocument(Book()));
+    other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
+    ASSERT_TRUE(other.DoSave(other.pathName, true));
+  }
   // Sets a file's modification time `seconds` after a fixed moment.
   static void Age(const fs::path& path, int seconds) {
     static const auto base = fs::file_time_type::clock::now();
@@ -508,16 +520,7 @@ TEST_F(LifecycleTest, ASaveOverAFileChangedOnDiskAsksFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(elsewhere);
-    SetText(u"first");
-    host.savePath = Book();
-    ASSERT_TRUE(doc.DoSave({}, true));
-    {
-      CBrindlecastDoc other;
-      other.SetLifecycleHost(&host);
-      ASSERT_TRUE(other.OnOpenDocument(Book()));
-      other.book.blocks.at(0).versions.at(0).SetText(u"theirs");
-      ASSERT_TRUE(other.DoSave(other.pathName, true));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveThenAnotherWindowSaves());
     host.questions.clear();
     host.changedFileAnswer = c.answer;
     host.savePath = elsewhere;
@@ -597,6 +600,38 @@ TEST_F(LifecycleTest, SaveAsTakesAwayTheAutosaveOfTheNameItLeaves) {
   ASSERT_TRUE(again.OnOpenDocument(Book()));
   EXPECT_TRUE(host.questions.empty());
   EXPECT_EQ(again.book.blocks.at(0).LiveVersion()->text.str(), u"saved");
+  EXPECT_FALSE(again.IsModified());
+}
+
+// Save finds the file saved meanwhile by another window and is told to save
+// under another name: the autosave of the name it leaves (this window's
+// unsaved text) goes along, as with Save As, so opening the file the other
+// window saved offers nothing of this window's to recover.
+TEST_F(LifecycleTest, SavingElsewhereOverAChangedFileTakesAwayTheAutosaveOfTheNameItLeaves) {
+  ASSERT_NO_FATAL_FAILURE(SaveThenAnotherWindowSaves());
+  SetText(u"mine, not saved yet");
+  doc.SetModifiedFlag(true);
+  const fs::path autosave = folder / "Book.qfk.autosave";
+  ASSERT_EQ(doc.GetAutosavePath(), autosave);
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  doc.lastAutosaveTick = 1;
+  Age(Book(), 0);
+  Age(autosave, 10);
+
+  host.changedFileAnswer = document::ChangedFileAnswer::kSaveElsewhere;
+  host.savePath = folder / "Mine.qfk";
+  ASSERT_TRUE(doc.DoSave(doc.pathName, true));
+  EXPECT_EQ(doc.pathName, folder / "Mine.qfk");
+  EXPECT_FALSE(fs::exists(autosave));
+  EXPECT_FALSE(fs::exists(folder / "Mine.qfk.autosave"));
+
+  host.questions.clear();
+  host.answerYes = true;
+  CBrindlecastDoc again;
+  again.SetLifecycleHost(&host);
+  ASSERT_TRUE(again.OnOpenDocument(Book()));
+  EXPECT_TRUE(host.questions.empty());
+  EXPECT_EQ(again.book.blocks.at(0).LiveVersion()->text.str(), u"theirs");
   EXPECT_FALSE(again.IsModified());
 }
 

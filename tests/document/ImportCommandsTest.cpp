@@ -8,6 +8,7 @@
 
 #include <cwctype>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -56,6 +57,19 @@ std::vector<std::string> LiveTexts(const CBrindlecastDoc& doc) {
     texts.push_back(block.IsPicture() ? std::string("[picture]") : live ? platform::Utf16ToUtf8(live->text.str()) : "");
   }
   return texts;
+}
+
+// An EPUB whose one chapter is "c.xhtml", with `more` entries beside it.
+bool WriteOneChapterEpub(const std::filesystem::path& path, const std::string& chapter,
+                         std::vector<formats::testing::ZipFixtureEntry> more = {}) {
+  more.insert(more.begin(),
+              {{"META-INF/container.xml",
+                "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
+               {"content.opf",
+                "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
+               {"c.xhtml", chapter}});
+  return formats::testing::WriteZip(path, more);
 }
 
 std::map<std::string, int> CountWords(std::string_view text) {
@@ -237,6 +251,8 @@ TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
       {{badMark}, "The file holds no text that could be read"},
       {{missing}, "Could not open the text file:\n" + missing.string()},
       {{temp.Write("x.md", "Text\n<!-- quillfern:block id=3 -->\n")}, "That is a file exported for external editing"},
+      // Lines ended by a lone CR (old Mac), the marker last without a line end.
+      {{temp.Write("mac.txt", "Text\r\rMore\r<!-- quillfern:document -->")}, "That is a file exported for external editing"},
       // UTF-16 without its mark reads as UTF-8 full of NULs: no text.
       {{temp.Write("wide.txt", std::string("W\0i\0d\0e\0", 8))}, "The file holds no text that could be read"},
       // Past the importer's limits: refused before the book changes.
@@ -254,6 +270,95 @@ TEST(ImportCommandsTest, UnreadableOrExchangeFilesLeaveTheBook) {
   }
   EXPECT_EQ(LiveTexts(doc), before);
   EXPECT_FALSE(doc.IsModified());
+}
+
+// Texts that pass the checks made as the files are read but that the
+// importer refuses once it parses them (quotes nested too deep, more blocks
+// than a book may have) leave the open book exactly as it was, through every
+// import command: its blocks, title, file name, modified flag, history, chat
+// and autosave.
+TEST(ImportCommandsTest, ATextRefusedByTheParseLeavesTheOpenBookAsItWas) {
+  using formats::testing::WriteZip;
+  TempFolder temp;
+  temp.Write("pic.png", PngBytes());
+  const std::string nested = "Intro\n\n" + std::string(formats::kMaxImportNesting + 1, '>') + " Too deep\n";
+  std::string headings;
+  for (size_t i = 0; i <= formats::kMaxImportChunks; ++i) headings += "# H\n";
+  const auto nestedTxt = temp.Write("nested.txt", nested);
+  const auto headingsTxt = temp.Write("headings.txt", headings);
+  const auto nestedMd = temp.Write("nested.md", "![p](pic.png)\n\n" + nested);
+  const auto headingsMd = temp.Write("headings.md", headings + "\n![p](pic.png)\n");
+  const auto fine = temp.Write("fine.txt", "A fine first file.");
+  const auto docx = temp.path() / "nested.docx";
+  ASSERT_TRUE(WriteZip(docx, {{"word/document.xml", "<w:document><w:body><w:p><w:r><w:t>" +
+                                                        std::string(formats::kMaxImportNesting + 1, '>') +
+                                                        " Too deep</w:t></w:r></w:p></w:body></w:document>"}}));
+  const auto epub = temp.path() / "nested.epub";
+  ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>" + std::string(formats::kMaxImportNesting + 1, '>') + " Too deep</p>"));
+  const auto yes = [] { return PictureAnswer::kYes; };
+  const std::string tooDeep = "more than 64 levels deep";
+  const std::string tooMany = "would make more than 500000 blocks";
+  struct Case {
+    const char* name;
+    std::function<document::ImportOutcome(CBrindlecastDoc&)> run;
+    std::string message;  // the start of the one message, then the limit it names
+    std::string limit;
+  } cases[] = {
+      {"quick import", [&](auto& doc) { return document::QuickImportFiles(doc, {nestedTxt}, nullptr); },
+       "Could not import the text file:\n" + nestedTxt.string(), tooDeep},
+      {"quick import of many blocks", [&](auto& doc) { return document::QuickImportFiles(doc, {headingsTxt}, nullptr); },
+       "Could not import the text file:\n" + headingsTxt.string(), tooMany},
+      {"quick import, second file refused",
+       [&](auto& doc) { return document::QuickImportFiles(doc, {fine, nestedTxt}, nullptr); },
+       "Could not import the text file:\n" + fine.string() + "\n" + nestedTxt.string(), tooDeep},
+      {"quick import with its pictures", [&](auto& doc) { return document::QuickImportFiles(doc, {nestedMd}, yes); },
+       "Could not import the text file:\n" + nestedMd.string(), tooDeep},
+      {"append", [&](auto& doc) { return document::ImportAndAppendFiles(doc, {nestedTxt}); },
+       "Could not import the text file:\n" + nestedTxt.string(), tooDeep},
+      {"append of many blocks", [&](auto& doc) { return document::ImportAndAppendFiles(doc, {fine, headingsTxt}); },
+       "Could not import the text file:\n" + fine.string() + "\n" + headingsTxt.string(), tooMany},
+      {"markdown with pictures", [&](auto& doc) { return document::ImportMarkdownFilesWithImages(doc, {nestedMd}); },
+       "Could not import the text file:\n" + nestedMd.string(), tooDeep},
+      {"markdown of many blocks with pictures",
+       [&](auto& doc) { return document::ImportMarkdownFilesWithImages(doc, {fine, headingsMd}); },
+       "Could not import the text file:\n" + headingsMd.string(), tooMany},
+      {"docx", [&](auto& doc) { return document::ImportDocxFiles(doc, {docx}); },
+       "Could not import the DOCX file:\n" + docx.string(), tooDeep},
+      {"epub", [&](auto& doc) { return document::ImportEpubFiles(doc, {epub}); },
+       "Could not import the EPUB file:\n" + epub.string(), tooDeep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBrindlecastDoc doc;
+    doc.documentId = 0xB00C;
+    doc.book.blocks.push_back(doc.NewTextBlock(u"Kept", {}));
+    ASSERT_TRUE(doc.SetEditVersionText(doc.book.blocks[0].id, u"Kept and edited"));
+    doc.book.title = u"The Kept Book";
+    doc.book.chatMessages.push_back({0, u"About the kept book"});
+    doc.pathName = temp.path() / "Book.qfk";
+    doc.title = u"Book.qfk";
+    const auto autosave = temp.Write("Book.qfk.autosave", "the autosave");
+    doc.lastAutosaveTick = 1;
+    const auto before = docsupport::Fingerprint(doc.book);
+    const uint32_t nextBlockId = doc.nextBlockId;
+
+    const auto outcome = c.run(doc);
+    EXPECT_FALSE(outcome.changed);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kError);
+    const std::string message = platform::Utf16ToUtf8(outcome.messages[0].text);
+    EXPECT_TRUE(message.starts_with(c.message + "\n\n")) << message;
+    EXPECT_NE(message.find(c.limit), std::string::npos) << message;
+    EXPECT_EQ(docsupport::Fingerprint(doc.book), before);
+    EXPECT_EQ(doc.nextBlockId, nextBlockId);
+    EXPECT_TRUE(doc.pictures.empty());
+    EXPECT_EQ(doc.pathName, temp.path() / "Book.qfk");
+    EXPECT_EQ(doc.title, u"Book.qfk");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.UndoSteps().size(), 1u);
+    EXPECT_EQ(doc.lastAutosaveTick, 1u);
+    EXPECT_TRUE(std::filesystem::exists(autosave));
+  }
 }
 
 TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
@@ -366,15 +471,16 @@ TEST(ImportCommandsTest, AppendIsOneUndoStepAndReplacesAnEmptyPlaceholder) {
 TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
   CBrindlecastDoc doc;
   KeepShortBlocks(doc);
-  int failed = 0;
-  document::SplitImportedMarkdown(doc,
-                                  u"Intro\n  <!-- quillfern-title-page -->  \nThe Book\nBy Someone\n---\n"
-                                  u"not <!-- quillfern-title-page --> here\n",
-                                  nullptr, failed);
+  const auto split = [&doc](std::u16string_view markdown) {
+    document::ImportedBook book = document::NewImportedBook(doc, markdown);
+    int failed = 0;
+    document::SplitImportedMarkdown(book, markdown, nullptr, failed);
+    document::ReplaceWithImportedBook(doc, std::move(book));
+  };
+  split(u"Intro\n  <!-- quillfern-title-page -->  \nThe Book\nBy Someone\n---\nnot <!-- quillfern-title-page --> here\n");
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Intro", "The Book\nBy Someone", "not <!-- quillfern-title-page --> here"}));
   EXPECT_EQ(doc.book.blocks[1].structure, kStructureTitlePage);
-  doc.book.blocks.clear();
-  document::SplitImportedMarkdown(doc, u"<!-- quillfern-title-page -->\nA\n\n# Chapter One\n", nullptr, failed);
+  split(u"<!-- quillfern-title-page -->\nA\n\n# Chapter One\n");
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"A\n\n# Chapter One"}));  // no closing line: all title page
 
   const std::u16string book =
@@ -448,13 +554,7 @@ TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
   EXPECT_TRUE(outcome.messages[0].text.ends_with(u"left out:\nword/media/gone.png"));
 
   const auto epub = temp.path() / "pictures.epub";
-  ASSERT_TRUE(WriteZip(epub, {{"META-INF/container.xml",
-                               "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>"},
-                              {"content.opf",
-                               "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                               "</manifest><spine><itemref idref=\"c\"/></spine></package>"},
-                              {"c.xhtml", "<p>Text</p><img src=\"img/my pic (1).png\"/>"},
-                              {"img/my pic (1).png", png}}));
+  ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>Text</p><img src=\"img/my pic (1).png\"/>", {{"img/my pic (1).png", png}}));
   CBrindlecastDoc book;
   KeepShortBlocks(book);
   EXPECT_TRUE(document::ImportEpubFiles(book, {epub}).messages.empty());

@@ -91,17 +91,20 @@ TEST(QuoteWritePaths, ImportAndAppend) {
 }
 
 // The plain-text book's 'Tis, 'ud and 'em, in straight quotes inside
-// straight-quoted speech, all become ’.
-TEST(QuoteWritePaths, PlainTextBookElisionsBecomeApostrophes) {
+// straight-quoted speech, all become ’, and the letter set off as a block
+// quote, each of its paragraphs reopening the quotation, is curled too: no
+// straight mark is left.
+TEST(QuoteWritePaths, PlainTextBookComesInCurled) {
   CBrindlecastDoc doc;
   document::QuickImportFiles(doc, {std::string(QUILLFERN_TEST_DATA_DIR) + "/shapes/parts-chapters.txt"}, nullptr);
   std::u16string all;
   for (const auto& text : LiveTexts(doc.book)) all += text + u"\n";
   for (const char16_t* elided : {u"\u2019Tis a long walk", u"old Tobin \u2019ud have", u"\u2019em loud.\u201D",
-                                 u"back. \u2019Twas only"}) {
+                                 u"back. \u2019Twas only", u"> \u201CDEAREST,--Take", u"> \u201CWrite when",
+                                 u"> \u201CBESS.\u201D"}) {
     EXPECT_NE(all.find(elided), std::u16string::npos) << Utf8(elided);
   }
-  EXPECT_EQ(all.find(u'\''), std::u16string::npos);
+  EXPECT_EQ(all.find_first_of(u"'\""), std::u16string::npos) << Utf8(all);
   EXPECT_EQ(all.find(u'\u2018'), std::u16string::npos);
 }
 

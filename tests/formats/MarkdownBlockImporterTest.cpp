@@ -121,8 +121,8 @@ TEST(MarkdownBlockImporter, QuoteModes) {
 
 TEST(ImportTextPrep, LineHelpers) {
   EXPECT_EQ(NormalizeLineEndings(u"a\r\nb\rc\n\r\nd\r"), u"a\nb\nc\n\nd\n");
-  EXPECT_EQ(SplitLinesForImport(u"a\n\nb\n"), (std::vector<std::u16string>{u"a", u"", u"b", u""}));
-  EXPECT_EQ(SplitLinesForImport(u""), (std::vector<std::u16string>{u""}));
+  EXPECT_EQ(SplitLinesForImport(u"a\n\nb\n"), (std::vector<std::u16string_view>{u"a", u"", u"b", u""}));
+  EXPECT_EQ(SplitLinesForImport(u""), (std::vector<std::u16string_view>{u""}));
   EXPECT_EQ(FenceCharOfLine(u" \f```js"), u'`');
   EXPECT_EQ(FenceCharOfLine(u"~~~"), u'~');
   EXPECT_EQ(FenceCharOfLine(u"``"), 0);

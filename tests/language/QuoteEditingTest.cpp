@@ -49,6 +49,8 @@ TEST(QuoteForTypedCharacter, StraightQuotesBecomeTheRightMarks) {
       {u"\"", kQuoteStyleStraight, true, std::nullopt},                       // straight book: stays
       {u"\u201CWell, hi\"", kQuoteStyleUs, true, QuoteReplacement{9, u'\u201D'}},  // closes the open quotation
       {u"He said \"", kQuoteStyleUs, true, QuoteReplacement{8, u'\u201C'}},
+      {u">\"", kQuoteStyleUs, true, QuoteReplacement{1, u'\u201C'}},         // a block quote's line start
+      {u"> \u201CDear,\n>\n>\"", kQuoteStyleUs, true, QuoteReplacement{12, u'\u201C'}},  // reopens it
       {u"don'", kQuoteStyleUs, true, QuoteReplacement{3, u'\u2019'}},          // after a letter
       {u"Height 5'", kQuoteStyleUs, true, QuoteReplacement{8, u'\u2032'}},     // after a digit: a prime
       {u"Height 5'", kQuoteStyleUs, false, std::nullopt},                      // the font has no prime

@@ -133,6 +133,11 @@ TEST(QuoteMarks, QuotationsCarryIntoTheNextParagraph) {
   // Two lines of one text behave like two paragraphs.
   EXPECT_EQ(Summary(u"\"One,\n\"two.\"", us), "O“/1 O“/1 C”/1");
   EXPECT_EQ(Summary(u"\"One,\nTwo.\"", us), "O“/6? C”/8?");
+  // So do a block quote's, its ">" lines blank between them; the next
+  // paragraph may be one too.
+  EXPECT_EQ(Summary(u"> \"One,\n>\n> \"two.\"", us), "O“/1 O“/1 C”/1");
+  EXPECT_EQ(Summary(u"> \"One,\n>\n> Two.\"", us), "O“/6? C”/8?");
+  EXPECT_EQ(Summary(AnalyzeQuoteMarks(u"\"The first part,", us, {}, u">\n> \"and the rest.\"")), "O“/1");
 }
 
 TEST(QuoteMarks, EmptyTextKeepsTheCarry) {
@@ -180,6 +185,13 @@ TEST(QuoteMarks, ConformsImportedTexts) {
       {u"\"It was late.\n\n\"Then we left.\"", u"“It was late.\n\n“Then we left.”"},
       // Headings, list items and fenced code keep their own lines.
       {u"# Title\n\"A\" b\n- 'c'\n```\n\"code\n```\n\"d\"", u"# Title\n“A” b\n- ‘c’\n```\n\"code\n```\n“d”"},
+      // A block quote's lines are paragraphs behind their ">": a letter
+      // whose quotation runs over three of them, with or without a blank
+      // after the marker, nested quotes and fenced code inside one.
+      {u"> \"DEAREST,--Take heart.\n>\n> \"Write when you can.\n>\n> \"BESS.\"",
+       u"> “DEAREST,--Take heart.\n>\n> “Write when you can.\n>\n> “BESS.”"},
+      {u">\"Go,\" he said.\n> > 'Tis late, 'Bert'.", u">“Go,” he said.\n> > ’Tis late, ‘Bert’."},
+      {u"> ```\n> \"code\n> ```\n> \"d\"", u"> ```\n> \"code\n> ```\n> “d”"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::Utf16ToUtf8(ConformQuotesToStyle(c.text, Style(kQuoteStyleUs))),

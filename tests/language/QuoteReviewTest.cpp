@@ -95,6 +95,54 @@ TEST(QuoteReview, QuotationsCarryUntilAHeading) {
   }
 }
 
+// A block's place, read only from its neighbours, is the one the book-wide
+// pass gives it: the same quotations carried in and the same next text, for
+// every block of a book whose quotations run on over several paragraphs,
+// nested, behind block quote markers and across narration, headings,
+// breaks and other kinds of block.
+TEST(QuoteReview, APlaceOfABlockIsTheBookWidePassOnes) {
+  const std::vector<BookBlock> blocks = {
+      Block(1, {u"“He said, ‘the first part,"}),
+      Block(2, {u"‘and the second,"}),
+      Block(3, {u"Narration, “not speech."}),
+      Block(4, {u"“New speech,"}),
+      Block(5, {u"draft", u"*“goes on,"}, kStructureBody, kBlockText, kStyleParagraph, 1),
+      Block(6, {u">\n> “and on,\n>\n> “in a letter,"}),
+      Block(7, {u"```\n“code\n```"}),
+      Block(8, {u"“and ends.”"}),
+      Block(9, {u"“Cut by a heading,"}),
+      Block(10, {u"## Heading"}),
+      Block(11, {u"“fresh,"}),
+      Block(12, {u"* * *"}, kStructureSceneBreak),
+      Block(13, {u"“after the break,"}),
+      Block(14, {u"summary"}, kStructureBody, kBlockSummary),
+      Block(15, {u"“after the summary,"}),
+      Block(16, {u"‘single, not the double,"}),
+      Block(17, {u"‘one more.’"}),
+  };
+  const auto paragraphs = CollectQuoteReviewItems(blocks, false);
+  QuoteCarryState running;
+  size_t paragraph = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    SCOPED_TRACE("block " + std::to_string(blocks[b].id));
+    const BlockQuotePlace place = QuotePlaceOfBlock(blocks, b, Us());
+    const bool inChain = paragraph < paragraphs.size() && paragraphs[paragraph].blockId == blocks[b].id;
+    ASSERT_EQ(place.inChain, inChain);
+    if (!inChain) continue;
+    if (paragraphs[paragraph].resetBefore) running.clear();
+    const auto next = NextLiveParagraphText(paragraphs, paragraph);
+    EXPECT_EQ(place.carryIn, running);
+    EXPECT_EQ(QuoteCarryBefore(paragraphs, paragraph, Us()), running);
+    EXPECT_EQ(place.nextText, next);
+    running = AnalyzeQuoteMarks(paragraphs[paragraph].text, Us(), running, next).carryOut;
+    ++paragraph;
+  }
+  EXPECT_EQ(paragraph, paragraphs.size());
+  EXPECT_EQ(QuotePlaceOfBlock(blocks, 1, Us()).carryIn, (QuoteCarryState{true, false}));
+  EXPECT_EQ(QuotePlaceOfBlock(blocks, 7, Us()).carryIn, QuoteCarryState{true});
+  EXPECT_FALSE(QuotePlaceOfBlock(blocks, blocks.size(), Us()).inChain);
+}
+
 TEST(QuoteReview, ListsLiveVersionsFirstThenOtherVersionsByNumber) {
   const std::vector<BookBlock> blocks = {
       Block(1, {u"“Open,", u"‘One’", u"‘Two’"}),
