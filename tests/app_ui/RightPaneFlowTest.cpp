@@ -3,6 +3,7 @@
 // two versions through the merge pane; switch layouts from the tabs; and
 // pictures of both layouts in a light and a dark theme.
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/stc/stc.h>
 
 #include <filesystem>
@@ -227,7 +228,12 @@ TEST(RightPaneFlowTest, TheRewriteLayoutFitsAWindow740PixelsHigh) {
       w.Run(kCmdTabRewrite);
       assistant::ui::CRightPane* pane = w.frame->View()->RightPane();
       ASSERT_EQ(pane->PaneMode(), assistant::ui::kRewriteLayout);
-      ASSERT_TRUE(testsupport::PumpUntil([&] { return w.frame->GetSize().y == 740 * scale; }));
+      if (!testsupport::PumpUntil([&] { return w.frame->GetSize().y == 740 * scale; })) {
+        // A window manager keeps the frame within a screen smaller than the
+        // doubled window; a bare X server, as in CI, lets it have its size.
+        ASSERT_LT(wxDisplay(0u).GetGeometry().height, 740 * scale);
+        continue;
+      }
       ::ui::ButtonRendererWnd* actions = pane->Strip(assistant::ui::kActionStrip);
       actions->Refresh();
       actions->Update();
