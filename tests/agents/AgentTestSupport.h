@@ -20,6 +20,7 @@
 #include "platform/TextConvert.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SilentLifecycleHost.h"
 
 namespace agenttest {
 
@@ -43,22 +44,7 @@ inline bool IsClientLine(std::u16string_view line) {
   return false;
 }
 
-class SilentLifecycleHost : public document::ILifecycleHost {
- public:
-  explicit SilentLifecycleHost(const fs::path& ini) : settings(ini) {}
-  platform::SettingsStore settings;
-  int messages = 0;
-  platform::ISettingsStore& Settings() override { return settings; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
-  void ShowMessage(std::u16string_view, document::MessageIcon) override { ++messages; }
-  std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
-  void BeginWaitCursor() override {}
-  void EndWaitCursor() override {}
-  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
-  void ReloadPromptFlowSettings(std::u16string_view) override {}
-  void OnPathSaved(const fs::path&) override {}
-  void ShowPendingStatus(std::u16string_view) override {}
-};
+using testsupport::SilentLifecycleHost;
 
 // The pane's UI thread as a queue the test drains. Posts wait in the queue;
 // runAndWait calls the closure directly on the worker (the test leaves the

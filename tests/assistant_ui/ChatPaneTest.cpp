@@ -23,6 +23,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/support/DialogGuards.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SilentLifecycleHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -102,23 +103,6 @@ ScriptedReply HeldStream(bool anthropic, const std::string& first, std::shared_p
   reply.EndChunks();
   return reply;
 }
-
-// The file operations' host: nothing to ask.
-class QuietLifecycleHost : public document::ILifecycleHost {
- public:
-  explicit QuietLifecycleHost(const fs::path& ini) : settings(ini) {}
-  platform::SettingsStore settings;
-  platform::ISettingsStore& Settings() override { return settings; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
-  void ShowMessage(std::u16string_view, document::MessageIcon) override {}
-  std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
-  void BeginWaitCursor() override {}
-  void EndWaitCursor() override {}
-  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
-  void ReloadPromptFlowSettings(std::u16string_view) override {}
-  void OnPathSaved(const fs::path&) override {}
-  void ShowPendingStatus(std::u16string_view) override {}
-};
 
 void PressKey(wxWindow* target, int key, bool control, bool shift) {
   wxKeyEvent event(wxEVT_KEY_DOWN);
@@ -413,7 +397,7 @@ TEST_P(ChatDialectTest, ConversationIsSavedInTheDocumentAndReadBack) {
   pane->SendUserMessage();
   ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(doc.IsModified());
-  QuietLifecycleHost host(scratch / "chat-lifecycle-unused.ini");
+  testsupport::SilentLifecycleHost host(scratch / "chat-lifecycle-unused.ini");
   doc.SetLifecycleHost(&host);
   const fs::path file = scratch / (std::string("chat-saved-") + (anthropic ? "a" : "o") + ".qfk");
   ASSERT_TRUE(doc.OnSaveDocument(file));

@@ -15,6 +15,7 @@
 #include "document/BookSettings.h"
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
+#include "tests/support/SilentLifecycleHost.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -366,23 +367,7 @@ TEST(SaveIncremental, NeverSavedOrBadNames) {
 
 namespace fs = std::filesystem;
 
-class SilentLifecycleHost : public document::ILifecycleHost {
- public:
-  explicit SilentLifecycleHost(const fs::path& ini) : settings(ini) {}
-  platform::SettingsStore settings;
-  std::vector<fs::path> savedPaths;
-  int messages = 0;
-  platform::ISettingsStore& Settings() override { return settings; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
-  void ShowMessage(std::u16string_view, document::MessageIcon) override { ++messages; }
-  std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
-  void BeginWaitCursor() override {}
-  void EndWaitCursor() override {}
-  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
-  void ReloadPromptFlowSettings(std::u16string_view) override {}
-  void OnPathSaved(const fs::path& path) override { savedPaths.push_back(path); }
-  void ShowPendingStatus(std::u16string_view) override {}
-};
+using testsupport::SilentLifecycleHost;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -24,31 +24,12 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/SilentLifecycleHost.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers the document's file operations and keeps the messages shown.
-class RecordingLifecycleHost : public document::ILifecycleHost {
- public:
-  explicit RecordingLifecycleHost(const fs::path& settingsFile) : settings_(settingsFile) {}
-  std::vector<std::u16string> messages;
-  platform::ISettingsStore& Settings() override { return settings_; }
-  bool AskYesNoQuestion(std::u16string_view) override { return false; }
-  void ShowMessage(std::u16string_view text, document::MessageIcon) override { messages.emplace_back(text); }
-  std::optional<fs::path> ChooseSavePath(std::u16string_view) override { return std::nullopt; }
-  void BeginWaitCursor() override {}
-  void EndWaitCursor() override {}
-  document::NewBookDefaults GetNewBookDefaults() override { return {}; }
-  void ReloadPromptFlowSettings(std::u16string_view) override {}
-  void OnPathSaved(const fs::path&) override {}
-  void ShowPendingStatus(std::u16string_view) override {}
-
- private:
-  platform::SettingsStore settings_;
-};
 
 // What a command said about a file, and whether it changed the book.
 struct Answer {
@@ -92,7 +73,7 @@ const std::vector<Reader>& Readers() {
        }},
       {"Open", ".qfk", uint64_t{2} << 30,
        [](const fs::path& file, const fs::path& scratch) {
-         RecordingLifecycleHost host(scratch / "Quillfern.ini");
+         testsupport::SilentLifecycleHost host(scratch / "Quillfern.ini");
          CBrindlecastDoc doc;
          doc.SetLifecycleHost(&host);
          const bool opened = doc.OnOpenDocument(file);
