@@ -1,8 +1,6 @@
 // The full layout in passes: the blocks in the window at once, every other
 // block with an estimated card, then the waiting blocks from the top, a
 // part at a time, until the list is what a full reflow makes.
-#include <malloc.h>
-
 #include <algorithm>
 #include <thread>
 #include <unordered_set>
@@ -10,6 +8,7 @@
 #include "blockview/BlockRenderer.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/RowsAhead.h"
+#include "platform/HeapMemory.h"
 
 namespace blockview {
 
@@ -219,7 +218,7 @@ void CBlockRenderer::CompleteLayoutInPasses() {
   DumpLayoutLines(layouts);
   // The old rows of the whole book were freed in the steps: give their pages
   // back, or every zoom step would leave the process that much larger.
-  malloc_trim(0);
+  platform::ReturnFreeHeapPages();
 }
 
 }  // namespace blockview

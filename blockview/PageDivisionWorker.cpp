@@ -1,10 +1,10 @@
 // The page-division worker thread and its hand-over protocol.
 #include "blockview/PageDivisionWorker.h"
 
-#include <malloc.h>
-
 #include <system_error>
 #include <utility>
+
+#include "platform/HeapMemory.h"
 
 namespace blockview {
 
@@ -64,7 +64,7 @@ void PageDivisionWorker::Run() {
       releaseCacheRequested_ = false;
       guard.unlock();
       cache_ = std::make_unique<DryRunCache>();
-      malloc_trim(0);
+      platform::ReturnFreeHeapPages();
       continue;
     }
     PageDivisionRequest request = std::move(*pending_);

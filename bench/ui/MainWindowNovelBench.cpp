@@ -7,10 +7,9 @@
 // the whole book is laid out again (the median of eight steps, four up and
 // four down, as ms_zoom_settle). Targets: 150 MB open, 180 MB after
 // zooming, 400 ms to settle. The heap_ counters are the bytes the heap
-// hands out at the same moments, apart from free pages it keeps.
+// holds at the same moments, apart from free pages it gave back.
 // Needs an X display (xvfb-run); runs in a home folder of its own.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -30,6 +29,7 @@
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
+#include "platform/HeapMemory.h"
 #include "platform/SettingsStore.h"
 #include "typeset/ShippedFonts.h"
 
@@ -50,9 +50,9 @@ double ResidentMegabytes() {
   return 0;
 }
 
-// The bytes the heap hands out now, in MB: what the process holds in its
-// data, apart from pages the allocator keeps free.
-double HeapInUseMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+// The bytes the heap holds now, in MB: what the process holds in its data,
+// apart from pages the allocator keeps free.
+double HeapInUseMegabytes() { return static_cast<double>(platform::HeapBytesHeld()) / (1024.0 * 1024.0); }
 
 // Runs the event loop, timers and idle time included, until `done` or 20 s.
 template <typename Done>

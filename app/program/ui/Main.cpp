@@ -4,6 +4,7 @@
 #include "app/ui/QuillfernApp.h"
 #include "drawing/AutoShapeRuntime.h"
 #include "platform/Folders.h"
+#include "platform/HeapMemory.h"
 
 wxIMPLEMENT_APP_NO_MAIN(appui::QuillfernApp);
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   // libraries) before the first window: a large share of the start-up time.
   // A value the user set is kept.
   setenv("GDK_GL", "disable", 0);
+  // A writer keeps the window open for hours: the memory of each burst of
+  // work (laying the book out again after a zoom) goes back to the system.
+  platform::ReturnFreedPagesAtOnce();
   // Auto shapes run the programs of the shapes folder beside the executable.
   autoshapes::InstallAutoShapes(platform::ExecutableFolder() / "smartshapes");
   return wxEntry(argc, argv);
