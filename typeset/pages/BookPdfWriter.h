@@ -103,9 +103,9 @@ using PageFontNames = std::vector<FontResourceNames>;
 
 // Finished pages' content streams parked in an unnamed temporary file until
 // the PDF file is written, so that a long book's pages are not held in
-// memory. A worker thread writes and compresses the pages handed to it, in
-// the order they came, while the composer goes on; a stream that cannot be
-// written to the file stays in memory.
+// memory. Worker threads write and compress the pages handed to them while
+// the composer goes on, each stream stored where the file ends when it is
+// done; a stream that cannot be written to the file stays in memory.
 class StreamSpool {
  public:
   StreamSpool() = default;
@@ -145,7 +145,7 @@ class StreamSpool {
   std::deque<Job> jobs_;
   std::deque<Entry> entries_;
   bool stopping_ = false;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 struct BookPage {

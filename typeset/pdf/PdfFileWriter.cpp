@@ -137,17 +137,21 @@ StreamSpool::~StreamSpool() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  for (std::thread& worker : workers_) worker.join();
 }
 
 bool StreamSpool::Open() {
   file_.reset(std::tmpfile());
   end_ = 0;
   if (!file_) return false;
+  // Writing and compressing a page's stream takes about as long as setting
+  // the page: one worker alone holds the composer back where the cores are
+  // there for two.
+  const size_t workers = std::thread::hardware_concurrency() >= 6 ? 2 : 1;
   try {
-    worker_ = std::thread([this] { Work(); });
+    while (workers_.size() < workers) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
-    // Without a worker, Park makes each stream itself.
+    // Fewer workers; without any, Park makes each stream itself.
   }
   return true;
 }
@@ -159,7 +163,7 @@ size_t StreamSpool::Park(std::vector<PageOp> ops, PageFontNames fonts, bool comp
   std::unique_lock<std::mutex> lock(mutex_);
   const size_t entry = entries_.size();
   entries_.emplace_back();
-  if (!worker_.joinable()) {
+  if (workers_.empty()) {
     lock.unlock();
     Store(entry, WritePdfStream(WritePageContent(fonts, ops), compress, ""));
     return entry;
