@@ -8,6 +8,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace typeset {
@@ -44,7 +45,25 @@ void AppendCodePoint(std::u16string& out, uint32_t c) {
 
 }  // namespace
 
-void AppendPdfNumber(std::string& out, double value, int digits) {
+namespace {
+
+// The two digits of 0 to 99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of `pair` (below 100) just before `p`; returns where
+// they begin.
+char* PutTwoDigits(char* p, uint32_t pair) {
+  p -= 2;
+  std::memcpy(p, &kDigitPairs[2 * pair], 2);
+  return p;
+}
+
+}  // namespace
+
+char* WritePdfNumber(char* p, double value, int digits) {
   if (digits < 0) digits = 6;
   digits = std::min(digits, 40);
   if (!std::isfinite(value)) value = std::signbit(value) ? -0.0 : 0.0;
@@ -53,36 +72,43 @@ void AppendPdfNumber(std::string& out, double value, int digits) {
   // gives the correctly rounded result unless it lies near a half, which is
   // left to std::to_chars.
   static constexpr double kScale[] = {1, 10, 100, 1000};
+  static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   if (digits <= 3) {
     const double scaled = std::fabs(value) * kScale[digits];
     if (scaled < 1e9) {
-      const double whole = std::floor(scaled);
+      const auto whole = uint32_t(scaled);  // truncating, which is flooring here
       const double fraction = scaled - whole;
       if (std::fabs(fraction - 0.5) > 1e-6) {
-        uint64_t units = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
-        char buffer[24];
-        char* end = buffer + sizeof buffer;
-        char* p = end;
-        for (int d = 0; d < digits; ++d) {
-          *--p = char('0' + units % 10);
+        uint32_t units = whole + (fraction > 0.5 ? 1 : 0);
+        // The digits of `units`, at least one of them before the point.
+        int length = digits + 1;
+        while (length < 10 && units >= kPowers[length]) ++length;
+        if (std::signbit(value)) *p++ = '-';
+        char* const end = p + length + (digits > 0 ? 1 : 0);
+        char* q = end;  // the digits are written from the last one back
+        int decimals = digits;
+        for (; decimals >= 2; decimals -= 2, units /= 100) q = PutTwoDigits(q, units % 100);
+        if (decimals == 1) {
+          *--q = char('0' + units % 10);
           units /= 10;
         }
-        if (digits > 0) *--p = '.';
-        do {
-          *--p = char('0' + units % 10);
-          units /= 10;
-        } while (units != 0);
-        if (std::signbit(value)) *--p = '-';
-        out.append(p, end);
-        return;
+        if (digits > 0) *--q = '.';
+        for (; units >= 100; units /= 100) q = PutTwoDigits(q, units % 100);
+        if (units >= 10) {
+          PutTwoDigits(q, units);
+        } else {
+          q[-1] = char('0' + units);
+        }
+        return end;
       }
     }
   }
-  // Fixed notation of the largest double needs 309 integer digits.
-  std::array<char, 400> buffer;
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
-  out.append(buffer.data(), result.ptr);
+  return std::to_chars(p, p + kPdfNumberRoom, value, std::chars_format::fixed, digits).ptr;
+}
+
+void AppendPdfNumber(std::string& out, double value, int digits) {
+  char buffer[kPdfNumberRoom];
+  out.append(buffer, WritePdfNumber(buffer, value, digits));
 }
 
 std::string FormatPdfNumber(double value, int digits) {

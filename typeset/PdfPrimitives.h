@@ -4,6 +4,7 @@
 // tags. Stateless and safe on any thread; none reports an error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,6 +19,12 @@ namespace typeset {
 std::string FormatPdfNumber(double value, int digits);
 // The same, appended to `out` without a temporary string.
 void AppendPdfNumber(std::string& out, double value, int digits);
+// The same, written at `p`, which must have room for kPdfNumberRoom chars;
+// returns the end of the text.
+char* WritePdfNumber(char* p, double value, int digits);
+// The most a number's text can take, with some to spare: a sign, the 309
+// integer digits of the largest double, a point and 40 decimals.
+constexpr size_t kPdfNumberRoom = 400;
 
 // Malformed UTF-8 becomes U+FFFD, one per offending byte (an encoded
 // surrogate or a value above U+10FFFF: one per sequence). Overlong forms are

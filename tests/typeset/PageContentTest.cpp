@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "TestFontSet.h"
 #include "typeset/PdfPrimitives.h"
 
@@ -105,6 +108,37 @@ TEST_F(PageContentTest, ShiftedGlyph) {
             "BT\n1 0 0 1 72.00 700.00 Tm\n/F1 10.00 Tf\n[<0044>] TJ\n"
             "1 0 0 1 74.00 702.50 Tm\n[<0300>] TJ\n1 0 0 1 77.00 700.00 Tm\n"
             "[<0045>] TJ\nET\n");
+}
+
+// Text longer than the run writer gathers at a time comes out whole and in
+// order: many glyphs with adjustments, a long actual text, a long font name.
+TEST(PageContent, LongRunsComeOutWhole) {
+  const auto hex = [](unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return std::string(text);
+  };
+  // Glyph 0, then glyphs 1 to 2998 as a span of other text, then glyph 2999;
+  // every third glyph starts half a point late.
+  TextRunOp run{72, 700, {}};
+  std::string spanned;
+  for (int i = 0; i < 3000; ++i) {
+    run.glyphs.push_back(Glyph(uint16_t(0x100 + i % 700), 0, -1, 10, 72 + 5 * i + 0.5 * (i / 3), 5));
+    if (i == 0 || i == 2999) continue;
+    if (i % 3 == 0) spanned += ">-50.000<";
+    spanned += hex(0x100 + i % 700);
+  }
+  std::u16string written;
+  std::string writtenHex;
+  for (int i = 0; i < 1500; ++i) {
+    written += char16_t(0x41 + i % 26);
+    writtenHex += hex(0x41 + i % 26);
+  }
+  run.actualTexts = {{1, 2999, written}};
+  const std::string name(3000, 'N');
+  EXPECT_EQ(WritePageContent(PageFontNames{{name, name + "W"}}, {run}),
+            "BT\n1 0 0 1 72.00 700.00 Tm\n/" + name + " 10.00 Tf\n[<0100>] TJ\n/Span <</ActualText <FEFF" +
+                writtenHex + ">>> BDC\n[<" + spanned + ">] TJ\nEMC\n[<" + hex(0x100 + 2999 % 700) + ">] TJ\nET\n");
 }
 
 TEST_F(PageContentTest, RulesPicturesAndState) {

@@ -35,6 +35,26 @@ TEST(PdfPrimitives, AppendPdfNumberMatchesToChars) {
   std::vector<double> values = {0.005, 0.015, 0.0249999, 1.0049999999, 2.675, 999999.995, 9999999.99, 1e7 - 0.005,
                                 1e9, 123456789.0125, -0.0049, -3.14159, 72.0, 0.0005, 1e-300};
   for (int i = 0; i < 2000; ++i) values.push_back((i * 7919 % 100003) / 1000.0 - 37.5 + i * 1e-7);
+  // Every count of integer digits, with roundings that carry into a new one.
+  for (double power = 1; power <= 1e9; power *= 10) {
+    for (const double offset : {-0.6, -0.04, -0.004, -0.0004, 0.0, 0.0004, 0.004, 0.3}) {
+      values.push_back(power + offset);
+      values.push_back(-(power + offset));
+    }
+  }
+  // Thousandths and their halves, as content streams write them.
+  for (int n = -20000; n <= 20000; n += 7) {
+    values.push_back(n / 1000.0);
+    values.push_back(n / 2000.0);
+  }
+  // Numbers of every size the short path takes, and beyond.
+  uint64_t state = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = 1 + double(state >> 11) / double(1ull << 53) * 9;
+    const double value = mantissa * std::pow(10.0, int(state % 15) - 4);
+    values.push_back(state & (1ull << 40) ? -value : value);
+  }
   for (const double value : values) {
     for (int digits = 0; digits <= 4; ++digits) {
       char buffer[400];

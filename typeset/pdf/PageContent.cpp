@@ -1,16 +1,18 @@
 // Content stream operators of composed pages.
 #include "typeset/pdf/PageContent.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "typeset/PdfPrimitives.h"
 
 namespace typeset {
 namespace {
-
-std::string N(double value) { return FormatPdfNumber(value, 2); }
 
 // Appends the number with two decimals and then `text`.
 void AppendN(std::string& out, double value, std::string_view text) {
@@ -19,26 +21,76 @@ void AppendN(std::string& out, double value, std::string_view text) {
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+// "000102...FEFF": the two hex digits of each byte value.
+constexpr std::array<char, 512> kHexPairs = [] {
+  std::array<char, 512> pairs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kHexDigits[byte >> 4];
+    pairs[2 * byte + 1] = kHexDigits[byte & 0xF];
+  }
+  return pairs;
+}();
 
 // The string open inside a TJ array.
 enum class OpenString { None, Hex, Literal };
 
+// The text of a run's operators, gathered in a local buffer and appended to
+// the page's text in large pieces: most of it comes a few bytes at a time,
+// which std::string's appends make cost more than the bytes themselves.
 class TextRunWriter {
  public:
   explicit TextRunWriter(std::string& out) : out_(out) {}
+  TextRunWriter(const TextRunWriter&) = delete;
+  TextRunWriter& operator=(const TextRunWriter&) = delete;
+
+  void Put(char c) {
+    MakeRoom(1);
+    *at_++ = c;
+  }
+  void Put(std::string_view text) {
+    if (text.size() > sizeof buffer_) {
+      Flush();
+      out_ += text;
+      return;
+    }
+    MakeRoom(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  // Four upper-case hex digits.
+  void PutHex(uint16_t value) {
+    MakeRoom(4);
+    std::memcpy(at_, &kHexPairs[2 * (value >> 8)], 2);
+    std::memcpy(at_ + 2, &kHexPairs[2 * (value & 0xFF)], 2);
+    at_ += 4;
+  }
+  void PutNumber(double value, int digits) {
+    MakeRoom(kPdfNumberRoom);
+    at_ = WritePdfNumber(at_, value, digits);
+  }
+  // The number with two decimals and then `text`.
+  void PutN(double value, std::string_view text) {
+    PutNumber(value, 2);
+    Put(text);
+  }
+  // Appends what the buffer holds to the page's text.
+  void Flush() {
+    out_.append(buffer_, at_);
+    at_ = buffer_;
+  }
 
   void CloseString() {
-    if (open_ == OpenString::Hex) out_ += '>';
-    if (open_ == OpenString::Literal) out_ += ')';
+    if (open_ == OpenString::Hex) Put('>');
+    if (open_ == OpenString::Literal) Put(')');
     open_ = OpenString::None;
   }
   void CloseArray() {
     CloseString();
-    if (arrayOpen_) out_ += "] TJ\n";
+    if (arrayOpen_) Put("] TJ\n");
     arrayOpen_ = false;
   }
   void OpenArray() {
-    if (!arrayOpen_) out_ += '[';
+    if (!arrayOpen_) Put('[');
     arrayOpen_ = true;
   }
   // Glyph ids as four hex digits in a shared hex string; WinAnsi bytes in a
@@ -47,55 +99,96 @@ class TextRunWriter {
     if (g.winAnsiCode < 0) {
       if (open_ != OpenString::Hex) {
         CloseString();
-        out_ += '<';
+        Put('<');
         open_ = OpenString::Hex;
       }
-      const unsigned glyph = g.glyph;
-      const char hex[4] = {kHexDigits[(glyph >> 12) & 0xF], kHexDigits[(glyph >> 8) & 0xF],
-                           kHexDigits[(glyph >> 4) & 0xF], kHexDigits[glyph & 0xF]};
-      out_.append(hex, 4);
+      PutHex(g.glyph);
       return;
     }
     if (open_ != OpenString::Literal) {
       CloseString();
-      out_ += '(';
+      Put('(');
       open_ = OpenString::Literal;
     }
     const unsigned byte = unsigned(g.winAnsiCode) & 0xFF;
     if (byte == '(' || byte == ')' || byte == '\\') {
-      out_ += '\\';
-      out_ += char(byte);
+      Put('\\');
+      Put(char(byte));
     } else if (byte >= 0x20 && byte <= 0x7E) {
-      out_ += char(byte);
+      Put(char(byte));
     } else {
       char octal[5];
       std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      out_ += octal;
+      Put(octal);
     }
   }
 
  private:
+  void MakeRoom(size_t size) {
+    if (size_t(std::end(buffer_) - at_) < size) Flush();
+  }
+
   std::string& out_;
+  char buffer_[2048];
+  char* at_ = buffer_;
   OpenString open_ = OpenString::None;
   bool arrayOpen_ = false;
 };
 
+// The font in use, told apart by index, kind (the names of different fonts
+// differ) and size; none yet at first.
+struct FontInUse {
+  bool set = false;
+  uint32_t index = 0;
+  bool winAnsi = false;
+  double size = -1;
+
+  bool Fits(const PlacedGlyph& g) const {
+    return set && g.fontIndex == index && (g.winAnsiCode >= 0) == winAnsi && g.fontSize == size;
+  }
+};
+
+// "/name size Tf" for the glyph's font.
+void WriteFont(const PageFontNames& fonts, const PlacedGlyph& g, TextRunWriter& run) {
+  const bool winAnsi = g.winAnsiCode >= 0;
+  run.Put('/');
+  if (g.fontIndex < fonts.size()) {
+    const PageFontNames::value_type& names = fonts[g.fontIndex];
+    run.Put(winAnsi ? names.winAnsi : names.type0);
+  } else {
+    run.Put('F');
+    run.Put(std::to_string(uint64_t(g.fontIndex) + 1));
+    if (winAnsi) run.Put('W');
+  }
+  run.Put(' ');
+  run.PutN(g.fontSize, " Tf\n");
+}
+
 }  // namespace
 
 void WriteRuleOp(const RuleOp& op, std::string& out) {
-  out += N(op.lineWidth) + " w\n" + N(op.x1) + " " + N(op.y1) + " m\n" + N(op.x2) + " " + N(op.y2) + " l\nS\n";
+  AppendN(out, op.lineWidth, " w\n");
+  AppendN(out, op.x1, " ");
+  AppendN(out, op.y1, " m\n");
+  AppendN(out, op.x2, " ");
+  AppendN(out, op.y2, " l\nS\n");
 }
 
 void WritePictureOp(const PictureOp& op, std::string& out) {
-  out += "q\n" + N(op.width) + " 0 0 " + N(op.height) + " " + N(op.x) + " " + N(op.y) + " cm\n/Img" +
-         std::to_string(op.imageNumber) + " Do\nQ\n";
+  out += "q\n";
+  AppendN(out, op.width, " 0 0 ");
+  AppendN(out, op.height, " ");
+  AppendN(out, op.x, " ");
+  AppendN(out, op.y, " cm\n/Img");
+  out += std::to_string(op.imageNumber);
+  out += " Do\nQ\n";
 }
 
 namespace {
 
 // How far the glyph after glyph i starts beyond where its width ends, in
 // points; 0 for the last glyph.
-double Drift(const std::vector<PlacedGlyph>& glyphs, size_t i) {
+double Drift(std::span<const PlacedGlyph> glyphs, size_t i) {
   if (i + 1 >= glyphs.size()) return 0;
   return glyphs[i + 1].x - (glyphs[i].x + glyphs[i].pdfWidth);
 }
@@ -104,81 +197,81 @@ double Drift(const std::vector<PlacedGlyph>& glyphs, size_t i) {
 // neighbour, so that letter-spaced text is shown as spaced characters
 // rather than as letters moved apart one by one. `current` is kept for the
 // last glyph, which has no drift of its own, and across a kerned pair
-// inside spaced text.
-double CharSpacingFor(const std::vector<PlacedGlyph>& glyphs, size_t i, double current) {
+// inside spaced text. `drift` is glyph i's and `before` glyph i - 1's, as
+// the caller has them at hand.
+double CharSpacingFor(std::span<const PlacedGlyph> glyphs, size_t i, double before, double drift, double current) {
   constexpr double kSame = 0.0005, kLeast = 0.005;  // points
   if (i + 1 >= glyphs.size()) return current;
-  const double drift = Drift(glyphs, i);
-  const auto same = [&](size_t j, double value) { return j + 1 < glyphs.size() && std::fabs(Drift(glyphs, j) - value) < kSame; };
-  if (current != 0 && (std::fabs(drift - current) < kSame || same(i + 1, current))) return current;
-  if (std::fabs(drift) >= kLeast && ((i + 2 < glyphs.size() && same(i + 1, drift)) || (i > 0 && same(i - 1, drift))))
+  if (current == 0 && std::fabs(drift) < kLeast) return 0;  // most glyphs
+  const bool hasAfter = i + 2 < glyphs.size();
+  const double after = Drift(glyphs, i + 1);
+  const auto near = [](double a, double b) { return std::fabs(a - b) < kSame; };
+  if (current != 0 && (near(drift, current) || (hasAfter && near(after, current)))) return current;
+  if (std::fabs(drift) >= kLeast && ((hasAfter && near(after, drift)) || (i > 0 && near(before, drift))))
     return std::round(drift * 1000) / 1000;
   return 0;
 }
 
 // "/Span <</ActualText <FEFF...>>> BDC": the text as UTF-16BE with its
 // byte-order mark, in a hex string.
-void BeginActualText(std::u16string_view text, std::string& out) {
-  out += "/Span <</ActualText <FEFF";
-  for (const char16_t unit : text) {
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
-  }
-  out += ">>> BDC\n";
+void BeginActualText(std::u16string_view text, TextRunWriter& run) {
+  run.Put("/Span <</ActualText <FEFF");
+  for (const char16_t unit : text) run.PutHex(unit);
+  run.Put(">>> BDC\n");
 }
 
 void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& out) {
-  out += "BT\n1 0 0 1 ";
-  AppendN(out, op.x, " ");
-  AppendN(out, op.baselineY, " Tm\n");
   TextRunWriter run(out);
-  double pen = op.x;
-  // The font in use, as its index and kind (the names of different fonts
-  // differ); none yet at first.
-  bool haveFont = false;
-  uint32_t currentIndex = 0;
-  bool currentWinAnsi = false;
-  double currentSize = -1;
-  double charSpacing = 0;
-  size_t span = 0;  // the next actual-text span, or the open one
-  const auto setFont = [&](const PlacedGlyph& g) {
-    const bool winAnsi = g.winAnsiCode >= 0;
-    if (haveFont && g.fontIndex == currentIndex && winAnsi == currentWinAnsi && g.fontSize == currentSize) return;
+  run.Put("BT\n1 0 0 1 ");
+  run.PutN(op.x, " ");
+  run.PutN(op.baselineY, " Tm\n");
+  FontInUse font;
+  const auto useFont = [&](const PlacedGlyph& g) {
+    if (font.Fits(g)) return;
     run.CloseArray();
-    out += "/";
-    if (g.fontIndex < fonts.size()) {
-      const PageFontNames::value_type& names = fonts[g.fontIndex];
-      out += winAnsi ? names.winAnsi : names.type0;
-    } else {
-      out += "F" + std::to_string(uint64_t(g.fontIndex) + 1) + (winAnsi ? "W" : "");
-    }
-    out += ' ';
-    AppendN(out, g.fontSize, " Tf\n");
-    haveFont = true;
-    currentIndex = g.fontIndex;
-    currentWinAnsi = winAnsi;
-    currentSize = g.fontSize;
+    WriteFont(fonts, g, run);
+    font = {true, g.fontIndex, g.winAnsiCode >= 0, g.fontSize};
   };
+  const std::span<const PlacedGlyph> glyphs = op.glyphs;
+  const size_t count = glyphs.size();
+  double pen = op.x;
+  double charSpacing = 0;
+  double before = 0;  // the drift of the glyph before
+  // The next actual-text span, or the open one, as [spanFirst, spanEnd);
+  // past the last, bounds that no glyph meets.
   const std::vector<ActualTextSpan>& spans = op.actualTexts;
-  for (size_t i = 0; i < op.glyphs.size(); ++i) {
-    const PlacedGlyph& g = op.glyphs[i];
-    if (span < spans.size() && spans[span].first == i && spans[span].end > i) {
+  size_t span = 0, spanFirst = SIZE_MAX, spanEnd = 0;
+  const auto toSpan = [&](size_t next) {
+    span = next;
+    spanFirst = span < spans.size() ? spans[span].first : SIZE_MAX;
+    spanEnd = span < spans.size() ? spans[span].end : 0;
+  };
+  toSpan(0);
+  for (size_t i = 0; i < count; ++i) {
+    const PlacedGlyph& g = glyphs[i];
+    const double drift = Drift(glyphs, i);
+    if (spanFirst == i && spanEnd > i) {
       run.CloseArray();
-      BeginActualText(spans[span].text, out);
+      BeginActualText(spans[span].text, run);
     }
-    setFont(g);
-    if (const double spacing = CharSpacingFor(op.glyphs, i, charSpacing); spacing != charSpacing) {
+    useFont(g);
+    if (const double spacing = CharSpacingFor(glyphs, i, before, drift, charSpacing); spacing != charSpacing) {
       run.CloseArray();
-      AppendPdfNumber(out, spacing, 3);
-      out += " Tc\n";
+      run.PutNumber(spacing, 3);
+      run.Put(" Tc\n");
       charSpacing = spacing;
     }
     if (g.offsetX != 0 || g.offsetY != 0) {
       // A shifted glyph (a mark placed by shaping) gets its own text matrix.
       run.CloseArray();
-      out += "1 0 0 1 " + N(g.x + g.offsetX) + " " + N(op.baselineY + g.offsetY) + " Tm\n[";
+      run.Put("1 0 0 1 ");
+      run.PutN(g.x + g.offsetX, " ");
+      run.PutN(op.baselineY + g.offsetY, " Tm\n[");
       run.GlyphCode(g);
       run.CloseString();
-      out += "] TJ\n1 0 0 1 " + N(g.x + g.advance) + " " + N(op.baselineY) + " Tm\n";
+      run.Put("] TJ\n1 0 0 1 ");
+      run.PutN(g.x + g.advance, " ");
+      run.PutN(op.baselineY, " Tm\n");
       pen = g.x + g.advance;
     } else {
       run.OpenArray();
@@ -186,29 +279,31 @@ void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& 
       const double adjustment = (pen - g.x) * 1000 / size;
       if (std::fabs(adjustment) > 0.0005) {
         run.CloseString();
-        AppendPdfNumber(out, adjustment, 3);
+        run.PutNumber(adjustment, 3);
       }
       run.GlyphCode(g);
       pen = g.x + g.pdfWidth + charSpacing;
     }
-    if (span < spans.size() && spans[span].first <= i && spans[span].end == i + 1) {
+    if (spanFirst <= i && spanEnd == i + 1) {
       // Extractors give a span's text the font in effect where it ends, and
       // take a font on only when text is shown: the next glyph's font is
       // taken on here, with an empty show, so that a word of small capitals
       // counts as text of its line's size. (Alone at the smaller size, a
       // line of such words would read as columns of a table.)
-      if (i + 1 < op.glyphs.size() && op.glyphs[i + 1].fontSize != currentSize) {
-        setFont(op.glyphs[i + 1]);
-        out += "[] TJ\n";
+      if (i + 1 < count && glyphs[i + 1].fontSize != font.size) {
+        useFont(glyphs[i + 1]);
+        run.Put("[] TJ\n");
       }
       run.CloseArray();
-      out += "EMC\n";
-      ++span;
+      run.Put("EMC\n");
+      toSpan(span + 1);
     }
+    before = drift;
   }
   run.CloseArray();
-  if (charSpacing != 0) out += "0 Tc\n";  // the text state outlives the text object
-  out += "ET\n";
+  if (charSpacing != 0) run.Put("0 Tc\n");  // the text state outlives the text object
+  run.Put("ET\n");
+  run.Flush();
 }
 
 }  // namespace
@@ -234,7 +329,7 @@ std::string WritePageContent(const PageFontNames& fonts, const std::vector<PageO
   for (const PageOp& op : ops) {
     if (op.index() == kTextRunOp) glyphs += std::get<TextRunOp>(op).glyphs.size();
   }
-  out.reserve(64 * ops.size() + 4 * glyphs);
+  out.reserve(64 * ops.size() + 8 * glyphs);
   for (const PageOp& op : ops) {
     switch (op.index()) {
       case kTextRunOp: WriteTextRun(fonts, std::get<TextRunOp>(op), out); break;
