@@ -2,9 +2,9 @@
 #include "typeset/compose/KnuthPlass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <span>
 
 namespace typeset {
 namespace {
@@ -45,7 +45,7 @@ struct Totals {
 // paragraph reuses the same blocks instead of allocating them anew.
 struct BreakScratch {
   std::vector<BreakNode> pool;
-  std::vector<size_t> active, nextActive, breaks;
+  std::vector<size_t> active, breaks;
   std::vector<double> lineWidths;
 };
 
@@ -150,7 +150,10 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
            (b < emergencyCount && emergencyBits[b]);
   };
   int64_t interword = -1;  // index of the latest interword break item
-  // A box's elasticity per unit of its space width and advance.
+  // A space's elasticity per unit of its width, and a box's per unit of its
+  // space width and advance.
+  const double spaceStretch = std::max(0.0, params.spaceMax - params.spaceNormal);
+  const double spaceShrink = std::max(0.0, params.spaceNormal - params.spaceMin);
   const double trackingStretch = std::max(0.0, params.trackingMax - params.trackingNormal);
   const double trackingShrink = std::max(0.0, params.trackingNormal - params.trackingMin);
   const double expansionNormal = std::max(0.01, params.expansionNormal);
@@ -195,8 +198,8 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
       if (params.justified) {
         double stretch = 0, shrink = 0;
         if (c == 0x20) {
-          stretch = std::max(0.0, params.spaceMax - params.spaceNormal) * item.spaceWidth;
-          shrink = std::max(0.0, params.spaceNormal - params.spaceMin) * item.spaceWidth;
+          stretch = spaceStretch * item.spaceWidth;
+          shrink = spaceShrink * item.spaceWidth;
         }
         const double hang = rightHangBefore(b);
         interword = int64_t(items.size());
@@ -231,9 +234,9 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
       }
       sum.width += glyph.advance;
       least += glyph.advance - (glyphShrink[0] + glyphShrink[1] + glyphShrink[2]);
-      if (b + 1 >= n || penaltyAfter(b)) break;
+      if (b + 1 >= n) break;
       const ShapedItem& next = shaped[b + 1];
-      if (next.breakBefore || !IsBoxCharacter(next.codePoint)) break;
+      if (next.breakBefore || !IsBoxCharacter(next.codePoint) || penaltyAfter(b)) break;
     }
     LineBreakItem& box = append(kBox, first);
     box.glyphs = uint32_t(b - first + 1);
@@ -294,7 +297,9 @@ std::vector<LineRange> MakeLineRanges(const std::vector<LineBreakItem>& items, c
   const size_t n = shaped.size();
   if (breaks.empty()) return {{0, n, n, false, true}};
   std::vector<LineRange> ranges;
+  ranges.reserve(breaks.size());
   size_t s = 0;
+  bool keptEmptyLast = false;
   for (const size_t b : breaks) {
     const LineBreakItem& item = items[b];
     const size_t idx = std::min(n, itemMap[b]);
@@ -307,23 +312,17 @@ std::vector<LineRange> MakeLineRanges(const std::vector<LineBreakItem>& items, c
     while (end > s && IsBreakingSpace(shaped[end - 1].codePoint)) --end;
     size_t next = idx;
     while (next < n && IsBreakingSpace(shaped[next].codePoint)) ++next;
-    ranges.push_back({s, end, next, hyphenated, hard});
-    s = next;
-  }
-  // Ranges past the end are dropped, but a trailing line separator keeps the
-  // empty line after it.
-  std::vector<LineRange> kept;
-  kept.reserve(ranges.size());
-  bool keptEmptyLast = false;
-  for (const LineRange& range : ranges) {
-    if (range.start < n) {
-      kept.push_back(range);
-    } else if (range.start == n && !keptEmptyLast && n > 0 && shaped[n - 1].codePoint == 0x2028) {
-      kept.push_back(range);
+    // Ranges past the end are dropped, but a trailing line separator keeps
+    // the empty line after it.
+    if (s < n) {
+      ranges.push_back({s, end, next, hyphenated, hard});
+    } else if (s == n && !keptEmptyLast && n > 0 && shaped[n - 1].codePoint == 0x2028) {
+      ranges.push_back({s, end, next, hyphenated, hard});
       keptEmptyLast = true;
     }
+    s = next;
   }
-  return kept;
+  return ranges;
 }
 
 double AdjustmentRatio(double shortfall, const std::array<double, 3>& stretch, const std::array<double, 3>& shrink,
@@ -359,16 +358,15 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   start.lineWidth = widthOf(0);
   pool.push_back(start);
   std::vector<size_t>& active = scratch.active;
-  std::vector<size_t>& nextActive = scratch.nextActive;
   active.assign(1, 0);
 
+  // The best way to a break by fitness class and hyphens in a row, B * 4
+  // slots of which those set at the current break are marked in `filled`.
   struct Candidate {
-    bool set = false;
     double demerits = 0;
     size_t node = 0;
   };
-  std::array<Candidate, 32> candidateSlots;  // B is at most 8
-  const std::span<Candidate> candidates(candidateSlots.data(), B * 4);
+  std::array<Candidate, 32> candidates;  // B is at most 8
 
   int64_t lastBox = -1;  // the latest box before item d
   for (size_t d = 0; d < m; ++d) {
@@ -389,12 +387,13 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
     const bool giveBack = lastBox >= 0 && !(pf && pw > 0);
     const double backStretch = giveBack ? items[size_t(lastBox)].stretch[1] : 0;
     const double backShrink = giveBack ? items[size_t(lastBox)].shrink[1] : 0;
-    bool anyCandidate = false;
+    uint32_t filled = 0;
     double least = std::numeric_limits<double>::infinity();  // of the candidates
-    nextActive.clear();
+    size_t kept = 0;  // nodes that stay active, moved to the front in order
     int64_t fallback = -1;
 
-    for (const size_t a : active) {
+    for (size_t i = 0, count = active.size(); i < count; ++i) {
+      const size_t a = active[i];
       const BreakNode& node = pool[a];
       const double w = node.lineWidth;
       const double natural = item.totalWidth - node.totalWidth + pw - item.protrusion;
@@ -416,7 +415,7 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
       if (item.emergency && params.justified && r > 0) r = shortfall / w;
 
       if (feasible && !forced) {
-        nextActive.push_back(a);
+        active[kept++] = a;
       } else {
         fallback = int64_t(a);
         if (!feasible) continue;  // dropped for good
@@ -445,23 +444,23 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
       if (std::abs(int(fitness) - int(node.fitness)) >= 2) demerits += 3000;
       demerits += node.totalDemerits;
       const size_t h = pf ? std::min<size_t>(B - 1, node.consecutiveHyphens + 1) : 0;
-      Candidate& slot = candidates[fitness * B + h];
-      if (!slot.set || slot.demerits > demerits) {
-        slot = {true, demerits, a};
-        anyCandidate = true;
+      const size_t slot = fitness * B + h;
+      if (!(filled >> slot & 1) || candidates[slot].demerits > demerits) {
+        candidates[slot] = {demerits, a};
+        filled |= 1u << slot;
         least = std::min(least, demerits);
       }
     }
 
     // An overfull line rather than no solution at all.
-    if (emergency && nextActive.empty() && !anyCandidate && fallback >= 0) {
-      candidates[0] = {true, pool[size_t(fallback)].totalDemerits + 1e8, size_t(fallback)};
-      anyCandidate = true;
+    if (emergency && kept == 0 && filled == 0 && fallback >= 0) {
+      candidates[0] = {pool[size_t(fallback)].totalDemerits + 1e8, size_t(fallback)};
+      filled = 1;
       least = candidates[0].demerits;
     }
-    active.swap(nextActive);
+    active.resize(kept);
 
-    if (anyCandidate) {
+    if (filled != 0) {
       // Totals of what the next line starts with: glue after the break is
       // discarded, and the first box may hang into the left margin.
       size_t next = d + 1;
@@ -471,10 +470,9 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
       const LineBreakItem& first = items[std::min(next, m - 1)];
       double totalWidth = first.totalWidth;
       if (first.kind == kBox) totalWidth += first.protrusion;
-      for (size_t slot = 0; slot < candidates.size(); ++slot) {
-        Candidate& c = candidates[slot];
-        if (!c.set) continue;
-        c.set = false;  // cleared for the next break
+      for (uint32_t rest = filled; rest != 0; rest &= rest - 1) {
+        const size_t slot = size_t(std::countr_zero(rest));
+        const Candidate& c = candidates[slot];
         if (c.demerits > least + 3000) continue;
         const BreakNode& from = pool[c.node];
         BreakNode node;
