@@ -152,6 +152,19 @@ TEST(KnuthPlass, LooseParagraphNeedsTheSecondPass) {
   EXPECT_FALSE(feasible);  // more shrink than the space allows
 }
 
+// A line's last letter gets no letter-spacing, so it has none to give up:
+// "aaaa aaaa" (43 pt) shrinks by 0.3 pt in each of its other seven letters.
+TEST(KnuthPlass, LastLetterOfALineDoesNotShrink) {
+  JustificationParams params = Justified();
+  params.trackingMin = -0.1;  // 0.3 pt per letter
+  params.spaceMin = 1;        // spaces keep their width
+  const auto shaped = LineItems(u"aaaa aaaa");
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, params, Width(40.9), true),
+            (std::vector<LineRange>{{0, 9, 9, false, true}}));
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, params, Width(40.8), true),
+            (std::vector<LineRange>{{0, 4, 5, false, false}, {5, 9, 9, false, true}}));
+}
+
 TEST(KnuthPlass, JustifiedLinesEndTheParagraphAtTheLastGlue) {
   const auto shaped = LineItems(u"aa bb cc dd ee ff gg hh");
   const auto lines = BreakParagraphLines(shaped, {}, Justified(), Width(40), true);

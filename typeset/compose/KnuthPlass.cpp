@@ -368,6 +368,9 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   };
   std::array<Candidate, 32> candidates;  // B is at most 8
 
+  // Glyphs have letter-spacing only when justified with a range of tracking.
+  const bool letterSpaced =
+      params.justified && (params.trackingMax > params.trackingNormal || params.trackingNormal > params.trackingMin);
   int64_t lastBox = -1;  // the latest box before item d
   for (size_t d = 0; d < m; ++d) {
     const LineBreakItem& item = items[d];
@@ -384,7 +387,7 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
     const bool forced = pp <= kForced;
     // The last character of a line gets no letter-spacing, unless the line
     // ends with an added hyphen.
-    const bool giveBack = lastBox >= 0 && !(pf && pw > 0);
+    const bool giveBack = letterSpaced && lastBox >= 0 && !(pf && pw > 0);
     const double backStretch = giveBack ? items[size_t(lastBox)].stretch[1] : 0;
     const double backShrink = giveBack ? items[size_t(lastBox)].shrink[1] : 0;
     uint32_t filled = 0;
