@@ -69,6 +69,65 @@ TEST(LineBreakItems, RaggedGluesAroundEveryBreak) {
   EXPECT_EQ(built.items[3].width, 3);
 }
 
+// A box stands for the glyphs between two breaks, yet every item records the
+// totals before it added one glyph at a time, as with a box per glyph: the
+// last bits of those sums decide close breaks.
+TEST(LineBreakItems, BoxesSpanWordsWithTotalsAddedGlyphByGlyph) {
+  std::u16string text = u"We|ll-known gly|phs\u00ADin a\u2013b line, set tight.";
+  const std::vector<bool> bits = test::HyphenMarks(text);
+  std::vector<ShapedItem> shaped = LineItems(text);
+  for (size_t i = 0; i < shaped.size(); ++i) shaped[i].advance *= 1 + double(i) / 97;  // sums that round
+  JustificationParams params = Justified();
+  params.trackingMin = -0.02;
+  params.trackingMax = 0.05;
+  params.expansionMin = 0.97;
+  params.expansionMax = 1.03;
+  const Built built = Build(shaped, bits, params);
+
+  struct Sums {
+    double width = 0;
+    std::array<double, 3> stretch{}, shrink{};
+  };
+  std::vector<Sums> before(shaped.size() + 1);  // before[i]: of the shaped items before i
+  std::vector<double> least(shaped.size());     // a glyph's width with all its shrink taken
+  for (size_t i = 0; i < shaped.size(); ++i) {
+    const ShapedItem& g = shaped[i];
+    Sums sums = before[i];
+    if (g.codePoint == u' ') {
+      sums.width += g.advance;
+      sums.stretch[0] += (params.spaceMax - params.spaceNormal) * g.spaceWidth;
+      sums.shrink[0] += (params.spaceNormal - params.spaceMin) * g.spaceWidth;
+    } else if (g.codePoint != 0xAD) {
+      const double a = g.advance / params.expansionNormal;
+      const std::array<double, 3> shrink{0, (params.trackingNormal - params.trackingMin) * g.spaceWidth,
+                                         (params.expansionNormal - params.expansionMin) * a};
+      sums.width += g.advance;
+      sums.stretch[1] += (params.trackingMax - params.trackingNormal) * g.spaceWidth;
+      sums.stretch[2] += (params.expansionMax - params.expansionNormal) * a;
+      sums.shrink[1] += shrink[1];
+      sums.shrink[2] += shrink[2];
+      least[i] = g.advance - (shrink[0] + shrink[1] + shrink[2]);
+    }
+    before[i + 1] = sums;
+  }
+
+  std::vector<uint32_t> boxes;
+  for (size_t i = 0; i + 1 < built.items.size(); ++i) {  // the last item follows the closing glue
+    const LineBreakItem& item = built.items[i];
+    const Sums& sums = before[built.map[i]];
+    EXPECT_EQ(item.totalWidth, sums.width) << i;
+    EXPECT_EQ(item.totalStretch, sums.stretch) << i;
+    EXPECT_EQ(item.totalShrink, sums.shrink) << i;
+    if (item.kind != kBox) continue;
+    boxes.push_back(item.glyphs);
+    double leastWidth = 0;
+    for (size_t g = built.map[i]; g < built.map[i] + item.glyphs; ++g) leastWidth += least[g];
+    EXPECT_EQ(item.leastWidth, leastWidth) << i;
+  }
+  // We|ll-|known gly|phs|in a-|b line, set tight.
+  EXPECT_EQ(boxes, (std::vector<uint32_t>{2, 3, 5, 3, 3, 2, 2, 1, 5, 3, 6}));
+}
+
 TEST(KnuthPlass, EmptyParagraphIsOneHardRange) {
   EXPECT_EQ(BreakParagraphLines({}, {}, Justified(), Width(100), true),
             (std::vector<LineRange>{{0, 0, 0, false, true}}));
@@ -91,6 +150,19 @@ TEST(KnuthPlass, LooseParagraphNeedsTheSecondPass) {
   EXPECT_TRUE(feasible);
   AdjustmentRatio(-2, {0.99, 0, 0}, {0.6, 0, 0}, &feasible);
   EXPECT_FALSE(feasible);  // more shrink than the space allows
+}
+
+// A line's last letter gets no letter-spacing, so it has none to give up:
+// "aaaa aaaa" (43 pt) shrinks by 0.3 pt in each of its other seven letters.
+TEST(KnuthPlass, LastLetterOfALineDoesNotShrink) {
+  JustificationParams params = Justified();
+  params.trackingMin = -0.1;  // 0.3 pt per letter
+  params.spaceMin = 1;        // spaces keep their width
+  const auto shaped = LineItems(u"aaaa aaaa");
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, params, Width(40.9), true),
+            (std::vector<LineRange>{{0, 9, 9, false, true}}));
+  EXPECT_EQ(BreakParagraphLines(shaped, {}, params, Width(40.8), true),
+            (std::vector<LineRange>{{0, 4, 5, false, false}, {5, 9, 9, false, true}}));
 }
 
 TEST(KnuthPlass, JustifiedLinesEndTheParagraphAtTheLastGlue) {

@@ -2,23 +2,15 @@
 #include "typeset/compose/KnuthPlass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <span>
 
 namespace typeset {
 namespace {
 
 constexpr double kForced = -10000;
 constexpr double kForbidden = 10000;
-
-LineBreakItem MakeGlue(double width, double stretch) {
-  LineBreakItem glue;
-  glue.kind = kGlue;
-  glue.width = width;
-  glue.stretch[0] = stretch;
-  return glue;
-}
 
 LineBreakItem MakePenalty(double width, double penalty) {
   LineBreakItem item;
@@ -30,40 +22,31 @@ LineBreakItem MakePenalty(double width, double penalty) {
 
 double HyphenWidthOf(const ShapedItem& item) { return item.hyphenWidth > 0 ? item.hyphenWidth : item.fontSize * 0.33; }
 
-// Running sums over the items, where entry i covers the items before i.
-struct PrefixSums {
-  std::vector<double> width;
-  std::vector<std::array<double, 3>> stretch;
-  std::vector<std::array<double, 3>> shrink;
-  std::vector<int64_t> lastBox;  // last box before item i, -1 none
+// A dash or slash, after which a line may break; letters are told apart first.
+bool IsBreakingDash(uint32_t c) {
+  if (c < 0x2010) return c == 0x2D || c == 0x2F;
+  return c == 0x2010 || c == 0x2013 || c == 0x2014;
+}
 
-  void Fill(const std::vector<LineBreakItem>& items) {
-    width.assign(items.size() + 1, 0);
-    stretch.assign(items.size() + 1, {});
-    shrink.assign(items.size() + 1, {});
-    lastBox.assign(items.size() + 1, -1);
-    for (size_t i = 0; i < items.size(); ++i) {
-      const LineBreakItem& item = items[i];
-      width[i + 1] = width[i];
-      stretch[i + 1] = stretch[i];
-      shrink[i + 1] = shrink[i];
-      lastBox[i + 1] = item.kind == kBox ? int64_t(i) : lastBox[i];
-      if (item.kind == kPenalty) continue;
-      width[i + 1] += item.width;
-      for (int k = 0; k < 3; ++k) {
-        stretch[i + 1][k] += item.stretch[k];
-        shrink[i + 1][k] += item.shrink[k];
-      }
-    }
-  }
+// Whether a character is set in a box: not a breaking space, soft hyphen or
+// line separator; letters are told apart first.
+bool IsBoxCharacter(uint32_t c) {
+  if (c < 0xAD) return c != 0x20;
+  return c != 0xAD && c != 0x2028 && !IsBreakingSpace(c);
+}
+
+// Widths, stretch and shrink added up.
+struct Totals {
+  double width = 0;
+  std::array<double, 3> stretch{}, shrink{};
 };
 
 // Working storage of the breaker, kept per thread so that paragraph after
 // paragraph reuses the same blocks instead of allocating them anew.
 struct BreakScratch {
-  PrefixSums sums;
   std::vector<BreakNode> pool;
-  std::vector<size_t> active, nextActive, breaks;
+  std::vector<size_t> active, breaks;
+  std::vector<double> lineWidths;
 };
 
 BreakScratch& Scratch() {
@@ -71,212 +54,11 @@ BreakScratch& Scratch() {
   return scratch;
 }
 
-}  // namespace
-
-void AppendBreakPenalty(std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap, const LineBreakItem& penalty,
-                        size_t shapedIndex, const JustificationParams& params) {
-  if (params.justified) {
-    items.push_back(penalty);
-    itemMap.push_back(shapedIndex);
-    return;
-  }
-  items.push_back(MakePenalty(0, kForbidden));
-  items.push_back(MakeGlue(0, params.raggedStretch));
-  items.push_back(penalty);
-  items.push_back(MakeGlue(0, -params.raggedStretch));
-  itemMap.insert(itemMap.end(), 4, shapedIndex);
-}
-
-void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
-                         const std::vector<bool>& emergencyBits, const JustificationParams& params,
-                         std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap) {
-  const size_t n = shaped.size();
-  items.clear();
-  itemMap.clear();
-  items.reserve(2 * n + 2);
-  itemMap.reserve(2 * n + 2);
-  const auto add = [&](const LineBreakItem& item, size_t shapedIndex) {
-    items.push_back(item);
-    itemMap.push_back(shapedIndex);
-  };
-  int64_t interword = -1;  // index of the latest interword break item
-  // A box's elasticity per unit of its space width and advance.
-  const double trackingStretch = std::max(0.0, params.trackingMax - params.trackingNormal);
-  const double trackingShrink = std::max(0.0, params.trackingNormal - params.trackingMin);
-  const double expansionNormal = std::max(0.01, params.expansionNormal);
-  const double expansionStretch = std::max(0.0, params.expansionMax - params.expansionNormal);
-  const double expansionShrink = std::max(0.0, params.expansionNormal - params.expansionMin);
-  for (size_t b = 0; b < n; ++b) {
-    const ShapedItem& item = shaped[b];
-    double rightHang = 0;
-    if (params.protrusion && b > 0) rightHang = ProtrusionFactors(shaped[b - 1].codePoint).second * shaped[b - 1].advance;
-
-    if (item.breakBefore && b > 0) {
-      LineBreakItem forced = MakePenalty(0, kForced);
-      forced.protrusion = rightHang;
-      add(forced, b);
-      interword = -1;
-    }
-    const uint32_t c = item.codePoint;
-    if (c == 0x2028) {
-      add(MakeGlue(0, 10000), b);
-      LineBreakItem forced = MakePenalty(0, kForced);
-      forced.protrusion = rightHang;
-      add(forced, b + 1);
-      interword = -1;
-      continue;
-    }
-    if (c == 0xAD) {
-      double hyphen = item.fontSize * 0.33;
-      for (size_t j = b; j-- > 0;) {
-        if (shaped[j].codePoint != 0xAD) {
-          hyphen = HyphenWidthOf(shaped[j]);
-          break;
-        }
-      }
-      LineBreakItem penalty = MakePenalty(hyphen, params.hyphenPenalty);
-      penalty.flagged = penalty.hyphenationPoint = true;
-      penalty.lastInterwordBreak = interword;
-      if (params.protrusion) penalty.protrusion = 0.75 * hyphen;
-      AppendBreakPenalty(items, itemMap, penalty, b + 1, params);
-      continue;
-    }
-    if (IsBreakingSpace(c)) {
-      if (params.justified) {
-        LineBreakItem glue = MakeGlue(item.advance, 0);
-        if (c == 0x20) {
-          glue.stretch[0] = std::max(0.0, params.spaceMax - params.spaceNormal) * item.spaceWidth;
-          glue.shrink[0] = std::max(0.0, params.spaceNormal - params.spaceMin) * item.spaceWidth;
-        }
-        glue.protrusion = rightHang;
-        interword = int64_t(items.size());
-        add(glue, b);
-      } else {
-        add(MakeGlue(0, params.raggedStretch), b);
-        LineBreakItem penalty = MakePenalty(0, 0);
-        penalty.protrusion = rightHang;
-        interword = int64_t(items.size());
-        add(penalty, b);
-        add(MakeGlue(item.advance, -params.raggedStretch), b);
-      }
-      continue;
-    }
-
-    LineBreakItem box;
-    box.kind = kBox;
-    box.width = item.advance;
-    const auto [leftFactor, rightFactor] = params.protrusion ? ProtrusionFactors(c) : std::pair<double, double>{};
-    if (params.protrusion) box.protrusion = leftFactor * item.advance;
-    if (params.justified) {
-      const double s = item.spaceWidth;
-      const double a = item.advance / expansionNormal;
-      box.stretch = {0, trackingStretch * s, expansionStretch * a};
-      box.shrink = {0, trackingShrink * s, expansionShrink * a};
-    }
-    add(box, b);
-    if (b + 1 >= n || IsBreakingSpace(shaped[b + 1].codePoint)) continue;
-    const double boxHang = params.protrusion ? rightFactor * item.advance : 0;
-    if (c == 0x2D || c == 0x2010) {
-      LineBreakItem penalty = MakePenalty(0, 50);
-      penalty.flagged = true;
-      penalty.protrusion = boxHang;
-      AppendBreakPenalty(items, itemMap, penalty, b + 1, params);
-    } else if (c == 0x2013 || c == 0x2014 || c == 0x2F) {
-      LineBreakItem penalty = MakePenalty(0, 0);
-      penalty.protrusion = boxHang;
-      AppendBreakPenalty(items, itemMap, penalty, b + 1, params);
-    } else if (b < hyphenAfter.size() && hyphenAfter[b]) {
-      const double hyphen = HyphenWidthOf(item);
-      LineBreakItem penalty = MakePenalty(hyphen, params.hyphenPenalty);
-      penalty.flagged = penalty.hyphenationPoint = true;
-      penalty.lastInterwordBreak = interword;
-      if (params.protrusion) penalty.protrusion = 0.75 * hyphen;
-      AppendBreakPenalty(items, itemMap, penalty, b + 1, params);
-    } else if (b < emergencyBits.size() && emergencyBits[b]) {
-      LineBreakItem penalty = MakePenalty(0, 5000);
-      penalty.emergency = true;
-      AppendBreakPenalty(items, itemMap, penalty, b + 1, params);
-    }
-  }
-  add(MakeGlue(0, 10000), n);
-  LineBreakItem end = MakePenalty(0, kForced);
-  if (params.protrusion && n > 0) end.protrusion = ProtrusionFactors(shaped[n - 1].codePoint).second * shaped[n - 1].advance;
-  add(end, n);
-}
-
-std::vector<bool> MarkOverwideWords(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
-                                    const std::vector<ShapedItem>& shaped, double narrowest) {
-  std::vector<bool> bits;
-  int64_t first = -1, last = -1;
-  double minWidth = 0;
-  const auto endWord = [&] {
-    if (first >= 0 && minWidth > narrowest + 0.01) {
-      if (bits.empty()) bits.assign(shaped.size(), false);
-      for (size_t s = itemMap[size_t(first)]; s < itemMap[size_t(last)] && s < shaped.size(); ++s) {
-        const uint32_t next = s + 1 < shaped.size() ? shaped[s + 1].codePoint : 0;
-        if (next != 0xAD && next != 0x2028) bits[s] = true;
-      }
-    }
-    first = last = -1;
-    minWidth = 0;
-  };
-  for (size_t i = 0; i < items.size(); ++i) {
-    const LineBreakItem& item = items[i];
-    if (item.kind == kBox) {
-      if (first < 0) first = int64_t(i);
-      last = int64_t(i);
-      minWidth += item.width - (item.shrink[0] + item.shrink[1] + item.shrink[2]);
-    } else if (item.kind == kGlue || item.penalty < kForbidden) {
-      endWord();
-    }
-  }
-  endWord();
-  return bits;
-}
-
-std::vector<LineRange> MakeLineRanges(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
-                                      const std::vector<ShapedItem>& shaped, const std::vector<size_t>& breaks) {
-  const size_t n = shaped.size();
-  if (breaks.empty()) return {{0, n, n, false, true}};
-  std::vector<LineRange> ranges;
-  size_t s = 0;
-  for (const size_t b : breaks) {
-    const LineBreakItem& item = items[b];
-    const size_t idx = std::min(n, itemMap[b]);
-    const uint32_t before = idx > 0 ? shaped[idx - 1].codePoint : 0;
-    const bool hyphenated = item.kind == kPenalty && item.flagged &&
-                            ((item.width > 0 && idx > 0 && before != 0x2D && before != 0x2010) || before == 0xAD);
-    const bool hard = (item.kind == kPenalty && item.penalty <= kForced && !(idx < n && shaped[idx].breakBefore)) ||
-                      before == 0x2028;
-    size_t end = idx;
-    while (end > s && IsBreakingSpace(shaped[end - 1].codePoint)) --end;
-    size_t next = idx;
-    while (next < n && IsBreakingSpace(shaped[next].codePoint)) ++next;
-    ranges.push_back({s, end, next, hyphenated, hard});
-    s = next;
-  }
-  // Ranges past the end are dropped, but a trailing line separator keeps the
-  // empty line after it.
-  std::vector<LineRange> kept;
-  kept.reserve(ranges.size());
-  bool keptEmptyLast = false;
-  for (const LineRange& range : ranges) {
-    if (range.start < n) {
-      kept.push_back(range);
-    } else if (range.start == n && !keptEmptyLast && n > 0 && shaped[n - 1].codePoint == 0x2028) {
-      kept.push_back(range);
-      keptEmptyLast = true;
-    }
-  }
-  return kept;
-}
-
-double AdjustmentRatio(double shortfall, const std::array<double, 3>& stretch, const std::array<double, 3>& shrink,
-                       bool* feasible) {
+// The adjustment ratio from the stretch (shortfall > 0) or shrink parts.
+double RatioOf(double shortfall, const std::array<double, 3>& parts, bool* feasible) {
   *feasible = true;
   if (std::abs(shortfall) < 1e-9) return 0;
   const bool stretching = shortfall > 0;
-  const std::array<double, 3>& parts = stretching ? stretch : shrink;
   // Interword space first, then letter-spacing (counted at three quarters),
   // then expansion.
   static constexpr double kWeights[3] = {1.0, 0.75, 1.0};
@@ -302,6 +84,252 @@ double AdjustmentRatio(double shortfall, const std::array<double, 3>& stretch, c
   return ratio;
 }
 
+}  // namespace
+
+void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
+                         const std::vector<bool>& emergencyBits, const JustificationParams& params,
+                         std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap) {
+  const size_t n = shaped.size();
+  items.clear();
+  itemMap.clear();
+  // Totals of the items so far, summed item by item and glyph by glyph in
+  // paragraph order, as each item records them.
+  Totals totals;
+  const auto setTotals = [&](LineBreakItem& item) {
+    item.totalWidth = totals.width;
+    item.totalStretch = totals.stretch;
+    item.totalShrink = totals.shrink;
+  };
+  // Appends an item made in place; the reference holds until the next one.
+  const auto append = [&](uint8_t kind, size_t shapedIndex) -> LineBreakItem& {
+    itemMap.push_back(shapedIndex);
+    LineBreakItem& item = items.emplace_back();
+    item.kind = kind;
+    setTotals(item);
+    return item;
+  };
+  // A glue has only an interword part.
+  const auto addGlue = [&](double width, double stretch, double shrink, size_t shapedIndex) -> LineBreakItem& {
+    LineBreakItem& glue = append(kGlue, shapedIndex);
+    glue.width = width;
+    glue.stretch[0] = stretch;
+    glue.shrink[0] = shrink;
+    totals.width += width;
+    totals.stretch[0] += stretch;
+    totals.shrink[0] += shrink;
+    return glue;
+  };
+  const auto addPenalty = [&](const LineBreakItem& penalty, size_t shapedIndex) {
+    items.push_back(penalty);
+    itemMap.push_back(shapedIndex);
+    setTotals(items.back());
+    return int64_t(items.size() - 1);
+  };
+  // In ragged setting a break penalty is wrapped in the glues that let the
+  // optimiser even out line ends.
+  const auto addBreakPenalty = [&](const LineBreakItem& penalty, size_t shapedIndex) {
+    if (params.justified) {
+      addPenalty(penalty, shapedIndex);
+      return;
+    }
+    addPenalty(MakePenalty(0, kForbidden), shapedIndex);
+    addGlue(0, params.raggedStretch, 0, shapedIndex);
+    addPenalty(penalty, shapedIndex);
+    addGlue(0, -params.raggedStretch, 0, shapedIndex);
+  };
+  // How far the glyph before `b` may hang into the right margin.
+  const auto rightHangBefore = [&](size_t b) {
+    if (!params.protrusion || b == 0) return 0.0;
+    return ProtrusionFactors(shaped[b - 1].codePoint).second * shaped[b - 1].advance;
+  };
+  const size_t hyphenBits = hyphenAfter.size(), emergencyCount = emergencyBits.size();
+  // Whether a dash, hyphenation point or emergency break may follow glyph
+  // `b` (when no space does).
+  const auto penaltyAfter = [&](size_t b) {
+    return IsBreakingDash(shaped[b].codePoint) || (b < hyphenBits && hyphenAfter[b]) ||
+           (b < emergencyCount && emergencyBits[b]);
+  };
+  int64_t interword = -1;  // index of the latest interword break item
+  // A space's elasticity per unit of its width, and a box's per unit of its
+  // space width and advance.
+  const double spaceStretch = std::max(0.0, params.spaceMax - params.spaceNormal);
+  const double spaceShrink = std::max(0.0, params.spaceNormal - params.spaceMin);
+  const double trackingStretch = std::max(0.0, params.trackingMax - params.trackingNormal);
+  const double trackingShrink = std::max(0.0, params.trackingNormal - params.trackingMin);
+  const double expansionNormal = std::max(0.01, params.expansionNormal);
+  const double expansionStretch = std::max(0.0, params.expansionMax - params.expansionNormal);
+  const double expansionShrink = std::max(0.0, params.expansionNormal - params.expansionMin);
+  // Usually glyphs have none, and add only their width to the totals.
+  const bool elastic = params.justified && (trackingStretch > 0 || trackingShrink > 0 || expansionStretch > 0 ||
+                                            expansionShrink > 0);
+  for (size_t b = 0; b < n; ++b) {
+    const ShapedItem& item = shaped[b];
+    if (item.breakBefore && b > 0) {
+      LineBreakItem forced = MakePenalty(0, kForced);
+      forced.protrusion = rightHangBefore(b);
+      addPenalty(forced, b);
+      interword = -1;
+    }
+    const uint32_t c = item.codePoint;
+    if (c == 0x2028) {
+      addGlue(0, 10000, 0, b);
+      LineBreakItem forced = MakePenalty(0, kForced);
+      forced.protrusion = rightHangBefore(b);
+      addPenalty(forced, b + 1);
+      interword = -1;
+      continue;
+    }
+    if (c == 0xAD) {
+      double hyphen = item.fontSize * 0.33;
+      for (size_t j = b; j-- > 0;) {
+        if (shaped[j].codePoint != 0xAD) {
+          hyphen = HyphenWidthOf(shaped[j]);
+          break;
+        }
+      }
+      LineBreakItem penalty = MakePenalty(hyphen, params.hyphenPenalty);
+      penalty.flagged = penalty.hyphenationPoint = true;
+      penalty.lastInterwordBreak = interword;
+      if (params.protrusion) penalty.protrusion = 0.75 * hyphen;
+      addBreakPenalty(penalty, b + 1);
+      continue;
+    }
+    if (IsBreakingSpace(c)) {
+      if (params.justified) {
+        double stretch = 0, shrink = 0;
+        if (c == 0x20) {
+          stretch = spaceStretch * item.spaceWidth;
+          shrink = spaceShrink * item.spaceWidth;
+        }
+        const double hang = rightHangBefore(b);
+        interword = int64_t(items.size());
+        addGlue(item.advance, stretch, shrink, b).protrusion = hang;
+      } else {
+        addGlue(0, params.raggedStretch, 0, b);
+        LineBreakItem penalty = MakePenalty(0, 0);
+        penalty.protrusion = rightHangBefore(b);
+        interword = addPenalty(penalty, b);
+        addGlue(item.advance, -params.raggedStretch, 0, b);
+      }
+      continue;
+    }
+
+    // One box for the glyphs up to the next break, added one by one to a
+    // copy of the totals that the loop can keep in registers.
+    const size_t first = b;
+    Totals sum = totals;
+    double least = 0;
+    std::array<double, 3> glyphStretch{}, glyphShrink{};
+    for (;; ++b) {
+      const ShapedItem& glyph = shaped[b];
+      if (elastic) {
+        const double s = glyph.spaceWidth;
+        const double a = glyph.advance / expansionNormal;
+        glyphStretch = {0, trackingStretch * s, expansionStretch * a};
+        glyphShrink = {0, trackingShrink * s, expansionShrink * a};
+        for (int k = 1; k < 3; ++k) {  // a glyph has no interword part
+          sum.stretch[k] += glyphStretch[k];
+          sum.shrink[k] += glyphShrink[k];
+        }
+      }
+      sum.width += glyph.advance;
+      least += glyph.advance - (glyphShrink[0] + glyphShrink[1] + glyphShrink[2]);
+      if (b + 1 >= n) break;
+      const ShapedItem& next = shaped[b + 1];
+      if (next.breakBefore || !IsBoxCharacter(next.codePoint) || penaltyAfter(b)) break;
+    }
+    LineBreakItem& box = append(kBox, first);
+    box.glyphs = uint32_t(b - first + 1);
+    box.stretch = glyphStretch;
+    box.shrink = glyphShrink;
+    box.leastWidth = least;
+    if (params.protrusion) box.protrusion = ProtrusionFactors(c).first * item.advance;
+    totals = sum;
+
+    const uint32_t last = shaped[b].codePoint;
+    if (b + 1 >= n || IsBreakingSpace(shaped[b + 1].codePoint)) continue;
+    if (IsBreakingDash(last)) {
+      const bool hyphen = last == 0x2D || last == 0x2010;
+      LineBreakItem penalty = MakePenalty(0, hyphen ? 50 : 0);
+      penalty.flagged = hyphen;
+      penalty.protrusion = rightHangBefore(b + 1);
+      addBreakPenalty(penalty, b + 1);
+    } else if (b < hyphenBits && hyphenAfter[b]) {
+      const double hyphen = HyphenWidthOf(shaped[b]);
+      LineBreakItem penalty = MakePenalty(hyphen, params.hyphenPenalty);
+      penalty.flagged = penalty.hyphenationPoint = true;
+      penalty.lastInterwordBreak = interword;
+      if (params.protrusion) penalty.protrusion = 0.75 * hyphen;
+      addBreakPenalty(penalty, b + 1);
+    } else if (b < emergencyCount && emergencyBits[b]) {
+      LineBreakItem penalty = MakePenalty(0, 5000);
+      penalty.emergency = true;
+      addBreakPenalty(penalty, b + 1);
+    }
+  }
+  addGlue(0, 10000, 0, n);
+  LineBreakItem end = MakePenalty(0, kForced);
+  end.protrusion = rightHangBefore(n);
+  addPenalty(end, n);
+}
+
+std::vector<bool> MarkOverwideWords(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
+                                    const std::vector<ShapedItem>& shaped, double narrowest) {
+  // A word's glyphs are one box: every break between words or inside one
+  // closes the box before it.
+  std::vector<bool> bits;
+  const double limit = narrowest + 0.01;
+  for (size_t i = 0, count = items.size(); i < count; ++i) {
+    const LineBreakItem& item = items[i];
+    if (item.kind != kBox || !(item.leastWidth > limit)) continue;
+    if (bits.empty()) bits.assign(shaped.size(), false);
+    const size_t last = itemMap[i] + item.glyphs - 1;
+    for (size_t s = itemMap[i]; s < last && s < shaped.size(); ++s) {
+      const uint32_t next = s + 1 < shaped.size() ? shaped[s + 1].codePoint : 0;
+      if (next != 0xAD && next != 0x2028) bits[s] = true;
+    }
+  }
+  return bits;
+}
+
+std::vector<LineRange> MakeLineRanges(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
+                                      const std::vector<ShapedItem>& shaped, const std::vector<size_t>& breaks) {
+  const size_t n = shaped.size();
+  if (breaks.empty()) return {{0, n, n, false, true}};
+  std::vector<LineRange> ranges;
+  ranges.reserve(breaks.size());
+  size_t s = 0;
+  bool keptEmptyLast = false;
+  for (const size_t b : breaks) {
+    const LineBreakItem& item = items[b];
+    const size_t idx = std::min(n, itemMap[b]);
+    const uint32_t before = idx > 0 ? shaped[idx - 1].codePoint : 0;
+    const bool hyphenated = item.kind == kPenalty && item.flagged &&
+                            ((item.width > 0 && idx > 0 && before != 0x2D && before != 0x2010) || before == 0xAD);
+    const bool hard = (item.kind == kPenalty && item.penalty <= kForced && !(idx < n && shaped[idx].breakBefore)) ||
+                      before == 0x2028;
+    size_t end = idx;
+    while (end > s && IsBreakingSpace(shaped[end - 1].codePoint)) --end;
+    size_t next = idx;
+    while (next < n && IsBreakingSpace(shaped[next].codePoint)) ++next;
+    // Ranges past the end are dropped, but a trailing line separator keeps
+    // the empty line after it.
+    if (s < n) {
+      ranges.push_back({s, end, next, hyphenated, hard});
+    } else if (s == n && !keptEmptyLast && n > 0 && shaped[n - 1].codePoint == 0x2028) {
+      ranges.push_back({s, end, next, hyphenated, hard});
+      keptEmptyLast = true;
+    }
+    s = next;
+  }
+  return ranges;
+}
+
+double AdjustmentRatio(double shortfall, const std::array<double, 3>& stretch, const std::array<double, 3>& shrink,
+                       bool* feasible) {
+  return RatioOf(shortfall, shortfall > 0 ? stretch : shrink, feasible);
+}
+
 bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
                               const std::vector<ShapedItem>& shaped, const JustificationParams& params,
                               const LineWidthFunction& lineWidth, double tolerance, bool emergency,
@@ -309,10 +337,14 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   const size_t m = items.size();
   if (m == 0) return false;
   BreakScratch& scratch = Scratch();
-  scratch.sums.Fill(items);
-  const PrefixSums& sums = scratch.sums;
   const size_t B = params.maxConsecutiveHyphens == 0 ? 2 : std::min<size_t>(params.maxConsecutiveHyphens + 1, 8);
-  const auto widthOf = [&](size_t line) { return std::max(1.0, lineWidth(line)); };
+  // Lines are asked for in order, each by several nodes.
+  std::vector<double>& lineWidths = scratch.lineWidths;
+  lineWidths.clear();
+  const auto widthOf = [&](size_t line) {
+    while (lineWidths.size() <= line) lineWidths.push_back(std::max(1.0, lineWidth(lineWidths.size())));
+    return lineWidths[line];
+  };
 
   std::vector<BreakNode>& pool = scratch.pool;
   pool.clear();
@@ -326,55 +358,67 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   start.lineWidth = widthOf(0);
   pool.push_back(start);
   std::vector<size_t>& active = scratch.active;
-  std::vector<size_t>& nextActive = scratch.nextActive;
   active.assign(1, 0);
 
+  // The best way to a break by fitness class and hyphens in a row, B * 4
+  // slots of which those set at the current break are marked in `filled`.
   struct Candidate {
-    bool set = false;
     double demerits = 0;
     size_t node = 0;
   };
-  std::array<Candidate, 32> candidateSlots;  // B is at most 8
-  const std::span<Candidate> candidates(candidateSlots.data(), B * 4);
+  std::array<Candidate, 32> candidates;  // B is at most 8
 
+  // Glyphs have letter-spacing only when justified with a range of tracking.
+  const bool letterSpaced =
+      params.justified && (params.trackingMax > params.trackingNormal || params.trackingNormal > params.trackingMin);
+  int64_t lastBox = -1;  // the latest box before item d
   for (size_t d = 0; d < m; ++d) {
     const LineBreakItem& item = items[d];
-    const bool legal = (item.kind == kPenalty && item.penalty < kForbidden) ||
-                       (item.kind == kGlue && d > 0 && items[d - 1].kind == kBox);
+    if (item.kind == kBox) {
+      lastBox = int64_t(d);
+      continue;
+    }
+    const bool legal = item.kind == kPenalty ? item.penalty < kForbidden : d > 0 && items[d - 1].kind == kBox;
     if (!legal) continue;
     const bool isPenalty = item.kind == kPenalty;
     const double pw = isPenalty ? item.width : 0;
     const double pp = isPenalty ? item.penalty : 0;
     const bool pf = isPenalty && item.flagged;
     const bool forced = pp <= kForced;
-    std::fill(candidates.begin(), candidates.end(), Candidate{});
-    bool anyCandidate = false;
-    nextActive.clear();
+    // The last character of a line gets no letter-spacing, unless the line
+    // ends with an added hyphen.
+    const bool giveBack = letterSpaced && lastBox >= 0 && !(pf && pw > 0);
+    const double backStretch = giveBack ? items[size_t(lastBox)].stretch[1] : 0;
+    const double backShrink = giveBack ? items[size_t(lastBox)].shrink[1] : 0;
+    uint32_t filled = 0;
+    double least = std::numeric_limits<double>::infinity();  // of the candidates
+    size_t kept = 0;  // nodes that stay active, moved to the front in order
     int64_t fallback = -1;
 
-    for (const size_t a : active) {
+    for (size_t i = 0, count = active.size(); i < count; ++i) {
+      const size_t a = active[i];
       const BreakNode& node = pool[a];
       const double w = node.lineWidth;
-      const double natural = sums.width[d] - node.totalWidth + pw - item.protrusion;
-      std::array<double, 3> stretch, shrink;
-      for (int k = 0; k < 3; ++k) {
-        stretch[k] = sums.stretch[d][k] - node.totalStretch[k];
-        shrink[k] = sums.shrink[d][k] - node.totalShrink[k];
-      }
-      // The last character of a line gets no letter-spacing.
-      const int64_t lastBox = sums.lastBox[d];
-      if (!(pf && pw > 0) && lastBox > int64_t(node.position)) {
-        stretch[1] = std::max(0.0, stretch[1] - items[size_t(lastBox)].stretch[1]);
-        shrink[1] = std::max(0.0, shrink[1] - items[size_t(lastBox)].shrink[1]);
-      }
+      const double natural = item.totalWidth - node.totalWidth + pw - item.protrusion;
       double shortfall = w - natural;
       if (shortfall > -0.01 && shortfall < 0) shortfall = 0;
+      // The line's stretch or shrink, whichever it needs, less what its last
+      // box gives back when that is on the line. The start node sits on item
+      // 0, so the paragraph's first glyph alone never counts as on its line.
+      const bool stretching = shortfall > 0;
+      const std::array<double, 3>& upTo = stretching ? item.totalStretch : item.totalShrink;
+      const std::array<double, 3>& from = stretching ? node.totalStretch : node.totalShrink;
+      std::array<double, 3> parts = {upTo[0] - from[0], upTo[1] - from[1], upTo[2] - from[2]};
+      if (giveBack &&
+          (lastBox > int64_t(node.position) || (lastBox == 0 && node.position == 0 && items[0].glyphs > 1))) {
+        parts[1] = std::max(0.0, parts[1] - (stretching ? backStretch : backShrink));
+      }
       bool feasible = true;
-      double r = AdjustmentRatio(shortfall, stretch, shrink, &feasible);
+      double r = RatioOf(shortfall, parts, &feasible);
       if (item.emergency && params.justified && r > 0) r = shortfall / w;
 
       if (feasible && !forced) {
-        nextActive.push_back(a);
+        active[kept++] = a;
       } else {
         fallback = int64_t(a);
         if (!feasible) continue;  // dropped for good
@@ -387,7 +431,8 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
         if (!params.justified && params.hyphenationZone > 0 && item.hyphenationPoint) {
           const int64_t k = item.lastInterwordBreak;
           if (k >= 0 && k > int64_t(node.position) &&
-              params.hyphenationZone > w - (sums.width[size_t(k)] - node.totalWidth - items[size_t(k)].protrusion)) {
+              params.hyphenationZone >
+                  w - (items[size_t(k)].totalWidth - node.totalWidth - items[size_t(k)].protrusion)) {
             continue;
           }
         }
@@ -402,55 +447,44 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
       if (std::abs(int(fitness) - int(node.fitness)) >= 2) demerits += 3000;
       demerits += node.totalDemerits;
       const size_t h = pf ? std::min<size_t>(B - 1, node.consecutiveHyphens + 1) : 0;
-      Candidate& slot = candidates[fitness * B + h];
-      if (!slot.set || slot.demerits > demerits) {
-        slot = {true, demerits, a};
-        anyCandidate = true;
+      const size_t slot = fitness * B + h;
+      if (!(filled >> slot & 1) || candidates[slot].demerits > demerits) {
+        candidates[slot] = {demerits, a};
+        filled |= 1u << slot;
+        least = std::min(least, demerits);
       }
     }
 
     // An overfull line rather than no solution at all.
-    if (emergency && nextActive.empty() && !anyCandidate && fallback >= 0) {
-      candidates[0] = {true, pool[size_t(fallback)].totalDemerits + 1e8, size_t(fallback)};
-      anyCandidate = true;
+    if (emergency && kept == 0 && filled == 0 && fallback >= 0) {
+      candidates[0] = {pool[size_t(fallback)].totalDemerits + 1e8, size_t(fallback)};
+      filled = 1;
+      least = candidates[0].demerits;
     }
-    active.swap(nextActive);
+    active.resize(kept);
 
-    if (anyCandidate) {
+    if (filled != 0) {
       // Totals of what the next line starts with: glue after the break is
       // discarded, and the first box may hang into the left margin.
-      double totalWidth = sums.width[d];
-      std::array<double, 3> totalStretch = sums.stretch[d], totalShrink = sums.shrink[d];
-      for (size_t i = d; i < m; ++i) {
-        const LineBreakItem& next = items[i];
-        if (next.kind == kGlue) {
-          totalWidth += next.width;
-          for (int k = 0; k < 3; ++k) {
-            totalStretch[k] += next.stretch[k];
-            totalShrink[k] += next.shrink[k];
-          }
-        } else if (next.kind == kBox) {
-          totalWidth += next.protrusion;
-          break;
-        } else if (i > d && next.penalty <= kForced) {
-          break;
-        }
+      size_t next = d + 1;
+      for (; next + 1 < m; ++next) {
+        if (items[next].kind == kBox || (items[next].kind == kPenalty && items[next].penalty <= kForced)) break;
       }
-      double least = std::numeric_limits<double>::infinity();
-      for (const Candidate& c : candidates) {
-        if (c.set) least = std::min(least, c.demerits);
-      }
-      for (size_t slot = 0; slot < candidates.size(); ++slot) {
+      const LineBreakItem& first = items[std::min(next, m - 1)];
+      double totalWidth = first.totalWidth;
+      if (first.kind == kBox) totalWidth += first.protrusion;
+      for (uint32_t rest = filled; rest != 0; rest &= rest - 1) {
+        const size_t slot = size_t(std::countr_zero(rest));
         const Candidate& c = candidates[slot];
-        if (!c.set || c.demerits > least + 3000) continue;
+        if (c.demerits > least + 3000) continue;
         const BreakNode& from = pool[c.node];
         BreakNode node;
         node.position = d;
         node.line = from.line + 1;
         node.fitness = uint8_t(slot / B);
         node.totalWidth = totalWidth;
-        node.totalStretch = totalStretch;
-        node.totalShrink = totalShrink;
+        node.totalStretch = first.totalStretch;
+        node.totalShrink = first.totalShrink;
         node.totalDemerits = c.demerits;
         node.previous = int64_t(c.node);
         node.consecutiveHyphens = pf ? from.consecutiveHyphens + 1 : 0;

@@ -15,18 +15,27 @@ namespace typeset {
 enum LineBreakItemKind : uint8_t { kBox = 0, kGlue = 1, kPenalty = 2 };
 
 // Lengths in points. The three stretch and shrink parts are interword
-// (glue), letter-spacing (box) and expansion (box).
+// (glue), letter-spacing (box) and expansion (box). A box stands for the
+// glyphs between two breaks, so the breaker steps over a word at once.
 struct LineBreakItem {
   uint8_t kind = kBox;
-  double width = 0;  // for a penalty: the width added when the line breaks there
-  std::array<double, 3> stretch{};
-  std::array<double, 3> shrink{};
-  double penalty = 0;  // >= 10000 forbids the break, <= -10000 forces it
   bool flagged = false;           // the break ends the line with a hyphen
   bool hyphenationPoint = false;  // soft hyphen or pattern point inside a word
-  double protrusion = 0;  // box: left hang of its first character; glue, penalty: right hang before it
+  bool emergency = false;         // a break inside an over-wide word
+  uint32_t glyphs = 0;            // box: how many glyphs it stands for
+  double width = 0;  // glue: its width; penalty: the width added when the line breaks there
+  // Glue: its own; box: its last glyph's, which the end of a line gives back.
+  std::array<double, 3> stretch{};
+  std::array<double, 3> shrink{};
+  double penalty = 0;     // >= 10000 forbids the break, <= -10000 forces it
+  double protrusion = 0;  // box: left hang of its first glyph; glue, penalty: right hang before it
+  double leastWidth = 0;  // box: its glyphs' width with all their shrink taken
   int64_t lastInterwordBreak = -1;  // hyphenation penalties: latest interword break before
-  bool emergency = false;           // a break inside an over-wide word
+  // The widths, stretch and shrink of everything before the item, added up
+  // glyph by glyph in paragraph order.
+  double totalWidth = 0;
+  std::array<double, 3> totalStretch{};
+  std::array<double, 3> totalShrink{};
 };
 
 // One feasible breakpoint, kept in a growing pool; links are pool indexes.
@@ -45,16 +54,12 @@ struct BreakNode {
 };
 
 // The items of a paragraph; `itemMap` gives, for each item, the shaped index
-// at which a break on it splits the paragraph. `emergencyBits` (one per
-// shaped item, or empty) allow breaks inside over-wide words.
+// at which a break on it splits the paragraph, for a box its first glyph.
+// `emergencyBits` (one per shaped item, or empty) allow breaks inside
+// over-wide words.
 void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
                          const std::vector<bool>& emergencyBits, const JustificationParams& params,
                          std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap);
-
-// Appends a break penalty mapped to `shapedIndex`; in ragged setting wrapped
-// in the glues that let the optimiser even out line ends.
-void AppendBreakPenalty(std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap, const LineBreakItem& penalty,
-                        size_t shapedIndex, const JustificationParams& params);
 
 // Bits allowing a break after each character of a word whose least width
 // exceeds `narrowest`; empty when there is no such word.
