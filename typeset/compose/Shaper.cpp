@@ -74,7 +74,6 @@ void Shaper::Run() {
   items.reserve(units);
   glyphs.reserve(units);
   clusterText.reserve(units + 1);
-  hyphenAfter.reserve(units);
   // Room for a long word's shaping, so the scratch buffers grow rarely.
   constexpr size_t kWordRoom = 64;
   pending_.reserve(kWordRoom);
@@ -127,6 +126,8 @@ void Shaper::Run() {
     }
   }
   FlushPending();
+  hyphenAfter.assign(items.size(), false);
+  for (const size_t i : hyphenPoints_) hyphenAfter[i] = true;
 }
 
 const std::vector<bool>* Shaper::HyphenBitsOf(uint32_t runIndex) const {
@@ -189,7 +190,6 @@ void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t ru
   items.emplace_back(codePoint, advance, info.spaceAdvance * k, size, info.hyphenAdvance * k, false);
   glyphs.emplace_back(glyph, slot, size, 0.0, 0.0, runIndex, true, letterSpacing, uint32_t(clusterText.size()), 1u);
   clusterText += char16_t(codePoint);
-  hyphenAfter.push_back(false);
 }
 
 const Shaper::PendingSegment& Shaper::SegmentAt(size_t pendingIndex) const {
@@ -236,7 +236,6 @@ void Shaper::FlushPending() {
     return oneSegment ? segments_.front() : SegmentAt(index);
   };
   const size_t first = items.size();
-  hyphenAfter.resize(first + count, false);
   for (size_t i = 0; i < count; ++i) {
     const ShapedGlyph& g = shaped[i];
     const size_t clusterEnd = ends[i];
@@ -268,7 +267,7 @@ void Shaper::FlushPending() {
     if (clusterEnd > 0) {
       const PendingSegment& last = segmentAt(clusterEnd - 1);
       const size_t p = clusterEnd - 1 - last.pendingStart + last.runOffset;
-      if (last.hyphenBits && p < last.hyphenBits->size() && (*last.hyphenBits)[p]) hyphenAfter[first + i] = true;
+      if (last.hyphenBits && p < last.hyphenBits->size() && (*last.hyphenBits)[p]) hyphenPoints_.push_back(first + i);
     }
     items.emplace_back(c, advance, spaceWidth, size, hyphenWidth, false);
     glyphs.emplace_back(g.glyph, slot, size, g.offsetX * k, g.offsetY * k, segment.runIndex, false, letterSpacing,

@@ -131,6 +131,7 @@ class Shaper {
   std::vector<ShapedGlyph> shaped_;   // scratch
   std::vector<size_t> clusterEnds_;   // scratch
   std::vector<int32_t> stack_;        // scratch
+  std::vector<size_t> hyphenPoints_;  // the items a hyphenation point follows, for hyphenAfter
 };
 
 }  // namespace typeset
