@@ -88,11 +88,12 @@ class LineSetter {
       }
     }
     const double usable = line.width + leftHang + rightHang;
+    const ShapedItem* items = items_.data();
     double natural = 0;
     spaces_.clear();
     for (size_t j = 0; j < count; ++j) {
-      natural += items_[j].advance;
-      if (IsBreakingSpace(items_[j].codePoint)) spaces_.push_back(j);
+      natural += items[j].advance;
+      if (IsBreakingSpace(items[j].codePoint)) spaces_.push_back(j);
     }
     line.naturalWidth = natural;
     const double remaining = usable - natural;
@@ -118,11 +119,13 @@ class LineSetter {
     size_t ratioCount = 0;
     line.firstGlyph = out_.glyphs.size();
     double pen = line.x - leftHang + offset;
+    const double* scales = scale_.data();
+    const double* extras = extra_.data();
     for (size_t j = 0; j < count; ++j) {
-      const ShapedItem& item = items_[j];
+      const ShapedItem& item = items[j];
       const ItemGlyph& glyph = record(j);
-      const double scale = scale_[j];
-      const double advance = scale * item.advance + extra_[j];
+      const double scale = scales[j];
+      const double advance = scale * item.advance + extras[j];
       out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD,
                                range.hyphenated && j + 1 == count, false, glyph.fontSize, pen, advance,
                                glyph.offsetX * scale, glyph.offsetY, scale, glyph.runIndex, item.codePoint,

@@ -231,10 +231,8 @@ void Shaper::FlushPending() {
   }
 
   // A word of one run, the usual stretch, is one segment.
-  const bool oneSegment = segments_.size() == 1;
-  const auto segmentAt = [&](size_t index) -> const PendingSegment& {
-    return oneSegment ? segments_.front() : SegmentAt(index);
-  };
+  const PendingSegment* only = segments_.size() == 1 ? &segments_.front() : nullptr;
+  const auto segmentAt = [&](size_t index) -> const PendingSegment& { return only ? *only : SegmentAt(index); };
   const size_t first = items.size();
   for (size_t i = 0; i < count; ++i) {
     const ShapedGlyph& g = shaped[i];
