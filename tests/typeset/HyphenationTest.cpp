@@ -80,6 +80,26 @@ TEST(Hyphenation, BitsKeepTheWordEnds) {
   }
 }
 
+// Each thread remembers the breaks of the words it has seen: a word asked
+// for again, alone or inside a run, in capitals or not, breaks as the trie
+// breaks it.
+TEST(Hyphenation, RememberedWordsBreakAsTheTrieDoes) {
+  const std::string words[] = {"hyphenation", "table", "present", "associates", "incomprehensibilities",
+                               "electroencephalographically", std::string(70, 'a') + "tion" + std::string(10, 'b')};
+  for (const std::string& word : words) {
+    const std::vector<bool> expected = HyphenationPatterns().WordBreaks(word);
+    const std::u16string lower = platform::Utf8ToUtf16(word);
+    std::u16string capital = lower;
+    capital[0] = char16_t(capital[0] - u'a' + u'A');
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(HyphenateWord(lower), expected) << word << " round " << round;
+      EXPECT_EQ(HyphenateWord(capital), expected) << word << " round " << round;
+      const std::vector<bool> inRun = HyphenateWord(u"(" + lower + u"),");
+      EXPECT_EQ(std::vector<bool>(inRun.begin() + 1, inRun.end() - 2), expected) << word << " round " << round;
+    }
+  }
+}
+
 TEST(Hyphenation, LargestValueOfAllMatchingPatternsWins) {
   HyphenationTrie trie;
   trie.AddPattern("a2bc");

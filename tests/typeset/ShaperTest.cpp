@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestFontSet.h"
+#include "platform/TextConvert.h"
 #include "typeset/CombiningMarks.h"
 #include "typeset/compose/ShapingCache.h"
 
@@ -178,6 +179,33 @@ TEST(ShapingCache, EmptiesWholeWhenFull) {
   cache.Clear();
   EXPECT_EQ(cache.Size(), 0u);
   EXPECT_EQ(cache.Hits(), 1u);
+}
+
+// A stored shaping is found again only for its own face and exact text:
+// texts that share a beginning, or differ past a multiple of four units, and
+// one text in two faces are kept apart.
+TEST(ShapingCache, FindsOnlyTheSameFaceAndText) {
+  const FontFace& serif = test::SerifFontSet()->Face(0);
+  const FontFace& sans = test::SansFontSet()->Face(0);
+  const std::u16string texts[] = {u"a", u"ab", u"abcd", u"abcde", u"abcdx", u"abcdefgh", u"abcdefgi", u"office"};
+  ShapingCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const FontFace* face : {&serif, &sans}) {
+      for (const std::u16string& text : texts) {
+        std::vector<ShapedGlyph> expected, cached;
+        face->Shape(text.data(), text.size(), expected);
+        cache.Shape(*face, text, cached);
+        ASSERT_EQ(cached.size(), expected.size()) << platform::Utf16ToUtf8(text);
+        for (size_t i = 0; i < expected.size(); ++i) {
+          EXPECT_EQ(cached[i].glyph, expected[i].glyph);
+          EXPECT_EQ(cached[i].advance, expected[i].advance);
+          EXPECT_EQ(cached[i].cluster, expected[i].cluster);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cache.Size(), 2 * std::size(texts));
+  EXPECT_EQ(cache.Hits(), 2 * std::size(texts));
 }
 
 // Threads shaping the same words at once through one cache get what shaping

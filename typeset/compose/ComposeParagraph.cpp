@@ -57,14 +57,16 @@ class LineSetter {
     const size_t e = std::max(s, std::min<size_t>(range.end, n));
 
     items_.assign(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e));
-    records_.clear();
-    for (size_t i = s; i < e; ++i) records_.push_back(&shaper_.glyphs[i]);
-    if (range.hyphenated && !items_.empty()) AppendHyphen();
+    // The line's glyph records, then the added hyphen's.
+    const ItemGlyph* records = shaper_.glyphs.data() + s;
+    const size_t own = e - s;
+    if (range.hyphenated && !items_.empty()) AppendHyphen(records[own - 1]);
+    const auto record = [&](size_t j) -> const ItemGlyph& { return j < own ? records[j] : hyphen_; };
 
     // The last character of a line gets no letter-spacing.
     for (size_t j = items_.size(); j-- > 0;) {
       if (items_[j].codePoint == 0xAD) continue;
-      items_[j].advance -= records_[j]->letterSpacing;
+      items_[j].advance -= record(j).letterSpacing;
       break;
     }
 
@@ -86,11 +88,12 @@ class LineSetter {
       }
     }
     const double usable = line.width + leftHang + rightHang;
+    const ShapedItem* items = items_.data();
     double natural = 0;
     spaces_.clear();
     for (size_t j = 0; j < count; ++j) {
-      natural += items_[j].advance;
-      if (IsBreakingSpace(items_[j].codePoint)) spaces_.push_back(j);
+      natural += items[j].advance;
+      if (IsBreakingSpace(items[j].codePoint)) spaces_.push_back(j);
     }
     line.naturalWidth = natural;
     const double remaining = usable - natural;
@@ -116,28 +119,32 @@ class LineSetter {
     size_t ratioCount = 0;
     line.firstGlyph = out_.glyphs.size();
     double pen = line.x - leftHang + offset;
+    const double* scales = scale_.data();
+    const double* extras = extra_.data();
     for (size_t j = 0; j < count; ++j) {
-      const ShapedItem& item = items_[j];
-      const ItemGlyph& record = *records_[j];
-      const ComposedGlyph glyph{record.glyph, record.faceSlot, record.isSpace, item.codePoint == 0xAD,
-                                range.hyphenated && j + 1 == count, false, record.fontSize, pen,
-                                scale_[j] * item.advance + extra_[j], record.offsetX * scale_[j], record.offsetY,
-                                scale_[j], record.runIndex, item.codePoint, record.textStart, record.textLength};
+      const ShapedItem& item = items[j];
+      const ItemGlyph& glyph = record(j);
+      const double scale = scales[j];
+      const double advance = scale * item.advance + extras[j];
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD,
+                               range.hyphenated && j + 1 == count, false, glyph.fontSize, pen, advance,
+                               glyph.offsetX * scale, glyph.offsetY, scale, glyph.runIndex, item.codePoint,
+                               glyph.textStart, glyph.textLength);
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
-        ratioSum += (glyph.advance - record.letterSpacing) / item.spaceWidth;
+        ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
         ++ratioCount;
       }
-      pen += glyph.advance;
-      out_.glyphs.push_back(glyph);
+      pen += advance;
     }
     line.endX = pen;
     line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
 
     for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
       const ShapedItem& item = shaper_.items[i];
-      const ItemGlyph& record = shaper_.glyphs[i];
-      out_.glyphs.push_back({record.glyph, record.faceSlot, true, false, false, true, record.fontSize, pen, item.advance,
-                             0, 0, 1, record.runIndex, item.codePoint, record.textStart, record.textLength});
+      const ItemGlyph& glyph = shaper_.glyphs[i];
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, glyph.fontSize, pen,
+                               item.advance, 0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart,
+                               glyph.textLength);
       pen += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
@@ -146,36 +153,35 @@ class LineSetter {
   }
 
  private:
-  void AppendHyphen() {
-    const ItemGlyph& last = *records_.back();
+  void AppendHyphen(const ItemGlyph& last) {
     const FaceInfo& info = shaper_.FaceInfoFor(last.faceSlot);
     const double k = last.fontSize / info.unitsPerEm;
     const double advance = info.hyphenAdvance * k;
     items_.push_back({0x2D, advance, info.spaceAdvance * k, last.fontSize, advance, false});
     hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, last.fontSize, 0, 0, last.runIndex, false, 0, hyphenText_, 1};
-    records_.push_back(&hyphen_);
   }
 
+  // The line's run segments, found in one pass and stored at their exact
+  // count.
   void AddSegments(ComposedLine& line, size_t u) {
-    size_t count = 0;
-    for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi)
-      count += gi == line.firstGlyph || out_.glyphs[gi].runIndex != out_.glyphs[gi - 1].runIndex;
-    line.segments.reserve(count);
+    segments_.clear();
     for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi) {
       const ComposedGlyph& glyph = out_.glyphs[gi];
-      if (line.segments.empty() || line.segments.back().runIndex != glyph.runIndex) {
+      if (segments_.empty() || segments_.back().runIndex != glyph.runIndex) {
         const int64_t previous = glyph.runIndex < lastLine_.size() ? lastLine_[glyph.runIndex] : -1;
-        line.segments.push_back({glyph.runIndex, glyph.x, 0, gi, gi, previous >= 0 && previous < int64_t(u),
-                                 glyph.isSpace});
+        segments_.push_back({glyph.runIndex, glyph.x, 0, gi, gi, previous >= 0 && previous < int64_t(u),
+                             glyph.isSpace});
       }
-      LineRunSegment& segment = line.segments.back();
+      LineRunSegment& segment = segments_.back();
       segment.endGlyph = gi + 1;
-      segment.width = glyph.x + glyph.advance - segment.x;
       segment.allSpace = segment.allSpace && glyph.isSpace;
     }
-    for (const LineRunSegment& segment : line.segments) {
+    for (LineRunSegment& segment : segments_) {
+      const ComposedGlyph& last = out_.glyphs[segment.endGlyph - 1];
+      segment.width = last.x + last.advance - segment.x;
       if (segment.runIndex < lastLine_.size()) lastLine_[segment.runIndex] = int64_t(u);
     }
+    line.segments.assign(segments_.begin(), segments_.end());
   }
 
   Shaper& shaper_;
@@ -184,11 +190,11 @@ class LineSetter {
   std::vector<int64_t> lastLine_;  // per run: the last line that held its glyphs
   ComposedParagraph& out_;
   std::vector<ShapedItem> items_;
-  std::vector<const ItemGlyph*> records_;
   ItemGlyph hyphen_;
   uint32_t hyphenText_ = 0;
   std::vector<size_t> spaces_;
   std::vector<double> extra_, scale_;
+  std::vector<LineRunSegment> segments_;
 };
 
 }  // namespace

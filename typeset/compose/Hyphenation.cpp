@@ -78,6 +78,7 @@ bool IsWordLetter(char16_t c) {
 bool LeavesRunWhole(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
+    if (c > u'_' && c != 0xAD) continue;  // all tested below are at most '_', but for the soft hyphen
     if (c == 0xAD || c == u'/' || c == u'@' || c == u'\\' || c == u'_' || (c >= u'0' && c <= u'9')) return true;
     if (c == u'.' && i > 0 && i + 1 < text.size() && IsWordLetter(text[i - 1]) && IsWordLetter(text[i + 1])) {
       return true;
@@ -192,14 +193,20 @@ const HyphenationTrie& HyphenationPatterns() {
 
 namespace {
 
-// A book repeats its words: each thread remembers the breaks of the words it
-// has looked up, up to a bound past which it starts afresh.
-const std::vector<bool>& BreaksOf(const HyphenationTrie& trie, const std::string& word) {
+// A book repeats its words: each thread remembers where the words it has
+// looked up break (the letters a hyphen may follow), up to a bound past which
+// it starts afresh.
+const std::vector<uint32_t>& BreaksOf(const HyphenationTrie& trie, const std::string& word) {
   constexpr size_t kRememberedWords = 1 << 16;
-  thread_local std::unordered_map<std::string, std::vector<bool>> remembered;
+  thread_local std::unordered_map<std::string, std::vector<uint32_t>> remembered;
   if (auto it = remembered.find(word); it != remembered.end()) return it->second;
   if (remembered.size() >= kRememberedWords) remembered.clear();
-  return remembered.emplace(word, trie.WordBreaks(word)).first->second;
+  const std::vector<bool> bits = trie.WordBreaks(word);
+  std::vector<uint32_t> breaks;
+  for (size_t i = 0; i < bits.size(); ++i) {
+    if (bits[i]) breaks.push_back(uint32_t(i));
+  }
+  return remembered.emplace(word, std::move(breaks)).first->second;
 }
 
 }  // namespace
@@ -222,13 +229,9 @@ std::vector<bool> HyphenateWord(std::u16string_view text) {
       ++end;
     }
     if (ascii && lower && end - start >= 5) {
-      word.clear();
-      for (size_t i = start; i < end; ++i) {
-        const char16_t c = text[i];
-        word.push_back(char(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c));
-      }
-      const std::vector<bool>& breaks = BreaksOf(trie, word);
-      for (size_t i = 0; i < breaks.size(); ++i) bits[start + i] = breaks[i];
+      word.resize(end - start);
+      for (size_t i = start; i < end; ++i) word[i - start] = char(text[i] | 0x20);  // ASCII letters to lower case
+      for (const uint32_t i : BreaksOf(trie, word)) bits[start + i] = true;
     }
     start = end;
   }

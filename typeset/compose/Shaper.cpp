@@ -57,15 +57,13 @@ FaceInfo MakeFaceInfo(const FontFace& face) {
 
 Shaper::Shaper(const FontSet& fontSet, ShapingCache& shapingCache, const std::vector<TextRun>& runs,
                const ComposeOptions& options, const std::vector<std::vector<bool>>* hyphenBits)
-    : fontSet_(fontSet), cache_(shapingCache), runs_(runs), options_(options), hyphenBits_(hyphenBits) {
-  for (auto& row : slotTable_) row.fill(kUnknownSlot);
-}
+    : fontSet_(fontSet), cache_(shapingCache), runs_(runs), options_(options), hyphenBits_(hyphenBits) {}
 
 const FaceInfo& Shaper::FaceInfoFor(uint8_t slot) {
   slot = slot < kFontSlotCount ? slot : uint8_t(kBodyRegular);
-  if (!faceInfoKnown_[slot]) {
-    faceInfo_[slot] = MakeFaceInfo(fontSet_.Face(slot));
-    faceInfoKnown_[slot] = true;
+  if (!faces_[slot]) {
+    faces_[slot] = &fontSet_.Face(slot);
+    faceInfo_[slot] = MakeFaceInfo(*faces_[slot]);
   }
   return faceInfo_[slot];
 }
@@ -76,7 +74,6 @@ void Shaper::Run() {
   items.reserve(units);
   glyphs.reserve(units);
   clusterText.reserve(units + 1);
-  hyphenAfter.reserve(units);
   // Room for a long word's shaping, so the scratch buffers grow rarely.
   constexpr size_t kWordRoom = 64;
   pending_.reserve(kWordRoom);
@@ -87,6 +84,10 @@ void Shaper::Run() {
   for (uint32_t r = 0; r < runs_.size(); ++r) {
     const TextRun& run = runs_[r];
     const uint8_t slot = fontSet_.ResolveSlot(run.faceSlot);
+    if (!slotRowFilled_[slot]) {
+      slotTable_[slot].fill(kUnknownSlot);
+      slotRowFilled_[slot] = true;
+    }
     const double size = run.size > 0 ? run.size : 12;
     maxFontSize = std::max(maxFontSize, size);
     uint8_t current = slot;
@@ -101,9 +102,14 @@ void Shaper::Run() {
         at += length;
         continue;
       }
-      if (!IsCombiningMark(c)) {
-        const uint8_t known = c < kTableCodePoints ? slotTable_[slot][c] : kUnknownSlot;
-        current = known != kUnknownSlot ? known : ResolveFaceSlot(slot, c);
+      if (!IsCombiningMark(c)) current = SlotOf(slot, c);
+      // The characters after it that keep its face go to the pending text
+      // with it, in one piece.
+      size_t end = at + length;
+      while (end < text.size()) {
+        const uint32_t next = CodePointAt(text, end, &length);
+        if (next == 0x09 || IsBreakingSpace(next) || (!IsCombiningMark(next) && SlotOf(slot, next) != current)) break;
+        end += length;
       }
       if (!pending_.empty() && (current != pendingSlot_ || size != pendingSize_)) FlushPending();
       if (pending_.empty()) {
@@ -112,15 +118,21 @@ void Shaper::Run() {
       }
       if (segments_.empty() || segments_.back().runIndex != r ||
           at != segments_.back().runOffset + segments_.back().length) {
-        segments_.push_back({r, pending_.size(), at, 0});
+        segments_.push_back({r, pending_.size(), at, 0, run.tracking * size, HyphenBitsOf(r)});
       }
-      if (length == 1) pending_.push_back(text[at]);
-      else pending_.append(text.data() + at, length);
-      segments_.back().length += length;
-      at += length;
+      pending_.append(text.data() + at, end - at);
+      segments_.back().length += end - at;
+      at = end;
     }
   }
   FlushPending();
+  hyphenAfter.assign(items.size(), false);
+  for (const size_t i : hyphenPoints_) hyphenAfter[i] = true;
+}
+
+const std::vector<bool>* Shaper::HyphenBitsOf(uint32_t runIndex) const {
+  if (!hyphenBits_ || runIndex >= hyphenBits_->size() || (*hyphenBits_)[runIndex].empty()) return nullptr;
+  return &(*hyphenBits_)[runIndex];
 }
 
 uint8_t Shaper::ResolveFaceSlot(uint8_t slot, uint32_t codePoint) {
@@ -148,7 +160,6 @@ uint8_t Shaper::ResolveFaceSlot(uint8_t slot, uint32_t codePoint) {
 void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t runIndex, double extra) {
   if (options_.collapseSpaces && (items.empty() || IsBreakingSpace(items.back().codePoint))) return;
   const FaceInfo& info = FaceInfoFor(slot);
-  const FontFace& face = fontSet_.Face(slot);
   const double k = size / info.unitsPerEm;
   uint16_t glyph = 0;
   double advance = 0;
@@ -160,6 +171,7 @@ void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t ru
     glyph = info.spaceGlyph;
     advance = info.spaceAdvance * k;
   } else {
+    const FontFace& face = fontSet_.Face(slot);
     glyph = face.GlyphIndex(codePoint);
     double width = info.spaceAdvance;
     if (glyph != 0) {
@@ -170,16 +182,14 @@ void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t ru
     }
     advance = width * k;
   }
-  ShapedItem item{codePoint, advance, info.spaceAdvance * k, size, info.hyphenAdvance * k, false};
-  ItemGlyph record{glyph, slot, size, 0, 0, runIndex, true, 0, uint32_t(clusterText.size()), 1};
-  clusterText += char16_t(codePoint);
+  double letterSpacing = 0;
   if (extra != 0) {
-    item.advance += extra;
-    record.letterSpacing = extra;
+    advance += extra;
+    letterSpacing = extra;
   }
-  items.push_back(item);
-  glyphs.push_back(std::move(record));
-  hyphenAfter.push_back(false);
+  items.emplace_back(codePoint, advance, info.spaceAdvance * k, size, info.hyphenAdvance * k, false);
+  glyphs.emplace_back(glyph, slot, size, 0.0, 0.0, runIndex, true, letterSpacing, uint32_t(clusterText.size()), 1u);
+  clusterText += char16_t(codePoint);
 }
 
 const Shaper::PendingSegment& Shaper::SegmentAt(size_t pendingIndex) const {
@@ -192,70 +202,74 @@ const Shaper::PendingSegment& Shaper::SegmentAt(size_t pendingIndex) const {
 
 void Shaper::FlushPending() {
   if (pending_.empty()) return;
-  const FaceInfo& info = FaceInfoFor(pendingSlot_);
-  const double k = pendingSize_ / info.unitsPerEm;
-  cache_.Shape(fontSet_.Face(pendingSlot_), pending_, shaped_);
+  const uint8_t slot = pendingSlot_;
+  const double size = pendingSize_;
+  const FaceInfo& info = FaceInfoFor(slot);
+  const double k = size / info.unitsPerEm;
+  const double spaceWidth = info.spaceAdvance * k;
+  const double hyphenWidth = info.hyphenAdvance * k;
+  // The slot is one the runs resolved to, whose face FaceInfoFor has set.
+  cache_.Shape(*faces_[slot], pending_, shaped_);
+  const ShapedGlyph* shaped = shaped_.data();
   const size_t count = shaped_.size();
-  const size_t length = pending_.size();
+  const std::u16string_view pending = pending_;
+  const size_t length = pending.size();
 
   // The end of each glyph's cluster: the cluster of the first later glyph
-  // whose cluster is greater, found for all glyphs in one backward pass.
-  clusterEnds_.assign(count, length);
-  stack_.clear();
+  // whose cluster is greater, found for all glyphs in one backward pass over
+  // a stack of clusters.
+  clusterEnds_.resize(count);
+  stack_.resize(count);
+  size_t* ends = clusterEnds_.data();
+  int32_t* stack = stack_.data();
+  size_t depth = 0;
   for (size_t i = count; i-- > 0;) {
-    while (!stack_.empty() && shaped_[stack_.back()].cluster <= shaped_[i].cluster) stack_.pop_back();
-    if (!stack_.empty()) clusterEnds_[i] = std::min<size_t>(size_t(shaped_[stack_.back()].cluster), length);
-    stack_.push_back(i);
+    const int32_t cluster = shaped[i].cluster;
+    while (depth > 0 && stack[depth - 1] <= cluster) --depth;
+    ends[i] = depth > 0 ? std::min<size_t>(size_t(stack[depth - 1]), length) : length;
+    stack[depth++] = cluster;
   }
 
   // A word of one run, the usual stretch, is one segment.
-  const bool oneSegment = segments_.size() == 1;
-  const auto segmentAt = [&](size_t index) -> const PendingSegment& {
-    return oneSegment ? segments_.front() : SegmentAt(index);
-  };
+  const PendingSegment* only = segments_.size() == 1 ? &segments_.front() : nullptr;
+  const auto segmentAt = [&](size_t index) -> const PendingSegment& { return only ? *only : SegmentAt(index); };
+  const size_t first = items.size();
   for (size_t i = 0; i < count; ++i) {
-    const ShapedGlyph& g = shaped_[i];
-    const size_t clusterEnd = clusterEnds_[i];
+    const ShapedGlyph& g = shaped[i];
+    const size_t clusterEnd = ends[i];
     const size_t clusterStart = std::min<size_t>(size_t(std::max(0, g.cluster)), length - 1);
     const PendingSegment& segment = segmentAt(clusterStart);
     size_t units = 1;
-    const uint32_t c = CodePointAt(pending_, clusterStart, &units);
+    const uint32_t c = CodePointAt(pending, clusterStart, &units);
     const bool softHyphen = c == 0xAD;
 
-    ShapedItem item{c, softHyphen ? 0.0 : g.advance * k, info.spaceAdvance * k, pendingSize_, info.hyphenAdvance * k,
-                    false};
-    ItemGlyph record{g.glyph, pendingSlot_, pendingSize_, g.offsetX * k, g.offsetY * k, segment.runIndex, false, 0, 0, 0};
-    if (!softHyphen && !(i > 0 && shaped_[i - 1].cluster == g.cluster)) {
+    uint32_t textStart = 0, textLength = 0;
+    if (!softHyphen && !(i > 0 && shaped[i - 1].cluster == g.cluster)) {
       const size_t units = std::min(clusterEnd - clusterStart, length - clusterStart);  // as string::assign clamps
-      record.textStart = uint32_t(clusterText.size());
-      record.textLength = uint32_t(units);
-      if (units == 1) clusterText.push_back(pending_[clusterStart]);
-      else clusterText.append(pending_, clusterStart, units);
+      textStart = uint32_t(clusterText.size());
+      textLength = uint32_t(units);
+      if (units == 1) clusterText.push_back(pending[clusterStart]);
+      else clusterText.append(pending.substr(clusterStart, units));
     }
-    const bool lastOfCluster = i + 1 == count || shaped_[i + 1].cluster != g.cluster;
-    if (lastOfCluster && !softHyphen) {
-      const double extra = runs_[segment.runIndex].tracking * pendingSize_;
-      if (extra != 0) {
-        item.advance += extra;
-        record.letterSpacing = extra;
-      }
+    double advance = softHyphen ? 0.0 : g.advance * k;
+    double letterSpacing = 0;
+    const bool lastOfCluster = i + 1 == count || shaped[i + 1].cluster != g.cluster;
+    if (lastOfCluster && !softHyphen && segment.tracking != 0) {
+      advance += segment.tracking;
+      letterSpacing = segment.tracking;
     }
     if (g.glyph == 0 && !IsInvisibleControl(c)) {
       ++missingCount;
       missingCodePoints.push_back(c);
     }
-    bool hyphen = false;
-    if (hyphenBits_ && clusterEnd > 0) {
+    if (clusterEnd > 0) {
       const PendingSegment& last = segmentAt(clusterEnd - 1);
       const size_t p = clusterEnd - 1 - last.pendingStart + last.runOffset;
-      if (last.runIndex < hyphenBits_->size()) {
-        const auto& bits = (*hyphenBits_)[last.runIndex];
-        hyphen = p < bits.size() && bits[p];
-      }
+      if (last.hyphenBits && p < last.hyphenBits->size() && (*last.hyphenBits)[p]) hyphenPoints_.push_back(first + i);
     }
-    items.push_back(item);
-    glyphs.push_back(std::move(record));
-    hyphenAfter.push_back(hyphen);
+    items.emplace_back(c, advance, spaceWidth, size, hyphenWidth, false);
+    glyphs.emplace_back(g.glyph, slot, size, g.offsetX * k, g.offsetY * k, segment.runIndex, false, letterSpacing,
+                        textStart, textLength);
   }
   pending_.clear();
   segments_.clear();

@@ -92,9 +92,18 @@ class Shaper {
     size_t pendingStart = 0;
     size_t runOffset = 0;
     size_t length = 0;
+    double tracking = 0;                            // the run's, in points at its size
+    const std::vector<bool>* hyphenBits = nullptr;  // null when the run has none
   };
 
+  // The face slot of a character of a run in `slot`, from the table when it
+  // is known there.
+  uint8_t SlotOf(uint8_t slot, uint32_t codePoint) {
+    const uint8_t known = codePoint < kTableCodePoints ? slotTable_[slot][codePoint] : kUnknownSlot;
+    return known != kUnknownSlot ? known : ResolveFaceSlot(slot, codePoint);
+  }
   uint8_t ResolveFaceSlot(uint8_t slot, uint32_t codePoint);
+  const std::vector<bool>* HyphenBitsOf(uint32_t runIndex) const;
   void AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t runIndex, double extra);
   void FlushPending();
   const PendingSegment& SegmentAt(size_t pendingIndex) const;
@@ -106,10 +115,13 @@ class Shaper {
   const std::vector<std::vector<bool>>* hyphenBits_;
 
   std::array<FaceInfo, kFontSlotCount> faceInfo_{};
-  std::array<bool, kFontSlotCount> faceInfoKnown_{};
+  std::array<const FontFace*, kFontSlotCount> faces_{};  // beside faceInfo_, filled with it
   static constexpr uint32_t kTableCodePoints = 592;
   static constexpr uint8_t kUnknownSlot = 0xFF;
+  // A run's row is filled when a run of its slot comes first: most
+  // paragraphs use one or two slots.
   std::array<std::array<uint8_t, kTableCodePoints>, kFontSlotCount> slotTable_;
+  std::array<bool, kFontSlotCount> slotRowFilled_{};
   std::unordered_map<uint64_t, uint8_t> slotMap_;
 
   std::u16string pending_;
@@ -118,7 +130,8 @@ class Shaper {
   std::vector<PendingSegment> segments_;
   std::vector<ShapedGlyph> shaped_;   // scratch
   std::vector<size_t> clusterEnds_;   // scratch
-  std::vector<size_t> stack_;         // scratch
+  std::vector<int32_t> stack_;        // scratch
+  std::vector<size_t> hyphenPoints_;  // the items a hyphenation point follows, for hyphenAfter
 };
 
 }  // namespace typeset

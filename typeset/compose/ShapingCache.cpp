@@ -1,7 +1,7 @@
 // Sharded shaping cache: a lookup locks one shard of sixteen.
 #include "typeset/compose/ShapingCache.h"
 
-#include <functional>
+#include <cstring>
 
 namespace typeset {
 
@@ -12,15 +12,27 @@ ShapingCache::ShapingCache() {
   }
 }
 
-size_t ShapingCache::KeyHash::operator()(const KeyView& key) const {
-  const size_t text = std::hash<std::u16string_view>()(key.text);
-  return text ^ (key.face * 0x9E3779B97F4A7C15ull + (text << 6) + (text >> 2));
+uint64_t ShapingCache::Hash(uint64_t face, std::u16string_view text) {
+  // FNV-1a's step taken four units at a time, then a final mix: words are
+  // short, and this runs on every shaping.
+  constexpr uint64_t kPrime = 0x100000001B3ull;
+  uint64_t hash = (0xCBF29CE484222325ull ^ face) * kPrime;
+  size_t at = 0;
+  for (; at + 4 <= text.size(); at += 4) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    hash = (hash ^ word) * kPrime;
+  }
+  for (; at < text.size(); ++at) hash = (hash ^ text[at]) * kPrime;
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 32);
 }
 
 void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::vector<ShapedGlyph>& out) {
-  const KeyView key{face.Id(), text};
-  const size_t hash = KeyHash()(key);
-  Shard& shard = shards_[(hash >> 56) % kShardCount];
+  const uint64_t faceId = face.Id();
+  const KeyView key{Hash(faceId, text), faceId, text};
+  Shard& shard = shards_[(key.hash >> 56) % kShardCount];
   {
     std::shared_lock lock(shard.mutex);
     if (auto it = shard.entries.find(key); it != shard.entries.end()) {
@@ -37,7 +49,7 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
   // words up never wait on an allocation; one that lost the race to store
   // the same word is freed after the lock.
   decltype(shard.entries) made;
-  auto node = made.extract(made.try_emplace(Key{key.face, std::u16string(text)}, out).first);
+  auto node = made.extract(made.try_emplace(Key{key.hash, key.face, std::u16string(text)}, out).first);
   std::unique_lock lock(shard.mutex);
   const auto stored = shard.entries.insert(std::move(node));
   lock.unlock();

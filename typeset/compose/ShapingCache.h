@@ -40,28 +40,33 @@ class ShapingCache {
   uint64_t Misses() const;
 
  private:
+  // Keys carry their hash, worked out once per lookup, so that neither the
+  // map nor a comparison hashes the text again.
   struct Key {
+    uint64_t hash = 0;
     uint64_t face = 0;
     std::u16string text;
   };
   struct KeyView {
+    uint64_t hash = 0;
     uint64_t face = 0;
     std::u16string_view text;
   };
   struct KeyHash {
     using is_transparent = void;
-    size_t operator()(const KeyView& key) const;
-    size_t operator()(const Key& key) const { return (*this)(KeyView{key.face, key.text}); }
+    size_t operator()(const KeyView& key) const noexcept { return key.hash; }
+    size_t operator()(const Key& key) const noexcept { return key.hash; }
   };
   struct KeyEqual {
     using is_transparent = void;
-    static KeyView View(const Key& k) { return {k.face, k.text}; }
+    static KeyView View(const Key& k) { return {k.hash, k.face, k.text}; }
     static KeyView View(const KeyView& k) { return k; }
     template <class A, class B>
     bool operator()(const A& a, const B& b) const {
-      return View(a).face == View(b).face && View(a).text == View(b).text;
+      return View(a).hash == View(b).hash && View(a).face == View(b).face && View(a).text == View(b).text;
     }
   };
+  static uint64_t Hash(uint64_t face, std::u16string_view text);
   static constexpr size_t kShardCount = 16;
   // The lock and counters, which every lookup writes, sit on another cache
   // line than the map's own fields, which every lookup reads.
