@@ -141,7 +141,11 @@ class StreamSpool {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
   uint64_t end_ = 0;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each waits for one thing, so that a page handed over or stored wakes
+  // only a thread that waits for it.
+  std::condition_variable jobQueued_;   // the workers: a job, or the end
+  std::condition_variable jobTaken_;    // Park: room in the queue
+  std::condition_variable entryDone_;   // Read: a stream stored
   std::deque<Job> jobs_;
   std::deque<Entry> entries_;
   bool stopping_ = false;

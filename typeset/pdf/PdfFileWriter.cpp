@@ -136,7 +136,7 @@ StreamSpool::~StreamSpool() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  jobQueued_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -168,10 +168,10 @@ size_t StreamSpool::Park(std::vector<PageOp> ops, PageFontNames fonts, bool comp
     Store(entry, WritePdfStream(WritePageContent(fonts, ops), compress, ""));
     return entry;
   }
-  changed_.wait(lock, [&] { return jobs_.size() < kQueuedPages; });
+  jobTaken_.wait(lock, [&] { return jobs_.size() < kQueuedPages; });
   jobs_.push_back({entry, std::move(ops), std::move(fonts), compress});
   lock.unlock();
-  changed_.notify_all();
+  jobQueued_.notify_one();
   return entry;
 }
 
@@ -180,12 +180,12 @@ void StreamSpool::Work() {
     Job job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      jobQueued_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    changed_.notify_all();
+    jobTaken_.notify_one();
     std::string stream;
     try {
       stream = WritePdfStream(WritePageContent(job.fonts, job.ops), job.compress, "");
@@ -211,13 +211,13 @@ void StreamSpool::Store(size_t entry, std::string stream) {
     e.bytes = std::move(stream);
   }
   e.done = true;
-  changed_.notify_all();
+  entryDone_.notify_all();
 }
 
 bool StreamSpool::Read(size_t entry, std::string& bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (entry >= entries_.size()) return false;
-  changed_.wait(lock, [&] { return entries_[entry].done; });
+  entryDone_.wait(lock, [&] { return entries_[entry].done; });
   const Entry& e = entries_[entry];
   if (e.inMemory) {
     bytes = e.bytes;
