@@ -175,12 +175,13 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
       // without an indent, so composing it as an ordinary one is wasted.
       const bool opensChapter = foreseen > 0 && book.blocks[foreseen - 1].structure == kStructureChapter;
       // The job holds the slots, which it fills, so a job still running
-      // after this function returns writes into live memory.
-      tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, text = text::NarrowUtf8(slot.text),
-                                                    body = BodyRunStyle(bodySize), width = writer.TextWidth(),
-                                                    indent = aheadIndent, justify = style.justify, opensChapter] {
+      // after this function returns writes into live memory. It reads the
+      // slot's text, which the placing takes only once the job is settled.
+      tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, body = BodyRunStyle(bodySize),
+                                                    width = writer.TextWidth(), indent = aheadIndent,
+                                                    justify = style.justify, opensChapter] {
         AheadBlock& filled = (*ahead)[index];
-        filled.items = SplitMarkdownBook(text);
+        filled.items = SplitMarkdownBook(text::NarrowUtf8(filled.text));
         filled.itemsReady = true;
         bool first = true;
         for (const MarkdownItem& item : filled.items) {
