@@ -644,19 +644,19 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
     }
   }
   // The first line with text as written, before small capitals change it:
-  // the drop cap and lead-in show it in pieces.
+  // the drop cap and lead-in show it in pieces. Only they need it.
+  const bool leadInAllowed = leadIn && !centred && !rightAligned && !monospace;
   std::u16string openingText;
-  for (const TextRunList& runs : runsOf) {
-    if (runs.runs.empty()) continue;
-    for (const TextRun& run : runs.runs) openingText += run.text;
-    break;
-  }
+  const auto firstWithText = std::find_if(runsOf.begin(), runsOf.end(),
+                                          [](const TextRunList& runs) { return !runs.runs.empty(); });
+  if ((glyphCap || pictureCap || leadInAllowed) && firstWithText != runsOf.end())
+    for (const TextRun& run : firstWithText->runs) openingText += run.text;
 
   // Lead-in: the opening words of the first line with text, in small capitals.
   std::vector<uint64_t> leadInOption(hardLines.size(), 0);
   bool leadInSet = false;
   size_t spacedWords = 0;  // the lead-in's words, when letter-spaced
-  if (leadIn && !centred && !rightAligned && !monospace) {
+  if (leadInAllowed) {
     for (size_t h = 0; h < hardLines.size(); ++h) {
       if (runsOf[h].runs.empty()) continue;
       const ComposeOptions o = optionsFor(h);
