@@ -91,8 +91,13 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
   while (i < n) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
+      // A stretch of ASCII is copied byte by byte into room made at once.
+      size_t ascii = i + 1;
+      while (ascii < n && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+      const size_t at = out.size();
+      out.resize(at + (ascii - i));
+      for (size_t k = i; k < ascii; ++k) out[at + (k - i)] = static_cast<unsigned char>(bytes[k]);
+      i = ascii;
       continue;
     }
     int extra = 0;
