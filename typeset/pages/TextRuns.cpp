@@ -63,22 +63,23 @@ void AssignUtf16(std::u16string& out, std::string_view utf8) {
 }
 
 // Appends the run of one span, or the runs a small-capital span is split
-// into: capitals at 0.7 of its size and other characters.
-void AppendSpanRuns(TextRunList& list, std::string_view utf8, const RunStyle& style, bool strikeThrough,
-                    bool isSpace) {
+// into: capitals at 0.7 of its size and other characters. `faceSlot` is the
+// style's, worked out once for the many spans of a style.
+void AppendSpanRuns(TextRunList& list, std::string_view utf8, const RunStyle& style, uint8_t faceSlot,
+                    bool strikeThrough, bool isSpace) {
   const bool struck = strikeThrough && !isSpace;
   if (!style.smallCaps || isSpace) {
     // Made in place: a book has hundreds of thousands of runs.
     TextRun& run = list.runs.emplace_back();
     AssignUtf16(run.text, utf8);
-    run.faceSlot = FaceSlotOfStyle(style);
+    run.faceSlot = faceSlot;
     run.size = style.size;
     run.sourceIndex = int32_t(list.runs.size() - 1);
     run.tracking = style.tracking;
     list.strikeThrough.push_back(struck);
     return;
   }
-  for (TextRun& run : SplitRunForSmallCaps(DecodeUtf8(utf8), FaceSlotOfStyle(style), style.size, style.tracking, 0.7)) {
+  for (TextRun& run : SplitRunForSmallCaps(DecodeUtf8(utf8), faceSlot, style.size, style.tracking, 0.7)) {
     run.sourceIndex = int32_t(list.runs.size());
     list.runs.push_back(std::move(run));
     list.strikeThrough.push_back(struck);
@@ -119,7 +120,8 @@ TextRunList MakeTextRuns(const std::vector<StyledSpan>& spans) {
   TextRunList list;
   list.runs.reserve(spans.size());
   list.strikeThrough.reserve(spans.size());
-  for (const StyledSpan& span : spans) AppendSpanRuns(list, span.text, span.style, span.strikeThrough, span.isSpace);
+  for (const StyledSpan& span : spans)
+    AppendSpanRuns(list, span.text, span.style, FaceSlotOfStyle(span.style), span.strikeThrough, span.isSpace);
   return list;
 }
 
@@ -133,8 +135,9 @@ TextRunList StyledTextRuns(std::string_view text, const RunStyle& style) {
   list.strikeThrough.reserve(stretches);
   ForEachStyledStretch(text, style, [&](std::string_view stretch, const RunStyle& stretchStyle, bool strike,
                                         bool collapse) {
+    const uint8_t faceSlot = FaceSlotOfStyle(stretchStyle);
     ForEachSpaceRun(stretch, collapse, [&](std::string_view piece, bool space) {
-      AppendSpanRuns(list, piece, stretchStyle, strike, space);
+      AppendSpanRuns(list, piece, stretchStyle, faceSlot, strike, space);
     });
   });
   return list;
