@@ -194,7 +194,10 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   const size_t end = size_t(std::min<uint64_t>(line.endGlyph, paragraph.glyphs.size()));
   const size_t count = end > line.firstGlyph ? end - size_t(line.firstGlyph) : 0;
   run.glyphs.reserve(count);
-  if (!pdfOnly) text.reserve(count);
+  // Read once: the loop's calls could change them as far as the compiler knows.
+  const bool spans = !pdfOnly;
+  const bool winAnsi = !cidFontsOnly;
+  if (spans) text.reserve(count);
   int lastSlot = -1;
   const FontFace* face = nullptr;
   uint32_t fontIndex = 0;
@@ -209,24 +212,24 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
       fontIndex = FontResourceFor(*face);
       resource = &fonts[fontIndex];
     }
-    const int32_t code = WinAnsiCodeFor(*this, *resource, *face, glyphText, glyph.glyph);
+    const int32_t code = winAnsi ? WinAnsiCodeFor(*this, *resource, *face, glyphText, glyph.glyph) : -1;
     FontResource::GlyphFacts& facts = FactsOf(*resource, glyph.glyph);
     // Most glyphs of a book have been recorded by the time they come again.
     if (code >= 0 || !facts.textKnown) RecordGlyph(*resource, code, glyph.glyph, glyphText);
-    if (run.glyphs.empty()) {
+    if (!last) {
       run.x = x + glyph.x;
-      firstFont = code >= 0 ? resource->winAnsiName : resource->name;
+      if (spans) firstFont = code >= 0 ? resource->winAnsiName : resource->name;
       firstSize = glyph.fontSize;
     }
     run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
                           glyph.advance,
                           PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
-    if (!pdfOnly) text += glyphText;
+    if (spans) text += glyphText;
     last = &glyph;
   }
   if (!last) return;
   pages[pageIndex].ops.push_back(std::move(run));
-  if (pdfOnly) return;
+  if (!spans) return;
   TextSpanRecord span;
   span.pageNumber = uint32_t(pageIndex + 1);
   span.blockId = currentBlockId;
