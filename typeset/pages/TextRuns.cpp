@@ -111,8 +111,10 @@ void SplitSpaceRuns(std::string_view text, const RunStyle& style, bool strikeThr
 std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& style) {
   std::vector<StyledSpan> spans;
   spans.reserve(text.size() / 2 + 1);  // a word and a space take three bytes or more
-  ForEachStyledStretch(text, style, [&](std::string_view stretch, const RunStyle& stretchStyle, bool strike,
-                                        bool collapse) { SplitSpaceRuns(stretch, stretchStyle, strike, collapse, spans); });
+  ForEachStyledStretch(text, style,
+                       [&](std::string_view stretch, const RunStyle& stretchStyle, bool strike, bool collapse) {
+                         SplitSpaceRuns(stretch, stretchStyle, strike, collapse, spans);
+                       });
   return spans;
 }
 
