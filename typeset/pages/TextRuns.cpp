@@ -9,7 +9,9 @@
 namespace typeset {
 namespace {
 
-bool IsSpaceByte(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+// Blank or 0x09 to 0x0D; every other byte, a letter's most of all, is told
+// apart by the first comparison.
+bool IsSpaceByte(char c) { return uint8_t(c) <= ' ' && (c == ' ' || (c >= 0x09 && c <= 0x0D)); }
 
 // Calls piece(text, isSpace) for each maximal stretch of white space or of
 // other bytes, in order; with `collapse` a white-space stretch is one blank.
@@ -18,7 +20,10 @@ void ForEachSpaceRun(std::string_view text, bool collapse, Piece&& piece) {
   for (size_t start = 0; start < text.size();) {
     const bool space = IsSpaceByte(text[start]);
     size_t end = start + 1;
-    while (end < text.size() && IsSpaceByte(text[end]) == space) ++end;
+    if (space)
+      while (end < text.size() && IsSpaceByte(text[end])) ++end;
+    else
+      while (end < text.size() && !IsSpaceByte(text[end])) ++end;
     piece(space && collapse ? std::string_view(" ") : text.substr(start, end - start), space);
     start = end;
   }
