@@ -195,9 +195,9 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   const size_t count = end > line.firstGlyph ? end - size_t(line.firstGlyph) : 0;
   run.glyphs.reserve(count);
   // Read once: the loop's calls could change them as far as the compiler knows.
-  const bool spans = !pdfOnly;
+  const bool recordSpans = !pdfOnly;
   const bool winAnsi = !cidFontsOnly;
-  if (spans) text.reserve(count);
+  if (recordSpans) text.reserve(count);
   int lastSlot = -1;
   const FontFace* face = nullptr;
   uint32_t fontIndex = 0;
@@ -218,18 +218,18 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
     if (code >= 0 || !facts.textKnown) RecordGlyph(*resource, code, glyph.glyph, glyphText);
     if (!last) {
       run.x = x + glyph.x;
-      if (spans) firstFont = code >= 0 ? resource->winAnsiName : resource->name;
+      if (recordSpans) firstFont = code >= 0 ? resource->winAnsiName : resource->name;
       firstSize = glyph.fontSize;
     }
     run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
                           glyph.advance,
                           PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
-    if (spans) text += glyphText;
+    if (recordSpans) text += glyphText;
     last = &glyph;
   }
   if (!last) return;
   pages[pageIndex].ops.push_back(std::move(run));
-  if (!spans) return;
+  if (!recordSpans) return;
   TextSpanRecord span;
   span.pageNumber = uint32_t(pageIndex + 1);
   span.blockId = currentBlockId;
