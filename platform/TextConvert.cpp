@@ -11,22 +11,24 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Writes the UTF-8 bytes of `c` at `at` and returns the end of them.
+char* WriteUtf8(char* at, char32_t c) {
   if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
+    *at++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *at++ = static_cast<char>(0xC0 | (c >> 6));
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *at++ = static_cast<char>(0xE0 | (c >> 12));
+    *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    *at++ = static_cast<char>(0xF0 | (c >> 18));
+    *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *at++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return at;
 }
 
 // Windows-1252 bytes 0x80..0x9F.
@@ -59,27 +61,23 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  // Sized before it is filled: a long text grown by doubling would hold up
-  // to twice its size (a surrogate pair is counted 6 for its 4 bytes).
+  // Sized before it is filled, and filled in place: a long text grown by
+  // doubling would hold up to twice its size. A surrogate pair is counted 6
+  // for its 4 bytes; the string is cut to what was written.
   size_t bytes = 0;
-  for (const char16_t unit : text) bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-  std::string out;
-  out.reserve(bytes);
+  for (const char16_t unit : text) bytes += 1 + (unit >= 0x80) + (unit >= 0x800);
+  std::string out(bytes, '\0');
+  char* at = out.data();
   for (size_t pos = 0; pos < text.size();) {
-    // A stretch of ASCII is copied unit by unit into room made at once.
-    size_t ascii = pos;
-    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-    if (ascii > pos) {
-      const size_t at = out.size();
-      out.resize(at + (ascii - pos));
-      for (size_t i = pos; i < ascii; ++i) out[at + (i - pos)] = static_cast<char>(text[i]);
-      pos = ascii;
+    if (text[pos] < 0x80) {
+      *at++ = static_cast<char>(text[pos++]);
       continue;
     }
     char32_t c = DecodeUtf16At(text, pos);
     if (IsHighSurrogate(c) || IsLowSurrogate(c)) c = kReplacement;
-    AppendUtf8(out, c);
+    at = WriteUtf8(at, c);
   }
+  out.resize(size_t(at - out.data()));
   return out;
 }
 
@@ -91,8 +89,13 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
   while (i < n) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
+      // A stretch of ASCII is copied byte by byte into room made at once.
+      size_t ascii = i + 1;
+      while (ascii < n && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+      const size_t at = out.size();
+      out.resize(at + (ascii - i));
+      for (size_t k = i; k < ascii; ++k) out[at + (k - i)] = static_cast<unsigned char>(bytes[k]);
+      i = ascii;
       continue;
     }
     int extra = 0;

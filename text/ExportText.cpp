@@ -8,9 +8,9 @@
 namespace text {
 namespace {
 
-bool IsAsciiSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// Blank, or tab, line feed, vertical tab, form feed and carriage return,
+// which are 9 to 13.
+bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -206,36 +206,47 @@ bool IsBlank(std::string_view text) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
+  // Most texts hold no carriage return; their line feeds are found by the
+  // library's byte search.
+  const bool returns = text.find('\r') != std::string_view::npos;
   size_t start = 0;
-  for (size_t end = 0; end < text.size(); ++end) {
-    if (text[end] != '\r' && text[end] != '\n') continue;
+  for (;;) {
+    const size_t end = returns ? text.find_first_of("\r\n", start) : text.find('\n', start);
+    if (end == std::string_view::npos) break;
     lines.emplace_back(text.substr(start, end - start));
-    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    start = end + 1;
+    start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }
   lines.emplace_back(text.substr(start));
   return lines;
 }
 
 std::string CollapseWhitespace(std::string_view text) {
+  // Most lines already have one blank between words and none at the ends:
+  // they are copied whole.
+  bool collapsed = text.empty() || (text.front() != ' ' && text.back() != ' ');
+  for (size_t i = 0; collapsed && i < text.size(); ++i)
+    collapsed = text[i] == ' ' ? text[i + 1] != ' ' : !IsAsciiSpace(text[i]);
+  if (collapsed) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  bool inSpace = false;
-  for (char c : text) {
-    if (IsAsciiSpace(c)) {
-      inSpace = true;
-      continue;
-    }
-    if (inSpace && !out.empty()) out += ' ';
-    inSpace = false;
-    out += c;
+  // Word by word: a word is appended whole, with one blank before it when
+  // one came before.
+  size_t at = 0;
+  for (;;) {
+    while (at < text.size() && IsAsciiSpace(text[at])) ++at;
+    if (at == text.size()) break;
+    const size_t start = at;
+    while (at < text.size() && !IsAsciiSpace(text[at])) ++at;
+    if (!out.empty()) out += ' ';
+    out.append(text.substr(start, at - start));
   }
   return out;
 }
 
 std::string FlattenMarkdownLinks(std::string_view text) {
   // Most paragraphs hold no link, picture or entity: only their spaces change.
-  if (text.find_first_of("[&") == std::string_view::npos) return CollapseWhitespace(text);
+  if (text.find('[') == std::string_view::npos && text.find('&') == std::string_view::npos)
+    return CollapseWhitespace(text);
   return CollapseWhitespace(DecodeHtmlEntities(FlattenLinks(FlattenPictures(text))));
 }
 

@@ -45,6 +45,8 @@ TEST(ExportText, TrimCollapseAndBlank) {
   EXPECT_EQ(CollapseWhitespace("  a \t\n b  "), "a b");
   EXPECT_EQ(CollapseWhitespace(" \t\r\n "), "");
   EXPECT_EQ(CollapseWhitespace("a\v\fb"), "a b");
+  EXPECT_EQ(CollapseWhitespace("one two three"), "one two three");  // already collapsed
+  EXPECT_EQ(CollapseWhitespace("one two  three "), "one two three");
   EXPECT_TRUE(IsBlank(""));
   EXPECT_TRUE(IsBlank(" \t\r\n\v\f"));
   EXPECT_FALSE(IsBlank(" \xC2\xA0 "));

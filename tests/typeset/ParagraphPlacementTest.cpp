@@ -219,6 +219,41 @@ TEST(ParagraphPlacement, TextLayerReadsBrokenWordsWhole) {
   EXPECT_TRUE(lines.ends_with(u"My dear friend,-- \n")) << std::string(lines.begin(), lines.end());
 }
 
+// The runs and compositions made ahead of the placing are taken where they
+// fit it, and the pages are those the placing gives without them.
+TEST(ParagraphPlacement, ForeseenParagraphsPlaceAsWithout) {
+  const std::string text =
+      "The first hard line of this paragraph runs on for long enough to need a second line of the text block.\n"
+      "A second hard line follows it.";
+  const struct {
+    const char* name;
+    double foreseenIndent;
+    double placedIndent;
+    uint64_t leadInWords;
+    uint64_t lookups;  // in the paragraph cache: two by the look-ahead, and one per line composed again
+  } cases[] = {
+      {"the same options", 12, 12, 0, 2},
+      {"another first-line indent", 0, 12, 0, 3},
+      {"a lead-in changes the runs", 12, 12, 2, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto place = [&](BookPdfWriter& writer) {
+      writer.PlaceParagraph(text, Body(), 0, 0, 0, false, "", 0, 1, c.placedIndent, std::nullopt, true, false, false,
+                            c.leadInWords > 0, 0.05, c.leadInWords);
+    };
+    BookPdfWriter plain(SerifFontSet(), BookSetup(), false);
+    place(plain);
+    BookPdfWriter ahead(SerifFontSet(), BookSetup(), false);
+    ahead.paragraphCache = std::make_shared<ParagraphCache>();
+    ahead.ForeseeParagraph(text, Body(), ahead.TextWidth(), c.foreseenIndent, true, &ahead.preparedRuns);
+    ASSERT_EQ(ahead.preparedRuns.size(), 2u);
+    place(ahead);
+    EXPECT_EQ(DescribePages(ahead), DescribePages(plain));
+    EXPECT_EQ(ahead.paragraphCache->Hits() + ahead.paragraphCache->Misses(), c.lookups);
+  }
+}
+
 TEST(ParagraphPlacement, MissingGlyphsAreCounted) {
   BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
   writer.AddParagraph("a \U0001D11E b", Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, false, 0, 0);

@@ -73,5 +73,29 @@ TEST(TextRuns, RunsNumberedInOrderWithSmallCapitalsSplit) {
   EXPECT_EQ(decoded.runs[0].text, u"caf\u00E9\uFFFD");
 }
 
+// Runs made straight from a line's text are the runs of its spans.
+TEST(TextRuns, StyledTextRunsAreTheRunsOfTheSpans) {
+  RunStyle caps = Style(kStyleRegular, kFamilyHeading);
+  caps.smallCaps = true;
+  caps.tracking = 0.05;
+  const struct {
+    std::string text;
+    RunStyle style;
+  } cases[] = {
+      {"**bold** plain *italic*", Style(kStyleRegular)},
+      {"`co de` ~~gone~~  \t two ", Style(kStyleItalic)},
+      {"**x**  y\tz", Style(kStyleMonospace)},
+      {"caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xFF end", Style(kStyleBold)},
+      {"Chapter ~~one~~ caf\xC3\xA9", caps},
+      {"", Style(kStyleRegular)},
+  };
+  for (const auto& c : cases) {
+    const TextRunList direct = StyledTextRuns(c.text, c.style);
+    const TextRunList spans = MakeTextRuns(SplitStyledText(c.text, c.style));
+    EXPECT_EQ(direct.runs, spans.runs) << c.text;
+    EXPECT_EQ(direct.strikeThrough, spans.strikeThrough) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace typeset

@@ -171,21 +171,26 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
       slot.text = text::TrimLineWhitespace(next.versions[next.liveIndex].text.str());
       if (options.normalizeQuotes) slot.text = options.normalizeQuotes(slot.text, options.quoteMode);
       slot.hasText = true;
-      // The opening paragraph of a chapter is set with its drop cap or
-      // without an indent, so composing it as an ordinary one is wasted.
+      // The opening paragraph of a chapter is set without an indent, and
+      // with a drop cap or lead-in where the style gives it one: composing
+      // it is wasted then.
       const bool opensChapter = foreseen > 0 && book.blocks[foreseen - 1].structure == kStructureChapter;
+      const bool composeOpening = !openings.dropCapFirst && !openings.leadInFirst;
       // The job holds the slots, which it fills, so a job still running
-      // after this function returns writes into live memory.
-      tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, text = text::NarrowUtf8(slot.text),
-                                                    body = BodyRunStyle(bodySize), width = writer.TextWidth(),
-                                                    indent = aheadIndent, justify = style.justify, opensChapter] {
+      // after this function returns writes into live memory. It reads the
+      // slot's text, which the placing takes only once the job is settled.
+      tickets[foreseen] = writer.composeAhead->Add([&writer, ahead, index = foreseen, body = BodyRunStyle(bodySize),
+                                                    width = writer.TextWidth(), indent = aheadIndent,
+                                                    justify = style.justify, opensChapter, composeOpening] {
         AheadBlock& filled = (*ahead)[index];
-        filled.items = SplitMarkdownBook(text);
+        filled.items = SplitMarkdownBook(text::NarrowUtf8(filled.text));
         filled.itemsReady = true;
         bool first = true;
         for (const MarkdownItem& item : filled.items) {
           if (item.kind != kItemParagraph || item.onTitlePage) continue;
-          writer.ForeseeParagraph(item.text, body, width, indent, justify, &filled.runs, !(first && opensChapter));
+          const bool opening = first && opensChapter;
+          writer.ForeseeParagraph(item.text, body, width, opening ? 0 : indent, justify, &filled.runs,
+                                  !opening || composeOpening);
           first = false;
         }
       });

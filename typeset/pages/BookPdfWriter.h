@@ -176,8 +176,11 @@ struct FontResource {
   // By glyph, filled as glyphs are placed: the width PdfGlyphWidth scales
   // (1/1000 em, two decimals; negative until measured), and whether
   // glyphText already holds a text for the glyph.
-  std::vector<double> pdfWidths;
-  std::vector<bool> textKnown;
+  struct GlyphFacts {
+    double pdfWidth = -1;
+    bool textKnown = false;
+  };
+  std::vector<GlyphFacts> glyphFacts;
   // By WinAnsi code, filled as glyphs are placed: the face's glyph for the
   // code's character (-1 until looked up), and whether winAnsiGlyphs holds it.
   std::array<int32_t, 256> codeGlyphs = MakeUnknownCodeGlyphs();
@@ -196,11 +199,15 @@ struct PdfImage {
   int32_t pixelHeight = 0;
 };
 
-// The runs of one hard line of a paragraph in one style.
+// The runs of one hard line of a paragraph in one style, and the
+// composition ForeseeParagraph made of them (none when it made none) with
+// the key of the options it used (MakeParagraphCacheKey without runs).
 struct PreparedLineRuns {
   std::string line;
   RunStyle style;
   TextRunList runs;
+  std::shared_ptr<const ComposedParagraph> composed = {};
+  std::string optionsKey = {};
 };
 
 // One placed text run, for the page-division dry run.
@@ -329,13 +336,14 @@ class BookPdfWriter {
   // block `textWidth` wide) would compose it, so that placing it later finds
   // it composed. Reads only what does not change while a book is typeset;
   // safe on any thread. Nothing without a paragraph cache.
-  // When `prepared` is given, the runs of each hard line are added to it;
-  // without `compose`, that is all it does.
+  // When `prepared` is given, the runs of each hard line are added to it,
+  // with their composition; without `compose`, only the runs.
   void ForeseeParagraph(const std::string& text, const RunStyle& style, double textWidth, double firstLineIndent,
                         bool justify, std::vector<PreparedLineRuns>* prepared = nullptr, bool compose = true) const;
   // Hard lines' runs made ahead for the block being placed, taken by placing
-  // when the line and style match (runs depend on nothing else); set and
-  // cleared by the caller around each block.
+  // when the line and style match (runs depend on nothing else), with their
+  // composition when the options match too; set and cleared by the caller
+  // around each block.
   std::vector<PreparedLineRuns> preparedRuns;
 
   // ---- pictures, rules, scene breaks, chapter starts

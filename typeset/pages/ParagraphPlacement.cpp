@@ -27,7 +27,7 @@ bool Drawn(const ComposedGlyph& g) { return !g.isSoftHyphen && !g.trailingSpace;
 // They draw nothing and must not reach the text layer, where they would
 // change the words they sit in.
 bool IsInvisibleFormat(char16_t c) {
-  return (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+  return c >= 0x200B && (c <= 0x200F || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF);
 }
 
 std::u16string WithoutInvisibleFormat(std::u16string_view text) {
@@ -39,15 +39,16 @@ std::u16string WithoutInvisibleFormat(std::u16string_view text) {
 }
 
 // A glyph that PlaceGlyphRuns writes: drawn, and not one that stands only
-// for invisible format characters.
-bool Shown(const ComposedParagraph& p, const ComposedGlyph& g) {
+// for invisible format characters. `text` is the glyph's own text.
+bool Shown(const ComposedGlyph& g, std::u16string_view text) {
   if (!Drawn(g)) return false;
-  const std::u16string_view text = p.Text(g);
   if (text.empty()) return true;
   for (char16_t c : text)
     if (!IsInvisibleFormat(c)) return true;
   return false;
 }
+
+bool Shown(const ComposedParagraph& p, const ComposedGlyph& g) { return Shown(g, p.Text(g)); }
 
 bool LineCounts(const ComposedParagraph& p, const ComposedLine& line) {
   for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < p.glyphs.size(); ++g)
@@ -93,6 +94,12 @@ int32_t WinAnsiCodeFor(const BookPdfWriter& writer, FontResource& resource, cons
   return code;
 }
 
+// What the resource remembers of a glyph, made on its first use.
+FontResource::GlyphFacts& FactsOf(FontResource& resource, uint16_t glyph) {
+  if (glyph >= resource.glyphFacts.size()) resource.glyphFacts.resize(size_t(glyph) + 1);
+  return resource.glyphFacts[glyph];
+}
+
 void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, std::u16string_view text) {
   if (code >= 0) {
     // A code stands for one glyph of the face: its character's.
@@ -102,21 +109,17 @@ void RecordGlyph(FontResource& resource, int32_t code, uint16_t glyph, std::u16s
     }
     return;
   }
-  if (glyph < resource.textKnown.size() && resource.textKnown[glyph]) return;
+  FontResource::GlyphFacts& facts = FactsOf(resource, glyph);
+  if (facts.textKnown) return;
   std::u16string& known = resource.glyphText[glyph];
   if (known.empty()) known = WithoutInvisibleFormat(text);
-  if (!known.empty()) {
-    if (glyph >= resource.textKnown.size()) resource.textKnown.resize(size_t(glyph) + 1, false);
-    resource.textKnown[glyph] = true;
-  }
+  facts.textKnown = !known.empty();
 }
 
-// PdfGlyphWidth with the face's part remembered per glyph.
-double PdfWidth(FontResource& resource, const FontFace& face, uint16_t glyph, double size) {
-  if (glyph >= resource.pdfWidths.size()) resource.pdfWidths.resize(size_t(glyph) + 1, -1.0);
-  double& thousandths = resource.pdfWidths[glyph];
-  if (thousandths < 0) thousandths = PdfGlyphWidth(face, glyph, 1000.0);
-  return thousandths * size / 1000.0;
+// PdfGlyphWidth with the face's part remembered in the glyph's facts.
+double PdfWidth(FontResource::GlyphFacts& facts, const FontFace& face, uint16_t glyph, double size) {
+  if (facts.pdfWidth < 0) facts.pdfWidth = PdfGlyphWidth(face, glyph, 1000.0);
+  return facts.pdfWidth * size / 1000.0;
 }
 
 }  // namespace
@@ -191,35 +194,42 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   const size_t end = size_t(std::min<uint64_t>(line.endGlyph, paragraph.glyphs.size()));
   const size_t count = end > line.firstGlyph ? end - size_t(line.firstGlyph) : 0;
   run.glyphs.reserve(count);
-  if (!pdfOnly) text.reserve(count);
+  // Read once: the loop's calls could change them as far as the compiler knows.
+  const bool recordSpans = !pdfOnly;
+  const bool winAnsi = !cidFontsOnly;
+  if (recordSpans) text.reserve(count);
   int lastSlot = -1;
   const FontFace* face = nullptr;
   uint32_t fontIndex = 0;
-  for (uint64_t g = line.firstGlyph; g < line.endGlyph && g < paragraph.glyphs.size(); ++g) {
+  FontResource* resource = nullptr;  // fonts[fontIndex]
+  for (size_t g = size_t(line.firstGlyph); g < end; ++g) {
     const ComposedGlyph& glyph = paragraph.glyphs[g];
-    if (!Shown(paragraph, glyph)) continue;
+    const std::u16string_view glyphText = paragraph.Text(glyph);
+    if (!Shown(glyph, glyphText)) continue;
     if (glyph.faceSlot != lastSlot) {
       lastSlot = glyph.faceSlot;
       face = &fontSet->Face(glyph.faceSlot);
       fontIndex = FontResourceFor(*face);
+      resource = &fonts[fontIndex];
     }
-    const std::u16string_view glyphText = paragraph.Text(glyph);
-    const int32_t code = WinAnsiCodeFor(*this, fonts[fontIndex], *face, glyphText, glyph.glyph);
-    RecordGlyph(fonts[fontIndex], code, glyph.glyph, glyphText);
-    if (run.glyphs.empty()) {
+    const int32_t code = winAnsi ? WinAnsiCodeFor(*this, *resource, *face, glyphText, glyph.glyph) : -1;
+    FontResource::GlyphFacts& facts = FactsOf(*resource, glyph.glyph);
+    // Most glyphs of a book have been recorded by the time they come again.
+    if (code >= 0 || !facts.textKnown) RecordGlyph(*resource, code, glyph.glyph, glyphText);
+    if (!last) {
       run.x = x + glyph.x;
-      firstFont = code >= 0 ? fonts[fontIndex].winAnsiName : fonts[fontIndex].name;
+      if (recordSpans) firstFont = code >= 0 ? resource->winAnsiName : resource->name;
       firstSize = glyph.fontSize;
     }
     run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
                           glyph.advance,
-                          PdfWidth(fonts[fontIndex], *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
-    if (!pdfOnly) text += glyphText;
+                          PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
+    if (recordSpans) text += glyphText;
     last = &glyph;
   }
   if (!last) return;
   pages[pageIndex].ops.push_back(std::move(run));
-  if (pdfOnly) return;
+  if (!recordSpans) return;
   TextSpanRecord span;
   span.pageNumber = uint32_t(pageIndex + 1);
   span.blockId = currentBlockId;
@@ -446,10 +456,10 @@ void KeepFinalDash(TextRunOp& run, const ComposedParagraph& paragraph, size_t li
 
 // The runs of one hard line (none for an empty text).
 TextRunList LineRuns(const std::string& line, const RunStyle& style) {
-  if (style.fontStyle == kStyleMonospace) return MakeTextRuns(SplitStyledText(line, style));
+  if (style.fontStyle == kStyleMonospace) return StyledTextRuns(line, style);
   const std::string trimmed = text::TrimAsciiSpace(line);
   if (trimmed.empty()) return {};
-  return MakeTextRuns(SplitStyledText(trimmed, style));
+  return StyledTextRuns(trimmed, style);
 }
 
 }  // namespace
@@ -485,7 +495,11 @@ void BookPdfWriter::ForeseeParagraph(const std::string& text, const RunStyle& st
       o.collapseSpaces = false;
     }
     o.hyphenate = setup.hyphenate && !centred && !rightAligned;
-    paragraphCache->Find(fontSet, *shapingCache, runs.runs, o);
+    std::shared_ptr<const ComposedParagraph> composed = paragraphCache->Find(fontSet, *shapingCache, runs.runs, o);
+    if (prepared) {
+      prepared->back().optionsKey = MakeParagraphCacheKey({}, o);
+      prepared->back().composed = std::move(composed);
+    }
   }
 }
 
@@ -616,11 +630,16 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
 
   std::vector<TextRunList> runsOf;
   runsOf.reserve(hardLines.size());
+  // The compositions made ahead with those runs, and their options' key.
+  std::vector<std::shared_ptr<const ComposedParagraph>> foreseen(hardLines.size());
+  std::vector<std::string> foreseenOptions(hardLines.size());
   for (const std::string& line : hardLines) {
     const auto found = std::find_if(preparedRuns.begin(), preparedRuns.end(), [&](const PreparedLineRuns& p) {
       return p.style == style && p.line == line && !p.line.empty();
     });
     if (found != preparedRuns.end()) {
+      foreseen[runsOf.size()] = std::move(found->composed);
+      foreseenOptions[runsOf.size()] = std::move(found->optionsKey);
       runsOf.push_back(std::move(found->runs));
       found->line.clear();  // taken
     } else {
@@ -628,19 +647,19 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
     }
   }
   // The first line with text as written, before small capitals change it:
-  // the drop cap and lead-in show it in pieces.
+  // the drop cap and lead-in show it in pieces. Only they need it.
+  const bool leadInAllowed = leadIn && !centred && !rightAligned && !monospace;
   std::u16string openingText;
-  for (const TextRunList& runs : runsOf) {
-    if (runs.runs.empty()) continue;
-    for (const TextRun& run : runs.runs) openingText += run.text;
-    break;
-  }
+  const auto firstWithText = std::find_if(runsOf.begin(), runsOf.end(),
+                                          [](const TextRunList& runs) { return !runs.runs.empty(); });
+  if ((glyphCap || pictureCap || leadInAllowed) && firstWithText != runsOf.end())
+    for (const TextRun& run : firstWithText->runs) openingText += run.text;
 
   // Lead-in: the opening words of the first line with text, in small capitals.
   std::vector<uint64_t> leadInOption(hardLines.size(), 0);
   bool leadInSet = false;
   size_t spacedWords = 0;  // the lead-in's words, when letter-spaced
-  if (leadIn && !centred && !rightAligned && !monospace) {
+  if (leadInAllowed) {
     for (size_t h = 0; h < hardLines.size(); ++h) {
       if (runsOf[h].runs.empty()) continue;
       const ComposeOptions o = optionsFor(h);
@@ -653,6 +672,7 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
         for (size_t source : map)
           small.strikeThrough.push_back(source < runsOf[h].strikeThrough.size() && runsOf[h].strikeThrough[source]);
         runsOf[h] = std::move(small);
+        foreseen[h].reset();
         leadInSet = true;
         if (leadInTracking > 0) spacedWords = covered;
         if (leadInWords == 0) leadInOption[h] = covered;
@@ -663,6 +683,12 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
   const auto composeHardLine = [&](size_t h) {
     ComposeOptions o = optionsFor(h);
     o.leadInWords = leadInOption[h];
+    // The composition made ahead is the one the cache would give for the
+    // same runs and options; taking it spares making and hashing the key.
+    if (foreseen[h] && foreseenOptions[h] == MakeParagraphCacheKey({}, o)) {
+      AddMissing(*foreseen[h]);
+      return foreseen[h];
+    }
     return Compose(runsOf[h].runs, o);
   };
 

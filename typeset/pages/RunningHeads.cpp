@@ -1,6 +1,7 @@
 // Running-head marks, the front-matter and body folio division, and the
 // finishing pass that trims the page list and adds heads and folios.
 #include <algorithm>
+#include <map>
 
 #include "text/HeadingMarks.h"
 #include "typeset/PdfPrimitives.h"
@@ -60,6 +61,18 @@ void BookPdfWriter::FinishPages() {
   RunStyle headStyle;
   headStyle.size = 0.85 * std::max(setup.bodySize, 1.0);
 
+  // Folios and heads repeat from page to page: each is composed once, and
+  // counted for its missing glyphs as often as a composition would be.
+  std::map<std::string, ComposedParagraph> folioLines;
+  const auto folioLine = [&](size_t o) -> const ComposedParagraph& {
+    const std::string text = FolioText(o);
+    auto found = folioLines.find(text);
+    if (found == folioLines.end()) found = folioLines.emplace(text, ComposeLine(text, folioStyle)).first;
+    else AddMissing(found->second);
+    return found->second;
+  };
+  std::map<std::pair<std::string, double>, ComposedParagraph> headLines;  // by text and width
+
   // Room for the widest folio of the book, so every head gets the same width.
   double widestFolio = 0;
   if (setup.pageNumber == kFolioHeadOutside) {
@@ -68,7 +81,7 @@ void BookPdfWriter::FinishPages() {
     const size_t count = std::max(pages.size(), size_t(std::max(widestFolioHint, 0)));
     for (size_t o = 0; o < count; ++o) {
       double x0 = 0, x1 = 0;
-      if (InkExtentOfFirstLine(ComposeLine(FolioText(o), folioStyle), x0, x1)) widestFolio = std::max(widestFolio, x1 - x0);
+      if (InkExtentOfFirstLine(folioLine(o), x0, x1)) widestFolio = std::max(widestFolio, x1 - x0);
     }
     missingGlyphCount = countBefore;
     missingCodePoints = pointsBefore;
@@ -125,12 +138,12 @@ void BookPdfWriter::FinishPages() {
     const bool atHead = setup.pageNumber == kFolioHeadOutside && !dropFolio;
     const bool centred =
         setup.pageNumber == kFolioFootCentre || (dropFolio && setup.pageNumber == kFolioHeadOutside);
-    ComposedParagraph folio;
+    const ComposedParagraph* folio = nullptr;
     double fx0 = 0, fx1 = 0;
     bool hasFolio = false;
     if (setup.pageNumber != kFolioNone) {
-      folio = ComposeLine(FolioText(o), folioStyle);
-      hasFolio = InkExtentOfFirstLine(folio, fx0, fx1);
+      folio = &folioLine(o);
+      hasFolio = InkExtentOfFirstLine(*folio, fx0, fx1);
     }
     pages[o].ops.push_back(SaveStateOp{});
     const double headLine = pageHeight - setup.topMargin * 0.5;
@@ -138,7 +151,12 @@ void BookPdfWriter::FinishPages() {
       const double width = atHead && hasFolio
                                ? std::max(textWidth - 2 * (0.85 * std::max(setup.bodySize, 1.0) + widestFolio), 0.0)
                                : textWidth;
-      const ComposedParagraph line = ComposeLineFitting(head, headStyle, width);
+      auto found = headLines.find({head, width});
+      if (found == headLines.end())
+        found = headLines.emplace(std::pair(head, width), ComposeLineFitting(head, headStyle, width)).first;
+      else
+        AddMissing(found->second);
+      const ComposedParagraph& line = found->second;
       double hx0 = 0, hx1 = 0;
       if (InkExtentOfFirstLine(line, hx0, hx1))
         PlaceGlyphRuns(o, line, 0, left + textWidth * 0.5 - (hx0 + hx1) * 0.5, headLine);
@@ -147,7 +165,7 @@ void BookPdfWriter::FinishPages() {
       const double x = centred ? left + textWidth * 0.5 - (fx0 + fx1) * 0.5
                        : recto ? left + textWidth - fx1
                                : left - fx0;
-      PlaceGlyphRuns(o, folio, 0, x, atHead ? headLine : setup.bottomMargin * 0.5);
+      PlaceGlyphRuns(o, *folio, 0, x, atHead ? headLine : setup.bottomMargin * 0.5);
     }
     pages[o].ops.push_back(RestoreStateOp{});
     if (pages[o].sealedBody) SealOps(o, pages[o].sealedFurniture);

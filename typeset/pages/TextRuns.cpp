@@ -9,7 +9,87 @@
 namespace typeset {
 namespace {
 
-bool IsSpaceByte(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+// Blank or 0x09 to 0x0D; every other byte, a letter's most of all, is told
+// apart by the first comparison.
+bool IsSpaceByte(char c) { return uint8_t(c) <= ' ' && (c == ' ' || (c >= 0x09 && c <= 0x0D)); }
+
+// Calls piece(text, isSpace) for each maximal stretch of white space or of
+// other bytes, in order; with `collapse` a white-space stretch is one blank.
+template <class Piece>
+void ForEachSpaceRun(std::string_view text, bool collapse, Piece&& piece) {
+  for (size_t start = 0; start < text.size();) {
+    const bool space = IsSpaceByte(text[start]);
+    size_t end = start + 1;
+    if (space)
+      while (end < text.size() && IsSpaceByte(text[end])) ++end;
+    else
+      while (end < text.size() && !IsSpaceByte(text[end])) ++end;
+    piece(space && collapse ? std::string_view(" ") : text.substr(start, end - start), space);
+    start = end;
+  }
+}
+
+// Calls spans(text, style, strikeThrough, collapse) for each stretch of one
+// hard line that SplitSpaceRuns then splits: the inline marks parsed into
+// font styles and strike-through (monospace text keeps its marks as typed).
+template <class Spans>
+void ForEachStyledStretch(std::string_view text, const RunStyle& style, Spans&& spans) {
+  if (style.fontStyle == kStyleMonospace) {
+    spans(text, style, false, false);
+    return;
+  }
+  const bool styleBold = style.fontStyle == kStyleBold || style.fontStyle == kStyleBoldItalic;
+  const bool styleItalic = style.fontStyle == kStyleItalic || style.fontStyle == kStyleBoldItalic;
+  for (const text::InlineRun& run : text::ParseInlineMarkup(text)) {
+    if (run.text.empty()) continue;
+    RunStyle segment = style;
+    if (run.code) {
+      segment.fontStyle = kStyleMonospace;
+    } else {
+      const bool bold = styleBold || run.bold;
+      const bool italic = styleItalic || run.italic;
+      segment.fontStyle = bold && italic ? kStyleBoldItalic : bold ? kStyleBold : italic ? kStyleItalic : kStyleRegular;
+    }
+    spans(run.text, segment, run.strike, true);
+  }
+}
+
+// DecodeUtf8 into `out`, with a shortcut for ASCII, which most words of a
+// book are.
+void AssignUtf16(std::u16string& out, std::string_view utf8) {
+  out.resize(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (uint8_t(utf8[i]) >= 0x80) {
+      out = DecodeUtf8(utf8);
+      return;
+    }
+    out[i] = char16_t(utf8[i]);
+  }
+}
+
+// Appends the run of one span, or the runs a small-capital span is split
+// into: capitals at 0.7 of its size and other characters. `faceSlot` is the
+// style's, worked out once for the many spans of a style.
+void AppendSpanRuns(TextRunList& list, std::string_view utf8, const RunStyle& style, uint8_t faceSlot,
+                    bool strikeThrough, bool isSpace) {
+  const bool struck = strikeThrough && !isSpace;
+  if (!style.smallCaps || isSpace) {
+    // Made in place: a book has hundreds of thousands of runs.
+    TextRun& run = list.runs.emplace_back();
+    AssignUtf16(run.text, utf8);
+    run.faceSlot = faceSlot;
+    run.size = style.size;
+    run.sourceIndex = int32_t(list.runs.size() - 1);
+    run.tracking = style.tracking;
+    list.strikeThrough.push_back(struck);
+    return;
+  }
+  for (TextRun& run : SplitRunForSmallCaps(DecodeUtf8(utf8), faceSlot, style.size, style.tracking, 0.7)) {
+    run.sourceIndex = int32_t(list.runs.size());
+    list.runs.push_back(std::move(run));
+    list.strikeThrough.push_back(struck);
+  }
+}
 
 }  // namespace
 
@@ -28,62 +108,45 @@ uint8_t FaceSlotOfStyle(const RunStyle& style) {
 
 void SplitSpaceRuns(std::string_view text, const RunStyle& style, bool strikeThrough, bool collapse,
                     std::vector<StyledSpan>& out) {
-  for (size_t start = 0; start < text.size();) {
-    const bool space = IsSpaceByte(text[start]);
-    size_t end = start + 1;
-    while (end < text.size() && IsSpaceByte(text[end]) == space) ++end;
-    std::string piece = space && collapse ? std::string(" ") : std::string(text.substr(start, end - start));
-    out.push_back({std::move(piece), style, strikeThrough, space});
-    start = end;
-  }
+  ForEachSpaceRun(text, collapse, [&](std::string_view piece, bool space) {
+    out.push_back({std::string(piece), style, strikeThrough, space});
+  });
 }
 
 std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& style) {
   std::vector<StyledSpan> spans;
   spans.reserve(text.size() / 2 + 1);  // a word and a space take three bytes or more
-  if (style.fontStyle == kStyleMonospace) {
-    SplitSpaceRuns(text, style, false, false, spans);
-    return spans;
-  }
-  const bool styleBold = style.fontStyle == kStyleBold || style.fontStyle == kStyleBoldItalic;
-  const bool styleItalic = style.fontStyle == kStyleItalic || style.fontStyle == kStyleBoldItalic;
-  for (const text::InlineRun& run : text::ParseInlineMarkup(text)) {
-    if (run.text.empty()) continue;
-    RunStyle segment = style;
-    if (run.code) {
-      segment.fontStyle = kStyleMonospace;
-    } else {
-      const bool bold = styleBold || run.bold;
-      const bool italic = styleItalic || run.italic;
-      segment.fontStyle = bold && italic ? kStyleBoldItalic : bold ? kStyleBold : italic ? kStyleItalic : kStyleRegular;
-    }
-    SplitSpaceRuns(run.text, segment, run.strike, true, spans);
-  }
+  ForEachStyledStretch(text, style,
+                       [&](std::string_view stretch, const RunStyle& stretchStyle, bool strike, bool collapse) {
+                         SplitSpaceRuns(stretch, stretchStyle, strike, collapse, spans);
+                       });
   return spans;
-}
-
-void AppendTextRun(TextRunList& list, std::u16string text, const StyledSpan& span) {
-  list.runs.push_back(TextRun{std::move(text), FaceSlotOfStyle(span.style), span.style.size,
-                              int32_t(list.runs.size()), span.style.tracking});
-  list.strikeThrough.push_back(span.strikeThrough && !span.isSpace);
 }
 
 TextRunList MakeTextRuns(const std::vector<StyledSpan>& spans) {
   TextRunList list;
   list.runs.reserve(spans.size());
   list.strikeThrough.reserve(spans.size());
-  for (const StyledSpan& span : spans) {
-    std::u16string text = DecodeUtf8(span.text);
-    if (!span.style.smallCaps || span.isSpace) {
-      AppendTextRun(list, std::move(text), span);
-      continue;
-    }
-    for (TextRun& run : SplitRunForSmallCaps(text, FaceSlotOfStyle(span.style), span.style.size, span.style.tracking, 0.7)) {
-      run.sourceIndex = int32_t(list.runs.size());
-      list.runs.push_back(std::move(run));
-      list.strikeThrough.push_back(span.strikeThrough && !span.isSpace);
-    }
-  }
+  for (const StyledSpan& span : spans)
+    AppendSpanRuns(list, span.text, span.style, FaceSlotOfStyle(span.style), span.strikeThrough, span.isSpace);
+  return list;
+}
+
+TextRunList StyledTextRuns(std::string_view text, const RunStyle& style) {
+  // As many runs as the text has stretches of white space and of other bytes,
+  // which inline marks change only a little.
+  size_t stretches = 0;
+  ForEachSpaceRun(text, false, [&](std::string_view, bool) { ++stretches; });
+  TextRunList list;
+  list.runs.reserve(stretches);
+  list.strikeThrough.reserve(stretches);
+  ForEachStyledStretch(text, style, [&](std::string_view stretch, const RunStyle& stretchStyle, bool strike,
+                                        bool collapse) {
+    const uint8_t faceSlot = FaceSlotOfStyle(stretchStyle);
+    ForEachSpaceRun(stretch, collapse, [&](std::string_view piece, bool space) {
+      AppendSpanRuns(list, piece, stretchStyle, faceSlot, strike, space);
+    });
+  });
   return list;
 }
 

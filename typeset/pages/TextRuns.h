@@ -53,11 +53,11 @@ void SplitSpaceRuns(std::string_view text, const RunStyle& style, bool strikeThr
 // styles and strike-through (monospace text keeps its marks as typed).
 std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& style);
 
-// Appends a run of `text` in the span's style, with the next sourceIndex.
-void AppendTextRun(TextRunList& list, std::u16string text, const StyledSpan& span);
-
 // One run per span; a small-capital span is split into capitals at 0.7 of
 // its size and other characters.
 TextRunList MakeTextRuns(const std::vector<StyledSpan>& spans);
+
+// MakeTextRuns(SplitStyledText(text, style)), made without the spans between.
+TextRunList StyledTextRuns(std::string_view text, const RunStyle& style);
 
 }  // namespace typeset
