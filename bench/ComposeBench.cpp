@@ -41,7 +41,7 @@ const std::vector<std::vector<typeset::TextRun>>& Novel() {
     std::vector<std::vector<typeset::TextRun>> paragraphs;
     for (int i = 0; i < kParagraphs; ++i) {
       const std::string text = typeset::EncodeUtf8(bench::Paragraph(random, kWordsPerParagraph));
-      paragraphs.push_back(typeset::MakeTextRuns(typeset::SplitStyledText(text, body)).runs);
+      paragraphs.push_back(typeset::StyledTextRuns(text, body).runs);
     }
     return paragraphs;
   }();

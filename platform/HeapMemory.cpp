@@ -18,29 +18,29 @@ namespace {
 
 std::mutex throughputMutex;
 int throughputScopes = 0;
-long promptDelay = -1;      // the decommit delay set for the window; -1 before ReturnFreedPagesAtOnce
-long throughputDelay = -1;  // the allocator's own
+bool returnAtOnce = false;  // set by ReturnFreedPagesAtOnce
+long throughputDelay = 0;   // the allocator's own decommit delay, kept when that changes it
 
 }  // namespace
 
 void ReturnFreedPagesAtOnce() {
   if (!mi_option_set) return;
   std::lock_guard lock(throughputMutex);
-  if (throughputDelay < 0) throughputDelay = mi_option_get(mi_option_decommit_delay);
-  promptDelay = 0;
-  if (throughputScopes == 0) mi_option_set(mi_option_decommit_delay, promptDelay);
+  if (!returnAtOnce) throughputDelay = mi_option_get(mi_option_decommit_delay);
+  returnAtOnce = true;
+  if (throughputScopes == 0) mi_option_set(mi_option_decommit_delay, 0);
 }
 
 HeapThroughputScope::HeapThroughputScope() {
   if (!mi_option_set) return;
   std::lock_guard lock(throughputMutex);
-  if (throughputScopes++ == 0 && promptDelay >= 0) mi_option_set(mi_option_decommit_delay, throughputDelay);
+  if (throughputScopes++ == 0 && returnAtOnce) mi_option_set(mi_option_decommit_delay, throughputDelay);
 }
 
 HeapThroughputScope::~HeapThroughputScope() {
   if (!mi_option_set) return;
   std::lock_guard lock(throughputMutex);
-  if (--throughputScopes == 0 && promptDelay >= 0) mi_option_set(mi_option_decommit_delay, promptDelay);
+  if (--throughputScopes == 0 && returnAtOnce) mi_option_set(mi_option_decommit_delay, 0);
 }
 
 void ReturnFreeHeapPages() {

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   RunStyle style;
   style.size = size;
   style.alignment = options.alignment;
-  const TextRunList runs = MakeTextRuns(SplitStyledText(text, style));
+  const TextRunList runs = StyledTextRuns(text, style);
   ShapingCache cache;
   const ComposedParagraph p = ComposeParagraph(fonts, cache, runs.runs, options);
 
