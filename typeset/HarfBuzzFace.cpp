@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -267,10 +268,11 @@ class HarfBuzzFace final : public FontFace {
 
   // Appends the glyphs of one piece; clusters count from the whole run's start.
   void ShapePiece(const char16_t* text, size_t length, int32_t clusterBase, std::vector<ShapedGlyph>& out) const {
-    hb_buffer_t* buffer = hb_buffer_create();
+    static const hb_language_t kLanguage = hb_language_from_string("en-us", -1);
+    hb_buffer_t* buffer = ThreadBuffer();
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), int(length), 0, int(length));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
+    hb_buffer_set_language(buffer, kLanguage);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(font_, buffer, nullptr, 0);
     unsigned count = 0;
@@ -288,7 +290,17 @@ class HarfBuzzFace final : public FontFace {
         out.push_back({glyph, Advance(glyph), 0, 0, clusterBase + int32_t(i)});
       }
     }
-    hb_buffer_destroy(buffer);
+  }
+
+  // One buffer per thread, emptied before each use: making one per word
+  // allocated each time and counted references every thread shares.
+  static hb_buffer_t* ThreadBuffer() {
+    struct Destroy {
+      void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+    };
+    thread_local const std::unique_ptr<hb_buffer_t, Destroy> buffer(hb_buffer_create());
+    hb_buffer_clear_contents(buffer.get());
+    return buffer.get();
   }
 
   hb_face_t* face_;

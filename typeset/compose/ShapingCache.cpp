@@ -1,16 +1,33 @@
-// Sharded shaping cache: a lookup locks one shard of sixteen.
+// Sharded shaping cache: a lookup locks one shard of sixteen and probes its
+// open-addressed table.
 #include "typeset/compose/ShapingCache.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace typeset {
 
 ShapingCache::ShapingCache() {
-  for (auto& shard : shards_) {
-    shard.entries.max_load_factor(1.0f);
-    shard.entries.reserve(8);
-  }
+  for (auto& shard : shards_) shard.slots.resize(kFirstSlots);
 }
+
+ShapingCache::~ShapingCache() {
+  for (auto& shard : shards_) Empty(shard);
+}
+
+ShapingCache::Entry* ShapingCache::Entry::Make(uint64_t face, std::u16string_view text,
+                                               const std::vector<ShapedGlyph>& glyphs) {
+  static_assert(std::is_trivially_copyable_v<ShapedGlyph> && alignof(ShapedGlyph) <= alignof(Entry));
+  const size_t glyphsAt = GlyphsOffset(text.size());
+  char* block = static_cast<char*>(::operator new(glyphsAt + glyphs.size() * sizeof(ShapedGlyph)));
+  Entry* entry = new (block) Entry{face, uint32_t(text.size()), uint32_t(glyphs.size())};
+  if (!text.empty()) std::memcpy(block + sizeof(Entry), text.data(), text.size() * sizeof(char16_t));
+  if (!glyphs.empty()) std::memcpy(block + glyphsAt, glyphs.data(), glyphs.size() * sizeof(ShapedGlyph));
+  return entry;
+}
+
+void ShapingCache::Entry::Free(Entry* entry) { ::operator delete(entry); }
 
 uint64_t ShapingCache::Hash(uint64_t face, std::u16string_view text) {
   // FNV-1a's step taken four units at a time, then a final mix: words are
@@ -29,15 +46,58 @@ uint64_t ShapingCache::Hash(uint64_t face, std::u16string_view text) {
   return hash ^ (hash >> 32);
 }
 
+const ShapingCache::Entry* ShapingCache::Find(const Shard& shard, uint64_t hash, uint64_t face,
+                                               std::u16string_view text) {
+  const size_t mask = shard.slots.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = shard.slots[at];
+    if (!slot.entry) return nullptr;
+    const Entry& entry = *slot.entry;
+    if (slot.hash == hash && entry.face == face && entry.textLength == text.size() &&
+        std::memcmp(entry.Text(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return &entry;
+  }
+}
+
+bool ShapingCache::Insert(Shard& shard, uint64_t hash, Entry* entry) {
+  if (Find(shard, hash, entry->face, std::u16string_view(entry->Text(), entry->textLength))) return false;
+  // At most three quarters full, so that probes stay short.
+  if ((shard.used + 1) * 4 > shard.slots.size() * 3) {
+    std::vector<Slot> grown(shard.slots.size() * 2);
+    const size_t mask = grown.size() - 1;
+    for (const Slot& slot : shard.slots) {
+      if (!slot.entry) continue;
+      size_t at = slot.hash & mask;
+      while (grown[at].entry) at = (at + 1) & mask;
+      grown[at] = slot;
+    }
+    shard.slots.swap(grown);
+  }
+  const size_t mask = shard.slots.size() - 1;
+  size_t at = hash & mask;
+  while (shard.slots[at].entry) at = (at + 1) & mask;
+  shard.slots[at] = {hash, entry};
+  ++shard.used;
+  return true;
+}
+
+void ShapingCache::Empty(Shard& shard) {
+  for (Slot& slot : shard.slots) {
+    Entry::Free(slot.entry);
+    slot = {};
+  }
+  shard.used = 0;
+}
+
 void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::vector<ShapedGlyph>& out) {
   const uint64_t faceId = face.Id();
-  const KeyView key{Hash(faceId, text), faceId, text};
-  Shard& shard = shards_[(key.hash >> 56) % kShardCount];
+  const uint64_t hash = Hash(faceId, text);
+  Shard& shard = shards_[(hash >> 56) % kShardCount];
   {
     std::shared_lock lock(shard.mutex);
-    if (auto it = shard.entries.find(key); it != shard.entries.end()) {
+    if (const Entry* entry = Find(shard, hash, faceId, text)) {
       shard.hits.fetch_add(1, std::memory_order_relaxed);
-      out = it->second;
+      out.assign(entry->Glyphs(), entry->Glyphs() + entry->glyphCount);
       return;
     }
   }
@@ -45,22 +105,22 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
   // Shape outside the lock: other threads keep using the shard meanwhile.
   face.Shape(text.data(), text.size(), out);
   if (size_.load(std::memory_order_relaxed) >= kEntryLimit) Clear();
-  // The entry is allocated before the lock is taken, so that threads looking
+  // The entry is made before the lock is taken, so that threads looking
   // words up never wait on an allocation; one that lost the race to store
   // the same word is freed after the lock.
-  decltype(shard.entries) made;
-  auto node = made.extract(made.try_emplace(Key{key.hash, key.face, std::u16string(text)}, out).first);
+  Entry* made = Entry::Make(faceId, text, out);
   std::unique_lock lock(shard.mutex);
-  const auto stored = shard.entries.insert(std::move(node));
+  const bool stored = Insert(shard, hash, made);
   lock.unlock();
-  if (stored.inserted) size_.fetch_add(1, std::memory_order_relaxed);
+  if (stored) size_.fetch_add(1, std::memory_order_relaxed);
+  else Entry::Free(made);
 }
 
 void ShapingCache::Clear() {
   for (auto& shard : shards_) {
     std::unique_lock lock(shard.mutex);
-    size_.fetch_sub(shard.entries.size(), std::memory_order_relaxed);
-    shard.entries.clear();
+    size_.fetch_sub(shard.used, std::memory_order_relaxed);
+    Empty(shard);
   }
 }
 

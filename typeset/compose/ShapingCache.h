@@ -9,7 +9,6 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "typeset/FontFace.h"
@@ -26,6 +25,7 @@ class ShapingCache {
   static constexpr size_t kEntryLimit = 50000;
 
   ShapingCache();
+  ~ShapingCache();
   ShapingCache(const ShapingCache&) = delete;
   ShapingCache& operator=(const ShapingCache&) = delete;
 
@@ -40,42 +40,47 @@ class ShapingCache {
   uint64_t Misses() const;
 
  private:
-  // Keys carry their hash, worked out once per lookup, so that neither the
-  // map nor a comparison hashes the text again.
-  struct Key {
-    uint64_t hash = 0;
+  // One stored shaping in a single block: this header, the text, then the
+  // glyphs, so that a lookup that finds it reads one place in memory.
+  struct Entry {
     uint64_t face = 0;
-    std::u16string text;
-  };
-  struct KeyView {
-    uint64_t hash = 0;
-    uint64_t face = 0;
-    std::u16string_view text;
-  };
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(const KeyView& key) const noexcept { return key.hash; }
-    size_t operator()(const Key& key) const noexcept { return key.hash; }
-  };
-  struct KeyEqual {
-    using is_transparent = void;
-    static KeyView View(const Key& k) { return {k.hash, k.face, k.text}; }
-    static KeyView View(const KeyView& k) { return k; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-      return View(a).hash == View(b).hash && View(a).face == View(b).face && View(a).text == View(b).text;
+    uint32_t textLength = 0;
+    uint32_t glyphCount = 0;
+
+    static Entry* Make(uint64_t face, std::u16string_view text, const std::vector<ShapedGlyph>& glyphs);
+    static void Free(Entry* entry);
+    const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    const ShapedGlyph* Glyphs() const {
+      return reinterpret_cast<const ShapedGlyph*>(reinterpret_cast<const char*>(this) + GlyphsOffset(textLength));
+    }
+    static size_t GlyphsOffset(size_t textLength) {
+      const size_t textEnd = sizeof(Entry) + textLength * sizeof(char16_t);
+      return (textEnd + alignof(ShapedGlyph) - 1) / alignof(ShapedGlyph) * alignof(ShapedGlyph);
     }
   };
-  static uint64_t Hash(uint64_t face, std::u16string_view text);
+  // An open-addressed table with linear probing: a probe compares the stored
+  // hash before it follows the pointer. An empty slot has no entry.
+  struct Slot {
+    uint64_t hash = 0;
+    Entry* entry = nullptr;
+  };
   static constexpr size_t kShardCount = 16;
+  static constexpr size_t kFirstSlots = 64;  // a power of two
   // The lock and counters, which every lookup writes, sit on another cache
-  // line than the map's own fields, which every lookup reads.
+  // line than the table, which every lookup reads.
   struct alignas(64) Shard {
     mutable std::shared_mutex mutex;
     std::atomic<uint64_t> hits{0};
     std::atomic<uint64_t> misses{0};
-    alignas(64) std::unordered_map<Key, std::vector<ShapedGlyph>, KeyHash, KeyEqual> entries;
+    alignas(64) std::vector<Slot> slots;  // owns the entries
+    size_t used = 0;
   };
+
+  static uint64_t Hash(uint64_t face, std::u16string_view text);
+  static const Entry* Find(const Shard& shard, uint64_t hash, uint64_t face, std::u16string_view text);
+  // Stores `entry` unless an equal one is there; false when it was not stored.
+  static bool Insert(Shard& shard, uint64_t hash, Entry* entry);
+  static void Empty(Shard& shard);
 
   std::array<Shard, kShardCount> shards_;
   std::atomic<size_t> size_{0};
