@@ -97,15 +97,10 @@ TEST(Hyphenation, BitsKeepTheWordEnds) {
 // on any thread, breaks as the trie breaks it; so does each of more words
 // than the table holds.
 TEST(Hyphenation, RememberedWordsBreakAsTheTrieDoes) {
-  // Words around the longest a slot holds (24 letters), and a great many.
-  std::vector<std::string> words = {"hyphenation",
-                                    "table",
-                                    "present",
-                                    "associates",
-                                    "incomprehensibilities",
-                                    "internationalizationists",
-                                    "internationalizationistic",
-                                    "electroencephalographically",
+  // Words around the longest a slot holds (12 letters), and a great many.
+  std::vector<std::string> words = {"hyphenation",   "table",         "present",
+                                    "associates",    "consequences",  "extraordinary",
+                                    "incomprehensibilities",          "electroencephalographically",
                                     std::string(70, 'a') + "tion" + std::string(10, 'b')};
   for (uint32_t i = 0; i < 40000; ++i) {
     std::string word = "con";  // the number i in letters, after a common start
@@ -132,6 +127,23 @@ TEST(Hyphenation, RememberedWordsBreakAsTheTrieDoes) {
   for (int t = 0; t < 4; ++t) threads.emplace_back(check);
   for (std::thread& thread : threads) thread.join();
   check();
+}
+
+// A trie holds 65,536 nodes: a pattern that needs more is abandoned, and
+// those added before it keep their values.
+TEST(Hyphenation, FullTrieAbandonsFurtherPatterns) {
+  HyphenationTrie trie;
+  trie.AddPattern("a1b");
+  size_t added = 1;
+  for (int i = 0; i < 26 * 26 * 26 * 4; ++i) {
+    const std::string letters = {char('a' + i / (26 * 26 * 26) % 26), char('a' + i / (26 * 26) % 26),
+                                 char('a' + i / 26 % 26), char('a' + i % 26)};
+    trie.AddPattern(".x" + letters);
+    ++added;
+  }
+  EXPECT_LT(trie.PatternCount(), added);
+  EXPECT_GT(trie.PatternCount(), 60000u);
+  EXPECT_EQ(Breaks(trie, "zzabzzz"), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
 }
 
 TEST(Hyphenation, LargestValueOfAllMatchingPatternsWins) {

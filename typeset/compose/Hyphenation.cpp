@@ -3,7 +3,6 @@
 #include "typeset/compose/Hyphenation.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -121,7 +120,8 @@ void HyphenationTrie::AddPattern(std::string_view pattern) {
     const int edge = EdgeOf(c);
     if (edge < 0) return;  // abandoned; the nodes made so far stay
     if (nodes_[node].children[edge] == 0) {
-      nodes_[node].children[edge] = int32_t(nodes_.size());
+      if (nodes_.size() > UINT16_MAX) return;  // abandoned too
+      nodes_[node].children[edge] = uint16_t(nodes_.size());
       nodes_.emplace_back();
     }
     node = size_t(nodes_[node].children[edge]);
@@ -130,7 +130,7 @@ void HyphenationTrie::AddPattern(std::string_view pattern) {
   // Only the values above 0 can raise a gap's value.
   nodes_[node].valuesBegin = uint32_t(gapValues_.size());
   for (size_t g = 0; g < values.size(); ++g) {
-    if (values[g] != 0) gapValues_.push_back({uint8_t(g), values[g]});
+    if (values[g] != 0) gapValues_.push_back({uint16_t(g), values[g]});
   }
   nodes_[node].valuesEnd = uint32_t(gapValues_.size());
   ++patternCount_;
@@ -199,32 +199,27 @@ namespace {
 
 // A book repeats its words, so the breaks of the words looked up are kept in
 // one table the threads share. A slot is filled once and never changed: its
-// letters and breaks are written before its tag, which is stored with release
-// order, so a reader that sees the tag sees them. A word longer than a slot
-// holds, or whose neighbourhood in the table is full, is walked each time.
-constexpr size_t kRememberedLetters = 24;
-constexpr int kRememberedSlotBits = 15;
+// tail and breaks are written before its head, which is stored with release
+// order, so a reader that sees the head sees them. A word of more than 12
+// letters, or whose neighbourhood in the table is full, is walked each time.
+constexpr size_t kRememberedLetters = 12;
+constexpr int kRememberedSlotBits = 14;
 constexpr size_t kRememberedSlots = size_t(1) << kRememberedSlotBits;
 constexpr size_t kRememberedProbes = 16;
-constexpr uint32_t kEmptySlot = 0, kSlotBeingFilled = 1;  // any other tag is a word's
+constexpr uint64_t kEmptySlot = 0, kSlotBeingFilled = 1;  // no word's head: its first byte is a letter
 
-using WordKey = std::array<uint64_t, kRememberedLetters / 8>;  // the letters, padded with zero bytes
+// A word's letters padded with zero bytes: 0 to 7 in the head, 8 to 11 in the tail.
+struct WordKey {
+  uint64_t head = 0;
+  uint32_t tail = 0;
+};
 
-struct alignas(32) RememberedWord {  // never across two cache lines
-  std::atomic<uint32_t> tag{kEmptySlot};
+struct alignas(16) RememberedWord {
+  std::atomic<uint64_t> head{kEmptySlot};
+  uint32_t tail = 0;
   uint32_t breaks = 0;  // bit i: a hyphen may follow letter i
-  WordKey letters{};
 };
 constinit RememberedWord gRemembered[kRememberedSlots];
-
-uint64_t HashOf(const WordKey& key) {
-  uint64_t h = 0;
-  for (const uint64_t part : key) {
-    h = (h ^ part) * 0x9E3779B97F4A7C15u;
-    h ^= h >> 32;
-  }
-  return h;
-}
 
 uint32_t WalkBreaks(std::string_view word) {
   uint8_t after[kRememberedLetters];
@@ -235,19 +230,18 @@ uint32_t WalkBreaks(std::string_view word) {
 }
 
 uint32_t BreaksOf(std::string_view word, const WordKey& key) {
-  const uint64_t hash = HashOf(key);
-  const uint32_t tag = std::max(uint32_t(hash), kSlotBeingFilled + 1);
+  const uint64_t hash = (key.head + key.tail) * 0x9E3779B97F4A7C15u;  // the top bits mix all the letters
   size_t slot = size_t(hash >> (64 - kRememberedSlotBits));
   for (size_t probe = 0; probe < kRememberedProbes; ++probe, slot = (slot + 1) % kRememberedSlots) {
     RememberedWord& remembered = gRemembered[slot];
-    uint32_t seen = remembered.tag.load(std::memory_order_acquire);
-    if (seen == tag && remembered.letters == key) return remembered.breaks;
+    uint64_t seen = remembered.head.load(std::memory_order_acquire);
+    if (seen == key.head && remembered.tail == key.tail) return remembered.breaks;
     if (seen == kEmptySlot) {
       const uint32_t breaks = WalkBreaks(word);
-      if (remembered.tag.compare_exchange_strong(seen, kSlotBeingFilled, std::memory_order_relaxed)) {
-        remembered.letters = key;
+      if (remembered.head.compare_exchange_strong(seen, kSlotBeingFilled, std::memory_order_relaxed)) {
+        remembered.tail = key.tail;
         remembered.breaks = breaks;
-        remembered.tag.store(tag, std::memory_order_release);
+        remembered.head.store(key.head, std::memory_order_release);
       }
       return breaks;
     }
@@ -264,9 +258,11 @@ void MarkWordBreaks(std::u16string_view letters, std::span<uint8_t> after) {
     HyphenationPatterns().WordBreaks(word, after);
     return;
   }
-  WordKey key{};
-  char* word = reinterpret_cast<char*>(key.data());
+  char word[kRememberedLetters] = {};
   for (size_t i = 0; i < n; ++i) word[i] = char(letters[i] | 0x20);
+  WordKey key;
+  std::memcpy(&key.head, word, 8);
+  std::memcpy(&key.tail, word + 8, 4);
   for (uint32_t breaks = BreaksOf(std::string_view(word, n), key); breaks != 0; breaks &= breaks - 1) {
     after[size_t(std::countr_zero(breaks))] = 1;
   }

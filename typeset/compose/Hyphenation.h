@@ -19,7 +19,8 @@ class HyphenationTrie {
 
   // Adds one pattern such as ".ach4" or "z4zy": letters, "." at either end,
   // digits giving the value of the gap they stand in. A pattern with any other
-  // character is abandoned where it appears.
+  // character is abandoned where it appears, and so is one that needs more
+  // nodes than the trie holds (65,536).
   void AddPattern(std::string_view pattern);
   // Adds an exception word written with its hyphens ("ta-ble"); a word
   // without hyphens is never hyphenated.
@@ -38,11 +39,12 @@ class HyphenationTrie {
   // A pattern's value other than 0, and the gap it stands in: gap g is
   // before the pattern's letter g.
   struct GapValue {
-    uint8_t gap;
+    uint16_t gap;
     uint8_t value;
   };
-  struct Node {
-    int32_t children[kEdges] = {};  // 0: no child (the root is nobody's child)
+  // One cache line, so a walk reads one line per letter.
+  struct alignas(64) Node {
+    uint16_t children[kEdges] = {};  // 0: no child (the root is nobody's child)
     // The values of the pattern that ends here, in gapValues_; none when equal.
     uint32_t valuesBegin = 0, valuesEnd = 0;
   };
