@@ -4,20 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/TextConvert.h"
 
 namespace typeset {
 namespace {
 
-// The run with a hyphen after every unit whose bit is set.
+std::vector<uint8_t> Breaks(const HyphenationTrie& trie, std::string_view word) {
+  std::vector<uint8_t> after(word.size(), 9);
+  trie.WordBreaks(word, after);
+  return after;
+}
+
+std::vector<uint8_t> RunBreaks(std::u16string_view run) {
+  std::vector<uint8_t> after(run.size(), 0);
+  HyphenateWord(run, after);
+  return after;
+}
+
+// The run with a hyphen after every unit marked.
 std::string Hyphenated(const std::u16string& run) {
-  const std::vector<bool> bits = HyphenateWord(run);
-  EXPECT_EQ(bits.size(), run.size());
+  const std::vector<uint8_t> after = RunBreaks(run);
   std::u16string out;
   for (size_t i = 0; i < run.size(); ++i) {
     out += run[i];
-    if (bits[i]) out += u'-';
+    if (after[i] != 0) out += u'-';
   }
   return platform::Utf16ToUtf8(out);
 }
@@ -71,33 +83,67 @@ TEST(Hyphenation, BitsKeepTheWordEnds) {
                          "characteristically", "electroencephalograph", "establishment", "thereafter",
                          "anything", "philanthropic", "reciprocity", "declination", "retribution"};
   for (const char* word : words) {
-    const std::vector<bool> bits = HyphenationPatterns().WordBreaks(word);
-    const size_t n = bits.size();
-    ASSERT_EQ(n, std::string(word).size());
-    EXPECT_FALSE(bits[0]) << word;
-    for (size_t i = n - 3; i < n; ++i) EXPECT_FALSE(bits[i]) << word << " at " << i;
-    EXPECT_TRUE(std::find(bits.begin(), bits.end(), true) != bits.end()) << word;
+    const std::vector<uint8_t> after = Breaks(HyphenationPatterns(), word);
+    const size_t n = after.size();
+    EXPECT_EQ(after[0], 0) << word;
+    for (size_t i = n - 3; i < n; ++i) EXPECT_EQ(after[i], 0) << word << " at " << i;
+    EXPECT_TRUE(std::find(after.begin(), after.end(), 1) != after.end()) << word;
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint8_t a) { return a <= 1; })) << word;
   }
 }
 
-// Each thread remembers the breaks of the words it has seen: a word asked
-// for again, alone or inside a run, in capitals or not, breaks as the trie
-// breaks it.
+// The breaks of the words looked up are remembered in a table the threads
+// share: a word asked for again, alone or inside a run, in capitals or not,
+// on any thread, breaks as the trie breaks it; so does each of more words
+// than the table holds.
 TEST(Hyphenation, RememberedWordsBreakAsTheTrieDoes) {
-  const std::string words[] = {"hyphenation", "table", "present", "associates", "incomprehensibilities",
-                               "electroencephalographically", std::string(70, 'a') + "tion" + std::string(10, 'b')};
-  for (const std::string& word : words) {
-    const std::vector<bool> expected = HyphenationPatterns().WordBreaks(word);
-    const std::u16string lower = platform::Utf8ToUtf16(word);
-    std::u16string capital = lower;
-    capital[0] = char16_t(capital[0] - u'a' + u'A');
-    for (int round = 0; round < 2; ++round) {
-      EXPECT_EQ(HyphenateWord(lower), expected) << word << " round " << round;
-      EXPECT_EQ(HyphenateWord(capital), expected) << word << " round " << round;
-      const std::vector<bool> inRun = HyphenateWord(u"(" + lower + u"),");
-      EXPECT_EQ(std::vector<bool>(inRun.begin() + 1, inRun.end() - 2), expected) << word << " round " << round;
-    }
+  // Words around the longest a slot holds (12 letters), and a great many.
+  std::vector<std::string> words = {"hyphenation",   "table",         "present",
+                                    "associates",    "consequences",  "extraordinary",
+                                    "incomprehensibilities",          "electroencephalographically",
+                                    std::string(70, 'a') + "tion" + std::string(10, 'b')};
+  for (uint32_t i = 0; i < 40000; ++i) {
+    std::string word = "con";  // the number i in letters, after a common start
+    for (uint32_t rest = i; rest != 0; rest /= 26) word += char('a' + rest % 26);
+    words.push_back(word + "ation");
   }
+  const HyphenationTrie& trie = HyphenationPatterns();
+  const auto check = [&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& word : words) {
+        const std::vector<uint8_t> expected = Breaks(trie, word);
+        const std::u16string lower = platform::Utf8ToUtf16(word);
+        std::u16string capital = lower;
+        capital[0] = char16_t(capital[0] - u'a' + u'A');
+        EXPECT_EQ(RunBreaks(lower), expected) << word << " round " << round;
+        EXPECT_EQ(RunBreaks(capital), expected) << word << " round " << round;
+        const std::vector<uint8_t> inRun = RunBreaks(u"(" + lower + u"),");
+        EXPECT_EQ(std::vector<uint8_t>(inRun.begin() + 1, inRun.end() - 2), expected) << word << " round " << round;
+      }
+    }
+  };
+  // Four threads look the same words up at once, then one looks them up again.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(check);
+  for (std::thread& thread : threads) thread.join();
+  check();
+}
+
+// A trie holds 65,536 nodes: a pattern that needs more is abandoned, and
+// those added before it keep their values.
+TEST(Hyphenation, FullTrieAbandonsFurtherPatterns) {
+  HyphenationTrie trie;
+  trie.AddPattern("a1b");
+  size_t added = 1;
+  for (int i = 0; i < 26 * 26 * 26 * 4; ++i) {
+    const std::string letters = {char('a' + i / (26 * 26 * 26) % 26), char('a' + i / (26 * 26) % 26),
+                                 char('a' + i / 26 % 26), char('a' + i % 26)};
+    trie.AddPattern(".x" + letters);
+    ++added;
+  }
+  EXPECT_LT(trie.PatternCount(), added);
+  EXPECT_GT(trie.PatternCount(), 60000u);
+  EXPECT_EQ(Breaks(trie, "zzabzzz"), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
 }
 
 TEST(Hyphenation, LargestValueOfAllMatchingPatternsWins) {
@@ -107,9 +153,9 @@ TEST(Hyphenation, LargestValueOfAllMatchingPatternsWins) {
   trie.AddPattern("x%y");  // abandoned at the bad character
   EXPECT_EQ(trie.PatternCount(), 2u);
   // Odd allows, even forbids; where both match the 2 wins.
-  EXPECT_EQ(trie.WordBreaks("zzabdzz"), (std::vector<bool>{false, false, true, false, false, false, false}));
-  EXPECT_EQ(trie.WordBreaks("zzabczz"), std::vector<bool>(7, false));
-  EXPECT_EQ(trie.WordBreaks("zabd"), std::vector<bool>(4, false));  // under five letters
+  EXPECT_EQ(Breaks(trie, "zzabdzz"), (std::vector<uint8_t>{0, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(Breaks(trie, "zzabczz"), std::vector<uint8_t>(7, 0));
+  EXPECT_EQ(Breaks(trie, "zabd"), std::vector<uint8_t>(4, 0));  // under five letters
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ struct Shaped {
 };
 
 Shaped Shape(const std::vector<TextRun>& runs, const ComposeOptions& options = {},
-             const std::vector<std::vector<bool>>* bits = nullptr,
+             const std::vector<uint8_t>* hyphenAfterUnit = nullptr,
              std::shared_ptr<const FontSet> fonts = test::SerifFontSet()) {
   ShapingCache cache;
-  Shaper shaper(*fonts, cache, runs, options, bits);
+  Shaper shaper(*fonts, cache, runs, options, hyphenAfterUnit);
   shaper.Run();
   return {shaper.items,        shaper.glyphs,           shaper.hyphenAfter,
           shaper.missingCount, shaper.missingCodePoints, shaper.maxFontSize,
@@ -156,8 +156,8 @@ TEST(Shaper, RunsOfOneFaceAndSizeShapeTogetherAndKeepTheirRuns) {
 
 TEST(Shaper, HyphenationBitsFollowTheirClusters) {
   const std::vector<TextRun> runs{{u"xx", 0, 12, 0, 0}, {u"abcd", 0, 12, 0, 0}};
-  const std::vector<std::vector<bool>> bits{{false, false}, {false, true, false, false}};
-  const Shaped s = Shape(runs, {}, &bits);
+  const std::vector<uint8_t> hyphenAfterUnit{0, 0, 0, 1, 0, 0};
+  const Shaped s = Shape(runs, {}, &hyphenAfterUnit);
   EXPECT_EQ(s.hyphenAfter, (std::vector<bool>{false, false, false, true, false, false}));
 }
 

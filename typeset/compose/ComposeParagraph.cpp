@@ -217,20 +217,24 @@ uint64_t WordIndexOfRuns(const std::vector<TextRun>& runs, std::vector<uint64_t>
 
 ComposedParagraph ComposeParagraph(const FontSet& fontSet, ShapingCache& shapingCache,
                                    const std::vector<TextRun>& runs, const ComposeOptions& options) {
-  std::vector<std::vector<bool>> hyphenBits;
+  std::vector<uint8_t> hyphenAfterUnit;
   const bool hyphenate = options.hyphenate && !options.greedyBreaking;
   if (hyphenate) {
-    hyphenBits.reserve(runs.size());
-    // A run shorter than the shortest hyphenated word (five letters) gets
-    // no bits, which the shaper reads as no hyphenation point; most runs
-    // are spaces and short words. Code is never hyphenated: an added hyphen
-    // would change what the reader types.
+    size_t units = 0;
+    for (const TextRun& run : runs) units += run.text.size();
+    hyphenAfterUnit.assign(units, 0);
+    // A run shorter than the shortest hyphenated word (five letters) has no
+    // hyphenation point; most runs are spaces and short words. Code is never
+    // hyphenated: an added hyphen would change what the reader types.
+    size_t at = 0;
     for (const TextRun& run : runs) {
-      if (run.text.size() < 5 || run.faceSlot == kMonospace) hyphenBits.emplace_back();
-      else hyphenBits.push_back(HyphenateWord(run.text));
+      if (run.text.size() >= 5 && run.faceSlot != kMonospace) {
+        HyphenateWord(run.text, std::span(hyphenAfterUnit).subspan(at, run.text.size()));
+      }
+      at += run.text.size();
     }
   }
-  Shaper shaper(fontSet, shapingCache, runs, options, hyphenate ? &hyphenBits : nullptr);
+  Shaper shaper(fontSet, shapingCache, runs, options, hyphenate ? &hyphenAfterUnit : nullptr);
   shaper.Run();
   if (options.leadInWords != 0) MarkLeadInBreak(runs, options.leadInWords, shaper);
 

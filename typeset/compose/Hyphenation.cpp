@@ -3,6 +3,9 @@
 #include "typeset/compose/Hyphenation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -64,7 +67,7 @@ constexpr const char* kExceptions[] = {
     "present",     "presents",     "project",        "projects",     "reci-procity",
     "re-cog-ni-zance", "ref-or-ma-tion", "ret-ri-bu-tion", "ta-ble"};
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiLetter(char16_t c) { return unsigned((c | 0x20) - u'a') < 26; }
 
 // Letters that make up words: ASCII letters and units from U+00C0 on, except
 // the multiplication and division signs and U+2000 to U+2BFF (punctuation,
@@ -74,17 +77,12 @@ bool IsWordLetter(char16_t c) {
   return c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x2BFF);
 }
 
-// A run that holds any of these is not hyphenated at all.
-bool LeavesRunWhole(std::u16string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c > u'_' && c != 0xAD) continue;  // all tested below are at most '_', but for the soft hyphen
-    if (c == 0xAD || c == u'/' || c == u'@' || c == u'\\' || c == u'_' || (c >= u'0' && c <= u'9')) return true;
-    if (c == u'.' && i > 0 && i + 1 < text.size() && IsWordLetter(text[i - 1]) && IsWordLetter(text[i + 1])) {
-      return true;
-    }
-  }
-  return false;
+// A run holding the non-letter at `i` is not hyphenated at all: a soft
+// hyphen, a digit, '/', '@', '\', '_' or a full stop between letters.
+bool LeavesRunWhole(std::u16string_view text, size_t i) {
+  const char16_t c = text[i];
+  if (c == 0xAD || c == u'/' || c == u'@' || c == u'\\' || c == u'_' || (c >= u'0' && c <= u'9')) return true;
+  return c == u'.' && i > 0 && i + 1 < text.size() && IsWordLetter(text[i - 1]) && IsWordLetter(text[i + 1]);
 }
 
 HyphenationTrie BuildHyphenationPatterns() {
@@ -110,7 +108,9 @@ int HyphenationTrie::EdgeOf(char c) {
 }
 
 void HyphenationTrie::AddPattern(std::string_view pattern) {
-  std::vector<uint8_t> values{0};
+  std::vector<uint8_t> values;
+  values.reserve(pattern.size() + 1);
+  values.push_back(0);
   size_t node = 0;
   for (const char c : pattern) {
     if (c >= '0' && c <= '9') {
@@ -120,70 +120,74 @@ void HyphenationTrie::AddPattern(std::string_view pattern) {
     const int edge = EdgeOf(c);
     if (edge < 0) return;  // abandoned; the nodes made so far stay
     if (nodes_[node].children[edge] == 0) {
-      nodes_[node].children[edge] = int32_t(nodes_.size());
+      if (nodes_.size() > UINT16_MAX) return;  // abandoned too
+      nodes_[node].children[edge] = uint16_t(nodes_.size());
       nodes_.emplace_back();
     }
     node = size_t(nodes_[node].children[edge]);
     values.push_back(0);
   }
-  nodes_[node].pattern = int32_t(patterns_.size());
-  patterns_.push_back(std::move(values));
+  // Only the values above 0 can raise a gap's value.
+  nodes_[node].valuesBegin = uint32_t(gapValues_.size());
+  for (size_t g = 0; g < values.size(); ++g) {
+    if (values[g] != 0) gapValues_.push_back({uint16_t(g), values[g]});
+  }
+  nodes_[node].valuesEnd = uint32_t(gapValues_.size());
+  ++patternCount_;
 }
 
 void HyphenationTrie::AddException(std::string_view word) {
   std::string key;
-  std::vector<bool> bits;
+  std::vector<uint8_t> after;
   for (const char c : word) {
     if (c == '-') {
-      if (!key.empty()) bits[key.size() - 1] = true;
+      if (!key.empty()) after[key.size() - 1] = 1;
       continue;
     }
     key.push_back(c);
-    bits.push_back(false);
+    after.push_back(0);
   }
-  exceptions_[key] = std::move(bits);
+  exceptions_[key] = std::move(after);
 }
 
-std::vector<bool> HyphenationTrie::WordBreaks(std::string_view word) const {
+void HyphenationTrie::WordBreaks(std::string_view word, std::span<uint8_t> after) const {
   const size_t n = word.size();
-  std::vector<bool> bits(n, false);
-  if (n < 5) return bits;
-  if (auto it = exceptions_.find(std::string(word)); it != exceptions_.end()) return it->second;
-
-  // The word between boundary marks; values[g] is the gap before d[g].
-  char d[64];
-  std::string dotted;
-  char* dw = d;
-  if (n + 2 > sizeof d) {
-    dotted.resize(n + 2);
-    dw = dotted.data();
+  std::fill(after.begin(), after.end(), uint8_t(0));
+  if (n < 5) return;
+  if (auto it = exceptions_.find(std::string(word)); it != exceptions_.end()) {
+    std::copy(it->second.begin(), it->second.end(), after.begin());
+    return;
   }
-  dw[0] = '.';
-  std::copy(word.begin(), word.end(), dw + 1);
-  dw[n + 1] = '.';
+
+  // The word's edges between boundary marks, -1 for a character outside the
+  // trie; values[g] is the gap before edge g.
+  int8_t shortEdges[66];
   uint8_t shortValues[67] = {};
+  std::vector<int8_t> longEdges;
   std::vector<uint8_t> longValues;
+  int8_t* edges = shortEdges;
   uint8_t* values = shortValues;
   if (n + 3 > sizeof shortValues) {
+    longEdges.resize(n + 2);
     longValues.assign(n + 3, 0);
+    edges = longEdges.data();
     values = longValues.data();
   }
+  edges[0] = edges[n + 1] = int8_t(EdgeOf('.'));
+  for (size_t i = 0; i < n; ++i) edges[i + 1] = int8_t(EdgeOf(word[i]));
   for (size_t j = 0; j < n + 2; ++j) {
     size_t node = 0;
-    for (size_t i = j; i < n + 2; ++i) {
-      const int edge = EdgeOf(dw[i]);
-      if (edge < 0) break;
-      const int32_t child = nodes_[node].children[edge];
+    for (size_t i = j; i < n + 2 && edges[i] >= 0; ++i) {
+      const int32_t child = nodes_[node].children[edges[i]];
       if (child == 0) break;
       node = size_t(child);
-      if (const int32_t p = nodes_[node].pattern; p >= 0) {
-        const auto& pattern = patterns_[size_t(p)];
-        for (size_t k = 0; k < pattern.size(); ++k) values[j + k] = std::max(values[j + k], pattern[k]);
+      for (uint32_t v = nodes_[node].valuesBegin; v < nodes_[node].valuesEnd; ++v) {
+        uint8_t& gap = values[j + gapValues_[v].gap];
+        gap = std::max(gap, gapValues_[v].value);
       }
     }
   }
-  for (size_t i = 1; i + 4 <= n; ++i) bits[i] = values[i + 2] % 2 == 1;
-  return bits;
+  for (size_t i = 1; i + 4 <= n; ++i) after[i] = values[i + 2] % 2;
 }
 
 const HyphenationTrie& HyphenationPatterns() {
@@ -193,49 +197,102 @@ const HyphenationTrie& HyphenationPatterns() {
 
 namespace {
 
-// A book repeats its words: each thread remembers where the words it has
-// looked up break (the letters a hyphen may follow), up to a bound past which
-// it starts afresh.
-const std::vector<uint32_t>& BreaksOf(const HyphenationTrie& trie, const std::string& word) {
-  constexpr size_t kRememberedWords = 1 << 16;
-  thread_local std::unordered_map<std::string, std::vector<uint32_t>> remembered;
-  if (auto it = remembered.find(word); it != remembered.end()) return it->second;
-  if (remembered.size() >= kRememberedWords) remembered.clear();
-  const std::vector<bool> bits = trie.WordBreaks(word);
-  std::vector<uint32_t> breaks;
-  for (size_t i = 0; i < bits.size(); ++i) {
-    if (bits[i]) breaks.push_back(uint32_t(i));
+// A book repeats its words, so the breaks of the words looked up are kept in
+// one table the threads share. A slot is filled once and never changed: its
+// tail and breaks are written before its head, which is stored with release
+// order, so a reader that sees the head sees them. A word of more than 12
+// letters, or whose neighbourhood in the table is full, is walked each time.
+constexpr size_t kRememberedLetters = 12;
+constexpr int kRememberedSlotBits = 14;
+constexpr size_t kRememberedSlots = size_t(1) << kRememberedSlotBits;
+constexpr size_t kRememberedProbes = 16;
+constexpr uint64_t kEmptySlot = 0, kSlotBeingFilled = 1;  // no word's head: its first byte is a letter
+
+// A word's letters padded with zero bytes: 0 to 7 in the head, 8 to 11 in the tail.
+struct WordKey {
+  uint64_t head = 0;
+  uint32_t tail = 0;
+};
+
+struct alignas(16) RememberedWord {
+  std::atomic<uint64_t> head{kEmptySlot};
+  uint32_t tail = 0;
+  uint32_t breaks = 0;  // bit i: a hyphen may follow letter i
+};
+constinit RememberedWord gRemembered[kRememberedSlots];
+
+uint32_t WalkBreaks(std::string_view word) {
+  uint8_t after[kRememberedLetters];
+  HyphenationPatterns().WordBreaks(word, std::span(after, word.size()));
+  uint32_t breaks = 0;
+  for (size_t i = 0; i < word.size(); ++i) breaks |= uint32_t(after[i]) << i;
+  return breaks;
+}
+
+uint32_t BreaksOf(std::string_view word, const WordKey& key) {
+  const uint64_t hash = (key.head + key.tail) * 0x9E3779B97F4A7C15u;  // the top bits mix all the letters
+  size_t slot = size_t(hash >> (64 - kRememberedSlotBits));
+  for (size_t probe = 0; probe < kRememberedProbes; ++probe, slot = (slot + 1) % kRememberedSlots) {
+    RememberedWord& remembered = gRemembered[slot];
+    uint64_t seen = remembered.head.load(std::memory_order_acquire);
+    if (seen == key.head && remembered.tail == key.tail) return remembered.breaks;
+    if (seen == kEmptySlot) {
+      const uint32_t breaks = WalkBreaks(word);
+      if (remembered.head.compare_exchange_strong(seen, kSlotBeingFilled, std::memory_order_relaxed)) {
+        remembered.tail = key.tail;
+        remembered.breaks = breaks;
+        remembered.head.store(key.head, std::memory_order_release);
+      }
+      return breaks;
+    }
   }
-  return remembered.emplace(word, std::move(breaks)).first->second;
+  return WalkBreaks(word);
+}
+
+// Marks where a hyphen may follow the letters of a word of ASCII letters.
+void MarkWordBreaks(std::u16string_view letters, std::span<uint8_t> after) {
+  const size_t n = letters.size();
+  if (n > kRememberedLetters) {
+    std::string word(n, '\0');
+    for (size_t i = 0; i < n; ++i) word[i] = char(letters[i] | 0x20);  // ASCII letters to lower case
+    HyphenationPatterns().WordBreaks(word, after);
+    return;
+  }
+  char word[kRememberedLetters] = {};
+  for (size_t i = 0; i < n; ++i) word[i] = char(letters[i] | 0x20);
+  WordKey key;
+  std::memcpy(&key.head, word, 8);
+  std::memcpy(&key.tail, word + 8, 4);
+  for (uint32_t breaks = BreaksOf(std::string_view(word, n), key); breaks != 0; breaks &= breaks - 1) {
+    after[size_t(std::countr_zero(breaks))] = 1;
+  }
 }
 
 }  // namespace
 
-std::vector<bool> HyphenateWord(std::u16string_view text) {
-  std::vector<bool> bits(text.size(), false);
-  if (LeavesRunWhole(text)) return bits;
-  const HyphenationTrie& trie = HyphenationPatterns();
-  std::string word;
+void HyphenateWord(std::u16string_view text, std::span<uint8_t> after) {
+  // Each word is marked when found; a run found to be left whole then drops
+  // the marks made before.
   for (size_t start = 0; start < text.size();) {
     if (!IsWordLetter(text[start])) {
+      if (LeavesRunWhole(text, start)) {
+        std::fill(after.begin(), after.end(), uint8_t(0));
+        return;
+      }
       ++start;
       continue;
     }
     size_t end = start;
-    bool ascii = true, lower = false;
-    while (end < text.size() && IsWordLetter(text[end])) {
-      ascii = ascii && IsAsciiLetter(text[end]);
-      lower = lower || (text[end] >= u'a' && text[end] <= u'z');
-      ++end;
-    }
-    if (ascii && lower && end - start >= 5) {
-      word.resize(end - start);
-      for (size_t i = start; i < end; ++i) word[i - start] = char(text[i] | 0x20);  // ASCII letters to lower case
-      for (const uint32_t i : BreaksOf(trie, word)) bits[start + i] = true;
+    while (end < text.size() && IsAsciiLetter(text[end])) ++end;
+    const bool ascii = end == text.size() || !IsWordLetter(text[end]);
+    while (end < text.size() && IsWordLetter(text[end])) ++end;
+    const std::u16string_view letters = text.substr(start, end - start);
+    const auto lowerCase = [](char16_t c) { return c >= u'a'; };
+    if (ascii && letters.size() >= 5 && std::any_of(letters.begin(), letters.end(), lowerCase)) {
+      MarkWordBreaks(letters, after.subspan(start, letters.size()));
     }
     start = end;
   }
-  return bits;
 }
 
 }  // namespace typeset

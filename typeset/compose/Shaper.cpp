@@ -56,8 +56,8 @@ FaceInfo MakeFaceInfo(const FontFace& face) {
 }
 
 Shaper::Shaper(const FontSet& fontSet, ShapingCache& shapingCache, const std::vector<TextRun>& runs,
-               const ComposeOptions& options, const std::vector<std::vector<bool>>* hyphenBits)
-    : fontSet_(fontSet), cache_(shapingCache), runs_(runs), options_(options), hyphenBits_(hyphenBits) {}
+               const ComposeOptions& options, const std::vector<uint8_t>* hyphenAfterUnit)
+    : fontSet_(fontSet), cache_(shapingCache), runs_(runs), options_(options), hyphenAfterUnit_(hyphenAfterUnit) {}
 
 const FaceInfo& Shaper::FaceInfoFor(uint8_t slot) {
   slot = slot < kFontSlotCount ? slot : uint8_t(kBodyRegular);
@@ -81,8 +81,11 @@ void Shaper::Run() {
   clusterEnds_.reserve(kWordRoom);
   stack_.reserve(kWordRoom);
 
+  size_t runStart = 0;  // of the run's units among all the runs'
   for (uint32_t r = 0; r < runs_.size(); ++r) {
     const TextRun& run = runs_[r];
+    const uint8_t* hyphenAfterUnit = hyphenAfterUnit_ ? hyphenAfterUnit_->data() + runStart : nullptr;
+    runStart += run.text.size();
     const uint8_t slot = fontSet_.ResolveSlot(run.faceSlot);
     if (!slotRowFilled_[slot]) {
       slotTable_[slot].fill(kUnknownSlot);
@@ -118,7 +121,7 @@ void Shaper::Run() {
       }
       if (segments_.empty() || segments_.back().runIndex != r ||
           at != segments_.back().runOffset + segments_.back().length) {
-        segments_.push_back({r, pending_.size(), at, 0, run.tracking * size, HyphenBitsOf(r)});
+        segments_.push_back({r, pending_.size(), at, 0, run.tracking * size, hyphenAfterUnit});
       }
       pending_.append(text.data() + at, end - at);
       segments_.back().length += end - at;
@@ -128,11 +131,6 @@ void Shaper::Run() {
   FlushPending();
   hyphenAfter.assign(items.size(), false);
   for (const size_t i : hyphenPoints_) hyphenAfter[i] = true;
-}
-
-const std::vector<bool>* Shaper::HyphenBitsOf(uint32_t runIndex) const {
-  if (!hyphenBits_ || runIndex >= hyphenBits_->size() || (*hyphenBits_)[runIndex].empty()) return nullptr;
-  return &(*hyphenBits_)[runIndex];
 }
 
 uint8_t Shaper::ResolveFaceSlot(uint8_t slot, uint32_t codePoint) {
@@ -265,7 +263,7 @@ void Shaper::FlushPending() {
     if (clusterEnd > 0) {
       const PendingSegment& last = segmentAt(clusterEnd - 1);
       const size_t p = clusterEnd - 1 - last.pendingStart + last.runOffset;
-      if (last.hyphenBits && p < last.hyphenBits->size() && (*last.hyphenBits)[p]) hyphenPoints_.push_back(first + i);
+      if (last.hyphenAfterUnit && last.hyphenAfterUnit[p]) hyphenPoints_.push_back(first + i);
     }
     items.emplace_back(c, advance, spaceWidth, size, hyphenWidth, false);
     glyphs.emplace_back(g.glyph, slot, size, g.offsetX * k, g.offsetY * k, segment.runIndex, false, letterSpacing,

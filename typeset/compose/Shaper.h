@@ -63,10 +63,11 @@ FaceInfo MakeFaceInfo(const FontFace& face);
 // glyph 0 and listed. Never fails.
 class Shaper {
  public:
-  // `hyphenBits` is one bit list per run (bit i: a hyphen may follow unit i),
-  // or null. Everything passed in must outlive the shaper.
+  // `hyphenAfterUnit` holds one entry per UTF-16 unit of the runs, run after
+  // run (not 0: a hyphen may follow the unit), or is null. Everything passed
+  // in must outlive the shaper.
   Shaper(const FontSet& fontSet, ShapingCache& shapingCache, const std::vector<TextRun>& runs,
-         const ComposeOptions& options, const std::vector<std::vector<bool>>* hyphenBits);
+         const ComposeOptions& options, const std::vector<uint8_t>* hyphenAfterUnit);
 
   void Run();
 
@@ -92,8 +93,8 @@ class Shaper {
     size_t pendingStart = 0;
     size_t runOffset = 0;
     size_t length = 0;
-    double tracking = 0;                            // the run's, in points at its size
-    const std::vector<bool>* hyphenBits = nullptr;  // null when the run has none
+    double tracking = 0;                       // the run's, in points at its size
+    const uint8_t* hyphenAfterUnit = nullptr;  // the run's entries; null without hyphenation
   };
 
   // The face slot of a character of a run in `slot`, from the table when it
@@ -103,7 +104,6 @@ class Shaper {
     return known != kUnknownSlot ? known : ResolveFaceSlot(slot, codePoint);
   }
   uint8_t ResolveFaceSlot(uint8_t slot, uint32_t codePoint);
-  const std::vector<bool>* HyphenBitsOf(uint32_t runIndex) const;
   void AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t runIndex, double extra);
   void FlushPending();
   const PendingSegment& SegmentAt(size_t pendingIndex) const;
@@ -112,7 +112,7 @@ class Shaper {
   ShapingCache& cache_;
   const std::vector<TextRun>& runs_;
   const ComposeOptions& options_;
-  const std::vector<std::vector<bool>>* hyphenBits_;
+  const std::vector<uint8_t>* hyphenAfterUnit_;
 
   std::array<FaceInfo, kFontSlotCount> faceInfo_{};
   std::array<const FontFace*, kFontSlotCount> faces_{};  // beside faceInfo_, filled with it
