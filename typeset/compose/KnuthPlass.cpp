@@ -54,7 +54,17 @@ BreakScratch& Scratch() {
   return scratch;
 }
 
-// The adjustment ratio from the stretch (shortfall > 0) or shrink parts.
+// Whether glyphs get letter-spacing or expansion parts; without them every
+// box and total has only an interword part, the others staying zero.
+bool HasGlyphElasticity(const JustificationParams& params) {
+  return params.justified && (params.trackingMax > params.trackingNormal || params.trackingNormal > params.trackingMin ||
+                              params.expansionMax > params.expansionNormal ||
+                              params.expansionNormal > params.expansionMin);
+}
+
+// The adjustment ratio from the stretch (shortfall > 0) or shrink parts; the
+// first `kParts` are looked at, the others must be zero.
+template <int kParts = 3>
 double RatioOf(double shortfall, const std::array<double, 3>& parts, bool* feasible) {
   *feasible = true;
   if (std::abs(shortfall) < 1e-9) return 0;
@@ -64,7 +74,7 @@ double RatioOf(double shortfall, const std::array<double, 3>& parts, bool* feasi
   static constexpr double kWeights[3] = {1.0, 0.75, 1.0};
   double left = std::abs(shortfall);
   double ratio = 0;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < kParts; ++k) {
     if (parts[k] > 1e-9 && left > 1e-9) {
       const double used = std::min(parts[k], left);
       ratio += kWeights[k] * used / parts[k];
@@ -160,8 +170,7 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
   const double expansionStretch = std::max(0.0, params.expansionMax - params.expansionNormal);
   const double expansionShrink = std::max(0.0, params.expansionNormal - params.expansionMin);
   // Usually glyphs have none, and add only their width to the totals.
-  const bool elastic = params.justified && (trackingStretch > 0 || trackingShrink > 0 || expansionStretch > 0 ||
-                                            expansionShrink > 0);
+  const bool elastic = HasGlyphElasticity(params);
   for (size_t b = 0; b < n; ++b) {
     const ShapedItem& item = shaped[b];
     if (item.breakBefore && b > 0) {
@@ -231,9 +240,11 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
           sum.stretch[k] += glyphStretch[k];
           sum.shrink[k] += glyphShrink[k];
         }
+        least += glyph.advance - (glyphShrink[0] + glyphShrink[1] + glyphShrink[2]);
+      } else {
+        least += glyph.advance;  // no shrink to take off
       }
       sum.width += glyph.advance;
-      least += glyph.advance - (glyphShrink[0] + glyphShrink[1] + glyphShrink[2]);
       if (b + 1 >= n) break;
       const ShapedItem& next = shaped[b + 1];
       if (next.breakBefore || !IsBoxCharacter(next.codePoint) || penaltyAfter(b)) break;
@@ -371,6 +382,8 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   // Glyphs have letter-spacing only when justified with a range of tracking.
   const bool letterSpaced =
       params.justified && (params.trackingMax > params.trackingNormal || params.trackingNormal > params.trackingMin);
+  // Else only the interword parts need subtracting and weighing.
+  const bool glyphElastic = HasGlyphElasticity(params);
   int64_t lastBox = -1;  // the latest box before item d
   for (size_t d = 0; d < m; ++d) {
     const LineBreakItem& item = items[d];
@@ -408,13 +421,20 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
       const bool stretching = shortfall > 0;
       const std::array<double, 3>& upTo = stretching ? item.totalStretch : item.totalShrink;
       const std::array<double, 3>& from = stretching ? node.totalStretch : node.totalShrink;
-      std::array<double, 3> parts = {upTo[0] - from[0], upTo[1] - from[1], upTo[2] - from[2]};
-      if (giveBack &&
-          (lastBox > int64_t(node.position) || (lastBox == 0 && node.position == 0 && items[0].glyphs > 1))) {
-        parts[1] = std::max(0.0, parts[1] - (stretching ? backStretch : backShrink));
-      }
+      std::array<double, 3> parts = {upTo[0] - from[0], 0, 0};
       bool feasible = true;
-      double r = RatioOf(shortfall, parts, &feasible);
+      double r;
+      if (glyphElastic) {
+        parts[1] = upTo[1] - from[1];
+        parts[2] = upTo[2] - from[2];
+        if (giveBack &&
+            (lastBox > int64_t(node.position) || (lastBox == 0 && node.position == 0 && items[0].glyphs > 1))) {
+          parts[1] = std::max(0.0, parts[1] - (stretching ? backStretch : backShrink));
+        }
+        r = RatioOf(shortfall, parts, &feasible);
+      } else {
+        r = RatioOf<1>(shortfall, parts, &feasible);
+      }
       if (item.emergency && params.justified && r > 0) r = shortfall / w;
 
       if (feasible && !forced) {

@@ -128,35 +128,38 @@ void DistributeJustification(const ShapedItem* items, size_t count, const std::v
                              const JustificationParams& params, std::vector<double>& extra,
                              std::vector<double>& scale) {
   const bool shrinking = amount < 0;
-  std::vector<double> spaceCapacity(spaces.size(), 0);
-  double S = 0;
-  for (size_t k = 0; k < spaces.size(); ++k) {
+  // Only word spaces (U+0020) stretch and shrink; computed again where used
+  // rather than stored.
+  const double spaceRange =
+      std::max(0.0, shrinking ? params.spaceNormal - params.spaceMin : params.spaceMax - params.spaceNormal);
+  const auto spaceCapacity = [&](size_t k) {
     const ShapedItem& item = items[spaces[k]];
-    if (item.codePoint == 0x20) {
-      const double range = shrinking ? params.spaceNormal - params.spaceMin : params.spaceMax - params.spaceNormal;
-      spaceCapacity[k] = std::max(0.0, range) * item.spaceWidth;
-    }
-    S += spaceCapacity[k];
-  }
+    return item.codePoint == 0x20 ? spaceRange * item.spaceWidth : 0.0;
+  };
+  double S = 0;
+  for (size_t k = 0; k < spaces.size(); ++k) S += spaceCapacity(k);
 
   const auto visible = [&](size_t i) { return !IsBreakingSpace(items[i].codePoint) && items[i].advance > 0; };
-  size_t lastVisible = 0;
-  for (size_t i = count; i-- > 0;) {
-    if (visible(i)) {
-      lastVisible = i;
-      break;
-    }
-  }
   const double trackingRange =
       std::max(0.0, shrinking ? params.trackingNormal - params.trackingMin : params.trackingMax - params.trackingNormal);
   const double expansionRange = shrinking ? std::max(0.0, params.expansionNormal - params.expansionMin)
                                           : std::max(0.0, params.expansionMax - params.expansionNormal);
   const double expansionBase = std::max(0.01, params.expansionNormal);
   double T = 0, E = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!visible(i)) continue;
-    if (i < lastVisible) T += trackingRange * items[i].spaceWidth;
-    E += expansionRange * items[i].advance / expansionBase;
+  size_t lastVisible = 0;
+  // Without either range both sums stay zero: no need to visit the glyphs.
+  if (trackingRange > 0 || expansionRange > 0) {
+    for (size_t i = count; i-- > 0;) {
+      if (visible(i)) {
+        lastVisible = i;
+        break;
+      }
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (!visible(i)) continue;
+      if (i < lastVisible) T += trackingRange * items[i].spaceWidth;
+      E += expansionRange * items[i].advance / expansionBase;
+    }
   }
 
   const double a = std::abs(amount);
@@ -168,7 +171,7 @@ void DistributeJustification(const ShapedItem* items, size_t count, const std::v
   const double even = shrinking || spaces.empty() ? 0.0 : (rest - u3) / double(spaces.size());
 
   for (size_t k = 0; k < spaces.size(); ++k) {
-    extra[spaces[k]] += sign * (S > 1e-9 ? u1 * spaceCapacity[k] / S : 0.0) + even;
+    extra[spaces[k]] += sign * (S > 1e-9 ? u1 * spaceCapacity(k) / S : 0.0) + even;
   }
   if (T > 1e-9 && u2 > 0) {
     for (size_t i = 0; i < count; ++i) {
