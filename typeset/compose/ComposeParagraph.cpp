@@ -60,13 +60,13 @@ class LineSetter {
     // The line's glyph records, then the added hyphen's.
     const ItemGlyph* records = shaper_.glyphs.data() + s;
     const size_t own = e - s;
-    if (range.hyphenated && !items_.empty()) AppendHyphen(records[own - 1]);
-    const auto record = [&](size_t j) -> const ItemGlyph& { return j < own ? records[j] : hyphen_; };
+    const bool addsHyphen = range.hyphenated && !items_.empty();
+    if (addsHyphen) AppendHyphen(records[own - 1]);
 
     // The last character of a line gets no letter-spacing.
     for (size_t j = items_.size(); j-- > 0;) {
       if (items_[j].codePoint == 0xAD) continue;
-      items_[j].advance -= record(j).letterSpacing;
+      items_[j].advance -= j < own ? records[j].letterSpacing : hyphen_.letterSpacing;
       break;
     }
 
@@ -115,67 +115,71 @@ class LineSetter {
     }
     line.justified = justify;
 
-    double ratioSum = 0;
-    size_t ratioCount = 0;
     line.firstGlyph = out_.glyphs.size();
-    double pen = line.x - leftHang + offset;
+    segments_.clear();
+    pen_ = line.x - leftHang + offset;
+    ratioSum_ = 0;
+    ratioCount_ = 0;
     const double* scales = scale_.data();
     const double* extras = extra_.data();
-    for (size_t j = 0; j < count; ++j) {
-      const ShapedItem& item = items[j];
-      const ItemGlyph& glyph = record(j);
-      const double scale = scales[j];
-      const double advance = scale * item.advance + extras[j];
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD,
-                               range.hyphenated && j + 1 == count, false, glyph.fontSize, pen, advance,
-                               glyph.offsetX * scale, glyph.offsetY, scale, glyph.runIndex, item.codePoint,
-                               glyph.textStart, glyph.textLength);
-      if (item.codePoint == 0x20 && item.spaceWidth > 0) {
-        ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
-        ++ratioCount;
-      }
-      pen += advance;
-    }
-    line.endX = pen;
-    line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
+    for (size_t j = 0; j < own; ++j) Place(items[j], records[j], scales[j], extras[j], false, u);
+    if (addsHyphen) Place(items[own], hyphen_, scales[own], extras[own], true, u);
+    line.endX = pen_;
+    line.spaceRatio = ratioCount_ ? ratioSum_ / double(ratioCount_) : 1.0;
 
     for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
       const ShapedItem& item = shaper_.items[i];
       const ItemGlyph& glyph = shaper_.glyphs[i];
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, glyph.fontSize, pen,
-                               item.advance, 0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart,
-                               glyph.textLength);
-      pen += item.advance;
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen_, item.advance,
+                               0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+      ExtendSegments(glyph.runIndex, true, u);
+      pen_ += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
-    AddSegments(line, u);
+    FinishSegments(line, u);
     out_.lines.push_back(std::move(line));
   }
 
  private:
   void AppendHyphen(const ItemGlyph& last) {
+    const double fontSize = items_.back().fontSize;
     const FaceInfo& info = shaper_.FaceInfoFor(last.faceSlot);
-    const double k = last.fontSize / info.unitsPerEm;
+    const double k = fontSize / info.unitsPerEm;
     const double advance = info.hyphenAdvance * k;
-    items_.push_back({0x2D, advance, info.spaceAdvance * k, last.fontSize, advance, false});
-    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, last.fontSize, 0, 0, last.runIndex, false, 0, hyphenText_, 1};
+    items_.push_back({0x2D, advance, info.spaceAdvance * k, fontSize, advance, false});
+    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, false, last.runIndex, 0, 0, 0, hyphenText_, 1};
   }
 
-  // The line's run segments, found in one pass and stored at their exact
-  // count.
-  void AddSegments(ComposedLine& line, size_t u) {
-    segments_.clear();
-    for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi) {
-      const ComposedGlyph& glyph = out_.glyphs[gi];
-      if (segments_.empty() || segments_.back().runIndex != glyph.runIndex) {
-        const int64_t previous = glyph.runIndex < lastLine_.size() ? lastLine_[glyph.runIndex] : -1;
-        segments_.push_back({glyph.runIndex, glyph.x, 0, gi, gi, previous >= 0 && previous < int64_t(u),
-                             glyph.isSpace});
-      }
-      LineRunSegment& segment = segments_.back();
-      segment.endGlyph = gi + 1;
-      segment.allSpace = segment.allSpace && glyph.isSpace;
+  // Places one item of the line at the pen, justified.
+  void Place(const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra, bool endsHyphenatedLine,
+             size_t u) {
+    const double advance = scale * item.advance + extra;
+    out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine,
+                             false, item.fontSize, pen_, advance, glyph.offsetX * scale, glyph.offsetY, scale,
+                             glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+    ExtendSegments(glyph.runIndex, glyph.isSpace, u);
+    if (item.codePoint == 0x20 && item.spaceWidth > 0) {
+      ratioSum_ += (advance - glyph.letterSpacing) / item.spaceWidth;
+      ++ratioCount_;
     }
+    pen_ += advance;
+  }
+
+  // Takes the glyph just added at the pen into the line's run segments.
+  void ExtendSegments(uint32_t runIndex, bool isSpace, size_t u) {
+    const uint64_t gi = out_.glyphs.size() - 1;
+    if (segments_.empty() || segments_.back().runIndex != runIndex) {
+      const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
+      segments_.push_back({runIndex, pen_, 0, gi, gi, previous >= 0 && previous < int64_t(u), isSpace});
+    }
+    LineRunSegment& segment = segments_.back();
+    segment.endGlyph = gi + 1;
+    segment.allSpace = segment.allSpace && isSpace;
+  }
+
+  // Gives the line's run segments their widths and stores them at their
+  // exact count.
+  void FinishSegments(ComposedLine& line, size_t u) {
     for (LineRunSegment& segment : segments_) {
       const ComposedGlyph& last = out_.glyphs[segment.endGlyph - 1];
       segment.width = last.x + last.advance - segment.x;
@@ -195,6 +199,9 @@ class LineSetter {
   std::vector<size_t> spaces_;
   std::vector<double> extra_, scale_;
   std::vector<LineRunSegment> segments_;
+  double pen_ = 0;  // of the line being placed
+  double ratioSum_ = 0;
+  size_t ratioCount_ = 0;
 };
 
 }  // namespace
