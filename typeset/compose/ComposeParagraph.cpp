@@ -56,39 +56,41 @@ class LineSetter {
     const size_t s = std::min<size_t>(range.start, n);
     const size_t e = std::max(s, std::min<size_t>(range.end, n));
 
-    items_.assign(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e));
-    // The line's glyph records, then the added hyphen's.
-    const ItemGlyph* records = shaper_.glyphs.data() + s;
+    // The line's items and glyph records, then the added hyphen's. The item
+    // buffer only grows, so a line goes in as one block copy.
     const size_t own = e - s;
-    const bool addsHyphen = range.hyphenated && !items_.empty();
-    if (addsHyphen) AppendHyphen(records[own - 1]);
+    const bool addsHyphen = range.hyphenated && own > 0;
+    const size_t count = own + (addsHyphen ? 1 : 0);
+    if (items_.size() < count) items_.resize(count);
+    ShapedItem* items = items_.data();
+    std::copy(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e), items);
+    const ItemGlyph* records = shaper_.glyphs.data() + s;
+    if (addsHyphen) SetHyphen(items[own - 1].fontSize, records[own - 1], items[own]);
 
     // The last character of a line gets no letter-spacing.
-    for (size_t j = items_.size(); j-- > 0;) {
-      if (items_[j].codePoint == 0xAD) continue;
-      items_[j].advance -= j < own ? records[j].letterSpacing : hyphen_.letterSpacing;
+    for (size_t j = count; j-- > 0;) {
+      if (items[j].codePoint == 0xAD) continue;
+      items[j].advance -= j < own ? records[j].letterSpacing : hyphen_.letterSpacing;
       break;
     }
 
-    const size_t count = items_.size();
     double leftHang = 0, rightHang = 0;
     if (params_.protrusion) {
-      const auto inked = [&](size_t j) { return items_[j].advance > 0 && !IsBreakingSpace(items_[j].codePoint); };
+      const auto inked = [&](size_t j) { return items[j].advance > 0 && !IsBreakingSpace(items[j].codePoint); };
       for (size_t j = 0; j < count; ++j) {
         if (inked(j)) {
-          leftHang = ProtrusionFactors(items_[j].codePoint).first * items_[j].advance;
+          leftHang = ProtrusionFactors(items[j].codePoint).first * items[j].advance;
           break;
         }
       }
       for (size_t j = count; j-- > 0;) {
         if (inked(j)) {
-          rightHang = ProtrusionFactors(items_[j].codePoint).second * items_[j].advance;
+          rightHang = ProtrusionFactors(items[j].codePoint).second * items[j].advance;
           break;
         }
       }
     }
     const double usable = line.width + leftHang + rightHang;
-    const ShapedItem* items = items_.data();
     double natural = 0;
     spaces_.clear();
     for (size_t j = 0; j < count; ++j) {
@@ -106,7 +108,7 @@ class LineSetter {
     double offset = 0;
     if (justify || shrink) {
       if (!spaces_.empty() || (count >= 2 && remaining < 0)) {
-        DistributeJustification(items_.data(), count, spaces_, remaining, params_, extra_, scale_);
+        DistributeJustification(items, count, spaces_, remaining, params_, extra_, scale_);
       }
     } else if (options_.alignment == kAlignCentred) {
       offset = std::max(0.0, remaining / 2);
@@ -116,6 +118,7 @@ class LineSetter {
     line.justified = justify;
 
     line.firstGlyph = out_.glyphs.size();
+    nextGlyph_ = line.firstGlyph;
     segments_.clear();
     pen_ = line.x - leftHang + offset;
     ratioSum_ = 0;
@@ -141,12 +144,12 @@ class LineSetter {
   }
 
  private:
-  void AppendHyphen(const ItemGlyph& last) {
-    const double fontSize = items_.back().fontSize;
+  // The added hyphen after the line's last glyph record, at its size.
+  void SetHyphen(double fontSize, const ItemGlyph& last, ShapedItem& item) {
     const FaceInfo& info = shaper_.FaceInfoFor(last.faceSlot);
     const double k = fontSize / info.unitsPerEm;
     const double advance = info.hyphenAdvance * k;
-    items_.push_back({0x2D, advance, info.spaceAdvance * k, fontSize, advance, false});
+    item = {0x2D, advance, info.spaceAdvance * k, fontSize, advance, false};
     hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, false, last.runIndex, 0, 0, 0, hyphenText_, 1};
   }
 
@@ -167,7 +170,7 @@ class LineSetter {
 
   // Takes the glyph just added at the pen into the line's run segments.
   void ExtendSegments(uint32_t runIndex, bool isSpace, size_t u) {
-    const uint64_t gi = out_.glyphs.size() - 1;
+    const uint64_t gi = nextGlyph_++;
     if (segments_.empty() || segments_.back().runIndex != runIndex) {
       const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
       segments_.push_back({runIndex, pen_, 0, gi, gi, previous >= 0 && previous < int64_t(u), isSpace});
@@ -199,7 +202,9 @@ class LineSetter {
   std::vector<size_t> spaces_;
   std::vector<double> extra_, scale_;
   std::vector<LineRunSegment> segments_;
-  double pen_ = 0;  // of the line being placed
+  // Of the line being placed: the pen and the index of the next glyph record.
+  double pen_ = 0;
+  uint64_t nextGlyph_ = 0;
   double ratioSum_ = 0;
   size_t ratioCount_ = 0;
 };
