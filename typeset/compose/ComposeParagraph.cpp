@@ -117,26 +117,49 @@ class LineSetter {
     }
     line.justified = justify;
 
+    // The glyph records at the pen, and the line's run segments with them.
     line.firstGlyph = out_.glyphs.size();
-    nextGlyph_ = line.firstGlyph;
+    double pen = line.x - leftHang + offset;
+    uint64_t gi = line.firstGlyph;
     segments_.clear();
-    pen_ = line.x - leftHang + offset;
-    ratioSum_ = 0;
-    ratioCount_ = 0;
+    const auto addToSegments = [&](uint32_t runIndex, bool isSpace) {
+      if (segments_.empty() || segments_.back().runIndex != runIndex) {
+        const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
+        segments_.push_back({runIndex, pen, 0, gi, gi, previous >= 0 && previous < int64_t(u), isSpace});
+      }
+      LineRunSegment& segment = segments_.back();
+      segment.endGlyph = ++gi;
+      segment.allSpace = segment.allSpace && isSpace;
+    };
+    double ratioSum = 0;
+    size_t ratioCount = 0;
+    const auto place = [&](const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra,
+                           bool endsHyphenatedLine) {
+      const double advance = scale * item.advance + extra;
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine,
+                               false, item.fontSize, pen, advance, glyph.offsetX * scale, glyph.offsetY, scale,
+                               glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+      addToSegments(glyph.runIndex, glyph.isSpace);
+      if (item.codePoint == 0x20 && item.spaceWidth > 0) {
+        ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
+        ++ratioCount;
+      }
+      pen += advance;
+    };
     const double* scales = scale_.data();
     const double* extras = extra_.data();
-    for (size_t j = 0; j < own; ++j) Place(items[j], records[j], scales[j], extras[j], false, u);
-    if (addsHyphen) Place(items[own], hyphen_, scales[own], extras[own], true, u);
-    line.endX = pen_;
-    line.spaceRatio = ratioCount_ ? ratioSum_ / double(ratioCount_) : 1.0;
+    for (size_t j = 0; j < own; ++j) place(items[j], records[j], scales[j], extras[j], false);
+    if (addsHyphen) place(items[own], hyphen_, scales[own], extras[own], true);
+    line.endX = pen;
+    line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
 
     for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
       const ShapedItem& item = shaper_.items[i];
       const ItemGlyph& glyph = shaper_.glyphs[i];
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen_, item.advance,
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen, item.advance,
                                0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
-      ExtendSegments(glyph.runIndex, true, u);
-      pen_ += item.advance;
+      addToSegments(glyph.runIndex, true);
+      pen += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
     FinishSegments(line, u);
@@ -151,33 +174,6 @@ class LineSetter {
     const double advance = info.hyphenAdvance * k;
     item = {0x2D, advance, info.spaceAdvance * k, fontSize, advance, false};
     hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, false, last.runIndex, 0, 0, 0, hyphenText_, 1};
-  }
-
-  // Places one item of the line at the pen, justified.
-  void Place(const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra, bool endsHyphenatedLine,
-             size_t u) {
-    const double advance = scale * item.advance + extra;
-    out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine,
-                             false, item.fontSize, pen_, advance, glyph.offsetX * scale, glyph.offsetY, scale,
-                             glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
-    ExtendSegments(glyph.runIndex, glyph.isSpace, u);
-    if (item.codePoint == 0x20 && item.spaceWidth > 0) {
-      ratioSum_ += (advance - glyph.letterSpacing) / item.spaceWidth;
-      ++ratioCount_;
-    }
-    pen_ += advance;
-  }
-
-  // Takes the glyph just added at the pen into the line's run segments.
-  void ExtendSegments(uint32_t runIndex, bool isSpace, size_t u) {
-    const uint64_t gi = nextGlyph_++;
-    if (segments_.empty() || segments_.back().runIndex != runIndex) {
-      const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
-      segments_.push_back({runIndex, pen_, 0, gi, gi, previous >= 0 && previous < int64_t(u), isSpace});
-    }
-    LineRunSegment& segment = segments_.back();
-    segment.endGlyph = gi + 1;
-    segment.allSpace = segment.allSpace && isSpace;
   }
 
   // Gives the line's run segments their widths and stores them at their
@@ -202,11 +198,6 @@ class LineSetter {
   std::vector<size_t> spaces_;
   std::vector<double> extra_, scale_;
   std::vector<LineRunSegment> segments_;
-  // Of the line being placed: the pen and the index of the next glyph record.
-  double pen_ = 0;
-  uint64_t nextGlyph_ = 0;
-  double ratioSum_ = 0;
-  size_t ratioCount_ = 0;
 };
 
 }  // namespace
