@@ -161,6 +161,43 @@ TEST(Shaper, HyphenationBitsFollowTheirClusters) {
   EXPECT_EQ(s.hyphenAfter, (std::vector<bool>{false, false, false, true, false, false}));
 }
 
+// A word of one run takes a shorter way through the shaper than a word whose
+// runs meet inside it; both ways must give the same items and records.
+TEST(Shaper, WordOfOneRunShapesAsTheSameWordSplitOverTwoRuns) {
+  const struct {
+    std::u16string text;
+    size_t split;  // where the second run starts
+  } cases[] = {
+      {u"xx abcdef", 5}, {u"hyphenation", 4}, {u"a\u4E00bc", 2}, {u"qu\u00E9bec x", 3}, {u"x \u00E9t\u00E9", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+    std::vector<uint8_t> hyphenAfterUnit(c.text.size());
+    for (size_t i = 1; i < hyphenAfterUnit.size(); i += 2) hyphenAfterUnit[i] = 1;
+    const Shaped whole = Shape({{c.text, 0, 12, 0, 0.05}}, {}, &hyphenAfterUnit);
+    const Shaped split = Shape({{c.text.substr(0, c.split), 0, 12, 0, 0.05}, {c.text.substr(c.split), 0, 12, 0, 0.05}},
+                               {}, &hyphenAfterUnit);
+    ASSERT_EQ(whole.items.size(), split.items.size());
+    for (size_t i = 0; i < whole.items.size(); ++i) {
+      const ShapedItem& a = whole.items[i];
+      const ShapedItem& b = split.items[i];
+      EXPECT_EQ(a.codePoint, b.codePoint) << i;
+      EXPECT_EQ(a.advance, b.advance) << i;
+      EXPECT_EQ(a.spaceWidth, b.spaceWidth) << i;
+      EXPECT_EQ(a.hyphenWidth, b.hyphenWidth) << i;
+      const ItemGlyph& g = whole.glyphs[i];
+      const ItemGlyph& h = split.glyphs[i];
+      EXPECT_EQ(g.glyph, h.glyph) << i;
+      EXPECT_EQ(g.isSpace, h.isSpace) << i;
+      EXPECT_EQ(g.offsetX, h.offsetX) << i;
+      EXPECT_EQ(g.letterSpacing, h.letterSpacing) << i;
+      EXPECT_EQ(whole.Text(g), split.Text(h)) << i;
+    }
+    EXPECT_EQ(whole.hyphenAfter, split.hyphenAfter);
+    EXPECT_EQ(whole.missing, split.missing);
+  }
+}
+
 TEST(ShapingCache, EmptiesWholeWhenFull) {
   ShapingCache cache;
   const FontFace& face = test::SerifFontSet()->Face(0);

@@ -56,39 +56,41 @@ class LineSetter {
     const size_t s = std::min<size_t>(range.start, n);
     const size_t e = std::max(s, std::min<size_t>(range.end, n));
 
-    items_.assign(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e));
-    // The line's glyph records, then the added hyphen's.
-    const ItemGlyph* records = shaper_.glyphs.data() + s;
+    // The line's items and glyph records, then the added hyphen's. The item
+    // buffer only grows, so a line goes in as one block copy.
     const size_t own = e - s;
-    if (range.hyphenated && !items_.empty()) AppendHyphen(records[own - 1]);
-    const auto record = [&](size_t j) -> const ItemGlyph& { return j < own ? records[j] : hyphen_; };
+    const bool addsHyphen = range.hyphenated && own > 0;
+    const size_t count = own + (addsHyphen ? 1 : 0);
+    if (items_.size() < count) items_.resize(count);
+    ShapedItem* items = items_.data();
+    std::copy(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e), items);
+    const ItemGlyph* records = shaper_.glyphs.data() + s;
+    if (addsHyphen) SetHyphen(items[own - 1].fontSize, records[own - 1], items[own]);
 
     // The last character of a line gets no letter-spacing.
-    for (size_t j = items_.size(); j-- > 0;) {
-      if (items_[j].codePoint == 0xAD) continue;
-      items_[j].advance -= record(j).letterSpacing;
+    for (size_t j = count; j-- > 0;) {
+      if (items[j].codePoint == 0xAD) continue;
+      items[j].advance -= j < own ? records[j].letterSpacing : hyphen_.letterSpacing;
       break;
     }
 
-    const size_t count = items_.size();
     double leftHang = 0, rightHang = 0;
     if (params_.protrusion) {
-      const auto inked = [&](size_t j) { return items_[j].advance > 0 && !IsBreakingSpace(items_[j].codePoint); };
+      const auto inked = [&](size_t j) { return items[j].advance > 0 && !IsBreakingSpace(items[j].codePoint); };
       for (size_t j = 0; j < count; ++j) {
         if (inked(j)) {
-          leftHang = ProtrusionFactors(items_[j].codePoint).first * items_[j].advance;
+          leftHang = ProtrusionFactors(items[j].codePoint).first * items[j].advance;
           break;
         }
       }
       for (size_t j = count; j-- > 0;) {
         if (inked(j)) {
-          rightHang = ProtrusionFactors(items_[j].codePoint).second * items_[j].advance;
+          rightHang = ProtrusionFactors(items[j].codePoint).second * items[j].advance;
           break;
         }
       }
     }
     const double usable = line.width + leftHang + rightHang;
-    const ShapedItem* items = items_.data();
     double natural = 0;
     spaces_.clear();
     for (size_t j = 0; j < count; ++j) {
@@ -106,7 +108,7 @@ class LineSetter {
     double offset = 0;
     if (justify || shrink) {
       if (!spaces_.empty() || (count >= 2 && remaining < 0)) {
-        DistributeJustification(items_.data(), count, spaces_, remaining, params_, extra_, scale_);
+        DistributeJustification(items, count, spaces_, remaining, params_, extra_, scale_);
       }
     } else if (options_.alignment == kAlignCentred) {
       offset = std::max(0.0, remaining / 2);
@@ -115,67 +117,68 @@ class LineSetter {
     }
     line.justified = justify;
 
-    double ratioSum = 0;
-    size_t ratioCount = 0;
+    // The glyph records at the pen, and the line's run segments with them.
     line.firstGlyph = out_.glyphs.size();
     double pen = line.x - leftHang + offset;
-    const double* scales = scale_.data();
-    const double* extras = extra_.data();
-    for (size_t j = 0; j < count; ++j) {
-      const ShapedItem& item = items[j];
-      const ItemGlyph& glyph = record(j);
-      const double scale = scales[j];
-      const double advance = scale * item.advance + extras[j];
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD,
-                               range.hyphenated && j + 1 == count, false, glyph.fontSize, pen, advance,
-                               glyph.offsetX * scale, glyph.offsetY, scale, glyph.runIndex, item.codePoint,
-                               glyph.textStart, glyph.textLength);
+    uint64_t gi = line.firstGlyph;
+    segments_.clear();
+    const auto addToSegments = [&](uint32_t runIndex, bool isSpace) {
+      if (segments_.empty() || segments_.back().runIndex != runIndex) {
+        const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
+        segments_.push_back({runIndex, pen, 0, gi, gi, previous >= 0 && previous < int64_t(u), isSpace});
+      }
+      LineRunSegment& segment = segments_.back();
+      segment.endGlyph = ++gi;
+      segment.allSpace = segment.allSpace && isSpace;
+    };
+    double ratioSum = 0;
+    size_t ratioCount = 0;
+    const auto place = [&](const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra,
+                           bool endsHyphenatedLine) {
+      const double advance = scale * item.advance + extra;
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine,
+                               false, item.fontSize, pen, advance, glyph.offsetX * scale, glyph.offsetY, scale,
+                               glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+      addToSegments(glyph.runIndex, glyph.isSpace);
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
         ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
         ++ratioCount;
       }
       pen += advance;
-    }
+    };
+    const double* scales = scale_.data();
+    const double* extras = extra_.data();
+    for (size_t j = 0; j < own; ++j) place(items[j], records[j], scales[j], extras[j], false);
+    if (addsHyphen) place(items[own], hyphen_, scales[own], extras[own], true);
     line.endX = pen;
     line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
 
     for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
       const ShapedItem& item = shaper_.items[i];
       const ItemGlyph& glyph = shaper_.glyphs[i];
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, glyph.fontSize, pen,
-                               item.advance, 0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart,
-                               glyph.textLength);
+      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen, item.advance,
+                               0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+      addToSegments(glyph.runIndex, true);
       pen += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
-    AddSegments(line, u);
+    FinishSegments(line, u);
     out_.lines.push_back(std::move(line));
   }
 
  private:
-  void AppendHyphen(const ItemGlyph& last) {
+  // The added hyphen after the line's last glyph record, at its size.
+  void SetHyphen(double fontSize, const ItemGlyph& last, ShapedItem& item) {
     const FaceInfo& info = shaper_.FaceInfoFor(last.faceSlot);
-    const double k = last.fontSize / info.unitsPerEm;
+    const double k = fontSize / info.unitsPerEm;
     const double advance = info.hyphenAdvance * k;
-    items_.push_back({0x2D, advance, info.spaceAdvance * k, last.fontSize, advance, false});
-    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, last.fontSize, 0, 0, last.runIndex, false, 0, hyphenText_, 1};
+    item = {0x2D, advance, info.spaceAdvance * k, fontSize, advance, false};
+    hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, false, last.runIndex, 0, 0, 0, hyphenText_, 1};
   }
 
-  // The line's run segments, found in one pass and stored at their exact
-  // count.
-  void AddSegments(ComposedLine& line, size_t u) {
-    segments_.clear();
-    for (uint64_t gi = line.firstGlyph; gi < line.endGlyph; ++gi) {
-      const ComposedGlyph& glyph = out_.glyphs[gi];
-      if (segments_.empty() || segments_.back().runIndex != glyph.runIndex) {
-        const int64_t previous = glyph.runIndex < lastLine_.size() ? lastLine_[glyph.runIndex] : -1;
-        segments_.push_back({glyph.runIndex, glyph.x, 0, gi, gi, previous >= 0 && previous < int64_t(u),
-                             glyph.isSpace});
-      }
-      LineRunSegment& segment = segments_.back();
-      segment.endGlyph = gi + 1;
-      segment.allSpace = segment.allSpace && glyph.isSpace;
-    }
+  // Gives the line's run segments their widths and stores them at their
+  // exact count.
+  void FinishSegments(ComposedLine& line, size_t u) {
     for (LineRunSegment& segment : segments_) {
       const ComposedGlyph& last = out_.glyphs[segment.endGlyph - 1];
       segment.width = last.x + last.advance - segment.x;

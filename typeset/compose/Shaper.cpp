@@ -41,6 +41,14 @@ double SpaceFraction(uint32_t c) {
   }
 }
 
+// Whether glyph i of a stretch has cluster i, and no unit is a soft hyphen.
+bool IsOneGlyphPerUnit(const ShapedGlyph* shaped, std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (shaped[i].cluster != int32_t(i) || text[i] == 0xAD) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 FaceInfo MakeFaceInfo(const FontFace& face) {
@@ -186,7 +194,7 @@ void Shaper::AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t ru
     letterSpacing = extra;
   }
   items.emplace_back(codePoint, advance, info.spaceAdvance * k, size, info.hyphenAdvance * k, false);
-  glyphs.emplace_back(glyph, slot, size, 0.0, 0.0, runIndex, true, letterSpacing, uint32_t(clusterText.size()), 1u);
+  glyphs.emplace_back(glyph, slot, true, runIndex, 0.0, 0.0, letterSpacing, uint32_t(clusterText.size()), 1u);
   clusterText += char16_t(codePoint);
 }
 
@@ -212,6 +220,33 @@ void Shaper::FlushPending() {
   const size_t count = shaped_.size();
   const std::u16string_view pending = pending_;
   const size_t length = pending.size();
+  const size_t first = items.size();
+
+  // The usual stretch, a word of one run shaped one glyph per unit, needs no
+  // cluster search, and its text goes to clusterText in one piece.
+  if (segments_.size() == 1 && count == length && IsOneGlyphPerUnit(shaped, pending)) {
+    const PendingSegment& segment = segments_.front();
+    const uint8_t* hyphenAfterUnit = segment.hyphenAfterUnit ? segment.hyphenAfterUnit + segment.runOffset : nullptr;
+    const double tracking = segment.tracking != 0 ? segment.tracking : 0.0;
+    const uint32_t textStart = uint32_t(clusterText.size());
+    clusterText.append(pending);
+    for (size_t i = 0; i < count; ++i) {
+      const ShapedGlyph& g = shaped[i];
+      size_t units = 1;
+      const uint32_t c = CodePointAt(pending, i, &units);
+      const double advance = g.advance * k + tracking;
+      if (g.glyph == 0 && !IsInvisibleControl(c)) {
+        ++missingCount;
+        missingCodePoints.push_back(c);
+      }
+      if (hyphenAfterUnit && hyphenAfterUnit[i]) hyphenPoints_.push_back(first + i);
+      items.emplace_back(c, advance, spaceWidth, size, hyphenWidth, false);
+      glyphs.emplace_back(g.glyph, slot, false, segment.runIndex, g.offsetX * k, g.offsetY * k, tracking, textStart + uint32_t(i), 1u);
+    }
+    pending_.clear();
+    segments_.clear();
+    return;
+  }
 
   // The end of each glyph's cluster: the cluster of the first later glyph
   // whose cluster is greater, found for all glyphs in one backward pass over
@@ -228,15 +263,10 @@ void Shaper::FlushPending() {
     stack[depth++] = cluster;
   }
 
-  // A word of one run, the usual stretch, is one segment.
-  const PendingSegment* only = segments_.size() == 1 ? &segments_.front() : nullptr;
-  const auto segmentAt = [&](size_t index) -> const PendingSegment& { return only ? *only : SegmentAt(index); };
-  const size_t first = items.size();
   for (size_t i = 0; i < count; ++i) {
     const ShapedGlyph& g = shaped[i];
     const size_t clusterEnd = ends[i];
     const size_t clusterStart = std::min<size_t>(size_t(std::max(0, g.cluster)), length - 1);
-    const PendingSegment& segment = segmentAt(clusterStart);
     size_t units = 1;
     const uint32_t c = CodePointAt(pending, clusterStart, &units);
     const bool softHyphen = c == 0xAD;
@@ -249,6 +279,7 @@ void Shaper::FlushPending() {
       if (units == 1) clusterText.push_back(pending[clusterStart]);
       else clusterText.append(pending.substr(clusterStart, units));
     }
+    const PendingSegment& segment = SegmentAt(clusterStart);
     double advance = softHyphen ? 0.0 : g.advance * k;
     double letterSpacing = 0;
     const bool lastOfCluster = i + 1 == count || shaped[i + 1].cluster != g.cluster;
@@ -261,13 +292,13 @@ void Shaper::FlushPending() {
       missingCodePoints.push_back(c);
     }
     if (clusterEnd > 0) {
-      const PendingSegment& last = segmentAt(clusterEnd - 1);
+      const PendingSegment& last = SegmentAt(clusterEnd - 1);
       const size_t p = clusterEnd - 1 - last.pendingStart + last.runOffset;
       if (last.hyphenAfterUnit && last.hyphenAfterUnit[p]) hyphenPoints_.push_back(first + i);
     }
     items.emplace_back(c, advance, spaceWidth, size, hyphenWidth, false);
-    glyphs.emplace_back(g.glyph, slot, size, g.offsetX * k, g.offsetY * k, segment.runIndex, false, letterSpacing,
-                        textStart, textLength);
+    glyphs.emplace_back(g.glyph, slot, false, segment.runIndex, g.offsetX * k, g.offsetY * k, letterSpacing, textStart,
+                        textLength);
   }
   pending_.clear();
   segments_.clear();

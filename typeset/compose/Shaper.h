@@ -26,15 +26,14 @@ struct ShapedItem {
   bool breakBefore = false;  // a forced break comes before this item (lead-in words)
 };
 
-// The glyph side of the item with the same index.
+// The glyph side of the item with the same index, whose font size it shares.
 struct ItemGlyph {
   uint16_t glyph = 0;  // 0: the face has no glyph
   uint8_t faceSlot = 0;
-  double fontSize = 0;
+  bool isSpace = false;
+  uint32_t runIndex = 0;
   double offsetX = 0;  // shaping offsets at the size, y up
   double offsetY = 0;
-  uint32_t runIndex = 0;
-  bool isSpace = false;
   double letterSpacing = 0;  // tracking included in the advance
   // The cluster's characters on its first glyph: a range of the shaper's
   // clusterText.
