@@ -204,10 +204,7 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
     // A block's paragraphs are composed by its job or, when no worker has
     // taken the job yet, here; never by both at once. The jobs are added
     // first, so the settling also covers the job just added for this block.
-    // They are added in batches, once fewer than a quarter of the blocks
-    // ahead are left: workers that find jobs queued take them without being
-    // woken, and each wake costs a system call and a thread switch.
-    if (foreseen <= index + kBlocksAhead / 4) foresee(index + kBlocksAhead);
+    foresee(index + kBlocksAhead);
     if (index < tickets.size()) writer.composeAhead->Settle(tickets[index]);
     if (writer.composeAhead && index % kSweepEvery == kSweepEvery - 1) {
       // Freeing a few thousand glyph records is left to a worker.

@@ -158,8 +158,6 @@ bool StreamSpool::Open() {
 
 // Pages queued at most before Park waits for the worker.
 constexpr size_t kQueuedPages = 16;
-// Pages queued before Park wakes a worker.
-constexpr size_t kPagesPerWake = 4;
 
 size_t StreamSpool::Park(std::vector<PageOp> ops, PageFontNames fonts, bool compress) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -172,11 +170,8 @@ size_t StreamSpool::Park(std::vector<PageOp> ops, PageFontNames fonts, bool comp
   }
   jobTaken_.wait(lock, [&] { return jobs_.size() < kQueuedPages; });
   jobs_.push_back({entry, std::move(ops), std::move(fonts), compress});
-  // A waiting worker is woken for a few pages at a time, which it then
-  // takes without sleeping in between; Read wakes one for the rest.
-  const bool wake = jobs_.size() >= kPagesPerWake;
   lock.unlock();
-  if (wake) jobQueued_.notify_one();
+  jobQueued_.notify_one();
   return entry;
 }
 
@@ -222,7 +217,6 @@ void StreamSpool::Store(size_t entry, std::string stream) {
 bool StreamSpool::Read(size_t entry, std::string& bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (entry >= entries_.size()) return false;
-  if (!entries_[entry].done) jobQueued_.notify_all();
   entryDone_.wait(lock, [&] { return entries_[entry].done; });
   const Entry& e = entries_[entry];
   if (e.inMemory) {
