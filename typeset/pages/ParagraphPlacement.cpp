@@ -221,9 +221,18 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
       if (recordSpans) firstFont = code >= 0 ? resource->winAnsiName : resource->name;
       firstSize = glyph.fontSize;
     }
-    run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
-                          glyph.advance,
-                          PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
+    // Filled in place: a braced temporary is built on the stack and copied,
+    // which costs more than the rest of the loop.
+    PlacedGlyph& placed = run.glyphs.emplace_back();
+    placed.glyph = glyph.glyph;
+    placed.winAnsiCode = int16_t(code);
+    placed.fontIndex = fontIndex;
+    placed.fontSize = glyph.fontSize;
+    placed.x = x + glyph.x;
+    placed.offsetX = glyph.offsetX;
+    placed.offsetY = glyph.offsetY;
+    placed.advance = glyph.advance;
+    placed.pdfWidth = PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1);
     if (recordSpans) text += glyphText;
     last = &glyph;
   }
@@ -256,7 +265,7 @@ void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t 
   TextRunOp run;
   run.x = x;
   run.baselineY = baseline;
-  run.glyphs.push_back({glyph, fontIndex, code, size, x, 0, 0, advance, PdfGlyphWidth(face, glyph, size)});
+  run.glyphs.push_back({glyph, int16_t(code), fontIndex, size, x, 0, 0, advance, PdfGlyphWidth(face, glyph, size)});
   pages[pageIndex].ops.push_back(std::move(run));
   if (pdfOnly) return;
   TextSpanRecord span;
