@@ -61,6 +61,42 @@ char* PutTwoDigits(char* p, uint32_t pair) {
   return p;
 }
 
+constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// Writes units / 10^kDigits with kDigits decimals at `p`; returns the end.
+// A template, so that each count of decimals gets divisions by constants
+// and no loop over the decimals.
+template <int kDigits>
+char* WriteFixed(char* p, uint32_t units) {
+  const uint32_t integer = units / kPowers[kDigits];
+  const uint32_t decimals = units - integer * kPowers[kDigits];
+  int length = 1;
+  while (length < 10 && integer >= kPowers[length]) ++length;
+  char* q = p + length;  // the integer digits are written from the last one back
+  uint32_t rest = integer;
+  for (; rest >= 100; rest /= 100) q = PutTwoDigits(q, rest % 100);
+  if (rest >= 10) {
+    PutTwoDigits(q, rest);
+  } else {
+    q[-1] = char('0' + rest);
+  }
+  p += length;
+  if constexpr (kDigits > 0) {
+    *p++ = '.';
+    if constexpr (kDigits == 3) {
+      *p++ = char('0' + decimals / 100);
+      PutTwoDigits(p + 2, decimals % 100);
+      p += 2;
+    } else if constexpr (kDigits == 2) {
+      PutTwoDigits(p + 2, decimals);
+      p += 2;
+    } else {
+      *p++ = char('0' + decimals);
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 char* WritePdfNumber(char* p, double value, int digits) {
@@ -72,34 +108,20 @@ char* WritePdfNumber(char* p, double value, int digits) {
   // gives the correctly rounded result unless it lies near a half, which is
   // left to std::to_chars.
   static constexpr double kScale[] = {1, 10, 100, 1000};
-  static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   if (digits <= 3) {
     const double scaled = std::fabs(value) * kScale[digits];
     if (scaled < 1e9) {
       const auto whole = uint32_t(scaled);  // truncating, which is flooring here
       const double fraction = scaled - whole;
       if (std::fabs(fraction - 0.5) > 1e-6) {
-        uint32_t units = whole + (fraction > 0.5 ? 1 : 0);
-        // The digits of `units`, at least one of them before the point.
-        int length = digits + 1;
-        while (length < 10 && units >= kPowers[length]) ++length;
+        const uint32_t units = whole + (fraction > 0.5 ? 1 : 0);
         if (std::signbit(value)) *p++ = '-';
-        char* const end = p + length + (digits > 0 ? 1 : 0);
-        char* q = end;  // the digits are written from the last one back
-        int decimals = digits;
-        for (; decimals >= 2; decimals -= 2, units /= 100) q = PutTwoDigits(q, units % 100);
-        if (decimals == 1) {
-          *--q = char('0' + units % 10);
-          units /= 10;
+        switch (digits) {
+          case 0: return WriteFixed<0>(p, units);
+          case 1: return WriteFixed<1>(p, units);
+          case 2: return WriteFixed<2>(p, units);
+          default: return WriteFixed<3>(p, units);
         }
-        if (digits > 0) *--q = '.';
-        for (; units >= 100; units /= 100) q = PutTwoDigits(q, units % 100);
-        if (units >= 10) {
-          PutTwoDigits(q, units);
-        } else {
-          q[-1] = char('0' + units);
-        }
-        return end;
       }
     }
   }

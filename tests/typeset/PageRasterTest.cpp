@@ -85,7 +85,7 @@ TEST(PageRaster, DrawsTextRulesAndPlaceholderPictures) {
   writer.fonts.back().face = &empty;
   TextRunOp run;
   run.baselineY = 200;
-  run.glyphs.push_back(PlacedGlyph{36, uint32_t(writer.fonts.size() - 1), -1, 20, 100});
+  run.glyphs.push_back(PlacedGlyph{36, -1, uint32_t(writer.fonts.size() - 1), 20, 100});
   writer.pages[0].ops.push_back(run);
   ASSERT_TRUE(raster->RenderPage(writer, 0, 1, image));
   EXPECT_EQ(Pixel(image, 200, 648 - 300)[0], 0);

@@ -38,10 +38,12 @@
 namespace typeset {
 
 // One glyph of a text run, placed.
+// The small fields come first and share eight bytes: a book holds a record
+// for every glyph it shows.
 struct PlacedGlyph {
   uint16_t glyph = 0;
+  int16_t winAnsiCode = -1;  // -1: written through the face's Type0 font
   uint32_t fontIndex = 0;    // position in BookPdfWriter::fonts
-  int32_t winAnsiCode = -1;  // -1: written through the face's Type0 font
   double fontSize = 0;
   double x = 0;  // absolute x of the glyph origin
   double offsetX = 0;

@@ -193,7 +193,11 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   double firstSize = 0;
   const size_t end = size_t(std::min<uint64_t>(line.endGlyph, paragraph.glyphs.size()));
   const size_t count = end > line.firstGlyph ? end - size_t(line.firstGlyph) : 0;
-  run.glyphs.reserve(count);
+  // Sized for every glyph and trimmed to those shown after the loop, which
+  // then fills the records in place: a braced temporary would be built on
+  // the stack and copied, which costs more than the rest of the loop.
+  run.glyphs.resize(count);
+  PlacedGlyph* placed = run.glyphs.data();
   // Read once: the loop's calls could change them as far as the compiler knows.
   const bool recordSpans = !pdfOnly;
   const bool winAnsi = !cidFontsOnly;
@@ -221,13 +225,21 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
       if (recordSpans) firstFont = code >= 0 ? resource->winAnsiName : resource->name;
       firstSize = glyph.fontSize;
     }
-    run.glyphs.push_back({glyph.glyph, fontIndex, code, glyph.fontSize, x + glyph.x, glyph.offsetX, glyph.offsetY,
-                          glyph.advance,
-                          PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1)});
+    placed->glyph = glyph.glyph;
+    placed->winAnsiCode = int16_t(code);
+    placed->fontIndex = fontIndex;
+    placed->fontSize = glyph.fontSize;
+    placed->x = x + glyph.x;
+    placed->offsetX = glyph.offsetX;
+    placed->offsetY = glyph.offsetY;
+    placed->advance = glyph.advance;
+    placed->pdfWidth = PdfWidth(facts, *face, glyph.glyph, glyph.fontSize > 0 ? glyph.fontSize : 1);
+    ++placed;
     if (recordSpans) text += glyphText;
     last = &glyph;
   }
   if (!last) return;
+  run.glyphs.resize(size_t(placed - run.glyphs.data()));
   pages[pageIndex].ops.push_back(std::move(run));
   if (!recordSpans) return;
   TextSpanRecord span;
@@ -256,7 +268,7 @@ void BookPdfWriter::PlaceGlyph(size_t pageIndex, const FontFace& face, uint16_t 
   TextRunOp run;
   run.x = x;
   run.baselineY = baseline;
-  run.glyphs.push_back({glyph, fontIndex, code, size, x, 0, 0, advance, PdfGlyphWidth(face, glyph, size)});
+  run.glyphs.push_back({glyph, int16_t(code), fontIndex, size, x, 0, 0, advance, PdfGlyphWidth(face, glyph, size)});
   pages[pageIndex].ops.push_back(std::move(run));
   if (pdfOnly) return;
   TextSpanRecord span;
@@ -735,6 +747,10 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
     }
     const std::shared_ptr<const ComposedParagraph> composed = precomposed[h] ? precomposed[h] : composeHardLine(h);
     const std::vector<size_t> counted = CountedLines(*composed);
+    const TextRunList& runs = runsOf[h];
+    // Most paragraphs strike nothing through; their lines' segments need no look.
+    const std::vector<bool>& struck = runs.strikeThrough;
+    const bool anyStruck = std::find(struck.begin(), struck.end(), true) != struck.end();
     std::vector<size_t> breaks;
     if (setup.keepLinesTogether && !codeKeeping) {
       const double textTop = pageHeight - setup.topMargin;
@@ -780,14 +796,13 @@ void BookPdfWriter::PlaceParagraph(const std::string& textIn, const RunStyle& st
       if (lineRun) KeepFinalDash(*lineRun, *composed, counted[j]);
       previousLine = {page, lineRun ? std::optional<size_t>(lineOp) : std::nullopt};
 
-      const ComposedLine& line = composed->lines[counted[j]];
-      const TextRunList& runs = runsOf[h];
-      for (const LineRunSegment& segment : line.segments) {
-        if (segment.allSpace || segment.runIndex >= runs.strikeThrough.size() || !runs.strikeThrough[segment.runIndex])
-          continue;
-        const double y = cursorY + 0.33 * size;
-        AddRuleOp(page, lineX + segment.x, y, lineX + segment.x + segment.width, y,
-                  std::max(0.05 * runs.runs[segment.runIndex].size, 0.6));
+      if (anyStruck) {
+        for (const LineRunSegment& segment : composed->lines[counted[j]].segments) {
+          if (segment.allSpace || segment.runIndex >= struck.size() || !struck[segment.runIndex]) continue;
+          const double y = cursorY + 0.33 * size;
+          AddRuleOp(page, lineX + segment.x, y, lineX + segment.x + segment.width, y,
+                    std::max(0.05 * runs.runs[segment.runIndex].size, 0.6));
+        }
       }
       if (firstPlaced && pictureCap) {
         images.push_back({dropCap->pictureBytes, dropCap->pixelWidth, dropCap->pixelHeight});

@@ -67,6 +67,13 @@ void AssignUtf16(std::u16string& out, std::string_view utf8) {
   }
 }
 
+// Marks the run just appended as struck through. The flags reach only as far
+// as the last struck run, so that the many paragraphs without one carry none.
+void MarkLastStruck(TextRunList& list) {
+  list.strikeThrough.resize(list.runs.size());
+  list.strikeThrough.back() = true;
+}
+
 // Appends the run of one span, or the runs a small-capital span is split
 // into: capitals at 0.7 of its size and other characters. `faceSlot` is the
 // style's, worked out once for the many spans of a style.
@@ -81,13 +88,13 @@ void AppendSpanRuns(TextRunList& list, std::string_view utf8, const RunStyle& st
     run.size = style.size;
     run.sourceIndex = int32_t(list.runs.size() - 1);
     run.tracking = style.tracking;
-    list.strikeThrough.push_back(struck);
+    if (struck) MarkLastStruck(list);
     return;
   }
   for (TextRun& run : SplitRunForSmallCaps(DecodeUtf8(utf8), faceSlot, style.size, style.tracking, 0.7)) {
     run.sourceIndex = int32_t(list.runs.size());
     list.runs.push_back(std::move(run));
-    list.strikeThrough.push_back(struck);
+    if (struck) MarkLastStruck(list);
   }
 }
 
@@ -126,7 +133,6 @@ std::vector<StyledSpan> SplitStyledText(std::string_view text, const RunStyle& s
 TextRunList MakeTextRuns(const std::vector<StyledSpan>& spans) {
   TextRunList list;
   list.runs.reserve(spans.size());
-  list.strikeThrough.reserve(spans.size());
   for (const StyledSpan& span : spans)
     AppendSpanRuns(list, span.text, span.style, FaceSlotOfStyle(span.style), span.strikeThrough, span.isSpace);
   return list;
@@ -139,7 +145,6 @@ TextRunList StyledTextRuns(std::string_view text, const RunStyle& style) {
   ForEachSpaceRun(text, false, [&](std::string_view, bool) { ++stretches; });
   TextRunList list;
   list.runs.reserve(stretches);
-  list.strikeThrough.reserve(stretches);
   ForEachStyledStretch(text, style, [&](std::string_view stretch, const RunStyle& stretchStyle, bool strike,
                                         bool collapse) {
     const uint8_t faceSlot = FaceSlotOfStyle(stretchStyle);

@@ -34,7 +34,8 @@ struct StyledSpan {
   bool isSpace = false;
 };
 
-// The runs of one paragraph and, parallel to them, which are struck through.
+// The runs of one paragraph and, parallel to them, which are struck through;
+// the flags may end early, and runs past their end are not struck.
 struct TextRunList {
   std::vector<TextRun> runs;
   std::vector<bool> strikeThrough;

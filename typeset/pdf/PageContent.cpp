@@ -90,7 +90,8 @@ class TextRunWriter {
     arrayOpen_ = false;
   }
   void OpenArray() {
-    if (!arrayOpen_) Put('[');
+    if (arrayOpen_) return;
+    Put('[');
     arrayOpen_ = true;
   }
   // Glyph ids as four hex digits in a shared hex string; WinAnsi bytes in a
