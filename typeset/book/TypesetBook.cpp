@@ -135,7 +135,9 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
   // placing them finds them; a paragraph placed differently is composed
   // again, so the pages are the same either way.
   constexpr size_t kBlocksAhead = 32;
-  constexpr size_t kSweepEvery = 64;  // blocks; more than kBlocksAhead, so no entry goes before it is used
+  // Blocks; more than kBlocksAhead, so no entry goes before it is used, and
+  // no more, as every block between sweeps keeps its compositions alive.
+  constexpr size_t kSweepEvery = kBlocksAhead + 1;
   if (writer.pdfOnly && !writer.composeAhead) {
     if (!writer.paragraphCache) writer.paragraphCache = std::make_shared<ParagraphCache>();
     const unsigned cores = std::thread::hardware_concurrency();
