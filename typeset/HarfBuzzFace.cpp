@@ -269,7 +269,10 @@ class HarfBuzzFace final : public FontFace {
   // Appends the glyphs of one piece; clusters count from the whole run's start.
   void ShapePiece(const char16_t* text, size_t length, int32_t clusterBase, std::vector<ShapedGlyph>& out) const {
     static const hb_language_t kLanguage = hb_language_from_string("en-us", -1);
-    hb_buffer_t* buffer = ThreadBuffer();
+    // A long piece gets a buffer of its own, so that no thread keeps a large
+    // one after it.
+    const BufferPtr own(length > kThreadBufferUnits ? hb_buffer_create() : nullptr);
+    hb_buffer_t* buffer = own ? own.get() : ThreadBuffer();
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), int(length), 0, int(length));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_set_language(buffer, kLanguage);
@@ -292,13 +295,17 @@ class HarfBuzzFace final : public FontFace {
     }
   }
 
-  // One buffer per thread, emptied before each use: making one per word
-  // allocated each time and counted references every thread shares.
+  struct BufferDestroy {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+  };
+  using BufferPtr = std::unique_ptr<hb_buffer_t, BufferDestroy>;
+  static constexpr size_t kThreadBufferUnits = 4096;
+
+  // One buffer per thread for pieces up to kThreadBufferUnits, emptied
+  // before each use: making one per word allocated each time and counted
+  // references every thread shares.
   static hb_buffer_t* ThreadBuffer() {
-    struct Destroy {
-      void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
-    };
-    thread_local const std::unique_ptr<hb_buffer_t, Destroy> buffer(hb_buffer_create());
+    thread_local const BufferPtr buffer(hb_buffer_create());
     hb_buffer_clear_contents(buffer.get());
     return buffer.get();
   }
