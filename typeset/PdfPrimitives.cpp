@@ -140,9 +140,13 @@ std::string FormatPdfNumber(double value, int digits) {
 }
 
 std::u16string DecodeUtf8(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  // Most text is ASCII, which is widened unit for unit into room made at
+  // once; the rest from the first other byte on.
+  std::u16string out(text.size(), u'\0');
   size_t i = 0;
+  for (; i < text.size() && uint8_t(text[i]) < 0x80; ++i) out[i] = char16_t(text[i]);
+  if (i == text.size()) return out;
+  out.resize(i);
   while (i < text.size()) {
     const uint8_t lead = uint8_t(text[i]);
     if (lead < 0x80) {

@@ -63,13 +63,16 @@ void BookPdfWriter::FinishPages() {
 
   // Folios and heads repeat from page to page: each is composed once, and
   // counted for its missing glyphs as often as a composition would be.
+  const auto composedOnce = [this](auto& lines, const auto& key, const auto& compose) -> const ComposedParagraph& {
+    auto found = lines.find(key);
+    if (found == lines.end()) found = lines.emplace(key, compose()).first;
+    else AddMissing(found->second);
+    return found->second;
+  };
   std::map<std::string, ComposedParagraph> folioLines;
   const auto folioLine = [&](size_t o) -> const ComposedParagraph& {
     const std::string text = FolioText(o);
-    auto found = folioLines.find(text);
-    if (found == folioLines.end()) found = folioLines.emplace(text, ComposeLine(text, folioStyle)).first;
-    else AddMissing(found->second);
-    return found->second;
+    return composedOnce(folioLines, text, [&] { return ComposeLine(text, folioStyle); });
   };
   std::map<std::pair<std::string, double>, ComposedParagraph> headLines;  // by text and width
 
@@ -151,12 +154,8 @@ void BookPdfWriter::FinishPages() {
       const double width = atHead && hasFolio
                                ? std::max(textWidth - 2 * (0.85 * std::max(setup.bodySize, 1.0) + widestFolio), 0.0)
                                : textWidth;
-      auto found = headLines.find({head, width});
-      if (found == headLines.end())
-        found = headLines.emplace(std::pair(head, width), ComposeLineFitting(head, headStyle, width)).first;
-      else
-        AddMissing(found->second);
-      const ComposedParagraph& line = found->second;
+      const ComposedParagraph& line = composedOnce(headLines, std::pair(head, width),
+                                                   [&] { return ComposeLineFitting(head, headStyle, width); });
       double hx0 = 0, hx1 = 0;
       if (InkExtentOfFirstLine(line, hx0, hx1))
         PlaceGlyphRuns(o, line, 0, left + textWidth * 0.5 - (hx0 + hx1) * 0.5, headLine);

@@ -54,19 +54,6 @@ void ForEachStyledStretch(std::string_view text, const RunStyle& style, Spans&& 
   }
 }
 
-// DecodeUtf8 into `out`, with a shortcut for ASCII, which most words of a
-// book are.
-void AssignUtf16(std::u16string& out, std::string_view utf8) {
-  out.resize(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (uint8_t(utf8[i]) >= 0x80) {
-      out = DecodeUtf8(utf8);
-      return;
-    }
-    out[i] = char16_t(utf8[i]);
-  }
-}
-
 // Marks the run just appended as struck through. The flags reach only as far
 // as the last struck run, so that the many paragraphs without one carry none.
 void MarkLastStruck(TextRunList& list) {
@@ -83,7 +70,7 @@ void AppendSpanRuns(TextRunList& list, std::string_view utf8, const RunStyle& st
   if (!style.smallCaps || isSpace) {
     // Made in place: a book has hundreds of thousands of runs.
     TextRun& run = list.runs.emplace_back();
-    AssignUtf16(run.text, utf8);
+    run.text = DecodeUtf8(utf8);
     run.faceSlot = faceSlot;
     run.size = style.size;
     run.sourceIndex = int32_t(list.runs.size() - 1);
