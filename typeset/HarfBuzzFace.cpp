@@ -182,15 +182,15 @@ class HarfBuzzFace final : public FontFace {
   }
 
   uint16_t GlyphIndex(uint32_t codePoint) const override {
-    // The common letters are looked up without the lock, which the threads
-    // composing paragraphs would otherwise take turns at.
-    if (codePoint < kDirectCodePoints) {
-      int32_t glyph = directGlyphs_[codePoint].load(std::memory_order_relaxed);
+    // The common letters and punctuation are looked up without the lock,
+    // which the threads composing paragraphs would otherwise take turns at.
+    if (std::atomic<int32_t>* direct = DirectGlyph(codePoint)) {
+      int32_t glyph = direct->load(std::memory_order_relaxed);
       if (glyph < 0) {
         hb_codepoint_t found = 0;
         if (!hb_font_get_nominal_glyph(font_, codePoint, &found) || found > 0xFFFF) found = 0;
         glyph = int32_t(found);
-        directGlyphs_[codePoint].store(glyph, std::memory_order_relaxed);
+        direct->store(glyph, std::memory_order_relaxed);
       }
       return uint16_t(glyph);
     }
@@ -203,11 +203,20 @@ class HarfBuzzFace final : public FontFace {
   }
 
   int32_t Advance(uint16_t glyph) const override {
-    std::lock_guard lock(mutex_);
-    if (advances_.empty()) advances_.assign(size_t(metrics_.glyphCount) + 1, -1);
     if (glyph >= metrics_.glyphCount) return 0;  // no such glyph to measure
-    if (advances_[glyph] < 0) advances_[glyph] = hb_font_get_glyph_h_advance(font_, glyph);
-    return advances_[glyph];
+    // Filled as glyphs are measured, without a lock: a race measures a
+    // glyph twice, to the same value.
+    std::call_once(advancesOnce_, [this] {
+      advances_ = std::make_unique<std::atomic<int32_t>[]>(size_t(metrics_.glyphCount));
+      for (size_t i = 0; i < size_t(metrics_.glyphCount); ++i) advances_[i].store(-1, std::memory_order_relaxed);
+    });
+    std::atomic<int32_t>& slot = advances_[glyph];
+    int32_t advance = slot.load(std::memory_order_relaxed);
+    if (advance < 0) {
+      advance = hb_font_get_glyph_h_advance(font_, glyph);
+      slot.store(advance, std::memory_order_relaxed);
+    }
+    return advance;
   }
 
   GlyphBox GlyphBounds(uint16_t glyph) const override {
@@ -315,14 +324,24 @@ class HarfBuzzFace final : public FontFace {
   const FaceMetrics metrics_;
   const uint64_t id_;
 
-  // Glyphs of code points below kDirectCodePoints (Latin, Greek and
-  // Cyrillic); -1 until looked up.
+  // Glyphs of the code points below kDirectCodePoints (Latin, Greek and
+  // Cyrillic) and of General Punctuation (quotation marks, dashes, the
+  // ellipsis), in one table; -1 until looked up.
   static constexpr uint32_t kDirectCodePoints = 0x530;
-  mutable std::array<std::atomic<int32_t>, kDirectCodePoints> directGlyphs_;
+  static constexpr uint32_t kPunctuationFirst = 0x2000, kPunctuationEnd = 0x2070;
+  std::atomic<int32_t>* DirectGlyph(uint32_t codePoint) const {
+    if (codePoint < kDirectCodePoints) return &directGlyphs_[codePoint];
+    if (codePoint >= kPunctuationFirst && codePoint < kPunctuationEnd)
+      return &directGlyphs_[kDirectCodePoints + codePoint - kPunctuationFirst];
+    return nullptr;
+  }
+  mutable std::array<std::atomic<int32_t>, kDirectCodePoints + kPunctuationEnd - kPunctuationFirst> directGlyphs_;
 
   mutable std::mutex mutex_;
   mutable std::unordered_map<uint32_t, uint16_t, Fnv1aHash> glyphs_;  // the other code points
-  mutable std::vector<int32_t> advances_;
+  // By glyph id, -1 until measured; made on first use.
+  mutable std::once_flag advancesOnce_;
+  mutable std::unique_ptr<std::atomic<int32_t>[]> advances_;
   mutable std::unordered_map<uint32_t, GlyphProfile, Fnv1aHash> profiles_;
 
   mutable std::once_flag programOnce_;

@@ -28,9 +28,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,13 +43,16 @@
 
 namespace {
 
+// Read in one piece into a string of the file's size: a book's text is a
+// megabyte or more, which a growing buffer would copy several times.
 bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  bytes = all.str();
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(size_t(size));
+  in.seekg(0);
+  return bool(in.read(bytes.data(), size));
 }
 
 int Number(std::string_view text) {
@@ -237,5 +240,9 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("pages %zu seconds %.3f peak-MiB %.1f\n", writer->PageCount(), seconds, usage.ru_maxrss / 1024.0);
-  return 0;
+  // The file is written. What is left, the book, the caches and the pages'
+  // records made on several threads, goes back to the system with the
+  // process at once, where freeing it piece by piece would take a while.
+  std::fflush(stdout);
+  std::_Exit(0);
 }

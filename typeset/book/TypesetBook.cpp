@@ -141,10 +141,11 @@ TypesetStatus TypesetBook(const BookData& source, const TypesetOptions& options,
   if (writer.pdfOnly && !writer.composeAhead) {
     if (!writer.paragraphCache) writer.paragraphCache = std::make_shared<ParagraphCache>();
     const unsigned cores = std::thread::hardware_concurrency();
-    // Composing takes about twice the placing's time per paragraph, so
-    // three workers keep ahead of it where the cores are there.
-    writer.composeAhead =
-        std::make_unique<ComposeAhead>(cores >= 6 ? 3 : cores > 3 ? 2 : cores > 1 ? 1 : 0, kBlocksAhead);
+    // Composing takes about twice the placing's time per paragraph, so two
+    // workers keep ahead of it where the cores are there. A third saves a
+    // few milliseconds of waiting and costs more processor time than that:
+    // each thread warms its own caches and heap.
+    writer.composeAhead = std::make_unique<ComposeAhead>(cores > 3 ? 2 : cores > 1 ? 1 : 0, kBlocksAhead);
   }
   const double aheadIndent =
       FindTextFamilyProfile(book.printStyle.family > 1 ? 0 : book.printStyle.family).indentsParagraphs
