@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "TestFontSet.h"
@@ -273,6 +274,45 @@ TEST(ShapingCache, SharedBetweenThreads) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(cache.Size(), std::size(words));
   EXPECT_EQ(cache.Hits() + cache.Misses(), 4u * 500 * std::size(words));
+}
+
+// Emptying the cache while other threads look words up and store them
+// leaves every lookup with what shaping alone gives.
+TEST(ShapingCache, ClearedWhileThreadsShape) {
+  const FontFace& face = test::SerifFontSet()->Face(0);
+  std::vector<std::u16string> words;
+  std::vector<std::vector<ShapedGlyph>> expected;
+  for (int i = 0; i < 200; ++i) {
+    words.push_back(u"word" + std::u16string(1, char16_t(u'a' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)));
+    expected.emplace_back();
+    face.Shape(words.back().data(), words.back().size(), expected.back());
+  }
+  ShapingCache cache;
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<ShapedGlyph> glyphs;
+      for (int round = 0; round < 300; ++round) {
+        for (size_t w = size_t(t); w < words.size(); w += 3) {
+          cache.Shape(face, words[w], glyphs);
+          if (glyphs.size() != expected[w].size() || glyphs.back().glyph != expected[w].back().glyph) ++wrong;
+        }
+      }
+    });
+  }
+  std::thread clearer([&] {
+    while (!done) {
+      cache.Clear();
+      std::this_thread::yield();
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  done = true;
+  clearer.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(cache.Hits() + cache.Misses(), 300u * words.size());
 }
 
 }  // namespace

@@ -4,9 +4,57 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 namespace typeset {
+namespace {
+
+// Waits, spinning a moment first, while `busy` holds: the lock's holders
+// keep it for well under a microsecond but for a clearing.
+template <typename Busy>
+void WaitWhile(Busy&& busy) {
+  for (int spin = 0; busy(); ++spin) {
+    if (spin < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+}  // namespace
+
+ShapingCache::ShardLock::ReaderSlot& ShapingCache::ShardLock::Mine() {
+  static std::atomic<size_t> threads{0};
+  thread_local const size_t index = threads.fetch_add(1, std::memory_order_relaxed) % kReaderSlots;
+  return slots_[index];
+}
+
+// A reader announces itself, then looks for a writer; a writer announces
+// itself, then looks for readers. Both in sequentially consistent order, so
+// at least one of the two sees the other: the reader then steps back.
+void ShapingCache::ShardLock::LockShared(ReaderSlot& slot) {
+  for (;;) {
+    slot.readers.fetch_add(1, std::memory_order_seq_cst);
+    if (!writing_.load(std::memory_order_seq_cst)) return;
+    slot.readers.fetch_sub(1, std::memory_order_release);
+    WaitWhile([&] { return writing_.load(std::memory_order_acquire); });
+  }
+}
+
+void ShapingCache::ShardLock::lock() {
+  writers_.lock();
+  writing_.store(true, std::memory_order_seq_cst);
+  for (ReaderSlot& slot : slots_) WaitWhile([&] { return slot.readers.load(std::memory_order_seq_cst) != 0; });
+}
+
+void ShapingCache::ShardLock::unlock() {
+  writing_.store(false, std::memory_order_release);
+  writers_.unlock();
+}
 
 ShapingCache::ShapingCache() {
   for (auto& shard : shards_) shard.slots.resize(kFirstSlots);
@@ -94,14 +142,14 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
   const uint64_t hash = Hash(faceId, text);
   Shard& shard = shards_[(hash >> 56) % kShardCount];
   {
-    std::shared_lock lock(shard.mutex);
+    ShardLock::Reading reading(shard.lock);
     if (const Entry* entry = Find(shard, hash, faceId, text)) {
-      shard.hits.fetch_add(1, std::memory_order_relaxed);
       out.assign(entry->Glyphs(), entry->Glyphs() + entry->glyphCount);
+      reading.Slot().hits.fetch_add(1, std::memory_order_relaxed);
       return;
     }
+    reading.Slot().misses.fetch_add(1, std::memory_order_relaxed);
   }
-  shard.misses.fetch_add(1, std::memory_order_relaxed);
   // Shape outside the lock: other threads keep using the shard meanwhile.
   face.Shape(text.data(), text.size(), out);
   if (size_.load(std::memory_order_relaxed) >= kEntryLimit) Clear();
@@ -109,16 +157,18 @@ void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::ve
   // words up never wait on an allocation; one that lost the race to store
   // the same word is freed after the lock.
   Entry* made = Entry::Make(faceId, text, out);
-  std::unique_lock lock(shard.mutex);
-  const bool stored = Insert(shard, hash, made);
-  lock.unlock();
+  bool stored = false;
+  {
+    std::lock_guard writing(shard.lock);
+    stored = Insert(shard, hash, made);
+  }
   if (stored) size_.fetch_add(1, std::memory_order_relaxed);
   else Entry::Free(made);
 }
 
 void ShapingCache::Clear() {
   for (auto& shard : shards_) {
-    std::unique_lock lock(shard.mutex);
+    std::lock_guard writing(shard.lock);
     size_.fetch_sub(shard.used, std::memory_order_relaxed);
     Empty(shard);
   }
@@ -126,13 +176,15 @@ void ShapingCache::Clear() {
 
 uint64_t ShapingCache::Hits() const {
   uint64_t total = 0;
-  for (auto& shard : shards_) total += shard.hits.load(std::memory_order_relaxed);
+  for (auto& shard : shards_)
+    for (auto& slot : shard.lock.Slots()) total += slot.hits.load(std::memory_order_relaxed);
   return total;
 }
 
 uint64_t ShapingCache::Misses() const {
   uint64_t total = 0;
-  for (auto& shard : shards_) total += shard.misses.load(std::memory_order_relaxed);
+  for (auto& shard : shards_)
+    for (auto& slot : shard.lock.Slots()) total += slot.misses.load(std::memory_order_relaxed);
   return total;
 }
 

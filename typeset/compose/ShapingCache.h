@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,9 @@ namespace typeset {
 // Safe to use from several threads at once: entries are spread over shards,
 // each with its own lock, so threads shaping different words rarely meet and
 // no lock covers the whole cache on a lookup. Lookups share a shard's lock,
-// so threads finding the same common word never wait for each other. The cache holds at most about
-// kEntryLimit entries; a miss that finds it full empties it first.
+// so threads finding the same common word never wait for each other. The
+// cache holds at most about kEntryLimit entries; a miss that finds it full
+// empties it first.
 class ShapingCache {
  public:
   static constexpr size_t kEntryLimit = 50000;
@@ -66,12 +66,50 @@ class ShapingCache {
   };
   static constexpr size_t kShardCount = 16;
   static constexpr size_t kFirstSlots = 64;  // a power of two
-  // The lock and counters, which every lookup writes, sit on another cache
-  // line than the table, which every lookup reads.
-  struct alignas(64) Shard {
-    mutable std::shared_mutex mutex;
-    std::atomic<uint64_t> hits{0};
-    std::atomic<uint64_t> misses{0};
+
+  // A shard's lock. A lookup counts itself in the reader slot of its thread,
+  // a cache line that stays with that thread's core, where one shared lock
+  // word would move from core to core on every lookup; a change waits until
+  // no slot counts a lookup. The slots hold the shard's counters too.
+  class ShardLock {
+   public:
+    static constexpr size_t kReaderSlots = 8;
+    struct alignas(64) ReaderSlot {
+      std::atomic<uint32_t> readers{0};
+      std::atomic<uint64_t> hits{0};
+      std::atomic<uint64_t> misses{0};
+    };
+    // The slot of the calling thread.
+    ReaderSlot& Mine();
+    void LockShared(ReaderSlot& slot);
+    void UnlockShared(ReaderSlot& slot) { slot.readers.fetch_sub(1, std::memory_order_release); }
+    // For a writer, through std::lock_guard.
+    void lock();
+    void unlock();
+    const std::array<ReaderSlot, kReaderSlots>& Slots() const { return slots_; }
+
+    // Holds the lock shared for a lookup.
+    class Reading {
+     public:
+      explicit Reading(ShardLock& lock) : lock_(lock), slot_(lock.Mine()) { lock_.LockShared(slot_); }
+      ~Reading() { lock_.UnlockShared(slot_); }
+      Reading(const Reading&) = delete;
+      Reading& operator=(const Reading&) = delete;
+      ReaderSlot& Slot() { return slot_; }
+
+     private:
+      ShardLock& lock_;
+      ReaderSlot& slot_;
+    };
+
+   private:
+    std::array<ReaderSlot, kReaderSlots> slots_;
+    alignas(64) std::atomic<bool> writing_{false};
+    std::mutex writers_;
+  };
+
+  struct Shard {
+    ShardLock lock;
     alignas(64) std::vector<Slot> slots;  // owns the entries
     size_t used = 0;
   };
