@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,16 +44,22 @@
 
 namespace {
 
-// Read in one piece into a string of the file's size: a book's text is a
-// megabyte or more, which a growing buffer would copy several times.
+// A file whose size is known is read in one piece into a string of that
+// size: a book's text is a megabyte or more, which a growing buffer would
+// copy several times. Anything else (a pipe) is read to its end.
 bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(size_t(size));
-  in.seekg(0);
-  return bool(in.read(bytes.data(), size));
+  if (in.seekg(0, std::ios::end)) {
+    const std::streamoff size = in.tellg();
+    if (size >= 0 && in.seekg(0)) {
+      bytes.resize(size_t(size));
+      return bool(in.read(bytes.data(), size));
+    }
+  }
+  in.clear();
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
 }
 
 int Number(std::string_view text) {
