@@ -227,6 +227,8 @@ void Shaper::FlushPending() {
   if (segments_.size() == 1 && count == length && IsOneGlyphPerUnit(shaped, pending)) {
     const PendingSegment& segment = segments_.front();
     const uint8_t* hyphenAfterUnit = segment.hyphenAfterUnit ? segment.hyphenAfterUnit + segment.runOffset : nullptr;
+    // As the general path below: a run without tracking gives its glyphs a
+    // letter-spacing of plain zero, never -0.
     const double tracking = segment.tracking != 0 ? segment.tracking : 0.0;
     const uint32_t textStart = uint32_t(clusterText.size());
     clusterText.append(pending);
