@@ -152,6 +152,23 @@ TEST(KnuthPlass, LooseParagraphNeedsTheSecondPass) {
   EXPECT_FALSE(feasible);  // more shrink than the space allows
 }
 
+// With 1.5 pt of stretch per space, "aaaa aaaa" (43 pt) stretched to
+// 46.75 pt has a ratio of exactly 2.5, the first pass's tolerance: a line just
+// wider is set, one a hair wider needs the second pass.
+TEST(KnuthPlass, RatioExactlyAtTheToleranceIsAccepted) {
+  JustificationParams params = Justified();
+  params.spaceMax = 1.5;
+  const auto shaped = LineItems(u"aaaa aaaa aaaa");
+  const Built built = Build(shaped, {}, params);
+  std::vector<LineRange> lines;
+  for (const auto& [width, fits] : {std::pair{46.75, true}, {46.7500001, false}, {46.7499999, true}}) {
+    EXPECT_EQ(KnuthPlassBreaker::Break(built.items, built.map, shaped, params, Width(width), 2.5, false, lines), fits)
+        << width;
+  }
+  bool feasible = false;
+  EXPECT_EQ(AdjustmentRatio(46.75 - 43, {1.5, 0, 0}, {0.6, 0, 0}, &feasible), 2.5);
+}
+
 // A line's last letter gets no letter-spacing, so it has none to give up:
 // "aaaa aaaa" (43 pt) shrinks by 0.3 pt in each of its other seven letters.
 TEST(KnuthPlass, LastLetterOfALineDoesNotShrink) {

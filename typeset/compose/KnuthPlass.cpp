@@ -96,9 +96,9 @@ double RatioOf(double shortfall, const std::array<double, 3>& parts, bool* feasi
 
 }  // namespace
 
-void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
-                         const std::vector<bool>& emergencyBits, const JustificationParams& params,
-                         std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap) {
+double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
+                           const std::vector<bool>& emergencyBits, const JustificationParams& params,
+                           std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap) {
   const size_t n = shaped.size();
   items.clear();
   itemMap.clear();
@@ -110,24 +110,21 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
     item.totalStretch = totals.stretch;
     item.totalShrink = totals.shrink;
   };
-  // Appends an item made in place; the reference holds until the next one.
-  const auto append = [&](uint8_t kind, size_t shapedIndex) -> LineBreakItem& {
+  // A glue has only an interword part. Glues and boxes are made whole, each
+  // field written once, rather than cleared in place and then filled.
+  const auto addGlue = [&](double width, double stretch, double shrink, size_t shapedIndex, double protrusion = 0) {
     itemMap.push_back(shapedIndex);
-    LineBreakItem& item = items.emplace_back();
-    item.kind = kind;
-    setTotals(item);
-    return item;
-  };
-  // A glue has only an interword part.
-  const auto addGlue = [&](double width, double stretch, double shrink, size_t shapedIndex) -> LineBreakItem& {
-    LineBreakItem& glue = append(kGlue, shapedIndex);
-    glue.width = width;
-    glue.stretch[0] = stretch;
-    glue.shrink[0] = shrink;
+    items.push_back({.kind = kGlue,
+                     .width = width,
+                     .stretch = {stretch, 0, 0},
+                     .shrink = {shrink, 0, 0},
+                     .protrusion = protrusion,
+                     .totalWidth = totals.width,
+                     .totalStretch = totals.stretch,
+                     .totalShrink = totals.shrink});
     totals.width += width;
     totals.stretch[0] += stretch;
     totals.shrink[0] += shrink;
-    return glue;
   };
   const auto addPenalty = [&](const LineBreakItem& penalty, size_t shapedIndex) {
     items.push_back(penalty);
@@ -171,6 +168,7 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
   const double expansionShrink = std::max(0.0, params.expansionNormal - params.expansionMin);
   // Usually glyphs have none, and add only their width to the totals.
   const bool elastic = HasGlyphElasticity(params);
+  double widest = 0;
   for (size_t b = 0; b < n; ++b) {
     const ShapedItem& item = shaped[b];
     if (item.breakBefore && b > 0) {
@@ -212,7 +210,7 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
         }
         const double hang = rightHangBefore(b);
         interword = int64_t(items.size());
-        addGlue(item.advance, stretch, shrink, b).protrusion = hang;
+        addGlue(item.advance, stretch, shrink, b, hang);
       } else {
         addGlue(0, params.raggedStretch, 0, b);
         LineBreakItem penalty = MakePenalty(0, 0);
@@ -249,13 +247,18 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
       const ShapedItem& next = shaped[b + 1];
       if (next.breakBefore || !IsBoxCharacter(next.codePoint) || penaltyAfter(b)) break;
     }
-    LineBreakItem& box = append(kBox, first);
-    box.glyphs = uint32_t(b - first + 1);
-    box.stretch = glyphStretch;
-    box.shrink = glyphShrink;
-    box.leastWidth = least;
-    if (params.protrusion) box.protrusion = ProtrusionFactors(c).first * item.advance;
+    itemMap.push_back(first);
+    items.push_back({.kind = kBox,
+                     .glyphs = uint32_t(b - first + 1),
+                     .stretch = glyphStretch,
+                     .shrink = glyphShrink,
+                     .protrusion = params.protrusion ? ProtrusionFactors(c).first * item.advance : 0,
+                     .leastWidth = least,
+                     .totalWidth = totals.width,
+                     .totalStretch = totals.stretch,
+                     .totalShrink = totals.shrink});
     totals = sum;
+    widest = std::max(widest, least);
 
     const uint32_t last = shaped[b].codePoint;
     if (b + 1 >= n || IsBreakingSpace(shaped[b + 1].codePoint)) continue;
@@ -282,6 +285,7 @@ void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vecto
   LineBreakItem end = MakePenalty(0, kForced);
   end.protrusion = rightHangBefore(n);
   addPenalty(end, n);
+  return widest;
 }
 
 std::vector<bool> MarkOverwideWords(const std::vector<LineBreakItem>& items, const std::vector<size_t>& itemMap,
@@ -372,10 +376,11 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
   active.assign(1, 0);
 
   // The best way to a break by fitness class and hyphens in a row, B * 4
-  // slots of which those set at the current break are marked in `filled`.
+  // slots of which those set at the current break are marked in `filled`;
+  // the others are never read, so they are left uninitialised.
   struct Candidate {
-    double demerits = 0;
-    size_t node = 0;
+    double demerits;
+    size_t node;
   };
   std::array<Candidate, 32> candidates;  // B is at most 8
 
@@ -384,6 +389,10 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
       params.justified && (params.trackingMax > params.trackingNormal || params.trackingNormal > params.trackingMin);
   // Else only the interword parts need subtracting and weighing.
   const bool glyphElastic = HasGlyphElasticity(params);
+  // With only interword stretch, a line whose shortfall exceeds its stretch
+  // by more than this many times the stretch has a ratio above the tolerance
+  // whatever the rounding, so the ratio need not be worked out.
+  const double looseLimit = (tolerance - 1) * (1 + 1e-9);
   int64_t lastBox = -1;  // the latest box before item d
   for (size_t d = 0; d < m; ++d) {
     const LineBreakItem& item = items[d];
@@ -398,6 +407,7 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
     const double pp = isPenalty ? item.penalty : 0;
     const bool pf = isPenalty && item.flagged;
     const bool forced = pp <= kForced;
+    const bool mayBeTooLoose = !forced && !item.emergency;
     // The last character of a line gets no letter-spacing, unless the line
     // ends with an added hyphen.
     const bool giveBack = letterSpaced && lastBox >= 0 && !(pf && pw > 0);
@@ -432,6 +442,12 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
           parts[1] = std::max(0.0, parts[1] - (stretching ? backStretch : backShrink));
         }
         r = RatioOf(shortfall, parts, &feasible);
+      } else if (stretching && mayBeTooLoose && parts[0] > 1e-9 && shortfall - parts[0] > 1e-6 &&
+                 shortfall - parts[0] > looseLimit * parts[0]) {
+        // RatioOf would give 1 + (shortfall - stretch) / stretch, above the
+        // tolerance: the node stays active and offers no break here.
+        active[kept++] = a;
+        continue;
       } else {
         r = RatioOf<1>(shortfall, parts, &feasible);
       }
@@ -498,20 +514,21 @@ bool KnuthPlassBreaker::Break(const std::vector<LineBreakItem>& items, const std
         const Candidate& c = candidates[slot];
         if (c.demerits > least + 3000) continue;
         const BreakNode& from = pool[c.node];
-        BreakNode node;
-        node.position = d;
-        node.line = from.line + 1;
-        node.fitness = uint8_t(slot / B);
-        node.totalWidth = totalWidth;
-        node.totalStretch = first.totalStretch;
-        node.totalShrink = first.totalShrink;
-        node.totalDemerits = c.demerits;
-        node.previous = int64_t(c.node);
-        node.consecutiveHyphens = pf ? from.consecutiveHyphens + 1 : 0;
-        node.flagged = pf;
-        node.lineWidth = widthOf(node.line);
+        const size_t line = from.line + 1;
+        const uint32_t hyphens = pf ? from.consecutiveHyphens + 1 : 0;
+        const double width = widthOf(line);
         active.push_back(pool.size());
-        pool.push_back(node);
+        pool.push_back({.position = d,
+                        .line = line,
+                        .fitness = uint8_t(slot / B),
+                        .totalWidth = totalWidth,
+                        .totalStretch = first.totalStretch,
+                        .totalShrink = first.totalShrink,
+                        .totalDemerits = c.demerits,
+                        .previous = int64_t(c.node),
+                        .consecutiveHyphens = hyphens,
+                        .flagged = pf,
+                        .lineWidth = width});
       }
     } else if (active.empty()) {
       return false;
@@ -542,13 +559,16 @@ std::vector<LineRange> BreakParagraphLines(const std::vector<ShapedItem>& shaped
   if (n == 0) return {{0, 0, 0, false, true}};
   thread_local std::vector<LineBreakItem> items;
   thread_local std::vector<size_t> itemMap;
-  BuildLineBreakItems(shaped, hyphenAfter, {}, params, items, itemMap);
+  const double widest = BuildLineBreakItems(shaped, hyphenAfter, {}, params, items, itemMap);
   if (breakOverwideWords) {
     double narrowest = std::numeric_limits<double>::infinity();
     for (size_t line = 0; line <= std::min<size_t>(n, 64); ++line) narrowest = std::min(narrowest, lineWidth(line));
     narrowest = std::max(1.0, narrowest);
-    const std::vector<bool> bits = MarkOverwideWords(items, itemMap, shaped, narrowest);
-    if (!bits.empty()) BuildLineBreakItems(shaped, hyphenAfter, bits, params, items, itemMap);
+    // Most paragraphs have no word wider than a line: no need to look for one.
+    if (widest > narrowest + 0.01) {
+      const std::vector<bool> bits = MarkOverwideWords(items, itemMap, shaped, narrowest);
+      if (!bits.empty()) BuildLineBreakItems(shaped, hyphenAfter, bits, params, items, itemMap);
+    }
   }
   std::vector<LineRange> lines;
   for (const double tolerance : {2.5, 12.0, std::numeric_limits<double>::infinity()}) {

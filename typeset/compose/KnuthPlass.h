@@ -56,10 +56,10 @@ struct BreakNode {
 // The items of a paragraph; `itemMap` gives, for each item, the shaped index
 // at which a break on it splits the paragraph, for a box its first glyph.
 // `emergencyBits` (one per shaped item, or empty) allow breaks inside
-// over-wide words.
-void BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
-                         const std::vector<bool>& emergencyBits, const JustificationParams& params,
-                         std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap);
+// over-wide words. Returns the largest least width of a box (0 when none).
+double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vector<bool>& hyphenAfter,
+                           const std::vector<bool>& emergencyBits, const JustificationParams& params,
+                           std::vector<LineBreakItem>& items, std::vector<size_t>& itemMap);
 
 // Bits allowing a break after each character of a word whose least width
 // exceeds `narrowest`; empty when there is no such word.
