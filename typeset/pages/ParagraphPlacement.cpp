@@ -3,6 +3,7 @@
 // strike-through, and the glyph runs that turn composed lines into page ops.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "text/ExportText.h"
 #include "typeset/PdfPrimitives.h"
@@ -202,22 +203,30 @@ void BookPdfWriter::PlaceGlyphRuns(size_t pageIndex, const ComposedParagraph& pa
   const bool recordSpans = !pdfOnly;
   const bool winAnsi = !cidFontsOnly;
   if (recordSpans) text.reserve(count);
+  const ComposedGlyph* const glyphs = paragraph.glyphs.data();
+  const std::u16string_view clusterText = paragraph.clusterText;
   int lastSlot = -1;
   const FontFace* face = nullptr;
   uint32_t fontIndex = 0;
   FontResource* resource = nullptr;  // fonts[fontIndex]
+  std::span<FontResource::GlyphFacts> knownFacts;  // resource->glyphFacts, as long as it is not resized
   for (size_t g = size_t(line.firstGlyph); g < end; ++g) {
-    const ComposedGlyph& glyph = paragraph.glyphs[g];
-    const std::u16string_view glyphText = paragraph.Text(glyph);
+    const ComposedGlyph& glyph = glyphs[g];
+    const std::u16string_view glyphText = clusterText.substr(glyph.textStart, glyph.textLength);
     if (!Shown(glyph, glyphText)) continue;
     if (glyph.faceSlot != lastSlot) {
       lastSlot = glyph.faceSlot;
       face = &fontSet->Face(glyph.faceSlot);
       fontIndex = FontResourceFor(*face);
       resource = &fonts[fontIndex];
+      knownFacts = resource->glyphFacts;
     }
     const int32_t code = winAnsi ? WinAnsiCodeFor(*this, *resource, *face, glyphText, glyph.glyph) : -1;
-    FontResource::GlyphFacts& facts = FactsOf(*resource, glyph.glyph);
+    if (glyph.glyph >= knownFacts.size()) {
+      FactsOf(*resource, glyph.glyph);
+      knownFacts = resource->glyphFacts;
+    }
+    FontResource::GlyphFacts& facts = knownFacts[glyph.glyph];
     // Most glyphs of a book have been recorded by the time they come again.
     if (code >= 0 || !facts.textKnown) RecordGlyph(*resource, code, glyph.glyph, glyphText);
     if (!last) {
