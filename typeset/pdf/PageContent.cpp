@@ -60,9 +60,7 @@ class TextRunWriter {
   // Four upper-case hex digits.
   void PutHex(uint16_t value) {
     MakeRoom(4);
-    std::memcpy(at_, &kHexPairs[2 * (value >> 8)], 2);
-    std::memcpy(at_ + 2, &kHexPairs[2 * (value & 0xFF)], 2);
-    at_ += 4;
+    at_ = WriteHex(at_, value);
   }
   void PutNumber(double value, int digits) {
     MakeRoom(kPdfNumberRoom);
@@ -89,11 +87,40 @@ class TextRunWriter {
     if (arrayOpen_) Put("] TJ\n");
     arrayOpen_ = false;
   }
-  void OpenArray() {
-    if (arrayOpen_) return;
-    Put('[');
-    arrayOpen_ = true;
+  // A glyph on the pen's way in the open array, after the adjustment that
+  // moves the pen to it where that shows. Most glyphs of a page come here:
+  // the writes go through a local pointer, which the compiler keeps in a
+  // register, where stores through at_ would make it read back at_ and the
+  // state after each byte.
+  void PenGlyph(const PlacedGlyph& g, double adjustment) {
+    MakeRoom(kPenGlyphRoom);
+    char* p = at_;
+    if (!arrayOpen_) {
+      *p++ = '[';
+      arrayOpen_ = true;
+    }
+    OpenString open = open_;
+    if (std::fabs(adjustment) > 0.0005) {
+      if (open == OpenString::Hex) *p++ = '>';
+      if (open == OpenString::Literal) *p++ = ')';
+      open = OpenString::None;
+      p = WritePdfNumber(p, adjustment, 3);
+    }
+    if (g.winAnsiCode < 0) {
+      if (open != OpenString::Hex) {
+        if (open == OpenString::Literal) *p++ = ')';
+        *p++ = '<';
+        open = OpenString::Hex;
+      }
+      at_ = WriteHex(p, g.glyph);
+      open_ = open;
+      return;
+    }
+    at_ = p;
+    open_ = open;
+    GlyphCode(g);
   }
+
   // Glyph ids as four hex digits in a shared hex string; WinAnsi bytes in a
   // literal string, escaped where PDF syntax or plain ASCII requires.
   void GlyphCode(const PlacedGlyph& g) {
@@ -125,6 +152,14 @@ class TextRunWriter {
   }
 
  private:
+  // '[', the string closed, the adjustment, the string opened and a glyph id.
+  static constexpr size_t kPenGlyphRoom = 2 + kPdfNumberRoom + 1 + 4;
+
+  static char* WriteHex(char* p, uint16_t value) {
+    std::memcpy(p, &kHexPairs[2 * (value >> 8)], 2);
+    std::memcpy(p + 2, &kHexPairs[2 * (value & 0xFF)], 2);
+    return p + 4;
+  }
   void MakeRoom(size_t size) {
     if (size_t(std::end(buffer_) - at_) < size) Flush();
   }
@@ -275,14 +310,8 @@ void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& 
       run.PutN(op.baselineY, " Tm\n");
       pen = g.x + g.advance;
     } else {
-      run.OpenArray();
       const double size = g.fontSize > 0 ? g.fontSize : 1;
-      const double adjustment = (pen - g.x) * 1000 / size;
-      if (std::fabs(adjustment) > 0.0005) {
-        run.CloseString();
-        run.PutNumber(adjustment, 3);
-      }
-      run.GlyphCode(g);
+      run.PenGlyph(g, (pen - g.x) * 1000 / size);
       pen = g.x + g.pdfWidth + charSpacing;
     }
     if (spanFirst <= i && spanEnd == i + 1) {
