@@ -100,15 +100,12 @@ char* WriteFixed(char* p, uint32_t units) {
 }  // namespace
 
 char* WritePdfNumber(char* p, double value, int digits) {
-  if (digits < 0) digits = 6;
-  digits = std::min(digits, 40);
-  if (!std::isfinite(value)) value = std::signbit(value) ? -0.0 : 0.0;
   // Fast path for the short numbers of content streams: scaled to an integer
   // below 1e9, the product's error stays under 1e-6 of a unit, so rounding it
   // gives the correctly rounded result unless it lies near a half, which is
-  // left to std::to_chars.
+  // left to std::to_chars. An infinity or NaN fails the bound and goes on.
   static constexpr double kScale[] = {1, 10, 100, 1000};
-  if (digits <= 3) {
+  if (digits >= 0 && digits <= 3) {
     const double scaled = std::fabs(value) * kScale[digits];
     if (scaled < 1e9) {
       const auto whole = uint32_t(scaled);  // truncating, which is flooring here
@@ -125,6 +122,9 @@ char* WritePdfNumber(char* p, double value, int digits) {
       }
     }
   }
+  if (digits < 0) digits = 6;
+  digits = std::min(digits, 40);
+  if (!std::isfinite(value)) value = std::signbit(value) ? -0.0 : 0.0;
   return std::to_chars(p, p + kPdfNumberRoom, value, std::chars_format::fixed, digits).ptr;
 }
 
