@@ -275,17 +275,17 @@ libdeflate_compressor* ThreadCompressor() {
 }  // namespace
 
 std::string WritePdfStream(std::string_view data, bool compress, std::string_view extra) {
-  std::string compressed;
+  std::unique_ptr<char[]> compressed;
   bool filtered = false;
   libdeflate_compressor* compressor = compress ? ThreadCompressor() : nullptr;
   if (compressor) {
-    // A zlib stream, as /FlateDecode reads it.
-    compressed.resize(libdeflate_zlib_compress_bound(compressor, data.size()));
-    const size_t length =
-        libdeflate_zlib_compress(compressor, data.data(), data.size(), compressed.data(), compressed.size());
+    // A zlib stream, as /FlateDecode reads it, in a buffer left unfilled:
+    // the compressor writes all that is read of it.
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
+    compressed = std::make_unique_for_overwrite<char[]>(bound);
+    const size_t length = libdeflate_zlib_compress(compressor, data.data(), data.size(), compressed.get(), bound);
     if (length > 0) {
-      compressed.resize(length);
-      data = compressed;
+      data = std::string_view(compressed.get(), length);
       filtered = true;
     }
   }
