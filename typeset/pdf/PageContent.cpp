@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -172,15 +173,14 @@ class TextRunWriter {
 };
 
 // The font in use, told apart by index, kind (the names of different fonts
-// differ) and size; none yet at first.
+// differ) and size; none yet at first, when no size equals the NaN.
 struct FontInUse {
-  bool set = false;
   uint32_t index = 0;
   bool winAnsi = false;
-  double size = -1;
+  double size = std::numeric_limits<double>::quiet_NaN();
 
   bool Fits(const PlacedGlyph& g) const {
-    return set && g.fontIndex == index && (g.winAnsiCode >= 0) == winAnsi && g.fontSize == size;
+    return g.fontIndex == index && (g.winAnsiCode >= 0) == winAnsi && g.fontSize == size;
   }
 };
 
@@ -266,7 +266,7 @@ void WriteTextRun(const PageFontNames& fonts, const TextRunOp& op, std::string& 
     if (font.Fits(g)) return;
     run.CloseArray();
     WriteFont(fonts, g, run);
-    font = {true, g.fontIndex, g.winAnsiCode >= 0, g.fontSize};
+    font = {g.fontIndex, g.winAnsiCode >= 0, g.fontSize};
   };
   const std::span<const PlacedGlyph> glyphs = op.glyphs;
   const size_t count = glyphs.size();
