@@ -1,6 +1,8 @@
 // Styled spans and text runs for the page composer.
 #include "typeset/pages/TextRuns.h"
 
+#include <algorithm>
+
 #include "text/InlineMarkup.h"
 #include "typeset/FontFace.h"
 #include "typeset/PdfPrimitives.h"
@@ -69,12 +71,10 @@ void AppendSpanRuns(TextRunList& list, std::string_view utf8, const RunStyle& st
   const bool struck = strikeThrough && !isSpace;
   if (!style.smallCaps || isSpace) {
     // Made in place: a book has hundreds of thousands of runs.
-    TextRun& run = list.runs.emplace_back();
-    run.text = DecodeUtf8(utf8);
-    run.faceSlot = faceSlot;
-    run.size = style.size;
-    run.sourceIndex = int32_t(list.runs.size() - 1);
-    run.tracking = style.tracking;
+    // Most pieces are ASCII, widened as their string is made.
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) < 0x80; });
+    list.runs.emplace_back(ascii ? std::u16string(utf8.begin(), utf8.end()) : DecodeUtf8(utf8), faceSlot, style.size,
+                           int32_t(list.runs.size()), style.tracking);
     if (struck) MarkLastStruck(list);
     return;
   }
