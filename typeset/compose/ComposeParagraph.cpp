@@ -39,11 +39,21 @@ void MarkLeadInBreak(const std::vector<TextRun>& runs, uint64_t k, Shaper& shape
 class LineSetter {
  public:
   LineSetter(Shaper& shaper, const ComposeOptions& options, const JustificationParams& params, size_t runCount,
-             ComposedParagraph& out)
+             const std::vector<LineRange>& ranges, ComposedParagraph& out)
       : shaper_(shaper), options_(options), params_(params), lastLine_(runCount, -1), out_(out) {
     // The added hyphen's text, after every cluster's.
     hyphenText_ = uint32_t(shaper_.clusterText.size());
     shaper_.clusterText += u'-';
+    // The scratch buffers hold at most a line's glyphs, trailing spaces and
+    // added hyphen included: sized once for the longest line.
+    size_t longest = 0;
+    for (const LineRange& range : ranges) longest = std::max(longest, std::max(range.next, range.start) - range.start);
+    longest = std::min(longest, shaper_.items.size()) + 1;
+    withHyphen_.reserve(longest);
+    spaces_.reserve(longest);
+    extra_.reserve(longest);
+    scale_.reserve(longest);
+    segments_.reserve(longest);
   }
 
   void Set(const LineRange& range, size_t u, bool isLast) {
@@ -56,16 +66,19 @@ class LineSetter {
     const size_t s = std::min<size_t>(range.start, n);
     const size_t e = std::max(s, std::min<size_t>(range.end, n));
 
-    // The line's items and glyph records, then the added hyphen's. The item
-    // buffer only grows, so a line goes in as one block copy.
+    // Lines never share items, so a line's items are adjusted where the
+    // shaper left them; a hyphenated line is copied so that the added hyphen
+    // can follow its items.
     const size_t own = e - s;
     const bool addsHyphen = range.hyphenated && own > 0;
     const size_t count = own + (addsHyphen ? 1 : 0);
-    if (items_.size() < count) items_.resize(count);
-    ShapedItem* items = items_.data();
-    std::copy(shaper_.items.begin() + ptrdiff_t(s), shaper_.items.begin() + ptrdiff_t(e), items);
+    ShapedItem* items = shaper_.items.data() + s;
     const ItemGlyph* records = shaper_.glyphs.data() + s;
-    if (addsHyphen) SetHyphen(items[own - 1].fontSize, records[own - 1], items[own]);
+    if (addsHyphen) {
+      withHyphen_.assign(items, items + own);
+      SetHyphen(items[own - 1].fontSize, records[own - 1], withHyphen_.emplace_back());
+      items = withHyphen_.data();
+    }
 
     // The last character of a line gets no letter-spacing.
     for (size_t j = count; j-- > 0;) {
@@ -103,12 +116,14 @@ class LineSetter {
     const bool hard = range.hardBreak && !isLast;
     const bool justify = options_.alignment == kAlignJustified && !isLast && !hard;
     const bool shrink = !justify && options_.alignment == kAlignJustified && remaining < 0 && !spaces_.empty();
-    extra_.assign(count, 0);
-    scale_.assign(count, 1);
+    bool distributed = false;
     double offset = 0;
     if (justify || shrink) {
       if (!spaces_.empty() || (count >= 2 && remaining < 0)) {
+        extra_.assign(count, 0);
+        scale_.assign(count, 1);
         DistributeJustification(items, count, spaces_, remaining, params_, extra_, scale_);
+        distributed = true;
       }
     } else if (options_.alignment == kAlignCentred) {
       offset = std::max(0.0, remaining / 2);
@@ -117,20 +132,9 @@ class LineSetter {
     }
     line.justified = justify;
 
-    // The glyph records at the pen, and the line's run segments with them.
+    // The glyph records at the pen.
     line.firstGlyph = out_.glyphs.size();
     double pen = line.x - leftHang + offset;
-    uint64_t gi = line.firstGlyph;
-    segments_.clear();
-    const auto addToSegments = [&](uint32_t runIndex, bool isSpace) {
-      if (segments_.empty() || segments_.back().runIndex != runIndex) {
-        const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
-        segments_.push_back({runIndex, pen, 0, gi, gi, previous >= 0 && previous < int64_t(u), isSpace});
-      }
-      LineRunSegment& segment = segments_.back();
-      segment.endGlyph = ++gi;
-      segment.allSpace = segment.allSpace && isSpace;
-    };
     double ratioSum = 0;
     size_t ratioCount = 0;
     const auto place = [&](const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra,
@@ -139,17 +143,20 @@ class LineSetter {
       out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine,
                                false, item.fontSize, pen, advance, glyph.offsetX * scale, glyph.offsetY, scale,
                                glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
-      addToSegments(glyph.runIndex, glyph.isSpace);
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
         ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
         ++ratioCount;
       }
       pen += advance;
     };
-    const double* scales = scale_.data();
-    const double* extras = extra_.data();
-    for (size_t j = 0; j < own; ++j) place(items[j], records[j], scales[j], extras[j], false);
-    if (addsHyphen) place(items[own], hyphen_, scales[own], extras[own], true);
+    // A line left as shaped takes the unit scale and no extra as constants.
+    if (distributed) {
+      for (size_t j = 0; j < own; ++j) place(items[j], records[j], scale_[j], extra_[j], false);
+      if (addsHyphen) place(items[own], hyphen_, scale_[own], extra_[own], true);
+    } else {
+      for (size_t j = 0; j < own; ++j) place(items[j], records[j], 1.0, 0.0, false);
+      if (addsHyphen) place(items[own], hyphen_, 1.0, 0.0, true);
+    }
     line.endX = pen;
     line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
 
@@ -158,11 +165,10 @@ class LineSetter {
       const ItemGlyph& glyph = shaper_.glyphs[i];
       out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen, item.advance,
                                0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
-      addToSegments(glyph.runIndex, true);
       pen += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
-    FinishSegments(line, u);
+    SetSegments(line, u);
     out_.lines.push_back(std::move(line));
   }
 
@@ -176,12 +182,22 @@ class LineSetter {
     hyphen_ = ItemGlyph{info.hyphenGlyph, last.faceSlot, false, last.runIndex, 0, 0, 0, hyphenText_, 1};
   }
 
-  // Gives the line's run segments their widths and stores them at their
-  // exact count.
-  void FinishSegments(ComposedLine& line, size_t u) {
-    for (LineRunSegment& segment : segments_) {
-      const ComposedGlyph& last = out_.glyphs[segment.endGlyph - 1];
-      segment.width = last.x + last.advance - segment.x;
+  // The line's run segments, each a stretch of its glyphs from one run, read
+  // off the placed glyphs and stored at their exact count.
+  void SetSegments(ComposedLine& line, size_t u) {
+    const ComposedGlyph* glyphs = out_.glyphs.data();
+    segments_.clear();
+    for (uint64_t g = line.firstGlyph; g < line.endGlyph;) {
+      const uint32_t runIndex = glyphs[g].runIndex;
+      const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
+      const uint64_t first = g;
+      bool allSpace = true;
+      for (; g < line.endGlyph && glyphs[g].runIndex == runIndex; ++g) allSpace = allSpace && glyphs[g].isSpace;
+      const ComposedGlyph& last = glyphs[g - 1];
+      segments_.push_back({runIndex, glyphs[first].x, last.x + last.advance - glyphs[first].x, first, g,
+                           previous >= 0 && previous < int64_t(u), allSpace});
+    }
+    for (const LineRunSegment& segment : segments_) {
       if (segment.runIndex < lastLine_.size()) lastLine_[segment.runIndex] = int64_t(u);
     }
     line.segments.assign(segments_.begin(), segments_.end());
@@ -192,7 +208,7 @@ class LineSetter {
   const JustificationParams& params_;
   std::vector<int64_t> lastLine_;  // per run: the last line that held its glyphs
   ComposedParagraph& out_;
-  std::vector<ShapedItem> items_;
+  std::vector<ShapedItem> withHyphen_;  // a hyphenated line's items and its added hyphen
   ItemGlyph hyphen_;
   uint32_t hyphenText_ = 0;
   std::vector<size_t> spaces_;
@@ -258,7 +274,7 @@ ComposedParagraph ComposeParagraph(const FontSet& fontSet, ShapingCache& shaping
 
   out.glyphs.reserve(shaper.items.size() + ranges.size());
   out.lines.reserve(ranges.size());
-  LineSetter setter(shaper, options, params, runs.size(), out);
+  LineSetter setter(shaper, options, params, runs.size(), ranges, out);
   for (size_t u = 0; u < ranges.size(); ++u) setter.Set(ranges[u], u, u + 1 == ranges.size());
   out.clusterText = std::move(shaper.clusterText);
   return out;
