@@ -133,16 +133,23 @@ class LineSetter {
     line.justified = justify;
 
     // The glyph records at the pen.
+    // The line's glyph records, its trailing white space included, at the
+    // pen; the buffer is sized first so that the loops only write.
+    size_t trailEnd = e;
+    while (trailEnd < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[trailEnd].codePoint)) ++trailEnd;
     line.firstGlyph = out_.glyphs.size();
+    out_.glyphs.resize(line.firstGlyph + count + (trailEnd - e));
+    ComposedGlyph* placed = out_.glyphs.data() + line.firstGlyph;
     double pen = line.x - leftHang + offset;
     double ratioSum = 0;
     size_t ratioCount = 0;
     const auto place = [&](const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra,
                            bool endsHyphenatedLine) {
       const double advance = scale * item.advance + extra;
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine,
-                               false, item.fontSize, pen, advance, glyph.offsetX * scale, glyph.offsetY, scale,
-                               glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+      *placed++ = {glyph.glyph,  glyph.faceSlot,    glyph.isSpace,  item.codePoint == 0xAD,
+                   endsHyphenatedLine, false,       item.fontSize,  pen,
+                   advance,      glyph.offsetX * scale, glyph.offsetY, scale,
+                   glyph.runIndex, item.codePoint,  glyph.textStart, glyph.textLength};
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
         ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
         ++ratioCount;
@@ -160,11 +167,11 @@ class LineSetter {
     line.endX = pen;
     line.spaceRatio = ratioCount ? ratioSum / double(ratioCount) : 1.0;
 
-    for (size_t i = e; i < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[i].codePoint); ++i) {
+    for (size_t i = e; i < trailEnd; ++i) {
       const ShapedItem& item = shaper_.items[i];
       const ItemGlyph& glyph = shaper_.glyphs[i];
-      out_.glyphs.emplace_back(glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen, item.advance,
-                               0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength);
+      *placed++ = {glyph.glyph, glyph.faceSlot, true, false, false, true, item.fontSize, pen, item.advance,
+                   0.0, 0.0, 1.0, glyph.runIndex, item.codePoint, glyph.textStart, glyph.textLength};
       pen += item.advance;
     }
     line.endGlyph = out_.glyphs.size();
@@ -192,7 +199,7 @@ class LineSetter {
       const int64_t previous = runIndex < lastLine_.size() ? lastLine_[runIndex] : -1;
       const uint64_t first = g;
       bool allSpace = true;
-      for (; g < line.endGlyph && glyphs[g].runIndex == runIndex; ++g) allSpace = allSpace && glyphs[g].isSpace;
+      for (; g < line.endGlyph && glyphs[g].runIndex == runIndex; ++g) allSpace &= glyphs[g].isSpace;
       const ComposedGlyph& last = glyphs[g - 1];
       segments_.push_back({runIndex, glyphs[first].x, last.x + last.advance - glyphs[first].x, first, g,
                            previous >= 0 && previous < int64_t(u), allSpace});
