@@ -132,9 +132,8 @@ class LineSetter {
     }
     line.justified = justify;
 
-    // The glyph records at the pen.
     // The line's glyph records, its trailing white space included, at the
-    // pen; the buffer is sized first so that the loops only write.
+    // pen. Sized first, the loops only store: no capacity check per glyph.
     size_t trailEnd = e;
     while (trailEnd < std::min<size_t>(range.next, n) && IsBreakingSpace(shaper_.items[trailEnd].codePoint)) ++trailEnd;
     line.firstGlyph = out_.glyphs.size();
@@ -146,10 +145,9 @@ class LineSetter {
     const auto place = [&](const ShapedItem& item, const ItemGlyph& glyph, double scale, double extra,
                            bool endsHyphenatedLine) {
       const double advance = scale * item.advance + extra;
-      *placed++ = {glyph.glyph,  glyph.faceSlot,    glyph.isSpace,  item.codePoint == 0xAD,
-                   endsHyphenatedLine, false,       item.fontSize,  pen,
-                   advance,      glyph.offsetX * scale, glyph.offsetY, scale,
-                   glyph.runIndex, item.codePoint,  glyph.textStart, glyph.textLength};
+      *placed++ = {glyph.glyph, glyph.faceSlot, glyph.isSpace, item.codePoint == 0xAD, endsHyphenatedLine, false,
+                   item.fontSize, pen, advance, glyph.offsetX * scale, glyph.offsetY, scale, glyph.runIndex,
+                   item.codePoint, glyph.textStart, glyph.textLength};
       if (item.codePoint == 0x20 && item.spaceWidth > 0) {
         ratioSum += (advance - glyph.letterSpacing) / item.spaceWidth;
         ++ratioCount;
