@@ -315,5 +315,47 @@ TEST(ShapingCache, ClearedWhileThreadsShape) {
   EXPECT_EQ(cache.Hits() + cache.Misses(), 300u * words.size());
 }
 
+// Prefetching the words ahead, as the shaper does, while other threads
+// store words, grow the tables and empty the cache, reads only memory that
+// stays valid, and changes no lookup or count.
+TEST(ShapingCache, PrefetchedWhileTablesGrowAndEmpty) {
+  const FontFace& face = test::SerifFontSet()->Face(0);
+  std::vector<std::u16string> words;
+  std::vector<std::vector<ShapedGlyph>> expected;
+  for (int i = 0; i < 3000; ++i) {  // enough for every shard's table to grow twice
+    words.push_back(u"w" + std::u16string{char16_t(u'a' + i % 26), char16_t(u'a' + i / 26 % 26), char16_t(u'a' + i / 676)});
+    expected.emplace_back();
+    face.Shape(words.back().data(), words.back().size(), expected.back());
+  }
+  ShapingCache cache;
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  constexpr int kRounds = 20;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<ShapedGlyph> glyphs;
+      for (int round = 0; round < kRounds; ++round) {
+        for (size_t w = size_t(t); w < words.size(); w += 3) {
+          cache.PrefetchEntry(cache.PrefetchSlot(face, words[(w + 3) % words.size()]));
+          cache.Shape(face, words[w], glyphs);
+          if (glyphs.size() != expected[w].size() || glyphs.back().glyph != expected[w].back().glyph) ++wrong;
+        }
+      }
+    });
+  }
+  std::thread clearer([&] {
+    while (!done) {
+      if (cache.Size() == words.size()) cache.Clear();
+      std::this_thread::yield();
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  done = true;
+  clearer.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(cache.Hits() + cache.Misses(), kRounds * words.size());
+}
+
 }  // namespace
 }  // namespace typeset

@@ -89,6 +89,12 @@ void Shaper::Run() {
   clusterEnds_.reserve(kWordRoom);
   stack_.reserve(kWordRoom);
 
+  // The cache lookups of the next words are prefetched a word or two early,
+  // so that their memory misses overlap instead of coming one by one.
+  WordsAhead ahead;
+  PrefetchAhead(ahead);
+  PrefetchAhead(ahead);
+
   size_t runStart = 0;  // of the run's units among all the runs'
   for (uint32_t r = 0; r < runs_.size(); ++r) {
     const TextRun& run = runs_[r];
@@ -107,6 +113,7 @@ void Shaper::Run() {
       size_t length = 1;
       const uint32_t c = CodePointAt(text, at, &length);
       if (c == 0x09 || IsBreakingSpace(c)) {
+        if (!pending_.empty()) PrefetchAhead(ahead);
         FlushPending();
         AddSpace(c, slot, size, r, size * run.tracking);
         current = slot;  // white space always uses the run's own face
@@ -139,6 +146,23 @@ void Shaper::Run() {
   FlushPending();
   hyphenAfter.assign(items.size(), false);
   for (const size_t i : hyphenPoints_) hyphenAfter[i] = true;
+}
+
+void Shaper::PrefetchAhead(WordsAhead& ahead) {
+  if (ahead.keyed) cache_.PrefetchEntry(ahead.key);
+  ahead.keyed = false;
+  // Runs of book text hold one word or white space each, so the next run
+  // that starts with no white space is taken whole as the next word. A run
+  // of several words, or a word that takes a fallback face, is prefetched
+  // in vain: it costs a hash but changes nothing.
+  for (; ahead.run < runs_.size(); ++ahead.run) {
+    const TextRun& run = runs_[ahead.run];
+    if (run.text.empty() || run.text[0] == 0x09 || IsBreakingSpace(run.text[0])) continue;
+    ahead.key = cache_.PrefetchSlot(fontSet_.Face(fontSet_.ResolveSlot(run.faceSlot)), run.text);
+    ahead.keyed = true;
+    ++ahead.run;
+    return;
+  }
 }
 
 uint8_t Shaper::ResolveFaceSlot(uint8_t slot, uint32_t codePoint) {

@@ -103,6 +103,14 @@ class Shaper {
     return known != kUnknownSlot ? known : ResolveFaceSlot(slot, codePoint);
   }
   uint8_t ResolveFaceSlot(uint8_t slot, uint32_t codePoint);
+  // The runs ahead of the word being shaped, whose cache lookups are
+  // prefetched in two steps a word apart: the slot, then the entry.
+  struct WordsAhead {
+    size_t run = 0;    // the next run to prefetch
+    uint64_t key = 0;  // of the last run's lookup, while `keyed`
+    bool keyed = false;
+  };
+  void PrefetchAhead(WordsAhead& ahead);
   void AddSpace(uint32_t codePoint, uint8_t slot, double size, uint32_t runIndex, double extra);
   void FlushPending();
   const PendingSegment& SegmentAt(size_t pendingIndex) const;

@@ -57,7 +57,10 @@ void ShapingCache::ShardLock::unlock() {
 }
 
 ShapingCache::ShapingCache() {
-  for (auto& shard : shards_) shard.slots.resize(kFirstSlots);
+  for (auto& shard : shards_) {
+    shard.tables.push_back(std::make_unique<Table>(kFirstSlots));
+    shard.table.store(shard.tables.back().get(), std::memory_order_release);
+  }
 }
 
 ShapingCache::~ShapingCache() {
@@ -94,56 +97,83 @@ uint64_t ShapingCache::Hash(uint64_t face, std::u16string_view text) {
   return hash ^ (hash >> 32);
 }
 
-const ShapingCache::Entry* ShapingCache::Find(const Shard& shard, uint64_t hash, uint64_t face,
+const ShapingCache::Entry* ShapingCache::Find(const Table& table, uint64_t hash, uint64_t face,
                                                std::u16string_view text) {
-  const size_t mask = shard.slots.size() - 1;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
-    const Slot& slot = shard.slots[at];
-    if (!slot.entry) return nullptr;
-    const Entry& entry = *slot.entry;
-    if (slot.hash == hash && entry.face == face && entry.textLength == text.size() &&
-        std::memcmp(entry.Text(), text.data(), text.size() * sizeof(char16_t)) == 0)
-      return &entry;
+  for (size_t at = hash & table.mask;; at = (at + 1) & table.mask) {
+    const Slot& slot = table.slots[at];
+    const Entry* entry = slot.entry.load(std::memory_order_relaxed);
+    if (!entry) return nullptr;
+    if (slot.hash.load(std::memory_order_relaxed) == hash && entry->face == face &&
+        entry->textLength == text.size() &&
+        std::memcmp(entry->Text(), text.data(), text.size() * sizeof(char16_t)) == 0)
+      return entry;
   }
 }
 
+void ShapingCache::Place(Table& table, uint64_t hash, Entry* entry) {
+  size_t at = hash & table.mask;
+  while (table.slots[at].entry.load(std::memory_order_relaxed)) at = (at + 1) & table.mask;
+  table.slots[at].hash.store(hash, std::memory_order_relaxed);
+  table.slots[at].entry.store(entry, std::memory_order_relaxed);
+}
+
 bool ShapingCache::Insert(Shard& shard, uint64_t hash, Entry* entry) {
-  if (Find(shard, hash, entry->face, std::u16string_view(entry->Text(), entry->textLength))) return false;
+  Table* table = shard.table.load(std::memory_order_relaxed);
+  if (Find(*table, hash, entry->face, std::u16string_view(entry->Text(), entry->textLength))) return false;
   // At most three quarters full, so that probes stay short.
-  if ((shard.used + 1) * 4 > shard.slots.size() * 3) {
-    std::vector<Slot> grown(shard.slots.size() * 2);
-    const size_t mask = grown.size() - 1;
-    for (const Slot& slot : shard.slots) {
-      if (!slot.entry) continue;
-      size_t at = slot.hash & mask;
-      while (grown[at].entry) at = (at + 1) & mask;
-      grown[at] = slot;
+  if ((shard.used + 1) * 4 > table->slots.size() * 3) {
+    auto grown = std::make_unique<Table>(table->slots.size() * 2);
+    for (const Slot& slot : table->slots) {
+      if (Entry* moved = slot.entry.load(std::memory_order_relaxed))
+        Place(*grown, slot.hash.load(std::memory_order_relaxed), moved);
     }
-    shard.slots.swap(grown);
+    table = grown.get();
+    shard.tables.push_back(std::move(grown));
+    shard.table.store(table, std::memory_order_release);
   }
-  const size_t mask = shard.slots.size() - 1;
-  size_t at = hash & mask;
-  while (shard.slots[at].entry) at = (at + 1) & mask;
-  shard.slots[at] = {hash, entry};
+  Place(*table, hash, entry);
   ++shard.used;
   return true;
 }
 
 void ShapingCache::Empty(Shard& shard) {
-  for (Slot& slot : shard.slots) {
-    Entry::Free(slot.entry);
-    slot = {};
+  for (Slot& slot : shard.table.load(std::memory_order_relaxed)->slots) {
+    Entry::Free(slot.entry.load(std::memory_order_relaxed));
+    slot.entry.store(nullptr, std::memory_order_relaxed);
+    slot.hash.store(0, std::memory_order_relaxed);
   }
   shard.used = 0;
+}
+
+uint64_t ShapingCache::PrefetchSlot(const FontFace& face, std::u16string_view text) const {
+  const uint64_t hash = Hash(face.Id(), text);
+  const Table& table = *ShardOf(hash).table.load(std::memory_order_acquire);
+  __builtin_prefetch(&table.slots[hash & table.mask]);
+  return hash;
+}
+
+void ShapingCache::PrefetchEntry(uint64_t key) const {
+  const Table& table = *ShardOf(key).table.load(std::memory_order_acquire);
+  // As Find, but on the stored hashes alone. The entry may be freed by a
+  // clearing meanwhile: its address is only prefetched, never read.
+  for (size_t at = key & table.mask;; at = (at + 1) & table.mask) {
+    const Slot& slot = table.slots[at];
+    const Entry* entry = slot.entry.load(std::memory_order_relaxed);
+    if (!entry) return;
+    if (slot.hash.load(std::memory_order_relaxed) == key) {
+      __builtin_prefetch(entry);
+      return;
+    }
+  }
 }
 
 void ShapingCache::Shape(const FontFace& face, std::u16string_view text, std::vector<ShapedGlyph>& out) {
   const uint64_t faceId = face.Id();
   const uint64_t hash = Hash(faceId, text);
-  Shard& shard = shards_[(hash >> 56) % kShardCount];
+  Shard& shard = ShardOf(hash);
   {
     ShardLock::Reading reading(shard.lock);
-    if (const Entry* entry = Find(shard, hash, faceId, text)) {
+    if (const Entry* entry = Find(*shard.table.load(std::memory_order_relaxed), hash, faceId, text)) {
       out.assign(entry->Glyphs(), entry->Glyphs() + entry->glyphCount);
       reading.Slot().hits.fetch_add(1, std::memory_order_relaxed);
       return;

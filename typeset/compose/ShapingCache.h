@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ class ShapingCache {
   // Removes every entry; the counters stay.
   void Clear();
 
+  // Lets a coming Shape of `text` with `face` find its memory in the
+  // processor's cache: the slot its lookup starts at now, its entry through
+  // PrefetchEntry with the key returned, once the slot has come. Neither
+  // takes a lock nor changes the cache; a prefetch of the wrong place costs
+  // only its time.
+  uint64_t PrefetchSlot(const FontFace& face, std::u16string_view text) const;
+  void PrefetchEntry(uint64_t key) const;
+
   size_t Size() const { return size_.load(std::memory_order_relaxed); }
   uint64_t Hits() const;
   uint64_t Misses() const;
@@ -59,10 +68,17 @@ class ShapingCache {
     }
   };
   // An open-addressed table with linear probing: a probe compares the stored
-  // hash before it follows the pointer. An empty slot has no entry.
+  // hash before it follows the pointer. An empty slot has no entry. Slots are
+  // atomic because a prefetch reads them without the lock; everything else
+  // reads and writes them under it, so relaxed order is enough.
   struct Slot {
-    uint64_t hash = 0;
-    Entry* entry = nullptr;
+    std::atomic<uint64_t> hash{0};
+    std::atomic<Entry*> entry{nullptr};
+  };
+  struct Table {
+    explicit Table(size_t size) : mask(size - 1), slots(size) {}
+    size_t mask;
+    std::vector<Slot> slots;
   };
   static constexpr size_t kShardCount = 16;
   static constexpr size_t kFirstSlots = 64;  // a power of two
@@ -110,14 +126,23 @@ class ShapingCache {
 
   struct Shard {
     ShardLock lock;
-    alignas(64) std::vector<Slot> slots;  // owns the entries
+    // The current table, which owns the entries. A growing table is replaced
+    // by one twice as large; the old ones, together smaller than the current
+    // one, stay in `tables` until the cache goes, since a prefetch may still
+    // be reading them.
+    alignas(64) std::atomic<Table*> table{nullptr};
+    std::vector<std::unique_ptr<Table>> tables;
     size_t used = 0;
   };
 
   static uint64_t Hash(uint64_t face, std::u16string_view text);
-  static const Entry* Find(const Shard& shard, uint64_t hash, uint64_t face, std::u16string_view text);
+  const Shard& ShardOf(uint64_t hash) const { return shards_[(hash >> 56) % kShardCount]; }
+  Shard& ShardOf(uint64_t hash) { return shards_[(hash >> 56) % kShardCount]; }
+  static const Entry* Find(const Table& table, uint64_t hash, uint64_t face, std::u16string_view text);
   // Stores `entry` unless an equal one is there; false when it was not stored.
   static bool Insert(Shard& shard, uint64_t hash, Entry* entry);
+  // Puts `entry` in the first empty slot from its hash on.
+  static void Place(Table& table, uint64_t hash, Entry* entry);
   static void Empty(Shard& shard);
 
   std::array<Shard, kShardCount> shards_;
