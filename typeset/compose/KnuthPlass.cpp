@@ -12,13 +12,18 @@ namespace {
 constexpr double kForced = -10000;
 constexpr double kForbidden = 10000;
 
-LineBreakItem MakePenalty(double width, double penalty) {
-  LineBreakItem item;
-  item.kind = kPenalty;
-  item.width = width;
-  item.penalty = penalty;
-  return item;
-}
+// What a penalty item sets besides the totals.
+struct Penalty {
+  double width = 0;
+  double penalty = 0;
+  double protrusion = 0;
+  bool flagged = false;
+  bool hyphenationPoint = false;
+  bool emergency = false;
+  int64_t lastInterwordBreak = -1;
+};
+
+Penalty MakePenalty(double width, double penalty) { return {.width = width, .penalty = penalty}; }
 
 double HyphenWidthOf(const ShapedItem& item) { return item.hyphenWidth > 0 ? item.hyphenWidth : item.fontSize * 0.33; }
 
@@ -105,36 +110,40 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
   // Totals of the items so far, summed item by item and glyph by glyph in
   // paragraph order, as each item records them.
   Totals totals;
-  const auto setTotals = [&](LineBreakItem& item) {
-    item.totalWidth = totals.width;
-    item.totalStretch = totals.stretch;
-    item.totalShrink = totals.shrink;
-  };
-  // A glue has only an interword part. Glues and boxes are made whole, each
-  // field written once, rather than cleared in place and then filled.
-  const auto addGlue = [&](double width, double stretch, double shrink, size_t shapedIndex, double protrusion = 0) {
+  // Items are made in place from their fields in order up to the totals,
+  // the rest keeping their defaults: an item made first and copied in is
+  // read back with wider loads than its fields were stored with, which
+  // stalls, and one cleared first is cleared with a slow string store.
+  const auto append = [&](uint8_t kind, size_t shapedIndex) -> LineBreakItem& {
     itemMap.push_back(shapedIndex);
-    items.push_back({.kind = kGlue,
-                     .width = width,
-                     .stretch = {stretch, 0, 0},
-                     .shrink = {shrink, 0, 0},
-                     .protrusion = protrusion,
-                     .totalWidth = totals.width,
-                     .totalStretch = totals.stretch,
-                     .totalShrink = totals.shrink});
+    return items.emplace_back(kind, false, false, false, 0u, 0.0, 0.0, 0.0, totals.width, totals.stretch,
+                              totals.shrink);
+  };
+  // A glue has only an interword part.
+  const auto addGlue = [&](double width, double stretch, double shrink, size_t shapedIndex, double protrusion = 0) {
+    LineBreakItem& glue = append(kGlue, shapedIndex);
+    glue.width = width;
+    glue.protrusion = protrusion;
+    glue.stretch[0] = stretch;
+    glue.shrink[0] = shrink;
     totals.width += width;
     totals.stretch[0] += stretch;
     totals.shrink[0] += shrink;
   };
-  const auto addPenalty = [&](const LineBreakItem& penalty, size_t shapedIndex) {
-    items.push_back(penalty);
-    itemMap.push_back(shapedIndex);
-    setTotals(items.back());
+  const auto addPenalty = [&](const Penalty& penalty, size_t shapedIndex) {
+    LineBreakItem& item = append(kPenalty, shapedIndex);
+    item.flagged = penalty.flagged;
+    item.hyphenationPoint = penalty.hyphenationPoint;
+    item.emergency = penalty.emergency;
+    item.width = penalty.width;
+    item.penalty = penalty.penalty;
+    item.protrusion = penalty.protrusion;
+    item.lastInterwordBreak = penalty.lastInterwordBreak;
     return int64_t(items.size() - 1);
   };
   // In ragged setting a break penalty is wrapped in the glues that let the
   // optimiser even out line ends.
-  const auto addBreakPenalty = [&](const LineBreakItem& penalty, size_t shapedIndex) {
+  const auto addBreakPenalty = [&](const Penalty& penalty, size_t shapedIndex) {
     if (params.justified) {
       addPenalty(penalty, shapedIndex);
       return;
@@ -172,7 +181,7 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
   for (size_t b = 0; b < n; ++b) {
     const ShapedItem& item = shaped[b];
     if (item.breakBefore && b > 0) {
-      LineBreakItem forced = MakePenalty(0, kForced);
+      Penalty forced = MakePenalty(0, kForced);
       forced.protrusion = rightHangBefore(b);
       addPenalty(forced, b);
       interword = -1;
@@ -180,7 +189,7 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
     const uint32_t c = item.codePoint;
     if (c == 0x2028) {
       addGlue(0, 10000, 0, b);
-      LineBreakItem forced = MakePenalty(0, kForced);
+      Penalty forced = MakePenalty(0, kForced);
       forced.protrusion = rightHangBefore(b);
       addPenalty(forced, b + 1);
       interword = -1;
@@ -194,7 +203,7 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
           break;
         }
       }
-      LineBreakItem penalty = MakePenalty(hyphen, params.hyphenPenalty);
+      Penalty penalty = MakePenalty(hyphen, params.hyphenPenalty);
       penalty.flagged = penalty.hyphenationPoint = true;
       penalty.lastInterwordBreak = interword;
       if (params.protrusion) penalty.protrusion = 0.75 * hyphen;
@@ -213,7 +222,7 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
         addGlue(item.advance, stretch, shrink, b, hang);
       } else {
         addGlue(0, params.raggedStretch, 0, b);
-        LineBreakItem penalty = MakePenalty(0, 0);
+        Penalty penalty = MakePenalty(0, 0);
         penalty.protrusion = rightHangBefore(b);
         interword = addPenalty(penalty, b);
         addGlue(item.advance, -params.raggedStretch, 0, b);
@@ -247,16 +256,12 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
       const ShapedItem& next = shaped[b + 1];
       if (next.breakBefore || !IsBoxCharacter(next.codePoint) || penaltyAfter(b)) break;
     }
-    itemMap.push_back(first);
-    items.push_back({.kind = kBox,
-                     .glyphs = uint32_t(b - first + 1),
-                     .stretch = glyphStretch,
-                     .shrink = glyphShrink,
-                     .protrusion = params.protrusion ? ProtrusionFactors(c).first * item.advance : 0,
-                     .leastWidth = least,
-                     .totalWidth = totals.width,
-                     .totalStretch = totals.stretch,
-                     .totalShrink = totals.shrink});
+    LineBreakItem& box = append(kBox, first);
+    box.glyphs = uint32_t(b - first + 1);
+    box.protrusion = params.protrusion ? ProtrusionFactors(c).first * item.advance : 0;
+    box.stretch = glyphStretch;
+    box.shrink = glyphShrink;
+    box.leastWidth = least;
     totals = sum;
     widest = std::max(widest, least);
 
@@ -264,25 +269,25 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
     if (b + 1 >= n || IsBreakingSpace(shaped[b + 1].codePoint)) continue;
     if (IsBreakingDash(last)) {
       const bool hyphen = last == 0x2D || last == 0x2010;
-      LineBreakItem penalty = MakePenalty(0, hyphen ? 50 : 0);
+      Penalty penalty = MakePenalty(0, hyphen ? 50 : 0);
       penalty.flagged = hyphen;
       penalty.protrusion = rightHangBefore(b + 1);
       addBreakPenalty(penalty, b + 1);
     } else if (b < hyphenBits && hyphenAfter[b]) {
       const double hyphen = HyphenWidthOf(shaped[b]);
-      LineBreakItem penalty = MakePenalty(hyphen, params.hyphenPenalty);
+      Penalty penalty = MakePenalty(hyphen, params.hyphenPenalty);
       penalty.flagged = penalty.hyphenationPoint = true;
       penalty.lastInterwordBreak = interword;
       if (params.protrusion) penalty.protrusion = 0.75 * hyphen;
       addBreakPenalty(penalty, b + 1);
     } else if (b < emergencyCount && emergencyBits[b]) {
-      LineBreakItem penalty = MakePenalty(0, 5000);
+      Penalty penalty = MakePenalty(0, 5000);
       penalty.emergency = true;
       addBreakPenalty(penalty, b + 1);
     }
   }
   addGlue(0, 10000, 0, n);
-  LineBreakItem end = MakePenalty(0, kForced);
+  Penalty end = MakePenalty(0, kForced);
   end.protrusion = rightHangBefore(n);
   addPenalty(end, n);
   return widest;

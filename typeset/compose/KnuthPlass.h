@@ -24,18 +24,19 @@ struct LineBreakItem {
   bool emergency = false;         // a break inside an over-wide word
   uint32_t glyphs = 0;            // box: how many glyphs it stands for
   double width = 0;  // glue: its width; penalty: the width added when the line breaks there
-  // Glue: its own; box: its last glyph's, which the end of a line gives back.
-  std::array<double, 3> stretch{};
-  std::array<double, 3> shrink{};
   double penalty = 0;     // >= 10000 forbids the break, <= -10000 forces it
   double protrusion = 0;  // box: left hang of its first glyph; glue, penalty: right hang before it
-  double leastWidth = 0;  // box: its glyphs' width with all their shrink taken
-  int64_t lastInterwordBreak = -1;  // hyphenation penalties: latest interword break before
   // The widths, stretch and shrink of everything before the item, added up
   // glyph by glyph in paragraph order.
   double totalWidth = 0;
   std::array<double, 3> totalStretch{};
   std::array<double, 3> totalShrink{};
+  int64_t lastInterwordBreak = -1;  // hyphenation penalties: latest interword break before
+  // Glue: its own; box: its last glyph's, which the end of a line gives back.
+  // Kept after the totals, which the breaker reads at every break.
+  std::array<double, 3> stretch{};
+  std::array<double, 3> shrink{};
+  double leastWidth = 0;  // box: its glyphs' width with all their shrink taken
 };
 
 // One feasible breakpoint, kept in a growing pool; links are pool indexes.
