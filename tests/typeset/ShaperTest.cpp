@@ -276,17 +276,28 @@ TEST(ShapingCache, SharedBetweenThreads) {
   EXPECT_EQ(cache.Hits() + cache.Misses(), 4u * 500 * std::size(words));
 }
 
+// `count` different words, and what shaping each with `face` alone gives.
+struct ShapedWords {
+  std::vector<std::u16string> words;
+  std::vector<std::vector<ShapedGlyph>> expected;
+};
+
+ShapedWords ShapeNumberedWords(const FontFace& face, int count) {
+  ShapedWords shaped;
+  for (int i = 0; i < count; ++i) {
+    shaped.words.push_back(u"w" + std::u16string{char16_t(u'a' + i % 26), char16_t(u'a' + i / 26 % 26),
+                                                 char16_t(u'a' + i / 676)});
+    shaped.expected.emplace_back();
+    face.Shape(shaped.words.back().data(), shaped.words.back().size(), shaped.expected.back());
+  }
+  return shaped;
+}
+
 // Emptying the cache while other threads look words up and store them
 // leaves every lookup with what shaping alone gives.
 TEST(ShapingCache, ClearedWhileThreadsShape) {
   const FontFace& face = test::SerifFontSet()->Face(0);
-  std::vector<std::u16string> words;
-  std::vector<std::vector<ShapedGlyph>> expected;
-  for (int i = 0; i < 200; ++i) {
-    words.push_back(u"word" + std::u16string(1, char16_t(u'a' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)));
-    expected.emplace_back();
-    face.Shape(words.back().data(), words.back().size(), expected.back());
-  }
+  const auto [words, expected] = ShapeNumberedWords(face, 200);
   ShapingCache cache;
   std::atomic<bool> done{false};
   std::atomic<int> wrong{0};
@@ -320,13 +331,7 @@ TEST(ShapingCache, ClearedWhileThreadsShape) {
 // stays valid, and changes no lookup or count.
 TEST(ShapingCache, PrefetchedWhileTablesGrowAndEmpty) {
   const FontFace& face = test::SerifFontSet()->Face(0);
-  std::vector<std::u16string> words;
-  std::vector<std::vector<ShapedGlyph>> expected;
-  for (int i = 0; i < 3000; ++i) {  // enough for every shard's table to grow twice
-    words.push_back(u"w" + std::u16string{char16_t(u'a' + i % 26), char16_t(u'a' + i / 26 % 26), char16_t(u'a' + i / 676)});
-    expected.emplace_back();
-    face.Shape(words.back().data(), words.back().size(), expected.back());
-  }
+  const auto [words, expected] = ShapeNumberedWords(face, 3000);  // enough for every shard's table to grow twice
   ShapingCache cache;
   std::atomic<bool> done{false};
   std::atomic<int> wrong{0};
