@@ -155,19 +155,22 @@ namespace {
 
 // Pages parked in the spool come back in their own entries as the stream
 // objects made on the spot would be, whatever order they are read in, and
-// with the font names of the moment they were parked.
+// with the font names of the moment they were parked. Full pages go to the
+// workers, a few at a time, and those still queued when reading begins are
+// made then; small pages are made by the caller.
 TEST(StreamSpool, ParkedPagesReadBackAsTheirStreamObjects) {
   StreamSpool spool;
   ASSERT_TRUE(spool.Open());
   const PageFontNames names = {{"F1", "F1W"}, {"F2", "F2W"}};
   std::vector<std::string> expected;
   std::vector<size_t> entries;
-  for (int page = 0; page < 40; ++page) {
+  for (int page = 0; page < 41; ++page) {
     std::vector<PageOp> ops;
     TextRunOp run;
     run.x = 72;
     run.baselineY = 700 - page;
-    for (int g = 0; g < 30; ++g) {
+    const int glyphs = page % 2 == 0 ? 900 : 30;
+    for (int g = 0; g < glyphs; ++g) {
       PlacedGlyph glyph;
       glyph.glyph = uint16_t(36 + (page + g) % 26);
       glyph.fontIndex = uint32_t(g % 2);

@@ -105,9 +105,10 @@ using PageFontNames = std::vector<FontResourceNames>;
 
 // Finished pages' content streams parked in an unnamed temporary file until
 // the PDF file is written, so that a long book's pages are not held in
-// memory. Worker threads write and compress the pages handed to them while
-// the composer goes on, each stream stored where the file ends when it is
-// done; a stream that cannot be written to the file stays in memory.
+// memory. The caller writes a page's content; worker threads compress the
+// pages handed to them while the composer goes on, each stream stored where
+// the file ends when it is done; a stream that cannot be written to the file
+// stays in memory.
 class StreamSpool {
  public:
   StreamSpool() = default;
@@ -116,8 +117,9 @@ class StreamSpool {
   ~StreamSpool();
   // False when no temporary file could be made.
   bool Open();
-  // Queues a page's ops as one stream object and returns its entry number;
-  // waits while many pages are queued, so that memory stays bounded.
+  // Writes a page's ops as its content and queues it as one stream object
+  // (a small page is made at once), returning its entry number; waits while
+  // many pages are queued, so that memory stays bounded.
   size_t Park(std::vector<PageOp> ops, PageFontNames fonts, bool compress);
   // The stream object of an entry, once the worker has made it; false when
   // it could not be read back.
@@ -126,8 +128,7 @@ class StreamSpool {
  private:
   struct Job {
     size_t entry = 0;
-    std::vector<PageOp> ops;
-    PageFontNames fonts;
+    std::string content;  // the page's content stream, not yet compressed
     bool compress = true;
   };
   struct Entry {
@@ -151,6 +152,7 @@ class StreamSpool {
   std::deque<Job> jobs_;
   std::deque<Entry> entries_;
   bool stopping_ = false;
+  bool reading_ = false;  // a Read has begun: every queued page is made at once
   std::vector<std::thread> workers_;
 };
 

@@ -2,7 +2,10 @@
 // labels, page tree, Info, one or two PDF fonts per face with embedded glyf
 // subsets, JPEG pictures, pages, cross-reference table and trailer, built in
 // one buffer and written in one atomic replace of the target.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -158,20 +161,44 @@ bool StreamSpool::Open() {
 
 // Pages queued at most before Park waits for the worker.
 constexpr size_t kQueuedPages = 16;
+// Pages queued before a sleeping worker is woken: waking one costs more than
+// the writing of a small page, so a worker wakes for several at a time.
+constexpr size_t kWakeBatch = 4;
+// Glyphs of a page small enough to be made by the caller: the running heads
+// and folios that finishing adds to every page are a few dozen.
+constexpr size_t kSmallPageGlyphs = 200;
+
+namespace {
+
+size_t GlyphCount(const std::vector<PageOp>& ops) {
+  size_t count = 0;
+  for (const PageOp& op : ops) {
+    if (const auto* run = std::get_if<TextRunOp>(&op)) count += run->glyphs.size();
+  }
+  return count;
+}
+
+}  // namespace
 
 size_t StreamSpool::Park(std::vector<PageOp> ops, PageFontNames fonts, bool compress) {
+  // The page's text is written here, where its ops were just made and are
+  // still in this processor's cache; a worker compresses and stores it.
+  const bool small = GlyphCount(ops) < kSmallPageGlyphs;
+  std::string content = WritePageContent(fonts, ops);
+  std::vector<PageOp>().swap(ops);
   std::unique_lock<std::mutex> lock(mutex_);
   const size_t entry = entries_.size();
   entries_.emplace_back();
-  if (workers_.empty()) {
+  if (workers_.empty() || small) {
     lock.unlock();
-    Store(entry, WritePdfStream(WritePageContent(fonts, ops), compress, ""));
+    Store(entry, WritePdfStream(content, compress, ""));
     return entry;
   }
   jobTaken_.wait(lock, [&] { return jobs_.size() < kQueuedPages; });
-  jobs_.push_back({entry, std::move(ops), std::move(fonts), compress});
+  jobs_.push_back({entry, std::move(content), compress});
+  const bool wake = jobs_.size() >= kWakeBatch;
   lock.unlock();
-  jobQueued_.notify_one();
+  if (wake) jobQueued_.notify_one();
   return entry;
 }
 
@@ -179,8 +206,14 @@ void StreamSpool::Work() {
   for (;;) {
     Job job;
     {
+      // A worker takes whatever is queued; one that finds the queue empty
+      // sleeps until a batch is queued, pages are read or the spool ends.
       std::unique_lock<std::mutex> lock(mutex_);
-      jobQueued_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) {
+        jobQueued_.wait(lock, [&] {
+          return stopping_ || jobs_.size() >= kWakeBatch || (reading_ && !jobs_.empty());
+        });
+      }
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
@@ -188,24 +221,60 @@ void StreamSpool::Work() {
     jobTaken_.notify_one();
     std::string stream;
     try {
-      stream = WritePdfStream(WritePageContent(job.fonts, job.ops), job.compress, "");
+      stream = WritePdfStream(job.content, job.compress, "");
     } catch (const std::bad_alloc&) {
       stream.clear();  // read back as a failure
     }
-    std::vector<PageOp>().swap(job.ops);
+    std::string().swap(job.content);
     Store(job.entry, std::move(stream));
   }
 }
 
+namespace {
+
+// Positioned file access needs no seek, so the workers write their streams
+// at once, each at the place it reserved.
+bool WriteAt(int fd, std::string_view bytes, uint64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), off_t(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(size_t(written));
+    offset += uint64_t(written);
+  }
+  return true;
+}
+
+bool ReadAt(int fd, char* to, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t read = ::pread(fd, to, size, off_t(offset));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return false;
+    to += read;
+    size -= size_t(read);
+    offset += uint64_t(read);
+  }
+  return true;
+}
+
+}  // namespace
+
 void StreamSpool::Store(size_t entry, std::string stream) {
+  // The place is reserved under the lock and written outside it, so that
+  // the composer handing over a page never waits for the disk.
+  uint64_t offset = 0;
+  const bool reserved = !stream.empty() && file_;
+  if (reserved) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    offset = end_;
+    end_ += stream.size();
+  }
+  const bool written = reserved && WriteAt(fileno(file_.get()), stream, offset);
   std::lock_guard<std::mutex> lock(mutex_);
   Entry& e = entries_[entry];
-  const bool written = !stream.empty() && file_ && std::fseek(file_.get(), long(end_), SEEK_SET) == 0 &&
-                       std::fwrite(stream.data(), 1, stream.size(), file_.get()) == stream.size();
   if (written) {
-    e.offset = end_;
+    e.offset = offset;
     e.size = stream.size();
-    end_ += stream.size();
   } else {
     e.inMemory = true;
     e.bytes = std::move(stream);
@@ -217,15 +286,21 @@ void StreamSpool::Store(size_t entry, std::string stream) {
 bool StreamSpool::Read(size_t entry, std::string& bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (entry >= entries_.size()) return false;
+  if (!entries_[entry].done && !reading_) {
+    // From the first read on, no page waits for a batch.
+    reading_ = true;
+    jobQueued_.notify_all();
+  }
   entryDone_.wait(lock, [&] { return entries_[entry].done; });
   const Entry& e = entries_[entry];
   if (e.inMemory) {
     bytes = e.bytes;
     return !bytes.empty();
   }
+  const uint64_t offset = e.offset;
   bytes.resize(e.size);
-  if (!file_ || std::fseek(file_.get(), long(e.offset), SEEK_SET) != 0) return false;
-  return std::fread(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
+  lock.unlock();
+  return file_ && ReadAt(fileno(file_.get()), bytes.data(), bytes.size(), offset);
 }
 
 bool BookPdfWriter::SealOps(size_t index, std::optional<size_t>& into) {
