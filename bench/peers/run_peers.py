@@ -19,7 +19,7 @@ run it.
 
 Usage: bench/peers/run_peers.py [--tool PATH] [--runs N] [--sizes 150000,1500000]
                                 [--work DIR] [--keep]
-The tool defaults to build-rel/tools/typeset_book/quillfern_typeset_book of
+The tool defaults to build-release/tools/typeset_book/quillfern_typeset_book of
 this checkout, a Release build.
 """
 import argparse
@@ -307,7 +307,7 @@ def quality(pdf, space):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--tool", default=os.path.join(ROOT, "build-rel", "tools", "typeset_book",
+    parser.add_argument("--tool", default=os.path.join(ROOT, "build-release", "tools", "typeset_book",
                                                        "quillfern_typeset_book"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="150000,1500000")
