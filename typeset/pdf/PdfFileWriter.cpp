@@ -161,8 +161,8 @@ bool StreamSpool::Open() {
 
 // Pages queued at most before Park waits for the worker.
 constexpr size_t kQueuedPages = 16;
-// Pages queued before a sleeping worker is woken: waking one costs more than
-// the writing of a small page, so a worker wakes for several at a time.
+// Pages queued before a sleeping worker is woken: a wake-up costs about what
+// compressing a small page does, so a worker wakes for several at a time.
 constexpr size_t kWakeBatch = 4;
 // Glyphs of a page small enough to be made by the caller: the running heads
 // and folios that finishing adds to every page are a few dozen.
