@@ -10,7 +10,11 @@ runs both programs in turn RUNS times each, and prints the wall time, CPU
 time and peak memory of each, the ratio of the medians, and three quality
 figures read from both PDFs with pdftotext: lines whose spaces are at least
 1.5 times the natural word space, line ends broken at a hyphen, and pages
-ending one or two lines short of the full text block.
+ending one or two lines short of the full text block. A busy host raises the
+CPU time of the typesetter's several threads more than that of pdflatex's
+one; pdflatex's own CPU time and, in a virtual machine, the share of
+processor time that other guests of the host took during the runs (printed
+too) show how busy it was.
 
 It installs pdflatex and the EB Garamond fonts from Debian when they are
 missing (texlive-latex-base, texlive-latex-recommended, lmodern,
@@ -192,6 +196,17 @@ def make_tex_fonts(folder):
 
 # ---- running
 
+def processor_time_stolen():
+    """(stolen, total) processor time of this machine so far, in clock ticks, from
+    /proc/stat; None where that is not there."""
+    try:
+        with open("/proc/stat") as f:
+            fields = [int(v) for v in f.readline().split()[1:9]]
+    except (OSError, ValueError):
+        return None
+    return fields[7], sum(fields)
+
+
 def run(command, cwd):
     """Wall seconds, CPU seconds and peak resident MiB of one run.
 
@@ -335,9 +350,11 @@ def main():
             "pdflatex": ["pdflatex", "-interaction=batchmode", "-halt-on-error", os.path.basename(tex)],
         }
         results = {name: [] for name in commands}
+        stolen_before = processor_time_stolen()
         for _ in range(args.runs):  # interleaved
             for name, command in commands.items():
                 results[name].append(run(command, args.work))
+        stolen_after = processor_time_stolen()
         figures = {}
         for name, pdf in (("quillfern", our_pdf), ("pdflatex", tex_pdf)):
             walls, cpus, peaks = zip(*results[name])
@@ -350,6 +367,9 @@ def main():
         ratio_cpu = statistics.median(r[1] for r in results["quillfern"]) / \
             statistics.median(r[1] for r in results["pdflatex"])
         print("%-9d quillfern/pdflatex: wall %.2fx, cpu %.2fx" % (words, ratio_wall, ratio_cpu))
+        if stolen_before and stolen_after and stolen_after[1] > stolen_before[1]:
+            print("%-9d processor time taken by other guests of the host during the runs: %.1f %%" %
+                  (words, 100.0 * (stolen_after[0] - stolen_before[0]) / (stolen_after[1] - stolen_before[1])))
         for name, q in figures.items():
             lines = max(q["lines"], 1)
             print("%-9d %-10s loose lines (spaces >= 1.5x) %.1f %%, hyphenated line ends %.1f %%, "
