@@ -1,6 +1,7 @@
 // Start Chapter Here plans and the chapter decisions of imports and old files.
 #include "document/ChapterPlan.h"
 
+#include "formats/ImportHeuristics.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterNumbering.h"
@@ -141,39 +142,48 @@ NumberingDetection DetectImportedNumberingStyle(const std::vector<model::BlockOu
                                                 const std::vector<bool>& flagged, uint8_t currentStyle) {
   const auto list = model::BuildChapterList(outline);
   std::vector<size_t> candidates;
-  bool bookHasChapters = false;
+  bool bookHasChapters = false, unlabelled = false, otherLabels = false;
   for (size_t i = 0; i < list.size(); ++i) {
     const auto& entry = list[i];
     if (entry.structure != kStructureChapter || entry.number <= 0) continue;
     if (IsFlagged(flagged, i)) {
-      if (entry.numberLabel.empty()) return {};
-      candidates.push_back(i);
+      if (!entry.numberLabel.empty()) candidates.push_back(i);
+      // "Letter 2", "ACT I": a number that no numbering style prints.
+      else if (!formats::HeadingNumberRun(entry.title).empty()) otherLabels = true;
+      else unlabelled = true;
     } else if (currentStyle == model::kNumberingNone) {
       return {};
     } else {
       bookHasChapters = true;
     }
   }
-  if (candidates.empty()) return {};
-  // A bare number ("12", "Twelve") fits a "Chapter" style by its number.
-  auto fits = [&](uint8_t style) {
+  // Without a number of their own the chapters take the book's.
+  if (candidates.empty() && !otherLabels) return {};
+  // A bare number ("12", "Twelve") fits a "Chapter" style by its number;
+  // and, read loosely, a "Chapter" label fits a style of the number alone
+  // ("CHAPTER IV" is chapter IV).
+  auto fits = [&](uint8_t style, bool loosely) {
     for (const size_t i : candidates) {
       const std::u16string wanted = NormalizeLabelForCompare(model::ChapterNumberWords(style, list[i].number));
-      const std::u16string label = NormalizeLabelForCompare(list[i].numberLabel);
+      std::u16string label = NormalizeLabelForCompare(list[i].numberLabel);
+      if (loosely && label.starts_with(u"chapter ") && !wanted.starts_with(u"chapter ")) label.erase(0, 8);
       const bool bare = wanted.starts_with(u"chapter ") && !label.starts_with(u"chapter ");
       if (label != (bare ? wanted.substr(8) : wanted)) return false;
     }
     return true;
   };
-  if (currentStyle != model::kNumberingNone) {
-    if (fits(currentStyle)) return {currentStyle, candidates};
-    // The book's own chapters keep their style. A book with none yet takes
-    // the form the imported headings were numbered in, or every chapter
-    // would show its number twice ("CHAPTER ONE" above "Chapter 1").
-    if (bookHasChapters) return {};
-  }
-  for (uint8_t style = model::kNumberingDigits; style <= model::kNumberingRoman; ++style) {
-    if (fits(style)) return {style, candidates};
+  // Every chapter must fit, or some would print two numbers.
+  if (!unlabelled && !otherLabels) {
+    for (const bool loosely : {false, true}) {
+      if (currentStyle != model::kNumberingNone && fits(currentStyle, loosely)) return {currentStyle, candidates};
+      // The book's own chapters keep their style. A book with none yet takes
+      // the form the imported headings were numbered in, or every chapter
+      // would show its number twice ("CHAPTER ONE" above "Chapter 1").
+      if (bookHasChapters) continue;
+      for (uint8_t style = model::kNumberingDigits; style <= model::kNumberingRoman; ++style) {
+        if (fits(style, loosely)) return {style, candidates};
+      }
+    }
   }
   return {0, {}, !bookHasChapters};
 }

@@ -33,9 +33,10 @@ struct ChapterStartPlan {
 struct NumberingDetection {
   uint8_t style = 0;            // 1 to 4, or 0 when the labels fit no style
   std::vector<size_t> chapters;  // the imported numbered chapters
-  // Style 0, and every numbered chapter of the book is new and carries a
-  // number of its own ("I. The Arrival" in a book whose count starts again
-  // in each part): the book prints those numbers and no other.
+  // Style 0, every numbered chapter of the book is new, and some carry a
+  // number of their own that no style gives them all ("I. The Arrival" in a
+  // book whose count starts again in each part, "Letter 2"): the book
+  // prints those numbers and no other.
   bool ownNumbers = false;
   friend bool operator==(const NumberingDetection&, const NumberingDetection&) = default;
 };

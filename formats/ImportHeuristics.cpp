@@ -164,7 +164,7 @@ size_t SkipArticle(std::u16string_view text, size_t at) {
 
 // The label words that take a number: chapters, the divisions that hold
 // them, and the letters of a novel in letters.
-constexpr std::u16string_view kNumberedLabelWords[] = {u"chapter", u"part", u"book", u"volume", u"letter"};
+constexpr std::u16string_view kNumberedLabelWords[] = {u"chapter", u"part", u"book", u"volume", u"letter", u"act"};
 constexpr std::u16string_view kDivisionWords[] = {u"part", u"book", u"volume"};
 
 enum class LabelAnswer { kNoKeyword, kYes, kNo };
@@ -216,7 +216,7 @@ bool IsCapitalsLine(std::u16string_view t) {
 constexpr std::u16string_view kUnnumberedChapterWords[] = {
     u"prologue", u"epilogue",  u"afterword", u"interlude",        u"foreword",        u"prelude", u"postscript",
     u"coda",     u"endnotes",  u"notes",     u"footnotes",        u"colophon",        u"acknowledgements",
-    u"acknowledgments"};
+    u"acknowledgments", u"preface", u"introduction", u"finale"};
 
 // A heading line longer than this is read as a heading only when it names
 // its chapter by label and number, a separator and then its title.
@@ -300,6 +300,14 @@ std::u16string_view NumberedHeadingWord(std::u16string_view line) {
     return uc::IsUpper(c) || uc::IsDigit(c) || IsQuoteMark(c) || uc::IsPunctuation(c) ? keyword : std::u16string_view();
   }
   return {};
+}
+
+// The line trimmed, without the marks of a Markdown heading.
+std::u16string_view WithoutHeadingMarks(std::u16string_view line) {
+  auto t = TrimLine(line);
+  const size_t hashes = std::min(t.find_first_not_of(u'#'), t.size());
+  if (hashes > 0 && hashes <= 6 && hashes < t.size() && uc::IsSpace(t[hashes])) t = TrimLine(t.substr(hashes));
+  return t;
 }
 
 // The value of a Roman numeral in capitals ("XIV" is 14), 0 for none.
@@ -466,9 +474,7 @@ bool IsChapterLabel(std::u16string_view line) {
 }
 
 bool IsUnnumberedChapterHeading(std::u16string_view line) {
-  auto t = TrimLine(line);
-  const size_t hashes = std::min(t.find_first_not_of(u'#'), t.size());
-  if (hashes > 0 && hashes <= 6 && hashes < t.size() && uc::IsSpace(t[hashes])) t = TrimLine(t.substr(hashes));
+  const auto t = WithoutHeadingMarks(line);
   for (auto keyword : kUnnumberedChapterWords) {
     if (MatchLabelKeyword(t, keyword, false) == LabelAnswer::kYes) return true;
   }
@@ -478,10 +484,15 @@ bool IsUnnumberedChapterHeading(std::u16string_view line) {
 
 bool IsNumberedChapterHeading(std::u16string_view line) { return !NumberedHeadingWord(line).empty(); }
 
+std::u16string_view HeadingNumberRun(std::u16string_view line) {
+  const auto t = WithoutHeadingMarks(line);
+  const auto word = NumberedHeadingWord(t);
+  if (!word.empty()) return word;
+  return NumeralHeadingValue(t) > 0 ? std::u16string_view(u"numeral") : std::u16string_view();
+}
+
 bool IsDivisionHeading(std::u16string_view line) {
-  auto t = TrimLine(line);
-  const size_t hashes = std::min(t.find_first_not_of(u'#'), t.size());
-  if (hashes > 0 && hashes <= 6 && hashes < t.size() && uc::IsSpace(t[hashes])) t = TrimLine(t.substr(hashes));
+  const auto t = WithoutHeadingMarks(line);
   const auto word = NumberedHeadingWord(t);
   return std::find(std::begin(kDivisionWords), std::end(kDivisionWords), word) != std::end(kDivisionWords);
 }
@@ -497,8 +508,12 @@ int NumeralHeadingValue(std::u16string_view line) {
     const size_t words = CountAlnumWords(title);
     const char16_t last = LastCharInsideClosers(title);
     if (!(uc::IsUpper(title[0]) || uc::IsDigit(title[0]) || IsQuoteMark(title[0])) || words > 12) return 0;
-    // An enumerated point of the text is a sentence; a title seldom is.
-    if (last == u',' || last == u';' || (IsEndMark(last) && words > 6)) return 0;
+    // An enumerated point of the text is a sentence; a title seldom is. A
+    // title may end in an abbreviation ("Amos Hale, D.D."), which ends no
+    // sentence.
+    const size_t lastAt = title.find_last_of(last);
+    const bool endsSentence = last == u'.' ? IsSentenceEnd(title, lastAt) : IsEndMark(last);
+    if (last == u',' || last == u';' || (endsSentence && words > 6)) return 0;
   }
   const std::u16string& label = split.label;
   if (uc::IsDigit(label[0])) {

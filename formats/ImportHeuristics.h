@@ -43,7 +43,7 @@ bool IsHeadingLikeLine(std::u16string_view line);
 // number, so the running count passes over it. A leading '#' run is allowed.
 bool IsUnnumberedChapterHeading(std::u16string_view line);
 // A line of at most 90 units that opens with "Chapter", "Part", "Book",
-// "Volume" or "Letter" and a number (digits, Roman numeral or number word,
+// "Volume", "Letter" or "Act" and a number (digits, Roman numeral or number word,
 // "the First" after a division's word) standing as a word of its own:
 // followed by the end, by punctuation, or by a title that starts with a
 // capital, a digit, a quote or a bracket ("CHAPTER 2. The Long Road Home.",
@@ -61,6 +61,11 @@ bool IsDivisionHeading(std::u16string_view line);
 // and a title after it starts with a capital and reads as a title (at most
 // six words when it ends a sentence). 0 for any other line.
 int NumeralHeadingValue(std::u16string_view line);
+// The run a chapter heading that names its number belongs to: the label
+// word of "CHAPTER IV" ("chapter"), "Letter 2: From the Ice" ("letter") or
+// "## ACT I" ("act"), or "numeral" for a heading that is a numeral, alone or
+// before a title ("II. The Storm"); empty for any other line.
+std::u16string_view HeadingNumberRun(std::u16string_view line);
 // "by Marta Ellory", "By **Rowan Pell**.": a byline under a book's title.
 bool IsByline(std::u16string_view line);
 // The last character of `text` that is not white space, a closing quote or a

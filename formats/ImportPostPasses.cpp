@@ -126,8 +126,10 @@ std::vector<size_t> FindContentsLists(const ImportChunkList& chunks, const std::
 }
 
 // In a book whose chapters are headed by labels or numbers, the heading-like
-// lines before the first such heading (the title in capitals, "PREFACE")
-// are front matter: they stay blocks of their own but are no chapters.
+// lines before the first such heading (the title in capitals) are front
+// matter: they stay blocks of their own but are no chapters. A heading that
+// names a part of the book without a number ("PREFACE", "Prologue") opens
+// a chapter all the same.
 void KeepFrontMatter(ImportChunkList& chunks, std::vector<bool>& marked, const std::vector<size_t>& contentsEnd) {
   const size_t n = chunks.size();
   size_t first = 0;
@@ -146,7 +148,7 @@ void KeepFrontMatter(ImportChunkList& chunks, std::vector<bool>& marked, const s
   for (size_t i = 0; i < first; ++i) {
     if (contentsEnd[i] > i) {
       i = contentsEnd[i] - 1;
-    } else if (marked[i]) {
+    } else if (marked[i] && !IsUnnumberedChapterHeading(chunks[i].text)) {
       marked[i] = false;
       chunks[i].structured = true;
     }
@@ -344,6 +346,64 @@ void MarkDivisions(ImportChunkList& chunks) {
     if (division < chunks.size() && !isDivision && !IsUnnumberedChapterHeading(heading))
       chunks[division].numbered = false;
     division = isDivision ? i : chunks.size();
+  }
+}
+
+void NumberOnlyTheLabelledRun(ImportChunkList& chunks) {
+  std::vector<std::u16string_view> runs(chunks.size());
+  std::vector<std::pair<std::u16string_view, size_t>> sizes;  // in order of first appearance
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].role != kChunkChapter || !chunks[i].numbered) continue;
+    runs[i] = HeadingNumberRun(std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n')));
+    if (runs[i].empty()) continue;
+    auto found = std::find_if(sizes.begin(), sizes.end(), [&](const auto& size) { return size.first == runs[i]; });
+    if (found == sizes.end()) sizes.emplace_back(runs[i], 1);
+    else ++found->second;
+  }
+  std::u16string_view counted;
+  size_t most = 1;
+  for (const auto& [run, size] : sizes) {
+    if (run == u"chapter" && size >= 2) {
+      counted = run;
+      break;
+    }
+    if (size > most) {
+      counted = run;
+      most = size;
+    }
+  }
+  if (counted.empty()) return;
+  // Headings with marks above the run, and those deeper than the run's, are
+  // left for the chapter level to settle: the book's title above the first
+  // chapter, a heading inside a chapter, is no chapter. One after the run's
+  // start at its level or above (a "Finale" at the level of the parts) is,
+  // and so is a part of the book anywhere.
+  const auto level = [&](size_t i) { return std::min(chunks[i].text.find_first_not_of(u'#'), chunks[i].text.size()); };
+  const size_t first = static_cast<size_t>(std::find(runs.begin(), runs.end(), counted) - runs.begin());
+  const size_t runLevel = level(first);
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (chunks[i].role != kChunkChapter || !chunks[i].numbered || runs[i] == counted) continue;
+    const size_t own = level(i);
+    const bool division = IsDivisionHeading(std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n')));
+    if (own == 0 || (i > first && own <= runLevel) || division) chunks[i].numbered = false;
+  }
+}
+
+void KeepClosingLineInBody(ImportChunkList& chunks) {
+  for (size_t i = chunks.size(); i > 0; --i) {
+    ImportChunk& chunk = chunks[i - 1];
+    if (chunk.role == kChunkPageBreak || chunk.role == kChunkSceneBreak) continue;
+    auto line = TrimWhitespaceForImport(chunk.text);
+    if (line.empty()) continue;
+    if (chunk.role != kChunkChapter || !IsSingleLine(chunk)) return;
+    line.erase(0, std::min(line.find_first_not_of(u'#'), line.size()));
+    while (!line.empty() && (line.back() == u'.' || line.back() == u'!')) line.pop_back();
+    const auto key = HeadingKey(TrimWhitespaceForImport(line));
+    if (key == u"the end" || key == u"finis") {
+      chunk.role = kChunkBody;
+      chunk.structured = true;
+    }
+    return;
   }
 }
 

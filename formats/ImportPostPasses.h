@@ -53,6 +53,19 @@ ImportChunkList SplitLongChunks(ImportChunkList chunks, uint64_t maxBlockLength)
 // keep the count.
 void MarkDivisions(ImportChunkList& chunks);
 
+// Where chapters are numbered by a run of headings that name their number
+// ("CHAPTER I" ... "CHAPTER IV"), only that run is counted: a heading of
+// another kind before, between or after it ("PREFACE", "NOTE", "Finale", a
+// run of "Letter 1" ... before "Chapter 1") opens a chapter that takes no
+// number, so the count agrees with the labels. The run is that of "Chapter"
+// headings where there are two or more, else the largest run of two or more
+// headings of one kind (the first of equals); without one nothing changes.
+void NumberOnlyTheLabelledRun(ImportChunkList& chunks);
+
+// "THE END" or "FINIS" as the book's last heading closes its text: a line
+// of the body, not a chapter.
+void KeepClosingLineInBody(ImportChunkList& chunks);
+
 // Where to cut `text` so that the first piece stays within `maxBlockLength`;
 // never inside a word unless one word is longer than that, and never inside
 // a surrogate pair.

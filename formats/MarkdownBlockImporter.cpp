@@ -38,22 +38,29 @@ void MarkBreaksAndUnnumberedChapters(std::vector<ImportChunk>& chunks) {
   }
 }
 
-// The marker comments about the next heading: the marker goes, the heading
-// after it takes no number or stays a heading in the body.
+// The marker comments about the next heading: the markers go, the heading
+// after them takes no number, stays a heading in the body, or loses its
+// heading marks.
 std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
   std::vector<ImportChunk> out;
   out.reserve(chunks.size());
-  enum class Pending { kNone, kUnnumbered, kNotAChapter } pending = Pending::kNone;
+  bool unnumbered = false, notAChapter = false, plain = false;
   for (auto& chunk : chunks) {
     const std::u16string text =
         chunk.structured && chunk.text.find(u"<!--") != std::u16string::npos ? TrimWhitespaceForImport(chunk.text) : u"";
-    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker) {
-      pending = text == kUnnumberedChapterMarker ? Pending::kUnnumbered : Pending::kNotAChapter;
+    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker || text == kPlainHeadingMarker) {
+      unnumbered = unnumbered || text == kUnnumberedChapterMarker;
+      notAChapter = notAChapter || text == kNotAChapterMarker;
+      plain = plain || text == kPlainHeadingMarker;
       continue;
     }
-    if (chunk.role == kChunkChapter && pending == Pending::kUnnumbered) chunk.numbered = false;
-    if (chunk.role == kChunkChapter && pending == Pending::kNotAChapter) chunk.role = kChunkBody;
-    pending = Pending::kNone;
+    if (chunk.role == kChunkChapter && unnumbered) chunk.numbered = false;
+    if (chunk.role == kChunkChapter && plain) {
+      const size_t hashes = std::min(chunk.text.find_first_not_of(u'#'), chunk.text.size());
+      if (hashes > 0) chunk.text = TrimWhitespaceForImport(std::u16string_view(chunk.text).substr(hashes));
+    }
+    if (chunk.role == kChunkChapter && notAChapter) chunk.role = kChunkBody;
+    unnumbered = notAChapter = plain = false;
     out.push_back(std::move(chunk));
   }
   return out;
@@ -113,7 +120,8 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   prepared = SeparateSentenceLines(prepared, kSplitLineMark);
 
   const bool headingMarkers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
-                              prepared.find(kNotAChapterMarker) != std::u16string::npos;
+                              prepared.find(kNotAChapterMarker) != std::u16string::npos ||
+                              prepared.find(kPlainHeadingMarker) != std::u16string::npos;
   auto chunks = detail::ParseMarkdownChunks(std::move(prepared), options.maxHeadingLength);
   TakeSplitLineMarks(chunks);
   if (headingMarkers) chunks = ApplyHeadingMarkers(std::move(chunks));
@@ -132,6 +140,12 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   chunks = SplitLongChunks(std::move(chunks), options.maxBlockLength);
   MarkBreaksAndUnnumberedChapters(chunks);
   MarkDivisions(chunks);
+  // A whole text's end and its run of chapters; a block being split has
+  // neither of its own.
+  if (!splitMode) {
+    KeepClosingLineInBody(chunks);
+    NumberOnlyTheLabelledRun(chunks);
+  }
   return chunks;
 }
 

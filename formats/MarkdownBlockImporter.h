@@ -10,6 +10,11 @@
 
 namespace formats {
 
+// A marker comment like those of ImportChunk.h, on a line of its own before
+// a chapter heading: the chapter was written without heading marks (a
+// plain-text book's "Epilogue") and takes its heading without them.
+inline constexpr std::u16string_view kPlainHeadingMarker = u"<!-- quillfern-plain-heading -->";
+
 class MarkdownBlockImporter {
  public:
   // `splitMode` is set when the text is an existing block's text being

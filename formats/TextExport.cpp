@@ -8,6 +8,7 @@
 #include "formats/ImportTextPrep.h"
 #include "formats/detail/ExportXml.h"
 #include "formats/ImportChunk.h"
+#include "formats/MarkdownBlockImporter.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
@@ -92,12 +93,22 @@ std::u16string PrintedHeadingLines(std::u16string_view text) {
   return out;
 }
 
-// "# Title" and the further lines as italic lines; empty when the heading is.
-std::u16string ChapterMarkdown(std::u16string_view text) {
+// The heading marks of a chapter's first line with the space after them
+// ("## "), or "# " for a heading written without them; `plain` says which.
+std::u16string HeadingPrefix(std::u16string_view line, bool& plain) {
+  const auto heading = Trim(line, kBlanks);
+  const size_t hashes = std::min(heading.find_first_not_of(u'#'), heading.size());
+  plain = hashes == 0 || hashes > 6 || hashes == heading.size() || !IsIn(heading[hashes], u" \t");
+  return plain ? u"# " : std::u16string(hashes, u'#') + u' ';
+}
+
+// The heading at the level the chapter's own marks give and the further
+// lines as italic lines; empty when the heading is.
+std::u16string ChapterMarkdown(std::u16string_view text, std::u16string_view prefix) {
   const auto lines = model::SplitTextLines(Trim(text, kLineBlanks));
   const std::u16string_view heading = HeadingWithoutMarks(lines.front());
   if (heading.empty()) return {};
-  std::u16string item = u"# " + std::u16string(heading);
+  std::u16string item = std::u16string(prefix) + std::u16string(heading);
   for (size_t i = 1; i < lines.size(); ++i) {
     const auto line = Trim(lines[i], kBlanks);
     if (line.empty()) continue;
@@ -196,21 +207,27 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     const std::u16string_view text = live->text.str();
     if (block.structure == kStructureChapter) {
       if (block.numbered) ++chapterNumber;
-      auto heading = ChapterMarkdown(text);
+      bool plain = false;
+      const std::u16string prefix = HeadingPrefix(model::FirstLineOf(text), plain);
+      auto heading = ChapterMarkdown(text, prefix);
+      // A heading written without marks reads back without them.
+      plain = plain && !heading.empty();
       // The heading carries the number the book shows, so the next import
       // finds the numbering again and strips the label as this one did; a
       // chapter without a title reads back as a chapter only through it.
       const auto label =
           block.numbered ? model::ChapterNumberWords(book.printStyle.numbering, chapterNumber) : std::u16string();
       if (heading.empty()) {
-        if (!label.empty()) heading = u"# " + label;
-      } else if (!label.empty() && !model::SplitNumberedHeading(model::FirstLineOf(heading).substr(2)).matched) {
-        heading.insert(2, label + u": ");
+        if (!label.empty()) heading = prefix + label;
+      } else if (!label.empty() &&
+                 !model::SplitNumberedHeading(model::FirstLineOf(heading).substr(prefix.size())).matched) {
+        heading.insert(prefix.size(), label + u": ");
       }
       if (heading.empty()) continue;
       // A chapter that takes no number says so, unless its heading does.
-      if (!block.numbered && !IsUnnumberedChapterHeading(model::FirstLineOf(heading).substr(2)))
+      if (!block.numbered && !IsUnnumberedChapterHeading(model::FirstLineOf(heading).substr(prefix.size())))
         heading = std::u16string(kUnnumberedChapterMarker) + u"\n\n" + heading;
+      if (plain) heading = std::u16string(kPlainHeadingMarker) + u"\n\n" + heading;
       add(heading);
       continue;
     }

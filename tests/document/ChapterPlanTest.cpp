@@ -110,7 +110,14 @@ TEST(ChapterPlan, ImportedNumberingStyle) {
       {{chapter(u"A"), chapter(u"B"), chapter(u"III"), chapter(u"IV")},
        {false, false, true, true}, model::kNumberingChapterDigits, {}},
       {{chapter(u"A"), chapter(u"II")}, {false, true}, model::kNumberingNone, {}},
-      {{chapter(u"I"), chapter(u"Untitled")}, {true, true}, 0, {}},
+      // Some chapters carry a number and some none: the book adds none, so
+      // that "I" is not printed under a number of the book's.
+      {{chapter(u"I"), chapter(u"Untitled")}, {true, true}, model::kNumberingChapterWords, {0, {}, true}},
+      {{chapter(u"Letter 1"), chapter(u"Letter 2")}, {true, true}, model::kNumberingChapterWords, {0, {}, true}},
+      {{chapter(u"ACT I"), chapter(u"ACT II")}, {true, true}, model::kNumberingChapterWords, {0, {}, true}},
+      // A "Chapter" label with a Roman numeral is the chapter's numeral.
+      {{chapter(u"CHAPTER I"), chapter(u"CHAPTER II")}, {true, true}, model::kNumberingChapterWords,
+       {model::kNumberingRoman, {0, 1}}},
       {{Entry(kStructureBody, u"1")}, {true}, 0, {}},
       // A new book that numbers in words takes the digits its imported
       // headings carry, so each chapter shows its number once.

@@ -3,6 +3,8 @@
 // and one exported as plain text keeps every word and paragraph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DocumentTestSupport.h"
 #include "bench/NovelText.h"
 #include "document/ImportCommands.h"
@@ -17,13 +19,12 @@ namespace {
 
 const std::string kData = std::string(QUILLFERN_TEST_DATA_DIR) + "/";
 
-// Every block as its structure, number flag, continuation mark and live text
-// (a chapter's without its heading marks, which the export normalises).
+// Every block as its structure, number flag, continuation mark and live
+// text: a chapter's with its heading marks, or without them as it was.
 std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
   std::vector<std::string> blocks;
   for (const auto& block : doc.book.blocks) {
-    std::string text = block.IsPicture() ? "[picture]" : platform::Utf16ToUtf8(block.LiveVersion()->text.str());
-    if (block.structure == kStructureChapter) text = text.substr(std::min(text.find_first_not_of("# "), text.size()));
+    const std::string text = block.IsPicture() ? "[picture]" : platform::Utf16ToUtf8(block.LiveVersion()->text.str());
     blocks.push_back(std::to_string(block.structure) + (block.numbered ? "n" : "u") +
                      std::to_string(block.continuation) + " " + text);
   }
@@ -127,12 +128,13 @@ std::vector<std::string> ChapterList(const CBrindlecastDoc& doc) {
 TEST(ImportRoundTrip, TextAndMarkdownExportsImportWithTheSameChapters) {
   struct Case {
     std::string file;
-    size_t numbered;  // numbered chapters of the book
+    size_t numbered;  // numbered chapters of the book (the licence's heading after them takes no number)
   };
   const Case cases[] = {{"pride-and-prejudice.txt", 61},        {"pride-and-prejudice.pandoc.epub", 61},
-                        {"pride-and-prejudice.pandoc.docx", 61}, {"pride-and-prejudice.libreoffice.docx", 62},
+                        {"pride-and-prejudice.pandoc.docx", 61}, {"pride-and-prejudice.libreoffice.docx", 61},
                         {"shapes/parts-chapters.txt", 5},        {"shapes/parts-notes.epub", 4},
-                        {"shapes/caps-headings.txt", 3},         {"", 26}};
+                        {"shapes/caps-headings.txt", 3},         {"shapes/roman-labels.txt", 4},
+                        {"shapes/letters-chapters.txt", 3},      {"", 26}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
@@ -152,6 +154,36 @@ TEST(ImportRoundTrip, TextAndMarkdownExportsImportWithTheSameChapters) {
                                       {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
     EXPECT_EQ(ChapterList(fromText), chapters);
     EXPECT_EQ(ChapterList(fromMarkdown), chapters);
+  }
+}
+
+// A book in parts exported as plain text imports again with all its parts
+// and chapters whatever their titles hold: a long title that ends in an
+// abbreviation ("D.D.") is no sentence, and the chapters after it are found.
+TEST(ImportRoundTrip, TextExportOfABookInPartsKeepsTitlesEndingInAnAbbreviation) {
+  const std::u16string title = u"A Continuation of the Notes of the Reverend Amos Hale, D.D.";
+  for (const char* name : {"shapes/parts-notes.epub", "shapes/parts-chapters.txt"}) {
+    SCOPED_TRACE(name);
+    CBrindlecastDoc doc;
+    ImportFile(doc, name);
+    // The second chapter of the first part takes the long title.
+    size_t chapters = 0;
+    for (auto& block : doc.book.blocks) {
+      if (block.structure != kStructureChapter || !block.numbered || ++chapters != 2) continue;
+      std::u16string text = block.LiveVersion()->text.str();
+      const size_t hashes = std::min(text.find_first_not_of(u'#'), text.size());
+      const size_t numeral = text.find_first_of(u".:", hashes);
+      ASSERT_NE(numeral, std::u16string::npos);
+      block.versions[block.liveIndex].SetText(text.substr(0, numeral + 1) + u" " + title);
+    }
+    const auto before = ChapterList(doc);
+    ASSERT_NE(std::find_if(before.begin(), before.end(),
+                           [](const std::string& chapter) { return chapter.find("D.D.") != std::string::npos; }),
+              before.end());
+    CBrindlecastDoc again;
+    document::ReplaceWithImportedText(
+        again, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
+    EXPECT_EQ(ChapterList(again), before);
   }
 }
 

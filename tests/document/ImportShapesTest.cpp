@@ -3,10 +3,16 @@
 // and what an export and a second import keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
 #include "document/ImportCommands.h"
 #include "document/DocumentCallbacks.h"
+#include "document/PublishPdf.h"
 #include "formats/PublishEpub.h"
 #include "formats/TextExport.h"
 #include "model/ChapterHeadings.h"
@@ -144,13 +150,12 @@ TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
   EXPECT_EQ(again.book.printStyle.numbering, 2);
 }
 
-// The blocks in a form that an export keeps: a chapter by its heading text
-// without heading marks, every other block by its structure and whole text.
+// Every block by its structure, number flag and whole text, a chapter's
+// heading marks (or their absence) included.
 std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
   std::vector<std::string> blocks;
   for (const auto& block : doc.book.blocks) {
-    std::string text = platform::Utf16ToUtf8(block.LiveVersion()->text.str());
-    if (block.structure == kStructureChapter) text = text.substr(std::min(text.find_first_not_of("# "), text.size()));
+    const std::string text = platform::Utf16ToUtf8(block.LiveVersion()->text.str());
     blocks.push_back(std::to_string(block.structure) + (block.numbered ? " " : " unnumbered ") + text);
   }
   return blocks;
@@ -159,7 +164,8 @@ std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
 // Short unpunctuated lines inside a chapter stay paragraphs, and a book
 // exported as Markdown imports again as the same blocks.
 TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
-  for (const char* name : {"short2.txt", "epilogue.txt", "labels.txt", "split-para.txt", "long-heading.txt"}) {
+  for (const char* name : {"short2.txt", "epilogue.txt", "labels.txt", "split-para.txt", "long-heading.txt",
+                           "roman-labels.txt", "letters-chapters.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportShape(doc, name);
@@ -373,6 +379,131 @@ TEST(ImportShapes, CapitalsHeadingsUnderATitle) {
     if (doc.book.blocks[i].structure == kStructureBody) {
       EXPECT_EQ(LiveText(doc, i).find('\n'), std::string::npos) << i;
     }
+  }
+}
+
+// The words of a text, runs of ASCII letters and digits (quote marks,
+// straight or curled, are none), in order.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// The words of a shape's file that the book's plain text does not hold.
+std::vector<std::string> LostWords(const CBrindlecastDoc& doc, const std::string& name) {
+  std::ifstream in(kShapes + name, std::ios::binary);
+  auto before = Words(std::string(std::istreambuf_iterator<char>(in), {}));
+  auto after = Words(platform::Utf16ToUtf8(formats::BuildPlainText(doc.book, u"\n\n")));
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  std::vector<std::string> lost;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
+  return lost;
+}
+
+// Plain-text books whose chapters are headed by a label and a number alone
+// ("CHAPTER I", "Letter 1") with headings of other kinds around the numbered
+// run, under a title, subtitle and byline. Each chapter prints one number,
+// the one its label gave: the book takes the labels' numbering and the
+// labels go; the other headings are unnumbered chapters with their own
+// titles, so the count agrees with the labels; "THE END" stays in the text.
+// No word is lost but the label word that the numbering prints its own way.
+TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
+  struct Case {
+    std::string file;
+    std::string titleBlock;
+    std::vector<std::string> headings;
+    uint8_t numbering;
+    std::u16string status;
+    std::vector<std::string> lost;
+  };
+  const Case cases[] = {
+      {"roman-labels.txt", "THE HARBOUR LIGHT\nA Story of the Northern Coast\nby Edith Marlowe",
+       {"U PREFACE", "I | ", "II | ", "III | ", "IV | ", "U NOTE"}, model::kNumberingRoman,
+       u"Chapter numbering: I, as the imported chapters were numbered.", {"CHAPTER", "CHAPTER", "CHAPTER", "CHAPTER"}},
+      {"letters-chapters.txt", "LETTERS FROM THE ICE\nby Harriet Vane Oakley",
+       {"U Letter 1", "U Letter 2", "U Letter 3", "CHAPTER 1 | ", "CHAPTER 2 | ", "CHAPTER 3 | "},
+       model::kNumberingChapterDigits, u"Chapter numbering: Chapter 1, as the imported chapters were numbered.", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CBrindlecastDoc doc;
+    const auto outcome = ImportShape(doc, c.file);
+    EXPECT_EQ(PrintedHeadings(doc), c.headings);
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
+    EXPECT_EQ(doc.book.epubStyle.numbering, c.numbering);
+    EXPECT_EQ(outcome.status, c.status);
+    ASSERT_FALSE(doc.book.blocks.empty());
+    EXPECT_EQ(LiveText(doc, 0), c.titleBlock);
+    EXPECT_EQ(doc.book.blocks[0].structure, kStructureBody);
+    EXPECT_EQ(LostWords(doc, c.file), c.lost);
+  }
+  CBrindlecastDoc roman;
+  ImportShape(roman, "roman-labels.txt");
+  EXPECT_EQ(Outline(roman).back(), "B THE END");
+}
+
+// roman-labels.txt published: the PDF's text and the e-book's chapters show
+// each chapter's numeral and no "CHAPTER" label beside it, and PREFACE and
+// NOTE open chapters of their own.
+TEST(ImportShapes, PublishedLabelledChaptersShowOneNumber) {
+  CBrindlecastDoc doc;
+  ImportShape(doc, "roman-labels.txt");
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  formats::testing::TempFolder folder;
+  const auto pdf = folder.path() / "book.pdf";
+  ASSERT_TRUE(document::PublishPdf(doc, pdf, {}).written);
+  const auto epub = folder.path() / "book.epub";
+  const auto options = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
+  ASSERT_TRUE(formats::PublishEpub(doc.book, options, document::MakeExportPictures(&doc), epub).ok);
+  const std::string text = testsupport::RunShell("pdftotext '" + pdf.string() + "' -").output;
+  const std::string xhtml = testsupport::RunShell("unzip -p '" + epub.string() + "' 'OEBPS/ch*.xhtml'").output;
+  for (const std::string* out : {&text, &xhtml}) {
+    EXPECT_EQ(out->find("CHAPTER"), std::string::npos) << *out;
+    EXPECT_EQ(out->find("Chapter "), std::string::npos) << *out;
+    for (const char* heading : {"PREFACE", "IV", "NOTE", "THE END"}) EXPECT_NE(out->find(heading), std::string::npos) << heading;
+  }
+}
+
+// Headings of other kinds beside a numbered run in Markdown: a closing
+// "Finale" at the level of the parts stays a chapter without a number, as
+// do the parts; "Letter" and "ACT" labels are numbers no numbering style
+// prints, so chapters headed by them alone keep them and the book numbers
+// nothing; "THE END" closing the book is no chapter.
+TEST(ImportShapes, HeadingsBesideTheNumberedRun) {
+  struct Case {
+    std::u16string markdown;
+    std::vector<std::string> headings;
+    uint8_t numbering;
+  };
+  const std::u16string text = u"\n\nThe tide came in slowly over the flat sand.\n\n";
+  const Case cases[] = {
+      {u"## Part One" + text + u"### Chapter 1" + text + u"### Chapter 2" + text + u"## Part Two" + text +
+           u"### Chapter 3" + text + u"## Finale" + text + u"THE END",
+       {"U Part One", "CHAPTER 1 | ", "CHAPTER 2 | ", "U Part Two", "CHAPTER 3 | ", "U Finale"},
+       model::kNumberingChapterDigits},
+      {u"## Letter 1" + text + u"## Letter 2" + text, {"Letter 1", "Letter 2"}, model::kNumberingNone},
+      {u"## ACT I" + text + u"## ACT II" + text + u"## EPILOGUE" + text,
+       {"ACT I", "ACT II", "U EPILOGUE"}, model::kNumberingNone},
+      {u"## INTRODUCTION" + text + u"## Chapter One" + text + u"## Chapter Two" + text + u"## FINIS",
+       {"U INTRODUCTION", "CHAPTER ONE | ", "CHAPTER TWO | "}, model::kNumberingChapterWords},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.markdown));
+    CBrindlecastDoc doc;
+    document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
+    EXPECT_EQ(PrintedHeadings(doc), c.headings);
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
   }
 }
 
