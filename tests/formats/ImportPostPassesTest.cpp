@@ -80,6 +80,11 @@ TEST(ImportPostPasses, DetectsNumeralChapters) {
         Body(u"I. Night"), prose},
        "B:Book the First | C*:I. Arrival | B:<100> | C*:II. Fog | B:<100> | B:Book the Second | C*:I. Night | B:<100>"},
       {{Body(u"I. Arrival"), prose}, "B:I. Arrival | B:<100>"},
+      // A long title that ends in an abbreviation is no sentence.
+      {{Body(u"I. Arrival"), prose, Body(u"II. A Continuation of the Notes of the Reverend Amos Hale, D.D."), prose},
+       "C*:I. Arrival | B:<100> | C*:<63> | B:<100>"},
+      {{Body(u"I. Arrival"), prose, Body(u"II. He went down to the harbour and looked at the boats."), prose},
+       "B:I. Arrival | B:<100> | B:II. He went down to the harbour and looked at the boats. | B:<100>"},
       {{Body(u"I. Arrival"), prose, Body(u"III. Fog"), prose}, "B:I. Arrival | B:<100> | B:III. Fog | B:<100>"},
       {{Body(u"I. Arrival"), Body(u"II. Fog"), Body(u"III. Night"), prose, Body(u"I. Arrival"), prose,
         Body(u"II. Fog"), prose},
@@ -126,6 +131,55 @@ TEST(ImportPostPasses, MarksDivisions) {
   EXPECT_EQ(Describe(chunks),
             "U*:Book the First--The Harbour | B*:> An epigraph. | C*:I. Arrival | B:Text. | C*:## Part II | "
             "C*:## Part III | B:Text. | C*:## Part IV | C*:Epilogue");
+}
+
+// Only the run of labelled chapters counts: the other headings before,
+// between and after it take no number, except marked ones above the run or
+// deeper than it, which the chapter level settles. Without a run of two
+// nothing changes.
+TEST(ImportPostPasses, NumbersOnlyTheLabelledRun) {
+  const auto prose = Body(Long(100));
+  struct Case {
+    ImportChunkList in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{Chapter(u"PREFACE"), prose, Chapter(u"CHAPTER I"), prose, Chapter(u"The Storm"), prose,
+        Chapter(u"CHAPTER II"), Chapter(u"NOTE")},
+       "U*:PREFACE | B:<100> | C*:CHAPTER I | B:<100> | U*:The Storm | B:<100> | C*:CHAPTER II | U*:NOTE"},
+      {{Chapter(u"Letter 1"), Chapter(u"Letter 2"), Chapter(u"Letter 3"), Chapter(u"Chapter 1"), Chapter(u"Chapter 2")},
+       "U*:Letter 1 | U*:Letter 2 | U*:Letter 3 | C*:Chapter 1 | C*:Chapter 2"},
+      {{Chapter(u"# The Book"), Chapter(u"## Chapter 1"), Chapter(u"#### Aside"), Chapter(u"## Chapter 2"),
+        Chapter(u"# Finale")},
+       "C*:# The Book | C*:## Chapter 1 | C*:#### Aside | C*:## Chapter 2 | U*:# Finale"},
+      {{Chapter(u"Ship's Log"), Chapter(u"ACT I"), Chapter(u"ACT II")}, "U*:Ship's Log | C*:ACT I | C*:ACT II"},
+      {{Chapter(u"The Storm"), Chapter(u"Chapter 1"), Chapter(u"The Road")}, "C*:The Storm | C*:Chapter 1 | C*:The Road"},
+  };
+  for (const auto& c : cases) {
+    ImportChunkList chunks = c.in;
+    NumberOnlyTheLabelledRun(chunks);
+    EXPECT_EQ(Describe(chunks), c.expected);
+  }
+}
+
+// "THE END" or "FINIS" is text only where it closes the book.
+TEST(ImportPostPasses, KeepsTheClosingLineInTheBody) {
+  const auto prose = Body(Long(100));
+  struct Case {
+    ImportChunkList in;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{Chapter(u"One"), prose, Chapter(u"THE END"), {u"", kChunkPageBreak}}, "C*:One | B:<100> | B*:THE END | P:"},
+      {{Chapter(u"One"), prose, Chapter(u"## Finis.")}, "C*:One | B:<100> | B*:## Finis."},
+      {{Chapter(u"The End"), prose}, "C*:The End | B:<100>"},
+      {{Chapter(u"The End of the Road")}, "C*:The End of the Road"},
+  };
+  for (const auto& c : cases) {
+    ImportChunkList chunks = c.in;
+    KeepClosingLineInBody(chunks);
+    EXPECT_EQ(Describe(chunks), c.expected);
+  }
 }
 
 TEST(ImportPostPasses, AttachesChapterSubtitles) {
