@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "script/detail/ScriptLastUse.h"
 #include "script/detail/ScriptNodes.h"
 
 namespace script::detail {
@@ -48,6 +49,8 @@ class Compiler {
   }
 
   void Compile(const AstStmtSpan& top, const std::unordered_map<std::u16string, ScriptSubroutine>& subs) {
+    const LastUseFinder lastUses(subs, builtins_, append_ != nullptr);
+    lastUseFinder_ = &lastUses;
     // Every subroutine exists before any body is compiled, so calls find
     // the ones defined further down and themselves.
     std::vector<std::u16string_view> topGlobals;
@@ -62,6 +65,7 @@ class Compiler {
       for (const std::u16string_view name : globals)
         if (std::find(topGlobals.begin(), topGlobals.end(), name) == topGlobals.end()) topGlobals.push_back(name);
     }
+    topGlobals_.insert(topGlobals.begin(), topGlobals.end());
 
     CompileScope topScope;
     topScope.kind = CompileScope::Kind::Top;
@@ -77,6 +81,7 @@ class Compiler {
     program_.topFrameSize = frameSize_;
 
     for (const auto& [name, sub] : subs) CompileSubroutine(sub, *subs_.at(name));
+    lastUseFinder_ = nullptr;
   }
 
  private:
@@ -128,8 +133,31 @@ class Compiler {
   Block CompileBlock(const AstStmtSpan& statements, CompileScope& scope) {
     Block block;
     block.reserve(statements.size());
-    for (const AstStmtPtr statement : statements) block.push_back(CompileStatement(*statement, scope));
+    for (size_t i = 0; i < statements.size(); ++i) {
+      MarkLastUses(*statements[i], AstStmtSpan(statements.begin() + i + 1, statements.size() - i - 1), scope);
+      block.push_back(CompileStatement(*statements[i], scope));
+    }
     return block;
+  }
+
+  // The reads of `statement` that may take their variable's value: the
+  // last use the syntax shows, of a name that means one slot of this frame
+  // (no outer name it could fall back to, no `global`) and that no
+  // subroutine reaches.
+  void MarkLastUses(const AstStmtNode& statement, AstStmtSpan rest, CompileScope& scope) {
+    std::vector<const AstExprNode*> reads;
+    lastUseFinder_->Find(statement, rest, inSubroutine_, reads);
+    for (const AstExprNode* read : reads) {
+      const NameRef ref = Resolve(read->name->text, scope);
+      if (ref.slots.size() != 1 || ref.redirectAt >= 0) continue;
+      if (!inSubroutine_ && topGlobals_.contains(read->name->text)) continue;
+      lastUses_.insert(read);
+    }
+  }
+
+  bool IsAppendCall(const AstExprNode& expression) const {
+    return append_ && expression.kind == AstExprKind::Call && expression.name->text == u"append" &&
+           expression.arguments.size() == 2;
   }
 
   NameRef Resolve(std::u16string_view name, CompileScope& from) {
@@ -215,13 +243,14 @@ class Compiler {
     const AstExprNode& target = *statement.target;
     const AstExprNode& value = *statement.value;
     const int32_t line = statement.line;
-    if (target.kind == AstExprKind::Identifier && append_ && value.kind == AstExprKind::Call &&
-        value.name->text == u"append" && value.arguments.size() == 2 &&
-        value.arguments[0]->kind == AstExprKind::Identifier && value.arguments[0]->name->text == target.name->text) {
+    if (IsAppendCall(value) && (target.kind == AstExprKind::Identifier || target.kind == AstExprKind::Index)) {
       const Expr* array = CompileExpression(*value.arguments[0], scope);
       const Expr* element = CompileExpression(*value.arguments[1], scope);
-      return MakeAppendToName(program_, line, Resolve(target.name->text, scope), target.line, array, element,
-                              append_, value.line);
+      if (target.kind == AstExprKind::Identifier)
+        return MakeAppendToName(program_, line, Resolve(target.name->text, scope), target.line, array, element,
+                                value.line);
+      return MakeAppendToElement(program_, line, CompileExpression(*target.left, scope),
+                                 CompileExpression(*target.right, scope), array, element, value.line);
     }
     const Expr* compiledValue = CompileExpression(value, scope);
     switch (target.kind) {
@@ -253,7 +282,8 @@ class Compiler {
         return MakeConstant(program_, line,
                             expression.isInteger ? ScriptValue(expression.intValue) : ScriptValue(expression.number));
       case AstExprKind::StringLit: return MakeConstant(program_, line, ScriptValue(*expression.text));
-      case AstExprKind::Identifier: return MakeNameRead(program_, line, Resolve(expression.name->text, scope));
+      case AstExprKind::Identifier:
+        return MakeNameRead(program_, line, Resolve(expression.name->text, scope), lastUses_.contains(&expression));
       case AstExprKind::ArrayLit: return MakeArrayLiteral(program_, line, CompileList(expression.arguments, scope));
       case AstExprKind::InfixOp: {
         const Expr* left = CompileExpression(*expression.left, scope);
@@ -276,8 +306,12 @@ class Compiler {
       case AstExprKind::Call: {
         // Builtins come first: a subroutine named like one is never called.
         const std::u16string& name = expression.name->text;
-        if (const ScriptBuiltinFunction* builtin = builtins_.Find(name))
+        if (const ScriptBuiltinFunction* builtin = builtins_.Find(name)) {
+          if (IsAppendCall(expression))
+            return MakeAppendCall(program_, line, CompileExpression(*expression.arguments[0], scope),
+                                  CompileExpression(*expression.arguments[1], scope));
           return MakeBuiltinCall(program_, line, builtin, CompileList(expression.arguments, scope));
+        }
         if (const auto found = subs_.find(name); found != subs_.end())
           return MakeSubroutineCall(program_, line, found->second, CompileList(expression.arguments, scope));
         return MakeUnknownCall(program_, line, name);
@@ -288,7 +322,12 @@ class Compiler {
 
   CompiledProgram& program_;
   const ScriptBuiltinTable& builtins_;
+  // The table's append, when it is the builtin one.
   const ScriptBuiltinFunction* append_ = nullptr;
+  const LastUseFinder* lastUseFinder_ = nullptr;
+  std::unordered_set<const AstExprNode*> lastUses_;
+  // Top-level names that subroutines reach through `global`.
+  std::unordered_set<std::u16string_view> topGlobals_;
   std::unordered_map<std::u16string_view, uint32_t> globalSlots_;
   std::unordered_map<std::u16string_view, CompiledSub*> subs_;
   CompileScope* top_ = nullptr;

@@ -65,30 +65,41 @@ class Constant final : public Expr {
 
 class NameRead final : public Expr {
  public:
-  NameRead(int32_t line, NameRef ref) : Expr(line), ref_(std::move(ref)) {
+  NameRead(int32_t line, NameRef ref, bool lastUse) : Expr(line), ref_(std::move(ref)), lastUse_(lastUse) {
     intPure = true;
-    pure = true;
-    if (ref_.first >= 0) {
+    // A read that takes the value changes the variable: nobody may read it
+    // in place.
+    pure = !lastUse_;
+    if (ref_.first >= 0 && !lastUse_) {
       shape = Shape::Local;
       shapeValue = ref_.first;
     }
   }
-  ScriptValue Eval(Frame& frame) const override { return *Peek(frame); }
+  ScriptValue Eval(Frame& frame) const override {
+    Slot& slot = Lookup(frame);
+    // Only the variable's own slot is emptied, never a predefined name's
+    // that the read fell back to.
+    if (lastUse_ && ref_.first >= 0 && &slot == &frame.slots[ref_.first]) return std::move(slot.value);
+    return slot.value;
+  }
   bool EvalInt(Frame& frame, int32_t& out) const override {
     const Slot* slot = frame.run.Find(frame, ref_);
     if (!slot || !slot->value.IsInt()) return false;
     out = slot->value.AsInt();
     return true;
   }
-  bool Truth(Frame& frame) const override { return Peek(frame)->IsTruthy(); }
-  const ScriptValue* Peek(Frame& frame) const override {
-    const Slot* slot = frame.run.Find(frame, ref_);
-    if (!slot) RunState::FailUndefined(ref_, line);
-    return &slot->value;
-  }
+  bool Truth(Frame& frame) const override { return Lookup(frame).value.IsTruthy(); }
+  const ScriptValue* Peek(Frame& frame) const override { return lastUse_ ? nullptr : &Lookup(frame).value; }
 
  private:
+  Slot& Lookup(Frame& frame) const {
+    Slot* slot = frame.run.Find(frame, ref_);
+    if (!slot) RunState::FailUndefined(ref_, line);
+    return *slot;
+  }
+
   NameRef ref_;
+  bool lastUse_;
 };
 
 class ArrayLiteral final : public Expr {
@@ -359,6 +370,19 @@ class BuiltinCall final : public Expr {
   ExprList arguments_;
 };
 
+class AppendCall final : public Expr {
+ public:
+  AppendCall(int32_t line, const Expr* array, const Expr* value) : Expr(line), array_(array), value_(value) {}
+  ScriptValue Eval(Frame& frame) const override {
+    ScriptValue array = array_->Eval(frame);
+    return AppendValue(std::move(array), value_->Eval(frame), line);
+  }
+
+ private:
+  const Expr* array_;
+  const Expr* value_;
+};
+
 class SubroutineCall final : public Expr {
  public:
   SubroutineCall(int32_t line, const CompiledSub* sub, ExprList arguments)
@@ -381,12 +405,38 @@ class UnknownCall final : public Expr {
 
 }  // namespace
 
+void PushElement(ScriptArray& array, ScriptValue value, int32_t line) {
+  if (array.elements.size() + 1 > ArrayLengthLimit) throw ScriptRuntimeError{line, std::u16string(kArrayTooLong)};
+  ScriptMemory::Check();
+  array.elements.push_back(std::move(value));
+}
+
+ScriptValue AppendValue(ScriptValue array, ScriptValue value, int32_t line) {
+  // An array that only the argument holds is changed in place: nobody can
+  // tell it from the copy the builtin makes, and nothing it holds can hold
+  // it, so no cycle is made.
+  if (array.IsArray() && array.AsArray() && array.AsArray().use_count() == 1) {
+    PushElement(*array.AsArray(), std::move(value), line);
+    return array;
+  }
+  std::vector<ScriptValue> arguments;
+  arguments.reserve(2);
+  arguments.push_back(std::move(array));
+  arguments.push_back(std::move(value));
+  try {
+    return BuiltinAppend(arguments);
+  } catch (ScriptRuntimeError& error) {
+    if (error.line == 0) error.line = line;
+    throw;
+  }
+}
+
 const Expr* MakeConstant(CompiledProgram& program, int32_t line, ScriptValue value) {
   return program.New<Constant>(line, std::move(value));
 }
 
-const Expr* MakeNameRead(CompiledProgram& program, int32_t line, NameRef ref) {
-  return program.New<NameRead>(line, std::move(ref));
+const Expr* MakeNameRead(CompiledProgram& program, int32_t line, NameRef ref, bool lastUse) {
+  return program.New<NameRead>(line, std::move(ref), lastUse);
 }
 
 const Expr* MakeArrayLiteral(CompiledProgram& program, int32_t line, ExprList elements) {
@@ -433,6 +483,10 @@ const Expr* MakeMethodCall(CompiledProgram& program, int32_t line, const Expr* o
 const Expr* MakeBuiltinCall(CompiledProgram& program, int32_t line, const ScriptBuiltinFunction* builtin,
                             ExprList arguments) {
   return program.New<BuiltinCall>(line, builtin, std::move(arguments));
+}
+
+const Expr* MakeAppendCall(CompiledProgram& program, int32_t line, const Expr* array, const Expr* value) {
+  return program.New<AppendCall>(line, array, value);
 }
 
 const Expr* MakeSubroutineCall(CompiledProgram& program, int32_t line, const CompiledSub* sub, ExprList arguments) {

@@ -21,8 +21,22 @@ struct ScopeSlots {
   uint32_t end = 0;
 };
 
+// append(array, value) of the builtin append, `line` being the call's: in
+// place when the argument is the array's only holder, else a new array.
+ScriptValue AppendValue(ScriptValue array, ScriptValue value, int32_t line);
+// Whether `holder` and `array` hold the same array and nothing else does.
+inline bool HoldsAlone(const ScriptValue& holder, const ScriptValue& array) {
+  return holder.IsArray() && array.IsArray() && array.AsArray() && holder.AsArray() == array.AsArray() &&
+         array.AsArray().use_count() == 2;
+}
+// Adds `value` to the end of `array`, within the length limit (failing at
+// `line`) and the memory budget.
+void PushElement(ScriptArray& array, ScriptValue value, int32_t line);
+
 const Expr* MakeConstant(CompiledProgram& program, int32_t line, ScriptValue value);
-const Expr* MakeNameRead(CompiledProgram& program, int32_t line, NameRef ref);
+// `lastUse`: the read is the variable's last before it is written again,
+// and takes the value out of the variable's own slot.
+const Expr* MakeNameRead(CompiledProgram& program, int32_t line, NameRef ref, bool lastUse);
 const Expr* MakeArrayLiteral(CompiledProgram& program, int32_t line, ExprList elements);
 const Expr* MakeInfix(CompiledProgram& program, int32_t line, AstOperator op, const Expr* left, const Expr* right);
 const Expr* MakePrefix(CompiledProgram& program, int32_t line, AstOperator op, const Expr* operand);
@@ -32,6 +46,8 @@ const Expr* MakeMethodCall(CompiledProgram& program, int32_t line, const Expr* o
                            ExprList arguments);
 const Expr* MakeBuiltinCall(CompiledProgram& program, int32_t line, const ScriptBuiltinFunction* builtin,
                             ExprList arguments);
+// append(array, value) with the builtin append.
+const Expr* MakeAppendCall(CompiledProgram& program, int32_t line, const Expr* array, const Expr* value);
 const Expr* MakeSubroutineCall(CompiledProgram& program, int32_t line, const CompiledSub* sub, ExprList arguments);
 const Expr* MakeUnknownCall(CompiledProgram& program, int32_t line, std::u16string name);
 
@@ -46,11 +62,13 @@ const Stmt* MakeAssignMember(CompiledProgram& program, int32_t line, const Expr*
 const Stmt* MakeAssignIndex(CompiledProgram& program, int32_t line, const Expr* object, const Expr* index,
                             const Expr* value);
 const Stmt* MakeInvalidAssign(CompiledProgram& program, int32_t line, const Expr* value);
-// `name = append(name, value)` with the builtin append: appends in place
-// when the variable is the array's only holder, as nobody can tell.
+// `name = append(array, value)` and `object[index] = append(array, value)`
+// with the builtin append: append in place when the array's only holders
+// are the argument and the place written, as nobody can tell.
 const Stmt* MakeAppendToName(CompiledProgram& program, int32_t line, NameRef target, int32_t targetLine,
-                             const Expr* array, const Expr* value, const ScriptBuiltinFunction* append,
-                             int32_t callLine);
+                             const Expr* array, const Expr* value, int32_t callLine);
+const Stmt* MakeAppendToElement(CompiledProgram& program, int32_t line, const Expr* object, const Expr* index,
+                                const Expr* array, const Expr* value, int32_t callLine);
 const Stmt* MakeStop(CompiledProgram& program, int32_t line);
 const Stmt* MakeBreak(CompiledProgram& program, int32_t line);
 const Stmt* MakeContinue(CompiledProgram& program, int32_t line);

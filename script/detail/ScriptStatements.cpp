@@ -14,6 +14,23 @@ ScriptValue EvaluateValue(const Expr& value, Frame& frame) {
   return value.Eval(frame);
 }
 
+// Writes element `i` of an array or an object, or nothing for any other
+// value.
+void StoreElement(Frame& frame, const ScriptValue& object, int32_t i, ScriptValue value) {
+  if (object.IsObject() && object.AsObject()) {
+    object.AsObject()->setIndex(i, value);
+  } else if (object.IsArray() && object.AsArray()) {
+    // Arrays never grow by assignment; an index outside changes nothing.
+    const std::shared_ptr<ScriptArray>& array = object.AsArray();
+    if (i >= 0 && static_cast<size_t>(i) < array->elements.size()) {
+      ScriptValue& element = array->elements[static_cast<size_t>(i)];
+      if (value.IsInt() && element.TryStoreInt(value.AsInt())) return;
+      if (value.IsArray()) frame.run.TrackArrays(array, value);
+      element = std::move(value);
+    }
+  }
+}
+
 class ExpressionStatement final : public Stmt {
  public:
   ExpressionStatement(int32_t line, const Expr* value) : Stmt(line), value_(value) {}
@@ -139,18 +156,7 @@ class AssignIndex final : public Stmt {
     ScriptValue held;
     int32_t i;
     const ScriptValue& object = EvaluateElementAccess(*object_, *index_, peek_, frame, held, i);
-    if (object.IsObject() && object.AsObject()) {
-      object.AsObject()->setIndex(i, value);
-    } else if (object.IsArray() && object.AsArray()) {
-      // Arrays never grow by assignment; an index outside changes nothing.
-      const std::shared_ptr<ScriptArray>& array = object.AsArray();
-      if (i >= 0 && static_cast<size_t>(i) < array->elements.size()) {
-        ScriptValue& element = array->elements[static_cast<size_t>(i)];
-        if (value.IsInt() && element.TryStoreInt(value.AsInt())) return;
-        if (value.IsArray()) frame.run.TrackArrays(array, value);
-        element = std::move(value);
-      }
-    }
+    StoreElement(frame, object, i, std::move(value));
   }
 
   const Expr* object_;
@@ -175,35 +181,21 @@ class InvalidAssign final : public Stmt {
 class AppendToName final : public Stmt {
  public:
   AppendToName(int32_t line, NameRef target, int32_t targetLine, const Expr* array, const Expr* value,
-               const ScriptBuiltinFunction* append, int32_t callLine)
+               int32_t callLine)
       : Stmt(line), target_(std::move(target)), targetLine_(targetLine), array_(array), value_(value),
-        append_(append), callLine_(callLine) {}
+        callLine_(callLine) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
-    std::vector<ScriptValue> arguments;
-    arguments.reserve(2);
-    arguments.push_back(array_->Eval(frame));
-    arguments.push_back(value_->Eval(frame));
+    ScriptValue array = array_->Eval(frame);
+    ScriptValue value = value_->Eval(frame);
     Slot* slot = frame.run.FindForWrite(frame, target_);
     // The variable and the argument are the array's only holders: changing
     // it in place is what copying it and storing the copy would give.
-    const ScriptValue& array = arguments[0];
-    if (slot && slot->defined && array.IsArray() && array.AsArray() && slot->value.IsArray() &&
-        slot->value.AsArray() == array.AsArray() && array.AsArray().use_count() == 2) {
-      std::vector<ScriptValue>& elements = array.AsArray()->elements;
-      if (elements.size() + 1 > ArrayLengthLimit)
-        throw ScriptRuntimeError{callLine_, std::u16string(kArrayTooLong)};
-      ScriptMemory::Check();
-      elements.push_back(std::move(arguments[1]));
+    if (slot && slot->defined && HoldsAlone(slot->value, array)) {
+      PushElement(*array.AsArray(), std::move(value), callLine_);
       return Flow::Normal;
     }
-    ScriptValue result;
-    try {
-      result = (*append_)(arguments);
-    } catch (ScriptRuntimeError& error) {
-      if (error.line == 0) error.line = callLine_;
-      throw;
-    }
+    ScriptValue result = AppendValue(std::move(array), std::move(value), callLine_);
     slot = frame.run.FindForWrite(frame, target_);
     if (!slot) RunState::FailUndeclared(target_, targetLine_);
     slot->value = std::move(result);
@@ -216,8 +208,49 @@ class AppendToName final : public Stmt {
   int32_t targetLine_;
   const Expr* array_;
   const Expr* value_;
-  const ScriptBuiltinFunction* append_;
   int32_t callLine_;
+};
+
+class AppendToElement final : public Stmt {
+ public:
+  AppendToElement(int32_t line, const Expr* object, const Expr* index, const Expr* array, const Expr* value,
+                  int32_t callLine)
+      : Stmt(line), object_(object), index_(index), array_(array), value_(value), callLine_(callLine),
+        peek_(index->pure) {}
+  Flow Exec(Frame& frame) const override {
+    frame.run.currentLine = line;
+    ScriptValue array = array_->Eval(frame);
+    ScriptValue value = value_->Eval(frame);
+    // An array at the length limit fails before the target is evaluated,
+    // as the call comes first.
+    if (array.IsArray() && array.AsArray() && array.AsArray()->elements.size() >= ArrayLengthLimit)
+      throw ScriptRuntimeError{callLine_, std::u16string(kArrayTooLong)};
+    ScriptValue held;
+    int32_t i;
+    const ScriptValue& object = EvaluateElementAccess(*object_, *index_, peek_, frame, held, i);
+    if (object.IsArray() && object.AsArray() && i >= 0 &&
+        static_cast<size_t>(i) < object.AsArray()->elements.size()) {
+      const ScriptValue& element = object.AsArray()->elements[static_cast<size_t>(i)];
+      // The element and the argument are the array's only holders. The
+      // value may hold the outer array, so the link is tracked as an
+      // element assignment's would be.
+      if (HoldsAlone(element, array)) {
+        if (value.IsArray()) frame.run.TrackArrays(array.AsArray(), value);
+        PushElement(*array.AsArray(), std::move(value), callLine_);
+        return Flow::Normal;
+      }
+    }
+    StoreElement(frame, object, i, AppendValue(std::move(array), std::move(value), callLine_));
+    return Flow::Normal;
+  }
+
+ private:
+  const Expr* object_;
+  const Expr* index_;
+  const Expr* array_;
+  const Expr* value_;
+  int32_t callLine_;
+  bool peek_;
 };
 
 class Stop final : public Stmt {
@@ -479,9 +512,13 @@ const Stmt* MakeInvalidAssign(CompiledProgram& program, int32_t line, const Expr
 }
 
 const Stmt* MakeAppendToName(CompiledProgram& program, int32_t line, NameRef target, int32_t targetLine,
-                             const Expr* array, const Expr* value, const ScriptBuiltinFunction* append,
-                             int32_t callLine) {
-  return program.New<AppendToName>(line, std::move(target), targetLine, array, value, append, callLine);
+                             const Expr* array, const Expr* value, int32_t callLine) {
+  return program.New<AppendToName>(line, std::move(target), targetLine, array, value, callLine);
+}
+
+const Stmt* MakeAppendToElement(CompiledProgram& program, int32_t line, const Expr* object, const Expr* index,
+                                const Expr* array, const Expr* value, int32_t callLine) {
+  return program.New<AppendToElement>(line, object, index, array, value, callLine);
 }
 
 const Stmt* MakeStop(CompiledProgram& program, int32_t line) { return program.New<Stop>(line); }
