@@ -1,7 +1,8 @@
 // Script interpreter speed: simple statements per second, a script that
 // builds strings with operators and builtins, the jobs that
-// bench/peers/run_script_peers.py also runs under Lua 5.4, and a list grown
-// by appending, whose time must grow linearly with its length.
+// bench/peers/run_script_peers.py also runs under Lua 5.4, and texts and
+// lists grown the usual ways, whose time must grow linearly with their
+// length.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -103,6 +104,52 @@ void BM_ScriptAppend(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ScriptAppend)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
+    benchmark::kMillisecond);
+
+// A loop of state.range(0) passes of `body` between `before` and `after`;
+// each pass adds one element or unit in place, so the fitted complexity is
+// linear.
+void RunGrowth(benchmark::State& state, const std::u16string& before, const std::u16string& body,
+               const std::u16string& after) {
+  const std::u16string count = script::ScriptValue(static_cast<int32_t>(state.range(0))).ToString();
+  RunScript(state, before + u"for i = 1 to " + count + u"\n" + body + u"next\n" + after, state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// `s = s + "x"`.
+void BM_ScriptTextAppend(benchmark::State& state) {
+  RunGrowth(state, u"let s = \"\"\n", u"  s = s + \"x\"\n", u"print len(s)\n");
+}
+BENCHMARK(BM_ScriptTextAppend)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
+    benchmark::kMillisecond);
+
+// `m[0] = append(m[0], i)`.
+void BM_ScriptElementAppend(benchmark::State& state) {
+  RunGrowth(state, u"let m = [[]]\n", u"  m[0] = append(m[0], i)\n", u"print len(m[0])\n");
+}
+BENCHMARK(BM_ScriptElementAppend)->RangeMultiplier(2)->Range(10000, 160000)->Complexity(benchmark::oN)->Unit(
+    benchmark::kMillisecond);
+
+// `let b = a`, `b = append(b, i)`, `a = b`.
+void BM_ScriptAppendThroughCopy(benchmark::State& state) {
+  RunGrowth(state, u"let a = []\n", u"  let b = a\n  b = append(b, i)\n  a = b\n", u"print len(a)\n");
+}
+BENCHMARK(BM_ScriptAppendThroughCopy)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
+    benchmark::kMillisecond);
+
+// `a = append(b, i)`, `b = a`.
+void BM_ScriptAppendOtherName(benchmark::State& state) {
+  RunGrowth(state, u"let a = []\nlet b = []\n", u"  a = append(b, i)\n  b = a\n", u"print len(a)\n");
+}
+BENCHMARK(BM_ScriptAppendOtherName)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
+    benchmark::kMillisecond);
+
+// `a = push(a, i)` with a subroutine that returns append's list.
+void BM_ScriptAppendInSubroutine(benchmark::State& state) {
+  RunGrowth(state, u"sub push(list, x)\n  return append(list, x)\nend sub\nlet a = []\n", u"  a = push(a, i)\n",
+            u"print len(a)\n");
+}
+BENCHMARK(BM_ScriptAppendInSubroutine)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
     benchmark::kMillisecond);
 
 }  // namespace

@@ -6,14 +6,20 @@ script language and NAME.lua for Lua, doing the same work the idiomatic way
 of each (local variables in Lua): "loop" (counting and while loops of integer
 arithmetic), "call" (a recursive Fibonacci and a short function called three
 million times) and "table" (a list of 100,000 numbers built by appending,
-then read and written in place a hundred times over).
+then read and written in place a hundred times over). Then the usual ways
+of growing a text or a list, where Lua's tables and strings are used as Lua
+would: "concat" (a text of 100,000 units built by `s = s + "x"`), "element"
+(`m[0] = append(m[0], i)` 40,000 times), "alias" (`let b = a`,
+`b = append(b, i)`, `a = b`, 100,000 times), "other" (`a = append(b, i)`,
+`b = a`, 100,000 times) and "subreturn" (`a = push(a, i)` with a subroutine
+returning `append(list, x)`, 100,000 times).
 
 Runs quillfern-script and lua5.4 in turn RUNS times for each job, and prints
 the least CPU time (user + system) of each and their ratio; both outputs
 must agree (integers modulo 2^32, as the script language's wrap). It installs lua5.4 from Debian when it is missing (needs root).
 The CI does not run it.
 
-Usage: bench/peers/run_script_peers.py [--tool PATH] [--runs N] [--jobs loop,call,table]
+Usage: bench/peers/run_script_peers.py [--tool PATH] [--runs N] [--jobs loop,call,table,...]
 The tool defaults to build-release/tools/scriptrun/quillfern-script of this
 checkout, a Release build.
 """
@@ -67,7 +73,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tool", default=os.path.join(ROOT, "build-release", "tools", "scriptrun", "quillfern-script"))
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--jobs", default="loop,call,table")
+    parser.add_argument("--jobs", default="loop,call,table,concat,element,alias,other,subreturn")
     args = parser.parse_args()
     if not os.access(args.tool, os.X_OK):
         sys.exit("no script runner at %s (build quillfern-script in a Release build)" % args.tool)
