@@ -116,40 +116,44 @@ void RunGrowth(benchmark::State& state, const std::u16string& before, const std:
   state.SetComplexityN(state.range(0));
 }
 
+// A quarter, half, one and two times the length a report quotes: 100,000,
+// or 40,000 for the element.
+void AroundHundredThousand(benchmark::internal::Benchmark* b) {
+  for (const int64_t n : {25000, 50000, 100000, 200000}) b->Arg(n);
+}
+void AroundFortyThousand(benchmark::internal::Benchmark* b) {
+  for (const int64_t n : {10000, 20000, 40000, 80000}) b->Arg(n);
+}
+
 // `s = s + "x"`.
 void BM_ScriptTextAppend(benchmark::State& state) {
   RunGrowth(state, u"let s = \"\"\n", u"  s = s + \"x\"\n", u"print len(s)\n");
 }
-BENCHMARK(BM_ScriptTextAppend)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScriptTextAppend)->Apply(AroundHundredThousand)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // `m[0] = append(m[0], i)`.
 void BM_ScriptElementAppend(benchmark::State& state) {
   RunGrowth(state, u"let m = [[]]\n", u"  m[0] = append(m[0], i)\n", u"print len(m[0])\n");
 }
-BENCHMARK(BM_ScriptElementAppend)->RangeMultiplier(2)->Range(10000, 160000)->Complexity(benchmark::oN)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScriptElementAppend)->Apply(AroundFortyThousand)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // `let b = a`, `b = append(b, i)`, `a = b`.
 void BM_ScriptAppendThroughCopy(benchmark::State& state) {
   RunGrowth(state, u"let a = []\n", u"  let b = a\n  b = append(b, i)\n  a = b\n", u"print len(a)\n");
 }
-BENCHMARK(BM_ScriptAppendThroughCopy)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScriptAppendThroughCopy)->Apply(AroundHundredThousand)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // `a = append(b, i)`, `b = a`.
 void BM_ScriptAppendOtherName(benchmark::State& state) {
   RunGrowth(state, u"let a = []\nlet b = []\n", u"  a = append(b, i)\n  b = a\n", u"print len(a)\n");
 }
-BENCHMARK(BM_ScriptAppendOtherName)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScriptAppendOtherName)->Apply(AroundHundredThousand)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // `a = push(a, i)` with a subroutine that returns append's list.
 void BM_ScriptAppendInSubroutine(benchmark::State& state) {
   RunGrowth(state, u"sub push(list, x)\n  return append(list, x)\nend sub\nlet a = []\n", u"  a = push(a, i)\n",
             u"print len(a)\n");
 }
-BENCHMARK(BM_ScriptAppendInSubroutine)->RangeMultiplier(2)->Range(25000, 400000)->Complexity(benchmark::oN)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ScriptAppendInSubroutine)->Apply(AroundHundredThousand)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
