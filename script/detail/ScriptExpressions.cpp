@@ -67,10 +67,10 @@ class NameRead final : public Expr {
  public:
   NameRead(int32_t line, NameRef ref, bool lastUse) : Expr(line), ref_(std::move(ref)), lastUse_(lastUse) {
     intPure = true;
-    // A read that takes the value changes the variable: nobody may read it
-    // in place.
+    // A read that takes the value changes the variable. An int is never
+    // taken, so operators still read one in place.
     pure = !lastUse_;
-    if (ref_.first >= 0 && !lastUse_) {
+    if (ref_.first >= 0) {
       shape = Shape::Local;
       shapeValue = ref_.first;
     }
@@ -89,7 +89,7 @@ class NameRead final : public Expr {
     return true;
   }
   bool Truth(Frame& frame) const override { return Lookup(frame).value.IsTruthy(); }
-  const ScriptValue* Peek(Frame& frame) const override { return lastUse_ ? nullptr : &Lookup(frame).value; }
+  const ScriptValue* Peek(Frame& frame) const override { return &Lookup(frame).value; }
 
  private:
   Slot& Lookup(Frame& frame) const {
