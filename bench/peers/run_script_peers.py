@@ -8,7 +8,8 @@ arithmetic), "call" (a recursive Fibonacci and a short function called three
 million times) and "table" (a list of 100,000 numbers built by appending,
 then read and written in place a hundred times over). Then the usual ways
 of growing a text or a list, where Lua's tables and strings are used as Lua
-would: "concat" (a text of 100,000 units built by `s = s + "x"`), "element"
+would: "concat" (a text of 100,000 units built by `s = s + "x"`, against
+Lua's `s = s .. "x"`, which copies the text each time), "element"
 (`m[0] = append(m[0], i)` 40,000 times), "alias" (`let b = a`,
 `b = append(b, i)`, `a = b`, 100,000 times), "other" (`a = append(b, i)`,
 `b = a`, 100,000 times) and "subreturn" (`a = push(a, i)` with a subroutine
@@ -78,7 +79,7 @@ def main():
     if not os.access(args.tool, os.X_OK):
         sys.exit("no script runner at %s (build quillfern-script in a Release build)" % args.tool)
     install_lua()
-    print("%-6s %10s %10s %8s" % ("job", "quillfern", "lua5.4", "ratio"))
+    print("%-9s %10s %10s %8s" % ("job", "quillfern", "lua5.4", "ratio"))
     for job in args.jobs.split(","):
         ours = [args.tool, os.path.join(JOBS, job + ".bas")]
         theirs = ["lua5.4", os.path.join(JOBS, job + ".lua")]
@@ -91,7 +92,7 @@ def main():
                 outputs[name] = output
         if not same_output(outputs["ours"], outputs["lua"]):
             print("%s: the outputs differ: %s / %s" % (job, outputs["ours"], outputs["lua"]))
-        print("%-6s %9.3fs %9.3fs %7.2fx" % (job, best["ours"], best["lua"], best["ours"] / best["lua"]))
+        print("%-9s %9.3fs %9.3fs %7.2fx" % (job, best["ours"], best["lua"], best["ours"] / best["lua"]))
     return 0
 
 
