@@ -17,6 +17,7 @@
 #include "model/ContinuedParagraphs.h"
 #include "model/PageSetup.h"
 #include "platform/AtomicFile.h"
+#include "platform/HeapMemory.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
 
@@ -681,6 +682,10 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
 
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                                const PictureQuestion& askPictures) {
+  // An import copies and frees the book's text and blocks many times over:
+  // handing each freed page back to the system at once would cost it more
+  // than half its time, so freed pages are kept for reuse while it runs.
+  const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome)) return outcome;
@@ -710,6 +715,7 @@ ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::file
 }
 
 ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+  const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the text file:\n", files, outcome)) return outcome;
@@ -760,6 +766,7 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
 }
 
 ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+  const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the Markdown file:\n", files, outcome)) return outcome;
@@ -767,11 +774,13 @@ ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vec
 }
 
 ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+  const platform::HeapThroughputScope importChurn;
   return ImportConvertedFiles<formats::DocxConversion>(doc, paths, u"Could not import the DOCX file:\n",
                                                        [](const auto& path) { return formats::ConvertDocxToMarkdown(path); });
 }
 
 ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+  const platform::HeapThroughputScope importChurn;
   return ImportConvertedFiles<formats::EpubConversion>(doc, paths, u"Could not import the EPUB file:\n",
                                                        [](const auto& path) { return formats::ConvertEpubToMarkdown(path); });
 }

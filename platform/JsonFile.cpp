@@ -4,15 +4,24 @@
 #include <exception>
 #include <vector>
 
+#include "platform/HeapMemory.h"
+
 namespace platform {
 
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path) {
+  // The parser allocates every value on its own: freed pages stay for reuse
+  // until the file is read.
+  const HeapThroughputScope parsingChurn;
   try {
     const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(path, kMaxJsonFileBytes);
     JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false,
                                        /*ignore_comments=*/false);
     if (value.is_discarded()) return nullptr;
-    return std::make_shared<JsonValue>(std::move(value));
+    // Freeing the values is as busy as making them was.
+    return std::shared_ptr<JsonValue>(new JsonValue(std::move(value)), [](JsonValue* parsed) {
+      const HeapThroughputScope freeingChurn;
+      delete parsed;
+    });
   } catch (const std::exception&) {
     return nullptr;
   }

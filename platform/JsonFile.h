@@ -28,8 +28,9 @@ struct JsonNodeRef {
 };
 
 // The program's JSON files (prompts, recipes, servers) are read up to this
-// size, as the settings file is.
-inline constexpr std::size_t kMaxJsonFileBytes = std::size_t{16} << 20;
+// size: a file at the limit made only of empty objects, the costliest shape,
+// parses to about 350 MB.
+inline constexpr std::size_t kMaxJsonFileBytes = std::size_t{12} << 20;
 
 // Parses a whole UTF-8 file (a leading byte-order mark is allowed, comments
 // and trailing text are not). Null when the file is missing, unreadable,
