@@ -207,16 +207,6 @@ char16_t ConformedMark(const QuoteMark& mark, uint8_t style) {
   return mark.isDouble ? (opening ? u'\u201C' : u'\u201D') : (opening ? u'\u2018' : u'\u2019');
 }
 
-// True when the texts have the same length and differ only where both hold
-// a quote character, of whatever kind.
-bool DiffersOnlyInQuoteMarks(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && !(IsQuoteCharacter(a[i]) && IsQuoteCharacter(b[i]))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
@@ -287,8 +277,15 @@ std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSetting
 
 std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optional<std::u16string>& current,
                                     const QuoteSettings& settings) {
-  if (current && DiffersOnlyInQuoteMarks(text, *current)) return *current;
-  return ConformQuotesToStyle(text, settings);
+  std::u16string conformed = ConformQuotesToStyle(text, settings);
+  if (current) {
+    // Only the marks the style itself would set may differ: a single mark
+    // written as a double (or a curly one turned straight the other way) is
+    // an edit of its own.
+    const std::u16string currentConformed = ConformQuotesToStyle(*current, settings);
+    if (currentConformed == conformed || currentConformed == text) return *current;
+  }
+  return conformed;
 }
 
 std::vector<QuoteMark> CertainQuoteFixesInLine(std::u16string_view text, const QuoteAnalysis& analysis,

@@ -95,8 +95,9 @@ std::u16string ConformQuotesToStyle(std::u16string_view text, const QuoteSetting
                                    const QuoteCarryState& carryIn = {}, std::u16string_view nextText = {});
 
 // An incoming text for a block whose text is `current` (none for a new
-// block): `current` itself when the two differ only in quote characters,
-// otherwise ConformQuotesToStyle of `text`.
+// block): ConformQuotesToStyle of `text`, or `current` itself when
+// `current` put into the style equals that or `text` as passed (the two
+// then differ only in marks the style sets).
 std::u16string ConformQuotesToBlock(std::u16string_view text, const std::optional<std::u16string>& current,
                                     const QuoteSettings& settings);
 

@@ -228,16 +228,39 @@ TEST(QuoteMarks, ConformingToTheStraightStyle) {
   EXPECT_EQ(ConformQuotesToStyle(u"No marks.\n\nAt all.", Style(kQuoteStyleUs)), u"No marks.\n\nAt all.");
 }
 
-// External edits: a text that differs from its block only in quote
-// characters reads back as the block's text; any other text is conformed.
+// External edits: a text that, put into the book's style, is the block's
+// text put into that style reads back as the block's text; any other text,
+// a changed mark included, is conformed.
 TEST(QuoteMarks, ConformingAnIncomingBlockText) {
   const auto us = Style(kQuoteStyleUs);
+  const auto straight = Style(kQuoteStyleStraight);
   const std::u16string current = u"“Hi,” she said. ’Twas ‘late’.";
-  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi,\" she said. 'Twas 'late'.", current, us), current);
-  EXPECT_EQ(ConformQuotesToBlock(u"‘Hi,’ she said. 'Twas \"late\".", current, us), current);
-  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi,\" he said. 'Twas 'late'.", current, us), u"“Hi,” he said. ’Twas ‘late’.");
-  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi,\" she said. \u2019ello", current, us), u"“Hi,” she said. \u2019ello");
-  EXPECT_EQ(ConformQuotesToBlock(u"\"Hi\"", std::nullopt, us), u"“Hi”");
+  struct Case {
+    std::u16string_view text;
+    std::optional<std::u16string> current;
+    QuoteSettings settings;
+    std::u16string_view expected;
+  } cases[] = {
+      // The marks the style would set: the block's own text.
+      {u"\"Hi,\" she said. 'Twas 'late'.", current, us, current},
+      {u"“Hi,” she said. ’Twas ‘late’.", current, us, current},
+      {u"“Hi,” she said.", u"\"Hi,\" she said.", us, u"\"Hi,\" she said."},
+      {u"\"Hi,\" she said.", u"“Hi,” she said.", straight, u"“Hi,” she said."},
+      // A mark changed in kind is an edit: single to double, double to
+      // single, straight marks that read otherwise.
+      {u"‘Hi,’ she said. 'Twas \"late\".", current, us, u"‘Hi,’ she said. ’Twas “late”."},
+      {u"“Hi,” she said.", u"‘Hi,’ she said.", us, u"“Hi,” she said."},
+      {u"‘Hi,’ she said.", u"“Hi,” she said.", us, u"‘Hi,’ she said."},
+      {u"“Hi,” she said.", u"‘Hi,’ she said.", straight, u"\"Hi,\" she said."},
+      // Other edits, and new blocks.
+      {u"\"Hi,\" he said. 'Twas 'late'.", current, us, u"“Hi,” he said. ’Twas ‘late’."},
+      {u"\"Hi,\" she said. \u2019ello", current, us, u"“Hi,” she said. \u2019ello"},
+      {u"\"Hi\"", std::nullopt, us, u"“Hi”"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConformQuotesToBlock(c.text, c.current, c.settings), c.expected)
+        << platform::Utf16ToUtf8(c.text) << " over " << platform::Utf16ToUtf8(c.current.value_or(u"(none)"));
+  }
 }
 
 TEST(QuoteMarks, CertainFixesOfOneLine) {
