@@ -315,9 +315,8 @@ void CBrindlecastView::OnInitialUpdate() {
   promptEditor_->SetShowWhitespace(whitespace);
   outline_->OnDocumentUpdate(&doc_);
   if (chatPane_) chatPane_->AttachDocument(&doc_);
-  ShowRightPane(assistant::kModeEditing);
   pictureEditor_->BindDocument(&doc_);
-  SyncPictureEditor(HintRebuildAll);
+  ShowRightPane(assistant::kModeEditing);
 }
 
 namespace {
@@ -623,6 +622,16 @@ bool CBrindlecastView::HasRightPane(int mode) const {
 }
 
 bool CBrindlecastView::ShowRightPane(int mode) {
+  // A picture block is edited in the picture editor: asking for the writing
+  // pane with one selected shows its picture instead.
+  if (mode == assistant::kModeEditing && pictureEditor_) {
+    const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
+    if (selected && selected->IsPicture()) {
+      pictureEditor_->BindDocument(&doc_);
+      pictureEditor_->LoadPicture(selected->id);
+      mode = assistant::kModePicture;
+    }
+  }
   if (!HasRightPane(mode)) return false;
   if (!rightPanes_.count(mode)) lazyPanes_.at(mode)();
   // Any other pane takes over from the editing pane with its typing written.

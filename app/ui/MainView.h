@@ -94,7 +94,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void RegisterRightPane(int mode, wxWindow* pane);
   bool HasRightPane(int mode) const;
   // Shows the pane of `mode` and hides the others; false when the mode has
-  // no pane.
+  // no pane. The editing pane asked for while a picture block is selected
+  // gives the picture editor with that picture.
   bool ShowRightPane(int mode);
   // Write (layout 0) and AI Rewrite (layout 1): the editing pane in that
   // layout, kept as View/RightPaneLayout. Nothing on a picture block.

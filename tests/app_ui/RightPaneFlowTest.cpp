@@ -7,7 +7,10 @@
 #include <wx/stc/stc.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "agents/AgentRecipeEdits.h"
+#include "app/ui/AgentRecipePane.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
 #include "app/ui/MainFrame.h"
@@ -16,6 +19,8 @@
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
+#include "llm/ui/PromptFlowEditorPane.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
@@ -194,6 +199,56 @@ TEST(RightPaneFlowTest, TabsSwitchTheLayoutAndCloseTheMergePane) {
   Click(tabs, wxPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2));
   EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
   EXPECT_FALSE(view->MergePane()->IsShown());
+}
+
+// A picture block added while another pane shows: whichever way that pane
+// is left, the picture editor takes over with the new picture and its Image
+// tab, never the editing pane on a picture block.
+TEST(RightPaneFlowTest, LeavingAPaneWithAPictureBlockSelectedShowsThePictureEditor) {
+  struct Route {
+    const char* name;
+    int command;
+    int mode;
+    std::function<void(CBrindlecastView&)> close;
+  };
+  const Route routes[] = {
+      {"script pane's Close", kCmdTabScript, assistant::kModeScript,
+       [](CBrindlecastView& view) { view.ScriptPane()->OnButton(script::ui::CScriptRunnerPane::kClose); }},
+      {"agent pane's Close", kCmdTabAgent, assistant::kModeAgent,
+       [](CBrindlecastView& view) { view.AgentPane()->OnButtonClick(static_cast<int>(agents::AgentPaneButton::Close)); }},
+      {"prompt editor's Cancel", kCmdSystemPrompt, assistant::kModeSystemPrompt,
+       [](CBrindlecastView& view) {
+         view.PromptEditor()->OnButtonClick(llm::ui::CPromptFlowEditorPane::kCancelButton);
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    RightPaneFlow w;
+    CBrindlecastView* view = w.frame->View();
+    w.Run(route.command);
+    ASSERT_EQ(view->RightMode(), route.mode);
+    w.Run(kCmdAddImageBlock);
+    ASSERT_TRUE(w.Block(2).IsPicture());
+    ASSERT_EQ(w.Doc().book.selectedBlockId, w.Block(2).id);
+    ASSERT_EQ(view->RightMode(), route.mode);  // only the writing panes give way at once
+    route.close(*view);
+    EXPECT_EQ(view->RightMode(), assistant::kModePicture);
+    EXPECT_TRUE(view->PictureEditor()->IsShown());
+    EXPECT_FALSE(w.Pane()->IsShown());
+    EXPECT_EQ(view->PictureEditor()->BlockId(), w.Block(2).id);
+    EXPECT_EQ(view->TabStrip()->State().activeTab, righttabs::kImage);
+    EXPECT_GE(TabIndex(view->TabStrip(), righttabs::kImage), 0);
+  }
+  // A merge belongs to its block: the picture block chosen ends it, and the
+  // picture editor shows.
+  RightPaneFlow w;
+  CBrindlecastView* view = w.frame->View();
+  w.Doc().AddVersion(w.Block(1).id, u"It was late in the year.");
+  ASSERT_TRUE(view->StartVersionMerge());
+  w.Run(kCmdAddImageBlock);
+  EXPECT_EQ(view->RightMode(), assistant::kModePicture);
+  EXPECT_FALSE(view->MergePane()->IsShown());
+  EXPECT_EQ(view->PictureEditor()->BlockId(), w.Block(2).id);
 }
 
 TEST(RightPaneFlowTest, PicturesOfBothLayoutsInALightAndADarkTheme) {
