@@ -125,8 +125,8 @@ void CAiDrawStrip::BuildButtons() {
                        {u"Edit selection", kAiDrawEditSelection}};
   scope.choiceIndex = static_cast<int>(scope_);
   topLeft_->AddButton(scope);
-  ::ui::StripButtonSpec group = Spec(kAiDrawGroup, u"Group objects", ::ui::kStripCheck, s.choiceFill,
-                                     palette_.ControlText, s.normalBorder);
+  ::ui::StripButtonSpec group =
+      Spec(kAiDrawGroup, u"Group objects", ::ui::kStripCheck, s.toggleFill, palette_.Caret, s.normalBorder);
   group.checked = groupAdded_;
   group.visible = scope_ == AiDrawScopeMode::AddDrawing;
   topLeft_->AddButton(group);

@@ -152,6 +152,7 @@ PictureEditorStripStyle MakePictureEditorStripStyle(const ::ui::ThemePalette& pa
   s.choiceFill = palette.InputBack;
   s.choiceText = rgb(dark ? 0xC4C9D2 : 0x5A5A5A);
   s.choiceBorder = rgb(dark ? 0x51545C : 0xCDCDD2);
+  s.toggleFill = s.normalFill;
   return s;
 }
 

@@ -62,6 +62,9 @@ struct PictureEditorStripStyle {
   ::ui::ColorRef primaryFill = 0, primaryText = 0, primaryBorder = 0;
   ::ui::ColorRef normalFill = 0, normalText = 0, normalBorder = 0;
   ::ui::ColorRef choiceFill = 0, choiceText = 0, choiceBorder = 0;
+  // The box of a toggle that is on; the toggle's label and frame take the
+  // colours its strip gives them.
+  ::ui::ColorRef toggleFill = 0;
 };
 PictureEditorStripStyle MakePictureEditorStripStyle(const ::ui::ThemePalette& palette, ::ui::ThemeIndex theme);
 

@@ -31,6 +31,7 @@
 #include "tests/support/TempFolder.h"
 #include "platform/ui/ModalDialog.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/Color.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
@@ -186,7 +187,13 @@ TEST_F(AiDrawFlow, TheStripAndItsChoicesAreRemembered) {
   EXPECT_EQ(Strip().GetScope(), pictureeditor::AiDrawScopeMode::EditCanvas);
   Strip().OnButton(pictureeditor::ui::kAiDrawAddDrawing);
   EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawScope", 1), 0);
-  EXPECT_TRUE(Strip().TopLeft()->renderer.Find(pictureeditor::ui::kAiDrawGroup)->spec.visible);
+  const ::ui::StripButtonSpec* group = &Strip().TopLeft()->renderer.Find(pictureeditor::ui::kAiDrawGroup)->spec;
+  EXPECT_TRUE(group->visible);
+  // "Group objects" is a toggle: its box is filled like the normal buttons,
+  // its label in the caret's colour, framed as a normal button.
+  EXPECT_EQ(group->fill, ::ui::MakeColor(0x5C, 0x56, 0xC7));
+  EXPECT_EQ(group->text, w.frame->View()->Palette().Caret);
+  EXPECT_EQ(group->border, ::ui::MakeColor(0x4F, 0x49, 0xB2));
   Strip().OnButton(pictureeditor::ui::kAiDrawGroup);
   EXPECT_EQ(settings.GetInt(u"ImageEditor", u"AiDrawGroupAdded", 0), 1);
   // A stored scope out of range reads as Edit canvas.
