@@ -18,6 +18,7 @@
 #include "app/ui/ViewPanes.h"
 #include "assistant/ui/AgentStatusLine.h"
 #include "assistant/ui/ChatPane.h"
+#include "assistant/ui/IncompleteReplyNote.h"
 #include "assistant/ui/RightPane.h"
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "blockview/MergePaneLayout.h"
@@ -113,8 +114,8 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
     settings_.WriteInt(kView, u"RightPaneLayout", rightPane_->PaneMode() == assistant::ui::kRewriteLayout ? 1 : 0);
     UpdateTabStrip();
   };
-  rightPane_->onResultMerge = [this](std::uint32_t blockId, std::u16string_view text) {
-    return BeginTextMerge(blockId, text);
+  rightPane_->onResultMerge = [this](std::uint32_t blockId, std::u16string_view text, bool incomplete) {
+    return BeginTextMerge(blockId, text, incomplete);
   };
   rightPane_->onServerSettings = [this] {
     SendCommand(kCmdLlmSettings);
@@ -143,6 +144,15 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   mergePane_->Hide();
   mergePane_->SetDocument(&doc_);
   mergePane_->SetCloseCallback([this] { CloseMergePane(); });
+  // Part of a reply reaches the live text through a merge only when asked:
+  // written over the edit version, or as a new version the live one follows.
+  mergePane_->SetIncompleteCommitCheck([this](bool addAsNewVersion) {
+    if (!addAsNewVersion)
+      return assistant::ui::ConfirmIncompleteReplyWrite(this, assistant::ui::IncompleteReplyWrite::kReplaceVersionText);
+    const bool liveFollows = settings_.GetInt(kView, u"AutoSelectVariation", 1) != 0;
+    return !liveFollows ||
+           assistant::ui::ConfirmIncompleteReplyWrite(this, assistant::ui::IncompleteReplyWrite::kAddLiveVersion);
+  });
   promptEditor_ = new ::llm::ui::CPromptFlowEditorPane(this, 1004, &settings_);
   promptEditor_->Hide();
   promptEditor_->cancelHandler = [this] { ClosePromptEditor(); };
@@ -558,12 +568,13 @@ bool CBrindlecastView::StartVersionMerge() {
   return ShowRightPane(assistant::kModeMerge);
 }
 
-bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText) {
+bool CBrindlecastView::BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText, bool incomplete) {
   const BookBlock* block = doc_.book.FindBlock(blockId);
   if (!block || block->IsPicture() || block->editIndex >= block->versions.size()) return false;
   FlushPendingTyping();
   const std::u16string proposed = doc_.ConformQuotesForBlock(blockId, proposedText);
-  mergePane_->BeginTextMerge(blockId, block->versions[block->editIndex].text.str(), proposed);
+  mergePane_->BeginTextMerge(blockId, block->versions[block->editIndex].text.str(), proposed,
+                             incomplete ? std::u16string(assistant::ui::kIncompleteReplyNote) : std::u16string());
   return ShowRightPane(assistant::kModeMerge);
 }
 

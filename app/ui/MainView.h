@@ -115,8 +115,10 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // than two versions.
   bool StartVersionMerge();
   // Shows the merge pane with the block's edit version against a proposed
-  // text, its quote marks first fixed to the book's quote style.
-  bool BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText);
+  // text, its quote marks first fixed to the book's quote style. An
+  // `incomplete` proposal (a reply that stopped early) is marked so, and a
+  // commit of its changes asks first.
+  bool BeginTextMerge(std::uint32_t blockId, std::u16string_view proposedText, bool incomplete = false);
   // Shows the selected block in the editing pane with UTF-8 positions
   // `first` to `last` selected, scrolled into view and focused.
   void SelectInWriter(int first, int last);

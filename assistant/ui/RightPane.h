@@ -235,7 +235,9 @@ class CRightPane : public wxWindow {
   std::function<void()> onEditPromptLibrary;
   std::function<bool()> onServerSettings;
   std::function<void(PromptToEdit)> onEditPrompt;
-  std::function<bool(std::uint32_t blockId, std::u16string_view proposed)> onResultMerge;
+  // Interactive Merge of the reply; `incomplete` when the reply stopped
+  // before the model finished it.
+  std::function<bool(std::uint32_t blockId, std::u16string_view proposed, bool incomplete)> onResultMerge;
   // Starts a request's worker; a thread of its own unless a test says
   // otherwise. May throw std::system_error.
   std::function<void(std::function<void()>)> workerStarter;

@@ -58,9 +58,6 @@ constexpr std::u16string_view kOverwriteSummaryQuestion =
     u"This summary paragraph already has text.\n\nDo you want Run to overwrite the current summary variation when "
     u"the LLM finishes?\n\nChoose No to keep the current summary unchanged and only place the new result in the "
     u"lower result box.";
-constexpr std::u16string_view kCopyIncompleteQuestion =
-    u"This reply is incomplete: the request stopped before the model finished it.\n\nReplace the text of the "
-    u"version with it anyway?";
 
 bool IsBlank(std::u16string_view text) {
   return text.find_first_not_of(u" \t\r\n") == std::u16string_view::npos;
@@ -416,23 +413,25 @@ void CRightPane::OnResultStripAction(int id) {
     case kButtonCopyToCurrent:
       if (IsBlank(reply)) return;
       // Part of a reply would replace the whole version: only when asked.
-      if (session_.IsIncomplete(block)) {
-        platform::ui::MessageBoxRequest question;
-        question.text = kCopyIncompleteQuestion;
-        question.buttons = platform::ui::MessageButtons::kYesNo;
-        question.icon = platform::ui::MessageIcon::kWarning;
-        question.defaultButton = 1;
-        if (platform::ui::ShowMessageBox(this, question) != platform::ui::MessageAnswer::kYes) return;
-      }
+      if (session_.IsIncomplete(block) &&
+          !ConfirmIncompleteReplyWrite(this, IncompleteReplyWrite::kReplaceVersionText))
+        return;
       RunAnimated(block, [&] { doc_->SetEditVersionText(block, FixReplyQuotes(block, reply)); });
       ScheduleResultDiff();
       break;
-    case kButtonCopyToNew:
+    case kButtonCopyToNew: {
       if (IsBlank(reply)) return;
-      RunAnimated(AutoSelectVariation() ? block : 0, [&] { doc_->AddVersion(block, FixReplyQuotes(block, reply)); });
+      // With the live version following, part of a reply would become the
+      // block's text at once.
+      const bool live = AutoSelectVariation();
+      if (live && session_.IsIncomplete(block) &&
+          !ConfirmIncompleteReplyWrite(this, IncompleteReplyWrite::kAddLiveVersion))
+        return;
+      RunAnimated(live ? block : 0, [&] { doc_->AddVersion(block, FixReplyQuotes(block, reply)); });
       break;
+    }
     case kButtonInteractiveMerge:
-      if (onResultMerge && currentVersionId_ != 0) onResultMerge(block, reply);
+      if (onResultMerge && currentVersionId_ != 0) onResultMerge(block, reply, session_.IsIncomplete(block));
       break;
     default: break;
   }

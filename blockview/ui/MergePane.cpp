@@ -13,6 +13,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/Color.h"
+#include "ui/ControlLooks.h"
 #include "ui/DpiScale.h"
 #include "ui/Drawing.h"
 #include "ui/TextPainter.h"
@@ -122,7 +123,9 @@ CMergePane::CMergePane(wxWindow* parent, wxWindowID id, platform::ISettingsStore
 
 // ---- Merges ----
 
-void CMergePane::BeginTextMerge(uint32_t blockId, const std::u16string& baseText, const std::u16string& proposedText) {
+void CMergePane::BeginTextMerge(uint32_t blockId, const std::u16string& baseText, const std::u16string& proposedText,
+                                std::u16string incompleteNote) {
+  SetIncompleteNote(std::move(incompleteNote));
   selectorMode_ = false;
   otherIndex_ = -1;
   selectorStrip_->Hide();
@@ -142,6 +145,7 @@ void CMergePane::StartVersionMerge(uint32_t blockId, int32_t otherIndex) {
   if (block->editIndex >= count || otherIndex < 0 || size_t(otherIndex) >= count ||
       uint32_t(otherIndex) == block->editIndex)
     return;
+  SetIncompleteNote({});
   selectorMode_ = true;
   blockId_ = blockId;
   otherIndex_ = otherIndex;
@@ -153,6 +157,16 @@ void CMergePane::StartVersionMerge(uint32_t blockId, int32_t otherIndex) {
   selectorStrip_->Show();
   ShowAcceptButtons(false);
   Repaint();
+}
+
+void CMergePane::SetIncompleteNote(std::u16string note) {
+  if (note == incompleteNote_) return;
+  incompleteNote_ = std::move(note);
+  LayoutControls();  // the note takes a line of the result area
+}
+
+int CMergePane::IncompleteNoteHeight() const {
+  return incompleteNote_.empty() ? 0 : measurer_.TextHeight(smallFont_) + ::ui::ScaleForDpi(8);
 }
 
 void CMergePane::ResetView() {
@@ -177,8 +191,19 @@ bool CMergePane::ToggleChange(int index) {
   return true;
 }
 
+// Words of a reply that stopped early reach a version only when the check
+// lets them; a merge that keeps none of them needs no check.
+bool CMergePane::MayCommit(bool addAsNewVersion) const {
+  if (incompleteNote_.empty() || !incompleteCheck_) return true;
+  const bool takesReply = std::any_of(segments_.begin(), segments_.end(), [](const blockview::MergeSegment& s) {
+    return s.accepted && blockview::IsMergeChange(s);
+  });
+  return !takesReply || incompleteCheck_(addAsNewVersion);
+}
+
 void CMergePane::CommitMerge(bool addAsNewVersion) {
   if (doc_ && blockId_ != 0) {
+    if (!MayCommit(addAsNewVersion)) return;
     const std::u16string merged = blockview::BuildMergedText(segments_);
     document::IVersionAnimation* animation = document::CurrentVersionAnimation();
     if (animation) animation->Arm(blockId_);
@@ -330,8 +355,9 @@ void CMergePane::LayoutControls() {
   topStrip_->SetSize(inner.left, inner.top, half, strip);
   selectorStrip_->SetSize(inner.left + half, inner.top, inner.Width() - half, strip);
   bottomStrip_->SetSize(inner.left, inner.bottom - strip, inner.Width(), strip);
-  const int resultHeight = ::ui::ScaleForDpi(8) + ::ui::ScaleForDpi(8) + 3 * measurer_.TextHeight(previewFont_) +
-                           ::ui::ScaleForDpi(4) + measurer_.TextHeight(smallFont_);
+  const int resultHeight = IncompleteNoteHeight() + ::ui::ScaleForDpi(8) + ::ui::ScaleForDpi(8) +
+                           3 * measurer_.TextHeight(previewFont_) + ::ui::ScaleForDpi(4) +
+                           measurer_.TextHeight(smallFont_);
   resultArea_.left = inner.left;
   resultArea_.right = inner.right;
   resultArea_.bottom = inner.bottom - strip - 10;
@@ -476,7 +502,16 @@ void CMergePane::PaintResult(cairo_t* cr) {
   ::ui::FillRect(cr, {area.left, area.top, area.right, area.top + 1}, Pal(palette_, 19));
   const int margin = ::ui::ScaleForDpi(14);
   const int smallHeight = measurer_.TextHeight(smallFont_);
-  const int headTop = area.top + ::ui::ScaleForDpi(8);
+  const int noteHeight = IncompleteNoteHeight();
+  if (noteHeight > 0) {
+    // The note reads as the error status lines of the panes the reply came from.
+    const ::ui::StatusPanelLook look = ::ui::MakeStatusPanelLook(palette_, true);
+    const ::ui::Rect band{area.left, area.top + 1, area.right, area.top + noteHeight};
+    ::ui::FillRect(cr, band, look.back);
+    ::ui::DrawTextInRect(cr, smallFont_, incompleteNote_, {band.left + margin, band.top, band.right - margin, band.bottom},
+                         look.text, ::ui::kTextVCenter);
+  }
+  const int headTop = area.top + noteHeight + ::ui::ScaleForDpi(8);
   const ::ui::Rect head{area.left + margin, headTop, area.right - margin, headTop + smallHeight};
   const MergePaneTextColours colours = MakeMergePaneTextColours(palette_);
   ::ui::DrawTextInRect(cr, smallFont_, u"MERGED RESULT", head, colours.heading.text, 0);

@@ -70,7 +70,17 @@ class CMergePane : public platform::ui::CairoWindow {
   void SetCloseCallback(std::function<void()> callback) { onClose_ = std::move(callback); }
 
   // A text merge: the block's edit version text against a proposed text.
-  void BeginTextMerge(uint32_t blockId, const std::u16string& baseText, const std::u16string& proposedText);
+  // A non-empty `incompleteNote` marks the proposal as the start of a reply
+  // that stopped early: the pane shows the note over the merged result and
+  // asks before a commit takes any of its changes.
+  void BeginTextMerge(uint32_t blockId, const std::u16string& baseText, const std::u16string& proposedText,
+                      std::u16string incompleteNote = {});
+  // Asked before accepted changes of an incomplete proposal replace the edit
+  // version's text (false) or become a new version (true); the commit goes
+  // ahead only on true.
+  void SetIncompleteCommitCheck(std::function<bool(bool addAsNewVersion)> check) {
+    incompleteCheck_ = std::move(check);
+  }
   // A version merge of the block's edit version against `otherIndex`; does
   // nothing when the block, its edit index or `otherIndex` is not valid or
   // the two are the same version.
@@ -78,7 +88,8 @@ class CMergePane : public platform::ui::CairoWindow {
   // Sets every change's accepted flag; repaints when something changed.
   void SetAllAccepted(bool value);
   // Writes the merged text into the edit version, or as a new version of
-  // the block (one undo step), then calls the close callback.
+  // the block (one undo step), then calls the close callback. Nothing
+  // happens, and the pane stays, when the incomplete-proposal check says no.
   void CommitMerge(bool addAsNewVersion);
   void ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
   // Toggles change `index` as a click on it does; false when it is none.
@@ -90,6 +101,7 @@ class CMergePane : public platform::ui::CairoWindow {
   int32_t NextOtherVersion(int direction) const;
 
   uint32_t BlockId() const { return blockId_; }
+  const std::u16string& IncompleteNote() const { return incompleteNote_; }
   const std::vector<blockview::MergeSegment>& Segments() const { return segments_; }
   const std::u16string& MergedText() const { return mergedText_; }
   const blockview::MergeLayout& Layout() const { return layout_; }
@@ -126,6 +138,9 @@ class CMergePane : public platform::ui::CairoWindow {
   void OnTopClick(int id);
   void OnBottomClick(int id);
   void OnSelectorClick(int id);
+  bool MayCommit(bool addAsNewVersion) const;
+  void SetIncompleteNote(std::u16string note);
+  int IncompleteNoteHeight() const;
   void Close();
 
   void PaintVersions(cairo_t* cr);
@@ -146,7 +161,9 @@ class CMergePane : public platform::ui::CairoWindow {
   platform::ISettingsStore* settings_ = nullptr;
   CBrindlecastDoc* doc_ = nullptr;
   std::function<void()> onClose_;
+  std::function<bool(bool)> incompleteCheck_;
   uint32_t blockId_ = 0;
+  std::u16string incompleteNote_;
   std::vector<blockview::MergeSegment> segments_;
   blockview::MergeLayout layout_;
   std::u16string mergedText_;

@@ -12,10 +12,12 @@
 #include "assistant/RightTabs.h"
 #include "assistant/ui/RightPane.h"
 #include "blockview/ui/BlockPane.h"
+#include "blockview/ui/MergePane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "ui/ProseEditor.h"
 #include "ui/StatusPanelWnd.h"
@@ -142,6 +144,100 @@ TEST_F(RewriteRequestFlowTest, AnIncompleteReplyIsMarkedAndCopyingItAsksFirst) {
   pane()->OnResultStripAction(assistant::ui::kButtonCopyToCurrent);
   EXPECT_EQ(window.responders.boxes.size(), 2u);
   EXPECT_EQ(window.Block(0).versions[0].text.str(), u"A whole reply.");
+}
+
+// The two other ways a cut-off reply reaches the live text ask as Copy to
+// Live Version does: the merge pane on it carries the note and asks before
+// its words replace the version or become a live new version, and Copy to
+// New Version asks while the live version follows the new one. No leaves
+// the book as it was; a merge that takes none of the reply's words, and a
+// new version the live one does not follow, ask nothing.
+TEST_F(RewriteRequestFlowTest, AnIncompleteReplyAsksBeforeAMergeOrANewLiveVersionTakesIt) {
+  ScriptedReply dropped;
+  dropped.Head(200, "text/event-stream", true).Chunk(Event("You said:"));
+  server.Enqueue(dropped);
+  window.Run(appui::kCmdTabRewrite);
+  pane()->OnActionStrip(assistant::ui::kButtonRun);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  ASSERT_EQ(ResultText(), u"You said:");
+  const std::u16string original = window.Block(0).versions[0].text.str();
+  appui::CBrindlecastView* view = window.frame->View();
+  blockview::ui::CMergePane* merge = view->MergePane();
+  auto& boxes = window.responders.boxes;
+  auto& answers = window.responders.answers;
+  const auto askedLast = [&](std::u16string_view question) {
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find(question), std::u16string::npos) << platform::Utf16ToUtf8(boxes.back().text);
+    EXPECT_NE(boxes.back().text.find(u"This reply is incomplete"), std::u16string::npos);
+    EXPECT_EQ(boxes.back().icon, platform::ui::MessageIcon::kWarning);
+    EXPECT_EQ(boxes.back().defaultButton, 1);
+  };
+
+  // Interactive Merge: the pane carries the note; Keep All takes nothing of
+  // the reply and asks nothing.
+  pane()->OnResultStripAction(assistant::ui::kButtonInteractiveMerge);
+  ASSERT_EQ(view->RightMode(), assistant::kModeMerge);
+  EXPECT_EQ(merge->IncompleteNote(), assistant::ui::kIncompleteReplyNote);
+  testsupport::WriteWindowPicture(*window.frame,
+                                  std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "merge-pane-incomplete.png");
+  merge->SetAllAccepted(false);
+  merge->CommitMerge(false);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
+  EXPECT_EQ(window.Block(0).versions[0].text.str(), original);
+
+  // Accept All: Copy to Live Version and Add Version (the live version
+  // follows) each ask; No keeps the book and the pane.
+  pane()->OnResultStripAction(assistant::ui::kButtonInteractiveMerge);
+  ASSERT_EQ(view->RightMode(), assistant::kModeMerge);
+  merge->SetAllAccepted(true);
+  answers = {platform::ui::MessageAnswer::kNo};
+  merge->CommitMerge(false);
+  ASSERT_EQ(boxes.size(), 1u);
+  askedLast(u"Replace the text of the version");
+  answers = {platform::ui::MessageAnswer::kNo};
+  merge->CommitMerge(true);
+  ASSERT_EQ(boxes.size(), 2u);
+  askedLast(u"becomes the live text");
+  EXPECT_EQ(view->RightMode(), assistant::kModeMerge);
+  ASSERT_EQ(window.Block(0).versions.size(), 1u);
+  EXPECT_EQ(window.Block(0).versions[0].text.str(), original);
+  answers = {platform::ui::MessageAnswer::kYes};
+  merge->CommitMerge(false);
+  EXPECT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(view->RightMode(), assistant::kModeEditing);
+  EXPECT_EQ(window.Block(0).LiveVersion()->text.str(), u"You said:");
+  ASSERT_TRUE(window.Doc().Undo());
+  ASSERT_EQ(window.Block(0).LiveVersion()->text.str(), original);
+
+  // Copy to New Version while the live version follows the edit version.
+  answers = {platform::ui::MessageAnswer::kNo};
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToNew);
+  ASSERT_EQ(boxes.size(), 4u);
+  askedLast(u"becomes the live text");
+  EXPECT_EQ(window.Block(0).versions.size(), 1u);
+  answers = {platform::ui::MessageAnswer::kYes};
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToNew);
+  EXPECT_EQ(boxes.size(), 5u);
+  ASSERT_EQ(window.Block(0).versions.size(), 2u);
+  EXPECT_EQ(window.Block(0).LiveVersion()->text.str(), u"You said:");
+  ASSERT_TRUE(window.Doc().Undo());
+
+  // Without the live version following, a new version leaves the live
+  // text alone: no question.
+  window.home.settings->WriteInt(u"View", u"AutoSelectVariation", 0);
+  ASSERT_EQ(window.Block(0).versions.size(), 1u);
+  pane()->OnResultStripAction(assistant::ui::kButtonInteractiveMerge);
+  ASSERT_EQ(view->RightMode(), assistant::kModeMerge);
+  merge->SetAllAccepted(true);
+  merge->CommitMerge(true);
+  EXPECT_EQ(boxes.size(), 5u);
+  ASSERT_EQ(window.Block(0).versions.size(), 2u);
+  EXPECT_EQ(window.Block(0).versions[1].text.str(), u"You said:");
+  pane()->OnResultStripAction(assistant::ui::kButtonCopyToNew);
+  EXPECT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(window.Block(0).versions.size(), 3u);
+  EXPECT_EQ(window.Block(0).LiveVersion()->text.str(), original);
 }
 
 TEST_F(RewriteRequestFlowTest, ANewDocumentEndsTheRequestAndEditOpensThePromptLibrary) {
