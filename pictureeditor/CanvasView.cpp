@@ -128,13 +128,7 @@ std::u16string ToolHint(HostTool tool, bool hasPicture, bool nodeEditing) {
       return u"Slide an edge to slant, drag a corner to turn about the centre mark. Shapes, text and Auto Shapes "
              u"stay editable.";
     case HostTool::Distort: return u"Drag a corner to distort. Shapes, text and Auto Shapes stay editable underneath.";
-    case HostTool::Fill:
-      return u"Click an object to select its paint. Drag on a selected object to place the paint. A swatch colours "
-             u"the selected paint nodes.";
-    case HostTool::Transparency:
-      return u"Click an object to select its transparency. Drag on a selected object to place it. A swatch sets the "
-             u"transparency by its grey: white opaque, black clear.";
-    default: return u"";
+    default: return u"";  // Fill and Transparency: the hover hints speak for them
   }
 }
 

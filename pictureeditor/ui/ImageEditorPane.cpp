@@ -125,12 +125,6 @@ std::u16string AutoShapeFileKey(const std::u16string& file) {
   return slash == std::u16string::npos ? file : file.substr(slash + 1);
 }
 
-// A palette colour's (0xBBGGRR) lightness in percent, by its luma.
-int SwatchLightness(uint32_t colour) {
-  const double luma = 0.2126 * (colour & 0xFF) + 0.7152 * ((colour >> 8) & 0xFF) + 0.0722 * ((colour >> 16) & 0xFF);
-  return int(std::lround(luma * 100 / 255));
-}
-
 pathlib::PathStyle WithWidth(pathlib::PathStyle style, double scale) {
   style.width = std::max(1.0, std::round(style.width * scale));
   return style;
@@ -1095,14 +1089,8 @@ void CImageEditorPane::ApplyPaletteColour(uint32_t colour, bool hasColour, bool 
   if (AiPreviewShown()) return;
   CanvasController& c = canvas_->controller;
   if (pathlib::PaintManipulator* m = c.PaintEditor()) {
-    if (m->transparencyMode) {
-      // The Transparency tool takes a swatch's grey as a level: white is
-      // opaque, black (and the crossed swatch) clear.
-      const unsigned percent = hasColour ? unsigned(100 - SwatchLightness(colour)) : 100u;
-      ApplyPropertyChange([percent](pathlib::PaintManipulator& p) { return p.SetTransparencyPercent(percent, false); },
-                          false);
-      return;
-    }
+    // Levels of transparency come from the bar's slider, not from colours.
+    if (m->transparencyMode) return;
     if (hasColour && !m->handleSelection.empty()) {
       const pathlib::Color argb = 0xFF000000u | (colour & 0xFFFFFFu);
       ApplyPropertyChange([argb](pathlib::PaintManipulator& p) { return p.SetHandleColor(argb); }, false);

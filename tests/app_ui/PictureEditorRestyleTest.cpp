@@ -2,8 +2,8 @@
 // a swatch on the "Talking" bubble fills it and its words stay readable on
 // screen; a callout's chosen segment takes a colour and a width, one undo
 // step each; a ten-word label typed in one go is one step; the Fill and
-// Transparency tools with the palette and their bar (paint node colours, a
-// swatch's grey as a transparency, a level that follows the slider, the
+// Transparency tools with the palette and their bar (paint node colours,
+// swatches that leave a transparency alone, a level that follows the slider, the
 // Shape tool's paint with nothing selected, their hints); an AI drawing's
 // preview that takes no edits and answers a click with its notice; a shape
 // whose script fails on a handle; the print readout at the narrowest pane.
@@ -225,25 +225,42 @@ TEST_F(PictureEditorRestyle, FillAndTransparencyToolsWithThePaletteAndTheirBar) 
   EXPECT_EQ(style().fill.colors[1] & 0xFFFFFF, pe::PictureEditorSwatches()[7]);
   EXPECT_EQ(style().fill.colors[0], before);
 
-  // Under the Transparency tool a swatch's grey is a level, not a colour;
-  // the level follows the slider while it is dragged.
+  // Under the Transparency tool a swatch does nothing, to the object or to
+  // the tool styles, with or without chosen nodes; the level follows the
+  // slider while it is dragged.
   Pane().SelectTool(pe::kPaneTransparency);
-  Controller().PaintEditor()->handleSelection.clear();
-  const pathlib::Paint fill = style().fill;
+  EXPECT_EQ(Pane().StatusLine()->Text(), u"");
+  const pathlib::PathStyle object = style();
+  const pathlib::PathStyle shapeTool = Pane().ToolStyles().Style(kToolShape);
+  const std::optional<int32_t> level = UniformTransparency(*Controller().PaintEditor());
   steps = Steps();
-  Pane().ApplyPaletteColour(pe::PictureEditorSwatches()[3], true, true);  // #999999: 60 % light
-  Settle();
-  EXPECT_EQ(Steps(), steps + 1);
-  EXPECT_EQ(UniformTransparency(*Controller().PaintEditor()), std::optional<int32_t>(40));
-  EXPECT_EQ(style().fill, fill);
+  for (const bool chosen : {false, true}) {
+    pathlib::PaintManipulator& paint = *Controller().PaintEditor();
+    paint.handleSelection.clear();
+    if (chosen) {
+      const std::vector<pathlib::PaintHandle> handles = paint.CollectHandles();
+      ASSERT_FALSE(handles.empty());
+      paint.handleSelection.push_back(handles.front().ref);
+    }
+    for (const bool left : {true, false}) {
+      Pane().ApplyPaletteColour(pe::PictureEditorSwatches()[3], true, left);  // #999999
+      Pane().ApplyPaletteColour(0, false, left);                              // the crossed swatch
+    }
+    Settle();
+    EXPECT_EQ(Steps(), steps) << chosen;
+    EXPECT_EQ(style(), object) << chosen;
+    EXPECT_EQ(Pane().ToolStyles().Style(kToolShape), shapeTool) << chosen;
+    EXPECT_EQ(UniformTransparency(*Controller().PaintEditor()), level) << chosen;
+  }
+  Controller().PaintEditor()->handleSelection.clear();
   for (int value : {10, 55}) {
     Pane().OnPropertySlider(kPropPaintLevel, value, true);
     EXPECT_EQ(UniformTransparency(*Controller().PaintEditor()), std::optional<int32_t>(value));
   }
-  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(Steps(), steps);
   Pane().OnPropertySlider(kPropPaintLevel, 55, false);
   Settle();
-  EXPECT_EQ(Steps(), steps + 2);
+  EXPECT_EQ(Steps(), steps + 1);
   FramePicture("transparency-tool.png");
 }
 

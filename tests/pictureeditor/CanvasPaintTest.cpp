@@ -163,8 +163,10 @@ TEST(CanvasPaint, HitsAndHoverHintsOfThePaintTools) {
     EXPECT_EQ(hit.kind, k.kind) << k.at.x << "," << k.at.y;
     EXPECT_EQ(PaintHoverHint(hit), k.hint);
   }
-  EXPECT_NE(ToolHint(HostTool::Fill, true, false), u"");
-  EXPECT_NE(ToolHint(HostTool::Transparency, true, false), ToolHint(HostTool::Fill, true, false));
+  // Choosing either tool leaves the status line empty until the pointer
+  // moves over the picture.
+  EXPECT_EQ(ToolHint(HostTool::Fill, true, false), u"");
+  EXPECT_EQ(ToolHint(HostTool::Transparency, true, false), u"");
 }
 
 TEST(CanvasPaint, KindLabelsFollowTheGeometry) {
