@@ -175,4 +175,21 @@ std::vector<std::string> CheckIncludes(const fs::path& root, const LayerTable& t
   return problems;
 }
 
+std::vector<std::string> DocumentedLayers(const std::string& markdown) {
+  std::vector<std::string> folders;
+  std::istringstream lines(markdown);
+  bool inFirstSection = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("#")) {
+      if (inFirstSection) break;
+      inFirstSection = true;
+      continue;
+    }
+    if (!inFirstSection || !line.starts_with("- `")) continue;
+    const size_t end = line.find("/`", 3);
+    if (end != std::string::npos) folders.push_back(line.substr(3, end - 3));
+  }
+  return folders;
+}
+
 }  // namespace architecture

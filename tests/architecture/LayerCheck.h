@@ -39,4 +39,8 @@ std::vector<std::string> CheckIncludes(const std::filesystem::path& root, const 
                                        const std::set<std::string>& skip,
                                        const std::vector<std::filesystem::path>& buildFolders = {});
 
+// The folders a document lists as its layers, in the order it gives them:
+// every item "- `<folder>/` ..." of its first section, top layer first.
+std::vector<std::string> DocumentedLayers(const std::string& markdown);
+
 }  // namespace architecture

@@ -42,6 +42,21 @@ TEST(Layering, TheProgramKeepsItsLayers) {
   EXPECT_EQ(Lines(CheckIncludes(kRoot, table, kOutsideTheProgram, {QUILLFERN_BINARY_DIR})), "");
 }
 
+// The architecture document names every layer, top first, in the order the
+// build declares them, so a reader never learns an order the build breaks.
+TEST(Layering, TheArchitectureDocumentListsTheLayersInTheBuildsOrder) {
+  const LayerTable table = ReadTable(QUILLFERN_LAYER_TABLE);
+  std::ifstream in(kRoot / "docs" / "architecture.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::vector<std::string> documented = DocumentedLayers(text.str());
+  const std::vector<std::string> built(table.layers.rbegin(), table.layers.rend());
+  EXPECT_EQ(Lines(documented), Lines(built));
+  EXPECT_EQ(DocumentedLayers("# Layers\n\nTop first.\n\n- `high/ui/` Windows.\n- `low/` Engines.\n\n"
+                             "## Beside\n\n- `tools/` Builders.\n"),
+            (std::vector<std::string>{"high/ui", "low"}));
+}
+
 TEST(Layering, ReachIsTransitiveAndDownward) {
   const LayerTable table = ReadTable(QUILLFERN_LAYER_TABLE);
   const auto document = ReachableFolders(table, "document");
