@@ -207,6 +207,15 @@ void CExternalEditReviewDlg::CreateControls() {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetAllTicks(false); }, kIdUntickAll);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Import(); }, wxID_OK);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CANCEL);
+  // The toolkit's own Esc looks for a native Cancel button, which the themed
+  // one is not.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      EndModal(wxID_CANCEL);
+      return;
+    }
+    event.Skip();
+  });
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetJoinLines(joinBox_->checked); }, kIdJoinLines);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     ApplyLayout();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 
@@ -367,6 +370,37 @@ TEST_F(SmallRoundTrip, AnEditWhileTheReviewIsOpenRefusesTheCommit) {
 
 TEST_F(SmallRoundTrip, CancelShowsNothingAndWritesNoPlacement) {
   Import([](exchange::ui::CExternalEditReviewDlg&) { return wxID_CANCEL; });
+  EXPECT_EQ(answers_.asked.size(), 1u) << "only the question about the last exported file";
+  EXPECT_EQ(BookBytes(frame_->Doc().book), original_);
+  EXPECT_EQ(Setting(u"PlacementVersion"), -1);
+}
+
+// Esc, pressed as a person presses it in the review shown for real, ends it
+// as Cancel does.
+TEST_F(SmallRoundTrip, EscapeCancelsTheReviewAsCancelDoes) {
+  bool pressed = false;
+  Import([&](exchange::ui::CExternalEditReviewDlg& dialog) {
+    wxUIActionSimulator keys;
+    wxTimer timer;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        dialog.EndModal(wxID_ABORT);  // Esc did nothing: end the review so the test fails instead of hanging
+      } else if (dialog.IsShown() && !pressed) {
+        wxWindow* list = dialog.ChangeList();
+        keys.MouseMove(list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y - 4)));
+        keys.MouseClick();
+        keys.Char(WXK_ESCAPE);
+        pressed = true;
+      }
+    });
+    timer.Start(100);
+    const int answer = dialog.ShowModal();
+    timer.Stop();
+    EXPECT_EQ(answer, wxID_CANCEL);
+    return answer;
+  });
+  EXPECT_TRUE(pressed);
   EXPECT_EQ(answers_.asked.size(), 1u) << "only the question about the last exported file";
   EXPECT_EQ(BookBytes(frame_->Doc().book), original_);
   EXPECT_EQ(Setting(u"PlacementVersion"), -1);
