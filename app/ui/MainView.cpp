@@ -199,6 +199,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   pictureEditor_->Hide();
   pictureEditor_->chooseFile = [this](const ::pictureeditor::ui::PaneFileRequest& request) {
     FileDialogRequest dialog;
+    dialog.title = request.title;
     dialog.save = request.save;
     dialog.wildcard = request.wildcard;
     dialog.defaultExtension = request.defaultExtension;

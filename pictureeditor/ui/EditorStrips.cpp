@@ -523,6 +523,7 @@ void CStatusLineWnd::SetText(const std::u16string& text) {
   if (text == text_) return;
   text_ = text;
   Refresh(false);
+  CheckHeight();
 }
 
 void CStatusLineWnd::SetReadout(const std::u16string& text, bool warning) {
@@ -530,6 +531,12 @@ void CStatusLineWnd::SetReadout(const std::u16string& text, bool warning) {
   readout_ = text;
   warning_ = warning;
   Refresh(false);
+  CheckHeight();
+}
+
+void CStatusLineWnd::CheckHeight() {
+  const wxSize size = GetSize();
+  if (size.x > 0 && onHeightChanged && HeightFor(size.x) != size.y) onHeightChanged();
 }
 
 std::vector<std::u16string> CStatusLineWnd::ReadoutLines(int width) const {
@@ -539,9 +546,28 @@ std::vector<std::u16string> CStatusLineWnd::ReadoutLines(int width) const {
   });
 }
 
+bool CStatusLineWnd::TextFitsBeside(int width) const {
+  if (text_.empty()) return true;
+  const ::ui::FontSpec font = StatusFont();
+  const auto& measurer = ::ui::DefaultTextMeasurer();
+  const std::vector<std::u16string> lines = ReadoutLines(width);
+  const int beside = lines.empty() ? 0 : measurer.TextWidth(font, lines.back()) + ScaleForDpi(16);
+  return measurer.TextWidth(font, text_) <= width - 2 * ScaleForDpi(8) - beside;
+}
+
+int CStatusLineWnd::OwnTextHeight(int width) const {
+  if (TextFitsBeside(width)) return 0;
+  return ::ui::WrappedTextHeight(StatusFont(), text_, std::max(1, width - 2 * ScaleForDpi(8)));
+}
+
 int CStatusLineWnd::HeightFor(int width) const {
   const size_t lines = ReadoutLines(width).size();
-  return ScaleForDpi(22) + (lines > 1 ? int(lines - 1) * ScaleForDpi(15) : 0);
+  const int ownText = OwnTextHeight(width);
+  // Text on rows of its own keeps the margins a single row has above and
+  // below it; a readout then follows in its rows.
+  if (ownText > 0 && lines == 0) return ownText + ScaleForDpi(7);
+  const int readout = ScaleForDpi(22) + (lines > 1 ? int(lines - 1) * ScaleForDpi(15) : 0);
+  return ownText > 0 ? ScaleForDpi(4) + ownText + readout : readout;
 }
 
 void CStatusLineWnd::Draw(cairo_t* cr, int width, int height) {
@@ -569,7 +595,13 @@ void CStatusLineWnd::Draw(cairo_t* cr, int width, int height) {
     const int readoutWidth = ::ui::DefaultTextMeasurer().TextWidth(font, lines.back());
     textRect.right = std::max(textRect.left, textRect.right - readoutWidth - ScaleForDpi(16));
   }
-  ::ui::DrawTextInRect(cr, font, text_, textRect, palette.ControlText, flags);
+  if (TextFitsBeside(width)) {
+    ::ui::DrawTextInRect(cr, font, text_, textRect, palette.ControlText, flags);
+    return;
+  }
+  const int textTop = lines.empty() ? (height - OwnTextHeight(width)) / 2 : ScaleForDpi(4);
+  ::ui::DrawTextInRect(cr, font, text_, {ScaleForDpi(8), textTop, width - ScaleForDpi(8), lines.empty() ? height : top},
+                       palette.ControlText, ::ui::kTextWrap);
 }
 
 }  // namespace pictureeditor::ui

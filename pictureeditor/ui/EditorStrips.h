@@ -125,14 +125,26 @@ class CStatusLineWnd : public platform::ui::CairoWindow {
   // at its separators, each line right-aligned; the status text sits on the
   // last row, left of the readout's last line.
   std::vector<std::u16string> ReadoutLines(int width) const;
-  // The height the line needs at a width: one row, and a row more for each
-  // further line of the readout.
+  // True when the status text fits on the last row, left of the readout's
+  // last line; otherwise it takes rows of its own above the readout,
+  // word-wrapped to the width, so a hint is never cut.
+  bool TextFitsBeside(int width) const;
+  // The height the line needs at a width: one row, a row more for each
+  // further line of the readout, and the status text's own rows.
   int HeightFor(int width) const;
+  // Called when a new text or readout needs another height at the present
+  // width; the owner lays its windows out again.
+  std::function<void()> onHeightChanged;
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;
 
  private:
+  void CheckHeight();
+  // Height of the status text wrapped on rows of its own (0 when it fits
+  // beside the readout).
+  int OwnTextHeight(int width) const;
+
   std::u16string text_, readout_;
   bool warning_ = false;
 };

@@ -177,6 +177,8 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   canvas_->onSceneChanged = [this](pathlib::SharedScene scene) { OnSceneCommitted(std::move(scene)); };
   canvas_->onStateChanged = [this] { RefreshSwatches(); };
   canvas_->onStatusHint = [this](const std::u16string& hint) { status_->SetText(hint); };
+  // A hint or readout that needs another number of rows moves the rows above it.
+  status_->onHeightChanged = [this] { ApplyLayout(); };
   canvas_->onToolChanged = [this](HostTool tool) { OnCanvasToolChanged(tool); };
   canvas_->onCropRectChanged = [this](const CropBox& box) { SetCrop(box); };
   canvas_->onCropRemove = [this] { EndCropMode(true); };
@@ -208,7 +210,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
     }
   });
   chooseFile = [this](const PaneFileRequest& request) -> std::optional<std::filesystem::path> {
-    wxFileDialog dialog(this, request.save ? "Export PNG" : "Import Picture", "", "",
+    wxFileDialog dialog(this, platform::ui::ToWx(request.title), "", "",
                         platform::ui::ToWx(request.wildcard),
                         request.save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
@@ -242,6 +244,7 @@ CImageEditorPane::~CImageEditorPane() {
   canvas_->onStateChanged = nullptr;
   canvas_->onToolChanged = nullptr;
   canvas_->onStatusHint = nullptr;
+  status_->onHeightChanged = nullptr;
   canvas_->controller.onChanged = nullptr;
 }
 
@@ -1291,6 +1294,7 @@ void CImageEditorPane::OnMainToolbarButton(int id) {
     case kButtonImport: {
       const bool shift = ShiftHeld();
       PaneFileRequest request;
+      request.title = u"Import Picture";
       request.wildcard = u"Image Files|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff|All Files|*.*";
       if (!chooseFile) return;
       if (auto path = chooseFile(request)) LoadPictureFile(*path, shift);
@@ -1521,6 +1525,7 @@ bool CImageEditorPane::ExportPng() {
     return false;
   }
   PaneFileRequest request;
+  request.title = u"Export PNG";
   request.save = true;
   request.wildcard = u"PNG Image|*.png";
   request.defaultExtension = u"png";
@@ -1538,9 +1543,6 @@ bool CImageEditorPane::ExportPng() {
 
 void CImageEditorPane::UpdatePrintReadout(const BookBlock* block) {
   SetPrintReadout(block);
-  // A readout that needs another number of lines at this width moves the
-  // rows above it.
-  if (status_->HeightFor(status_->GetSize().x) != status_->GetSize().y) ApplyLayout();
 }
 
 void CImageEditorPane::SetPrintReadout(const BookBlock* block) {

@@ -71,6 +71,7 @@ PictureEditorStripStyle MakePictureEditorStripStyle(const ::ui::ThemePalette& pa
 // A file the pane asks for: an image to import (open) or a PNG to export
 // (save, asking before overwriting).
 struct PaneFileRequest {
+  std::u16string title;  // the dialog's caption
   bool save = false;
   std::u16string wildcard;
   std::u16string defaultExtension;

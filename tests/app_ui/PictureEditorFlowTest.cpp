@@ -129,7 +129,11 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   // Export PNG: the composed, cropped picture; a failed write says so.
   const fs::path out = w.home.Path() / "export.png";
   w.responders.paths.push_back(out);
+  w.responders.dialogs.clear();
   EXPECT_TRUE(Pane().ExportPng());
+  ASSERT_EQ(w.responders.dialogs.size(), 1u);
+  EXPECT_EQ(w.responders.dialogs[0].title, u"Export PNG");
+  EXPECT_TRUE(w.responders.dialogs[0].save);
   std::ifstream file(out, std::ios::binary);
   const std::vector<uint8_t> exported((std::istreambuf_iterator<char>(file)), {});
   const auto decoded = platform::DecodeImage(exported);
@@ -160,7 +164,11 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   std::ofstream(disguised, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.bytes.data()), jpeg.bytes.size());
   const size_t poolSize = w.Doc().pictures.size();
   w.responders.paths.push_back(disguised);
+  w.responders.dialogs.clear();
   Pane().OnMainToolbarButton(pictureeditor::ui::kButtonImport);
+  ASSERT_EQ(w.responders.dialogs.size(), 1u);
+  EXPECT_EQ(w.responders.dialogs[0].title, u"Import Picture");
+  EXPECT_FALSE(w.responders.dialogs[0].save);
   EXPECT_EQ(w.Doc().pictures.size(), poolSize + 1);
   EXPECT_EQ(w.Doc().UndoSteps().size(), base + 3);
   ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
@@ -802,6 +810,38 @@ TEST_F(PictureEditorFlow, PrintReadoutSaysWhenTheLastPdfEnlargedThePictureWithou
   w.Doc().picturesBelowPrintQuality = {pictureId + 1000};
   Pane().UpdatePrintReadout(&PictureBlock());
   EXPECT_EQ(Pane().StatusLine()->Readout(), plain);
+}
+
+// A tool's hint too long for the row beside the print readout takes rows of
+// its own above it, whole: the status line grows and the rows above make
+// room; a short hint puts it back on one row.
+TEST_F(PictureEditorFlow, ALongHintTakesRowsOfItsOwnInsteadOfBeingCut) {
+  namespace pe = pictureeditor::ui;
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  pe::CStatusLineWnd& status = *Pane().StatusLine();
+  const int row = ::ui::ScaleForDpi(22);
+  const auto expectLaidOut = [&](const char* what) {
+    const wxRect line = status.GetRect(), palette = Pane().PaletteBar()->GetRect();
+    EXPECT_EQ(line.height, status.HeightFor(line.width)) << what;
+    EXPECT_LE(line.GetBottom(), Pane().GetClientSize().y) << what;
+    EXPECT_LT(palette.GetBottom(), line.GetTop()) << what;
+  };
+  Pane().SelectTool(pe::kPaneTransparency);
+  const std::u16string hint = status.Text();
+  ASSERT_GT(hint.size(), 100u) << platform::Utf16ToUtf8(hint);
+  ASSERT_FALSE(status.Readout().empty());
+  // Narrow enough that the hint needs two rows of its own.
+  w.frame->View()->PictureEditor()->SetSize(wxSize(520, Pane().GetSize().y));
+  Settle();
+  EXPECT_FALSE(status.TextFitsBeside(status.GetSize().x));
+  EXPECT_GE(status.GetSize().y, row + 2 * ::ui::ScaleForDpi(14)) << "the readout's row and two rows of hint";
+  expectLaidOut("long hint");
+
+  Pane().SelectTool(pe::kPaneRectangle);
+  EXPECT_EQ(status.Text(), u"Drag to draw a rectangle.");
+  EXPECT_TRUE(status.TextFitsBeside(status.GetSize().x));
+  expectLaidOut("short hint");
 }
 
 TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) {
