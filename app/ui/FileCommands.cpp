@@ -1,5 +1,8 @@
 // The File, Tools and Help commands: documents, imports, printing, the
 // spelling dictionary, the manual, the About box and Exit.
+#include <wx/window.h>
+#include <wx/weakref.h>
+
 #include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
@@ -16,8 +19,17 @@
 namespace appui {
 namespace {
 
+void ShowManualProblem(CMainFrame& frame, std::u16string problem) {
+  platform::ui::MessageBoxRequest request;
+  request.text = std::move(problem);
+  request.icon = platform::ui::MessageIcon::kWarning;
+  platform::ui::ShowMessageBox(&frame, request);
+}
+
 // The manual lies beside the program. When it cannot be shown the user
-// learns why and where the file is (or belongs), to open it another way.
+// learns why and where the file is (or belongs), to open it another way;
+// a desktop that starts its opener but then finds no application for PDF
+// files is told the same, when its opener ends.
 void OpenManual(CMainFrame& frame) {
   std::filesystem::path manual;
   try {
@@ -27,19 +39,18 @@ void OpenManual(CMainFrame& frame) {
   }
   std::error_code error;
   const std::u16string where = platform::Utf8ToUtf16(manual.string());
-  std::u16string problem;
   if (!std::filesystem::is_regular_file(manual, error)) {
-    problem = u"The manual could not be opened: the file is missing.\n\nIt belongs beside the program:\n" + where;
-  } else if (!platform::ui::OpenWithDesktop(manual)) {
-    problem = u"The manual could not be opened: no application for PDF files could be started.\n\nThe manual is "
-              u"here:\n" +
-              where;
+    ShowManualProblem(frame, u"The manual could not be opened: the file is missing.\n\nIt belongs beside the program:\n" +
+                                 where);
+    return;
   }
-  if (problem.empty()) return;
-  platform::ui::MessageBoxRequest request;
-  request.text = std::move(problem);
-  request.icon = platform::ui::MessageIcon::kWarning;
-  platform::ui::ShowMessageBox(&frame, request);
+  const std::u16string noApplication =
+      u"The manual could not be opened: no application for PDF files could be started.\n\nThe manual is here:\n" +
+      where;
+  const auto failedLater = [owner = wxWeakRef<CMainFrame>(&frame), noApplication] {
+    if (owner) ShowManualProblem(*owner, noApplication);
+  };
+  if (!platform::ui::OpenWithDesktop(manual, failedLater)) ShowManualProblem(frame, noApplication);
 }
 
 }  // namespace

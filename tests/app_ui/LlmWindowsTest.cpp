@@ -33,7 +33,9 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ShellCommand.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/MenuIds.h"
@@ -366,6 +368,26 @@ TEST(LlmWindowsTest, ManualOpensTheTypesetManualBesideTheProgram) {
   for (const char* part : {"Quillfern Manual", "Talking to a Language Model", "Prompt Log"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
+}
+
+// A desktop whose opener starts but finds no application for PDF files
+// (xdg-open ends with a failure) is told as plainly as one without an opener.
+TEST(LlmWindowsTest, ManualSaysSoWhenTheDesktopsOpenerFails) {
+  LlmWindow window;
+  testsupport::Responders responders;
+  const testing_support::TempFolder bin("quillfern-opener");
+  const fs::path opener =
+      bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" > '" + (bin / "asked").string() + "'\nexit 3\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const testing_support::ScopedVariable path("PATH", bin.Path().string());
+  window.Run(kCmdHelpManual);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !responders.asked.empty(); }, std::chrono::seconds(30)))
+      << "no message after the desktop's opener failed";
+  EXPECT_EQ(testing_support::TempFolder::Read(bin / "asked"),
+            (platform::ExecutableFolder() / "Quillfern.pdf").string() + "\n");
+  EXPECT_EQ(responders.asked[0],
+            u"The manual could not be opened: no application for PDF files could be started.\n\nThe manual is here:\n" +
+                platform::Utf8ToUtf16((platform::ExecutableFolder() / "Quillfern.pdf").string()));
 }
 
 }  // namespace
