@@ -8,6 +8,7 @@
 #include <wx/printdlg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ChapterOutline.h"
@@ -81,7 +82,7 @@ void ShowInformation(wxWindow* parent, std::u16string text, platform::ui::Messag
 }
 
 bool RunPrinting(wxWindow* parent, wxPrintData& printData, EditorsCopyPrintout* printout,
-                 EditorsCopyPrintout* previewPrintout, bool preview) {
+                 EditorsCopyPrintout* previewPrintout, bool preview, bool& cancelled) {
   if (preview) {
     wxPrintDialogData data(printData);
     auto* previewer = new wxPrintPreview(previewPrintout, printout, &data);
@@ -103,6 +104,7 @@ bool RunPrinting(wxWindow* parent, wxPrintData& printData, EditorsCopyPrintout* 
   wxPrinter printer(&data);
   owned->cancelPrintJob = [&printer] { platform::ui::CancelRunningPrintJob(printer); };
   const bool printed = printer.Print(parent, owned.get(), true) && !owned->Cancelled();
+  cancelled = owned->Cancelled();
   if (printed) {
     printData = printer.GetPrintDialogData().GetPrintData();
   } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
@@ -261,6 +263,12 @@ void EditorsCopyPrintout::OnBeginPrinting() {
   progress_ = std::make_unique<ProgressOverWindow>(owner_, theme_, u"Printing the editor's copy");
 }
 
+bool EditorsCopyPrintout::OnBeginDocument(int startPage, int endPage) {
+  firstPage_ = startPage;
+  lastPage_ = endPage;
+  return wxPrintout::OnBeginDocument(startPage, endPage);
+}
+
 void EditorsCopyPrintout::Cancel() {
   cancelled_ = true;
   maker_.reset();
@@ -270,8 +278,12 @@ void EditorsCopyPrintout::Cancel() {
 bool EditorsCopyPrintout::AwaitPage(int page, double pixelsPerPoint) {
   if (!maker_ || maker_->PixelsPerPoint() != pixelsPerPoint)
     maker_ = std::make_unique<typeset::EditorsCopyPageMaker>(*job_, pixelsPerPoint, page);
-  progress_->SetStatus(u"Printing page " + platform::Utf8ToUtf16(std::to_string(page)) + u" of " +
-                       platform::Utf8ToUtf16(std::to_string(job_->PageCount())));
+  // Counted among the pages being printed: the third page of a run of
+  // pages 5 to 9 is "page 3 of 5".
+  const int last = std::min(lastPage_ > 0 ? lastPage_ : job_->PageCount(), job_->PageCount());
+  const int first = std::clamp(firstPage_, 1, std::max(1, last));
+  progress_->SetStatus(u"Printing page " + platform::Utf8ToUtf16(std::to_string(page - first + 1)) + u" of " +
+                       platform::Utf8ToUtf16(std::to_string(std::max(1, last - first + 1))));
   for (bool made = false;;) {
     std::optional<typeset::EditorsCopyBitmap> bitmap = maker_->Take(page, made);
     if (made) {
@@ -379,6 +391,7 @@ bool EditorsCopyPrinting::PrepareJobBehindProgress(wxWindow* parent, ::ui::Theme
 bool EditorsCopyPrinting::Print(wxWindow* parent, const std::vector<uint32_t>& selectedIds, ::ui::ThemeIndex theme,
                                 bool preview) {
   job_.reset();
+  cancelled_ = false;
   if (!ShowEditorsCopySetup(parent, doc_.book, selectedIds, options, chapter, theme, profile_)) return false;
 
   // The copy is set for the paper the print data names before the print
@@ -404,8 +417,9 @@ bool EditorsCopyPrinting::Print(wxWindow* parent, const std::vector<uint32_t>& s
   if (PrintRunner()) {
     std::unique_ptr<EditorsCopyPrintout> a(printout), b(previewPrintout);
     printed = PrintRunner()(parent, preview ? *b : *a, preview) && !a->Cancelled();
+    cancelled_ = a->Cancelled();
   } else {
-    printed = RunPrinting(parent, printData_, printout, previewPrintout, preview);
+    printed = RunPrinting(parent, printData_, printout, previewPrintout, preview, cancelled_);
   }
   // A preview window keeps the job through its printouts until it closes.
   if (preview) previewJob_ = job_;

@@ -80,6 +80,7 @@ class EditorsCopyPrintout : public wxPrintout {
 
   void OnPreparePrinting() override;
   void OnBeginPrinting() override;
+  bool OnBeginDocument(int startPage, int endPage) override;
   bool HasPage(int page) override;
   void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
   bool OnPrintPage(int page) override;
@@ -103,6 +104,8 @@ class EditorsCopyPrintout : public wxPrintout {
   std::unique_ptr<ProgressOverWindow> progress_;
   std::unique_ptr<typeset::EditorsCopyPageMaker> maker_;
   bool cancelled_ = false;
+  // The pages this copy of the document prints, as the print dialog chose.
+  int firstPage_ = 1, lastPage_ = 0;
 };
 
 // The sheet of a printout in points: device size x 72 / dots per inch.
@@ -132,6 +135,8 @@ class EditorsCopyPrinting {
   // Print Editor's Copy and Print Preview: setup, preparation, then the print
   // dialog and printer, or the preview window. False when nothing printed.
   bool Print(wxWindow* parent, const std::vector<uint32_t>& selectedIds, ::ui::ThemeIndex theme, bool preview);
+  // True when the last print run stopped at the progress window's Cancel.
+  bool Cancelled() const { return cancelled_; }
 
   const std::shared_ptr<typeset::EditorsCopyJob>& Job() const { return job_; }
   // The job of the last preview window, which holds it until it closes.
@@ -151,6 +156,7 @@ class EditorsCopyPrinting {
   wxPrintData printData_;
   std::shared_ptr<typeset::EditorsCopyJob> job_;
   std::weak_ptr<typeset::EditorsCopyJob> previewJob_;
+  bool cancelled_ = false;
 };
 
 }  // namespace appui

@@ -68,7 +68,11 @@ void AddFileCommands(CommandTable& table) {
     table.Add({id, text, ItemKind::kNormal, [id = id](CMainFrame& f) { RunImportCommand(f, id); }, {}});
   }
   table.Add({kCmdFilePrint, u"&Print Editor's Copy...\tCtrl+P", ItemKind::kNormal,
-             [](CMainFrame& f) { f.View()->PrintEditorsCopy(false); }, {}});
+             [](CMainFrame& f) {
+               if (!f.View()->PrintEditorsCopy(false) && f.View()->Printing().Cancelled())
+                 f.ShowStatus(u"Printing cancelled.");
+             },
+             {}});
   table.Add({kCmdFilePrintPreview, u"Print Pre&view (Editor's Copy)", ItemKind::kNormal,
              [](CMainFrame& f) { f.View()->PrintEditorsCopy(true); }, {}});
   table.Add({kCmdEditorsCopySetup, u"Editor's Copy &Setup...", ItemKind::kNormal,

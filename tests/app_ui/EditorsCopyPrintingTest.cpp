@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/ui/CommandIds.h"
+#include "app/ui/ThemedStatusBar.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "app/ui/ProgressWindows.h"
@@ -163,7 +164,9 @@ TEST(EditorsCopySetupForm, CancelChangesNothingAndOkWritesTheProfile) {
 
 // Draws every page of a printout as a 300 dpi printer would, through a wx
 // device context over a PDF surface.
-bool PrintToPdf(wxPrintout& printout, const fs::path& pdf, int& pages) {
+// Prints the pages the printout offers, or those from `firstPage` to
+// `lastPage` when given, as a print dialog's range would.
+bool PrintToPdf(wxPrintout& printout, const fs::path& pdf, int& pages, int firstPage = 0, int lastPage = 0) {
   const double sheetWidth = 595.0, sheetHeight = 842.0;  // A4 in points
   cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), sheetWidth, sheetHeight);
   cairo_t* cr = cairo_create(surface);
@@ -179,6 +182,8 @@ bool PrintToPdf(wxPrintout& printout, const fs::path& pdf, int& pages) {
     printout.OnPreparePrinting();
     int minPage = 0, maxPage = 0, from = 0, to = 0;
     printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    if (firstPage > 0) from = firstPage;
+    if (lastPage > 0) to = std::min(to, lastPage);
     printout.OnBeginPrinting();
     printout.OnBeginDocument(from, to);
     pages = 0;
@@ -248,20 +253,22 @@ TEST(EditorsCopyPrintingWindow, PrintsTheWelcomeDocumentThroughThePrintout) {
   wxTheApp->ProcessPendingEvents();
 }
 
-// A printing makes its pages behind a progress window that counts them;
-// the main window repaints meanwhile, and Cancel stops the print job at the
-// page it is on.
+// A printing makes its pages behind a progress window that counts the pages
+// being printed (here pages 2 to 7 of a longer copy); the main window
+// repaints meanwhile, Cancel stops the print job at the page it is on, and
+// the status line says so.
 TEST(EditorsCopyPrintingWindow, PagesAreMadeBehindAProgressWindowWhoseCancelStopsThePrintJob) {
   const testing_support::TempFolder scratch("quillfern-print");
   const fs::path ini = scratch / "cancel.ini";
   platform::SettingsStore settings(ini);
   const SetupGuard setup([](std::vector<::ui::UXInputField>&) { return true; });
   const fs::path pdf = scratch / "cancelled-copy.pdf";
-  int printedPages = 0;
+  int printedPages = 0, jobPages = 0;
   bool jobCancelled = false;
   const PrintGuard printing([&](wxWindow*, wxPrintout& printout, bool) {
     dynamic_cast<EditorsCopyPrintout&>(printout).cancelPrintJob = [&] { jobCancelled = true; };
-    return PrintToPdf(printout, pdf, printedPages);
+    jobPages = dynamic_cast<EditorsCopyPrintout&>(printout).Job()->PageCount();
+    return PrintToPdf(printout, pdf, printedPages, 2, 7);
   });
 
   auto* frame = new CMainFrame(settings);
@@ -300,8 +307,11 @@ TEST(EditorsCopyPrintingWindow, PagesAreMadeBehindAProgressWindowWhoseCancelStop
     }
   });
   timer.Start(30);
-  EXPECT_FALSE(frame->View()->PrintEditorsCopy(false));
+  wxCommandEvent print(wxEVT_MENU, kCmdFilePrint);
+  frame->ProcessWindowEvent(print);
   timer.Stop();
+  EXPECT_TRUE(frame->View()->Printing().Cancelled());
+  EXPECT_EQ(frame->StatusBarWnd()->PaneText(0), u"Printing cancelled.");
 
   // The copy is set first, then its pages are counted as they are made.
   const auto first = std::find_if(titles.begin(), titles.end(),
@@ -311,7 +321,8 @@ TEST(EditorsCopyPrintingWindow, PagesAreMadeBehindAProgressWindowWhoseCancelStop
   const std::string counting = first == titles.end() ? "" : *first;
   EXPECT_TRUE(counting.starts_with("Printing page 1 of ")) << counting;
   const int pageCount = std::atoi(counting.substr(counting.rfind(' ') + 1).c_str());
-  EXPECT_GT(pageCount, 5);
+  EXPECT_GT(jobPages, 7);
+  EXPECT_EQ(pageCount, 6) << "pages 2 to 7 are printed";
   EXPECT_GE(paintsDuringPrinting, 1);
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(jobCancelled);
