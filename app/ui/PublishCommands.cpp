@@ -202,18 +202,23 @@ void PublishDocx(CMainFrame& frame) {
       u"The DOCX file was saved.");
 }
 
-// The progress window of a PDF run over the main window, which stays
-// disabled while the window is up. The run's worker sets the status; the
-// window takes it on when the run pumps it on the UI thread.
+// The progress of a PDF run over the main window, which stays disabled (but
+// repaints) meanwhile. With pictures to upscale it is the upscaling window,
+// with its Cancel; without, the main window's status line says what is
+// being done, so no window flashes up empty for a book without pictures.
+// The run's worker sets the status; it is shown when the run pumps on the UI
+// thread.
 class WindowPrintProgress final : public document::PrintProgress {
  public:
-  explicit WindowPrintProgress(CMainFrame& frame)
-      : frame_(frame), window_(new CUpscaleProgressWnd(&frame, ::ui::GetThemePalette(frame.Theme()), frame.Theme())) {
+  WindowPrintProgress(CMainFrame& frame, bool upscaling)
+      : frame_(frame),
+        window_(upscaling ? new CUpscaleProgressWnd(&frame, ::ui::GetThemePalette(frame.Theme()), frame.Theme())
+                          : nullptr) {
     frame_.Disable();
   }
   ~WindowPrintProgress() override {
     frame_.Enable();
-    window_->Destroy();
+    if (window_) window_->Destroy();
   }
   WindowPrintProgress(const WindowPrintProgress&) = delete;
   WindowPrintProgress& operator=(const WindowPrintProgress&) = delete;
@@ -227,8 +232,13 @@ class WindowPrintProgress final : public document::PrintProgress {
       std::lock_guard lock(mutex_);
       status.swap(status_);
     }
-    if (status) window_->SetStatus(*status);
-    return PumpProgressMessages(window_);
+    if (window_) {
+      if (status) window_->SetStatus(*status);
+      return PumpProgressMessages(window_);
+    }
+    if (status) frame_.ShowStatus(*status);
+    wxSafeYield(nullptr, true);
+    return false;
   }
 
  private:
@@ -246,7 +256,7 @@ void PublishPdf(CMainFrame& frame) {
       AskForExportPath(frame, u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"pdf", DefaultFileName(frame));
   if (!path) return;
   document::PdfRunHooks hooks;
-  hooks.openProgress = [&frame](int32_t) { return std::make_unique<WindowPrintProgress>(frame); };
+  hooks.openProgress = [&frame](int32_t planned) { return std::make_unique<WindowPrintProgress>(frame, planned > 0); };
   const document::PdfRunResult result = document::PublishPdf(frame.Doc(), *path, hooks);
   // The run rewrote the set of pictures enlarged without the upscaler,
   // which the picture editor's print readout shows.

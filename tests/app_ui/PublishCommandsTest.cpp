@@ -343,7 +343,9 @@ TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
 }
 
 // Publishing the whole corpus book to PDF: while its worker typesets and
-// writes, the progress window says so and the main window repaints; a click
+// writes, the status line says so and the main window repaints (a book
+// without pictures has nothing to upscale, so no upscaling window shows,
+// not even for a moment); a click
 // on the book in the meantime is taken at once (the window is disabled, so
 // it selects nothing) rather than waiting to act when the run is over. At
 // the end the status line names the file with its pages and size.
@@ -374,7 +376,7 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
   window.frame->View()->OnInitialUpdate();
   testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
 
-  bool running = false, clickedDuringRun = false, pictured = false;
+  bool running = false, clickedDuringRun = false, pictured = false, upscalingWindow = false;
   int paintsDuringRun = 0;
   std::vector<std::string> titles;
   pane->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
@@ -383,13 +385,10 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
   });
   wxTimer timer;
   timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    CUpscaleProgressWnd* progress = nullptr;
-    for (wxWindow* top : wxTopLevelWindows) {
-      if (auto* found = dynamic_cast<CUpscaleProgressWnd*>(top)) progress = found;
-    }
-    running = progress != nullptr;
-    if (!progress) return;
-    const std::string title = progress->GetTitle().utf8_string();
+    for (wxWindow* top : wxTopLevelWindows) upscalingWindow |= dynamic_cast<CUpscaleProgressWnd*>(top) != nullptr;
+    running = !window.frame->IsEnabled();
+    if (!running) return;
+    const std::string title = platform::Utf16ToUtf8(window.frame->StatusBarWnd()->PaneText(0));
     if (titles.empty() || titles.back() != title) titles.push_back(title);
     if (!clickedDuringRun && title.rfind("Typesetting page", 0) == 0) {
       pane->Refresh();
@@ -408,6 +407,7 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
   EXPECT_TRUE(clickedDuringRun) << "the window's events were handled while the PDF was made";
   EXPECT_GE(paintsDuringRun, 1);
   EXPECT_TRUE(pictured);
+  EXPECT_FALSE(upscalingWindow);
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.back(), "Writing pride.pdf");
   // The click came and went during the run: nothing selects the block later.
