@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "blockview/BlockRenderer.h"
+#include "blockview/CardTextColours.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/PaintSupport.h"
 #include "blockview/detail/ParagraphProfile.h"
@@ -420,7 +421,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
         cairo_fill(cr);
         cairo_restore(cr);
       } else {
-        text.DrawInRect(*bodyFont, u"[ No Image ]", card, Align::kCentre, Mix(ink, 0.5, panel, 0.5));
+        text.DrawInRect(*bodyFont, u"[ No Image ]", card, Align::kCentre, MissingPictureTextColour(palette, C));
       }
       if (selected) deleteAndInsert();
       dragHandle();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blockview/BlockRenderer.h"
+#include "blockview/CardTextColours.h"
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/PaintSupport.h"
 #include "model/ChapterHeadings.h"
@@ -93,10 +94,10 @@ void CBlockRenderer::DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, c
 
   if (entry.number > 0) {
     EnsureLabelBoldFont();
-    const uint32_t tint = MakeStrongTint(palette[1], ink);
+    const BadgeColours colours = ChapterBadgeColours(palette);
     const Rect badge = moved(layout.badge);
-    detail::RoundRect(cr, badge, 8, tint, tint);
-    text.DrawInRect(*labelBoldFont, Decimal(entry.number), badge, Align::kCentre, ink);
+    detail::RoundRect(cr, badge, 8, colours.fill, colours.fill);
+    text.DrawInRect(*labelBoldFont, Decimal(entry.number), badge, Align::kCentre, colours.text);
   }
   text.DrawWrapped(*titleFont, layout.title, moved(layout.titleBox), ink);
   if (!layout.subtitle.empty()) text.DrawWrapped(*italicFont, layout.subtitle, moved(layout.subtitleBox), ink);
@@ -219,9 +220,9 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
     const int32_t pillHeight = std::min(headerFont->TextHeight() + 4, h - 10);
     const int32_t top = yc - pillHeight / 2;
     const Rect pill{x, top, x + headerFont->TextExtent(number) + 12, top + pillHeight};
-    const uint32_t tint = MakeStrongTint(palette[1], ink);
-    detail::RoundRect(cr, pill, 6, tint, tint);
-    text.DrawInRect(*headerFont, number, pill, Align::kCentre, ink);
+    const BadgeColours colours = ChapterBadgeColours(palette);
+    detail::RoundRect(cr, pill, 6, colours.fill, colours.fill);
+    text.DrawInRect(*headerFont, number, pill, Align::kCentre, colours.text);
     x += pillAdvance;
   }
   auto underline = [&](const ScreenFont& font, int32_t left, int32_t width) {

@@ -11,6 +11,7 @@
 #include "platform/Unicode.h"
 #include "ui/ButtonStrip.h"
 #include "ui/Drawing.h"
+#include "ui/StripButtonLook.h"
 #include "ui/TextPainter.h"
 
 namespace ui {
@@ -33,11 +34,13 @@ StateColors StateOf(const ButtonStripRenderer& strip, const StripButton& b, bool
   if (!b.spec.enabled) {
     c.text = c.border = StripDisabledColor(background);
   } else if (kind != kStripFlat && kind != kStripArrowTag) {
+    // Pressed darkens and the pointer lightens, each no further than the
+    // label still reads: a white label keeps its contrast on a lighter fill.
     if (usePressed && b.pressed) {
-      c.fill = MultiplyColor(c.fill, 0.7f);
+      c.fill = WithContrast(MultiplyColor(c.fill, 0.7f), c.text, kBodyTextContrast);
       c.border = MultiplyColor(c.border, 0.7f);
     } else if (b.hover) {
-      c.fill = MultiplyColor(c.fill, 1.2f);
+      c.fill = WithContrast(MultiplyColor(c.fill, 1.2f), c.text, kBodyTextContrast);
       c.border = MultiplyColor(c.border, 1.2f);
     }
   }
@@ -464,8 +467,8 @@ void Painter::DropDown() {
   const auto& s = button.spec;
   const Rect& r = button.rect;
   const bool active = s.enabled && (button.hover || button.pressed);
-  const ButtonStripRenderer::TextOnBack label = strip.LabelColors(button);
-  const ColorRef fill = active ? MultiplyColor(label.back, 1.08f) : label.back;
+  const ButtonStripRenderer::TextOnBack label = active ? StripLabelColorsNow(strip, button) : strip.LabelColors(button);
+  const ColorRef fill = label.back;
   const ColorRef disabled = StripDisabledColor(strip.background);
   const ColorRef text = s.enabled ? label.text : disabled;
   FillRect(cr, r, fill);
@@ -485,6 +488,19 @@ void SetStripIconFolder(std::filesystem::path folder) {
   std::lock_guard lock(cache.mutex);
   cache.folder = std::move(folder);
   cache.folderSet = true;
+}
+
+ButtonStripRenderer::TextOnBack StripLabelColorsNow(const ButtonStripRenderer& strip, const StripButton& button) {
+  const ButtonStripRenderer::TextOnBack rest = strip.LabelColors(button);
+  if (!button.spec.enabled) return rest;
+  if (button.spec.kind == kStripDropDown) {
+    // A drop-down lightens a little under the pointer and when pressed.
+    if (!button.hover && !button.pressed) return rest;
+    return {rest.text, WithContrast(MultiplyColor(rest.back, 1.08f), rest.text, kBodyTextContrast)};
+  }
+  if (rest.back == strip.background) return rest;
+  const StateColors c = StateOf(strip, button);
+  return {c.text, c.fill};
 }
 
 void ButtonStripRenderer::DrawButton(cairo_t* cr, size_t index) {

@@ -191,9 +191,7 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
     cairo_clip(cr);
     const bool dim = checkboxesEnabled && !row.checked;
     const bool selected = r == selectedRow;
-    ColorRef back = c[kListBack];
-    if (selected) back = focused ? c[kListSelBack] : MixWeighted(c[kListSelBack], 22, c[kListBack], 29);
-    else if (r == hoverRow) back = MixWeighted(c[kListSelBack], 4, c[kListBack], 13);
+    const ColorRef back = CheckListRowBack(c, selected, focused, r == hoverRow);
     FillRect(cr, rowRect, back);
     const bool marked = row.markColor != kNoMark;
     if (marked) {
@@ -203,7 +201,7 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
     const Rect box = CheckBoxRect(r);
     if (checkboxesEnabled) {
       FillRect(cr, box, c[kListBoxFill]);
-      FrameRect(cr, box, dim ? MixWeighted(c[kListBack], 23, c[kListBoxBorder], 28) : c[kListBoxBorder]);
+      FrameRect(cr, box, CheckListBoxFrame(c, back, dim));
       if (row.checked) {
         const int w = box.Width();
         const int h = box.Height();
@@ -234,10 +232,29 @@ void CThemedCheckListCtrl::Draw(cairo_t* cr, int width, int height) {
 
 ColorRef CheckListCellText(const std::array<ColorRef, 12>& colors, ColorRef back, bool selected, bool dim,
                            ColorRef mark) {
+  // A mark's light tint, darkened until it reads, sits right at the
+  // threshold; the thin strokes of small digits (the marked cells are block
+  // numbers) paint up to a tenth lighter than their colour, so a mark goes
+  // that much further.
+  constexpr double kMarkedTextContrast = kBodyTextContrast * 1.12;
   ColorRef text = dim ? colors[kListDimText] : colors[kListText];
   if (selected) text = dim ? MixWeighted(colors[kListSelText], 10, back, 7) : colors[kListSelText];
-  else if (mark != kNoMark) text = dim ? MixWeighted(mark, 26, back, 25) : mark;
+  else if (mark != kNoMark)
+    return WithContrast(dim ? MixWeighted(mark, 26, back, 25) : mark, back, kMarkedTextContrast);
   return WithContrast(text, back, kBodyTextContrast);
+}
+
+ColorRef CheckListRowBack(const std::array<ColorRef, 12>& colors, bool selected, bool focused, bool hovered) {
+  if (selected) return focused ? colors[kListSelBack] : MixWeighted(colors[kListSelBack], 22, colors[kListBack], 29);
+  return hovered ? MixWeighted(colors[kListSelBack], 4, colors[kListBack], 13) : colors[kListBack];
+}
+
+ColorRef CheckListBoxFrame(const std::array<ColorRef, 12>& colors, ColorRef back, bool dim) {
+  ColorRef frame = dim ? MixWeighted(colors[kListBack], 23, colors[kListBoxBorder], 28) : colors[kListBoxBorder];
+  // Twice round: a step for one neighbour can undo the other's.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const ColorRef beside : {back, colors[kListBoxFill]}) frame = WithContrast(frame, beside, kReadableContrast);
+  return frame;
 }
 
 bool CThemedCheckListCtrl::InBoxZone(int row, int x, int y) const {

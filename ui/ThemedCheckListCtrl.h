@@ -33,12 +33,21 @@ enum CheckListColor : int {
   kListHeaderBack, kListHeaderText, kListFrame, kListBoxBorder, kListBoxFill, kListCheck,
 };
 
+// The back of a row: the list's back, the selection (faded while the list
+// has no focus), or a tint of the selection under the pointer.
+ColorRef CheckListRowBack(const std::array<ColorRef, 12>& colors, bool selected, bool focused, bool hovered);
+
 // The text colour of a cell on a row whose back is `back`: the list's text,
 // its selected text, or its dimmed text on an unticked row; in the first
 // column of a marked row (`mark` not kNoMark), the mark's colour. Each is
-// brought to kBodyTextContrast against the back.
+// brought to kBodyTextContrast against the back, a mark a little beyond it.
 ColorRef CheckListCellText(const std::array<ColorRef, 12>& colors, ColorRef back, bool selected, bool dim,
                            ColorRef mark);
+
+// The frame of a row's check box on a row whose back is `back`, faded on an
+// unticked row (`dim`), and brought to kReadableContrast against the row's
+// back and the box's fill, so that an empty box still shows.
+ColorRef CheckListBoxFrame(const std::array<ColorRef, 12>& colors, ColorRef back, bool dim);
 
 class CThemedCheckListCtrl : public platform::ui::CairoWindow {
  public:

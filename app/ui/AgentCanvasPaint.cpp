@@ -141,14 +141,14 @@ void DrawRow(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintS
              int stepIndex, const StepFieldRow& row) {
   const Colors p(style.palette);
   const bool enabled = row.enabled;
-  const bool dark = ::ui::IsDarkTheme(style.theme);
+  const AgentRowColors colors = MakeAgentRowColors(style);
   const ColorRef disabledText = Mix(p[21], p[17], 0.45);
-  const ColorRef text = enabled ? p[20] : disabledText;
-  const ColorRef boxFill = enabled ? MutedColor(p[0], dark ? 0.16 : 0.04) : Mix(card.background, p[17], 0.22);
+  const ColorRef text = enabled ? colors.text : disabledText;
+  const ColorRef boxFill = enabled ? colors.boxFill : Mix(card.background, p[17], 0.22);
   const ColorRef boxFrame = enabled ? Mix(p[19], card.accent, 0.16) : Mix(card.frame, p[17], 0.3);
   const Rect r = R(row.rowRect);
   const Rect control = R(row.controlRect);
-  const ColorRef rowFill = MutedColor(p[0], 0.1);
+  const ColorRef rowFill = colors.rowFill;
   ::ui::FillRect(cr, r, enabled ? rowFill : Mix(rowFill, p[17], 0.35));
   const unsigned line = ::ui::kTextVCenter | ::ui::kTextEndEllipsis;
   switch (row.kind) {
@@ -195,22 +195,22 @@ void DrawRow(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintS
       if (!row.valueText.empty()) {
         ::ui::DrawTextInRect(cr, style.row, row.valueText, inside, text, wrapped);
       } else if (!row.placeholder.empty()) {
-        ::ui::DrawTextInRect(cr, style.row, row.placeholder, inside, Mix(p[20], p[18], 0.35), wrapped);
+        ::ui::DrawTextInRect(cr, style.row, row.placeholder, inside, colors.placeholder, wrapped);
       }
       DrawEditButton(cr, style, state, card, stepIndex, row, disabledText);
       break;
     }
     case StepFieldRowKind::Explanation:
-      ::ui::DrawTextInRect(cr, style.small, row.valueText, r.Inset(10, 3), Mix(p[21], p[17], 0.28),
+      ::ui::DrawTextInRect(cr, style.small, row.valueText, r.Inset(10, 3), colors.explanation,
                            ::ui::kTextWrap | ::ui::kTextEndEllipsis);
       break;
     case StepFieldRowKind::NoteText: {
       const Rect area{r.left + 10, r.top + 6, r.right - 10, r.bottom - 4 - state.metrics.rowUnit};
       const unsigned wrapped = ::ui::kTextWrap | ::ui::kTextEndEllipsis;
       if (!row.valueText.empty()) {
-        ::ui::DrawTextInRect(cr, style.row, row.valueText, area, enabled ? p[21] : disabledText, wrapped);
+        ::ui::DrawTextInRect(cr, style.row, row.valueText, area, enabled ? colors.note : disabledText, wrapped);
       } else {
-        ::ui::DrawTextInRect(cr, style.row, row.placeholder, area, Mix(p[21], p[18], 0.5), wrapped);
+        ::ui::DrawTextInRect(cr, style.row, row.placeholder, area, colors.notePlaceholder, wrapped);
       }
       DrawEditButton(cr, style, state, card, stepIndex, row, disabledText);
       break;
@@ -256,6 +256,24 @@ void DrawCard(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaint
 }
 
 }  // namespace
+
+AgentRowColors MakeAgentRowColors(const AgentCanvasStyle& style) {
+  const Colors p(style.palette);
+  AgentRowColors c;
+  c.rowFill = MutedColor(p[0], 0.1);
+  c.boxFill = MutedColor(p[0], ::ui::IsDarkTheme(style.theme) ? 0.16 : 0.04);
+  const auto readable = [&c](ColorRef colour) {
+    for (const ColorRef back : {c.rowFill, c.boxFill, c.rowFill})
+      colour = ::ui::WithContrast(colour, back, ::ui::kBodyTextContrast);
+    return colour;
+  };
+  c.text = readable(p[20]);
+  c.note = readable(p[21]);
+  c.explanation = readable(Mix(p[21], p[17], 0.28));
+  c.placeholder = readable(Mix(p[20], p[18], 0.35));
+  c.notePlaceholder = readable(Mix(p[21], p[18], 0.5));
+  return c;
+}
 
 AgentCanvasStyle MakeAgentCanvasStyle(::ui::ThemeIndex theme, int dpi) {
   AgentCanvasStyle style;

@@ -69,6 +69,16 @@ struct AgentCanvasPaintState {
 // for an unknown type.
 const std::vector<std::int16_t>& StepTypeGlyph(agents::AgentStepType type);
 
+// The colours of an enabled step's field rows: the row's fill, the fill of
+// a value box on it, and the texts drawn on them (labels and values, note
+// text, explanations, and the placeholders of empty boxes and notes), each
+// reaching kBodyTextContrast on both fills.
+struct AgentRowColors {
+  ::ui::ColorRef rowFill = 0, boxFill = 0;
+  ::ui::ColorRef text = 0, note = 0, explanation = 0, placeholder = 0, notePlaceholder = 0;
+};
+AgentRowColors MakeAgentRowColors(const AgentCanvasStyle& style);
+
 // Paints one frame; only what meets `clip` needs to be drawn.
 void PaintAgentRecipeCanvas(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintState& state,
                             const ::ui::Rect& clip);

@@ -14,6 +14,7 @@
 #include "platform/ui/WxText.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/CueTextCtrl.h"
 #include "ui/DpiScale.h"
 #include "ui/StatusPanelWnd.h"
 #include "ui/WxBridge.h"
@@ -50,9 +51,8 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   SetName("AiDrawStrip");
   topLeft_ = new ::ui::ButtonRendererWnd(this, 8301);
   topRight_ = new ::ui::ButtonRendererWnd(this, 8302);
-  prompt_ = new wxTextCtrl(this, 8303, wxEmptyString, wxDefaultPosition, wxSize(300, 64),
-                           wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
-  prompt_->SetHint("Describe what to draw or change...");
+  prompt_ = new ::ui::CCueTextCtrl(this, 8303, wxSize(300, 64), wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
+  prompt_->SetCue(u"Describe what to draw or change...");
   // Editing keys typed into the prompt never run the main window's menu
   // shortcuts (Delete, Ctrl+Z); Ctrl+S and the other shortcuts still do.
   platform::ui::KeepKeysInside(*prompt_);
@@ -108,7 +108,7 @@ void CAiDrawStrip::SaveSettings() {
 }
 
 std::u16string CAiDrawStrip::GetPromptText() const { return platform::ui::FromWx(prompt_->GetValue()); }
-void CAiDrawStrip::SetPromptText(const std::u16string& text) { prompt_->ChangeValue(platform::ui::ToWx(text)); }
+void CAiDrawStrip::SetPromptText(const std::u16string& text) { prompt_->SetText(platform::ui::ToWx(text)); }
 
 void CAiDrawStrip::BuildButtons() {
   const PictureEditorStripStyle s = MakePictureEditorStripStyle(palette_, theme_);
@@ -241,8 +241,9 @@ void CAiDrawStrip::SetCanDraw(bool can, const std::u16string& reason) {
 void CAiDrawStrip::SetTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette) {
   theme_ = theme;
   palette_ = palette;
-  prompt_->SetBackgroundColour(::ui::ToWxColour(palette.InputBack));
-  prompt_->SetForegroundColour(::ui::ToWxColour(palette.ControlText));
+  // The cue is the grey of a hint, darkened (or lightened) until it reads.
+  prompt_->SetColours(palette.ControlText, ::ui::WithContrast(0x808080, palette.InputBack, ::ui::kBodyTextContrast),
+                      palette.InputBack);
   BuildButtons();
   Refresh();
 }

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "pictureeditor/AiDrawSession.h"
+#include "ui/CueTextCtrl.h"
 #include "ui/Theme.h"
 
 class wxMenu;
-class wxTextCtrl;
 
 namespace platform {
 class ISettingsStore;
@@ -79,7 +79,7 @@ class CAiDrawStrip : public wxWindow {
   ::ui::ButtonRendererWnd* TopRight() const { return topRight_; }
   ::ui::ButtonRendererWnd* DrawColumn() const { return drawColumn_; }
   ::ui::ButtonRendererWnd* BottomRight() const { return bottomRight_; }
-  wxTextCtrl* PromptEditor() const { return prompt_; }
+  ::ui::CCueTextCtrl* PromptEditor() const { return prompt_; }
   ::ui::CStatusPanelWnd* StatusLine() const { return statusLine_; }
 
  private:
@@ -94,7 +94,7 @@ class CAiDrawStrip : public wxWindow {
   ::ui::ButtonRendererWnd* topRight_ = nullptr;
   ::ui::ButtonRendererWnd* drawColumn_ = nullptr;
   ::ui::ButtonRendererWnd* bottomRight_ = nullptr;
-  wxTextCtrl* prompt_ = nullptr;
+  ::ui::CCueTextCtrl* prompt_ = nullptr;
   ::ui::CStatusPanelWnd* statusLine_ = nullptr;
   platform::ISettingsStore* settings_ = nullptr;
   std::function<void()> onServerSettings, onOpenPromptLog;

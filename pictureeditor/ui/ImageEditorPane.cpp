@@ -280,7 +280,11 @@ void CImageEditorPane::ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalet
   palette_ = palette;
   canvas_->backgroundColour = 0xFF000000u | ((palette.InputBack & 0xFF) << 16) | (palette.InputBack & 0xFF00) |
                               ((palette.InputBack >> 16) & 0xFF);
-  const uint32_t empty = BlendColor(palette.ControlText, palette.InputBack, 0.45);
+  // The empty state's text is the control text faded toward the back, but
+  // no further than it still reads.
+  const uint32_t empty =
+      ::ui::WithContrast(BlendColor(palette.ControlText, palette.InputBack, 0.45), palette.InputBack,
+                         ::ui::kBodyTextContrast);
   canvas_->emptyTextColour = 0xFF000000u | ((empty & 0xFF) << 16) | (empty & 0xFF00) | ((empty >> 16) & 0xFF);
   canvas_->Refresh(false);
   aiStrip_->SetTheme(theme, palette);

@@ -1,33 +1,69 @@
-// Text a person reads in the main window reaches 4.5:1 contrast against what
-// lies behind it in every theme, as each window computes its colours from the
-// theme's palette: every label of every button strip of the main window and
-// its panes, and the texts the panes paint themselves.
+// Text a person reads in the main window and its dialogs reaches 4.5:1
+// contrast against what lies behind it in every theme, and the boundary of a
+// control (an empty check box) 3:1, with the colours each window actually
+// uses: every label of every button strip of the main window and its panes
+// at rest, under the pointer and pressed, the texts the panes paint
+// themselves, the cues and placeholders of empty boxes, and the review
+// lists. A few are checked on the pixels as painted, too.
 #include <gtest/gtest.h>
+#include <gdk/gdk.h>
+#include <wx/textctrl.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/ui/AgentCanvasPaint.h"
+#include "app/ui/AgentRecipeCanvas.h"
+#include "app/ui/AgentRecipePane.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "assistant/ui/ChatPane.h"
 #include "assistant/ui/RightPane.h"
+#include "blockview/CardTextColours.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
+#include "document/BrindlecastDoc.h"
 #include "exchange/ReviewText.h"
+#include "exchange/ui/ExternalEditReviewDlg.h"
+#include "language/QuoteReview.h"
+#include "language/ui/QuoteReviewDialog.h"
+#include "pictureeditor/CanvasPainter.h"
+#include "pictureeditor/ui/AiDrawStrip.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
+#include "pictureeditor/ui/ImageViewerWnd.h"
+#include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "publish/ui/PresetGallery.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/DialogGuards.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/Color.h"
 #include "ui/ControlLooks.h"
+#include "ui/CueTextCtrl.h"
 #include "ui/Theme.h"
+#include "ui/StripButtonLook.h"
 #include "ui/ThemedCheckListCtrl.h"
 #include "ui/ToolbarHostWnd.h"
 
 namespace {
 
 using ::ui::ButtonRendererWnd;
+using ::ui::ColorRef;
 using ::ui::ContrastRatio;
+
+// The targets, written here rather than taken from the program: body text
+// against what lies behind it, and marks and control boundaries.
+constexpr double kText = 4.5;
+constexpr double kMark = 3.0;
+
+// A canvas colour (0xAARRGGBB) as a colour of the kit.
+ColorRef FromArgb(uint32_t argb) { return ::ui::MakeColor((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 
 void CollectStrips(wxWindow* window, std::vector<ButtonRendererWnd*>& strips) {
   if (auto* strip = dynamic_cast<ButtonRendererWnd*>(window)) strips.push_back(strip);
@@ -52,20 +88,25 @@ std::string Describe(const ButtonRendererWnd& strip, const ::ui::StripButton& bu
          std::to_string(button.spec.id) + " \"" + platform::Utf16ToUtf8(button.spec.label) + "\"";
 }
 
+// Every strip label at rest, under the pointer and pressed; the merge pane
+// is open, so its "Copy to Live Version" is among them.
 TEST(ThemeContrastTest, EveryStripLabelOfTheMainWindowReadsInEveryTheme) {
   testsupport::CommandWindow window({u"The first paragraph of the book.", u"A second one."}, 0, wxSize(1300, 900));
   window.ShowBook();
+  window.Doc().AddVersion(window.Block(0).id, u"The first paragraph of the book, again.");
+  ASSERT_TRUE(window.frame->View()->StartVersionMerge());
   for (::ui::ThemeIndex theme = 0; theme < ::ui::kThemeCount; ++theme) {
     window.frame->View()->SetTheme(theme);
     const std::string themeName = platform::Utf16ToUtf8(::ui::ThemeName(theme));
     std::vector<ButtonRendererWnd*> strips;
     CollectStrips(window.frame, strips);
     ASSERT_GT(strips.size(), 10u);
+    int copyToLiveLooks = 0;
     for (ButtonRendererWnd* strip : strips) {
       for (const ::ui::StripButton& button : strip->renderer.buttons) {
         if (!button.spec.visible || !button.spec.enabled || !ShowsText(button)) continue;
-        const auto expectReadable = [&](const char* part, ::ui::ColorRef text, ::ui::ColorRef back) {
-          EXPECT_GE(ContrastRatio(text, back), ::ui::kBodyTextContrast)
+        const auto expectReadable = [&](const std::string& part, ColorRef text, ColorRef back) {
+          EXPECT_GE(ContrastRatio(text, back), kText)
               << themeName << ": " << Describe(*strip, button) << part << std::hex << " text 0x" << text << " on 0x"
               << back;
         };
@@ -73,12 +114,20 @@ TEST(ThemeContrastTest, EveryStripLabelOfTheMainWindowReadsInEveryTheme) {
           const auto slider = strip->renderer.SliderColors(button);
           expectReadable(" over the bar", slider.bar.text, slider.bar.back);
           expectReadable(" over the track", slider.track.text, slider.track.back);
-        } else {
-          const auto label = strip->renderer.LabelColors(button);
-          expectReadable("", label.text, label.back);
+          continue;
+        }
+        for (const auto& [state, hover, pressed] :
+             {std::tuple{" at rest", false, false}, {" under the pointer", true, false}, {" pressed", false, true}}) {
+          ::ui::StripButton looked = button;
+          looked.hover = hover;
+          looked.pressed = pressed;
+          const auto label = ::ui::StripLabelColorsNow(strip->renderer, looked);
+          expectReadable(state, label.text, label.back);
+          if (button.spec.label == u"Copy to Live Version") ++copyToLiveLooks;
         }
       }
     }
+    EXPECT_EQ(copyToLiveLooks, 3) << themeName << ": the merge pane's Copy to Live Version";
   }
 }
 
@@ -91,7 +140,7 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
     const ::ui::ThemePalette p = ::ui::GetThemePalette(theme);
     const std::string themeName = platform::Utf16ToUtf8(::ui::ThemeName(theme));
     const auto expectReadable = [&](const std::string& what, ::ui::ColorRef text, ::ui::ColorRef back) {
-      EXPECT_GE(ContrastRatio(text, back), ::ui::kBodyTextContrast)
+      EXPECT_GE(ContrastRatio(text, back), kText)
           << themeName << ": " << what << std::hex << " text 0x" << text << " on 0x" << back;
     };
     // The labels beside the block view's cards, on every background there.
@@ -144,26 +193,252 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
         expectReadable(custom ? "gallery caption of Custom" : "gallery caption", caption.text, caption.back);
       }
     }
-    // Marked first cells of the review lists (the block numbers of Review
-    // Quotes, the kinds of change of Import External Edits), ticked or not,
-    // at rest and under the pointer.
-    std::vector<::ui::ColorRef> marks = {p.AmberTint, p.BlueTint};
-    for (int32_t kind = 0; kind < 16; ++kind) {
-      const uint32_t colour = exchange::ChangeKindColour(kind, p.InputBack);
-      if (colour != exchange::kListTextColour) marks.push_back(colour);
+    // The cue of the Draw with AI prompt while it is empty, and the picture
+    // editor's empty state.
+    pictureeditor::ui::CImageEditorPane& pictures = *window.frame->View()->PictureEditor();
+    const ::ui::CCueTextCtrl& prompt = *pictures.AiDrawStrip()->PromptEditor();
+    expectReadable("Draw with AI prompt's cue", prompt.CueColour(), prompt.BackColour());
+    expectReadable("Draw with AI prompt", prompt.TextColour(), prompt.BackColour());
+    expectReadable("\"No picture yet\" and its hint", FromArgb(pictures.Canvas()->emptyTextColour),
+                   FromArgb(pictures.Canvas()->backgroundColour));
+    // The block view: "[ No Image ]" on a picture card, plain or selected,
+    // and a chapter's number on its badge.
+    const blockview::PaletteColours& cards = window.frame->View()->BlockPane()->renderer.palette;
+    for (const ColorRef card : {p.PanelBack, p.SelectionBack})
+      expectReadable("[ No Image ]", blockview::MissingPictureTextColour(cards, card), card);
+    const auto badge = blockview::ChapterBadgeColours(cards);
+    expectReadable("chapter badge", badge.text, badge.fill);
+    // The agent recipe canvas's step rows: labels and values, notes,
+    // descriptions and the placeholders of empty boxes.
+    const appui::AgentRowColors rows =
+        appui::MakeAgentRowColors(window.frame->View()->AgentPane()->Canvas()->Style());
+    for (const ColorRef back : {rows.rowFill, rows.boxFill}) {
+      expectReadable("agent step labels and values", rows.text, back);
+      expectReadable("agent step placeholder (<global system prompt>)", rows.placeholder, back);
     }
-    const std::array<::ui::ColorRef, 12> list = {p.InputBack, p.Text,        p.SecondaryText, p.SelectionBack,
-                                                 p.Text,      p.Border,      p.PanelBack,     p.SecondaryText,
-                                                 p.InputBorder, p.Border,    p.InputBack,     p.Text};
-    const ::ui::ColorRef hover = ::ui::MixWeighted(p.SelectionBack, 4, p.InputBack, 13);
-    for (const ::ui::ColorRef back : {p.InputBack, hover}) {
-      for (const bool dim : {false, true}) {
-        expectReadable("list text", ::ui::CheckListCellText(list, back, false, dim, ::ui::kNoMark), back);
-        for (const ::ui::ColorRef mark : marks)
-          expectReadable("marked list cell", ::ui::CheckListCellText(list, back, false, dim, mark), back);
+    expectReadable("agent step descriptions", rows.explanation, rows.rowFill);
+    expectReadable("agent note", rows.note, rows.rowFill);
+    expectReadable("agent empty note", rows.notePlaceholder, rows.rowFill);
+  }
+}
+
+// Every text of a review list on every back a row takes (at rest, under the
+// pointer, selected with and without the focus), ticked or not, with the
+// colours the list was given and the marks its rows carry; and the frame of
+// every check box, which shows an unticked box.
+void ExpectListReads(const ::ui::CThemedCheckListCtrl& list, const std::vector<ColorRef>& marks,
+                     const std::string& what) {
+  ASSERT_FALSE(marks.empty()) << what;
+  const auto& c = list.colors;
+  for (const bool selected : {false, true}) {
+    for (const bool focused : {false, true}) {
+      for (const bool hovered : {false, true}) {
+        const ColorRef back = ::ui::CheckListRowBack(c, selected, focused, hovered);
+        for (const bool dim : {false, true}) {
+          const std::string row = what + (selected ? " selected" : "") + (focused ? " focused" : "") +
+                                  (hovered ? " under the pointer" : "") + (dim ? " unticked" : " ticked");
+          const auto expect = [&](const std::string& part, ColorRef colour, ColorRef behind, double target) {
+            EXPECT_GE(ContrastRatio(colour, behind), target)
+                << row << ": " << part << std::hex << " 0x" << colour << " on 0x" << behind;
+          };
+          expect("text", ::ui::CheckListCellText(c, back, selected, dim, ::ui::kNoMark), back, kText);
+          for (const ColorRef mark : marks)
+            expect("marked first cell", ::ui::CheckListCellText(c, back, selected, dim, mark), back, kText);
+          const ColorRef frame = ::ui::CheckListBoxFrame(c, back, dim);
+          expect("check box frame", frame, back, kMark);
+          expect("check box frame on its fill", frame, c[::ui::kListBoxFill], kMark);
+        }
       }
     }
   }
+}
+
+TEST(ThemeContrastTest, TheReviewListsReadInEveryTheme) {
+  testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(1000, 700));
+  CBrindlecastDoc quoted;
+  for (const char16_t* text : {u"Chapter One", u"She said \"hello\" and left.", u"He began: \u201CWait for me."})
+    quoted.book.blocks.push_back(quoted.NewTextBlock(text, {}));
+  quoted.book.blocks[0].structure = kStructureChapter;
+  for (::ui::ThemeIndex theme = 0; theme < ::ui::kThemeCount; ++theme) {
+    const std::string themeName = platform::Utf16ToUtf8(::ui::ThemeName(theme));
+    const ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
+    // Review Quotes: its block numbers carry the marks of certain and
+    // uncertain findings.
+    bool reviewed = false;
+    {
+      const testing_support::ModalDialogGuard dialogs([&](wxDialog& shown) {
+        const auto& list = *dynamic_cast<language::ui::CQuoteReviewDlg&>(shown).List();
+        std::vector<ColorRef> marks;
+        for (const ::ui::CheckListRow& row : list.rows)
+          if (row.markColor != ::ui::kNoMark) marks.push_back(row.markColor);
+        EXPECT_EQ(marks.size(), 3u);
+        ExpectListReads(list, marks, themeName + ": Review Quotes");
+        reviewed = true;
+        return wxID_CANCEL;
+      });
+      language::ui::RunQuoteReview(quoted, language::kQuoteListProblems, theme, palette, window.frame);
+    }
+    EXPECT_TRUE(reviewed) << themeName;
+    // Import External Edits: its kinds of change, each in the colour the
+    // list gives it.
+    const exchange::ParsedExchangeFile parsed;
+    const std::vector<exchange::ExchangeItem> items;
+    exchange::ui::CExternalEditReviewDlg review(window.frame, {}, parsed, items, {}, {}, *window.home.settings, theme,
+                                                palette);
+    const ::ui::CThemedCheckListCtrl& list = *review.ChangeList();
+    std::vector<ColorRef> kinds;
+    for (int32_t kind = 0; kind < 16; ++kind) {
+      const uint32_t colour = exchange::ChangeKindColour(kind, list.colors[::ui::kListBack]);
+      if (colour != exchange::kListTextColour) kinds.push_back(colour);
+    }
+    ExpectListReads(list, kinds, themeName + ": Import External Edits");
+  }
+}
+
+// ---- on the pixels as painted
+
+// Pixels as colours of the kit, row by row.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<ColorRef> colours;
+  ColorRef At(int x, int y) const { return colours[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Pixels FromSurface(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  Pixels pixels{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), {}};
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      uint32_t argb = 0;
+      std::memcpy(&argb, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+      pixels.colours.push_back(FromArgb(argb));
+    }
+  }
+  return pixels;
+}
+
+// What the screen shows in `rect` (screen pixels); empty when it cannot be read.
+Pixels FromScreen(const wxRect& rect) {
+  Pixels pixels;
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+  if (!pixbuf) return pixels;
+  pixels.width = gdk_pixbuf_get_width(pixbuf);
+  pixels.height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      const guchar* px = data + size_t(y) * size_t(stride) + size_t(x) * size_t(channels);
+      pixels.colours.push_back(::ui::MakeColor(px[0], px[1], px[2]));
+    }
+  }
+  g_object_unref(pixbuf);
+  return pixels;
+}
+
+// A text's pixels in an area: the commonest colour is what lies behind the
+// text, and the pixel that stands out from it most is the text's core.
+struct TextSample {
+  ColorRef text = 0, back = 0;
+  double Ratio() const { return ContrastRatio(text, back); }
+};
+
+TextSample SampleText(const Pixels& pixels, const wxRect& area) {
+  std::map<ColorRef, int> counts;
+  for (int y = std::max(0, area.y); y < std::min(pixels.height, area.GetBottom() + 1); ++y)
+    for (int x = std::max(0, area.x); x < std::min(pixels.width, area.GetRight() + 1); ++x) ++counts[pixels.At(x, y)];
+  TextSample sample;
+  int most = 0;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) most = count, sample.back = colour;
+  }
+  sample.text = sample.back;
+  for (const auto& [colour, count] : counts) {
+    if (ContrastRatio(colour, sample.back) > sample.Ratio()) sample.text = colour;
+  }
+  return sample;
+}
+
+std::string Describe(const TextSample& sample) {
+  char text[96];
+  std::snprintf(text, sizeof text, "text pixel %06X on %06X: %.2f", sample.text, sample.back, sample.Ratio());
+  return text;
+}
+
+std::vector<uint8_t> PlainPicture(int w, int h) {
+  platform::RasterImage image{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 0xC8)};
+  return platform::EncodePng(image).bytes;
+}
+
+// Three of the texts above, as their windows paint them in Cream: the cue of
+// the Draw with AI prompt (the toolkit draws it), the picture editor's empty
+// state and the block view's "[ No Image ]".
+TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
+  testsupport::CommandWindow window({u"A paragraph.", u"Another."}, 0, wxSize(1260, 900));
+  CBrindlecastDoc& doc = window.Doc();
+  // A picture that cannot be decoded, then one that can.
+  doc.book.blocks.insert(doc.book.blocks.begin(), doc.NewPictureBlock({1, 2, 3, 4}, 300, 200));
+  doc.book.blocks.insert(doc.book.blocks.begin() + 2, doc.NewPictureBlock(PlainPicture(300, 200), 300, 200));
+  const uint32_t missing = doc.book.blocks[0].id;
+  window.ShowBook();
+  window.frame->View()->SetTheme(::ui::kThemeCream);
+  doc.SelectBlock(doc.book.blocks[2].id);
+  pictureeditor::ui::CImageEditorPane& pictures = *window.frame->View()->PictureEditor();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return pictures.IsShownOnScreen(); })) << "the picture editor did not show";
+  pictures.SelectTool(pictureeditor::ui::kPaneAiDraw);
+
+  // The prompt's cue, as the screen shows it.
+  ::ui::CCueTextCtrl& prompt = *pictures.AiDrawStrip()->PromptEditor();
+  window.frame->View()->BlockPane()->SetFocus();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return prompt.IsShownOnScreen() && prompt.CueShown(); }))
+      << "the prompt did not show its cue";
+  const wxRect box = prompt.GetScreenRect();
+  const wxRect firstLine(6, 4, box.width - 12, std::min(box.height - 8, 18));
+  TextSample cue;
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    cue = SampleText(FromScreen(box), firstLine);
+    return cue.Ratio() > 1.5;
+  })) << "the cue was not painted";
+  EXPECT_GE(cue.Ratio(), kText) << "Draw with AI prompt's cue: " << Describe(cue);
+
+  // The picture editor's canvas without a picture, painted as the window
+  // paints it.
+  const int w = 420, h = 260;
+  cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(canvas);
+  pictureeditor::CanvasPaintInput empty;
+  empty.backgroundColour = pictures.Canvas()->backgroundColour;
+  empty.emptyTextColour = pictures.Canvas()->emptyTextColour;
+  pictureeditor::PaintCanvas(cr, w, h, empty);
+  cairo_destroy(cr);
+  const Pixels emptyState = FromSurface(canvas);
+  cairo_surface_destroy(canvas);
+  const TextSample title = SampleText(emptyState, wxRect(0, 0, w, h / 2));
+  const TextSample hint = SampleText(emptyState, wxRect(0, h / 2, w, h / 2));
+  EXPECT_GE(title.Ratio(), kText) << "\"No picture yet\": " << Describe(title);
+  EXPECT_GE(hint.Ratio(), kText) << "the empty state's hint: " << Describe(hint);
+
+  // The block view's card of the picture that could not be decoded.
+  blockview::CBlockRenderer& renderer = window.frame->View()->BlockPane()->renderer;
+  const auto layout = std::find_if(renderer.layouts.begin(), renderer.layouts.end(),
+                                   [&](const blockview::BlockLayout& l) { return l.blockId == missing; });
+  ASSERT_NE(layout, renderer.layouts.end());
+  renderer.pictureCache.erase(missing);
+  const blockview::Rect view = renderer.viewRect;
+  cairo_surface_t* cardsSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.right, view.bottom);
+  cr = cairo_create(cardsSurface);
+  renderer.Draw(cr);
+  cairo_destroy(cr);
+  const Pixels cards = FromSurface(cardsSurface);
+  cairo_surface_destroy(cardsSurface);
+  const blockview::Rect card = layout->card;
+  const TextSample noImage =
+      SampleText(cards, wxRect(card.left + 4, card.top - renderer.scrollY + 4, card.Width() - 8, card.Height() - 8));
+  EXPECT_GT(noImage.Ratio(), 1.5) << "no text on the card";
+  EXPECT_GE(noImage.Ratio(), kText) << "[ No Image ]: " << Describe(noImage);
 }
 
 }  // namespace
