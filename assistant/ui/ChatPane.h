@@ -125,6 +125,9 @@ class CChatPane : public wxWindow {
   void SetEnterToSend(bool on);
   bool Busy() const { return tracker_.Busy(); }
   int HoveredTurn() const { return hoveredTurn_; }
+  // Whether the transcript's end is still being placed at the bottom after a
+  // rebuild (until the editor's wrapping settles), for tests.
+  bool PlacingEnd() const { return scrollToEndPending_; }
   // Shows the message tools over turn `index` as the mouse does (tests and
   // the mouse handler); false when they stay hidden.
   bool ShowToolsForTurn(int index);

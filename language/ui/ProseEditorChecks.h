@@ -78,6 +78,8 @@ class ProseEditorChecks : public wxEvtHandler {
   int DirtyLastLine() const { return dirtyLast_; }
   // Runs the timers' work now, for tests and benchmarks.
   void RunSpellingTimer();
+  // Whether a check still waits for its timer, for tests.
+  bool ChecksWaiting() const { return spellTimer_.IsRunning() || quoteTimer_.IsRunning(); }
 
  private:
   void OnModified(wxStyledTextEvent& event);

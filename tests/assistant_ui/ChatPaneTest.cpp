@@ -128,18 +128,18 @@ class ChatPaneTest : public ::testing::Test {
         client.baseUrl = platform::Utf8ToUtf16("http://" + host + "/v1");
         client.resolveOverrides = {host + ":127.0.0.1"};
       }
-      client.timeouts.streamed.receive = 5s;
-      client.timeouts.whole.receive = 5s;
+      // A reply held at a gate waits on the test, which a busy machine can slow.
+      client.timeouts.streamed.receive = testsupport::kWaitBound;
+      client.timeouts.whole.receive = testsupport::kWaitBound;
       return client;
     };
     pane->Show();
     testsupport::ShowOnScreen(*frame);
-    testsupport::PumpUntil([this] { return pane->Transcript()->GetSize().y > 0; });
+    testsupport::WaitUntil("the transcript is sized", [this] { return pane->Transcript()->GetSize().y > 0; });
     pane->AttachDocument(&doc);
   }
   void TearDown() override {
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, 20ms);
+    testsupport::DestroyAndWait(frame);
   }
 
   void Seed(std::initializer_list<const char16_t*> texts) {
@@ -158,7 +158,11 @@ class ChatPaneTest : public ::testing::Test {
     const size_t at = raw.find(utf8Needle);
     return at == std::string::npos ? -1 : pane->Transcript()->editor->GetStyleAt(static_cast<int>(at));
   }
-  bool WaitIdle() { return testsupport::PumpUntil([this] { return !pane->Busy(); }, 10s); }
+  bool WaitIdle() { return testsupport::WaitUntil("the request ends", [this] { return !pane->Busy(); }); }
+  bool WaitStatus(std::u16string_view text) {
+    return testsupport::WaitUntil("the status line says \"" + platform::Utf16ToUtf8(text) + "\"",
+                                  [this, text] { return Status() == text; });
+  }
   std::u16string Status() const { return pane->Status()->Text(); }
   std::vector<KeyedText>& Turns() { return doc.book.chatMessages; }
   void Type(const char* utf8) { pane->Input()->editor->AddTextRaw(utf8); }
@@ -196,11 +200,15 @@ TEST_P(ChatDialectTest, QuestionSentWithCtrlEnterAndTheReplyStreamsInStyled) {
   EXPECT_EQ(Status(), u"Waiting for reply...");
   EXPECT_EQ(StyleAt("Mira"), kChatStyleBold);
   EXPECT_EQ(StyleAt("You:"), kChatStyleHeader);
-  // The first piece holds only line breaks: no header yet.
-  testsupport::PumpUntil([] { return false; }, 300ms);
+  // A piece of only line breaks, as the server's first, shows no header yet.
+  CChatPane::PostChunk(pane->RequestMailbox(), pane->RequestGeneration(), u"\n\n");
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_EQ(TranscriptText().find(u"Assistant:"), std::u16string::npos);
+  EXPECT_EQ(Status(), u"Waiting for reply...");
   gate->Open();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return TranscriptText().find(u"The *ferry") != std::u16string::npos; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the streamed text reaches the transcript", [this] {
+    return TranscriptText().find(u"The *ferry") != std::u16string::npos;
+  }));
   // While the closing mark has not arrived, the opening one is plain.
   EXPECT_EQ(StyleAt("*ferry"), kChatStylePlain);
   ASSERT_TRUE(WaitIdle());
@@ -265,8 +273,11 @@ TEST_P(ChatDialectTest, EnterToSendAndAReplyThatIsNotAStream) {
   EXPECT_EQ(StyleAt("# Plan"), kChatStyleHeading);
   EXPECT_EQ(StyleAt("1. Go"), kChatStyleDelimiter);
   EXPECT_EQ(pane->ServedModel(), u"whole-m");
-  // The worker's own done message comes later and is dropped.
-  testsupport::PumpUntil([] { return false; }, 300ms);
+  // A second done message for the request, as the worker's own that comes
+  // later, is dropped.
+  whole.text = "late";
+  CChatPane::PostDone(pane->RequestMailbox(), generation, whole);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_EQ(Turns().size(), 3u);
 }
 
@@ -316,10 +327,8 @@ TEST_P(ChatDialectTest, CancelTexts) {
     if (renderer.onClick) renderer.onClick(id);
   };
   click(CChatPane::kSpinner);
-  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitIdle());  // the worker's done message, its last, has come
   held->Open();
-  // The server finishes the cancelled reply before the next request.
-  testsupport::PumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(Status(), u"Cancelled - original answer kept.");
   EXPECT_EQ(Turns()[1].text, u"a1");
   EXPECT_NE(TranscriptText().find(u"a1"), std::u16string::npos);
@@ -331,11 +340,10 @@ TEST_P(ChatDialectTest, CancelTexts) {
   auto gate = std::make_shared<Gate>();
   second.Enqueue(HeldStream(anthropic, "part", gate));
   pane->RegenerateTurn(1);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
   click(CChatPane::kSpinner);
   ASSERT_TRUE(WaitIdle());
   gate->Open();
-  testsupport::PumpUntil([] { return false; }, 300ms);
   EXPECT_EQ(Status(), u"Cancelled - partial answer kept.");
   EXPECT_EQ(Turns()[1].text, u"part");
 
@@ -346,7 +354,7 @@ TEST_P(ChatDialectTest, CancelTexts) {
   third.Enqueue(HeldStream(anthropic, "Some", gate));
   Type("more?");
   pane->SendUserMessage();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
   click(CChatPane::kSpinner);
   ASSERT_TRUE(WaitIdle());
   gate->Open();
@@ -361,7 +369,7 @@ TEST_P(ChatDialectTest, LateMessagesOfACancelledRequestAreDropped) {
   server.Enqueue(HeldStream(anthropic, "old", gate));
   Type("first");
   pane->SendUserMessage();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
   const std::uint64_t cancelled = pane->RequestGeneration();
   // What the view does when the document is reloaded: the request ends now.
   pane->CancelRequest();
@@ -374,13 +382,13 @@ TEST_P(ChatDialectTest, LateMessagesOfACancelledRequestAreDropped) {
   server.Enqueue(HeldStream(anthropic, "new", second, " answer"));
   Type("second");
   pane->SendUserMessage();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
   // The cancelled request's worker posts its late piece and its end now.
   CChatPane::PostChunk(pane->RequestMailbox(), cancelled, u" STALE");
   llm::ChatResult late;
   late.cancelled = true;
   CChatPane::PostDone(pane->RequestMailbox(), cancelled, late);
-  testsupport::PumpUntil([] { return false; }, 200ms);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_TRUE(pane->Busy());
   second->Open();
   ASSERT_TRUE(WaitIdle());
@@ -456,7 +464,7 @@ TEST_F(ChatPaneTest, AnAnswerThatStopsShortIsMarkedIncomplete) {
   second.Enqueue(HeldStream(false, "It begins", gate, " and ends."));
   Type("And chapter two?");
   pane->SendUserMessage();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
   pane->BottomStrip()->renderer.onClick(CChatPane::kSpinner);
   ASSERT_TRUE(WaitIdle());
   gate->Open();
@@ -588,7 +596,7 @@ TEST_F(ChatPaneTest, AChatRebuiltWhileHiddenShowsItsEndWhenShown) {
   pane->Destroy();
   pane = new CChatPane(frame, *settings);
   pane->AttachDocument(&doc);
-  testsupport::PumpUntil([] { return false; }, 50ms);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());  // idle time while it is hidden
   pane->SetSize(size);
   pane->Show();
   wxStyledTextCtrl* e = pane->Transcript()->editor;
@@ -596,7 +604,7 @@ TEST_F(ChatPaneTest, AChatRebuiltWhileHiddenShowsItsEndWhenShown) {
   const auto lastOnScreen = [e] {
     return e->VisibleFromDocLine(e->GetLineCount() - 1) - e->GetFirstVisibleLine() == e->LinesOnScreen() - 1;
   };
-  ASSERT_TRUE(testsupport::PumpUntil(lastOnScreen, 2s))
+  ASSERT_TRUE(testsupport::WaitUntil("the transcript's last line is at the bottom of the view", lastOnScreen))
       << e->GetFirstVisibleLine() << " " << e->VisibleFromDocLine(e->GetLineCount() - 1) << " " << e->LinesOnScreen();
 }
 
@@ -607,14 +615,14 @@ TEST_F(ChatPaneTest, StreamedTextLeavesAViewScrolledUpWhereItIs) {
   wxStyledTextCtrl* e = pane->Transcript()->editor;
   // The rebuild places the end until it holds on screen; the writer
   // scrolls up after that.
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return pane->IsShownOnScreen(); }));
-  testsupport::PumpUntil([] { return false; }, 200ms);
+  ASSERT_TRUE(testsupport::WaitUntil("the rebuilt transcript's end holds on screen",
+                                     [this] { return pane->IsShownOnScreen() && !pane->PlacingEnd(); }));
   e->SetFirstVisibleLine(3);
   const auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream(false, "A first part", gate, " and the rest"));
   pane->RegenerateTurn(39);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
-  testsupport::PumpUntil([] { return false; }, 100ms);
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
+  ASSERT_TRUE(testsupport::PumpUntilIdle());  // the view would follow the text in idle time
   EXPECT_EQ(e->GetFirstVisibleLine(), 3);
   gate->Open();
   ASSERT_TRUE(WaitIdle());
@@ -630,7 +638,7 @@ TEST_F(ChatPaneTest, LoreAddedWhileAReplyStreamsIsStoredBeforeIt) {
   server.Enqueue(HeldStream(false, "Half", gate, " done."));
   Type("Tell me.");
   pane->SendUserMessage();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Status() == u"Receiving reply..."; }));
+  ASSERT_TRUE(WaitStatus(u"Receiving reply..."));
   pane->AddBlocksToChat(kBlockLore);
   ASSERT_EQ(Turns().size(), 2u);
   EXPECT_EQ(Turns()[1].key, 0);
@@ -674,9 +682,11 @@ TEST_F(ChatPaneTest, PicturesWithTheMessageToolsShown) {
   Seed({u"Who keeps the **ferry**?",
         u"## Mira\nShe keeps it *every* night.\n\n- a `lantern`\n- a ~~map~~ rope\n> the river remembers\n```\ncode *here*\n```"});
   frame->SetClientSize(620, 700);
+  ASSERT_TRUE(testsupport::WaitUntil("the frame and its pane take the new size", [this] {
+    return frame->GetClientSize() == wxSize(620, 700) && pane->GetSize() == frame->GetClientSize();
+  }));
   // The icons the build draws beside the program.
   pane->MessageTools()->iconFolder = fs::path(QUILLFERN_ARTIFACTS_DIR).parent_path() / "icons";
-  testsupport::PumpUntil([] { return false; }, 100ms);
   for (const auto& [theme, name] : {std::pair{1, "light"}, std::pair{3, "dark"}}) {
     pane->ApplyTheme(theme, ::ui::GetThemePalette(theme));
     pane->RebuildTranscript();
@@ -684,8 +694,7 @@ TEST_F(ChatPaneTest, PicturesWithTheMessageToolsShown) {
     e->SetFirstVisibleLine(0);
     // The mouse rests on the answer's header, as when a person points at it.
     const wxPoint header = e->PointFromPosition(e->PositionFromLine(pane->FindTurnHeaderLine(1)));
-    e->WarpPointer(header.x + 40, header.y + 5);
-    testsupport::PumpUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(testsupport::MovePointerAndWait(*e, wxPoint(header.x + 40, header.y + 5)));
     ASSERT_TRUE(pane->ShowToolsForTurn(1));
     EXPECT_TRUE(pane->MessageTools()->IsShown());
     EXPECT_EQ(pane->HoveredTurn(), 1);

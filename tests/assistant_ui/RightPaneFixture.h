@@ -31,9 +31,7 @@ inline void SendMouse(wxWindow* window, wxEventType type, wxPoint at) {
 // Presses a strip button as the mouse does.
 inline void PressStripButton(::ui::ButtonRendererWnd* strip, int id) {
   // The strip lays its buttons out when it paints.
-  strip->Refresh();
-  strip->Update();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(testsupport::RepaintAndWait(*strip, "the button strip"));
   const ::ui::StripButton* button = strip->renderer.Find(id);
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->spec.visible && button->spec.enabled) << id;
@@ -80,7 +78,7 @@ class RightPaneTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "right pane", wxDefaultPosition, wxSize(760, 720));
     pane = new CRightPane(frame, *settings);
     testsupport::ShowOnScreen(*frame);
-    testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
+    testsupport::WaitUntil("the right pane is sized", [this] { return pane->GetClientSize().x > 0; });
     host = std::make_unique<PaneHost>(*settings);
     host->pane = pane;
     host->doc = &doc;
@@ -91,8 +89,7 @@ class RightPaneTest : public ::testing::Test {
   void TearDown() override {
     doc.RemoveView(host.get());
     doc.SetHost(nullptr);
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    testsupport::DestroyAndWait(frame);
   }
 
   const BookBlock& First() { return *doc.book.FindBlock(firstId); }

@@ -58,8 +58,9 @@ class RightPaneRequestTest : public RightPaneTest {
     pane->SetApplicationPrompts(llm::PromptFlowSettings{});
     pane->RefreshFromDocument(true);
     pane->serverProvider = [this] { return RewriteServer{server.BaseUrl(), kKey, u"m-1", true}; };
-    pane->requestTimeouts.streamed.receive = 2s;
-    pane->requestTimeouts.whole.receive = 2s;
+    // A reply held at a gate waits on the test, which a busy machine can slow.
+    pane->requestTimeouts.streamed.receive = testsupport::kWaitBound;
+    pane->requestTimeouts.whole.receive = testsupport::kWaitBound;
     pane->onRequestStateChanged = [this] { ++stateChanges; };
     document::SetVersionAnimation(&animation);
     boxes_.emplace([this](const platform::ui::MessageBoxRequest& request) {
@@ -72,12 +73,17 @@ class RightPaneRequestTest : public RightPaneTest {
     document::SetVersionAnimation(nullptr);
     pane->CancelRequest();
     RightPaneTest::TearDown();
-    testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 3s);
+    testsupport::WaitUntil("the request's worker ends", [] { return ActiveRewriteWorkers() == 0; });
   }
 
   std::u16string ResultText() { return ::ui::GetEditorText(pane->ResultEditor()); }
   std::u16string StatusText() { return pane->StatusPanel()->Text(); }
-  bool WaitIdle() { return testsupport::PumpUntil([this] { return !pane->IsBusy(); }, 5s); }
+  bool WaitIdle() { return testsupport::WaitUntil("the request ends", [this] { return !pane->IsBusy(); }); }
+  // Waits until the result editor shows `text`.
+  bool WaitResult(std::u16string_view text) {
+    return testsupport::WaitUntil("the result editor shows \"" + platform::Utf16ToUtf8(text) + "\"",
+                                  [this, text] { return ResultText() == text; });
+  }
   void Run() { PressStripButton(pane->Strip(kActionStrip), kButtonRun); }
 
   LoopbackServer server;
@@ -104,7 +110,8 @@ TEST_F(RightPaneRequestTest, ARewriteStreamsChunkByChunkAndBecomesAVersionInOneS
   EXPECT_EQ(pane->BusyBlock(), firstId);
 
   // The first chunk is on screen before the second is sent.
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !ResultText().empty(); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the first chunk reaches the result editor",
+                                     [this] { return !ResultText().empty(); }));
   EXPECT_EQ(ResultText(), u"\"Stand aside,\" he ");
   EXPECT_EQ(StatusText(), u"Receiving model output...");
   EXPECT_EQ(pane->ResultEditor()->editor->GetCurrentPos(), pane->ResultEditor()->editor->GetLength());
@@ -177,7 +184,7 @@ TEST_F(RightPaneRequestTest, ASummaryAsksBeforeItWritesBackIntoTheAgreedVersion)
   answer = platform::ui::MessageAnswer::kYes;
   const uint32_t agreedVersion = doc.book.FindBlock(summaryId)->versions[0].id;
   Run();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Agreed "; }));
+  ASSERT_TRUE(WaitResult(u"Agreed "));
   doc.AddVersion(summaryId, u"A second summary.");
   gate->Open();
   ASSERT_TRUE(WaitIdle());
@@ -281,10 +288,11 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   repaint.Start(20);
 
   Run();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Half a"; }));
+  ASSERT_TRUE(WaitResult(u"Half a"));
   const int paintsBefore = paints;
-  testsupport::PumpUntil([] { return false; }, 400ms);  // the server says nothing more
-  EXPECT_GE(paints - paintsBefore, 5);
+  // The server says nothing more, and the window goes on painting.
+  EXPECT_TRUE(testsupport::WaitUntil("the status line repaints five times while the server is silent",
+                                     [&] { return paints - paintsBefore >= 5; }));
   EXPECT_TRUE(pane->IsBusy());
 
   PressStripButton(pane->Strip(kActionStrip), kButtonBusy);
@@ -292,9 +300,9 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   EXPECT_EQ(StatusText(), u"Cancelled.");
   // The stall lasts 30 s: a worker that waited for the server never ends
   // here. How fast it stops is a benchmark's figure.
-  ASSERT_TRUE(testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 10s));
+  ASSERT_TRUE(testsupport::WaitUntil("the cancelled worker ends", [] { return ActiveRewriteWorkers() == 0; }));
   repaint.Stop();
-  testsupport::PumpUntil([] { return false; }, 100ms);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());  // what the worker posted last is handled
   EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"");  // a cancelled request never writes
   EXPECT_EQ(pane->BusyBlock(), 0u);
 }
@@ -304,7 +312,7 @@ TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnse
   server.Enqueue(HeldStream("First ", gate, "reply."));
   pane->SetPaneMode(kRewriteLayout);
   Run();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"First "; }));
+  ASSERT_TRUE(WaitResult(u"First "));
   pane->RunSelectedAction();  // Run does nothing while a request runs
   doc.SelectBlock(secondId);
   EXPECT_EQ(ResultText(), u"<LLM result area>");
@@ -320,8 +328,8 @@ TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnse
   doc.SelectBlock(firstId);
   EXPECT_EQ(ResultText(), u"First reply.");
   EXPECT_TRUE(pane->UnseenResultBlocks().empty());
-  testsupport::PumpUntil([&] { return stateChanges > changes; }, 1s);
-  EXPECT_GT(stateChanges, changes);
+  EXPECT_TRUE(testsupport::WaitUntil("the pane reports its request state changed",
+                                     [&] { return stateChanges > changes; }));
 
   // Clear forgets the reply; the user's edit of the result is kept instead.
   PressStripButton(pane->Strip(kResultStrip), kButtonClear);
@@ -347,7 +355,7 @@ TEST_F(RightPaneRequestTest, TheResultActionsWaitForAReply) {
   auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream("Half ", gate, "and whole."));
   Run();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Half "; }));
+  ASSERT_TRUE(WaitResult(u"Half "));
   EXPECT_EQ(enabled(), none);  // still streaming
   doc.SelectBlock(secondId);
   EXPECT_EQ(enabled(), none);
@@ -394,13 +402,13 @@ TEST_F(RightPaneRequestTest, FailuresShowTheirTextAndAFailedStartReturnsToIdle) 
   auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream("Doomed", gate, ""));
   Run();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Doomed"; }));
+  ASSERT_TRUE(WaitResult(u"Doomed"));
   pane->CancelRequest();
   gate->Open();
   EXPECT_FALSE(pane->IsBusy());
   EXPECT_EQ(StatusText(), u"Cancelled.");
-  testsupport::PumpUntil([] { return ActiveRewriteWorkers() == 0; }, 2s);
-  testsupport::PumpUntil([] { return false; }, 50ms);
+  ASSERT_TRUE(testsupport::WaitUntil("the cancelled worker ends", [] { return ActiveRewriteWorkers() == 0; }));
+  ASSERT_TRUE(testsupport::PumpUntilIdle());  // what the worker posted last is handled
   EXPECT_TRUE(pane->Session().StoredResults().empty());
   EXPECT_EQ(First().versions[0].text.str(), u"The live words.");
 }

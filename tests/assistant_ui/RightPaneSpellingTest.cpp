@@ -65,7 +65,7 @@ class RightPaneSpellingTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "spelling", wxPoint(0, 0), wxSize(760, 620));
     pane = new CRightPane(frame, *settings);
     testsupport::ShowOnScreen(*frame);
-    testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
+    testsupport::WaitUntil("the right pane is sized", [this] { return pane->GetClientSize().x > 0; });
     host.pane = pane;
     host.doc = &doc;
     doc.SetHost(&host);
@@ -75,8 +75,7 @@ class RightPaneSpellingTest : public ::testing::Test {
   void TearDown() override {
     doc.RemoveView(&host);
     doc.SetHost(nullptr);
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    testsupport::DestroyAndWait(frame);
     fs::remove_all(folder);
   }
 
@@ -88,7 +87,7 @@ class RightPaneSpellingTest : public ::testing::Test {
     doc.book.selectedBlockId = blockId;
     pane->SetDocument(&doc);
     // The load's checks run from their timers.
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(ProseEditorChecks::kRecheckAfterLoadMs + 150));
+    testsupport::WaitUntil("the load's spelling and quote checks run", [this] { return !Checks().ChecksWaiting(); });
   }
   ProseEditorChecks& Checks() { return *pane->Checks(); }
   wxStyledTextCtrl& Editor() { return *pane->Prose()->editor; }
@@ -141,7 +140,8 @@ TEST_F(RightPaneSpellingTest, MisspeltWordsAreSquiggledAndAnEditRechecksItsLines
   editor.InsertText(editor.GetLineEndPosition(10), " ");
   EXPECT_EQ(Checks().DirtyFirstLine(), 10);
   EXPECT_EQ(Checks().DirtyLastLine(), 10);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return Checks().DirtyFirstLine() < 0; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the edited lines are checked again",
+                                     [&] { return Checks().DirtyFirstLine() < 0; }));
   const auto marked = [&](int line) {
     return editor.IndicatorValueAt(::ui::kSpellingIndicator, editor.PositionFromLine(line) + 6) != 0;
   };
@@ -303,8 +303,9 @@ TEST_F(RightPaneSpellingTest, PastedTextsFollowTheBooksQuoteRule) {
 
 TEST_F(RightPaneSpellingTest, QuoteProblemsAreMarkedAndKeepingOneHidesIt) {
   Show(u"She said 'maybe and went.");
-  ASSERT_TRUE(testsupport::PumpUntil(
-      [this] { return Editor().IndicatorValueAt(language::ui::kUncertainQuoteIndicator, 9) != 0; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the stray quote mark is marked uncertain", [this] {
+    return Editor().IndicatorValueAt(language::ui::kUncertainQuoteIndicator, 9) != 0;
+  }));
   std::u16string keep;
   RightClick(10, [&](wxMenu& menu) {
     if (wxMenuItem* item = menu.FindItem(::ui::MenuId(language::ui::kCmdQuoteKeep))) keep = platform::ui::FromWx(item->GetItemLabelText());

@@ -23,7 +23,8 @@ TEST_F(RightPaneTest, TypingWritesTheEditVersionAndUndoTakesTheBurstBack) {
   Type(" and more.");
   EXPECT_TRUE(pane->SyncPending());
   EXPECT_EQ(First().versions[1].text.str(), u"The edit words.");  // nothing yet: 150 ms after the last key
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane->SyncPending(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(testsupport::WaitUntil("the prose editor's text reaches the book",
+                                     [this] { return !pane->SyncPending(); }));
   EXPECT_EQ(First().versions[1].text.str(), u"The edit words. More and more.");
   EXPECT_EQ(First().versions[0].text.str(), u"The live words.");  // never the live version
   Type(" Again.");
@@ -145,7 +146,8 @@ TEST_F(RightPaneTest, MarkdownOperationsAreOneEditorUndoEach) {
   EXPECT_EQ(ProseText(), u"The **live** words.");
   editor->Undo();
   EXPECT_EQ(ProseText(), u"The live words.");
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane->SyncPending(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(testsupport::WaitUntil("the prose editor's text reaches the book",
+                                     [this] { return !pane->SyncPending(); }));
   EXPECT_EQ(First().versions[0].text.str(), u"The live words.");
 
   // A picture block leaves nothing to edit.

@@ -4,20 +4,17 @@
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "tests/support/WxTestSupport.h"
 
 namespace testsupport {
 
-// Raises `window`, lets it paint and writes what its own window shows as a
-// PNG file; false when nothing could be read or written.
+// Raises `window`, waits until it has painted anew and writes what its own
+// window shows as a PNG file; false when nothing could be read or written.
 inline bool WriteWindowPicture(wxWindow& window, const std::filesystem::path& file) {
   window.Raise();
-  window.Refresh();
-  window.Update();
-  PumpUntil([] { return false; }, std::chrono::milliseconds(600));
+  if (!RepaintAndWait(window, "the window whose picture is taken")) return false;
   GdkWindow* gdkWindow = gtk_widget_get_window(window.GetHandle());
   if (!gdkWindow) return false;
   GdkPixbuf* pixbuf =
