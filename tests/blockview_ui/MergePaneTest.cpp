@@ -101,19 +101,18 @@ class MergePaneTest : public ::testing::Test {
     pane->SetDocument(&doc);
     pane->SetCloseCallback([this] { ++closed; });
     testsupport::ShowOnScreen(*frame);
-    ASSERT_TRUE(testsupport::PumpUntil([this] { return pane->VersionsArea().Height() > 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil("the merge pane lays out its versions area",
+                                       [this] { return pane->VersionsArea().Height() > 0; }));
   }
   void TearDown() override {
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    testsupport::DestroyAndWait(frame);
     fs::remove(settingsPath);
   }
 
+  // Paints the pane and its strips, as the screen does, and waits until they have.
   void Paint() {
-    pane->Refresh();
-    pane->Update();
-    for (wxWindow* strip : {pane->TopStrip(), pane->BottomStrip(), pane->SelectorStrip()}) strip->Update();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+    for (wxWindow* strip : {pane->TopStrip(), pane->BottomStrip(), pane->SelectorStrip()}) strip->Refresh();
+    EXPECT_TRUE(testsupport::RepaintAndWait(*pane, "the merge pane"));
     pane->EnsureLayout();
   }
 
@@ -248,12 +247,13 @@ TEST_F(MergePaneTest, ATinyClientAreaLeavesTheControlsWhereTheyWere) {
   const ::ui::Rect area = pane->VersionsArea();
   const wxRect bottom = pane->BottomStrip()->GetRect();
   pane->SetSize(41, 37);
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+  ASSERT_TRUE(testsupport::RepaintAndWait(*pane, "the shrunk merge pane"));
   EXPECT_EQ(pane->VersionsArea(), area);
   EXPECT_EQ(pane->BottomStrip()->GetRect(), bottom);
   pane->SetSize(400, 500);
-  EXPECT_TRUE(testsupport::PumpUntil(
-      [&] { return pane->GetSize().x == 400 && pane->VersionsArea().right == pane->GetClientSize().x - 16; }));
+  EXPECT_TRUE(testsupport::WaitUntil("the merge pane lays out at its new size", [&] {
+    return pane->GetSize().x == 400 && pane->VersionsArea().right == pane->GetClientSize().x - 16;
+  }));
 }
 
 TEST_F(MergePaneTest, ScreenshotOfAMerge) {

@@ -46,12 +46,11 @@ class ThesaurusPaneTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "thesaurus", wxPoint(0, 0), wxSize(640, 720));
     pane = new CThesaurusPane(frame, *settings, &session);
     testsupport::ShowOnScreen(*frame);
-    testsupport::PumpUntil([this] { return pane->GetClientSize().x > 0; });
+    testsupport::WaitUntil("the thesaurus pane is sized", [this] { return pane->GetClientSize().x > 0; });
     pane->SetDocument(&doc);
   }
   void TearDown() override {
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    testsupport::DestroyAndWait(frame);
   }
   wxStyledTextCtrl& Editor() { return *pane->Editor()->editor; }
   void Key(wxWindow* window, int code) {
@@ -74,7 +73,8 @@ TEST_F(ThesaurusPaneTest, CaretInAWordFillsTheSheetAndEnterReplacesItWithItsCase
   Editor().SetFocus();
   Editor().GotoPos(6);  // inside "Quick"
   EXPECT_TRUE(pane->Sheet()->Data().rows.empty());  // not at once: after the lookup delay
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane->Sheet()->Data().rows.empty(); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the word at the caret is looked up",
+                                     [this] { return !pane->Sheet()->Data().rows.empty(); }));
   const SynonymSheetData& data = pane->Sheet()->Data();
   EXPECT_EQ(data.word, "Quick");
   ASSERT_EQ(data.rows.size(), 4u);
@@ -91,8 +91,9 @@ TEST_F(ThesaurusPaneTest, CaretInAWordFillsTheSheetAndEnterReplacesItWithItsCase
   Editor().Undo();
   EXPECT_EQ(::ui::GetEditorText(pane->Editor()), u"The Quick fox ran.");
   // The typing reaches the document after its pause.
-  ASSERT_TRUE(testsupport::PumpUntil(
-      [this] { return doc.book.FindBlock(blockId)->versions[0].text.str() == u"The Quick fox ran."; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the typing reaches the document", [this] {
+    return doc.book.FindBlock(blockId)->versions[0].text.str() == u"The Quick fox ran.";
+  }));
 }
 
 TEST_F(ThesaurusPaneTest, AWordCapturedInTheWritingPaneIsLookedUpWhereItStands) {
@@ -138,8 +139,9 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
   std::optional<testing_support::ModalDialogGuard> dialogResponder;
   dialogResponder.emplace([&](wxDialog& dialog) {
     auto& space = *dynamic_cast<CWordSpaceDialog&>(dialog).Space();
-    dialog.Show();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    // The space lays its words out again at its size on the screen.
+    testsupport::ShowOnScreen(dialog);
+    testsupport::RepaintAndWait(space, "the word space");
     useAtFirst = space.Scene().useEnabled;
     centres.push_back(space.CentreWord());
     // Click "rapid" among the alternatives: the camera flies to it.
@@ -151,13 +153,13 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
     const int32_t rapidNode = rapid->node;
     Click(&space, rapid->box);
     centres.push_back(space.CentreWord());
-    testsupport::PumpUntil([&] { return !space.Animating(); });
+    testsupport::WaitUntil("the camera's flight to \"rapid\" ends", [&] { return !space.Animating(); });
     // Back returns to the first word; then to "rapid" again and Use.
     Click(&space, space.Scene().back);
     centres.push_back(space.CentreWord());
-    testsupport::PumpUntil([&] { return !space.Animating(); });
+    testsupport::WaitUntil("the camera's flight back ends", [&] { return !space.Animating(); });
     space.NavigateTo(rapidNode);
-    testsupport::PumpUntil([&] { return !space.Animating(); });
+    testsupport::WaitUntil("the camera's flight to \"rapid\" again ends", [&] { return !space.Animating(); });
     EXPECT_TRUE(testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / picture));
     Click(&space, space.Scene().use);
     dialog.Hide();
@@ -188,7 +190,8 @@ TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping)
   });
   other->Editor()->editor->SetFocus();
   other->Editor()->editor->GotoPos(6);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !other->StatusText().empty(); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the missing thesaurus is reported",
+                                     [&] { return !other->StatusText().empty(); }));
   EXPECT_NE(other->StatusText().find(u"en_thesaurus.dic was expected in\n"), std::u16string::npos);
   EXPECT_TRUE(boxes.empty());
   other->LookupWordAtCaret();  // asked for: a warning box

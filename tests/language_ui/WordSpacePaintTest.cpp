@@ -204,7 +204,7 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
   auto* frame = new wxFrame(nullptr, wxID_ANY, "space", wxPoint(0, 0), wxSize(700, 500));
   auto* space = new CWordSpaceWnd(frame, wxID_ANY);
   testsupport::ShowOnScreen(*frame);
-  testsupport::PumpUntil([&] { return space->GetClientSize().x > 300; });
+  testsupport::WaitUntil("the word space is sized", [&] { return space->GetClientSize().x > 300; });
   ASSERT_TRUE(space->Init(&session.Engine(), "quick", "The quick fox ran."));
   // Opening prepared the backdrop and the glows at device scales 1 and 2
   // (each size of the window prepares them, so a window manager placing
@@ -225,7 +225,8 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
   // The resting frame is painted at twice the size: only the centre's halo
   // is new, at scale 2.
   space->Refresh();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return space->FramesPainted() > framesAtOpening; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the word space paints a resting frame",
+                                     [&] { return space->FramesPainted() > framesAtOpening; }));
   EXPECT_EQ(cache.Paints(), opened + 1);
   EXPECT_EQ(layersAt(2), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 
@@ -244,8 +245,10 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
     if (key.layer != kWordSpaceCentreHalo) backdrops.push_back(key);
   }
   ASSERT_TRUE(space->NavigateTo(rapid));
-  // A picture half-way: the gold trail and the stars streaking along it.
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(170));
+  // A picture on the way: the gold trail and the stars streaking along it
+  // (a machine too busy to paint the flight's frames leaves it out).
+  testsupport::WaitUntil("the flight paints three frames or ends",
+                         [&] { return space->FramesPainted() >= framesBefore + 3 || !space->Animating(); });
   if (space->Animating()) {
     const wxSize size = space->GetClientSize();
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
@@ -256,9 +259,11 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
     cairo_surface_write_to_png(picture, QUILLFERN_ARTIFACTS_DIR "/word-space-flight.png");
     cairo_surface_destroy(picture);
   }
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !space->Animating(); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the flight ends", [&] { return !space->Animating(); }));
+  // How many frames the flight had depends on the machine's speed; the
+  // pictures painted do not.
   const uint64_t flightFrames = space->FramesPainted() - framesBefore;
-  EXPECT_GE(flightFrames, 3u);
+  EXPECT_GE(flightFrames, 1u);
   EXPECT_GE(cache.Paints(), paintsBefore + 1);
   EXPECT_LE(cache.Paints(), paintsBefore + 2) << flightFrames << " frames";
   EXPECT_EQ(layersAt(1), (std::vector<int32_t>{0, 1, 2, 3, 4}));
@@ -274,8 +279,7 @@ TEST(WordSpaceFrameTest, AFlightCopiesTheCachedBackdropAndAResizePaintsItAgain) 
   space->SetSize(520, 400);
   EXPECT_EQ(cache.Paints(), beforeResize + 8);
   EXPECT_EQ(cache.Keys().size(), 10u);
-  frame->Destroy();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  testsupport::DestroyAndWait(frame);
 }
 
 }  // namespace

@@ -89,14 +89,12 @@ class DialogFixture : public ::testing::Test {
     dialog_ = new CLLMSettingsDlg(nullptr, active, ListPath(), &secrets_);
     dialog_->timeouts.models.receive = 20s;
     dialog_->timeouts.whole.receive = 20s;
-    dialog_->Show();
-    testsupport::PumpUntil([this] { return dialog_->IsShownOnScreen(); });
+    testsupport::ShowOnScreen(*dialog_);
   }
   void Close() {
     if (!dialog_) return;
-    dialog_->Destroy();
+    testsupport::DestroyAndWait(dialog_);
     dialog_ = nullptr;
-    wxTheApp->ProcessPendingEvents();
   }
   void TearDown() override { Close(); }
 
@@ -126,7 +124,7 @@ class DialogFixture : public ::testing::Test {
   std::u16string Connection() const {
     return platform::ui::FromWx(dialog_->connectionCombo->GetString(dialog_->connectionCombo->GetSelection()));
   }
-  bool Finished() { return testsupport::PumpUntil([this] { return !dialog_->Busy(); }, 10s); }
+  bool Finished() { return testsupport::WaitUntil("the network request ends", [this] { return !dialog_->Busy(); }); }
 
   apptest::FakeSecretStore secrets_;
   llm_test::TempFolder folder_;
@@ -300,12 +298,15 @@ TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
     event.Skip();
   });
   Click(llm::ui::kFetchModelsButton);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return server_.Requests().size() == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the server receives the request",
+                                     [this] { return server_.Requests().size() == 1; }));
   // While the server says nothing the dialog paints and takes input.
   for (int round = 0; round < 3; ++round) {
     const int before = paints;
     dialog_->modelTable->Refresh();
-    EXPECT_TRUE(testsupport::PumpUntil([&] { return paints > before; }, 2s)) << round;
+    EXPECT_TRUE(testsupport::WaitUntil("the model table repaints while the server is silent",
+                                       [&] { return paints > before; }))
+        << round;
   }
   Type(dialog_->filterEdit, u"abc");
   EXPECT_EQ(U8(platform::ui::FromWx(dialog_->filterEdit->GetValue())), "abc");
@@ -316,14 +317,14 @@ TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
   EXPECT_FALSE(dialog_->Busy());
   EXPECT_FALSE(dialog_->stopButton->IsEnabled());
   EXPECT_TRUE(Contains(dialog_->LogText(), u"Stopped."));
-  testsupport::PumpUntil([] { return false; }, 200ms);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());  // whatever the stopped request had posted
   EXPECT_FALSE(Contains(dialog_->LogText(), u"[Error]")) << U8(dialog_->LogText());
 
   // Closing the dialog in the middle of a test ends the request too (the
   // server still sits on the first connection, so this one waits unheard).
   Click(llm::ui::kTestResponseButton);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_TRUE(dialog_->Busy());
-  testsupport::PumpUntil([] { return false; }, 300ms);
   Close();
 }
 
