@@ -40,8 +40,7 @@ TEST(KeyRepeat, APressBeforeTheReleaseRepeats) {
   Deliver(*frame, GDK_KEY_RELEASE, 9);
   Deliver(*frame, GDK_KEY_PRESS, 9);
   EXPECT_FALSE(Repeats(*frame, 9));
-  frame->Destroy();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  testsupport::DestroyAndWait(frame);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/ui/MessageBox.h"
+#include "tests/support/DialogGuards.h"
 #include "tests/support/WxTestSupport.h"
 
 using platform::ui::MailboxSender;
@@ -36,7 +37,7 @@ TEST(UiMailbox, WorkerResultsArriveInOrderWithTheirPayloads) {
     for (int i = 0; i < 3; ++i) sender.Post(0x8065, 0, std::make_unique<TextPayload>("chunk" + std::to_string(i)));
   });
   worker.join();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return received.size() == 3; }));
+  ASSERT_TRUE(testsupport::WaitUntil("the three results arrive", [&] { return received.size() == 3; }));
   EXPECT_EQ(received[0], std::make_pair(0x8065, std::string("chunk0")));
   EXPECT_EQ(received[2].second, "chunk2");
 }
@@ -51,7 +52,7 @@ TEST(UiMailbox, ResultsForAClosedMailboxAreDroppedAndFreed) {
     sender->Post(1, 0, std::make_unique<TextPayload>("queued", &destroyed));
   }  // closed with one message still queued
   EXPECT_FALSE(sender->Post(2, 0, std::make_unique<TextPayload>("late", &destroyed)));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_EQ(delivered, 0);
   EXPECT_EQ(destroyed, 2);
 }
@@ -63,8 +64,7 @@ TEST(UiMailbox, DiscardPendingDropsOnlyQueuedResults) {
   mailbox.Sender().Post(2);
   mailbox.DiscardPending();
   mailbox.Sender().Post(3);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !received.empty(); }));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(30));
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_EQ(received, std::vector<int>{3});
 }
 
@@ -74,8 +74,11 @@ TEST(UiMailbox, RunAndWaitRunsOnTheUiThreadAndAnswersFalseOnceClosed) {
   std::thread::id ranOn;
   std::atomic<int> answer = -1;
   std::thread worker([&, sender = mailbox->Sender()] { answer = sender.RunAndWait([&] { ranOn = std::this_thread::get_id(); }); });
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return answer != -1; }));
+  const bool answered = testsupport::WaitUntil("the worker's closure runs on the UI thread",
+                                               [&] { return answer != -1; });
+  if (!answered) mailbox.reset();  // releases the worker, which is joined next
   worker.join();
+  ASSERT_TRUE(answered);
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(ranOn, uiThread);
 
@@ -102,15 +105,19 @@ TEST(UiMailbox, RunAndWaitRunsOnTheUiThreadAndAnswersFalseOnceClosed) {
 
 TEST(MessageBox, TestsAnswerWithoutAPerson) {
   std::vector<platform::ui::MessageBoxRequest> asked;
-  auto previous = platform::ui::SetMessageBoxResponder([&](const platform::ui::MessageBoxRequest& request) {
-    asked.push_back(request);
-    return platform::ui::MessageAnswer::kNo;
-  });
-  const auto answer = platform::ui::ShowMessageBox(
-      nullptr, {u"Recover it?", u"", platform::ui::MessageButtons::kYesNo, platform::ui::MessageIcon::kQuestion});
+  platform::ui::MessageAnswer answer = platform::ui::MessageAnswer::kOk;
+  {
+    // The responder points at this test's locals: it is put back before
+    // anything can end the test.
+    const testing_support::MessageBoxGuard responder([&](const platform::ui::MessageBoxRequest& request) {
+      asked.push_back(request);
+      return platform::ui::MessageAnswer::kNo;
+    });
+    answer = platform::ui::ShowMessageBox(
+        nullptr, {u"Recover it?", u"", platform::ui::MessageButtons::kYesNo, platform::ui::MessageIcon::kQuestion});
+  }
   EXPECT_EQ(answer, platform::ui::MessageAnswer::kNo);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, u"Quillfern");
   EXPECT_EQ(asked[0].text, u"Recover it?");
-  platform::ui::SetMessageBoxResponder(std::move(previous));
 }

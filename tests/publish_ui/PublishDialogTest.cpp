@@ -50,7 +50,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using publish::ui::CExportDlg;
-using testsupport::PumpUntil;
 
 // A home of its own, so saved styles land in a scratch Documents folder.
 class ScratchHome {
@@ -105,20 +104,22 @@ class PublishDialogTest : public ::testing::Test {
   void Open(int format, bool houseStyleOnly = false) { Open(format, OptionsFor(format), CorpusBook(), houseStyleOnly); }
   void Open(int format, const publish::ExportOptions& options, CBrindlecastDoc& doc, bool houseStyleOnly = false) {
     dialog_ = new CExportDlg(nullptr, format, options, doc, houseStyleOnly, 1, ::ui::GetThemePalette(1), 0);
-    dialog_->Show();
+    testsupport::ShowOnScreen(*dialog_);
     ASSERT_TRUE(WaitForPreview());
   }
   void TearDown() override {
-    if (dialog_) dialog_->Destroy();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    if (dialog_) testsupport::DestroyAndWait(dialog_);
   }
   // The newest preview is shown and nothing is being built.
   bool WaitForPreview() {
-    return PumpUntil([this] { return dialog_->PagesShownGeneration() >= dialog_->PageGeneration() && !dialog_->Building(); },
-                     std::chrono::seconds(60));
+    return testsupport::WaitUntil(
+        "the newest preview is shown",
+        [this] { return dialog_->PagesShownGeneration() >= dialog_->PageGeneration() && !dialog_->Building(); },
+        std::chrono::seconds(60));
   }
   bool WaitForThumbnails() {
-    return PumpUntil([this] { return dialog_->ThumbnailInFlight().empty(); }, std::chrono::seconds(60));
+    return testsupport::WaitUntil("the thumbnails are drawn", [this] { return dialog_->ThumbnailInFlight().empty(); },
+                                  std::chrono::seconds(60));
   }
   bool Visible(int id) const {
     wxWindow* window = dialog_->FindWindow(id);
@@ -173,9 +174,8 @@ TEST_F(PublishDialogTest, EachFormatShowsItsRowsAndAPreview) {
     }
     EXPECT_EQ(dialog_->Pane()->Message(), u"");
     testsupport::WriteWindowPicture(*dialog_, fs::path(QUILLFERN_ARTIFACTS_DIR) / c.picture);
-    dialog_->Destroy();
+    testsupport::DestroyAndWait(dialog_);
     dialog_ = nullptr;
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
   }
 }
 
@@ -422,7 +422,8 @@ TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {
     if (!publishDialog) return int(wxID_CANCEL);
     publishDialog->TitleEdit()->singleLine->SetValue("Pride & Prejudice");
     publishDialog->Command(CExportDlg::kOptionMinus + 2 * 3 + 1);  // title case: small capitals
-    PumpUntil([&] { return !publishDialog->Building(); }, std::chrono::seconds(60));
+    testsupport::WaitUntil("the preview is built",
+                           [&] { return !publishDialog->Building(); }, std::chrono::seconds(60));
     return int(wxID_OK);
   });
   const int answer = publish::ui::RunPublishDialog(nullptr, CorpusBook(), publish::kExportDocx, start, result, false, 1,
