@@ -225,21 +225,23 @@ TEST(FormDialog, EnterConfirmsExceptInAMultiLineText) {
     SCOPED_TRACE(std::to_string(c.kind) + " key " + std::to_string(c.key) + " modifiers " + std::to_string(c.modifiers));
     DialogFixture f({Field(c.kind, u"words")});
     ASSERT_TRUE(f.dlg.CreateForm());
-    f.dlg.Show();
+    ASSERT_TRUE(testsupport::ShowOnScreen(f.dlg));
     f.dlg.Raise();
     CThemedEditCtrl* edit = f.dlg.rows[0]->edit;
     wxWindow* target = edit->multiLine ? static_cast<wxWindow*>(edit->multiLine) : edit->singleLine;
     // The keys go where a person's would: into the field clicked.
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
     keys.MouseMove(target->ClientToScreen(wxPoint(target->GetClientSize().x / 2, target->GetClientSize().y / 2)));
     keys.MouseClick();
     target->SetFocus();
-    ASSERT_TRUE(testsupport::PumpUntil([target] { return wxWindow::FindFocus() == target; }));
+    ASSERT_TRUE(testsupport::WaitUntil("the field clicked takes the focus",
+                                       [target] { return wxWindow::FindFocus() == target; }));
     keys.Text("one");
     keys.Char(c.key, c.modifiers);
     keys.Text("two");
-    testsupport::PumpUntil([&] { return edit->GetText().size() >= 6 || !f.dlg.IsShown(); });
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::WaitUntil("the keys reach the form",
+                                       [&] { return edit->GetText().size() >= 6 || !f.dlg.IsShown(); }));
+    // Every key pressed is handled before the next form opens.
+    ASSERT_TRUE(testsupport::SyncWithDisplay());
     EXPECT_EQ(f.dlg.IsShown(), c.returnCode == 0);
     EXPECT_EQ(f.dlg.GetReturnCode(), c.returnCode);
     if (c.returnCode == wxID_OK) {
