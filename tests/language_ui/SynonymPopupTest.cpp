@@ -43,20 +43,19 @@ class SynonymPopupTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "popup", wxPoint(0, 0), wxSize(640, 300));
     editor = new ::ui::CThemedScintillaCtrl(frame, wxID_ANY);
     editor->ConfigureForProse(16);
-    frame->Show();
-    testsupport::PumpUntil([this] { return editor->GetClientSize().x > 0; });
+    testsupport::ShowOnScreen(*frame);
+    testsupport::WaitUntil("the editor is sized", [this] { return editor->GetClientSize().x > 0; });
     // A window manager activates a new window once it has mapped it; the
     // popup shown before that would lose the activation to it.
     frame->Raise();
-    testsupport::PumpUntil([this] { return frame->IsActive(); }, std::chrono::seconds(1));
+    testsupport::WaitUntil("the frame is activated", [this] { return frame->IsActive(); });
     ::ui::SetEditorText(editor, u"The Quick fox ran.");
     tools = std::make_unique<ProseSynonymTools>(*editor->editor, &session);
     tools->SetShown(&doc, blockId, versionId);
   }
   void TearDown() override {
     tools.reset();
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    testsupport::DestroyAndWait(frame);
   }
 
   testing::TempFolder folder;
@@ -144,7 +143,7 @@ void SendFocusLost(CSynonymPopupWnd& popup, wxWindow* to) {
   wxFocusEvent event(wxEVT_KILL_FOCUS);
   event.SetWindow(to);
   PopupCanvas(popup)->GetEventHandler()->ProcessEvent(event);
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  testsupport::PumpUntilIdle();  // where the focus went is looked at later
 }
 
 TEST_F(SynonymPopupTest, AnotherWindowActivatedClosesThePopupWithoutAChoice) {
@@ -154,14 +153,15 @@ TEST_F(SynonymPopupTest, AnotherWindowActivatedClosesThePopupWithoutAChoice) {
   popup.onClosed = [&] { ++closed; ownerClosed(); };
   editor->editor->GotoPos(6);
   ASSERT_TRUE(tools->ShowSynonymsAtCaret());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return popup.Window()->IsActive(); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the popup is activated", [&] { return popup.Window()->IsActive(); }));
   popup.PressKey(WXK_DOWN);
   // The user clicks back into the editor's window: the X server moves the
   // activation, and the popup closes once, leaving the word as it was.
   ActivateAsAClickWould(*frame);
   editor->editor->SetFocus();
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(testsupport::WaitUntil("the popup closes", [&] { return !popup.IsShown(); }));
+  // The focus and activation reports of the same move follow.
+  ASSERT_TRUE(testsupport::SyncWithDisplay());
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(::ui::GetEditorText(editor), u"The Quick fox ran.");
   EXPECT_FALSE(tools->Captured().valid);
@@ -174,10 +174,10 @@ TEST_F(SynonymPopupTest, ADeactivationFromBeforeTheShowDoesNotCloseIt) {
   // arrives after it was shown again, as it does when the user opens it
   // twice in a row.
   ASSERT_TRUE(tools->ShowSynonymsAtCaret());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return popup.Window()->IsActive(); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the popup is activated", [&] { return popup.Window()->IsActive(); }));
   popup.PressKey(WXK_ESCAPE);
   ASSERT_TRUE(tools->ShowSynonymsAtCaret());
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(testsupport::SyncWithDisplay());  // the reports of the hide and the show
   EXPECT_TRUE(popup.IsShown());
   wxActivateEvent stale(wxEVT_ACTIVATE, false);
   popup.Window()->GetEventHandler()->ProcessEvent(stale);
@@ -202,15 +202,24 @@ TEST_F(SynonymPopupTest, TheProgramDeactivatedClosesOnlyAPopupThatActivatesOnSho
     popup.SetActivateOnShow(c.activateOnShow);
     editor->editor->GotoPos(6);
     ASSERT_TRUE(tools->ShowSynonymsAtCaret());
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    // The show's own activation is over before the program is deactivated.
+    if (c.activateOnShow) {
+      ASSERT_TRUE(testsupport::WaitUntil("the popup is activated", [&] { return popup.Window()->IsActive(); }));
+    } else {
+      ASSERT_TRUE(testsupport::WaitUntil("the popup is on the screen",
+                                         [&] { return testsupport::IsOnScreen(*popup.Window()); }));
+    }
+    ASSERT_TRUE(testsupport::SyncWithDisplay());
     if (!c.shown) popup.Hide();
     closed = 0;
     wxTheApp->SetActive(false, nullptr);  // the user switched to another program
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(testsupport::PumpUntilIdle());
     EXPECT_EQ(closed, c.closes);
     EXPECT_EQ(popup.IsShown(), c.shown && c.closes == 0);
     wxTheApp->SetActive(true, nullptr);
     popup.Hide();
+    // The reports of this hide reach the program before the next show.
+    ASSERT_TRUE(testsupport::SyncWithDisplay());
   }
 }
 
@@ -224,16 +233,18 @@ TEST_F(SynonymPopupTest, WithoutActivationTheFocusMovingToTheEditorClosesIt) {
   // The user clicks into the popup once it is on the screen (a window
   // manager does not activate it on its own); the focus moving inside the
   // popup's window closes nothing.
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return testsupport::IsOnScreen(*popup.Window()); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the popup is on the screen",
+                                     [&] { return testsupport::IsOnScreen(*popup.Window()); }));
   ActivateAsAClickWould(*popup.Window());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == PopupCanvas(popup); }));
+  ASSERT_TRUE(testsupport::WaitUntil("the popup takes the focus",
+                                     [&] { return wxWindow::FindFocus() == PopupCanvas(popup); }));
   SendFocusLost(popup, popup.Window());
   EXPECT_TRUE(popup.IsShown());
   // The focus it had going to another of the program's windows closes it.
   ActivateAsAClickWould(*frame);
   editor->editor->SetFocus();
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return !popup.IsShown(); }));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(testsupport::WaitUntil("the popup closes", [&] { return !popup.IsShown(); }));
+  ASSERT_TRUE(testsupport::SyncWithDisplay());  // the focus reports of the same move
   EXPECT_EQ(closed, 1);
 }
 
@@ -254,7 +265,10 @@ TEST_F(SynonymPopupTest, PicturesOfThePopup) {
     editor->editor->GotoPos(picture.caret);
     ASSERT_TRUE(tools->ShowSynonymsAtCaret());
     tools->Popup().PressKey(WXK_DOWN);
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    wxWindow& shown = *tools->Popup().Window();
+    ASSERT_TRUE(testsupport::WaitUntil("the popup is on the screen", [&] { return testsupport::IsOnScreen(shown); }));
+    ASSERT_TRUE(testsupport::RepaintAndWait(*frame, "the editor's frame"));
+    ASSERT_TRUE(testsupport::RepaintAndWait(shown, "the synonym popup"));
     EXPECT_TRUE(tools->Popup().IsShown()) << picture.name;
     if (picture.caret == 11) {
       EXPECT_FALSE(tools->Popup().Result().message.empty());
