@@ -110,8 +110,12 @@ endfunction()
 
 function(quillfern_test name)
   cmake_parse_arguments(ARG "UI" "" "SOURCES;LIBS;SCREENS" ${ARGN})
+  # Every test program's main gives it a home and a temporary folder of its
+  # own, however it is run.
   if(ARG_UI)
     list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WxTestMain.cpp)
+  else()
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/EngineTestMain.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
@@ -153,7 +157,6 @@ function(quillfern_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       TEST_FILTER "${clipboard_filter}" PROPERTIES LABELS ui RESOURCE_LOCK x_clipboard)
   else()
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS engine)
   endif()
 endfunction()

@@ -8,15 +8,12 @@
 #include <wx/log.h>
 
 #include <gtk/gtk.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
 
 #include "platform/ui/MessageBox.h"
+#include "tests/support/ProgramHome.h"
 
 namespace {
 
@@ -45,41 +42,12 @@ void InitGtkWithRetries(int& argc, char**& argv) {
   }
 }
 
-// A home folder of the test program's own, made before the toolkit or any
-// thread starts (the only time the environment may change): settings,
-// documents, the last script and GTK's own files never reach the person's
-// home. A child the tests start again from this program (a death test, a
-// killed writer) inherits it and makes none of its own.
-class ProgramHome {
- public:
-  ProgramHome() {
-    if (std::getenv(kVariable) != nullptr) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillfern-window-home-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
-    ::setenv(kVariable, path_.c_str(), 1);
-    ::setenv("HOME", path_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (path_ / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (path_ / ".local/share").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (path_ / ".cache").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (path_ / ".local/state").c_str(), 1);
-  }
-  ~ProgramHome() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ProgramHome(const ProgramHome&) = delete;
-  ProgramHome& operator=(const ProgramHome&) = delete;
-
- private:
-  static constexpr const char* kVariable = "QUILLFERN_TEST_PROGRAM_HOME";
-  std::filesystem::path path_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramHome home;
+  // GTK's own files, settings, documents, the last script: none reach the
+  // person's home or temporary folder.
+  static const testing_support::ProgramHome home("quillfern-window-home");
   ::testing::InitGoogleTest(&argc, argv);
   // GLib learns the user's folders once, on first use, and GTK keeps files
   // there: were that first use inside a test with a home folder of its own,
