@@ -342,10 +342,18 @@ TEST_F(EditorsCopyPrint, PageMakerGivesTheJobsOwnBitmapsInAnyOrder) {
   ASSERT_TRUE(Prepare(job, {}));
   const int32_t count = job.PageCount();
   ASSERT_GE(count, 4);
-  const auto await = [](EditorsCopyPageMaker& maker, int32_t page) {
+  // A page maker that never makes the page fails the test, however busy the
+  // machine, instead of hanging the run.
+  const auto await = [](EditorsCopyPageMaker& maker, int32_t page) -> std::optional<EditorsCopyBitmap> {
+    constexpr auto kBound = std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
     for (bool made = false;;) {
       std::optional<EditorsCopyBitmap> bitmap = maker.Take(page, made);
       if (made) return bitmap;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the page maker did not make page " << page << " within " << kBound.count() << " s";
+        return std::nullopt;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   };
