@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "TestFontSet.h"
@@ -293,37 +294,51 @@ ShapedWords ShapeNumberedWords(const FontFace& face, int count) {
   return shaped;
 }
 
-// Emptying the cache while other threads look words up and store them
-// leaves every lookup with what shaping alone gives.
-TEST(ShapingCache, ClearedWhileThreadsShape) {
-  const FontFace& face = test::SerifFontSet()->Face(0);
-  const auto [words, expected] = ShapeNumberedWords(face, 200);
-  ShapingCache cache;
+// Three threads look every word of `shaped` up `rounds` times, each a third
+// of the words (first prefetching the word three ahead, as the shaper does,
+// when `prefetch`), while another thread empties the cache whenever
+// `clearNow` says. Returns how many lookups gave other glyphs than shaping
+// alone.
+int ShapeWhileClearing(ShapingCache& cache, const FontFace& face, const ShapedWords& shaped, int rounds, bool prefetch,
+                       const std::function<bool()>& clearNow) {
+  const std::vector<std::u16string>& words = shaped.words;
   std::atomic<bool> done{false};
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       std::vector<ShapedGlyph> glyphs;
-      for (int round = 0; round < 300; ++round) {
+      for (int round = 0; round < rounds; ++round) {
         for (size_t w = size_t(t); w < words.size(); w += 3) {
+          if (prefetch) cache.PrefetchEntry(cache.PrefetchSlot(face, words[(w + 3) % words.size()]));
           cache.Shape(face, words[w], glyphs);
-          if (glyphs.size() != expected[w].size() || glyphs.back().glyph != expected[w].back().glyph) ++wrong;
+          const std::vector<ShapedGlyph>& expected = shaped.expected[w];
+          if (glyphs.size() != expected.size() || glyphs.back().glyph != expected.back().glyph) ++wrong;
         }
       }
     });
   }
   std::thread clearer([&] {
     while (!done) {
-      cache.Clear();
+      if (clearNow()) cache.Clear();
       std::this_thread::yield();
     }
   });
   for (auto& thread : threads) thread.join();
   done = true;
   clearer.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(cache.Hits() + cache.Misses(), 300u * words.size());
+  return wrong.load();
+}
+
+// Emptying the cache while other threads look words up and store them
+// leaves every lookup with what shaping alone gives.
+TEST(ShapingCache, ClearedWhileThreadsShape) {
+  const FontFace& face = test::SerifFontSet()->Face(0);
+  const ShapedWords shaped = ShapeNumberedWords(face, 200);
+  ShapingCache cache;
+  constexpr int kRounds = 300;
+  EXPECT_EQ(ShapeWhileClearing(cache, face, shaped, kRounds, false, [] { return true; }), 0);
+  EXPECT_EQ(cache.Hits() + cache.Misses(), kRounds * shaped.words.size());
 }
 
 // Prefetching the words ahead, as the shaper does, while other threads
@@ -331,35 +346,13 @@ TEST(ShapingCache, ClearedWhileThreadsShape) {
 // stays valid, and changes no lookup or count.
 TEST(ShapingCache, PrefetchedWhileTablesGrowAndEmpty) {
   const FontFace& face = test::SerifFontSet()->Face(0);
-  const auto [words, expected] = ShapeNumberedWords(face, 3000);  // enough for every shard's table to grow twice
+  // Enough words for every shard's table to grow twice.
+  const ShapedWords shaped = ShapeNumberedWords(face, 3000);
   ShapingCache cache;
-  std::atomic<bool> done{false};
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
   constexpr int kRounds = 20;
-  for (int t = 0; t < 3; ++t) {
-    threads.emplace_back([&, t] {
-      std::vector<ShapedGlyph> glyphs;
-      for (int round = 0; round < kRounds; ++round) {
-        for (size_t w = size_t(t); w < words.size(); w += 3) {
-          cache.PrefetchEntry(cache.PrefetchSlot(face, words[(w + 3) % words.size()]));
-          cache.Shape(face, words[w], glyphs);
-          if (glyphs.size() != expected[w].size() || glyphs.back().glyph != expected[w].back().glyph) ++wrong;
-        }
-      }
-    });
-  }
-  std::thread clearer([&] {
-    while (!done) {
-      if (cache.Size() == words.size()) cache.Clear();
-      std::this_thread::yield();
-    }
-  });
-  for (auto& thread : threads) thread.join();
-  done = true;
-  clearer.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(cache.Hits() + cache.Misses(), kRounds * words.size());
+  const auto full = [&] { return cache.Size() == shaped.words.size(); };
+  EXPECT_EQ(ShapeWhileClearing(cache, face, shaped, kRounds, true, full), 0);
+  EXPECT_EQ(cache.Hits() + cache.Misses(), kRounds * shaped.words.size());
 }
 
 }  // namespace
