@@ -116,8 +116,7 @@ double BuildLineBreakItems(const std::vector<ShapedItem>& shaped, const std::vec
   // stalls, and one cleared first is cleared with a slow string store.
   const auto append = [&](uint8_t kind, size_t shapedIndex) -> LineBreakItem& {
     itemMap.push_back(shapedIndex);
-    return items.emplace_back(kind, false, false, false, 0u, 0.0, 0.0, 0.0, totals.width, totals.stretch,
-                              totals.shrink);
+    return items.emplace_back(kind, totals.width, totals.stretch, totals.shrink);
   };
   // A glue has only an interword part.
   const auto addGlue = [&](double width, double stretch, double shrink, size_t shapedIndex, double protrusion = 0) {

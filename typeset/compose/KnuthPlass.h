@@ -37,6 +37,13 @@ struct LineBreakItem {
   std::array<double, 3> stretch{};
   std::array<double, 3> shrink{};
   double leastWidth = 0;  // box: its glyphs' width with all their shrink taken
+
+  LineBreakItem() = default;
+  // An item of `kind` after the given totals, every other field at its
+  // default: the item builder makes items in place with it.
+  LineBreakItem(uint8_t kind, double totalWidth, const std::array<double, 3>& totalStretch,
+                const std::array<double, 3>& totalShrink)
+      : kind(kind), totalWidth(totalWidth), totalStretch(totalStretch), totalShrink(totalShrink) {}
 };
 
 // One feasible breakpoint, kept in a growing pool; links are pool indexes.

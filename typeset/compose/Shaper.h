@@ -24,6 +24,17 @@ struct ShapedItem {
   double fontSize = 0;
   double hyphenWidth = 0;    // the face's hyphen advance at this size
   bool breakBefore = false;  // a forced break comes before this item (lead-in words)
+
+  // Every field, for making items in place.
+  ShapedItem() = default;
+  ShapedItem(uint32_t codePoint, double advance, double spaceWidth, double fontSize, double hyphenWidth,
+             bool breakBefore)
+      : codePoint(codePoint),
+        advance(advance),
+        spaceWidth(spaceWidth),
+        fontSize(fontSize),
+        hyphenWidth(hyphenWidth),
+        breakBefore(breakBefore) {}
 };
 
 // The glyph side of the item with the same index, whose font size it shares.
@@ -39,6 +50,20 @@ struct ItemGlyph {
   // clusterText.
   uint32_t textStart = 0;
   uint32_t textLength = 0;
+
+  // Every field, for making records in place.
+  ItemGlyph() = default;
+  ItemGlyph(uint16_t glyph, uint8_t faceSlot, bool isSpace, uint32_t runIndex, double offsetX, double offsetY,
+            double letterSpacing, uint32_t textStart, uint32_t textLength)
+      : glyph(glyph),
+        faceSlot(faceSlot),
+        isSpace(isSpace),
+        runIndex(runIndex),
+        offsetX(offsetX),
+        offsetY(offsetY),
+        letterSpacing(letterSpacing),
+        textStart(textStart),
+        textLength(textLength) {}
 };
 
 // Measures of the face in one slot, in design units.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace typeset {
@@ -19,6 +20,12 @@ struct TextRun {
   double size = 0;          // points; 0 or less means 12
   int32_t sourceIndex = 0;  // the caller's tag, carried unchanged
   double tracking = 0;      // em added after each cluster of the run
+
+  // Every field, for making runs in place (a book has hundreds of thousands).
+  TextRun() = default;
+  template <typename Text>
+  TextRun(Text&& text, uint8_t faceSlot, double size, int32_t sourceIndex, double tracking)
+      : text(std::forward<Text>(text)), faceSlot(faceSlot), size(size), sourceIndex(sourceIndex), tracking(tracking) {}
   friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
