@@ -17,6 +17,7 @@ packages=(
   desktop-file-utils libxml2-utils shared-mime-info xdotool x11-utils
   qpdf poppler-utils unzip epubcheck python3-docx
   fonts-liberation2 fonts-dejavu-core fonts-inconsolata fonts-noto-core python3-fonttools
+  clang-14
   "$@"
 )
 
