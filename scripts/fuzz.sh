@@ -32,7 +32,10 @@ for seeds in "$build"/tests/fuzz/*_fuzz_seeds; do
   [[ -n "$filter" && "$name" != *"$filter"* ]] && continue
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  "$seeds" --write-seeds "$corpus" >/dev/null
+  # The seeds the test build's regression run starts from: those built in
+  # code and the files and folders its CMakeLists.txt lists.
+  mapfile -t seed_paths < <(grep -v '^$' "$target.seed-paths" 2>/dev/null || true)
+  "$seeds" --write-seeds "$corpus" "${seed_paths[@]}" >/dev/null
   exe=$(realpath "$target")
   echo "== $name ($seconds s)"
   # libFuzzer writes crash files into the folder it runs in.

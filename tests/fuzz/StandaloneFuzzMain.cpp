@@ -3,7 +3,10 @@
 // of them. The same input always gives the same run.
 //
 //   <target> <iterations> <seed> [<file or folder>...]
-//   <target> --write-seeds <folder>     (the target's own seeds, as files)
+//   <target> --write-seeds <folder> [<file or folder>...]
+//
+// The second writes every seed the first would run, as files: the starting
+// corpus of a long libFuzzer run (scripts/fuzz.sh).
 //
 // With QUILLFERN_FUZZ_CRASH set to a file name, an input that ends the run
 // with abort() (a target's own check, or a sanitizer with abort_on_error=1)
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSeeds.h"
+#include "tests/support/ProgramHome.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -142,30 +146,10 @@ std::string Mutate(const std::vector<std::string>& seeds, const std::vector<std:
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> builtIn;
-  if (QuillfernFuzzSeeds) builtIn = QuillfernFuzzSeeds();
-  if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
-    const std::filesystem::path folder = argv[2];
-    std::filesystem::create_directories(folder);
-    for (size_t i = 0; i < builtIn.size(); ++i) {
-      std::ofstream(folder / ("seed-" + std::to_string(i)), std::ios::binary) << builtIn[i];
-    }
-    std::printf("%zu seeds written\n", builtIn.size());
-    return 0;
-  }
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <iterations> <seed> [<file or folder>...]\n       %s --write-seeds <folder>\n",
-                 argv[0], argv[0]);
-    return 2;
-  }
-  const long iterations = std::stol(argv[1]);
-  std::mt19937 random(static_cast<uint32_t>(std::stoul(argv[2])));
-  std::vector<std::string> seeds = std::move(builtIn);
-  for (int i = 3; i < argc; ++i) {
-    const std::filesystem::path path = argv[i];
+// The seeds of the files and folders named from `first` on.
+void AddSeeds(char** paths, int first, int count, std::vector<std::string>& seeds) {
+  for (int i = first; i < count; ++i) {
+    const std::filesystem::path path = paths[i];
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
       std::vector<std::filesystem::path> files;  // sorted, so every run is the same
@@ -177,6 +161,36 @@ int main(int argc, char** argv) {
       AddFile(path, seeds);
     }
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the targets write reaches neither the home nor the temporary folder
+  // of whoever runs them.
+  static const testing_support::ProgramHome home("quillfern-fuzz-home");
+  std::vector<std::string> seeds;
+  if (QuillfernFuzzSeeds) seeds = QuillfernFuzzSeeds();
+  if (argc >= 3 && std::string(argv[1]) == "--write-seeds") {
+    AddSeeds(argv, 3, argc, seeds);
+    const std::filesystem::path folder = argv[2];
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+      std::ofstream(folder / ("seed-" + std::to_string(i)), std::ios::binary) << seeds[i];
+    }
+    std::printf("%zu seeds written\n", seeds.size());
+    return 0;
+  }
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: %s <iterations> <seed> [<file or folder>...]\n"
+                 "       %s --write-seeds <folder> [<file or folder>...]\n",
+                 argv[0], argv[0]);
+    return 2;
+  }
+  const long iterations = std::stol(argv[1]);
+  std::mt19937 random(static_cast<uint32_t>(std::stoul(argv[2])));
+  AddSeeds(argv, 3, argc, seeds);
   if (seeds.empty()) seeds.emplace_back();
   std::vector<std::string> pieces(std::begin(kCommonPieces), std::end(kCommonPieces));
   if (QuillfernFuzzPieces)
