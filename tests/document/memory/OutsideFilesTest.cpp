@@ -1,8 +1,9 @@
 // Files from outside that are no files to read: a named pipe, a device, a
 // folder, a file past the reader's size limit and one of zeros right at it.
 // Quick Import, Import DOCX, Import EPUB and Open each refuse every one with
-// a message that names it, without waiting on the pipe and without taking
-// memory in proportion to what the file claims. Every allocation of this
+// a message that names it and says what is wrong with it in the reader's own
+// words, without waiting on the pipe and without taking memory in proportion
+// to what the file claims. Every allocation of this
 // test program is counted (its own executable, so that no other test pays
 // for the counting).
 #include <fcntl.h>
@@ -47,31 +48,41 @@ struct Reader {
   const char* name;
   const char* extension;
   uint64_t limit;  // the largest file it reads
+  // A part of what it says of a folder, of a file past the limit and of a
+  // file of zeros at the limit.
+  const char* folder;
+  const char* pastLimit;
+  const char* zeros;
   std::function<Answer(const fs::path& file, const fs::path& scratch)> run;
 };
 
 const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers = {
-      {"Quick Import", ".txt", formats::kMaxTextImportBytes,
+      {"Quick Import", ".txt", formats::kMaxTextImportBytes, "is a folder, not a file",
+       "The file is larger than the 16 MB that a text import reads.",
+       "The file holds no text that could be read, so nothing was imported",
        [](const fs::path& file, const fs::path&) {
          CBrindlecastDoc doc;
          const auto outcome =
              document::QuickImportFiles(doc, {file}, [] { return document::PictureAnswer::kNo; });
          return Answer{Joined(outcome), outcome.changed};
        }},
-      {"Import DOCX", ".docx", formats::ZipLimits{}.maxPackageBytes,
+      {"Import DOCX", ".docx", formats::ZipLimits{}.maxPackageBytes, "Input DOCX path is a directory", "File too large",
+       "Unable to open DOCX archive",
        [](const fs::path& file, const fs::path&) {
          CBrindlecastDoc doc;
          const auto outcome = document::ImportDocxFiles(doc, {file});
          return Answer{Joined(outcome), outcome.changed};
        }},
-      {"Import EPUB", ".epub", formats::ZipLimits{}.maxPackageBytes,
+      {"Import EPUB", ".epub", formats::ZipLimits{}.maxPackageBytes, "is a folder, not a file", "File too large",
+       "Unable to open EPUB archive",
        [](const fs::path& file, const fs::path&) {
          CBrindlecastDoc doc;
          const auto outcome = document::ImportEpubFiles(doc, {file});
          return Answer{Joined(outcome), outcome.changed};
        }},
-      {"Open", ".qfk", uint64_t{2} << 30,
+      {"Open", ".qfk", uint64_t{2} << 30, "is a folder, not a file", "File too large",
+       "Bad document record version 0.",
        [](const fs::path& file, const fs::path& scratch) {
          testsupport::SilentLifecycleHost host(scratch / "Quillfern.ini");
          CBrindlecastDoc doc;
@@ -124,11 +135,12 @@ TEST(OutsideFiles, EachReaderRefusesWhatIsNoFileAtOnceAndWithLittleMemory) {
     const Case cases[] = {
         {"a named pipe", pipe, "is a named pipe, not a file"},
         {"a device", "/dev/zero", "is a device, not a file"},
-        {"a folder", folder, ""},
-        {"a sparse file past the limit", sized("past", reader.limit + 1), ""},
+        {"a folder", folder, reader.folder},
+        {"a sparse file past the limit", sized("past", reader.limit + 1), reader.pastLimit},
         // What the file holds is refused, not the file: Open reports the
         // damaged record without its name.
-        {"a file of zeros at the limit", sized("at", reader.limit), "", std::string_view(reader.name) != "Open"},
+        {"a file of zeros at the limit", sized("at", reader.limit), reader.zeros,
+         std::string_view(reader.name) != "Open"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(reader.name) + ", " + c.what);
