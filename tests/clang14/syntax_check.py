@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that Debian 12's clang 14, which builds the fuzz targets
-(scripts/fuzz.sh), accepts every source file of the build outside the window
-code, which no clang build compiles: each is run through `clang++-14
+(scripts/fuzz.sh), accepts every source file those targets are built from:
+the libraries outside the window code and the fuzz targets' own files (the
+other test programs are built by g++ alone). Each is run through `clang++-14
 -fsyntax-only` with the flags of the build's compile_commands.json, as many
 at once as there are processors. A construct that g++ 12 takes and clang 14
 refuses (parenthesised aggregate initialisation, a lambda capturing a
@@ -24,6 +25,8 @@ CLANG = "clang++-14"
 # Arguments that name outputs or dependency files, each with its value.
 DROPPED_WITH_VALUE = {"-o", "-MT", "-MF", "-MQ"}
 DROPPED = {"-c", "-MD", "-MMD"}
+# The test folders the fuzz targets are built from.
+FUZZ_TEST_FOLDERS = ("fuzz", "support")
 # Window code uses g++'s precompiled wx header, and only g++ builds it.
 WINDOW_HEADER = "quillfern_wx_pch"
 
@@ -90,6 +93,9 @@ def main():
         if any(WINDOW_HEADER in flag for flag in flags):
             continue
         kind = "tests" if path.startswith(os.path.join(source, "tests") + os.sep) else "code"
+        if kind == "tests" and not any(path.startswith(os.path.join(source, "tests", folder) + os.sep)
+                                       for folder in FUZZ_TEST_FOLDERS):
+            continue
         files.setdefault(path, (entry["directory"], flags, kind))
 
     with tempfile.TemporaryDirectory(prefix="quillfern-clang14-") as folder:
