@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <hunspell/hunspell.hxx>
+#include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -87,12 +89,29 @@ bool SpellChecker::Load(const std::filesystem::path& affixPath, const std::files
 }
 
 void SpellChecker::LoadUserDictionary() {
+  userDictionaryNotice_.clear();
   if (userDictionary_.empty()) return;
-  std::ifstream file(userDictionary_, std::ios::binary);
-  if (!file) return;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::uint8_t> bytes;
+  try {
+    // Read only as a regular file of a word list's size: a pipe would hold
+    // the load (and the window's close, which waits for it) for ever.
+    bytes = platform::ReadFileBytes(userDictionary_, kMaxUserDictionaryBytes);
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::no_such_file_or_directory) return;  // no words added yet
+    const std::u16string cause = error.code() == std::errc::file_too_large
+                                     ? u"\"" + userDictionary_.u16string() + u"\" is larger than 4 MiB."
+                                     : platform::Utf8ToUtf16(error.what());
+    userDictionaryNotice_ = u"The user dictionary was not loaded: " + cause;
+    return;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     const std::u16string word = platform::Utf8ToUtf16(line);
     if (!word.empty()) AddToEngine(word);
@@ -155,8 +174,15 @@ UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDic
   const std::string utf8 = SpellChecker::ToUtf8(word);
   if (utf8.empty()) return UserDictionaryWrite::kNothingToWrite;
   if (userDictionary.empty()) return UserDictionaryWrite::kNoUserFolder;
-  const int fd = ::open(userDictionary.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Not blocking, so that a pipe in the file's place fails the open instead
+  // of waiting for a reader; anything but a regular file is refused.
+  const int fd = ::open(userDictionary.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return UserDictionaryWrite::kFailed;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return UserDictionaryWrite::kFailed;
+  }
   // Held exclusively while the line is appended, so two writers never
   // interleave their bytes.
   ::flock(fd, LOCK_EX);

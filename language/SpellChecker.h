@@ -3,8 +3,8 @@
 // finds the misspelt words of a UTF-8 text.
 //
 // UI thread only. Nothing here reports to the user except the status of a
-// write to the user dictionary; a missing file leaves a working checker that
-// accepts fewer words.
+// write to the user dictionary and why it could not be read; a missing file
+// leaves a working checker that accepts fewer words.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +20,8 @@ class Hunspell;
 namespace language {
 
 inline constexpr size_t kMaxSpellingSuggestions = 6;
+// The largest user dictionary read: a word list, far below this.
+inline constexpr size_t kMaxUserDictionaryBytes = size_t{4} << 20;
 
 class SpellChecker {
  public:
@@ -37,8 +39,13 @@ class SpellChecker {
   // Replaces the engine; words added before are gone. True when the engine
   // object could be created (missing files do not make it fail).
   bool Load(const std::filesystem::path& affixPath, const std::filesystem::path& dictionaryPath);
-  // Adds every word of the user dictionary to the engine.
+  // Adds every word of the user dictionary to the engine. A file that is
+  // no regular file or holds more than kMaxUserDictionaryBytes is not read:
+  // UserDictionaryNotice() then says why.
   void LoadUserDictionary();
+  // Why the last load of the user dictionary read nothing, for the status
+  // bar; empty when it was read or is missing.
+  const std::u16string& UserDictionaryNotice() const { return userDictionaryNotice_; }
 
   bool HasEngine() const { return engine_ != nullptr; }
   // The engine's answer for one UTF-8 word (true without an engine), with
@@ -66,6 +73,7 @@ class SpellChecker {
   std::filesystem::path affixPath_;
   std::filesystem::path dictionaryPath_;
   std::filesystem::path userDictionary_;
+  std::u16string userDictionaryNotice_;
   // Adds a word to the engine; false without an engine or for an empty word.
   bool AddToEngine(std::u16string_view word);
 

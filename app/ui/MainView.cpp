@@ -404,6 +404,7 @@ void CBrindlecastView::InstallSpellChecker(std::unique_ptr<language::SpellChecke
   rightPane_->SetSpellChecker(checker.get());
   if (thesaurusPane_) thesaurusPane_->SetSpellChecker(checker.get());
   spellChecker_ = std::move(checker);
+  doc_.ShowStatus(spellChecker_->UserDictionaryNotice());
   rightPane_->LoadProjectDictionaryWords();
   if (thesaurusPane_) thesaurusPane_->RecheckSpelling();
 }

@@ -2,8 +2,13 @@
 // dictionary, suggestions, words added for the session, and the word walk.
 #include "language/SpellChecker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <hunspell/hunspell.hxx>
 
 #include "DictionaryFixture.h"
@@ -52,6 +57,69 @@ TEST_F(SpellCheckerTest, UserDictionaryLinesEndInLfOrCrLf) {
   SpellChecker empty(folder_ / "empty.txt");
   Initialize(empty);
   EXPECT_FALSE(empty.IsCorrect("zorbing"));
+}
+
+// Runs `work` on a thread of its own; one still waiting on the pipe after a
+// generous bound fails the test and is let go by opening the pipe's other end.
+template <typename Work>
+auto RunUnlessStuckOnPipe(const std::filesystem::path& pipe, Work work) {
+  auto pending = std::async(std::launch::async, work);
+  if (pending.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+    ADD_FAILURE() << "still waiting on " << pipe;
+    const int fd = ::open(pipe.c_str(), O_RDWR);
+    if (fd >= 0) ::close(fd);
+  }
+  return pending.get();
+}
+
+TEST_F(SpellCheckerTest, AUserDictionaryThatIsNoWordListIsRefusedWithANotice) {
+  const auto pipe = folder_ / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto sized = [&](const char* name, const std::string& start, std::uintmax_t size) {
+    const auto path = folder_ / name;
+    WriteText(path, start);
+    std::filesystem::resize_file(path, size);  // the rest reads as zero bytes
+    return path;
+  };
+  std::string atLimit = "zorbing\n";
+  atLimit.resize(kMaxUserDictionaryBytes, '\n');
+  WriteText(folder_ / "at-limit.txt", atLimit);
+  const struct {
+    const char* what;
+    std::filesystem::path path;
+    const char* notice;  // empty: the words are read
+  } cases[] = {
+      {"a named pipe", pipe, "is a named pipe, not a file."},
+      {"a folder", folder_.Path(), "not a file"},
+      {"a file past the limit", sized("past.txt", "zorbing\n", kMaxUserDictionaryBytes + 1), "is larger than 4 MiB."},
+      {"a file at the limit", folder_ / "at-limit.txt", ""},
+      {"a missing file", folder_ / "missing.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto checker = RunUnlessStuckOnPipe(pipe, [&] {
+      auto loaded = std::make_unique<SpellChecker>(c.path);
+      Initialize(*loaded);
+      return loaded;
+    });
+    ASSERT_TRUE(checker->HasEngine());
+    EXPECT_TRUE(checker->IsCorrect("hello"));
+    const std::string notice = SpellChecker::ToUtf8(checker->UserDictionaryNotice());
+    if (*c.notice == 0) {
+      EXPECT_EQ(notice, "");
+      continue;
+    }
+    EXPECT_FALSE(checker->IsCorrect("zorbing"));
+    EXPECT_TRUE(notice.starts_with("The user dictionary was not loaded: ")) << notice;
+    EXPECT_NE(notice.find(c.path.string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+  }
+  SpellChecker atLimitChecker(folder_ / "at-limit.txt");
+  Initialize(atLimitChecker);
+  EXPECT_TRUE(atLimitChecker.IsCorrect("zorbing"));
+  // Adding a word never waits for a reader of the pipe either.
+  EXPECT_EQ(RunUnlessStuckOnPipe(pipe, [&] { return AddWordToUserDictionary(pipe, u"zorbing"); }),
+            UserDictionaryWrite::kFailed);
 }
 
 TEST_F(SpellCheckerTest, AddingToTheUserDictionaryAppendsOneLine) {
