@@ -35,7 +35,7 @@ std::u16string_view Trim(std::u16string_view text) {
 
 std::u16string PathText(const std::filesystem::path& path) { return platform::Utf8ToUtf16(path.string()); }
 
-std::u16string MegabytesText(uint64_t bytes) { return platform::Utf8ToUtf16(std::to_string(bytes >> 20)); }
+std::u16string MebibytesText(uint64_t bytes) { return platform::Utf8ToUtf16(std::to_string(bytes >> 20)); }
 
 constexpr std::u16string_view kTextImportFailure = u"Could not import the text file:\n";
 
@@ -57,8 +57,8 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
     } catch (const std::system_error& error) {
       std::u16string text = std::u16string(openFailure) + PathText(path);
       if (error.code() == std::errc::file_too_large) {
-        text += u"\n\nThe file is larger than the " + MegabytesText(formats::kMaxTextImportBytes) +
-                u" MB that a text import reads.";
+        text += u"\n\nThe file is larger than the " + MebibytesText(formats::kMaxTextImportBytes) +
+                u" MiB that a text import reads.";
       }
       outcome.messages.push_back({std::move(text), ImportIcon::kError});
       return false;
@@ -310,9 +310,12 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
   const std::u16string all = AllTexts(files, [](const ImportedFile& file) -> const std::u16string& { return file.text; });
   ImportedBook book = NewImportedBook(doc, all);
   int failed = 0;
+  // One reader for all the files: a picture they share is read once, and
+  // the limits hold for the whole import.
+  formats::PictureFileReader pictures;
   for (const auto& file : files) {
     try {
-      SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path()), failed);
+      SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path(), pictures), failed);
     } catch (const formats::ImportLimitError& error) {
       outcome.messages.push_back(TextLimitMessage({file.path}, error));
       return outcome;

@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "exchange/ExchangeReader.h"
+#include "platform/ImageCodec.h"
 
 namespace exchange {
 
-struct ExchangePictureLimits {
-  size_t maxPictures = 500;                     // distinct paths read per import
-  uint64_t maxFileBytes = uint64_t{512} << 20;  // one picture file
-  uint64_t maxTotalBytes = uint64_t{1} << 30;   // all picture files of one import
-};
+using ExchangePictureLimits = platform::PictureImportLimits;
 
 // The file a path written in an exchange file names: a relative path taken
 // from `folder` that stays inside it after "." and ".." are resolved and

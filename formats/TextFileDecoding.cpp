@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 
 #include "formats/ImportTextPrep.h"
@@ -82,9 +84,17 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+// Enough of a file's start to tell a picture format or an SVG document.
+constexpr size_t kPictureHeaderBytes = 4096;
+
+bool ReadPictureFile(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
   try {
-    bytes = platform::ReadFileBytes(path, kMaxPictureBytes);
+    bytes = platform::ReadFileBytes(path, static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX)),
+                                    kPictureHeaderBytes, [](std::span<const uint8_t> header) {
+                                      if (platform::SniffImageFormat(header) == platform::ImageFormat::Unknown &&
+                                          !platform::LooksLikeSvg(header))
+                                        throw std::runtime_error("not a picture");
+                                    });
   } catch (const std::exception&) {
     bytes.clear();
   }
@@ -321,15 +331,36 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height) {
   std::vector<uint8_t> raw;
-  if (!ReadWholeFile(path, raw)) return false;
+  if (!ReadPictureFile(path, kMaxPictureBytes, raw)) return false;
   return NormalizePictureBytes(raw, bytes, width, height);
 }
 
-PictureLoader FileImageLoader(std::filesystem::path folder) {
-  return [folder = std::move(folder)](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width,
-                                      int32_t& height) {
+bool PictureFileReader::Load(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
+                             int32_t& height) {
+  auto found = files_.find(path);
+  if (found == files_.end()) {
+    if (files_.size() >= limits_.maxPictures) return false;
+    Loaded loaded;
+    std::vector<uint8_t> raw;
+    const uint64_t left = limits_.maxTotalBytes - std::min(totalBytes_, limits_.maxTotalBytes);
+    if (ReadPictureFile(path, std::min({limits_.maxFileBytes, left, kMaxPictureBytes}), raw)) {
+      totalBytes_ += raw.size();
+      loaded.ok = NormalizePictureBytes(raw, loaded.bytes, loaded.width, loaded.height);
+    }
+    found = files_.emplace(path, std::move(loaded)).first;
+  }
+  if (!found->second.ok) return false;
+  bytes = found->second.bytes;
+  width = found->second.width;
+  height = found->second.height;
+  return true;
+}
+
+PictureLoader FileImageLoader(std::filesystem::path folder, PictureFileReader& files) {
+  return [folder = std::move(folder), &files](std::u16string_view reference, std::vector<uint8_t>& bytes,
+                                              int32_t& width, int32_t& height) {
     const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
-    return !path.empty() && LoadPictureFromFile(path, bytes, width, height);
+    return !path.empty() && files.Load(path, bytes, width, height);
   };
 }
 

@@ -2,8 +2,9 @@
 // its heading lines, recognising picture lines, and loading the pictures an
 // import names, in the form the picture pool keeps them.
 //
-// Nothing here shows a message or keeps state; failure is an empty result or
-// false, and the calling command decides what the user sees.
+// Nothing here shows a message or keeps state beyond one import; failure is
+// an empty result or false, and the calling command decides what the user
+// sees.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ImageCodec.h"
 
 namespace formats {
 
@@ -79,7 +82,9 @@ struct PictureFailures {
   void Count(PictureFailure reason);
 };
 
-// Reads and decodes a picture file of 1 byte to kMaxPictureBytes.
+// Reads and decodes a picture file of 1 byte to kMaxPictureBytes. A file
+// whose first bytes are no picture format (nor an SVG document) is not read
+// past them.
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height);
 // Decodes `input` (taken over: left empty) within the codecs' pixel cap. PNG
@@ -90,8 +95,30 @@ bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
                            int32_t& height, PictureFailure* reason = nullptr);
 
-// Loads the pictures a Markdown file names from inside its folder.
-PictureLoader FileImageLoader(std::filesystem::path folder);
+// The picture files of one import, each read at most once: a file named
+// again, by whatever reference, gives what its first read gave. Files are
+// read with LoadPictureFromFile until the limits' count of distinct files or
+// total of bytes is reached; later ones fail.
+class PictureFileReader {
+ public:
+  explicit PictureFileReader(const platform::PictureImportLimits& limits = {}) : limits_(limits) {}
+  bool Load(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height);
+
+ private:
+  struct Loaded {
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+  platform::PictureImportLimits limits_;
+  std::map<std::filesystem::path, Loaded> files_;  // by canonical path
+  uint64_t totalBytes_ = 0;
+};
+
+// Loads the pictures a Markdown file names from inside its folder through
+// `files`, which must outlive the loader.
+PictureLoader FileImageLoader(std::filesystem::path folder, PictureFileReader& files);
 // Loads the pictures of a converted DOCX or EPUB file from its image map
 // (exact, case-sensitive names; the bracket escapes of the readers' links
 // decoded). The map must outlive the loader, and so must `failures` (may be

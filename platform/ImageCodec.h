@@ -2,6 +2,7 @@
 // pixels, and writes PNG and JPEG files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,6 +30,14 @@ std::string_view ImageFormatName(ImageFormat format);
 
 // The format named by the first bytes of a file, without checking the rest.
 ImageFormat SniffImageFormat(std::span<const std::uint8_t> bytes);
+
+// Bounds on the picture files one import reads from disk, whatever names
+// them: a Markdown file's image lines or an exchange file's entries.
+struct PictureImportLimits {
+  std::size_t maxPictures = 500;                          // distinct files read
+  std::uint64_t maxFileBytes = std::uint64_t{512} << 20;  // one file
+  std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;   // all files of the import
+};
 
 // Bounds a decoder works within.
 struct DecodeLimits {

@@ -121,13 +121,61 @@ TEST(TextFileDecodingTest, LocalPicturesStayInsideTheFolder) {
   EXPECT_TRUE(HasLoadableLocalImage(u"Text\r\n![x](images/a%20b.png)\r\n", book));
   EXPECT_FALSE(HasLoadableLocalImage(u"![x](../outside.png)\n![y](https://x/a.png)", book));
 
-  const PictureLoader loader = FileImageLoader(book);
+  PictureFileReader files;
+  const PictureLoader loader = FileImageLoader(book, files);
   std::vector<uint8_t> bytes;
   int32_t w = 0, h = 0;
   EXPECT_TRUE(loader(u"images/a b.png", bytes, w, h));
   EXPECT_EQ(w, 3);
   EXPECT_FALSE(loader(u"../outside.png", bytes, w, h));
   EXPECT_FALSE(loader(outsideAbsolute, bytes, w, h));
+}
+
+// One import reads a picture file once, whatever reference names it, and
+// stops at its count of files and its total of bytes.
+TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnceWithinItsLimits) {
+  TempFolder temp;
+  const auto book = temp.path();
+  const std::vector<uint8_t> a = Png(3, 2), c = Png(5, 1), d = Png(6, 1);
+  std::vector<uint8_t> b = Png(4, 4);
+  b.resize(a.size() + c.size() + 100);  // bytes after the image's end are not looked at
+  WriteFile(book / "a.png", a);
+  WriteFile(book / "b.png", b);
+  WriteFile(book / "c.png", c);
+  WriteFile(book / "d.png", d);
+  std::filesystem::create_symlink(book / "a.png", book / "same.png");
+  platform::PictureImportLimits limits;
+  limits.maxPictures = 3;
+  limits.maxTotalBytes = a.size() + c.size();
+  PictureFileReader files(limits);
+  const PictureLoader loader = FileImageLoader(book, files);
+  const struct {
+    std::u16string reference;
+    int32_t width;  // 0: not loaded
+  } steps[] = {
+      {u"a.png", 3},
+      {u"./same.png", 3},  // the same file: what its first read gave
+      {u"b.png", 0},       // past what is left of the total
+      {u"c.png", 5},
+      {u"d.png", 0},  // a fourth file
+      {u"a.png", 3},
+  };
+  for (const auto& step : steps) {
+    std::vector<uint8_t> bytes;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(loader(step.reference, bytes, w, h), step.width > 0) << platform::Utf16ToUtf8(step.reference);
+    EXPECT_EQ(w, step.width) << platform::Utf16ToUtf8(step.reference);
+    if (step.reference == u"a.png") {
+      EXPECT_EQ(bytes, a);
+      WriteFile(book / "a.png", {'j', 'u', 'n', 'k'});  // never read again
+    }
+  }
+  // Without those limits the same files load.
+  PictureFileReader unbounded;
+  std::vector<uint8_t> bytes;
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(FileImageLoader(book, unbounded)(u"d.png", bytes, w, h));
+  EXPECT_TRUE(FileImageLoader(book, unbounded)(u"b.png", bytes, w, h));
 }
 
 // A picture is known by its bytes: PNG is kept as read, anything else
@@ -153,6 +201,11 @@ TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {
   EXPECT_EQ(bytes, png);
   EXPECT_FALSE(LoadPictureFromFile(temp.path() / "empty.png", bytes, w, h));
   EXPECT_FALSE(LoadPictureFromFile(temp.path() / "junk.png", bytes, w, h));
+  // An SVG document is known by its element near the start.
+  const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>";
+  WriteFile(temp.path() / "logo.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
+  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "logo.svg", bytes, w, h));
+  EXPECT_EQ(w, 4);
   EXPECT_FALSE(LoadPictureFromFile(temp.path() / "absent.png", bytes, w, h));
   EXPECT_FALSE(LoadPictureFromFile(temp.path(), bytes, w, h));
 
