@@ -1,6 +1,7 @@
 // Reading, writing and trimming the document's export records.
 #include "exchange/ExportRecord.h"
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -86,7 +87,7 @@ void ReadExportRecords(Archive& archive, std::vector<ExportRecord>& records, int
     record.stamp = archive.ReadString();
     record.imported = archive.ReadBool();
     const size_t itemCount = archive.ReadCount(MinItemBytes(version));
-    record.items.reserve(itemCount);
+    record.items.reserve(std::min<size_t>(itemCount, 4096));  // the count is bounded only by the bytes left
     for (size_t i = 0; i < itemCount; ++i) record.items.push_back(ReadItem(archive, version));
     if (version >= 4) record.filePath = archive.ReadString();
     records.push_back(std::move(record));

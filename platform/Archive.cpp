@@ -1,10 +1,16 @@
 // The framework-compatible binary archive.
 #include "platform/Archive.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
 
 static_assert(std::endian::native == std::endian::little, "the archive writes little-endian values by copying them");
@@ -13,9 +19,57 @@ namespace platform {
 
 Archive Archive::ForStoring() { return Archive(true); }
 
+// The file an archive loads from, read in windows of kWindowBytes; larger
+// values go straight from the file into their own memory.
+struct Archive::FileSource {
+  static constexpr size_t kWindowBytes = 256 * 1024;
+  std::filesystem::path path;
+  int fd = -1;
+  std::vector<uint8_t> window;
+  ~FileSource() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Reads exactly `size` bytes; a file that ends first is an end of file.
+  void Read(uint8_t* data, size_t size, size_t at) {
+    while (size > 0) {
+      const ssize_t got = ::read(fd, data, size);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw std::system_error(errno, std::generic_category(), "reading \"" + path.string() + "\" failed");
+      if (got == 0) {
+        throw ArchiveException(ArchiveException::kEndOfFile, "Unexpected end of file at byte " + std::to_string(at) + ".");
+      }
+      data += got;
+      at += static_cast<size_t>(got);
+      size -= static_cast<size_t>(got);
+    }
+  }
+};
+
+Archive::Archive(bool storing) : storing_(storing) {}
+Archive::Archive(Archive&&) noexcept = default;
+Archive& Archive::operator=(Archive&&) noexcept = default;
+Archive::~Archive() = default;
+
 Archive Archive::ForLoading(std::span<const uint8_t> bytes) {
   Archive archive(false);
   archive.input_ = bytes;
+  archive.total_ = bytes.size();
+  return archive;
+}
+
+Archive Archive::ForLoadingFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  auto source = std::make_unique<FileSource>();
+  source->path = path;
+  source->fd = OpenFileForReading(path);
+  struct stat info {};
+  if (::fstat(source->fd, &info) != 0) {
+    throw std::system_error(errno, std::generic_category(), "reading \"" + path.string() + "\" failed");
+  }
+  const auto size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+  if (size > maxBytes) throw std::system_error(EFBIG, std::generic_category(), "reading \"" + path.string() + "\" failed");
+  Archive archive(false);
+  archive.total_ = static_cast<size_t>(size);
+  archive.file_ = std::move(source);
   return archive;
 }
 
@@ -25,11 +79,11 @@ void Archive::RequireStoring() const {
 
 void Archive::Need(size_t count) const {
   if (storing_) throw ArchiveException(ArchiveException::kWriteOnly, "Cannot read from an archive that is storing.");
-  if (count > input_.size() - position_) ThrowEndOfFile();
+  if (count > BytesLeft()) ThrowEndOfFile();
 }
 
 void Archive::ThrowEndOfFile() const {
-  throw ArchiveException(ArchiveException::kEndOfFile, "Unexpected end of file at byte " + std::to_string(position_) + ".");
+  throw ArchiveException(ArchiveException::kEndOfFile, "Unexpected end of file at byte " + std::to_string(Position()) + ".");
 }
 
 void Archive::Put(const void* data, size_t size) {
@@ -40,8 +94,30 @@ void Archive::Put(const void* data, size_t size) {
 
 void Archive::Get(void* data, size_t size) {
   Need(size);
-  std::memcpy(data, input_.data() + position_, size);
-  position_ += size;
+  auto* out = static_cast<uint8_t*>(data);
+  const size_t buffered = std::min(size, input_.size() - position_);
+  if (buffered > 0) std::memcpy(out, input_.data() + position_, buffered);
+  position_ += buffered;
+  // Only a file source has bytes beyond those at hand.
+  if (buffered < size) GetFromFile(out + buffered, size - buffered);
+}
+
+// Called with the window used up.
+void Archive::GetFromFile(uint8_t* data, size_t size) {
+  base_ += position_;
+  position_ = 0;
+  input_ = {};
+  if (size >= FileSource::kWindowBytes) {
+    file_->Read(data, size, base_);
+    base_ += size;
+    return;
+  }
+  std::vector<uint8_t>& window = file_->window;
+  window.resize(std::min(FileSource::kWindowBytes, total_ - base_));
+  file_->Read(window.data(), window.size(), base_);
+  input_ = window;
+  std::memcpy(data, window.data(), size);
+  position_ = size;
 }
 
 void Archive::WriteU8(uint8_t value) { Put(&value, 1); }
@@ -123,16 +199,16 @@ std::u16string Archive::ReadString() {
 }
 
 std::vector<uint8_t> Archive::ReadBytes(size_t count) {
-  Need(count);
-  std::vector<uint8_t> bytes(input_.begin() + position_, input_.begin() + position_ + count);
-  position_ += count;
+  Need(count);  // before the allocation
+  std::vector<uint8_t> bytes(count);
+  Get(bytes.data(), count);
   return bytes;
 }
 
 size_t Archive::ReadCount(size_t minBytesPerItem) {
   const int32_t count = ReadI32();
   if (count < 0) {
-    throw ArchiveException(ArchiveException::kBadSchema, "Negative count " + std::to_string(count) + " at byte " + std::to_string(position_ - 4) + ".");
+    throw ArchiveException(ArchiveException::kBadSchema, "Negative count " + std::to_string(count) + " at byte " + std::to_string(Position() - 4) + ".");
   }
   if (static_cast<size_t>(count) > BytesLeft() / std::max<size_t>(minBytesPerItem, 1)) ThrowEndOfFile();
   return static_cast<size_t>(count);

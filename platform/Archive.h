@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,17 @@ class Archive {
   static Archive ForStoring();
   // An archive that loads from `bytes`; the bytes must outlive the archive.
   static Archive ForLoading(std::span<const uint8_t> bytes);
+  // An archive that loads from a regular file of at most `maxBytes` bytes,
+  // reading it as far as the values read reach and no further, so that a
+  // damaged record near the start of a large file fails at once. The file
+  // is opened here: failures throw std::system_error naming the path
+  // (NotAFileError, the failing call's errno, EFBIG for a larger file). A
+  // file that ends before its size said throws the end-of-file cause.
+  static Archive ForLoadingFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+  Archive(Archive&&) noexcept;
+  Archive& operator=(Archive&&) noexcept;
+  ~Archive();
 
   bool IsStoring() const { return storing_; }
   bool IsLoading() const { return !storing_; }
@@ -76,27 +89,35 @@ class Archive {
   size_t ReadCount(size_t minBytesPerItem);
 
   // Loading: bytes not yet read. Storing: 0.
-  size_t BytesLeft() const { return storing_ ? 0 : input_.size() - position_; }
-  size_t Position() const { return storing_ ? output_.size() : position_; }
+  size_t BytesLeft() const { return storing_ ? 0 : total_ - (base_ + position_); }
+  size_t Position() const { return storing_ ? output_.size() : base_ + position_; }
 
   // Storing: the bytes written so far.
   const std::vector<uint8_t>& Buffer() const { return output_; }
   std::vector<uint8_t> TakeBuffer() { return std::move(output_); }
 
  private:
-  explicit Archive(bool storing) : storing_(storing) {}
+  explicit Archive(bool storing);
 
   void RequireStoring() const;
   void Need(size_t count) const;
   [[noreturn]] void ThrowEndOfFile() const;
   void Put(const void* data, size_t size);
   void Get(void* data, size_t size);
+  void GetFromFile(uint8_t* data, size_t size);
   uint64_t ReadStringLength(bool& wide);
+
+  struct FileSource;
 
   bool storing_;
   std::vector<uint8_t> output_;
+  // Loading: the bytes at hand (all of them, or the file's current window),
+  // which start at byte `base_` of the `total_` to load.
   std::span<const uint8_t> input_;
   size_t position_ = 0;
+  size_t base_ = 0;
+  size_t total_ = 0;
+  std::unique_ptr<FileSource> file_;
 };
 
 }  // namespace platform

@@ -1,8 +1,15 @@
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <system_error>
+
+#include "tests/support/TempFolder.h"
 
 using platform::Archive;
 using platform::ArchiveException;
@@ -133,4 +140,55 @@ TEST(Archive, DirectionIsEnforced) {
   const std::vector<uint8_t> bytes = {1};
   auto loading = Archive::ForLoading(bytes);
   EXPECT_EQ(CauseOf([&] { loading.WriteU8(1); }), ArchiveException::kReadOnly);
+}
+
+// A file archive gives the values a memory archive gives, whether they sit
+// inside one window of the file, straddle two or are larger than a window,
+// and refuses what is no file, a file over the limit and one cut short.
+TEST(Archive, LoadsFromAFileAsFarAsTheValuesReach) {
+  const testing_support::TempFolder folder("quillfern-archive");
+  auto store = Archive::ForStoring();
+  const std::u16string large(300 * 1024, u'q');  // past a window
+  std::vector<uint8_t> blob(200 * 1024);
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<uint8_t>(i * 7);
+  for (int32_t i = 0; i < 70000; ++i) store.WriteI32(i);  // the last ones straddle the first window's end
+  store.WriteString(large);
+  store.WriteBytes(blob);
+  store.WriteF64(2.5);
+  store.WriteString(u"end");
+  const std::vector<uint8_t> bytes = store.TakeBuffer();
+  const auto path = folder / "values.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  auto load = Archive::ForLoadingFile(path, bytes.size());
+  EXPECT_EQ(load.BytesLeft(), bytes.size());
+  for (int32_t i = 0; i < 70000; ++i) ASSERT_EQ(load.ReadI32(), i);
+  EXPECT_EQ(load.ReadString(), large);
+  EXPECT_EQ(load.ReadBytes(blob.size()), blob);
+  EXPECT_EQ(load.ReadF64(), 2.5);
+  EXPECT_EQ(load.ReadString(), u"end");
+  EXPECT_EQ(load.BytesLeft(), 0u);
+  EXPECT_EQ(CauseOf([&] { load.ReadU8(); }), ArchiveException::kEndOfFile);
+
+  const auto errorOf = [](const std::function<void()>& open) {
+    try {
+      open();
+    } catch (const std::system_error& e) {
+      return e.code().value();
+    }
+    return 0;
+  };
+  EXPECT_EQ(errorOf([&] { Archive::ForLoadingFile(path, bytes.size() - 1); }), EFBIG);
+  EXPECT_EQ(errorOf([&] { Archive::ForLoadingFile(folder / "missing.bin", 100); }), ENOENT);
+  const auto pipe = folder / "pipe.bin";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(errorOf([&] { Archive::ForLoadingFile(pipe, 100); }), EINVAL);
+
+  // A file that shrinks after it was opened ends where it ends.
+  auto shrinking = Archive::ForLoadingFile(path, bytes.size());
+  std::filesystem::resize_file(path, 1000);
+  EXPECT_EQ(CauseOf([&] {
+              for (;;) shrinking.ReadI32();
+            }),
+            ArchiveException::kEndOfFile);
 }

@@ -3,7 +3,8 @@
 // Quick Import, Import DOCX, Import EPUB and Open each refuse every one with
 // a message that names it and says what is wrong with it in the reader's own
 // words, without waiting on the pipe and without taking memory in proportion
-// to what the file claims. Every allocation of this
+// to what the file claims. Large files that are damaged near their start, and
+// pictures that are none, are refused as early. Every allocation of this
 // test program is counted (its own executable, so that no other test pays
 // for the counting).
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -22,6 +24,7 @@
 #include "document/ImportCommands.h"
 #include "formats/TextFileDecoding.h"
 #include "formats/ZipReader.h"
+#include "platform/Archive.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HeapCounter.h"
@@ -59,7 +62,7 @@ struct Reader {
 const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers = {
       {"Quick Import", ".txt", formats::kMaxTextImportBytes, "is a folder, not a file",
-       "The file is larger than the 16 MB that a text import reads.",
+       "The file is larger than the 16 MiB that a text import reads.",
        "The file holds no text that could be read, so nothing was imported",
        [](const fs::path& file, const fs::path&) {
          CBrindlecastDoc doc;
@@ -162,6 +165,56 @@ TEST(OutsideFiles, EachReaderRefusesWhatIsNoFileAtOnceAndWithLittleMemory) {
       EXPECT_LT(peak, allowed) << peak << " bytes at the peak";
     }
   }
+}
+
+// A document file whose first records are sound and whose next one is
+// damaged fails there, not after the gigabytes that follow are read.
+TEST(OutsideFiles, OpenStopsAtTheFirstDamagedRecordOfALargeFile) {
+  const testing_support::TempFolder scratch("quillfern-outside-files");
+  const struct {
+    const char* what;
+    std::vector<int32_t> values;  // from the start of the file
+  } cases[] = {
+      // version, next ids, no pool pictures, then a book record of version 0
+      {"a damaged book record", {CBrindlecastDoc::kOuterRecordVersion, 1, 1, 1, 0, 0}},
+      // a book of a million blocks whose first block record is of version 0
+      {"a damaged first block", {CBrindlecastDoc::kOuterRecordVersion, 1, 1, 1, 0, 33, 1000000, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto store = platform::Archive::ForStoring();
+    for (const int32_t value : c.values) store.WriteI32(value);
+    const std::vector<uint8_t> start = store.TakeBuffer();
+    const fs::path file = scratch / "damaged.qfk";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(start.data()),
+                                                static_cast<std::streamsize>(start.size()));
+    fs::resize_file(file, uint64_t{2} << 30);  // the rest a hole of zeros
+    testsupport::SilentLifecycleHost host(scratch / "Quillfern.ini");
+    CBrindlecastDoc doc;
+    doc.SetLifecycleHost(&host);
+    const size_t before = test::StartHeapPeak();
+    EXPECT_FALSE(doc.OnOpenDocument(file));
+    const size_t peak = test::HeapPeak() - before;
+    EXPECT_FALSE(host.messages.empty());
+    EXPECT_LT(peak, size_t{8} << 20) << peak << " bytes at the peak";
+  }
+}
+
+// A file named by three picture lines that starts like no picture is read
+// no further than its first bytes, once.
+TEST(OutsideFiles, ImportWithPicturesReadsAJunkPictureOnlyToItsFirstBytes) {
+  const testing_support::TempFolder scratch("quillfern-outside-files");
+  SparseFile(scratch / "junk.png", uint64_t{512} << 20);
+  const fs::path markdown = scratch / "book.md";
+  std::ofstream(markdown, std::ios::binary) << "# One\n\nText.\n\n![a](junk.png)\n\n![b](junk.png)\n\n![c](./junk.png)\n";
+  CBrindlecastDoc doc;
+  const size_t before = test::StartHeapPeak();
+  const auto outcome = document::QuickImportFiles(doc, {markdown}, [] { return document::PictureAnswer::kYes; });
+  const size_t peak = test::HeapPeak() - before;
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_NE(platform::Utf16ToUtf8(Joined(outcome)).find("3 image reference(s) could not be loaded"), std::string::npos)
+      << platform::Utf16ToUtf8(Joined(outcome));
+  EXPECT_LT(peak, size_t{8} << 20) << peak << " bytes at the peak";
 }
 
 }  // namespace
