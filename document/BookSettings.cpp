@@ -41,6 +41,7 @@ bool CBrindlecastDoc::SetHouseStyle(const HouseStyle& style, bool justify, bool 
   book.justify = justify;
   book.hyphenate = hyphenate;
   book.quoteStyle = quoteStyle;
+  if (!(layout == book.pageLayout)) pageLayoutReset = false;
   book.pageLayout = layout;
   RecordChange(std::move(before), EffectivePageSetup() == pageBefore ? HintRebuildAll : HintPageSetupChanged);
   return true;
@@ -203,6 +204,7 @@ bool CBrindlecastDoc::ApplyExportDialogResult(const publish::ExportOptions& opti
   book.justify = options.justify;
   book.hyphenate = options.hyphenate;
   book.quoteStyle = options.quoteStyle;
+  if (!(options.pageLayout == book.pageLayout)) pageLayoutReset = false;
   book.pageLayout = options.pageLayout;
   book.docxPage = options.docxPage;
   book.docxPageNumbers = options.docxPageNumbers;

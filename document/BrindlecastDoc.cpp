@@ -6,6 +6,7 @@
 
 #include "document/LegacyConversion.h"
 #include "exchange/DocumentId.h"
+#include "model/MeasureRanges.h"
 #include "platform/Archive.h"
 
 using platform::Archive;
@@ -141,6 +142,7 @@ void CBrindlecastDoc::Load(Archive& archive) {
     }
   }
   read.book.Serialize(archive);
+  const bool pageReset = model::GiveRoomForText(read.book.pageLayout);
   if (version > 2) {
     read.documentId = archive.ReadU64();
     exchange::SerializeExportRecords(archive, read.exportRecords);
@@ -157,6 +159,7 @@ void CBrindlecastDoc::Load(Archive& archive) {
   exportRecords = std::move(read.exportRecords);
   pictureCache.clear();
   convertedOnLoad = false;
+  pageLayoutReset = pageReset;
   ClearUndoHistory();
   ++contentGeneration;
   // Older files become current books; then the picture blocks get their

@@ -56,6 +56,9 @@ class CBrindlecastDoc {
   uint64_t documentId = 0;
   std::vector<exchange::ExportRecord> exportRecords;
   bool convertedOnLoad = false;
+  // The file's page left too little room for text and was replaced by the
+  // default page; set until another page is chosen.
+  bool pageLayoutReset = false;
   bool dirtySinceAutosave = false;  // set with the modified flag, cleared by saves and autosaves
   // Typing in a pane's editor not yet recorded; panes set it through
   // LoadPendingTextEdit and ClearPendingTextEdit.

@@ -363,7 +363,8 @@ std::optional<FileStamp> StampOfFile(const fs::path& path) {
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                    static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
-                   static_cast<int64_t>(info.st_mtim.tv_nsec)};
+                   static_cast<int64_t>(info.st_mtim.tv_nsec), static_cast<int64_t>(info.st_ctim.tv_sec),
+                   static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
 }  // namespace document
@@ -409,6 +410,7 @@ void CBrindlecastDoc::ResetForNewBook() {
   pictureCache.clear();
   nextPictureId = 1;
   convertedOnLoad = false;
+  pageLayoutReset = false;
   const document::NewBookDefaults defaults = LifecycleHost().GetNewBookDefaults();
   book.printStyle = model::FindBuiltInHouseStyle(defaults.technical ? "technical.standard" : "prose.classic");
   book.epubStyle = DeriveEpubHouseStyle(book.printStyle);
@@ -453,15 +455,9 @@ bool CBrindlecastDoc::OnNewDocument() {
 
 bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
   try {
-    // The size and the record's version are checked before the rest of a
-    // possibly huge file is read.
-    const std::vector<uint8_t> bytes =
-        platform::ReadFileBytes(path, kMaxDocumentBytes, 4, [](std::span<const uint8_t> header) {
-          if (header.size() < 4) return;  // the archive reports the short file
-          CheckRecordVersion(static_cast<int32_t>(uint32_t{header[0]} | uint32_t{header[1]} << 8 |
-                                                  uint32_t{header[2]} << 16 | uint32_t{header[3]} << 24));
-        });
-    platform::Archive archive = platform::Archive::ForLoading(bytes);
+    // Read as the records go, so that a damaged one stops the read where it
+    // is instead of after the rest of a possibly huge file.
+    platform::Archive archive = platform::Archive::ForLoadingFile(path, kMaxDocumentBytes);
     // Replaces the content only when the whole record was read.
     Serialize(archive);
     return true;

@@ -46,6 +46,10 @@ struct FileStamp {
   int64_t size = 0;
   int64_t modifiedSeconds = 0;
   int64_t modifiedNanoseconds = 0;
+  // The inode's change time: a rewrite in place whose modification time was
+  // put back (rsync --inplace -t) still moves it, and nothing can set it.
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 // The stamp of the file at `path`; nullopt when nothing is there or it

@@ -259,7 +259,7 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
     if (error.code() == std::errc::file_too_large) {
       return stop(u"Could not open that file: it is larger than the " +
                   exchange::DecimalString(static_cast<uint32_t>(kMaxExchangeFileBytes >> 20)) +
-                  u" MB that an external-edit file may hold.");
+                  u" MiB that an external-edit file may hold.");
     }
     return stop(u"Could not open that file.");
   }

@@ -262,6 +262,10 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   doc.lastPdfPageCount = uint32_t(pages);
   result.pages = pages;
 
+  if (doc.pageLayoutReset) {
+    notes += u"The page size and margins in the file left less than 1 in for text across or down, so this book "
+             u"was set on the default page. Choose its page in Page Setup.\n";
+  }
   if (book.pageLayout.binding == 0) {
     const double required = RequiredInsideMargin(pages);
     const double inside = book.pageLayout.insideMargin;

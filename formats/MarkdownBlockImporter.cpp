@@ -80,6 +80,13 @@ void TakeSplitLineMarks(std::vector<ImportChunk>& chunks) {
   }
 }
 
+// "1,000,000": the digits with a comma before every group of three.
+std::string WithThousands(size_t value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
 }  // namespace
 
 void MarkdownBlockImporter::CheckLimits(std::u16string_view text) {
@@ -103,9 +110,11 @@ void MarkdownBlockImporter::CheckLimits(std::u16string_view text) {
     throw ImportLimitError("The text would make more than " + std::to_string(kMaxImportChunks) +
                            " blocks; split it into smaller files and import them one by one.");
   }
+  // n line ends make n lines, or n + 1 when text follows the last: either
+  // way at least the limit.
   if (lineFeeds + returns - returnLineFeeds >= kMaxImportLines) {
-    throw ImportLimitError("The text has more than " + std::to_string(kMaxImportLines) +
-                           " lines; split it into smaller files and import them one by one.");
+    throw ImportLimitError("The text has " + WithThousands(kMaxImportLines) +
+                           " lines or more; split it into smaller files and import them one by one.");
   }
 }
 

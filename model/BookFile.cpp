@@ -50,7 +50,9 @@ T InRange(int64_t value, int64_t low, int64_t high, T fallback) {
 std::vector<std::u16string> ReadStringList(Archive& archive) {
   const size_t count = archive.ReadCount(kMinStringBytes);
   std::vector<std::u16string> list;
-  list.reserve(count);
+  // A count is only bounded by the bytes left, which in a large damaged file
+  // are far more than the strings ever read.
+  list.reserve(std::min<size_t>(count, 4096));
   for (size_t i = 0; i < count; ++i) list.push_back(archive.ReadString());
   return list;
 }
@@ -206,7 +208,14 @@ void BookBlock::Serialize(Archive& archive) {
   const uint8_t numberedByte = version >= 10 ? archive.ReadU8() : uint8_t{1};
   numbered = numberedByte != 0;
   continuation = CarriedContinuation(*this, numberedByte);
-  if (version >= 11) continuation = InRange<uint8_t>(archive.ReadU8(), 0, 2, kContinuationNone);
+  if (version >= 11) {
+    // The mark of an earlier build reads as the block will read once saved:
+    // only where the `numbered` byte can carry it, and there that byte then
+    // reads as on. So loading, saving and loading again give the same book.
+    const uint8_t mark = InRange<uint8_t>(archive.ReadU8(), 0, 2, kContinuationNone);
+    continuation = CanCarryContinuation(*this) ? mark : uint8_t{kContinuationNone};
+    if (continuation != kContinuationNone) numbered = true;
+  }
 
   picture = BlockPicture{};
   if (IsPicture()) {

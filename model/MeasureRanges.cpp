@@ -36,6 +36,18 @@ void BringMeasuresIntoRange(PageLayout& layout) {
   Bound(layout.leading, kMinLeading, kMaxLeading, defaults.leading);
 }
 
+bool GiveRoomForText(PageLayout& layout) {
+  // A page without a text block would set every line on a page of its own.
+  if (layout.trimWidth - layout.insideMargin - layout.outsideMargin >= kMinTextBlockPoints &&
+      layout.trimHeight - layout.topMargin - layout.bottomMargin >= kMinTextBlockPoints)
+    return false;
+  const PageLayout defaults;
+  for (double PageLayout::*measure : {&PageLayout::trimWidth, &PageLayout::trimHeight, &PageLayout::insideMargin,
+                                      &PageLayout::outsideMargin, &PageLayout::topMargin, &PageLayout::bottomMargin})
+    layout.*measure = defaults.*measure;
+  return true;
+}
+
 void BringMeasuresIntoRange(PageGeometry& page) { BoundPage(page, &PageGeometry::width, &PageGeometry::height); }
 
 void BringMeasuresIntoRange(HouseStyle& style) {

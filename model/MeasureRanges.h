@@ -14,6 +14,9 @@ inline constexpr double kMinTrimPoints = 72, kMaxTrimPoints = 3000;
 inline constexpr double kMaxMarginPoints = 1000;
 inline constexpr double kMinBodySize = 4, kMaxBodySize = 72;
 inline constexpr double kMinLeading = 1, kMaxLeading = 3;
+// The least text block a page leaves inside its margins, across and down
+// alike: an inch. A page that leaves less is refused by the dialog.
+inline constexpr double kMinTextBlockPoints = 72;
 // House styles: every scale above 0 and at most 100; the space below lines
 // 0 to 100.
 inline constexpr double kMaxStyleFactor = 100;
@@ -28,5 +31,9 @@ void BringMeasuresIntoRange(HouseStyle& style);
 // All of the above in a book: its page layout, DOCX page and the four house
 // styles.
 void BringMeasuresIntoRange(BookData& book);
+// Each measure may be in range while together they leave no text block:
+// a page layout whose margins leave less than kMinTextBlockPoints for text
+// across or down gets the default trim size and margins. True when it did.
+bool GiveRoomForText(PageLayout& layout);
 
 }  // namespace model

@@ -68,7 +68,7 @@ class SettingsStore final : public ISettingsStore {
   bool Load();
   // Writes every value atomically (mode 0600), creating missing folders with
   // mode 0700; a settings file that is a symbolic link is replaced where the
-  // link leads. Settings larger than Load accepts (16 MB) are refused, not
+  // link leads. Settings larger than Load accepts (16 MiB) are refused, not
   // written. On failure the previous file is untouched, LastError() says
   // why, the store stays dirty and the answer is false.
   bool Save();

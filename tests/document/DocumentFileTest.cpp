@@ -351,6 +351,7 @@ TEST(DocumentFile, MeasuresOutsideTheirRangesAreBroughtIntoThem) {
     CBrindlecastDoc doc;
     BookData& book = doc.book;
     PageLayout& page = book.pageLayout;
+    page.outsideMargin = 0;  // so that the narrowest trim still leaves its text block
     page.trimWidth = page.insideMargin = page.bodySize = page.leading = c.value;
     book.docxPage.height = book.docxPage.topMargin = c.value;
     book.epubAltStyle = HouseStyle{};
@@ -367,6 +368,51 @@ TEST(DocumentFile, MeasuresOutsideTheirRangesAreBroughtIntoThem) {
       EXPECT_EQ(s->spaceBelowLines, c.spaceBelow);
     }
     EXPECT_EQ(read.pageLayout.trimHeight, layout.trimHeight) << "a measure in range is kept";
+  }
+}
+
+// Measures each in range may together leave no room for text: such a page
+// reads as the default page, marked so that publishing can say so; a page
+// that leaves just the least text block is kept.
+TEST(DocumentFile, APageWithoutRoomForTextReadsAsTheDefaultPage) {
+  const struct {
+    const char* what;
+    double trimWidth, trimHeight, inside, outside, top, bottom;
+    bool reset;
+  } cases[] = {
+      {"margins of 1000 pt on a 72 pt page", 72, 72, 1000, 1000, 1000, 1000, true},
+      {"an inch across", 216, 648, 100, 44, 54, 54, false},
+      {"just under an inch across", 216, 648, 100, 44.001, 54, 54, true},
+      {"an inch down", 432, 200, 54, 36, 64, 64, false},
+      {"just under an inch down", 432, 200, 54, 36, 64.5, 64, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBrindlecastDoc doc;
+    PageLayout& page = doc.book.pageLayout;
+    page = {};
+    page.trimWidth = c.trimWidth;
+    page.trimHeight = c.trimHeight;
+    page.insideMargin = c.inside;
+    page.outsideMargin = c.outside;
+    page.topMargin = c.top;
+    page.bottomMargin = c.bottom;
+    page.bodySize = 14;
+    const PageLayout written = page;
+    const CBrindlecastDoc loaded = Load(Save(doc));
+    const BookData& read = loaded.book;
+    EXPECT_EQ(loaded.pageLayoutReset, c.reset);
+    PageLayout expected = written;
+    if (c.reset) {
+      const PageLayout defaults;
+      expected.trimWidth = defaults.trimWidth;
+      expected.trimHeight = defaults.trimHeight;
+      expected.insideMargin = defaults.insideMargin;
+      expected.outsideMargin = defaults.outsideMargin;
+      expected.topMargin = defaults.topMargin;
+      expected.bottomMargin = defaults.bottomMargin;
+    }
+    EXPECT_TRUE(read.pageLayout == expected) << "only the trim and margins change";
   }
 }
 
@@ -472,6 +518,72 @@ TEST(DocumentFile, VersionElevenBlockRecordsReadAndSaveAsVersionTen) {
     ASSERT_NO_THROW(saved = filewalk::WalkDocument(Save(loaded)));
     EXPECT_EQ(saved.blocks.at(0).numberedByte, c.numberedByteSaved);
   }
+}
+
+// A version 11 record may hold a mark where the version 10 form has no room
+// for one (a chapter, a picture, a notes block), and an unnumbered body
+// block with a mark. Each reads as it will read after a save: the mark only
+// where a body text block carries it, in the `numbered` byte that then reads
+// as on; every other block keeps its `numbered` byte as the file had it.
+TEST(DocumentFile, VersionElevenBlocksReadAsTheyReadAfterASave) {
+  const struct {
+    const char* what;
+    uint32_t kind;
+    uint8_t structure;
+    bool numbered;  // as the file has it
+    uint8_t mark;
+    uint8_t continuation;  // as read
+    bool numberedRead;
+  } cases[] = {
+      {"an unnumbered body block with a mark", kBlockText, kStructureBody, false, kContinuationSpace,
+       kContinuationSpace, true},
+      {"a body block with a mark", kBlockText, kStructureBody, true, kContinuationDirect, kContinuationDirect, true},
+      {"an unnumbered body block", kBlockText, kStructureBody, false, kContinuationNone, kContinuationNone, false},
+      {"an unnumbered chapter with a mark", kBlockText, kStructureChapter, false, kContinuationSpace,
+       kContinuationNone, false},
+      {"a numbered chapter with a mark", kBlockText, kStructureChapter, true, kContinuationDirect,
+       kContinuationNone, true},
+      {"a picture with a mark", kBlockPicture, kStructureBody, true, kContinuationSpace, kContinuationNone, true},
+      {"a notes block with a mark", kBlockNotes, kStructureBody, false, kContinuationSpace, kContinuationNone, false},
+  };
+  CBrindlecastDoc doc;
+  for (const auto& c : cases) {
+    BookBlock block;
+    block.id = static_cast<uint32_t>(doc.book.blocks.size() + 1);
+    block.kind = c.kind;
+    block.structure = c.structure;
+    block.numbered = c.numbered;
+    if (c.kind != kBlockPicture) block.versions = {Version(block.id, u"Words.")};
+    doc.book.blocks.push_back(block);
+  }
+  // The file as an earlier build wrote it: each block record of version 11,
+  // with the mark in a byte of its own after `numbered`.
+  std::vector<uint8_t> older = Save(doc);
+  const filewalk::WalkedFile walked = filewalk::WalkDocument(older);
+  ASSERT_EQ(walked.blocks.size(), std::size(cases));
+  for (size_t i = walked.blocks.size(); i-- > 0;) {
+    const BookBlock& block = doc.book.blocks[i];
+    const std::vector<uint8_t> off = filewalk::EncodeBlockRecord(block, 0), on = filewalk::EncodeBlockRecord(block, 1);
+    const size_t numberedAt =
+        walked.blocks[i].offset + static_cast<size_t>(std::mismatch(off.begin(), off.end(), on.begin()).first - off.begin());
+    ASSERT_EQ(older[numberedAt], cases[i].numbered ? 1 : 0) << cases[i].what;
+    older.insert(older.begin() + static_cast<std::ptrdiff_t>(numberedAt + 1), cases[i].mark);
+    PutI32(older, walked.blocks[i].offset, 11);
+  }
+
+  const CBrindlecastDoc loaded = Load(older);
+  ASSERT_EQ(loaded.book.blocks.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(loaded.book.blocks[i].continuation, cases[i].continuation);
+    EXPECT_EQ(loaded.book.blocks[i].numbered, cases[i].numberedRead);
+  }
+  CBrindlecastDoc resaved = Load(older);
+  const std::vector<uint8_t> saved = Save(resaved);
+  const CBrindlecastDoc reloaded = Load(saved);
+  for (size_t i = 0; i < std::size(cases); ++i) ExpectBlocksEqual(reloaded.book.blocks[i], loaded.book.blocks[i]);
+  CBrindlecastDoc again = Load(saved);
+  EXPECT_EQ(Save(again), saved);
 }
 
 // Only a body text block carries its mark in the `numbered` byte: an

@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocumentFileWalker.h"
@@ -550,6 +551,46 @@ TEST_F(LifecycleTest, ASaveOverAFileChangedOnDiskAsksFirst) {
   host.messages.clear();
   EXPECT_FALSE(doc.OnSaveDocument(Book()));
   EXPECT_EQ(textIn(Book()), u"written in place by another program");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_NE(host.messages[0].first.find(u"\"Book.qfk\" has changed on disk"), std::u16string::npos);
+}
+
+// Another program rewrites the book in place with as many bytes and puts
+// its modification time back, as "rsync --inplace -t" does: the change time
+// still tells, and the save refuses.
+TEST_F(LifecycleTest, ARewriteInPlaceWithItsTimePutBackIsStillAChange) {
+  SetText(u"first");
+  host.savePath = Book();
+  ASSERT_TRUE(doc.DoSave({}, true));
+  std::string theirs = ReadText(Book());
+  const size_t text = theirs.find(std::string("f\0i\0r\0s\0t\0", 10));
+  ASSERT_NE(text, std::string::npos);
+  theirs.replace(text, 10, std::string("o\0t\0h\0e\0r\0", 10));
+  struct stat saved {};
+  ASSERT_EQ(::stat(Book().c_str(), &saved), 0);
+  // The file system's clock may be coarse: the rewrite is repeated until
+  // its change time has moved on from the save's.
+  struct stat now {};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int fd = ::open(Book().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+    ::close(fd);
+    const struct timespec times[2] = {saved.st_atim, saved.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Book().c_str(), times, 0), 0);
+    ASSERT_EQ(::stat(Book().c_str(), &now), 0);
+    if (now.st_ctim.tv_sec != saved.st_ctim.tv_sec || now.st_ctim.tv_nsec != saved.st_ctim.tv_nsec) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(now.st_size, saved.st_size);
+  ASSERT_EQ(now.st_mtim.tv_sec, saved.st_mtim.tv_sec);
+  ASSERT_EQ(now.st_mtim.tv_nsec, saved.st_mtim.tv_nsec);
+  ASSERT_EQ(now.st_ino, saved.st_ino);
+
+  SetText(u"mine");
+  host.messages.clear();
+  EXPECT_FALSE(doc.OnSaveDocument(Book()));
+  EXPECT_EQ(ReadText(Book()), theirs);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].first.find(u"\"Book.qfk\" has changed on disk"), std::u16string::npos);
 }

@@ -216,6 +216,7 @@ TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
   layout.trimWidth = 1e308;
   layout.trimHeight = -std::numeric_limits<double>::infinity();
   layout.insideMargin = -std::numeric_limits<double>::infinity();
+  layout.topMargin = layout.bottomMargin = 0;  // a page of 72 pt still has its text block
   layout.bodySize = std::nan("");
   auto stored = platform::Archive::ForStoring();
   doc.Serialize(stored);
@@ -240,6 +241,36 @@ TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
   EXPECT_NE(notes.find("the inside margin of this file is 0.000 in (0.0 pt)"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("inf"), std::string::npos) << notes;
   EXPECT_EQ(notes.find("nan"), std::string::npos) << notes;
+}
+
+// Margins each in range that leave no text block would give a page per
+// line; the book is set on the default page instead, and the notes say so.
+TEST_F(PdfRun, APageWithoutRoomForTextIsPublishedOnTheDefaultPage) {
+  for (int i = 0; i < 39; ++i) doc.book.blocks.push_back(doc.NewTextBlock(u"A short paragraph of the book.", u""));
+  PageLayout& layout = doc.book.pageLayout;
+  layout.trimWidth = layout.trimHeight = 72;
+  layout.insideMargin = layout.outsideMargin = layout.topMargin = layout.bottomMargin = 1000;
+  auto stored = platform::Archive::ForStoring();
+  doc.Serialize(stored);
+  const auto bytes = stored.TakeBuffer();
+  auto loading = platform::Archive::ForLoading(bytes);
+  doc.Serialize(loading);
+
+  const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+  ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+  EXPECT_LT(result.pages, 12);
+  std::ifstream in(Path("book.pdf"), std::ios::binary);
+  const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+  const size_t box = pdf.find("/MediaBox [0 0 ");
+  ASSERT_NE(box, std::string::npos);
+  double width = 0, height = 0;
+  std::istringstream(pdf.substr(box + 15, 40)) >> width >> height;
+  EXPECT_EQ(width, PageLayout{}.trimWidth);
+  EXPECT_EQ(height, PageLayout{}.trimHeight);
+  const std::string notes = platform::Utf16ToUtf8(result.notes);
+  EXPECT_NE(notes.find("left less than 1 in for text across or down, so this book was set on the default page"),
+            std::string::npos)
+      << notes;
 }
 
 // What a progress window was told and how it was pumped.

@@ -515,6 +515,27 @@ TEST(MarkdownBlockImporter, TextsPastTheLimitsAreRefusedWithAMessage) {
   // Form feeds each make a page break, so a text of them is refused first.
   EXPECT_THROW(MarkdownBlockImporter::Import({}, std::u16string(kMaxImportChunks + 1, u'\f'), false),
                ImportLimitError);
+  // A text of the limit's count of line ends has at least that many lines,
+  // and the message says so.
+  const struct {
+    std::u16string lineEnd;
+    size_t count;
+    bool refused;
+  } lines[] = {{u"\n", kMaxImportLines - 1, false}, {u"\r\n", kMaxImportLines - 1, false},
+               {u"\n", kMaxImportLines, true},      {u"\r", kMaxImportLines, true}};
+  for (const auto& c : lines) {
+    SCOPED_TRACE(c.count);
+    std::u16string text;
+    for (size_t i = 0; i < c.count; ++i) text += c.lineEnd;
+    try {
+      MarkdownBlockImporter::Import({}, text, false);
+      EXPECT_FALSE(c.refused) << "no error reported";
+    } catch (const ImportLimitError& error) {
+      EXPECT_TRUE(c.refused) << error.what();
+      EXPECT_NE(std::string(error.what()).find("The text has 1,000,000 lines or more;"), std::string::npos)
+          << error.what();
+    }
+  }
   const auto breaks = MarkdownBlockImporter::Import({}, u"One.\n\f\f\nTwo.", false);
   EXPECT_EQ(std::count_if(breaks.begin(), breaks.end(), [](const ImportChunk& c) { return c.role == kChunkPageBreak; }), 2);
 }

@@ -26,7 +26,9 @@ TEST(PageMeasuresTest, LengthsAreWrittenWithoutTrailingZeros) {
     MeasureUnit unit;
     const char16_t* text;
   } cases[] = {{432, kIn, u"6"},   {432, kMm, u"152.4"}, {54, kIn, u"0.75"}, {54, kMm, u"19"},
-               {27, kIn, u"0.375"}, {27, kMm, u"9.5"},  {36, kMm, u"12.7"}, {72, kMm, u"25.4"}};
+               {27, kIn, u"0.375"}, {27, kMm, u"9.5"},  {36, kMm, u"12.7"}, {72, kMm, u"25.4"},
+               // a negative zero, or a value that rounds to zero, has no sign
+               {-0.0, kIn, u"0"},   {-0.0001, kIn, u"0"}, {-0.04, kMm, u"0"}, {-0.36, kIn, u"-0.005"}};
   for (const auto& c : cases) {
     EXPECT_EQ(FormatLength(c.points, c.unit), c.text) << c.points;
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "model/MeasureRanges.h"
+
 namespace typeset {
 
 namespace {
@@ -46,7 +48,11 @@ std::string TrimDecimalZeros(std::string text) {
   return text;
 }
 
-std::u16string FormatTrimmed(double value, int decimals) { return Widen(TrimDecimalZeros(Fixed(value, decimals))); }
+std::u16string FormatTrimmed(double value, int decimals) {
+  std::string text = TrimDecimalZeros(Fixed(value, decimals));
+  if (text == "-0") text = "0";  // a tiny negative value rounds to nothing, without a sign
+  return Widen(text);
+}
 
 std::u16string FormatLength(double points, MeasureUnit unit) {
   if (unit == MeasureUnit::kMillimetres) {
@@ -166,16 +172,17 @@ std::u16string CollectPrintNotes(const PageSetup& setup, bool runningHeads, cons
 }
 
 std::optional<std::u16string> ValidatePageGeometry(const PageSetup& setup, MeasureUnit unit) {
+  constexpr double least = model::kMinTextBlockPoints;
   const double across = setup.insideMargin + setup.outsideMargin;
-  if (setup.trimWidth - across < 72) {
+  if (setup.trimWidth - across < least) {
     const bool facing = setup.binding == kBindingFacingPages;
-    return u"The trim width (" + Length(setup.trimWidth, unit) + u") leaves less than " + Length(72, unit) +
+    return u"The trim width (" + Length(setup.trimWidth, unit) + u") leaves less than " + Length(least, unit) +
            u" for text after the " + (facing ? u"inside and outside" : u"left and right") +
            u" margins together (" + Length(across, unit) + u"). Make the page wider or the margins narrower.";
   }
   const double down = setup.topMargin + setup.bottomMargin;
-  if (setup.trimHeight - down < 72) {
-    return u"The trim height (" + Length(setup.trimHeight, unit) + u") leaves less than " + Length(72, unit) +
+  if (setup.trimHeight - down < least) {
+    return u"The trim height (" + Length(setup.trimHeight, unit) + u") leaves less than " + Length(least, unit) +
            u" for text after the top and bottom margins together (" + Length(down, unit) +
            u"). Make the page taller or the margins smaller.";
   }
