@@ -414,8 +414,11 @@ void BookData::Serialize(Archive& archive) {
   BookData read;
   const int32_t v = ReadRecordVersion(archive, kBookRecordVersion, "book");
   read.loadedVersion = v;
-  read.blocks.assign(archive.ReadCount(kMinBlockBytes), BookBlock{});
-  for (auto& block : read.blocks) block.Serialize(archive);
+  // Blocks are added as they are read: the count is bounded only by the
+  // bytes left, which in a large damaged file are far more than any book's.
+  const size_t blockCount = archive.ReadCount(kMinBlockBytes);
+  read.blocks.clear();
+  for (size_t i = 0; i < blockCount; ++i) read.blocks.emplace_back().Serialize(archive);
   read.selectedBlockId = static_cast<uint32_t>(archive.ReadI32());
   read.promptFlowFile = archive.ReadString();
   if (read.promptFlowFile.empty()) read.promptFlowFile = u"default_prompt_flow_settings.json";
