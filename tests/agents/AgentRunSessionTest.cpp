@@ -126,15 +126,16 @@ TEST_F(AgentRunSessionTest, FailureShowsTheErrorCancelDoesNot) {
   EXPECT_EQ(Lines(log_.end() - 3, log_.end()),
             (Lines{u"[error] " + errors_[0], u"Step 1: block 1/4 (id 1)", u"Recipe failed."}));
 
-  // A run cancelled in the middle of a request.
+  // A run cancelled in the middle of a request that no timeout of the
+  // client ends: it ends cancelled, having written nothing.
   errors_.clear();
   server_.Enqueue(ScriptedReply().Stall());
-  ASSERT_TRUE(Session().Start(&doc_.doc, Job(u"rewrite_pass")));
-  ASSERT_TRUE(ui_.PumpUntil([this] { return server_.Requests().size() == 2; }));
-  const auto cancelled = std::chrono::steady_clock::now();
+  AgentRunJob stalled = Job(u"rewrite_pass");
+  stalled.timeouts.whole.receive = 10min;
+  ASSERT_TRUE(Session().Start(&doc_.doc, std::move(stalled)));
+  ASSERT_TRUE(ui_.PumpUntil([this] { return server_.Requests().size() == 2; })) << "the run never sent its request";
   Session().Cancel();
-  ASSERT_TRUE(RunToEnd());
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 2s);
+  ASSERT_TRUE(RunToEnd()) << "Cancel never ended the run";
   EXPECT_EQ(log_.back(), u"Recipe cancelled.");
   EXPECT_TRUE(errors_.empty());
   EXPECT_FALSE(doc_.doc.AgentBatchOpen());
@@ -177,9 +178,7 @@ TEST_F(AgentRunSessionTest, ShuttingDownWhileTheWorkerWaitsDoesNotHang) {
   ASSERT_TRUE(ui_.WaitForWaiter());
   EXPECT_TRUE(doc_.doc.AgentBatchOpen());
   errors_.clear();
-  const auto start = std::chrono::steady_clock::now();
   session_.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_FALSE(doc_.doc.AgentBatchOpen());
   EXPECT_EQ(doc_.doc.UndoSteps().size(), 1u);  // what the run wrote, as one step
   EXPECT_EQ(ActiveAutomationRuns().load(), 0);

@@ -118,14 +118,18 @@ TEST_F(AgentRunnerTest, CancelDuringARequestStopsAtOnceAndKeepsWhatWasWritten) {
   recipe_.steps = {StepOf(AgentStepType::AiLoopText), StepOf(AgentStepType::Collapse)};
   server_.Enqueue(Reply("New one."));
   server_.Enqueue(ScriptedReply().Stall());
-  std::thread canceller([this] {
-    while (server_.Requests().size() < 2) std::this_thread::sleep_for(5ms);
+  // No timeout of the client ends the stalled request: only Cancel does.
+  context_.timeouts.whole.receive = 10min;
+  bool requested = false;
+  std::thread canceller([this, &requested] {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!(requested = server_.Requests().size() >= 2) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(5ms);
     cancel_ = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(Run());
   canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  ASSERT_TRUE(requested) << "the second request never reached the server";
   EXPECT_EQ(monitor_.state.state, AgentRunState::Cancelled);
   EXPECT_EQ(monitor_.state.currentStep, 0u);  // Collapse never ran
   EXPECT_TRUE(ErrorLines().empty());

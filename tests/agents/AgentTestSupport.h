@@ -96,9 +96,10 @@ class FakeUiThread {
   }
 
   // Runs queued closures until `until` holds (looked at after each one and
-  // every few milliseconds); false after 10 s.
+  // every few milliseconds); false after 30 s, a bound only a loaded machine
+  // comes near.
   bool PumpUntil(const std::function<bool()>& until) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!until()) {
       if (std::chrono::steady_clock::now() > limit) return false;
       std::function<void()> next;
@@ -118,7 +119,7 @@ class FakeUiThread {
   // True once a worker waits in runAndWait for a closure not yet run.
   bool WaitForWaiter() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ > 0; });
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return waiting_ > 0; });
   }
 
  private:
