@@ -22,6 +22,7 @@ void CThemedStatusBar::SetPaneText(int pane, std::u16string value) {
   if (slot == value) return;
   slot = std::move(value);
   Refresh(false);
+  if (pane == 0 && onMessage) onMessage(slot);
 }
 
 void CThemedStatusBar::Draw(cairo_t* cr, int width, int height) {

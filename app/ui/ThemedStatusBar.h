@@ -23,6 +23,8 @@ class CThemedStatusBar : public platform::ui::CairoWindow {
   const std::u16string& PaneText(int pane) const { return panes_[pane == 0 ? 0 : 1]; }
   // Runs once, when the bar paints for the first time.
   std::function<void()> onFirstPaint;
+  // Runs with each new text of the message pane, as it is set.
+  std::function<void(const std::u16string&)> onMessage;
   // The bar's height at the current dpi.
   static int BarHeight();
 

@@ -10,15 +10,17 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/print.h>
-#include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/uiaction.h>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/ThemedStatusBar.h"
@@ -29,6 +31,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "tests/app_ui/ProgressTitles.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/ResponderGuard.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
@@ -281,46 +285,49 @@ TEST(EditorsCopyPrintingWindow, PagesAreMadeBehindAProgressWindowWhoseCancelStop
   frame->Doc().book = book;
   frame->View()->OnInitialUpdate();
 
-  std::vector<std::string> titles;
+  // At each status of the progress windows the main window is asked to
+  // repaint; from the third page on, once it has, Cancel is clicked.
+  testsupport::ProgressTitles progress;
+  const std::vector<std::string>& titles = progress.titles;
   int paintsDuringPrinting = 0;
   bool pressed = false;
   frame->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
     if (!titles.empty() && !pressed) ++paintsDuringPrinting;
     event.Skip();
   });
+  const auto pageOf = [](const std::string& title) {
+    return title.starts_with("Printing page ") ? std::atoi(title.c_str() + std::strlen("Printing page ")) : 0;
+  };
   wxUIActionSimulator mouse;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* top : wxTopLevelWindows) {
-      auto* progress = dynamic_cast<CUpscaleProgressWnd*>(top);
-      if (!progress || pressed) continue;
-      const std::string title = progress->GetTitle().utf8_string();
-      if (titles.empty() || titles.back() != title) titles.push_back(title);
+  progress.onTitle = [&](CUpscaleProgressWnd& shown, const std::string& title) {
+    wxTheApp->CallAfter([&, window = wxWeakRef<CUpscaleProgressWnd>(&shown), title] {
+      if (!window || pressed) return;
       EXPECT_FALSE(frame->IsEnabled());
       frame->Refresh();
-      if (title.rfind("Printing page 3 of ", 0) == 0 && paintsDuringPrinting > 0) {
-        ui::CThemedButtonCtrl* cancel = progress->CancelButton();
+      if (pageOf(title) >= 3 && paintsDuringPrinting > 0) {
+        ui::CThemedButtonCtrl* cancel = window->CancelButton();
         mouse.MouseMove(cancel->ClientToScreen(wxPoint(cancel->GetSize().x / 2, cancel->GetSize().y / 2)));
         mouse.MouseClick();
         pressed = true;
       }
-    }
-  });
-  timer.Start(30);
+    });
+  };
   wxCommandEvent print(wxEVT_MENU, kCmdFilePrint);
   frame->ProcessWindowEvent(print);
-  timer.Stop();
   EXPECT_TRUE(frame->View()->Printing().Cancelled());
   EXPECT_EQ(frame->StatusBarWnd()->PaneText(0), u"Printing cancelled.");
 
   // The copy is set first, then its pages are counted as they are made.
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.front(), "Setting the editor's copy");
   const auto first = std::find_if(titles.begin(), titles.end(),
-                                  [](const std::string& title) { return title.starts_with("Printing page "); });
-  EXPECT_NE(first, titles.end());
-  EXPECT_TRUE(first == titles.begin() || titles.front() == "Setting the editor's copy");
-  const std::string counting = first == titles.end() ? "" : *first;
-  EXPECT_TRUE(counting.starts_with("Printing page 1 of ")) << counting;
-  const int pageCount = std::atoi(counting.substr(counting.rfind(' ') + 1).c_str());
+                                  [&](const std::string& title) { return pageOf(title) > 0; });
+  ASSERT_NE(first, titles.end());
+  EXPECT_TRUE(first->starts_with("Printing page 1 of ")) << *first;
+  const int pageCount = std::atoi(first->substr(first->rfind(' ') + 1).c_str());
+  for (auto title = first; title != titles.end(); ++title) {
+    EXPECT_EQ(*title, "Printing page " + std::to_string(title - first + 1) + " of " + std::to_string(pageCount));
+  }
   EXPECT_GT(jobPages, 7);
   EXPECT_EQ(pageCount, 6) << "pages 2 to 7 are printed";
   EXPECT_GE(paintsDuringPrinting, 1);
@@ -332,7 +339,7 @@ TEST(EditorsCopyPrintingWindow, PagesAreMadeBehindAProgressWindowWhoseCancelStop
   EXPECT_TRUE(testsupport::PumpUntil([] {
     return std::none_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
                         [](wxWindow* top) { return dynamic_cast<CUpscaleProgressWnd*>(top) != nullptr; });
-  }));
+  }, testsupport::kEventWait)) << "the progress window stayed after the print";
   EXPECT_FALSE(frame->View()->Printing().Job());
   frame->Hide();
   frame->Destroy();
@@ -354,7 +361,7 @@ wxPreviewFrame* OpenPreviewOfTheWelcomeBook(CMainFrame* frame) {
       if (auto* found = dynamic_cast<wxPreviewFrame*>(window)) previewFrame = found;
     }
     return previewFrame != nullptr;
-  });
+  }, testsupport::kEventWait);
   return previewFrame;
 }
 
@@ -368,12 +375,12 @@ TEST(EditorsCopyPrintingWindow, PreviewOpensGtksPreviewWindow) {
   std::shared_ptr<typeset::EditorsCopyJob> job = frame->View()->Printing().PreviewJob();
   ASSERT_TRUE(job);
   EXPECT_GE(job->PageCount(), 2);
-  testsupport::PumpUntil([&] { return !job->bitmaps.empty(); });
-  EXPECT_FALSE(job->bitmaps.empty());  // the page shown was rendered
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !job->bitmaps.empty(); }, testsupport::kEventWait))
+      << "the page shown was never rendered";
   job.reset();
   previewFrame->Close(true);
-  testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); });
-  EXPECT_FALSE(frame->View()->Printing().PreviewJob());  // released with the window
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); }, testsupport::kEventWait))
+      << "the preview's job was not released with its window";
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

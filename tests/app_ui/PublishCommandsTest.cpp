@@ -8,11 +8,11 @@
 #include "platform/ui/ModalDialog.h"
 #include "publish/ui/PublishDialog.h"
 #include <gtk/gtk.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
-#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -28,8 +28,10 @@
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "tests/app_ui/ProgressTitles.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/document/EditedPicture.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/WindowPictures.h"
@@ -309,9 +311,10 @@ TEST(PublishCommandsTest, PictureEditorReadoutFollowsAPdfThatCouldNotUpscaleItsP
   doc.book.selectedBlockId = picture;
   doc.UpdateAllViews(HintRebuildAll);
   window.frame->View()->OnInitialUpdate();
-  testsupport::PumpUntil([&] { return window.frame->View()->ShownPictureEditor() != nullptr; });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window.frame->View()->ShownPictureEditor() != nullptr; },
+                                     testsupport::kEventWait))
+      << "the picture editor never showed";
   pictureeditor::ui::CImageEditorPane* pane = window.frame->View()->ShownPictureEditor();
-  ASSERT_NE(pane, nullptr);
   ASSERT_EQ(pane->BlockId(), picture);
   EXPECT_TRUE(pane->StatusLine()->Readout().ends_with(u"ppi in the PDF (2x)"))
       << platform::Utf16ToUtf8(pane->StatusLine()->Readout());
@@ -360,58 +363,89 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
   ASSERT_GT(doc.book.blocks.size(), 100u);
   doc.book.printStyle.bodyFont = u"Liberation Serif";
   window.frame->Raise();
-  wxWindow* pane = window.frame->View()->BlockPane();
+  blockview::ui::CBlockPane* pane = window.frame->View()->BlockPane();
   ASSERT_NE(pane, nullptr);
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  const auto laidOut = [&] {
+    return testsupport::PumpUntil(
+               [&] { return testsupport::IsOnScreen(*window.frame) && !pane->DeferredReflowPending(); },
+               testsupport::kEventWait) &&
+           testsupport::PumpUntilPainted(*pane);
+  };
+  ASSERT_TRUE(laidOut()) << "the book was never laid out and painted on the screen";
 
+  // What the pane took from the mouse.
+  int releases = 0;
+  wxPoint lastMotion;
+  pane->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent& event) {
+    ++releases;
+    event.Skip();
+  });
+  pane->Bind(wxEVT_MOTION, [&](wxMouseEvent& event) {
+    lastMotion = event.GetPosition();
+    event.Skip();
+  });
   // A click in the middle of the book selects the block there.
-  const wxPoint spot = pane->ClientToScreen(wxPoint(pane->GetClientSize().x / 2, pane->GetClientSize().y / 2));
+  const wxPoint middle(pane->GetClientSize().x / 2, pane->GetClientSize().y / 2);
+  const wxPoint spot = pane->ClientToScreen(middle);
   wxUIActionSimulator mouse;
   const uint32_t before = doc.book.selectedBlockId;
   mouse.MouseMove(spot);
   mouse.MouseClick();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return doc.book.selectedBlockId != before; }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return doc.book.selectedBlockId != before && releases == 1; }, testsupport::kEventWait))
+      << "the click never selected a block";
   const uint32_t clicked = doc.book.selectedBlockId;
   doc.book.selectedBlockId = before;
   window.frame->View()->OnInitialUpdate();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(laidOut()) << "the book was never laid out and painted again";
 
+  // While the run goes: at its first page a click on the book, then a
+  // picture of the screen at the next status. Every status the run shows is
+  // recorded as it is set.
   bool running = false, clickedDuringRun = false, pictured = false, upscalingWindow = false;
   int paintsDuringRun = 0;
-  std::vector<std::string> titles;
   pane->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
     if (running) ++paintsDuringRun;
     event.Skip();
   });
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+  std::vector<std::string> titles;
+  window.frame->StatusBarWnd()->onMessage = [&](const std::u16string& text) {
     for (wxWindow* top : wxTopLevelWindows) upscalingWindow |= dynamic_cast<CUpscaleProgressWnd*>(top) != nullptr;
     running = !window.frame->IsEnabled();
     if (!running) return;
-    const std::string title = platform::Utf16ToUtf8(window.frame->StatusBarWnd()->PaneText(0));
-    if (titles.empty() || titles.back() != title) titles.push_back(title);
-    if (!clickedDuringRun && title.rfind("Typesetting page", 0) == 0) {
-      pane->Refresh();
-      mouse.MouseMove(spot);
-      mouse.MouseClick();
+    const std::string title = platform::Utf16ToUtf8(text);
+    titles.push_back(title);
+    if (!clickedDuringRun && title.starts_with("Typesetting page")) {
       clickedDuringRun = true;
+      wxTheApp->CallAfter([&] {
+        pane->Refresh();
+        mouse.MouseMove(spot);
+        mouse.MouseClick();
+      });
     } else if (clickedDuringRun && !pictured) {
-      pictured = testsupport::WriteScreenPicture(kArtifacts / "publish_pdf_while_writing.png");
+      pictured = true;
+      wxTheApp->CallAfter([] {
+        EXPECT_TRUE(testsupport::WriteScreenPicture(kArtifacts / "publish_pdf_while_writing.png"));
+      });
     }
-  });
-  timer.Start(40);
+  };
   const fs::path pdf = window.Publish(kCmdPublishPdf, "pride.pdf");
-  timer.Stop();
   running = false;
   ASSERT_TRUE(fs::exists(pdf));
-  EXPECT_TRUE(clickedDuringRun) << "the window's events were handled while the PDF was made";
-  EXPECT_GE(paintsDuringRun, 1);
-  EXPECT_TRUE(pictured);
-  EXPECT_FALSE(upscalingWindow);
+  window.frame->StatusBarWnd()->onMessage = nullptr;
+  EXPECT_TRUE(clickedDuringRun) << "the status line never showed a page being typeset";
+  EXPECT_TRUE(pictured) << "the status line showed nothing after the click";
+  EXPECT_GE(paintsDuringRun, 1) << "the book was not repainted during the run";
+  EXPECT_FALSE(upscalingWindow) << "a book without pictures showed the upscaling window";
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.back(), "Writing pride.pdf");
   // The click came and went during the run: nothing selects the block later.
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+  // A move of the pointer made now reaches the pane after it.
+  const wxPoint aside = middle + wxPoint(7, 7);
+  mouse.MouseMove(pane->ClientToScreen(aside));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return lastMotion == aside; }, testsupport::kEventWait))
+      << "the pointer's move after the run never reached the book";
+  EXPECT_EQ(releases, 1) << "the click during the run was handled after it";
   EXPECT_EQ(doc.book.selectedBlockId, before);
   EXPECT_NE(clicked, before);
   const std::u16string status = window.frame->StatusBarWnd()->PaneText(0);
@@ -439,44 +473,32 @@ TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
   const fs::path pdf = window.out / "pride.pdf";
   std::ofstream(pdf) << "the previous file";
 
-  // While the first picture is being enlarged: a picture of the progress
-  // window, then Cancel.
-  CUpscaleProgressWnd* progress = nullptr;
-  std::string title;
-  bool ownerDisabled = false;
-  bool pictured = false;
-  int looks = 0;
-  std::chrono::steady_clock::time_point clicked;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* top : wxTopLevelWindows) {
-      if (auto* found = dynamic_cast<CUpscaleProgressWnd*>(top)) progress = found;
-    }
-    // The second look at "1 of 13" is well into the first picture's upscale.
-    if (!progress || progress->GetTitle() != "Upscaling pictures 1 of 13" || ++looks < 2) return;
-    timer.Stop();
-    title = progress->GetTitle().utf8_string();
-    ownerDisabled = !window.frame->IsEnabled();
-    // The command is pumping the window's events: a picture of it as it is,
-    // without a nested event loop.
-    pictured = SaveWindowPicture(*progress, kArtifacts / "publish_progress_window_running.png");
-    clicked = std::chrono::steady_clock::now();
-    wxCommandEvent click(wxEVT_BUTTON, 2);
-    progress->CancelButton()->GetEventHandler()->ProcessEvent(click);
-  });
-  timer.Start(50);
+  // As soon as the progress window says the first picture is being
+  // enlarged: a picture of it, then Cancel.
+  bool seen = false, cancelled = false, ownerDisabled = false, pictured = false;
+  testsupport::ProgressTitles progress;
+  progress.onTitle = [&](CUpscaleProgressWnd& shown, const std::string& title) {
+    if (seen || title != "Upscaling pictures 1 of 13") return;
+    seen = true;
+    wxTheApp->CallAfter([&, progressWindow = wxWeakRef<CUpscaleProgressWnd>(&shown)] {
+      if (!progressWindow) return;
+      ownerDisabled = !window.frame->IsEnabled();
+      // The command is pumping the window's events: a picture of it as it
+      // is, without a nested event loop.
+      pictured = SaveWindowPicture(*progressWindow, kArtifacts / "publish_progress_window_running.png");
+      wxCommandEvent click(wxEVT_BUTTON, 2);
+      progressWindow->CancelButton()->GetEventHandler()->ProcessEvent(click);
+      cancelled = true;
+    });
+  };
   window.responders.paths = {pdf};
   window.Menu(kCmdPublishPdf);
-  const auto ended = std::chrono::steady_clock::now();
-  timer.Stop();
 
-  ASSERT_NE(progress, nullptr);
-  EXPECT_EQ(title, "Upscaling pictures 1 of 13");
+  ASSERT_TRUE(seen) << "the progress window never showed the first picture being enlarged";
+  EXPECT_TRUE(cancelled) << "Cancel was never pressed while the command ran";
   EXPECT_TRUE(ownerDisabled);
   EXPECT_TRUE(pictured);
   EXPECT_TRUE(window.frame->IsEnabled());
-  std::printf("Cancel to the end of the command: %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - clicked).count()));
   EXPECT_TRUE(ReadFile(pdf) == "the previous file");
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(window.out)) files.push_back(entry.path().filename().string());
