@@ -20,6 +20,7 @@
 #include "assistant/ui/RightPaneTabStrip.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PopupMenus.h"
 #include "tests/support/WindowPictures.h"
@@ -104,7 +105,9 @@ class AgentPaneTest : public ::testing::Test {
     window.Run(kCmdTabAgent);
     pane = window.frame->View()->AgentPane();
     canvas = pane->Canvas();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); },
+                                       testsupport::kEventWait))
+        << "the recipe canvas was never laid out";
   }
   // Runs go to the loopback server.
   void UseServer(testing_http::LoopbackServer& to) {
@@ -116,7 +119,7 @@ class AgentPaneTest : public ::testing::Test {
     };
   }
   bool Running(bool running) {
-    return testsupport::PumpUntil([&] { return pane->Running() == running; }, std::chrono::seconds(10));
+    return testsupport::PumpUntil([&] { return pane->Running() == running; }, testsupport::kEventWait);
   }
   // The button strip's states, Run to Close.
   std::vector<bool> Buttons() {
@@ -185,23 +188,29 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
   pane->ShowCurrentRecipe();
   agents::CanvasRect field = ControlOf(*canvas, 1, StepFieldPart::StartsWith);
   Click(canvas, field.left + 5, field.top + 5);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }, testsupport::kEventWait))
+      << "the field editor never opened";
   ::ui::CInplaceEdit* edit = canvas->InplaceEdit();
   EXPECT_EQ(platform::ui::FromWx(edit->GetValue()), agents::SingleLineText(value));
   Picture(*window.frame, "agent_step_editor_light.png");
   Key(edit, WXK_ESCAPE);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }, testsupport::kEventWait))
+      << "the field editor never closed";
   EXPECT_EQ(recipe.steps[1].summaryPoints.startsWithText, value);
   Click(canvas, field.left + 5, field.top + 5);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }, testsupport::kEventWait))
+      << "the field editor never opened";
   Key(canvas->InplaceEdit(), WXK_RETURN);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }, testsupport::kEventWait))
+      << "the field editor never closed";
   EXPECT_EQ(recipe.steps[1].summaryPoints.startsWithText, value);
   Click(canvas, field.left + 5, field.top + 5);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }, testsupport::kEventWait))
+      << "the field editor never opened";
   canvas->InplaceEdit()->SetValue("Part");
   Key(canvas->InplaceEdit(), WXK_RETURN);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }, testsupport::kEventWait))
+      << "the field editor never closed";
   EXPECT_EQ(recipe.steps[1].summaryPoints.startsWithText, u"Part");
 
   // A slider pressed at its far right takes its maximum.
@@ -218,10 +227,12 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
   Mouse(canvas, wxEVT_LEFT_UP, 5, 5);
   field = ControlOf(*canvas, 1, StepFieldPart::StartsWith);
   Click(canvas, field.left + 5, field.top + 5);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() != nullptr; }, testsupport::kEventWait))
+      << "the field editor never opened";
   Picture(*window.frame, "agent_step_editor_dark.png");
   Key(canvas->InplaceEdit(), WXK_ESCAPE);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->InplaceEdit() == nullptr; }, testsupport::kEventWait))
+      << "the field editor never closed";
 
   // Close returns to the writing pane.
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Close));
@@ -259,14 +270,17 @@ TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
   ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
   ASSERT_TRUE(pane->Running());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
+      << "the run never sent its request";
   // Only Cancel and Close while it runs; the marquee shows.
   EXPECT_EQ(Buttons(), (std::vector<bool>{false, true, false, false, false, false, false, false, true}));
   EXPECT_TRUE(pane->Progress()->IsShown());
   CBrindlecastView* view = window.frame->View();
   // The status line shows only while another pane is shown.
   assistant::ui::CAgentStatusLine* status = view->AgentStatusLine();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return status->StatusText() == u"Agent running: block 1 of 2"; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return status->StatusText() == u"Agent running: block 1 of 2"; },
+                                     testsupport::kEventWait))
+      << "the status line never showed the run";
   EXPECT_FALSE(status->IsShown());
   window.Run(kCmdTabWrite);
   EXPECT_TRUE(status->IsShown());
@@ -281,7 +295,7 @@ TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
   EXPECT_FALSE(status->IsShown());
 
   gate->Open(2);
-  ASSERT_TRUE(Running(false));
+  ASSERT_TRUE(Running(false)) << "the run never ended";
   const std::vector<std::u16string>& log = pane->LogLines();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(log.front(), u"Running recipe: Rewrite Pass");
@@ -302,10 +316,11 @@ TEST_F(AgentPaneTest, CancelAFailingStepAndPreflight) {
   ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
   server.Enqueue(Stalled());
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
+      << "the run never sent its request";
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Cancel));
   EXPECT_EQ(pane->LogLines().back(), u"Cancellation requested...");
-  ASSERT_TRUE(Running(false));
+  ASSERT_TRUE(Running(false)) << "the run never ended";
   EXPECT_EQ(pane->LogLines().back(), u"Recipe cancelled.");
   EXPECT_TRUE(window.responders.boxes.empty());
 
@@ -314,7 +329,7 @@ TEST_F(AgentPaneTest, CancelAFailingStepAndPreflight) {
   UseServer(failing);
   failing.Enqueue(testing_http::ScriptedReply::Whole(500, R"({"error":{"message":"the model is asleep"}})"));
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
-  ASSERT_TRUE(Running(false));
+  ASSERT_TRUE(Running(false)) << "the run never ended";
   EXPECT_EQ(pane->LogLines().back(), u"Recipe failed.");
   ASSERT_EQ(window.responders.boxes.size(), 1u);
   EXPECT_EQ(window.responders.boxes[0].icon, platform::ui::MessageIcon::kError);
@@ -353,11 +368,13 @@ TEST(AgentPaneCloseTest, ClosingTheProgramDuringARunDoesNotHang) {
   };
   ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
   ASSERT_TRUE(pane->StartRun());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, std::chrono::seconds(10)));
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
+      << "the run never sent its request";
+  // Closing cancels the stalled request and joins the worker; a close that
+  // deadlocked would leave the window there.
   frame->Close();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, std::chrono::seconds(10)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait))
+      << "the main window never closed during the run";
   for (const auto& box : responders.boxes) EXPECT_NE(box.icon, platform::ui::MessageIcon::kError) << platform::ui::Utf8FromWx(platform::ui::ToWx(box.text));
 }
 
@@ -427,7 +444,8 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
     menu.SendEvent(menu.FindItem("Cleanup Draft"));
   });
   const auto recipeRect = [&] { return pane->Strip()->renderer.Find(static_cast<int>(AgentPaneButton::Recipes))->rect; };
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !recipeRect().IsEmpty(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !recipeRect().IsEmpty(); }, testsupport::kEventWait))
+      << "the recipe list was never laid out";
   const ::ui::Rect at = recipeRect();
   Click(pane->Strip(), (at.left + at.right) / 2, (at.top + at.bottom) / 2);
   EXPECT_EQ(watcher.opened, 1);

@@ -31,6 +31,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/pagesetup/TrimPresets.h"
 #include "typeset/ui/PageSetupDialog.h"
@@ -407,9 +408,11 @@ TEST(CommandTableTest, PicturesOfReadingModeAndTheHeatMap) {
 TEST(CommandTableTest, RearrangeDragsABlockAndUndoPutsItBack) {
   CommandWindow window;
   blockview::ui::CBlockPane& pane = *window.frame->View()->BlockPane();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
   window.Run(kCmdRearrange);
   ASSERT_TRUE(pane.RearrangeMode());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !pane.DeferredReflowPending() && !pane.renderer.layouts.empty(); },
+                                     testsupport::kEventWait))
+      << "the blocks were never laid out for rearranging";
   auto ids = [&] {
     std::vector<uint32_t> order;
     for (const BookBlock& block : window.Doc().book.blocks) order.push_back(block.id);

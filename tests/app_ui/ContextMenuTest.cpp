@@ -16,6 +16,7 @@
 #include "blockview/ui/BlockPaneMenus.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/PopupMenus.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ToolbarHostWnd.h"
 
@@ -32,17 +33,23 @@ TEST(ContextMenuTest, RightClickOnABlockOpensTheMenuAndItsItemsReachTheFrameAsCo
   frame->Toolbar()->iconFolder = QUILLFERN_ICONS_DIR;
   frame->Show();
   ASSERT_TRUE(frame->OpenDocument(fs::path(QUILLFERN_FACTORY_DIR) / "documents" / "welcome.qfk"));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
   blockview::ui::CBlockPane* pane = frame->View()->BlockPane();
   ASSERT_NE(pane, nullptr);
-  // The first text block's card.
+  // The first text block's card, once the book is laid out on the screen.
   const blockview::BlockLayout* target = nullptr;
-  for (const blockview::BlockLayout& layout : pane->renderer.layouts)
-    if (!layout.chapterHeader && layout.card.Height() > 0 && !layout.rows.empty()) {
-      target = &layout;
-      break;
-    }
-  ASSERT_NE(target, nullptr);
+  const auto firstTextCard = [&] {
+    target = nullptr;
+    for (const blockview::BlockLayout& layout : pane->renderer.layouts)
+      if (!layout.chapterHeader && layout.card.Height() > 0 && !layout.rows.empty()) {
+        target = &layout;
+        break;
+      }
+    return target != nullptr;
+  };
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return testsupport::IsOnScreen(*frame) && !pane->DeferredReflowPending() && firstTextCard(); },
+      testsupport::kEventWait))
+      << "the book was never laid out on the screen";
   const wxPoint at((target->card.left + target->card.right) / 2,
                    (target->card.top + target->card.bottom) / 2 - pane->ScrollY());
 

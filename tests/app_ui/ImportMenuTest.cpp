@@ -23,6 +23,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/ShippedFontFiles.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
 using namespace appui;
@@ -195,7 +196,7 @@ TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
   EXPECT_TRUE(window.frame->Doc().IsModified());
   EXPECT_TRUE(window.frame->Doc().UndoSteps().empty());
   // The status outlives the frame's pending events.
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(250));
+  ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "the frame's queued events were never handled";
   EXPECT_EQ(window.Status(), status);
 
   // Yes: a picture block in the line's place.

@@ -39,6 +39,7 @@
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WindowPictures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
 #include "ui/ToolbarHostWnd.h"
@@ -71,8 +72,8 @@ void Type(CMainFrame* frame, const std::string& text) {
       if (live && live->text.str() == shown) return true;
     }
     return false;
-  });
-  EXPECT_TRUE(arrived) << text;
+  }, testsupport::kEventWait);
+  EXPECT_TRUE(arrived) << "the typing never reached a block: " << text;
 }
 
 TEST(MainFrameTest, NewTypeSaveAsAndOpenAgain) {
@@ -349,7 +350,8 @@ TEST(MainFrameTest, StartUpInstallsDrawingTextAndTellsOfAMissingBookFont) {
   const auto told = [&] {
     return frame->StatusBarWnd()->PaneText(0).find(u"is missing from") != std::u16string::npos;
   };
-  EXPECT_TRUE(testsupport::PumpUntil(told)) << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+  EXPECT_TRUE(testsupport::PumpUntil(told, testsupport::kEventWait))
+      << "the status line never named the missing font: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
   EXPECT_NE(frame->StatusBarWnd()->PaneText(0).find(u"bash scripts/setup.sh"), std::u16string::npos);
   Close(frame);
 }
@@ -529,7 +531,8 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-midnight-blue.png"));
   // The outline drawer open over the block list.
   frame->View()->OutlinePanel()->SetExpanded(true);
-  testsupport::PumpUntil([&] { return !frame->View()->OutlinePanel()->IsSliding(); });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame->View()->OutlinePanel()->IsSliding(); }, testsupport::kEventWait))
+      << "the outline drawer never finished sliding open";
   EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-outline-open.png"));
   frame->View()->OutlinePanel()->SetExpanded(false);
   // Every toolbar icon was drawn by the build and found.
@@ -549,7 +552,8 @@ namespace {
 // QUILLFERN_CRASH_BOOK set it first saves the book there (as the program
 // would, the settings reach their file at once) and types on; it lets the
 // autosave write, says so with a marker file and then waits in the event
-// loop until it is killed.
+// loop until it is killed (or its parent is gone, should the parent die
+// first).
 TEST(CrashRecoveryTest, DISABLED_WriterSession) {
   const char* marker = std::getenv("QUILLFERN_CRASH_MARKER");
   ASSERT_NE(marker, nullptr);
@@ -566,7 +570,7 @@ TEST(CrashRecoveryTest, DISABLED_WriterSession) {
   }
   ASSERT_TRUE(frame->TickAutosave());
   std::ofstream(marker) << "autosaved\n";
-  testsupport::PumpUntil([] { return false; }, std::chrono::seconds(60));
+  testsupport::PumpUntil([parent = ::getppid()] { return ::getppid() != parent; }, std::chrono::hours(1));
 }
 
 // Runs the writer's session in a child process and kills it once it has

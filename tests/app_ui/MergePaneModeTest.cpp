@@ -16,6 +16,7 @@
 #include "platform/TextConvert.h"
 #include "tests/support/QuoteWriteCases.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/WxBridge.h"
 
@@ -38,12 +39,12 @@ class MergePaneModeTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "merge mode", wxDefaultPosition, wxSize(900, 600));
     view = new CBrindlecastView(frame, doc, *settings);
     frame->Show();
-    testsupport::PumpUntil([this] { return view->GetClientSize().x > 0; });
+    ASSERT_TRUE(testsupport::PumpUntil([this] { return view->GetClientSize().x > 0; }, testsupport::kEventWait))
+        << "the view never got its size";
     view->OnInitialUpdate();
   }
   void TearDown() override {
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::DestroyAndWait(frame)) << "the frame was never destroyed";
   }
 
   testing_support::TempFolder scratch{"quillfern-settings"};

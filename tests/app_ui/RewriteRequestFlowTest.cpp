@@ -14,6 +14,7 @@
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using testing_http::Gate;
 using testing_http::ScriptedReply;
 
@@ -48,11 +48,12 @@ class RewriteRequestFlowTest : public ::testing::Test {
   void SetUp() override {
     window.ShowBook();
     pane()->serverProvider = [this] { return assistant::RewriteServer{server.BaseUrl(), u"k", u"m-1", false}; };
-    pane()->requestTimeouts.streamed.receive = 2s;
+    pane()->requestTimeouts.streamed.receive = testsupport::kEventWait;
   }
   void TearDown() override {
     pane()->CancelRequest();
-    testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, 3s);
+    EXPECT_TRUE(testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, testsupport::kEventWait))
+        << "a rewrite worker never ended";
   }
   assistant::ui::CRightPane* pane() { return window.frame->View()->RightPane(); }
   blockview::CBlockRenderer& renderer() { return window.frame->View()->BlockPane()->renderer; }
@@ -69,7 +70,8 @@ TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAV
   ASSERT_EQ(pane()->PaneMode(), assistant::ui::kRewriteLayout);
   const uint32_t first = window.Block(0).id;
   pane()->OnActionStrip(assistant::ui::kButtonRun);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"The coach left me "; }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"The coach left me "; }, testsupport::kEventWait))
+      << "the first part of the reply never arrived";
   EXPECT_EQ(renderer().busyBlockId, first);
   testsupport::WriteWindowPicture(*window.frame,
                                   std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-streaming.png");
@@ -77,12 +79,15 @@ TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAV
   // The reply ends while the other block is shown: its block is marked.
   window.Doc().SelectBlock(window.Block(1).id);
   gate->Open();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return renderer().busyBlockId == 0; }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }, testsupport::kEventWait))
+      << "the reply never ended";
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return renderer().busyBlockId == 0; }, testsupport::kEventWait))
+      << "the block view never stopped marking the block as busy";
   EXPECT_EQ(renderer().resultBlockIds, (std::vector<uint32_t>{first}));
   window.Doc().SelectBlock(first);
   EXPECT_EQ(ResultText(), u"The coach left me at the inn, after dark.");
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return renderer().resultBlockIds.empty(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return renderer().resultBlockIds.empty(); }, testsupport::kEventWait))
+      << "the block view kept marking the reply as unseen";
   testsupport::WriteWindowPicture(*window.frame,
                                   std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-result.png");
 
@@ -106,7 +111,8 @@ TEST_F(RewriteRequestFlowTest, AnIncompleteReplyIsMarkedAndCopyingItAsksFirst) {
   server.Enqueue(dropped);
   window.Run(appui::kCmdTabRewrite);
   pane()->OnActionStrip(assistant::ui::kButtonRun);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }, testsupport::kEventWait))
+      << "the dropped reply never ended the request";
   wxStyledTextCtrl* result = pane()->ResultEditor()->editor;
   const auto note = [result] {
     return platform::ui::FromWx(result->AnnotationGetText(result->GetLineCount() - 1));
@@ -138,7 +144,8 @@ TEST_F(RewriteRequestFlowTest, AnIncompleteReplyIsMarkedAndCopyingItAsksFirst) {
   // A whole reply is copied without a question.
   server.Enqueue(ScriptedReply::Stream(200, {Event("A whole reply."), "data: [DONE]\n\n"}));
   pane()->OnActionStrip(assistant::ui::kButtonRun);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }, testsupport::kEventWait))
+      << "the whole reply never ended the request";
   EXPECT_EQ(ResultText(), u"A whole reply.");
   EXPECT_EQ(note(), u"");
   pane()->OnResultStripAction(assistant::ui::kButtonCopyToCurrent);
@@ -245,13 +252,16 @@ TEST_F(RewriteRequestFlowTest, ANewDocumentEndsTheRequestAndEditOpensThePromptLi
   server.Enqueue(HeldStream("Never ", gate, "kept."));
   window.Run(appui::kCmdTabRewrite);
   pane()->OnActionStrip(assistant::ui::kButtonRun);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Never "; }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Never "; }, testsupport::kEventWait))
+      << "the first part of the reply never arrived";
   window.Doc().UpdateAllViews(HintDocumentReloaded);
   EXPECT_FALSE(pane()->IsBusy());
   EXPECT_EQ(pane()->StatusPanel()->Text(), u"Cancelled.");
   gate->Open();
-  testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, 2s);
-  testsupport::PumpUntil([] { return false; }, 50ms);
+  ASSERT_TRUE(testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, testsupport::kEventWait))
+      << "the cancelled worker never ended";
+  // Whatever the worker posted before it ended has reached the pane.
+  ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "the pane's queued events were never handled";
   EXPECT_TRUE(pane()->Session().StoredResults().empty());
   EXPECT_EQ(renderer().busyBlockId, 0u);
   EXPECT_EQ(window.Block(0).versions.size(), 1u);

@@ -25,6 +25,7 @@
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
@@ -53,9 +54,8 @@ void Click(wxWindow* window, wxPoint at) {
 }
 
 void PressStripButton(::ui::ButtonRendererWnd* strip, int id) {
-  strip->Refresh();
-  strip->Update();
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  // The strip places its buttons as it paints.
+  ASSERT_TRUE(testsupport::PumpUntilPainted(*strip)) << "the strip never painted its buttons";
   const ::ui::StripButton* button = strip->renderer.Find(id);
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->spec.visible && button->spec.enabled && !button->rect.IsEmpty()) << id;
@@ -96,7 +96,8 @@ TEST(RightPaneFlowTest, TypeThenUndoOnceRemovesTheBurst) {
   editor->SetFocus();
   editor->GotoPos(editor->GetLength());
   for (const char* word : {" They", " rotted", " slowly."}) editor->AddText(word);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !w.Pane()->SyncPending(); }, std::chrono::seconds(2)));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !w.Pane()->SyncPending(); }, testsupport::kEventWait))
+      << "the typing never reached the document";
   EXPECT_EQ(w.Block(2).LiveVersion()->text.str(), u"Nobody picked them up. Nobody wanted to. They rotted slowly.");
   // The block view has the focus, so Undo is the document's: the whole burst.
   w.frame->View()->BlockPane()->SetFocus();
@@ -283,16 +284,16 @@ TEST(RightPaneFlowTest, TheRewriteLayoutFitsAWindow740PixelsHigh) {
       w.Run(kCmdTabRewrite);
       assistant::ui::CRightPane* pane = w.frame->View()->RightPane();
       ASSERT_EQ(pane->PaneMode(), assistant::ui::kRewriteLayout);
-      if (!testsupport::PumpUntil([&] { return w.frame->GetSize().y == 740 * scale; })) {
-        // A window manager keeps the frame within a screen smaller than the
-        // doubled window; a bare X server, as in CI, lets it have its size.
-        ASSERT_LT(wxDisplay(0u).GetGeometry().height, 740 * scale);
+      // A window manager keeps the frame within a screen smaller than the
+      // doubled window; a bare X server, as in CI, lets it have its size.
+      const bool fits = wxDisplay(0u).GetGeometry().height >= 740 * scale;
+      if (!testsupport::PumpUntil([&] { return w.frame->GetSize().y == 740 * scale; },
+                                  fits ? testsupport::kEventWait : std::chrono::seconds(5))) {
+        ASSERT_FALSE(fits) << "the frame never took its height of " << 740 * scale;
         continue;
       }
       ::ui::ButtonRendererWnd* actions = pane->Strip(assistant::ui::kActionStrip);
-      actions->Refresh();
-      actions->Update();
-      testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+      ASSERT_TRUE(testsupport::PumpUntilPainted(*actions)) << "the action strip never painted its buttons";
       const ::ui::StripButton* run = actions->renderer.Find(assistant::ui::kButtonRun);
       ASSERT_NE(run, nullptr);
       EXPECT_GE(run->rect.Height(), ::ui::ScaleForDpi(48));

@@ -22,6 +22,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WindowPictures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ThemedCheckBox.h"
 #include "ui/ThemedEditCtrl.h"
@@ -86,11 +87,11 @@ class SettingsCommandsTest : public ::testing::Test {
   void SetUp() override {
     frame = new wxFrame(nullptr, wxID_ANY, "settings commands", wxDefaultPosition, wxSize(900, 700));
     frame->Show();
-    testsupport::PumpUntil([this] { return frame->IsShownOnScreen(); });
+    ASSERT_TRUE(testsupport::PumpUntil([this] { return frame->IsShownOnScreen(); }, testsupport::kEventWait))
+        << "the frame never showed";
   }
   void TearDown() override {
-    frame->Destroy();
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::DestroyAndWait(frame)) << "the frame was never destroyed";
   }
   uint32_t AddText(std::u16string text, size_t versions = 1) {
     BookBlock block = doc.NewTextBlock(text, {});
