@@ -24,7 +24,7 @@ void CMarqueeProgressWnd::Start() {
   if (running) return;
   running = true;
   blockPosition = -kMarqueeBlockWidth;
-  startTick = wxGetLocalTimeMillis().GetValue();
+  startTick = Now();
   Show();
   timer_.Start(30);
   Refresh(false);
@@ -46,8 +46,11 @@ void CMarqueeProgressWnd::Step() {
 
 std::u16string CMarqueeProgressWnd::ElapsedText() const {
   if (!running) return {};
-  const std::int64_t now = wxGetLocalTimeMillis().GetValue();
-  return FormatElapsed(static_cast<std::uint64_t>(std::max<std::int64_t>(now - startTick, 0)));
+  return FormatElapsed(static_cast<std::uint64_t>(std::max<std::int64_t>(Now() - startTick, 0)));
+}
+
+std::int64_t CMarqueeProgressWnd::Now() const {
+  return clock ? clock() : wxGetLocalTimeMillis().GetValue();
 }
 
 void CMarqueeProgressWnd::Draw(cairo_t* cr, int width, int height) {

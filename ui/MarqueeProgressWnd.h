@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/CairoWindow.h"
@@ -22,7 +23,10 @@ class CMarqueeProgressWnd : public platform::ui::CairoWindow {
   ColorRef textColor = 0x000000;
   bool running = false;
   int blockPosition = 0;
-  std::int64_t startTick = 0;
+  std::int64_t startTick = 0;  // the clock's reading at Start
+  // The clock the strip counts by, in milliseconds: the local time unless
+  // a test installs its own.
+  std::function<std::int64_t()> clock;
 
   // Shows the strip and starts the animation; nothing when already running.
   void Start();
@@ -37,6 +41,8 @@ class CMarqueeProgressWnd : public platform::ui::CairoWindow {
   void Draw(cairo_t* cr, int width, int height) override;
 
  private:
+  std::int64_t Now() const;
+
   wxTimer timer_;
 };
 

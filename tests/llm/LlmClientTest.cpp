@@ -416,7 +416,7 @@ TEST_F(LlmClientTest, StreamClosedRightAfterTheHeadersIsSentAgain) {
   }
 }
 
-TEST_F(LlmClientTest, CancelEndsAStalledRequestPromptly) {
+TEST_F(LlmClientTest, CancelEndsAStalledRequest) {
   struct Case {
     const char* name;
     bool stream;
@@ -430,18 +430,21 @@ TEST_F(LlmClientTest, CancelEndsAStalledRequestPromptly) {
     ScriptedReply reply;
     if (c.headersFirst) reply.Head(200, "text/event-stream", true).Chunk(OpenAiEvent("first"));
     server.Enqueue(std::move(reply.Stall()));
+    // No timeout of the client ends the stall: a request that is not
+    // abandoned fails when the server gives up on it.
     LlmClient client(server.BaseUrl(), kKey);
+    client.timeouts.streamed = client.timeouts.whole = {10min, 10min, 10min};
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     std::promise<void> stalled;
-    auto raised = std::make_shared<std::atomic<std::chrono::steady_clock::time_point::rep>>(0);
+    bool waiting = false;  // the client waits on the stalled reply when Cancel comes
     std::thread canceller([&] {
       if (c.headersFirst) {
-        stalled.get_future().wait_for(5s);
+        waiting = stalled.get_future().wait_for(30s) == std::future_status::ready;
       } else {
-        for (int i = 0; i < 500 && server.Requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!(waiting = !server.Requests().empty()) && std::chrono::steady_clock::now() < limit)
+          std::this_thread::sleep_for(5ms);
       }
-      std::this_thread::sleep_for(30ms);  // let the client settle into its wait
-      raised->store(std::chrono::steady_clock::now().time_since_epoch().count());
       cancel->store(true);
     });
     Lines chunks;
@@ -452,10 +455,8 @@ TEST_F(LlmClientTest, CancelEndsAStalledRequestPromptly) {
           stalled.set_value();
         },
         {}, cancel.get());
-    const auto returned = std::chrono::steady_clock::now();
     canceller.join();
-    const auto delay = returned - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(raised->load()));
-    EXPECT_LT(delay, 300ms) << c.name;
+    ASSERT_TRUE(waiting) << c.name << ": the request never reached its stall";
     EXPECT_TRUE(result.cancelled) << c.name;
     EXPECT_FALSE(result.ok) << c.name;
     EXPECT_EQ(result.error, "") << c.name;

@@ -208,18 +208,25 @@ TEST(LlmHostObject, CancelInTheMiddleOfARequestEndsTheRun) {
   server.Enqueue(testing_http::ScriptedReply().Stall());
   TestDoc t({u"one"});
   std::atomic<bool> cancel{false};
+  bool requested = false;
   std::thread canceller([&] {
-    for (int i = 0; i < 1000 && server.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(requested = !server.Requests().empty()) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     cancel = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const auto result = RunOn(t.doc, u"let r = llm.call(\"x\")\nprint \"out:after\"", Services(server), &cancel);
   canceller.join();
+  ASSERT_TRUE(requested) << "the request never reached the server";
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(result.Output().find("out:after"), std::string::npos);
-  // Well inside the client's own timeouts: the request was abandoned, not timed out.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The request was abandoned, not given up on: a client that waited would
+  // have said it received no reply when the server closed the connection.
+  EXPECT_EQ(result.Output().find("Failed to"), std::string::npos) << result.Output();
+  const auto lines = ScriptLines(result);
+  ASSERT_FALSE(lines.empty()) << result.Output();
+  EXPECT_EQ(lines.back(), "Script cancelled.") << result.Output();
 }
 
 TEST(PromptFlowHostObject, TextsAndBuilders) {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "script/ScriptParser.h"
 #include "tests/agents/AgentTestSupport.h"
 
@@ -60,15 +58,14 @@ TEST(ScriptRunSession, CancelStopsAnEndlessLoopOnce) {
   agenttest::FakeUiThread ui;
   Recorder rec;
   script::host::ScriptRunSession session(ui.Links(), rec.Display());
-  ASSERT_TRUE(session.Start(&t.doc, script::ParseScript(u"let n = 0\nwhile true\n  n = n + 1\nwend"), {}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto cancelled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.Start(&t.doc,
+                            script::ParseScript(u"print \"looping\"\nlet n = 0\nwhile true\n  n = n + 1\nwend"), {}));
+  ASSERT_TRUE(ui.PumpUntil([&] { return !rec.output.empty(); })) << "the script never started";
   EXPECT_TRUE(session.Cancel());
   EXPECT_FALSE(session.Cancel());  // only the first press counts
-  ASSERT_TRUE(ui.PumpUntil([&] { return rec.done.has_value(); }));
-  // The loop ends at its next statement; the generous bound only keeps a
-  // loaded machine from failing the test (the bench measures the latency).
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
+  // The loop ends at its next statement, saying so.
+  ASSERT_TRUE(ui.PumpUntil([&] { return rec.done.has_value(); })) << "Cancel never ended the loop";
+  EXPECT_EQ(rec.output, (std::vector<std::u16string>{u"looping", u"Script cancelled."}));
   EXPECT_FALSE(rec.done->first);
   EXPECT_FALSE(t.doc.ScriptBatchOpen());
   EXPECT_TRUE(t.doc.UndoSteps().empty());

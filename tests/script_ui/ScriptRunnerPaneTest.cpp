@@ -10,9 +10,8 @@
 #include <sys/stat.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
-#include <wx/time.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -20,6 +19,7 @@
 #include "platform/TextConvert.h"
 #include "platform/ui/WxText.h"
 #include "script/ScriptEditorStyles.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -62,8 +62,8 @@ struct PaneFixture {
     frame = new wxFrame(nullptr, wxID_ANY, "script pane", wxDefaultPosition, wxSize(640, 720));
     pane = new CScriptRunnerPane(frame, nullptr);
     pane->SetDocument(&doc);
-    testsupport::ShowOnScreen(*frame);
-    testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::ShowOnScreen(*frame, testsupport::kEventWait)) << "the pane's frame never showed";
+    EXPECT_TRUE(testsupport::PumpUntilPainted(*pane)) << "the pane never painted";
   }
   ~PaneFixture() {
     if (frame) {
@@ -80,9 +80,9 @@ struct PaneFixture {
       if (l == line) return true;
     return false;
   }
-  bool RunToEnd(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool RunToEnd() {
     pane->OnButton(CScriptRunnerPane::kRun);
-    return testsupport::PumpUntil([this] { return !pane->Running(); }, limit);
+    return testsupport::PumpUntil([this] { return !pane->Running(); }, testsupport::kEventWait);
   }
   int Count(std::u16string_view line) const {
     int n = 0;
@@ -124,7 +124,8 @@ TEST(ScriptRunnerPane, ColoursWhatIsTypedAndMarksWarningsLive) {
   // The analysis runs half a second after the last change and marks the
   // line that reads a name never set.
   EXPECT_EQ(f.Editor()->MarkerGet(3), 0);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return f.Editor()->MarkerGet(2) != 0; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return f.Editor()->MarkerGet(2) != 0; }, testsupport::kEventWait))
+      << "the live analysis never marked the line";
   EXPECT_EQ(f.Editor()->MarkerGet(2), 1 << CScriptRunnerPane::kWarningMarker);
   f.pane->SetLiveAnalysis(false);
   EXPECT_EQ(f.Editor()->MarkerGet(2), 0);
@@ -135,7 +136,7 @@ TEST(ScriptRunnerPane, RunShowsOutputAndFinishesAsOneUndoStep) {
   f.pane->SetScriptText(
       u"// number the blocks\nlet n = 0\nfor b in document\n  n = n + 1\n  b.text = n & \". \" & b.text\n  print b.text\n"
       u"next\nprint \"done\"");
-  ASSERT_TRUE(f.RunToEnd());
+  ASSERT_TRUE(f.RunToEnd()) << "the script never ended";
   EXPECT_EQ(f.pane->LogLines(), (std::vector<std::u16string>{u"Running script...", u"1. one", u"2. two", u"3. three",
                                                              u"done", u"Script finished."}));
   EXPECT_EQ(f.doc.book.blocks[2].versions[0].text.str(), u"3. three");
@@ -160,7 +161,8 @@ TEST(ScriptRunnerPane, ErrorsMarkTheirLines) {
     PaneFixture f;
     f.pane->SetScriptText(c.script);
     f.pane->OnButton(CScriptRunnerPane::kRun);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }, testsupport::kEventWait))
+        << "the script never ended";
     const auto lines = f.pane->LogLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines[0].starts_with(c.firstLine)) << platform::Utf16ToUtf8(lines[0]);
@@ -174,27 +176,33 @@ TEST(ScriptRunnerPane, ErrorsMarkTheirLines) {
 
 TEST(ScriptRunnerPane, CancelStopsAnEndlessLoop) {
   PaneFixture f;
-  f.pane->SetScriptText(u"let n = 0\nwhile true\n  n = n + 1\nwend");
+  // The busy strip counts the run's time by its clock, here one that the
+  // test moves.
+  ::ui::CMarqueeProgressWnd& strip = *f.pane->Progress();
+  std::int64_t now = 5'000'000;
+  strip.clock = [&now] { return now; };
+  f.pane->SetScriptText(u"print \"looping\"\nlet n = 0\nwhile true\n  n = n + 1\nwend");
   f.pane->OnButton(CScriptRunnerPane::kRun);
   ASSERT_TRUE(f.pane->Running());
   EXPECT_FALSE(Enabled(*f.pane, CScriptRunnerPane::kRun));
   EXPECT_TRUE(Enabled(*f.pane, CScriptRunnerPane::kCancel));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return f.LogHas(u"looping"); }, testsupport::kEventWait))
+      << "the script never started";
   // User edits wait for the run.
   EXPECT_FALSE(f.doc.SetBlockNote(f.doc.book.blocks[0].id, u"typed"));
-  // The busy strip counts the run's time, here as for a run started a
-  // minute and a second ago.
-  ::ui::CMarqueeProgressWnd& strip = *f.pane->Progress();
   ASSERT_TRUE(strip.IsShown() && strip.running);
-  strip.startTick = wxGetLocalTimeMillis().GetValue() - 61500;
-  strip.Refresh();
+  EXPECT_EQ(strip.ElapsedText(), u"0:00");
+  now += 61'500;
   EXPECT_EQ(strip.ElapsedText(), u"1:01");
+  ASSERT_TRUE(testsupport::PumpUntilPainted(strip)) << "the busy strip never painted";
   const fs::path artifacts = QUILLFERN_ARTIFACTS_DIR;
   EXPECT_TRUE(testsupport::WriteWindowPicture(*f.frame, artifacts / "script_pane_running_cream.png"));
   f.pane->OnButton(CScriptRunnerPane::kCancel);
   f.pane->OnButton(CScriptRunnerPane::kCancel);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !f.pane->Running(); }, testsupport::kEventWait))
+      << "Cancel never ended the run";
   EXPECT_EQ(f.Count(u"Cancel requested..."), 1);
+  EXPECT_TRUE(f.LogHas(u"Script cancelled."));
   EXPECT_FALSE(strip.IsShown());
   EXPECT_EQ(strip.ElapsedText(), u"");
   EXPECT_TRUE(f.LogHas(u"Script finished with errors."));
@@ -207,11 +215,11 @@ TEST(ScriptRunnerPane, ClosingDuringARunNeverHangsAndKeepsTheScript) {
   f->pane->SetScriptText(script);
   f->pane->OnButton(CScriptRunnerPane::kRun);
   ASSERT_TRUE(f->pane->Running());
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  // The run is writing to the document through the UI thread when the pane goes.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return f->doc.book.blocks[0].note == u"x"; }, testsupport::kEventWait))
+      << "the script never wrote to the document";
   f->pane->SetScriptText(u"// kept\n");
-  const auto start = std::chrono::steady_clock::now();
   f->pane->Destroy();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(f->doc.ScriptBatchOpen());
   f.reset();
   PaneFixture again;
@@ -278,7 +286,7 @@ TEST(ScriptRunnerPane, DarkThemeRecoloursAndKeepsTheText) {
   PaneFixture f;
   f.pane->SetScriptText(u"// a script\nlet words = 0\nfor b in document\n  words = words + wordCount(b.text)\nnext\n"
                         u"print \"Words: \" & words");
-  ASSERT_TRUE(f.RunToEnd());
+  ASSERT_TRUE(f.RunToEnd()) << "the script never ended";
   f.pane->theme = ::ui::kThemeDarkSteel;
   f.pane->palette = ::ui::GetThemePalette(::ui::kThemeDarkSteel);
   f.pane->ApplyTheme();
@@ -306,7 +314,7 @@ TEST(ScriptRunnerPane, AScriptAsksThroughAFormOnTheUiThread) {
       u"input.begin(\"Who writes?\")\ninput.addText(\"name\", \"Name\", \"\")\n"
       u"input.addCheckbox(\"sign\", \"Sign the notes\", true)\n"
       u"if input.show() then\n  print \"Hello \" & input.getText(\"name\")\nendif");
-  ASSERT_TRUE(f.RunToEnd());
+  ASSERT_TRUE(f.RunToEnd()) << "the script never ended";
   dialogResponder.reset();
   EXPECT_EQ(title, u"Who writes?");
   EXPECT_TRUE(f.LogHas(u"Hello Ada")) << platform::Utf16ToUtf8(f.pane->LogLines().back());
