@@ -37,6 +37,7 @@
 #include "publish/ui/PublishDialog.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/language/DictionaryFixture.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
 #include "ui/TextPainter.h"
@@ -181,12 +182,26 @@ void CollectCutTexts(wxWindow& window, std::vector<std::string>& found) {
   }
 }
 
+// Waits until `window` is on the screen with its frame placed, its layout
+// done and painted: its place and size stay the same over a paint and the
+// events queued meanwhile (a window manager's answer to the size the window
+// asks for comes back as one more move or resize).
+void WaitUntilSettled(wxTopLevelWindow& window) {
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return testsupport::IsOnScreen(window); }, testsupport::kEventWait))
+      << "never shown";
+  for (int round = 0;; ++round) {
+    ASSERT_LT(round, 50) << "it never stopped moving";
+    const wxRect before = window.GetScreenRect();
+    ASSERT_TRUE(testsupport::PumpUntilPainted(window)) << "never painted";
+    ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "its queued events were never handled";
+    if (window.GetScreenRect() == before) return;
+  }
+}
+
 // Checks `dialog` as it is on the screen and writes its picture as `name`.
 void CheckDialog(wxTopLevelWindow& dialog, const std::string& name) {
   SCOPED_TRACE(name);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return testsupport::IsOnScreen(dialog); })) << "never shown";
-  // Its frame, its layout and what it paints settle.
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(400));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilSettled(dialog));
   const wxRect screen = wxDisplay(0u).GetGeometry();
   const wxRect outer = dialog.GetScreenRect();
   EXPECT_TRUE(screen.Contains(outer)) << name << " at (" << outer.x << ", " << outer.y << ") " << outer.width
@@ -310,7 +325,9 @@ TEST_F(DialogFitTest, AgentTextEditor) {
   window.Run(kCmdTabAgent);
   CAgentRecipePane* pane = window.frame->View()->AgentPane();
   AgentRecipeCanvas* canvas = pane->Canvas();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); },
+                                     testsupport::kEventWait))
+      << "the recipe canvas was never laid out";
   ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
   agents::CanvasRect button;
   for (const agents::StepFieldRow& row : canvas->Layout().cards.at(0).rows) {
@@ -351,12 +368,15 @@ TEST_F(DialogFitTest, RewritePaneKeepsItsLabelsAndRunButton) {
   window.ShowBook();
   window.Run(kCmdTabRewrite);
   assistant::ui::CRightPane* pane = window.frame->View()->RightPane();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return pane->IsShownOnScreen(); }));
-  testsupport::PumpUntil([] { return false; }, std::chrono::milliseconds(400));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return pane->IsShownOnScreen(); }, testsupport::kEventWait))
+      << "the rewrite pane never showed";
+  ASSERT_NO_FATAL_FAILURE(WaitUntilSettled(*window.frame));
   for (const int id : {assistant::ui::kVersionNavStrip, assistant::ui::kPromptSourceStrip,
                        assistant::ui::kPromptOptionStrip, assistant::ui::kActionStrip, assistant::ui::kResultStrip}) {
     ::ui::ButtonRendererWnd* strip = pane->Strip(id);
     ASSERT_NE(strip, nullptr) << id;
+    // A strip fits its buttons to its width as it paints.
+    ASSERT_TRUE(testsupport::PumpUntilPainted(*strip)) << "strip " << id << " never painted";
     EXPECT_FALSE(strip->renderer.squeezed) << "strip " << id << " cuts its labels";
   }
   const ::ui::StripButton* run = pane->Strip(assistant::ui::kActionStrip)->renderer.Find(assistant::ui::kButtonRun);
