@@ -827,11 +827,12 @@ TEST_F(PictureEditorFlow, ALongHintTakesRowsOfItsOwnInsteadOfBeingCut) {
     EXPECT_LE(line.GetBottom(), Pane().GetClientSize().y) << what;
     EXPECT_LT(palette.GetBottom(), line.GetTop()) << what;
   };
-  Pane().SelectTool(pe::kPaneTransparency);
+  Pane().SelectTool(pe::kPaneSelect);
   const std::u16string hint = status.Text();
   ASSERT_GT(hint.size(), 100u) << platform::Utf16ToUtf8(hint);
   ASSERT_FALSE(status.Readout().empty());
   // Narrow enough that the hint needs two rows of its own.
+  const wxSize wide = w.frame->View()->PictureEditor()->GetSize();
   w.frame->View()->PictureEditor()->SetSize(wxSize(520, Pane().GetSize().y));
   Settle();
   EXPECT_FALSE(status.TextFitsBeside(status.GetSize().x));
@@ -839,8 +840,11 @@ TEST_F(PictureEditorFlow, ALongHintTakesRowsOfItsOwnInsteadOfBeingCut) {
   expectLaidOut("long hint");
 
   Pane().SelectTool(pe::kPaneRectangle);
+  w.frame->View()->PictureEditor()->SetSize(wide);
+  Settle();
   EXPECT_EQ(status.Text(), u"Drag to draw a rectangle.");
   EXPECT_TRUE(status.TextFitsBeside(status.GetSize().x));
+  EXPECT_LT(status.GetSize().y, row + 2 * ::ui::ScaleForDpi(14)) << "the short hint shares the readout's row";
   expectLaidOut("short hint");
 }
 

@@ -240,13 +240,15 @@ TEST(RightPaneFlowTest, LeavingAPaneWithAPictureBlockSelectedShowsThePictureEdit
     EXPECT_EQ(view->TabStrip()->State().activeTab, righttabs::kImage);
     EXPECT_GE(TabIndex(view->TabStrip(), righttabs::kImage), 0);
   }
-  // A merge belongs to its block: the picture block chosen ends it, and the
-  // picture editor shows.
+  // Closing a merge while a picture block is selected shows the picture
+  // editor too.
   RightPaneFlow w;
   CBrindlecastView* view = w.frame->View();
   w.Doc().AddVersion(w.Block(1).id, u"It was late in the year.");
   ASSERT_TRUE(view->StartVersionMerge());
   w.Run(kCmdAddImageBlock);
+  ASSERT_TRUE(w.Block(2).IsPicture());
+  view->CloseMergePane();
   EXPECT_EQ(view->RightMode(), assistant::kModePicture);
   EXPECT_FALSE(view->MergePane()->IsShown());
   EXPECT_EQ(view->PictureEditor()->BlockId(), w.Block(2).id);

@@ -146,14 +146,16 @@ TEST_F(QuoteExternalEdits, EditsArriveInTheBooksStyle) {
   }
 }
 
-TEST_F(QuoteExternalEdits, QuoteOnlyChangesPlanNothing) {
+// Straight marks that the book's style turns into the block's own are no
+// change; a single quotation made double is an edit.
+TEST_F(QuoteExternalEdits, QuoteOnlyChangesPlanNothingButAChangedKindOfMarkIsAnEdit) {
   ASSERT_TRUE(t_.doc.SetEditVersionText(t_.Id(0), u"\u201C\u2019Tis late,\u201D she said of \u2018Bert\u2019."));
-  for (std::u16string_view edited : {u"\"'Tis late,\" she said of 'Bert'.", u"\u201C\u2018Tis late,\u201D she said of "
-                                                                            u"\u201CBert\u201D."}) {
-    const auto reading = document::ReadExternalEdits(t_.doc, Export(edited));
-    EXPECT_FALSE(reading.review) << Utf8(edited);
-    EXPECT_NE(reading.message.text.find(u"Nothing to import"), std::u16string::npos) << Utf8(reading.message.text);
-  }
+  const auto straight = document::ReadExternalEdits(t_.doc, Export(u"\"'Tis late,\" she said of 'Bert'."));
+  EXPECT_FALSE(straight.review);
+  EXPECT_NE(straight.message.text.find(u"Nothing to import"), std::u16string::npos) << Utf8(straight.message.text);
+  const auto doubled =
+      document::ReadExternalEdits(t_.doc, Export(u"\u201C\u2018Tis late,\u201D she said of \u201CBert\u201D."));
+  EXPECT_TRUE(doubled.review) << Utf8(doubled.message.text);
 }
 
 }  // namespace

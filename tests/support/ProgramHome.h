@@ -11,6 +11,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,7 @@ class ProgramHome {
       std::exit(1);
     }
     path_ = pattern;
+    owner_ = ::getpid();
     const std::filesystem::path home = path_ / "home";
     std::error_code ignored;
     std::filesystem::create_directory(home, ignored);
@@ -53,7 +55,9 @@ class ProgramHome {
   // static a test made (a fixture's folder for all its tests), once those
   // have removed what they hold.
   ~ProgramHome() {
-    if (path_.empty()) return;
+    // A death test's child forked from the program ends through exit too,
+    // while the program still uses the folder.
+    if (path_.empty() || ::getpid() != owner_) return;
     std::vector<std::string> left;
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(TempPath(), error), end; !error && it != end;
@@ -75,6 +79,7 @@ class ProgramHome {
   static constexpr const char* kVariable = "QUILLFERN_TEST_PROGRAM_HOME";
   std::filesystem::path TempPath() const { return path_ / "tmp"; }
   std::filesystem::path path_;
+  pid_t owner_ = 0;
 };
 
 }  // namespace testing_support
