@@ -1,6 +1,6 @@
 // The largest inputs the readers accept, each through the command as the
-// program runs it: a DOCX whose one paragraph is 50 MB of XML, a text file
-// at the text import's limit, a settings file of a million sections, a JSON
+// program runs it: a DOCX of one paragraph at the limits of its text and of
+// its XML, a text file at the text import's limit, a settings file of a million sections, a JSON
 // file at its limit, and an exchange file whose 100,000 new picture blocks
 // name missing files (read, planned and previewed, then previewed again as a
 // tick in the review does).
@@ -21,8 +21,6 @@
 #include "document/ImportCommands.h"
 #include "exchange/ExchangeFile.h"
 #include "formats/DocxImport.h"
-#include "formats/ImportChunk.h"
-#include "formats/MarkdownBlockImporter.h"
 #include "formats/TextFileDecoding.h"
 #include "formats/ZipWriter.h"
 #include "platform/HeapMemory.h"
@@ -65,45 +63,56 @@ std::string Prose(size_t bytes, const char* between) {
   return text;
 }
 
-// One paragraph of runs, each a sentence in its own w:r, to 50 MB of XML.
-const fs::path& OneParagraphDocx() {
-  static const fs::path path = [] {
-    std::mt19937 random(1813);
-    std::string xml = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
-                      "wordprocessingml/2006/main\"><w:body><w:p>";
-    while (xml.size() < (size_t{50} << 20)) {
-      xml += "<w:r><w:t xml:space=\"preserve\">" + platform::Utf16ToUtf8(bench::Paragraph(random, 12)) +
-             " </w:t></w:r>";
-    }
-    xml += "</w:p></w:body></w:document>";
-    const fs::path file = Scratch() / "one-paragraph.docx";
-    formats::ZipWriter zip;
-    zip.Open(file, nullptr);
-    zip.AddEntry("word/document.xml", xml, false, nullptr);
-    zip.Close(nullptr);
-    return file;
-  }();
-  return path;
+// A DOCX of one paragraph of runs, each a sentence in its own w:r, up to
+// the first of two limits: `xmlBytes` of main document or `textBytes` of text.
+// `runProperties` is the formatting every run carries, as Word writes it.
+fs::path OneParagraphDocx(const char* name, uint64_t xmlBytes, uint64_t textBytes, std::string_view runProperties) {
+  std::mt19937 random(1813);
+  std::string xml = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                    "wordprocessingml/2006/main\"><w:body><w:p>";
+  const std::string_view end = "</w:p></w:body></w:document>";
+  uint64_t text = 0;
+  for (;;) {
+    const std::string sentence = platform::Utf16ToUtf8(bench::Paragraph(random, 12)) + " ";
+    std::string run = "<w:r w:rsidR=\"00A1B2C3\">";
+    run += runProperties;
+    run += "<w:t xml:space=\"preserve\">" + sentence + "</w:t></w:r>";
+    if (xml.size() + run.size() + end.size() > xmlBytes || text + sentence.size() > textBytes) break;
+    xml += run;
+    text += sentence.size();
+  }
+  xml += end;
+  const fs::path file = Scratch() / name;
+  formats::ZipWriter zip;
+  zip.Open(file, nullptr);
+  zip.AddEntry("word/document.xml", xml, false, nullptr);
+  zip.Close(nullptr);
+  return file;
+}
+
+// The two shapes at the DOCX import's limits: plain runs whose text fills the
+// text limit, and runs in Word's usual dress whose XML fills the XML limit.
+const fs::path& DocxAtTheLimit(int shape) {
+  static const fs::path plain =
+      OneParagraphDocx("plain-runs.docx", formats::kMaxBookXmlBytes, formats::kMaxTextImportBytes, "");
+  static const fs::path dressed = OneParagraphDocx(
+      "dressed-runs.docx", formats::kMaxBookXmlBytes, formats::kMaxTextImportBytes,
+      "<w:rPr><w:rFonts w:ascii=\"Garamond\" w:hAnsi=\"Garamond\" w:cs=\"Times New Roman\"/>"
+      "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"en-GB\"/></w:rPr>");
+  return shape == 0 ? plain : dressed;
 }
 
 // The converter alone, to tell its share from the importer's.
-void BM_ConvertDocxOfOneParagraph(benchmark::State& state) {
-  const fs::path& file = OneParagraphDocx();
-  MeasurePeak(state, [&] { benchmark::DoNotOptimize(formats::ConvertDocxToMarkdown(file).markdown.size()); });
+void BM_ConvertDocxAtTheLimit(benchmark::State& state) {
+  const fs::path& file = DocxAtTheLimit(static_cast<int>(state.range(0)));
+  size_t markdown = 0;
+  MeasurePeak(state, [&] { markdown = formats::ConvertDocxToMarkdown(file).markdown.size(); });
+  state.counters["markdown_MB"] = static_cast<double>(markdown) / (1 << 20);
 }
-BENCHMARK(BM_ConvertDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertDocxAtTheLimit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The Markdown importer alone on the converted text.
-void BM_ImporterOnDocxOfOneParagraph(benchmark::State& state) {
-  const std::u16string markdown = formats::DecodeUtf8Lenient(formats::ConvertDocxToMarkdown(OneParagraphDocx()).markdown);
-  MeasurePeak(state, [&] {
-    benchmark::DoNotOptimize(formats::MarkdownBlockImporter::Import(formats::ImportChunkingOptions{}, markdown, false));
-  });
-}
-BENCHMARK(BM_ImporterOnDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ImportDocxOfOneParagraph(benchmark::State& state) {
-  const fs::path& file = OneParagraphDocx();
+void BM_ImportDocxAtTheLimit(benchmark::State& state) {
+  const fs::path& file = DocxAtTheLimit(static_cast<int>(state.range(0)));
   size_t blocks = 0;
   // The document outlives the command, as in the program: freeing the
   // imported book is not part of the import.
@@ -116,7 +125,7 @@ void BM_ImportDocxOfOneParagraph(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(blocks);
   state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1 << 20);
 }
-BENCHMARK(BM_ImportDocxOfOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportDocxAtTheLimit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A text file exactly at the text import's limit, of one of the shapes that
 // cost the importer most: prose paragraphs, one line without a break, short

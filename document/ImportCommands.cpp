@@ -1,6 +1,8 @@
 #include "document/ImportCommands.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "document/BrindlecastDoc.h"
@@ -338,6 +340,10 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
   for (const auto& path : paths) {
     try {
       Conversion conversion = convert(path);
+      if (conversion.markdown.size() > formats::kMaxTextImportBytes) {
+        throw std::runtime_error("Its text is larger than the " + std::to_string(formats::kMaxTextImportBytes >> 20) +
+                                 " MiB that an import reads.");
+      }
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
       std::string().swap(conversion.markdown);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "formats/TextFileDecoding.h"
 #include "formats/ZipReader.h"
 #include "formats/detail/XmlText.h"
 
@@ -918,6 +919,10 @@ DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(status)) throw std::runtime_error("Input DOCX path is a directory: " + path.string());
   auto zip = ZipReader::Open(path);
   if (!zip) throw std::runtime_error("Unable to open DOCX archive: " + path.string());
+  if (const ZipEntryInfo* main = zip->Find("word/document.xml"); main && main->uncompressedSize > kMaxBookXmlBytes) {
+    throw std::runtime_error("Its main document (word/document.xml) is larger than the " +
+                             std::to_string(kMaxBookXmlBytes >> 20) + " MiB of XML that a DOCX import reads.");
+  }
   const std::string document = ReadDocxEntry(*zip, "word/document.xml");
   if (document.empty()) throw std::runtime_error("Invalid DOCX: word/document.xml is empty.");
   docx::ConvertContext context;

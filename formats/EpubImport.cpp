@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "formats/ImportChunk.h"
+#include "formats/TextFileDecoding.h"
 #include "formats/ZipReader.h"
 #include "text/ExportText.h"
 #include "formats/detail/XmlText.h"
@@ -474,6 +475,15 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   // take no number. Where the sections carry no such marks, the landmarks
   // of the navigation document (or an older package's guide) tell them.
   // The sections are read twice rather than all kept.
+  // The sizes the package states bound what is read of each chapter.
+  uint64_t chapterBytes = 0;
+  for (const auto& spinePath : package.spine) {
+    if (const ZipEntryInfo* entry = zip->Find(epub::NormalizeArchivePath(spinePath))) chapterBytes += entry->uncompressedSize;
+  }
+  if (chapterBytes > kMaxBookXmlBytes) {
+    throw std::runtime_error("Its chapters are larger together than the " + std::to_string(kMaxBookXmlBytes >> 20) +
+                             " MiB of XHTML that an EPUB import reads.");
+  }
   std::vector<epub::Matter> kinds;
   kinds.reserve(package.spine.size());
   for (const auto& spinePath : package.spine) kinds.push_back(epub::ClassifySpineDocument(epub::ReadEntry(*zip, spinePath)));

@@ -564,6 +564,10 @@ std::u16string NormalizeQuotes(std::u16string_view text, int mode) {
   return language::ConformQuotesToStyle(text, language::QuoteSettings{});  // a US book, no apostrophe words
 }
 
-std::u16string TrimWhitespaceForImport(std::u16string_view text) { return text::TrimLineWhitespace(text); }
+std::u16string_view TrimWhitespaceForImport(std::u16string_view text) {
+  const size_t begin = text.find_first_not_of(u" \t\r\n");
+  if (begin == std::u16string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(u" \t\r\n") + 1 - begin);
+}
 
 }  // namespace formats

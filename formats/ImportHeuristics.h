@@ -78,7 +78,8 @@ char16_t LastCharInsideClosers(std::u16string_view text);
 // passes one paragraph at a time.
 std::u16string NormalizeQuotes(std::u16string_view text, int mode);
 
-// The text without leading and trailing space, tab, CR and LF.
-std::u16string TrimWhitespaceForImport(std::u16string_view text);
+// The text without leading and trailing space, tab, CR and LF: a view into
+// `text`, since a chunk may be a whole book.
+std::u16string_view TrimWhitespaceForImport(std::u16string_view text);
 
 }  // namespace formats

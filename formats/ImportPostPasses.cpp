@@ -396,8 +396,8 @@ void KeepClosingLineInBody(ImportChunkList& chunks) {
     auto line = TrimWhitespaceForImport(chunk.text);
     if (line.empty()) continue;
     if (chunk.role != kChunkChapter || !IsSingleLine(chunk)) return;
-    line.erase(0, std::min(line.find_first_not_of(u'#'), line.size()));
-    while (!line.empty() && (line.back() == u'.' || line.back() == u'!')) line.pop_back();
+    line.remove_prefix(std::min(line.find_first_not_of(u'#'), line.size()));
+    while (!line.empty() && (line.back() == u'.' || line.back() == u'!')) line.remove_suffix(1);
     const auto key = HeadingKey(TrimWhitespaceForImport(line));
     if (key == u"the end" || key == u"finis") {
       chunk.role = kChunkBody;
@@ -424,8 +424,11 @@ ImportChunkList MergeChapterLabels(ImportChunkList chunks) {
       // a contents list, not a label.
       if (next.role == kChunkChapter && IsSingleLine(next) && hashes > 0 && hashes < next.text.size() &&
           !IsNumberedChapterHeading(TrimWhitespaceForImport(std::u16string_view(next.text).substr(hashes)))) {
-        next.text = next.text.substr(0, hashes) + u' ' + TrimWhitespaceForImport(chunk.text) + u": " +
-                    TrimWhitespaceForImport(std::u16string_view(next.text).substr(hashes));
+        std::u16string merged = next.text.substr(0, hashes) + u' ';
+        merged += TrimWhitespaceForImport(chunk.text);
+        merged += u": ";
+        merged += TrimWhitespaceForImport(std::u16string_view(next.text).substr(hashes));
+        next.text = std::move(merged);
         continue;
       }
     }

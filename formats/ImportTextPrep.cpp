@@ -62,18 +62,60 @@ class LineWriter {
   // `expected`: about how long the text will be, so that a long one is not
   // grown by doubling (which leaves up to twice its size in use).
   explicit LineWriter(size_t expected = 0) { text_.reserve(expected); }
+  // Writes a text made from `source`'s own lines (views into it). While each
+  // line added is the next one of `source` where it stands, nothing is
+  // copied, and a text that comes out the same is `source` itself, moved:
+  // most passes change nothing in most books, which may be tens of
+  // megabytes. `extra`: about how much longer a changed text will be.
+  explicit LineWriter(std::u16string& source, size_t extra = 0) : source_(&source), extra_(extra) {}
   void Add(std::u16string_view line) {
+    if (source_) {
+      const char16_t* next = source_->data() + kept_;
+      const bool same = first_ ? line.data() == next
+                               : kept_ < source_->size() && *next == u'\n' && line.data() == next + 1;
+      if (same) {
+        first_ = false;
+        kept_ = static_cast<size_t>(line.data() - source_->data()) + line.size();
+        return;
+      }
+      CopyKept();
+    }
     if (!first_) text_ += u'\n';
     first_ = false;
     text_ += line;
   }
   // Goes on with the line added last.
-  void Append(std::u16string_view more) { text_ += more; }
-  std::u16string Take() { return std::move(text_); }
+  void Append(std::u16string_view more) {
+    if (source_) {
+      if (more.data() == source_->data() + kept_) {
+        kept_ += more.size();
+        return;
+      }
+      CopyKept();
+    }
+    text_ += more;
+  }
+  std::u16string Take() {
+    if (source_) {
+      if (!first_ && kept_ == source_->size()) return std::move(*source_);
+      CopyKept();
+    }
+    return std::move(text_);
+  }
 
  private:
+  // The text departs from `source`: what was kept so far is copied.
+  void CopyKept() {
+    text_.reserve(source_->size() + extra_);
+    text_.assign(*source_, 0, kept_);
+    source_ = nullptr;
+  }
+
   std::u16string text_;
   bool first_ = true;
+  std::u16string* source_ = nullptr;
+  size_t kept_ = 0;  // source characters written unchanged
+  size_t extra_ = 0;
 };
 
 enum class LineKind { kFence, kCode, kBlank, kStructure, kRule, kText };
@@ -271,7 +313,7 @@ std::u16string QuoteLine(std::u16string_view line) {
 
 }  // namespace
 
-std::u16string SetOffIndentedPassages(std::u16string_view text) {
+std::u16string SetOffIndentedPassages(std::u16string text) {
   const auto lines = SplitLinesForImport(text);
   const size_t n = lines.size();
   std::vector<bool> inFence(n, false);
@@ -289,7 +331,7 @@ std::u16string SetOffIndentedPassages(std::u16string_view text) {
     ++paragraphs;
     indentedFirstLines += IsIndentedLine(lines[i]) && i + 1 < n && isText(i + 1) && !IsIndentedLine(lines[i + 1]);
   }
-  LineWriter out(text.size());
+  LineWriter out(text);
   if (2 * indentedFirstLines > paragraphs) {
     for (size_t i = 0; i < n; ++i) out.Add(inFence[i] ? lines[i] : TrimSpaceTabCr(lines[i]));
     return out.Take();
@@ -345,13 +387,12 @@ std::u16string SetOffIndentedPassages(std::u16string_view text) {
 std::u16string NormalizeLineEndings(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r') {
-      out += text[i];
-    } else {
-      out += u'\n';
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    }
+  for (size_t start = 0; start < text.size();) {
+    const size_t cr = std::min(text.find(u'\r', start), text.size());
+    out.append(text.substr(start, cr - start));
+    if (cr == text.size()) break;
+    out += u'\n';
+    start = cr + (text.substr(cr).starts_with(u"\r\n") ? 2 : 1);
   }
   return out;
 }
@@ -389,17 +430,17 @@ bool IsThematicBreakLine(std::u16string_view line) {
   return true;
 }
 
-std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode) {
+std::u16string PreparePageBreakMarkers(std::u16string text, bool splitMode) {
   // One pass over the lines: form feeds become markers (or spaces), then the
   // marker rules apply to every line, the new marker lines included.
-  LineWriter out(text.size());
+  LineWriter out(text);
   char16_t fence = 0;
   bool afterMarker = false;
   std::u16string spaced;
   for (size_t start = 0; start <= text.size();) {
     size_t end = text.find(u'\n', start);
     if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view line = text.substr(start, end - start);
+    std::u16string_view line = std::u16string_view(text).substr(start, end - start);
     start = end + 1;
 
     const bool fenceLine = FenceCharOfLine(line) != 0;
@@ -450,17 +491,15 @@ std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode)
   return out.Take();
 }
 
-std::u16string GuardSetextUnderlines(std::u16string_view text) {
-  // The lines are read where they stand and written once: a converted book
-  // may be tens of megabytes in one text.
-  LineWriter out(text.size());
+std::u16string GuardSetextUnderlines(std::u16string text) {
+  LineWriter out(text);
   char16_t fence = 0;
   size_t runLength = 0;      // non-blank lines directly above the current one
   size_t runFirstLength = 0;  // trimmed length of the first line of that run
   for (size_t start = 0, i = 0; start <= text.size(); ++i) {
     size_t end = text.find(u'\n', start);
     if (end == std::u16string_view::npos) end = text.size();
-    const std::u16string_view line = text.substr(start, end - start);
+    const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
     start = end + 1;
     const auto trimmed = TrimSpaceTabCr(line);
     const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
@@ -511,33 +550,31 @@ MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
   return {};
 }
 
-std::u16string PrepareBreakLines(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size() + 16);
+std::u16string PrepareBreakLines(std::u16string text) {
+  LineWriter out(text, 16);
   char16_t fence = 0;
   bool afterBlank = true;
   for (size_t start = 0;;) {
     const size_t lf = text.find(u'\n', start);
-    const auto line = text.substr(start, lf == std::u16string_view::npos ? lf : lf - start);
+    const auto line = std::u16string_view(text).substr(start, lf == std::u16string::npos ? lf : lf - start);
     const auto trimmed = TrimSpaceTabCr(line);
     const bool inCode = fence != 0 || FenceCharOfLine(line) != 0;
     UpdateFence(fence, line);
     if (!inCode && afterBlank && trimmed.size() < line.size() && IsSceneBreakMarks(trimmed)) {
-      out += trimmed;
+      out.Add(trimmed);
     } else if (!inCode && StartsWithSpacedMarks(trimmed)) {
       const size_t indent = line.find_first_not_of(u" \t");
-      out += line.substr(0, indent);
-      out += u'\\';
-      out += line.substr(indent);
+      out.Add(line.substr(0, indent));
+      out.Append(u"\\");
+      out.Append(line.substr(indent));
     } else {
-      out += line;
+      out.Add(line);
     }
     afterBlank = trimmed.empty();
-    if (lf == std::u16string_view::npos) break;
-    out += u'\n';
+    if (lf == std::u16string::npos) break;
     start = lf + 1;
   }
-  return out;
+  return out.Take();
 }
 
 std::u16string SeparateProseLines(std::u16string_view text) {
@@ -553,7 +590,7 @@ std::u16string SeparateProseLines(std::u16string_view text) {
   return out.Take();
 }
 
-std::u16string SeparateSentenceLines(std::u16string_view text, char16_t splitMark) {
+std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
   // In hard-wrapped text a line that reaches the wrap width ends where the
@@ -587,7 +624,7 @@ std::u16string SeparateSentenceLines(std::u16string_view text, char16_t splitMar
     start = end;
   }
   const size_t added = static_cast<size_t>(std::ranges::count(blankBefore, true));
-  LineWriter out(text.size() + added * (splitMark != 0 ? 2 : 1));
+  LineWriter out(text, added * (splitMark != 0 ? 2 : 1));
   for (size_t i = 0; i < lines.size(); ++i) {
     if (blankBefore[i]) {
       out.Add({});

@@ -17,6 +17,9 @@ struct MarkdownFrontMatter {
 };
 MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text);
 
+// The passes below read an imported text line by line. Each gives `text`
+// itself back (moved, not copied) when it changes nothing in it.
+
 // Every CR LF pair and every lone CR becomes LF.
 std::u16string NormalizeLineEndings(std::u16string_view text);
 
@@ -34,19 +37,19 @@ bool IsThematicBreakLine(std::u16string_view line);
 // Turns form feeds outside code into page-break marker comments, drops a
 // "---" right after a marker, and in split mode turns a "---" or "——" line
 // into a marker.
-std::u16string PreparePageBreakMarkers(std::u16string_view text, bool splitMode);
+std::u16string PreparePageBreakMarkers(std::u16string text, bool splitMode);
 
 // Puts a blank line before a "---" or "===" line that would otherwise make
 // a heading of a wrapped or long paragraph. Code inside fences is left as
 // it is.
-std::u16string GuardSetextUnderlines(std::u16string_view text);
+std::u16string GuardSetextUnderlines(std::u16string text);
 
 // Scene breaks and spaced marks as written in books: an indented line of
 // break marks ("      * * * * *") after a blank line loses its indent, so
 // it is a scene break and not code; a line that starts with three spaced
 // asterisks followed by words ("* * * Then the rain") gets a backslash
 // before its first mark, so it stays text and opens no list. Fenced code is left alone.
-std::u16string PrepareBreakLines(std::u16string_view text);
+std::u16string PrepareBreakLines(std::u16string text);
 
 // Passages set off by their indent in a text whose paragraphs start at the
 // margin (a letter, an inscription, verse, a contents list) become block
@@ -57,7 +60,7 @@ std::u16string PrepareBreakLines(std::u16string_view text);
 // does a paragraph's indented first line. A text that indents most of its
 // paragraphs sets nothing off by it: every indent goes. Code inside fences,
 // and the indented lines that continue a list or quote, are left alone.
-std::u16string SetOffIndentedPassages(std::u16string_view text);
+std::u16string SetOffIndentedPassages(std::u16string text);
 
 // A blank line between every two lines of prose that follow each other (not
 // after a hard line break, not in code, lists, quotes or tables): a block's
@@ -73,6 +76,6 @@ std::u16string SeparateProseLines(std::u16string_view text);
 // line: every line there is a paragraph of its own.
 // With `splitMark`, each line made a paragraph of its own starts with it, so
 // that the paragraph can be told from those the text set apart itself.
-std::u16string SeparateSentenceLines(std::u16string_view text, char16_t splitMark = 0);
+std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark = 0);
 
 }  // namespace formats

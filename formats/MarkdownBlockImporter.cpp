@@ -46,8 +46,9 @@ std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
   out.reserve(chunks.size());
   bool unnumbered = false, notAChapter = false, plain = false;
   for (auto& chunk : chunks) {
-    const std::u16string text =
-        chunk.structured && chunk.text.find(u"<!--") != std::u16string::npos ? TrimWhitespaceForImport(chunk.text) : u"";
+    const std::u16string_view text = chunk.structured && chunk.text.find(u"<!--") != std::u16string::npos
+                                         ? TrimWhitespaceForImport(chunk.text)
+                                         : std::u16string_view();
     if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker || text == kPlainHeadingMarker) {
       unnumbered = unnumbered || text == kUnnumberedChapterMarker;
       notAChapter = notAChapter || text == kNotAChapterMarker;
@@ -122,11 +123,11 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
                                                        bool splitMode) {
   CheckLimits(text);
   std::u16string prepared = NormalizeLineEndings(text);
-  prepared = PreparePageBreakMarkers(prepared, splitMode);
-  if (!splitMode) prepared = SetOffIndentedPassages(prepared);
-  prepared = GuardSetextUnderlines(prepared);
-  prepared = PrepareBreakLines(prepared);
-  prepared = SeparateSentenceLines(prepared, kSplitLineMark);
+  prepared = PreparePageBreakMarkers(std::move(prepared), splitMode);
+  if (!splitMode) prepared = SetOffIndentedPassages(std::move(prepared));
+  prepared = GuardSetextUnderlines(std::move(prepared));
+  prepared = PrepareBreakLines(std::move(prepared));
+  prepared = SeparateSentenceLines(std::move(prepared), kSplitLineMark);
 
   const bool headingMarkers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
                               prepared.find(kNotAChapterMarker) != std::u16string::npos ||

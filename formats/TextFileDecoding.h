@@ -24,6 +24,11 @@ inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
 // Text and Markdown files are imported up to this size inclusive: many
 // times the longest novel, and small enough that the import stays quick.
 inline constexpr uint64_t kMaxTextImportBytes = 16 << 20;
+// The XML that holds a book's text (a DOCX's main document, an EPUB's
+// chapters together) is read up to this size inclusive, and the text made
+// from it is held to the text import's limit: converting more would keep the
+// window waiting for many seconds.
+inline constexpr uint64_t kMaxBookXmlBytes = 64 << 20;
 
 // Byte-order marks, then UTF-8, then Windows-1252 (the "system code page").
 // Empty when nothing could be decoded (an empty file, or a UTF-8 mark

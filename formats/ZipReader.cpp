@@ -74,7 +74,10 @@ ZipReader::~ZipReader() {
   unzClose(handle_);
 }
 
-bool ZipReader::Has(std::string_view name) const { return index_.count(AsciiLower(name)) != 0; }
+const ZipEntryInfo* ZipReader::Find(std::string_view name) const {
+  const auto found = index_.find(AsciiLower(name));
+  return found == index_.end() ? nullptr : &entries_[found->second.entry];
+}
 
 ZipReadStatus ZipReader::Read(std::string_view name, std::string& bytes) {
   bytes.clear();

@@ -56,7 +56,10 @@ class ZipReader {
   const std::vector<ZipEntryInfo>& Entries() const { return entries_; }
   // ASCII letters match either case; of two names that differ only so, the
   // first stored wins.
-  bool Has(std::string_view name) const;
+  bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // The entry of that name, null when there is none. Its uncompressed size is
+  // the most that Read gives: minizip stops there.
+  const ZipEntryInfo* Find(std::string_view name) const;
   ZipReadStatus Read(std::string_view name, std::string& bytes);
 
  private:

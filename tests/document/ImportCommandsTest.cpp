@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <tuple>
 
 #include "../formats/ZipFixture.h"
@@ -295,8 +296,19 @@ TEST(ImportCommandsTest, ATextRefusedByTheParseLeavesTheOpenBookAsItWas) {
                                                         " Too deep</w:t></w:r></w:p></w:body></w:document>"}}));
   const auto epub = temp.path() / "nested.epub";
   ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>" + std::string(formats::kMaxImportNesting + 1, '>') + " Too deep</p>"));
+  // Words that do not deflate like a bomb, past the text limit in all.
+  std::string words;
+  std::mt19937 random(7);
+  while (words.size() <= formats::kMaxTextImportBytes) words += std::to_string(random()) + ' ';
+  const auto longDocx = temp.path() / "long.docx";
+  ASSERT_TRUE(WriteZip(longDocx, {{"word/document.xml", "<w:document><w:body><w:p><w:r><w:t>" + words +
+                                                            "</w:t></w:r></w:p></w:body></w:document>"}}));
+  const auto longEpub = temp.path() / "long.epub";
+  ASSERT_TRUE(WriteOneChapterEpub(longEpub, "<p>" + words + "</p>"));
+  words = {};
   const auto yes = [] { return PictureAnswer::kYes; };
   const std::string tooDeep = "more than 64 levels deep";
+  const std::string tooLong = "Its text is larger than the 16 MiB that an import reads.";
   const std::string tooMany = "would make more than 500000 blocks";
   struct Case {
     const char* name;
@@ -326,6 +338,10 @@ TEST(ImportCommandsTest, ATextRefusedByTheParseLeavesTheOpenBookAsItWas) {
        "Could not import the DOCX file:\n" + docx.string(), tooDeep},
       {"epub", [&](auto& doc) { return document::ImportEpubFiles(doc, {epub}); },
        "Could not import the EPUB file:\n" + epub.string(), tooDeep},
+      {"docx past the text limit", [&](auto& doc) { return document::ImportDocxFiles(doc, {longDocx}); },
+       "Could not import the DOCX file:\n" + longDocx.string(), tooLong},
+      {"epub past the text limit", [&](auto& doc) { return document::ImportEpubFiles(doc, {longEpub}); },
+       "Could not import the EPUB file:\n" + longEpub.string(), tooLong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ZipFixture.h"
+#include "formats/TextFileDecoding.h"
 #include "platform/ImageCodec.h"
 
 namespace formats {
@@ -307,6 +308,18 @@ TEST(DocxPackageTest, DamagedPackagesFailWithAMessage) {
   ASSERT_TRUE(WriteZip(bomb, {{"word/document.xml", Document(Para(std::string(8u << 20, 'a')))}}));
   EXPECT_EQ(ConvertFileError(bomb),
             "Invalid DOCX: entry expands far beyond any real document (zip bomb) word/document.xml");
+}
+
+// A main document past the XML limit is refused by its stated size, before
+// a byte of it is inflated.
+TEST(DocxPackageTest, AMainDocumentPastTheXmlLimitIsRefusedUnread) {
+  TempFolder temp;
+  const auto large = temp.path() / "large.docx";
+  std::string body = Para("Text");
+  body.append(kMaxBookXmlBytes, ' ');
+  ASSERT_TRUE(WriteZip(large, {{"word/document.xml", Document(body)}}));
+  EXPECT_EQ(ConvertFileError(large),
+            "Its main document (word/document.xml) is larger than the 64 MiB of XML that a DOCX import reads.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ZipFixture.h"
+#include "formats/TextFileDecoding.h"
 
 namespace formats {
 namespace {
@@ -309,6 +310,20 @@ TEST(EpubPackageTest, RefusalsAndDamage) {
   auto empty = base;
   empty[2].data = "<p> </p>";
   EXPECT_EQ(convert(with("empty.epub", empty)), "No readable chapter content found in EPUB spine.");
+}
+
+// Chapters each within the XML limit but past it together are refused by
+// their stated sizes, before any is inflated.
+TEST(EpubPackageTest, ChaptersPastTheXmlLimitTogetherAreRefusedUnread) {
+  TempFolder temp;
+  const auto path = temp.path() / "large.epub";
+  const std::string half = "<p>A</p>" + std::string(kMaxBookXmlBytes / 2, ' ');
+  ASSERT_TRUE(WriteZip(path, {{"META-INF/container.xml", kContainer},
+                              {"OEBPS/content.opf", Opf("<itemref idref=\"a\"/><itemref idref=\"b\"/>")},
+                              {"OEBPS/Text/A.xhtml", half},
+                              {"OEBPS/Text/b.xhtml", half}}));
+  EXPECT_EQ(ErrorOf([&] { ConvertEpubToMarkdown(path); }),
+            "Its chapters are larger together than the 64 MiB of XHTML that an EPUB import reads.");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "bench/NovelText.h"
@@ -131,6 +132,26 @@ TEST(ImportTextPrep, LineHelpers) {
   EXPECT_TRUE(IsThematicBreakLine(u"==="));
   EXPECT_FALSE(IsThematicBreakLine(u"-=-"));
   EXPECT_FALSE(IsThematicBreakLine(u"--"));
+}
+
+// A pass that changes nothing gives its own text back, not a copy: a book
+// may be tens of megabytes, and most passes change nothing in most books.
+TEST(ImportTextPrep, APassThatChangesNothingGivesItsTextBack) {
+  const std::u16string prose = u"A first paragraph, and it runs on\nover two lines.\n\nA second one.\n";
+  const std::pair<const char*, std::function<std::u16string(std::u16string)>> passes[] = {
+      {"page breaks", [](std::u16string t) { return PreparePageBreakMarkers(std::move(t), false); }},
+      {"indented passages", SetOffIndentedPassages},
+      {"setext underlines", GuardSetextUnderlines},
+      {"break lines", PrepareBreakLines},
+      {"sentence lines", [](std::u16string t) { return SeparateSentenceLines(std::move(t), u'\uFDD0'); }},
+  };
+  for (const auto& [name, pass] : passes) {
+    std::u16string text = prose;
+    const char16_t* buffer = text.data();
+    const std::u16string out = pass(std::move(text));
+    EXPECT_EQ(out, prose) << name;
+    EXPECT_EQ(out.data(), buffer) << name;
+  }
 }
 
 TEST(ImportTextPrep, PageBreakMarkers) {
