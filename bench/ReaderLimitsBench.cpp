@@ -231,3 +231,124 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+// One tick in the external-edit review of a large import, as the dialog's
+// tick handler does it without the window: the Split rule, the ticks copied
+// into the plan, the summary line and the selected row's two panes with
+// their word diffs. The review: a book of about as many blocks as the plan
+// has rows, where nearly every block was edited outside, some split in two,
+// removed or restyled, new text and missing pictures added and two blocks
+// swapped. Goal: under 100 ms.
+#include "exchange/ExchangeFile.h"
+#include "exchange/ReviewText.h"
+#include "exchange/TextForms.h"
+#include "text/WordDiff.h"
+
+#include <map>
+
+namespace {
+
+struct LargeReview {
+  std::vector<exchange::ExchangeItem> items;
+  exchange::ParsedExchangeFile parsed;
+  exchange::ExchangeImportPlan plan;
+  std::vector<std::u16string> missing;
+};
+
+const LargeReview& LargeReviewOf(int64_t rows) {
+  static std::map<int64_t, LargeReview> reviews;
+  if (auto found = reviews.find(rows); found != reviews.end()) return found->second;
+  LargeReview& review = reviews[rows];
+  std::mt19937 random(1813);
+  const auto blocks = static_cast<uint32_t>(rows * 100 / 102);
+  for (uint32_t id = 1; id <= blocks; ++id) {
+    exchange::ExchangeItem item;
+    item.id = id;
+    item.versionId = id + 1'000'000;
+    item.versionCount = 1;
+    item.text = bench::Paragraph(random, 40);
+    review.items.push_back(std::move(item));
+  }
+  exchange::ExchangeHeader header;
+  header.docId = 1;
+  header.exportId = 2;
+  std::u16string text, error;
+  exchange::ExportRecord record;
+  exchange::ExchangeFileWriter(review.items, header, text, record, error);
+  review.parsed = exchange::ReadExchangeFile(text);
+  std::vector<exchange::ExchangeEntry> entries;
+  for (auto& entry : review.parsed.entries) {
+    const uint32_t id = entry.id;
+    if (id % 100 == 7) continue;  // removed outside
+    if (id % 100 == 8) entry.text += u"\n\n" + bench::Paragraph(random, 20);  // split
+    else if (id % 100 == 9) entry.hasStyle = true, entry.style = 2;             // restyled
+    else entry.text += u" Edited.";
+    entries.push_back(std::move(entry));
+    if (id % 100 == 10 || id % 100 == 11) {
+      exchange::ExchangeEntry added;
+      added.isNew = true;
+      if (id % 100 == 10) {
+        added.text = bench::Paragraph(random, 30);
+      } else {
+        added.imagePath = u"missing/picture-" + exchange::DecimalString(id) + u".png";
+        added.text = u"![](" + added.imagePath + u")";
+        review.missing.push_back(added.imagePath);
+      }
+      entries.push_back(std::move(added));
+    }
+  }
+  std::swap(entries[1], entries[2]);
+  review.parsed.entries = std::move(entries);
+  review.plan = exchange::PlanExchangeImport(review.items, review.parsed, &record);
+  return review;
+}
+
+size_t FirstRowOfKind(const exchange::ExchangeImportPlan& plan, size_t from, int32_t kind) {
+  while (from < plan.rows.size() && plan.rows[from].kind != kind) ++from;
+  return from;
+}
+
+// Ticks and unticks an Edited row halfway down the list while the change
+// shown is that row (second argument 0), a Style row (1) or the Order row
+// (2), which lists the whole book after the import.
+void BM_ReviewTick(benchmark::State& state) {
+  const LargeReview& review = LargeReviewOf(state.range(0));
+  exchange::ExchangeImportPlan plan = review.plan;
+  const bool join = plan.allParagraphsWrapped;
+  std::vector<bool> ticks;
+  for (const auto& row : plan.rows) ticks.push_back(row.ticked);
+  const size_t toggled = FirstRowOfKind(plan, plan.rows.size() / 2, exchange::kRowEdited);
+  const int32_t shownKinds[] = {exchange::kRowEdited, exchange::kRowStyle, exchange::kRowOrder};
+  const size_t shown = FirstRowOfKind(plan, state.range(1) == 0 ? toggled : 0, shownKinds[state.range(1)]);
+  if (shown >= plan.rows.size()) return state.SkipWithError("the plan lacks the row to show");
+  for (auto _ : state) {
+    ticks[toggled] = !ticks[toggled];
+    exchange::EnforceSplitParents(plan, ticks);
+    for (size_t i = 0; i < ticks.size(); ++i) plan.rows[i].ticked = ticks[i];
+    const auto row = exchange::BuildImportPreviewRow(review.items, review.parsed, plan, shown, join, review.missing);
+    const auto before = exchange::BuildReviewPane(row.before, false).text;
+    const auto after = exchange::BuildReviewPane(row.after, false).text;
+    bool tooLong = false;
+    benchmark::DoNotOptimize(text::ComputeWordDiff(before, after, true, &tooLong));
+    benchmark::DoNotOptimize(text::ComputeWordDiff(after, before, true, &tooLong));
+    benchmark::DoNotOptimize(exchange::ReviewSummaryLine(plan));
+  }
+  state.counters["rows"] = static_cast<double>(plan.rows.size());
+}
+BENCHMARK(BM_ReviewTick)
+    ->ArgsProduct({{100'000, 149'990}, {0, 1}})
+    ->Args({100'000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// The target list Import builds from the final ticks.
+void BM_ReviewImportTargets(benchmark::State& state) {
+  const LargeReview& review = LargeReviewOf(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        exchange::BuildExchangeTargets(review.items, review.parsed, review.plan, review.plan.allParagraphsWrapped));
+  }
+  state.counters["rows"] = static_cast<double>(review.plan.rows.size());
+}
+BENCHMARK(BM_ReviewImportTargets)->Arg(100'000)->Arg(149'990)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,6 +1,7 @@
 // What the book would look like after an import: the target list of blocks
 // that the ticked rows of a plan produce, and the before and after views of
-// every row for the review. Both are pure and rebuilt after every tick change.
+// the rows for the review. All are pure; the review builds the views of the
+// row it shows after every tick change, and the target list at Import.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,17 @@ std::vector<ExchangeTargetRow> BuildExchangeTargets(const std::vector<ExchangeIt
 ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
                                  const ExchangeImportPlan& plan, bool joinLines,
                                  const std::vector<std::u16string>& missingPictures);
+
+// The panes of plan row `row` alone, equal to BuildImportPreview's row of
+// that index. Apart from an Order row, which lists the whole book after the
+// import, it reads only the plan rows of the row's block: a walk of the plan,
+// not the target list of the book.
+ImportPreviewRow BuildImportPreviewRow(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
+                                       const ExchangeImportPlan& plan, size_t row, bool joinLines,
+                                       const std::vector<std::u16string>& missingPictures);
+
+// Whether `path` is one of the picture paths that were not found.
+bool IsMissingPicture(const std::vector<std::u16string>& missingPictures, std::u16string_view path);
 
 // The text the block shows after the import; empty for an id the book lacks.
 std::u16string TargetTextForBlock(const std::vector<ExchangeTargetRow>& targets, const std::vector<ExchangeItem>& items,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ExchangeScenario.h"
 #include "exchange/ExchangeMarker.h"
 #include "exchange/TextComparison.h"
@@ -189,4 +191,59 @@ TEST(ImportTargets, OrderPreview) {
   EXPECT_EQ(preview.rows.back().after,
             (std::vector<PreviewPaneEntry>{{u"The order after importing",
                                             u"3  Paragraph number 3.\n2  Edited two.\n1  Paragraph number 1.\n"}}));
+}
+
+// The review builds the shown row's panes alone after each tick; they must
+// be the very panes the whole preview gives, for every kind of row, ticked
+// or not, with lines joined or not.
+TEST(ImportTargets, OneRowsPanesEqualTheWholePreviews) {
+  const std::u16string line = u"A line of prose that is long enough to look machine-wrapped here,";
+  Scenario s({TextItem(1, u"One."), TextItem(2, u"Two.\n\nMore of two."), TextItem(3, u"Three."),
+              TextItem(4, u"Four."), TextItem(5, u"Five."), TextItem(6, u"Six."), TextItem(7, u"Seven."),
+              TextItem(8, u"Eight.")});
+  s.Entry(1).text = line + u"\n" + line + u"\nend.";      // Edited
+  s.Entry(3).text = u"Three, edited.";                     // Conflict with the edit below
+  s.Item(3).text = u"Three, changed here.";
+  s.Entry(4).text = u"Intro.\n\n" + line + u"\nend.";      // Edited and Split
+  s.Entry(4).hasStyle = true;                              // Style of the split block
+  s.Entry(4).style = 2;
+  s.Entry(5).hasLabel = true;                              // Label
+  s.Entry(5).label = u"note: x";
+  s.Entry(5).text = u"Five, edited.";
+  s.Entry(6).text = u"";                                   // Emptied, with a Label
+  s.Entry(6).hasLabel = true;
+  s.Entry(6).label = u"note: gone";
+  s.DropEntry(7);                                          // Deleted
+  s.items.erase(s.items.begin() + 1);                      // block 2 deleted here: Restore
+  s.AddNewEntry(2, u"New text.\n\n" + line + u"\nend.");   // Added
+  s.AddNewEntry(3, u"![Map](maps/map.png)");
+  s.parsed.entries[3].imagePath = u"maps/map.png";
+  s.AddNewEntry(4, u"![Other](other.png)");
+  s.parsed.entries[4].imagePath = u"other.png";
+  std::swap(s.parsed.entries.back(), s.parsed.entries[s.parsed.entries.size() - 2]);  // Order
+  auto plan = PlanExchangeImport(s.items, s.parsed, &s.record);
+  std::set<int32_t> kinds;
+  for (const auto& row : plan.rows) kinds.insert(row.kind);
+  EXPECT_EQ(kinds, (std::set<int32_t>{kRowEdited, kRowConflict, kRowSplit, kRowStyle, kRowLabel, kRowDeleted, kRowEmptied,
+                                      kRowRestore, kRowAdded, kRowOrder}));
+  const std::vector<std::u16string> missing{u"maps/map.png"};
+
+  // Every row ticked, none, and every row but one.
+  std::vector<std::vector<bool>> tickings{std::vector<bool>(plan.rows.size(), true),
+                                          std::vector<bool>(plan.rows.size(), false)};
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    tickings.emplace_back(plan.rows.size(), true);
+    tickings.back()[r] = false;
+  }
+  for (const auto& ticks : tickings) {
+    for (size_t i = 0; i < plan.rows.size(); ++i) plan.rows[i].ticked = ticks[i];
+    for (const bool join : {false, true}) {
+      const auto preview = BuildImportPreview(s.items, s.parsed, plan, join, missing);
+      for (size_t i = 0; i < plan.rows.size(); ++i) {
+        const auto row = BuildImportPreviewRow(s.items, s.parsed, plan, i, join, missing);
+        EXPECT_EQ(row.before, preview.rows[i].before) << "row " << i << " join " << join;
+        EXPECT_EQ(row.after, preview.rows[i].after) << "row " << i << " join " << join;
+      }
+    }
+  }
 }
