@@ -105,7 +105,7 @@ void RunImportExternalEdits(CMainFrame& frame) {
                                               review.pictures.missing, frame.Settings(), frame.View()->Theme(),
                                               frame.View()->Palette());
   if (dialog.DoModal() != wxID_OK) return;
-  Tell(frame, document::CommitExternalEdits(doc, review, dialog.Preview().targets));
+  Tell(frame, document::CommitExternalEdits(doc, review, dialog.Targets()));
   frame.UpdateWordCount();
 }
 

@@ -133,7 +133,7 @@ CExternalEditReviewDlg::CExternalEditReviewDlg(wxWindow* parent, exchange::Excha
       plan_(std::move(plan)),
       parsed_(parsed),
       items_(items),
-      preview_(std::move(preview)),
+      targets_(std::move(preview.targets)),
       missing_(std::move(missingPictures)),
       settings_(settings),
       theme_(theme),
@@ -341,7 +341,7 @@ void CExternalEditReviewDlg::FillChangeList() {
 void CExternalEditReviewDlg::OnTickToggled() {
   if (!initialised_ || updating_) return;
   EnforceSplitParents();
-  RebuildPreview();
+  TakeTicks();
   ShowSelectedChange();
 }
 
@@ -351,7 +351,7 @@ void CExternalEditReviewDlg::SetAllTicks(bool ticked) {
   updating_ = false;
   list_->Refresh();
   EnforceSplitParents();
-  RebuildPreview();
+  TakeTicks();
   ShowSelectedChange();
 }
 
@@ -366,18 +366,32 @@ void CExternalEditReviewDlg::EnforceSplitParents() {
   updating_ = false;
 }
 
-void CExternalEditReviewDlg::RebuildPreview() {
+// The list's ticks into the plan. Only the shown change's panes are built
+// per tick: the whole book's target list waits for Import.
+void CExternalEditReviewDlg::TakeTicks() {
   if (!initialised_) return;
-  for (const auto& row : list_->rows) plan_.rows[static_cast<size_t>(row.userData)].ticked = row.checked;
-  preview_ = exchange::BuildImportPreview(items_, parsed_, plan_, joinLines_, missing_);
+  for (const auto& row : list_->rows) {
+    bool& ticked = plan_.rows[static_cast<size_t>(row.userData)].ticked;
+    if (ticked != row.checked) targetsCurrent_ = false;
+    ticked = row.checked;
+  }
   UpdateSummary(false);
 }
 
+const std::vector<exchange::ExchangeTargetRow>& CExternalEditReviewDlg::Targets() {
+  if (!targetsCurrent_) {
+    targets_ = exchange::BuildExchangeTargets(items_, parsed_, plan_, joinLines_);
+    targetsCurrent_ = true;
+  }
+  return targets_;
+}
+
 void CExternalEditReviewDlg::SetJoinLines(bool join) {
+  if (join != joinLines_) targetsCurrent_ = false;
   joinLines_ = join;
   joinBox_->checked = join;
   joinBox_->Refresh();
-  RebuildPreview();
+  TakeTicks();
   ShowSelectedChange();
 }
 
@@ -395,7 +409,8 @@ void CExternalEditReviewDlg::ShowSelectedChange() {
     return;
   }
   const size_t index = static_cast<size_t>(list_->rows[static_cast<size_t>(selected)].userData);
-  const exchange::ImportPreviewRow& preview = preview_.rows.at(index);
+  const exchange::ImportPreviewRow preview =
+      exchange::BuildImportPreviewRow(items_, parsed_, plan_, index, joinLines_, missing_);
   const bool spacing = plan_.rows[index].spacingOnly;
   FillPane(before_, preview.before, spacing);
   FillPane(after_, preview.after, spacing);
@@ -440,8 +455,10 @@ std::u16string CExternalEditReviewDlg::SummaryText() const { return platform::ui
 std::u16string CExternalEditReviewDlg::WarningsText() const { return warnings_->GetText(); }
 
 void CExternalEditReviewDlg::Import() {
+  if (joinBox_->checked != joinLines_) targetsCurrent_ = false;
   joinLines_ = joinBox_->checked;
-  RebuildPreview();
+  TakeTicks();
+  Targets();
   SavePlacement();
   if (IsModal()) EndModal(wxID_OK);
   else SetReturnCode(wxID_OK);

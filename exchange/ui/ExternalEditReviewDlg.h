@@ -1,10 +1,10 @@
 // The modal "Import External Edits" review: every proposed change of an
 // import in a list with tick boxes, the text before and after the selected
 // change in two read-only panes with the changed words marked, Tick All,
-// Untick All and the line-joining option. Every tick change rebuilds the
-// preview and the target list; Import leaves the final target list in the
-// dialog for the command to commit. The dialog remembers its size and the
-// sizes of its list and left pane.
+// Untick All and the line-joining option. A tick change builds the panes of
+// the shown change alone; the target list is built when asked for, and
+// Import leaves the final one in the dialog for the command to commit. The
+// dialog remembers its size and the sizes of its list and left pane.
 //
 // Also MarkWordDiffInEditor, which paints a word diff into an editor.
 #pragma once
@@ -67,8 +67,10 @@ enum ReviewControlId : int {
 
 class CExternalEditReviewDlg : public wxDialog {
  public:
-  // The dialog owns its copies of the plan and the preview for its lifetime;
-  // `parsed`, `items` and `settings` must outlive it.
+  // The dialog owns its copy of the plan for its lifetime and keeps the
+  // target list of `preview` (built for the plan as given) until a tick or
+  // the joining option changes; `parsed`, `items` and `settings` must
+  // outlive it.
   CExternalEditReviewDlg(wxWindow* parent, exchange::ExchangeImportPlan plan, const exchange::ParsedExchangeFile& parsed,
                          const std::vector<exchange::ExchangeItem>& items, exchange::ImportPreview preview,
                          std::vector<std::u16string> missingPictures, platform::ISettingsStore& settings,
@@ -77,9 +79,11 @@ class CExternalEditReviewDlg : public wxDialog {
   // Shows the dialog modally; wxID_OK means Import.
   int DoModal();
 
-  // After Import: the final ticks and the target list to commit.
+  // After Import: the final ticks and the target list to commit. The target
+  // list follows the ticks and the joining option; it is built on the first
+  // call after a change.
   const exchange::ExchangeImportPlan& Plan() const { return plan_; }
-  const exchange::ImportPreview& Preview() const { return preview_; }
+  const std::vector<exchange::ExchangeTargetRow>& Targets();
 
   ::ui::CThemedCheckListCtrl* ChangeList() const { return list_; }
   ::ui::CThemedScintillaCtrl* BeforePane() const { return before_; }
@@ -95,7 +99,7 @@ class CExternalEditReviewDlg : public wxDialog {
   void SelectRow(int row);
   // The user toggled a row's tick.
   void OnTickToggled();
-  // Import: the final preview, the placement written; closes with wxID_OK.
+  // Import: the final target list, the placement written; closes with wxID_OK.
   void Import();
 
  private:
@@ -105,7 +109,7 @@ class CExternalEditReviewDlg : public wxDialog {
   void ApplyTheme();
   void FillChangeList();
   void EnforceSplitParents();
-  void RebuildPreview();
+  void TakeTicks();
   void ShowSelectedChange();
   void FillPane(::ui::CThemedScintillaCtrl* pane, const std::vector<exchange::PreviewPaneEntry>& entries,
                 bool showWhitespace);
@@ -115,7 +119,8 @@ class CExternalEditReviewDlg : public wxDialog {
   exchange::ExchangeImportPlan plan_;
   const exchange::ParsedExchangeFile& parsed_;
   const std::vector<exchange::ExchangeItem>& items_;
-  exchange::ImportPreview preview_;
+  std::vector<exchange::ExchangeTargetRow> targets_;
+  bool targetsCurrent_ = true;  // targets_ matches the plan's ticks and joinLines_
   std::vector<std::u16string> missing_;
   platform::ISettingsStore& settings_;
   ::ui::ThemeIndex theme_;

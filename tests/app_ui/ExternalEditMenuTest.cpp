@@ -324,12 +324,12 @@ TEST_F(SmallRoundTrip, JoiningMachineWrappedLinesFollowsTheCheckBox) {
   Import([](exchange::ui::CExternalEditReviewDlg& dialog) -> int {
     EXPECT_TRUE(dialog.JoinLinesBox()->checked);
     // The new document's empty block comes first.
-    EXPECT_EQ(dialog.Preview().targets.size(), 4u);
-    EXPECT_TRUE(dialog.Preview().targets[1].textChanged);
-    EXPECT_EQ(dialog.Preview().targets[1].text.find(u'\n'), std::u16string::npos);
+    EXPECT_EQ(dialog.Targets().size(), 4u);
+    EXPECT_TRUE(dialog.Targets()[1].textChanged);
+    EXPECT_EQ(dialog.Targets()[1].text.find(u'\n'), std::u16string::npos);
     EXPECT_EQ(::ui::GetEditorText(dialog.AfterPane()).find(u"while,\nwaiting"), std::u16string::npos);
     dialog.SetJoinLines(false);
-    EXPECT_NE(dialog.Preview().targets[1].text.find(u"while,\nwaiting"), std::u16string::npos);
+    EXPECT_NE(dialog.Targets()[1].text.find(u"while,\nwaiting"), std::u16string::npos);
     EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()).find(u"while,\nwaiting"), std::u16string::npos);
     return wxID_OK;
   });

@@ -368,7 +368,7 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
   const auto laidOut = [&] {
     return testsupport::PumpUntil(
                [&] { return testsupport::IsOnScreen(*window.frame) && !pane->DeferredReflowPending(); },
-               testsupport::kEventWait) &&
+               testsupport::kBookWorkWait) &&
            testsupport::PumpUntilPainted(*pane);
   };
   ASSERT_TRUE(laidOut()) << "the book was never laid out and painted on the screen";

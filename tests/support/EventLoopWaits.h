@@ -18,6 +18,9 @@ namespace testsupport {
 // The bound of a wait for something the program does at once or after a
 // short timer: long enough for a sanitizer build on a loaded machine.
 inline constexpr std::chrono::seconds kEventWait{30};
+// The bound of a wait for work over a whole book (laying out or typesetting
+// a novel): the work alone may take tens of seconds in such a build.
+inline constexpr std::chrono::seconds kBookWorkWait{180};
 
 // Runs the event loop until a call posted now has run: every event queued
 // before it has been handled. False if it never ran within `timeout`.
