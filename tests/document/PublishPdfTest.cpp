@@ -172,6 +172,14 @@ class PdfRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path Path(const char* name) const { return folder_ / name; }
+  // Through the document file and back, as the reader brings it in.
+  void StoreAndReload() {
+    auto stored = platform::Archive::ForStoring();
+    doc.Serialize(stored);
+    const auto bytes = stored.TakeBuffer();
+    auto loading = platform::Archive::ForLoading(bytes);
+    doc.Serialize(loading);
+  }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
@@ -218,11 +226,7 @@ TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
   layout.insideMargin = -std::numeric_limits<double>::infinity();
   layout.topMargin = layout.bottomMargin = 0;  // a page of 72 pt still has its text block
   layout.bodySize = std::nan("");
-  auto stored = platform::Archive::ForStoring();
-  doc.Serialize(stored);
-  const auto bytes = stored.TakeBuffer();
-  auto loading = platform::Archive::ForLoading(bytes);
-  doc.Serialize(loading);
+  StoreAndReload();
 
   const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
   ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
@@ -250,11 +254,7 @@ TEST_F(PdfRun, APageWithoutRoomForTextIsPublishedOnTheDefaultPage) {
   PageLayout& layout = doc.book.pageLayout;
   layout.trimWidth = layout.trimHeight = 72;
   layout.insideMargin = layout.outsideMargin = layout.topMargin = layout.bottomMargin = 1000;
-  auto stored = platform::Archive::ForStoring();
-  doc.Serialize(stored);
-  const auto bytes = stored.TakeBuffer();
-  auto loading = platform::Archive::ForLoading(bytes);
-  doc.Serialize(loading);
+  StoreAndReload();
 
   const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
   ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
