@@ -223,6 +223,14 @@ constexpr std::u16string_view kUnnumberedChapterWords[] = {
 constexpr size_t kMaxShortHeading = 90;
 constexpr size_t kMaxLongHeading = 200;
 
+// No sentence ends before the last character: one sentence at most.
+bool IsOneSentenceAtMost(std::u16string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (IsSentenceEnd(text, i) && LastCharInsideClosers(text.substr(i + 1)) != 0) return false;
+  }
+  return true;
+}
+
 // "CHAPTER 2. Of the Many Strange Things the Travellers Saw, and the True
 // Account of Their Return.": a label, a number, '.', ':' or a dash, and a
 // title that holds no sentence end before its last character.
@@ -240,10 +248,7 @@ bool IsLongNumberedHeading(std::u16string_view t) {
     return false;
   const auto title = TrimLine(t.substr(at + 1));
   if (title.empty() || !(uc::IsUpper(title[0]) || IsQuoteMark(title[0]))) return false;
-  for (size_t i = 0; i + 1 < title.size(); ++i) {
-    if (IsSentenceEnd(title, i) && LastCharInsideClosers(title.substr(i + 1)) != 0) return false;
-  }
-  return true;
+  return IsOneSentenceAtMost(title);
 }
 
 std::u16string StraightenQuotes(std::u16string_view text) {
@@ -499,15 +504,23 @@ bool IsDivisionHeading(std::u16string_view line) {
 
 int NumeralHeadingValue(std::u16string_view line) {
   const auto t = TrimLine(line);
-  if (t.empty() || t.size() > kMaxShortHeading) return 0;
+  if (t.empty() || t.size() > kMaxLongHeading) return 0;
   const model::HeadingSplit split = model::SplitNumberedHeading(t);
   // The bare form only: the keyword forms have a blank inside their label.
   if (!split.matched || split.label.find_first_of(u" \t\u00A0") != std::u16string::npos) return 0;
-  const std::u16string_view title = split.title;
+  // Emphasis round the title ("II: *A Letter from Home.*") is no part of it.
+  std::u16string_view title = split.title;
+  title = title.substr(std::min(title.find_first_not_of(u"*_"), title.size()));
+  title = title.substr(0, title.find_last_not_of(u"*_") + 1);
   if (!title.empty()) {
     const size_t words = CountAlnumWords(title);
     const char16_t last = LastCharInsideClosers(title);
-    if (!(uc::IsUpper(title[0]) || uc::IsDigit(title[0]) || IsQuoteMark(title[0])) || words > 12) return 0;
+    if (!(uc::IsUpper(title[0]) || uc::IsDigit(title[0]) || IsQuoteMark(title[0]))) return 0;
+    // A long title ("Of the Several Kinds of Harbours, and by What Means
+    // Ships Are Brought Safely into Them") has its words capitalised as a
+    // title's and is one sentence at most; a long point of the text is not.
+    const bool isLong = words > 12 || t.size() > kMaxShortHeading;
+    if (isLong && (!IsTitleCaseLine(title) || !IsOneSentenceAtMost(title))) return 0;
     // An enumerated point of the text is a sentence; a title seldom is. A
     // title may end in an abbreviation ("Amos Hale, D.D."), which ends no
     // sentence.
@@ -522,6 +535,38 @@ int NumeralHeadingValue(std::u16string_view line) {
     return value;
   }
   return RomanValue(label);
+}
+
+bool IsTitleCaseLine(std::u16string_view line) {
+  const auto t = TrimLine(line);
+  size_t longWords = 0, capitalised = 0;
+  bool first = true;
+  for (size_t i = 0; i < t.size();) {
+    if (!uc::IsAlphaNumeric(t[i])) {
+      ++i;
+      continue;
+    }
+    const bool capital = uc::IsUpper(t[i]) || uc::IsDigit(t[i]);
+    if (first && !capital) return false;
+    first = false;
+    size_t end = i;
+    while (end < t.size() && uc::IsAlphaNumeric(t[end])) ++end;
+    if (end - i >= 4) {
+      ++longWords;
+      capitalised += capital ? 1 : 0;
+    }
+    i = end;
+  }
+  return !first && 4 * capitalised >= 3 * longWords;
+}
+
+bool ReadsAsSentence(std::u16string_view line) {
+  auto t = TrimLine(line);
+  // "brother:--": the stop before a dash that leads on to what follows.
+  while (!t.empty() && (t.back() == u'-' || t.back() == u'\u2013' || t.back() == u'\u2014')) t.remove_suffix(1);
+  const char16_t last = LastCharInsideClosers(t);
+  if (last == u'.' || last == u'!' || last == u'?' || last == u':' || last == u';') return true;
+  return CountAlnumWords(t) > 6 && t.find(u',') != std::u16string_view::npos && !IsTitleCaseLine(t);
 }
 
 bool IsByline(std::u16string_view line) {

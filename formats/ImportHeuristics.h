@@ -58,9 +58,22 @@ bool IsDivisionHeading(std::u16string_view line);
 // The number of a chapter heading written as a numeral: "I. The Arrival",
 // "II. THE MARKET-PLACE", "I: A Man Who Knew the Tides", "12. Arrival" or a
 // bare "I". The numeral is a Roman one in capitals or one to three digits,
-// and a title after it starts with a capital and reads as a title (at most
-// six words when it ends a sentence). 0 for any other line.
+// and a title after it (emphasis marks round it aside: "II: *A Letter from
+// Home.*") starts with a capital and reads as a title (at most
+// six words when it ends a sentence). Past twelve words or 90 units, up to
+// 200, the title must be in title case and one sentence at most. 0 for any
+// other line.
 int NumeralHeadingValue(std::u16string_view line);
+// "Of the Several Kinds of Harbours, and by What Means Ships Are Brought
+// Safely into Them", "Thanks", "THE END": the first word, and at least three
+// in four of the words of four letters or more, open with a capital or a
+// digit. False for a line without words.
+bool IsTitleCaseLine(std::u16string_view line);
+// A line that reads as a sentence rather than a title: it ends in a stop
+// ('.', '!', '?', ':' or ';', also before a closing quote or bracket or a
+// dash: "my brother:--"), or runs past six words with a comma inside and is
+// not in title case ("On my return, I found the note").
+bool ReadsAsSentence(std::u16string_view line);
 // The run a chapter heading that names its number belongs to: the label
 // word of "CHAPTER IV" ("chapter"), "Letter 2: From the Ice" ("letter") or
 // "## ACT I" ("act"), or "numeral" for a heading that is a numeral, alone or

@@ -3,11 +3,13 @@
 #include "formats/ImportPostPasses.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <unordered_map>
 
 #include "formats/ImportHeuristics.h"
 #include "model/BookData.h"
+#include "model/ChapterHeadings.h"
 #include "platform/Unicode.h"
 
 namespace formats {
@@ -155,6 +157,34 @@ void KeepFrontMatter(ImportChunkList& chunks, std::vector<bool>& marked, const s
   }
 }
 
+// "Act I: The breakfast room at Ashcombe Hall.": a plain line of a label,
+// its number, a colon and a description. The label's word ("act"), empty
+// for any other chunk.
+std::u16string_view DescribedLabelWord(const ImportChunk& chunk) {
+  if (chunk.structured || chunk.role != kChunkBody || !IsSingleLine(chunk)) return {};
+  const auto t = TrimWhitespaceForImport(chunk.text);
+  const size_t colon = t.find(u':');
+  if (colon == std::u16string_view::npos || TrimWhitespaceForImport(t.substr(colon + 1)).empty()) return {};
+  const auto word = HeadingNumberRun(t.substr(0, colon));
+  return word == u"numeral" ? std::u16string_view() : word;
+}
+
+// Label lines with a description, next to one another with the same label
+// word (the list of a play's scenes before its acts), are the entries of a
+// list, not headings; contents lists already found are left as they are.
+void UnmarkDescribedLists(const ImportChunkList& chunks, std::vector<bool>& marked, const std::vector<size_t>& contentsEnd) {
+  const size_t n = chunks.size();
+  std::vector<std::u16string_view> words(n);
+  for (size_t i = 0, listEnd = 0; i < n; ++i) {
+    listEnd = std::max(listEnd, contentsEnd[i]);
+    if (i >= listEnd) words[i] = DescribedLabelWord(chunks[i]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (words[i].empty()) continue;
+    if ((i > 0 && words[i - 1] == words[i]) || (i + 1 < n && words[i + 1] == words[i])) marked[i] = false;
+  }
+}
+
 // Ends the forward scan over a possible table of contents.
 bool EndsContentsScan(const ImportChunk& chunk) {
   const auto trimmed = TrimWhitespaceForImport(chunk.text);
@@ -219,6 +249,32 @@ bool IsDivisionChunk(const ImportChunk& chunk) {
   return IsSingleLine(chunk) && IsDivisionHeading(chunk.text);
 }
 
+// The number of heading marks before a chunk's text; 0 for a plain line.
+size_t MarkLevel(const ImportChunk& chunk) { return std::min(chunk.text.find_first_not_of(u'#'), chunk.text.size()); }
+
+// Bare numerals under headings of a level above theirs that carry titles
+// ("### I", "### II" inside "## The Lamplighter's Wager" among other
+// stories) number the sections of those chapters, not the chapters. Two
+// titled headings of one level make that level; the book's title above
+// numbered chapters does not. `runs` holds each chapter's number run.
+bool NumeralsNumberSections(const ImportChunkList& chunks, const std::vector<std::u16string_view>& runs) {
+  size_t runLevel = 0;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    if (runs[i] != u"numeral") continue;
+    const std::u16string_view heading = std::u16string_view(chunks[i].text).substr(MarkLevel(chunks[i]));
+    if (!model::SplitNumberedHeading(heading.substr(0, heading.find(u'\n'))).title.empty()) return false;
+    if (runLevel == 0) runLevel = MarkLevel(chunks[i]);
+  }
+  std::array<size_t, 7> titled{};
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    const size_t own = MarkLevel(chunks[i]);
+    if (chunks[i].role != kChunkChapter || own == 0 || own >= std::min<size_t>(runLevel, titled.size())) continue;
+    const std::u16string_view line = std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n'));
+    if (HeadingNumberRun(line).empty() && ++titled[own] >= 2) return true;
+  }
+  return false;
+}
+
 // A line that may stand in a book's title above its byline: short, ending
 // no sentence, naming no chapter. A Markdown heading counts by its text.
 bool IsTitleLine(const ImportChunk& chunk) {
@@ -248,6 +304,23 @@ bool BylineFollows(const ImportChunkList& chunks, size_t at) {
   return false;
 }
 
+// "CHAPTER 3" followed by "THE WINTER LEDGER" and then the chapter's text:
+// a label without a title of its own, written as a plain line, followed by
+// a plain line that reads as a heading but names no number and no part of
+// the book. The second line is no chapter of its own but the first one's
+// title.
+bool IsTitleAfterLabel(const ImportChunk& label, const ImportChunkList& chunks, size_t at) {
+  if (at + 1 >= chunks.size() || chunks[at + 1].role != kChunkBody) return false;
+  const ImportChunk& title = chunks[at];
+  if (title.role != kChunkChapter || !IsSingleLine(label) || !IsSingleLine(title)) return false;
+  const auto labelLine = TrimWhitespaceForImport(label.text);
+  const auto titleLine = TrimWhitespaceForImport(title.text);
+  if (labelLine.empty() || labelLine[0] == u'#' || titleLine.empty() || titleLine[0] == u'#') return false;
+  const model::HeadingSplit split = model::SplitNumberedHeading(labelLine);
+  return split.matched && split.title.empty() && IsHeadingLikeLine(titleLine) && !IsNumberedHeadingLine(titleLine) &&
+         !IsUnnumberedChapterHeading(titleLine);
+}
+
 // Some line of the text ends a sentence: a paragraph, perhaps with short
 // lines joined to it, rather than short lines alone.
 bool HoldsSentenceEnd(std::u16string_view text) {
@@ -259,6 +332,18 @@ bool HoldsSentenceEnd(std::u16string_view text) {
     start = end + 1;
   }
   return false;
+}
+
+// A paragraph the writer set apart that reads as a whole: one that ends a
+// sentence, or a line in title case that reads as no sentence ("Thanks"
+// over the back matter's last paragraph); not a fragment such as a line of
+// verse without its stop, nor a chapter label left in the text (chapter
+// detection off), which joins the text it heads.
+bool StandsAlone(const ImportChunk& chunk) {
+  if (!chunk.setApart) return false;
+  if (HoldsSentenceEnd(chunk.text)) return true;
+  const auto t = TrimWhitespaceForImport(chunk.text);
+  return IsSingleLine(chunk) && IsTitleCaseLine(t) && !ReadsAsSentence(t) && !IsNumberedHeadingLine(t);
 }
 
 }  // namespace
@@ -362,7 +447,9 @@ void NumberOnlyTheLabelledRun(ImportChunkList& chunks) {
   }
   std::u16string_view counted;
   size_t most = 1;
+  const bool sections = NumeralsNumberSections(chunks, runs);
   for (const auto& [run, size] : sizes) {
+    if (run == u"numeral" && sections) continue;
     if (run == u"chapter" && size >= 2) {
       counted = run;
       break;
@@ -442,6 +529,7 @@ ImportChunkList DetectProseChapters(ImportChunkList chunks) {
   std::vector<bool> marked(n);
   for (size_t i = 0; i < n; ++i) marked[i] = IsHeadingLikeChunk(chunks[i]);
   const auto contentsEnd = FindContentsLists(chunks, marked);
+  UnmarkDescribedLists(chunks, marked, contentsEnd);
   KeepFrontMatter(chunks, marked, contentsEnd);
   ImportChunkList out;
   size_t e = 0;
@@ -494,8 +582,15 @@ ImportChunkList AttachChapterSubtitles(ImportChunkList chunks) {
     out.push_back(std::move(chunks[i]));
     if (out.back().role != kChunkChapter || i + 1 >= chunks.size()) continue;
     const auto& next = chunks[i + 1];
+    if (IsTitleAfterLabel(out.back(), chunks, i + 1)) {
+      auto& heading = out.back().text;
+      heading = std::u16string(TrimWhitespaceForImport(heading)) + u": " +
+                std::u16string(TrimWhitespaceForImport(next.text));
+      ++i;
+      continue;
+    }
     const size_t length = next.text.size();
-    if (!next.structured && length >= 1 && length <= 80 && !IsPunctuated(TrimWhitespaceForImport(next.text))) {
+    if (!next.structured && length >= 1 && length <= 80 && !ReadsAsSentence(TrimWhitespaceForImport(next.text))) {
       AppendLine(out.back().text, next.text);
       ++i;
     }
@@ -545,7 +640,7 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
     ImportChunk& chunk = chunks[next];
     bool joined = false;
     if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength &&
-        !(chunk.setApart && HoldsSentenceEnd(chunk.text))) {
+        !StandsAlone(chunk)) {
       if (done > 0 && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
         AppendLine(chunks[done - 1].text, chunk.text);
         joined = true;

@@ -33,15 +33,24 @@ ImportChunkList DetectTitleBlock(ImportChunkList chunks);
 // run of short lines naming three headings found again further on, are a
 // table of contents and become one structured chunk. Where chapters are
 // headed by labels or numbers, heading-like lines before the first of them
-// (a title in capitals) stay structured body chunks: front matter.
+// (a title in capitals) stay structured body chunks: front matter. Label
+// lines with a colon and a description next to one another ("Act I: The
+// breakfast room.", "Act II: The garden.") are the entries of a list and
+// stay body text.
 ImportChunkList DetectProseChapters(ImportChunkList chunks);
-// A chapter takes a following short unpunctuated line as its second line;
-// the punctuation test looks through closing quotes and brackets.
+// A chapter takes a following short line that reads as no sentence as its
+// second line (ReadsAsSentence: "On my return, I found the following note
+// from my brother:--" stays the chapter's first paragraph); the punctuation
+// test looks through closing quotes and brackets. A bare label written as a
+// plain line ("CHAPTER 3") takes the plain-line heading right after it
+// that names no number ("THE WINTER LEDGER") as its title: one chapter
+// "CHAPTER 3: THE WINTER LEDGER".
 ImportChunkList AttachChapterSubtitles(ImportChunkList chunks);
 // Dialogue paragraphs with the short narration between them become one chunk.
 ImportChunkList JoinDialogueRuns(ImportChunkList chunks);
 // Chunks shorter than `orphanMaxLength` join a neighbour of the same kind,
-// except a paragraph set apart by the writer that ends a sentence.
+// except a paragraph set apart by the writer that ends a sentence or is a
+// line in title case that reads as no sentence ("Thanks").
 ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength);
 // Prose chunks longer than `maxBlockLength` are cut at line breaks or
 // sentence ends near half that length, else between words.
@@ -60,6 +69,8 @@ void MarkDivisions(ImportChunkList& chunks);
 // number, so the count agrees with the labels. The run is that of "Chapter"
 // headings where there are two or more, else the largest run of two or more
 // headings of one kind (the first of equals); without one nothing changes.
+// Bare numerals under a heading level that carries titles ("### I" in "##
+// The Lamplighter's Wager") number sections, not chapters, and are no run.
 void NumberOnlyTheLabelledRun(ImportChunkList& chunks);
 
 // "THE END" or "FINIS" as the book's last heading closes its text: a line

@@ -187,6 +187,20 @@ TEST(ImportRoundTrip, TextExportOfABookInPartsKeepsTitlesEndingInAnAbbreviation)
   }
 }
 
+// Chapters headed by a numeral and a title of fifteen words: the text
+// export writes each heading on a line of its own, as the book prints it,
+// and that text, like the Markdown export, imports again as the same blocks.
+TEST(ImportRoundTrip, LongNumeralTitlesComeBackAsTheSameBlocks) {
+  CBrindlecastDoc doc;
+  ImportFile(doc, "shapes/long-numeral-titles.txt");
+  ASSERT_EQ(ChapterList(doc).size(), 4u);  // three chapters and the numbering
+  CBrindlecastDoc fromText;
+  document::ReplaceWithImportedText(
+      fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
+  ExpectSameBlocks(doc, fromText);
+  ExpectMarkdownRoundTrip(doc);
+}
+
 // Words, in order, of a text; a word is a run of letters, digits and
 // apostrophes.
 std::vector<std::u16string> Words(std::u16string_view text) {
@@ -250,4 +264,51 @@ TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
   EXPECT_NE(formats::BuildPlainText(books[0].book, u"\n").find(u"\"Letter"), std::u16string::npos);
 }
 
+// Stories under titled headings, the first in sections headed by bare
+// numerals: the Markdown export, read by the converted-file import and by
+// Quick Import alike, gives back the same blocks; the plain text, which
+// shows no heading marks, reads back to the same text.
+TEST(ImportRoundTrip, StoriesWithNumberedSectionsComeBackAsTheSameBlocks) {
+  CBrindlecastDoc doc;
+  ImportFile(doc, "shapes/story-sections.md");
+  ASSERT_EQ(ChapterList(doc).size(), 4u);  // three stories and the numbering
+  ExpectMarkdownRoundTrip(doc);
+  CBrindlecastDoc quick;
+  document::ReplaceWithImportedText(quick, formats::DocumentToMarkdown(doc.book, nullptr));
+  ExpectSameBlocks(doc, quick);
+  const std::u16string text = formats::BuildPlainText(doc.book, u"\n\n");
+  EXPECT_EQ(text.find(u'#'), std::u16string::npos);
+  CBrindlecastDoc fromText;
+  document::ReplaceWithImportedText(
+      fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
+  EXPECT_EQ(formats::BuildPlainText(fromText.book, u"\n\n"), text);
+}
+
 }  // namespace
+
+// A title page and a contents list that names the epilogue: the Markdown
+// export reads back with the title page and the same chapters, the
+// contents' "Epilogue" staying a line of the list instead of a chapter.
+TEST(ImportRoundTrip, ContentsNamingTheEpilogueAddsNoChapter) {
+  CBrindlecastDoc doc;
+  ImportFile(doc, "shapes/contents-epilogue.txt");
+  doc.book.blocks.front().structure = kStructureTitlePage;
+  const auto chapters = ChapterList(doc);
+  ASSERT_EQ(chapters, (std::vector<std::string>{"1 The Lighthouse []", "2 The Storm []", "3 The Rescue []",
+                                                "0 Epilogue []", "numbering 2"}));
+  const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
+  ASSERT_TRUE(markdown.starts_with(u"<!-- quillfern-title-page -->"));
+  CBrindlecastDoc again;
+  document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(markdown)});
+  EXPECT_EQ(ChapterList(again), chapters);
+  ASSERT_FALSE(again.book.blocks.empty());
+  EXPECT_EQ(again.book.blocks.front().structure, kStructureTitlePage);
+  const auto blocks = Blocks(again);
+  EXPECT_EQ(blocks.front(), Blocks(doc).front());
+  for (const auto& block : blocks) EXPECT_EQ(block.find("quillfern"), std::string::npos) << block;
+  EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(),
+                          [](const std::string& block) {
+                            return block.starts_with("0n0 ") && block.ends_with("Chapter 3. The Rescue\nEpilogue");
+                          }),
+            1);
+}

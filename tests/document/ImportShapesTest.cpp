@@ -497,6 +497,9 @@ TEST(ImportShapes, HeadingsBesideTheNumberedRun) {
        {"ACT I", "ACT II", "U EPILOGUE"}, model::kNumberingNone},
       {u"## INTRODUCTION" + text + u"## Chapter One" + text + u"## Chapter Two" + text + u"## FINIS",
        {"U INTRODUCTION", "CHAPTER ONE | ", "CHAPTER TWO | "}, model::kNumberingChapterWords},
+      // A numeral title in emphasis stays in the numbered run.
+      {u"## I: The Start" + text + u"## II: *A Letter from Home.*" + text + u"## III: The End" + text,
+       {"I | The Start", "II | *A Letter from Home.*", "III | The End"}, model::kNumberingRoman},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.markdown));
@@ -504,6 +507,94 @@ TEST(ImportShapes, HeadingsBesideTheNumberedRun) {
     document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
+  }
+}
+
+// Chapters found as far as their headings reach and no further: one-word
+// back matter after the chapters ("Afterword", and "Thanks", which is no
+// heading any rule names) keeps each paragraph a block of its own; a
+// sentence after a bare label is the chapter's first paragraph, while a
+// title in capitals after one is its title; numerals before long titles in
+// title case head chapters. Each chapter prints one number; a title in
+// capitals above the chapters is the book's title block, a body block.
+TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> blocks;
+    std::vector<std::string> headings;
+    uint8_t numbering;
+    std::vector<std::string> lost;  // words of the file the book's text does not hold
+  };
+  const Case cases[] = {
+      {"back-matter-words.txt",
+       {"B THE SALT ROAD", "C ", "B The caravan left the wel", "C ", "B The caravan reached the ", "U Afterword",
+        "B The road is older than a", "B Thanks", "B To the keepers of the we"},
+       {"CHAPTER 1 | ", "CHAPTER 2 | ", "U Afterword"},
+       model::kNumberingChapterDigits,
+       {}},
+      {"sentence-after-label.txt",
+       {"C ", "B I was raised in a river ", "C ", "B On my return, I found th", "B \xE2\x80\x9CThe boat is sold. Do ",
+        "C THE WINTER LEDGER", "B The ledger had been kept"},
+       {"CHAPTER 1 | ", "CHAPTER 2 | ", "CHAPTER 3 | THE WINTER LEDGER"},
+       model::kNumberingChapterDigits,
+       {"CHAPTER"}},
+      {"long-numeral-titles.txt",
+       {"C Of the Several Kinds of ", "B Every harbour is either ", "C Concerning Tides", "B I shall leave aside the ",
+        "C Concerning Harbours Kept", "B These are the hardest to"},
+       {"I | Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them",
+        "II | Concerning Tides", "III | Concerning Harbours Kept by a Single Family for Many Generations"},
+       model::kNumberingRoman,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CBrindlecastDoc doc;
+    ImportShape(doc, c.file);
+    EXPECT_EQ(Outline(doc), c.blocks);
+    EXPECT_EQ(PrintedHeadings(doc), c.headings);
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
+    EXPECT_EQ(LostWords(doc, c.file), c.lost);
+  }
+}
+
+// Markdown books whose chapters are not the run of numbered headings in
+// them: stories under titled headings, the first divided into sections
+// headed by bare numerals; a play whose list of scenes ("Act I: The
+// breakfast room…") comes before its acts. The stories and the acts are the
+// chapters, each printing one number or none; the sections stay headings
+// inside their story, the list stays a paragraph a line; the book's title
+// is its title block and no block shows heading marks but as a heading.
+TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> blocks;
+    std::vector<std::string> headings;
+  };
+  const Case cases[] = {
+      {"story-sections.md",
+       {"B # The Lantern Tales", "C ## The Lamplighter\xE2\x80\x99s W", "B ### I", "B The lamplighter bet his ",
+        "B ### II", "B It did not lift, and by ", "C ## The Ferryman\xE2\x80\x99s Daug", "B She rowed the last cross",
+        "C ## The Clockmaker\xE2\x80\x99s Gu", "B Nobody in the street had"},
+       {"The Lamplighter\xE2\x80\x99s Wager", "The Ferryman\xE2\x80\x99s Daughter", "The Clockmaker\xE2\x80\x99s Guest"}},
+      {"play-scenes.md",
+       {"B # A Morning at Ashcombe", "B ## The Scenes of the Pla", "B Act I: The breakfast roo", "B Act II: The walled garde",
+        "B Act III: The library, af", "B Time: The present.", "C ## Act I", "B The breakfast room. Morn",
+        "C ## Act II", "B The walled garden. A gar", "C ## Act III", "B The library. The lamps a"},
+       {"Act I", "Act II", "Act III"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CBrindlecastDoc doc;
+    ImportShape(doc, c.file);
+    EXPECT_EQ(Outline(doc), c.blocks);
+    EXPECT_EQ(PrintedHeadings(doc), c.headings);
+    EXPECT_EQ(doc.book.printStyle.numbering, model::kNumberingNone);
+    for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
+      const std::string text = LiveText(doc, i);
+      const size_t marks = text.find_first_not_of('#');
+      EXPECT_TRUE(marks == 0 || text[marks] == ' ') << text;  // a heading's marks, or none
+      EXPECT_EQ(text.find('#', marks), std::string::npos) << text;
+    }
   }
 }
 

@@ -157,7 +157,11 @@ TEST(ImportHeuristics, DivisionsNumeralHeadingsAndBylines) {
       {u"XIV: A Man Who Knew the Tides", 14}, {u"12. Arrival", 12},  {u"IV — “Home”", 4},
       {u"I went home.", 0},            {u"Chapter 3. The Storm", 0}, {u"I. the arrival", 0},
       {u"II. The first point is that we must all go home before it rains.", 0},
-      {u"III. Fog, rain,", 0},         {u"3.5 million", 0},          {u"iv. Winter", 0}};
+      {u"III. Fog, rain,", 0},         {u"3.5 million", 0},          {u"iv. Winter", 0},
+      // Past twelve words a title in title case of one sentence at most.
+      {u"I: Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them", 1},
+      {u"IV. The first of them, and the one we know best, is the harbour that the sea made for us", 0},
+      {u"II: Of Harbours. Of Tides and of the Moon, and of the Several Things That Follow", 0}};
   for (const auto& [line, value] : numerals) EXPECT_EQ(NumeralHeadingValue(line), value) << Utf8(line);
 
   const std::pair<std::u16string, bool> bylines[] = {
@@ -165,6 +169,31 @@ TEST(ImportHeuristics, DivisionsNumeralHeadingsAndBylines) {
       {u"by the river we sat", false}, {u"Produced by Anonymous Volunteers", false},
       {u"By Jane Austen, who wrote it in the year when the whole country was at war with France", false}};
   for (const auto& [line, byline] : bylines) EXPECT_EQ(IsByline(line), byline) << Utf8(line);
+}
+
+// Whether a line reads as a title or as a sentence, which decides whether
+// it may head a chapter.
+TEST(ImportHeuristics, TitlesAndSentences) {
+  const std::pair<std::u16string, bool> titleCase[] = {
+      {u"Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them", true},
+      {u"Thanks", true},
+      {u"THE WINTER LEDGER", true},
+      {u"The End", true},
+      {u"The lamp was lit at dusk by the keeper of the light", false},
+      {u"on the Road Home", false},
+      {u" -- ", false}};
+  for (const auto& [line, title] : titleCase) EXPECT_EQ(IsTitleCaseLine(line), title) << Utf8(line);
+  const std::pair<std::u16string, bool> sentences[] = {
+      {u"On my return, I found the following note from my brother:--", true},
+      {u"On my return, I found the note", true},
+      {u"\u201CHush! Did you hear that?\u201D", true},
+      {u"He wrote as follows:", true},
+      {u"It was late \u2014", false},
+      {u"The Salt Road", false},
+      {u"Salt, Pepper and the Fish", false},
+      {u"Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them", false},
+      {u"The lamp was lit at dusk by the keeper of the light", false}};
+  for (const auto& [line, sentence] : sentences) EXPECT_EQ(ReadsAsSentence(line), sentence) << Utf8(line);
 }
 
 TEST(ImportHeuristics, HeadingLikeLines) {

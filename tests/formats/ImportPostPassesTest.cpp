@@ -189,6 +189,22 @@ TEST(ImportPostPasses, AttachesChapterSubtitles) {
             "C*:Chapter 1 | B:It was late.");
   EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"Chapter 1"), Structured(u"> quote")})),
             "C*:Chapter 1 | B*:> quote");
+  // A line that reads as a sentence opens the chapter's text.
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"Chapter 2"), Body(u"On my return, I found the note:--")})),
+            "C*:Chapter 2 | B:On my return, I found the note:--");
+  // A bare label takes the heading after it as its title when the
+  // chapter's text follows; a part of the book, or a heading that closes
+  // the book, stays a chapter of its own.
+  const auto text = Body(u"The ledger was old.");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"CHAPTER 3"), Chapter(u"THE WINTER LEDGER"), text})),
+            "C*:CHAPTER 3: THE WINTER LEDGER | B:The ledger was old.");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"CHAPTER 3"), Chapter(u"EPILOGUE"), text})),
+            "C*:CHAPTER 3 | C*:EPILOGUE | B:The ledger was old.");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"CHAPTER 3"), Chapter(u"CHAPTER 4"), text})),
+            "C*:CHAPTER 3 | C*:CHAPTER 4 | B:The ledger was old.");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"CHAPTER 3"), Chapter(u"THE END")})), "C*:CHAPTER 3 | C*:THE END");
+  EXPECT_EQ(Describe(AttachChapterSubtitles({Chapter(u"CHAPTER 3. The Thaw"), Chapter(u"THE WINTER LEDGER"), text})),
+            "C*:CHAPTER 3. The Thaw | C*:THE WINTER LEDGER | B:The ledger was old.");
 }
 
 TEST(ImportPostPasses, JoinsDialogueRuns) {
@@ -241,6 +257,12 @@ TEST(ImportPostPasses, MergesShortChunks) {
   fragment.setApart = true;
   EXPECT_EQ(MergeShortChunks({longA, apart, fragment, longB}, 200).size(), 3u);
   EXPECT_EQ(MergeShortChunks({longA, apart, fragment, longB}, 200)[1].text, u"Nobody else used it much.\nThe lamp was lit at dusk");
+  // So does a heading left in the text, a line in title case ("Thanks").
+  ImportChunk heading = Body(u"Thanks");
+  heading.setApart = true;
+  EXPECT_EQ(MergeShortChunks({longA, heading, longB}, 200).size(), 3u);
+  heading.setApart = false;
+  EXPECT_EQ(MergeShortChunks({longA, heading, longB}, 200).size(), 2u);
   // Merging into the following chunk passes the short chunk's role on.
   const auto merged = MergeShortChunks({{u"~", kChunkSceneBreak, false}, longA}, 200);
   ASSERT_EQ(merged.size(), 1u);
