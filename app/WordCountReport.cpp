@@ -17,9 +17,7 @@ std::u16string BuildWordCountReport(const BookData& book, const std::vector<Outl
   for (const OutlineChapter& entry : outline) total += entry.wordCount;
   std::u16string report = u"Manuscript total: " + FormatWithThousands(total) + u" words\n\n";
   for (const OutlineChapter& entry : outline) {
-    // Front matter has no caption of its own.
-    const std::u16string name = entry.frontMatter && entry.caption.empty() ? u"Front matter" : entry.caption;
-    report += name + u"  \u2014  " + FormatWithThousands(entry.wordCount) + u" words (" +
+    report += entry.caption + u"  \u2014  " + FormatWithThousands(entry.wordCount) + u" words (" +
               FormatWithThousands(entry.blockCount) + u" blocks)\n";
   }
   uint64_t support = 0;

@@ -72,7 +72,11 @@ TextColors ReadableTextOn(ColorRef text, ColorRef back, double ratio) {
   const ColorRef textEnd = lightText ? 0xFFFFFF : 0x000000;
   const ColorRef movedText = TowardContrast(text, textEnd, back, ratio);
   if (ContrastRatio(movedText, back) >= ratio) return {movedText, back};
-  return {textEnd, TowardContrast(back, lightText ? 0x000000 : 0xFFFFFF, textEnd, ratio)};
+  // The core of a label painted on a fill comes out a level short of its
+  // colour (white paints as #FFFEFF), which on a fill that just reaches the
+  // ratio falls below it: the fill goes a step past.
+  constexpr double kPaintedLabelMargin = 1.02;
+  return {textEnd, TowardContrast(back, lightText ? 0x000000 : 0xFFFFFF, textEnd, ratio * kPaintedLabelMargin)};
 }
 
 void SetSourceColor(cairo_t* cr, ColorRef c) {

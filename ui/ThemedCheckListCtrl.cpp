@@ -235,13 +235,14 @@ ColorRef CheckListCellText(const std::array<ColorRef, 12>& colors, ColorRef back
   // A mark's light tint, darkened until it reads, sits right at the
   // threshold; the thin strokes of small digits (the marked cells are block
   // numbers) paint up to a tenth lighter than their colour, so a mark goes
-  // that much further.
-  constexpr double kMarkedTextContrast = kBodyTextContrast * 1.12;
-  ColorRef text = dim ? colors[kListDimText] : colors[kListText];
-  if (selected) text = dim ? MixWeighted(colors[kListSelText], 10, back, 7) : colors[kListSelText];
-  else if (mark != kNoMark)
-    return WithContrast(dim ? MixWeighted(mark, 26, back, 25) : mark, back, kMarkedTextContrast);
-  return WithContrast(text, back, kBodyTextContrast);
+  // that much further. So does the faded text of an unticked row under the
+  // selection, a mix with the back that lands at the threshold too: its
+  // block number and its short fix are as thin.
+  constexpr double kThinStrokeContrast = kBodyTextContrast * 1.12;
+  if (selected && dim) return WithContrast(MixWeighted(colors[kListSelText], 10, back, 7), back, kThinStrokeContrast);
+  if (selected) return WithContrast(colors[kListSelText], back, kBodyTextContrast);
+  if (mark != kNoMark) return WithContrast(dim ? MixWeighted(mark, 26, back, 25) : mark, back, kThinStrokeContrast);
+  return WithContrast(dim ? colors[kListDimText] : colors[kListText], back, kBodyTextContrast);
 }
 
 ColorRef CheckListRowBack(const std::array<ColorRef, 12>& colors, bool selected, bool focused, bool hovered) {

@@ -114,27 +114,34 @@ struct CardColors {
   bool stepEnabled;
 };
 
+// The back of every step card.
+ColorRef CardBackground(const Colors& p) {
+  return (::ui::RedOf(p[0]) + ::ui::GreenOf(p[0]) + ::ui::BlueOf(p[0])) / 3 > 127 ? MutedColor(p[0], 0.15) : p[18];
+}
+
 void DrawEditButton(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintState& state,
                     const CardColors& card, int stepIndex, const StepFieldRow& row, ColorRef disabledText) {
   const Colors p(style.palette);
   const Rect r = R(row.buttonRect);
   const AgentCanvasButtonRef ref{stepIndex, row.buttonPart};
-  ColorRef fill, frame, text = kWhite;
+  const AgentControlColors controls = MakeAgentControlColors(style, card.accent);
+  ::ui::TextColors label;
+  ColorRef frame;
   if (!row.enabled) {
-    fill = frame = Mix(p[18], p[17], 0.18);
-    text = disabledText;
+    label = {disabledText, Mix(p[18], p[17], 0.18)};
+    frame = label.back;
   } else if (state.pressedButton == ref) {
-    fill = ::ui::MultiplyColor(Mix(card.accent, p[18], 0.52), 0.88f);
+    label = controls.editPressed;
     frame = Mix(card.accent, p[18], 0.55);
   } else if (state.hoveredButton == ref) {
-    fill = Mix(card.accent, p[18], 0.05);
+    label = controls.editHover;
     frame = Mix(card.accent, p[18], 0.48);
   } else {
-    fill = Mix(card.accent, p[18], 0.25);
+    label = controls.edit;
     frame = Mix(card.accent, p[18], 0.28);
   }
-  FillFramed(cr, r, fill, frame);
-  ::ui::DrawTextInRect(cr, style.small, u"Edit", r, text, ::ui::kTextCenter | ::ui::kTextVCenter);
+  FillFramed(cr, r, label.back, frame);
+  ::ui::DrawTextInRect(cr, style.small, u"Edit", r, label.text, ::ui::kTextCenter | ::ui::kTextVCenter);
 }
 
 void DrawRow(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintState& state, const CardColors& card,
@@ -154,15 +161,16 @@ void DrawRow(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintS
   switch (row.kind) {
     case StepFieldRowKind::Toggle: {
       ::ui::DrawTextInRect(cr, style.row, row.label, {r.left + 10, r.top, r.right - 92, r.bottom}, text, line);
-      ColorRef fill = row.valueFlag ? card.accent : Mix(p[21], card.background, 0.55);
-      ColorRef frame = fill;
+      const AgentControlColors controls = MakeAgentControlColors(style, card.accent);
+      ::ui::TextColors label = row.valueFlag ? controls.on : controls.off;
+      ColorRef frame = label.back;
       if (!enabled) {
-        fill = Mix(card.background, p[17], 0.18);
+        label = {Mix(p[21], p[17], 0.42), Mix(card.background, p[17], 0.18)};
         frame = Mix(card.frame, p[17], 0.25);
       }
-      FillFramed(cr, control, fill, frame);
-      ::ui::DrawTextInRect(cr, style.row, row.valueFlag ? u"ON" : u"OFF", control,
-                           enabled ? kWhite : Mix(p[21], p[17], 0.42), ::ui::kTextCenter | ::ui::kTextVCenter);
+      FillFramed(cr, control, label.back, frame);
+      ::ui::DrawTextInRect(cr, style.row, row.valueFlag ? u"ON" : u"OFF", control, label.text,
+                           ::ui::kTextCenter | ::ui::kTextVCenter);
       break;
     }
     case StepFieldRowKind::Slider:
@@ -272,6 +280,18 @@ AgentRowColors MakeAgentRowColors(const AgentCanvasStyle& style) {
   c.explanation = readable(Mix(p[21], p[17], 0.28));
   c.placeholder = readable(Mix(p[20], p[18], 0.35));
   c.notePlaceholder = readable(Mix(p[21], p[18], 0.5));
+  return c;
+}
+
+AgentControlColors MakeAgentControlColors(const AgentCanvasStyle& style, ColorRef accent) {
+  const Colors p(style.palette);
+  const auto white = [](ColorRef fill) { return ::ui::ReadableTextOn(kWhite, fill, ::ui::kBodyTextContrast); };
+  AgentControlColors c;
+  c.edit = white(Mix(accent, p[18], 0.25));
+  c.editHover = white(Mix(accent, p[18], 0.05));
+  c.editPressed = white(::ui::MultiplyColor(Mix(accent, p[18], 0.52), 0.88f));
+  c.on = white(accent);
+  c.off = white(Mix(p[21], CardBackground(p), 0.55));
   return c;
 }
 
@@ -398,8 +418,7 @@ void PaintAgentRecipeCanvas(cairo_t* cr, const AgentCanvasStyle& style, const Ag
   DrawScrollBar(cr, p, agents::PaletteScrollBar(*layout, state.paletteScroll, m),
                 state.paletteThumbHover || state.paletteThumbDrag);
 
-  const ColorRef background =
-      (::ui::RedOf(p[0]) + ::ui::GreenOf(p[0]) + ::ui::BlueOf(p[0])) / 3 > 127 ? MutedColor(p[0], 0.15) : p[18];
+  const ColorRef background = CardBackground(p);
   for (const agents::AgentStepCard& card : layout->cards) {
     if (card.stepIndex < 0 || size_t(card.stepIndex) >= state.recipe->steps.size()) continue;
     Rect reach = R(card.card);

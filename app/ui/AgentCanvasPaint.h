@@ -79,6 +79,15 @@ struct AgentRowColors {
 };
 AgentRowColors MakeAgentRowColors(const AgentCanvasStyle& style);
 
+// The white labels of an enabled step's buttons on their fills: Edit at
+// rest, under the pointer and pressed, and a switch on and off, on a card
+// whose accent is `accent`. A fill too light for white darkens until the
+// label reads at kBodyTextContrast.
+struct AgentControlColors {
+  ::ui::TextColors edit, editHover, editPressed, on, off;
+};
+AgentControlColors MakeAgentControlColors(const AgentCanvasStyle& style, ::ui::ColorRef accent);
+
 // Paints one frame; only what meets `clip` needs to be drawn.
 void PaintAgentRecipeCanvas(cairo_t* cr, const AgentCanvasStyle& style, const AgentCanvasPaintState& state,
                             const ::ui::Rect& clip);

@@ -38,6 +38,31 @@ std::vector<std::int16_t> SparkleGlyph() {
   return glyph;
 }
 
+// The Image tab's picture: a frame, a mountain and a sun, in thousandths of
+// the icon box. The frame's inner edge runs the other way round, so that
+// it stays open.
+std::vector<std::int16_t> PictureGlyph() {
+  std::vector<std::int16_t> glyph = {4};
+  const auto polygon = [&glyph](std::initializer_list<std::pair<int, int>> points) {
+    glyph.push_back(static_cast<std::int16_t>(points.size()));
+    for (const auto& [x, y] : points) {
+      glyph.push_back(static_cast<std::int16_t>(x));
+      glyph.push_back(static_cast<std::int16_t>(y));
+    }
+  };
+  polygon({{125, 166}, {875, 166}, {875, 833}, {125, 833}});
+  polygon({{208, 250}, {208, 750}, {791, 750}, {791, 250}});
+  polygon({{250, 708}, {416, 458}, {541, 583}, {625, 500}, {750, 708}});
+  constexpr int kSunPoints = 12;
+  glyph.push_back(kSunPoints);
+  for (int i = 0; i < kSunPoints; ++i) {
+    const double angle = 2 * M_PI * i / kSunPoints;
+    glyph.push_back(static_cast<std::int16_t>(std::lround(645 + 41 * std::cos(angle))));
+    glyph.push_back(static_cast<std::int16_t>(std::lround(374 + 41 * std::sin(angle))));
+  }
+  return glyph;
+}
+
 constexpr const char* kIconFiles[7] = {nullptr, "writing.png", "img_ai.png", "agent.png",
                                        "script-run.png", "chat.png", "thesaurus.png"};
 
@@ -112,19 +137,24 @@ void CRightPaneTabStrip::RecalcLayout() {
                                [&](const RightPaneTab& tab) {
                                  return measurer_.TextWidth(font, RightPaneTabName(tab.tab, state_.editorKind));
                                });
-  // Tabs without their caption show it as a tooltip.
-  std::u16string tip;
-  for (const RightPaneTabSlot& slot : slots_) {
-    if (slot.visible && !slot.labelShown) {
-      if (!tip.empty()) tip += u", ";
-      tip += RightPaneTabName(tabs_[static_cast<size_t>(slot.index)].tab, state_.editorKind);
-    }
-  }
+  UpdateTooltip();
+}
+
+void CRightPaneTabStrip::UpdateTooltip() {
+  // A tab without its caption shows it as a tooltip while the pointer is over it.
+  const std::u16string tip = TooltipAt(hovered_);
   if (tip.empty()) {
     UnsetToolTip();
   } else {
     SetToolTip(platform::ui::ToWx(tip));
   }
+}
+
+std::u16string CRightPaneTabStrip::TooltipAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= slots_.size()) return {};
+  const RightPaneTabSlot& slot = slots_[static_cast<size_t>(index)];
+  if (!slot.visible || slot.labelShown) return {};
+  return RightPaneTabName(tabs_[static_cast<size_t>(index)].tab, state_.editorKind);
 }
 
 ::ui::Rect CRightPaneTabStrip::SlotRect(size_t index) const {
@@ -190,8 +220,9 @@ void CRightPaneTabStrip::Draw(cairo_t* cr, int width, int height) {
       if (icon) {
         ::ui::DrawIconBitmap(cr, icon, boxLeft, boxTop, boxLeft + box, boxTop + box, ::ui::IsDarkTheme(theme_),
                              tab.enabled ? 1.0f : 0.35f);
-      } else if (tab.tab == righttabs::kRewrite) {
-        ::ui::DrawVectorGlyph(cr, {boxLeft, boxTop, boxLeft + box, boxTop + box}, SparkleGlyph(), text);
+      } else if (tab.tab == righttabs::kImage || tab.tab == righttabs::kRewrite) {
+        ::ui::DrawVectorGlyph(cr, {boxLeft, boxTop, boxLeft + box, boxTop + box},
+                              tab.tab == righttabs::kImage ? PictureGlyph() : SparkleGlyph(), text);
       }
       if (tab.busy) FillCircle(cr, boxLeft + box, boxTop, S(7), kBusyDot);
     }
@@ -224,6 +255,7 @@ void CRightPaneTabStrip::OnMotion(wxMouseEvent& event) {
   if (hovered != hovered_ || close != hoverClose_) {
     hovered_ = hovered;
     hoverClose_ = close;
+    UpdateTooltip();
     Refresh(false);
   }
 }
@@ -232,6 +264,7 @@ void CRightPaneTabStrip::OnLeave(wxMouseEvent&) {
   if (hovered_ == -1 && !hoverClose_) return;
   hovered_ = -1;
   hoverClose_ = false;
+  UpdateTooltip();
   Refresh(false);
 }
 

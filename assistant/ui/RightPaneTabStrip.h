@@ -27,7 +27,7 @@ class CRightPaneTabStrip : public platform::ui::CairoWindow {
 
   // Loads the tabs' icon files ("writing.png", ...) from `folder`; a tab
   // whose file is missing keeps the room of its icon, and AI Rewrite then
-  // draws its built-in sparkle.
+  // draws its built-in sparkle; Image always draws its built-in picture.
   void LoadIcons(const std::filesystem::path& folder);
 
   // Takes the view's state and the tabs to show; lays out and repaints
@@ -47,12 +47,16 @@ class CRightPaneTabStrip : public platform::ui::CairoWindow {
   ::ui::Rect CloseBoxRect(size_t index) const;
   // The slot under a client point, -1 none.
   int HitTest(wxPoint point) const;
+  // The tooltip over a slot: its caption when the label is not shown, else
+  // empty.
+  std::u16string TooltipAt(int index) const;
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;
 
  private:
   void RecalcLayout();
+  void UpdateTooltip();
   ::ui::FontSpec NormalFont() const;
   ::ui::FontSpec ActiveFont() const;
   void OnSize(wxSizeEvent& event);

@@ -523,7 +523,6 @@ void CStatusLineWnd::SetText(const std::u16string& text) {
   if (text == text_) return;
   text_ = text;
   Refresh(false);
-  CheckHeight();
 }
 
 void CStatusLineWnd::SetReadout(const std::u16string& text, bool warning) {
@@ -546,28 +545,19 @@ std::vector<std::u16string> CStatusLineWnd::ReadoutLines(int width) const {
   });
 }
 
-bool CStatusLineWnd::TextFitsBeside(int width) const {
-  if (text_.empty()) return true;
-  const ::ui::FontSpec font = StatusFont();
-  const auto& measurer = ::ui::DefaultTextMeasurer();
+Rect CStatusLineWnd::TextRect(int width, int height) const {
+  Rect r{ScaleForDpi(8), height - ScaleForDpi(22), width - ScaleForDpi(8), height};
   const std::vector<std::u16string> lines = ReadoutLines(width);
-  const int beside = lines.empty() ? 0 : measurer.TextWidth(font, lines.back()) + ScaleForDpi(16);
-  return measurer.TextWidth(font, text_) <= width - 2 * ScaleForDpi(8) - beside;
-}
-
-int CStatusLineWnd::OwnTextHeight(int width) const {
-  if (TextFitsBeside(width)) return 0;
-  return ::ui::WrappedTextHeight(StatusFont(), text_, std::max(1, width - 2 * ScaleForDpi(8)));
+  if (!lines.empty()) {
+    const int readoutWidth = ::ui::DefaultTextMeasurer().TextWidth(StatusFont(), lines.back());
+    r.right = std::max(r.left, r.right - readoutWidth - ScaleForDpi(16));
+  }
+  return r;
 }
 
 int CStatusLineWnd::HeightFor(int width) const {
   const size_t lines = ReadoutLines(width).size();
-  const int ownText = OwnTextHeight(width);
-  // Text on rows of its own keeps the margins a single row has above and
-  // below it; a readout then follows in its rows.
-  if (ownText > 0 && lines == 0) return ownText + ScaleForDpi(7);
-  const int readout = ScaleForDpi(22) + (lines > 1 ? int(lines - 1) * ScaleForDpi(15) : 0);
-  return ownText > 0 ? ScaleForDpi(4) + ownText + readout : readout;
+  return ScaleForDpi(22) + (lines > 1 ? int(lines - 1) * ScaleForDpi(15) : 0);
 }
 
 void CStatusLineWnd::Draw(cairo_t* cr, int width, int height) {
@@ -575,33 +565,22 @@ void CStatusLineWnd::Draw(cairo_t* cr, int width, int height) {
   ::ui::FillRect(cr, {0, 0, width, 1}, palette.InputBorder);
   if (text_.empty() && readout_.empty()) return;
   const ::ui::FontSpec font = StatusFont();
-  const std::vector<std::u16string> lines = ReadoutLines(width);
-  // Rows of 15 pixels, the last one centred in the 22 pixels a single row has.
-  const int pitch = ScaleForDpi(15), rows = std::max<int>(1, int(lines.size()));
-  const int top = height - ScaleForDpi(22) - (rows - 1) * pitch;
-  auto rowRect = [&](int row) {
-    const int y = top + row * pitch;
-    return Rect{ScaleForDpi(8), y, width - ScaleForDpi(8), row == rows - 1 ? height : y + ScaleForDpi(22)};
-  };
   const unsigned flags = ::ui::kTextVCenter | ::ui::kTextEndEllipsis;
-  Rect textRect = rowRect(rows - 1);
+  const std::vector<std::u16string> lines = ReadoutLines(width);
   if (!lines.empty()) {
+    // Rows of 15 pixels, the last one centred in the 22 pixels a single row has.
+    const int pitch = ScaleForDpi(15), rows = int(lines.size());
+    const int top = height - ScaleForDpi(22) - (rows - 1) * pitch;
     const ColorRef colour = !warning_                      ? palette.ControlText
                             : ::ui::IsDarkTheme(theme) ? ::ui::MakeColor(240, 96, 84)
                                                            : ::ui::MakeColor(192, 32, 32);
     for (int row = 0; row < rows; ++row) {
-      ::ui::DrawTextInRect(cr, font, lines[size_t(row)], rowRect(row), colour, flags | ::ui::kTextRight);
+      const int y = top + row * pitch;
+      const Rect r{ScaleForDpi(8), y, width - ScaleForDpi(8), row == rows - 1 ? height : y + ScaleForDpi(22)};
+      ::ui::DrawTextInRect(cr, font, lines[size_t(row)], r, colour, flags | ::ui::kTextRight);
     }
-    const int readoutWidth = ::ui::DefaultTextMeasurer().TextWidth(font, lines.back());
-    textRect.right = std::max(textRect.left, textRect.right - readoutWidth - ScaleForDpi(16));
   }
-  if (TextFitsBeside(width)) {
-    ::ui::DrawTextInRect(cr, font, text_, textRect, palette.ControlText, flags);
-    return;
-  }
-  const int textTop = lines.empty() ? (height - OwnTextHeight(width)) / 2 : ScaleForDpi(4);
-  ::ui::DrawTextInRect(cr, font, text_, {ScaleForDpi(8), textTop, width - ScaleForDpi(8), lines.empty() ? height : top},
-                       palette.ControlText, ::ui::kTextWrap);
+  ::ui::DrawTextInRect(cr, font, text_, TextRect(width, height), palette.ControlText, flags);
 }
 
 }  // namespace pictureeditor::ui

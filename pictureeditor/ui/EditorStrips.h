@@ -125,15 +125,15 @@ class CStatusLineWnd : public platform::ui::CairoWindow {
   // at its separators, each line right-aligned; the status text sits on the
   // last row, left of the readout's last line.
   std::vector<std::u16string> ReadoutLines(int width) const;
-  // True when the status text fits on the last row, left of the readout's
-  // last line; otherwise it takes rows of its own above the readout,
-  // word-wrapped to the width, so a hint is never cut.
-  bool TextFitsBeside(int width) const;
-  // The height the line needs at a width: one row, a row more for each
-  // further line of the readout, and the status text's own rows.
+  // The status text's rectangle on the last row: from the left margin to
+  // 16 pixels before the readout's last line. A longer text is cut there
+  // with an ellipsis, so the text never changes the line's height.
+  ::ui::Rect TextRect(int width, int height) const;
+  // The height the line needs at a width: one row, and a row more for each
+  // further line of the readout.
   int HeightFor(int width) const;
-  // Called when a new text or readout needs another height at the present
-  // width; the owner lays its windows out again.
+  // Called when a new readout needs another height at the present width;
+  // the owner lays its windows out again.
   std::function<void()> onHeightChanged;
 
  protected:
@@ -141,9 +141,6 @@ class CStatusLineWnd : public platform::ui::CairoWindow {
 
  private:
   void CheckHeight();
-  // Height of the status text wrapped on rows of its own (0 when it fits
-  // beside the readout).
-  int OwnTextHeight(int width) const;
 
   std::u16string text_, readout_;
   bool warning_ = false;

@@ -177,7 +177,7 @@ CImageEditorPane::CImageEditorPane(wxWindow* parent, wxWindowID id)
   canvas_->onSceneChanged = [this](pathlib::SharedScene scene) { OnSceneCommitted(std::move(scene)); };
   canvas_->onStateChanged = [this] { RefreshSwatches(); };
   canvas_->onStatusHint = [this](const std::u16string& hint) { status_->SetText(hint); };
-  // A hint or readout that needs another number of rows moves the rows above it.
+  // A readout that needs another number of rows moves the rows above it.
   status_->onHeightChanged = [this] { ApplyLayout(); };
   canvas_->onToolChanged = [this](HostTool tool) { OnCanvasToolChanged(tool); };
   canvas_->onCropRectChanged = [this](const CropBox& box) { SetCrop(box); };

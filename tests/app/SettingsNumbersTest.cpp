@@ -64,11 +64,11 @@ TEST(WordCountReport, TotalsChaptersAndSupportBlocks) {
   book.blocks[3].liveIndex = 5;
   const auto outline = BuildChapterOutline(book);
   ASSERT_EQ(outline.size(), 3u);
-  // The blocks before the first chapter have no caption of their own: their
-  // row is named for what they are.
+  // The blocks before the first chapter have no caption: their row starts
+  // with the dash.
   EXPECT_TRUE(outline[0].frontMatter && outline[0].caption.empty());
   const std::u16string expected = u"Manuscript total: 1,242 words\n\n"
-                                  u"Front matter  \u2014  2 words (1 blocks)\n" + outline[1].caption +
+                                  u"  \u2014  2 words (1 blocks)\n" + outline[1].caption +
                                   u"  \u2014  5 words (1 blocks)\n" + outline[2].caption +
                                   u"  \u2014  1,235 words (2 blocks)\n"
                                   u"\nSupport blocks (Summary/Lore/Outline/Notes): 6 words \u2014 not counted in "

@@ -210,6 +210,38 @@ TEST(ImportMenuTest, QuickImportJoinsTheFilesAndAsksAboutPictures) {
   EXPECT_EQ(window.Rows().size(), 7u);  // nothing to undo
 }
 
+// An import with nothing to say about chapters names the files it read and
+// their size, so the line no longer shows what an export wrote before it.
+TEST(ImportMenuTest, ImportWithoutChapterNewsNamesItsFiles) {
+  // Without the book's fonts the program's notice about them replaces the
+  // import's status line.
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "EBGaramond-Regular.ttf");
+  Window window;
+  const fs::path letters = window.Write("Post/letters.md", "Dear Jane,\n\nThe weather holds.\n\n*Lizzy*\n");
+  const fs::path more = window.Write("Post/more.txt", "A postscript.\n");
+  struct Case {
+    int command;
+    std::vector<fs::path> files;
+    std::u16string status;
+  };
+  const Case cases[] = {
+      {kCmdQuickImport, {letters}, u"Imported letters.md (" + app::FileSizeText(fs::file_size(letters)) + u")"},
+      {kCmdImportAndAppend, {more}, u"Imported more.txt (" + app::FileSizeText(fs::file_size(more)) + u")"},
+      {kCmdQuickImport, {letters, more},
+       u"Imported letters.md, more.txt (" + app::FileSizeText(fs::file_size(letters) + fs::file_size(more)) + u")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.status));
+    window.frame->ShowStatus(u"Exported letters.md (1 KB)");
+    window.responders.paths = {c.files};
+    window.Menu(c.command);
+    EXPECT_EQ(window.Status(), c.status);
+    ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "the frame's queued events were never handled";
+    EXPECT_EQ(window.Status(), c.status);
+  }
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Dear Jane,", "The weather holds.", "*Lizzy*", "A postscript."}));
+}
+
 // Append keeps the typing before it, adds one undo step and selects the first
 // new block; Undo from the Edit menu takes exactly that step back.
 TEST(ImportMenuTest, AppendIsOneUndoStep) {

@@ -44,6 +44,8 @@
 #include "ui/ThemedButtonCtrl.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/DialogGuards.h"
+#include "tests/support/EventLoopWaits.h"
+#include "ui/Color.h"
 
 using namespace appui;
 namespace fs = std::filesystem;
@@ -812,40 +814,71 @@ TEST_F(PictureEditorFlow, PrintReadoutSaysWhenTheLastPdfEnlargedThePictureWithou
   EXPECT_EQ(Pane().StatusLine()->Readout(), plain);
 }
 
-// A tool's hint too long for the row beside the print readout takes rows of
-// its own above it, whole: the status line grows and the rows above make
-// room; a short hint puts it back on one row.
-TEST_F(PictureEditorFlow, ALongHintTakesRowsOfItsOwnInsteadOfBeingCut) {
+// The colour of a pixel of a window's last painted frame.
+::ui::ColorRef PaintedPixel(const platform::ui::CairoWindow& window, int x, int y) {
+  cairo_surface_t* surface = window.BackBuffer();
+  cairo_surface_flush(surface);
+  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  const uint32_t argb = reinterpret_cast<const uint32_t*>(row)[x];
+  return ::ui::MakeColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
+}
+
+// How many pixels of columns [left, right) below the top border differ from
+// the status line's background.
+int InkedPixels(const pictureeditor::ui::CStatusLineWnd& status, int left, int right) {
+  int inked = 0;
+  for (int y = 1; y < status.GetClientSize().y; ++y)
+    for (int x = left; x < right; ++x) inked += PaintedPixel(status, x, y) != status.palette.StripBack;
+  return inked;
+}
+
+// A tool's hint too long for the row beside the print readout is cut with
+// an ellipsis 16 pixels before the readout. The status line keeps its
+// height whatever hint it shows, so the canvas and the palette stay where
+// they are when a long hint shows or goes.
+TEST_F(PictureEditorFlow, ALongHintIsCutBeforeTheReadoutAndMovesNothing) {
   namespace pe = pictureeditor::ui;
   w.Doc().SelectBlock(pictureId);
   Settle();
   pe::CStatusLineWnd& status = *Pane().StatusLine();
-  const int row = ::ui::ScaleForDpi(22);
-  const auto expectLaidOut = [&](const char* what) {
-    const wxRect line = status.GetRect(), palette = Pane().PaletteBar()->GetRect();
-    EXPECT_EQ(line.height, status.HeightFor(line.width)) << what;
-    EXPECT_LE(line.GetBottom(), Pane().GetClientSize().y) << what;
-    EXPECT_LT(palette.GetBottom(), line.GetTop()) << what;
-  };
-  Pane().SelectTool(pe::kPaneSelect);
-  const std::u16string hint = status.Text();
-  ASSERT_GT(hint.size(), 100u) << platform::Utf16ToUtf8(hint);
   ASSERT_FALSE(status.Readout().empty());
-  // Narrow enough that the hint needs two rows of its own.
-  const wxSize wide = w.frame->View()->PictureEditor()->GetSize();
-  w.frame->View()->PictureEditor()->SetSize(wxSize(520, Pane().GetSize().y));
+  const int row = ::ui::ScaleForDpi(22), gap = ::ui::ScaleForDpi(16);
+  // 520 pixels: the readout on one row; 420, the narrowest right pane: on two.
+  for (const int width : {520, 420}) {
+    SCOPED_TRACE(width);
+    w.frame->View()->PictureEditor()->SetSize(wxSize(width, Pane().GetSize().y));
+    Pane().SelectTool(pe::kPaneRectangle);
+    Settle();
+    EXPECT_EQ(status.Text(), u"Drag to draw a rectangle.");
+    const wxRect line = status.GetRect(), canvas = Pane().Canvas()->GetRect(), palette = Pane().PaletteBar()->GetRect();
+    EXPECT_EQ(line.height, status.HeightFor(line.width));
+    EXPECT_LT(palette.GetBottom(), line.GetTop());
+    // Long (Select), none (Fill), long again, short (Rectangle).
+    for (const int tool : {pe::kPaneSelect, pe::kPaneFill, pe::kPaneSelect, pe::kPaneRectangle}) {
+      Pane().SelectTool(tool);
+      Settle();
+      const std::string hint = platform::Utf16ToUtf8(status.Text());
+      EXPECT_EQ(status.GetRect(), line) << hint;
+      EXPECT_EQ(Pane().Canvas()->GetRect(), canvas) << hint;
+      EXPECT_EQ(Pane().PaletteBar()->GetRect(), palette) << hint;
+      // One row at the bottom, ending 16 pixels before the readout's last line.
+      const ::ui::Rect text = status.TextRect(line.width, line.height);
+      EXPECT_EQ(text.Height(), row) << hint;
+      EXPECT_EQ(text.bottom, line.height) << hint;
+      if (tool != pe::kPaneSelect) continue;
+      ASSERT_GT(status.Text().size(), 100u) << hint;
+      ASSERT_TRUE(testsupport::PumpUntilPainted(status)) << "the status line never painted";
+      // The hint reaches the end of its room, cut there, and leaves the 16
+      // pixels before the readout empty; the readout follows them.
+      EXPECT_GT(InkedPixels(status, text.right - gap, text.right), 0) << hint;
+      EXPECT_EQ(InkedPixels(status, text.right, text.right + gap), 0) << hint;
+      EXPECT_GT(InkedPixels(status, text.right + gap, text.right + 2 * gap), 0) << hint;
+    }
+  }
+  Pane().SelectTool(pe::kPaneSelect);
   Settle();
-  EXPECT_FALSE(status.TextFitsBeside(status.GetSize().x));
-  EXPECT_GE(status.GetSize().y, row + 2 * ::ui::ScaleForDpi(14)) << "the readout's row and two rows of hint";
-  expectLaidOut("long hint");
-
-  Pane().SelectTool(pe::kPaneRectangle);
-  w.frame->View()->PictureEditor()->SetSize(wide);
-  Settle();
-  EXPECT_EQ(status.Text(), u"Drag to draw a rectangle.");
-  EXPECT_TRUE(status.TextFitsBeside(status.GetSize().x));
-  EXPECT_LT(status.GetSize().y, row + 2 * ::ui::ScaleForDpi(14)) << "the short hint shares the readout's row";
-  expectLaidOut("short hint");
+  EXPECT_TRUE(testsupport::WriteWindowPicture(
+      *w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "picture-editor" / "long-hint-narrowest.png"));
 }
 
 TEST_F(PictureEditorFlow, FillTurnedLinearFromThePaintBarAndItsGradientDragged) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "app/ui/CommandIds.h"
 #include "document/PictureDrawings.h"
@@ -24,6 +25,7 @@
 #include "tests/app_ui/PictureEditorFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
 
@@ -178,7 +180,8 @@ TEST_F(PictureEditorRestyle, ATenWordLabelTypedInOneGoIsOneUndoStep) {
     Pane().Canvas()->GetEventHandler()->ProcessEvent(key);
   }
   // The typing timer closes the burst after a pause.
-  EXPECT_TRUE(testsupport::PumpUntil([this] { return !Controller().TypingOpen(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(testsupport::PumpUntil([this] { return !Controller().TypingOpen(); }, testsupport::kEventWait))
+      << "the typing timer never closed the burst";
   Settle();
   EXPECT_EQ(Steps(), steps + 1);
   const uint32_t box = Controller().TextEditor()->TextBoxId();
@@ -190,6 +193,43 @@ TEST_F(PictureEditorRestyle, ATenWordLabelTypedInOneGoIsOneUndoStep) {
   Settle();
   const pathlib::Node* node = Controller().drawing.FindNode(box);
   EXPECT_TRUE(!node || textlib::RichText::Codepoints(std::get<pathlib::TextBox>(node->payload).text).empty());
+}
+
+// The status line's hint for each tool, just picked and with the pointer
+// over the picture: the Fill and Transparency tools have no hint of their
+// own, so picking either empties the line; over the picture their paint
+// editor says what a click and a drag do to a paint.
+TEST_F(PictureEditorRestyle, TheHintOfEachToolPickedAndOverThePicture) {
+  const uint32_t id = DrawSelectedRectangle({60, 40}, {150, 100}, {240, 160});
+  ASSERT_NE(id, 0u);
+  const std::u16string paint = u"Click an object to select its paint. Drag on a selected object to place the paint.";
+  struct Case {
+    int tool;
+    std::optional<Point> over;  // none: just picked
+    std::u16string hint;
+  };
+  const Case cases[] = {
+      {pe::kPaneFill, std::nullopt, u""},
+      {pe::kPaneFill, Point{20, 20}, paint},
+      {pe::kPaneFill, Point{80, 130}, paint},
+      {pe::kPaneTransparency, std::nullopt, u""},
+      {pe::kPaneTransparency, Point{20, 20}, paint},
+      {pe::kPaneTransparency, Point{80, 130}, paint},
+      {pe::kPaneSelect, std::nullopt,
+       u"Click to select. Shift+click adds. Drag a rectangle to select several. Double-click a stroke to edit its "
+       u"nodes."},
+      {pe::kPaneSelect, Point{20, 20}, u"Drag a rectangle to select. Click empty space to deselect."},
+      {pe::kPaneRectangle, std::nullopt, u"Drag to draw a rectangle."},
+      {pe::kPaneRectangle, Point{20, 20}, u"Drag to draw a rectangle."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "tool " << k.tool << (k.over ? " over the picture" : " picked"));
+    Pane().SelectTool(pe::kPaneEllipse);
+    Controller().SelectOnly(id);
+    Pane().SelectTool(k.tool);
+    if (k.over) Mouse(wxEVT_MOTION, *k.over);
+    EXPECT_EQ(Pane().StatusLine()->Text(), k.hint);
+  }
 }
 
 TEST_F(PictureEditorRestyle, FillAndTransparencyToolsWithThePaletteAndTheirBar) {

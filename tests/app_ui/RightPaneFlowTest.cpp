@@ -22,6 +22,7 @@
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
+#include "platform/TextConvert.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/app_ui/ShellFixtures.h"
@@ -29,6 +30,7 @@
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
+#include "ui/Color.h"
 #include "ui/DpiScale.h"
 #include "ui/MenuIds.h"
 #include "ui/ProseEditor.h"
@@ -252,6 +254,76 @@ TEST(RightPaneFlowTest, LeavingAPaneWithAPictureBlockSelectedShowsThePictureEdit
   EXPECT_EQ(view->RightMode(), assistant::kModePicture);
   EXPECT_FALSE(view->MergePane()->IsShown());
   EXPECT_EQ(view->PictureEditor()->BlockId(), w.Block(2).id);
+}
+
+// The colour of a pixel of a window's last painted frame.
+::ui::ColorRef PaintedPixel(const platform::ui::CairoWindow& window, int x, int y) {
+  cairo_surface_t* surface = window.BackBuffer();
+  cairo_surface_flush(surface);
+  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  const uint32_t argb = reinterpret_cast<const uint32_t*>(row)[x];
+  return ::ui::MakeColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
+}
+
+// With a picture block selected, an open editor's tab leaves the strip too
+// narrow for the labels. Every tab but the editor's keeps its icon in the
+// middle of its slot (Image its built-in picture), and a tab without its
+// label shows its own caption as a tooltip while the pointer is over it.
+TEST(RightPaneFlowTest, EveryTabKeepsItsIconInTheNarrowStrip) {
+  struct Route {
+    const char* name;
+    std::function<bool(RightPaneFlow&)> open;
+  };
+  const Route routes[] = {
+      {"merge",
+       [](RightPaneFlow& w) {
+         w.Doc().AddVersion(w.Block(1).id, u"It was late in the year.");
+         return w.frame->View()->StartVersionMerge();
+       }},
+      {"system-prompt",
+       [](RightPaneFlow& w) {
+         w.Run(kCmdSystemPrompt);
+         return w.frame->View()->RightMode() == assistant::kModeSystemPrompt;
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    RightPaneFlow w;
+    ASSERT_TRUE(route.open(w));
+    w.Run(kCmdAddImageBlock);
+    ASSERT_TRUE(w.Block(2).IsPicture());
+    assistant::ui::CRightPaneTabStrip& strip = *w.frame->View()->TabStrip();
+    ASSERT_EQ(strip.State().activeTab, righttabs::kEditor);
+    const int image = TabIndex(&strip, righttabs::kImage);
+    ASSERT_GE(image, 0);
+    ASSERT_FALSE(strip.Slots()[size_t(image)].labelShown) << "the strip is wide enough for every label";
+    ASSERT_TRUE(testsupport::PumpUntilPainted(strip)) << "the strip never painted";
+    const int box = ::ui::ScaleForDpi(18);
+    for (size_t i = 0; i < strip.Tabs().size(); ++i) {
+      const righttabs::Tab tab = strip.Tabs()[i].tab;
+      const std::u16string caption = assistant::RightPaneTabName(tab, strip.State().editorKind);
+      SCOPED_TRACE(platform::Utf16ToUtf8(caption));
+      const assistant::RightPaneTabSlot& slot = strip.Slots()[i];
+      if (!slot.visible) continue;
+      EXPECT_EQ(strip.TooltipAt(int(i)), slot.labelShown ? u"" : caption);
+      if (tab == righttabs::kEditor) continue;
+      const ::ui::Rect r = strip.SlotRect(i);
+      const int top = (r.top + r.bottom - box) / 2;
+      const int left = slot.labelShown ? r.left + ::ui::ScaleForDpi(14) : (r.left + r.right - box) / 2;
+      const ::ui::ColorRef back = PaintedPixel(strip, r.left + ::ui::ScaleForDpi(4), top + box / 2);
+      int inked = 0;
+      for (int y = top; y < top + box; ++y)
+        for (int x = left; x < left + box; ++x) inked += PaintedPixel(strip, x, y) != back;
+      EXPECT_GE(inked, box) << "no icon";
+    }
+    const ::ui::Rect r = strip.SlotRect(size_t(image));
+    SendMouse(&strip, wxEVT_MOTION, wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(strip.GetToolTipText(), "Image");
+    SendMouse(&strip, wxEVT_LEAVE_WINDOW, wxPoint(0, 0));
+    EXPECT_EQ(strip.GetToolTipText(), "");
+    EXPECT_TRUE(testsupport::WriteWindowPicture(
+        *w.frame, fs::path(QUILLFERN_ARTIFACTS_DIR) / "right-pane" / (std::string("narrow-tabs-") + route.name + ".png")));
+  }
 }
 
 TEST(RightPaneFlowTest, PicturesOfBothLayoutsInALightAndADarkTheme) {

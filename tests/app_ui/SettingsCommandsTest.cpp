@@ -225,6 +225,10 @@ TEST_F(SettingsCommandsTest, WordCountShowsTheReportInOneField) {
   EXPECT_EQ(answers.fields[0].id, u"report");
   EXPECT_EQ(answers.fields[0].rows, 8);  // two entries and six
   EXPECT_EQ(answers.fields[0].value, app::BuildWordCountReport(doc.book, app::BuildChapterOutline(doc.book)));
+  // The words before the chapter come first, in a row without a caption.
+  const std::u16string& report = answers.fields[0].value;
+  EXPECT_EQ(report.substr(report.find(u"\n\n") + 2).rfind(u"  \u2014  3 words (1 blocks)\n", 0), 0u)
+      << platform::ui::ToWx(report);
   EXPECT_NE(answers.fields[0].value.find(u"Support blocks"), std::u16string::npos);
 }
 

@@ -219,6 +219,18 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
     expectReadable("agent step descriptions", rows.explanation, rows.rowFill);
     expectReadable("agent note", rows.note, rows.rowFill);
     expectReadable("agent empty note", rows.notePlaceholder, rows.rowFill);
+    // The white labels of the step cards' buttons, in every step's accent.
+    for (int type = 0; type <= static_cast<int>(agents::AgentStepType::Note); ++type) {
+      const appui::AgentControlColors controls = appui::MakeAgentControlColors(
+          window.frame->View()->AgentPane()->Canvas()->Style(),
+          appui::StepAccentColor(static_cast<agents::AgentStepType>(type)));
+      const std::string step = "agent step type " + std::to_string(type);
+      expectReadable(step + " Edit", controls.edit.text, controls.edit.back);
+      expectReadable(step + " Edit under the pointer", controls.editHover.text, controls.editHover.back);
+      expectReadable(step + " Edit pressed", controls.editPressed.text, controls.editPressed.back);
+      expectReadable(step + " switch ON", controls.on.text, controls.on.back);
+      expectReadable(step + " switch OFF", controls.off.text, controls.off.back);
+    }
   }
 }
 
@@ -387,13 +399,15 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
   window.frame->View()->SetTheme(::ui::kThemeCream);
   doc.SelectBlock(doc.book.blocks[2].id);
   pictureeditor::ui::CImageEditorPane& pictures = *window.frame->View()->PictureEditor();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return pictures.IsShownOnScreen(); })) << "the picture editor did not show";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return pictures.IsShownOnScreen(); }, testsupport::kEventWait))
+      << "the picture editor did not show";
   pictures.SelectTool(pictureeditor::ui::kPaneAiDraw);
 
   // The prompt's cue, as the screen shows it.
   ::ui::CCueTextCtrl& prompt = *pictures.AiDrawStrip()->PromptEditor();
   window.frame->View()->BlockPane()->SetFocus();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return prompt.IsShownOnScreen() && prompt.CueShown(); }))
+  ASSERT_TRUE(
+      testsupport::PumpUntil([&] { return prompt.IsShownOnScreen() && prompt.CueShown(); }, testsupport::kEventWait))
       << "the prompt did not show its cue";
   const wxRect box = prompt.GetScreenRect();
   const wxRect firstLine(6, 4, box.width - 12, std::min(box.height - 8, 18));
@@ -401,7 +415,7 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
   EXPECT_TRUE(testsupport::PumpUntil([&] {
     cue = SampleText(FromScreen(box), firstLine);
     return cue.Ratio() > 1.5;
-  })) << "the cue was not painted";
+  }, testsupport::kEventWait)) << "the cue was not painted";
   EXPECT_GE(cue.Ratio(), kText) << "Draw with AI prompt's cue: " << Describe(cue);
 
   // The picture editor's canvas without a picture, painted as the window
@@ -439,6 +453,86 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
       SampleText(cards, wxRect(card.left + 4, card.top - renderer.scrollY + 4, card.Width() - 8, card.Height() - 8));
   EXPECT_GT(noImage.Ratio(), 1.5) << "no text on the card";
   EXPECT_GE(noImage.Ratio(), kText) << "[ No Image ]: " << Describe(noImage);
+}
+
+// Review Quotes in Cream: the row of an unticked finding, selected while the
+// list has no focus (the current row) and with it (a clicked row). Its
+// block number and its fix are short texts of thin strokes.
+TEST(ThemeContrastTest, TheSelectedFindingOfReviewQuotesReadsOnItsPixels) {
+  testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(1000, 700));
+  CBrindlecastDoc quoted;
+  for (const char16_t* text : {u"Chapter One", u"She said \"hello\" and left.", u"He began: \u201CWait for me."})
+    quoted.book.blocks.push_back(quoted.NewTextBlock(text, {}));
+  quoted.book.blocks[0].structure = kStructureChapter;
+  int measured = 0;
+  const testing_support::ModalDialogGuard dialogs([&](wxDialog& shown) {
+    ::ui::CThemedCheckListCtrl& list = *dynamic_cast<language::ui::CQuoteReviewDlg&>(shown).List();
+    shown.Show();
+    const auto unticked = std::find_if(list.rows.begin(), list.rows.end(),
+                                       [](const ::ui::CheckListRow& row) { return !row.checked; });
+    if (unticked == list.rows.end() || !testsupport::PumpUntilPainted(list)) {
+      ADD_FAILURE() << "no unticked finding, or the list did not paint";
+      return wxID_CANCEL;
+    }
+    const int row = static_cast<int>(unticked - list.rows.begin());
+    list.SetSelection(row, false);
+    for (const bool focused : {false, true}) {
+      list.focused = focused;
+      const std::vector<int>& widths = list.ColumnWidths();
+      if (!testsupport::PumpUntilPainted(list) || widths.size() != 6) {
+        ADD_FAILURE() << "the list did not paint its six columns";
+        break;
+      }
+      const Pixels pixels = FromSurface(list.BackBuffer());
+      const ::ui::Rect line = list.RowRect(row);
+      const int numberLeft = list.CheckBoxRect(row).right + 2;
+      int fixLeft = line.left;
+      for (size_t column = 0; column < 5; ++column) fixLeft += widths[column];
+      const std::string what = focused ? "a clicked row's " : "the current row's ";
+      const int top = line.top + 1, height = line.Height() - 3;
+      const wxRect number(numberLeft, top, line.left + widths[0] - numberLeft, height);
+      const wxRect fix(fixLeft, top, widths[5], height);
+      for (const auto& [part, area] : {std::pair{"block number", number}, {"fix", fix}}) {
+        const TextSample sample = SampleText(pixels, area);
+        EXPECT_GT(sample.Ratio(), 1.5) << what << part << ": no text";
+        EXPECT_GE(sample.Ratio(), kText) << what << part << ": " << Describe(sample);
+      }
+    }
+    ++measured;
+    return wxID_CANCEL;
+  });
+  language::ui::RunQuoteReview(quoted, language::kQuoteListProblems, ::ui::kThemeCream,
+                               ::ui::GetThemePalette(::ui::kThemeCream), window.frame);
+  EXPECT_EQ(measured, 1);
+}
+
+// The Add Version buttons of a block with three versions, in the purple of
+// the fourth, as the panes on screen paint them in Cream.
+TEST(ThemeContrastTest, ThePurpleAddVersionReadsOnItsPixels) {
+  testsupport::CommandWindow window({u"The first paragraph of the book."}, 0, wxSize(1300, 900));
+  for (const char16_t* text : {u"The first paragraph, again.", u"The first paragraph, once more."})
+    window.Doc().AddVersion(window.Block(0).id, text);
+  window.ShowBook();
+  window.frame->View()->SetTheme(::ui::kThemeCream);
+  ASSERT_TRUE(window.frame->View()->StartVersionMerge());
+  std::vector<ButtonRendererWnd*> strips;
+  CollectStrips(window.frame, strips);
+  int measured = 0;
+  for (ButtonRendererWnd* strip : strips) {
+    for (const ::ui::StripButton& button : strip->renderer.buttons) {
+      if (!button.spec.visible || button.spec.label != u"Add Version 4" || !strip->IsShownOnScreen()) continue;
+      ASSERT_TRUE(testsupport::PumpUntilPainted(*strip)) << Describe(*strip, button) << " did not paint";
+      const double scale = strip->GetContentScaleFactor();
+      const ::ui::Rect r = button.rect;
+      const wxRect inside(int((r.left + 4) * scale), int((r.top + 4) * scale), int((r.Width() - 8) * scale),
+                          int((r.Height() - 8) * scale));
+      const TextSample label = SampleText(FromSurface(strip->BackBuffer()), inside);
+      EXPECT_GT(label.Ratio(), 1.5) << Describe(*strip, button) << ": no text";
+      EXPECT_GE(label.Ratio(), kText) << Describe(*strip, button) << ": " << Describe(label);
+      ++measured;
+    }
+  }
+  EXPECT_GE(measured, 1) << "no Add Version 4 on screen";
 }
 
 }  // namespace
