@@ -183,7 +183,7 @@ bool RunSaveIncrementalStep(AgentRunMonitor& monitor, CBrindlecastDoc& document,
   document.SetModifiedFlag(false);
   if (!written) return monitor.Fail(u"Save Incremental could not write the incremental document file.");
   monitor.Log(AgentLogLevel::Info,
-              u"Saved incremental document: " + platform::Utf8ToUtf16(target.filename().string()));
+              u"Saved incremental document: " + platform::PathForDisplay(target.filename()));
   return true;
 }
 

@@ -51,6 +51,11 @@ ListFile ReadListFile(const std::filesystem::path& path) {
     return file;
   }
   file.exists = true;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const auto over = platform::FindJsonOverLimits(text)) {
+    file.error = "it " + over->reason;
+    return file;
+  }
   JsonValue whole = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false,
                                      /*ignore_comments=*/false);
   if (!whole.is_discarded()) {
@@ -63,7 +68,6 @@ ListFile ReadListFile(const std::filesystem::path& path) {
     file.readable = true;
     return file;
   }
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const auto split = platform::SplitJsonArrayMember(text, "items");
   if (!split) {
     file.error = "it is not a JSON object with an \"items\" list";
@@ -73,8 +77,8 @@ ListFile ReadListFile(const std::filesystem::path& path) {
     try {
       file.elements.push_back(platform::ParseJsonText((*split)[i]));
     } catch (const std::exception& error) {
-      file.notices.push_back("entry " + std::to_string(i + 1) + " of the server list \"" + path.string() +
-                             "\" is damaged and was skipped: " + error.what());
+      file.notices.push_back("entry " + std::to_string(i + 1) + " of the server list \"" +
+                             platform::PathForDisplayUtf8(path) + "\" is damaged and was skipped: " + error.what());
     }
   }
   file.readable = true;
@@ -125,7 +129,8 @@ bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem:
   if (path.empty()) return false;
   ListFile file = ReadListFile(path);
   if (file.exists && !file.readable) {
-    file.notices.push_back("the server list \"" + path.string() + "\" cannot be read: " + file.error);
+    file.notices.push_back("the server list \"" + platform::PathForDisplayUtf8(path) +
+                           "\" cannot be read: " + file.error);
   }
   for (const std::string& notice : file.notices) {
     platform::LogNotice(notice);
@@ -171,7 +176,7 @@ bool SaveLlmServerList(const std::vector<LlmServerEntry>& list, const std::files
   const ListFile previous = ReadListFile(path);
   if (previous.exists && !previous.readable) {
     if (error) {
-      *error = "the server list \"" + path.string() + "\" could not be read (" + previous.error +
+      *error = "the server list \"" + platform::PathForDisplayUtf8(path) + "\" could not be read (" + previous.error +
                "), so it is kept as it is; move it aside to save a new one";
     }
     return false;

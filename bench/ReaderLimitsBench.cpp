@@ -171,21 +171,33 @@ void BM_SettingsLoadMillionSections(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsLoadMillionSections)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A JSON file of the program's (prompts, recipes, servers) at the limit,
+// A JSON file of the program's (prompts, recipes, servers) at the limits,
 // of the shapes that cost the parser most: one array of tiny numbers, and
-// one of empty objects.
+// one of empty objects, each as long as the limit on values lets it be
+// (0, 1); and refused: empty objects up to the limit on bytes, and brackets
+// nested six million deep (2, 3).
 void BM_JsonLoadAtTheLimit(benchmark::State& state) {
-  const std::string item = state.range(0) == 0 ? "0" : "{}";
+  const bool numbers = state.range(0) == 0;
+  const bool refused = state.range(0) >= 2;
+  const std::string item = numbers ? "0" : "{}";
+  // Every opening bracket and comma counts as a value.
+  const size_t count = numbers ? platform::kMaxJsonValues - 1 : platform::kMaxJsonValues / 2;
   std::string text = "[" + item;
-  while (text.size() + item.size() + 2 < platform::kMaxJsonFileBytes) text += "," + item;
-  text += "]";
+  if (state.range(0) == 3) {
+    text = std::string(6'000'000, '[') + std::string(6'000'000, ']');
+  } else {
+    for (size_t i = 1; refused ? text.size() + item.size() + 2 < platform::kMaxJsonFileBytes : i < count; ++i) {
+      text += "," + item;
+    }
+    text += "]";
+  }
   const fs::path file = Scratch().Write("at-the-limit.json", text);
   text = {};
   MeasurePeak(state, [&] {
-    if (!platform::LoadJsonFile(file)) state.SkipWithError("the file was not read");
+    if ((platform::LoadJsonFile(file) == nullptr) != refused) state.SkipWithError("the file was not read as it should be");
   });
 }
-BENCHMARK(BM_JsonLoadAtTheLimit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JsonLoadAtTheLimit)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The exchange file of a short book with 100,000 new picture blocks added
 // before its end, each naming a different file that is not there.
@@ -328,9 +340,10 @@ void BM_ReviewTick(benchmark::State& state) {
     const auto row = exchange::BuildImportPreviewRow(review.items, review.parsed, plan, shown, join, review.missing);
     const auto before = exchange::BuildReviewPane(row.before, false).text;
     const auto after = exchange::BuildReviewPane(row.after, false).text;
-    bool tooLong = false;
-    benchmark::DoNotOptimize(text::ComputeWordDiff(before, after, true, &tooLong));
-    benchmark::DoNotOptimize(text::ComputeWordDiff(after, before, true, &tooLong));
+    if (!text::WordDiffTooLarge(before, after)) {
+      benchmark::DoNotOptimize(text::ComputeWordDiff(before, after, true));
+      benchmark::DoNotOptimize(text::ComputeWordDiff(after, before, true));
+    }
     benchmark::DoNotOptimize(exchange::ReviewSummaryLine(plan));
   }
   state.counters["rows"] = static_cast<double>(plan.rows.size());

@@ -16,6 +16,9 @@ namespace {
 
 // A picture-asset record is at least its byte count, width and height.
 constexpr size_t kMinPoolEntryBytes = 4 + 4 + 4 + 4;
+// An entry of zeros is a sound empty picture, so the count has a limit of
+// its own, far above the pictures of any book.
+constexpr size_t kMaxPoolEntries = size_t{1} << 20;
 
 // Raises the counters above every id the content holds, so a damaged or
 // hand-made file can never hand out an id that is already in use.
@@ -133,7 +136,7 @@ void CBrindlecastDoc::Load(Archive& archive) {
   read.nextVersionId = static_cast<uint32_t>(archive.ReadI32());
   if (version > 1) {
     read.nextPictureId = archive.ReadI32();
-    const size_t count = archive.ReadCount(kMinPoolEntryBytes);
+    const size_t count = archive.ReadCount(kMinPoolEntryBytes, kMaxPoolEntries);
     for (size_t i = 0; i < count; ++i) {
       const auto id = static_cast<uint32_t>(archive.ReadI32());
       PictureAsset asset;

@@ -309,6 +309,7 @@ class CBrindlecastDoc {
 
   document::ILifecycleHost* lifecycleHost_ = nullptr;
   std::optional<document::FileStamp> diskStamp_;
+  std::optional<uint64_t> diskDigest_;
 
   // Text commands (document/TextCommands.cpp)
  public:

@@ -3,6 +3,7 @@
 #include "document/DocumentLifecycle.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,8 @@ constexpr std::u16string_view kChangedOnDiskQuestion =
 constexpr std::u16string_view kChangedOnDiskRefusal =
     u"\"%s\" has changed on disk since this document was opened or last saved, so it was not overwritten. Save "
     u"the document under another name, or save it again to be asked.";
+constexpr std::u16string_view kNameNotUtf8Message =
+    u"\"%s\" cannot be opened: its path is not valid UTF-8. Rename the file or its folder and open it again.";
 constexpr std::u16string_view kConvertedStatus =
     u"Converted from an older version of Quillfern: chapters, page breaks and scene breaks are now part of each "
     u"block; old labels that were notes stay as notes.";
@@ -66,7 +69,7 @@ std::u16string FormatWithName(std::u16string_view pattern, std::u16string_view n
   return text;
 }
 
-std::u16string FileNameOf(const fs::path& path) { return path.filename().u16string(); }
+std::u16string FileNameOf(const fs::path& path) { return platform::PathForDisplay(path.filename()); }
 
 void RemoveQuietly(const fs::path& path) {
   if (path.empty()) return;
@@ -76,7 +79,7 @@ void RemoveQuietly(const fs::path& path) {
 
 [[noreturn]] void ThrowSaveError(const fs::path& target, const char* step, int error) {
   throw std::system_error(error, std::generic_category(),
-                          "saving \"" + target.string() + "\" failed while " + step);
+                          "saving \"" + platform::PathForDisplayUtf8(target) + "\" failed while " + step);
 }
 
 // The name a backup rotation parks the oldest backup under until the save
@@ -293,7 +296,7 @@ std::filesystem::path GetUntitledAutosavePath() {
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       const int error = fd < 0 ? errno : EINVAL;
       if (fd >= 0) ::close(fd);
-      platform::LogNotice("the autosave lock \"" + lockPath.string() + "\" is refused: " +
+      platform::LogNotice("the autosave lock \"" + platform::PathForDisplayUtf8(lockPath) + "\" is refused: " +
                           (error == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(error))));
       continue;
     }
@@ -367,17 +370,49 @@ std::optional<FileStamp> StampOfFile(const fs::path& path) {
                    static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
+std::optional<uint64_t> DigestOfFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<uint64_t> digest;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::vector<uint8_t> block(size_t{1} << 20);
+    uint32_t crc = 0, adler = 1;
+    for (;;) {
+      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      if (got == 0) {
+        digest = uint64_t{crc} << 32 | adler;
+        break;
+      }
+      crc = libdeflate_crc32(crc, block.data(), static_cast<size_t>(got));
+      adler = libdeflate_adler32(adler, block.data(), static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  return digest;
+}
+
 }  // namespace document
 
 void CBrindlecastDoc::RememberDiskStamp() {
   diskStamp_ = pathName.empty() ? std::nullopt : document::StampOfFile(pathName);
+  diskDigest_ = diskStamp_ ? document::DigestOfFile(pathName) : std::nullopt;
 }
 
-// A file that is gone, or was never looked at, has nothing to lose.
+// A file that is gone, or was never looked at, has nothing to lose. When
+// only the change time moved, the bytes decide: a chmod or a new hard link
+// changes nothing the save would lose.
 bool CBrindlecastDoc::ChangedOnDisk() const {
   if (pathName.empty() || !diskStamp_) return false;
   const std::optional<document::FileStamp> now = document::StampOfFile(pathName);
-  return now && *now != *diskStamp_;
+  if (!now || *now == *diskStamp_) return false;
+  document::FileStamp metadataOnly = *now;
+  metadataOnly.changedSeconds = diskStamp_->changedSeconds;
+  metadataOnly.changedNanoseconds = diskStamp_->changedNanoseconds;
+  if (metadataOnly != *diskStamp_ || !diskDigest_) return true;
+  return document::DigestOfFile(pathName) != diskDigest_;
 }
 
 ILifecycleHost& CBrindlecastDoc::LifecycleHost() const {
@@ -469,6 +504,14 @@ bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
 
 bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
   ILifecycleHost& host = LifecycleHost();
+  // The document's title, its messages and its later saves all need the name
+  // as text, so a name that is not UTF-8 is refused before anything changes.
+  if (!platform::IsValidUtf8(path.native())) {
+    const std::u16string text = FormatWithName(kNameNotUtf8Message, platform::PathForDisplay(path));
+    const std::runtime_error refused(platform::Utf16ToUtf8(text));
+    ReportSaveLoadException(path, refused, false);
+    return false;
+  }
   std::filesystem::path leaving;
   if (lastAutosaveTick != 0 && path != pathName) leaving = GetAutosavePath();
 

@@ -55,6 +55,11 @@ struct FileStamp {
 // The stamp of the file at `path`; nullopt when nothing is there or it
 // cannot be looked at.
 std::optional<FileStamp> StampOfFile(const std::filesystem::path& path);
+// A digest of the bytes of the plain file at `path` (CRC-32 and Adler-32 side
+// by side), read in blocks; nullopt when it is not a plain file or cannot be
+// read. Tells a change of content from one of metadata alone (a chmod, a
+// hard link a backup tool made), which moves only the change time.
+std::optional<uint64_t> DigestOfFile(const std::filesystem::path& path);
 
 // Application settings that shape a new book.
 struct NewBookDefaults {

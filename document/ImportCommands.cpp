@@ -35,8 +35,6 @@ std::u16string_view Trim(std::u16string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::u16string PathText(const std::filesystem::path& path) { return platform::Utf8ToUtf16(path.string()); }
-
 std::u16string MebibytesText(uint64_t bytes) { return platform::Utf8ToUtf16(std::to_string(bytes >> 20)); }
 
 constexpr std::u16string_view kTextImportFailure = u"Could not import the text file:\n";
@@ -53,11 +51,11 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
       bytes = platform::ReadFileBytes(path, formats::kMaxTextImportBytes);
     } catch (const platform::NotAFileError& error) {
       outcome.messages.push_back(
-          {std::u16string(openFailure) + PathText(path) + u"\n\n" + platform::Utf8ToUtf16(error.what()),
+          {std::u16string(openFailure) + platform::PathForDisplay(path) + u"\n\n" + platform::Utf8ToUtf16(error.what()),
            ImportIcon::kError});
       return false;
     } catch (const std::system_error& error) {
-      std::u16string text = std::u16string(openFailure) + PathText(path);
+      std::u16string text = std::u16string(openFailure) + platform::PathForDisplay(path);
       if (error.code() == std::errc::file_too_large) {
         text += u"\n\nThe file is larger than the " + MebibytesText(formats::kMaxTextImportBytes) +
                 u" MiB that a text import reads.";
@@ -72,7 +70,7 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
     // of file (or UTF-16 without its mark), whose import would be garbage.
     if (text.empty() || text.find(u'\0') != std::u16string::npos) {
       outcome.messages.push_back(
-          {u"The file holds no text that could be read, so nothing was imported:\n" + PathText(path),
+          {u"The file holds no text that could be read, so nothing was imported:\n" + platform::PathForDisplay(path),
            ImportIcon::kError});
       return false;
     }
@@ -81,7 +79,8 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
     try {
       formats::MarkdownBlockImporter::CheckLimits(text);
     } catch (const formats::ImportLimitError& error) {
-      outcome.messages.push_back({std::u16string(kTextImportFailure) + PathText(path) + u"\n\n" + platform::Utf8ToUtf16(error.what()),
+      outcome.messages.push_back({std::u16string(kTextImportFailure) + platform::PathForDisplay(path) + u"\n\n" +
+                                      platform::Utf8ToUtf16(error.what()),
                                   ImportIcon::kError});
       return false;
     }
@@ -93,7 +92,7 @@ bool ReadTextFiles(const std::vector<std::filesystem::path>& paths, std::u16stri
 // The message of texts the importer refused: the files, one a line.
 ImportMessage TextLimitMessage(const std::vector<std::filesystem::path>& paths, const formats::ImportLimitError& error) {
   std::u16string text(kTextImportFailure);
-  for (size_t i = 0; i < paths.size(); ++i) text += (i == 0 ? u"" : u"\n") + PathText(paths[i]);
+  for (size_t i = 0; i < paths.size(); ++i) text += (i == 0 ? u"" : u"\n") + platform::PathForDisplay(paths[i]);
   return {text + u"\n\n" + platform::Utf8ToUtf16(error.what()), ImportIcon::kError};
 }
 
@@ -299,8 +298,18 @@ std::u16string AllTexts(const Texts& texts, TextOf textOf) {
   return all;
 }
 
+// What the import says when its pictures reached one of its limits.
+std::u16string PictureLimitsText(int refused, const platform::PictureImportLimits& limits) {
+  const auto number = [](uint64_t n) { return platform::Utf8ToUtf16(std::to_string(n)); };
+  return number(uint64_t(refused)) +
+         u" image reference(s) were not loaded because the import's pictures reached its limit of " +
+         number(limits.maxPictures) + u" files, " + number(limits.maxTotalBytes >> 20) + u" MiB or " +
+         number(limits.maxTotalPixels / 1'000'000) + u" megapixels in all.";
+}
+
 // The Markdown-with-pictures import of files already read.
-ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files) {
+ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files,
+                                       const ImportProgress& progress) {
   ImportOutcome outcome;
   ImportMessage warning;
   for (const auto& file : files) {
@@ -315,20 +324,31 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
   // One reader for all the files: a picture they share is read once, and
   // the limits hold for the whole import.
   formats::PictureFileReader pictures;
+  int pictureLines = 0;
+  bool cancelled = false;
   for (const auto& file : files) {
+    const formats::PictureLoader load = formats::FileImageLoader(file.path.parent_path(), pictures);
+    const formats::PictureLoader reported = [&](std::u16string_view reference, std::vector<uint8_t>& bytes,
+                                                int32_t& width, int32_t& height) {
+      cancelled = cancelled || (progress && !progress(++pictureLines));
+      return !cancelled && load(reference, bytes, width, height);
+    };
     try {
-      SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path(), pictures), failed);
+      SplitImportedMarkdown(book, file.text, reported, failed);
     } catch (const formats::ImportLimitError& error) {
       outcome.messages.push_back(TextLimitMessage({file.path}, error));
       return outcome;
     }
+    if (cancelled) return outcome;
   }
   outcome.status = ReplaceWithImportedBook(doc, std::move(book));
   outcome.changed = true;
   if (failed > 0) {
-    outcome.messages.push_back(PictureFailureMessage(
+    ImportMessage message = PictureFailureMessage(
         failed, u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.",
-        nullptr));
+        nullptr);
+    if (pictures.OverLimits() > 0) message.text += u"\n\n" + PictureLimitsText(pictures.OverLimits(), pictures.Limits());
+    outcome.messages.push_back(std::move(message));
   }
   return outcome;
 }
@@ -341,8 +361,7 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
     try {
       Conversion conversion = convert(path);
       if (conversion.markdown.size() > formats::kMaxTextImportBytes) {
-        throw std::runtime_error("Its text is larger than the " + std::to_string(formats::kMaxTextImportBytes >> 20) +
-                                 " MiB that an import reads.");
+        throw std::runtime_error(formats::ConvertedTextTooLargeMessage());
       }
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
@@ -354,7 +373,7 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       documents.push_back(std::move(converted));
     } catch (const std::exception& error) {
       ImportOutcome outcome;
-      outcome.messages.push_back({std::u16string(failurePrefix) + PathText(path) + u"\n\n" +
+      outcome.messages.push_back({std::u16string(failurePrefix) + platform::PathForDisplay(path) + u"\n\n" +
                                       platform::Utf8ToUtf16(error.what()),
                                   ImportIcon::kError});
       return outcome;
@@ -648,7 +667,11 @@ std::u16string ImportStatus(const PostPassResult& result) {
 
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text) {
   ImportedBook book = NewImportedBook(doc, text);
-  AddTextPiece(book, TakeFrontMatter(book, text));
+  // Split as Markdown is, so that the title page of the program's own
+  // Markdown export reads back as one; without a loader, picture lines stay
+  // text.
+  int failed = 0;
+  SplitImportedMarkdown(book, text, {}, failed);
   return ReplaceWithImportedBook(doc, std::move(book));
 }
 
@@ -671,7 +694,7 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
       SplitImportedMarkdown(book, converted.markdown, formats::ConvertedImageLoader(converted.images, &reasons), failed,
                             &dropped);
     } catch (const formats::ImportLimitError& error) {
-      outcome.messages.push_back({std::u16string(failurePrefix) + PathText(converted.path) + u"\n\n" +
+      outcome.messages.push_back({std::u16string(failurePrefix) + platform::PathForDisplay(converted.path) + u"\n\n" +
                                       platform::Utf8ToUtf16(error.what()),
                                   ImportIcon::kError});
       return outcome;
@@ -690,7 +713,7 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
 }
 
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
-                               const PictureQuestion& askPictures) {
+                               const PictureQuestion& askPictures, const ImportProgress& progress) {
   // An import copies and frees the book's text and blocks many times over:
   // handing each freed page back to the system at once would cost it more
   // than half its time, so freed pages are kept for reuse while it runs.
@@ -710,7 +733,7 @@ ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::file
   if (pictures) {
     const PictureAnswer answer = askPictures ? askPictures() : PictureAnswer::kNo;
     if (answer == PictureAnswer::kCancel) return outcome;
-    if (answer == PictureAnswer::kYes) return ImportMarkdownWithImages(doc, files);
+    if (answer == PictureAnswer::kYes) return ImportMarkdownWithImages(doc, files, progress);
   }
   const std::u16string joined = JoinImportedTexts(files);
   try {
@@ -774,12 +797,13 @@ ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::
   return outcome;
 }
 
-ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
+                                            const ImportProgress& progress) {
   const platform::HeapThroughputScope importChurn;
   ImportOutcome outcome;
   std::vector<ImportedFile> files;
   if (!ReadTextFiles(paths, u"Could not open the Markdown file:\n", files, outcome)) return outcome;
-  return ImportMarkdownWithImages(doc, files);
+  return ImportMarkdownWithImages(doc, files, progress);
 }
 
 ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {

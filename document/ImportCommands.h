@@ -85,11 +85,19 @@ inline constexpr std::u16string_view kPictureQuestion =
     u"images, the same as File > MD > Import MD with Images\nNo  -  import as plain text; the image lines stay as "
     u"text and the pictures are not imported";
 
-// The five commands, given the files the dialog returned.
+// Told, on the thread that runs an import, how many picture lines it has
+// come to, before each is loaded; false stops the import, which then changes
+// nothing and shows nothing. Called for every picture line: a window shows
+// it at its own pace.
+using ImportProgress = std::function<bool(int pictureLines)>;
+
+// The five commands, given the files the dialog returned. Those that load
+// pictures from disk report to `progress` (may be empty).
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
-                               const PictureQuestion& askPictures);
+                               const PictureQuestion& askPictures, const ImportProgress& progress = {});
 ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
-ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
+ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
+                                            const ImportProgress& progress = {});
 ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
 ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
 
@@ -142,7 +150,8 @@ std::u16string ImportStatus(const PostPassResult& result);
 
 // Replaces the book with the blocks of one text as ReplaceWithImportedBook
 // does; gives the status sentence. The book's title and author become those
-// of a Markdown metadata block at the text's start, or none. Throws
+// of a Markdown metadata block at the text's start, or none; a title page
+// marked as the Markdown export marks it becomes the title page. Throws
 // formats::ImportLimitError, the document unchanged, past the importer's
 // limits.
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text);

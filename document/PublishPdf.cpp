@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -61,6 +62,12 @@ std::u16string Printf(const char* format, auto... values) {
   char line[512];
   std::snprintf(line, sizeof line, format, values...);
   return platform::Utf8ToUtf16(line);
+}
+
+// `value` as printed with `decimals` places: one that rounds to zero loses its
+// sign, so a note reads "0.000", never "-0.000".
+double WithoutNegativeZero(double value, int decimals) {
+  return std::abs(value) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value;
 }
 
 // " block 3 block 7": 1-based positions of the blocks in `ids`, in book order.
@@ -204,7 +211,7 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
       window->SetStatus(Printf("Typesetting page %d", int(pages)));
     };
   }
-  const std::u16string writing = u"Writing " + platform::Utf8ToUtf16(path.filename().string());
+  const std::u16string writing = u"Writing " + platform::PathForDisplay(path.filename());
   std::thread worker([&job, &cancel, &path, window, writing] {
     try {
       job.status = typeset::TypesetBook(job.book, job.options, *job.writer, *job.assets, &cancel);
@@ -273,7 +280,8 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
       notes += Printf(
           "This book is %d pages. Amazon KDP requires an inside margin of at least %.3f in (%.1f pt) at that length, "
           "but the inside margin of this file is %.3f in (%.1f pt). The file was not changed.\n",
-          pages, required / 72, required, inside / 72, inside);
+          pages, WithoutNegativeZero(required / 72, 3), WithoutNegativeZero(required, 1),
+          WithoutNegativeZero(inside / 72, 3), WithoutNegativeZero(inside, 1));
     }
   }
   notes += MissingCharacterNote(writer, fonts.fonts->name);

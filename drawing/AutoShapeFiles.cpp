@@ -92,18 +92,18 @@ bool ReadUtf8TextFile(const std::filesystem::path& path, std::u16string& text, s
   text.clear();
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
-    error = u"Cannot open file: " + PathText(path);
+    error = u"Cannot open file: " + platform::PathForDisplay(path);
     return false;
   }
   const std::streamoff size = in.tellg();
   if (size < 0 || uintmax_t(size) > kMaxShapeFileBytes) {
-    error = u"File is too large: " + PathText(path);
+    error = u"File is too large: " + platform::PathForDisplay(path);
     return false;
   }
   std::string bytes(size_t(size), '\0');
   in.seekg(0);
   if (size > 0 && !in.read(bytes.data(), size)) {
-    error = u"Could not read file: " + PathText(path);
+    error = u"Could not read file: " + platform::PathForDisplay(path);
     return false;
   }
   std::string_view view = bytes;
@@ -111,7 +111,7 @@ bool ReadUtf8TextFile(const std::filesystem::path& path, std::u16string& text, s
   if (view.empty()) return true;
   text = platform::Utf8ToUtf16(view);
   if (text.empty()) {
-    error = u"File is not valid UTF-8: " + PathText(path);
+    error = u"File is not valid UTF-8: " + platform::PathForDisplay(path);
     return false;
   }
   return true;
@@ -159,7 +159,7 @@ std::shared_ptr<ShapeScript> LoadShapeScript(const std::filesystem::path& path, 
   if (const auto found = cache.find(path.native()); found != cache.end()) return found->second;
   auto loaded = std::make_shared<ShapeScript>();
   if (path.empty()) {
-    error = u"Cannot open file: " + PathText(path);
+    error = u"Cannot open file: " + platform::PathForDisplay(path);
     return nullptr;
   }
   if (!LoadShapeSections(loaded->sections, path, error)) return nullptr;

@@ -11,6 +11,12 @@ namespace {
 using platform::Archive;
 using platform::ArchiveException;
 
+// Records and items of zeros read as sound empty ones, so beside the bytes
+// left their counts have limits of their own: far more records than are
+// kept, and items for every block of the largest books in all of them.
+constexpr size_t kMaxReadRecords = size_t{1} << 16;
+constexpr size_t kMaxReadItems = size_t{1} << 20;
+
 // Fewest bytes a stored record or item can take: fixed fields plus one byte
 // for every string (an empty one).
 size_t MinRecordBytes(int32_t version) { return 8 + 1 + 1 + 4 + (version >= 4 ? 1 : 0); }
@@ -80,13 +86,15 @@ void WriteExportRecords(Archive& archive, const std::vector<ExportRecord>& recor
 void ReadExportRecords(Archive& archive, std::vector<ExportRecord>& records, int32_t version) {
   // Counts are stored unsigned, but no real list comes near 2^31: a count
   // with the top bit set is damage, and every count must fit the bytes left.
-  const size_t recordCount = archive.ReadCount(MinRecordBytes(version));
+  const size_t recordCount = archive.ReadCount(MinRecordBytes(version), kMaxReadRecords);
+  size_t itemsLeft = kMaxReadItems;  // for all the records together
   for (size_t r = 0; r < recordCount; ++r) {
     ExportRecord record;
     record.exportId = archive.ReadU64();
     record.stamp = archive.ReadString();
     record.imported = archive.ReadBool();
-    const size_t itemCount = archive.ReadCount(MinItemBytes(version));
+    const size_t itemCount = archive.ReadCount(MinItemBytes(version), itemsLeft);
+    itemsLeft -= itemCount;
     record.items.reserve(std::min<size_t>(itemCount, 4096));  // the count is bounded only by the bytes left
     for (size_t i = 0; i < itemCount; ++i) record.items.push_back(ReadItem(archive, version));
     if (version >= 4) record.filePath = archive.ReadString();

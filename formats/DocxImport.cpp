@@ -12,6 +12,7 @@
 #include "formats/TextFileDecoding.h"
 #include "formats/ZipReader.h"
 #include "formats/detail/XmlText.h"
+#include "platform/TextConvert.h"
 
 namespace formats {
 namespace docx {
@@ -214,7 +215,10 @@ RunText ConvertRuns(std::string_view xml, ConvertContext& context, int depth) {
         const size_t close = FindClosingTag(xml, tagEnd + 1, xml.size(), "w:t");
         if (close == kNoPosition) unclosedFrom.emplace("w:t", pos);
         if (close != kNoPosition) {
-          writer.Text(DecodeXmlEntities(xml.substr(tagEnd + 1, close - tagEnd - 1)), italic, bold);
+          const std::string text = DecodeXmlEntities(xml.substr(tagEnd + 1, close - tagEnd - 1));
+          context.textBytes += text.size();
+          if (context.textBytes > context.maxTextBytes) throw std::runtime_error(ConvertedTextTooLargeMessage());
+          writer.Text(text, italic, bold);
           const size_t closeEnd = FindTagEnd(xml, close);
           next = closeEnd == kNoPosition ? xml.size() : closeEnd + 1;
         }
@@ -915,10 +919,14 @@ void ReadCoreProperties(ZipReader& zip, DocxConversion& result) {
 DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
   if (path.empty()) throw std::runtime_error("Input DOCX path is empty.");
   const std::filesystem::file_status status = std::filesystem::status(path);  // throws on other failures
-  if (!std::filesystem::exists(status)) throw std::runtime_error("Input DOCX file does not exist: " + path.string());
-  if (std::filesystem::is_directory(status)) throw std::runtime_error("Input DOCX path is a directory: " + path.string());
+  if (!std::filesystem::exists(status)) {
+    throw std::runtime_error("Input DOCX file does not exist: " + platform::PathForDisplayUtf8(path));
+  }
+  if (std::filesystem::is_directory(status)) {
+    throw std::runtime_error("Input DOCX path is a directory: " + platform::PathForDisplayUtf8(path));
+  }
   auto zip = ZipReader::Open(path);
-  if (!zip) throw std::runtime_error("Unable to open DOCX archive: " + path.string());
+  if (!zip) throw std::runtime_error("Unable to open DOCX archive: " + platform::PathForDisplayUtf8(path));
   if (const ZipEntryInfo* main = zip->Find("word/document.xml"); main && main->uncompressedSize > kMaxBookXmlBytes) {
     throw std::runtime_error("Its main document (word/document.xml) is larger than the " +
                              std::to_string(kMaxBookXmlBytes >> 20) + " MiB of XML that a DOCX import reads.");

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/TextFileDecoding.h"
+
 namespace formats {
 
 struct DocxConversion {
@@ -57,6 +59,10 @@ struct ConvertContext {
   std::optional<RelationshipMap> relationships;
   std::optional<StyleMap> styles;
   std::map<std::string, std::string> picturesToExtract;  // part path to the name the Markdown uses
+  // Bytes of run text read so far: past `maxTextBytes` the conversion stops
+  // at once instead of after the whole body.
+  uint64_t textBytes = 0;
+  uint64_t maxTextBytes = kMaxTextImportBytes;
 };
 
 size_t FindTagEnd(std::string_view xml, size_t pos);

@@ -9,6 +9,7 @@
 #include "formats/DocxFonts.h"
 #include "formats/ZipWriter.h"
 #include "formats/detail/ExportXml.h"
+#include "platform/TextConvert.h"
 
 namespace formats {
 namespace {
@@ -292,7 +293,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
     std::error_code code;
     std::filesystem::create_directories(path.parent_path(), code);
     if (code || !std::filesystem::is_directory(path.parent_path())) {
-      if (error) *error = "Failed to create output directory: " + path.parent_path().string();
+      if (error) *error = "Failed to create output directory: " + platform::PathForDisplayUtf8(path.parent_path());
       return false;
     }
   }

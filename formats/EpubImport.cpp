@@ -13,6 +13,7 @@
 #include "formats/ZipReader.h"
 #include "text/ExportText.h"
 #include "formats/detail/XmlText.h"
+#include "platform/TextConvert.h"
 
 namespace formats {
 namespace epub {
@@ -450,9 +451,9 @@ std::vector<EpubLandmark> ReadNavLandmarks(std::string_view xhtml, std::string_v
 EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   const fs::file_status status = fs::status(path);  // throws filesystem_error when unreadable
-  if (!fs::exists(status)) throw std::runtime_error("Input EPUB not found: " + path.string());
+  if (!fs::exists(status)) throw std::runtime_error("Input EPUB not found: " + platform::PathForDisplayUtf8(path));
   auto zip = ZipReader::Open(path);
-  if (!zip) throw std::runtime_error("Unable to open EPUB archive: " + path.string());
+  if (!zip) throw std::runtime_error("Unable to open EPUB archive: " + platform::PathForDisplayUtf8(path));
   for (const auto& entry : zip->Entries())
     if (entry.flags & 1u)
       throw std::runtime_error("EPUB contains encrypted ZIP entries. DRM/encrypted EPUB is not supported.");

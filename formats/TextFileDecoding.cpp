@@ -86,19 +86,74 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
 
 // Enough of a file's start to tell a picture format or an SVG document.
 constexpr size_t kPictureHeaderBytes = 4096;
+// An SVG picture is drawn scaled down to at most this many pixels.
+constexpr uint64_t kSvgDrawnPixels = 16'000'000;
 
-bool ReadPictureFile(const std::filesystem::path& path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+enum class PictureRead { kRead, kFailed, kOverTotal };
+
+// Reads the picture a file holds: a file whose first bytes are no picture
+// format (nor an SVG document), or whose declared structure is unsound, is
+// not read past them; a PNG is read up to its end, whatever follows it. A
+// picture of more than `bytesLeft` bytes is not read (kOverTotal).
+PictureRead ReadPictureFile(const std::filesystem::path& path, uint64_t maxBytes, uint64_t bytesLeft,
+                            std::vector<uint8_t>& bytes) {
+  bool overTotal = false;
   try {
-    bytes = platform::ReadFileBytes(path, static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX)),
-                                    kPictureHeaderBytes, [](std::span<const uint8_t> header) {
-                                      if (platform::SniffImageFormat(header) == platform::ImageFormat::Unknown &&
-                                          !platform::LooksLikeSvg(header))
-                                        throw std::runtime_error("not a picture");
-                                    });
+    bytes = platform::ReadFilePrefix(
+        path, static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX)),
+        [&overTotal, bytesLeft](const platform::ReadFileAt& readAt, uint64_t size) -> uint64_t {
+          std::vector<uint8_t> header(static_cast<size_t>(std::min<uint64_t>(size, kPictureHeaderBytes)));
+          header.resize(readAt(0, header));
+          uint64_t extent = size;
+          if (platform::SniffImageFormat(header) != platform::ImageFormat::Unknown) {
+            const platform::PictureLayout layout = platform::ReadPictureLayout(readAt, size);
+            if (!layout.ok()) return 0;
+            extent = layout.pictureBytes;
+          } else if (!platform::LooksLikeSvg(header)) {
+            return 0;
+          }
+          if (extent > bytesLeft) {
+            overTotal = true;
+            return 0;
+          }
+          return extent;
+        });
   } catch (const std::exception&) {
     bytes.clear();
   }
-  return !bytes.empty();
+  if (overTotal) return PictureRead::kOverTotal;
+  return bytes.empty() ? PictureRead::kFailed : PictureRead::kRead;
+}
+
+// The folder a Markdown file's pictures are looked for in, with its links
+// followed; empty when it cannot be found.
+std::filesystem::path PictureFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
+  return error ? std::filesystem::path() : base;
+}
+
+// ResolveLocalImagePath inside a folder already given by PictureFolder.
+std::filesystem::path ResolveInside(std::u16string_view reference, const std::filesystem::path& base) {
+  namespace fs = std::filesystem;
+  if (base.empty() || reference.empty() || StartsWith(reference, u"http://") || StartsWith(reference, u"https://") ||
+      StartsWith(reference, u"data:"))
+    return {};
+  const fs::path relative = fs::path(platform::Utf16ToUtf8(reference)).lexically_normal();
+  if (relative.empty() || relative.has_root_path()) return {};
+  if (*relative.begin() == "..") return {};
+  // One look at the file first: a reference to nothing (a book may name
+  // thousands) costs no more.
+  std::error_code error;
+  const fs::path joined = base / relative;
+  const fs::file_status status = fs::status(joined, error);
+  if (error || !fs::exists(status) || fs::is_directory(status)) return {};
+  const fs::path target = fs::weakly_canonical(joined, error);
+  if (error) return {};
+  // Links are followed before the check, so one that leads out is refused.
+  const fs::path inside = target.lexically_relative(base);
+  if (inside.empty() || *inside.begin() == ".." || inside == ".") return {};
+  return target;
 }
 
 }  // namespace
@@ -145,6 +200,10 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes) {
 
 std::u16string DecodeUtf16LE(std::string_view bytes) { return DecodeUtf16(bytes, true); }
 std::u16string DecodeUtf16BE(std::string_view bytes) { return DecodeUtf16(bytes, false); }
+
+std::string ConvertedTextTooLargeMessage() {
+  return "Its text is larger than the " + std::to_string(kMaxTextImportBytes >> 20) + " MiB that an import reads.";
+}
 
 std::u16string DecodeTextFileBytes(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return DecodeUtf8Strict(bytes.substr(3));
@@ -256,23 +315,7 @@ std::u16string MarkdownImageAltText(std::u16string_view line) {
 }
 
 std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  if (reference.empty() || StartsWith(reference, u"http://") || StartsWith(reference, u"https://") ||
-      StartsWith(reference, u"data:"))
-    return {};
-  const fs::path relative = fs::path(platform::Utf16ToUtf8(reference)).lexically_normal();
-  if (relative.empty() || relative.has_root_path()) return {};
-  if (!relative.empty() && *relative.begin() == "..") return {};
-  std::error_code error;
-  const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, error);
-  if (error) return {};
-  const fs::path target = fs::weakly_canonical(base / relative, error);
-  if (error) return {};
-  // Links are followed before the check, so one that leads out is refused.
-  const fs::path inside = target.lexically_relative(base);
-  if (inside.empty() || *inside.begin() == ".." || inside == ".") return {};
-  if (!fs::exists(target, error) || fs::is_directory(target, error)) return {};
-  return target;
+  return ResolveInside(reference, PictureFolder(folder));
 }
 
 bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder) {
@@ -280,10 +323,11 @@ bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::
 }
 
 bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::path& folder) {
+  const std::filesystem::path base = PictureFolder(folder);
   std::u16string reference;
   for (auto line : SplitAtLineFeeds(markdown)) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    if (ParseMarkdownImageLine(line, reference) && IsLoadableLocalImage(reference, folder)) return true;
+    if (ParseMarkdownImageLine(line, reference) && !ResolveInside(reference, base).empty()) return true;
   }
   return false;
 }
@@ -298,16 +342,31 @@ void PictureFailures::Count(PictureFailure reason) {
 }
 
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
-                           int32_t& height, PictureFailure* reason) {
+                           int32_t& height, PictureFailure* reason, const platform::DecodeLimits& limits) {
   PictureFailure ignored = PictureFailure::kNone;
   PictureFailure& why = reason ? *reason : ignored;
   why = PictureFailure::kDamagedOrTooLarge;
   std::vector<uint8_t> source = std::move(input);
   input.clear();
   if (source.empty() || source.size() > kMaxPictureBytes) return false;
-  platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(source));
-  // An SVG picture is drawn at its stated size and kept as a PNG.
-  if (!decoded.ok() && platform::LooksLikeSvg(source)) decoded = platform::RasterizeSvg(source);
+  // A PNG is kept as it is: decoding it only proves it sound, which needs
+  // no more than a row of its pixels.
+  if (platform::SniffImageFormat(source) == platform::ImageFormat::Png) {
+    const platform::ProbeResult verified = platform::VerifyPng(source, limits);
+    if (!verified.ok()) return false;
+    why = PictureFailure::kNone;
+    width = verified.width;
+    height = verified.height;
+    bytes = std::move(source);
+    return true;
+  }
+  platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(source), limits);
+  // An SVG picture is drawn at its stated size and kept as a PNG; its stated
+  // size is capped as a raster picture's is.
+  if (!decoded.ok() && platform::LooksLikeSvg(source)) {
+    decoded = platform::RasterizeSvg(source, std::min(kSvgDrawnPixels, limits.maxPixels),
+                                     platform::DecodeLimits{}.maxPixels);
+  }
   if (!decoded.ok()) {
     if (decoded.format == platform::ImageFormat::Unknown) why = PictureFailure::kUnsupported;
     return false;
@@ -315,10 +374,6 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
   why = PictureFailure::kNone;
   width = decoded.image.width;
   height = decoded.image.height;
-  if (decoded.format == platform::ImageFormat::Png) {
-    bytes = std::move(source);
-    return true;
-  }
   platform::EncodeResult png = platform::EncodePng(decoded.image);
   if (!png.ok() || png.bytes.empty()) {
     why = PictureFailure::kDamagedOrTooLarge;
@@ -331,7 +386,7 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height) {
   std::vector<uint8_t> raw;
-  if (!ReadPictureFile(path, kMaxPictureBytes, raw)) return false;
+  if (ReadPictureFile(path, kMaxPictureBytes, kMaxPictureBytes, raw) != PictureRead::kRead) return false;
   return NormalizePictureBytes(raw, bytes, width, height);
 }
 
@@ -339,13 +394,33 @@ bool PictureFileReader::Load(const std::filesystem::path& path, std::vector<uint
                              int32_t& height) {
   auto found = files_.find(path);
   if (found == files_.end()) {
-    if (files_.size() >= limits_.maxPictures) return false;
+    if (files_.size() >= limits_.maxPictures || totalPixels_ >= limits_.maxTotalPixels) {
+      ++overLimits_;
+      return false;
+    }
     Loaded loaded;
     std::vector<uint8_t> raw;
     const uint64_t left = limits_.maxTotalBytes - std::min(totalBytes_, limits_.maxTotalBytes);
-    if (ReadPictureFile(path, std::min({limits_.maxFileBytes, left, kMaxPictureBytes}), raw)) {
-      totalBytes_ += raw.size();
-      loaded.ok = NormalizePictureBytes(raw, loaded.bytes, loaded.width, loaded.height);
+    switch (ReadPictureFile(path, std::min(limits_.maxFileBytes, kMaxPictureBytes), left, raw)) {
+      case PictureRead::kOverTotal: ++overLimits_; break;
+      case PictureRead::kFailed: break;
+      case PictureRead::kRead: {
+        totalBytes_ += raw.size();
+        platform::DecodeLimits decode;
+        const uint64_t pixelsLeft = limits_.maxTotalPixels - totalPixels_;
+        // A picture within the cap that the pixels left cannot hold is not
+        // decoded at all.
+        const platform::ProbeResult declared = platform::ProbeImageSize(raw);
+        if (declared.ok() && uint64_t(declared.width) * uint64_t(declared.height) <= decode.maxPixels &&
+            uint64_t(declared.width) * uint64_t(declared.height) > pixelsLeft) {
+          ++overLimits_;
+          break;
+        }
+        decode.maxPixels = std::min(decode.maxPixels, pixelsLeft);
+        loaded.ok = NormalizePictureBytes(raw, loaded.bytes, loaded.width, loaded.height, nullptr, decode);
+        if (loaded.ok) totalPixels_ += uint64_t(loaded.width) * uint64_t(loaded.height);
+        break;
+      }
     }
     found = files_.emplace(path, std::move(loaded)).first;
   }
@@ -357,9 +432,9 @@ bool PictureFileReader::Load(const std::filesystem::path& path, std::vector<uint
 }
 
 PictureLoader FileImageLoader(std::filesystem::path folder, PictureFileReader& files) {
-  return [folder = std::move(folder), &files](std::u16string_view reference, std::vector<uint8_t>& bytes,
-                                              int32_t& width, int32_t& height) {
-    const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
+  return [base = PictureFolder(folder), &files](std::u16string_view reference, std::vector<uint8_t>& bytes,
+                                                int32_t& width, int32_t& height) {
+    const std::filesystem::path path = ResolveInside(reference, base);
     return !path.empty() && files.Load(path, bytes, width, height);
   };
 }

@@ -29,6 +29,9 @@ inline constexpr uint64_t kMaxTextImportBytes = 16 << 20;
 // from it is held to the text import's limit: converting more would keep the
 // window waiting for many seconds.
 inline constexpr uint64_t kMaxBookXmlBytes = 64 << 20;
+// What a conversion (DOCX, EPUB) whose text is past kMaxTextImportBytes is
+// refused with.
+std::string ConvertedTextTooLargeMessage();
 
 // Byte-order marks, then UTF-8, then Windows-1252 (the "system code page").
 // Empty when nothing could be decoded (an empty file, or a UTF-8 mark
@@ -88,26 +91,37 @@ struct PictureFailures {
 };
 
 // Reads and decodes a picture file of 1 byte to kMaxPictureBytes. A file
-// whose first bytes are no picture format (nor an SVG document) is not read
-// past them.
+// whose first bytes are no picture format (nor an SVG document), or whose
+// declared structure (a PNG's chunks, a JPEG's markers) is unsound or over
+// the pixel cap, is not read past what showed it; a PNG is read up to its
+// IEND chunk, whatever follows.
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height);
-// Decodes `input` (taken over: left empty) within the codecs' pixel cap. PNG
+// Decodes `input` (taken over: left empty) within `limits`' pixel cap. PNG
 // bytes, recognised by their signature, are kept as given; any other format
-// is stored as PNG, an SVG document drawn at its stated size.
-// On failure `reason` (may be null) tells why: an unknown format, or bytes
-// that are damaged, over kMaxPictureBytes or beyond the pixel cap.
+// is stored as PNG, an SVG document drawn at its stated size (scaled down to
+// at most 16 megapixels, and to the cap) when that size is within the
+// codecs' default cap. On failure `reason` (may be null) tells why: an
+// unknown format, or bytes that are damaged, over kMaxPictureBytes or
+// beyond the pixel cap.
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
-                           int32_t& height, PictureFailure* reason = nullptr);
+                           int32_t& height, PictureFailure* reason = nullptr,
+                           const platform::DecodeLimits& limits = {});
 
 // The picture files of one import, each read at most once: a file named
 // again, by whatever reference, gives what its first read gave. Files are
-// read with LoadPictureFromFile until the limits' count of distinct files or
-// total of bytes is reached; later ones fail.
+// read as LoadPictureFromFile reads them until the limits' count of distinct
+// files, total of bytes or total of decoded pixels is reached; later ones
+// fail, and so does a picture larger than what is left of a total.
 class PictureFileReader {
  public:
   explicit PictureFileReader(const platform::PictureImportLimits& limits = {}) : limits_(limits) {}
   bool Load(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height);
+  // How many times Load failed because one of the import's limits was
+  // reached (not for a file that is missing, damaged or over the
+  // per-picture limits).
+  int OverLimits() const { return overLimits_; }
+  const platform::PictureImportLimits& Limits() const { return limits_; }
 
  private:
   struct Loaded {
@@ -119,6 +133,8 @@ class PictureFileReader {
   platform::PictureImportLimits limits_;
   std::map<std::filesystem::path, Loaded> files_;  // by canonical path
   uint64_t totalBytes_ = 0;
+  uint64_t totalPixels_ = 0;
+  int overLimits_ = 0;
 };
 
 // Loads the pictures a Markdown file names from inside its folder through

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/TextConvert.h"
 
 namespace formats {
 namespace {
@@ -41,7 +42,10 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, Zi
   struct stat info {};
   int error = ::fstat(fd, &info) != 0 ? errno : 0;
   if (error == 0 && static_cast<uint64_t>(info.st_size) > limits.maxPackageBytes) error = EFBIG;
-  if (error != 0) throw std::system_error(error, std::generic_category(), "reading \"" + path.string() + "\" failed");
+  if (error != 0) {
+    throw std::system_error(error, std::generic_category(),
+                            "reading \"" + platform::PathForDisplayUtf8(path) + "\" failed");
+  }
   zlib_filefunc64_def files{};
   fill_fopen64_filefunc(&files);
   files.zopen64_file = OpenCheckedDescriptor;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/TextConvert.h"
 
 namespace formats {
 namespace {
@@ -57,7 +58,7 @@ bool ZipWriter::Open(const std::filesystem::path& path, std::string* error) {
   }
   std::error_code ignored;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-  const std::string failure = "Could not create the archive: " + path.string();
+  const std::string failure = "Could not create the archive: " + platform::PathForDisplayUtf8(path);
   try {
     target_ = platform::ResolveWriteTarget(path);
   } catch (const std::system_error&) {
@@ -120,7 +121,7 @@ bool ZipWriter::Close(std::string* error) {
   if (::rename(temp_->path().c_str(), target_.c_str()) != 0) {
     const int code = errno;
     temp_.reset();
-    SetError(error, "Could not replace " + target_.string() + ": " + std::strerror(code));
+    SetError(error, "Could not replace " + platform::PathForDisplayUtf8(target_) + ": " + std::strerror(code));
     return false;
   }
   temp_->MarkRenamed();

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <hunspell/hunspell.hxx>
 #include <system_error>
+#include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/TextConvert.h"
@@ -99,7 +102,7 @@ void SpellChecker::LoadUserDictionary() {
   } catch (const std::system_error& error) {
     if (error.code() == std::errc::no_such_file_or_directory) return;  // no words added yet
     const std::u16string cause = error.code() == std::errc::file_too_large
-                                     ? u"\"" + userDictionary_.u16string() + u"\" is larger than 4 MiB."
+                                     ? u"\"" + platform::PathForDisplay(userDictionary_) + u"\" is larger than 4 MiB."
                                      : platform::Utf8ToUtf16(error.what());
     userDictionaryNotice_ = u"The user dictionary was not loaded: " + cause;
     return;
@@ -170,7 +173,8 @@ void SpellChecker::ReloadWithProjectWords(const std::vector<std::u16string>& pro
 
 std::string SpellChecker::ToUtf8(std::u16string_view text) { return text.empty() ? std::string() : platform::Utf16ToUtf8(text); }
 
-UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word) {
+UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word,
+                                            std::chrono::milliseconds lockWait) {
   const std::string utf8 = SpellChecker::ToUtf8(word);
   if (utf8.empty()) return UserDictionaryWrite::kNothingToWrite;
   if (userDictionary.empty()) return UserDictionaryWrite::kNoUserFolder;
@@ -184,8 +188,18 @@ UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDic
     return UserDictionaryWrite::kFailed;
   }
   // Held exclusively while the line is appended, so two writers never
-  // interleave their bytes.
-  ::flock(fd, LOCK_EX);
+  // interleave their bytes. Another program may keep it for as long as it
+  // likes, so the lock is tried until the wait is over instead of awaited.
+  const auto giveUp = std::chrono::steady_clock::now() + lockWait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+      ::close(fd);
+      return error == EWOULDBLOCK ? UserDictionaryWrite::kLocked : UserDictionaryWrite::kFailed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const std::string line = utf8 + '\n';
   size_t written = 0;
   while (written < line.size()) {

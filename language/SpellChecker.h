@@ -7,6 +7,7 @@
 // leaves a working checker that accepts fewer words.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -83,11 +84,17 @@ class SpellChecker {
   bool extraWords_ = false;
 };
 
-enum class UserDictionaryWrite { kWritten, kNothingToWrite, kNoUserFolder, kFailed };
+enum class UserDictionaryWrite { kWritten, kNothingToWrite, kNoUserFolder, kFailed, kLocked };
+
+// How long Add to Dictionary waits for another program's lock on the file.
+inline constexpr std::chrono::milliseconds kUserDictionaryLockWait{1000};
 
 // Appends the word's UTF-8 form and a line feed to the user dictionary file,
-// creating it when missing. Does not add the word to any engine.
-UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word);
+// creating it when missing. Does not add the word to any engine. Gives up
+// with kLocked, writing nothing, when another process still holds the file's
+// lock after `lockWait`.
+UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word,
+                                            std::chrono::milliseconds lockWait = kUserDictionaryLockWait);
 
 // A word letter: an ASCII letter, or a code point from 128 to 0xFFFF that
 // Unicode calls a letter. Digits and code points above 0xFFFF are not.

@@ -24,10 +24,19 @@ constexpr int32_t kChatRecordVersion = 1;
 
 // Smallest encodings, used to refuse counts the remaining bytes cannot hold.
 // Each must be a true lower bound: the narrow empty string is one byte.
+// A count is bounded only by the bytes left, which in a large damaged file
+// are far more than any book's, so every list grows as its items are read
+// and never is made up front for the count the file claims.
 constexpr size_t kMinStringBytes = 1;
 constexpr size_t kMinVersionBytes = 4 + 4 + kMinStringBytes + 4 + 4;
 constexpr size_t kMinBlockBytes = 4 * 6 + 1;
 constexpr size_t kEditStepBytes = 36;
+
+// Lists whose items may be all zeros (an empty string, a step of kind 0)
+// have limits of their own, far above what any book holds.
+constexpr size_t kMaxListWords = size_t{1} << 20;
+constexpr size_t kMaxEditorSettings = size_t{1} << 16;
+constexpr size_t kMaxEditSteps = size_t{1} << 16;
 
 int32_t ReadRecordVersion(Archive& archive, int32_t newest, const char* record) {
   const int32_t version = archive.ReadI32();
@@ -48,10 +57,8 @@ T InRange(int64_t value, int64_t low, int64_t high, T fallback) {
 }
 
 std::vector<std::u16string> ReadStringList(Archive& archive) {
-  const size_t count = archive.ReadCount(kMinStringBytes);
+  const size_t count = archive.ReadCount(kMinStringBytes, kMaxListWords);
   std::vector<std::u16string> list;
-  // A count is only bounded by the bytes left, which in a large damaged file
-  // are far more than the strings ever read.
   list.reserve(std::min<size_t>(count, 4096));
   for (size_t i = 0; i < count; ++i) list.push_back(archive.ReadString());
   return list;
@@ -168,8 +175,9 @@ void SerializePictureEditSteps(std::vector<PictureEditStep>& steps, Archive& arc
     for (auto& step : steps) step.Serialize(archive);
     return;
   }
-  steps.assign(archive.ReadCount(kEditStepBytes), PictureEditStep{});
-  for (auto& step : steps) step.Serialize(archive);
+  const size_t count = archive.ReadCount(kEditStepBytes, kMaxEditSteps);
+  steps.clear();
+  for (size_t i = 0; i < count; ++i) steps.emplace_back().Serialize(archive);
 }
 
 void BookBlock::Serialize(Archive& archive) {
@@ -196,8 +204,9 @@ void BookBlock::Serialize(Archive& archive) {
 
   const int32_t version = ReadRecordVersion(archive, kNewestReadBlockVersion, "block");
   id = static_cast<uint32_t>(archive.ReadI32());
-  versions.assign(archive.ReadCount(kMinVersionBytes), BlockVersion{});
-  for (auto& item : versions) item.Serialize(archive);
+  const size_t versionCount = archive.ReadCount(kMinVersionBytes);
+  versions.clear();
+  for (size_t i = 0; i < versionCount; ++i) versions.emplace_back().Serialize(archive);
   liveIndex = static_cast<uint32_t>(archive.ReadI32());
   editIndex = static_cast<uint32_t>(archive.ReadI32());
   kind = InRange<uint32_t>(archive.ReadI32(), 1, 5, kBlockText);
@@ -414,8 +423,6 @@ void BookData::Serialize(Archive& archive) {
   BookData read;
   const int32_t v = ReadRecordVersion(archive, kBookRecordVersion, "book");
   read.loadedVersion = v;
-  // Blocks are added as they are read: the count is bounded only by the
-  // bytes left, which in a large damaged file are far more than any book's.
   const size_t blockCount = archive.ReadCount(kMinBlockBytes);
   read.blocks.clear();
   for (size_t i = 0; i < blockCount; ++i) read.blocks.emplace_back().Serialize(archive);
@@ -438,8 +445,8 @@ void BookData::Serialize(Archive& archive) {
   }
   if (v >= 7) read.nextBlocks = archive.ReadI32();
   if (v >= 8) {
-    read.chatMessages.assign(archive.ReadCount(4 + 4 + kMinStringBytes), KeyedText{});
-    for (auto& message : read.chatMessages) message.Serialize(archive);
+    const size_t messageCount = archive.ReadCount(4 + 4 + kMinStringBytes);
+    for (size_t i = 0; i < messageCount; ++i) read.chatMessages.emplace_back().Serialize(archive);
     read.chatSystemPrompt = archive.ReadString();
   }
 
@@ -454,7 +461,7 @@ void BookData::Serialize(Archive& archive) {
     read.language = archive.ReadString();
   }
   if (v >= 11) {
-    const size_t count = archive.ReadCount(2 * kMinStringBytes);
+    const size_t count = archive.ReadCount(2 * kMinStringBytes, kMaxEditorSettings);
     for (size_t i = 0; i < count; ++i) {
       std::u16string key = archive.ReadString();
       read.editorSettings[std::move(key)] = archive.ReadString();  // a repeated key keeps its last value

@@ -86,6 +86,13 @@ void Archive::ThrowEndOfFile() const {
   throw ArchiveException(ArchiveException::kEndOfFile, "Unexpected end of file at byte " + std::to_string(Position()) + ".");
 }
 
+// For a value whose content would start at the current position.
+void Archive::ThrowOverLimit(const char* what, uint64_t length, uint64_t limit) const {
+  throw ArchiveException(ArchiveException::kBadSchema, std::string(what) + " " + std::to_string(length) + " at byte " +
+                                                           std::to_string(Position()) + " is over the limit of " +
+                                                           std::to_string(limit) + ".");
+}
+
 void Archive::Put(const void* data, size_t size) {
   RequireStoring();
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -188,6 +195,7 @@ std::u16string Archive::ReadString() {
   const uint64_t length = ReadStringLength(wide);
   const uint64_t unitSize = wide ? 2 : 1;
   if (length > BytesLeft() / unitSize) ThrowEndOfFile();  // before any allocation
+  if (length > kMaxStringUnits) ThrowOverLimit("String length", length, kMaxStringUnits);
   if (wide) {
     std::u16string text(static_cast<size_t>(length), u'\0');
     Get(text.data(), text.size() * 2);
@@ -200,17 +208,19 @@ std::u16string Archive::ReadString() {
 
 std::vector<uint8_t> Archive::ReadBytes(size_t count) {
   Need(count);  // before the allocation
+  if (count > kMaxByteRun) ThrowOverLimit("Byte count", count, kMaxByteRun);
   std::vector<uint8_t> bytes(count);
   Get(bytes.data(), count);
   return bytes;
 }
 
-size_t Archive::ReadCount(size_t minBytesPerItem) {
+size_t Archive::ReadCount(size_t minBytesPerItem, size_t maxCount) {
   const int32_t count = ReadI32();
   if (count < 0) {
     throw ArchiveException(ArchiveException::kBadSchema, "Negative count " + std::to_string(count) + " at byte " + std::to_string(Position() - 4) + ".");
   }
   if (static_cast<size_t>(count) > BytesLeft() / std::max<size_t>(minBytesPerItem, 1)) ThrowEndOfFile();
+  if (static_cast<size_t>(count) > maxCount) ThrowOverLimit("Count", static_cast<uint64_t>(count), maxCount);
   return static_cast<size_t>(count);
 }
 

@@ -78,15 +78,27 @@ class Archive {
   uint64_t ReadU64();
   float ReadF32();
   double ReadF64();
+  // The longest string and byte run read. A length that the bytes left
+  // cannot hold is an end-of-file error and one above these limits a
+  // bad-schema error, both raised before anything is allocated, so a damaged
+  // length in a large file is refused without reading on. A string of this
+  // many UTF-16 units is several long novels in one paragraph; a byte run of
+  // this size is the largest picture the program reads.
+  static constexpr uint64_t kMaxStringUnits = uint64_t{16} << 20;
+  static constexpr size_t kMaxByteRun = size_t{512} << 20;
+
   // Accepts the wide form and the narrow form (Windows-1252 bytes).
   std::u16string ReadString();
   std::vector<uint8_t> ReadBytes(size_t count);
 
-  // Reads a count written as i32: negative is a bad-schema error, and a count
+  // Reads a count written as i32: negative is a bad-schema error, a count
   // that cannot fit in the bytes left (at `minBytesPerItem` each) is an
-  // end-of-file error, raised before anything is allocated. Every item takes
-  // at least one byte, so `minBytesPerItem` below 1 counts as 1.
-  size_t ReadCount(size_t minBytesPerItem);
+  // end-of-file error, and one above `maxCount` a bad-schema error, all
+  // raised before anything is allocated. Every item takes at least one byte,
+  // so `minBytesPerItem` below 1 counts as 1. A list whose items can be made
+  // of zeros needs a `maxCount`: the bytes left alone let a large file of
+  // zeros claim a billion of them.
+  size_t ReadCount(size_t minBytesPerItem, size_t maxCount = SIZE_MAX);
 
   // Loading: bytes not yet read. Storing: 0.
   size_t BytesLeft() const { return storing_ ? 0 : total_ - (base_ + position_); }
@@ -102,6 +114,7 @@ class Archive {
   void RequireStoring() const;
   void Need(size_t count) const;
   [[noreturn]] void ThrowEndOfFile() const;
+  [[noreturn]] void ThrowOverLimit(const char* what, uint64_t length, uint64_t limit) const;
   void Put(const void* data, size_t size);
   void Get(void* data, size_t size);
   void GetFromFile(uint8_t* data, size_t size);

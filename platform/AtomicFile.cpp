@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/TextConvert.h"
+
 namespace platform {
 namespace {
 
@@ -21,7 +23,7 @@ namespace {
 
 // Callers pass errno directly: building the message first could change it.
 [[noreturn]] void FailWrite(const std::filesystem::path& target, const char* step, int error) {
-  ThrowErrno(error, "writing \"" + target.string() + "\" failed while " + step);
+  ThrowErrno(error, "writing \"" + PathForDisplayUtf8(target) + "\" failed while " + step);
 }
 
 void WriteAll(const AtomicFileOps& ops, const std::filesystem::path& target, int fd, const std::uint8_t* data,
@@ -62,10 +64,10 @@ std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target) {
     std::error_code error;
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current;
     const std::filesystem::path next = std::filesystem::read_symlink(current, error);
-    if (error) ThrowErrno(error.value(), "reading the link \"" + current.string() + "\" failed");
+    if (error) ThrowErrno(error.value(), "reading the link \"" + PathForDisplayUtf8(current) + "\" failed");
     current = next.is_absolute() ? next : current.parent_path() / next;
   }
-  ThrowErrno(ELOOP, "following the links at \"" + target.string() + "\" failed");
+  ThrowErrno(ELOOP, "following the links at \"" + PathForDisplayUtf8(target) + "\" failed");
 }
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
@@ -217,21 +219,21 @@ std::string_view KindOfFile(mode_t mode) {
 
 NotAFileError::NotAFileError(const std::filesystem::path& path, mode_t mode)
     : std::system_error(S_ISDIR(mode) ? EISDIR : EINVAL, std::generic_category()),
-      message_("\"" + path.string() + "\" is " + std::string(KindOfFile(mode)) + ", not a file.") {}
+      message_("\"" + PathForDisplayUtf8(path) + "\" is " + std::string(KindOfFile(mode)) + ", not a file.") {}
 
 int OpenFileForReading(const std::filesystem::path& path) {
   // The kind is checked before the open, so that a pipe or a device is never
   // opened at all, and again on the open descriptor, in case something else
   // took the name in between (the open does not wait for a pipe's writer).
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) ThrowErrno(errno, "reading \"" + path.string() + "\" failed");
+  if (::stat(path.c_str(), &info) != 0) ThrowErrno(errno, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
   if (!S_ISREG(info.st_mode)) throw NotAFileError(path, info.st_mode);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) ThrowErrno(errno, "reading \"" + path.string() + "\" failed");
+  if (fd < 0) ThrowErrno(errno, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
-    ThrowErrno(error, "reading \"" + path.string() + "\" failed");
+    ThrowErrno(error, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -247,7 +249,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
                                         std::size_t headerBytes, const HeaderCheck& checkHeader) {
   const auto failure = [&path](int error) {
-    ThrowErrno(error, "reading \"" + path.string() + "\" failed");
+    ThrowErrno(error, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
   };
   const int fd = OpenFileForReading(path);
   struct Closer {
@@ -305,6 +307,36 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
     more = readMore(std::min(kChunk, maxBytes + 1 - bytes.size()));
   }
   if (bytes.size() > maxBytes) failure(EFBIG);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes,
+                                         const MeasureFile& measure) {
+  const auto failure = [&path](int error) {
+    ThrowErrno(error, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
+  };
+  const int fd = OpenFileForReading(path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) failure(errno);
+  const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (size > maxBytes) failure(EFBIG);
+  const ReadFileAt readAt = [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failure(errno);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  };
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(measure(readAt, size), size)));
+  bytes.resize(readAt(0, bytes));
   return bytes;
 }
 

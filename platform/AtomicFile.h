@@ -147,4 +147,19 @@ using HeaderCheck = std::function<void(std::span<const std::uint8_t> header)>;
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
                                         std::size_t headerBytes, const HeaderCheck& checkHeader);
 
+// Fills `buffer` from `offset` of a file and gives how many bytes it read:
+// fewer only at the file's end. Throws std::system_error on a read error.
+using ReadFileAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> buffer)>;
+// Gives how many bytes from a file's start to read, from its size and
+// reads anywhere in it.
+using MeasureFile = std::function<std::uint64_t(const ReadFileAt& readAt, std::uint64_t fileSize)>;
+
+// Reads the first bytes of a regular file (see OpenFileForReading), as many
+// as `measure` asks for (at most the file's size), so that a file's declared
+// structure can be checked before it is read and what follows that structure
+// is never read. Throws as ReadFileBytes does; an exception `measure` throws
+// ends the read and reaches the caller.
+std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes,
+                                         const MeasureFile& measure);
+
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Environment.h"
+#include "platform/TextConvert.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,7 @@ std::string CreateFolders(const fs::path& base, const fs::path& below, bool priv
   std::error_code error;
   fs::create_directories(base, error);
   int folder = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return "\"" + base.string() + "\" cannot be opened: " + std::strerror(errno);
+  if (folder < 0) return "\"" + PathForDisplayUtf8(base) + "\" cannot be opened: " + std::strerror(errno);
   fs::path reached = base;
   for (auto part = below.begin(); part != below.end(); ++part) {
     if (part->empty()) continue;
@@ -146,9 +147,9 @@ std::string CreateFolders(const fs::path& base, const fs::path& below, bool priv
     if (next < 0) {
       struct stat info {};
       if (::lstat(reached.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        return "\"" + reached.string() + "\" is a symbolic link";
+        return "\"" + PathForDisplayUtf8(reached) + "\" is a symbolic link";
       }
-      return "\"" + reached.string() + "\" cannot be created: " +
+      return "\"" + PathForDisplayUtf8(reached) + "\" cannot be created: " +
              std::strerror(!created && mkdirError != EEXIST ? mkdirError : openError);
     }
     folder = next;
@@ -156,7 +157,7 @@ std::string CreateFolders(const fs::path& base, const fs::path& below, bool priv
     if ((created || (privateFolder && last)) && ::fchmod(folder, 0700) != 0) {
       const int chmodError = errno;
       ::close(folder);
-      return "\"" + reached.string() + "\" cannot be made private: " + std::strerror(chmodError);
+      return "\"" + PathForDisplayUtf8(reached) + "\" cannot be made private: " + std::strerror(chmodError);
     }
   }
   ::close(folder);

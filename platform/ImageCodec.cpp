@@ -70,6 +70,17 @@ ProbeResult ProbeSize(std::int64_t width, std::int64_t height) {
   return result;
 }
 
+PictureLayout LayoutFailure(ImageFormat format, std::string message) {
+  PictureLayout layout;
+  layout.format = format;
+  layout.error = std::move(message);
+  return layout;
+}
+
+bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  return readAt(offset, buffer) == buffer.size();
+}
+
 }  // namespace detail
 
 double ReducedDecodeScale(int width, int height, double needed, std::uint64_t maxPixels) {
@@ -164,6 +175,24 @@ ProbeResult ProbeImageSize(std::span<const std::uint8_t> bytes) {
   if (!result.ok()) result.width = result.height = 0;
   result.format = format;
   return result;
+}
+
+PictureLayout ReadPictureLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits) {
+  std::uint8_t head[32] = {};
+  const std::size_t got = readAt(0, head);
+  const ImageFormat format = SniffImageFormat(std::span<const std::uint8_t>(head, got));
+  PictureLayout layout;
+  try {
+    switch (format) {
+      case ImageFormat::Png: layout = detail::PngLayout(readAt, fileSize, limits); break;
+      case ImageFormat::Jpeg: layout = detail::JpegLayout(readAt, fileSize, limits); break;
+      default: layout.pictureBytes = fileSize; break;
+    }
+  } catch (const std::exception& e) {
+    layout = detail::LayoutFailure(format, std::string("cannot read the picture: ") + e.what());
+  }
+  layout.format = format;
+  return layout;
 }
 
 }  // namespace platform

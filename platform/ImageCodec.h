@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct PictureImportLimits {
   std::size_t maxPictures = 500;                          // distinct files read
   std::uint64_t maxFileBytes = std::uint64_t{512} << 20;  // one file
   std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;   // all files of the import
+  // Pixels the import's pictures decode to in all (an SVG picture counts as
+  // drawn): about twenty photographs of 12 megapixels. Decoding is most of
+  // an import's work, so this keeps a folder of small files that declare
+  // huge pictures from holding the window for more than a few seconds.
+  std::uint64_t maxTotalPixels = 250'000'000;
 };
 
 // Bounds a decoder works within.
@@ -106,6 +112,42 @@ struct ProbeResult {
 // header, the first TIFF directory. Applies no DecodeLimits; a width or
 // height of zero is an error. Never throws; safe on any thread.
 ProbeResult ProbeImageSize(std::span<const std::uint8_t> bytes);
+
+// Decodes a whole PNG file as DecodeImage does but keeps no more than one
+// row of its pixels: for a PNG that is stored as it is and only needs to be
+// known sound. Gives its size, or an error as DecodeImage would (bytes that
+// are not PNG give "unknown picture format"). Never throws; safe on any
+// thread.
+ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// What the structure a picture file declares says, read without reading
+// the file whole.
+struct PictureLayout {
+  ImageFormat format = ImageFormat::Unknown;
+  // The bytes from the file's start that hold the picture: a PNG ends with
+  // its IEND chunk, and whatever follows is no part of it; for the other
+  // formats the whole file.
+  std::uint64_t pictureBytes = 0;
+  // Empty when the structure is sound as far as it was read; otherwise a
+  // message as for DecodeResult::error.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// Fills `buffer` from `offset` of the file and gives how many bytes it
+// read: fewer only at the file's end (the same type as AtomicFile.h's).
+using ReadFileAt = std::function<std::size_t(std::uint64_t offset, std::span<std::uint8_t> buffer)>;
+
+// Checks a picture file's declared structure before it is read whole, so
+// that a file which only begins like a picture is refused after a few reads.
+// PNG: the chunks are walked from their lengths to IEND, IHDR first, each
+// inside the file, and the pixel data no larger than the declared size and
+// `limits` allow. JPEG: the marker segments up to the first scan, each a
+// marker libjpeg knows, a frame header among them within `limits`, and the
+// file no longer than that frame's blocks can fill. Other formats pass with
+// the whole file. Never throws; safe on any thread.
+PictureLayout ReadPictureLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits = {});
 
 struct EncodeResult {
   // The whole file; empty when encoding failed.

@@ -349,6 +349,72 @@ ProbeResult ProbeJpeg(Bytes bytes) {
   return ProbeFailure("damaged JPEG data: the file ends before the frame header");
 }
 
+PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits) {
+  const auto damaged = [](std::string what) { return LayoutFailure(ImageFormat::Jpeg, "damaged JPEG data: " + what); };
+  // Each segment after SOI starts with FF and a marker libjpeg reads; fill
+  // bytes of FF and a few stray bytes may come between, as libjpeg skips
+  // them, but a marker it does not know or a run of bytes without one means
+  // the file is not JPEG there.
+  constexpr int kMaxStrayBytes = 1024;
+  std::uint64_t at = 2;
+  bool frame = false;
+  std::uint64_t blocks = 0;
+  int stray = 0;
+  for (int steps = 0; steps < 65536 + kMaxStrayBytes; ++steps) {
+    std::uint8_t head[4] = {};
+    if (readAt(at, head) < 2) return damaged("the file ends before the first scan");
+    if (head[0] != 0xFF || head[1] == 0x00) {  // FF 00 is a stuffed zero, no marker
+      // The stray bytes are looked through in one read.
+      std::uint8_t window[kMaxStrayBytes + 2] = {};
+      const std::size_t got = readAt(at, window);
+      std::size_t skip = 1;
+      while (skip + 1 < got && !(window[skip] == 0xFF && window[skip + 1] != 0x00)) ++skip;
+      stray += static_cast<int>(skip);
+      if (stray > kMaxStrayBytes) return damaged("no marker near byte " + std::to_string(at + skip));
+      at += skip;
+      continue;
+    }
+    const std::uint8_t marker = head[1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDA) {
+      if (!frame) return damaged("no frame header before the scan");
+      // With Huffman codes of at most 16 bits and values of at most 15, no
+      // 8 x 8 block takes more than a few hundred bytes, over all its scans.
+      const std::uint64_t most = at + blocks * 1024 + (std::uint64_t{1} << 20);
+      if (fileSize > most) return damaged(std::to_string(fileSize) + " bytes are more than the picture can hold");
+      PictureLayout layout;
+      layout.pictureBytes = fileSize;
+      return layout;
+    }
+    const bool known = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDD) ||
+                       (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    if (!known) return damaged("unknown marker " + std::to_string(marker) + " at byte " + std::to_string(at));
+    // libjpeg skips a segment shorter than its own length field as empty.
+    const std::uint64_t length = std::max<std::uint64_t>(2, (std::uint64_t{head[2]} << 8) | head[3]);
+    if (at + 2 + length > fileSize) return damaged("a segment runs past the end of the file");
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      std::uint8_t sof[6];
+      if (length < 8 || !ReadExactly(readAt, at + 4, sof)) return damaged("a short frame header");
+      const std::uint64_t height = (std::uint64_t{sof[1]} << 8) | sof[2], width = (std::uint64_t{sof[3]} << 8) | sof[4];
+      if (auto error = CheckPictureSize(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), limits);
+          !error.empty()) {
+        return LayoutFailure(ImageFormat::Jpeg, std::move(error));
+      }
+      frame = true;
+      blocks = std::uint64_t{sof[5]} * (width / 8 + 2) * (height / 8 + 2);
+    }
+    at += 2 + length;
+  }
+  return damaged("too many segments before the first scan");
+}
+
 }  // namespace detail
 
 EncodeResult EncodeJpeg(const RasterImage& image, int quality) {

@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
@@ -74,7 +76,171 @@ ProbeResult ProbePng(Bytes bytes) {
   return ProbeSize(width, height);
 }
 
+namespace {
+
+// libpng reports errors by longjmp from the read callbacks; like the JPEG
+// reader's guards, the function that sets the jump holds nothing with a
+// destructor, and everything that owns memory lives in its caller.
+struct PngRowReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Bytes bytes;
+  std::size_t at = 0;
+  char message[200] = {};
+  ~PngRowReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* reader = static_cast<PngRowReader*>(png_get_io_ptr(png));
+  if (reader->bytes.size() - reader->at < length) png_error(png, "the file ends inside the picture");
+  std::copy_n(reader->bytes.data() + reader->at, length, out);
+  reader->at += length;
+}
+
+void PngRowError(png_structp png, png_const_charp message) {
+  auto* reader = static_cast<PngRowReader*>(png_get_error_ptr(png));
+  std::snprintf(reader->message, sizeof reader->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngRowWarning(png_structp, png_const_charp) {}
+
+// Reads the header; the row size and pass count come back for the caller
+// to size its one row.
+bool GuardedReadPngInfo(PngRowReader& reader, std::size_t& rowBytes, int& passes) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_set_read_fn(reader.png, &reader, ReadFromMemory);
+  png_read_info(reader.png, reader.info);
+  passes = png_set_interlace_handling(reader.png);
+  png_read_update_info(reader.png, reader.info);
+  rowBytes = png_get_rowbytes(reader.png, reader.info);
+  return true;
+}
+
+bool GuardedReadPngRows(PngRowReader& reader, std::uint8_t* row, int passes) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+  // Like the whole-picture decoder, this stops after the last row: what
+  // follows the pixel data is not needed.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(reader.png, row, nullptr);
+  }
+  return true;
+}
+
+constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// Bytes per row of a PNG's pixel data, from IHDR's bit depth and colour
+// type; 0 for a combination PNG does not allow.
+std::uint64_t PngRowBytes(std::uint64_t width, unsigned depth, unsigned colourType) {
+  unsigned channels = 0;
+  switch (colourType) {
+    case 0: channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16) ? 1 : 0; break;
+    case 3: channels = (depth == 1 || depth == 2 || depth == 4 || depth == 8) ? 1 : 0; break;
+    case 2: channels = (depth == 8 || depth == 16) ? 3 : 0; break;
+    case 4: channels = (depth == 8 || depth == 16) ? 2 : 0; break;
+    case 6: channels = (depth == 8 || depth == 16) ? 4 : 0; break;
+    default: break;
+  }
+  return (width * channels * depth + 7) / 8;
+}
+
+// Far more chunks than any encoder writes (a 512 MiB file in 2 KiB chunks).
+constexpr std::uint32_t kMaxPngChunks = 1u << 18;
+
+}  // namespace
+
+PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits) {
+  const auto damaged = [](std::string what) { return LayoutFailure(ImageFormat::Png, "damaged PNG data: " + what); };
+  std::uint8_t header[8 + 8 + 13];
+  if (fileSize < sizeof header || !ReadExactly(readAt, 0, header) ||
+      !std::equal(std::begin(kPngSignature), std::end(kPngSignature), header)) {
+    return damaged("no IHDR chunk after the signature");
+  }
+  std::uint32_t length = 0, width = 0, height = 0;
+  const Bytes ihdr(header, sizeof header);
+  ReadU32BE(ihdr, 8, length);
+  if (length != 13 || !std::equal(header + 12, header + 16, "IHDR")) return damaged("no IHDR chunk after the signature");
+  ReadU32BE(ihdr, 16, width);
+  ReadU32BE(ihdr, 20, height);
+  if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
+    return LayoutFailure(ImageFormat::Png, std::move(error));
+  }
+  const std::uint64_t rowBytes = PngRowBytes(width, header[24], header[25]);
+  if (rowBytes == 0 || header[28] > 1) return damaged("invalid IHDR");
+  // The pixel rows, one filter byte each; interlacing adds at most a filter
+  // byte and a partly filled byte to each row of its seven passes.
+  const std::uint64_t rows = std::uint64_t{height} * (1 + rowBytes) + (header[28] ? 4 * std::uint64_t{height} + 64 : 0);
+  // Deflate stores what it cannot compress in blocks of 64 KiB with 5 bytes
+  // of framing; an encoder that codes it anyway spends at most 9 bits a byte.
+  const std::uint64_t maxData = rows + rows / 8 + 65536;
+  std::uint64_t at = 8, data = 0;
+  for (std::uint32_t chunks = 0; chunks < kMaxPngChunks; ++chunks) {
+    // The decoder needs no IEND after the pixel data, so a file may end
+    // there.
+    if (at == fileSize && data > 0) break;
+    std::uint8_t chunk[8];
+    if (!ReadExactly(readAt, at, chunk)) return damaged("the file ends before the IEND chunk");
+    ReadU32BE(Bytes(chunk, 8), 0, length);
+    if (length > 0x7fffffffu || !std::all_of(chunk + 4, chunk + 8, [](std::uint8_t c) {
+          return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        })) {
+      return damaged("no chunk at byte " + std::to_string(at));
+    }
+    const std::uint64_t end = at + 12 + length;
+    if (end > fileSize) return damaged("a chunk runs past the end of the file at byte " + std::to_string(at));
+    if (std::equal(chunk + 4, chunk + 8, "IDAT")) {
+      data += length;
+      if (data > maxData) {
+        return damaged("more pixel data than a " + std::to_string(width) + " x " + std::to_string(height) +
+                       " picture holds");
+      }
+    }
+    at = end;
+    if (std::equal(chunk + 4, chunk + 8, "IEND")) break;
+    if (chunks + 1 == kMaxPngChunks) return damaged("more than " + std::to_string(kMaxPngChunks) + " chunks");
+  }
+  PictureLayout layout;
+  layout.pictureBytes = at;
+  return layout;
+}
+
+ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits) {
+  if (SniffImageFormat(bytes) != ImageFormat::Png) return ProbeFailure("unknown picture format");
+  PngImage header;
+  if (!png_image_begin_read_from_memory(&header.image, bytes.data(), bytes.size())) {
+    return ProbeFailure("damaged PNG data: " + PngMessage(header.image));
+  }
+  const png_uint_32 width = header.image.width, height = header.image.height;
+  if (auto error = CheckPictureSize(width, height, limits); !error.empty()) return ProbeFailure(std::move(error));
+  if (TooShortForRows(width, height, bytes.size())) {
+    return ProbeFailure("damaged PNG data: " + std::to_string(bytes.size()) + " bytes cannot hold " +
+                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+  PngRowReader reader;
+  reader.bytes = bytes;
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngRowError, PngRowWarning);
+  if (reader.png) reader.info = png_create_info_struct(reader.png);
+  if (!reader.info) return ProbeFailure("not enough memory to decode the PNG picture");
+  std::size_t rowBytes = 0;
+  int passes = 1;
+  if (!GuardedReadPngInfo(reader, rowBytes, passes)) return ProbeFailure(std::string("damaged PNG data: ") + reader.message);
+  std::vector<std::uint8_t> row(rowBytes);
+  if (!GuardedReadPngRows(reader, row.data(), passes)) return ProbeFailure(std::string("damaged PNG data: ") + reader.message);
+  return ProbeSize(width, height);
+}
+
 }  // namespace detail
+
+ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  try {
+    ProbeResult result = detail::VerifyPng(bytes, limits);
+    result.format = SniffImageFormat(bytes);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return detail::ProbeFailure("not enough memory to decode the PNG picture");
+  }
+}
 
 namespace {
 

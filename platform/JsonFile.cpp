@@ -14,6 +14,7 @@ std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path) {
   const HeapThroughputScope parsingChurn;
   try {
     const std::vector<std::uint8_t> bytes = platform::ReadFileBytes(path, kMaxJsonFileBytes);
+    if (FindJsonOverLimits({reinterpret_cast<const char*>(bytes.data()), bytes.size()})) return nullptr;
     JsonValue value = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false,
                                        /*ignore_comments=*/false);
     if (value.is_discarded()) return nullptr;
@@ -193,7 +194,38 @@ std::optional<std::vector<std::string_view>> SplitJsonArrayMember(std::string_vi
   return found;
 }
 
+std::optional<JsonOverLimits> FindJsonOverLimits(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t values = 0;  // every opening bracket and comma adds one
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    switch (text[at]) {
+      case '"':
+        at = SkipString(text, at);
+        if (at == kNowhere) return std::nullopt;  // the rest is one string
+        --at;
+        break;
+      case '[':
+      case '{':
+        if (++depth > kMaxJsonDepth) return JsonOverLimits{at, "nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+        [[fallthrough]];
+      case ',':
+        if (++values > kMaxJsonValues) return JsonOverLimits{at, "holds more than " + std::to_string(kMaxJsonValues) + " values"};
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback) {
+  if (const auto over = FindJsonOverLimits(text)) {
+    throw JsonValue::parse_error::create(101, over->at + 1, "the JSON text " + over->reason, nullptr);
+  }
   return JsonValue::parse(text, callback, /*allow_exceptions=*/true, /*ignore_comments=*/false);
 }
 

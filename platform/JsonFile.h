@@ -28,13 +28,29 @@ struct JsonNodeRef {
 };
 
 // The program's JSON files (prompts, recipes, servers) are read up to this
-// size: a file at the limit made only of empty objects, the costliest shape,
-// parses to about 350 MB.
+// size.
 inline constexpr std::size_t kMaxJsonFileBytes = std::size_t{12} << 20;
+
+// Every JSON text is parsed only within these: about a million values,
+// counted as the opening brackets and commas outside strings (an array of
+// empty objects, the costliest shape, then parses to about 60 MB), and a
+// nesting far deeper than any file or reply of the program.
+inline constexpr std::size_t kMaxJsonValues = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Where and why a JSON text passes those limits.
+struct JsonOverLimits {
+  std::size_t at = 0;  // the byte where it did
+  std::string reason;  // "nests deeper than 128 levels", "holds more than 1048576 values"
+};
+// Measured on the text's strings, brackets and commas alone, in one pass, so
+// damaged JSON is measured too. Nothing when the text keeps within them.
+std::optional<JsonOverLimits> FindJsonOverLimits(std::string_view text);
 
 // Parses a whole UTF-8 file (a leading byte-order mark is allowed, comments
 // and trailing text are not). Null when the file is missing, unreadable,
-// larger than kMaxJsonFileBytes or not valid JSON; never throws.
+// larger than kMaxJsonFileBytes, past the limits above or not valid JSON;
+// never throws.
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path);
 // The root of LoadJsonFile, or an empty handle.
 JsonNodeRef LoadJsonDocument(const std::filesystem::path& path);
@@ -94,7 +110,7 @@ JsonDocument NewJsonObjectDocument();
 std::optional<std::vector<std::string_view>> SplitJsonArrayMember(std::string_view text, std::string_view key);
 
 // Parses a UTF-8 text (comments not allowed); throws JsonValue::parse_error
-// when it is not valid JSON.
+// when it is not valid JSON or passes the limits above.
 JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback = nullptr);
 
 }  // namespace platform

@@ -170,7 +170,7 @@ void CreateFolders(const std::filesystem::path& folder) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST && !std::filesystem::is_directory(partial)) {
       throw std::system_error(errno, std::generic_category(),
-                              "creating the folder \"" + partial.string() + "\" failed");
+                              "creating the folder \"" + PathForDisplayUtf8(partial) + "\" failed");
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -16,7 +17,7 @@ bool LooksLikeSvg(std::span<const std::uint8_t> bytes) {
   return head.find("<svg") != std::string_view::npos;
 }
 
-DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
+DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels, std::uint64_t maxStatedPixels) {
   DecodeResult result;
   GError* error = nullptr;
   // Without a base file the document cannot reach any file beside it.
@@ -40,6 +41,11 @@ DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t max
     return result;
   }
   const double area = width * height;
+  if (area > double(maxStatedPixels)) {
+    g_object_unref(handle);
+    result.error = "picture too large: " + std::to_string(std::llround(width)) + " x " + std::to_string(std::llround(height));
+    return result;
+  }
   const double scale = area > double(maxPixels) ? std::sqrt(double(maxPixels) / area) : 1.0;
   int64_t pixelWidth = std::max<int64_t>(1, std::llround(width * scale));
   int64_t pixelHeight = std::max<int64_t>(1, std::llround(height * scale));

@@ -16,8 +16,10 @@ bool LooksLikeSvg(std::span<const std::uint8_t> bytes);
 // Draws an SVG document at the size it states (its width and height, else
 // its view box), scaled down to fit within `maxPixels`, on a transparent
 // ground. External files the document names are never read. Damaged or
-// unreadable documents, and documents without a size, come back as an error.
-// Safe on any thread.
-DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels = 16'000'000);
+// unreadable documents, documents without a size and documents that state
+// more than `maxStatedPixels` ("picture too large: 100000 x 100000", as a
+// raster picture over its cap) come back as an error. Safe on any thread.
+DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels = 16'000'000,
+                          std::uint64_t maxStatedPixels = UINT64_MAX);
 
 }  // namespace platform

@@ -132,6 +132,30 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) { return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes; }
+
+std::u16string PathForDisplay(const std::filesystem::path& path) {
+  std::u16string out;
+  for (const char16_t c : Utf8ToUtf16(path.native())) {
+    if (c >= 0x20 && c != 0x7F && (c < 0x80 || c >= 0xA0)) {
+      out.push_back(c);
+      continue;
+    }
+    if (c == u'\n') out += u"\\n";
+    else if (c == u'\r') out += u"\\r";
+    else if (c == u'\t') out += u"\\t";
+    else {
+      constexpr char16_t kHex[] = u"0123456789ABCDEF";
+      out += u"\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+std::string PathForDisplayUtf8(const std::filesystem::path& path) { return Utf16ToUtf8(PathForDisplay(path)); }
+
 std::u16string Cp1252ToUtf16(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());

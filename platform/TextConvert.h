@@ -4,6 +4,7 @@
 // conversion ever fails or throws.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,17 @@ namespace platform {
 
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view bytes);
+
+// True when `bytes` are well-formed UTF-8: Utf8ToUtf16 replaces nothing.
+bool IsValidUtf8(std::string_view bytes);
+
+// A file's path or name as messages and titles show it: bytes that are not
+// UTF-8 become U+FFFD and control characters are written as escapes ("\n",
+// "\t", "\x1B"), so a name never fails to convert and never breaks a
+// message's lines. For display only; the path itself is what opens the file.
+std::u16string PathForDisplay(const std::filesystem::path& path);
+// The same as UTF-8, for messages built as bytes (exceptions, log lines).
+std::string PathForDisplayUtf8(const std::filesystem::path& path);
 
 // Windows-1252 ("system code page" bytes). The five undefined bytes 0x81,
 // 0x8D, 0x8F, 0x90 and 0x9D map to the C1 controls of the same value, as

@@ -45,6 +45,38 @@ std::vector<const std::u16string*> SignificantKeys(const std::vector<WordToken>&
   return keys;
 }
 
+// Walks a text from one significant token to the next as TokenizeForDiff
+// cuts it, without building the tokens.
+class SignificantTokenCounter {
+ public:
+  explicit SignificantTokenCounter(std::u16string_view text) : text_(text) {}
+
+  // Moves past the start of the next significant token; false at the end.
+  bool Next() {
+    while (pos_ < text_.size()) {
+      if (text_[pos_] == u'\r') {
+        ++pos_;
+        continue;
+      }
+      const int32_t kind = KindOf(platform::DecodeUtf16At(text_, pos_));
+      const bool starts = kind != previous_ || kind == kTokenLineBreak;
+      previous_ = kind;
+      if (starts && (kind == kTokenWord || kind == kTokenPunctuation)) {
+        ++count_;
+        return true;
+      }
+    }
+    return false;
+  }
+  size_t Count() const { return count_; }
+
+ private:
+  std::u16string_view text_;
+  size_t pos_ = 0;
+  int32_t previous_ = -1;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 std::vector<WordToken> TokenizeForDiff(std::u16string_view text, bool exact) {
@@ -93,17 +125,30 @@ std::vector<WordDiffToken> WordLcs(std::u16string_view first, std::u16string_vie
   return out;
 }
 
+bool WordDiffTooLarge(std::u16string_view first, std::u16string_view second) {
+  SignificantTokenCounter a(first), b(second);
+  // The counts only grow, so the first product over the guard settles it.
+  for (bool moreA = true, moreB = true; moreA || moreB;) {
+    if (moreA) moreA = a.Next();
+    if (moreB) moreB = b.Next();
+    if (ExceedsDiffGuard(a.Count(), b.Count())) return true;
+  }
+  return false;
+}
+
 std::vector<WordDiffToken> ComputeWordDiff(std::u16string_view first, std::u16string_view second, bool exact,
                                            bool* tooLarge) {
+  // The guard comes before the second text is split: over it only the
+  // first text's tokens are needed.
+  if (WordDiffTooLarge(first, second)) {
+    if (tooLarge) *tooLarge = true;
+    return Unmarked(TokenizeForDiff(first, exact));
+  }
   const auto a = TokenizeForDiff(first, exact);
   const auto b = TokenizeForDiff(second, exact);
   const auto keysA = SignificantKeys(a);
   const auto keysB = SignificantKeys(b);
   auto out = Unmarked(a);
-  if (ExceedsDiffGuard(keysA.size(), keysB.size())) {
-    if (tooLarge) *tooLarge = true;
-    return out;
-  }
   std::vector<bool> matched(keysA.size(), false);
   for (const auto& match : MatchKeys(keysA, keysB)) matched[match.first] = true;
   for (size_t i = 0; i < a.size(); ++i) {

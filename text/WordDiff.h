@@ -52,6 +52,12 @@ std::u16string NormalizeDiffKey(std::u16string_view token, bool exact);
 // are kept and everything between them is removed and added.
 std::vector<WordDiffToken> WordLcs(std::u16string_view first, std::u16string_view second);
 
+// True when ComputeWordDiff of the two texts is over its guard: both hold
+// significant tokens and the product of their counts exceeds kMaxDiffCells.
+// Counts both texts in step without building tokens and stops as soon as the
+// answer is known, so two whole books cost no more than a few thousand words.
+bool WordDiffTooLarge(std::u16string_view first, std::u16string_view second);
+
 // The tokens of the first text only, each significant one flagged `changed`
 // when it is not part of the common subsequence with the second. Above
 // kMaxDiffCells compared pairs nothing is flagged and *tooLarge becomes true

@@ -59,7 +59,7 @@ std::optional<fs::path> ChooseExchangeFile(CMainFrame& frame) {
     name = last->filename().u16string();
     MessageBoxRequest question;
     question.text = u"Import external edits from the file this document was last exported to?\n\n" +
-                    platform::Utf8ToUtf16(last->string());
+                    platform::PathForDisplay(*last);
     question.buttons = MessageButtons::kYesNo;
     question.icon = MessageIcon::kQuestion;
     if (platform::ui::ShowMessageBox(&frame, question) == MessageAnswer::kYes) chosen = *last;

@@ -4,14 +4,18 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <system_error>
 
 #include "app/AppSettings.h"
+#include "app/StatusTexts.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "app/ui/ProgressWindows.h"
 #include "document/ImportCommands.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -87,16 +91,58 @@ document::PictureAnswer AskPictureQuestion(CMainFrame& frame) {
   }
 }
 
+// The progress of an import that loads pictures: once its pictures have
+// taken half a second, a window over the frame counts the picture lines with a Cancel,
+// pumped a few times a second from inside the import.
+class PictureImportProgress {
+ public:
+  explicit PictureImportProgress(CMainFrame& frame) : frame_(frame) {}
+  bool operator()(int pictureLines) {
+    const Clock::time_point now = Clock::now();
+    if (pictureLines == 1) shown_ = now;
+    if (now - shown_ < std::chrono::milliseconds(window_ ? 100 : 500)) return true;
+    shown_ = now;
+    if (!window_) window_ = std::make_unique<ProgressOverWindow>(&frame_, frame_.Theme(), u"Importing pictures");
+    window_->SetStatus(u"Importing pictures: " + platform::Utf8ToUtf16(std::to_string(pictureLines)));
+    return !window_->Pump();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  CMainFrame& frame_;
+  Clock::time_point shown_;  // the first picture line, then when the window was last pumped
+  std::unique_ptr<ProgressOverWindow> window_;
+};
+
 document::ImportOutcome Import(CMainFrame& frame, int command, const std::vector<fs::path>& paths) {
   CBrindlecastDoc& doc = frame.Doc();
+  PictureImportProgress progress(frame);
+  const auto report = [&progress](int pictureLines) { return progress(pictureLines); };
   switch (command) {
-    case kCmdQuickImport: return document::QuickImportFiles(doc, paths, [&frame] { return AskPictureQuestion(frame); });
+    case kCmdQuickImport:
+      return document::QuickImportFiles(doc, paths, [&frame] { return AskPictureQuestion(frame); }, report);
     case kCmdImportAndAppend: return document::ImportAndAppendFiles(doc, paths);
-    case kCmdImportMarkdownWithImages: return document::ImportMarkdownFilesWithImages(doc, paths);
+    case kCmdImportMarkdownWithImages: return document::ImportMarkdownFilesWithImages(doc, paths, report);
     case kCmdImportDocx: return document::ImportDocxFiles(doc, paths);
     case kCmdImportEpub: return document::ImportEpubFiles(doc, paths);
     default: return {};
   }
+}
+
+// The status line of an import that had nothing to report about chapters:
+// the files it read and their size, in the form an export reports the file
+// it wrote ("Imported letters.md (1 KB)").
+std::u16string ImportedFilesText(const std::vector<fs::path>& paths) {
+  std::u16string names;
+  std::uintmax_t bytes = 0;
+  for (const fs::path& path : paths) {
+    if (!names.empty()) names += u", ";
+    names += platform::Utf8ToUtf16(path.filename().string());
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error) bytes += size;
+  }
+  return app::FileWrittenText(u"Imported", names, bytes);
 }
 
 }  // namespace
@@ -129,7 +175,7 @@ bool RunImportCommand(CMainFrame& frame, int command) {
     }
   }
   if (entry->replacesBook && outcome.changed) frame.AfterDocumentChanged();
-  frame.ShowStatus(outcome.status);
+  frame.ShowStatus(outcome.changed && outcome.status.empty() ? ImportedFilesText(paths) : outcome.status);
   frame.UpdateWordCount();
   for (const document::ImportMessage& message : outcome.messages) {
     MessageBoxRequest request;

@@ -86,7 +86,7 @@ std::u16string DefaultFileName(CMainFrame& frame) {
 void ShowWritten(CMainFrame& frame, std::u16string_view verb, const fs::path& path, int pages = 0) {
   std::error_code error;
   const uintmax_t bytes = fs::file_size(path, error);
-  frame.ShowStatus(app::FileWrittenText(verb, platform::Utf8ToUtf16(path.filename().string()), error ? 0 : bytes,
+  frame.ShowStatus(app::FileWrittenText(verb, platform::PathForDisplay(path.filename()), error ? 0 : bytes,
                                         pages));
 }
 

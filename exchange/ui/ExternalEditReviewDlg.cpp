@@ -422,10 +422,16 @@ void CExternalEditReviewDlg::ShowSelectedChange() {
   if (anyText) {
     const std::u16string beforeText = ::ui::GetEditorText(before_);
     const std::u16string afterText = ::ui::GetEditorText(after_);
-    MarkWordDiffInEditor(before_->editor, kRemovedWordsIndicator, beforeText,
-                         text::ComputeWordDiff(beforeText, afterText, true, &tooLong));
-    MarkWordDiffInEditor(after_->editor, kAddedWordsIndicator, afterText,
-                         text::ComputeWordDiff(afterText, beforeText, true, &tooLong));
+    // Texts over the guard get no marks: the panes were just filled, so
+    // there are none to clear, and splitting two whole books into words
+    // would cost seconds for nothing.
+    tooLong = text::WordDiffTooLarge(beforeText, afterText);
+    if (!tooLong) {
+      MarkWordDiffInEditor(before_->editor, kRemovedWordsIndicator, beforeText,
+                           text::ComputeWordDiff(beforeText, afterText, true));
+      MarkWordDiffInEditor(after_->editor, kAddedWordsIndicator, afterText,
+                           text::ComputeWordDiff(afterText, beforeText, true));
+    }
   }
   UpdateSummary(tooLong);
 }

@@ -12,6 +12,7 @@
 #include "language/SpellChecker.h"
 #include "language/ui/QuoteIndicators.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 
 namespace language::ui {
 
@@ -162,10 +163,16 @@ bool ProseEditorChecks::RunMenuCommand(int id) {
       const UserDictionaryWrite written = AddWordToUserDictionary(checker_->UserDictionaryPath(), info.word);
       if (written != UserDictionaryWrite::kWritten) {
         // The word stays marked: only a word that is saved stops being one.
-        ShowStatus(u"\u201C" + info.word + u"\u201D was not added: the user dictionary " +
-                   (checker_->UserDictionaryPath().empty()
-                        ? std::u16string(u"has no folder (the Documents folder cannot be found).")
-                        : u"could not be written (" + checker_->UserDictionaryPath().u16string() + u")."));
+        const std::u16string path = platform::PathForDisplay(checker_->UserDictionaryPath());
+        std::u16string why;
+        if (written == UserDictionaryWrite::kNoUserFolder) {
+          why = u"has no folder (the Documents folder cannot be found).";
+        } else if (written == UserDictionaryWrite::kLocked) {
+          why = u"is locked by another program (" + path + u"). Try again when it is done.";
+        } else {
+          why = u"could not be written (" + path + u").";
+        }
+        ShowStatus(u"\u201C" + info.word + u"\u201D was not added: the user dictionary " + why);
         return true;
       }
       checker_->AddWordToEngine(info.word);

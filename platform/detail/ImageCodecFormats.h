@@ -62,7 +62,16 @@ DecodeResult DecodeGif(Bytes bytes, const DecodeLimits& limits);
 DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits);
 DecodeResult DecodeBmp(Bytes bytes, const DecodeLimits& limits);
 
+// The structure walks of ReadPictureLayout, handed files whose first bytes
+// SniffImageFormat matched to their format.
+PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
+PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
+PictureLayout LayoutFailure(ImageFormat format, std::string message);
+// Reads exactly buffer.size() bytes at `offset`; false when the file ends first.
+bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::uint8_t> buffer);
+
 ProbeResult ProbePng(Bytes bytes);
+ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits);
 ProbeResult ProbeJpeg(Bytes bytes);
 ProbeResult ProbeGif(Bytes bytes);
 ProbeResult ProbeTiff(Bytes bytes);

@@ -78,7 +78,7 @@ TEST_F(AgentRunSessionTest, TheLogOfRewriteThenSplit) {
   ASSERT_TRUE(Session().Start(&doc_.doc, Job(u"rewrite_then_split")));
   EXPECT_FALSE(Session().Start(&doc_.doc, Job(u"rewrite_then_split")));  // one run at a time
   EXPECT_EQ(ActiveAutomationRuns().load(), 1);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_TRUE(RunToEnd()) << "the run never ended";
 
   EXPECT_EQ(WithoutClientLines(), (Lines{
                                       u"Running recipe: Rewrite Then Split",
@@ -118,7 +118,7 @@ TEST_F(AgentRunSessionTest, TheLogOfRewriteThenSplit) {
 TEST_F(AgentRunSessionTest, FailureShowsTheErrorCancelDoesNot) {
   server_.Enqueue(ScriptedReply::Whole(500, R"({"error":{"message":"down"}})"));
   ASSERT_TRUE(Session().Start(&doc_.doc, Job(u"rewrite_pass")));
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_TRUE(RunToEnd()) << "the run never ended";
   EXPECT_EQ(log_.back(), u"Recipe failed.");
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(errors_[0].starts_with(u"AI loop (text) failed on block 1: ")) << platform::Utf16ToUtf8(errors_[0]);
@@ -173,8 +173,9 @@ TEST_F(AgentRunSessionTest, ShuttingDownWhileTheWorkerWaitsDoesNotHang) {
   server_.Enqueue(Reply("Rewritten."));
   ASSERT_TRUE(Session().Start(&doc_.doc, Job(u"rewrite_then_split")));
   // Let the run open its batch and write the first block, then stop pumping.
-  ASSERT_TRUE(ui_.PumpUntil([this] { return server_.Requests().size() == 1; }));
-  ASSERT_TRUE(ui_.PumpUntil([this] { return doc_.Block(0).versions.size() == 2; }));
+  ASSERT_TRUE(ui_.PumpUntil([this] { return server_.Requests().size() == 1; })) << "the run never sent its request";
+  ASSERT_TRUE(ui_.PumpUntil([this] { return doc_.Block(0).versions.size() == 2; }))
+      << "the run never wrote the first block";
   ASSERT_TRUE(ui_.WaitForWaiter());
   EXPECT_TRUE(doc_.doc.AgentBatchOpen());
   errors_.clear();

@@ -16,6 +16,7 @@
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/document/DocumentTestSupport.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -78,7 +79,8 @@ TEST(AgentRunWindowTest, KeysArePausedDuringARunAndUndoRestoresTheBook) {
     ASSERT_TRUE(session.Start(&doc, job));
 
     // The run holds the book while the server thinks about the first block.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
+        << "the run never asked the server about the first block";
     ASSERT_TRUE(doc.UserEditsPaused());
     Key(editor, wxEVT_KEY_DOWN, 'X');
     Key(editor, wxEVT_CHAR, 'x');
@@ -90,11 +92,13 @@ TEST(AgentRunWindowTest, KeysArePausedDuringARunAndUndoRestoresTheBook) {
     // would reach the book.
     editor->SetReadOnly(false);
     editor->AppendText("dropped");
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return editor->GetText() == shown; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return editor->GetText() == shown; }, testsupport::kEventWait))
+        << "the dropped text was never put back";
     EXPECT_EQ(docsupport::Fingerprint(doc.book), before);
 
     gate->Open(2);
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return !session.Running(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !session.Running(); }, testsupport::kEventWait))
+        << "the recipe's run never ended";
   }
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), u"Recipe completed.");

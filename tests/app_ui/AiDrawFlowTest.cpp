@@ -35,6 +35,7 @@
 #include "ui/StatusPanelWnd.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/WindowPictures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "tests/support/DialogGuards.h"
 
@@ -145,7 +146,8 @@ TEST_F(AiDrawFlow, DrawARedHousePreviewAcceptAndUndo) {
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Busy);
   EXPECT_TRUE(Strip().StatusLine()->IsBusy());
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }, testsupport::kEventWait))
+      << "the drawing's preview never showed";
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Preview);
   EXPECT_FALSE(Strip().StatusLine()->IsBusy());
   EXPECT_EQ(CanvasObjects(), 3u);
@@ -235,7 +237,8 @@ TEST_F(AiDrawFlow, AFailedLineGoesBackForOneRepairRound) {
   server.Enqueue(HouseStream("```draw\nrect chimney x=180 y=50 w=20 h=40 fill=#000000\n```\n"));
   Strip().SetPromptText(u"a house with a chimney");
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }, testsupport::kEventWait))
+      << "the drawing's preview never showed";
   const std::vector<testing_http::RecordedRequest> requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[1].body.find("The application ran your drawing. These lines failed and were skipped:"),
@@ -311,7 +314,8 @@ TEST_F(AiDrawFlow, StopEndsARequestThatNeverAnswers) {
   // The status line's marquee runs while the model is waited for.
   ui::CStatusPanelWnd& status = *Strip().StatusLine();
   EXPECT_TRUE(status.IsBusy());
-  EXPECT_TRUE(testsupport::PumpUntil([&status] { return status.MarqueeOffset() != 0; }));
+  EXPECT_TRUE(testsupport::PumpUntil([&status] { return status.MarqueeOffset() != 0; }, testsupport::kEventWait))
+      << "the status line's marquee never moved";
   Strip().OnButton(pictureeditor::ui::kAiDrawStop);
   EXPECT_EQ(Strip().Mode(), AiDrawStripMode::Idle);
   EXPECT_EQ(Strip().Status(), u"Stopped.");
@@ -445,7 +449,8 @@ TEST_F(AiDrawFlow, OpenPromptLogShowsTheDrawRequestWithoutTheKey) {
   server.Enqueue(HouseStream());
   Strip().SetPromptText(u"draw a red house");
   Strip().OnButton(pictureeditor::ui::kAiDrawDraw);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return Pane().AiPreviewShown(); }, testsupport::kEventWait))
+      << "the drawing's preview never showed";
   bool offered = false;
   Strip().popupMenu = [&offered](wxMenu& menu) {
     offered = menu.FindItem(3) && menu.GetLabelText(3) == "Open Prompt Log";
@@ -503,7 +508,9 @@ TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
   ASSERT_EQ(CanvasObjects(), 1u);
   w.frame->Raise();
   Strip().PromptEditor()->SetFocus();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }, testsupport::kEventWait))
+      << "the prompt never took the keyboard focus";
   wxUIActionSimulator keys;
   keys.Text("abc");
   // Each key on its own: Ctrl+Y after a wrong undo would hide it.
@@ -538,7 +545,9 @@ TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
   w.Doc().SetModifiedFlag();
   w.frame->Raise();
   Strip().PromptEditor()->SetFocus();
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }));
+  ASSERT_TRUE(
+      testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Strip().PromptEditor(); }, testsupport::kEventWait))
+      << "the prompt never took the keyboard focus";
   wxUIActionSimulator keys;
   const auto press = [&keys](int key, int modifiers) {
     keys.Char(key, modifiers);
@@ -587,7 +596,8 @@ TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
   EXPECT_EQ(Strip().GetPromptText(), u"xy");
 
   press('s', wxMOD_CONTROL);
-  EXPECT_TRUE(testsupport::PumpUntil([&file] { return std::filesystem::exists(file); }));
+  EXPECT_TRUE(testsupport::PumpUntil([&file] { return std::filesystem::exists(file); }, testsupport::kEventWait))
+      << "Ctrl+S never saved the book";
   EXPECT_FALSE(w.Doc().IsModified());
   EXPECT_EQ(Strip().GetPromptText(), u"xy");
   EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor());

@@ -12,6 +12,7 @@
 #include "document/DocumentLifecycle.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
 using namespace appui;
@@ -122,7 +123,8 @@ TEST(ChapterOutlinePanelTest, OpenDragAChapterAndUndo) {
   Mouse(panel, wxEVT_LEFT_DOWN, Centre(panel->TabOnScreen()), true);
   Mouse(panel, wxEVT_LEFT_UP, Centre(panel->TabOnScreen()), false);
   EXPECT_TRUE(panel->IsExpanded());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !panel->IsSliding(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !panel->IsSliding(); }, testsupport::kEventWait))
+      << "the outline never finished sliding open";
   EXPECT_EQ(panel->VisibleWidth(), 280);
   EXPECT_EQ(panel->RebuildCount(), rebuildsBefore + 1);
   ASSERT_EQ(panel->Groups().size(), 3u);
@@ -140,7 +142,8 @@ TEST(ChapterOutlinePanelTest, OpenDragAChapterAndUndo) {
   ASSERT_EQ(blocks.size(), before.size());
   EXPECT_EQ(blocks.front().LiveVersion()->text, std::u16string(lastLabel));
   // The outline follows 250 ms after the change.
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->Groups()[0].label == lastLabel; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->Groups()[0].label == lastLabel; }, testsupport::kEventWait))
+      << "the outline never showed the moved chapter first";
 
   wxCommandEvent undo(wxEVT_MENU, kCmdEditUndo);
   frame->ProcessWindowEvent(undo);
@@ -148,7 +151,8 @@ TEST(ChapterOutlinePanelTest, OpenDragAChapterAndUndo) {
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(frame->Doc().book.blocks[i].id, before[i].id) << i;
 
   // A click on a card selects its chapter's first block; Escape closes.
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->Groups()[2].label == lastLabel; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel->Groups()[2].label == lastLabel; }, testsupport::kEventWait))
+      << "the outline never showed the chapter back in last place after the undo";
   const ::ui::Point card = Centre(panel->CardOnScreen(1));
   Mouse(panel, wxEVT_LEFT_DOWN, card, true);
   Mouse(panel, wxEVT_LEFT_UP, card, false);

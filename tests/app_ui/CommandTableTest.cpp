@@ -239,7 +239,9 @@ TEST(CommandTableTest, SetChaptersAsksWithTheHeadingLine) {
 TEST(CommandTableTest, CutAndPasteBlocksThroughTheClipboard) {
   CommandWindow window;
   window.frame->View()->BlockPane()->SetFocus();
-  testsupport::PumpUntil([&] { return wxWindow::FindFocus() == window.frame->View()->BlockPane(); });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == window.frame->View()->BlockPane(); },
+                                     testsupport::kEventWait))
+      << "the block view never took the keyboard focus";
   window.Select(3);
   ASSERT_TRUE(window.State(kCmdEditCut).enabled);
   window.Run(kCmdEditCut);

@@ -13,6 +13,7 @@
 #include "app/ui/MainView.h"
 #include "document/BrindlecastDoc.h"
 #include "tests/app_ui/ShellFixtures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/MenuIds.h"
 
@@ -37,7 +38,7 @@ class CommandWindow {
     frame->Hide();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
-    PumpUntil([&] { return !closing; });
+    EXPECT_TRUE(PumpUntil([&] { return !closing; }, kEventWait)) << "the destroyed program window was never deleted";
   }
   CommandWindow(const CommandWindow&) = delete;
   CommandWindow& operator=(const CommandWindow&) = delete;

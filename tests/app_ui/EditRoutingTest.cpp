@@ -15,6 +15,7 @@
 #include "platform/ui/WxText.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ScriptFindBar.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -34,7 +35,8 @@ class EditWindow : public testsupport::CommandWindow {
   // Gives `window` the keyboard focus, as a click into it would.
   void Focus(wxWindow* window) {
     window->SetFocus();
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == window; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == window; }, testsupport::kEventWait))
+        << "the window never took the keyboard focus";
   }
   std::u16string Text(wxStyledTextCtrl* editor) { return platform::ui::FromWx(editor->GetText()); }
   size_t steps = 0;
@@ -90,7 +92,8 @@ TEST(EditRouting, AFindFieldKeepsItsCommands) {
   ASSERT_TRUE(platform::ui::PutClipboardText(u"orchard"));
   ASSERT_TRUE(w.State(kCmdEditPaste).enabled);
   w.Run(kCmdEditPaste);
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return field->GetValue() == "orchard"; }));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return field->GetValue() == "orchard"; }, testsupport::kEventWait))
+      << "the pasted text never reached the field";
   w.Run(kCmdEditSelectAll);
   long from = 0, to = 0;
   field->GetSelection(&from, &to);

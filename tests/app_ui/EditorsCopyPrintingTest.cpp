@@ -356,12 +356,12 @@ wxPreviewFrame* OpenPreviewOfTheWelcomeBook(CMainFrame* frame) {
     EXPECT_TRUE(frame->View()->PrintEditorsCopy(true));
   }
   wxPreviewFrame* previewFrame = nullptr;
-  testsupport::PumpUntil([&] {
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
     for (wxWindow* window : wxTopLevelWindows) {
       if (auto* found = dynamic_cast<wxPreviewFrame*>(window)) previewFrame = found;
     }
     return previewFrame != nullptr;
-  }, testsupport::kEventWait);
+  }, testsupport::kEventWait)) << "Print Preview never opened its window";
   return previewFrame;
 }
 
@@ -462,7 +462,8 @@ TEST(EditorsCopyPrintingWindow, PreviewPagesShowTheText) {
     EXPECT_TRUE(image.SaveFile(platform::ui::Utf8ToWx((folder / name).string()), wxBITMAP_TYPE_PNG));
   }
   previewFrame->Close(true);
-  testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); });
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame->View()->Printing().PreviewJob(); }, testsupport::kEventWait))
+      << "the closed preview's print job was never ended";
   frame->Hide();
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

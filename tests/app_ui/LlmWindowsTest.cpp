@@ -37,6 +37,7 @@
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/MenuIds.h"
 #include "ui/ThemedScintillaCtrl.h"
@@ -70,7 +71,8 @@ class LlmWindow {
     frame->SetSecretStore(std::move(store));
     frame->SetSize(1200, 800);
     frame->Show();
-    testsupport::PumpUntil([this] { return frame->IsShownOnScreen(); });
+    EXPECT_TRUE(testsupport::PumpUntil([this] { return frame->IsShownOnScreen(); }, testsupport::kEventWait))
+        << "the program's window never came on the screen";
   }
   // The frame goes before the settings it writes to.
   ~LlmWindow() {
@@ -78,7 +80,8 @@ class LlmWindow {
     wxWeakRef<CMainFrame> closing(frame);
     frame->Doc().SetModifiedFlag(false);
     frame->Destroy();
-    testsupport::PumpUntil([&] { return !closing; });
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !closing; }, testsupport::kEventWait))
+        << "the destroyed program window was never deleted";
   }
   void Run(int command) {
     wxCommandEvent event(wxEVT_MENU, ::ui::MenuId(command));
@@ -100,7 +103,8 @@ class LlmWindow {
     wxWeakRef<CMainFrame> closing(frame);
     frame->Close();
     frame = nullptr;
-    testsupport::PumpUntil([&] { return !closing; });
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !closing; }, testsupport::kEventWait))
+        << "the closed program window was never deleted";
   }
   llm::ui::CPromptFlowEditorPane& Editor() { return *frame->View()->PromptEditor(); }
   // Replaces the editor's text as typing would and presses Save.
@@ -166,7 +170,8 @@ TEST(LlmWindowsTest, ThePromptLogShowsTwoRequestsInTheirColoursAndTheKeyNowhere)
     settings.includeModelCheck->SetValue(true);
     wxCommandEvent test(wxEVT_BUTTON, llm::ui::kTestResponseButton);
     settings.ProcessWindowEvent(test);
-    testsupport::PumpUntil([&] { return !settings.Busy(); }, std::chrono::seconds(10));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !settings.Busy(); }, testsupport::kEventWait))
+        << "the connection test never ended";
     return static_cast<int>(wxID_OK);
   });
   window.Run(kCmdLlmSettings);
@@ -188,7 +193,9 @@ TEST(LlmWindowsTest, ThePromptLogShowsTwoRequestsInTheirColoursAndTheKeyNowhere)
   ASSERT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(server.Requests()[1].Header("Authorization"), "Bearer " + U8(kKey));
 
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(u"overloaded") != std::u16string::npos; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(u"overloaded") != std::u16string::npos; },
+                                     testsupport::kEventWait))
+      << "the prompt log never showed the failed reply";
   const std::u16string text = log->Text();
   for (std::u16string_view part :
        {u"  Connection test  m1  \u2248", u"\u2500\u2500 user ", u"Hello, what is your name?",
@@ -237,7 +244,9 @@ TEST(LlmWindowsTest, ClosingThePromptLogWithItsCloseBoxKeepsItsText) {
   llm::ChatRequest request;
   request.title = u"First";
   const std::uint64_t first = llm::PromptLog::Get().LogRequest(request);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(u"First") != std::u16string::npos; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(u"First") != std::u16string::npos; },
+                                     testsupport::kEventWait))
+      << "the prompt log never showed the first request";
   log->Close();
   EXPECT_FALSE(log->IsShown());
   EXPECT_EQ(window.frame->PromptLogWindow(), log);
@@ -246,7 +255,9 @@ TEST(LlmWindowsTest, ClosingThePromptLogWithItsCloseBoxKeepsItsText) {
   window.Run(kCmdPromptLog);
   EXPECT_TRUE(log->IsShown());
   const std::u16string reply = u"#" + platform::Utf8ToUtf16(std::to_string(first)) + u" First \u2192 HTTP 200";
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(reply) != std::u16string::npos; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(reply) != std::u16string::npos; },
+                                     testsupport::kEventWait))
+      << "the reopened prompt log never showed the reply logged while it was hidden";
   EXPECT_LT(log->Text().find(u"First"), log->Text().find(u"\u2192"));
   // Clear empties the text; later entries still come.
   log->OnToolbarClick(llm::ui::CPromptLogWnd::kClearButton);
@@ -254,7 +265,8 @@ TEST(LlmWindowsTest, ClosingThePromptLogWithItsCloseBoxKeepsItsText) {
   request.title = u"Second";
   const std::uint64_t second = llm::PromptLog::Get().LogRequest(request);
   const std::u16string header = u"#" + platform::Utf8ToUtf16(std::to_string(second)) + u"  ";
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(header) == 0; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return log->Text().find(header) == 0; }, testsupport::kEventWait))
+      << "the cleared prompt log never began with the next request";
 }
 
 TEST(LlmWindowsTest, PromptEditorsSaveTheirFilesAndShowTheSavedText) {
@@ -381,7 +393,7 @@ TEST(LlmWindowsTest, ManualSaysSoWhenTheDesktopsOpenerFails) {
   fs::permissions(opener, fs::perms::owner_all);
   const testing_support::ScopedVariable path("PATH", bin.Path().string());
   window.Run(kCmdHelpManual);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !responders.asked.empty(); }, std::chrono::seconds(30)))
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !responders.asked.empty(); }, testsupport::kEventWait))
       << "no message after the desktop's opener failed";
   EXPECT_EQ(testing_support::TempFolder::Read(bin / "asked"),
             (platform::ExecutableFolder() / "Quillfern.pdf").string() + "\n");

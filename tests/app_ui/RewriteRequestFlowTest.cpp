@@ -165,7 +165,8 @@ TEST_F(RewriteRequestFlowTest, AnIncompleteReplyAsksBeforeAMergeOrANewLiveVersio
   server.Enqueue(dropped);
   window.Run(appui::kCmdTabRewrite);
   pane()->OnActionStrip(assistant::ui::kButtonRun);
-  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return !pane()->IsBusy(); }, testsupport::kEventWait))
+      << "the dropped reply never ended the request";
   ASSERT_EQ(ResultText(), u"You said:");
   const std::u16string original = window.Block(0).versions[0].text.str();
   appui::CBrindlecastView* view = window.frame->View();

@@ -18,6 +18,7 @@
 #include "language/ui/ThesaurusPane.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "tests/app_ui/CommandWindow.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ScriptFindBar.h"
@@ -78,13 +79,15 @@ TEST(SaveKeyTest, CtrlSSavesFromEveryTextBox) {
     wxWindow* target = box.find(*window.frame->View());
     ASSERT_NE(target, nullptr);
     target->SetFocus();
-    ASSERT_TRUE(testsupport::PumpUntil([target] { return wxWindow::FindFocus() == target; }));
+    ASSERT_TRUE(testsupport::PumpUntil([target] { return wxWindow::FindFocus() == target; }, testsupport::kEventWait))
+        << "the text box never took the keyboard focus";
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     window.Doc().SetModifiedFlag(true);
     const wxString before = TextOf(target);
     keys.Char('s', wxMOD_CONTROL);
-    EXPECT_TRUE(testsupport::PumpUntil([&file] { return std::filesystem::exists(file); }));
+    EXPECT_TRUE(testsupport::PumpUntil([&file] { return std::filesystem::exists(file); }, testsupport::kEventWait))
+        << "Ctrl+S never saved the book";
     EXPECT_FALSE(window.Doc().IsModified());
     EXPECT_EQ(wxWindow::FindFocus(), target);
     EXPECT_EQ(TextOf(target), before);

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/TextConvert.h"
 #include "tests/llm/SampleBook.h"
@@ -455,8 +457,14 @@ TEST_F(RewriteJobTest, ADropMidStreamAndAStallCancelledEnd) {
   server.Enqueue(std::move(stall));
   RewriteJob job = Job();
   Recorder stalled;
-  std::thread worker([&] { RunRewriteJob(job, stalled.Reports()); });
-  for (int i = 0; i < 200 && stalled.chunks.empty(); ++i) std::this_thread::sleep_for(10ms);
+  RewriteReports reports = stalled.Reports();
+  std::promise<void> firstChunk;
+  reports.chunk = [record = reports.chunk, &firstChunk, first = true](std::u16string chunk) mutable {
+    record(std::move(chunk));
+    if (std::exchange(first, false)) firstChunk.set_value();
+  };
+  std::thread worker([&] { RunRewriteJob(job, reports); });
+  EXPECT_EQ(firstChunk.get_future().wait_for(30s), std::future_status::ready) << "the stream's first piece never came";
   {
     std::lock_guard lock(stalled.mutex);
     EXPECT_EQ(stalled.chunks.size(), 1u);

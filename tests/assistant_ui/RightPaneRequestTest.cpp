@@ -268,7 +268,7 @@ TEST_F(RightPaneRequestTest, RepliesEnterTheBookByItsQuoteRule) {
 
 TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainting) {
   ScriptedReply stall;
-  stall.Head(200, "text/event-stream", true).Chunk(Event("Half a")).Stall();  // silent until the server stops
+  stall.Head(200, "text/event-stream", true).Chunk(Event("Half a")).Stall();  // silent until the client hangs up
   server.Enqueue(std::move(stall));
   BookBlock summary = doc.NewTextBlock(u"", {});
   summary.kind = kBlockSummary;
@@ -298,8 +298,8 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   PressStripButton(pane->Strip(kActionStrip), kButtonBusy);
   EXPECT_FALSE(pane->IsBusy());
   EXPECT_EQ(StatusText(), u"Cancelled.");
-  // The stall lasts 30 s: a worker that waited for the server never ends
-  // here. How fast it stops is a benchmark's figure.
+  // The stall outlasts every wait: a worker that waited for the server
+  // never ends here. How fast it stops is a benchmark's figure.
   ASSERT_TRUE(testsupport::WaitUntil("the cancelled worker ends", [] { return ActiveRewriteWorkers() == 0; }));
   repaint.Stop();
   ASSERT_TRUE(testsupport::PumpUntilIdle());  // what the worker posted last is handled

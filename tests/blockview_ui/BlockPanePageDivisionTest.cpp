@@ -15,13 +15,11 @@
 #include "blockview/PageDivisionRequest.h"
 #include "document/ImportCommands.h"
 #include "tests/blockview_ui/PaneTestSupport.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using testsupport::PumpUntil;
 
 class PageDivisionPaneTest : public panetest::PaneFixture {
  protected:
@@ -32,7 +30,9 @@ class PageDivisionPaneTest : public panetest::PaneFixture {
   }
   blockview::PageDivisionState& State() { return pane_->PageDivision(); }
   bool WaitForResult() {
-    return PumpUntil([&] { return State().resultValid && !State().requestOutstanding; }, 120s);
+    return testsupport::WaitUntil("the page division of the typeset book arrives",
+                                  [&] { return State().resultValid && !State().requestOutstanding; },
+                                  testsupport::kBookWorkWait);
   }
   // The first page each block's rows carry in the pane's page dump.
   std::map<uint32_t, int32_t> FirstPageOfBlocks() const {

@@ -92,7 +92,8 @@ TEST_F(BlockPaneTest, ResizeLaysOutTheVisibleBlocksThenOneDeferredFullReflow) {
   EXPECT_EQ(pane_->FullReflowCount(), full);
   EXPECT_GE(pane_->VisibleRelayoutCount() - visible, 4);
   EXPECT_TRUE(pane_->DeferredReflowPending());
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !pane_->DeferredReflowPending(); }, testsupport::kWaitBound));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !pane_->DeferredReflowPending(); }, testsupport::kWaitBound))
+      << "the deferred reflow never ran";
   EXPECT_EQ(pane_->FullReflowCount(), full + 1);
   EXPECT_EQ(pane_->renderer.layouts.size(), doc_.book.blocks.size());
   // Only the height changed: no layout at all.

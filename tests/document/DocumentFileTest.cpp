@@ -718,3 +718,17 @@ TEST(DocumentFile, MutatedFilesNeverCrashOrOverAllocate) {
   EXPECT_EQ(loaded + refused, 400);
   EXPECT_GT(refused, 0);
 }
+
+// A list whose items may be all zeros reads up to its limit; a count past it
+// is damage, refused before a step is read.
+TEST(DocumentFile, EditStepsReadUpToTheirLimit) {
+  CBrindlecastDoc doc;
+  BookBlock picture;
+  picture.id = 1;
+  picture.kind = kBlockPicture;
+  picture.picture.editSteps.assign(size_t{1} << 16, PictureEditStep{2, {1, 2, 3, 4, 5, 6, 7, 8}});
+  doc.book.blocks = {picture};
+  EXPECT_EQ(Load(Save(doc)).book.blocks.at(0).picture.editSteps, picture.picture.editSteps);
+  doc.book.blocks[0].picture.editSteps.emplace_back();
+  EXPECT_EQ(LoadCause(Save(doc)), ArchiveException::kBadSchema);
+}

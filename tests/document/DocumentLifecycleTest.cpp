@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -438,11 +439,41 @@ TEST(DocumentLifecycleNames, NewerVersionMessageShowsTheFileName) {
       {"/home/ann/Books/Novel.qfk", u"Novel.qfk"},
       {"Novel.qfk", u"Novel.qfk"},
       {"/home/ann/Über Büchern.qfk", u"Über Büchern.qfk"},
+      {"/home/ann/Two\nLines.qfk", u"Two\\nLines.qfk"},
   };
   for (const auto& [path, name] : cases) {
     const std::u16string text = CBrindlecastDoc::FormatNewerVersionMessage(path);
     EXPECT_EQ(text.substr(0, name.size() + 2), u"\"" + name + u"\"") << path;
   }
+}
+
+// A name that is not UTF-8 cannot become the title or a message, so the
+// open is refused before the book, its undo steps or its autosave change.
+TEST_F(LifecycleTest, AnOpenRefusedForItsNameLeavesTheBookAsItWas) {
+  WriteText(Book(), BookFile(u"mine"));
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  ASSERT_TRUE(doc.SetBlockNote(doc.book.blocks.at(0).id, u"a note"));
+  ASSERT_TRUE(doc.WriteAutosave(doc.GetAutosavePath()));
+  doc.lastAutosaveTick = 1234;
+  const std::string autosave = ReadText(doc.GetAutosavePath());
+  const fs::path badName = folder / "Bad\xFF\xFEname.qfk";
+  WriteText(badName, BookFile(u"theirs"));
+  host.messages.clear();
+
+  EXPECT_FALSE(doc.OnOpenDocument(badName));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].first,
+            u"Failed to open document.\n\n\"" + platform::PathForDisplay(folder) +
+                u"/Bad\uFFFD\uFFFDname.qfk\" cannot be opened: its path is not valid UTF-8. Rename the file or its "
+                u"folder and open it again.");
+  EXPECT_EQ(doc.pathName, Book());
+  EXPECT_EQ(doc.title, u"Book.qfk");
+  EXPECT_EQ(FirstText(), u"mine");
+  EXPECT_EQ(doc.book.blocks.at(0).note, u"a note");
+  EXPECT_EQ(doc.UndoSteps().size(), 1u);
+  EXPECT_EQ(doc.lastAutosaveTick, 1234u);
+  EXPECT_EQ(ReadText(doc.GetAutosavePath()), autosave);
+  EXPECT_TRUE(fs::exists(badName));
 }
 
 TEST(DocumentLifecycleNames, SaveDialogNameComesFromThePathOrTheTitle) {
@@ -593,6 +624,56 @@ TEST_F(LifecycleTest, ARewriteInPlaceWithItsTimePutBackIsStillAChange) {
   EXPECT_EQ(ReadText(Book()), theirs);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].first.find(u"\"Book.qfk\" has changed on disk"), std::u16string::npos);
+}
+
+// A chmod or a hard link made by a backup tool moves only the change time:
+// the bytes are the ones this document wrote, so the save goes ahead
+// without asking. (A rewrite in place with its times put back is still
+// asked about, above.)
+TEST_F(LifecycleTest, AChangeOfMetadataAloneIsNotAskedAbout) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const fs::path link = folder / "Book.qfk.backup";
+  const Case cases[] = {
+      {"chmod", [&] { fs::permissions(Book(), fs::perms::group_write, fs::perm_options::add); }},
+      {"hard link", [&] { fs::remove(link), fs::create_hard_link(Book(), link); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(u"first");
+    host.savePath = Book();
+    ASSERT_TRUE(doc.DoSave({}, true));
+    struct stat saved {};
+    ASSERT_EQ(::stat(Book().c_str(), &saved), 0);
+    // The file system's clock may be coarse: the change is repeated until
+    // the change time has moved on from the save's.
+    struct stat now {};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      c.change();
+      ASSERT_EQ(::stat(Book().c_str(), &now), 0);
+      if (now.st_ctim.tv_sec != saved.st_ctim.tv_sec || now.st_ctim.tv_nsec != saved.st_ctim.tv_nsec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(now.st_ctim.tv_nsec + now.st_ctim.tv_sec * 1'000'000'000LL,
+              saved.st_ctim.tv_nsec + saved.st_ctim.tv_sec * 1'000'000'000LL);
+
+    SetText(u"mine");
+    host.questions.clear();
+    host.messages.clear();
+    EXPECT_TRUE(doc.DoSave(doc.pathName, true));
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_NE(ReadText(Book()).find(std::string("m\0i\0n\0e\0", 8)), std::string::npos);
+    // A real change of the bytes after that is still asked about.
+    WriteText(Book(), BookFile(u"written in place by another program"));
+    SetText(u"again");
+    EXPECT_FALSE(doc.DoSave(doc.pathName, true));
+    EXPECT_EQ(host.questions.size(), 1u);
+    fs::remove(Book());
+  }
+  fs::remove(link);
 }
 
 TEST_F(LifecycleTest, AFailedSaveAsKeepsTheFileThatWasThere) {

@@ -18,6 +18,7 @@
 #include "formats/ImportChunk.h"
 #include "formats/TextFileDecoding.h"
 #include "model/ChapterHeadings.h"
+#include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 
 namespace {
@@ -408,6 +409,42 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
   EXPECT_EQ(doc.pictures.size(), 1u);
   document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
+}
+
+// An import of pictures from disk reports each picture line and stops,
+// changing nothing, when told to; one that reaches its limits says which.
+TEST(ImportCommandsTest, PictureImportCanBeCancelledAndTellsOfItsLimits) {
+  TempFolder temp;
+  const platform::PictureImportLimits limits;
+  std::string markdown = "Text\n\n";
+  for (size_t i = 0; i <= limits.maxPictures; ++i) {
+    temp.Write("p" + std::to_string(i) + ".png", PngBytes());
+    markdown += "![](p" + std::to_string(i) + ".png)\n\n";
+  }
+  const auto md = temp.Write("book.md", markdown);
+  CBrindlecastDoc doc;
+  KeepShortBlocks(doc);
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Old", {}));
+  std::vector<int> told;
+  const auto cancelled = document::ImportMarkdownFilesWithImages(doc, {md}, [&told](int lines) {
+    told.push_back(lines);
+    return lines < 3;
+  });
+  EXPECT_FALSE(cancelled.changed);
+  EXPECT_TRUE(cancelled.messages.empty());
+  EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(LiveTexts(doc), std::vector<std::string>{"Old"});
+  EXPECT_TRUE(doc.pictures.empty());
+
+  const auto outcome = document::ImportMarkdownFilesWithImages(doc, {md});
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_EQ(LiveTexts(doc).size(), limits.maxPictures + 2);  // the text, the pictures and the refused line
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].text,
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n\n1 image "
+            u"reference(s) were not loaded because the import's pictures reached its limit of 500 files, 1024 MiB or "
+            u"250 megapixels in all.");
+  EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
 }
 
 // An embedded picture the document names but does not hold is reported as

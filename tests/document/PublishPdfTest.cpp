@@ -247,6 +247,22 @@ TEST_F(PdfRun, AbsurdMeasuresInTheFileGiveSanePagesAndNotes) {
   EXPECT_EQ(notes.find("nan"), std::string::npos) << notes;
 }
 
+// An inside margin that is zero with a minus sign (or rounds to zero from
+// below) is noted as 0, never as "-0.000 in (-0.0 pt)".
+TEST_F(PdfRun, ANegativeZeroMarginIsNotedWithoutItsSign) {
+  for (const double inside : {-0.0, -1e-9}) {
+    SCOPED_TRACE(inside);
+    doc.book.pageLayout.binding = 0;
+    doc.book.pageLayout.insideMargin = inside;
+    StoreAndReload();
+    const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+    ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+    const std::string notes = platform::Utf16ToUtf8(result.notes);
+    EXPECT_NE(notes.find("the inside margin of this file is 0.000 in (0.0 pt)"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("-0.0"), std::string::npos) << notes;
+  }
+}
+
 // Margins each in range that leave no text block would give a page per
 // line; the book is set on the default page instead, and the notes say so.
 TEST_F(PdfRun, APageWithoutRoomForTextIsPublishedOnTheDefaultPage) {

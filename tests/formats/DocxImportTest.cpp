@@ -223,6 +223,28 @@ TEST(DocxBodyTest, FailuresOfTheBody) {
   EXPECT_EQ(ConvertError(Document(Para(" ") + "<w:p/>")), "No convertible DOCX content found.");
 }
 
+// Text past the import's limit stops the conversion where the limit is
+// passed: the damaged paragraph after it is never reached. Text exactly at
+// the limit converts.
+TEST(DocxBodyTest, TextPastTheImportLimitIsRefusedAsItGrows) {
+  const auto errorAt = [](uint64_t limit, const std::string& body) {
+    ConvertContext context;
+    context.maxTextBytes = limit;
+    try {
+      ConvertDocxBody(Document(body), context);
+    } catch (const std::runtime_error& error) {
+      return std::string(error.what());
+    }
+    return std::string("no error");
+  };
+  const std::string damaged = "<w:p><w:r>";
+  const std::string text = Para("four") + Para("five!") + damaged;
+  EXPECT_EQ(errorAt(8, text), ConvertedTextTooLargeMessage());
+  EXPECT_EQ(errorAt(9, text), "Invalid DOCX: malformed paragraph element.");
+  EXPECT_EQ(ConvertContext{}.maxTextBytes, kMaxTextImportBytes);
+  EXPECT_EQ(ConvertedTextTooLargeMessage(), "Its text is larger than the 16 MiB that an import reads.");
+}
+
 std::string PngString(int w, int h) {
   const auto png = platform::EncodePng({w, h, std::vector<uint8_t>(static_cast<size_t>(w * h * 4), 90)}).bytes;
   return std::string(png.begin(), png.end());

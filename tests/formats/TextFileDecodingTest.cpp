@@ -178,6 +178,80 @@ TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnceWithinItsLimits) {
   EXPECT_TRUE(FileImageLoader(book, unbounded)(u"b.png", bytes, w, h));
 }
 
+// The import's decoded pixels have a total: a picture that the pixels left
+// cannot hold is not decoded, and once the total is reached no file is read.
+TEST(TextFileDecodingTest, AnImportStopsDecodingAtItsPixelTotal) {
+  TempFolder temp;
+  const auto book = temp.path();
+  WriteFile(book / "a.png", Png(3, 2));
+  WriteFile(book / "b.jpg", Jpeg(5, 1));
+  WriteFile(book / "c.png", Png(6, 1));
+  WriteFile(book / "dot.png", Png(1, 1));
+  WriteFile(book / "e.png", Png(2, 1));
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>";
+  WriteFile(book / "f.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
+  platform::PictureImportLimits limits;
+  limits.maxTotalPixels = 12;
+  PictureFileReader files(limits);
+  const PictureLoader loader = FileImageLoader(book, files);
+  const struct {
+    std::u16string reference;
+    int32_t width;  // 0: not loaded
+    int overLimits;
+  } steps[] = {
+      {u"a.png", 3, 0},    // 6 pixels
+      {u"b.jpg", 5, 0},    // 11
+      {u"c.png", 0, 1},    // 6 more than the 1 left
+      {u"missing.png", 0, 1},
+      {u"dot.png", 1, 1},  // 12: the total is reached
+      {u"e.png", 0, 2},
+      {u"f.svg", 0, 3},
+      {u"a.png", 3, 3},  // read before
+  };
+  for (const auto& step : steps) {
+    std::vector<uint8_t> bytes;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(loader(step.reference, bytes, w, h), step.width > 0) << platform::Utf16ToUtf8(step.reference);
+    EXPECT_EQ(w, step.width) << platform::Utf16ToUtf8(step.reference);
+    EXPECT_EQ(files.OverLimits(), step.overLimits) << platform::Utf16ToUtf8(step.reference);
+  }
+}
+
+// Files that begin like a picture and go on as junk, or declare more than
+// they hold, are refused from their structure; a PNG is read up to its end
+// and kept as such. The big ones are sparse files.
+TEST(TextFileDecodingTest, HostilePictureFilesAreRefusedFromTheirStructure) {
+  TempFolder temp;
+  const std::vector<uint8_t> png = Png(4, 3), jpeg = Jpeg(5, 2);
+  std::vector<uint8_t> badMarker = jpeg;
+  badMarker[3] = 0x50;
+  const std::string hugeSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\"/>";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint64_t size;  // sparse up to this size when larger than the bytes
+    int32_t width;  // 0: refused
+  } cases[] = {
+      {"signature.png", std::vector<uint8_t>(png.begin(), png.begin() + 8), kMaxPictureBytes, 0},
+      {"followed.png", png, 64 << 20, 4},
+      {"markers.jpg", badMarker, 0, 0},
+      {"long.jpg", jpeg, 256 << 20, 0},
+      {"huge.svg", std::vector<uint8_t>(hugeSvg.begin(), hugeSvg.end()), 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto path = temp.path() / c.name;
+    WriteFile(path, c.bytes);
+    if (c.size > c.bytes.size()) std::filesystem::resize_file(path, c.size);
+    std::vector<uint8_t> bytes;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(LoadPictureFromFile(path, bytes, w, h), c.width > 0) << c.name;
+    EXPECT_EQ(w, c.width) << c.name;
+    if (c.width > 0) {
+      EXPECT_EQ(bytes, png) << c.name;
+    }
+  }
+}
+
 // A picture is known by its bytes: PNG is kept as read, anything else
 // becomes PNG, whatever the file is called.
 TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,24 @@ TEST_F(SpellCheckerTest, AddingToTheUserDictionaryAppendsOneLine) {
   SpellChecker checker(path);
   Initialize(checker);
   EXPECT_TRUE(checker.IsCorrect("zorbing"));
+}
+
+// Another program holding the file's lock makes Add to Dictionary give up
+// after its wait, with nothing written, instead of waiting for ever.
+TEST_F(SpellCheckerTest, AddingGivesUpOnAnotherProgramsLock) {
+  const auto path = folder_ / "user_dict.txt";
+  WriteText(path, "first\n");
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  // Locks of flock belong to the open file, so this process's own second
+  // open waits for the first as another program's would.
+  EXPECT_EQ(AddWordToUserDictionary(path, u"zorbing", std::chrono::milliseconds(50)), UserDictionaryWrite::kLocked);
+  ::close(holder);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "first\n");
+  EXPECT_EQ(AddWordToUserDictionary(path, u"zorbing", std::chrono::milliseconds(50)), UserDictionaryWrite::kWritten);
 }
 
 TEST_F(SpellCheckerTest, SuggestionsAreCappedAtSix) {

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
@@ -47,7 +48,8 @@ class PaneFixture : public ::testing::Test {
   PaneFixture() : frame_(new wxFrame(nullptr, wxID_ANY, "pane", wxDefaultPosition, wxSize(600, 500))) {
     pane_ = new CPromptFlowEditorPane(frame_, 1004, &settings_);
     testsupport::ShowOnScreen(*frame_);
-    testsupport::PumpUntil([this] { return frame_->IsShownOnScreen(); });
+    EXPECT_TRUE(testsupport::PumpUntil([this] { return frame_->IsShownOnScreen(); }, testsupport::kEventWait))
+        << "the pane's frame never came on the screen";
   }
   ~PaneFixture() override {
     frame_->Destroy();

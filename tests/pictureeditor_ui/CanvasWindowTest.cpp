@@ -11,6 +11,7 @@
 
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -261,7 +262,8 @@ TEST_F(CanvasWindow, HoveringAnArrowHandleShowsItsLabel) {
   canvas_->GetEventHandler()->ProcessEvent(move);
   EXPECT_EQ(canvas_->HoverShapeHandle(), 4);
   EXPECT_EQ(canvas_->LastStatusHint(), u"Drag to move the arrow's tip; the tail stays.");
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas_->HoverTipShown(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas_->HoverTipShown(); }, testsupport::kEventWait))
+      << "the handle's label never showed";
   Shot("canvas_arrow_handle_label.png");
   // Dragging the tip moves it and keeps the tail.
   DragPath({{500, 300}, {520, 400}});

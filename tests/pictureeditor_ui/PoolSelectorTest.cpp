@@ -6,6 +6,7 @@
 
 #include "pictureeditor/ui/PoolSelectorWnd.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -28,7 +29,8 @@ class PoolSelector : public testing::Test {
     selector_->pool = &pool_;
     selector_->Show();
     selector_->RebuildLayout();
-    testsupport::PumpUntil([this] { return selector_->GetClientSize().y > 0; });
+    ASSERT_TRUE(testsupport::PumpUntil([this] { return selector_->GetClientSize().y > 0; }, testsupport::kEventWait))
+        << "the selector was never given a height";
     selector_->RebuildLayout();
   }
   void TearDown() override {

@@ -134,6 +134,79 @@ TEST(Archive, HugeDeclaredLengthsFailBeforeAllocating) {
   EXPECT_EQ(CauseOf([&] { Archive::ForLoading(negativeCount).ReadCount(1); }), ArchiveException::kBadSchema);
 }
 
+// Lengths and counts that the bytes left could hold but that pass the
+// archive's limits are refused as damage, naming where; at their limits they
+// read. The bytes-left check comes first, so a file cut short still reads as
+// cut short. The large cases stand in a sparse file, as a damaged document
+// of 2 GiB would.
+TEST(Archive, LengthsAndCountsPastTheirLimitsAreRefusedBeforeAnyRead) {
+  const testing_support::TempFolder folder("quillfern-archive");
+  const auto messageOf = [](const std::function<void()>& read) -> std::string {
+    try {
+      read();
+    } catch (const ArchiveException& e) {
+      return std::to_string(e.cause()) + " " + e.what();
+    }
+    return "read";
+  };
+  const auto fileWith = [&](const std::vector<uint8_t>& start, uint64_t size) {
+    const auto path = folder / "values.bin";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    std::filesystem::resize_file(path, size);
+    return Archive::ForLoadingFile(path, size);
+  };
+  const auto lengthPrefix = [](bool wide, uint32_t length) {
+    auto store = Archive::ForStoring();
+    if (wide) {
+      store.WriteU8(0xFF);
+      store.WriteU16(0xFFFE);
+    }
+    store.WriteU8(0xFF);
+    store.WriteU16(0xFFFF);
+    store.WriteU32(length);
+    return store.TakeBuffer();
+  };
+  const auto countOf = [](int32_t count) {
+    auto store = Archive::ForStoring();
+    store.WriteI32(count);
+    return store.TakeBuffer();
+  };
+  constexpr uint64_t kFile = uint64_t{2} << 30;
+  constexpr auto kUnits = static_cast<uint32_t>(Archive::kMaxStringUnits);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> start;
+    std::function<void(Archive&)> read;
+    std::string says;
+  } cases[] = {
+      {"a narrow string of the whole file", lengthPrefix(false, static_cast<uint32_t>(kFile - 7)),
+       [](Archive& a) { a.ReadString(); }, "7 String length 2147483641 at byte 7 is over the limit of 16777216."},
+      {"a wide string of the whole file", lengthPrefix(true, static_cast<uint32_t>((kFile - 10) / 2)),
+       [](Archive& a) { a.ReadString(); }, "7 String length 1073741819 at byte 10 is over the limit of 16777216."},
+      {"a wide string one past the limit", lengthPrefix(true, kUnits + 1), [](Archive& a) { a.ReadString(); },
+       "7 String length 16777217 at byte 10 is over the limit of 16777216."},
+      {"a byte run of the whole file", countOf(static_cast<int32_t>(kFile - 5)),
+       [](Archive& a) { a.ReadBytes(a.ReadCount(1)); },
+       "7 Byte count 2147483643 at byte 4 is over the limit of 536870912."},
+      {"a count past its limit", countOf(1001), [](Archive& a) { a.ReadCount(1, 1000); },
+       "7 Count 1001 at byte 4 is over the limit of 1000."},
+      {"a count past its limit and the bytes left", countOf(INT32_MAX), [](Archive& a) { a.ReadCount(1, 1000); },
+       "3 Unexpected end of file at byte 4."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto archive = fileWith(c.start, kFile);
+    EXPECT_EQ(messageOf([&] { c.read(archive); }), c.says);
+  }
+
+  // At their limits they read.
+  auto wide = fileWith(lengthPrefix(true, kUnits), 10 + uint64_t{kUnits} * 2);
+  EXPECT_EQ(wide.ReadString().size(), kUnits);
+  auto counted = fileWith(countOf(1000), 4 + 1000);
+  EXPECT_EQ(counted.ReadCount(1, 1000), 1000u);
+}
+
 TEST(Archive, DirectionIsEnforced) {
   auto storing = Archive::ForStoring();
   EXPECT_EQ(CauseOf([&] { storing.ReadU8(); }), ArchiveException::kWriteOnly);

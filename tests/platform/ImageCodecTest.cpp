@@ -843,3 +843,106 @@ TEST(ImageCodec, JpegDecodesReducedWhenTheCallerNeedsLess) {
     EXPECT_EQ(result.image.pixels.size(), size_t(c.width) * c.height * 4);
   }
 }
+
+// ---- Keeping a PNG without its pixels ----
+
+// Checking a PNG row by row agrees with decoding it whole: its size, the
+// cap, and an error for every truncation and for garbage.
+TEST(ImageCodec, PngVerifiedRowByRowAgreesWithTheWholeDecode) {
+  for (const RasterImage& image : {Noise(37, 23, true), Noise(20, 9, false)}) {
+    const Bytes png = platform::EncodePng(image).bytes;
+    const auto verified = platform::VerifyPng(png);
+    ASSERT_TRUE(verified.ok()) << verified.error;
+    EXPECT_EQ(verified.format, ImageFormat::Png);
+    EXPECT_EQ(verified.width, image.width);
+    EXPECT_EQ(verified.height, image.height);
+    const uint64_t pixels = uint64_t(image.width) * image.height;
+    EXPECT_EQ(platform::VerifyPng(png, DecodeLimits{pixels - 1}).error,
+              "picture too large: " + std::to_string(image.width) + " x " + std::to_string(image.height));
+    for (size_t length = 0; length + 12 < png.size(); ++length) {
+      const std::span<const uint8_t> prefix(png.data(), length);
+      EXPECT_EQ(platform::VerifyPng(prefix).ok(), DecodeImage(prefix).ok()) << length;
+    }
+  }
+  for (const Bytes& refused : {PngDeclaring(100000, 100000), PngDeclaring(9000, 9000), platform::EncodeJpeg(Gradient(8, 8), 90).bytes})
+    EXPECT_FALSE(platform::VerifyPng(refused).ok());
+  Bytes garbage(platform::EncodePng(Noise(16, 12, true)).bytes);
+  for (size_t i = 40; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7);
+  EXPECT_FALSE(platform::VerifyPng(garbage).ok());
+}
+
+// ---- A file's declared structure, checked before the file is read ----
+
+namespace {
+
+// A file that holds `bytes` and then zeros up to `size`, as a sparse file
+// reads; counts the bytes read from it.
+struct FakeFile {
+  Bytes bytes;
+  uint64_t size = 0;
+  uint64_t read = 0;
+  platform::ReadFileAt Reader() {
+    return [this](uint64_t offset, std::span<uint8_t> buffer) {
+      const size_t count = offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - offset));
+      for (size_t i = 0; i < count; ++i) buffer[i] = offset + i < bytes.size() ? bytes[offset + i] : 0;
+      read += count;
+      return count;
+    };
+  }
+};
+
+Bytes WithPngChunk(Bytes bytes, size_t at, const char* type, uint32_t length) {
+  const uint8_t head[8] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length),
+                           uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])};
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), std::begin(head), std::end(head));
+  return bytes;
+}
+
+}  // namespace
+
+TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
+  constexpr uint64_t kHuge = uint64_t{512} << 20;
+  const Bytes png = platform::EncodePng(Noise(16, 12, true)).bytes;
+  const Bytes jpeg = platform::EncodeJpeg(Gradient(16, 12), 90).bytes;
+  Bytes badMarker = jpeg;
+  badMarker[3] = 0x50;  // where APP0's marker was
+  Bytes pngGarbage(png.begin(), png.begin() + 8);
+  for (int i = 0; i < 400; ++i) pngGarbage.push_back(static_cast<uint8_t>(i * 37 + 11));
+  // An IDAT chunk after IHDR that claims 400 MiB, all of it in the file.
+  const Bytes bigData = WithPngChunk(Bytes(png.begin(), png.begin() + 33), 33, "IDAT", 400u << 20);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    uint64_t size;
+    std::string error;      // empty: sound
+    uint64_t pictureBytes;  // when sound
+  } cases[] = {
+      {"png", png, png.size(), "", png.size()},
+      {"png and what follows it", png, kHuge, "", png.size()},
+      {"png without IEND", Bytes(png.begin(), png.end() - 12), png.size() - 12, "", png.size() - 12},
+      {"png signature and zeros", Bytes(png.begin(), png.begin() + 8), kHuge, "damaged PNG data: no IHDR chunk after the signature", 0},
+      {"png signature and garbage", pngGarbage, kHuge, "damaged PNG data: no IHDR chunk after the signature", 0},
+      {"png declaring too many pixels", PngDeclaring(100000, 100000), kHuge, "picture too large: 100000 x 100000", 0},
+      {"png with more data than its rows", bigData, 33 + 12 + (uint64_t{400} << 20),
+       "damaged PNG data: more pixel data than a 16 x 12 picture holds", 0},
+      {"png chunk past the end", WithPngChunk(png, 33, "tEXt", 1u << 30), kHuge,
+       "damaged PNG data: a chunk runs past the end of the file at byte 33", 0},
+      {"png zeros after IHDR", Bytes(png.begin(), png.begin() + 33), kHuge, "damaged PNG data: no chunk at byte 33", 0},
+      {"png cut after IHDR", Bytes(png.begin(), png.begin() + 33), 33, "damaged PNG data: the file ends before the IEND chunk", 0},
+      {"jpeg", jpeg, jpeg.size(), "", jpeg.size()},
+      {"jpeg with an unknown marker", badMarker, jpeg.size(), "damaged JPEG data: unknown marker 80 at byte 2", 0},
+      {"jpeg marker and zeros", Bytes(jpeg.begin(), jpeg.begin() + 4), kHuge, "damaged JPEG data: no marker near byte 1031", 0},
+      {"jpeg longer than its blocks", jpeg, kHuge, "damaged JPEG data: 536870912 bytes are more than the picture can hold", 0},
+      {"jpeg declaring too many pixels", JpegDeclaring(65000, 65000), kHuge, "picture too large: 65000 x 65000", 0},
+      {"gif", GifDeclaring(4, 4), kHuge, "", kHuge},
+  };
+  for (const auto& c : cases) {
+    FakeFile file{c.bytes, c.size};
+    const platform::PictureLayout layout = platform::ReadPictureLayout(file.Reader(), c.size);
+    EXPECT_EQ(layout.error, c.error) << c.name;
+    if (c.error.empty()) {
+      EXPECT_EQ(layout.pictureBytes, c.pictureBytes) << c.name;
+    }
+    EXPECT_LT(file.read, 16u << 10) << c.name;
+  }
+}

@@ -159,6 +159,46 @@ TEST(ParseJsonTextTest, ParsesOrThrows) {
   EXPECT_EQ(kept, JsonValue::parse(R"({"keep":1})"));
 }
 
+// Nesting and the number of values are measured before anything is parsed,
+// on the brackets and commas outside strings, damaged text too: at the
+// limits a text parses, past them a file loads as nothing and a text throws.
+TEST_F(JsonFileTest, NestingAndValuesPastTheirLimitsAreRefusedBeforeParsing) {
+  const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto emptyObjects = [](size_t count) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i) text += i == 0 ? "{}" : ",{}";
+    return text + "]";
+  };
+  const std::string bracketsInStrings = "[\"" + std::string(200, '[') + "\\\"" + std::string(2000000, ',') + "\"]";
+  const struct {
+    const char* what;
+    std::string text;
+    std::optional<std::string> refusal;  // what the parse error says
+  } cases[] = {
+      {"nested to the limit", nested(kMaxJsonDepth), std::nullopt},
+      {"nested past the limit", nested(kMaxJsonDepth + 1), "parse error at byte 129: the JSON text nests deeper than 128 levels"},
+      {"damaged and nested past the limit", "{\"a\":" + nested(6000000), "nests deeper than 128 levels"},
+      // Each object counts with its bracket and the comma before it.
+      {"values to the limit", emptyObjects(kMaxJsonValues / 2), std::nullopt},
+      {"values past the limit", emptyObjects(kMaxJsonValues / 2 + 1), "the JSON text holds more than 1048576 values"},
+      {"brackets and commas in strings", bracketsInStrings, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto over = FindJsonOverLimits(c.text);
+    EXPECT_EQ(over.has_value(), c.refusal.has_value());
+    const bool parses = c.what != std::string_view("damaged and nested past the limit");
+    EXPECT_EQ(LoadJsonFile(Write("limits.json", c.text)) != nullptr, parses && !c.refusal);
+    if (!c.refusal) continue;
+    try {
+      ParseJsonText(c.text);
+      ADD_FAILURE() << "parsed";
+    } catch (const JsonValue::parse_error& error) {
+      EXPECT_NE(std::string(error.what()).find(*c.refusal), std::string::npos) << error.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
 

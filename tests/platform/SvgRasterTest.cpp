@@ -51,6 +51,20 @@ TEST(SvgRaster, CapsThePixelsAndFallsBackToTheViewBox) {
   EXPECT_EQ(boxed.image.height, 20);
 }
 
+// A stated size over the cap is refused as a raster picture's is, before
+// anything is drawn; at the cap it is drawn, scaled down.
+TEST(SvgRaster, StatedSizeOverTheCapIsRefused) {
+  const std::string huge = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\"/>";
+  const auto refused = platform::RasterizeSvg(Bytes(huge), 16'000'000, 100'000'000);
+  EXPECT_EQ(refused.error, "picture too large: 100000 x 100000");
+  EXPECT_TRUE(refused.image.pixels.empty());
+  const std::string atCap = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10000\" height=\"10000\"/>";
+  const auto drawn = platform::RasterizeSvg(Bytes(atCap), 10'000, 100'000'000);
+  ASSERT_TRUE(drawn.ok()) << drawn.error;
+  EXPECT_EQ(drawn.image.width, 100);
+  EXPECT_EQ(platform::RasterizeSvg(Bytes(atCap), 10'000, 100'000'000 - 1).error, "picture too large: 10000 x 10000");
+}
+
 TEST(SvgRaster, DamagedOrSizelessDocumentsAreRefused) {
   for (const std::string& svg : {std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""),
                                 std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), std::string("")}) {

@@ -12,6 +12,7 @@ TEST(TextConvert, Utf8RoundTripsEveryPlane) {
   const std::u16string text = u"Caf\u00E9 \u201Cquoted\u201D \U0001F600 \u4E2D";
   EXPECT_EQ(Utf16ToUtf8(text), "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xF0\x9F\x98\x80 \xE4\xB8\xAD");
   EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
+  EXPECT_TRUE(IsValidUtf8(Utf16ToUtf8(text)));
 }
 
 TEST(TextConvert, InvalidInputIsReplacedNeverFatal) {
@@ -27,10 +28,32 @@ TEST(TextConvert, InvalidInputIsReplacedNeverFatal) {
       {"\xED\xA0\x80", u"\uFFFD"},               // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD"},           // above U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected) << c.utf8;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected) << c.utf8;
+    EXPECT_FALSE(IsValidUtf8(c.utf8)) << c.utf8;
+  }
 
   const std::u16string loneSurrogates = {u'a', 0xD800, u'b', 0xDC00};
   EXPECT_EQ(Utf16ToUtf8(loneSurrogates), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+// Names as messages show them: never a failed conversion, never a raw
+// control character that breaks a message's lines.
+TEST(TextConvert, PathsForDisplayEscapeControlsAndReplaceBadBytes) {
+  struct Case {
+    std::string path;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"/home/ann/Novel.qfk", u"/home/ann/Novel.qfk"},
+      {"/home/ann/\xC3\x9C" "ber B\xC3\xBC" "chern.qfk", u"/home/ann/\u00DCber B\u00FCchern.qfk"},
+      {"Two\nLines.qfk", u"Two\\nLines.qfk"},
+      {"Tab\tand\rreturn", u"Tab\\tand\\rreturn"},
+      {"Esc\x1B\x7F", u"Esc\\x1B\\x7F"},
+      {"C1 \xC2\x85 next line", u"C1 \\x85 next line"},
+      {"Bad\xFF.qfk", u"Bad\uFFFD.qfk"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PathForDisplay(c.path), c.shown) << c.path;
 }
 
 TEST(TextConvert, Windows1252BothWays) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -37,7 +38,9 @@ TEST(CairoWindow, PaintsThroughCairoIntoItsBackBuffer) {
   auto* window = new SplitWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
   testsupport::ShowOnScreen(*frame);
   window->Refresh();
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return window->paints > 0 && window->BackBuffer(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window->paints > 0 && window->BackBuffer(); },
+                                     testsupport::kEventWait))
+      << "the window never painted into its back buffer";
 
   cairo_surface_t* buffer = window->BackBuffer();
   const double scale = window->GetContentScaleFactor();

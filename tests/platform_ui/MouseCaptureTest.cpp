@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 
 namespace {
@@ -30,7 +31,8 @@ TEST(MouseCapture, NoCaptureUntilTheWindowIsOnTheScreen) {
   EXPECT_FALSE(platform::ui::CaptureMouseIfShown(*window));
   wxWeakRef<wxFrame> closing(frame);
   frame->Destroy();
-  testsupport::PumpUntil([&] { return !closing; });
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !closing; }, testsupport::kEventWait))
+      << "the destroyed frame was never deleted";
   EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 }
 

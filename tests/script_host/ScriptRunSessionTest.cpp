@@ -36,7 +36,7 @@ TEST(ScriptRunSession, RunsReportsAndLeavesOneStep) {
   EXPECT_TRUE(t.doc.ScriptBatchOpen());
   EXPECT_EQ(agents::ActiveAutomationRuns().load(), before + 1);
   EXPECT_FALSE(t.doc.SetBlockNote(t.Id(0), u"user"));  // the user waits for the run
-  ASSERT_TRUE(ui.PumpUntil([&] { return rec.done.has_value(); }));
+  ASSERT_TRUE(ui.PumpUntil([&] { return rec.done.has_value(); })) << "the script's run never reported its end";
   EXPECT_EQ(rec.output, (std::vector<std::u16string>{u"a", u"b"}));
   EXPECT_EQ(*rec.done, std::make_pair(true, 0));
   EXPECT_FALSE(session.Running());
@@ -48,7 +48,7 @@ TEST(ScriptRunSession, RunsReportsAndLeavesOneStep) {
   // A failing run reports its line; Start refuses while running and without a document.
   ASSERT_TRUE(session.Start(&t.doc, script::ParseScript(u"let x = 1\n\nlet y = nothing(x)"), {}));
   EXPECT_FALSE(session.Start(&t.doc, script::ParseScript(u"print 1"), {}));
-  ASSERT_TRUE(ui.PumpUntil([&] { return !session.Running(); }));
+  ASSERT_TRUE(ui.PumpUntil([&] { return !session.Running(); })) << "the failing script's run never ended";
   EXPECT_EQ(*rec.done, std::make_pair(false, 3));
   EXPECT_FALSE(session.Start(nullptr, script::ParseScript(u"print 1"), {}));
 }

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kLongestWait = 10s;  // no step of a reply waits longer
+constexpr auto kLongestRead = 10s;  // for the whole of a request
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -39,6 +39,13 @@ std::string_view ReasonPhrase(int status) {
     case 503: return "Service Unavailable";
     default: return "Status";
   }
+}
+
+// Whether the client has closed its end of `fd` (or the connection failed),
+// waiting up to `time` for it.
+bool HungUp(int fd, std::chrono::milliseconds time) {
+  pollfd peer{fd, POLLRDHUP, 0};
+  return ::poll(&peer, 1, static_cast<int>(time.count())) > 0;
 }
 
 std::string Decimal(size_t value) {
@@ -142,7 +149,6 @@ LoopbackServer::~LoopbackServer() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  stopSignal_.notify_all();
   thread_.join();
   ::close(listenFd_);
 }
@@ -200,7 +206,7 @@ bool LoopbackServer::ReadRequest(int fd, RecordedRequest& request) {
   std::string data;
   size_t headEnd = std::string::npos;
   size_t bodyLength = 0;
-  const auto deadline = Clock::now() + kLongestWait;
+  const auto deadline = Clock::now() + kLongestRead;
   while (Clock::now() < deadline && !Stopping()) {
     if (headEnd != std::string::npos && data.size() >= headEnd + 4 + bodyLength) break;
     pollfd waiting{fd, POLLIN, 0};
@@ -243,13 +249,18 @@ void LoopbackServer::Play(int fd, const ScriptedReply& reply) {
         std::this_thread::sleep_for(step.time);
         break;
       case ScriptedReply::Step::kWait:
-        if (!step.gate->WaitOpened(step.count, kLongestWait)) return;
+        // However long a test takes to open it; a client that gave up
+        // frees the server for the next request.
+        while (!step.gate->WaitOpened(step.count, 20ms)) {
+          if (Stopping() || HungUp(fd, 0ms)) return;
+        }
         break;
-      case ScriptedReply::Step::kStall: {
-        std::unique_lock lock(mutex_);
-        stopSignal_.wait_for(lock, kLongestWait, [this] { return stop_; });
+      case ScriptedReply::Step::kStall:
+        // Silent for as long as a test waits: over when the server stops or
+        // the client hangs up, never by the clock.
+        while (!Stopping() && !HungUp(fd, 20ms)) {
+        }
         return;
-      }
     }
   }
 }

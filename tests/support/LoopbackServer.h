@@ -53,9 +53,10 @@ class ScriptedReply {
   ScriptedReply& Chunk(std::string_view bytes);
   ScriptedReply& EndChunks();
   ScriptedReply& Pause(std::chrono::milliseconds time);
-  // Waits until the gate has been opened `count` times (at most 10 s).
+  // Waits until the gate has been opened `count` times or the server stops.
   ScriptedReply& WaitFor(std::shared_ptr<Gate> gate, int count);
-  // Keeps the connection open without sending until the server stops.
+  // Keeps the connection open without sending until the server stops or
+  // the client hangs up, however long that takes.
   ScriptedReply& Stall();
 
  private:
@@ -95,7 +96,6 @@ class LoopbackServer {
   int listenFd_ = -1;
   int port_ = 0;
   mutable std::mutex mutex_;
-  std::condition_variable stopSignal_;
   bool stop_ = false;
   std::deque<ScriptedReply> replies_;
   std::vector<RecordedRequest> requests_;

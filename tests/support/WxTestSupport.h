@@ -23,8 +23,9 @@ namespace testsupport {
 inline constexpr std::chrono::seconds kWaitBound{20};
 
 // Processes pending and GTK events until `done` is true or `timeout` passes;
-// returns `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+// returns `done()`. The caller names the bound and says, when it passes,
+// what did not happen.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -150,6 +150,33 @@ TEST(WordDiff, SizeGuardStopsAtTwoMillionComparedPairs) {
   for (const auto& token : over) EXPECT_FALSE(token.changed);
 }
 
+// The guard is judged before any token is built, so it must count the
+// significant tokens exactly as the tokenizer cuts them: the answer flips
+// between kMaxDiffCells / n and one word more on the other side.
+TEST(WordDiff, TooLargeCountsTokensAsTheTokenizerCuts) {
+  const std::u16string texts[] = {
+      u"Plain words, and punctuation;; runs... here!",
+      u"wo\rrd split by a carriage return\r\n--next\n\n,line",
+      u"\U0001D400\U0001D401 letters outside the BMP, \u00E9t\u00E9 \u2014 dashes",
+      u"_under_score don't \u2018quoted\u2019 \t tabs\n.\n.",
+  };
+  for (const auto& text : texts) {
+    size_t n = 0;
+    for (const auto& token : TokenizeForDiff(text, true)) n += token.significant;
+    ASSERT_GT(n, 0u);
+    const auto fits = Words(kMaxDiffCells / n, u"x");
+    const auto over = Words(kMaxDiffCells / n + 1, u"x");
+    EXPECT_FALSE(WordDiffTooLarge(text, fits)) << n;
+    EXPECT_FALSE(WordDiffTooLarge(fits, text)) << n;
+    EXPECT_TRUE(WordDiffTooLarge(text, over)) << n;
+    EXPECT_TRUE(WordDiffTooLarge(over, text)) << n;
+  }
+  // Without a significant token on one side there is nothing to compare.
+  const std::u16string many = Words(kMaxDiffCells + 1, u"x");
+  EXPECT_FALSE(WordDiffTooLarge(u" \n\r\t ", many));
+  EXPECT_FALSE(WordDiffTooLarge(many, u""));
+}
+
 TEST(WordDiff, WordLcsOverTheGuardKeepsTheCommonEnds) {
   const std::u16string first = u"Start " + Words(2000, u"old") + u" end.";
   const std::u16string second = u"Start " + Words(2000, u"new") + u" end.";

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace typeset {
@@ -18,47 +20,77 @@ TEST(ComposeAhead, WaitReturnsOnceEveryJobHasRun) {
   EXPECT_EQ(sum.load(), 5050);
 }
 
+// A bound only a broken pool reaches: then the test fails rather than hangs.
+constexpr auto kBound = std::chrono::seconds(30);
+
+// A job that holds its worker: it says when it has begun and waits until
+// released.
+class Hold {
+ public:
+  void Run() {
+    begun_.set_value();
+    released_.wait_for(kBound);
+  }
+  bool WaitBegun() { return begunSeen_.wait_for(kBound) == std::future_status::ready; }
+  void Release() { release_.set_value(); }
+
+ private:
+  std::promise<void> begun_, release_;
+  std::future<void> begunSeen_ = begun_.get_future();
+  std::future<void> released_ = release_.get_future();
+};
+
+// A token for a job to hold: when the job is gone, run or dropped, its last
+// copy goes and `gone` is fulfilled.
+std::shared_ptr<void> GoneToken(std::promise<void>& gone) {
+  return std::shared_ptr<void>(nullptr, [&gone](void*) { gone.set_value(); });
+}
+
 // A full queue holds the caller back; the pool's end drops the jobs still
 // queued and lets the running one finish.
 TEST(ComposeAhead, FullQueueWaitsAndTheEndDropsQueuedJobs) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> started{false};
   std::atomic<int> ran{0};
-  const auto blocking = [&] {
-    started = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ++ran;
-  };
-  const auto waitForStart = [&] {
-    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
+  std::promise<void> dropped;
   std::thread releaser;
+  Hold last;
   {
     ComposeAhead pool(1, 2);
-    pool.Add(blocking);
-    waitForStart();
-    pool.Add([&] { ++ran; });
-    pool.Add([&] { ++ran; });
-    std::atomic<bool> added{false};
-    std::thread caller([&] {
-      pool.Add([&] { ++ran; });
-      added = true;
+    Hold first;
+    pool.Add([&] {
+      first.Run();
+      ++ran;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(added.load()) << "the fourth job waits for room";
-    release = true;
+    ASSERT_TRUE(first.WaitBegun()) << "the first job never began";
+    pool.Add([&] { ++ran; });
+    pool.Add([&] { ++ran; });
+    // The queue is full: the fourth job gets in only once the running job
+    // has ended and a queued one has left the queue.
+    std::promise<void> adding;
+    std::atomic<bool> released{false};
+    bool addedAfterRelease = false;
+    std::thread caller([&] {
+      adding.set_value();
+      pool.Add([&] { ++ran; });
+      addedAfterRelease = released.load();
+    });
+    adding.get_future().wait();
+    released = true;
+    first.Release();
     caller.join();
+    EXPECT_TRUE(addedAfterRelease) << "the fourth job waits for room";
     pool.Wait();
     EXPECT_EQ(ran.load(), 4);
 
-    release = false;
-    started = false;
-    pool.Add(blocking);
-    waitForStart();
-    pool.Add([&] { ran += 100; });
+    pool.Add([&] {
+      last.Run();
+      ++ran;
+    });
+    ASSERT_TRUE(last.WaitBegun()) << "the last held job never began";
+    pool.Add([&ran, token = GoneToken(dropped)] { ran += 100; });
+    // The running job ends once the pool's end has dropped the queued one.
     releaser = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      release = true;
+      dropped.get_future().wait_for(kBound);
+      last.Release();
     });
   }
   releaser.join();
@@ -68,31 +100,30 @@ TEST(ComposeAhead, FullQueueWaitsAndTheEndDropsQueuedJobs) {
 // Settling a job takes it off the workers: a queued one never runs, a
 // running one has finished when Settle returns, a finished one returns at once.
 TEST(ComposeAhead, SettleDropsAQueuedJobAndWaitsForARunningOne) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> started{false};
   std::atomic<int> ran{0};
+  Hold hold;
   ComposeAhead pool(1, 4);
   const size_t running = pool.Add([&] {
-    started = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold.Run();
+    // A slow end, so that a Settle that returned without waiting for it
+    // would find it unfinished.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ran += 1;
   });
-  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(hold.WaitBegun()) << "the running job never began";
   const size_t queued = pool.Add([&] { ran += 10; });
-  const size_t last = pool.Add([&] { ran += 100; });
+  // Run by Settle while it waits, the last job releases the running one.
+  const size_t last = pool.Add([&] {
+    ran += 100;
+    hold.Release();
+  });
   EXPECT_EQ(running, 1u);
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(last, 3u);
 
   pool.Settle(queued);
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    release = true;
-  });
   pool.Settle(running);
   EXPECT_EQ(ran.load() % 10, 1) << "the running job finished before Settle returned";
-  releaser.join();
   pool.Wait();
   EXPECT_EQ(ran.load(), 101) << "the settled queued job never ran";
   pool.Settle(last);
@@ -102,25 +133,25 @@ TEST(ComposeAhead, SettleDropsAQueuedJobAndWaitsForARunningOne) {
 
 // Waiting for a running job, the caller runs the queued ones itself.
 TEST(ComposeAhead, SettleRunsQueuedJobsWhileItWaits) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> started{false};
+  Hold hold;
+  std::atomic<bool> finished{false};
   ComposeAhead pool(1, 4);
   const size_t running = pool.Add([&] {
-    started = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold.Run();
+    finished = true;
   });
-  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(hold.WaitBegun()) << "the running job never began";
+  // Only a caller that runs the queued job releases the running one; else
+  // the worker runs it once the running job gives up waiting.
   std::thread::id ranOn;
-  pool.Add([&] { ranOn = std::this_thread::get_id(); });
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    release = true;
+  pool.Add([&] {
+    ranOn = std::this_thread::get_id();
+    hold.Release();
   });
   pool.Settle(running);
-  EXPECT_TRUE(release.load()) << "Settle returned only once the running job had finished";
-  releaser.join();
-  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(finished.load()) << "Settle returned only once the running job had finished";
   pool.Wait();
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(ComposeAhead, WithoutWorkersJobsAreDroppedWithTicketZero) {

@@ -313,7 +313,7 @@ TEST_P(Gallery, EveryControl) {
     return button->BackBuffer() && check->BackBuffer() && label->BackBuffer() && bar->BackBuffer() &&
            hbar->BackBuffer() && splitter->BackBuffer() && status->BackBuffer() && error->BackBuffer() &&
            strip->BackBuffer();
-  }));
+  }, testsupport::kEventWait)) << "not every control of the gallery painted";
   const std::string suffix = "_" + ThemeFileName(theme) + ".png";
   const std::vector<std::pair<std::string, platform::ui::CairoWindow*>> painted = {
       {"themed_button", button},   {"themed_check_box", check}, {"themed_static", label},
@@ -336,7 +336,7 @@ TEST_P(Gallery, EveryControl) {
 
   ASSERT_TRUE(testsupport::PumpUntil([&] {
     return edit->BackBuffer() && (!edit->ScrollBar()->IsShown() || edit->ScrollBar()->BackBuffer());
-  }));
+  }, testsupport::kEventWait)) << "the edit control and its scroll bar never painted";
   EXPECT_TRUE(WriteEditPicture(edit, kArtifacts / ("themed_edit" + suffix)));
 }
 

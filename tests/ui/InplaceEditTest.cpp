@@ -33,7 +33,8 @@ struct EditFixture {
     w->GetEventHandler()->ProcessEvent(event);
   }
   bool WaitGone() {
-    return testsupport::PumpUntil([this] { return panel->GetChildren().empty(); });
+    return testsupport::WaitUntil("the in-place editor is destroyed", [this] { return panel->GetChildren().empty(); },
+                                  testsupport::kEventWait);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/MarqueeProgressModel.h"
@@ -40,7 +41,9 @@ TEST(MarqueeProgressWnd, StartsAndStops) {
   strip->Start();
   EXPECT_TRUE(strip->IsShown());
   EXPECT_EQ(strip->blockPosition, -80);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return strip->blockPosition > -50 && strip->BackBuffer(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return strip->blockPosition > -50 && strip->BackBuffer(); },
+                                     testsupport::kEventWait))
+      << "the marquee's block never moved on and painted";
   // The strip as painted, for people to look at.
   std::filesystem::create_directories(QUILLFERN_ARTIFACTS_DIR);
   EXPECT_EQ(cairo_surface_write_to_png(strip->BackBuffer(),

@@ -4,7 +4,6 @@
 #include <wx/clipbrd.h>
 #include <wx/panel.h>
 
-#include <chrono>
 #include <vector>
 
 #include "platform/ui/WxText.h"
@@ -39,8 +38,9 @@ CScriptFindBar* MakeBar(uitest::TestFrame& frame, bool show = true) {
   auto* bar = new CScriptFindBar(panel);
   if (show) {
     bar->Show();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    testsupport::PumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_TRUE(testsupport::PumpUntil([bar] { return testsupport::IsOnScreen(*bar); }, testsupport::kEventWait))
+        << "the find bar never came on the screen";
+    EXPECT_TRUE(testsupport::SyncWithDisplay());
   }
   return bar;
 }

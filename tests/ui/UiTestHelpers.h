@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 
 #include "platform/Dpi.h"
+#include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/TextMeasurer.h"
 
@@ -72,7 +73,8 @@ template <typename W>
 bool PaintNow(W* window) {
   window->Refresh(false);
   window->Update();
-  return testsupport::PumpUntil([window] { return window->BackBuffer() != nullptr; });
+  return testsupport::WaitUntil("the window paints", [window] { return window->BackBuffer() != nullptr; },
+                                testsupport::kEventWait);
 }
 
 }  // namespace uitest

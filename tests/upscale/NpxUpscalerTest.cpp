@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -89,12 +89,16 @@ TEST(NpxUpscaler, RaisedCancelFlagStopsTheWorkWhileItRuns) {
   std::atomic<bool> cancel{false};
   upscaler.SetCancelFlag(&cancel);
   ASSERT_NE(upscaler.Upscale(Bitmap(40, 30), 2, 1), nullptr);
-  // Raised from another thread while a large picture is being enlarged.
-  std::thread canceller([&cancel] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Raised from another thread as a large picture begins to be enlarged:
+  // the flag stops it wherever it is by then.
+  const PremultipliedImage large = Bitmap(3000, 2000);
+  std::promise<void> starting;
+  std::thread canceller([&cancel, begun = starting.get_future()] {
+    begun.wait();
     cancel.store(true);
   });
-  EXPECT_EQ(upscaler.Upscale(Bitmap(3000, 2000), 2, 2), nullptr);
+  starting.set_value();
+  EXPECT_EQ(upscaler.Upscale(large, 2, 2), nullptr);
   canceller.join();
   EXPECT_EQ(upscaler.Computed(), 1);
   EXPECT_EQ(upscaler.Upscale(Bitmap(4, 4), 2, 3), nullptr);

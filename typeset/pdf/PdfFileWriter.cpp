@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/TextConvert.h"
 #include "typeset/PdfPrimitives.h"
 #include "typeset/Sfnt.h"
 #include "typeset/SystemFonts.h"
@@ -554,10 +555,10 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   } catch (const std::system_error& e) {
     const std::string what = e.what();
     const bool creating = what.find("creating the temporary file") != std::string::npos;
-    return fail((creating ? "Unable to create output file: " : "Failed to write PDF data: ") + path.string() + " (" +
-                e.code().message() + ")");
+    return fail((creating ? "Unable to create output file: " : "Failed to write PDF data: ") +
+                platform::PathForDisplayUtf8(path) + " (" + e.code().message() + ")");
   } catch (const std::runtime_error& e) {
-    return fail("Failed to write PDF data: " + path.string() + " (" + e.what() + ")");
+    return fail("Failed to write PDF data: " + platform::PathForDisplayUtf8(path) + " (" + e.what() + ")");
   }
   return true;
 }

@@ -28,6 +28,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/HostileDocuments.h"
 #include "tests/support/SilentLifecycleHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -197,6 +198,27 @@ TEST(OutsideFiles, OpenStopsAtTheFirstDamagedRecordOfALargeFile) {
     const size_t peak = test::HeapPeak() - before;
     EXPECT_FALSE(host.messages.empty());
     EXPECT_LT(peak, size_t{8} << 20) << peak << " bytes at the peak";
+  }
+}
+
+// Every count and length of the document file, claiming as much as the
+// bytes left of a 2 GiB file allow, is refused before the memory it claims is
+// taken and before the zeros after it are read on.
+TEST(OutsideFiles, OpenRefusesEveryClaimAtTheBytesLeftBound) {
+  const testing_support::TempFolder scratch("quillfern-outside-files");
+  for (const auto& hostile : testsupport::HostileDocuments()) {
+    SCOPED_TRACE(hostile.what);
+    const fs::path file = testsupport::WriteHostileDocument(hostile, scratch / "claims.qfk");
+    testsupport::SilentLifecycleHost host(scratch / "Quillfern.ini");
+    CBrindlecastDoc doc;
+    doc.SetLifecycleHost(&host);
+    const size_t before = test::StartHeapPeak();
+    EXPECT_FALSE(doc.OnOpenDocument(file));
+    const size_t peak = test::HeapPeak() - before;
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string message = platform::Utf16ToUtf8(host.messages.front());
+    EXPECT_NE(message.find(hostile.says), std::string::npos) << message;
+    EXPECT_LT(peak, hostile.peakBytes) << peak << " bytes at the peak";
   }
 }
 

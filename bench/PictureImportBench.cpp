@@ -1,0 +1,127 @@
+// Import MD with Images over hostile folders: 500 pictures that are small
+// on disk but declare huge sizes or begin like a picture and go on as junk,
+// and a Markdown file naming 100,000 pictures that are not there. Target:
+// each import under 3 s and 400 MB (run one at a time under
+// /usr/bin/time -v for the peak), its pictures loaded or refused with a
+// message.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPictures = 500;
+
+void Append32(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+void AppendChunk(std::string& out, const char* type, const std::string& data) {
+  Append32(out, static_cast<uint32_t>(data.size()));
+  const std::string typed = type + data;
+  out += typed;
+  Append32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+}
+
+// A grey RGB PNG of width x height, compressed row by row so that no
+// picture-sized buffer is ever held: about 380 KB at 10,000 x 10,000.
+std::string FlatPng(uint32_t width, uint32_t height) {
+  std::string ihdr;
+  Append32(ihdr, width);
+  Append32(ihdr, height);
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  z_stream zip{};
+  deflateInit(&zip, Z_BEST_COMPRESSION);
+  std::string row(1 + size_t{width} * 3, '\xc8'), data;
+  row[0] = 0;
+  std::vector<unsigned char> out(1 << 16);
+  for (uint32_t y = 0; y <= height; ++y) {
+    zip.next_in = reinterpret_cast<Bytef*>(row.data());
+    zip.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      zip.next_out = out.data();
+      zip.avail_out = static_cast<uInt>(out.size());
+      deflate(&zip, flush);
+      data.append(reinterpret_cast<const char*>(out.data()), out.size() - zip.avail_out);
+    } while (zip.avail_out == 0);
+  }
+  deflateEnd(&zip);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  AppendChunk(png, "IHDR", ihdr);
+  AppendChunk(png, "IDAT", data);
+  AppendChunk(png, "IEND", "");
+  return png;
+}
+
+enum Folder { kHugeSvg, kPngAtTheCap, kPngSignatureThenJunk, kJpegMarkersThenJunk, kMissing };
+
+// A folder of pictures of one kind and a Markdown file naming them.
+fs::path MakeFolder(Folder kind) {
+  char pattern[] = "/tmp/quillfern-picture-bench-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  const auto write = [](const fs::path& path, const std::string& bytes, uint64_t size) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    if (size > bytes.size()) fs::resize_file(path, size);  // sparse: junk that costs no disk
+  };
+  std::string markdown = "# Pictures\n\n";
+  const int lines = kind == kMissing ? 100'000 : kPictures;
+  for (int i = 0; i < lines; ++i) {
+    const std::string name = "p" + std::to_string(i) + (kind == kHugeSvg ? ".svg" : ".png");
+    markdown += "![](" + name + ")\n\n";
+    const fs::path path = folder / name;
+    switch (kind) {
+      case kHugeSvg:
+        write(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\"><rect "
+                    "width=\"100%\" height=\"100%\"/></svg>", 0);
+        break;
+      case kPngAtTheCap:
+        // Hard links: one file on disk, 500 paths to read.
+        if (i == 0) write(path, FlatPng(10'000, 10'000), 0);
+        else fs::create_hard_link(folder / "p0.png", path);
+        break;
+      case kPngSignatureThenJunk: write(path, "\x89PNG\r\n\x1a\n", uint64_t{512} << 20); break;
+      case kJpegMarkersThenJunk: write(path, "\xff\xd8\xff\xe0", uint64_t{512} << 20); break;
+      case kMissing: break;
+    }
+  }
+  write(folder / "book.md", markdown, 0);
+  return folder;
+}
+
+void BM_ImportHostilePictures(benchmark::State& state) {
+  const fs::path folder = MakeFolder(static_cast<Folder>(state.range(0)));
+  size_t pictures = 0, messages = 0;
+  for (auto _ : state) {
+    CBrindlecastDoc doc;
+    const document::ImportOutcome outcome = document::ImportMarkdownFilesWithImages(doc, {folder / "book.md"});
+    pictures = doc.pictures.size();
+    messages = outcome.messages.size();
+    benchmark::DoNotOptimize(doc.book.blocks.data());
+  }
+  state.counters["pictures"] = static_cast<double>(pictures);
+  state.counters["messages"] = static_cast<double>(messages);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_ImportHostilePictures)
+    ->ArgName("folder")
+    ->Arg(kHugeSvg)
+    ->Arg(kPngAtTheCap)
+    ->Arg(kPngSignatureThenJunk)
+    ->Arg(kJpegMarkersThenJunk)
+    ->Arg(kMissing)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
