@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -825,9 +826,9 @@ TEST_F(PictureEditorFlow, PrintReadoutSaysWhenTheLastPdfEnlargedThePictureWithou
 
 // How many pixels of columns [left, right) below the top border differ from
 // the status line's background.
-int InkedPixels(const pictureeditor::ui::CStatusLineWnd& status, int left, int right) {
+int InkedPixels(const pictureeditor::ui::CStatusLineWnd& status, int left, int right, int top, int bottom) {
   int inked = 0;
-  for (int y = 1; y < status.GetClientSize().y; ++y)
+  for (int y = std::max(top, 1); y < std::min(bottom, status.GetClientSize().y); ++y)
     for (int x = left; x < right; ++x) inked += PaintedPixel(status, x, y) != status.palette.StripBack;
   return inked;
 }
@@ -868,11 +869,12 @@ TEST_F(PictureEditorFlow, ALongHintIsCutBeforeTheReadoutAndMovesNothing) {
       if (tool != pe::kPaneSelect) continue;
       ASSERT_GT(status.Text().size(), 100u) << hint;
       ASSERT_TRUE(testsupport::PumpUntilPainted(status)) << "the status line never painted";
-      // The hint reaches the end of its room, cut there, and leaves the 16
-      // pixels before the readout empty; the readout follows them.
-      EXPECT_GT(InkedPixels(status, text.right - gap, text.right), 0) << hint;
-      EXPECT_EQ(InkedPixels(status, text.right, text.right + gap), 0) << hint;
-      EXPECT_GT(InkedPixels(status, text.right + gap, text.right + 2 * gap), 0) << hint;
+      // On the hint's row, the hint reaches the end of its room, cut there,
+      // and leaves the 16 pixels before the readout empty; the readout's
+      // last line follows them (a readout on two rows has its first above).
+      EXPECT_GT(InkedPixels(status, text.right - gap, text.right, text.top, text.bottom), 0) << hint;
+      EXPECT_EQ(InkedPixels(status, text.right, text.right + gap, text.top, text.bottom), 0) << hint;
+      EXPECT_GT(InkedPixels(status, text.right + gap, text.right + 2 * gap, text.top, text.bottom), 0) << hint;
     }
   }
   Pane().SelectTool(pe::kPaneSelect);

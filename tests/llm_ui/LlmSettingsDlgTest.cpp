@@ -286,6 +286,8 @@ TEST_F(DialogFixture, TestFullResponseFillsTheModelNameUnlessRequestsNameIt) {
 }
 
 TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
+  // One silent reply for the model list, one for the test after it.
+  server_.Enqueue(std::move(ScriptedReply().Stall()));
   server_.Enqueue(std::move(ScriptedReply().Stall()));
   Open({server_.BaseUrl(), u"", u"m", false});
   // Time-outs longer than the test run: only Stop and Close can end these
@@ -321,7 +323,7 @@ TEST_F(DialogFixture, AStalledServerLeavesTheDialogPaintingUntilStopped) {
   EXPECT_FALSE(Contains(dialog_->LogText(), u"[Error]")) << U8(dialog_->LogText());
 
   // Closing the dialog in the middle of a test ends the request too (the
-  // server still sits on the first connection, so this one waits unheard).
+  // server is silent on this one as well).
   Click(llm::ui::kTestResponseButton);
   ASSERT_TRUE(testsupport::PumpUntilIdle());
   EXPECT_TRUE(dialog_->Busy());
