@@ -815,21 +815,12 @@ TEST_F(PictureEditorFlow, PrintReadoutSaysWhenTheLastPdfEnlargedThePictureWithou
   EXPECT_EQ(Pane().StatusLine()->Readout(), plain);
 }
 
-// The colour of a pixel of a window's last painted frame.
-::ui::ColorRef PaintedPixel(const platform::ui::CairoWindow& window, int x, int y) {
-  cairo_surface_t* surface = window.BackBuffer();
-  cairo_surface_flush(surface);
-  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-  const uint32_t argb = reinterpret_cast<const uint32_t*>(row)[x];
-  return ::ui::MakeColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
-}
-
 // How many pixels of columns [left, right) below the top border differ from
 // the status line's background.
 int InkedPixels(const pictureeditor::ui::CStatusLineWnd& status, int left, int right, int top, int bottom) {
   int inked = 0;
   for (int y = std::max(top, 1); y < std::min(bottom, status.GetClientSize().y); ++y)
-    for (int x = left; x < right; ++x) inked += PaintedPixel(status, x, y) != status.palette.StripBack;
+    for (int x = left; x < right; ++x) inked += testsupport::PaintedPixel(status, x, y) != status.palette.StripBack;
   return inked;
 }
 

@@ -256,15 +256,6 @@ TEST(RightPaneFlowTest, LeavingAPaneWithAPictureBlockSelectedShowsThePictureEdit
   EXPECT_EQ(view->PictureEditor()->BlockId(), w.Block(2).id);
 }
 
-// The colour of a pixel of a window's last painted frame.
-::ui::ColorRef PaintedPixel(const platform::ui::CairoWindow& window, int x, int y) {
-  cairo_surface_t* surface = window.BackBuffer();
-  cairo_surface_flush(surface);
-  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-  const uint32_t argb = reinterpret_cast<const uint32_t*>(row)[x];
-  return ::ui::MakeColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
-}
-
 // With a picture block selected, an open editor's tab leaves the strip too
 // narrow for the labels. Every tab but the editor's keeps its icon in the
 // middle of its slot (Image its built-in picture), and a tab without its
@@ -310,10 +301,10 @@ TEST(RightPaneFlowTest, EveryTabKeepsItsIconInTheNarrowStrip) {
       const ::ui::Rect r = strip.SlotRect(i);
       const int top = (r.top + r.bottom - box) / 2;
       const int left = slot.labelShown ? r.left + ::ui::ScaleForDpi(14) : (r.left + r.right - box) / 2;
-      const ::ui::ColorRef back = PaintedPixel(strip, r.left + ::ui::ScaleForDpi(4), top + box / 2);
+      const ::ui::ColorRef back = testsupport::PaintedPixel(strip, r.left + ::ui::ScaleForDpi(4), top + box / 2);
       int inked = 0;
       for (int y = top; y < top + box; ++y)
-        for (int x = left; x < left + box; ++x) inked += PaintedPixel(strip, x, y) != back;
+        for (int x = left; x < left + box; ++x) inked += testsupport::PaintedPixel(strip, x, y) != back;
       EXPECT_GE(inked, box) << "no icon";
     }
     const ::ui::Rect r = strip.SlotRect(size_t(image));

@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
+#include <cstdint>
 #include <filesystem>
 
+#include "platform/ui/CairoWindow.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/Color.h"
 
 namespace testsupport {
 
@@ -24,6 +27,15 @@ inline bool WriteWindowPicture(wxWindow& window, const std::filesystem::path& fi
   const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr);
   g_object_unref(pixbuf);
   return saved && std::filesystem::file_size(file) > 0;
+}
+
+// The colour of a pixel of a window's last painted frame.
+inline ::ui::ColorRef PaintedPixel(const platform::ui::CairoWindow& window, int x, int y) {
+  cairo_surface_t* surface = window.BackBuffer();
+  cairo_surface_flush(surface);
+  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  const uint32_t argb = reinterpret_cast<const uint32_t*>(row)[x];
+  return ::ui::MakeColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
 }
 
 // Writes the whole screen as it is now as a PNG file, without letting any
