@@ -29,6 +29,10 @@ struct ImportChunkingOptions {
 // heading alone would read back otherwise.
 inline constexpr std::u16string_view kUnnumberedChapterMarker = u"<!-- quillfern-unnumbered -->";
 inline constexpr std::u16string_view kNotAChapterMarker = u"<!-- quillfern-not-a-chapter -->";
+// On the line before a paragraph whose hard line breaks are the line breaks
+// of one block: the Markdown export writes a block of several lines so, and
+// the importer reads it back as that one block.
+inline constexpr std::u16string_view kBlockLinesMarker = u"<!-- quillfern-block-lines -->";
 
 struct ImportChunk {
   std::u16string text;  // Markdown kept, lines joined with LF; empty only for page breaks
@@ -43,8 +47,7 @@ struct ImportChunk {
   // too long for one block, which continue the piece before them.
   uint8_t continuation = 0;
   // A paragraph the text set apart with a blank line (not a line that the
-  // importer made a paragraph of its own); one that ends a sentence stays a
-  // block of its own.
+  // importer made a paragraph of its own); it never joins the chunk before it.
   bool setApart = false;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };

@@ -321,31 +321,6 @@ bool IsTitleAfterLabel(const ImportChunk& label, const ImportChunkList& chunks, 
          !IsUnnumberedChapterHeading(titleLine);
 }
 
-// Some line of the text ends a sentence: a paragraph, perhaps with short
-// lines joined to it, rather than short lines alone.
-bool HoldsSentenceEnd(std::u16string_view text) {
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = text.size();
-    const char16_t c = LastCharInsideClosers(text.substr(start, end - start));
-    if (c == u'.' || c == u'!' || c == u'?' || c == u'\u2026') return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// A paragraph the writer set apart that reads as a whole: one that ends a
-// sentence, or a line in title case that reads as no sentence ("Thanks"
-// over the back matter's last paragraph); not a fragment such as a line of
-// verse without its stop, nor a chapter label left in the text (chapter
-// detection off), which joins the text it heads.
-bool StandsAlone(const ImportChunk& chunk) {
-  if (!chunk.setApart) return false;
-  if (HoldsSentenceEnd(chunk.text)) return true;
-  const auto t = TrimWhitespaceForImport(chunk.text);
-  return IsSingleLine(chunk) && IsTitleCaseLine(t) && !ReadsAsSentence(t) && !IsNumberedHeadingLine(t);
-}
-
 }  // namespace
 
 ImportChunkList DetectNumeralChapters(ImportChunkList chunks) {
@@ -606,6 +581,7 @@ ImportChunkList JoinDialogueRuns(ImportChunkList chunks) {
       continue;
     }
     ImportChunk run{std::move(chunks[i].text), chunks[i].role, false};
+    run.setApart = chunks[i].setApart;
     size_t j = i + 1;
     for (; j < chunks.size(); ++j) {
       const auto step = DialogueRunStep(chunks, j);
@@ -629,7 +605,9 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
   // neither does; then the two chunks before the join are looked at again,
   // since the join may have changed what they see. Each join removes a
   // chunk, so the work stays linear. Whether a chunk holds dialogue is
-  // worked out once: a join holds dialogue when either part did.
+  // worked out once: a join holds dialogue when either part did. Only lines
+  // the importer made paragraphs of their own join: a blank line the writer
+  // put between two paragraphs always keeps them apart.
   const size_t n = chunks.size();
   std::vector<char> dialogue(n);
   for (size_t i = 0; i < n; ++i) dialogue[i] = ContainsDialogueLine(chunks[i].text);
@@ -639,12 +617,12 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
   while (next < n) {
     ImportChunk& chunk = chunks[next];
     bool joined = false;
-    if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength &&
-        !StandsAlone(chunk)) {
-      if (done > 0 && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
+    if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength) {
+      if (done > 0 && !chunk.setApart && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
         AppendLine(chunks[done - 1].text, chunk.text);
         joined = true;
-      } else if (next + 1 < n && canTake(chunks[next + 1]) && dialogue[next + 1] == dialogue[next]) {
+      } else if (next + 1 < n && !chunks[next + 1].setApart && canTake(chunks[next + 1]) &&
+                 dialogue[next + 1] == dialogue[next]) {
         ImportChunk& after = chunks[next + 1];
         std::u16string text;
         text.reserve(chunk.text.size() + 1 + after.text.size());
@@ -653,6 +631,7 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
         text += after.text;
         after.text = std::move(text);
         after.role = chunk.role;
+        after.setApart = chunk.setApart;
         joined = true;
       }
     }

@@ -48,9 +48,9 @@ ImportChunkList DetectProseChapters(ImportChunkList chunks);
 ImportChunkList AttachChapterSubtitles(ImportChunkList chunks);
 // Dialogue paragraphs with the short narration between them become one chunk.
 ImportChunkList JoinDialogueRuns(ImportChunkList chunks);
-// Chunks shorter than `orphanMaxLength` join a neighbour of the same kind,
-// except a paragraph set apart by the writer that ends a sentence or is a
-// line in title case that reads as no sentence ("Thanks").
+// Chunks shorter than `orphanMaxLength` join a neighbour of the same kind
+// when no blank line stands between them: the lines of one paragraph that
+// the importer split, never two paragraphs the writer set apart.
 ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength);
 // Prose chunks longer than `maxBlockLength` are cut at line breaks or
 // sentence ends near half that length, else between words.

@@ -241,6 +241,9 @@ size_t IndentOf(std::u16string_view line) {
 
 bool IsBlankLine(std::u16string_view line) { return TrimSpaceTabCr(line).empty(); }
 
+// A Markdown hard line break: the line goes on in the same paragraph.
+bool EndsWithHardBreak(std::u16string_view line) { return line.ends_with(u'\\') || line.ends_with(u"  "); }
+
 // At least two spaces, or a tab, before the text.
 bool IsIndentedLine(std::u16string_view line) {
   const size_t indent = IndentOf(line);
@@ -582,12 +585,40 @@ std::u16string SeparateProseLines(std::u16string_view text) {
   const auto kinds = ClassifyLines(lines);
   LineWriter out(text.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::u16string_view previous = i > 0 ? lines[i - 1] : std::u16string_view();
-    const bool hardBreak = previous.ends_with(u"\\") || previous.ends_with(u"  ");
+    const bool hardBreak = i > 0 && EndsWithHardBreak(lines[i - 1]);
     if (i > 0 && kinds[i] == LineKind::kText && kinds[i - 1] == LineKind::kText && !hardBreak) out.Add({});
     out.Add(lines[i]);
   }
   return out.Take();
+}
+
+std::optional<std::u16string> LinesAsOneParagraph(std::u16string_view text) {
+  const auto lines = SplitLinesForImport(text);
+  if (lines.size() < 2) return std::nullopt;
+  std::u16string out;
+  out.reserve(text.size() + 2 * lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string_view line = lines[i];
+    // Blanks at either end would not come back, nor would a hard break of
+    // the line's own be told from the ones between the lines.
+    if (line.empty() || TrimSpaceTabCr(line) != line || line.ends_with(u'\\')) return std::nullopt;
+    if (i > 0) out += u"\\\n";
+    // A mark that would end the paragraph at this line (a heading, list,
+    // quote, table, fence, rule, underline or HTML block) is escaped; the
+    // import reads an escaped mark as the character it is.
+    size_t mark = 0;
+    while (mark < line.size() && line[mark] >= u'0' && line[mark] <= u'9') ++mark;
+    const bool numbered = mark > 0 && mark < line.size() && (line[mark] == u'.' || line[mark] == u')');
+    if (!numbered) mark = 0;
+    if (numbered || std::u16string_view(u"#>|*+-=_~`<").find(line[0]) != std::u16string_view::npos) {
+      out += line.substr(0, mark);
+      out += u'\\';
+      out += line.substr(mark);
+    } else {
+      out += line;
+    }
+  }
+  return out;
 }
 
 std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark) {
@@ -598,6 +629,9 @@ std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark) {
   const size_t width = FindWrapWidth(lines, kinds);
   const bool linePerParagraph = width == 0 && WrittenParagraphPerLine(lines, kinds);
   auto endsSentence = [&](size_t i) {
+    // A backslash at the end keeps the next line in the paragraph (trailing
+    // blanks do too in Markdown, but plain text leaves them after sentences).
+    if (lines[i].ends_with(u'\\')) return false;
     if (linePerParagraph) return true;
     if (width > 0 && i + 1 < lines.size() && kinds[i + 1] == LineKind::kText && EndsAtWrap(lines[i], lines[i + 1], width)) {
       return false;

@@ -3,6 +3,7 @@
 // prose. Each pass is pure, never fails and adds no trailing line feed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,12 @@ std::u16string SetOffIndentedPassages(std::u16string text);
 // lines written as Markdown paragraphs, so that the importer reads each
 // line back as the paragraph it was.
 std::u16string SeparateProseLines(std::u16string_view text);
+
+// A block's lines as the lines of one Markdown paragraph, each ended by a
+// hard line break and a mark at its start escaped; none when a line would
+// not read back as it stands (an empty line, blanks at an end, a hard break
+// of its own).
+std::optional<std::u16string> LinesAsOneParagraph(std::u16string_view text);
 
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's

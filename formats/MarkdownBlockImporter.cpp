@@ -38,22 +38,31 @@ void MarkBreaksAndUnnumberedChapters(std::vector<ImportChunk>& chunks) {
   }
 }
 
-// The marker comments about the next heading: the markers go, the heading
-// after them takes no number, stays a heading in the body, or loses its
-// heading marks.
-std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
+// The marker comments about the next heading or paragraph: the markers go,
+// the heading after them takes no number, stays a heading in the body, or
+// loses its heading marks, and the paragraph's hard line breaks become the
+// line breaks of its block.
+std::vector<ImportChunk> ApplyMarkers(std::vector<ImportChunk> chunks) {
   std::vector<ImportChunk> out;
   out.reserve(chunks.size());
-  bool unnumbered = false, notAChapter = false, plain = false;
+  bool unnumbered = false, notAChapter = false, plain = false, blockLines = false;
   for (auto& chunk : chunks) {
     const std::u16string_view text = chunk.structured && chunk.text.find(u"<!--") != std::u16string::npos
                                          ? TrimWhitespaceForImport(chunk.text)
                                          : std::u16string_view();
-    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker || text == kPlainHeadingMarker) {
+    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker || text == kPlainHeadingMarker ||
+        text == kBlockLinesMarker) {
       unnumbered = unnumbered || text == kUnnumberedChapterMarker;
       notAChapter = notAChapter || text == kNotAChapterMarker;
       plain = plain || text == kPlainHeadingMarker;
+      blockLines = blockLines || text == kBlockLinesMarker;
       continue;
+    }
+    if (blockLines && !chunk.structured && chunk.role == kChunkBody) {
+      chunk.setApart = true;  // the export sets every block apart
+      for (size_t at = chunk.text.find(u"\\\n"); at != std::u16string::npos; at = chunk.text.find(u"\\\n", at)) {
+        chunk.text.erase(at, 1);
+      }
     }
     if (chunk.role == kChunkChapter && unnumbered) chunk.numbered = false;
     if (chunk.role == kChunkChapter && plain) {
@@ -61,7 +70,7 @@ std::vector<ImportChunk> ApplyHeadingMarkers(std::vector<ImportChunk> chunks) {
       if (hashes > 0) chunk.text = TrimWhitespaceForImport(std::u16string_view(chunk.text).substr(hashes));
     }
     if (chunk.role == kChunkChapter && notAChapter) chunk.role = kChunkBody;
-    unnumbered = notAChapter = plain = false;
+    unnumbered = notAChapter = plain = blockLines = false;
     out.push_back(std::move(chunk));
   }
   return out;
@@ -129,12 +138,13 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   prepared = PrepareBreakLines(std::move(prepared));
   prepared = SeparateSentenceLines(std::move(prepared), kSplitLineMark);
 
-  const bool headingMarkers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
-                              prepared.find(kNotAChapterMarker) != std::u16string::npos ||
-                              prepared.find(kPlainHeadingMarker) != std::u16string::npos;
+  const bool markers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
+                       prepared.find(kNotAChapterMarker) != std::u16string::npos ||
+                       prepared.find(kPlainHeadingMarker) != std::u16string::npos ||
+                       prepared.find(kBlockLinesMarker) != std::u16string::npos;
   auto chunks = detail::ParseMarkdownChunks(std::move(prepared), options.maxHeadingLength);
   TakeSplitLineMarks(chunks);
-  if (headingMarkers) chunks = ApplyHeadingMarkers(std::move(chunks));
+  if (markers) chunks = ApplyMarkers(std::move(chunks));
   // Quotes are fixed once wrapped lines are joined: a quotation that runs
   // over a line end looks unclosed on either line alone.
   if (options.quoteMode != 0) {

@@ -5,6 +5,8 @@
 // progress window during an upscale, which leaves the previous file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/ModalDialog.h"
 #include "publish/ui/PublishDialog.h"
 #include <gtk/gtk.h>
@@ -384,8 +386,16 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
     lastMotion = event.GetPosition();
     event.Skip();
   });
-  // A click in the middle of the book selects the block there.
-  const wxPoint middle(pane->GetClientSize().x / 2, pane->GetClientSize().y / 2);
+  // A click on the text of the block at the middle of the pane (or the next
+  // one, when the middle falls between two) selects it.
+  const int middleY = pane->GetClientSize().y / 2 + pane->ScrollY();
+  const auto& layouts = pane->renderer.layouts;
+  const auto below = std::find_if(layouts.begin(), layouts.end(), [&](const blockview::BlockLayout& layout) {
+    return layout.content.bottom > middleY && !layout.content.IsEmpty();
+  });
+  ASSERT_NE(below, layouts.end());
+  const wxPoint middle((below->content.left + below->content.right) / 2,
+                       std::max(middleY, below->content.top + 2) - pane->ScrollY());
   const wxPoint spot = pane->ClientToScreen(middle);
   wxUIActionSimulator mouse;
   const uint32_t before = doc.book.selectedBlockId;

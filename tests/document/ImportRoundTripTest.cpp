@@ -52,7 +52,8 @@ void ExpectMarkdownRoundTrip(const CBrindlecastDoc& doc) {
 }
 
 TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
-  for (const char* name : {"pride-and-prejudice.txt", "pride-and-prejudice.pandoc.epub"}) {
+  for (const char* name :
+       {"pride-and-prejudice.txt", "pride-and-prejudice.pandoc.epub", "pride-and-prejudice.pandoc.docx"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
@@ -76,8 +77,9 @@ TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
 }
 
 TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelImportsAsTheSameBlocks) {
-  for (const char* name : {"shapes/contents.md", "shapes/label-merge.md", "shapes/split-para.txt",
-                           "shapes/long-heading.txt", "shapes/epilogue.txt", "shapes/frontmatter.epub"}) {
+  for (const char* name : {"shapes/contents.md", "shapes/contents.docx", "shapes/contents.epub",
+                           "shapes/label-merge.md", "shapes/split-para.txt", "shapes/long-heading.txt",
+                           "shapes/epilogue.txt", "shapes/frontmatter.epub", "shapes/parts-chapters.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
@@ -287,8 +289,9 @@ TEST(ImportRoundTrip, StoriesWithNumberedSectionsComeBackAsTheSameBlocks) {
 }  // namespace
 
 // A title page and a contents list that names the epilogue: the Markdown
-// export reads back with the title page and the same chapters, the
-// contents' "Epilogue" staying a line of the list instead of a chapter.
+// export reads back as the same blocks, the title page and the contents
+// list among them, with the same chapters: the contents' "Epilogue" stays a
+// line of the list instead of a chapter.
 TEST(ImportRoundTrip, ContentsNamingTheEpilogueAddsNoChapter) {
   CBrindlecastDoc doc;
   ImportFile(doc, "shapes/contents-epilogue.txt");
@@ -296,19 +299,16 @@ TEST(ImportRoundTrip, ContentsNamingTheEpilogueAddsNoChapter) {
   const auto chapters = ChapterList(doc);
   ASSERT_EQ(chapters, (std::vector<std::string>{"1 The Lighthouse []", "2 The Storm []", "3 The Rescue []",
                                                 "0 Epilogue []", "numbering 2"}));
+  const auto blocks = Blocks(doc);
+  EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(),
+                          [](const std::string& block) {
+                            return block.starts_with("0n0 CONTENTS\n") && block.ends_with("Chapter 3. The Rescue\nEpilogue");
+                          }),
+            1);
   const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
   ASSERT_TRUE(markdown.starts_with(u"<!-- quillfern-title-page -->"));
   CBrindlecastDoc again;
   document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(markdown)});
   EXPECT_EQ(ChapterList(again), chapters);
-  ASSERT_FALSE(again.book.blocks.empty());
-  EXPECT_EQ(again.book.blocks.front().structure, kStructureTitlePage);
-  const auto blocks = Blocks(again);
-  EXPECT_EQ(blocks.front(), Blocks(doc).front());
-  for (const auto& block : blocks) EXPECT_EQ(block.find("quillfern"), std::string::npos) << block;
-  EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(),
-                          [](const std::string& block) {
-                            return block.starts_with("0n0 ") && block.ends_with("Chapter 3. The Rescue\nEpilogue");
-                          }),
-            1);
+  ExpectSameBlocks(doc, again);
 }

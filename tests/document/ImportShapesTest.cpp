@@ -161,8 +161,9 @@ std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
   return blocks;
 }
 
-// Short unpunctuated lines inside a chapter stay paragraphs, and a book
-// exported as Markdown imports again as the same blocks.
+// Short unpunctuated lines inside a chapter stay paragraphs, each set apart
+// as the writer set it, and a book exported as Markdown imports again as the
+// same blocks.
 TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
   for (const char* name : {"short2.txt", "epilogue.txt", "labels.txt", "split-para.txt", "long-heading.txt",
                            "roman-labels.txt", "letters-chapters.txt"}) {
@@ -177,8 +178,8 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
   }
   CBrindlecastDoc lines;
   ImportShape(lines, "short2.txt");
-  EXPECT_NE(LiveText(lines, 1).find("again.\nThe lamp was lit at dusk by the keeper of the light\nThe ships"),
-            std::string::npos);
+  EXPECT_EQ(LiveText(lines, 2), "The lamp was lit at dusk by the keeper of the light");
+  EXPECT_EQ(LiveText(lines, 3), "The ships went by all night without a sound");
 }
 
 // A made e-book: the sections marked as front matter stay before the first
@@ -343,10 +344,10 @@ TEST(ImportShapes, PlainTextBookInParts) {
                                       "III. Fog", "U Book the Second--The Light", "I. Night Watch", "II. The Storm"}));
   EXPECT_EQ(doc.book.printStyle.numbering, 0);
   // The title block: front matter, no chapter.
-  EXPECT_EQ(LiveText(doc, 1), "THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
-  EXPECT_EQ(doc.book.blocks[1].structure, kStructureBody);
+  EXPECT_EQ(LiveText(doc, 2), "THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
+  EXPECT_EQ(doc.book.blocks[2].structure, kStructureBody);
   // The contents: its entries' lines kept as they stand.
-  EXPECT_EQ(LiveText(doc, 3),
+  EXPECT_EQ(LiveText(doc, 4),
             "> Book the First--The Harbour\n>\n> Chapter I. The Arrival\\\n> Chapter II. A Letter From Inland\\\n"
             "> Chapter III. Fog\n>\n> Book the Second--The Light\n>\n> Chapter I. Night Watch\\\n> Chapter II. The Storm");
   EXPECT_FALSE(AnyBlockHolds(doc, "```"));

@@ -143,7 +143,8 @@ TEST(ContinuedParagraphs, EveryExportPrintsTheParagraphOnce) {
   const BookData book = CutParagraphBook();
   const std::u16string whole = u"The first half of the long paragraph ends here. The second half follows on.";
   EXPECT_EQ(BuildPlainText(book, u"\n\n"), u"The Harbour\n\nBefore the cut.\n" + whole + u"\n\nA paragraph of its own.");
-  EXPECT_NE(DocumentToMarkdown(book, nullptr).find(u"\n\n" + whole + u"\n\nA paragraph"), std::u16string::npos);
+  EXPECT_NE(DocumentToMarkdown(book, nullptr).find(u"Before the cut.\\\n" + whole + u"\n\nA paragraph"),
+            std::u16string::npos);
 
   exporttest::TempFolder folder;
   publish::ExportOptions options;

@@ -102,8 +102,9 @@ TEST(MarkdownBlockImporter, NamedCases) {
 TEST(MarkdownBlockImporter, ChapterDetectionCanBeSwitchedOff) {
   ImportChunkingOptions options;
   options.detectChapters = false;
+  // Two paragraphs the writer set apart stay two blocks, short or not.
   EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, u"Chapter 1\n\nIt rained.", false)),
-            "B:Chapter 1\nIt rained.");
+            "B:Chapter 1 | B:It rained.");
   options.detectChapters = true;
   EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, u"Chapter 1\n\nIt rained.", false)),
             "C*:Chapter 1 | B:It rained.");

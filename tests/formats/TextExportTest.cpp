@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "ExportTestSupport.h"
+#include "formats/MarkdownBlockImporter.h"
 #include "text/ExportText.h"
 
 namespace formats {
@@ -94,6 +95,29 @@ TEST(TextExportTest, MarkdownMatchesTheExpectedFile) {
   exporttest::ExpectGolden(text::NarrowUtf8(DocumentToMarkdown(book, &links)), "export/book.md");
   const auto withoutPictures = DocumentToMarkdown(book, nullptr);
   EXPECT_EQ(withoutPictures.find(u"!["), std::u16string::npos);
+}
+
+// A block of several lines reads back from the Markdown as that one block,
+// whatever its lines hold: short lines without a stop, long lines, lines
+// that would open a heading, a list, a quote, a rule or a table on their own.
+TEST(TextExportTest, MarkdownBlocksOfSeveralLinesReadBackWhole) {
+  const std::u16string longLine = u"The tide came in slowly over the flat sand, and the gulls rose and settled "
+                                  u"again over the wet ribs of the old wreck, which nobody in the village had ever "
+                                  u"been able to name, though the oldest of them claimed to remember its sails.";
+  const std::u16string texts[] = {u"Yours ever,\nJohn",
+                                  longLine + u"\n" + longLine,
+                                  u"# Sample Book\nA. Writer",
+                                  u"CONTENTS\n1. The Start\n2) The Road\n* * *\n- dash\n+ plus\n> quoted",
+                                  u"Above\n===\n---\n| a | b |\n```\n~~~\n<div>\n_ _ _",
+                                  u"Alone."};
+  BookData book;
+  uint32_t id = 0;
+  for (const auto& text : texts) book.blocks.push_back(TextBlock(++id, text));
+  std::vector<std::u16string> back;
+  for (const auto& chunk : MarkdownBlockImporter::Import({}, DocumentToMarkdown(book, nullptr), false)) {
+    back.push_back(chunk.text);
+  }
+  EXPECT_EQ(back, std::vector<std::u16string>(std::begin(texts), std::end(texts)));
 }
 
 TEST(TextExportTest, PicturesFolderNames) {
