@@ -246,23 +246,43 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
   return ReadFileBytes(path, maxBytes, 0, {});
 }
 
+namespace {
+
+// A regular file open for reading, closed with this record, whose size when
+// opened is within a limit; both readers below report failures the same way.
+struct FileToRead {
+  FileToRead(const std::filesystem::path& path, std::size_t maxBytes) : path(path), fd(OpenFileForReading(path)) {
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno : 0;
+    // Files under /proc report 0 and files can grow, so the size is only
+    // where reading starts.
+    size = error == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    if (error != 0 || size > maxBytes) {
+      ::close(fd);  // no destructor runs for a constructor that throws
+      Fail(error != 0 ? error : EFBIG);
+    }
+  }
+  ~FileToRead() { ::close(fd); }
+  FileToRead(const FileToRead&) = delete;
+  FileToRead& operator=(const FileToRead&) = delete;
+
+  [[noreturn]] void Fail(int error) const {
+    ThrowErrno(error, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
+  }
+
+  const std::filesystem::path& path;
+  const int fd;
+  std::size_t size = 0;
+};
+
+}  // namespace
+
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
                                         std::size_t headerBytes, const HeaderCheck& checkHeader) {
-  const auto failure = [&path](int error) {
-    ThrowErrno(error, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
-  };
-  const int fd = OpenFileForReading(path);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) failure(errno);
-  // A regular file's size is known before anything is read; files under
-  // /proc report 0 and files can grow, so the size is still only a start.
-  const std::size_t known = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  if (known > maxBytes) failure(EFBIG);
+  const FileToRead file(path, maxBytes);
+  const int fd = file.fd;
+  const auto failure = [&file](int error) { file.Fail(error); };
+  const std::size_t known = file.size;
 
   std::vector<std::uint8_t> bytes;
   // Reads into [used, used + want), growing the buffer only by what is asked.
@@ -312,24 +332,15 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
 
 std::vector<std::uint8_t> ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes,
                                          const MeasureFile& measure) {
-  const auto failure = [&path](int error) {
-    ThrowErrno(error, "reading \"" + PathForDisplayUtf8(path) + "\" failed");
-  };
-  const int fd = OpenFileForReading(path);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) failure(errno);
-  const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-  if (size > maxBytes) failure(EFBIG);
+  const FileToRead file(path, maxBytes);
+  const std::uint64_t size = file.size;
   const ReadFileAt readAt = [&](std::uint64_t offset, std::span<std::uint8_t> buffer) {
     std::size_t done = 0;
     while (done < buffer.size()) {
-      const ssize_t got = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+      const ssize_t got =
+          ::pread(file.fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failure(errno);
+      if (got < 0) file.Fail(errno);
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
     }
