@@ -2,8 +2,8 @@
 // program runs it: a DOCX of one paragraph at the limits of its text and of
 // its XML, a text file at the text import's limit, a settings file of a million sections, a JSON
 // file at its limit, and an exchange file whose 100,000 new picture blocks
-// name missing files (read, planned and previewed, then previewed again as a
-// tick in the review does).
+// name missing files (read, planned with its target list, then previewed
+// whole: every row's panes and the target list again).
 // Goal for each: under 3 s and under 400 MB. Every allocation of this
 // program is counted, so each benchmark reports its peak heap ("peak_MB");
 // run one at a time under /usr/bin/time for the resident peak. They run with
@@ -222,11 +222,13 @@ void BM_ExternalEditsWithManyMissingPictures(benchmark::State& state) {
   text = pictures = {};
   size_t rows = 0;
   MeasurePeak(state, [&] {
+    // The import command keeps freed pages a moment while it runs.
+    const platform::HeapThroughputScope command;
     const document::ExternalEditReading reading = document::ReadExternalEdits(doc, file);
     if (!reading.review) return state.SkipWithError("the file was not read");
     const auto& review = *reading.review;
-    rows = review.preview.rows.size();
-    // A tick in the review builds the preview again.
+    rows = review.plan.rows.size();
+    // The whole preview: every row's panes and the target list again.
     benchmark::DoNotOptimize(exchange::BuildImportPreview(review.items, review.parsed, review.plan, false,
                                                           review.pictures.missing));
   });
@@ -333,11 +335,17 @@ void BM_ReviewTick(benchmark::State& state) {
   const int32_t shownKinds[] = {exchange::kRowEdited, exchange::kRowStyle, exchange::kRowOrder};
   const size_t shown = FirstRowOfKind(plan, state.range(1) == 0 ? toggled : 0, shownKinds[state.range(1)]);
   if (shown >= plan.rows.size()) return state.SkipWithError("the plan lacks the row to show");
+  // The row is on show before the first tick, as the dialog selected it.
+  exchange::OrderPreview orderPreview(review.items, review.parsed);
+  exchange::BuildImportPreviewRow(review.items, review.parsed, plan, shown, join, review.missing, &orderPreview);
   for (auto _ : state) {
+    // The dialog keeps freed pages for reuse while it shows a change.
+    const platform::HeapThroughputScope showing;
     ticks[toggled] = !ticks[toggled];
     exchange::EnforceSplitParents(plan, ticks);
     for (size_t i = 0; i < ticks.size(); ++i) plan.rows[i].ticked = ticks[i];
-    const auto row = exchange::BuildImportPreviewRow(review.items, review.parsed, plan, shown, join, review.missing);
+    const auto row = exchange::BuildImportPreviewRow(review.items, review.parsed, plan, shown, join, review.missing,
+                                                   &orderPreview);
     const auto before = exchange::BuildReviewPane(row.before, false).text;
     const auto after = exchange::BuildReviewPane(row.after, false).text;
     if (!text::WordDiffTooLarge(before, after)) {

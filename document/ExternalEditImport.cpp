@@ -301,8 +301,9 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   ExternalEditReview review;
   review.pictures = exchange::CollectExchangePictures(parsed, file.parent_path(), LoadExchangePicture);
   review.fingerprint = ContentFingerprint(doc);
-  review.preview =
-      exchange::BuildImportPreview(items, parsed, plan, plan.allParagraphsWrapped, review.pictures.missing);
+  // The review builds the panes of the row it shows; only the target list
+  // is built for the whole book here.
+  review.preview.targets = exchange::BuildExchangeTargets(items, parsed, plan, plan.allParagraphsWrapped);
   review.parsed = std::move(parsed);
   review.items = std::move(items);
   review.plan = std::move(plan);

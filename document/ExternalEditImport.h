@@ -1,6 +1,6 @@
 // Import External Edits without its windows: reading and checking an edited
 // exchange file against the document, planning the changes with their
-// pictures and first preview, and committing the reviewed target rows as one
+// pictures and first target list, and committing the reviewed target rows as one
 // undo step. The window side chooses the file, shows the review dialog and
 // the messages.
 #pragma once
@@ -70,7 +70,7 @@ struct ExternalEditReview {
   std::vector<exchange::ExchangeItem> items;
   exchange::ExchangeImportPlan plan;
   exchange::ExchangePictures pictures;
-  exchange::ImportPreview preview;
+  exchange::ImportPreview preview;  // the target list of the plan's ticks; no rows' panes
   uint64_t fingerprint = 0;  // the document's content when the review opened
 };
 
@@ -88,7 +88,7 @@ struct ExternalEditReading {
 
 // Reads `file`, checks that it belongs to `doc`, conforms its quotes, plans
 // the import against the export record it names, loads the pictures it names
-// from its folder and builds the first preview. Nothing in the document
+// from its folder and builds the first target list. Nothing in the document
 // changes apart from the pending typing being recorded.
 ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const std::filesystem::path& file);
 

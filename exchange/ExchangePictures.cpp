@@ -1,8 +1,8 @@
 // Confined lookup of the pictures named by an exchange file.
 #include "exchange/ExchangePictures.h"
 
-#include <set>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/TextConvert.h"
 
@@ -43,7 +43,7 @@ std::optional<fs::path> ResolveExchangePicturePath(const fs::path& folder, std::
 ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const fs::path& folder,
                                          const PictureLoader& loader, const ExchangePictureLimits& limits) {
   ExchangePictures result;
-  std::set<std::u16string> seen;
+  std::unordered_set<std::u16string_view> seen;  // views of the entries' paths
   size_t attempts = 0;
   uint64_t totalBytes = 0;
   for (const auto& entry : parsed.entries) {

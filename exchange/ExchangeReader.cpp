@@ -1,6 +1,7 @@
 // The exchange file reader: a walk over the lines driven by the marker lines.
 #include "exchange/ExchangeReader.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "exchange/ExchangeMarker.h"
@@ -228,7 +229,7 @@ void Reader::Finish() {
 
 ParsedExchangeFile ReadExchangeFile(std::u16string_view text) {
   ParsedExchangeFile result;
-  const std::vector<std::u16string> lines = SplitLinesWide(text);
+  const std::vector<std::u16string_view> lines = SplitLineViews(text);
 
   // A file wrapped whole in a code fence reads as if the fence were not there.
   size_t first = 0;
@@ -242,6 +243,10 @@ ParsedExchangeFile ReadExchangeFile(std::u16string_view text) {
     skipB = last - 1;
   }
 
+  // About one entry per block marker: the list is allocated once.
+  result.entries.reserve(static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](std::u16string_view line) {
+    return line.find(u"quillfern:block") != std::u16string_view::npos;
+  })));
   Reader reader(result);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i == skipA || i == skipB) continue;
@@ -256,16 +261,16 @@ ParsedExchangeFile ReadExchangeFile(std::u16string_view text) {
 }
 
 bool ParseImageReference(std::u16string_view line, std::u16string& path) {
-  const std::u16string s = TrimWhitespace(line);
+  // Views only: every entry of a file is tried.
+  const std::u16string_view s = TrimWhitespaceView(line);
   if (s.size() < 5 || !s.starts_with(u"![") || s.back() != u')') return false;
   const size_t close = s.find(u']', 2);
-  if (close == std::u16string::npos || close + 1 >= s.size() - 1 || s[close + 1] != u'(') return false;
-  std::u16string target = TrimWhitespace(std::u16string_view(s).substr(close + 2, s.size() - 1 - (close + 2)));
+  if (close == std::u16string_view::npos || close + 1 >= s.size() - 1 || s[close + 1] != u'(') return false;
+  std::u16string_view target = TrimWhitespaceView(s.substr(close + 2, s.size() - 1 - (close + 2)));
   if (target.size() > 1 && target.front() == u'<' && target.back() == u'>') target = target.substr(1, target.size() - 2);
-  const size_t blank = target.find_first_of(u" \t");
-  if (blank != std::u16string::npos) target.resize(blank);
+  target = target.substr(0, target.find_first_of(u" \t"));
   if (target.empty()) return false;
-  path = std::move(target);
+  path = target;
   return true;
 }
 

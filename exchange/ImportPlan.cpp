@@ -170,6 +170,8 @@ ExchangeImportPlan PlanExchangeImport(const std::vector<ExchangeItem>& items, co
   const RecordItemIndex recordItems = IndexRecordItems(record);
 
   ClassifiedChanges changes;
+  // At most about one row per entry as a rule: the list is allocated once.
+  changes.rows.reserve(parsed.entries.size());
   for (size_t i = 0; i < parsed.entries.size(); ++i) {
     const auto& entry = parsed.entries[i];
     const ExchangeItem* item = nullptr;
@@ -185,6 +187,7 @@ ExchangeImportPlan PlanExchangeImport(const std::vector<ExchangeItem>& items, co
   }
   ClassifyMissingBlocks(items, parsed, record, recordItems, changes);
   plan.rows = std::move(changes.rows);
+  if (plan.rows.capacity() > 2 * plan.rows.size()) plan.rows.shrink_to_fit();  // a book with few changes
   plan.messages = std::move(changes.messages);
   plan.unchangedCount = changes.unchangedCount;
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <list>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -35,25 +34,23 @@ ExchangeTargetRow NewRow(std::u16string text, uint32_t type) {
   return row;
 }
 
-// The new blocks an Added or Restore row brings.
-std::vector<ExchangeTargetRow> RowsForEntry(const ExchangeEntry& entry, bool joinLines) {
-  std::vector<ExchangeTargetRow> rows;
+// Appends the new blocks an Added or Restore row brings to `rows`.
+void AppendRowsForEntry(std::vector<ExchangeTargetRow>& rows, const ExchangeEntry& entry, bool joinLines) {
   if (!entry.imagePath.empty()) {
-    ExchangeTargetRow row = NewRow(entry.text, kExchangeImage);
+    ExchangeTargetRow& row = rows.emplace_back(NewRow(entry.text, kExchangeImage));
     row.label = entry.label;
     row.imagePath = entry.imagePath;
-    rows.push_back(std::move(row));
-    return rows;
+    return;
   }
+  bool first = true;
   for (const auto& paragraph : SplitTextParagraphs(entry.text)) {
-    ExchangeTargetRow row = NewRow(Joined(paragraph, joinLines), entry.hasType ? entry.type : 0);
-    if (rows.empty()) {
+    ExchangeTargetRow& row = rows.emplace_back(NewRow(Joined(paragraph, joinLines), entry.hasType ? entry.type : 0));
+    if (first) {
       row.style = entry.hasStyle ? entry.style : 0;
       row.label = entry.label;
     }
-    rows.push_back(std::move(row));
+    first = false;
   }
-  return rows;
 }
 
 bool TakesEffect(const ExchangeImportPlan& plan, const ExchangePlanRow& row) {
@@ -166,6 +163,113 @@ void ApplyToBlockRows(std::vector<ExchangeTargetRow>& list, const ExchangePlanRo
   }
 }
 
+bool IsBlockRowKind(int32_t kind) {
+  return kind == kRowEdited || kind == kRowConflict || kind == kRowSplit || kind == kRowStyle || kind == kRowLabel;
+}
+
+// Applies a row of a block kind that takes effect to the block's target
+// rows, `list`, which is empty until a row changes the block.
+void ApplyBlockRow(std::vector<ExchangeTargetRow>& list, const ExchangeItem& item, const ParsedExchangeFile& parsed,
+                   const ExchangePlanRow& row, bool joinLines) {
+  const ExchangeEntry* entry = EntryOf(parsed, row);
+  if (!ChangesBlockRows(row, entry)) return;
+  if (list.empty()) list.push_back(ExistingRow(item.id));
+  ApplyToBlockRows(list, row, entry, item.type, joinLines);
+}
+
+// Where the blocks stand after the import, apart from the rows each kept
+// block becomes: the kept blocks in their new order, and the Added and
+// Restore rows whose new blocks go in front of the book or behind a kept
+// block, in the order their blocks go there.
+struct TargetLayout {
+  std::vector<size_t> kept;   // item positions
+  std::vector<size_t> front;  // plan rows
+  std::unordered_map<size_t, std::vector<size_t>> behind;  // by item position: plan rows
+};
+
+TargetLayout LayOutTargets(const ItemFinder& itemIndex, const std::vector<ExchangeItem>& items,
+                           const ParsedExchangeFile& parsed, const ExchangeImportPlan& plan) {
+  TargetLayout layout;
+  std::vector<bool> removed(items.size());
+  std::vector<std::pair<size_t, size_t>> insertions;  // entry index, plan row
+  bool applyOrder = false;
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    const ExchangePlanRow& row = plan.rows[r];
+    if (!TakesEffect(plan, row)) continue;
+    switch (row.kind) {
+      case kRowOrder:
+        applyOrder = true;
+        break;
+      case kRowRestore:
+      case kRowAdded:
+        if (EntryOf(parsed, row)) insertions.emplace_back(static_cast<size_t>(row.entryIndex), r);
+        break;
+      case kRowDeleted:
+      case kRowEmptied:
+        if (const size_t at = itemIndex.PositionOf(row.blockId); at != items.size()) removed[at] = true;
+        break;
+      default:
+        break;
+    }
+  }
+  // Rows of one entry keep their plan order.
+  std::stable_sort(insertions.begin(), insertions.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  // The kept blocks in their new order, as positions of their items.
+  std::list<size_t> kept;
+  std::vector<std::list<size_t>::iterator> keptAt(items.size(), kept.end());
+  const auto isKept = [&](size_t at) { return keptAt[at] != kept.end(); };
+  if (applyOrder) {
+    for (const auto& entry : parsed.entries) {
+      if (entry.isNew || entry.id == 0) continue;
+      const size_t at = itemIndex.PositionOf(entry.id);
+      if (at == items.size() || removed[at] || isKept(at)) continue;
+      keptAt[at] = kept.insert(kept.end(), at);
+    }
+    // Blocks the file does not place stay behind the block that preceded
+    // them in the document.
+    std::list<size_t>::iterator previous = kept.end();
+    bool havePrevious = false;
+    for (const auto& item : items) {
+      const size_t at = itemIndex.PositionOf(item.id);
+      if (removed[at]) continue;
+      if (isKept(at)) {
+        previous = keptAt[at];
+        havePrevious = true;
+        continue;
+      }
+      const auto position = havePrevious ? std::next(previous) : kept.begin();
+      previous = kept.insert(position, at);
+      havePrevious = true;
+      keptAt[at] = previous;
+    }
+  } else {
+    for (const auto& item : items) {
+      const size_t at = itemIndex.PositionOf(item.id);
+      if (!removed[at] && !isKept(at)) keptAt[at] = kept.insert(kept.end(), at);
+    }
+  }
+
+  // New blocks go behind the nearest earlier entry whose block stays.
+  size_t anchor = 0;
+  bool haveAnchor = false;
+  auto next = insertions.begin();
+  for (size_t i = 0; i < parsed.entries.size() && next != insertions.end(); ++i) {
+    for (; next != insertions.end() && next->first == i; ++next) {
+      (haveAnchor ? layout.behind[anchor] : layout.front).push_back(next->second);
+    }
+    const auto& entry = parsed.entries[i];
+    if (entry.isNew || entry.id == 0) continue;
+    if (const size_t at = itemIndex.PositionOf(entry.id); at != items.size() && isKept(at)) {
+      anchor = at;
+      haveAnchor = true;
+    }
+  }
+  layout.kept.assign(kept.begin(), kept.end());
+  return layout;
+}
+
 // Block id to the text it shows after the import, for the preview.
 class TargetTexts {
  public:
@@ -206,24 +310,50 @@ std::u16string BlockTargetText(const ItemFinder& items, const ParsedExchangeFile
   return item->text;
 }
 
-// "The order after importing": every target row's id (or "New block") and
-// the start of its text.
+// A line of the order panes: a block's id (or "New block") and the start of
+// its text.
+void AppendOrderLine(std::u16string& lines, const ExchangeTargetRow& target, std::u16string_view text) {
+  lines += target.isNew ? std::u16string(u"New block") : DecimalString(target.blockId);
+  lines += u"  ";
+  lines += ShortNormalizedText(text, 60);
+  lines += u'\n';
+}
+
+// "The order now": every block of the document in document order, with
+// where each block's line starts when `lineStarts` is given.
+std::u16string OrderNowText(const std::vector<ExchangeItem>& items, std::vector<size_t>* lineStarts) {
+  std::u16string now;
+  for (const auto& item : items) {
+    if (lineStarts) lineStarts->push_back(now.size());
+    AppendOrderLine(now, ExistingRow(item.id), item.text);
+  }
+  if (lineStarts) lineStarts->push_back(now.size());
+  return now;
+}
+
+// "The order after importing": a line for every target row.
 std::u16string OrderAfterText(const std::vector<ExchangeTargetRow>& targets, const TargetTexts& targetTexts) {
   std::u16string after;
   for (const auto& target : targets) {
-    if (target.isNew) after += u"New block  " + ShortNormalizedText(target.text, 60) + u"\n";
-    else after += DecimalString(target.blockId) + u"  " + ShortNormalizedText(targetTexts.For(target.blockId), 60) + u"\n";
+    AppendOrderLine(after, target, target.isNew ? target.text : targetTexts.For(target.blockId));
   }
   return after;
 }
 
-// The two panes of one plan row. `targetText` gives a block's text after
-// the import, `isMissing` tells a picture path that was not found, and
-// `orderAfter` gives the Order row's after text.
-template <typename TargetText, typename IsMissing, typename OrderAfter>
-ImportPreviewRow PreviewRowOf(const ItemFinder& items, const std::vector<ExchangeItem>& itemList,
-                              const ParsedExchangeFile& parsed, const ExchangePlanRow& row, bool joinLines,
-                              const TargetText& targetText, const IsMissing& isMissing, const OrderAfter& orderAfter) {
+// Whole-book texts: moved into place, as a list built from braces would copy them.
+ImportPreviewRow OrderPanes(std::u16string now, std::u16string after) {
+  ImportPreviewRow view;
+  view.before.push_back({u"The order now", std::move(now)});
+  view.after.push_back({u"The order after importing", std::move(after)});
+  return view;
+}
+
+// The two panes of a plan row other than the Order row. `targetText` gives
+// a block's text after the import and `isMissing` tells a picture path that
+// was not found.
+template <typename TargetText, typename IsMissing>
+ImportPreviewRow PreviewRowOf(const ItemFinder& items, const ParsedExchangeFile& parsed, const ExchangePlanRow& row,
+                              bool joinLines, const TargetText& targetText, const IsMissing& isMissing) {
   ImportPreviewRow view;
   if (const ExchangeItem* item = items.Find(row.blockId)) view.before.push_back({BlockTitle(row.blockId), item->text});
   const ExchangeEntry* entry = EntryOf(parsed, row);
@@ -266,13 +396,6 @@ ImportPreviewRow PreviewRowOf(const ItemFinder& items, const std::vector<Exchang
                               Joined(paragraph, joinLines)});
       }
       break;
-    case kRowOrder: {
-      std::u16string now;
-      for (const auto& item : itemList) now += DecimalString(item.id) + u"  " + ShortNormalizedText(item.text, 60) + u"\n";
-      view.before = {{u"The order now", std::move(now)}};
-      view.after = {{u"The order after importing", orderAfter()}};
-      break;
-    }
     case kRowDeleted:
     case kRowEmptied:
       view.after.push_back({u"Block removed", u"", true});
@@ -294,111 +417,29 @@ std::vector<ExchangeTargetRow> BuildExchangeTargets(const std::vector<ExchangeIt
   const ItemFinder itemIndex(items, true);
   // By the position of the block's (first) item in the document.
   std::vector<std::vector<ExchangeTargetRow>> blockRows(items.size());
-  std::vector<bool> removed(items.size());
-  std::map<size_t, std::vector<ExchangeTargetRow>> insertions;  // by entry index
-  bool applyOrder = false;
-
   for (const auto& row : plan.rows) {
-    if (!TakesEffect(plan, row)) continue;
-    const ExchangeEntry* entry = EntryOf(parsed, row);
-    switch (row.kind) {
-      case kRowOrder:
-        applyOrder = true;
-        break;
-      case kRowEdited:
-      case kRowConflict:
-      case kRowSplit:
-      case kRowStyle:
-      case kRowLabel: {
-        const size_t at = itemIndex.PositionOf(row.blockId);
-        if (at == items.size() || !ChangesBlockRows(row, entry)) break;
-        auto& list = blockRows[at];
-        if (list.empty()) list.push_back(ExistingRow(row.blockId));
-        ApplyToBlockRows(list, row, entry, items[at].type, joinLines);
-        break;
-      }
-      case kRowRestore:
-      case kRowAdded:
-        if (!entry) break;
-        for (auto& target : RowsForEntry(*entry, joinLines)) {
-          insertions[static_cast<size_t>(row.entryIndex)].push_back(std::move(target));
-        }
-        break;
-      case kRowDeleted:
-      case kRowEmptied:
-        if (const size_t at = itemIndex.PositionOf(row.blockId); at != items.size()) removed[at] = true;
-        break;
-      default:
-        break;
+    if (!IsBlockRowKind(row.kind) || !TakesEffect(plan, row)) continue;
+    if (const size_t at = itemIndex.PositionOf(row.blockId); at != items.size()) {
+      ApplyBlockRow(blockRows[at], items[at], parsed, row, joinLines);
     }
   }
+  const TargetLayout layout = LayOutTargets(itemIndex, items, parsed, plan);
 
-  // The kept blocks in their new order, as positions of their items.
-  std::list<size_t> kept;
-  std::vector<std::list<size_t>::iterator> keptAt(items.size(), kept.end());
-  const auto isKept = [&](size_t at) { return keptAt[at] != kept.end(); };
-  if (applyOrder) {
-    for (const auto& entry : parsed.entries) {
-      if (entry.isNew || entry.id == 0) continue;
-      const size_t at = itemIndex.PositionOf(entry.id);
-      if (at == items.size() || removed[at] || isKept(at)) continue;
-      keptAt[at] = kept.insert(kept.end(), at);
-    }
-    // Blocks the file does not place stay behind the block that preceded
-    // them in the document.
-    std::list<size_t>::iterator previous = kept.end();
-    bool havePrevious = false;
-    for (const auto& item : items) {
-      const size_t at = itemIndex.PositionOf(item.id);
-      if (removed[at]) continue;
-      if (isKept(at)) {
-        previous = keptAt[at];
-        havePrevious = true;
-        continue;
-      }
-      const auto position = havePrevious ? std::next(previous) : kept.begin();
-      previous = kept.insert(position, at);
-      havePrevious = true;
-      keptAt[at] = previous;
-    }
-  } else {
-    for (const auto& item : items) {
-      const size_t at = itemIndex.PositionOf(item.id);
-      if (!removed[at] && !isKept(at)) keptAt[at] = kept.insert(kept.end(), at);
-    }
-  }
-
-  // New blocks go behind the nearest earlier entry whose block stays.
-  std::vector<ExchangeTargetRow> front;
-  std::unordered_map<size_t, std::vector<ExchangeTargetRow>> behind;  // by item position
-  size_t anchor = 0;
-  bool haveAnchor = false;
-  auto nextInsertion = insertions.begin();
-  for (size_t i = 0; i < parsed.entries.size() && nextInsertion != insertions.end(); ++i) {
-    if (nextInsertion->first == i) {
-      auto& destination = haveAnchor ? behind[anchor] : front;
-      for (auto& target : nextInsertion->second) destination.push_back(std::move(target));
-      ++nextInsertion;
-    }
-    const auto& entry = parsed.entries[i];
-    if (entry.isNew || entry.id == 0) continue;
-    if (const size_t at = itemIndex.PositionOf(entry.id); at != items.size() && isKept(at)) {
-      anchor = at;
-      haveAnchor = true;
-    }
-  }
-
-  std::vector<ExchangeTargetRow> targets = std::move(front);
-  targets.reserve(targets.size() + kept.size());
-  for (const size_t at : kept) {
+  std::vector<ExchangeTargetRow> targets;
+  size_t inserted = layout.front.size();
+  for (const auto& [at, rows] : layout.behind) inserted += rows.size();
+  targets.reserve(layout.kept.size() + inserted);  // one row per block and entry, as a rule
+  const auto insert = [&](const std::vector<size_t>& rows) {
+    for (const size_t r : rows) AppendRowsForEntry(targets, *EntryOf(parsed, plan.rows[r]), joinLines);
+  };
+  insert(layout.front);
+  for (const size_t at : layout.kept) {
     if (blockRows[at].empty()) {
       targets.push_back(ExistingRow(items[at].id));
     } else {
       for (auto& target : blockRows[at]) targets.push_back(std::move(target));
     }
-    if (auto found = behind.find(at); found != behind.end()) {
-      for (auto& target : found->second) targets.push_back(std::move(target));
-    }
+    if (auto found = layout.behind.find(at); found != layout.behind.end()) insert(found->second);
   }
   return targets;
 }
@@ -406,6 +447,9 @@ std::vector<ExchangeTargetRow> BuildExchangeTargets(const std::vector<ExchangeIt
 ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
                                  const ExchangeImportPlan& plan, bool joinLines,
                                  const std::vector<std::u16string>& missingPictures) {
+  // Every row's panes are built at once: freed pages are kept for reuse
+  // until they are done.
+  const platform::HeapThroughputScope churn;
   ImportPreview preview;
   preview.targets = BuildExchangeTargets(items, parsed, plan, joinLines);
   const ItemFinder itemIndex(items, true);
@@ -416,27 +460,123 @@ ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const P
 
   preview.rows.reserve(plan.rows.size());
   for (const auto& row : plan.rows) {
+    if (row.kind == kRowOrder) {
+      preview.rows.push_back(OrderPanes(OrderNowText(items, nullptr), OrderAfterText(preview.targets, targetTexts)));
+      continue;
+    }
     preview.rows.push_back(PreviewRowOf(
-        itemIndex, items, parsed, row, joinLines, [&](uint32_t id) { return targetTexts.For(id); },
-        [&](std::u16string_view path) { return missing.contains(path); },
-        [&] { return OrderAfterText(preview.targets, targetTexts); }));
+        itemIndex, parsed, row, joinLines, [&](uint32_t id) { return targetTexts.For(id); },
+        [&](std::u16string_view path) { return missing.contains(path); }));
   }
   return preview;
 }
 
 ImportPreviewRow BuildImportPreviewRow(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
                                        const ExchangeImportPlan& plan, size_t row, bool joinLines,
-                                       const std::vector<std::u16string>& missingPictures) {
+                                       const std::vector<std::u16string>& missingPictures,
+                                       OrderPreview* orderPreview) {
+  if (plan.rows.at(row).kind == kRowOrder) {
+    if (orderPreview) return orderPreview->Panes(plan, joinLines);
+    return OrderPreview(items, parsed).Panes(plan, joinLines);
+  }
   const ItemFinder itemIndex(items, false);
   return PreviewRowOf(
-      itemIndex, items, parsed, plan.rows.at(row), joinLines,
+      itemIndex, parsed, plan.rows.at(row), joinLines,
       [&](uint32_t id) { return BlockTargetText(itemIndex, parsed, plan, joinLines, id); },
-      [&](std::u16string_view path) { return IsMissingPicture(missingPictures, path); },
-      [&] {
-        const auto targets = BuildExchangeTargets(items, parsed, plan, joinLines);
-        const ItemFinder indexed(items, true);
-        return OrderAfterText(targets, TargetTexts(targets, indexed));
-      });
+      [&](std::u16string_view path) { return IsMissingPicture(missingPictures, path); });
+}
+
+OrderPreview::OrderPreview(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed)
+    : items_(items), parsed_(parsed) {}
+
+ImportPreviewRow OrderPreview::Panes(const ExchangeImportPlan& plan, bool joinLines) {
+  const bool fresh = !built_ || joinLines != joinLines_;
+  if (!built_) Start(plan);
+  std::vector<bool> effective(plan.rows.size());
+  for (size_t r = 0; r < plan.rows.size(); ++r) effective[r] = TakesEffect(plan, plan.rows[r]);
+
+  // Which blocks' lines and whether the placing of blocks changed.
+  bool placing = fresh;
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    if (!fresh && effective[r] == effective_[r]) continue;
+    if (!IsBlockRowKind(plan.rows[r].kind)) placing = true;
+    else if (const size_t at = rowBlock_[r]; at != items_.size()) blockStale_[at] = true;
+  }
+  effective_ = std::move(effective);
+  joinLines_ = joinLines;
+  built_ = true;
+
+  if (placing) {
+    const ItemFinder itemIndex(items_, true);
+    TargetLayout layout = LayOutTargets(itemIndex, items_, parsed_, plan);
+    kept_ = std::move(layout.kept);
+    const auto linesOf = [&](const std::vector<size_t>& rows) {
+      std::vector<ExchangeTargetRow> added;
+      for (const size_t r : rows) AppendRowsForEntry(added, *EntryOf(parsed_, plan.rows[r]), joinLines);
+      std::u16string lines;
+      for (const auto& target : added) AppendOrderLine(lines, target, target.text);
+      return lines;
+    };
+    frontLines_ = linesOf(layout.front);
+    behindLines_.clear();
+    for (const auto& [at, rows] : layout.behind) behindLines_[at] = linesOf(rows);
+  }
+
+  // The lines of each kept block and of the new blocks behind it, measured
+  // first so that the whole text is allocated once.
+  std::vector<std::pair<std::u16string_view, const std::u16string*>> pieces;
+  pieces.reserve(kept_.size());
+  size_t length = frontLines_.size();
+  for (const size_t at : kept_) {
+    if (blockStale_[at]) UpdateBlockLines(plan, at);
+    std::u16string_view lines = blockLines_[at];
+    if (lines.empty()) lines = std::u16string_view(now_).substr(nowStarts_[at], nowStarts_[at + 1] - nowStarts_[at]);
+    const auto behind = behindLines_.find(at);
+    pieces.emplace_back(lines, behind == behindLines_.end() ? nullptr : &behind->second);
+    length += lines.size() + (pieces.back().second ? pieces.back().second->size() : 0);
+  }
+  std::u16string after;
+  after.reserve(length);
+  after += frontLines_;
+  for (const auto& [lines, behind] : pieces) {
+    after += lines;
+    if (behind) after += *behind;
+  }
+  return OrderPanes(now_, std::move(after));
+}
+
+void OrderPreview::Start(const ExchangeImportPlan& plan) {
+  now_ = OrderNowText(items_, &nowStarts_);
+  // The rows of each block, in plan order, by the position of its item.
+  const ItemFinder itemIndex(items_, true);
+  rowBlock_.assign(plan.rows.size(), items_.size());
+  std::vector<size_t> counts(items_.size() + 1);
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    if (!IsBlockRowKind(plan.rows[r].kind)) continue;
+    rowBlock_[r] = itemIndex.PositionOf(plan.rows[r].blockId);
+    if (rowBlock_[r] != items_.size()) ++counts[rowBlock_[r] + 1];
+  }
+  for (size_t at = 0; at < items_.size(); ++at) counts[at + 1] += counts[at];
+  blockRowStarts_ = counts;
+  blockRows_.resize(blockRowStarts_.back());
+  for (size_t r = 0; r < plan.rows.size(); ++r) {
+    if (rowBlock_[r] != items_.size()) blockRows_[counts[rowBlock_[r]]++] = r;
+  }
+  blockLines_.assign(items_.size(), {});
+  blockStale_.assign(items_.size(), false);
+}
+
+void OrderPreview::UpdateBlockLines(const ExchangeImportPlan& plan, size_t at) {
+  std::vector<ExchangeTargetRow> list;
+  for (size_t i = blockRowStarts_[at]; i < blockRowStarts_[at + 1]; ++i) {
+    const size_t r = blockRows_[i];
+    if (effective_[r]) ApplyBlockRow(list, items_[at], parsed_, plan.rows[r], joinLines_);
+  }
+  // A block no row changes keeps its line of the order now.
+  std::u16string& lines = blockLines_[at];
+  lines.clear();
+  for (const auto& target : list) AppendOrderLine(lines, target, target.isNew || target.textChanged ? target.text : items_[at].text);
+  blockStale_[at] = false;
 }
 
 bool IsMissingPicture(const std::vector<std::u16string>& missingPictures, std::u16string_view path) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/ImportPlan.h"
@@ -59,13 +60,52 @@ ImportPreview BuildImportPreview(const std::vector<ExchangeItem>& items, const P
                                  const ExchangeImportPlan& plan, bool joinLines,
                                  const std::vector<std::u16string>& missingPictures);
 
+class OrderPreview;
+
 // The panes of plan row `row` alone, equal to BuildImportPreview's row of
 // that index. Apart from an Order row, which lists the whole book after the
 // import, it reads only the plan rows of the row's block: a walk of the plan,
-// not the target list of the book.
+// not the target list of the book. An Order row's panes come from
+// `orderPreview` when given, which keeps them from one call to the next.
 ImportPreviewRow BuildImportPreviewRow(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed,
                                        const ExchangeImportPlan& plan, size_t row, bool joinLines,
-                                       const std::vector<std::u16string>& missingPictures);
+                                       const std::vector<std::u16string>& missingPictures,
+                                       OrderPreview* orderPreview = nullptr);
+
+// The Order row's panes of one review, kept while its ticks change. The
+// order now is built once. Of the order after importing, a call rebuilds the
+// lines of the blocks whose own rows (Edited, Conflict, Split, Style, Label)
+// changed effect since the last call, and the placing of the blocks only
+// when an Order, Added, Restore, Deleted or Emptied row did; a change of
+// `joinLines` rebuilds everything. The items and the parsed file must outlive
+// it unchanged, and every call must pass the plan of the first call, with
+// only its ticks changed. UI thread; holds about one line per block.
+class OrderPreview {
+ public:
+  OrderPreview(const std::vector<ExchangeItem>& items, const ParsedExchangeFile& parsed);
+  // Equal to BuildImportPreview's row of the plan's Order row.
+  ImportPreviewRow Panes(const ExchangeImportPlan& plan, bool joinLines);
+
+ private:
+  void Start(const ExchangeImportPlan& plan);
+  void UpdateBlockLines(const ExchangeImportPlan& plan, size_t at);
+
+  const std::vector<ExchangeItem>& items_;
+  const ParsedExchangeFile& parsed_;
+  bool built_ = false;
+  bool joinLines_ = false;
+  std::u16string now_;
+  std::vector<size_t> nowStarts_;        // where each item's line of now_ starts, and its end
+  std::vector<size_t> rowBlock_;         // per plan row: its block's item position (items.size(): none)
+  std::vector<size_t> blockRowStarts_;   // per item position: its plan rows in blockRows_
+  std::vector<size_t> blockRows_;
+  std::vector<bool> effective_;          // per plan row: it took effect at the last call
+  std::vector<std::u16string> blockLines_;  // per item position: its lines; empty for its line of now_
+  std::vector<bool> blockStale_;
+  std::vector<size_t> kept_;             // item positions in the order after importing
+  std::u16string frontLines_;            // the new blocks before the first kept one
+  std::unordered_map<size_t, std::u16string> behindLines_;  // the new blocks behind a kept one
+};
 
 // Whether `path` is one of the picture paths that were not found.
 bool IsMissingPicture(const std::vector<std::u16string>& missingPictures, std::u16string_view path);

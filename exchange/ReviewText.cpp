@@ -129,13 +129,23 @@ void EnforceSplitParents(const ExchangeImportPlan& plan, std::vector<bool>& tick
 
 ReviewPaneText BuildReviewPane(const std::vector<PreviewPaneEntry>& entries, bool showWhitespace) {
   ReviewPaneText pane;
+  // A pane may hold a whole book: appended piece by piece into one
+  // allocation, without a copy of each text.
+  size_t length = 0;
+  for (const auto& entry : entries) length += entry.title.size() + entry.text.size() + 3;
+  pane.text.reserve(length);
   for (const auto& entry : entries) {
     if (!entry.title.empty()) {
       pane.titles.push_back({pane.text.size(), entry.title.size(), entry.removed});
-      pane.text += entry.title + u"\n";
+      pane.text += entry.title;
+      pane.text += u'\n';
     }
-    if (!entry.text.empty()) pane.text += (showWhitespace ? VisibleWhitespaceText(entry.text) : entry.text) + u"\n";
-    pane.text += u"\n";
+    if (!entry.text.empty()) {
+      if (showWhitespace) pane.text += VisibleWhitespaceText(entry.text);
+      else pane.text += entry.text;
+      pane.text += u'\n';
+    }
+    pane.text += u'\n';
   }
   while (!pane.text.empty() && pane.text.back() == u'\n') pane.text.pop_back();
   return pane;

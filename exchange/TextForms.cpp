@@ -16,19 +16,36 @@ size_t TrimTrailingSpacesAndTabs(std::u16string& text) {
   return removed;
 }
 
-// Leading and trailing spaces and tabs dropped, inner runs made one space.
-std::u16string CollapseSpaces(std::u16string_view line) {
-  std::u16string out;
-  out.reserve(line.size());
+// Appends `line` with its leading and trailing spaces and tabs dropped and
+// inner runs of them made one space.
+void AppendCollapsedSpaces(std::u16string& out, std::u16string_view line) {
+  bool wrote = false;
   bool pendingSpace = false;
   for (const char16_t c : line) {
     if (IsSpaceOrTab(c)) {
-      pendingSpace = !out.empty();
+      pendingSpace = wrote;
       continue;
     }
     if (pendingSpace) out.push_back(u' ');
     pendingSpace = false;
     out.push_back(c);
+    wrote = true;
+  }
+}
+
+bool IsSpacesAndTabs(std::u16string_view line) {
+  for (const char16_t c : line) {
+    if (!IsSpaceOrTab(c)) return false;
+  }
+  return true;
+}
+
+template <typename Line>
+std::u16string JoinLineRange(const std::vector<Line>& lines, size_t first, size_t last) {
+  std::u16string out;
+  for (size_t i = first; i < last && i < lines.size(); ++i) {
+    if (i > first) out.push_back(u'\n');
+    out += lines[i];
   }
   return out;
 }
@@ -53,13 +70,15 @@ bool IsBlankLine(std::u16string_view line) {
   return true;
 }
 
-std::u16string TrimWhitespace(std::u16string_view text) {
+std::u16string_view TrimWhitespaceView(std::u16string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsWhitespace(text[begin])) ++begin;
   while (end > begin && IsWhitespace(text[end - 1])) --end;
-  return std::u16string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::u16string TrimWhitespace(std::u16string_view text) { return std::u16string(TrimWhitespaceView(text)); }
 
 std::u16string LowerAscii(std::u16string_view text) {
   std::u16string out(text);
@@ -69,8 +88,8 @@ std::u16string LowerAscii(std::u16string_view text) {
   return out;
 }
 
-std::vector<std::u16string> SplitLinesWide(std::u16string_view text) {
-  std::vector<std::u16string> lines;
+std::vector<std::u16string_view> SplitLineViews(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != u'\n' && text[i] != u'\r') continue;
@@ -82,13 +101,13 @@ std::vector<std::u16string> SplitLinesWide(std::u16string_view text) {
   return lines;
 }
 
+std::vector<std::u16string> SplitLinesWide(std::u16string_view text) {
+  const auto lines = SplitLineViews(text);
+  return std::vector<std::u16string>(lines.begin(), lines.end());
+}
+
 std::u16string JoinLines(const std::vector<std::u16string>& lines, size_t first, size_t last) {
-  std::u16string out;
-  for (size_t i = first; i < last && i < lines.size(); ++i) {
-    if (i > first) out.push_back(u'\n');
-    out += lines[i];
-  }
-  return out;
+  return JoinLineRange(lines, first, last);
 }
 
 std::u16string DecimalString(uint64_t value) {
@@ -121,12 +140,12 @@ std::u16string HashToHex(uint64_t value) {
 }
 
 std::u16string TrimBlockText(std::u16string_view text) {
-  const auto lines = SplitLinesWide(text);
+  const auto lines = SplitLineViews(text);
   size_t first = 0;
   size_t last = lines.size();
   while (first < last && IsBlankLine(lines[first])) ++first;
   while (last > first && IsBlankLine(lines[last - 1])) --last;
-  std::u16string out = JoinLines(lines, first, last);
+  std::u16string out = JoinLineRange(lines, first, last);
   TrimTrailingSpacesAndTabs(out);
   return out;
 }
@@ -135,14 +154,13 @@ std::u16string NormalizeBlockText(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   bool gap = false;  // an empty line since the last non-empty one
-  for (const auto& line : SplitLinesWide(text)) {
-    const std::u16string normal = CollapseSpaces(line);
-    if (normal.empty()) {
+  for (const auto line : SplitLineViews(text)) {
+    if (IsSpacesAndTabs(line)) {
       gap = true;
       continue;
     }
     if (!out.empty()) out += gap ? u"\n\n" : u" ";
-    out += normal;
+    AppendCollapsedSpaces(out, line);
     gap = false;
   }
   return out;

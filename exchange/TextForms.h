@@ -21,11 +21,15 @@ bool IsSpaceOrTab(char16_t c);
 bool IsBlankLine(std::u16string_view line);
 
 std::u16string TrimWhitespace(std::u16string_view text);
+// The same part of `text`, as a view into it.
+std::u16string_view TrimWhitespaceView(std::u16string_view text);
 // A-Z become a-z; nothing else changes.
 std::u16string LowerAscii(std::u16string_view text);
 // Cuts at LF, at CRLF and at a lone CR. A text ending in a line end yields a
 // last empty line; the empty text yields one empty line.
 std::vector<std::u16string> SplitLinesWide(std::u16string_view text);
+// The same lines as views into `text`.
+std::vector<std::u16string_view> SplitLineViews(std::u16string_view text);
 // Lines first to last-1 joined with LF; an empty range gives "".
 std::u16string JoinLines(const std::vector<std::u16string>& lines, size_t first, size_t last);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "exchange/ReviewText.h"
+#include "platform/HeapMemory.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
@@ -401,6 +402,9 @@ void CExternalEditReviewDlg::SelectRow(int row) {
 }
 
 void CExternalEditReviewDlg::ShowSelectedChange() {
+  // The Order row's panes hold the whole book, built, copied and freed
+  // several times over here: freed pages are kept for reuse meanwhile.
+  const platform::HeapThroughputScope showing;
   const int selected = list_->selectedRow;
   if (selected < 0 || selected >= static_cast<int>(list_->rows.size())) {
     FillPane(before_, {}, false);
@@ -410,7 +414,7 @@ void CExternalEditReviewDlg::ShowSelectedChange() {
   }
   const size_t index = static_cast<size_t>(list_->rows[static_cast<size_t>(selected)].userData);
   const exchange::ImportPreviewRow preview =
-      exchange::BuildImportPreviewRow(items_, parsed_, plan_, index, joinLines_, missing_);
+      exchange::BuildImportPreviewRow(items_, parsed_, plan_, index, joinLines_, missing_, &orderPreview_);
   const bool spacing = plan_.rows[index].spacingOnly;
   FillPane(before_, preview.before, spacing);
   FillPane(after_, preview.after, spacing);

@@ -122,6 +122,7 @@ class CExternalEditReviewDlg : public wxDialog {
   std::vector<exchange::ExchangeTargetRow> targets_;
   bool targetsCurrent_ = true;  // targets_ matches the plan's ticks and joinLines_
   std::vector<std::u16string> missing_;
+  exchange::OrderPreview orderPreview_{items_, parsed_};  // the Order row's panes between ticks
   platform::ISettingsStore& settings_;
   ::ui::ThemeIndex theme_;
   ::ui::ThemePalette palette_;

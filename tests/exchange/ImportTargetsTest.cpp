@@ -7,6 +7,7 @@
 
 #include "ExchangeScenario.h"
 #include "exchange/ExchangeMarker.h"
+#include "exchange/ReviewText.h"
 #include "exchange/TextComparison.h"
 
 using namespace exchange;
@@ -30,6 +31,35 @@ std::u16string Shape(const std::vector<ExchangeTargetRow>& targets) {
 
 std::vector<ExchangeTargetRow> Targets(const Scenario& s, const ExchangeImportPlan& plan, bool join = false) {
   return BuildExchangeTargets(s.items, s.parsed, plan, join);
+}
+
+// A book and a file that give a plan with a row of every kind.
+Scenario EveryKindOfRow() {
+  const std::u16string line = u"A line of prose that is long enough to look machine-wrapped here,";
+  Scenario s({TextItem(1, u"One."), TextItem(2, u"Two.\n\nMore of two."), TextItem(3, u"Three."),
+              TextItem(4, u"Four."), TextItem(5, u"Five."), TextItem(6, u"Six."), TextItem(7, u"Seven."),
+              TextItem(8, u"Eight.")});
+  s.Entry(1).text = line + u"\n" + line + u"\nend.";      // Edited
+  s.Entry(3).text = u"Three, edited.";                     // Conflict with the edit below
+  s.Item(3).text = u"Three, changed here.";
+  s.Entry(4).text = u"Intro.\n\n" + line + u"\nend.";      // Edited and Split
+  s.Entry(4).hasStyle = true;                              // Style of the split block
+  s.Entry(4).style = 2;
+  s.Entry(5).hasLabel = true;                              // Label
+  s.Entry(5).label = u"note: x";
+  s.Entry(5).text = u"Five, edited.";
+  s.Entry(6).text = u"";                                   // Emptied, with a Label
+  s.Entry(6).hasLabel = true;
+  s.Entry(6).label = u"note: gone";
+  s.DropEntry(7);                                          // Deleted
+  s.items.erase(s.items.begin() + 1);                      // block 2 deleted here: Restore
+  s.AddNewEntry(2, u"New text.\n\n" + line + u"\nend.");   // Added
+  s.AddNewEntry(3, u"![Map](maps/map.png)");
+  s.parsed.entries[3].imagePath = u"maps/map.png";
+  s.AddNewEntry(4, u"![Other](other.png)");
+  s.parsed.entries[4].imagePath = u"other.png";
+  std::swap(s.parsed.entries.back(), s.parsed.entries[s.parsed.entries.size() - 2]);  // Order
+  return s;
 }
 
 }  // namespace
@@ -197,30 +227,7 @@ TEST(ImportTargets, OrderPreview) {
 // be the very panes the whole preview gives, for every kind of row, ticked
 // or not, with lines joined or not.
 TEST(ImportTargets, OneRowsPanesEqualTheWholePreviews) {
-  const std::u16string line = u"A line of prose that is long enough to look machine-wrapped here,";
-  Scenario s({TextItem(1, u"One."), TextItem(2, u"Two.\n\nMore of two."), TextItem(3, u"Three."),
-              TextItem(4, u"Four."), TextItem(5, u"Five."), TextItem(6, u"Six."), TextItem(7, u"Seven."),
-              TextItem(8, u"Eight.")});
-  s.Entry(1).text = line + u"\n" + line + u"\nend.";      // Edited
-  s.Entry(3).text = u"Three, edited.";                     // Conflict with the edit below
-  s.Item(3).text = u"Three, changed here.";
-  s.Entry(4).text = u"Intro.\n\n" + line + u"\nend.";      // Edited and Split
-  s.Entry(4).hasStyle = true;                              // Style of the split block
-  s.Entry(4).style = 2;
-  s.Entry(5).hasLabel = true;                              // Label
-  s.Entry(5).label = u"note: x";
-  s.Entry(5).text = u"Five, edited.";
-  s.Entry(6).text = u"";                                   // Emptied, with a Label
-  s.Entry(6).hasLabel = true;
-  s.Entry(6).label = u"note: gone";
-  s.DropEntry(7);                                          // Deleted
-  s.items.erase(s.items.begin() + 1);                      // block 2 deleted here: Restore
-  s.AddNewEntry(2, u"New text.\n\n" + line + u"\nend.");   // Added
-  s.AddNewEntry(3, u"![Map](maps/map.png)");
-  s.parsed.entries[3].imagePath = u"maps/map.png";
-  s.AddNewEntry(4, u"![Other](other.png)");
-  s.parsed.entries[4].imagePath = u"other.png";
-  std::swap(s.parsed.entries.back(), s.parsed.entries[s.parsed.entries.size() - 2]);  // Order
+  Scenario s = EveryKindOfRow();
   auto plan = PlanExchangeImport(s.items, s.parsed, &s.record);
   std::set<int32_t> kinds;
   for (const auto& row : plan.rows) kinds.insert(row.kind);
@@ -246,4 +253,45 @@ TEST(ImportTargets, OneRowsPanesEqualTheWholePreviews) {
       }
     }
   }
+}
+
+// The Order row's panes are kept between ticks and rebuilt where a tick
+// reaches; after any tick they must be the panes built from nothing: each
+// row toggled in turn, with lines joined or not, then every row unticked and
+// ticked again at once.
+TEST(ImportTargets, KeptOrderPanesFollowEveryTick) {
+  const Scenario s = EveryKindOfRow();
+  auto plan = PlanExchangeImport(s.items, s.parsed, &s.record);
+  const std::vector<std::u16string> missing{u"maps/map.png"};
+  const auto order = static_cast<size_t>(
+      std::find_if(plan.rows.begin(), plan.rows.end(), [](const auto& row) { return row.kind == kRowOrder; }) -
+      plan.rows.begin());
+  ASSERT_LT(order, plan.rows.size());
+  OrderPreview kept(s.items, s.parsed);
+  std::set<std::u16string> afterTexts;
+  const auto expectSamePanes = [&](bool join, const std::string& when) {
+    const auto fresh = BuildImportPreview(s.items, s.parsed, plan, join, missing).rows[order];
+    const auto panes = BuildImportPreviewRow(s.items, s.parsed, plan, order, join, missing, &kept);
+    EXPECT_EQ(panes.before, fresh.before) << when;
+    EXPECT_EQ(panes.after, fresh.after) << when;
+    afterTexts.insert(panes.after.at(0).text);
+  };
+  const auto setTicks = [&](std::vector<bool> ticks) {
+    EnforceSplitParents(plan, ticks);
+    for (size_t i = 0; i < ticks.size(); ++i) plan.rows[i].ticked = ticks[i];
+  };
+  for (const bool join : {false, true, false}) {
+    for (size_t r = 0; r < plan.rows.size(); ++r) {
+      std::vector<bool> ticks;
+      for (const auto& row : plan.rows) ticks.push_back(row.ticked);
+      ticks[r] = !ticks[r];
+      setTicks(ticks);
+      expectSamePanes(join, "row " + std::to_string(r) + " toggled, join " + std::to_string(join));
+    }
+  }
+  setTicks(std::vector<bool>(plan.rows.size(), false));
+  expectSamePanes(false, "all unticked");
+  setTicks(std::vector<bool>(plan.rows.size(), true));
+  expectSamePanes(false, "all ticked");
+  EXPECT_GT(afterTexts.size(), plan.rows.size());  // the ticks did change the order after importing
 }
