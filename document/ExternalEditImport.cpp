@@ -195,10 +195,6 @@ const exchange::ExportRecord* FindRecord(const std::vector<exchange::ExportRecor
   return nullptr;
 }
 
-bool LoadExchangePicture(const fs::path& path, exchange::LoadedPicture& picture) {
-  return formats::LoadPictureFromFile(path, picture.bytes, picture.width, picture.height);
-}
-
 }  // namespace
 
 BookBlock MakeImportedTextBlock(const ExchangeCommitHooks& hooks, std::u16string text, std::u16string_view label) {
@@ -299,7 +295,13 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   }
 
   ExternalEditReview review;
-  review.pictures = exchange::CollectExchangePictures(parsed, file.parent_path(), LoadExchangePicture);
+  // The pictures are decoded within the import's pixel total, as a Markdown
+  // import's are; one the total cannot hold counts as not found.
+  formats::PictureFileReader pictureFiles;
+  review.pictures = exchange::CollectExchangePictures(
+      parsed, file.parent_path(), [&pictureFiles](const fs::path& path, exchange::LoadedPicture& picture) {
+        return pictureFiles.Load(path, picture.bytes, picture.width, picture.height);
+      });
   review.fingerprint = ContentFingerprint(doc);
   // The review builds the panes of the row it shows; only the target list
   // is built for the whole book here.
