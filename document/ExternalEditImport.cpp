@@ -26,10 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An exchange file holds the book's text with a marker line per block: as
-// much as a text import reads. The review holds every block's plan, target
-// and panes, a few kilobytes each, so the blocks are bounded too.
-constexpr uint64_t kMaxExchangeFileBytes = formats::kMaxTextImportBytes;
+// An exchange file holds the book's text with a marker line per block, and
+// must take back what the export wrote of a book at the block limit: more
+// than a text import reads. The review holds every block's plan and target,
+// so the blocks are bounded too.
+constexpr uint64_t kMaxExchangeFileBytes = uint64_t{16} << 20;
 constexpr size_t kMaxExchangeBlocks = 150'000;
 
 // The paragraph style a row asks for: 1 to 3, anything else 0.

@@ -22,8 +22,9 @@ namespace formats {
 // Pictures are accepted from 1 byte up to this size inclusive.
 inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
 // Text and Markdown files are imported up to this size inclusive: many
-// times the longest novel, and small enough that the import stays quick.
-inline constexpr uint64_t kMaxTextImportBytes = 16 << 20;
+// times the longest novel, and small enough that the import stays within
+// three seconds on a busy machine.
+inline constexpr uint64_t kMaxTextImportBytes = 12 << 20;
 // The XML that holds a book's text (a DOCX's main document, an EPUB's
 // chapters together) is read up to this size inclusive, and the text made
 // from it is held to the text import's limit: converting more would keep the

@@ -309,7 +309,7 @@ TEST(ImportCommandsTest, ATextRefusedByTheParseLeavesTheOpenBookAsItWas) {
   words = {};
   const auto yes = [] { return PictureAnswer::kYes; };
   const std::string tooDeep = "more than 64 levels deep";
-  const std::string tooLong = "Its text is larger than the 16 MiB that an import reads.";
+  const std::string tooLong = "Its text is larger than the 12 MiB that an import reads.";
   const std::string tooMany = "would make more than 500000 blocks";
   struct Case {
     const char* name;

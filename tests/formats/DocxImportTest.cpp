@@ -242,7 +242,7 @@ TEST(DocxBodyTest, TextPastTheImportLimitIsRefusedAsItGrows) {
   EXPECT_EQ(errorAt(8, text), ConvertedTextTooLargeMessage());
   EXPECT_EQ(errorAt(9, text), "Invalid DOCX: malformed paragraph element.");
   EXPECT_EQ(ConvertContext{}.maxTextBytes, kMaxTextImportBytes);
-  EXPECT_EQ(ConvertedTextTooLargeMessage(), "Its text is larger than the 16 MiB that an import reads.");
+  EXPECT_EQ(ConvertedTextTooLargeMessage(), "Its text is larger than the 12 MiB that an import reads.");
 }
 
 std::string PngString(int w, int h) {

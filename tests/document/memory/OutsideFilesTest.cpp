@@ -63,7 +63,7 @@ struct Reader {
 const std::vector<Reader>& Readers() {
   static const std::vector<Reader> readers = {
       {"Quick Import", ".txt", formats::kMaxTextImportBytes, "is a folder, not a file",
-       "The file is larger than the 16 MiB that a text import reads.",
+       "The file is larger than the 12 MiB that a text import reads.",
        "The file holds no text that could be read, so nothing was imported",
        [](const fs::path& file, const fs::path&) {
          CBrindlecastDoc doc;
