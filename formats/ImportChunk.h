@@ -29,10 +29,11 @@ struct ImportChunkingOptions {
 // heading alone would read back otherwise.
 inline constexpr std::u16string_view kUnnumberedChapterMarker = u"<!-- quillfern-unnumbered -->";
 inline constexpr std::u16string_view kNotAChapterMarker = u"<!-- quillfern-not-a-chapter -->";
-// On the line before a paragraph whose hard line breaks are the line breaks
-// of one block: the Markdown export writes a block of several lines so, and
-// the importer reads it back as that one block.
-inline constexpr std::u16string_view kBlockLinesMarker = u"<!-- quillfern-block-lines -->";
+// Around the paragraphs that are the lines of one block: the Markdown export
+// writes a block of several lines as a paragraph a line, and the importer
+// joins the paragraphs between the markers back into that one block.
+inline constexpr std::u16string_view kBlockStartMarker = u"<!-- quillfern-block -->";
+inline constexpr std::u16string_view kBlockEndMarker = u"<!-- quillfern-block-end -->";
 
 struct ImportChunk {
   std::u16string text;  // Markdown kept, lines joined with LF; empty only for page breaks

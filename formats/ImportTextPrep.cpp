@@ -592,18 +592,22 @@ std::u16string SeparateProseLines(std::u16string_view text) {
   return out.Take();
 }
 
-std::optional<std::u16string> LinesAsOneParagraph(std::u16string_view text) {
+std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text) {
   const auto lines = SplitLinesForImport(text);
-  if (lines.size() < 2) return std::nullopt;
-  std::u16string out;
-  out.reserve(text.size() + 2 * lines.size());
+  bool apart = false;  // some line is a paragraph of its own
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u16string_view line = lines[i];
-    // Blanks at either end would not come back, nor would a hard break of
-    // the line's own be told from the ones between the lines.
-    if (line.empty() || TrimSpaceTabCr(line) != line || line.ends_with(u'\\')) return std::nullopt;
-    if (i > 0) out += u"\\\n";
-    // A mark that would end the paragraph at this line (a heading, list,
+    // An empty line or blanks at either end would not come back.
+    if (line.empty() || TrimSpaceTabCr(line) != line) return std::nullopt;
+    apart = apart || (i + 1 < lines.size() && !line.ends_with(u'\\'));
+  }
+  if (!apart) return std::nullopt;
+  std::u16string out;
+  out.reserve(text.size() + 3 * lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string_view line = lines[i];
+    if (i > 0) out += lines[i - 1].ends_with(u'\\') ? u"\n" : u"\n\n";
+    // A mark that would make the line anything but text (a heading, list,
     // quote, table, fence, rule, underline or HTML block) is escaped; the
     // import reads an escaped mark as the character it is.
     size_t mark = 0;

@@ -69,11 +69,11 @@ std::u16string SetOffIndentedPassages(std::u16string text);
 // line back as the paragraph it was.
 std::u16string SeparateProseLines(std::u16string_view text);
 
-// A block's lines as the lines of one Markdown paragraph, each ended by a
-// hard line break and a mark at its start escaped; none when a line would
-// not read back as it stands (an empty line, blanks at an end, a hard break
-// of its own).
-std::optional<std::u16string> LinesAsOneParagraph(std::u16string_view text);
+// A block's lines as Markdown paragraphs, one a line (a line that ends in a
+// hard line break keeps the next in its paragraph), each line's leading mark
+// escaped so that it reads back as text; none for a block that is one
+// paragraph already, or has an empty line or a line with blanks at an end.
+std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text);
 
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's

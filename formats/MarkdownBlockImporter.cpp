@@ -5,6 +5,7 @@
 #include "formats/MarkdownBlockImporter.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "formats/ImportHeuristics.h"
@@ -38,31 +39,45 @@ void MarkBreaksAndUnnumberedChapters(std::vector<ImportChunk>& chunks) {
   }
 }
 
-// The marker comments about the next heading or paragraph: the markers go,
-// the heading after them takes no number, stays a heading in the body, or
-// loses its heading marks, and the paragraph's hard line breaks become the
-// line breaks of its block.
+// The marker comments: about the next heading, which takes no number, stays
+// a heading in the body, or loses its heading marks; and around the
+// paragraphs that are the lines of one block, which become that block again.
+// The markers go.
 std::vector<ImportChunk> ApplyMarkers(std::vector<ImportChunk> chunks) {
   std::vector<ImportChunk> out;
   out.reserve(chunks.size());
-  bool unnumbered = false, notAChapter = false, plain = false, blockLines = false;
+  bool unnumbered = false, notAChapter = false, plain = false;
+  std::optional<ImportChunk> block;  // the lines of a block, while they are read
+  const auto endBlock = [&] {
+    if (!block) return;
+    out.push_back(std::move(*block));
+    block.reset();
+    unnumbered = notAChapter = plain = false;  // they were about the block
+  };
   for (auto& chunk : chunks) {
     const std::u16string_view text = chunk.structured && chunk.text.find(u"<!--") != std::u16string::npos
                                          ? TrimWhitespaceForImport(chunk.text)
                                          : std::u16string_view();
-    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker || text == kPlainHeadingMarker ||
-        text == kBlockLinesMarker) {
+    if (text == kBlockStartMarker || text == kBlockEndMarker) {
+      endBlock();
+      if (text == kBlockStartMarker) {
+        block.emplace();
+        block->setApart = true;  // the export sets every block apart
+      }
+      continue;
+    }
+    // A heading ends a block whose end marker is missing.
+    if (block && chunk.role == kChunkChapter) endBlock();
+    if (block) {
+      if (!block->text.empty()) block->text += u'\n';
+      block->text += chunk.text;
+      continue;
+    }
+    if (text == kUnnumberedChapterMarker || text == kNotAChapterMarker || text == kPlainHeadingMarker) {
       unnumbered = unnumbered || text == kUnnumberedChapterMarker;
       notAChapter = notAChapter || text == kNotAChapterMarker;
       plain = plain || text == kPlainHeadingMarker;
-      blockLines = blockLines || text == kBlockLinesMarker;
       continue;
-    }
-    if (blockLines && !chunk.structured && chunk.role == kChunkBody) {
-      chunk.setApart = true;  // the export sets every block apart
-      for (size_t at = chunk.text.find(u"\\\n"); at != std::u16string::npos; at = chunk.text.find(u"\\\n", at)) {
-        chunk.text.erase(at, 1);
-      }
     }
     if (chunk.role == kChunkChapter && unnumbered) chunk.numbered = false;
     if (chunk.role == kChunkChapter && plain) {
@@ -70,9 +85,10 @@ std::vector<ImportChunk> ApplyMarkers(std::vector<ImportChunk> chunks) {
       if (hashes > 0) chunk.text = TrimWhitespaceForImport(std::u16string_view(chunk.text).substr(hashes));
     }
     if (chunk.role == kChunkChapter && notAChapter) chunk.role = kChunkBody;
-    unnumbered = notAChapter = plain = blockLines = false;
+    unnumbered = notAChapter = plain = false;
     out.push_back(std::move(chunk));
   }
+  endBlock();
   return out;
 }
 
@@ -141,7 +157,7 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   const bool markers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
                        prepared.find(kNotAChapterMarker) != std::u16string::npos ||
                        prepared.find(kPlainHeadingMarker) != std::u16string::npos ||
-                       prepared.find(kBlockLinesMarker) != std::u16string::npos;
+                       prepared.find(kBlockStartMarker) != std::u16string::npos;
   auto chunks = detail::ParseMarkdownChunks(std::move(prepared), options.maxHeadingLength);
   TakeSplitLineMarks(chunks);
   if (markers) chunks = ApplyMarkers(std::move(chunks));

@@ -249,12 +249,16 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     }
     const std::u16string_view prefix = StylePrefix(block.paragraphStyle);
     item += prefix;
-    // A block of several lines is one paragraph with a hard break after each
-    // line, marked so that the import reads the breaks back as the block's;
-    // lines that would not read back so are paragraphs of their own.
-    const auto lines = titlePage || !prefix.empty() ? std::nullopt : LinesAsOneParagraph(body);
-    if (lines) item += std::u16string(kBlockLinesMarker) + u"\n" + *lines;
-    else item += titlePage ? std::u16string(body) : SeparateProseLines(body);
+    // Each line of a block is a paragraph of its own, between markers that
+    // tell the import to join them back into the one block.
+    const auto lines = titlePage || !prefix.empty() ? std::nullopt : LinesAsParagraphs(body);
+    if (lines) {
+      item += kBlockStartMarker;
+      item += u"\n\n" + *lines + u"\n\n";
+      item += kBlockEndMarker;
+    } else {
+      item += titlePage ? std::u16string(body) : SeparateProseLines(body);
+    }
     if (titlePage) item += u"\n\n---";
     add(item);
   }

@@ -143,8 +143,7 @@ TEST(ContinuedParagraphs, EveryExportPrintsTheParagraphOnce) {
   const BookData book = CutParagraphBook();
   const std::u16string whole = u"The first half of the long paragraph ends here. The second half follows on.";
   EXPECT_EQ(BuildPlainText(book, u"\n\n"), u"The Harbour\n\nBefore the cut.\n" + whole + u"\n\nA paragraph of its own.");
-  EXPECT_NE(DocumentToMarkdown(book, nullptr).find(u"Before the cut.\\\n" + whole + u"\n\nA paragraph"),
-            std::u16string::npos);
+  EXPECT_NE(DocumentToMarkdown(book, nullptr).find(u"Before the cut.\n\n" + whole + u"\n\n"), std::u16string::npos);
 
   exporttest::TempFolder folder;
   publish::ExportOptions options;

@@ -98,14 +98,16 @@ TEST(TextExportTest, MarkdownMatchesTheExpectedFile) {
 }
 
 // A block of several lines reads back from the Markdown as that one block,
-// whatever its lines hold: short lines without a stop, long lines, lines
-// that would open a heading, a list, a quote, a rule or a table on their own.
+// whatever its lines hold: short lines without a stop, long lines, a hard
+// line break of its own, lines that would open a heading, a list, a quote,
+// a rule or a table on their own. Each line is a paragraph of the file.
 TEST(TextExportTest, MarkdownBlocksOfSeveralLinesReadBackWhole) {
   const std::u16string longLine = u"The tide came in slowly over the flat sand, and the gulls rose and settled "
                                   u"again over the wet ribs of the old wreck, which nobody in the village had ever "
                                   u"been able to name, though the oldest of them claimed to remember its sails.";
   const std::u16string texts[] = {u"Yours ever,\nJohn",
                                   longLine + u"\n" + longLine,
+                                  u"Roses are red,\\\nviolets are blue.\nThe end of the poem.",
                                   u"# Sample Book\nA. Writer",
                                   u"CONTENTS\n1. The Start\n2) The Road\n* * *\n- dash\n+ plus\n> quoted",
                                   u"Above\n===\n---\n| a | b |\n```\n~~~\n<div>\n_ _ _",
@@ -113,8 +115,10 @@ TEST(TextExportTest, MarkdownBlocksOfSeveralLinesReadBackWhole) {
   BookData book;
   uint32_t id = 0;
   for (const auto& text : texts) book.blocks.push_back(TextBlock(++id, text));
+  const std::u16string markdown = DocumentToMarkdown(book, nullptr);
+  EXPECT_NE(markdown.find(u"\n\nYours ever,\n\nJohn\n\n"), std::u16string::npos);
   std::vector<std::u16string> back;
-  for (const auto& chunk : MarkdownBlockImporter::Import({}, DocumentToMarkdown(book, nullptr), false)) {
+  for (const auto& chunk : MarkdownBlockImporter::Import({}, markdown, false)) {
     back.push_back(chunk.text);
   }
   EXPECT_EQ(back, std::vector<std::u16string>(std::begin(texts), std::end(texts)));
