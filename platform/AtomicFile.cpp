@@ -281,7 +281,6 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
                                         std::size_t headerBytes, const HeaderCheck& checkHeader) {
   const FileToRead file(path, maxBytes);
   const int fd = file.fd;
-  const auto failure = [&file](int error) { file.Fail(error); };
   const std::size_t known = file.size;
 
   std::vector<std::uint8_t> bytes;
@@ -295,7 +294,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
       if (got < 0) {
         const int error = errno;
         bytes.resize(used);
-        failure(error);
+        file.Fail(error);
       }
       bytes.resize(used + static_cast<std::size_t>(got));
       return got > 0;
@@ -318,15 +317,15 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path, std::
     do {
       got = ::read(fd, probe, sizeof probe);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) failure(errno);
+    if (got < 0) file.Fail(errno);
     more = got > 0;
     bytes.insert(bytes.end(), probe, probe + got);
   }
   while (more) {
-    if (bytes.size() > maxBytes) failure(EFBIG);
+    if (bytes.size() > maxBytes) file.Fail(EFBIG);
     more = readMore(std::min(kChunk, maxBytes + 1 - bytes.size()));
   }
-  if (bytes.size() > maxBytes) failure(EFBIG);
+  if (bytes.size() > maxBytes) file.Fail(EFBIG);
   return bytes;
 }
 

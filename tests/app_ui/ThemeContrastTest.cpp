@@ -265,12 +265,18 @@ void ExpectListReads(const ::ui::CThemedCheckListCtrl& list, const std::vector<C
   }
 }
 
+// A chapter and two paragraphs whose quotes Review Quotes finds fault with:
+// straight quotes, and an opening quote never closed.
+void FillWithQuoteFindings(CBrindlecastDoc& doc) {
+  for (const char16_t* text : {u"Chapter One", u"She said \"hello\" and left.", u"He began: \u201CWait for me."})
+    doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+  doc.book.blocks[0].structure = kStructureChapter;
+}
+
 TEST(ThemeContrastTest, TheReviewListsReadInEveryTheme) {
   testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(1000, 700));
   CBrindlecastDoc quoted;
-  for (const char16_t* text : {u"Chapter One", u"She said \"hello\" and left.", u"He began: \u201CWait for me."})
-    quoted.book.blocks.push_back(quoted.NewTextBlock(text, {}));
-  quoted.book.blocks[0].structure = kStructureChapter;
+  FillWithQuoteFindings(quoted);
   for (::ui::ThemeIndex theme = 0; theme < ::ui::kThemeCount; ++theme) {
     const std::string themeName = platform::Utf16ToUtf8(::ui::ThemeName(theme));
     const ::ui::ThemePalette palette = ::ui::GetThemePalette(theme);
@@ -461,9 +467,7 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
 TEST(ThemeContrastTest, TheSelectedFindingOfReviewQuotesReadsOnItsPixels) {
   testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(1000, 700));
   CBrindlecastDoc quoted;
-  for (const char16_t* text : {u"Chapter One", u"She said \"hello\" and left.", u"He began: \u201CWait for me."})
-    quoted.book.blocks.push_back(quoted.NewTextBlock(text, {}));
-  quoted.book.blocks[0].structure = kStructureChapter;
+  FillWithQuoteFindings(quoted);
   int measured = 0;
   const testing_support::ModalDialogGuard dialogs([&](wxDialog& shown) {
     ::ui::CThemedCheckListCtrl& list = *dynamic_cast<language::ui::CQuoteReviewDlg&>(shown).List();

@@ -168,6 +168,16 @@ TEST(OutsideFiles, EachReaderRefusesWhatIsNoFileAtOnceAndWithLittleMemory) {
   }
 }
 
+// Opens `file` with a host that keeps the messages it would show; the
+// bytes taken from the heap at the peak while it tried.
+size_t PeakOfFailedOpen(const fs::path& file, testsupport::SilentLifecycleHost& host) {
+  CBrindlecastDoc doc;
+  doc.SetLifecycleHost(&host);
+  const size_t before = test::StartHeapPeak();
+  EXPECT_FALSE(doc.OnOpenDocument(file));
+  return test::HeapPeak() - before;
+}
+
 // A document file whose first records are sound and whose next one is
 // damaged fails there, not after the gigabytes that follow are read.
 TEST(OutsideFiles, OpenStopsAtTheFirstDamagedRecordOfALargeFile) {
@@ -191,11 +201,7 @@ TEST(OutsideFiles, OpenStopsAtTheFirstDamagedRecordOfALargeFile) {
                                                 static_cast<std::streamsize>(start.size()));
     fs::resize_file(file, uint64_t{2} << 30);  // the rest a hole of zeros
     testsupport::SilentLifecycleHost host(scratch / "Quillfern.ini");
-    CBrindlecastDoc doc;
-    doc.SetLifecycleHost(&host);
-    const size_t before = test::StartHeapPeak();
-    EXPECT_FALSE(doc.OnOpenDocument(file));
-    const size_t peak = test::HeapPeak() - before;
+    const size_t peak = PeakOfFailedOpen(file, host);
     EXPECT_FALSE(host.messages.empty());
     EXPECT_LT(peak, size_t{8} << 20) << peak << " bytes at the peak";
   }
@@ -210,11 +216,7 @@ TEST(OutsideFiles, OpenRefusesEveryClaimAtTheBytesLeftBound) {
     SCOPED_TRACE(hostile.what);
     const fs::path file = testsupport::WriteHostileDocument(hostile, scratch / "claims.qfk");
     testsupport::SilentLifecycleHost host(scratch / "Quillfern.ini");
-    CBrindlecastDoc doc;
-    doc.SetLifecycleHost(&host);
-    const size_t before = test::StartHeapPeak();
-    EXPECT_FALSE(doc.OnOpenDocument(file));
-    const size_t peak = test::HeapPeak() - before;
+    const size_t peak = PeakOfFailedOpen(file, host);
     ASSERT_EQ(host.messages.size(), 1u);
     const std::string message = platform::Utf16ToUtf8(host.messages.front());
     EXPECT_NE(message.find(hostile.says), std::string::npos) << message;
