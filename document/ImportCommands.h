@@ -133,7 +133,8 @@ void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, con
 // Replaces the open book with the imported one (a new, untitled book with a
 // fresh history and no chat; the file the old book came from stays as saved
 // and its autosave goes), runs the post-passes and sets the modified flag;
-// gives the status sentence.
+// gives the status sentence. A book without a title page that opens with its
+// title gets that block as its title page.
 std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook imported);
 
 struct PostPassResult {

@@ -30,10 +30,15 @@ struct ImportChunkingOptions {
 inline constexpr std::u16string_view kUnnumberedChapterMarker = u"<!-- quillfern-unnumbered -->";
 inline constexpr std::u16string_view kNotAChapterMarker = u"<!-- quillfern-not-a-chapter -->";
 // Around the paragraphs that are the lines of one block: the Markdown export
-// writes a block of several lines as a paragraph a line, and the importer
-// joins the paragraphs between the markers back into that one block.
+// writes a block of several lines as a paragraph a line, and a paragraph that
+// an import would join to its neighbour, between these markers; the importer
+// takes what stands between them back as that one block, whatever its length.
 inline constexpr std::u16string_view kBlockStartMarker = u"<!-- quillfern-block -->";
 inline constexpr std::u16string_view kBlockEndMarker = u"<!-- quillfern-block-end -->";
+// Inside a paragraph, where an import cut it into blocks: the importer cuts it
+// there again, the block after the mark continuing the one before it
+// directly, or after a space when one follows the mark.
+inline constexpr std::u16string_view kParagraphCutMarker = u"<!-- quillfern-cut -->";
 
 struct ImportChunk {
   std::u16string text;  // Markdown kept, lines joined with LF; empty only for page breaks
@@ -47,9 +52,10 @@ struct ImportChunk {
   // A BlockContinuation: set on the second and later pieces of a paragraph
   // too long for one block, which continue the piece before them.
   uint8_t continuation = 0;
-  // A paragraph the text set apart with a blank line (not a line that the
-  // importer made a paragraph of its own); it never joins the chunk before it.
-  bool setApart = false;
+  // A block of the book read back whole from between the Markdown export's
+  // block markers: structured, so that no pass joins it to another chunk,
+  // cuts it or reads it as a heading, yet prose of the book.
+  bool wholeBlock = false;
   friend bool operator==(const ImportChunk&, const ImportChunk&) = default;
 };
 

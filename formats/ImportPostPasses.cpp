@@ -207,7 +207,7 @@ RunStep DialogueRunStep(const ImportChunkList& chunks, size_t j) {
   const auto& chunk = chunks[j];
   if (chunk.structured) return {};
   if (IsDialogueLine(chunk.text)) return {true, true};
-  if (chunk.text.size() > 250) return {};
+  if (chunk.text.size() > kDialogueNarrationLength) return {};
   const bool speechFollows = j + 1 < chunks.size() && !chunks[j + 1].structured && IsDialogueLine(chunks[j + 1].text);
   if (speechFollows) return {true, true};
   return {ContainsWordFrom(chunk.text, GetSpeechVerbSet()), false};  // a trailing dialogue tag
@@ -238,7 +238,7 @@ size_t CutOutsideWord(std::u16string_view text, size_t end) {
 // The numeral of a chapter heading written "I. The Arrival", 0 for any
 // other chunk. Markdown reads "12. Arrival" as a list of one item.
 int NumeralChapterValue(const ImportChunk& chunk) {
-  if (chunk.role != kChunkBody || !IsSingleLine(chunk)) return 0;
+  if (chunk.role != kChunkBody || chunk.wholeBlock || !IsSingleLine(chunk)) return 0;
   const auto t = TrimWhitespaceForImport(chunk.text);
   if (chunk.structured && (t.empty() || !uc::IsDigit(t[0]))) return 0;
   return NumeralHeadingValue(t);
@@ -399,7 +399,7 @@ void MarkDivisions(ImportChunkList& chunks) {
   // like may stand between.
   size_t division = chunks.size();
   for (size_t i = 0; i < chunks.size(); ++i) {
-    if (chunks[i].role == kChunkBody && !chunks[i].structured) division = chunks.size();
+    if (chunks[i].role == kChunkBody && (!chunks[i].structured || chunks[i].wholeBlock)) division = chunks.size();
     if (chunks[i].role != kChunkChapter) continue;
     const std::u16string_view heading = std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n'));
     const bool isDivision = IsDivisionHeading(heading);
@@ -581,7 +581,6 @@ ImportChunkList JoinDialogueRuns(ImportChunkList chunks) {
       continue;
     }
     ImportChunk run{std::move(chunks[i].text), chunks[i].role, false};
-    run.setApart = chunks[i].setApart;
     size_t j = i + 1;
     for (; j < chunks.size(); ++j) {
       const auto step = DialogueRunStep(chunks, j);
@@ -605,9 +604,7 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
   // neither does; then the two chunks before the join are looked at again,
   // since the join may have changed what they see. Each join removes a
   // chunk, so the work stays linear. Whether a chunk holds dialogue is
-  // worked out once: a join holds dialogue when either part did. Only lines
-  // the importer made paragraphs of their own join: a blank line the writer
-  // put between two paragraphs always keeps them apart.
+  // worked out once: a join holds dialogue when either part did.
   const size_t n = chunks.size();
   std::vector<char> dialogue(n);
   for (size_t i = 0; i < n; ++i) dialogue[i] = ContainsDialogueLine(chunks[i].text);
@@ -618,11 +615,10 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
     ImportChunk& chunk = chunks[next];
     bool joined = false;
     if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength) {
-      if (done > 0 && !chunk.setApart && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
+      if (done > 0 && canTake(chunks[done - 1]) && dialogue[done - 1] == dialogue[next]) {
         AppendLine(chunks[done - 1].text, chunk.text);
         joined = true;
-      } else if (next + 1 < n && !chunks[next + 1].setApart && canTake(chunks[next + 1]) &&
-                 dialogue[next + 1] == dialogue[next]) {
+      } else if (next + 1 < n && canTake(chunks[next + 1]) && dialogue[next + 1] == dialogue[next]) {
         ImportChunk& after = chunks[next + 1];
         std::u16string text;
         text.reserve(chunk.text.size() + 1 + after.text.size());
@@ -631,7 +627,6 @@ ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLengt
         text += after.text;
         after.text = std::move(text);
         after.role = chunk.role;
-        after.setApart = chunk.setApart;
         joined = true;
       }
     }

@@ -48,9 +48,10 @@ ImportChunkList DetectProseChapters(ImportChunkList chunks);
 ImportChunkList AttachChapterSubtitles(ImportChunkList chunks);
 // Dialogue paragraphs with the short narration between them become one chunk.
 ImportChunkList JoinDialogueRuns(ImportChunkList chunks);
+// The longest narration a dialogue run takes in.
+inline constexpr size_t kDialogueNarrationLength = 250;
 // Chunks shorter than `orphanMaxLength` join a neighbour of the same kind
-// when no blank line stands between them: the lines of one paragraph that
-// the importer split, never two paragraphs the writer set apart.
+// (both holding dialogue or neither), the one before them first.
 ImportChunkList MergeShortChunks(ImportChunkList chunks, uint64_t orphanMaxLength);
 // Prose chunks longer than `maxBlockLength` are cut at line breaks or
 // sentence ends near half that length, else between words.

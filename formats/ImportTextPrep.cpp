@@ -592,7 +592,7 @@ std::u16string SeparateProseLines(std::u16string_view text) {
   return out.Take();
 }
 
-std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text) {
+std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text, bool evenOneParagraph) {
   const auto lines = SplitLinesForImport(text);
   bool apart = false;  // some line is a paragraph of its own
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -601,7 +601,7 @@ std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text) {
     if (line.empty() || TrimSpaceTabCr(line) != line) return std::nullopt;
     apart = apart || (i + 1 < lines.size() && !line.ends_with(u'\\'));
   }
-  if (!apart) return std::nullopt;
+  if (!apart && !evenOneParagraph) return std::nullopt;
   std::u16string out;
   out.reserve(text.size() + 3 * lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -625,7 +625,7 @@ std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text) {
   return out;
 }
 
-std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark) {
+std::u16string SeparateSentenceLines(std::u16string text) {
   const auto lines = SplitLinesForImport(text);
   const auto kinds = ClassifyLines(lines);
   // In hard-wrapped text a line that reaches the wrap width ends where the
@@ -662,16 +662,9 @@ std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark) {
     start = end;
   }
   const size_t added = static_cast<size_t>(std::ranges::count(blankBefore, true));
-  LineWriter out(text, added * (splitMark != 0 ? 2 : 1));
+  LineWriter out(text, added);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (blankBefore[i]) {
-      out.Add({});
-      if (splitMark != 0) {
-        out.Add(std::u16string_view(&splitMark, 1));
-        out.Append(lines[i]);
-        continue;
-      }
-    }
+    if (blankBefore[i]) out.Add({});
     out.Add(lines[i]);
   }
   return out.Take();

@@ -71,9 +71,10 @@ std::u16string SeparateProseLines(std::u16string_view text);
 
 // A block's lines as Markdown paragraphs, one a line (a line that ends in a
 // hard line break keeps the next in its paragraph), each line's leading mark
-// escaped so that it reads back as text; none for a block that is one
-// paragraph already, or has an empty line or a line with blanks at an end.
-std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text);
+// escaped so that it reads back as text; none for a block that has an empty
+// line or a line with blanks at an end, nor, unless `evenOneParagraph`, for
+// one that is one paragraph already.
+std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text, bool evenOneParagraph);
 
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's
@@ -81,8 +82,6 @@ std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text);
 // sentence end, so wrapped paragraphs stay whole. A text that is not wrapped
 // and whose lines run past any wrapping width was written a paragraph per
 // line: every line there is a paragraph of its own.
-// With `splitMark`, each line made a paragraph of its own starts with it, so
-// that the paragraph can be told from those the text set apart itself.
-std::u16string SeparateSentenceLines(std::u16string text, char16_t splitMark = 0);
+std::u16string SeparateSentenceLines(std::u16string text);
 
 }  // namespace formats

@@ -12,6 +12,7 @@
 #include "formats/ImportPostPasses.h"
 #include "formats/ImportTextPrep.h"
 #include "formats/detail/MarkdownParse.h"
+#include "model/BookData.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -39,18 +40,46 @@ void MarkBreaksAndUnnumberedChapters(std::vector<ImportChunk>& chunks) {
   }
 }
 
+// The blocks of a paragraph that an import cut, at the marks where it cut:
+// each after the first continues the one before, directly or after a space.
+void CutAtCutMarks(const ImportChunk& paragraph, std::vector<ImportChunk>& out) {
+  const std::u16string_view text = paragraph.text;
+  for (size_t start = 0;;) {
+    const size_t mark = text.find(kParagraphCutMarker, start);
+    const std::u16string_view piece = text.substr(start, mark == std::u16string_view::npos ? mark : mark - start);
+    ImportChunk chunk{std::u16string(TrimWhitespaceForImport(piece)), paragraph.role, true};
+    chunk.wholeBlock = true;
+    if (start > 0) {
+      chunk.role = kChunkBody;
+      chunk.continuation = piece.starts_with(u' ') ? kContinuationSpace : kContinuationDirect;
+    } else {
+      chunk.continuation = paragraph.continuation;
+    }
+    out.push_back(std::move(chunk));
+    if (mark == std::u16string_view::npos) return;
+    start = mark + kParagraphCutMarker.size();
+  }
+}
+
 // The marker comments: about the next heading, which takes no number, stays
 // a heading in the body, or loses its heading marks; and around the
 // paragraphs that are the lines of one block, which become that block again.
-// The markers go.
+// The markers go, and a paragraph with cut marks becomes its blocks again.
 std::vector<ImportChunk> ApplyMarkers(std::vector<ImportChunk> chunks) {
   std::vector<ImportChunk> out;
   out.reserve(chunks.size());
   bool unnumbered = false, notAChapter = false, plain = false;
   std::optional<ImportChunk> block;  // the lines of a block, while they are read
+  const auto add = [&out](ImportChunk chunk) {
+    if (chunk.role == kChunkBody && chunk.text.find(kParagraphCutMarker) != std::u16string::npos) {
+      CutAtCutMarks(chunk, out);
+    } else {
+      out.push_back(std::move(chunk));
+    }
+  };
   const auto endBlock = [&] {
     if (!block) return;
-    out.push_back(std::move(*block));
+    add(std::move(*block));
     block.reset();
     unnumbered = notAChapter = plain = false;  // they were about the block
   };
@@ -62,7 +91,7 @@ std::vector<ImportChunk> ApplyMarkers(std::vector<ImportChunk> chunks) {
       endBlock();
       if (text == kBlockStartMarker) {
         block.emplace();
-        block->setApart = true;  // the export sets every block apart
+        block->structured = block->wholeBlock = true;
       }
       continue;
     }
@@ -86,24 +115,10 @@ std::vector<ImportChunk> ApplyMarkers(std::vector<ImportChunk> chunks) {
     }
     if (chunk.role == kChunkChapter && notAChapter) chunk.role = kChunkBody;
     unnumbered = notAChapter = plain = false;
-    out.push_back(std::move(chunk));
+    add(std::move(chunk));
   }
   endBlock();
   return out;
-}
-
-// Starts each line that the importer made a paragraph of its own, for the
-// parse; a noncharacter, which no text holds.
-constexpr char16_t kSplitLineMark = u'\uFDD0';
-
-// The paragraphs the text set apart itself are those whose line carries no
-// mark; the marks go.
-void TakeSplitLineMarks(std::vector<ImportChunk>& chunks) {
-  for (auto& chunk : chunks) {
-    const bool split = chunk.text.starts_with(kSplitLineMark);
-    std::erase(chunk.text, kSplitLineMark);
-    chunk.setApart = !split && !chunk.structured && chunk.role == kChunkBody;
-  }
 }
 
 // "1,000,000": the digits with a comma before every group of three.
@@ -152,14 +167,14 @@ std::vector<ImportChunk> MarkdownBlockImporter::Import(const ImportChunkingOptio
   if (!splitMode) prepared = SetOffIndentedPassages(std::move(prepared));
   prepared = GuardSetextUnderlines(std::move(prepared));
   prepared = PrepareBreakLines(std::move(prepared));
-  prepared = SeparateSentenceLines(std::move(prepared), kSplitLineMark);
+  prepared = SeparateSentenceLines(std::move(prepared));
 
   const bool markers = prepared.find(kUnnumberedChapterMarker) != std::u16string::npos ||
                        prepared.find(kNotAChapterMarker) != std::u16string::npos ||
                        prepared.find(kPlainHeadingMarker) != std::u16string::npos ||
-                       prepared.find(kBlockStartMarker) != std::u16string::npos;
+                       prepared.find(kBlockStartMarker) != std::u16string::npos ||
+                       prepared.find(kParagraphCutMarker) != std::u16string::npos;
   auto chunks = detail::ParseMarkdownChunks(std::move(prepared), options.maxHeadingLength);
-  TakeSplitLineMarks(chunks);
   if (markers) chunks = ApplyMarkers(std::move(chunks));
   // Quotes are fixed once wrapped lines are joined: a quotation that runs
   // over a line end looks unclosed on either line alone.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "formats/ImportHeuristics.h"
+#include "formats/ImportPostPasses.h"
 #include "formats/ImportTextPrep.h"
 #include "formats/detail/ExportXml.h"
 #include "formats/ImportChunk.h"
@@ -183,18 +184,21 @@ ExportReport ExportPlainText(const BookData& book, PlainTextSpacing spacing, con
   return WriteExportFile(path, PlainTextExportBytes(book, spacing), u"Could not create the export file.");
 }
 
-std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* links) {
-  // A paragraph that an import cut into blocks is written whole; the next
-  // import cuts it again at the same places.
-  const model::JoinedParagraphs joined(source);
+std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* links, uint64_t orphanMaxLength) {
+  // A paragraph that an import cut into blocks is written whole, with a
+  // mark where each block ended, at which the next import cuts it again.
+  const model::JoinedParagraphs joined(source, kParagraphCutMarker);
   const BookData& book = joined.Get();
-  std::u16string out;
-  const auto add = [&out](std::u16string_view item) {
-    if (!out.empty()) out += u"\n\n";
-    out += item;
+  struct Item {
+    std::u16string text;
+    bool prose = false;     // paragraphs without markers, which the import may join to a neighbour
+    std::u16string marked;  // a paragraph it would join, between block markers, which join nothing
   };
+  std::vector<Item> items;
+  const auto add = [&items](std::u16string text) { items.push_back({std::move(text)}); };
   int chapterNumber = 0;
-  for (const auto& block : book.blocks) {
+  for (size_t index = 0; index < book.blocks.size(); ++index) {
+    const BookBlock& block = book.blocks[index];
     if (block.IsPicture()) {
       if (!links) continue;
       const auto found = links->find(block.id);
@@ -228,7 +232,7 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
       if (!block.numbered && !IsUnnumberedChapterHeading(model::FirstLineOf(heading).substr(prefix.size())))
         heading = std::u16string(kUnnumberedChapterMarker) + u"\n\n" + heading;
       if (plain) heading = std::u16string(kPlainHeadingMarker) + u"\n\n" + heading;
-      add(heading);
+      add(std::move(heading));
       continue;
     }
     if (block.structure == kStructurePageBreak) add(u"<!-- quillfern-page-break -->\n---");
@@ -239,28 +243,54 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     const bool titlePage = block.structure == kStructureTitlePage;
     const auto body = Trim(text, kLineBlanks, !titlePage);
     if (body.empty()) continue;
-    std::u16string item;
-    if (titlePage) item += u"<!-- quillfern-title-page -->\n";
+    Item item;
+    if (titlePage) item.text += u"<!-- quillfern-title-page -->\n";
     // A heading in the body (front matter, a demoted heading) would read
     // back as a chapter.
-    if (!titlePage && block.structure == kStructureBody && IsHeadingLine(body)) {
-      item += kNotAChapterMarker;
-      item += u"\n\n";
+    const bool heading = !titlePage && block.structure == kStructureBody && IsHeadingLine(body);
+    if (heading) {
+      item.text += kNotAChapterMarker;
+      item.text += u"\n\n";
     }
     const std::u16string_view prefix = StylePrefix(block.paragraphStyle);
-    item += prefix;
+    item.text += prefix;
     // Each line of a block is a paragraph of its own, between markers that
     // tell the import to join them back into the one block.
-    const auto lines = titlePage || !prefix.empty() ? std::nullopt : LinesAsParagraphs(body);
+    const bool plainText = !titlePage && prefix.empty();
+    const auto lines = plainText ? LinesAsParagraphs(body, false) : std::nullopt;
+    const auto between = [](std::u16string_view paragraphs) {
+      return std::u16string(kBlockStartMarker) + u"\n\n" + std::u16string(paragraphs) + u"\n\n" +
+             std::u16string(kBlockEndMarker);
+    };
     if (lines) {
-      item += kBlockStartMarker;
-      item += u"\n\n" + *lines + u"\n\n";
-      item += kBlockEndMarker;
+      item.text += between(*lines);
     } else {
-      item += titlePage ? std::u16string(body) : SeparateProseLines(body);
+      item.text += titlePage ? std::u16string(body) : SeparateProseLines(body);
+      // The blocks of a cut paragraph come back as they are, as a marked
+      // block does, and join nothing.
+      item.prose = plainText && !heading && body.find(kParagraphCutMarker) == std::u16string_view::npos;
+      // The import joins a paragraph to a neighbour when it is shorter than
+      // the merge length, and a speech, or narration short enough to go
+      // between speeches, to the speeches beside it: such a paragraph may
+      // stand between the markers too (decided below), to come back as it is.
+      if (item.prose && block.structure == kStructureBody &&
+          (body.size() < orphanMaxLength || body.size() <= kDialogueNarrationLength || IsDialogueLine(body))) {
+        if (const auto paragraph = LinesAsParagraphs(body, true)) item.marked = between(*paragraph);
+      }
     }
-    if (titlePage) item += u"\n\n---";
-    add(item);
+    if (titlePage) item.text += u"\n\n---";
+    items.push_back(std::move(item));
+  }
+  // A picture left out of the text leaves nothing between its neighbours.
+  std::vector<bool> mark(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    mark[i] = !items[i].marked.empty() &&
+              ((i > 0 && items[i - 1].prose) || (i + 1 < items.size() && items[i + 1].prose));
+  }
+  std::u16string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += u"\n\n";
+    out += mark[i] ? items[i].marked : items[i].text;
   }
   return out;
 }
@@ -322,7 +352,7 @@ bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, 
 }
 
 ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures, const std::filesystem::path& path,
-                            bool withImages) {
+                            bool withImages, uint64_t orphanMaxLength) {
   ImageLinkMap links;
   std::u16string folderName;
   int failures = 0;
@@ -333,7 +363,8 @@ ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures
     report.notices = std::move(notices);
     return report;
   }
-  const auto markdown = NormalizeQuotes(DocumentToMarkdown(book, withImages ? &links : nullptr), QuoteMode(book));
+  const auto markdown =
+      NormalizeQuotes(DocumentToMarkdown(book, withImages ? &links : nullptr, orphanMaxLength), QuoteMode(book));
   if (markdown.empty()) {
     ExportReport report;
     report.message = withImages ? u"There are no non-empty text blocks or images to export."

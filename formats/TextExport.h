@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/ExportPictures.h"
+#include "formats/ImportChunk.h"
 #include "model/BookData.h"
 
 namespace formats {
@@ -47,8 +48,11 @@ using ImageLinkMap = std::map<uint32_t, std::u16string>;
 
 // The book as Markdown: chapter headings, page-break and title-page marker
 // comments, scene breaks, headings by paragraph style, pictures from `links`
-// (none leaves pictures out); items separated by one blank line.
-std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* links);
+// (none leaves pictures out); items separated by one blank line. Blocks that
+// an import with `orphanMaxLength` would join to their neighbours are marked
+// to come back as they are.
+std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* links,
+                                  uint64_t orphanMaxLength = ImportChunkingOptions{}.orphanMaxLength);
 
 // The pictures folder of a Markdown file: its stem with every character that
 // is not a letter, digit, "-" or "_" made "_" ("export" for an empty stem),
@@ -64,8 +68,9 @@ bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, 
                           std::vector<std::u16string>& notices);
 
 // Export MD (No Images) and Export MD with Images after the save dialog:
-// UTF-8 without a byte-order mark, LF line ends.
+// UTF-8 without a byte-order mark, LF line ends. `orphanMaxLength` is the
+// document's, which its imports use.
 ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures, const std::filesystem::path& path,
-                            bool withImages);
+                            bool withImages, uint64_t orphanMaxLength = ImportChunkingOptions{}.orphanMaxLength);
 
 }  // namespace formats

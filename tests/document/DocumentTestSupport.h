@@ -14,6 +14,7 @@
 #include "document/ImportCommands.h"
 #include "platform/Archive.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/SilentLifecycleHost.h"
 
 namespace docsupport {
 
@@ -116,6 +117,14 @@ inline PictureEditStep Crop(float x, float y, float width, float height) {
 
 // Slot i (counted from 0) of a step read as a float.
 inline float SlotAsFloat(const PictureEditStep& step, int i) { return std::bit_cast<float>(step.slots[i]); }
+
+// Makes `doc` the book File > New makes (the new book's house style and
+// chapter numbering, one empty block), which the program's imports replace.
+inline void StartNewBook(CBrindlecastDoc& doc) {
+  static testsupport::SilentLifecycleHost host("quillfern-unsaved-settings.ini");
+  doc.SetLifecycleHost(&host);
+  doc.OnNewDocument();
+}
 
 // A converted document of Markdown alone: no pictures, title or author.
 inline document::ConvertedDocument MarkdownOnly(std::u16string markdown) {

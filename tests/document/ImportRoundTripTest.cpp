@@ -31,7 +31,9 @@ std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
   return blocks;
 }
 
+// Into a new book, as the program imports.
 void ImportFile(CBrindlecastDoc& doc, const std::string& name) {
+  docsupport::StartNewBook(doc);
   const std::string path = kData + name;
   if (name.ends_with(".epub")) document::ImportEpubFiles(doc, {path});
   else if (name.ends_with(".docx")) document::ImportDocxFiles(doc, {path});
@@ -47,6 +49,7 @@ void ExpectSameBlocks(const CBrindlecastDoc& before, const CBrindlecastDoc& afte
 
 void ExpectMarkdownRoundTrip(const CBrindlecastDoc& doc) {
   CBrindlecastDoc again;
+  docsupport::StartNewBook(again);
   document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
   ExpectSameBlocks(doc, again);
 }
@@ -93,6 +96,46 @@ TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelImportsAsTheSameBlocks) {
   document::ImportConvertedMarkdown(novel, {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
   ASSERT_GT(novel.book.blocks.size(), 100u);
   ExpectMarkdownRoundTrip(novel);
+}
+
+// A writer's own blocks in a new book: a contents list and a quotation each
+// longer than the import cuts a block, short paragraphs and speeches beside
+// prose, which the import would join. The Markdown export, read by the
+// converted-file import and by Quick Import, gives back the same blocks.
+TEST(ImportRoundTrip, LongAndShortBlocksOfANewBookComeBackAsTheyAre) {
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  std::u16string contents = u"CONTENTS";
+  for (int i = 1; i <= 60; ++i)
+    contents += u"\nChapter " + platform::Utf8ToUtf16(std::to_string(i)) + u". The Voyage Along the Northern Coast";
+  std::u16string quotation;
+  for (int i = 0; i < 20; ++i)
+    quotation += std::u16string(i > 0 ? u"\n" : u"") + u"> The water keeps its own account, and pays its debts at the turn.";
+  const std::u16string narration(u"The tide came in slowly over the flat sand, and the gulls rose and settled again. "
+                                 u"The boats lay on their sides in the mud until the water reached them, and then "
+                                 u"they lifted one by one and swung round on their ropes to face the sea.");
+  ASSERT_GT(contents.size(), doc.chunking.maxBlockLength);
+  ASSERT_GT(quotation.size(), doc.chunking.maxBlockLength);
+  doc.book.blocks.clear();
+  const auto add = [&doc](std::u16string text, uint8_t structure = kStructureBody) {
+    doc.book.blocks.push_back(doc.NewTextBlock(std::move(text), {}));
+    doc.book.blocks.back().structure = structure;
+  };
+  add(contents);
+  add(u"The Storm", kStructureChapter);
+  add(u"It rained.");
+  add(narration);
+  add(quotation);
+  add(u"\u201CCome in,\u201D she said.");
+  add(u"\u201CWe waited for you all evening, and the lamp burned down twice before we heard the cart on the "
+      u"road,\u201D said her brother, and he took her bag.");
+  add(u"Night fell.");
+  add(narration);
+  ExpectMarkdownRoundTrip(doc);
+  CBrindlecastDoc quick;
+  docsupport::StartNewBook(quick);
+  document::ReplaceWithImportedText(quick, formats::DocumentToMarkdown(doc.book, nullptr));
+  ExpectSameBlocks(doc, quick);
 }
 
 // The titled chapters carry the number the book shows, so a second import
@@ -269,7 +312,7 @@ TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
 // Stories under titled headings, the first in sections headed by bare
 // numerals: the Markdown export, read by the converted-file import and by
 // Quick Import alike, gives back the same blocks; the plain text, which
-// shows no heading marks, reads back to the same text.
+// shows no heading marks, reads back to the same lines.
 TEST(ImportRoundTrip, StoriesWithNumberedSectionsComeBackAsTheSameBlocks) {
   CBrindlecastDoc doc;
   ImportFile(doc, "shapes/story-sections.md");
@@ -278,12 +321,12 @@ TEST(ImportRoundTrip, StoriesWithNumberedSectionsComeBackAsTheSameBlocks) {
   CBrindlecastDoc quick;
   document::ReplaceWithImportedText(quick, formats::DocumentToMarkdown(doc.book, nullptr));
   ExpectSameBlocks(doc, quick);
-  const std::u16string text = formats::BuildPlainText(doc.book, u"\n\n");
+  const std::u16string text = formats::BuildPlainText(doc.book, u"\n");
   EXPECT_EQ(text.find(u'#'), std::u16string::npos);
   CBrindlecastDoc fromText;
   document::ReplaceWithImportedText(
       fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
-  EXPECT_EQ(formats::BuildPlainText(fromText.book, u"\n\n"), text);
+  EXPECT_EQ(formats::BuildPlainText(fromText.book, u"\n"), text);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "document/DocumentCallbacks.h"
 #include "document/PublishPdf.h"
 #include "formats/PublishEpub.h"
+#include "formats/PublishNotes.h"
 #include "formats/TextExport.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
@@ -61,27 +62,29 @@ const std::string kRoad = "B The road ran along the s";
 struct ShapeCase {
   std::string file;
   std::vector<std::string> blocks;
-  uint8_t numbering;  // the style the book adopts; 0 when the labels stay
+  uint8_t numbering;  // the style the book adopts; the new book's (Chapter One) when the labels stay
 };
 
 // Chapter labels agree with the running count, which passes over an
 // unnumbered chapter, so the book takes the numbering and every label goes;
-// long headings are found; breaks and spaced marks stay what they are.
+// long headings are found; breaks and spaced marks stay what they are; a
+// book's title over chapters a level below is its title page.
 TEST(ImportShapes, BlocksAndChapterNumbers) {
   const ShapeCase cases[] = {
       {"epilogue.txt", {"C One.", kTide, "C Two.", kTide, "U Epilogue", kTide}, 2},
       {"long-heading.txt", {"C The Start.", kRoad, "C Of the Many Strange Thin", kRoad, "C The End.", kRoad}, 2},
       {"long-heading-oneline.txt", {"C The Start.", kRoad, "C Of the Many Strange Thin", kRoad, "C The End.", kRoad}, 2},
       {"labels.txt", {"C ", kTide, "C ", kTide, "C ", kTide}, 2},
-      {"label-merge.md", {"U Epilogue", "C #### Notes on the text", "B The notes follow here an"}, 0},
+      {"label-merge.md", {"U Epilogue", "C #### Notes on the text", "B The notes follow here an"},
+       model::kNumberingChapterWords},
       {"indented-break.txt", {"C One.", kTide, "S ---", kTide, "C Two.", kTide}, 2},
-      {"star-line.txt", {"C One.", "B We waited by the door un", kTide, "C Two.", kTide}, 2},
+      {"star-line.txt", {"C One.", "B We waited by the door un", "C Two.", kTide}, 2},
       {"contents.md",
        {"B CONTENTS", "B CHAPTER 1. The Start.|CH", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
       {"contents.docx",
-       {"B # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
+       {"T # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
       {"contents.epub",
@@ -92,6 +95,7 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     ImportShape(doc, c.file);
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
@@ -100,18 +104,25 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
 
 TEST(ImportShapes, WholeTextsOfTheOddLines) {
   CBrindlecastDoc stars;
+  docsupport::StartNewBook(stars);
   ImportShape(stars, "star-line.txt");
+  // The short paragraph of the marks takes the one after it as its last line.
+  const std::string tide = "The tide came in slowly over the flat sand, and the gulls rose and settled again.";
   EXPECT_EQ(LiveText(stars, 1),
-            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.");
+            "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.\n" +
+                tide + " " + tide + " " + tide);
   CBrindlecastDoc epilogue;
+  docsupport::StartNewBook(epilogue);
   ImportShape(epilogue, "epilogue.txt");
   EXPECT_EQ(LiveText(epilogue, 4), "Epilogue");
   // A bare web address is a link in the block, which prints it once.
   CBrindlecastDoc url;
+  docsupport::StartNewBook(url);
   ImportShape(url, "url.txt");
   EXPECT_NE(LiveText(url, 1).find("kept at [www.example.org](http://www.example.org) for"), std::string::npos);
   // The long contents entry stays in the list, which gives no chapter.
   CBrindlecastDoc contents;
+  docsupport::StartNewBook(contents);
   ImportShape(contents, "contents.md");
   EXPECT_EQ(LiveText(contents, 1),
             "CHAPTER 1. The Start.\nCHAPTER 2. The Road.\nCHAPTER 3. The Harbour.\nCHAPTER 4. Of the Many Strange "
@@ -125,6 +136,7 @@ TEST(ImportShapes, TitleAndAuthorFromTheFile) {
   for (const char* name : {"contents.md", "contents.docx", "contents.epub"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     doc.book.title = u"Old Title";
     doc.book.author = u"Old Author";
     ImportShape(doc, name);
@@ -132,6 +144,7 @@ TEST(ImportShapes, TitleAndAuthorFromTheFile) {
     EXPECT_EQ(doc.book.author, u"A. Writer");
   }
   CBrindlecastDoc plain;
+  docsupport::StartNewBook(plain);
   plain.book.title = u"Old Title";
   ImportShape(plain, "labels.txt");
   EXPECT_EQ(plain.book.title, u"");
@@ -141,10 +154,12 @@ TEST(ImportShapes, TitleAndAuthorFromTheFile) {
 // heading the book shows, so a second import finds the same chapters.
 TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   ImportShape(doc, "labels.txt");
   const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
   EXPECT_NE(markdown.find(u"# Chapter 3\n\nThe tide"), std::u16string::npos);
   CBrindlecastDoc again;
+  docsupport::StartNewBook(again);
   document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(markdown)});
   EXPECT_EQ(Outline(again), Outline(doc));
   EXPECT_EQ(again.book.printStyle.numbering, 2);
@@ -169,17 +184,22 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
                            "roman-labels.txt", "letters-chapters.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     ImportShape(doc, name);
     CBrindlecastDoc again;
+    docsupport::StartNewBook(again);
     document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
     const auto before = Blocks(doc), after = Blocks(again);
     for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) ASSERT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(after.size(), before.size());
   }
   CBrindlecastDoc lines;
+  docsupport::StartNewBook(lines);
   ImportShape(lines, "short2.txt");
-  EXPECT_EQ(LiveText(lines, 2), "The lamp was lit at dusk by the keeper of the light");
-  EXPECT_EQ(LiveText(lines, 3), "The ships went by all night without a sound");
+  const std::string text = LiveText(lines, 1);
+  EXPECT_TRUE(text.ends_with(
+      "again.\nThe lamp was lit at dusk by the keeper of the light\nThe ships went by all night without a sound"))
+      << text;
 }
 
 // A made e-book: the sections marked as front matter stay before the first
@@ -189,15 +209,18 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
 // drawn into picture blocks; no markup is left behind.
 TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   const auto outcome = ImportShape(doc, "frontmatter.epub");
   const std::string gate = "B The gate stood open in t";
   EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ", "P ", "B ## Imprint", "B ",
                                                     "B This edition was prepare", "P ", "B ## Dedication",
                                                     "B To my sister, who kept t", "P ", "B ## The Orchard Gate", "C ",
-                                                    gate, gate, gate, gate, gate, "C ", gate, gate, gate, gate, gate,
-                                                    "C ", gate, gate, gate, gate, gate, "U ## Colophon",
+                                                    gate, "C ", gate, "C ", gate, "U ## Colophon",
                                                     "B Set in a serif face by v", "U ## Uncopyright",
                                                     "B The text is in the publi"}));
+  // Each chapter's five short paragraphs are one block of five lines.
+  const std::string firstChapter = LiveText(doc, 12);
+  EXPECT_EQ(std::count(firstChapter.begin(), firstChapter.end(), '\n'), 4) << firstChapter;
   EXPECT_EQ(doc.book.printStyle.numbering, 4);
   EXPECT_EQ(doc.book.title, u"The Orchard Gate");
   EXPECT_EQ(doc.book.author, u"A. Writer");
@@ -276,6 +299,7 @@ TEST(ImportShapes, FrontAndBackMatterFromTheLandmarks) {
     const auto path = temp.path() / "landmarks.epub";
     ASSERT_TRUE(formats::testing::WriteZip(path, entries));
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     document::ImportEpubFiles(doc, {path});
     EXPECT_EQ(Outline(doc), expected);
     EXPECT_EQ(doc.book.printStyle.numbering, 4);
@@ -296,6 +320,7 @@ TEST(ImportShapes, NumeralHeadingsAreTheChapterNumbers) {
                         {u"## One Fine Day" + text + u"## Two" + text, 0}};
   for (const auto& c : cases) {
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering) << platform::Utf16ToUtf8(c.markdown);
     if (c.numbering != 0) {
@@ -334,6 +359,7 @@ bool AnyBlockHolds(const CBrindlecastDoc& doc, std::string_view text) {
 // and letter are quotations, never code.
 TEST(ImportShapes, PlainTextBookInParts) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   // The book it replaces numbered its chapters; these carry their own.
   doc.book.printStyle.numbering = doc.book.epubStyle.numbering = model::kNumberingChapterDigits;
   const auto outcome = ImportShape(doc, "parts-chapters.txt");
@@ -343,11 +369,11 @@ TEST(ImportShapes, PlainTextBookInParts) {
             (std::vector<std::string>{"U Book the First--The Harbour", "I. The Arrival", "II. A Letter From Inland",
                                       "III. Fog", "U Book the Second--The Light", "I. Night Watch", "II. The Storm"}));
   EXPECT_EQ(doc.book.printStyle.numbering, 0);
-  // The title block: front matter, no chapter.
-  EXPECT_EQ(LiveText(doc, 2), "THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
-  EXPECT_EQ(doc.book.blocks[2].structure, kStructureBody);
+  // The title block after the notice: front matter, no chapter.
+  EXPECT_EQ(LiveText(doc, 1), "THE LANTERN KEEPERS\nA Story of the North Shore\nby Marta Ellory");
+  EXPECT_EQ(doc.book.blocks[1].structure, kStructureBody);
   // The contents: its entries' lines kept as they stand.
-  EXPECT_EQ(LiveText(doc, 4),
+  EXPECT_EQ(LiveText(doc, 3),
             "> Book the First--The Harbour\n>\n> Chapter I. The Arrival\\\n> Chapter II. A Letter From Inland\\\n"
             "> Chapter III. Fog\n>\n> Book the Second--The Light\n>\n> Chapter I. Night Watch\\\n> Chapter II. The Storm");
   EXPECT_FALSE(AnyBlockHolds(doc, "```"));
@@ -363,24 +389,24 @@ TEST(ImportShapes, PlainTextBookInParts) {
   EXPECT_NE(text.find("sister,\n>\n> "), std::string::npos) << text;
 }
 
-// A story under a title and byline (one block, before the chapters) whose
-// first chapter is a bare "I" and whose later ones are numerals with titles
-// in capitals.
+// A story under a title and byline (its title page, before the chapters)
+// whose first chapter is a bare "I" and whose later ones are numerals with
+// titles in capitals.
 TEST(ImportShapes, CapitalsHeadingsUnderATitle) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   ImportShape(doc, "caps-headings.txt");
   const std::string road = "B The road to the salt pan";
-  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"B THE SALT ROAD|by Tamsin ", "C ", road, "B Nobody else used it much",
-                                                    "C THE MARKET-PLACE", "B On market days the squar",
+  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # THE SALT ROAD|by Tamsi", "C ", road, "C THE MARKET-PLACE",
+                                                    "B On market days the squar",
                                                     "B \xE2\x80\x9CSalt for the winter,\xE2", "C THE FLOOD",
                                                     "B The water came over the "}));
   EXPECT_EQ(doc.book.printStyle.numbering, model::kNumberingRoman);
   EXPECT_EQ(PrintedHeadings(doc), (std::vector<std::string>{"I | ", "II | THE MARKET-PLACE", "III | THE FLOOD"}));
-  for (size_t i = 1; i < doc.book.blocks.size(); ++i) {  // the paragraphs, after the title block
-    if (doc.book.blocks[i].structure == kStructureBody) {
-      EXPECT_EQ(LiveText(doc, i).find('\n'), std::string::npos) << i;
-    }
-  }
+  // The short paragraph after the first is that block's second line.
+  const std::string first = LiveText(doc, 2);
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+  EXPECT_NE(first.find("\nNobody else used it much."), std::string::npos) << first;
 }
 
 // The words of a text, runs of ASCII letters and digits (quote marks,
@@ -414,42 +440,45 @@ std::vector<std::string> LostWords(const CBrindlecastDoc& doc, const std::string
 
 // Plain-text books whose chapters are headed by a label and a number alone
 // ("CHAPTER I", "Letter 1") with headings of other kinds around the numbered
-// run, under a title, subtitle and byline. Each chapter prints one number,
-// the one its label gave: the book takes the labels' numbering and the
-// labels go; the other headings are unnumbered chapters with their own
-// titles, so the count agrees with the labels; "THE END" stays in the text.
+// run, under a title, subtitle and byline, which are its title page. Each
+// chapter prints one number, the one its label gave: the book takes the
+// labels' numbering and the labels go; the other headings are unnumbered
+// chapters with their own titles, so the count agrees with the labels; "THE
+// END" stays in the text.
 // No word is lost but the label word that the numbering prints its own way.
 TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
   struct Case {
     std::string file;
-    std::string titleBlock;
+    std::string titlePage;
     std::vector<std::string> headings;
     uint8_t numbering;
     std::u16string status;
     std::vector<std::string> lost;
   };
   const Case cases[] = {
-      {"roman-labels.txt", "THE HARBOUR LIGHT\nA Story of the Northern Coast\nby Edith Marlowe",
+      {"roman-labels.txt", "# THE HARBOUR LIGHT\nA Story of the Northern Coast\nby Edith Marlowe",
        {"U PREFACE", "I | ", "II | ", "III | ", "IV | ", "U NOTE"}, model::kNumberingRoman,
        u"Chapter numbering: I, as the imported chapters were numbered.", {"CHAPTER", "CHAPTER", "CHAPTER", "CHAPTER"}},
-      {"letters-chapters.txt", "LETTERS FROM THE ICE\nby Harriet Vane Oakley",
+      {"letters-chapters.txt", "# LETTERS FROM THE ICE\nby Harriet Vane Oakley",
        {"U Letter 1", "U Letter 2", "U Letter 3", "CHAPTER 1 | ", "CHAPTER 2 | ", "CHAPTER 3 | "},
        model::kNumberingChapterDigits, u"Chapter numbering: Chapter 1, as the imported chapters were numbered.", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     const auto outcome = ImportShape(doc, c.file);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
     EXPECT_EQ(doc.book.epubStyle.numbering, c.numbering);
     EXPECT_EQ(outcome.status, c.status);
     ASSERT_FALSE(doc.book.blocks.empty());
-    EXPECT_EQ(LiveText(doc, 0), c.titleBlock);
-    EXPECT_EQ(doc.book.blocks[0].structure, kStructureBody);
+    EXPECT_EQ(LiveText(doc, 0), c.titlePage);
+    EXPECT_EQ(doc.book.blocks[0].structure, kStructureTitlePage);
     EXPECT_EQ(LostWords(doc, c.file), c.lost);
   }
   CBrindlecastDoc roman;
+  docsupport::StartNewBook(roman);
   ImportShape(roman, "roman-labels.txt");
   EXPECT_EQ(Outline(roman).back(), "B THE END");
 }
@@ -459,6 +488,7 @@ TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
 // NOTE open chapters of their own.
 TEST(ImportShapes, PublishedLabelledChaptersShowOneNumber) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   ImportShape(doc, "roman-labels.txt");
   doc.book.printStyle.bodyFont = u"Liberation Serif";
   formats::testing::TempFolder folder;
@@ -505,6 +535,7 @@ TEST(ImportShapes, HeadingsBesideTheNumberedRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.markdown));
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     document::ImportConvertedMarkdown(doc, {docsupport::MarkdownOnly(c.markdown)});
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
@@ -513,11 +544,11 @@ TEST(ImportShapes, HeadingsBesideTheNumberedRun) {
 
 // Chapters found as far as their headings reach and no further: one-word
 // back matter after the chapters ("Afterword", and "Thanks", which is no
-// heading any rule names) keeps each paragraph a block of its own; a
-// sentence after a bare label is the chapter's first paragraph, while a
-// title in capitals after one is its title; numerals before long titles in
-// title case head chapters. Each chapter prints one number; a title in
-// capitals above the chapters is the book's title block, a body block.
+// heading any rule names, and joins the short paragraphs beside it as a
+// line); a sentence after a bare label is the chapter's first paragraph,
+// while a title in capitals after one is its title; numerals before long
+// titles in title case head chapters. Each chapter prints one number; a
+// title in capitals above the chapters is the book's title page.
 TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
   struct Case {
     std::string file;
@@ -528,8 +559,8 @@ TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
   };
   const Case cases[] = {
       {"back-matter-words.txt",
-       {"B THE SALT ROAD", "C ", "B The caravan left the wel", "C ", "B The caravan reached the ", "U Afterword",
-        "B The road is older than a", "B Thanks", "B To the keepers of the we"},
+       {"T # THE SALT ROAD", "C ", "B The caravan left the wel", "C ", "B The caravan reached the ", "U Afterword",
+        "B The road is older than a"},
        {"CHAPTER 1 | ", "CHAPTER 2 | ", "U Afterword"},
        model::kNumberingChapterDigits,
        {}},
@@ -550,59 +581,79 @@ TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     ImportShape(doc, c.file);
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
     EXPECT_EQ(LostWords(doc, c.file), c.lost);
   }
+  CBrindlecastDoc back;
+  docsupport::StartNewBook(back);
+  ImportShape(back, "back-matter-words.txt");
+  EXPECT_EQ(LiveText(back, back.book.blocks.size() - 1),
+            "The road is older than any map of it.\nThanks\nTo the keepers of the wells.");
 }
 
 // Markdown books whose chapters are not the run of numbered headings in
 // them: stories under titled headings, the first divided into sections
 // headed by bare numerals; a play whose list of scenes ("Act I: The
 // breakfast room…") comes before its acts. The stories and the acts are the
-// chapters, each printing one number or none; the sections stay headings
-// inside their story, the list stays a paragraph a line; the book's title
-// is its title block and no block shows heading marks but as a heading.
+// chapters, each printing one number or none: the stories the new book's
+// numbers, as one run, the acts their own labels; the sections stay headings
+// inside their story, the list stays a line a scene; the book's title is its
+// title page and no block shows heading marks but as a heading.
 TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
   struct Case {
     std::string file;
     std::vector<std::string> blocks;
     std::vector<std::string> headings;
+    uint8_t numbering;
   };
   const Case cases[] = {
       {"story-sections.md",
-       {"B # The Lantern Tales", "C ## The Lamplighter\xE2\x80\x99s W", "B ### I", "B The lamplighter bet his ",
+       {"T # The Lantern Tales", "C ## The Lamplighter\xE2\x80\x99s W", "B ### I", "B The lamplighter bet his ",
         "B ### II", "B It did not lift, and by ", "C ## The Ferryman\xE2\x80\x99s Daug", "B She rowed the last cross",
         "C ## The Clockmaker\xE2\x80\x99s Gu", "B Nobody in the street had"},
-       {"The Lamplighter\xE2\x80\x99s Wager", "The Ferryman\xE2\x80\x99s Daughter", "The Clockmaker\xE2\x80\x99s Guest"}},
+       {"CHAPTER ONE | The Lamplighter\xE2\x80\x99s Wager", "CHAPTER TWO | The Ferryman\xE2\x80\x99s Daughter",
+        "CHAPTER THREE | The Clockmaker\xE2\x80\x99s Guest"},
+       model::kNumberingChapterWords},
       {"play-scenes.md",
-       {"B # A Morning at Ashcombe", "B ## The Scenes of the Pla", "B Act I: The breakfast roo", "B Act II: The walled garde",
-        "B Act III: The library, af", "B Time: The present.", "C ## Act I", "B The breakfast room. Morn",
-        "C ## Act II", "B The walled garden. A gar", "C ## Act III", "B The library. The lamps a"},
-       {"Act I", "Act II", "Act III"}},
+       {"T # A Morning at Ashcombe", "B ## The Scenes of the Pla", "B Act I: The breakfast roo", "C ## Act I",
+        "B The breakfast room. Morn", "C ## Act II", "B The walled garden. A gar", "C ## Act III",
+        "B The library. The lamps a"},
+       {"Act I", "Act II", "Act III"},
+       model::kNumberingNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
     ImportShape(doc, c.file);
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
-    EXPECT_EQ(doc.book.printStyle.numbering, model::kNumberingNone);
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
+    EXPECT_EQ(formats::MissingTitlePageNote(doc.book), u"");
     for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
       const std::string text = LiveText(doc, i);
-      const size_t marks = text.find_first_not_of('#');
-      EXPECT_TRUE(marks == 0 || text[marks] == ' ') << text;  // a heading's marks, or none
+      const size_t marks = std::min(text.find_first_not_of('#'), text.size());
+      EXPECT_TRUE(marks == 0 || (marks < text.size() && text[marks] == ' ')) << text;  // a heading's marks, or none
       EXPECT_EQ(text.find('#', marks), std::string::npos) << text;
     }
   }
+  CBrindlecastDoc play;
+  docsupport::StartNewBook(play);
+  ImportShape(play, "play-scenes.md");
+  EXPECT_EQ(LiveText(play, 2),
+            "Act I: The breakfast room at Ashcombe Hall.\nAct II: The walled garden, the same afternoon.\n"
+            "Act III: The library, after dinner.\nTime: The present.");
 }
 
 // A made e-book in two parts whose chapters are headed by heading groups,
 // with a note, verse, a table, a dedication's inscription and a colophon.
 TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   ImportShape(doc, "parts-notes.epub");
   EXPECT_EQ(Outline(doc),
             (std::vector<std::string>{
@@ -636,6 +687,7 @@ namespace {
 // title-page picture is described too. epubcheck finds nothing.
 TEST(ImportShapes, PicturesOfAnEbookKeepTheirTextAlternativesWhenPublishedAgain) {
   CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
   ImportShape(doc, "frontmatter.epub");
   std::vector<std::u16string> notes;
   BookBlock* undescribed = nullptr;

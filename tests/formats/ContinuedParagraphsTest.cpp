@@ -143,7 +143,12 @@ TEST(ContinuedParagraphs, EveryExportPrintsTheParagraphOnce) {
   const BookData book = CutParagraphBook();
   const std::u16string whole = u"The first half of the long paragraph ends here. The second half follows on.";
   EXPECT_EQ(BuildPlainText(book, u"\n\n"), u"The Harbour\n\nBefore the cut.\n" + whole + u"\n\nA paragraph of its own.");
-  EXPECT_NE(DocumentToMarkdown(book, nullptr).find(u"Before the cut.\n\n" + whole + u"\n\n"), std::u16string::npos);
+  // The Markdown keeps the paragraph whole, with a comment, which readers
+  // do not show, where the blocks meet.
+  EXPECT_NE(DocumentToMarkdown(book, nullptr)
+                .find(u"Before the cut.\n\nThe first half of the long paragraph ends here.<!-- quillfern-cut --> The "
+                      u"second half follows on.\n\n"),
+            std::u16string::npos);
 
   exporttest::TempFolder folder;
   publish::ExportOptions options;

@@ -249,26 +249,15 @@ TEST(ImportPostPasses, MergesShortChunks) {
     for (const auto& chunk : out) lengths.push_back(chunk.text.size());
     EXPECT_EQ(lengths, c.lengths) << Describe(c.in);
   }
-  // A paragraph the writer set apart never joins another: not a sentence,
-  // not a fragment, not a heading left in the text ("Thanks"). A line the
-  // importer split from a paragraph joins it, and a short paragraph takes
-  // the long line split from it.
-  const auto setApart = [](ImportChunk chunk) {
-    chunk.setApart = true;
-    return chunk;
-  };
-  const auto apartA = setApart(longA), apartB = setApart(longB);
-  for (const char16_t* text : {u"Nobody else used it much.", u"The lamp was lit at dusk", u"Thanks"}) {
-    EXPECT_EQ(MergeShortChunks({apartA, setApart(Body(text)), apartB}, 200).size(), 3u) << Describe({Body(text)});
-  }
-  const auto split = MergeShortChunks({apartA, setApart(Body(u"Nobody else used it much.")),
-                                       Body(u"The lamp was lit at dusk"), apartB}, 200);
-  ASSERT_EQ(split.size(), 3u);
-  EXPECT_EQ(split[1].text, u"Nobody else used it much.\nThe lamp was lit at dusk");
-  const auto opened = MergeShortChunks({apartB, setApart(Body(u"The lamp was lit at dusk")), longA}, 200);
-  ASSERT_EQ(opened.size(), 2u);
-  EXPECT_TRUE(opened[1].setApart);
-  EXPECT_EQ(opened[1].text.size(), 325u);
+  // A block read back whole from the Markdown export joins nothing and
+  // takes nothing in, short as it is; a long one is not cut.
+  ImportChunk whole = Structured(u"Thanks");
+  whole.wholeBlock = true;
+  EXPECT_EQ(Describe(MergeShortChunks({longA, whole, shortText}, 200)),
+            "B:<300> | B*:Thanks | B:" + std::string(50, 's'));
+  ImportChunk longWhole = Structured(Long(3000, u'w'));
+  longWhole.wholeBlock = true;
+  EXPECT_EQ(Describe(SplitLongChunks({longWhole}, 1200)), "B*:<3000>");
   // Merging into the following chunk passes the short chunk's role on.
   const auto merged = MergeShortChunks({{u"~", kChunkSceneBreak, false}, longA}, 200);
   ASSERT_EQ(merged.size(), 1u);
@@ -288,15 +277,13 @@ ImportChunkList MergeOneAtATime(ImportChunkList chunks, uint64_t orphanMaxLength
     bool merged = false;
     if (!chunk.structured && chunk.role != kChunkChapter && chunk.text.size() < orphanMaxLength) {
       const bool dialogue = ContainsDialogueLine(chunk.text);
-      if (r > 0 && !chunk.setApart && canTake(chunks[r - 1]) &&
-          ContainsDialogueLine(chunks[r - 1].text) == dialogue) {
+      if (r > 0 && canTake(chunks[r - 1]) && ContainsDialogueLine(chunks[r - 1].text) == dialogue) {
         chunks[r - 1].text += u'\n' + chunk.text;
         merged = true;
-      } else if (r + 1 < chunks.size() && !chunks[r + 1].setApart && canTake(chunks[r + 1]) &&
+      } else if (r + 1 < chunks.size() && canTake(chunks[r + 1]) &&
                  ContainsDialogueLine(chunks[r + 1].text) == dialogue) {
         chunks[r + 1].text = chunk.text + u'\n' + chunks[r + 1].text;
         chunks[r + 1].role = chunk.role;
-        chunks[r + 1].setApart = chunk.setApart;
         merged = true;
       }
     }
@@ -311,11 +298,7 @@ ImportChunkList MergeOneAtATime(ImportChunkList chunks, uint64_t orphanMaxLength
 }
 
 TEST(ImportPostPasses, MergingShortChunksMatchesOneJoinAtATime) {
-  ImportChunk apart = Body(u"Set apart.");
-  apart.setApart = true;
-  ImportChunk longApart = Body(Long(230, u'p'));
-  longApart.setApart = true;
-  const ImportChunk kinds[] = {apart, longApart, Body(u"Hi."), Body(Long(120, u'w')), Body(Long(260, u'l')), Body(u"\u201CYes,\u201D she said."),
+  const ImportChunk kinds[] = {Body(u"Hi."), Body(Long(120, u'w')), Body(Long(260, u'l')), Body(u"\u201CYes,\u201D she said."),
                                Body(u"\u201CNo.\u201D"), Chapter(u"## Two"), Structured(u"> quote"),
                                ImportChunk{u"* * *", kChunkSceneBreak, false}, ImportChunk{u"", kChunkPageBreak, true}};
   uint32_t seed = 7;

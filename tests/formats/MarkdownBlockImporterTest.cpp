@@ -99,15 +99,43 @@ TEST(MarkdownBlockImporter, NamedCases) {
   }
 }
 
-TEST(MarkdownBlockImporter, ChapterDetectionCanBeSwitchedOff) {
-  ImportChunkingOptions options;
-  options.detectChapters = false;
-  // Two paragraphs the writer set apart stay two blocks, short or not.
-  EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, u"Chapter 1\n\nIt rained.", false)),
-            "B:Chapter 1 | B:It rained.");
-  options.detectChapters = true;
-  EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, u"Chapter 1\n\nIt rained.", false)),
-            "C*:Chapter 1 | B:It rained.");
+// Chunks shorter than the orphan length join a neighbour of their kind, the
+// one before first, blank line between or not; at 0 nothing joins.
+TEST(MarkdownBlockImporter, ShortChunksMergeAsTheOrphanLengthSays) {
+  std::u16string narration;  // 344 characters, two sentences a line
+  for (int i = 0; i < 8; ++i) narration += u"The tide came in slowly over the flat sand. ";
+  narration.pop_back();
+  const std::string n = platform::Utf16ToUtf8(narration);
+  const std::u16string sentence = u"The gulls rose and settled on the wet stones.";  // 45
+  const std::u16string speech = u"\u201CWe should go back now,\u201D she said quietly.";  // 50
+  struct Case {
+    const char* name;
+    std::u16string text;
+    bool detectChapters;
+    std::string at200, at0;
+  };
+  const Case cases[] = {
+      {"lines ending sentences", u"One.\r\nTwo.\rThree.", true, "B:One.\nTwo.\nThree.", "B:One. | B:Two. | B:Three."},
+      {"a short paragraph between long ones", narration + u"\n\n" + sentence + u"\n\n" + narration, true,
+       "B:" + n + "\n" + platform::Utf16ToUtf8(sentence) + " | B:" + n,
+       "B:" + n + " | B:" + platform::Utf16ToUtf8(sentence) + " | B:" + n},
+      {"a short paragraph first", sentence + u"\n\n" + narration, true,
+       "B:" + platform::Utf16ToUtf8(sentence) + "\n" + n, "B:" + platform::Utf16ToUtf8(sentence) + " | B:" + n},
+      {"a speech between narration", narration + u"\n\n" + speech + u"\n\n" + narration, true,
+       "B:" + n + " | B:" + platform::Utf16ToUtf8(speech) + " | B:" + n,
+       "B:" + n + " | B:" + platform::Utf16ToUtf8(speech) + " | B:" + n},
+      {"a label without chapter detection", u"Chapter 1\n\nIt rained.", false, "B:Chapter 1\nIt rained.",
+       "B:Chapter 1 | B:It rained."},
+      {"a chapter and its paragraph", u"Chapter 1\n\nIt rained.", true, "C*:Chapter 1 | B:It rained.",
+       "C*:Chapter 1 | B:It rained."},
+  };
+  for (const auto& c : cases) {
+    ImportChunkingOptions options;
+    options.detectChapters = c.detectChapters;
+    EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, c.text, false)), c.at200) << c.name;
+    options.orphanMaxLength = 0;
+    EXPECT_EQ(Describe(MarkdownBlockImporter::Import(options, c.text, false)), c.at0) << c.name;
+  }
 }
 
 TEST(MarkdownBlockImporter, QuoteModes) {
@@ -144,7 +172,7 @@ TEST(ImportTextPrep, APassThatChangesNothingGivesItsTextBack) {
       {"indented passages", SetOffIndentedPassages},
       {"setext underlines", GuardSetextUnderlines},
       {"break lines", PrepareBreakLines},
-      {"sentence lines", [](std::u16string t) { return SeparateSentenceLines(std::move(t), u'\uFDD0'); }},
+      {"sentence lines", SeparateSentenceLines},
   };
   for (const auto& [name, pass] : passes) {
     std::u16string text = prose;
