@@ -93,22 +93,40 @@ enum class PictureRead { kRead, kFailed, kOverTotal };
 
 // Reads the picture a file holds: a file whose first bytes are no picture
 // format (nor an SVG document), or whose declared structure is unsound, is
-// not read past them; a PNG is read up to its end, whatever follows it. A
-// picture of more than `bytesLeft` bytes is not read (kOverTotal).
+// not read past them; a PNG or GIF is read up to its end, whatever follows
+// it. A picture of more than `bytesLeft` bytes is not read (kOverTotal), nor
+// looked through past them. `pixels` is set to the pixels its structure
+// declares, 0 when its structure does not tell.
 PictureRead ReadPictureFile(const std::filesystem::path& path, uint64_t maxBytes, uint64_t bytesLeft,
-                            std::vector<uint8_t>& bytes) {
+                            std::vector<uint8_t>& bytes, uint64_t& pixels) {
   bool overTotal = false;
+  pixels = 0;
   try {
     bytes = platform::ReadFilePrefix(
         path, static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX)),
-        [&overTotal, bytesLeft](const platform::ReadFileAt& readAt, uint64_t size) -> uint64_t {
+        [&overTotal, &pixels, bytesLeft](const platform::ReadFileAt& readAt, uint64_t size) -> uint64_t {
           std::vector<uint8_t> header(static_cast<size_t>(std::min<uint64_t>(size, kPictureHeaderBytes)));
           header.resize(readAt(0, header));
           uint64_t extent = size;
           if (platform::SniffImageFormat(header) != platform::ImageFormat::Unknown) {
-            const platform::PictureLayout layout = platform::ReadPictureLayout(readAt, size);
-            if (!layout.ok()) return 0;
+            // A walk that has to read past the bytes left cannot end in a
+            // picture the total holds.
+            bool pastTotal = false;
+            const platform::ReadFileAt readLeft = [&readAt, &pastTotal, bytesLeft, size](uint64_t offset,
+                                                                                       std::span<uint8_t> buffer) {
+              if (bytesLeft < size && offset + buffer.size() > bytesLeft) {
+                pastTotal = true;
+                buffer = buffer.first(static_cast<size_t>(offset < bytesLeft ? bytesLeft - offset : 0));
+              }
+              return readAt(offset, buffer);
+            };
+            const platform::PictureLayout layout = platform::ReadPictureLayout(readLeft, size);
+            if (!layout.ok()) {
+              overTotal = pastTotal;
+              return 0;
+            }
             extent = layout.pictureBytes;
+            pixels = layout.pixels;
           } else if (!platform::LooksLikeSvg(header)) {
             return 0;
           }
@@ -386,7 +404,8 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height) {
   std::vector<uint8_t> raw;
-  if (ReadPictureFile(path, kMaxPictureBytes, kMaxPictureBytes, raw) != PictureRead::kRead) return false;
+  uint64_t pixels = 0;
+  if (ReadPictureFile(path, kMaxPictureBytes, kMaxPictureBytes, raw, pixels) != PictureRead::kRead) return false;
   return NormalizePictureBytes(raw, bytes, width, height);
 }
 
@@ -400,25 +419,35 @@ bool PictureFileReader::Load(const std::filesystem::path& path, std::vector<uint
     }
     Loaded loaded;
     std::vector<uint8_t> raw;
+    uint64_t declared = 0;
     const uint64_t left = limits_.maxTotalBytes - std::min(totalBytes_, limits_.maxTotalBytes);
-    switch (ReadPictureFile(path, std::min(limits_.maxFileBytes, kMaxPictureBytes), left, raw)) {
+    switch (ReadPictureFile(path, std::min(limits_.maxFileBytes, kMaxPictureBytes), left, raw, declared)) {
       case PictureRead::kOverTotal: ++overLimits_; break;
       case PictureRead::kFailed: break;
       case PictureRead::kRead: {
         totalBytes_ += raw.size();
+        if (declared == 0) {
+          const platform::ProbeResult probed = platform::ProbeImageSize(raw);
+          if (probed.ok()) declared = uint64_t(probed.width) * uint64_t(probed.height);
+        }
         platform::DecodeLimits decode;
         const uint64_t pixelsLeft = limits_.maxTotalPixels - totalPixels_;
         // A picture within the cap that the pixels left cannot hold is not
         // decoded at all.
-        const platform::ProbeResult declared = platform::ProbeImageSize(raw);
-        if (declared.ok() && uint64_t(declared.width) * uint64_t(declared.height) <= decode.maxPixels &&
-            uint64_t(declared.width) * uint64_t(declared.height) > pixelsLeft) {
+        if (declared <= decode.maxPixels && declared > pixelsLeft) {
           ++overLimits_;
           break;
         }
         decode.maxPixels = std::min(decode.maxPixels, pixelsLeft);
         loaded.ok = NormalizePictureBytes(raw, loaded.bytes, loaded.width, loaded.height, nullptr, decode);
-        if (loaded.ok) totalPixels_ += uint64_t(loaded.width) * uint64_t(loaded.height);
+        // Every decode counts, one that failed at the size it declared: a
+        // damaged picture costs its decode as much as a sound one. A size
+        // over the cap is refused before any pixel is decoded, and counts
+        // nothing.
+        if (declared <= decode.maxPixels) {
+          const uint64_t decoded = loaded.ok ? uint64_t(loaded.width) * uint64_t(loaded.height) : 0;
+          totalPixels_ += std::max(declared, decoded);
+        }
         break;
       }
     }

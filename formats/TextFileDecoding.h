@@ -93,9 +93,10 @@ struct PictureFailures {
 
 // Reads and decodes a picture file of 1 byte to kMaxPictureBytes. A file
 // whose first bytes are no picture format (nor an SVG document), or whose
-// declared structure (a PNG's chunks, a JPEG's markers) is unsound or over
-// the pixel cap, is not read past what showed it; a PNG is read up to its
-// IEND chunk, whatever follows.
+// declared structure (a PNG's chunks, a JPEG's markers, a GIF's blocks) is
+// unsound or over the pixel cap, is not read past what showed it; a PNG is
+// read up to its IEND chunk and a GIF to the end of its first frame,
+// whatever follows.
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height);
 // Decodes `input` (taken over: left empty) within `limits`' pixel cap. PNG
@@ -113,7 +114,9 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& by
 // again, by whatever reference, gives what its first read gave. Files are
 // read as LoadPictureFromFile reads them until the limits' count of distinct
 // files, total of bytes or total of decoded pixels is reached; later ones
-// fail, and so does a picture larger than what is left of a total.
+// fail, and so does a picture larger than what is left of a total. Every
+// decode counts toward the pixels, one that fails at the size the picture
+// declared (for a GIF the larger of its screen and first frame).
 class PictureFileReader {
  public:
   explicit PictureFileReader(const platform::PictureImportLimits& limits = {}) : limits_(limits) {}

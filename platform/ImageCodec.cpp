@@ -186,6 +186,7 @@ PictureLayout ReadPictureLayout(const ReadFileAt& readAt, std::uint64_t fileSize
     switch (format) {
       case ImageFormat::Png: layout = detail::PngLayout(readAt, fileSize, limits); break;
       case ImageFormat::Jpeg: layout = detail::JpegLayout(readAt, fileSize, limits); break;
+      case ImageFormat::Gif: layout = detail::GifLayout(readAt, fileSize, limits); break;
       default: layout.pictureBytes = fileSize; break;
     }
   } catch (const std::exception& e) {

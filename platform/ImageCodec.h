@@ -125,9 +125,15 @@ ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& l
 struct PictureLayout {
   ImageFormat format = ImageFormat::Unknown;
   // The bytes from the file's start that hold the picture: a PNG ends with
-  // its IEND chunk, and whatever follows is no part of it; for the other
-  // formats the whole file.
+  // its IEND chunk and a GIF with its first frame (the rest is never
+  // decoded), and whatever follows is no part of it; for the other formats
+  // the whole file.
   std::uint64_t pictureBytes = 0;
+  // How many pixels decoding the picture goes through, as its structure
+  // declares them: the size of a PNG or JPEG, the larger of a GIF's screen
+  // and its first frame (the one is filled, the other decoded whole). 0 for
+  // the formats whose structure is not walked.
+  std::uint64_t pixels = 0;
   // Empty when the structure is sound as far as it was read; otherwise a
   // message as for DecodeResult::error.
   std::string error;
@@ -142,11 +148,15 @@ using ReadFileAt = std::function<std::size_t(std::uint64_t offset, std::span<std
 // Checks a picture file's declared structure before it is read whole, so
 // that a file which only begins like a picture is refused after a few reads.
 // PNG: the chunks are walked from their lengths to IEND, IHDR first, each
-// inside the file, and the pixel data no larger than the declared size and
-// `limits` allow. JPEG: the marker segments up to the first scan, each a
-// marker libjpeg knows, a frame header among them within `limits`, and the
-// file no longer than that frame's blocks can fill. Other formats pass with
-// the whole file. Never throws; safe on any thread.
+// inside the file, the pixel data no larger than the declared size and
+// `limits` allow, and the other chunks no larger than a picture's palette,
+// transparency and notes ever are. JPEG: the marker segments up to the first
+// scan, each a marker libjpeg knows, a frame header among them within
+// `limits`, and the file no longer than that frame's blocks can fill. GIF:
+// the blocks up to the end of the first frame, the screen and that frame
+// within `limits`, and the frame's data enough to hold its pixels however
+// well LZW packs them. Other formats pass with the whole file. Never
+// throws; safe on any thread.
 PictureLayout ReadPictureLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits = {});
 
 struct EncodeResult {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
@@ -105,16 +107,156 @@ bool ReadFrame(GifFileType* gif, int transparentIndex, RasterImage& image) {
   return true;
 }
 
+// Reads a file a byte at a time for the structure walk, through a window
+// that doubles as the walk goes on, so that the thousands of sub-blocks of
+// a large frame take a few reads and a small file one small read.
+class ByteWindow {
+ public:
+  ByteWindow(const ReadFileAt& readAt, std::uint64_t fileSize) : readAt_(readAt), fileSize_(fileSize) {}
+
+  // The byte at `at`; false when the file ends before it.
+  bool Get(std::uint64_t at, std::uint8_t& value) {
+    if (at < start_ || at - start_ >= filled_) {
+      if (at >= fileSize_) return false;
+      size_ = std::min<std::size_t>(size_ * 2, kMostBytes);
+      window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, fileSize_ - at)));
+      start_ = at;
+      filled_ = readAt_(at, window_);
+      if (filled_ == 0) return false;
+    }
+    value = window_[static_cast<std::size_t>(at - start_)];
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kMostBytes = std::size_t{1} << 20;
+  const ReadFileAt& readAt_;
+  std::uint64_t fileSize_;
+  std::vector<std::uint8_t> window_;
+  std::size_t size_ = 2048;  // the first read takes twice this
+  std::uint64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// The bytes of the colour table that a screen or frame descriptor's flags
+// announce.
+std::uint64_t ColourTableBytes(std::uint8_t flags) {
+  return (flags & 0x80) != 0 ? std::uint64_t{3} << ((flags & 7) + 1) : 0;
+}
+
+enum class SubBlocks { kEnded, kFileEnds, kOverBound };
+
+// Steps over the sub-blocks from `at` to the empty one that ends them,
+// adding their bytes to `data`; stops as soon as `data` passes `most`.
+SubBlocks WalkSubBlocks(ByteWindow& file, std::uint64_t& at, std::uint64_t& data, std::uint64_t most) {
+  for (;;) {
+    std::uint8_t size = 0;
+    if (!file.Get(at, size)) return SubBlocks::kFileEnds;
+    ++at;
+    if (size == 0) return SubBlocks::kEnded;
+    at += size;
+    data += size;
+    if (data > most) return SubBlocks::kOverBound;
+  }
+}
+
+// The most pixels `dataBytes` of LZW data can give. Every code takes at
+// least codeSize + 1 bits; the n-th code gives at most n pixels, since each
+// table entry is an earlier code's pixels and one more, and none more than
+// the 4096 giflib traces for a code. A clear code only makes it fewer.
+std::uint64_t MostLzwPixels(std::uint64_t dataBytes, unsigned codeSize) {
+  constexpr std::uint64_t kLongestCode = 4096;
+  const std::uint64_t codes = dataBytes * 8 / (codeSize + 1);
+  const std::uint64_t rising = std::min(codes, kLongestCode);
+  return rising * (rising + 1) / 2 + (codes - rising) * kLongestCode;
+}
+
 }  // namespace
 
+PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits) {
+  const auto damaged = [](std::string what) { return LayoutFailure(ImageFormat::Gif, "damaged GIF data: " + what); };
+  std::uint8_t screen[13];
+  if (!ReadExactly(readAt, 0, screen)) return damaged("the file ends inside the screen descriptor");
+  const std::uint32_t screenWidth = screen[6] | (std::uint32_t{screen[7]} << 8);
+  const std::uint32_t screenHeight = screen[8] | (std::uint32_t{screen[9]} << 8);
+  if (auto error = CheckPictureSize(screenWidth, screenHeight, limits); !error.empty()) {
+    return LayoutFailure(ImageFormat::Gif, std::move(error));
+  }
+  ByteWindow file(readAt, fileSize);
+  const std::uint64_t firstBlock = 13 + ColourTableBytes(screen[10]);
+  std::uint64_t at = firstBlock;
+  for (;;) {
+    std::uint8_t block = 0;
+    if (!file.Get(at, block)) return damaged("the file ends before its first frame");
+    if (block == 0x21) {  // an extension: a label, then sub-blocks
+      at += 2;
+      std::uint64_t data = 0;
+      const std::uint64_t most = kMaxPictureNotesBytes - std::min(at - firstBlock, kMaxPictureNotesBytes);
+      switch (WalkSubBlocks(file, at, data, most)) {
+        case SubBlocks::kEnded: break;
+        case SubBlocks::kFileEnds: return damaged("the file ends before its first frame");
+        case SubBlocks::kOverBound:
+          return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                         " MiB of extensions before the first frame");
+      }
+    } else if (block == 0x2C) {  // the first frame: its descriptor, colours, code size and data
+      std::uint8_t descriptor[10];
+      for (std::uint64_t i = 0; i < sizeof descriptor; ++i) {
+        if (!file.Get(at + i, descriptor[i])) return damaged("the file ends inside the first frame");
+      }
+      const std::uint32_t width = descriptor[5] | (std::uint32_t{descriptor[6]} << 8);
+      const std::uint32_t height = descriptor[7] | (std::uint32_t{descriptor[8]} << 8);
+      // Every pixel of the frame is decoded, whatever the screen shows of it.
+      if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
+        return LayoutFailure(ImageFormat::Gif, std::move(error));
+      }
+      at += sizeof descriptor + ColourTableBytes(descriptor[9]);
+      std::uint8_t codeSize = 0;
+      if (!file.Get(at, codeSize)) return damaged("the file ends inside the first frame");
+      if (codeSize > 8) return damaged("an LZW code size of " + std::to_string(codeSize));
+      ++at;
+      const std::uint64_t pixels = std::uint64_t{width} * height;
+      const std::string size = std::to_string(width) + " x " + std::to_string(height);
+      // No encoder spends more than two codes of 12 bits on a pixel (one
+      // that draws it and a clear code), with a length byte to each 255.
+      std::uint64_t data = 0;
+      switch (WalkSubBlocks(file, at, data, pixels * 4 + 65536)) {
+        case SubBlocks::kEnded: break;
+        case SubBlocks::kFileEnds: return damaged("the file ends inside the first frame");
+        case SubBlocks::kOverBound: return damaged("more data than a " + size + " frame holds");
+      }
+      if (MostLzwPixels(data, codeSize) < pixels) {
+        return damaged(std::to_string(data) + " bytes of data cannot hold a " + size + " frame");
+      }
+      PictureLayout layout;
+      layout.pictureBytes = at;
+      layout.pixels = std::max(std::uint64_t{screenWidth} * screenHeight, pixels);
+      return layout;
+    } else if (block == 0x3B) {
+      return damaged("the file holds no picture");
+    } else {
+      return damaged("no block at byte " + std::to_string(at));
+    }
+  }
+}
+
 DecodeResult DecodeGif(Bytes bytes, const DecodeLimits& limits) {
+  // The structure first: it holds the screen and the first frame to
+  // `limits`, and refuses a frame whose data cannot hold its pixels before
+  // the screen's pixels are allocated.
+  const ReadFileAt inMemory = [bytes](std::uint64_t offset, std::span<std::uint8_t> buffer) -> std::size_t {
+    if (offset >= bytes.size()) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes.size() - offset));
+    std::memcpy(buffer.data(), bytes.data() + offset, count);
+    return count;
+  };
+  if (const PictureLayout layout = GifLayout(inMemory, bytes.size(), limits); !layout.ok()) {
+    return DecodeFailure(layout.error);
+  }
   GifSource source{bytes};
   int error = 0;
   GifFile gif(DGifOpen(&source, ReadGif, &error));
   if (!gif) return DecodeFailure(GifFailure(error));
-  if (auto sizeError = CheckPictureSize(gif->SWidth, gif->SHeight, limits); !sizeError.empty()) {
-    return DecodeFailure(std::move(sizeError));
-  }
 
   DecodeResult result;
   AllocatePixels(result.image, gif->SWidth, gif->SHeight);

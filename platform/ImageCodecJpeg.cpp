@@ -358,7 +358,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
   constexpr int kMaxStrayBytes = 1024;
   std::uint64_t at = 2;
   bool frame = false;
-  std::uint64_t blocks = 0;
+  std::uint64_t blocks = 0, pixels = 0;
   int stray = 0;
   for (int steps = 0; steps < 65536 + kMaxStrayBytes; ++steps) {
     std::uint8_t head[4] = {};
@@ -391,6 +391,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       if (fileSize > most) return damaged(std::to_string(fileSize) + " bytes are more than the picture can hold");
       PictureLayout layout;
       layout.pictureBytes = fileSize;
+      layout.pixels = pixels;
       return layout;
     }
     const bool known = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDD) ||
@@ -409,6 +410,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       }
       frame = true;
       blocks = std::uint64_t{sof[5]} * (width / 8 + 2) * (height / 8 + 2);
+      pixels = width * height;
     }
     at += 2 + length;
   }

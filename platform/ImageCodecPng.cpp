@@ -147,6 +147,12 @@ std::uint64_t PngRowBytes(std::uint64_t width, unsigned depth, unsigned colourTy
 
 // Far more chunks than any encoder writes (a 512 MiB file in 2 KiB chunks).
 constexpr std::uint32_t kMaxPngChunks = 1u << 18;
+// A palette holds at most 256 colours of 3 bytes, and its transparency an
+// alpha for each.
+constexpr std::uint32_t kMaxPngPalette = 256 * 3;
+constexpr std::uint32_t kMaxPngTransparency = 256;
+
+bool IsChunk(const std::uint8_t* head, const char* type) { return std::equal(head + 4, head + 8, type); }
 
 }  // namespace
 
@@ -174,7 +180,12 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   // Deflate stores what it cannot compress in blocks of 64 KiB with 5 bytes
   // of framing; an encoder that codes it anyway spends at most 9 bits a byte.
   const std::uint64_t maxData = rows + rows / 8 + 65536;
-  std::uint64_t at = 8, data = 0;
+  // Everything besides the pixel data is held to what a picture's notes
+  // ever take, so that a file of one huge text, profile or private chunk is
+  // refused before it is read (libpng would read it through, and the picture
+  // pool keep it). An animation's later frames (fdAT, after the pixel data)
+  // are pictures too, each no larger than the first; they are never decoded.
+  std::uint64_t at = 8, data = 0, notes = 0;
   for (std::uint32_t chunks = 0; chunks < kMaxPngChunks; ++chunks) {
     // The decoder needs no IEND after the pixel data, so a file may end
     // there.
@@ -189,19 +200,33 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
     }
     const std::uint64_t end = at + 12 + length;
     if (end > fileSize) return damaged("a chunk runs past the end of the file at byte " + std::to_string(at));
-    if (std::equal(chunk + 4, chunk + 8, "IDAT")) {
+    const std::string type(chunk + 4, chunk + 8);
+    if (IsChunk(chunk, "IDAT")) {
       data += length;
       if (data > maxData) {
         return damaged("more pixel data than a " + std::to_string(width) + " x " + std::to_string(height) +
                        " picture holds");
       }
+    } else if (IsChunk(chunk, "fdAT") && data > 0) {
+      if (length > maxData) return damaged("an animation frame larger than the picture at byte " + std::to_string(at));
+    } else if ((IsChunk(chunk, "PLTE") && length > kMaxPngPalette) ||
+               (IsChunk(chunk, "tRNS") && length > kMaxPngTransparency)) {
+      return damaged("a " + type + " chunk of " + std::to_string(length) + " bytes at byte " + std::to_string(at));
+    } else {
+      notes += length;
+      if (notes > kMaxPictureNotesBytes) {
+        return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                       " MiB of chunks besides the pixel data, up to the " + type + " chunk at byte " +
+                       std::to_string(at));
+      }
     }
     at = end;
-    if (std::equal(chunk + 4, chunk + 8, "IEND")) break;
+    if (IsChunk(chunk, "IEND")) break;
     if (chunks + 1 == kMaxPngChunks) return damaged("more than " + std::to_string(kMaxPngChunks) + " chunks");
   }
   PictureLayout layout;
   layout.pictureBytes = at;
+  layout.pixels = std::uint64_t{width} * height;
   return layout;
 }
 

@@ -54,6 +54,13 @@ inline bool ReadU32BE(Bytes bytes, std::size_t at, std::uint32_t& value) {
   return true;
 }
 
+// What a picture may carry besides its pixels, all together: text, a colour
+// profile, EXIF and XMP packets, a GIF's extensions. A colour profile is at
+// most a few hundred KiB and those packets less, and libpng keeps no chunk
+// of more than 8,000,000 bytes; a file with more than this of them holds
+// something else than a picture.
+inline constexpr std::uint64_t kMaxPictureNotesBytes = std::uint64_t{8} << 20;
+
 // Each decoder is handed bytes SniffImageFormat matched to its format. They
 // may throw std::bad_alloc; DecodeImage turns that into an error.
 DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits);
@@ -66,6 +73,7 @@ DecodeResult DecodeBmp(Bytes bytes, const DecodeLimits& limits);
 // SniffImageFormat matched to their format.
 PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
 PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
+PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
 PictureLayout LayoutFailure(ImageFormat format, std::string message);
 // Reads exactly buffer.size() bytes at `offset`; false when the file ends first.
 bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::uint8_t> buffer);

@@ -20,6 +20,7 @@
 #include "model/ChapterHeadings.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
+#include "tests/support/HostilePictures.h"
 
 namespace {
 
@@ -445,6 +446,29 @@ TEST(ImportCommandsTest, PictureImportCanBeCancelledAndTellsOfItsLimits) {
             u"reference(s) were not loaded because the import's pictures reached its limit of 500 files, 1024 MiB or "
             u"250 megapixels in all.");
   EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
+}
+
+// GIFs that declare a megapixel each and hold codes that mean nothing fail
+// only once decoded; every decode counts toward the import's pixel total, so
+// the import stops decoding them when it is spent and says so.
+TEST(ImportCommandsTest, PicturesThatFailWhenDecodedSpendThePixelTotal) {
+  TempFolder temp;
+  const auto gif = testsupport::GifOfCodesThatMeanNothing(1000, 1000, 1024);
+  std::string markdown = "Text\n\n";
+  for (int i = 0; i < 500; ++i) {
+    temp.Write("p" + std::to_string(i) + ".gif", std::string(gif.begin(), gif.end()));
+    markdown += "![](p" + std::to_string(i) + ".gif)\n\n";
+  }
+  CBrindlecastDoc doc;
+  const auto outcome = document::ImportMarkdownFilesWithImages(doc, {temp.Write("book.md", markdown)});
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_TRUE(doc.pictures.empty());
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  // 250 megapixels: 250 decodes.
+  EXPECT_EQ(outcome.messages[0].text,
+            u"500 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n\n250 "
+            u"image reference(s) were not loaded because the import's pictures reached its limit of 500 files, 1024 "
+            u"MiB or 250 megapixels in all.");
 }
 
 // An embedded picture the document names but does not hold is reported as

@@ -9,6 +9,7 @@
 
 #include "ZipFixture.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/HostilePictures.h"
 #include "platform/TextConvert.h"
 
 namespace formats {
@@ -215,6 +216,35 @@ TEST(TextFileDecodingTest, AnImportStopsDecodingAtItsPixelTotal) {
     EXPECT_EQ(w, step.width) << platform::Utf16ToUtf8(step.reference);
     EXPECT_EQ(files.OverLimits(), step.overLimits) << platform::Utf16ToUtf8(step.reference);
   }
+}
+
+// Every decode an import begins counts toward its pixel total, one that
+// fails at the size the picture declares, and a GIF's at the larger of its
+// screen and its first frame: a folder of small files that declare large
+// pictures and fail only once decoded stops being decoded when the total is
+// spent.
+TEST(TextFileDecodingTest, AnImportCountsEveryDecodeTowardItsPixelTotal) {
+  TempFolder temp;
+  const auto book = temp.path();
+  const std::vector<uint8_t> wide = testsupport::GifWithFrameData(1, 1, 250, 200, testsupport::DensestLzw(250 * 200));
+  WriteFile(book / "wide.gif", wide);
+  constexpr int kJunk = 400;
+  for (int i = 0; i < kJunk; ++i)
+    WriteFile(book / ("junk" + std::to_string(i) + ".gif"), testsupport::GifOfCodesThatMeanNothing(100, 100, 300));
+  platform::PictureImportLimits limits;
+  limits.maxTotalPixels = 100'000;
+  PictureFileReader files(limits);
+  const PictureLoader loader = FileImageLoader(book, files);
+  std::vector<uint8_t> bytes;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(loader(u"wide.gif", bytes, w, h));  // 50,000 pixels decoded for one shown
+  EXPECT_EQ(w, 1);
+  int loaded = 0;
+  for (int i = 0; i < kJunk; ++i)
+    loaded += loader(u"junk" + platform::Utf8ToUtf16(std::to_string(i)) + u".gif", bytes, w, h);
+  EXPECT_EQ(loaded, 0);
+  // Five decodes of 10,000 pixels spend the other half of the total.
+  EXPECT_EQ(files.OverLimits(), kJunk - 5);
 }
 
 // Files that begin like a picture and go on as junk, or declare more than

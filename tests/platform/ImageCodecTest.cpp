@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HostilePictures.h"
+
 using platform::DecodeImage;
 using platform::DecodeLimits;
 using platform::ImageFormat;
@@ -619,6 +621,56 @@ TEST(ImageCodec, GifFirstFrameIsDrawnOnItsScreen) {
   }
 }
 
+namespace {
+
+Bytes GifWithComment(size_t commentBytes) {
+  Bytes gif = MakeGif({4, 3, 0, 0, 4, 3, false, -1});
+  Bytes comment = {0x21, 0xFE};
+  for (size_t at = 0; at < commentBytes; at += 255) {
+    const size_t size = std::min<size_t>(255, commentBytes - at);
+    comment.push_back(static_cast<uint8_t>(size));
+    comment.insert(comment.end(), size, 'c');
+  }
+  comment.push_back(0);
+  gif.insert(gif.begin() + 13 + 4 * 3, comment.begin(), comment.end());
+  return gif;
+}
+
+}  // namespace
+
+// A GIF's first frame must have data enough for its pixels, however well
+// LZW packs them, before its screen is allocated; the most tightly packed
+// frame there can be still decodes.
+TEST(ImageCodec, GifFrameDataHoldsItsPixelsAtLzwsDensest) {
+  // Past 8.4 million pixels the table is full and every code gives 4091.
+  const Bytes densestData = testsupport::DensestLzw(4000 * 2500);
+  const auto densest = DecodeImage(testsupport::GifWithFrameData(4000, 2500, densestData));
+  ASSERT_TRUE(densest.ok()) << densest.error;
+  EXPECT_EQ(densest.image.width, 4000);
+  EXPECT_TRUE(std::all_of(densest.image.pixels.begin(), densest.image.pixels.end(), [i = 0](uint8_t v) mutable {
+    return v == ((i++ % 4 == 3) ? 255 : 0);
+  }));
+
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string error;
+  } refused[] = {
+      // 400 MB of pixels would be allocated first, were it not refused.
+      {"no pixel data", testsupport::GifWithoutPixels(10000, 10000),
+       "damaged GIF data: 1 bytes of data cannot hold a 10000 x 10000 frame"},
+      {"its densest data cut to 200 bytes",
+       testsupport::GifWithFrameData(4000, 2500, Bytes(densestData.begin(), densestData.begin() + 200)),
+       "damaged GIF data: 200 bytes of data cannot hold a 4000 x 2500 frame"},
+      {"more data than any encoder writes", testsupport::GifOfCodesThatMeanNothing(4, 4, 70000),
+       "damaged GIF data: more data than a 4 x 4 frame holds"},
+      {"comments past the notes' bound", GifWithComment(9u << 20),
+       "damaged GIF data: more than 8 MiB of extensions before the first frame"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(DecodeImage(c.bytes).error, c.error) << c.name;
+  EXPECT_TRUE(DecodeImage(GifWithComment(1u << 20)).ok());
+}
+
 TEST(ImageCodec, TiffFirstPageIsDecoded) {
   const RasterImage original = Noise(7, 5, true);
   const TiffSpec cases[] = {
@@ -898,6 +950,26 @@ Bytes WithPngChunk(Bytes bytes, size_t at, const char* type, uint32_t length) {
   return bytes;
 }
 
+// `png` with whole chunks of zeros (a CRC of zeros too) put in at byte `at`.
+Bytes WithPngChunks(Bytes png, size_t at, const std::vector<std::pair<const char*, uint32_t>>& chunks) {
+  Bytes inserted;
+  for (const auto& [type, length] : chunks) {
+    inserted = WithPngChunk(std::move(inserted), inserted.size(), type, length);
+    inserted.resize(inserted.size() + length + 4);
+  }
+  png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+  return png;
+}
+
+// A GIF of MakeGif's whose first frame declares width x height.
+Bytes GifFrameDeclaring(uint32_t width, uint32_t height) {
+  Bytes bytes = MakeGif({4, 4, 0, 0, 4, 4, false, -1});
+  constexpr size_t kSizeAt = 13 + 4 * 3 + 5;  // screen, colours, then the descriptor's mark and place
+  bytes[kSizeAt] = static_cast<uint8_t>(width), bytes[kSizeAt + 1] = static_cast<uint8_t>(width >> 8);
+  bytes[kSizeAt + 2] = static_cast<uint8_t>(height), bytes[kSizeAt + 3] = static_cast<uint8_t>(height >> 8);
+  return bytes;
+}
+
 }  // namespace
 
 TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
@@ -910,6 +982,19 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
   for (int i = 0; i < 400; ++i) pngGarbage.push_back(static_cast<uint8_t>(i * 37 + 11));
   // An IDAT chunk after IHDR that claims 400 MiB, all of it in the file.
   const Bytes bigData = WithPngChunk(Bytes(png.begin(), png.begin() + 33), 33, "IDAT", 400u << 20);
+  const size_t iend = png.size() - 12;
+  const Bytes twoNotes = WithPngChunks(png, 33, {{"tEXt", 5u << 20}, {"zTXt", 5u << 20}});
+  const Bytes fewNotes = WithPngChunks(png, 33, {{"iCCP", 3u << 20}, {"iTXt", 4u << 20}});
+  // An animation's later frames: more than the notes' bound in all.
+  const Bytes animated = WithPngChunks(png, iend, std::vector<std::pair<const char*, uint32_t>>(130, {"fdAT", 65536}));
+  const Bytes bigFrame = WithPngChunks(png, iend, {{"fdAT", 1u << 20}});
+  const Bytes gif = GifDeclaring(4, 4);
+  Bytes gifScreen(gif.begin(), gif.begin() + 13);
+  gifScreen[10] = 0;  // no colour table
+  Bytes gifWithoutFrame = gifScreen;
+  gifWithoutFrame.push_back(0x3B);
+  const Bytes gifOfTwoColours = MakeGif({16, 12, 0, 0, 16, 12, false, -1});
+  const Bytes gifCut(gifOfTwoColours.begin(), gifOfTwoColours.end() - 5);
   const struct {
     const char* name;
     Bytes bytes;
@@ -934,7 +1019,33 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
       {"jpeg marker and zeros", Bytes(jpeg.begin(), jpeg.begin() + 4), kHuge, "damaged JPEG data: no marker near byte 1031", 0},
       {"jpeg longer than its blocks", jpeg, kHuge, "damaged JPEG data: 536870912 bytes are more than the picture can hold", 0},
       {"jpeg declaring too many pixels", JpegDeclaring(65000, 65000), kHuge, "picture too large: 65000 x 65000", 0},
-      {"gif", GifDeclaring(4, 4), kHuge, "", kHuge},
+      {"png with a text chunk past the notes' bound", WithPngChunk(png, 33, "tEXt", 500u << 20), kHuge,
+       "damaged PNG data: more than 8 MiB of chunks besides the pixel data, up to the tEXt chunk at byte 33", 0},
+      {"png with a colour profile past it", WithPngChunk(png, 33, "iCCP", 500u << 20), kHuge,
+       "damaged PNG data: more than 8 MiB of chunks besides the pixel data, up to the iCCP chunk at byte 33", 0},
+      {"png with notes past it in two chunks", twoNotes, twoNotes.size(),
+       "damaged PNG data: more than 8 MiB of chunks besides the pixel data, up to the zTXt chunk at byte " +
+           std::to_string(33 + 12 + (5u << 20)),
+       0},
+      {"png with notes within it", fewNotes, fewNotes.size(), "", fewNotes.size()},
+      {"png with a long palette", WithPngChunk(png, 33, "PLTE", 769), kHuge,
+       "damaged PNG data: a PLTE chunk of 769 bytes at byte 33", 0},
+      {"png with a long transparency", WithPngChunk(png, 33, "tRNS", 257), kHuge,
+       "damaged PNG data: a tRNS chunk of 257 bytes at byte 33", 0},
+      {"animated png", animated, animated.size(), "", animated.size()},
+      {"animated png with a frame larger than the picture", bigFrame, bigFrame.size(),
+       "damaged PNG data: an animation frame larger than the picture at byte " + std::to_string(iend), 0},
+      // A GIF ends with its first frame: the trailer is not needed.
+      {"gif", gif, kHuge, "", gif.size() - 1},
+      {"gif declaring too many pixels", GifDeclaring(65535, 65535), kHuge, "picture too large: 65535 x 65535", 0},
+      {"gif whose frame declares too many pixels", GifFrameDeclaring(20000, 20000), kHuge,
+       "picture too large: 20000 x 20000", 0},
+      {"gif without pixel data", testsupport::GifWithoutPixels(10000, 10000), 34,
+       "damaged GIF data: 1 bytes of data cannot hold a 10000 x 10000 frame", 0},
+      {"gif screen and zeros", gifScreen, kHuge, "damaged GIF data: no block at byte 13", 0},
+      {"gif without a frame", gifWithoutFrame, gifWithoutFrame.size(), "damaged GIF data: the file holds no picture",
+       0},
+      {"gif cut in its frame", gifCut, gifCut.size(), "damaged GIF data: the file ends inside the first frame", 0},
   };
   for (const auto& c : cases) {
     FakeFile file{c.bytes, c.size};

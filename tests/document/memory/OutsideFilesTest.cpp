@@ -29,6 +29,7 @@
 #include "platform/TextConvert.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/HostileDocuments.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/SilentLifecycleHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -239,6 +240,36 @@ TEST(OutsideFiles, ImportWithPicturesReadsAJunkPictureOnlyToItsFirstBytes) {
   EXPECT_NE(platform::Utf16ToUtf8(Joined(outcome)).find("3 image reference(s) could not be loaded"), std::string::npos)
       << platform::Utf16ToUtf8(Joined(outcome));
   EXPECT_LT(peak, size_t{8} << 20) << peak << " bytes at the peak";
+}
+
+// Picture files of a few dozen bytes that declare 10,000 x 10,000 pixels
+// they have no data for, and one-pixel PNGs with 500 MB of text, colour
+// profile or palette (sparse files): each is refused from its first bytes,
+// with the import's notice and without the pixels or the chunk in memory.
+TEST(OutsideFiles, ImportWithPicturesRefusesPicturesThatDeclareWhatTheyDoNotHold) {
+  const testing_support::TempFolder scratch("quillfern-outside-files");
+  const auto gif = testsupport::GifWithoutPixels(10000, 10000);
+  std::ofstream(scratch / "no-pixels.gif", std::ios::binary)
+      .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  const struct {
+    const char* name;
+    const char* chunk;  // null: written above
+  } cases[] = {{"no-pixels.gif", nullptr}, {"text.png", "tEXt"}, {"profile.png", "iCCP"}, {"palette.png", "PLTE"}};
+  for (const auto& c : cases) {
+    if (c.chunk) testsupport::WritePngWithChunk(scratch / c.name, c.chunk, 500u << 20);
+    const fs::path markdown = scratch / "book.md";
+    std::ofstream(markdown, std::ios::binary) << "# One\n\nText.\n\n![](" << c.name << ")\n";
+    CBrindlecastDoc doc;
+    const size_t before = test::StartHeapPeak();
+    const auto outcome = document::ImportMarkdownFilesWithImages(doc, {markdown});
+    const size_t peak = test::HeapPeak() - before;
+    EXPECT_TRUE(outcome.changed) << c.name;
+    EXPECT_EQ(Joined(outcome),
+              u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n")
+        << c.name;
+    EXPECT_TRUE(doc.pictures.empty()) << c.name;
+    EXPECT_LT(peak, size_t{8} << 20) << c.name << ": " << peak << " bytes at the peak";
+  }
 }
 
 }  // namespace
