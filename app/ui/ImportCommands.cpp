@@ -137,7 +137,7 @@ std::u16string ImportedFilesText(const std::vector<fs::path>& paths) {
   std::uintmax_t bytes = 0;
   for (const fs::path& path : paths) {
     if (!names.empty()) names += u", ";
-    names += platform::Utf8ToUtf16(path.filename().string());
+    names += platform::PathForDisplay(path.filename());
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
     if (!error) bytes += size;

@@ -219,6 +219,9 @@ TEST(ImportMenuTest, ImportWithoutChapterNewsNamesItsFiles) {
   Window window;
   const fs::path letters = window.Write("Post/letters.md", "Dear Jane,\n\nThe weather holds.\n\n*Lizzy*\n");
   const fs::path more = window.Write("Post/more.txt", "A postscript.\n");
+  // A name with a line break and a byte that is no UTF-8 shows them escaped
+  // and replaced, on one line.
+  const fs::path odd = window.Write("Post/two\nlines\xE9.txt", "A last word.\n");
   struct Case {
     int command;
     std::vector<fs::path> files;
@@ -229,6 +232,7 @@ TEST(ImportMenuTest, ImportWithoutChapterNewsNamesItsFiles) {
       {kCmdImportAndAppend, {more}, u"Imported more.txt (" + app::FileSizeText(fs::file_size(more)) + u")"},
       {kCmdQuickImport, {letters, more},
        u"Imported letters.md, more.txt (" + app::FileSizeText(fs::file_size(letters) + fs::file_size(more)) + u")"},
+      {kCmdImportAndAppend, {odd}, u"Imported two\\nlines\uFFFD.txt (" + app::FileSizeText(fs::file_size(odd)) + u")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.status));
@@ -239,7 +243,8 @@ TEST(ImportMenuTest, ImportWithoutChapterNewsNamesItsFiles) {
     ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "the frame's queued events were never handled";
     EXPECT_EQ(window.Status(), c.status);
   }
-  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Dear Jane,", "The weather holds.", "*Lizzy*", "A postscript."}));
+  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Dear Jane,", "The weather holds.", "*Lizzy*", "A postscript.",
+                                                    "A last word."}));
 }
 
 // Append keeps the typing before it, adds one undo step and selects the first
