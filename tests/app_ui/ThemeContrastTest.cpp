@@ -21,6 +21,7 @@
 #include "app/ui/AgentCanvasPaint.h"
 #include "app/ui/AgentRecipeCanvas.h"
 #include "app/ui/AgentRecipePane.h"
+#include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "assistant/ui/ChatPane.h"
@@ -64,6 +65,13 @@ constexpr double kMark = 3.0;
 
 // A canvas colour (0xAARRGGBB) as a colour of the kit.
 ColorRef FromArgb(uint32_t argb) { return ::ui::MakeColor((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+
+// A colour as #RRGGBB.
+std::string Rgb(ColorRef colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", ::ui::RedOf(colour), ::ui::GreenOf(colour), ::ui::BlueOf(colour));
+  return text;
+}
 
 void CollectStrips(wxWindow* window, std::vector<ButtonRendererWnd*>& strips) {
   if (auto* strip = dynamic_cast<ButtonRendererWnd*>(window)) strips.push_back(strip);
@@ -381,9 +389,9 @@ TextSample SampleText(const Pixels& pixels, const wxRect& area) {
 }
 
 std::string Describe(const TextSample& sample) {
-  char text[96];
-  std::snprintf(text, sizeof text, "text pixel %06X on %06X: %.2f", sample.text, sample.back, sample.Ratio());
-  return text;
+  char ratio[16];
+  std::snprintf(ratio, sizeof ratio, "%.2f", sample.Ratio());
+  return "text pixel " + Rgb(sample.text) + " on " + Rgb(sample.back) + ": " + ratio;
 }
 
 std::vector<uint8_t> PlainPicture(int w, int h) {
@@ -537,6 +545,151 @@ TEST(ThemeContrastTest, ThePurpleAddVersionReadsOnItsPixels) {
     }
   }
   EXPECT_GE(measured, 1) << "no Add Version 4 on screen";
+}
+
+// ---- the step cards' buttons
+
+// The looks of an enabled step's buttons with a white label: Edit at rest,
+// under the pointer and pressed, and a switch on and off.
+enum class StepButtonLook { kEdit, kEditHover, kEditPressed, kOn, kOff };
+
+// A step card's button in a theme, with its fill and the contrast white
+// has on that fill, measured by hand from the WCAG 2 relative luminance. A
+// fill white reads on at 4.5:1 stays as the card's accent makes it; a
+// lighter one is darkened toward black, by 64ths, until white reaches 2%
+// more than 4.5:1 (4.59:1), so that a label painted a level short of white
+// still reads. A darkened fill's comment names the fill it started from and
+// where it would have stopped without the 2%.
+struct StepButtonFill {
+  ::ui::ThemeIndex theme;
+  agents::AgentStepType type;
+  StepButtonLook look;
+  ColorRef fill;
+  double ratio;  // of white on `fill`
+};
+
+using agents::AgentStepType;
+using ::ui::MakeColor;
+using enum StepButtonLook;
+constexpr StepButtonFill kStepButtonFills[] = {
+    // Cream; the accent itself.
+    {::ui::kThemeCream, AgentStepType::SetActiveVariation, kOn, MakeColor(0x47, 0x75, 0xC0), 4.592},
+    // From #34846E (4.495), a step short.
+    {::ui::kThemeCream, AgentStepType::SaveIncremental, kOn, MakeColor(0x33, 0x81, 0x6C), 4.669},
+    // From #BA803A; without the 2%, #9C6C30 (4.564).
+    {::ui::kThemeCream, AgentStepType::AiLoopSummarize, kOn, MakeColor(0x9A, 0x6A, 0x30), 4.689},
+    // From #9A968E.
+    {::ui::kThemeCream, AgentStepType::AiLoopSummarize, kOff, MakeColor(0x78, 0x75, 0x6E), 4.597},
+    // From #CB9F6B.
+    {::ui::kThemeCream, AgentStepType::AiLoopSummarize, kEdit, MakeColor(0x8E, 0x6F, 0x4B), 4.640},
+    // From #BD8643.
+    {::ui::kThemeCream, AgentStepType::AiLoopSummarize, kEditHover, MakeColor(0x99, 0x6C, 0x36), 4.613},
+    // From #C2AA8C; without the 2%, #857460 (4.502).
+    {::ui::kThemeCream, AgentStepType::AiLoopSummarize, kEditPressed, MakeColor(0x82, 0x72, 0x5E), 4.648},
+    // From #AE996B; without the 2%, #857551 (4.506).
+    {::ui::kThemeCream, AgentStepType::Note, kEdit, MakeColor(0x82, 0x72, 0x50), 4.696},
+    // From #997E43.
+    {::ui::kThemeCream, AgentStepType::Note, kEditHover, MakeColor(0x8A, 0x72, 0x3C), 4.613},
+    // From #6FA8C8; without the 2%, #517B92 (4.567).
+    {::ui::kThemeCream, AgentStepType::AiLoopText, kEdit, MakeColor(0x4F, 0x78, 0x8F), 4.756},
+    // White: from the grey #959595; without the 2%, #767676 (4.542).
+    {::ui::kThemeWhite, AgentStepType::AiLoopText, kOff, MakeColor(0x74, 0x74, 0x74), 4.674},
+    // Midnight in Umeda: the fills darken with the theme and most stay.
+    {::ui::kThemeMidnightInUmeda, AgentStepType::Note, kEdit, MakeColor(0x78, 0x63, 0x35), 5.778},
+    {::ui::kThemeMidnightInUmeda, AgentStepType::Note, kEditHover, MakeColor(0x8E, 0x73, 0x39), 4.505},
+    // From #3E86AE (4.018); without the 2%, #3A7DA3 (4.524).
+    {::ui::kThemeMidnightInUmeda, AgentStepType::AiLoopText, kEditHover, MakeColor(0x39, 0x7B, 0xA0), 4.651},
+    {::ui::kThemeMidnightInUmeda, AgentStepType::AiLoopText, kOff, MakeColor(0x6B, 0x67, 0x64), 5.601},
+    {::ui::kThemeMidnightInUmeda, AgentStepType::AiLoopSummarize, kEditPressed, MakeColor(0x5F, 0x46, 0x29), 8.770},
+};
+
+constexpr ColorRef kWhite = MakeColor(255, 255, 255);
+
+std::string Describe(const StepButtonFill& button) {
+  static const char* const kLooks[] = {"Edit", "Edit under the pointer", "Edit pressed", "switch ON", "switch OFF"};
+  return platform::Utf16ToUtf8(::ui::ThemeName(button.theme)) + ": step type " +
+         std::to_string(static_cast<int>(button.type)) + " " + kLooks[static_cast<int>(button.look)] + " on " +
+         Rgb(button.fill);
+}
+
+::ui::TextColors LookOf(const appui::AgentControlColors& controls, StepButtonLook look) {
+  switch (look) {
+    case kEdit: return controls.edit;
+    case kEditHover: return controls.editHover;
+    case kEditPressed: return controls.editPressed;
+    case kOn: return controls.on;
+    case kOff: return controls.off;
+  }
+  return {};
+}
+
+TEST(ThemeContrastTest, TheStepCardsButtonsTakeTheMeasuredFills) {
+  for (const StepButtonFill& button : kStepButtonFills) {
+    SCOPED_TRACE(Describe(button));
+    const ::ui::TextColors label = LookOf(
+        appui::MakeAgentControlColors(appui::MakeAgentCanvasStyle(button.theme, 96), appui::StepAccentColor(button.type)),
+        button.look);
+    EXPECT_EQ(Rgb(label.text), Rgb(kWhite));
+    EXPECT_EQ(Rgb(label.back), Rgb(button.fill));
+    EXPECT_NEAR(ContrastRatio(kWhite, button.fill), button.ratio, 0.0005);
+  }
+}
+
+// The same buttons as the agent pane paints them, each on the card of a
+// step of its type alone (a pressed Edit aside: the press opens the
+// editor): the fill is the one measured, and the core of the painted label
+// reads on it at 4.5:1.
+TEST(ThemeContrastTest, TheStepCardsButtonsReadOnTheirPixels) {
+  testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(1280, 860));
+  window.ShowBook();
+  window.Run(appui::kCmdTabAgent);
+  appui::CAgentRecipePane& pane = *window.frame->View()->AgentPane();
+  appui::AgentRecipeCanvas& canvas = *pane.Canvas();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas.Layout().laidOut && canvas.IsShownOnScreen(); },
+                                     testsupport::kEventWait))
+      << "the recipe canvas never showed";
+  ASSERT_NE(pane.CurrentRecipe(), nullptr);
+  const auto pointAt = [&canvas](int x, int y) {
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.m_x = x;
+    motion.m_y = y;
+    motion.SetEventObject(&canvas);
+    canvas.ProcessWindowEvent(motion);
+  };
+  for (const StepButtonFill& button : kStepButtonFills) {
+    if (button.look == kEditPressed) continue;
+    SCOPED_TRACE(Describe(button));
+    window.frame->View()->SetTheme(button.theme);
+    agents::AgentRecipeStep step;
+    step.type = button.type;
+    pane.CurrentRecipe()->steps = {step};
+    pane.ShowCurrentRecipe();
+    ASSERT_EQ(canvas.Layout().cards.size(), 1u);
+    const bool edit = button.look == kEdit || button.look == kEditHover;
+    const agents::StepFieldRow* shown = nullptr;
+    for (const agents::StepFieldRow& row : canvas.Layout().cards[0].rows) {
+      const bool hasEdit = row.kind == agents::StepFieldRowKind::TextBox || row.kind == agents::StepFieldRowKind::NoteText;
+      const bool isSwitch = row.kind == agents::StepFieldRowKind::Toggle && row.valueFlag == (button.look == kOn);
+      if (edit ? hasEdit : isSwitch) {
+        shown = &row;
+        break;
+      }
+    }
+    ASSERT_NE(shown, nullptr) << "the card shows no such button";
+    const agents::CanvasRect r = edit ? shown->buttonRect : shown->controlRect;
+    // The pointer over the button, or away from every card.
+    if (button.look == kEditHover) pointAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    else pointAt(canvas.GetClientSize().x - 2, canvas.GetClientSize().y - 2);
+    ASSERT_TRUE(testsupport::PumpUntilPainted(canvas)) << "the recipe canvas did not paint";
+    const double scale = canvas.GetContentScaleFactor();
+    // Inside the button's one-pixel frame.
+    const wxRect inside(int((r.left + 1) * scale), int((r.top + 1) * scale), int((r.right - r.left - 2) * scale),
+                        int((r.bottom - r.top - 2) * scale));
+    const TextSample label = SampleText(FromSurface(canvas.BackBuffer()), inside);
+    EXPECT_EQ(Rgb(label.back), Rgb(button.fill));
+    EXPECT_GT(label.Ratio(), 1.5) << "no label";
+    EXPECT_GE(label.Ratio(), kText) << Describe(label);
+  }
 }
 
 }  // namespace
