@@ -824,6 +824,26 @@ int InkedPixels(const pictureeditor::ui::CStatusLineWnd& status, int left, int r
   return inked;
 }
 
+// The rows and the first and last columns the status line inks in `r`
+// (below its top border).
+struct Ink {
+  std::vector<int> rows;
+  int left = -1, right = -1;
+};
+
+Ink InkIn(const pictureeditor::ui::CStatusLineWnd& status, const ::ui::Rect& r) {
+  Ink ink;
+  for (int y = std::max(r.top, 1); y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) {
+      if (testsupport::PaintedPixel(status, x, y) == status.palette.StripBack) continue;
+      if (ink.rows.empty() || ink.rows.back() != y) ink.rows.push_back(y);
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      ink.right = std::max(ink.right, x);
+    }
+  }
+  return ink;
+}
+
 // A tool's hint too long for the row beside the print readout is cut with
 // an ellipsis 16 pixels before the readout. The status line keeps its
 // height whatever hint it shows, so the canvas and the palette stay where
@@ -845,6 +865,19 @@ TEST_F(PictureEditorFlow, ALongHintIsCutBeforeTheReadoutAndMovesNothing) {
     const wxRect line = status.GetRect(), canvas = Pane().Canvas()->GetRect(), palette = Pane().PaletteBar()->GetRect();
     EXPECT_EQ(line.height, status.HeightFor(line.width));
     EXPECT_LT(palette.GetBottom(), line.GetTop());
+    // The rows an ellipsis alone inks at the start of the hint's row, and
+    // its width; the rows letters reach there. (The start only: a readout on
+    // two rows reaches down into the hint's row at its end.)
+    const ::ui::Rect hintRow = status.TextRect(line.width, line.height);
+    const ::ui::Rect start{hintRow.left, hintRow.top, std::min(hintRow.right, hintRow.left + 2 * row), hintRow.bottom};
+    status.SetText(u"\u2026");
+    ASSERT_TRUE(testsupport::PumpUntilPainted(status)) << "the status line never painted";
+    const Ink ellipsis = InkIn(status, start);
+    status.SetText(u"Hd");
+    ASSERT_TRUE(testsupport::PumpUntilPainted(status)) << "the status line never painted";
+    const Ink letters = InkIn(status, start);
+    ASSERT_FALSE(ellipsis.rows.empty());
+    ASSERT_GT(letters.rows.size(), ellipsis.rows.size());
     // Long (Select), none (Fill), long again, short (Rectangle).
     for (const int tool : {pe::kPaneSelect, pe::kPaneFill, pe::kPaneSelect, pe::kPaneRectangle}) {
       Pane().SelectTool(tool);
@@ -866,6 +899,22 @@ TEST_F(PictureEditorFlow, ALongHintIsCutBeforeTheReadoutAndMovesNothing) {
       EXPECT_GT(InkedPixels(status, text.right - gap, text.right, text.top, text.bottom), 0) << hint;
       EXPECT_EQ(InkedPixels(status, text.right, text.right + gap, text.top, text.bottom), 0) << hint;
       EXPECT_GT(InkedPixels(status, text.right + gap, text.right + 2 * gap, text.top, text.bottom), 0) << hint;
+      // The hint ends with the ellipsis: where it last inks the ellipsis's
+      // rows, the columns of the ellipsis's last two dots hold nothing on
+      // the rows only letters reach. A hint cut by the edge of its room
+      // alone ends in letters there.
+      int last = -1;
+      for (int x = text.left; x < text.right; ++x) {
+        for (const int y : ellipsis.rows) last = InkedPixels(status, x, x + 1, y, y + 1) > 0 ? x : last;
+      }
+      ASSERT_GE(last, text.left) << hint;
+      const int first = last - (ellipsis.right - ellipsis.left + 1) * 2 / 3 + 1;
+      int lettersAtTheEnd = 0;
+      for (const int y : letters.rows) {
+        if (std::find(ellipsis.rows.begin(), ellipsis.rows.end(), y) == ellipsis.rows.end())
+          lettersAtTheEnd += InkedPixels(status, first, last + 1, y, y + 1);
+      }
+      EXPECT_EQ(lettersAtTheEnd, 0) << hint << ": letters end it in columns " << first << " to " << last;
     }
   }
   Pane().SelectTool(pe::kPaneSelect);
