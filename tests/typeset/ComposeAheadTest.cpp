@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace typeset {
@@ -23,18 +27,22 @@ TEST(ComposeAhead, WaitReturnsOnceEveryJobHasRun) {
 // A bound only a broken pool reaches: then the test fails rather than hangs.
 constexpr auto kBound = std::chrono::seconds(30);
 
+bool ReadyInTime(std::future<void>& future) { return future.wait_for(kBound) == std::future_status::ready; }
+
 // A job that holds its worker: it says when it has begun and waits until
-// released.
+// released; a job never released gives up at the bound and fails the test.
 class Hold {
  public:
+  explicit Hold(const char* what) : what_(what) {}
   void Run() {
     begun_.set_value();
-    released_.wait_for(kBound);
+    EXPECT_TRUE(ReadyInTime(released_)) << what_ << " was never released";
   }
-  bool WaitBegun() { return begunSeen_.wait_for(kBound) == std::future_status::ready; }
+  bool WaitBegun() { return ReadyInTime(begunSeen_); }
   void Release() { release_.set_value(); }
 
  private:
+  const char* what_;
   std::promise<void> begun_, release_;
   std::future<void> begunSeen_ = begun_.get_future();
   std::future<void> released_ = release_.get_future();
@@ -46,38 +54,66 @@ std::shared_ptr<void> GoneToken(std::promise<void>& gone) {
   return std::shared_ptr<void>(nullptr, [&gone](void*) { gone.set_value(); });
 }
 
+// Whether the thread `task` of this process is asleep in the kernel, as a
+// thread waiting on a condition variable is.
+bool Asleep(pid_t task) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(task) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state letter follows the command name, which is in parentheses.
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 // A full queue holds the caller back; the pool's end drops the jobs still
 // queued and lets the running one finish.
 TEST(ComposeAhead, FullQueueWaitsAndTheEndDropsQueuedJobs) {
   std::atomic<int> ran{0};
   std::promise<void> dropped;
   std::thread releaser;
-  Hold last;
+  bool droppedInTime = false;
+  Hold last("the last held job");
   {
     ComposeAhead pool(1, 2);
-    Hold first;
+    Hold first("the first job");
+    std::atomic<bool> firstEnded{false};
     pool.Add([&] {
       first.Run();
       ++ran;
+      firstEnded = true;
     });
     ASSERT_TRUE(first.WaitBegun()) << "the first job never began";
     pool.Add([&] { ++ran; });
     pool.Add([&] { ++ran; });
     // The queue is full: the fourth job gets in only once the running job
-    // has ended and a queued one has left the queue.
-    std::promise<void> adding;
-    std::atomic<bool> released{false};
-    bool addedAfterRelease = false;
+    // has ended and a queued one has left the queue. The running job is
+    // released only once the caller sleeps in Add, so a pool that took the
+    // job at once has returned from Add by then.
+    std::promise<pid_t> adding;
+    std::promise<void> added;
+    std::future<pid_t> addingSeen = adding.get_future();
+    std::future<void> addedSeen = added.get_future();
+    bool addedAfterTheFirstEnded = false;
     std::thread caller([&] {
-      adding.set_value();
+      adding.set_value(gettid());
       pool.Add([&] { ++ran; });
-      addedAfterRelease = released.load();
+      addedAfterTheFirstEnded = firstEnded.load();
+      added.set_value();
     });
-    adding.get_future().wait();
-    released = true;
+    const pid_t callerTask = addingSeen.get();
+    const auto start = std::chrono::steady_clock::now();
+    while (addedSeen.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !Asleep(callerTask)) {
+      if (std::chrono::steady_clock::now() - start > kBound) {
+        ADD_FAILURE() << "the caller neither slept in Add nor returned from it";
+        break;
+      }
+    }
+    EXPECT_NE(addedSeen.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the fourth job got in while the queue was full";
     first.Release();
+    EXPECT_TRUE(ReadyInTime(addedSeen)) << "the fourth job never got in";
     caller.join();
-    EXPECT_TRUE(addedAfterRelease) << "the fourth job waits for room";
+    EXPECT_TRUE(addedAfterTheFirstEnded) << "the fourth job waits for room";
     pool.Wait();
     EXPECT_EQ(ran.load(), 4);
 
@@ -89,11 +125,13 @@ TEST(ComposeAhead, FullQueueWaitsAndTheEndDropsQueuedJobs) {
     pool.Add([&ran, token = GoneToken(dropped)] { ran += 100; });
     // The running job ends once the pool's end has dropped the queued one.
     releaser = std::thread([&] {
-      dropped.get_future().wait_for(kBound);
+      std::future<void> droppedSeen = dropped.get_future();
+      droppedInTime = ReadyInTime(droppedSeen);
       last.Release();
     });
   }
   releaser.join();
+  EXPECT_TRUE(droppedInTime) << "the pool's end kept the queued job";
   EXPECT_EQ(ran.load(), 5) << "the running job finished, the queued one was dropped";
 }
 
@@ -101,7 +139,7 @@ TEST(ComposeAhead, FullQueueWaitsAndTheEndDropsQueuedJobs) {
 // running one has finished when Settle returns, a finished one returns at once.
 TEST(ComposeAhead, SettleDropsAQueuedJobAndWaitsForARunningOne) {
   std::atomic<int> ran{0};
-  Hold hold;
+  Hold hold("the running job");
   ComposeAhead pool(1, 4);
   const size_t running = pool.Add([&] {
     hold.Run();
@@ -133,7 +171,7 @@ TEST(ComposeAhead, SettleDropsAQueuedJobAndWaitsForARunningOne) {
 
 // Waiting for a running job, the caller runs the queued ones itself.
 TEST(ComposeAhead, SettleRunsQueuedJobsWhileItWaits) {
-  Hold hold;
+  Hold hold("the running job");
   std::atomic<bool> finished{false};
   ComposeAhead pool(1, 4);
   const size_t running = pool.Add([&] {
