@@ -13,6 +13,7 @@ build_tree=$(realpath "$2")
 
 work=$(mktemp -d)
 xvfb=""
+display=""
 program=""
 cleanup() {
   if [[ -n $program ]]; then kill -9 "$program" 2>/dev/null || true; fi
@@ -23,6 +24,16 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "install check: $*" >&2
+  if [[ -n $xvfb ]]; then
+    echo "install check: the X server (display ${display:-not yet named}) wrote:" >&2
+    if (($(wc -l <"$work/xvfb.log") > 100)); then
+      head -n 40 "$work/xvfb.log" >&2
+      echo "[...]" >&2
+      tail -n 60 "$work/xvfb.log" >&2
+    else
+      cat "$work/xvfb.log" >&2
+    fi
+  fi
   exit 1
 }
 
@@ -58,11 +69,22 @@ grep -q '^application/x-quillfern=quillfern.desktop' "$prefix/share/applications
   fail "update-desktop-database does not tie the type to quillfern.desktop"
 
 # An X server of its own, which names its display once it takes clients.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" >/dev/null 2>&1 &
+# By default an X server resets when its last client leaves and drops a
+# client still connecting then: the program, connecting while one of the
+# xdotool searches below leaves, would find no display. So it never resets.
+# Its log records the clients coming and going, for a failed check.
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset -audit 2 9>"$work/display" >/dev/null 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+for _ in $(seq 600); do
+  if read -r number <"$work/display"; then
+    display=":$number"
+    break
+  fi
+  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended while starting"
+  sleep 0.1
+done
+[[ -n $display ]] || fail "Xvfb did not name its display within a minute"
+export DISPLAY=$display
 
 # The program from the prefix with a scratch home and a document of its own;
 # in a mount namespace where empty folders cover the build tree and then the

@@ -10,7 +10,10 @@
 set -u
 screen="${QUILLFERN_TEST_SCREEN:-1280x1024x24}"
 exec {ready}<> <(:)
-Xvfb -displayfd "$ready" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+# -noreset: by default the server resets when its last client leaves and
+# drops a client still connecting then, as the window manager may be while
+# the xprop below that looks for it leaves.
+Xvfb -displayfd "$ready" -screen 0 "$screen" -nolisten tcp -noreset >/dev/null 2>&1 &
 server=$!
 display=""
 read -r -t 20 display <&"$ready" || true
