@@ -202,6 +202,12 @@ class CBlockRenderer {
   int32_t ListTransitionGap(size_t index) const;
   uint32_t FindLeadInBlock() const;
   bool IsAfterTextParagraph(size_t index) const;
+  // Whether a block's look back to the blocks before it (for its first-line
+  // indent, whether its chapter opens a page, its opening) may step over
+  // block `index` to the ones before: a support block, a block without a
+  // live version, or a chapter whose heading is empty. `chapterNumber` is
+  // the block's number when it is a numbered chapter (ChapterNumberOf).
+  bool LookBackStepsOver(size_t index, int32_t chapterNumber) const;
   // Reading mode shows a paragraph cut into blocks as one: true for a block
   // that continues the paragraph of the block before it, whose rows then
   // hold its text, while it shows no card of its own.

@@ -174,6 +174,16 @@ bool CBlockRenderer::IsAfterTextParagraph(size_t i) const {
   return false;
 }
 
+bool CBlockRenderer::LookBackStepsOver(size_t i, int32_t chapterNumber) const {
+  const BookBlock& block = book->blocks[i];
+  if (IsSupportKind(block.kind)) return true;
+  if (block.IsPicture()) return false;
+  const BlockVersion* live = LiveOf(block);
+  if (!live) return true;
+  return block.structure == kStructureChapter &&
+         ChapterHeadingIsEmpty(model::FormatChapterHeading(live->text.str(), chapterNumber, houseStyle.numbering));
+}
+
 int32_t CBlockRenderer::ChapterNumberOf(size_t i) const {
   if (!book || i >= book->blocks.size()) return 0;
   const BookBlock& block = book->blocks[i];

@@ -237,18 +237,30 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   bool inPlace = oldCount == book->blocks.size();
   for (size_t i = 0; inPlace && i < oldCount; ++i) inPlace = layouts[i].blockId == book->blocks[i].id;
   std::vector<BlockLayout> old;
+  std::vector<uint32_t> oldIds;
   std::unordered_map<uint32_t, size_t> byId;
   if (!inPlace) {
     old = std::move(layouts);
     layouts.clear();
     layouts.reserve(book->blocks.size());
     byId.reserve(old.size());
-    for (size_t i = 0; i < old.size(); ++i) byId.emplace(old[i].blockId, i);
+    oldIds.reserve(old.size());
+    for (size_t i = 0; i < old.size(); ++i) {
+      byId.emplace(old[i].blockId, i);
+      oldIds.push_back(old[i].blockId);
+    }
   }
 
   int64_t result = kNone;
   int32_t chapterNumber = 0;
   std::u16string compare;
+  // A laid-out block keeps what was decided by looking back from its place
+  // (its first-line indent; in reading mode also whether its chapter opens
+  // a page, and its opening): past the blocks that look steps over, to the
+  // first one it does not. When blocks change places, a block whose look
+  // back now meets other blocks is laid out again: one whose block before
+  // is another, and the ones after it while the look steps over them.
+  bool lookBackChanged = false;
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     if (block.structure == kStructureChapter && block.numbered) ++chapterNumber;
@@ -256,6 +268,15 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     if (!inPlace) {
       auto found = byId.find(block.id);
       oldIndex = found == byId.end() ? size_t(-1) : found->second;
+      const uint32_t before = i > 0 ? book->blocks[i - 1].id : 0;
+      const uint32_t oldBefore = oldIndex != size_t(-1) && oldIndex > 0 ? oldIds[oldIndex - 1] : 0;
+      const bool changed = oldIndex == size_t(-1) || before != oldBefore || lookBackChanged;
+      lookBackChanged =
+          changed && LookBackStepsOver(i, block.structure == kStructureChapter && block.numbered ? chapterNumber : 0);
+      if (changed && oldIndex != size_t(-1) && old[oldIndex].dirty != kLayoutWaiting) {
+        old[oldIndex].dirty = 1;
+        result = Lower(result, int64_t(i));
+      }
     }
     if (oldIndex == size_t(-1)) {
       BlockLayout fresh;

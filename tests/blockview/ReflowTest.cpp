@@ -1,5 +1,6 @@
 // The full and partial reflow, reconciliation with the book, invalid spans,
 // the row queries and the line dump.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -122,6 +123,58 @@ TEST_F(RendererTest, FamilyChangeMarksEveryEntryDirty) {
   book.printStyle.family = book.printStyle.family == 0 ? 1 : 0;
   EXPECT_EQ(R().SyncDirtyStateToDocument(), 0);
   for (const BlockLayout& l : R().layouts) EXPECT_TRUE(l.dirty);
+}
+
+// Blocks changing places: an entry is laid out again exactly when the look
+// back that decides its first-line indent meets other blocks than before
+// (its block before is another, or a summary block it looks past has
+// another block before it), and every paragraph then has the indent of its
+// new place: none for the first of a chapter, 1.5 em (22 pixels) otherwise.
+TEST_F(RendererTest, MovedBlocksAreLaidOutWhereTheirLookBackChanged) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> relaid;  // ids, ascending
+    std::string indents;           // each paragraph's id and first-row indent, in book order
+  };
+  // 1 "# One", paragraphs 2 to 4, 5 "# Two", 6 a summary, paragraphs 7 and 8.
+  const std::vector<Case> cases = {
+      {"a paragraph to the top of its chapter", {1, 4, 2, 3, 5, 6, 7, 8}, {2, 4, 5}, "4:0 2:22 3:22 7:0 8:22"},
+      {"a paragraph between a heading and a summary", {1, 2, 3, 5, 4, 6, 7, 8}, {4, 5, 6, 7}, "2:0 3:22 4:0 7:22 8:22"},
+      {"a chapter heading to the end", {1, 2, 3, 4, 6, 7, 8, 5}, {5, 6, 7}, "2:0 3:22 4:22 7:22 8:22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookData book = test::MakeBook({{u"# One", kStructureChapter},
+                                    {u"Ash trees lined the lane."},
+                                    {u"Birch bark lay on the path."},
+                                    {u"Cedar smoke hung over the yard."},
+                                    {u"# Two", kStructureChapter},
+                                    {u"The miller goes to town.", kStructureBody, kBlockSummary},
+                                    {u"Elm boards creaked."},
+                                    {u"Fir cones rattled."}});
+    Attach(book);
+    R().Reflow();
+    std::vector<BookBlock> moved;
+    for (uint32_t id : c.order) moved.push_back(*book.FindBlock(id));
+    book.blocks = std::move(moved);
+    R().SyncDirtyStateToDocument();
+    std::vector<uint32_t> relaid;
+    for (const BlockLayout& l : R().layouts)
+      if (l.dirty) relaid.push_back(l.blockId);
+    std::sort(relaid.begin(), relaid.end());
+    EXPECT_EQ(relaid, c.relaid);
+    R().ReflowDirty();
+    std::string indents;
+    for (const BlockLayout& l : R().layouts) {
+      if (l.kind != kBlockText || l.structure != kStructureBody) continue;
+      ASSERT_FALSE(l.rows.empty() || l.rows.front().atoms.empty()) << "block " << l.blockId;
+      if (!indents.empty()) indents += ' ';
+      indents += std::to_string(l.blockId) + ':' +
+                 std::to_string(l.rows.front().atoms.front().rectangle.left - l.content.left);
+    }
+    EXPECT_EQ(indents, c.indents);
+  }
 }
 
 TEST_F(RendererTest, SelectingAnotherBlockOnlyRefreshesFlags) {
