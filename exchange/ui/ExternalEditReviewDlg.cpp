@@ -343,7 +343,7 @@ void CExternalEditReviewDlg::OnTickToggled() {
   if (!initialised_ || updating_) return;
   EnforceSplitParents();
   TakeTicks();
-  ShowSelectedChange();
+  ShowSelectedChange(true);
 }
 
 void CExternalEditReviewDlg::SetAllTicks(bool ticked) {
@@ -353,7 +353,7 @@ void CExternalEditReviewDlg::SetAllTicks(bool ticked) {
   list_->Refresh();
   EnforceSplitParents();
   TakeTicks();
-  ShowSelectedChange();
+  ShowSelectedChange(true);
 }
 
 void CExternalEditReviewDlg::EnforceSplitParents() {
@@ -401,14 +401,14 @@ void CExternalEditReviewDlg::SelectRow(int row) {
   list_->ScrollToRow(row);
 }
 
-void CExternalEditReviewDlg::ShowSelectedChange() {
+void CExternalEditReviewDlg::ShowSelectedChange(bool keepScroll) {
   // The Order row's panes hold the whole book, built, copied and freed
   // several times over here: freed pages are kept for reuse meanwhile.
   const platform::HeapThroughputScope showing;
   const int selected = list_->selectedRow;
   if (selected < 0 || selected >= static_cast<int>(list_->rows.size())) {
-    FillPane(before_, {}, false);
-    FillPane(after_, {}, false);
+    FillPane(before_, {}, false, false);
+    FillPane(after_, {}, false, false);
     UpdateSummary(false);
     return;
   }
@@ -416,8 +416,8 @@ void CExternalEditReviewDlg::ShowSelectedChange() {
   const exchange::ImportPreviewRow preview =
       exchange::BuildImportPreviewRow(items_, parsed_, plan_, index, joinLines_, missing_, &orderPreview_);
   const bool spacing = plan_.rows[index].spacingOnly;
-  FillPane(before_, preview.before, spacing);
-  FillPane(after_, preview.after, spacing);
+  FillPane(before_, preview.before, spacing, keepScroll);
+  FillPane(after_, preview.after, spacing, keepScroll);
   bool anyText = false;
   for (const auto* side : {&preview.before, &preview.after}) {
     for (const auto& entry : *side) anyText = anyText || !entry.text.empty();
@@ -441,16 +441,26 @@ void CExternalEditReviewDlg::ShowSelectedChange() {
 }
 
 void CExternalEditReviewDlg::FillPane(::ui::CThemedScintillaCtrl* pane,
-                                      const std::vector<exchange::PreviewPaneEntry>& entries, bool showWhitespace) {
+                                      const std::vector<exchange::PreviewPaneEntry>& entries, bool showWhitespace,
+                                      bool keepScroll) {
   const ReviewPaneText built = BuildReviewPane(entries, showWhitespace);
-  ::ui::SetEditorText(pane, built.text);
   wxStyledTextCtrl* e = pane->editor;
+  // The top is kept as a line of the text, not of the screen: the editor
+  // wraps the new text again in idle time, which moves the screen lines
+  // but keeps the text's line at the top where it is.
+  const int topLine = keepScroll ? e->DocLineFromVisible(e->GetFirstVisibleLine()) : 0;
+  const int xOffset = keepScroll ? e->GetXOffset() : 0;
+  ::ui::SetEditorText(pane, built.text);
   e->SetReadOnly(true);
   for (const auto& title : built.titles) {
     const int start = Utf8Length(built.text, title.start);
     const int end = Utf8Length(built.text, title.start + title.length);
     e->StartStyling(start);
     e->SetStyling(end - start, title.removed ? kRemovedTitleStyle : kTitleStyle);
+  }
+  if (keepScroll) {
+    e->SetFirstVisibleLine(e->VisibleFromDocLine(std::min(topLine, e->GetLineCount() - 1)));
+    e->SetXOffset(xOffset);
   }
 }
 

@@ -110,9 +110,11 @@ class CExternalEditReviewDlg : public wxDialog {
   void FillChangeList();
   void EnforceSplitParents();
   void TakeTicks();
-  void ShowSelectedChange();
+  // `keepScroll` (a tick, which shows the same change again): the panes stay
+  // where the reader scrolled them; otherwise they start at the top.
+  void ShowSelectedChange(bool keepScroll = false);
   void FillPane(::ui::CThemedScintillaCtrl* pane, const std::vector<exchange::PreviewPaneEntry>& entries,
-                bool showWhitespace);
+                bool showWhitespace, bool keepScroll);
   void UpdateSummary(bool tooLong);
   void SavePlacement();
 

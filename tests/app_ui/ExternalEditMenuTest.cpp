@@ -246,6 +246,94 @@ TEST_F(ExternalEditMenuTest, CorpusRoundTripThroughTheReviewAndOneUndo) {
   EXPECT_TRUE(doc.exportRecords[0].imported);
 }
 
+// A long book with one block moved outside and one edited: the Order row
+// lists every block in both panes. A reader scrolled down the panes stays
+// there whatever a tick rebuilds; another change starts at the top.
+TEST_F(ExternalEditMenuTest, TicksKeepTheOrderPanesWhereTheReaderScrolled) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  for (int i = 1; i <= 3033; ++i) {
+    doc.book.blocks.push_back(doc.NewTextBlock(
+        u"Paragraph " + exchange::DecimalString(i) + u" of the long book, where the story goes on.", u""));
+  }
+  doc.UpdateAllViews(HintRebuildAll);
+  const fs::path file = home_.Path() / "long_exchange.md";
+  answers_.paths.push_back(file);
+  Menu(kCmdExportForExternalEditing);
+  ExchangeSections sections(ReadAll(file));
+  ASSERT_EQ(sections.blocks.size(), doc.book.blocks.size());
+  std::string& edited = sections.blocks[1600];
+  edited.replace(edited.find(" story "), 7, " tale ");
+  std::vector<std::string> blocks;
+  for (size_t i = 0; i < sections.blocks.size(); ++i) {
+    if (i != 20) blocks.push_back(sections.blocks[i]);
+    if (i == 2950) blocks.push_back(sections.blocks[20]);
+  }
+  sections.blocks = blocks;
+  std::ofstream(file, std::ios::binary) << sections.Join();
+
+  bool reviewed = false;
+  testing_support::ModalDialogGuard responder([&](wxDialog& shown) {
+    auto& dialog = dynamic_cast<exchange::ui::CExternalEditReviewDlg&>(shown);
+    reviewed = true;
+    auto* list = dialog.ChangeList();
+    int order = -1, edit = -1;
+    for (int i = 0; i < static_cast<int>(list->rows.size()); ++i) {
+      const int32_t kind = dialog.Plan().rows[static_cast<size_t>(list->rows[static_cast<size_t>(i)].userData)].kind;
+      if (kind == exchange::kRowOrder) order = i;
+      if (kind == exchange::kRowEdited) edit = i;
+    }
+    if (order < 0 || edit < 0) {
+      ADD_FAILURE() << "the review has no Order row or no Edited row";
+      return wxID_CANCEL;
+    }
+    wxStyledTextCtrl* before = dialog.BeforePane()->editor;
+    wxStyledTextCtrl* after = dialog.AfterPane()->editor;
+    const auto top = [](wxStyledTextCtrl* e) { return e->DocLineFromVisible(e->GetFirstVisibleLine()); };
+    const auto at = [&] {
+      return "before pane at line " + std::to_string(top(before)) + ", after pane at line " +
+             std::to_string(top(after));
+    };
+    dialog.SelectRow(order);
+    EXPECT_GT(after->GetLineCount(), 3000);
+    testsupport::RepaintAndWait(dialog, "the review");
+    before->SetFirstVisibleLine(before->VisibleFromDocLine(1000));
+    after->SetFirstVisibleLine(after->VisibleFromDocLine(1512));
+    testsupport::RepaintAndWait(dialog, "the review scrolled");
+    if (top(before) != 1000 || top(after) != 1512) {
+      ADD_FAILURE() << "the panes did not scroll: " << at();
+      return wxID_CANCEL;
+    }
+
+    const std::pair<const char*, std::function<void()>> ticks[] = {
+        {"the Order row's own tick", [&] { list->ToggleCheck(order); }},
+        {"Untick All", [&] { dialog.SetAllTicks(false); }},
+        {"Tick All", [&] { dialog.SetAllTicks(true); }},
+    };
+    for (const auto& [name, tick] : ticks) {
+      const std::u16string shown = ::ui::GetEditorText(dialog.AfterPane());
+      tick();
+      EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()), shown) << name << " rebuilds the order after importing";
+      testsupport::RepaintAndWait(dialog, std::string("the review after ") + name);
+      if (!testsupport::WaitUntil(std::string("both panes keep their lines after ") + name,
+                                  [&] { return top(before) == 1000 && top(after) == 1512; })) {
+        ADD_FAILURE() << at();
+        return wxID_CANCEL;
+      }
+    }
+    testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "external-edit-review-order-scrolled.png");
+
+    dialog.SelectRow(edit);
+    dialog.SelectRow(order);
+    testsupport::RepaintAndWait(dialog, "the review back on the Order row");
+    EXPECT_EQ(top(before), 0) << "a change selected again starts at the top";
+    EXPECT_EQ(top(after), 0) << "a change selected again starts at the top";
+    return wxID_CANCEL;
+  });
+  answers_.answers = {MessageAnswer::kYes};
+  Menu(kCmdImportExternalEdits);
+  EXPECT_TRUE(reviewed);
+}
+
 // A small book exported and edited in one word, for the dialog's buttons.
 class SmallRoundTrip : public ExternalEditMenuTest {
  protected:
