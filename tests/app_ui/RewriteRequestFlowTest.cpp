@@ -92,7 +92,11 @@ TEST_F(RewriteRequestFlowTest, TheBlockViewFollowsTheRequestAndTheReplyBecomesAV
                                   std::filesystem::path(QUILLFERN_ARTIFACTS_DIR) / "main-window-rewrite-result.png");
 
   // Copy to New Version: one undo step, and the block view animates the
-  // block's new live text.
+  // block's new live text, once the reflow that the rewrite layout's resize
+  // put off has run (until then the view does not animate).
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return window.frame->View()->BlockPane()->CanAnimate(); },
+                                     testsupport::kEventWait))
+      << "the block view's put-off reflow never ran";
   const size_t steps = window.Doc().UndoSteps().size();
   pane()->OnResultStripAction(assistant::ui::kButtonCopyToNew);
   EXPECT_TRUE(window.frame->View()->BlockPane()->versionAnimation.IsRunning());
