@@ -45,11 +45,18 @@ std::vector<std::string> Outline(const CBrindlecastDoc& doc) {
   return lines;
 }
 
-document::ImportOutcome ImportShape(CBrindlecastDoc& doc, const std::string& name) {
+// Imports a shape's file into `doc` as File > Import does.
+document::ImportOutcome ImportInto(CBrindlecastDoc& doc, const std::string& name) {
   const std::string path = kShapes + name;
   if (name.ends_with(".epub")) return document::ImportEpubFiles(doc, {path});
   if (name.ends_with(".docx")) return document::ImportDocxFiles(doc, {path});
   return document::QuickImportFiles(doc, {path}, nullptr);
+}
+
+// A shape's file imported into the book File > New makes, as in the program.
+document::ImportOutcome ImportShape(CBrindlecastDoc& doc, const std::string& name) {
+  docsupport::StartNewBook(doc);
+  return ImportInto(doc, name);
 }
 
 std::string LiveText(const CBrindlecastDoc& doc, size_t index) {
@@ -95,7 +102,6 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
-    docsupport::StartNewBook(doc);
     ImportShape(doc, c.file);
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
@@ -104,7 +110,6 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
 
 TEST(ImportShapes, WholeTextsOfTheOddLines) {
   CBrindlecastDoc stars;
-  docsupport::StartNewBook(stars);
   ImportShape(stars, "star-line.txt");
   // The short paragraph of the marks takes the one after it as its last line.
   const std::string tide = "The tide came in slowly over the flat sand, and the gulls rose and settled again.";
@@ -112,17 +117,14 @@ TEST(ImportShapes, WholeTextsOfTheOddLines) {
             "We waited by the door until the bell rang twice.\n* * * Then the rain came down and nobody moved.\n" +
                 tide + " " + tide + " " + tide);
   CBrindlecastDoc epilogue;
-  docsupport::StartNewBook(epilogue);
   ImportShape(epilogue, "epilogue.txt");
   EXPECT_EQ(LiveText(epilogue, 4), "Epilogue");
   // A bare web address is a link in the block, which prints it once.
   CBrindlecastDoc url;
-  docsupport::StartNewBook(url);
   ImportShape(url, "url.txt");
   EXPECT_NE(LiveText(url, 1).find("kept at [www.example.org](http://www.example.org) for"), std::string::npos);
   // The long contents entry stays in the list, which gives no chapter.
   CBrindlecastDoc contents;
-  docsupport::StartNewBook(contents);
   ImportShape(contents, "contents.md");
   EXPECT_EQ(LiveText(contents, 1),
             "CHAPTER 1. The Start.\nCHAPTER 2. The Road.\nCHAPTER 3. The Harbour.\nCHAPTER 4. Of the Many Strange "
@@ -139,14 +141,14 @@ TEST(ImportShapes, TitleAndAuthorFromTheFile) {
     docsupport::StartNewBook(doc);
     doc.book.title = u"Old Title";
     doc.book.author = u"Old Author";
-    ImportShape(doc, name);
+    ImportInto(doc, name);
     EXPECT_EQ(doc.book.title, u"Sample Book");
     EXPECT_EQ(doc.book.author, u"A. Writer");
   }
   CBrindlecastDoc plain;
   docsupport::StartNewBook(plain);
   plain.book.title = u"Old Title";
-  ImportShape(plain, "labels.txt");
+  ImportInto(plain, "labels.txt");
   EXPECT_EQ(plain.book.title, u"");
 }
 
@@ -154,7 +156,6 @@ TEST(ImportShapes, TitleAndAuthorFromTheFile) {
 // heading the book shows, so a second import finds the same chapters.
 TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
   CBrindlecastDoc doc;
-  docsupport::StartNewBook(doc);
   ImportShape(doc, "labels.txt");
   const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
   EXPECT_NE(markdown.find(u"# Chapter 3\n\nThe tide"), std::u16string::npos);
@@ -184,7 +185,6 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
                            "roman-labels.txt", "letters-chapters.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
-    docsupport::StartNewBook(doc);
     ImportShape(doc, name);
     CBrindlecastDoc again;
     docsupport::StartNewBook(again);
@@ -194,7 +194,6 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
     EXPECT_EQ(after.size(), before.size());
   }
   CBrindlecastDoc lines;
-  docsupport::StartNewBook(lines);
   ImportShape(lines, "short2.txt");
   const std::string text = LiveText(lines, 1);
   EXPECT_TRUE(text.ends_with(
@@ -209,7 +208,6 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
 // drawn into picture blocks; no markup is left behind.
 TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   CBrindlecastDoc doc;
-  docsupport::StartNewBook(doc);
   const auto outcome = ImportShape(doc, "frontmatter.epub");
   const std::string gate = "B The gate stood open in t";
   EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # The Orchard Gate|By **", "B ", "P ", "B ## Imprint", "B ",
@@ -362,7 +360,7 @@ TEST(ImportShapes, PlainTextBookInParts) {
   docsupport::StartNewBook(doc);
   // The book it replaces numbered its chapters; these carry their own.
   doc.book.printStyle.numbering = doc.book.epubStyle.numbering = model::kNumberingChapterDigits;
-  const auto outcome = ImportShape(doc, "parts-chapters.txt");
+  const auto outcome = ImportInto(doc, "parts-chapters.txt");
   EXPECT_EQ(outcome.status, u"Chapter numbering: none, as the imported chapters carry their own numbers.");
   EXPECT_EQ(doc.book.epubStyle.numbering, 0);
   EXPECT_EQ(PrintedHeadings(doc),
@@ -394,7 +392,6 @@ TEST(ImportShapes, PlainTextBookInParts) {
 // titles in capitals.
 TEST(ImportShapes, CapitalsHeadingsUnderATitle) {
   CBrindlecastDoc doc;
-  docsupport::StartNewBook(doc);
   ImportShape(doc, "caps-headings.txt");
   const std::string road = "B The road to the salt pan";
   EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # THE SALT ROAD|by Tamsi", "C ", road, "C THE MARKET-PLACE",
@@ -466,7 +463,6 @@ TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
-    docsupport::StartNewBook(doc);
     const auto outcome = ImportShape(doc, c.file);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
@@ -478,7 +474,6 @@ TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
     EXPECT_EQ(LostWords(doc, c.file), c.lost);
   }
   CBrindlecastDoc roman;
-  docsupport::StartNewBook(roman);
   ImportShape(roman, "roman-labels.txt");
   EXPECT_EQ(Outline(roman).back(), "B THE END");
 }
@@ -488,7 +483,6 @@ TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
 // NOTE open chapters of their own.
 TEST(ImportShapes, PublishedLabelledChaptersShowOneNumber) {
   CBrindlecastDoc doc;
-  docsupport::StartNewBook(doc);
   ImportShape(doc, "roman-labels.txt");
   doc.book.printStyle.bodyFont = u"Liberation Serif";
   formats::testing::TempFolder folder;
@@ -581,7 +575,6 @@ TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
-    docsupport::StartNewBook(doc);
     ImportShape(doc, c.file);
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
@@ -589,7 +582,6 @@ TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
     EXPECT_EQ(LostWords(doc, c.file), c.lost);
   }
   CBrindlecastDoc back;
-  docsupport::StartNewBook(back);
   ImportShape(back, "back-matter-words.txt");
   EXPECT_EQ(LiveText(back, back.book.blocks.size() - 1),
             "The road is older than any map of it.\nThanks\nTo the keepers of the wells.");
@@ -628,7 +620,6 @@ TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     CBrindlecastDoc doc;
-    docsupport::StartNewBook(doc);
     ImportShape(doc, c.file);
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
@@ -642,7 +633,6 @@ TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
     }
   }
   CBrindlecastDoc play;
-  docsupport::StartNewBook(play);
   ImportShape(play, "play-scenes.md");
   EXPECT_EQ(LiveText(play, 2),
             "Act I: The breakfast room at Ashcombe Hall.\nAct II: The walled garden, the same afternoon.\n"
@@ -653,7 +643,6 @@ TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
 // with a note, verse, a table, a dedication's inscription and a colophon.
 TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {
   CBrindlecastDoc doc;
-  docsupport::StartNewBook(doc);
   ImportShape(doc, "parts-notes.epub");
   EXPECT_EQ(Outline(doc),
             (std::vector<std::string>{
@@ -687,7 +676,6 @@ namespace {
 // title-page picture is described too. epubcheck finds nothing.
 TEST(ImportShapes, PicturesOfAnEbookKeepTheirTextAlternativesWhenPublishedAgain) {
   CBrindlecastDoc doc;
-  docsupport::StartNewBook(doc);
   ImportShape(doc, "frontmatter.epub");
   std::vector<std::u16string> notes;
   BookBlock* undescribed = nullptr;
