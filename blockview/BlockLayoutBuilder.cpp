@@ -7,7 +7,6 @@
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "model/ChapterHeadings.h"
-#include "model/ContinuedParagraphs.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
 #include "typeset/book/TitlePages.h"
@@ -360,11 +359,9 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       bool d = false;
       if (profile.indentFirstLine && block.paragraphStyle == 0 && block.structure != kStructureTitlePage) {
         b = EmToPixels(profile.firstLineIndent);
-        // A block that continues a cut paragraph starts no paragraph, in
-        // either view.
-        d = block.structure == kStructureBody && IsAfterTextParagraph(index) &&
-            !(index > 0 && model::ContinuesParagraph(book->blocks[index - 1], block));
+        d = IndentsFirstLine(index);
       }
+      layout.firstLineIndented = d ? 1 : 0;
       std::vector<typeset::ParagraphOpening> openings;
       if (reading && block.paragraphStyle == 0) openings = PlanOpenings(index);
       const ScreenFont* font = FontForParagraphStyle(block.paragraphStyle);

@@ -208,6 +208,11 @@ class CBlockRenderer {
   // live version, or a chapter whose heading is empty. `chapterNumber` is
   // the block's number when it is a numbered chapter (ChapterNumberOf).
   bool LookBackStepsOver(size_t index, int32_t chapterNumber) const;
+  // Whether block `index` starts with the first-line indent of a paragraph
+  // that follows another: a body text block of the plain style under a
+  // profile that indents first lines, after a text paragraph
+  // (IsAfterTextParagraph), and not continuing a cut paragraph.
+  bool IndentsFirstLine(size_t index) const;
   // Reading mode shows a paragraph cut into blocks as one: true for a block
   // that continues the paragraph of the block before it, whose rows then
   // hold its text, while it shows no card of its own.

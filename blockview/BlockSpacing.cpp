@@ -184,6 +184,18 @@ bool CBlockRenderer::LookBackStepsOver(size_t i, int32_t chapterNumber) const {
          ChapterHeadingIsEmpty(model::FormatChapterHeading(live->text.str(), chapterNumber, houseStyle.numbering));
 }
 
+bool CBlockRenderer::IndentsFirstLine(size_t i) const {
+  if (!book || i >= book->blocks.size()) return false;
+  const BookBlock& block = book->blocks[i];
+  if (block.IsPicture() || IsSupportKind(block.kind) || !LiveOf(block)) return false;
+  if (block.paragraphStyle != 0 || block.structure != kStructureBody) return false;
+  if (!detail::FindParagraphProfile(ParagraphProfileKey()).indentFirstLine) return false;
+  // A block that continues a cut paragraph starts no paragraph, in either
+  // view.
+  if (i > 0 && model::ContinuesParagraph(book->blocks[i - 1], block)) return false;
+  return IsAfterTextParagraph(i);
+}
+
 int32_t CBlockRenderer::ChapterNumberOf(size_t i) const {
   if (!book || i >= book->blocks.size()) return 0;
   const BookBlock& block = book->blocks[i];

@@ -157,6 +157,10 @@ struct BlockLayout {
   uint8_t breakRow = 0;
   uint8_t numberedHeading = 0;
   int32_t chapterNumber = 0;
+  // The first row took the indent of a paragraph that follows another
+  // (CBlockRenderer::IndentsFirstLine when the block was laid out): what
+  // the blocks before it said then, checked again when one of them changes.
+  uint8_t firstLineIndented = 0;
   std::u16string title;
   std::u16string subtitle;
   Rect badge;

@@ -261,6 +261,13 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   // back now meets other blocks is laid out again: one whose block before
   // is another, and the ones after it while the look steps over them.
   bool lookBackChanged = false;
+  // The first-line indent also follows what the blocks before hold (a
+  // heading style, a last line that is a heading, a chapter, a picture).
+  // When a block changed, the block after it, and the ones after that while
+  // the look back steps over them, are laid out again where the indent they
+  // would take now is not the one they were laid out with. A waiting block
+  // is not compared, so it counts as changed.
+  bool blockBeforeChanged = false;
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     if (block.structure == kStructureChapter && block.numbered) ++chapterNumber;
@@ -293,7 +300,10 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     }
     if (!inPlace) layouts.push_back(std::move(old[oldIndex]));
     BlockLayout& entry = inPlace ? layouts[i] : layouts.back();
-    if (entry.dirty == kLayoutWaiting) continue;  // laid out from the book as it is when its turn comes
+    if (entry.dirty == kLayoutWaiting) {  // laid out from the book as it is when its turn comes
+      blockBeforeChanged = true;
+      continue;
+    }
     const bool leadInSame = (oldLeadIn == block.id) == (leadInBlockId == block.id);
     bool same = leadInSame && block.note == entry.note && block.structure == entry.structure;
     if (block.IsPicture()) {
@@ -318,10 +328,13 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     compare.clear();
     const bool wants = WantsCompareText(*book, block, fullDiff, compare);
     if (wants ? entry.compareText != compare : !entry.compareText.empty()) same = false;
-    if (!same) {
+    if (!same || (blockBeforeChanged && entry.dirty == 0 && IndentsFirstLine(i) != (entry.firstLineIndented != 0))) {
       entry.dirty = 1;
       result = Lower(result, int64_t(i));
     }
+    blockBeforeChanged =
+        !same || (blockBeforeChanged &&
+                  LookBackStepsOver(i, block.structure == kStructureChapter && block.numbered ? chapterNumber : 0));
   }
   for (auto it = pictureCache.begin(); it != pictureCache.end();) {
     const int index = book->IndexOfBlock(it->first);

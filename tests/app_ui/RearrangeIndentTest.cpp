@@ -2,7 +2,8 @@
 // External Edits, and by Undo and Redo of either: the block view shows each
 // paragraph with the first-line indent of its new place, none for the first
 // paragraph of a chapter (also past a summary block after the heading) and
-// the Prose profile's indent for the others.
+// the Prose profile's indent for the others. The same when the block before
+// a paragraph changes in place: a paragraph after a heading takes no indent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,16 +121,21 @@ class RearrangeIndentTest : public ::testing::Test {
     event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
     Pane().GetEventHandler()->ProcessEvent(event);
   }
-  // With Rearrange on: selects the paragraph by a click on its card, then
-  // drags it by its handle and drops it right below the card of `after`.
-  void DragBelow(std::u16string_view moving, std::u16string_view after) {
-    const uint32_t id = IdOf(moving);
-    const int32_t scrollY = Pane().ScrollY();
+  // Selects the paragraph by a click on its card.
+  void ClickOn(std::u16string_view firstWord) {
+    const uint32_t id = IdOf(firstWord);
     const blockview::Rect card = Layout(id).card;
-    const wxPoint centre{(card.left + card.right) / 2, (card.top + card.bottom) / 2 - scrollY};
+    const wxPoint centre{(card.left + card.right) / 2, (card.top + card.bottom) / 2 - Pane().ScrollY()};
     Mouse(wxEVT_LEFT_DOWN, centre);
     Mouse(wxEVT_LEFT_UP, centre);
     ASSERT_EQ(Doc().book.selectedBlockId, id);
+  }
+  // With Rearrange on: selects the paragraph, then drags it by its handle
+  // and drops it right below the card of `after`.
+  void DragBelow(std::u16string_view moving, std::u16string_view after) {
+    ClickOn(moving);
+    const uint32_t id = IdOf(moving);
+    const int32_t scrollY = Pane().ScrollY();
     const blockview::Rect gutter = Layout(id).gutter;
     const wxPoint handle{(gutter.left + gutter.right) / 2, (gutter.top + gutter.bottom) / 2 - scrollY};
     const wxPoint drop{handle.x, Layout(IdOf(after)).card.bottom + 1 - scrollY};
@@ -173,6 +179,25 @@ TEST_F(RearrangeIndentTest, DraggedParagraphsTakeTheIndentOfTheirNewPlaceAndUndo
   EXPECT_EQ(Indents(), kCedarFirst) << "after Undo";
   Menu(kCmdEditRedo);
   EXPECT_EQ(Indents(), kDamsonOpensTwo) << "after Redo";
+}
+
+// The writer makes the paragraph before Cedar a heading from the Paragraph
+// menu: Cedar, first after a heading now, loses its indent, and gets it back
+// with Undo.
+TEST_F(RearrangeIndentTest, ParagraphAfterOneMadeAHeadingTakesNoIndentAndUndoRedoFollow) {
+  MakeBook();
+  ASSERT_EQ(Pane().renderer.fontPointSize, 11);
+  EXPECT_EQ(Indents(), kOpening);
+  ClickOn(u"Birch");
+  Menu(kCmdH3);
+  ASSERT_EQ(Doc().book.FindBlock(IdOf(u"Birch"))->paragraphStyle, kStyleHeading);
+  const std::string afterHeading = "Ash 0, Birch 0, Cedar 0, Damson 22, Elm 0, Fir 22";
+  EXPECT_EQ(Indents(), afterHeading) << "after H3 Heading";
+  testsupport::WriteWindowPicture(*frame_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "heading-before-paragraph-indents.png");
+  Menu(kCmdEditUndo);
+  EXPECT_EQ(Indents(), kOpening) << "after Undo";
+  Menu(kCmdEditRedo);
+  EXPECT_EQ(Indents(), afterHeading) << "after Redo";
 }
 
 std::string ReadAll(const fs::path& path) {

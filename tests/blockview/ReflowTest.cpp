@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
 #include "BlockViewTestSupport.h"
+#include "document/BrindlecastDoc.h"
 #include "tests/support/TempFolder.h"
 
 namespace blockview {
@@ -174,6 +176,84 @@ TEST_F(RendererTest, MovedBlocksAreLaidOutWhereTheirLookBackChanged) {
                  std::to_string(l.rows.front().atoms.front().rectangle.left - l.content.left);
     }
     EXPECT_EQ(indents, c.indents);
+  }
+}
+
+// A block changing (its paragraph style, its last line, chapter or not, a
+// picture in its place) through the document's commands, then Undo and
+// Redo: the paragraphs after it whose indent follows from it (the next one,
+// and past a summary block the one after that) are laid out again with the
+// indent that fits now, and no other block is.
+TEST_F(RendererTest, ChangedBlocksRelayTheParagraphsWhoseIndentFollowsFromThem) {
+  struct Case {
+    const char* name;
+    std::function<void(CBrindlecastDoc&)> change;
+    std::vector<uint32_t> relaid;  // ids, ascending
+    std::string indents;           // as in the test above
+  };
+  // 1 the chapter "The Mill", paragraphs 2 to 4, 5 the chapter "The Town",
+  // 6 a paragraph, 7 a summary, 8 a paragraph.
+  const std::string opening = "2:0 3:22 4:22 6:0 8:22";
+  const std::vector<Case> cases = {
+      {"the paragraph style to a heading",
+       [](CBrindlecastDoc& doc) { doc.SetParagraphStyle(3, kStyleHeading); }, {3, 4}, "2:0 3:0 4:0 6:0 8:22"},
+      {"the paragraph style to a heading, past a summary",
+       [](CBrindlecastDoc& doc) { doc.SetParagraphStyle(6, kStyleTitle); }, {6, 8}, "2:0 3:22 4:22 6:0 8:0"},
+      {"the last line to a heading line",
+       [](CBrindlecastDoc& doc) { doc.SetEditVersionText(3, u"Birch bark lay on the path.\n# Smoke"); }, {3, 4},
+       "2:0 3:22 4:0 6:0 8:22"},
+      {"a paragraph made a chapter", [](CBrindlecastDoc& doc) { doc.SetStructureKind(3, kStructureChapter); }, {3, 4},
+       "2:0 4:0 6:0 8:22"},
+      {"a chapter made a paragraph", [](CBrindlecastDoc& doc) { doc.SetStructureKind(1, kStructureBody); }, {1, 2},
+       "1:0 2:22 3:22 4:22 6:0 8:22"},
+      {"a picture in place of a paragraph",
+       [](CBrindlecastDoc& doc) {
+         doc.DeleteBlock(3);
+         doc.InsertPreparedBlock(2, doc.NewPictureBlock({}, 0, 0), doc.TakeSnapshot());
+       },
+       {4, 9}, "2:0 4:0 6:0 8:22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBrindlecastDoc doc;
+    doc.book.printStyle.bodyFont = u"Liberation Serif";
+    for (const char16_t* text : {u"The Mill", u"Ash trees lined the lane.", u"Birch bark lay on the path.",
+                                 u"Cedar smoke hung over the yard.", u"The Town", u"Elm boards creaked.",
+                                 u"The miller goes to town.", u"Fir cones rattled."})
+      doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+    doc.book.blocks[0].structure = doc.book.blocks[4].structure = kStructureChapter;
+    doc.book.blocks[6].kind = kBlockSummary;
+    Attach(doc.book);
+    R().Reflow();
+    auto indents = [&] {
+      R().ReflowDirty();
+      std::string shown;
+      for (const BlockLayout& l : R().layouts) {
+        if (l.kind != kBlockText || l.structure != kStructureBody) continue;
+        if (l.rows.empty() || l.rows.front().atoms.empty())
+          return "block " + std::to_string(l.blockId) + " has no rows";
+        if (!shown.empty()) shown += ' ';
+        shown += std::to_string(l.blockId) + ':' +
+                 std::to_string(l.rows.front().atoms.front().rectangle.left - l.content.left);
+      }
+      return shown;
+    };
+    ASSERT_EQ(indents(), opening);
+
+    c.change(doc);
+    const size_t steps = doc.UndoSteps().size();
+    ASSERT_GT(steps, 0u) << "the change was refused";
+    R().SyncDirtyStateToDocument();
+    std::vector<uint32_t> relaid;
+    for (const BlockLayout& l : R().layouts)
+      if (l.dirty) relaid.push_back(l.blockId);
+    std::sort(relaid.begin(), relaid.end());
+    EXPECT_EQ(relaid, c.relaid);
+    EXPECT_EQ(indents(), c.indents) << "after the change";
+    for (size_t k = 0; k < steps; ++k) ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(indents(), opening) << "after Undo";
+    for (size_t k = 0; k < steps; ++k) ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(indents(), c.indents) << "after Redo";
   }
 }
 
