@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,46 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr int kPictures = 500;
 
-void Append32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-void AppendChunk(std::string& out, const char* type, const std::string& data) {
-  Append32(out, static_cast<uint32_t>(data.size()));
-  const std::string typed = type + data;
-  out += typed;
-  Append32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
-}
-
-// A grey RGB PNG of width x height, compressed row by row so that no
-// picture-sized buffer is ever held: about 380 KB at 10,000 x 10,000.
-std::string FlatPng(uint32_t width, uint32_t height) {
-  std::string ihdr;
-  Append32(ihdr, width);
-  Append32(ihdr, height);
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-  z_stream zip{};
-  deflateInit(&zip, Z_BEST_COMPRESSION);
-  std::string row(1 + size_t{width} * 3, '\xc8'), data;
-  row[0] = 0;
-  std::vector<unsigned char> out(1 << 16);
-  for (uint32_t y = 0; y <= height; ++y) {
-    zip.next_in = reinterpret_cast<Bytef*>(row.data());
-    zip.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
-    const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      zip.next_out = out.data();
-      zip.avail_out = static_cast<uInt>(out.size());
-      deflate(&zip, flush);
-      data.append(reinterpret_cast<const char*>(out.data()), out.size() - zip.avail_out);
-    } while (zip.avail_out == 0);
-  }
-  deflateEnd(&zip);
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  AppendChunk(png, "IHDR", ihdr);
-  AppendChunk(png, "IDAT", data);
-  AppendChunk(png, "IEND", "");
-  return png;
+// A grey RGB PNG of 10,000 x 10,000 pixels: about 380 KB.
+std::string GreyPngAtTheCap() {
+  return testsupport::PngByRows(10'000, 10'000, true,
+                                [](uint32_t, std::string& row) { std::fill(row.begin(), row.end(), '\xc8'); });
 }
 
 enum Folder {
@@ -114,7 +78,7 @@ fs::path MakeFolder(Folder kind) {
                     "width=\"100%\" height=\"100%\"/></svg>", 0);
         break;
       case kPngAtTheCap:
-        once(i, path, [&write](const fs::path& first) { write(first, FlatPng(10'000, 10'000), 0); });
+        once(i, path, [&write](const fs::path& first) { write(first, GreyPngAtTheCap(), 0); });
         break;
       case kPngSignatureThenJunk: write(path, "\x89PNG\r\n\x1a\n", uint64_t{512} << 20); break;
       case kJpegMarkersThenJunk: write(path, "\xff\xd8\xff\xe0", uint64_t{512} << 20); break;

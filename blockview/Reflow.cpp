@@ -271,6 +271,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
     if (block.structure == kStructureChapter && block.numbered) ++chapterNumber;
+    const int32_t ownNumber = block.structure == kStructureChapter && block.numbered ? chapterNumber : 0;
     size_t oldIndex = i;
     if (!inPlace) {
       auto found = byId.find(block.id);
@@ -278,8 +279,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       const uint32_t before = i > 0 ? book->blocks[i - 1].id : 0;
       const uint32_t oldBefore = oldIndex != size_t(-1) && oldIndex > 0 ? oldIds[oldIndex - 1] : 0;
       const bool changed = oldIndex == size_t(-1) || before != oldBefore || lookBackChanged;
-      lookBackChanged =
-          changed && LookBackStepsOver(i, block.structure == kStructureChapter && block.numbered ? chapterNumber : 0);
+      lookBackChanged = changed && LookBackStepsOver(i, ownNumber);
       if (changed && oldIndex != size_t(-1) && old[oldIndex].dirty != kLayoutWaiting) {
         old[oldIndex].dirty = 1;
         result = Lower(result, int64_t(i));
@@ -332,9 +332,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
       entry.dirty = 1;
       result = Lower(result, int64_t(i));
     }
-    blockBeforeChanged =
-        !same || (blockBeforeChanged &&
-                  LookBackStepsOver(i, block.structure == kStructureChapter && block.numbered ? chapterNumber : 0));
+    blockBeforeChanged = !same || (blockBeforeChanged && LookBackStepsOver(i, ownNumber));
   }
   for (auto it = pictureCache.begin(); it != pictureCache.end();) {
     const int index = book->IndexOfBlock(it->first);

@@ -49,11 +49,10 @@ void CutAtCutMarks(const ImportChunk& paragraph, std::vector<ImportChunk>& out) 
     const std::u16string_view piece = text.substr(start, mark == std::u16string_view::npos ? mark : mark - start);
     ImportChunk chunk{std::u16string(TrimWhitespaceForImport(piece)), paragraph.role, true};
     chunk.wholeBlock = true;
+    chunk.continuation = paragraph.continuation;
     if (start > 0) {
       chunk.role = kChunkBody;
       chunk.continuation = piece.starts_with(u' ') ? kContinuationSpace : kContinuationDirect;
-    } else {
-      chunk.continuation = paragraph.continuation;
     }
     out.push_back(std::move(chunk));
     if (mark == std::u16string_view::npos) return;

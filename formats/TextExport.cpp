@@ -195,10 +195,13 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     std::u16string marked;  // a paragraph it would join, between block markers, which join nothing
   };
   std::vector<Item> items;
-  const auto add = [&items](std::u16string text) { items.push_back({std::move(text)}); };
+  const auto add = [&items](std::u16string text) {
+    Item item;
+    item.text = std::move(text);
+    items.push_back(std::move(item));
+  };
   int chapterNumber = 0;
-  for (size_t index = 0; index < book.blocks.size(); ++index) {
-    const BookBlock& block = book.blocks[index];
+  for (const auto& block : book.blocks) {
     if (block.IsPicture()) {
       if (!links) continue;
       const auto found = links->find(block.id);

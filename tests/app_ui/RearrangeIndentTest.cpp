@@ -114,6 +114,14 @@ class RearrangeIndentTest : public ::testing::Test {
     return shown;
   }
 
+  // Edit > Undo shows `before`, Edit > Redo `after` again.
+  void ExpectUndoRedo(const std::string& before, const std::string& after) {
+    Menu(kCmdEditUndo);
+    EXPECT_EQ(Indents(), before) << "after Undo";
+    Menu(kCmdEditRedo);
+    EXPECT_EQ(Indents(), after) << "after Redo";
+  }
+
   void Mouse(wxEventType type, wxPoint at) {
     wxMouseEvent event(type);
     event.SetEventObject(&Pane());
@@ -166,19 +174,13 @@ TEST_F(RearrangeIndentTest, DraggedParagraphsTakeTheIndentOfTheirNewPlaceAndUndo
   DragBelow(u"Cedar", u"# The Mill");
   ASSERT_EQ(Doc().UndoSteps().size(), 1u) << "the drag moved nothing";
   EXPECT_EQ(Indents(), kCedarFirst) << "after the drag";
-  Menu(kCmdEditUndo);
-  EXPECT_EQ(Indents(), kOpening) << "after Undo";
-  Menu(kCmdEditRedo);
-  EXPECT_EQ(Indents(), kCedarFirst) << "after Redo";
+  ExpectUndoRedo(kOpening, kCedarFirst);
 
   DragBelow(u"Damson", u"# The Town");
   ASSERT_EQ(Doc().UndoSteps().size(), 2u) << "the drag moved nothing";
   EXPECT_EQ(Indents(), kDamsonOpensTwo) << "after the drag";
   testsupport::WriteWindowPicture(*frame_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "rearrange-indents.png");
-  Menu(kCmdEditUndo);
-  EXPECT_EQ(Indents(), kCedarFirst) << "after Undo";
-  Menu(kCmdEditRedo);
-  EXPECT_EQ(Indents(), kDamsonOpensTwo) << "after Redo";
+  ExpectUndoRedo(kCedarFirst, kDamsonOpensTwo);
 }
 
 // The writer makes the paragraph before Cedar a heading from the Paragraph
@@ -194,10 +196,7 @@ TEST_F(RearrangeIndentTest, ParagraphAfterOneMadeAHeadingTakesNoIndentAndUndoRed
   const std::string afterHeading = "Ash 0, Birch 0, Cedar 0, Damson 22, Elm 0, Fir 22";
   EXPECT_EQ(Indents(), afterHeading) << "after H3 Heading";
   testsupport::WriteWindowPicture(*frame_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "heading-before-paragraph-indents.png");
-  Menu(kCmdEditUndo);
-  EXPECT_EQ(Indents(), kOpening) << "after Undo";
-  Menu(kCmdEditRedo);
-  EXPECT_EQ(Indents(), afterHeading) << "after Redo";
+  ExpectUndoRedo(kOpening, afterHeading);
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -250,10 +249,7 @@ TEST_F(RearrangeIndentTest, ImportedOrderTakesTheIndentOfTheNewPlacesAndUndoRedo
   Menu(kCmdImportExternalEdits);
   ASSERT_EQ(Doc().UndoSteps().size(), 1u) << "the import changed nothing";
   EXPECT_EQ(Indents(), kDamsonOpensTwo) << "after the import";
-  Menu(kCmdEditUndo);
-  EXPECT_EQ(Indents(), kOpening) << "after Undo";
-  Menu(kCmdEditRedo);
-  EXPECT_EQ(Indents(), kDamsonOpensTwo) << "after Redo";
+  ExpectUndoRedo(kOpening, kDamsonOpensTwo);
 }
 
 }  // namespace

@@ -42,6 +42,28 @@ void ExpectSamePositions(const std::vector<BlockLayout>& got, const std::vector<
   }
 }
 
+// The ids of the entries marked to be laid out again, ascending.
+std::vector<uint32_t> RelaidIds(const CBlockRenderer& renderer) {
+  std::vector<uint32_t> relaid;
+  for (const BlockLayout& l : renderer.layouts)
+    if (l.dirty) relaid.push_back(l.blockId);
+  std::sort(relaid.begin(), relaid.end());
+  return relaid;
+}
+
+// Each body paragraph's id and the indent of its first row, in book order
+// ("2:0 3:22").
+std::string FirstRowIndents(const CBlockRenderer& renderer) {
+  std::string shown;
+  for (const BlockLayout& l : renderer.layouts) {
+    if (l.kind != kBlockText || l.structure != kStructureBody) continue;
+    if (l.rows.empty() || l.rows.front().atoms.empty()) return "block " + std::to_string(l.blockId) + " has no rows";
+    if (!shown.empty()) shown += ' ';
+    shown += std::to_string(l.blockId) + ':' + std::to_string(l.rows.front().atoms.front().rectangle.left - l.content.left);
+  }
+  return shown;
+}
+
 std::vector<BlockSpec> SixParagraphs() {
   return {{u"First paragraph of the book."}, {u"Second paragraph."}, {u"Third paragraph, short."},
           {u"Fourth one."},                  {u"Fifth one here."},  {u"Sixth and last."}};
@@ -137,7 +159,7 @@ TEST_F(RendererTest, MovedBlocksAreLaidOutWhereTheirLookBackChanged) {
     const char* name;
     std::vector<uint32_t> order;
     std::vector<uint32_t> relaid;  // ids, ascending
-    std::string indents;           // each paragraph's id and first-row indent, in book order
+    std::string indents;           // as FirstRowIndents gives them
   };
   // 1 "# One", paragraphs 2 to 4, 5 "# Two", 6 a summary, paragraphs 7 and 8.
   const std::vector<Case> cases = {
@@ -161,21 +183,9 @@ TEST_F(RendererTest, MovedBlocksAreLaidOutWhereTheirLookBackChanged) {
     for (uint32_t id : c.order) moved.push_back(*book.FindBlock(id));
     book.blocks = std::move(moved);
     R().SyncDirtyStateToDocument();
-    std::vector<uint32_t> relaid;
-    for (const BlockLayout& l : R().layouts)
-      if (l.dirty) relaid.push_back(l.blockId);
-    std::sort(relaid.begin(), relaid.end());
-    EXPECT_EQ(relaid, c.relaid);
+    EXPECT_EQ(RelaidIds(R()), c.relaid);
     R().ReflowDirty();
-    std::string indents;
-    for (const BlockLayout& l : R().layouts) {
-      if (l.kind != kBlockText || l.structure != kStructureBody) continue;
-      ASSERT_FALSE(l.rows.empty() || l.rows.front().atoms.empty()) << "block " << l.blockId;
-      if (!indents.empty()) indents += ' ';
-      indents += std::to_string(l.blockId) + ':' +
-                 std::to_string(l.rows.front().atoms.front().rectangle.left - l.content.left);
-    }
-    EXPECT_EQ(indents, c.indents);
+    EXPECT_EQ(FirstRowIndents(R()), c.indents);
   }
 }
 
@@ -189,7 +199,7 @@ TEST_F(RendererTest, ChangedBlocksRelayTheParagraphsWhoseIndentFollowsFromThem) 
     const char* name;
     std::function<void(CBrindlecastDoc&)> change;
     std::vector<uint32_t> relaid;  // ids, ascending
-    std::string indents;           // as in the test above
+    std::string indents;           // as FirstRowIndents gives them
   };
   // 1 the chapter "The Mill", paragraphs 2 to 4, 5 the chapter "The Town",
   // 6 a paragraph, 7 a summary, 8 a paragraph.
@@ -227,16 +237,7 @@ TEST_F(RendererTest, ChangedBlocksRelayTheParagraphsWhoseIndentFollowsFromThem) 
     R().Reflow();
     auto indents = [&] {
       R().ReflowDirty();
-      std::string shown;
-      for (const BlockLayout& l : R().layouts) {
-        if (l.kind != kBlockText || l.structure != kStructureBody) continue;
-        if (l.rows.empty() || l.rows.front().atoms.empty())
-          return "block " + std::to_string(l.blockId) + " has no rows";
-        if (!shown.empty()) shown += ' ';
-        shown += std::to_string(l.blockId) + ':' +
-                 std::to_string(l.rows.front().atoms.front().rectangle.left - l.content.left);
-      }
-      return shown;
+      return FirstRowIndents(R());
     };
     ASSERT_EQ(indents(), opening);
 
@@ -244,11 +245,7 @@ TEST_F(RendererTest, ChangedBlocksRelayTheParagraphsWhoseIndentFollowsFromThem) 
     const size_t steps = doc.UndoSteps().size();
     ASSERT_GT(steps, 0u) << "the change was refused";
     R().SyncDirtyStateToDocument();
-    std::vector<uint32_t> relaid;
-    for (const BlockLayout& l : R().layouts)
-      if (l.dirty) relaid.push_back(l.blockId);
-    std::sort(relaid.begin(), relaid.end());
-    EXPECT_EQ(relaid, c.relaid);
+    EXPECT_EQ(RelaidIds(R()), c.relaid);
     EXPECT_EQ(indents(), c.indents) << "after the change";
     for (size_t k = 0; k < steps; ++k) ASSERT_TRUE(doc.Undo());
     EXPECT_EQ(indents(), opening) << "after Undo";

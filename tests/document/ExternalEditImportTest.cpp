@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "exchange/ExchangeMarker.h"
 #include "exchange/TextForms.h"
 #include "platform/TextConvert.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -389,53 +389,14 @@ TEST_F(ReadExternalEdits, PicturesNextToTheFileAndMissingOnes) {
   EXPECT_EQ(LiveTexts(t_.doc.book)[4], u"![b](../gone.png)");
 }
 
-void Put32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
-}
-
-void PutChunk(std::string& out, const char* type, const std::string& data) {
-  Put32(out, static_cast<uint32_t>(data.size()));
-  const std::string typed = type + data;
-  out += typed;
-  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
-  Put32(out, static_cast<uint32_t>(crc));
-}
-
-// A one-bit grey PNG of width x height in stripes, compressed a row at a
-// time: a picture of many pixels that is small and quick to check.
-std::string StripedPng(uint32_t width, uint32_t height) {
-  std::string ihdr;
-  Put32(ihdr, width);
-  Put32(ihdr, height);
-  ihdr += std::string("\x01\x00\x00\x00\x00", 5);
-  z_stream zip{};
-  deflateInit(&zip, Z_DEFAULT_COMPRESSION);
-  std::string row(1 + (width + 7) / 8, '\0'), data;
-  std::vector<unsigned char> out(1 << 16);
-  for (uint32_t y = 0; y <= height; ++y) {
-    std::fill(row.begin() + 1, row.end(), static_cast<char>(y * 37));
-    zip.next_in = reinterpret_cast<Bytef*>(row.data());
-    zip.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
-    do {
-      zip.next_out = out.data();
-      zip.avail_out = static_cast<uInt>(out.size());
-      deflate(&zip, y < height ? Z_NO_FLUSH : Z_FINISH);
-      data.append(reinterpret_cast<const char*>(out.data()), out.size() - zip.avail_out);
-    } while (zip.avail_out == 0);
-  }
-  deflateEnd(&zip);
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  PutChunk(png, "IHDR", ihdr);
-  PutChunk(png, "IDAT", data);
-  PutChunk(png, "IEND", "");
-  return png;
-}
-
 // The file's pictures are read within the import's pixel total, as a
 // Markdown import's are: three of 100 megapixels are more than its 250, so
 // the third counts as not found.
 TEST_F(ReadExternalEdits, PicturesAreReadWithinTheImportsPixelTotal) {
-  const std::string png = StripedPng(10000, 10000);
+  // One-bit grey stripes: many pixels, small and quick to check.
+  const std::string png = testsupport::PngByRows(10000, 10000, false, [](uint32_t y, std::string& row) {
+    std::fill(row.begin(), row.end(), static_cast<char>(y * 37));
+  });
   for (const char* name : {"a.png", "b.png", "c.png"}) std::ofstream(folder_ / name, std::ios::binary) << png;
   const fs::path file = Export([](std::u16string& text) {
     Replace(text, u"<!-- quillfern:end -->",

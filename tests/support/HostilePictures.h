@@ -1,14 +1,19 @@
 // Picture files that are small on disk but cost much to refuse if they are
 // decoded or read whole: GIFs whose first frame has data for a few pixels
 // or codes that mean nothing, and PNGs of one pixel with one huge chunk that
-// is no pixel data (written sparse). Shared by the picture loader's tests,
+// is no pixel data (written sparse), and PNGs of a hundred megapixels in a
+// few hundred kilobytes. Shared by the picture loader's tests,
 // the import tests and the benchmark that times a folder of them.
 #pragma once
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/ImageCodec.h"
@@ -105,6 +110,55 @@ inline void WritePngWithChunk(const std::filesystem::path& path, const char* typ
   out.seekp(static_cast<std::streamoff>(kAfterHeader + sizeof head + length + 4));
   out.write(reinterpret_cast<const char*>(png.data() + kAfterHeader),
             static_cast<std::streamsize>(png.size() - kAfterHeader));
+}
+
+namespace detail {
+
+inline void PutPng32(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
+}
+
+inline void PutPngChunk(std::string& out, const char* type, const std::string& data) {
+  PutPng32(out, static_cast<uint32_t>(data.size()));
+  const std::string typed = type + data;
+  out += typed;
+  PutPng32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+}
+
+}  // namespace detail
+
+// A PNG of width x height pixels of one grey bit (`rgb` false) or of 8-bit
+// RGB, whose row y `fillRow` writes after the filter byte 0; compressed a
+// row at a time, so that no picture-sized buffer is ever held: a few hundred
+// kilobytes at 10,000 x 10,000.
+inline std::string PngByRows(uint32_t width, uint32_t height, bool rgb,
+                             const std::function<void(uint32_t y, std::string& row)>& fillRow) {
+  std::string ihdr;
+  detail::PutPng32(ihdr, width);
+  detail::PutPng32(ihdr, height);
+  ihdr += rgb ? std::string("\x08\x02\x00\x00\x00", 5) : std::string("\x01\x00\x00\x00\x00", 5);
+  z_stream zip{};
+  deflateInit(&zip, Z_BEST_COMPRESSION);
+  std::string row(1 + (rgb ? size_t{width} * 3 : (size_t{width} + 7) / 8), '\0'), data;
+  std::vector<unsigned char> out(1 << 16);
+  for (uint32_t y = 0; y <= height; ++y) {
+    if (y < height) fillRow(y, row);
+    row[0] = 0;
+    zip.next_in = reinterpret_cast<Bytef*>(row.data());
+    zip.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    do {
+      zip.next_out = out.data();
+      zip.avail_out = static_cast<uInt>(out.size());
+      deflate(&zip, y < height ? Z_NO_FLUSH : Z_FINISH);
+      data.append(reinterpret_cast<const char*>(out.data()), out.size() - zip.avail_out);
+    } while (zip.avail_out == 0);
+  }
+  deflateEnd(&zip);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  detail::PutPngChunk(png, "IHDR", ihdr);
+  detail::PutPngChunk(png, "IDAT", data);
+  detail::PutPngChunk(png, "IEND", "");
+  return png;
 }
 
 }  // namespace testsupport
