@@ -887,8 +887,7 @@ std::string ReadDocxEntry(ZipReader& zip, const std::string& name) {
     case ZipReadStatus::kNotFound: throw std::runtime_error("Invalid DOCX: missing entry " + name);
     case ZipReadStatus::kOpenFailed: throw std::runtime_error("Invalid DOCX: unable to open entry " + name);
     case ZipReadStatus::kReadFailed: throw std::runtime_error("Invalid DOCX: failed to read entry " + name);
-    case ZipReadStatus::kChecksumMismatch:
-      throw std::runtime_error("Invalid DOCX: entry is damaged (checksum mismatch) " + name);
+    case ZipReadStatus::kChecksumMismatch: throw std::runtime_error("Invalid DOCX: failed to close entry " + name);
     case ZipReadStatus::kTooLarge: throw std::runtime_error("Invalid DOCX: entry too large to import " + name);
     case ZipReadStatus::kBomb:
       throw std::runtime_error("Invalid DOCX: entry expands far beyond any real document (zip bomb) " + name);

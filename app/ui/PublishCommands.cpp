@@ -134,8 +134,7 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
       AskForExportPath(frame, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"md", DefaultFileName(frame));
   if (!path) return;
   WriteAndReport(frame, u"Exported", *path, [&] {
-    return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages,
-                                   frame.Doc().chunking.orphanMaxLength);
+    return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages);
   });
 }
 

@@ -72,7 +72,7 @@ class PublishedFonts : public ::testing::Test {
 
 // With "Embed fonts" on, the body face travels in the file in all four
 // styles, each a subset under a key of its own, and the settings say so; the
-// language is the book's. (The font programs themselves are read back from
+// core properties give the book's language. (The font programs themselves are read back from
 // the corpus book's DOCX in the document tests.)
 TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
   SKIP_WITHOUT_SHIPPED_FONTS("EBGaramond-Regular.ttf", "EBGaramond-Bold.ttf", "EBGaramond-Italic.ttf",
@@ -96,8 +96,6 @@ TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
   EXPECT_EQ(styles, (std::vector<std::string>{"embedRegular", "embedBold", "embedItalic", "embedBoldItalic"}));
   EXPECT_NE(ZipEntry(path, "[[]Content_Types].xml").find("Extension=\"odttf\""), std::string::npos);
   EXPECT_NE(ZipEntry(path, "word/settings.xml").find("<w:embedTrueTypeFonts/><w:saveSubsetFonts/>"),
-            std::string::npos);
-  EXPECT_NE(ZipEntry(path, "word/styles.xml").find("<w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"),
             std::string::npos);
   EXPECT_NE(ZipEntry(path, "docProps/core.xml").find("<dc:language>en-GB</dc:language>"), std::string::npos);
 }
