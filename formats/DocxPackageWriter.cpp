@@ -279,7 +279,6 @@ std::string BuildCoreProperties(const DocxDocument& d, const std::string& timest
   x += "<cp:lastModifiedBy>" + XmlText(d.lastModifiedBy.empty() ? std::string("du2zod_cli") : d.lastModifiedBy) +
        "</cp:lastModifiedBy>";
   x += "<dc:subject>" + XmlText(d.subject.empty() ? std::string("Markdown conversion") : d.subject) + "</dc:subject>";
-  x += "<dc:language>" + XmlText(d.language.empty() ? std::string("en") : d.language) + "</dc:language>";
   x += "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + time + "</dcterms:created>";
   x += "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + time + "</dcterms:modified>";
   return x + "</cp:coreProperties>";
@@ -321,7 +320,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
   const std::string app =
       std::string(kXmlHead) +
       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>Quillfern"
+      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>du2ZOD"
       "</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop><Company></Company><LinksUpToDate>false"
       "</LinksUpToDate><SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>1.0"
       "</AppVersion></Properties>";
