@@ -472,6 +472,7 @@ ImportedBook NewImportedBook(CBrindlecastDoc& doc, std::u16string_view allText) 
 void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
                            int& failed, std::vector<std::u16string>* dropped) {
   std::u16string withoutReturns;
+  // A metadata block at the start is no text of the book.
   markdown = WithoutLineEndReturns(markdown.substr(formats::MarkdownFrontMatterLength(markdown)), withoutReturns);
   ImportedBody body(markdown);
   std::u16string titlePage, reference;
