@@ -254,7 +254,10 @@ class CBrindlecastDoc {
   const platform::AtomicFileOps* fileOps = nullptr;
 
   // The program's services for the operations below, which need one.
-  void SetLifecycleHost(document::ILifecycleHost* host) { lifecycleHost_ = host; }
+  // Binds the document to the program around it (null unbinds). The
+  // document takes the program's Chunking settings from the host's store as
+  // its own then, as a document does when the program makes it.
+  void SetLifecycleHost(document::ILifecycleHost* host);
   // Empties the book for a new document or before a file is read: pending
   // typing and both undo stacks, blocks, ids, document id, export records.
   void DeleteContents();

@@ -1,7 +1,5 @@
 #include "formats/DocxImport.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -897,24 +895,6 @@ std::string ReadDocxEntry(ZipReader& zip, const std::string& name) {
 
 }  // namespace
 
-// The title and author of the package's core properties, when it has them.
-void ReadCoreProperties(ZipReader& zip, DocxConversion& result) {
-  // Damaged properties cost only the title, never the import.
-  std::string xml;
-  if (zip.Read("docProps/core.xml", xml) != ZipReadStatus::kOk) return;
-  tinyxml2::XMLDocument parsed;
-  if (parsed.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS || !parsed.RootElement()) return;
-  for (auto* field = parsed.RootElement()->FirstChildElement(); field; field = field->NextSiblingElement()) {
-    std::string_view name = field->Name();
-    name.remove_prefix(name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1);
-    std::string_view value = field->GetText() ? field->GetText() : "";
-    while (!value.empty() && detail::IsXmlSpace(value.front())) value.remove_prefix(1);
-    while (!value.empty() && detail::IsXmlSpace(value.back())) value.remove_suffix(1);
-    if (name == "title" && result.title.empty()) result.title = value;
-    if (name == "creator" && result.author.empty()) result.author = value;
-  }
-}
-
 DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
   if (path.empty()) throw std::runtime_error("Input DOCX path is empty.");
   const std::filesystem::file_status status = std::filesystem::status(path);  // throws on other failures
@@ -943,7 +923,6 @@ DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
     result.markdown += docx::TrimRight(blocks[i]);
   }
   result.markdown += '\n';
-  ReadCoreProperties(*zip, result);
   for (const auto& [part, name] : context.picturesToExtract) {
     std::string bytes;
     // A picture part that is missing or damaged loses that picture only.

@@ -514,7 +514,7 @@ std::u16string GuardSetextUnderlines(std::u16string text) {
   return out.Take();
 }
 
-MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
+size_t MarkdownFrontMatterLength(std::u16string_view text) {
   constexpr size_t kMostLines = 100;
   size_t start = 0, lines = 0;
   auto nextLine = [&]() -> std::optional<std::u16string_view> {
@@ -525,26 +525,13 @@ MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
     start = std::min(end + 1, text.size());
     return TrimSpaceTabCr(line);
   };
-  if (nextLine() != std::u16string_view(u"---")) return {};
-  MarkdownFrontMatter found;
+  if (nextLine() != std::u16string_view(u"---")) return 0;
   for (auto line = nextLine(); line && ++lines <= kMostLines; line = nextLine()) {
-    if (*line == u"---" || *line == u"...") {
-      found.length = start;
-      return found;
-    }
-    const size_t colon = line->find(u':');
-    if (colon == std::u16string_view::npos) {
-      if (!line->empty() && line->front() != u'-') return {};  // not a metadata block
-      continue;
-    }
-    const auto key = TrimSpaceTabCr(line->substr(0, colon));
-    auto value = TrimSpaceTabCr(line->substr(colon + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
-    if (key == u"title") found.title = value;
-    if (key == u"author") found.author = value;
+    if (*line == u"---" || *line == u"...") return start;
+    // Not a metadata block: a line that is neither "key: value" nor an item.
+    if (line->find(u':') == std::u16string_view::npos && !line->empty() && line->front() != u'-') return 0;
   }
-  return {};
+  return 0;
 }
 
 std::u16string PrepareBreakLines(std::u16string text) {

@@ -9,13 +9,11 @@
 
 namespace formats {
 
-// A metadata block at the very start of a Markdown file: a "---" line,
-// "key: value" lines, and a closing "---" or "..." line.
-struct MarkdownFrontMatter {
-  std::u16string title, author;  // the "title" and "author" values, unquoted; empty when absent
-  size_t length = 0;             // UTF-16 units the block takes, its closing line end included; 0 for none
-};
-MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text);
+// The UTF-16 units that a metadata block at the very start of a Markdown
+// file takes, its closing line end included; 0 for none. The block is a
+// "---" line, "key: value" lines (and "- item" lines under a key), and a
+// closing "---" or "..." line.
+size_t MarkdownFrontMatterLength(std::u16string_view text);
 
 // The passes below read an imported text line by line. Each gives `text`
 // itself back (moved, not copied) when it changes nothing in it.
