@@ -12,7 +12,6 @@
 #include "app/Autosave.h"
 #include "app/DictionaryChoice.h"
 #include "app/StatusTexts.h"
-#include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/AgentRecipePane.h"
@@ -31,6 +30,7 @@
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
+#include "platform/TimingTrace.h"
 #include "platform/ui/DesktopSettings.h"
 #include "platform/ui/FirstShow.h"
 #include "platform/ui/KeptKeys.h"
@@ -122,16 +122,16 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   // The program icon is read once the first frame is on the screen: its
   // pictures are not needed to paint it.
   statusBar_->onFirstPaint = [this] {
-    app::ScopedTiming mark("MainFrame::FirstPaint");
+    platform::ScopedTiming mark("MainFrame::FirstPaint");
     CallAfter([this] { SetProgramIcons(*this); });
   };
 
   {
-    app::ScopedTiming menus("MainFrame::BuildMenus");
+    platform::ScopedTiming menus("MainFrame::BuildMenus");
     BuildMenus();
   }
   {
-    app::ScopedTiming toolbar("MainFrame::BuildToolbar");
+    platform::ScopedTiming toolbar("MainFrame::BuildToolbar");
     BuildToolbar();
   }
   recentFiles_.Load();
