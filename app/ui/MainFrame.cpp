@@ -198,6 +198,11 @@ void CMainFrame::BuildToolbar() {
   for (auto& spec : specs) {
     if (spec.kind == ::ui::kToolbarPushButton && !MainCommands().Find(spec.button.commandId)) spec.button.visible = false;
   }
+  // A button without tooltip texts of its own takes its command's status text.
+  toolbar_->commandStrings = [](std::int32_t id) {
+    const Command* command = MainCommands().Find(id);
+    return command ? command->status : std::u16string();
+  };
   toolbar_->SetButtons(std::move(specs));
   toolbar_->UpdateCmdUI();
 }
@@ -256,6 +261,16 @@ void CMainFrame::ShowStatus(std::u16string_view text) {
   statusBar_->SetPaneText(0, std::u16string(text));
   pendingStatus_ = text;
   wxQueueEvent(this, new wxThreadEvent(EVT_SHOW_PENDING_STATUS));
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+  if (show) {
+    if (!messageBeforeMenuHelp_) messageBeforeMenuHelp_ = statusBar_->PaneText(0);
+    statusBar_->SetPaneText(0, platform::ui::FromWx(text));
+  } else if (messageBeforeMenuHelp_) {
+    statusBar_->SetPaneText(0, *messageBeforeMenuHelp_);
+    messageBeforeMenuHelp_.reset();
+  }
 }
 
 void CMainFrame::OnPendingStatus(wxThreadEvent&) {
