@@ -1469,9 +1469,13 @@ bool CImageEditorPane::PasteCommand(bool replace) {
 }
 
 bool CImageEditorPane::PasteFromClipboard(bool replace) {
+  if (!platform::ui::ClipboardHasPicture()) {
+    Message(u"No image on clipboard.", false);
+    return false;
+  }
   auto picture = platform::ui::GetClipboardPicture();
   if (!picture) {
-    Message(u"No image on clipboard.", false);
+    Message(u"Failed to read image from clipboard.", true);
     return false;
   }
   auto png = platform::EncodePng(*picture);
