@@ -309,8 +309,9 @@ bool CBrindlecastDoc::SaveIncremental(std::u16string_view label, std::u16string_
   if (!fileName.empty()) {
     const fs::path documents = platform::DocumentsFolder();
     if (documents.empty()) return false;
-    // The folder is the writer's to make: without it the copy fails below.
-    target = documents / "Quillfern" / "saves" / fs::path(platform::Utf16ToUtf8(fileName));
+    // The Saves folder of the user data folder, where the agent's named
+    // copies go too. It is not made here: without it the copy fails below.
+    target = documents / "Quillfern" / "Saves" / fs::path(platform::Utf16ToUtf8(fileName));
     if (!overwrite) {
       std::error_code error;
       const bool exists = fs::exists(target, error);

@@ -416,9 +416,9 @@ TEST_F(SaveIncrementalFiles, NumberedCopiesBesideAndNamedCopiesInSaves) {
   EXPECT_FALSE(t.doc.IsModified());
   EXPECT_TRUE(host.savedPaths.empty());
 
-  // A named copy goes into the saves folder of Documents/Quillfern, which
-  // the writer makes: while it is missing the copy fails, says why, and no
-  // folder appears.
+  // A named copy goes into the Saves folder of Documents/Quillfern (where
+  // the agent's named copies go), which this save does not make: while it is
+  // missing the copy fails, says why, and no folder appears.
   const fs::path quillfern = root_ / "Documents" / "Quillfern";
   EXPECT_FALSE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
   EXPECT_FALSE(fs::exists(quillfern));
@@ -426,7 +426,7 @@ TEST_F(SaveIncrementalFiles, NumberedCopiesBesideAndNamedCopiesInSaves) {
   EXPECT_EQ(host.messages[0].rfind(u"Failed to save document.", 0), 0u);
   EXPECT_EQ(t.doc.pathName, root_ / "book.qfk");
 
-  const fs::path saves = quillfern / "saves";
+  const fs::path saves = quillfern / "Saves";
   fs::create_directories(saves);
   ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
   EXPECT_EQ(fs::directory_iterator(quillfern)->path(), saves);  // the only entry
