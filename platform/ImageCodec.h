@@ -193,10 +193,11 @@ struct PngConversion {
 
 // The file EncodePng writes for the picture DecodeImage decodes from
 // `bytes`, byte for byte, or the error either gives. A JPEG is written as
-// its rows are decoded, so that its picture is never held whole: besides the
-// PNG file only libjpeg's buffers are, which for a progressive JPEG hold
-// its coefficients (about 2 bytes a pixel for 4:2:0 colour). Never throws;
-// safe on any thread.
+// its rows are decoded, so that its picture is never held whole: besides
+// the PNG file (twice while it is put together) only a band of rows and
+// libjpeg's buffers are, which for a progressive JPEG hold its coefficients
+// (about 3 bytes a pixel for 4:2:0 colour). The other formats are decoded
+// whole, then written. Never throws; safe on any thread.
 PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 // Writes a baseline JPEG (JFIF, 4:2:0 chroma) at `quality`, 1 (smallest) to

@@ -282,9 +282,9 @@ namespace {
 
 enum PngFilter { kFilterNone, kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth, kFilterCount };
 
-// ISA-L's deflate at its middle level packs photographs about as small as
-// zlib's default level does in a fraction of the time.
-constexpr int kDeflateLevel = 2;
+// ISA-L's deflate at its highest level packs photographs within about a
+// tenth of what zlib's default level makes of them, in a tenth of the time.
+constexpr int kDeflateLevel = 3;
 constexpr int kRowsPerFilterChoice = 16;
 constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 constexpr std::size_t kMostIdatBytes = std::size_t{1} << 20;
@@ -334,9 +334,10 @@ PngRowWriter::PngRowWriter(int width, int height, int channels)
       rowBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels)),
       above_(rowBytes_),
       trial_(1 + rowBytes_),
-      band_(std::max(kBandBytes, 1 + rowBytes_)),
+      band_(std::max(std::min<std::uint64_t>(kBandBytes, static_cast<std::uint64_t>(height) * (1 + rowBytes_)),
+                     std::uint64_t{1} + rowBytes_)),
       zip_(std::make_unique<isal_zstream>()),
-      zipLevelBuffer_(ISAL_DEF_LVL2_DEFAULT) {
+      zipLevelBuffer_(ISAL_DEF_LVL3_DEFAULT) {
   isal_deflate_init(zip_.get());
   zip_->level = kDeflateLevel;
   zip_->level_buf = zipLevelBuffer_.data();
@@ -403,8 +404,8 @@ void PngRowWriter::AddRow(const std::uint8_t* row) {
 }
 
 void PngRowWriter::StartChunk() {
-  // A small picture gets a chunk no larger than its data can deflate to:
-  // stored blocks of 64 KiB with 5 bytes of framing, and the zlib wrapper.
+  // A small picture gets a chunk no larger than its data can deflate to
+  // (deflate adds a few bytes to every 64 KiB it cannot pack).
   const std::uint64_t data = static_cast<std::uint64_t>(height_) * (1 + rowBytes_);
   Chunk chunk;
   chunk.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(data + data / 8 + 1024, kMostIdatBytes));
@@ -457,7 +458,8 @@ std::vector<std::uint8_t> PngRowWriter::Finish() {
   std::uint8_t* out = std::copy(std::begin(kPngSignature), std::end(kPngSignature), file.data());
   out = PutChunk(out, "IHDR", header, sizeof header);
   out = PutChunk(out, "sRGB", &perceptual, 1);
-  // Each chunk is let go once copied, so the file is not held twice.
+  // The compressed data is held twice only while it is copied into the
+  // file; each piece goes once copied.
   for (Chunk& chunk : chunks_) {
     out = PutChunk(out, "IDAT", chunk.bytes.get(), static_cast<std::uint32_t>(chunk.size));
     chunk.bytes.reset();
@@ -531,8 +533,9 @@ PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimi
       }
     }
   } catch (const std::bad_alloc&) {
-    result = PngConversion{};
     result.error = "not enough memory to decode the " + std::string(ImageFormatName(format)) + " picture";
+  } catch (const std::exception& e) {
+    result.error = std::string("cannot write PNG: ") + e.what();
   }
   if (!result.ok()) {
     std::string error = std::move(result.error);

@@ -11,12 +11,13 @@ struct isal_zstream;
 
 namespace platform::detail {
 
-// Writes a PNG file of 8-bit RGB or RGBA rows, top to bottom. Each band of
-// rows is filtered and deflated as it fills, so besides the compressed file
-// the writer holds only a band and two rows. Every 16 rows it picks the
-// filter under which the first of them would code in the fewest bits, a
-// cheap stand-in for choosing each row's filter. Single-threaded; any
-// thread.
+// Writes a PNG file of 8-bit RGB or RGBA rows, top to bottom, with an sRGB
+// chunk. Each band of rows is filtered and deflated (ISA-L) as it fills, so
+// besides the compressed data the writer holds only a band, two rows and
+// the compressor's tables, about 2 MB; Finish holds the compressed data
+// twice while it puts the file together. Every 16 rows it picks the filter
+// under which the first of them would code in the fewest bits, a cheap
+// stand-in for choosing each row's filter. Single-threaded; any thread.
 class PngRowWriter {
  public:
   // A width x height picture (both from 1 to 2^31 - 1) of 3 (RGB) or 4
@@ -26,10 +27,11 @@ class PngRowWriter {
   PngRowWriter(const PngRowWriter&) = delete;
   PngRowWriter& operator=(const PngRowWriter&) = delete;
 
-  // The next row: width * channels bytes. Throws std::bad_alloc.
+  // The next row: width * channels bytes. Throws std::bad_alloc, or
+  // std::runtime_error should the compressor fail.
   void AddRow(const std::uint8_t* row);
 
-  // After the last row: the whole file. Throws std::bad_alloc.
+  // After the last row: the whole file. Throws as AddRow.
   std::vector<std::uint8_t> Finish();
 
  private:
@@ -37,7 +39,6 @@ class PngRowWriter {
   // Deflates the band; `last` ends the stream.
   void Compress(bool last);
   void StartChunk();
-  void EndChunk();
 
   const int width_;
   const int height_;
