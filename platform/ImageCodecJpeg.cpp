@@ -213,7 +213,7 @@ class PictureRows final : public JpegRowSink {
 // Decodes each row into one row's room and writes it to a PNG file.
 class PngRows final : public JpegRowSink {
  public:
-  PngRows(const jpeg_decompress_struct& info)
+  explicit PngRows(const jpeg_decompress_struct& info)
       : info_(info),
         writer_(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 3),
         row_(std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components)),
