@@ -347,6 +347,15 @@ void CBlockPane::LayoutInPasses() {
 }
 
 void CBlockPane::KeepingScreenBlock(const std::function<void()>& layout) {
+  // A view at the top of the book stays at the top. The first block's place
+  // there follows the space above it, which it may take or lose (a lead-in
+  // block once a chapter follows), and a replaced book reuses the old one's
+  // ids for other blocks.
+  if (scrollY == 0) {
+    layout();
+    ClampScroll();
+    return;
+  }
   const std::vector<BlockLayout>& layouts = renderer.layouts;
   size_t anchor = 0;
   while (anchor < layouts.size() && layouts[anchor].card.bottom <= scrollY) ++anchor;
