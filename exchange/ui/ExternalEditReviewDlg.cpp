@@ -250,13 +250,14 @@ void CExternalEditReviewDlg::CreateControls() {
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetJoinLines(joinBox_->checked); }, kIdJoinLines);
   // The toolkit shows a window whose frame it has not measured yet (every
   // review after the first, once the first one's frame is gone) wherever the
-  // window manager puts it, the screen's corner: once on the screen, the
-  // review goes where it was placed.
+  // window manager puts it, the screen's corner, and on a busy machine at the
+  // size the window had before it was given its own: once on the screen, the
+  // review goes where it was placed, at the size it was given.
   Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
     event.Skip();
     if (!event.IsShown()) return;
     CallAfter([this] {
-      if (GetPosition() != placed_) Move(placed_);
+      if (GetRect() != placed_) SetSize(placed_);
     });
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -287,8 +288,8 @@ void CExternalEditReviewDlg::RestorePlacement() {
   int y = reference.y + (reference.height - height) / 2;
   x = std::max(std::min(x, work.GetRight() + 1 - width), work.x);
   y = std::max(std::min(y, work.GetBottom() + 1 - height), work.y);
-  placed_ = wxPoint(x, y);
-  SetSize(x, y, width, height);
+  placed_ = wxRect(x, y, width, height);
+  SetSize(placed_);
 }
 
 void CExternalEditReviewDlg::ApplyLayout() {

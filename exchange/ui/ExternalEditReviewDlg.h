@@ -137,7 +137,7 @@ class CExternalEditReviewDlg : public wxDialog {
   bool updating_ = false;
   int listHeight_ = 0;   // pixels; 0 = not set
   int beforeWidth_ = 0;  // pixels; 0 = not set
-  wxPoint placed_;       // where RestorePlacement put the dialog
+  wxRect placed_;        // where and how large RestorePlacement made the dialog
 
   wxStaticText* header_ = nullptr;
   wxStaticText* summary_ = nullptr;
