@@ -278,6 +278,15 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
   return input;
 }
 
+// ReadInput, with running out of memory for a large picture a refusal.
+std::variant<Input, PictureRefusal> ReadInputOrRefuse(const PictureSource& source, const PictureGateRules& rules) {
+  try {
+    return ReadInput(source, rules);
+  } catch (const std::bad_alloc&) {
+    return Refusal(PictureFailureKind::kTooLarge, "not enough memory to read it");
+  }
+}
+
 uint64_t SvgMicroseconds(const Input& input, const PictureGateRules& rules) {
   const uint64_t budget = rules.svgMicroseconds + rules.svgMicrosecondsPerMiB * input.bytes.size() / (1 << 20);
   return std::min(budget, rules.svgMostMicroseconds);
@@ -309,7 +318,7 @@ PictureRefusal SvgTimeSpentRefusal(const PictureGateRules& rules) {
 // it. `svgMicroseconds` is an SVG picture's budget; `outOfTime` tells that
 // it ran out.
 GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svgMicroseconds, bool& outOfTime,
-                    const std::atomic<bool>* cancel) {
+                    platform::SvgDrawer& drawer, const std::atomic<bool>* cancel) {
   GatedPicture gated;
   auto picture = std::make_shared<PoolPicture>();
   try {
@@ -337,7 +346,7 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
       svg.maxPixels = std::min(options.rules.svgDrawnPixels, options.rules.maxPixels);
       svg.maxStatedPixels = options.rules.maxPixels;
       svg.processorMicroseconds = svgMicroseconds;
-      platform::SvgDrawing drawing = platform::DrawSvgInChild(input.bytes, svg, cancel);
+      platform::SvgDrawing drawing = drawer.Draw(input.bytes, svg, cancel);
       outOfTime = drawing.outOfTime;
       decoded = std::move(drawing.result);
       if (!decoded.ok() && drawing.outOfTime) {
@@ -391,7 +400,7 @@ class GateRun {
     const PictureGateRules& rules = options_.rules;
     uint64_t sparseSpent = 0;
     for (size_t index = 0; index < sources_.size() && !cancel_.load(); ++index) {
-      auto read = ReadInput(sources_[index], rules);
+      auto read = ReadInputOrRefuse(sources_[index], rules);
       sources_[index] = {};  // a package is let go once its last picture is read
       if (auto* refusal = std::get_if<PictureRefusal>(&read)) {
         Finish(index, GatedPicture{nullptr, std::move(*refusal)});
@@ -441,6 +450,7 @@ class GateRun {
   }
 
   void Work() {
+    platform::SvgDrawer drawer;  // started for this worker's first SVG picture
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] {
@@ -456,7 +466,7 @@ class GateRun {
       changed_.notify_all();  // the reader may read ahead again
       lock.unlock();
       bool outOfTime = false;
-      GatedPicture gated = Decode(std::move(job.input), options_, job.svgMicroseconds, outOfTime, &cancel_);
+      GatedPicture gated = Decode(std::move(job.input), options_, job.svgMicroseconds, outOfTime, drawer, &cancel_);
       lock.lock();
       inFlight_ -= job.pixels;
       --decoding_;
@@ -597,14 +607,15 @@ std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource>
 }
 
 GatedPicture GatePicture(PictureSource source, const PictureGateOptions& options) {
-  auto read = ReadInput(source, options.rules);
+  auto read = ReadInputOrRefuse(source, options.rules);
   if (auto* refusal = std::get_if<PictureRefusal>(&read)) return GatedPicture{nullptr, std::move(*refusal)};
   Input& input = std::get<Input>(read);
   if (input.kind != Input::Kind::kSvg && SparsePixels(input, options.rules) > options.rules.sparsePixelAllowance)
     return GatedPicture{nullptr, SparseRefusal(options.rules)};
   bool outOfTime = false;
   const uint64_t budget = input.kind == Input::Kind::kSvg ? SvgMicroseconds(input, options.rules) : 0;
-  return Decode(std::move(input), options, budget, outOfTime, nullptr);
+  platform::SvgDrawer drawer;
+  return Decode(std::move(input), options, budget, outOfTime, drawer, nullptr);
 }
 
 void PictureBatch::Add(const std::string& key, const std::function<PictureSource()>& source) {

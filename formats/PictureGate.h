@@ -98,9 +98,9 @@ struct PictureGateRules {
   // no cost; what it declares beyond that comes out of the import's
   // allowance. Photographs hold a few pixels to a byte, drawings and
   // screenshots tens: only a huge picture of a few colours (10,000 x 10,000
-  // of one colour in 35 KB) goes past it.
+  // of one colour in 35 KB) goes past it, and two such decodes are seconds.
   uint64_t pixelsPerByte = 128;
-  uint64_t sparsePixelAllowance = 400'000'000;
+  uint64_t sparsePixelAllowance = 200'000'000;
   // Decoded picture sizes; an SVG document is drawn scaled down to
   // `svgDrawnPixels` at most, and may state no more than `maxPixels`.
   uint64_t maxPixels = platform::DecodeLimits{}.maxPixels;

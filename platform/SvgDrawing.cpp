@@ -1,5 +1,5 @@
-// Drawing an SVG document in quillfern-svg-draw: the document goes down a
-// socket, the picture comes back, and the child is killed when it runs over
+// Drawing SVG documents in quillfern-svg-draw: each document goes down a
+// socket, its picture comes back, and the child is killed when it runs over
 // its time, when the caller cancels, or when it answers with nonsense.
 #include "platform/SvgDrawing.h"
 
@@ -34,52 +34,6 @@ std::string SecondsText(std::uint64_t microseconds) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
-// The child, killed and reaped whatever happens on the way.
-class Child {
- public:
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Reap();
-    }
-  }
-  bool Start(const std::filesystem::path& program, const std::vector<std::string>& arguments, int channel) {
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    posix_spawn_file_actions_adddup2(&actions, channel, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, channel, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copies = arguments;
-    copies.insert(copies.begin(), program.string());
-    std::vector<char*> argv;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) pid_ = -1;
-    return error == 0;
-  }
-  void Kill() { ::kill(pid_, SIGKILL); }
-  // The wait status once the child has ended.
-  int Reap() {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    return status;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 enum class Wait { kReady, kCancelled, kLate };
 
 // Waits until the socket is ready for `events`, the caller cancels or the
@@ -95,6 +49,26 @@ Wait WaitFor(int fd, short events, Clock::time_point deadline, const std::atomic
   }
 }
 
+enum class Transfer { kDone, kCancelled, kLate, kBroken };
+
+// Sends or receives all of `bytes`, as the socket allows.
+Transfer Move(int fd, std::uint8_t* bytes, std::size_t size, bool sending, Clock::time_point deadline,
+              const std::atomic<bool>* cancel) {
+  for (std::size_t done = 0; done < size;) {
+    switch (WaitFor(fd, sending ? POLLOUT : POLLIN, deadline, cancel)) {
+      case Wait::kCancelled: return Transfer::kCancelled;
+      case Wait::kLate: return Transfer::kLate;
+      case Wait::kReady: break;
+    }
+    const ssize_t moved = sending ? ::send(fd, bytes + done, size - done, MSG_NOSIGNAL)
+                                  : ::recv(fd, bytes + done, size - done, 0);
+    if (moved < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (moved <= 0) return Transfer::kBroken;  // the child has gone: its status tells why
+    done += static_cast<std::size_t>(moved);
+  }
+  return Transfer::kDone;
+}
+
 }  // namespace
 
 std::filesystem::path SvgDrawProgram() {
@@ -104,89 +78,105 @@ std::filesystem::path SvgDrawProgram() {
   return QUILLFERN_SVG_DRAW_BUILT;
 }
 
-SvgDrawing DrawSvgInChild(std::span<const std::uint8_t> bytes, const SvgDrawLimits& limits,
-                          const std::atomic<bool>* cancel) {
+SvgDrawer::~SvgDrawer() { Stop(); }
+
+bool SvgDrawer::Start() {
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = SvgDrawProgram().string();
+  char* argv[] = {program.data(), nullptr};
+  const int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(sockets[1]);
+  if (error != 0) {
+    ::close(sockets[0]);
+    pid_ = -1;
+    return false;
+  }
+  socket_ = sockets[0];
+  ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+void SvgDrawer::Stop() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+}
+
+SvgDrawing SvgDrawer::Draw(std::span<const std::uint8_t> bytes, const SvgDrawLimits& limits,
+                           const std::atomic<bool>* cancel) {
   SvgDrawing drawing;
   const auto fail = [&drawing](std::string message) {
     drawing.result.error = std::move(message);
     return drawing;
   };
-  int sockets[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    return fail("cannot draw the SVG picture: " + std::string(std::strerror(errno)));
-  }
-  Descriptor ours{sockets[0]}, theirs{sockets[1]};
-  Child child;
-  if (!child.Start(SvgDrawProgram(),
-                   {std::to_string(limits.maxPixels), std::to_string(limits.maxStatedPixels),
-                    std::to_string(limits.processorMicroseconds)},
-                   theirs.fd)) {
+  if (pid_ < 0 && !Start()) {
     return fail("cannot draw the SVG picture: " + SvgDrawProgram().string() + " could not be started");
   }
-  ::close(theirs.fd);
-  theirs.fd = -1;
-  ::fcntl(ours.fd, F_SETFL, ::fcntl(ours.fd, F_GETFL) | O_NONBLOCK);
   // Processor time is the budget; the clock only stops a child that a busy
   // machine never lets run.
   const Clock::time_point deadline =
       Clock::now() + std::chrono::microseconds(limits.processorMicroseconds) * 10 + std::chrono::seconds(2);
-  const auto stop = [&](Wait why) {
-    child.Kill();
-    child.Reap();
-    drawing.cancelled = why == Wait::kCancelled;
-    drawing.outOfTime = why == Wait::kLate;
-    return fail(why == Wait::kCancelled ? "cancelled"
-                                        : "the SVG picture took too long to draw (the machine is too busy to draw it)");
-  };
-
-  for (size_t sent = 0; sent < bytes.size();) {
-    if (const Wait wait = WaitFor(ours.fd, POLLOUT, deadline, cancel); wait != Wait::kReady) return stop(wait);
-    const ssize_t written = ::send(ours.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (written < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (written <= 0) break;  // the child has gone: its status tells why
-    sent += static_cast<size_t>(written);
-  }
-  ::shutdown(ours.fd, SHUT_WR);
-
-  // The header, then the message, then the pixels, read as they come.
+  std::uint64_t request[4] = {limits.maxPixels, limits.maxStatedPixels, limits.processorMicroseconds, bytes.size()};
   std::uint32_t header[4] = {};
-  std::vector<std::uint8_t> answer;
-  size_t expected = sizeof header;
-  bool headerRead = false;
-  for (;;) {
-    if (const Wait wait = WaitFor(ours.fd, POLLIN, deadline, cancel); wait != Wait::kReady) return stop(wait);
-    std::uint8_t chunk[1 << 16];
-    const ssize_t got = ::recv(ours.fd, chunk, std::min(sizeof chunk, expected - answer.size()), 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (got <= 0) break;
-    answer.insert(answer.end(), chunk, chunk + got);
-    if (!headerRead && answer.size() == sizeof header) {
-      std::memcpy(header, answer.data(), sizeof header);
-      const std::uint64_t pixels = std::uint64_t{header[1]} * header[2];
-      if (header[0] > 1 || header[3] > 4096 || pixels > limits.maxPixels || (header[0] == 0 && pixels == 0)) break;
-      headerRead = true;
-      expected = sizeof header + header[3] + (header[0] == 0 ? pixels * 4 : 0);
-      answer.reserve(expected);
-    }
-    if (answer.size() == expected && headerRead) break;
+  Transfer transfer = Move(socket_, reinterpret_cast<std::uint8_t*>(request), sizeof request, true, deadline, cancel);
+  if (transfer == Transfer::kDone)
+    transfer = Move(socket_, const_cast<std::uint8_t*>(bytes.data()), bytes.size(), true, deadline, cancel);
+  if (transfer == Transfer::kDone)
+    transfer = Move(socket_, reinterpret_cast<std::uint8_t*>(header), sizeof header, false, deadline, cancel);
+  const std::uint64_t pixels = std::uint64_t{header[1]} * header[2];
+  const bool sound = header[0] <= 1 && header[3] <= 4096 && pixels <= limits.maxPixels && (header[0] == 1 || pixels > 0);
+  std::string message;
+  if (transfer == Transfer::kDone && sound) {
+    message.resize(header[3]);
+    transfer = Move(socket_, reinterpret_cast<std::uint8_t*>(message.data()), message.size(), false, deadline, cancel);
   }
-  const bool complete = headerRead && answer.size() == expected;
-  if (!complete) child.Kill();
-  const int status = child.Reap();
-  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGPROF || WTERMSIG(status) == SIGXCPU)) {
+  if (transfer == Transfer::kDone && sound && header[0] == 0) {
+    RasterImage& image = drawing.result.image;
+    image.pixels.resize(static_cast<std::size_t>(pixels) * 4);
+    transfer = Move(socket_, image.pixels.data(), image.pixels.size(), false, deadline, cancel);
+    image.width = static_cast<int>(header[1]);
+    image.height = static_cast<int>(header[2]);
+  }
+  if (transfer == Transfer::kDone && sound) {
+    if (header[0] == 0) return drawing;
+    return fail(message.empty() ? "the SVG picture could not be drawn" : std::move(message));
+  }
+  // Whatever went wrong, this child is done with.
+  drawing.result.image = RasterImage{};
+  const pid_t pid = pid_;
+  if (transfer != Transfer::kBroken) ::kill(pid, SIGKILL);
+  ::close(socket_);
+  socket_ = -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (transfer == Transfer::kCancelled) {
+    drawing.cancelled = true;
+    return fail("cancelled");
+  }
+  if (transfer == Transfer::kLate) {
+    drawing.outOfTime = true;
+    return fail("the SVG picture took too long to draw (the machine is too busy to draw it)");
+  }
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF) {
     drawing.outOfTime = true;
     return fail("the SVG picture took more than " + SecondsText(limits.processorMicroseconds) +
                 " of processor time to draw");
   }
-  if (!complete) return fail("the SVG picture could not be drawn (the drawing program ended without a picture)");
-  std::string message(reinterpret_cast<const char*>(answer.data() + sizeof header), header[3]);
-  if (header[0] == 1) return fail(message.empty() ? "the SVG picture could not be drawn" : std::move(message));
-  answer.erase(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(sizeof header + header[3]));
-  RasterImage& image = drawing.result.image;
-  image.width = static_cast<int>(header[1]);
-  image.height = static_cast<int>(header[2]);
-  image.pixels = std::move(answer);
-  return drawing;
+  return fail("the SVG picture could not be drawn (the drawing program ended without a picture)");
 }
 
 }  // namespace platform

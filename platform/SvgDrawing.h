@@ -29,14 +29,30 @@ struct SvgDrawing {
   bool cancelled = false;  // stopped because `cancel` was set
 };
 
-// Draws an SVG document as RasterizeSvg does, in a child process (the
-// program quillfern-svg-draw beside this one) that ends once it has used
-// `limits.processorMicroseconds` of processor time; the child is also
-// stopped within a twentieth of a second once `cancel` (may be null) is set,
-// and after ten times its budget of waiting on a machine too busy to run
-// it. Blocks the calling thread; safe on any thread.
-SvgDrawing DrawSvgInChild(std::span<const std::uint8_t> bytes, const SvgDrawLimits& limits,
-                          const std::atomic<bool>* cancel = nullptr);
+// Draws SVG documents as RasterizeSvg does, one at a time, in a child
+// process (the program quillfern-svg-draw beside this one) that ends once a
+// drawing has used `limits.processorMicroseconds` of processor time; the
+// child is also stopped within a twentieth of a second once `cancel` (may
+// be null) is set, and after ten times its budget of waiting on a machine
+// too busy to run it. The child is started for the first drawing and kept
+// for the next, so that a book of many small SVG pictures starts it once;
+// one that was stopped is started again. Draw blocks the calling thread;
+// one drawer serves one thread at a time.
+class SvgDrawer {
+ public:
+  SvgDrawer() = default;
+  ~SvgDrawer();
+  SvgDrawer(const SvgDrawer&) = delete;
+  SvgDrawer& operator=(const SvgDrawer&) = delete;
+  SvgDrawing Draw(std::span<const std::uint8_t> bytes, const SvgDrawLimits& limits,
+                  const std::atomic<bool>* cancel = nullptr);
+
+ private:
+  bool Start();
+  void Stop();
+  int pid_ = -1;
+  int socket_ = -1;
+};
 
 // The drawing program: beside the running executable, as the program is
 // installed, else where the build made it.
