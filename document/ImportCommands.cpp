@@ -326,8 +326,9 @@ std::u16string_view RefusalWords(formats::PictureFailureKind kind, bool converte
 }
 
 // The notice of picture lines whose pictures did not come in: `header` (with
-// "%d" for their number), then for each reason how many, the first few
-// names and the first one's reason in the reader's or codec's words.
+// "%d" for their number), then for each reason how many and the first few
+// names, each with the reader's or codec's words when they are not those
+// given just before.
 ImportMessage PictureFailureMessage(const std::vector<PictureLineFailure>& failures, std::u16string_view header,
                                     bool converted) {
   constexpr size_t kNamesShown = 3;
@@ -337,11 +338,13 @@ ImportMessage PictureFailureMessage(const std::vector<PictureLineFailure>& failu
   for (const auto& failure : failures) byKind[failure.refusal.kind].push_back(&failure);
   for (const auto& [kind, listed] : byKind) {
     text += u"\n" + Number(listed.size()) + u" " + std::u16string(RefusalWords(kind, converted)) + u": ";
+    const std::string* told = nullptr;
     for (size_t i = 0; i < listed.size() && i < kNamesShown; ++i) {
       if (i > 0) text += u", ";
       text += listed[i]->reference;
-      if (i == 0 && !listed[i]->refusal.detail.empty())
-        text += u" (" + platform::Utf8ToUtf16(listed[i]->refusal.detail) + u")";
+      const std::string& detail = listed[i]->refusal.detail;
+      if (!detail.empty() && (!told || *told != detail)) text += u" (" + platform::Utf8ToUtf16(detail) + u")";
+      told = &detail;
     }
     if (listed.size() > kNamesShown) text += u" and " + Number(listed.size() - kNamesShown) + u" more";
     text += u".";

@@ -180,7 +180,7 @@ struct Input {
   enum class Kind { kPng, kRaster, kSvg };
   Kind kind = Kind::kRaster;
   std::vector<uint8_t> bytes;
-  uint64_t fileBytes = 0;  // the picture's bytes in its file, notes included
+  uint64_t dataBytes = 0;  // the bytes that code its pixels (its whole document for SVG)
   uint64_t pixels = 0;     // declared
 };
 
@@ -247,7 +247,7 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
     input.bytes.resize(static_cast<size_t>(size));
     input.bytes.resize(reader.ReadAt(0, input.bytes));
     if (auto failure = failed()) return *failure;
-    input.fileBytes = input.bytes.size();
+    input.dataBytes = input.bytes.size();
     return input;
   }
   platform::DecodeLimits limits;
@@ -255,7 +255,7 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
   const platform::PictureLayout layout = platform::ReadPictureLayout(reader.Reads(), size, limits);
   if (auto failure = failed()) return *failure;
   if (!layout.ok()) return CodecRefusal(layout.error);
-  input.fileBytes = layout.pictureBytes;
+  input.dataBytes = layout.dataBytes;
   input.pixels = layout.pixels;
   if (format == platform::ImageFormat::Png) {
     input.kind = Input::Kind::kPng;
@@ -292,19 +292,24 @@ uint64_t SvgMicroseconds(const Input& input, const PictureGateRules& rules) {
   return std::min(budget, rules.svgMostMicroseconds);
 }
 
-// The picture's pixels beyond what its bytes pay for.
+// The picture's pixels beyond what the bytes that code them pay for (notes
+// beside them pay for nothing).
 uint64_t SparsePixels(const Input& input, const PictureGateRules& rules) {
-  const uint64_t paid = input.fileBytes * rules.pixelsPerByte;
+  const uint64_t paid = input.dataBytes * rules.pixelsPerByte;
   return input.pixels > paid ? input.pixels - paid : 0;
 }
 
 std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
 
-PictureRefusal SparseRefusal(const PictureGateRules& rules) {
+// `alone`: the picture is all there is, and its own pixels pass the
+// allowance.
+PictureRefusal SparseRefusal(const PictureGateRules& rules, bool alone) {
+  const std::string declares =
+      "it declares more than " + std::to_string(rules.pixelsPerByte) + " pixels for each byte of its pixel data";
   return Refusal(PictureFailureKind::kSparse,
-                 "it declares more than " + std::to_string(rules.pixelsPerByte) +
-                     " pixels for each byte of its file, and the import had already decoded " +
-                     MegapixelsText(rules.sparsePixelAllowance) + " of such pictures");
+                 declares + (alone ? ", " + MegapixelsText(rules.sparsePixelAllowance) + " and more past them"
+                                   : ", and the import had already decoded " +
+                                         MegapixelsText(rules.sparsePixelAllowance) + " of such pictures"));
 }
 
 PictureRefusal SvgTimeSpentRefusal(const PictureGateRules& rules) {
@@ -428,7 +433,7 @@ class GateRun {
         const uint64_t sparse = SparsePixels(job.input, rules);
         if (sparse > 0 && sparseSpent + sparse > rules.sparsePixelAllowance) {
           lock.unlock();
-          Finish(index, GatedPicture{nullptr, SparseRefusal(rules)});
+          Finish(index, GatedPicture{nullptr, SparseRefusal(rules, false)});
           continue;
         }
         sparseSpent += sparse;
@@ -611,7 +616,7 @@ GatedPicture GatePicture(PictureSource source, const PictureGateOptions& options
   if (auto* refusal = std::get_if<PictureRefusal>(&read)) return GatedPicture{nullptr, std::move(*refusal)};
   Input& input = std::get<Input>(read);
   if (input.kind != Input::Kind::kSvg && SparsePixels(input, options.rules) > options.rules.sparsePixelAllowance)
-    return GatedPicture{nullptr, SparseRefusal(options.rules)};
+    return GatedPicture{nullptr, SparseRefusal(options.rules, true)};
   bool outOfTime = false;
   const uint64_t budget = input.kind == Input::Kind::kSvg ? SvgMicroseconds(input, options.rules) : 0;
   platform::SvgDrawer drawer;

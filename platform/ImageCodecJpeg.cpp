@@ -398,6 +398,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       PictureLayout layout;
       layout.pictureBytes = fileSize;
       layout.pixels = pixels;
+      layout.dataBytes = fileSize - at;
       return layout;
     }
     const bool known = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDD) ||

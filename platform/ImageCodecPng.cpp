@@ -233,6 +233,7 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   PictureLayout layout;
   layout.pictureBytes = at;
   layout.pixels = std::uint64_t{width} * height;
+  layout.dataBytes = data;
   return layout;
 }
 

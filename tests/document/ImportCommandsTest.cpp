@@ -563,11 +563,15 @@ TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
     ASSERT_EQ(outcome.messages.size(), 1u);
     const std::string notice = platform::Utf16ToUtf8(outcome.messages[0].text);
     EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
-    for (const char* told : {"\n4 damaged: ", "empty.gif (damaged GIF data: ", "first.gif, ", "partway.gif and 1 more.\n",
-                             "\n1 in a format the program does not read (such as EMF or WMF): ", "art.emf",
+    // Each name has its reason in the codec's words, unless the one before
+    // had the same; an SVG picture's time grows with its document.
+    for (const char* told : {"\n4 damaged: ", "empty.gif (damaged GIF data: 1 bytes of data cannot hold a 10000 x 10000 "
+                             "frame), ", "first.gif (damaged GIF data: Image is defective, decoding aborted), ",
+                             "partway.gif and 1 more.\n",
+                             "\n1 in a format the program does not read (such as EMF or WMF): ", "art.emf.\n",
                              "\n2 SVG pictures that took too long to draw: ",
                              "nested.svg (the SVG picture took more than 1.0 s of processor time to draw), ",
-                             "crossing.svg."}) {
+                             "crossing.svg (the SVG picture took more than 1.2 s of processor time to draw)."}) {
       EXPECT_NE(notice.find(told), std::string::npos) << told << "\n" << notice;
     }
     if (std::string(import.name) == "Markdown") {

@@ -191,10 +191,24 @@ TEST(PictureGateTest, TheAllowanceForSparsePicturesIsSpentInOrder) {
       EXPECT_EQ((*results)[i].refusal.kind, Kind::kSparse);
     }
   }
-  // One picture alone is held to the whole allowance.
+  // One picture alone is held to the whole allowance, and notes beside its
+  // pixel data pay for none of them: a megabyte of comment makes no
+  // difference.
   options.rules.sparsePixelAllowance = 3'000'000;
-  EXPECT_EQ(GatePicture(PictureSource::Bytes(testsupport::GifOfOneColour(2000, 2000)), options).refusal.kind,
-            Kind::kSparse);
+  std::vector<uint8_t> commented = testsupport::GifOfOneColour(2000, 2000);
+  std::vector<uint8_t> comment = {0x21, 0xFE};
+  for (int i = 0; i < 4096; ++i) {
+    comment.push_back(255);
+    comment.insert(comment.end(), 255, 'c');
+  }
+  comment.push_back(0);
+  commented.insert(commented.begin() + 13 + 6, comment.begin(), comment.end());  // after the screen and its colours
+  for (const auto& gif : {testsupport::GifOfOneColour(2000, 2000), commented}) {
+    const GatedPicture alone = GatePicture(PictureSource::Bytes(gif), options);
+    EXPECT_EQ(alone.refusal.kind, Kind::kSparse);
+    EXPECT_EQ(alone.refusal.detail, "it declares more than 128 pixels for each byte of its pixel data, 3 megapixels and "
+                                    "more past them");
+  }
 }
 
 // SVG pictures that run out of time spend the import's allowance; once it
