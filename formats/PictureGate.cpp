@@ -159,8 +159,10 @@ using Clock = std::chrono::steady_clock;
 
 // Enough of a file's start to tell a picture format or an SVG document.
 constexpr size_t kHeaderBytes = 4096;
-// What the reading thread may have read ahead of the decoders.
-constexpr uint64_t kReadAheadBytes = uint64_t{256} << 20;
+// What the reading thread may have read ahead of the decoders: a picture
+// for each of them, within a bound of bytes (one picture past it when it is
+// alone).
+constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
 // The pixels the workers may hold at once, for each worker.
 constexpr uint64_t kPixelsPerWorker = 24'000'000;
 
@@ -397,6 +399,7 @@ class GateRun {
       : sources_(std::move(sources)),
         options_(std::move(options)),
         results_(sources_.size()),
+        workers_(workers),
         inFlightLimit_(std::max<uint64_t>(kPixelsPerWorker * static_cast<uint64_t>(workers), options_.rules.maxPixels)) {}
 
   int Total() const { return static_cast<int>(sources_.size()); }
@@ -442,7 +445,8 @@ class GateRun {
         job.pixels = verifyOnly ? 0 : job.input.pixels;
       }
       changed_.wait(lock, [&] {
-        return cancel_.load() || queue_.empty() || queuedBytes_ + job.input.bytes.size() <= kReadAheadBytes;
+        return cancel_.load() || queue_.empty() ||
+               (queue_.size() < static_cast<size_t>(workers_) && queuedBytes_ + job.input.bytes.size() <= kReadAheadBytes);
       });
       if (cancel_.load()) break;
       queuedBytes_ += job.input.bytes.size();
@@ -516,6 +520,7 @@ class GateRun {
   std::vector<PictureSource> sources_;
   const PictureGateOptions options_;
   std::vector<GatedPicture> results_;
+  const int workers_;
   const uint64_t inFlightLimit_;
   std::atomic<bool> cancel_{false};
   std::mutex mutex_;
@@ -600,7 +605,15 @@ std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource>
   const int total = run->Total();
   for (;;) {
     const int done = run->WaitForProgress(std::chrono::milliseconds(50));
-    if (progress && !progress(done, total)) {
+    bool goOn = true;
+    try {
+      goOn = !progress || progress(done, total);
+    } catch (...) {
+      run->Cancel();
+      threads.Release();
+      throw;
+    }
+    if (!goOn) {
       run->Cancel();
       threads.Release();
       return std::nullopt;

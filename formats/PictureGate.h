@@ -133,8 +133,9 @@ using PictureProgress = std::function<bool(int done, int total)>;
 // Brings the pictures in: the result's n-th entry is the n-th source's.
 // Sources are read in order on one thread, decoded on `options.workers`;
 // the memory held at once is the pictures made so far, what is read ahead
-// (up to 256 MiB) and the pictures being decoded (their pixels at most 24
-// megapixels a worker, or one picture larger than that). nullopt when
+// (a picture for each worker, up to 64 MiB) and the pictures being decoded
+// (their pixels at most 24 megapixels a worker, or one picture larger than
+// that). nullopt when
 // `progress` cancelled: the call then returns within a second, and what is
 // still being decoded finishes on its own threads and is dropped.
 std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource> sources,

@@ -89,7 +89,10 @@ std::vector<Shape> Shapes() {
   };
 }
 
-// Each shape comes in, or not, for the same reason from each source.
+// Each shape comes in, or not, for the same reason from each way in: a
+// batch of files (a Markdown file's, an exchange file's), of package
+// entries (a DOCX's, an EPUB's) and of bytes, and one picture file (the
+// picture editor's import) or one picture's bytes (the clipboard's).
 TEST(PictureGateTest, EveryShapeFromEverySource) {
   const std::vector<Shape> shapes = Shapes();
   TempFolder temp;
@@ -101,28 +104,39 @@ TEST(PictureGateTest, EveryShapeFromEverySource) {
   ASSERT_TRUE(WriteZip(temp.path() / "book.docx", entries));
   std::shared_ptr<ZipReader> package = ZipReader::Open(temp.path() / "book.docx");
   ASSERT_TRUE(package);
-  const struct {
-    const char* name;
-    std::function<PictureSource(size_t)> source;
-  } sources[] = {
-      {"file", [&](size_t i) { return PictureSource::File(temp.path() / ("p" + std::to_string(i))); }},
-      {"package", [&](size_t i) { return PictureSource::PackageEntry(package, "media/p" + std::to_string(i)); }},
-      {"memory", [&](size_t i) { return PictureSource::Bytes(shapes[i].bytes); }},
-  };
   PictureGateOptions options = OneSecondForSvg();
   options.finish = [](const platform::RasterImage& pixels, PoolPicture& picture) {
     picture.thumbnail = {1};
     picture.thumbnailWidth = pixels.width;
   };
-  for (const auto& from : sources) {
+  const auto file = [&](size_t i) { return PictureSource::File(temp.path() / ("p" + std::to_string(i))); };
+  const auto batch = [&](const std::function<PictureSource(size_t)>& source) {
     std::vector<PictureSource> list;
-    for (size_t i = 0; i < shapes.size(); ++i) list.push_back(from.source(i));
-    const auto results = GatePictures(std::move(list), options);
-    ASSERT_TRUE(results);
-    ASSERT_EQ(results->size(), shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) list.push_back(source(i));
+    return *GatePictures(std::move(list), options);
+  };
+  const auto one = [&](const std::function<PictureSource(size_t)>& source) {
+    std::vector<GatedPicture> results;
+    for (size_t i = 0; i < shapes.size(); ++i) results.push_back(GatePicture(source(i), options));
+    return results;
+  };
+  const struct {
+    const char* name;
+    std::function<std::vector<GatedPicture>()> gate;
+  } sources[] = {
+      {"files", [&] { return batch(file); }},
+      {"package entries",
+       [&] { return batch([&](size_t i) { return PictureSource::PackageEntry(package, "media/p" + std::to_string(i)); }); }},
+      {"bytes", [&] { return batch([&](size_t i) { return PictureSource::Bytes(shapes[i].bytes); }); }},
+      {"one file", [&] { return one(file); }},
+      {"one picture's bytes", [&] { return one([&](size_t i) { return PictureSource::Bytes(shapes[i].bytes); }); }},
+  };
+  for (const auto& from : sources) {
+    const std::vector<GatedPicture> results = from.gate();
+    ASSERT_EQ(results.size(), shapes.size());
     for (size_t i = 0; i < shapes.size(); ++i) {
       SCOPED_TRACE(std::string(from.name) + ": " + shapes[i].name);
-      const GatedPicture& gated = (*results)[i];
+      const GatedPicture& gated = results[i];
       if (shapes[i].refusal) {
         EXPECT_FALSE(gated.picture);
         EXPECT_EQ(gated.refusal.kind, *shapes[i].refusal) << gated.refusal.detail;
