@@ -1,3 +1,6 @@
+// The picture gate: reading each picture as far as its structure allows, deciding
+// what to decode from its bytes and the work done so far, and decoding an
+// import's pictures on a reader thread and a pool of workers.
 #include "formats/PictureGate.h"
 
 #include <sys/stat.h>
