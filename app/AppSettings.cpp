@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "document/DocumentLifecycle.h"
 #include "platform/TextConvert.h"
 
 namespace app {
@@ -46,15 +47,16 @@ constexpr std::array kRows = {
     Row{AppSetting::kShowWhitespace, {u"View", u"ShowWhitespace"}, Rule::kBool, 0, &AppSettings::showWhitespace},
     Row{AppSetting::kLiveScriptAnalysis, {u"Script", u"LiveAnalysis"}, Rule::kBool, 1,
         &AppSettings::liveScriptAnalysis},
-    Row{AppSetting::kOrphanMaxLength, {u"Chunking", u"OrphanMaxLength"}, Rule::kLength, 200,
-        &AppSettings::orphanMaxLength},
-    Row{AppSetting::kMaxBlockLength, {u"Chunking", u"MaxBlockLength"}, Rule::kLength, 1200,
-        &AppSettings::maxBlockLength},
-    Row{AppSetting::kMaxHeadingLength, {u"Chunking", u"MaxHeadingLength"}, Rule::kLength, 200,
-        &AppSettings::maxHeadingLength},
-    Row{AppSetting::kDetectChapters, {u"Chunking", u"DetectChapters"}, Rule::kBool, 1, &AppSettings::detectChapters},
-    Row{AppSetting::kLegacyQuoteStyle, {u"Chunking", u"QuoteNormalization"}, Rule::kQuoteStyle, 1,
-        &AppSettings::legacyQuoteStyle},
+    Row{AppSetting::kOrphanMaxLength, {document::kChunkingSection, document::kOrphanMaxLengthName}, Rule::kLength,
+        200, &AppSettings::orphanMaxLength},
+    Row{AppSetting::kMaxBlockLength, {document::kChunkingSection, document::kMaxBlockLengthName}, Rule::kLength,
+        1200, &AppSettings::maxBlockLength},
+    Row{AppSetting::kMaxHeadingLength, {document::kChunkingSection, document::kMaxHeadingLengthName}, Rule::kLength,
+        200, &AppSettings::maxHeadingLength},
+    Row{AppSetting::kDetectChapters, {document::kChunkingSection, document::kDetectChaptersName}, Rule::kBool, 1,
+        &AppSettings::detectChapters},
+    Row{AppSetting::kLegacyQuoteStyle, {document::kChunkingSection, document::kQuoteNormalizationName},
+        Rule::kQuoteStyle, 1, &AppSettings::legacyQuoteStyle},
     Row{AppSetting::kDefaultBookKind, {u"View", u"DefaultParagraphStyle"}, Rule::kBookKind, 0,
         &AppSettings::defaultBookKind},
     Row{AppSetting::kJustifyText, {u"View", u"DefaultJustifyText"}, Rule::kBool, 1, &AppSettings::justifyText},

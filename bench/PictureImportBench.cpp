@@ -71,7 +71,7 @@ std::string Photograph(int width, int height, uint32_t seed, bool progressive = 
   shape.height = height;
   shape.seed = seed;
   shape.progressive = progressive;
-  return Text(testsupport::Photograph(shape));
+  return Text(testsupport::PhotographJpeg(shape));
 }
 
 // A photograph as a PNG, written from its decoded pixels.

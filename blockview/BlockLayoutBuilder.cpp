@@ -128,6 +128,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   const int32_t paneLeft = viewRect.left;
   layout.blockId = block.id;
   layout.kind = block.kind;
+  layout.lookBack = LookBackOf(index);
 
   if (reading && IsSupportKind(block.kind)) {
     layout.card = {0, y, 0, y};
@@ -328,7 +329,8 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       const model::ChapterHeading heading =
           model::FormatChapterHeading(liveText, layout.chapterNumber, houseStyle.numbering);
       if (!GetViewBookStyle().UsesDefaultHeadingSizes(PageBodySize())) {
-        Yc = LayoutChapterHeading(heading, layout.chapterNumber, ChapterOpensPage(index), x0, y0, IW, layout.rows);
+        Yc = LayoutChapterHeading(heading, layout.chapterNumber, layout.lookBack.chapterOpensPage != 0, x0, y0, IW,
+                                  layout.rows);
       } else {
         // The heading's Markdown through the paragraph breaker, with the gap
         // under the title row closed.
@@ -359,11 +361,10 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       bool d = false;
       if (profile.indentFirstLine && block.paragraphStyle == 0 && block.structure != kStructureTitlePage) {
         b = EmToPixels(profile.firstLineIndent);
-        d = IndentsFirstLine(index);
+        d = layout.lookBack.firstLineIndented != 0;
       }
-      layout.firstLineIndented = d ? 1 : 0;
       std::vector<typeset::ParagraphOpening> openings;
-      if (reading && block.paragraphStyle == 0) openings = PlanOpenings(index);
+      if (reading && block.paragraphStyle == 0) openings = PlanOpenings(index, layout.lookBack.openingBefore);
       const ScreenFont* font = FontForParagraphStyle(block.paragraphStyle);
       const int32_t H = RowHeightForFont(font);
       const bool styled = styledBook && block.paragraphStyle == 0;

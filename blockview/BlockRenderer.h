@@ -205,9 +205,16 @@ class CBlockRenderer {
   // Whether a block's look back to the blocks before it (for its first-line
   // indent, whether its chapter opens a page, its opening) may step over
   // block `index` to the ones before: a support block, a block without a
-  // live version, or a chapter whose heading is empty. `chapterNumber` is
-  // the block's number when it is a numbered chapter (ChapterNumberOf).
+  // live version, or a chapter whose heading is empty; in reading mode also
+  // a block that leaves a pending opening as it found it (a subheading, a
+  // block that is not printed). `chapterNumber` is the block's number when
+  // it is a numbered chapter (ChapterNumberOf).
   bool LookBackStepsOver(size_t index, int32_t chapterNumber) const;
+  // What the layout of block `index` takes from the blocks before it: its
+  // first-line indent (IndentsFirstLine); in reading mode, for a chapter,
+  // whether it opens a page (ChapterOpensPage), and for a text paragraph of
+  // the plain style, the opening pending before it (OpeningStateBefore).
+  LookBack LookBackOf(size_t index) const;
   // Whether block `index` starts with the first-line indent of a paragraph
   // that follows another: a body text block of the plain style under a
   // profile that indents first lines, after a text paragraph
@@ -241,7 +248,10 @@ class CBlockRenderer {
   bool ClassifyBlockForOpening(size_t index, const typeset::BookStyle& style, typeset::BlockExportClass& blockClass,
                                std::vector<typeset::MarkdownItem>& sections) const;
   typeset::ParagraphOpening OpeningStateBefore(size_t index) const;
+  // The openings of the paragraphs of block `index`, the opening pending
+  // before it being `before` (OpeningStateBefore when not given).
   std::vector<typeset::ParagraphOpening> PlanOpenings(size_t index) const;
+  std::vector<typeset::ParagraphOpening> PlanOpenings(size_t index, const typeset::ParagraphOpening& before) const;
 
   // --- Drawing utilities that need the renderer --------------------------
   // A card's picture: its thumbnail, or the pool picture itself, decoded

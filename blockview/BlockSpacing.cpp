@@ -32,6 +32,24 @@ bool ChapterHeadingIsEmpty(const model::ChapterHeading& h) {
   return h.numberLabel.empty() && h.title.empty() && h.extraLines.empty();
 }
 
+bool HasOpenings(const typeset::OpeningSettings& settings) {
+  return settings.dropCapFirst || settings.leadInFirst || settings.leadInAfterBreak;
+}
+
+// The opening pending after block `p`, from an all-set and from an all-clear
+// state before it: where the two agree, the block settles that part of the
+// opening whatever came before. False for a block that is not printed.
+bool OpeningsAfter(const CBlockRenderer& renderer, size_t p, const typeset::BookStyle& style,
+                   const typeset::OpeningSettings& settings, typeset::ParagraphOpening& set,
+                   typeset::ParagraphOpening& clear) {
+  typeset::BlockExportClass blockClass;
+  std::vector<typeset::MarkdownItem> sections;
+  if (!renderer.ClassifyBlockForOpening(p, style, blockClass, sections)) return false;
+  set = typeset::PlanParagraphOpenings({true, true, settings.leadInWordsFirst}, blockClass, sections, settings);
+  clear = typeset::PlanParagraphOpenings({}, blockClass, sections, settings);
+  return true;
+}
+
 }  // namespace
 
 bool IsListItemLine(std::u16string_view line) {
@@ -177,11 +195,32 @@ bool CBlockRenderer::IsAfterTextParagraph(size_t i) const {
 bool CBlockRenderer::LookBackStepsOver(size_t i, int32_t chapterNumber) const {
   const BookBlock& block = book->blocks[i];
   if (IsSupportKind(block.kind)) return true;
-  if (block.IsPicture()) return false;
   const BlockVersion* live = LiveOf(block);
-  if (!live) return true;
-  return block.structure == kStructureChapter &&
-         ChapterHeadingIsEmpty(model::FormatChapterHeading(live->text.str(), chapterNumber, houseStyle.numbering));
+  if (!block.IsPicture() && !live) return true;
+  if (live && block.structure == kStructureChapter &&
+      ChapterHeadingIsEmpty(model::FormatChapterHeading(live->text.str(), chapterNumber, houseStyle.numbering)))
+    return true;
+  if (!readingMode) return false;
+  const typeset::BookStyle style = GetViewBookStyle();
+  const typeset::OpeningSettings settings = typeset::OpeningSettings::From(style);
+  if (!HasOpenings(settings)) return false;
+  typeset::ParagraphOpening set, clear;
+  return !OpeningsAfter(*this, i, style, settings, set, clear) || set.dropCap != clear.dropCap ||
+         set.leadIn != clear.leadIn;
+}
+
+LookBack CBlockRenderer::LookBackOf(size_t i) const {
+  LookBack result;
+  if (!book || i >= book->blocks.size()) return result;
+  const BookBlock& block = book->blocks[i];
+  result.firstLineIndented = IndentsFirstLine(i) ? 1 : 0;
+  if (!readingMode || block.kind != kBlockText) return result;
+  if (block.structure == kStructureChapter) {
+    result.chapterOpensPage = ChapterOpensPage(i) ? 1 : 0;
+  } else if (block.paragraphStyle == 0) {
+    result.openingBefore = OpeningStateBefore(i);
+  }
+  return result;
 }
 
 bool CBlockRenderer::IndentsFirstLine(size_t i) const {
@@ -246,15 +285,12 @@ typeset::ParagraphOpening CBlockRenderer::OpeningStateBefore(size_t i) const {
   if (!book || !readingMode) return {};
   const typeset::BookStyle style = GetViewBookStyle();
   const typeset::OpeningSettings settings = typeset::OpeningSettings::From(style);
-  if (!settings.dropCapFirst && !settings.leadInFirst && !settings.leadInAfterBreak) return {};
+  if (!HasOpenings(settings)) return {};
   typeset::ParagraphOpening result;
   bool dropSettled = false, leadSettled = false;
-  typeset::BlockExportClass blockClass;
-  std::vector<typeset::MarkdownItem> sections;
   for (size_t p = std::min(i, book->blocks.size()); p-- > 0 && !(dropSettled && leadSettled);) {
-    if (!ClassifyBlockForOpening(p, style, blockClass, sections)) continue;
-    const auto set = typeset::PlanParagraphOpenings({true, true, settings.leadInWordsFirst}, blockClass, sections, settings);
-    const auto clear = typeset::PlanParagraphOpenings({}, blockClass, sections, settings);
+    typeset::ParagraphOpening set, clear;
+    if (!OpeningsAfter(*this, p, style, settings, set, clear)) continue;
     if (!dropSettled && set.dropCap == clear.dropCap) {
       dropSettled = true;
       result.dropCap = set.dropCap;
@@ -269,16 +305,21 @@ typeset::ParagraphOpening CBlockRenderer::OpeningStateBefore(size_t i) const {
 }
 
 std::vector<typeset::ParagraphOpening> CBlockRenderer::PlanOpenings(size_t i) const {
+  return PlanOpenings(i, OpeningStateBefore(i));
+}
+
+std::vector<typeset::ParagraphOpening> CBlockRenderer::PlanOpenings(size_t i,
+                                                                   const typeset::ParagraphOpening& before) const {
   if (!book || !readingMode || i >= book->blocks.size() || ContinuesInReading(i)) return {};
   const typeset::BookStyle style = GetViewBookStyle();
   const typeset::OpeningSettings settings = typeset::OpeningSettings::From(style);
-  if (!settings.dropCapFirst && !settings.leadInFirst && !settings.leadInAfterBreak) return {};
+  if (!HasOpenings(settings)) return {};
   typeset::BlockExportClass blockClass;
   std::vector<typeset::MarkdownItem> sections;
   ClassifyBlockForOpening(i, style, blockClass, sections);
   if (sections.empty()) return {};
   std::vector<typeset::ParagraphOpening> plan;
-  typeset::PlanParagraphOpenings(OpeningStateBefore(i), blockClass, sections, settings, &plan);
+  typeset::PlanParagraphOpenings(before, blockClass, sections, settings, &plan);
   std::vector<typeset::ParagraphOpening> result;
   for (size_t k = 0; k < sections.size() && k < plan.size(); ++k)
     if (sections[k].kind == typeset::kItemParagraph) result.push_back(plan[k]);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "blockview/BlockRenderer.h"
+#include "platform/TimingTrace.h"
 #include "text/HeadingMarks.h"
 
 namespace blockview {
@@ -118,6 +119,7 @@ bool SameEntry(const model::ChapterListEntry& a, const model::ChapterListEntry& 
 }  // namespace
 
 void CBlockRenderer::RefreshChapterStats() {
+  platform::ScopedTiming timing("BlockRenderer::RefreshChapterStats");
   ChapterStatsData previous = std::move(chapterStats);
   chapterStats = {};
   if (!book) return;

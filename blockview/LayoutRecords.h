@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/SharedText.h"
+#include "typeset/style/ParagraphOpenings.h"
 
 namespace blockview {
 
@@ -105,6 +106,20 @@ struct SplitPoint {
   Rect rectangle;
 };
 
+// What a block's layout took from the blocks before it
+// (CBlockRenderer::LookBackOf when it was laid out), checked again when one
+// of them changes.
+struct LookBack {
+  // The first row took the indent of a paragraph that follows another.
+  uint8_t firstLineIndented = 0;
+  // Reading mode: the chapter heading was laid out as opening a page.
+  uint8_t chapterOpensPage = 0;
+  // Reading mode: the opening (drop cap, lead-in) pending from the blocks
+  // before, which the block's first paragraph takes.
+  typeset::ParagraphOpening openingBefore;
+  friend bool operator==(const LookBack&, const LookBack&) = default;
+};
+
 // One shown block: its card, control rectangles, rows and state flags.
 struct BlockLayout {
   uint32_t blockId = 0;
@@ -157,10 +172,7 @@ struct BlockLayout {
   uint8_t breakRow = 0;
   uint8_t numberedHeading = 0;
   int32_t chapterNumber = 0;
-  // The first row took the indent of a paragraph that follows another
-  // (CBlockRenderer::IndentsFirstLine when the block was laid out): what
-  // the blocks before it said then, checked again when one of them changes.
-  uint8_t firstLineIndented = 0;
+  LookBack lookBack;
   std::u16string title;
   std::u16string subtitle;
   Rect badge;

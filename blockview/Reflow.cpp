@@ -261,12 +261,12 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
   // back now meets other blocks is laid out again: one whose block before
   // is another, and the ones after it while the look steps over them.
   bool lookBackChanged = false;
-  // The first-line indent also follows what the blocks before hold (a
-  // heading style, a last line that is a heading, a chapter, a picture).
-  // When a block changed, the block after it, and the ones after that while
-  // the look back steps over them, are laid out again where the indent they
-  // would take now is not the one they were laid out with. A waiting block
-  // is not compared, so it counts as changed.
+  // What the look back decides also follows what the blocks before hold (a
+  // heading style, a last line that is a heading, a chapter, a picture, a
+  // page break). When a block changed in place, the block after it, and the
+  // ones after that while the look back steps over them, are laid out again
+  // where what they would take now (LookBackOf) is not what they were laid
+  // out with. A waiting block is not compared, so it counts as changed.
   bool blockBeforeChanged = false;
   for (size_t i = 0; i < book->blocks.size(); ++i) {
     const BookBlock& block = book->blocks[i];
@@ -328,7 +328,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
     compare.clear();
     const bool wants = WantsCompareText(*book, block, fullDiff, compare);
     if (wants ? entry.compareText != compare : !entry.compareText.empty()) same = false;
-    if (!same || (blockBeforeChanged && entry.dirty == 0 && IndentsFirstLine(i) != (entry.firstLineIndented != 0))) {
+    if (!same || (blockBeforeChanged && entry.dirty == 0 && !(LookBackOf(i) == entry.lookBack))) {
       entry.dirty = 1;
       result = Lower(result, int64_t(i));
     }

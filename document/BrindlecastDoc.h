@@ -254,7 +254,10 @@ class CBrindlecastDoc {
   const platform::AtomicFileOps* fileOps = nullptr;
 
   // The program's services for the operations below, which need one.
-  void SetLifecycleHost(document::ILifecycleHost* host) { lifecycleHost_ = host; }
+  // Binds the document to the program around it (null unbinds). The
+  // document takes the program's Chunking settings from the host's store as
+  // its own then, as a document does when the program makes it.
+  void SetLifecycleHost(document::ILifecycleHost* host);
   // Empties the book for a new document or before a file is read: pending
   // typing and both undo stacks, blocks, ids, document id, export records.
   void DeleteContents();
@@ -458,9 +461,11 @@ class CBrindlecastDoc {
   // Makes the version live and edit; a step of its own outside a batch.
   bool SetLiveVersionFromScript(uint32_t blockId, uint32_t versionIndex);
   // Saves to the document's own file, then a copy: a bare file name inside
-  // Documents/Quillfern/Saves (made when missing), or with an empty name the
-  // next numbered name beside the document. An existing copy is kept unless
-  // `overwrite`. A refused name throws std::invalid_argument with the reason.
+  // Documents/Quillfern/saves (false when that folder is missing), or with an
+  // empty name the next numbered name beside the document. An existing copy
+  // is kept unless `overwrite` (true, nothing written). A refused name throws
+  // std::invalid_argument with the reason; a copy whose state cannot be read
+  // throws std::filesystem::filesystem_error.
   bool SaveIncremental(std::u16string_view label, std::u16string_view fileName, bool overwrite);
 
   // Writes of the agent runner, quotes fixed first. Inside a run they only

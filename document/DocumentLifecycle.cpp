@@ -238,6 +238,23 @@ int ReadBackupCount(const platform::ISettingsStore& settings) {
   return std::clamp(count, 0, kMaxBackupCount);
 }
 
+formats::ImportChunkingOptions ReadChunkingSettings(const platform::ISettingsStore& settings) {
+  formats::ImportChunkingOptions options;
+  const auto length = [&](std::u16string_view name, uint64_t fallback) -> uint64_t {
+    return static_cast<uint32_t>(settings.GetInt(kChunkingSection, name, static_cast<int>(fallback)));
+  };
+  options.orphanMaxLength = length(kOrphanMaxLengthName, options.orphanMaxLength);
+  options.maxBlockLength = length(kMaxBlockLengthName, options.maxBlockLength);
+  options.maxHeadingLength = length(kMaxHeadingLengthName, options.maxHeadingLength);
+  options.detectChapters = settings.GetInt(kChunkingSection, kDetectChaptersName, 1) != 0;
+  return options;
+}
+
+int32_t ReadQuoteNormalization(const platform::ISettingsStore& settings) {
+  const int stored = settings.GetInt(kChunkingSection, kQuoteNormalizationName, 1);
+  return static_cast<uint32_t>(stored) <= 2 ? stored : 0;
+}
+
 void SaveFileWithBackups(const fs::path& requested, std::span<const uint8_t> bytes, int backupCount,
                          const platform::AtomicFileOps* ops) {
   const platform::AtomicFileOps& calls = ops ? *ops : platform::SystemFileOps();
@@ -413,6 +430,13 @@ bool CBrindlecastDoc::ChangedOnDisk() const {
   metadataOnly.changedNanoseconds = diskStamp_->changedNanoseconds;
   if (metadataOnly != *diskStamp_ || !diskDigest_) return true;
   return document::DigestOfFile(pathName) != diskDigest_;
+}
+
+void CBrindlecastDoc::SetLifecycleHost(ILifecycleHost* host) {
+  lifecycleHost_ = host;
+  if (!host) return;
+  chunking = document::ReadChunkingSettings(host->Settings());
+  legacyQuoteNormalization = document::ReadQuoteNormalization(host->Settings());
 }
 
 ILifecycleHost& CBrindlecastDoc::LifecycleHost() const {

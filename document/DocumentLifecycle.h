@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/ImportChunk.h"
 #include "platform/AtomicFile.h"
 #include "platform/SettingsStore.h"
 
@@ -27,6 +28,23 @@ inline constexpr int kMaxBackupCount = 99;
 // FileDialogs/DocumentFolder: written with the folder of every saved file.
 inline constexpr std::u16string_view kDocumentFolderSection = u"FileDialogs";
 inline constexpr std::u16string_view kDocumentFolderName = u"DocumentFolder";
+
+// The section Chunking: the importer's options, which the program keeps and
+// a document copies when the program makes it (Text Processing Settings
+// changes both), and the quote style given to a book read from a file that
+// stores none.
+inline constexpr std::u16string_view kChunkingSection = u"Chunking";
+inline constexpr std::u16string_view kOrphanMaxLengthName = u"OrphanMaxLength";
+inline constexpr std::u16string_view kMaxBlockLengthName = u"MaxBlockLength";
+inline constexpr std::u16string_view kMaxHeadingLengthName = u"MaxHeadingLength";
+inline constexpr std::u16string_view kDetectChaptersName = u"DetectChapters";
+inline constexpr std::u16string_view kQuoteNormalizationName = u"QuoteNormalization";
+// The importer's options as stored, over their defaults: the lengths as
+// unsigned 32-bit numbers, the chapter switch on when not 0.
+formats::ImportChunkingOptions ReadChunkingSettings(const platform::ISettingsStore& settings);
+// Chunking/QuoteNormalization: 0 detect, 1 straight (the default), 2 US; a
+// value above 2 (as unsigned) reads as 0.
+int32_t ReadQuoteNormalization(const platform::ISettingsStore& settings);
 
 inline constexpr std::u16string_view kDefaultPromptFlowFile = u"default_prompt_flow_settings.json";
 inline constexpr std::u16string_view kRecoveredDocumentTitle = u"Recovered Document";

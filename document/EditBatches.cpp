@@ -309,13 +309,15 @@ bool CBrindlecastDoc::SaveIncremental(std::u16string_view label, std::u16string_
   if (!fileName.empty()) {
     const fs::path documents = platform::DocumentsFolder();
     if (documents.empty()) return false;
-    const fs::path saves = documents / "Quillfern" / "Saves";
-    std::error_code error;
-    fs::create_directories(saves, error);
-    if (error) return false;
-    target = saves / fs::path(platform::Utf16ToUtf8(fileName));
-    // Throws std::filesystem::filesystem_error when the state cannot be read.
-    if (!overwrite && fs::exists(target)) return true;
+    // The Saves folder of the user data folder, where the agent's named
+    // copies go too. It is not made here: without it the copy fails below.
+    target = documents / "Quillfern" / "Saves" / fs::path(platform::Utf16ToUtf8(fileName));
+    if (!overwrite) {
+      std::error_code error;
+      const bool exists = fs::exists(target, error);
+      if (error) throw fs::filesystem_error("exists", target, error);
+      if (exists) return true;
+    }
   } else {
     target = document::MakeIncrementalSavePath(ownPath, label);
     if (target.empty()) return false;

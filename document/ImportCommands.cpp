@@ -11,7 +11,6 @@
 #include "exchange/ExchangeMarker.h"
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
-#include "formats/ImportHeuristics.h"
 #include "formats/ImportTextPrep.h"
 #include "formats/MarkdownBlockImporter.h"
 #include "language/QuoteMarks.h"
@@ -115,21 +114,6 @@ std::u16string JoinImportedTexts(std::vector<ImportedFile>& files) {
   return joined;
 }
 
-// A book that an import replaced takes its title and author from the first
-// imported file that names them, not from the book it replaced.
-void AdoptImportedMetadata(ImportedBook& book, std::u16string_view title, std::u16string_view author) {
-  if (book.title.empty()) book.title = Trim(title);
-  if (book.author.empty()) book.author = Trim(author);
-}
-
-// The text after a Markdown metadata block at its start, whose title and
-// author the book adopts.
-std::u16string_view TakeFrontMatter(ImportedBook& book, std::u16string_view markdown) {
-  const auto front = formats::ReadMarkdownFrontMatter(markdown);
-  AdoptImportedMetadata(book, front.title, front.author);
-  return markdown.substr(front.length);
-}
-
 void AppendBlocks(CBrindlecastDoc& doc, std::vector<BookBlock> blocks) {
   for (auto& block : blocks) doc.book.blocks.push_back(std::move(block));
 }
@@ -210,10 +194,10 @@ ImportedBook::Piece ImportedPicture(std::u16string_view line, std::shared_ptr<fo
   return piece;
 }
 
-// An import that replaces the book starts a new, untitled one: the file the
-// old book came from keeps what was saved in it (a later Save asks for a
+// An import that replaces the book's content leaves it untitled: the file
+// the old book came from keeps what was saved in it (a later Save asks for a
 // name), the old book's autosave goes as File New lets it go, and its chat
-// goes with it.
+// goes with it. The book's title and author stay.
 void StartImportedBook(CBrindlecastDoc& doc) {
   const std::filesystem::path leaving = doc.lastAutosaveTick != 0 ? doc.GetAutosavePath() : std::filesystem::path();
   doc.DeleteContents();
@@ -257,64 +241,6 @@ void DropRepeatedTitles(CBrindlecastDoc& doc) {
 }
 
 std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<bool>(doc.book.blocks.size(), true); }
-
-// The heading marks that open a line ("##" gives 2); 0 for a plain line.
-size_t HeadingMarks(std::u16string_view line) {
-  const size_t hashes = std::min(line.find_first_not_of(u'#'), line.size());
-  return hashes > 0 && hashes < line.size() && line[hashes] == u' ' ? hashes : 0;
-}
-
-// A line of a book's title page: short, and no sentence.
-bool IsTitlePageLine(std::u16string_view line) {
-  return !line.empty() && line.size() <= 80 && !formats::ReadsAsSentence(line);
-}
-
-// A book's title as a text writes it above its chapters: no chapter heading
-// of its own, and set like a heading (in capitals or title case).
-bool IsBookTitleLine(std::u16string_view title) {
-  return IsTitlePageLine(title) && !formats::IsByline(title) && !formats::IsChapterLabel(title) &&
-         !formats::IsNumberedChapterHeading(title) && formats::NumeralHeadingValue(title) == 0 &&
-         (formats::IsHeadingLikeLine(title) || formats::IsTitleCaseLine(title));
-}
-
-// A book without a title page whose first block is its title becomes the
-// title page: a title line, with a subtitle and byline under it perhaps,
-// right before the first chapter, or a first-level heading over chapters
-// headed a level below. The title becomes the page's heading.
-void MakeOpeningTitleTheTitlePage(CBrindlecastDoc& doc) {
-  auto& blocks = doc.book.blocks;
-  if (blocks.empty() || std::any_of(blocks.begin(), blocks.end(), [](const BookBlock& block) {
-        return block.structure == kStructureTitlePage;
-      })) {
-    return;
-  }
-  BookBlock& first = blocks.front();
-  const BlockVersion* live = first.LiveVersion();
-  if (first.kind != kBlockText || first.structure != kStructureBody || first.paragraphStyle != 0 || !live) return;
-  const std::vector<std::u16string> lines = model::SplitTextLines(Trim(live->text.str()));
-  if (lines.empty() || lines.size() > 4) return;
-  for (size_t i = 1; i < lines.size(); ++i)
-    if (!IsTitlePageLine(Trim(lines[i]))) return;
-  const std::u16string_view top = Trim(lines.front());
-  const size_t marks = HeadingMarks(top);
-  const std::u16string_view title = Trim(top.substr(marks));
-  if (marks > 1 || !IsBookTitleLine(title)) return;
-  const auto isChapter = [](const BookBlock& block) { return block.structure == kStructureChapter; };
-  const auto chapter = std::find_if(blocks.begin() + 1, blocks.end(), isChapter);
-  if (chapter == blocks.end()) return;
-  bool opensChapters = chapter == blocks.begin() + 1;
-  if (!opensChapters && marks == 1) {
-    // Chapters headed "## The Storm" under a title headed "# The Tales".
-    opensChapters = std::all_of(chapter, blocks.end(), [&](const BookBlock& block) {
-      return !isChapter(block) || !block.LiveVersion() || HeadingMarks(Trim(block.LiveVersion()->text.str())) > 1;
-    });
-  }
-  if (!opensChapters) return;
-  std::u16string page = u"# " + std::u16string(title);
-  for (size_t i = 1; i < lines.size(); ++i) page += u"\n" + std::u16string(Trim(lines[i]));
-  for (auto& version : first.versions) version.SetText(page);
-  first.structure = kStructureTitlePage;
-}
 
 std::u16string Number(uint64_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 
@@ -420,8 +346,6 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
       std::string().swap(conversion.markdown);
-      converted.title = formats::DecodeUtf8Lenient(conversion.title);
-      converted.author = formats::DecodeUtf8Lenient(conversion.author);
       for (auto& [name, entry] : conversion.images) {
         converted.images[formats::DecodeUtf8Lenient(name)] =
             formats::PictureSource::PackageEntry(conversion.package, std::move(entry));
@@ -544,7 +468,7 @@ ImportedBook NewImportedBook(CBrindlecastDoc& doc, std::u16string_view allText) 
 }
 
 std::vector<std::u16string> ImportedPictureReferences(std::u16string_view markdown) {
-  markdown.remove_prefix(formats::ReadMarkdownFrontMatter(markdown).length);
+  markdown.remove_prefix(formats::MarkdownFrontMatterLength(markdown));
   std::vector<std::u16string> references;
   std::u16string reference;
   for (size_t start = 0; start <= markdown.size();) {
@@ -569,7 +493,8 @@ formats::PictureGateOptions PictureGateOptionsFor(const CBrindlecastDoc& doc) {
 void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
                            std::vector<PictureLineFailure>& failures, bool dropFailed) {
   std::u16string withoutReturns;
-  markdown = WithoutLineEndReturns(TakeFrontMatter(book, markdown), withoutReturns);
+  // A metadata block at the start is no text of the book.
+  markdown = WithoutLineEndReturns(markdown.substr(formats::MarkdownFrontMatterLength(markdown)), withoutReturns);
   ImportedBody body(markdown);
   std::u16string titlePage, reference;
   std::vector<ImportedBook::Piece> titlePictures;
@@ -627,8 +552,6 @@ void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, con
 
 std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook imported) {
   StartImportedBook(doc);
-  doc.book.title = std::move(imported.title);
-  doc.book.author = std::move(imported.author);
   doc.pictures.clear();
   doc.pictureCache.clear();
   doc.nextPictureId = 1;
@@ -667,7 +590,6 @@ std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook import
   DropRepeatedTitles(doc);
   if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
   const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
-  MakeOpeningTitleTheTitlePage(doc);
   // Every pane starts afresh, as for a new document: nothing of the old
   // book (a running request, replies kept per block) carries over to blocks
   // that now share its ids.
@@ -782,7 +704,6 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
     if (!pictures.Run(PictureGateOptionsFor(doc), progress)) return outcome;
     for (size_t i = 0; i < documents.size(); ++i) {
       const ConvertedDocument& converted = documents[i];
-      AdoptImportedMetadata(book, converted.title, converted.author);
       try {
         SplitImportedMarkdown(book, converted.markdown,
                               formats::ConvertedImageLoader(converted.images, prefix(i), pictures), failures, true);

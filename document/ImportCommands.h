@@ -1,8 +1,8 @@
 // The import commands without their windows: text, Markdown (with its
 // pictures), DOCX and EPUB files become blocks through one pipeline, then
-// either replace the book (a new, untitled book with a fresh history and no
-// chat; the file the old book came from stays as saved) or are appended to
-// it (one undo step). Every file is read and parsed before the book changes,
+// either replace the book's content (an untitled book then, with a fresh
+// history and no chat, whose title, author and settings stay; the file the
+// old book came from stays as saved) or are appended to it (one undo step). Every file is read and parsed before the book changes,
 // so a command that fails leaves the open book exactly as it was. The window
 // side asks for the files, answers the picture question, shows the messages
 // and puts the status sentence in the status bar.
@@ -36,7 +36,6 @@ struct ImportedFile {
 // One converted DOCX or EPUB file.
 struct ConvertedDocument {
   std::u16string markdown;
-  std::u16string title, author;  // from the file's metadata; empty when it has none
   std::map<std::u16string, formats::PictureSource> images;  // by the name the image lines use
   std::filesystem::path path;  // the file it came from, named when it cannot be imported
 };
@@ -58,7 +57,6 @@ struct ImportedBook {
   };
   formats::ImportChunkingOptions chunking;  // the document's
   language::QuoteSettings quotes;           // the new book's: its style found in the imported text
-  std::u16string title, author;             // the first that the files name, trimmed
   std::vector<Piece> pieces;
 };
 
@@ -139,16 +137,15 @@ formats::PictureGateOptions PictureGateOptionsFor(const CBrindlecastDoc& doc);
 // Adds one Markdown text's pieces to the book: title pages, pictures through
 // `loader` (may be empty), text. Picture lines whose picture did not come in
 // are added to `failures`; with `dropFailed` they are left out, else they
-// stay in the text as written. A metadata block at its start makes no
-// pieces; a book without a title or author takes them from it. Throws
-// formats::ImportLimitError past the importer's limits.
+// stay in the text as written. A Markdown metadata block at its start makes
+// no pieces. Throws formats::ImportLimitError past the importer's limits.
 void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
                            std::vector<PictureLineFailure>& failures, bool dropFailed = false);
-// Replaces the open book with the imported one (a new, untitled book with a
-// fresh history and no chat; the file the old book came from stays as saved
-// and its autosave goes), runs the post-passes and sets the modified flag;
-// gives the status sentence. A book without a title page that opens with its
-// title gets that block as its title page.
+// Replaces the open book's blocks with the imported ones (an untitled book
+// with a fresh history and no chat; the file the old book came from stays as
+// saved and its autosave goes; the book's title, author and other settings
+// stay), runs the post-passes and sets the modified flag; gives the status
+// sentence.
 std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook imported);
 
 struct PostPassResult {
@@ -164,9 +161,8 @@ void RemoveRedundantPageBreaks(CBrindlecastDoc& doc, const std::vector<bool>& ra
 std::u16string ImportStatus(const PostPassResult& result);
 
 // Replaces the book with the blocks of one text as ReplaceWithImportedBook
-// does; gives the status sentence. The book's title and author become those
-// of a Markdown metadata block at the text's start, or none; a title page
-// marked as the Markdown export marks it becomes the title page. Throws
+// does; gives the status sentence. A title page marked as the Markdown
+// export marks it becomes the title page. Throws
 // formats::ImportLimitError, the document unchanged, past the importer's
 // limits.
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text);

@@ -11,6 +11,7 @@
 #include "blockview/PageDivisionRequest.h"
 #include "blockview/TypesetLogDump.h"
 #include "document/BrindlecastDoc.h"
+#include "document/PublishFront.h"
 #include "platform/Environment.h"
 #include "platform/TextConvert.h"
 
@@ -173,8 +174,7 @@ void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
   context->folder = fs::path(folder);
   context->doc = &doc;
   Report(*context, "probe doc=%s\n", doc.pathName.string().c_str());
-  const std::u16string documentName = doc.pathName.empty() ? doc.title : platform::Utf8ToUtf16(doc.pathName.string());
-  context->options = publish::ExportOptionsFromDocument(doc.book, documentName, publish::kExportPdf, false);
+  context->options = publish::ExportOptionsFromDocument(doc.book, ExportDocumentPath(doc), publish::kExportPdf, false);
   context->hint = widestFolioHint;
   Report(*context, "request as the PDF export dialog's: widestFolioHint=%d\n", widestFolioHint);
   context->snapshot = blockview::SnapshotBookData(doc.book);

@@ -7,6 +7,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "platform/Environment.h"
+#include "platform/TextConvert.h"
 
 namespace document {
 namespace {
@@ -51,6 +52,10 @@ void DumpExportDialogOutcome(const CBrindlecastDoc& doc, int format, const char*
 
 }  // namespace
 
+std::u16string ExportDocumentPath(const CBrindlecastDoc& doc) {
+  return doc.pathName.empty() ? std::u16string() : platform::Utf8ToUtf16(doc.pathName.string());
+}
+
 void NormalizeExportOptions(publish::ExportOptions& options, const publish::ExportOptions& reference) {
   options.title = Trimmed(options.title);
   options.author = Trimmed(options.author);
@@ -63,10 +68,8 @@ void NormalizeExportOptions(publish::ExportOptions& options, const publish::Expo
 bool RunPublish(CBrindlecastDoc& doc, int format, bool houseStyleOnly, const ExportDialog& dialog,
                 PublishSettings& settings) {
   const HistoryMark before = HistoryMark::Of(doc);
-  const std::u16string documentName =
-      doc.pathName.empty() ? doc.title : std::u16string(doc.pathName.u16string());
   const publish::ExportOptions start =
-      publish::ExportOptionsFromDocument(doc.book, documentName, format, settings.openPdfAfterExport);
+      publish::ExportOptionsFromDocument(doc.book, ExportDocumentPath(doc), format, settings.openPdfAfterExport);
   publish::ExportOptions result;
   const int outcome = dialog(format, start, result, houseStyleOnly);
   if (outcome != 1 && outcome != 2) {

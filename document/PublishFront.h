@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "publish/ExportOptions.h"
 
@@ -24,6 +25,11 @@ struct PublishSettings {
   std::function<void(bool)> storeOpenPdfAfterExport;
   std::function<void(int)> storeDefaultBookKind;
 };
+
+// The document's path as the export title falls back to it (the book's
+// title, else this file's name, else "Quillfern Export"): empty while the
+// document has no file, whose window name ("Untitled") is no title.
+std::u16string ExportDocumentPath(const CBrindlecastDoc& doc);
 
 // Title, author and language trimmed of blanks, a language of exactly "en"
 // made empty, and body fonts naming the reference's family (empty counts as

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "document/BrindlecastDoc.h"
+#include "document/PublishFront.h"
 #include "formats/ImportHeuristics.h"
 #include "formats/PublishNotes.h"
 #include "model/PageSetup.h"
@@ -114,7 +115,7 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   PdfRunResult result;
   const auto start = std::chrono::steady_clock::now();
   const BookData& book = doc.book;
-  const std::u16string documentName = doc.pathName.empty() ? doc.title : platform::Utf8ToUtf16(doc.pathName.string());
+  const std::u16string documentPath = ExportDocumentPath(doc);
 
   const typeset::ExportFontSet fonts =
       typeset::LoadExportFontSet(typeset::ResolveStyleFontFamilies(book.printStyle, typeset::kTargetPrintPdf));
@@ -146,7 +147,7 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   };
   Job job;
   job.book = book;
-  job.writer = typeset::MakeBookPdfWriter(job.book, fonts.fonts, documentName);
+  job.writer = typeset::MakeBookPdfWriter(job.book, fonts.fonts, documentPath);
   job.writer->pdfOnly = true;
   typeset::BookPdfWriter& writer = *job.writer;
 

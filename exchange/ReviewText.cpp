@@ -1,6 +1,8 @@
 // The texts, cells, colours and mark ranges of the external-edit review.
 #include "exchange/ReviewText.h"
 
+#include <algorithm>
+
 #include "exchange/ExchangeMarker.h"
 #include "exchange/TextComparison.h"
 #include "exchange/TextForms.h"
@@ -27,6 +29,57 @@ size_t Utf8Bytes(char16_t c) {
   if (c >= 0xD800 && c <= 0xDBFF) return 4;
   if (c >= 0xDC00 && c <= 0xDFFF) return 0;
   return 3;
+}
+
+// The lines of `text` as the editor counts them: LF, CR and CR LF end a
+// line, and the text after the last end is one more line.
+std::vector<std::u16string_view> Lines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != u'\n' && text[at] != u'\r') continue;
+    lines.push_back(text.substr(start, at - start));
+    if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
+    start = at + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The line of `lines` equal to `wanted` nearest to `around`, the later one
+// of two as near; npos when none is.
+size_t NearestEqualLine(const std::vector<std::u16string_view>& lines, std::u16string_view wanted, size_t around) {
+  for (size_t distance = 0; distance < lines.size(); ++distance) {
+    const bool later = around + distance < lines.size();
+    const bool earlier = distance > 0 && distance <= around;
+    if (!later && !earlier) break;
+    if (later && lines[around + distance] == wanted) return around + distance;
+    if (earlier && lines[around - distance] == wanted) return around - distance;
+  }
+  return std::u16string_view::npos;
+}
+
+// Where line `line` of `before` stands in `after`; see MovedLines.
+size_t MovedLine(const std::vector<std::u16string_view>& before, size_t line,
+                 const std::vector<std::u16string_view>& after) {
+  const size_t last = after.size() - 1;
+  if (line >= before.size()) return std::min(line, last);
+  // The lines around it in turn, nearest first and the one below before the
+  // one above: the first that reads the same somewhere carries `line` along
+  // by its own move. Blank lines say nothing about where they went.
+  constexpr size_t kLinesAround = 50;
+  for (size_t distance = 0; distance <= kLinesAround; ++distance) {
+    for (const bool below : {true, false}) {
+      if (!below && (distance == 0 || distance > line)) continue;
+      const size_t at = below ? line + distance : line - distance;
+      if (at >= before.size() || before[at].empty()) continue;
+      const size_t found = NearestEqualLine(after, before[at], std::min(at, last));
+      if (found == std::u16string_view::npos) continue;
+      const ptrdiff_t moved = static_cast<ptrdiff_t>(line) + static_cast<ptrdiff_t>(found) - static_cast<ptrdiff_t>(at);
+      return static_cast<size_t>(std::clamp<ptrdiff_t>(moved, 0, static_cast<ptrdiff_t>(last)));
+    }
+  }
+  return std::min(line, last);
 }
 
 }  // namespace
@@ -176,6 +229,15 @@ std::vector<ByteRange> WordDiffByteRanges(std::u16string_view text, const std::v
     if (run.changed && byte > start) ranges.push_back({start, byte - start});
   }
   return ranges;
+}
+
+std::vector<size_t> MovedLines(std::u16string_view oldText, const std::vector<size_t>& lines,
+                               std::u16string_view newText) {
+  const std::vector<std::u16string_view> before = Lines(oldText);
+  const std::vector<std::u16string_view> after = Lines(newText);
+  std::vector<size_t> moved;
+  for (const size_t line : lines) moved.push_back(MovedLine(before, line, after));
+  return moved;
 }
 
 }  // namespace exchange

@@ -1,7 +1,8 @@
 // What the external-edit review shows, without its window: the header and
 // warnings texts, the summary line, the change list's cells and colours, the
 // Split rule of the ticks, the text of a preview pane with its title ranges,
-// and the byte ranges of word-diff marks in an editor holding UTF-8.
+// the byte ranges of word-diff marks in an editor holding UTF-8, and where a
+// line of a pane stands once the pane is filled again.
 //
 // Pure functions; any thread.
 #pragma once
@@ -72,5 +73,14 @@ struct ByteRange {
 // walk stops for good at the first character where the runs and the text
 // disagree, or at the end of the text.
 std::vector<ByteRange> WordDiffByteRanges(std::u16string_view text, const std::vector<text::WordDiffToken>& runs);
+
+// Where each of `lines` of a pane's `oldText` stands in its `newText`
+// (lines counted from 0 and ended by LF, CR or CR LF, as the editor counts
+// them): the new line that reads the same, the nearest one when several do.
+// A line that reads differently now, or that is blank, moves with the
+// nearest line around it that is found; with none found it keeps its number
+// within the new text.
+std::vector<size_t> MovedLines(std::u16string_view oldText, const std::vector<size_t>& lines,
+                               std::u16string_view newText);
 
 }  // namespace exchange

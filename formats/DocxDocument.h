@@ -125,7 +125,6 @@ struct DocxDocument {
   DocxChapterStyles chapterStyles;
   std::string bodyFont;     // "Calibri" when empty
   std::string chapterFont;  // none when empty
-  std::string language;     // the text's language (BCP 47, as "en-GB"); "en" when empty
   std::vector<DocxEmbeddedFont> embeddedFonts;
   DocxPage page;
   std::vector<DocxItem> items;

@@ -1,7 +1,5 @@
 #include "formats/DocxImport.h"
 
-#include <tinyxml2.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -887,8 +885,7 @@ std::string ReadDocxEntry(ZipReader& zip, const std::string& name) {
     case ZipReadStatus::kNotFound: throw std::runtime_error("Invalid DOCX: missing entry " + name);
     case ZipReadStatus::kOpenFailed: throw std::runtime_error("Invalid DOCX: unable to open entry " + name);
     case ZipReadStatus::kReadFailed: throw std::runtime_error("Invalid DOCX: failed to read entry " + name);
-    case ZipReadStatus::kChecksumMismatch:
-      throw std::runtime_error("Invalid DOCX: entry is damaged (checksum mismatch) " + name);
+    case ZipReadStatus::kChecksumMismatch: throw std::runtime_error("Invalid DOCX: failed to close entry " + name);
     case ZipReadStatus::kTooLarge: throw std::runtime_error("Invalid DOCX: entry too large to import " + name);
     case ZipReadStatus::kBomb:
       throw std::runtime_error("Invalid DOCX: entry expands far beyond any real document (zip bomb) " + name);
@@ -897,24 +894,6 @@ std::string ReadDocxEntry(ZipReader& zip, const std::string& name) {
 }
 
 }  // namespace
-
-// The title and author of the package's core properties, when it has them.
-void ReadCoreProperties(ZipReader& zip, DocxConversion& result) {
-  // Damaged properties cost only the title, never the import.
-  std::string xml;
-  if (zip.Read("docProps/core.xml", xml) != ZipReadStatus::kOk) return;
-  tinyxml2::XMLDocument parsed;
-  if (parsed.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS || !parsed.RootElement()) return;
-  for (auto* field = parsed.RootElement()->FirstChildElement(); field; field = field->NextSiblingElement()) {
-    std::string_view name = field->Name();
-    name.remove_prefix(name.find(':') == std::string_view::npos ? 0 : name.find(':') + 1);
-    std::string_view value = field->GetText() ? field->GetText() : "";
-    while (!value.empty() && detail::IsXmlSpace(value.front())) value.remove_prefix(1);
-    while (!value.empty() && detail::IsXmlSpace(value.back())) value.remove_suffix(1);
-    if (name == "title" && result.title.empty()) result.title = value;
-    if (name == "creator" && result.author.empty()) result.author = value;
-  }
-}
 
 DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
   if (path.empty()) throw std::runtime_error("Input DOCX path is empty.");
@@ -944,7 +923,6 @@ DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
     result.markdown += docx::TrimRight(blocks[i]);
   }
   result.markdown += '\n';
-  ReadCoreProperties(*zip, result);
   // A picture part that is missing loses that picture only; one that is
   // damaged or too large is found so as it is read.
   for (const auto& [part, name] : context.picturesToExtract) {

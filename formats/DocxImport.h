@@ -20,8 +20,6 @@ namespace formats {
 
 struct DocxConversion {
   std::string markdown;  // UTF-8
-  std::string title;     // UTF-8, from the core properties; empty when none
-  std::string author;
   // Picture part path inside the package (word/media/image1.png), which is
   // also the name the Markdown's image line uses, to its entry in `package`.
   // The pictures are read from the package as they pass the picture gate,

@@ -175,8 +175,7 @@ std::string BuildStyleRunProperties(const DocxRunStyle& s) {
 }
 
 std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, const DocxChapterStyles& chapterStyles,
-                           const std::string& bodyFont, const std::string& chapterFont, bool pageNumbers,
-                           const std::string& language) {
+                           const std::string& bodyFont, const std::string& chapterFont, bool pageNumbers) {
   const int32_t h1 = std::max(32, Round(b * 1.8)), h2 = std::max(28, Round(b * 1.5)), h3 = std::max(24, Round(b * 1.3)),
                 h4 = std::max(22, Round(b * 1.2)), h5 = std::max(20, Round(b * 1.1)), h6 = std::max(18, b),
                 sub = std::max(20, Round(b * 1.2)), code = std::max(16, Round(b * 0.9));
@@ -185,10 +184,9 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
   const std::string font = bodyFont.empty() ? std::string("Calibri") : XmlText(bodyFont);
   std::string x = kXmlHead;
   x += "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
-  x += "<w:docDefaults><w:rPrDefault><w:rPr>" + FontXml(font) + SizeXml(b) + "<w:lang w:val=\"" +
-       XmlText(language.empty() ? std::string("en") : language) + "\"/></w:rPr></w:rPrDefault></w:docDefaults>";
+  x += "<w:docDefaults><w:rPrDefault><w:rPr>" + FontXml(font) + SizeXml(b) + "</w:rPr></w:rPrDefault></w:docDefaults>";
   x += "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
-       "<w:pPr><w:widowControl/><w:spacing w:before=\"0\" w:after=\"" + Decimal(gap) + "\"/></w:pPr></w:style>";
+       "<w:pPr><w:spacing w:before=\"0\" w:after=\"" + Decimal(gap) + "\"/></w:pPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
        "<w:qFormat/><w:pPr><w:jc w:val=\"center\"/><w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/>" +
        SizeXml(h1 + 6) + "</w:rPr></w:style>";
@@ -281,7 +279,6 @@ std::string BuildCoreProperties(const DocxDocument& d, const std::string& timest
   x += "<cp:lastModifiedBy>" + XmlText(d.lastModifiedBy.empty() ? std::string("du2zod_cli") : d.lastModifiedBy) +
        "</cp:lastModifiedBy>";
   x += "<dc:subject>" + XmlText(d.subject.empty() ? std::string("Markdown conversion") : d.subject) + "</dc:subject>";
-  x += "<dc:language>" + XmlText(d.language.empty() ? std::string("en") : d.language) + "</dc:language>";
   x += "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + time + "</dcterms:created>";
   x += "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + time + "</dcterms:modified>";
   return x + "</cp:coreProperties>";
@@ -306,7 +303,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
   const std::string document =
       BuildDocumentXml(std::span(d.items).first(bodyEnd), b, d.styleFamily, d.paragraphScale, d.page);
   const std::string styles = BuildStylesXml(b, d.styleFamily, d.paragraphScale, d.chapterStyles, d.bodyFont,
-                                            d.chapterFont, d.page.pageNumbers, d.language);
+                                            d.chapterFont, d.page.pageNumbers);
   const bool fonts = !d.embeddedFonts.empty();
   const std::string contentTypes = BuildContentTypes(pictures > 0, d.page, fonts);
   const std::string packageRels =
@@ -323,7 +320,7 @@ bool WriteDocxPackage(const DocxDocument& d, const std::filesystem::path& path, 
   const std::string app =
       std::string(kXmlHead) +
       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>Quillfern"
+      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Application>du2ZOD"
       "</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop><Company></Company><LinksUpToDate>false"
       "</LinksUpToDate><SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>1.0"
       "</AppVersion></Properties>";

@@ -13,10 +13,9 @@
 namespace formats {
 
 // The parts, as WriteDocxPackage stores them (exposed for tests).
-// `language` (BCP 47) goes on the document defaults; "en" when empty.
 std::string BuildStylesXml(int32_t bodyHalfPoints, int styleFamily, double paragraphScale,
                            const DocxChapterStyles& chapterStyles, const std::string& bodyFont,
-                           const std::string& chapterFont, bool pageNumbers, const std::string& language = {});
+                           const std::string& chapterFont, bool pageNumbers);
 std::string BuildStyleRunProperties(const DocxRunStyle& style);
 // With embedded fonts the package also has a settings part that says so.
 std::string BuildDocumentRels(int pictureCount, const DocxPage& page, bool hasFonts = false);

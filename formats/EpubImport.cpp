@@ -104,8 +104,7 @@ std::vector<std::string> SectionTypes(std::string_view xhtml) {
   return words;
 }
 
-// kLandmarkTitlePage: a title page only the landmarks name.
-enum class Matter { kBody, kMatter, kTitlePage, kLandmarkTitlePage, kUnmarked };
+enum class Matter { kBody, kMatter, kTitlePage, kUnmarked };
 
 bool IsMatterType(std::string_view word) {
   static const char* const kMatterTypes[] = {"frontmatter", "backmatter", "halftitlepage", "imprint", "dedication",
@@ -146,8 +145,6 @@ void ApplyLandmarks(std::vector<Matter>& kinds, const std::vector<std::string>& 
       body = std::min(body, index);
     } else if (landmark.type == "backmatter") {
       back = std::min(back, index);
-    } else if (landmark.type == "titlepage") {
-      mark(index, Matter::kLandmarkTitlePage);
     } else if (IsMatterType(landmark.type) || landmark.type == "toc" || landmark.type == "cover") {
       mark(index, Matter::kMatter);
     }
@@ -502,8 +499,7 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   for (size_t index = 0; index < package.spine.size(); ++index) {
     const std::string& spinePath = package.spine[index];
     const std::string bytes = epub::ReadEntry(*zip, spinePath);
-    epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader,
-                                                               kinds[index] == epub::Matter::kLandmarkTitlePage);
+    epub::XhtmlMarkdown chapter = epub::ConvertXhtmlToMarkdown(bytes, epub::ArchiveDirName(spinePath), reader);
     std::string text = epub::NormalizeChapterText(chapter.markdown);
     notes += chapter.notes;
     if (kinds[index] == epub::Matter::kMatter && bodyBegin < kinds.size()) {

@@ -91,9 +91,8 @@ std::vector<EpubLandmark> ReadNavLandmarks(std::string_view xhtml, std::string_v
 
 // Surrogates and NUL become U+FFFD.
 std::string DecodeEntities(std::string_view text);
-// With `titlePage` the whole document is written as a title page.
 XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view document, std::string_view baseFolder,
-                                     const ResourceReader& reader, bool titlePage = false);
+                                     const ResourceReader& reader);
 
 }  // namespace epub
 }  // namespace formats

@@ -59,9 +59,6 @@ bool StartsWithSpacedMarks(std::u16string_view trimmed) {
 // adds many lines builds no list of them.
 class LineWriter {
  public:
-  // `expected`: about how long the text will be, so that a long one is not
-  // grown by doubling (which leaves up to twice its size in use).
-  explicit LineWriter(size_t expected = 0) { text_.reserve(expected); }
   // Writes a text made from `source`'s own lines (views into it). While each
   // line added is the next one of `source` where it stands, nothing is
   // copied, and a text that comes out the same is `source` itself, moved:
@@ -240,9 +237,6 @@ size_t IndentOf(std::u16string_view line) {
 }
 
 bool IsBlankLine(std::u16string_view line) { return TrimSpaceTabCr(line).empty(); }
-
-// A Markdown hard line break: the line goes on in the same paragraph.
-bool EndsWithHardBreak(std::u16string_view line) { return line.ends_with(u'\\') || line.ends_with(u"  "); }
 
 // At least two spaces, or a tab, before the text.
 bool IsIndentedLine(std::u16string_view line) {
@@ -520,7 +514,7 @@ std::u16string GuardSetextUnderlines(std::u16string text) {
   return out.Take();
 }
 
-MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
+size_t MarkdownFrontMatterLength(std::u16string_view text) {
   constexpr size_t kMostLines = 100;
   size_t start = 0, lines = 0;
   auto nextLine = [&]() -> std::optional<std::u16string_view> {
@@ -531,26 +525,13 @@ MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text) {
     start = std::min(end + 1, text.size());
     return TrimSpaceTabCr(line);
   };
-  if (nextLine() != std::u16string_view(u"---")) return {};
-  MarkdownFrontMatter found;
+  if (nextLine() != std::u16string_view(u"---")) return 0;
   for (auto line = nextLine(); line && ++lines <= kMostLines; line = nextLine()) {
-    if (*line == u"---" || *line == u"...") {
-      found.length = start;
-      return found;
-    }
-    const size_t colon = line->find(u':');
-    if (colon == std::u16string_view::npos) {
-      if (!line->empty() && line->front() != u'-') return {};  // not a metadata block
-      continue;
-    }
-    const auto key = TrimSpaceTabCr(line->substr(0, colon));
-    auto value = TrimSpaceTabCr(line->substr(colon + 1));
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-      value = value.substr(1, value.size() - 2);
-    if (key == u"title") found.title = value;
-    if (key == u"author") found.author = value;
+    if (*line == u"---" || *line == u"...") return start;
+    // Not a metadata block: a line that is neither "key: value" nor an item.
+    if (line->find(u':') == std::u16string_view::npos && !line->empty() && line->front() != u'-') return 0;
   }
-  return {};
+  return 0;
 }
 
 std::u16string PrepareBreakLines(std::u16string text) {
@@ -578,51 +559,6 @@ std::u16string PrepareBreakLines(std::u16string text) {
     start = lf + 1;
   }
   return out.Take();
-}
-
-std::u16string SeparateProseLines(std::u16string_view text) {
-  const auto lines = SplitLinesForImport(text);
-  const auto kinds = ClassifyLines(lines);
-  LineWriter out(text.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const bool hardBreak = i > 0 && EndsWithHardBreak(lines[i - 1]);
-    if (i > 0 && kinds[i] == LineKind::kText && kinds[i - 1] == LineKind::kText && !hardBreak) out.Add({});
-    out.Add(lines[i]);
-  }
-  return out.Take();
-}
-
-std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text, bool evenOneParagraph) {
-  const auto lines = SplitLinesForImport(text);
-  bool apart = false;  // some line is a paragraph of its own
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::u16string_view line = lines[i];
-    // An empty line or blanks at either end would not come back.
-    if (line.empty() || TrimSpaceTabCr(line) != line) return std::nullopt;
-    apart = apart || (i + 1 < lines.size() && !line.ends_with(u'\\'));
-  }
-  if (!apart && !evenOneParagraph) return std::nullopt;
-  std::u16string out;
-  out.reserve(text.size() + 3 * lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::u16string_view line = lines[i];
-    if (i > 0) out += lines[i - 1].ends_with(u'\\') ? u"\n" : u"\n\n";
-    // A mark that would make the line anything but text (a heading, list,
-    // quote, table, fence, rule, underline or HTML block) is escaped; the
-    // import reads an escaped mark as the character it is.
-    size_t mark = 0;
-    while (mark < line.size() && line[mark] >= u'0' && line[mark] <= u'9') ++mark;
-    const bool numbered = mark > 0 && mark < line.size() && (line[mark] == u'.' || line[mark] == u')');
-    if (!numbered) mark = 0;
-    if (numbered || std::u16string_view(u"#>|*+-=_~`<").find(line[0]) != std::u16string_view::npos) {
-      out += line.substr(0, mark);
-      out += u'\\';
-      out += line.substr(mark);
-    } else {
-      out += line;
-    }
-  }
-  return out;
 }
 
 std::u16string SeparateSentenceLines(std::u16string text) {

@@ -3,20 +3,17 @@
 // prose. Each pass is pure, never fails and adds no trailing line feed.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace formats {
 
-// A metadata block at the very start of a Markdown file: a "---" line,
-// "key: value" lines, and a closing "---" or "..." line.
-struct MarkdownFrontMatter {
-  std::u16string title, author;  // the "title" and "author" values, unquoted; empty when absent
-  size_t length = 0;             // UTF-16 units the block takes, its closing line end included; 0 for none
-};
-MarkdownFrontMatter ReadMarkdownFrontMatter(std::u16string_view text);
+// The UTF-16 units that a metadata block at the very start of a Markdown
+// file takes, its closing line end included; 0 for none. The block is a
+// "---" line, "key: value" lines (and "- item" lines under a key), and a
+// closing "---" or "..." line.
+size_t MarkdownFrontMatterLength(std::u16string_view text);
 
 // The passes below read an imported text line by line. Each gives `text`
 // itself back (moved, not copied) when it changes nothing in it.
@@ -62,19 +59,6 @@ std::u16string PrepareBreakLines(std::u16string text);
 // paragraphs sets nothing off by it: every indent goes. Code inside fences,
 // and the indented lines that continue a list or quote, are left alone.
 std::u16string SetOffIndentedPassages(std::u16string text);
-
-// A blank line between every two lines of prose that follow each other (not
-// after a hard line break, not in code, lists, quotes or tables): a block's
-// lines written as Markdown paragraphs, so that the importer reads each
-// line back as the paragraph it was.
-std::u16string SeparateProseLines(std::u16string_view text);
-
-// A block's lines as Markdown paragraphs, one a line (a line that ends in a
-// hard line break keeps the next in its paragraph), each line's leading mark
-// escaped so that it reads back as text; none for a block that has an empty
-// line or a line with blanks at an end, nor, unless `evenOneParagraph`, for
-// one that is one paragraph already.
-std::optional<std::u16string> LinesAsParagraphs(std::u16string_view text, bool evenOneParagraph);
 
 // Gives every line its own paragraph in a run of lines that mostly end
 // sentences. In hard-wrapped text (most lines end where the next line's

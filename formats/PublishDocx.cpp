@@ -120,7 +120,6 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
   d.page.pageNumbers = options.docxPageNumbers;
   d.bodyFont = text::NarrowUtf8(house.bodyFont);
   d.chapterFont = text::NarrowUtf8(house.titleFont);
-  d.language = text::NarrowUtf8(options.language);
   const bool plainHeadings = style.UsesDefaultHeadingSizes(12.0);
   if (!plainHeadings) d.chapterStyles = DocxChapterStyles::FromBookStyle(style.opening);
   auto settings = typeset::OpeningSettings::From(style);

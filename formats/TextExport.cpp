@@ -5,14 +5,9 @@
 #include <system_error>
 
 #include "formats/ImportHeuristics.h"
-#include "formats/ImportPostPasses.h"
-#include "formats/ImportTextPrep.h"
 #include "formats/detail/ExportXml.h"
-#include "formats/ImportChunk.h"
-#include "formats/MarkdownBlockImporter.h"
-#include "model/ChapterHeadings.h"
-#include "model/ChapterList.h"
 #include "model/BlockStructureNames.h"
+#include "model/ChapterHeadings.h"
 #include "model/ChapterNumbering.h"
 #include "model/ContinuedParagraphs.h"
 #include "platform/AtomicFile.h"
@@ -38,81 +33,39 @@ std::u16string_view Trim(std::u16string_view text, std::u16string_view set, bool
   return text.substr(begin, end - begin);
 }
 
-// "# Title" or "## Title": an ATX heading at the start of the text.
-bool IsHeadingLine(std::u16string_view text) {
-  size_t hashes = 0;
-  while (hashes < text.size() && hashes < 7 && text[hashes] == u'#') ++hashes;
-  return hashes > 0 && hashes < 7 && hashes < text.size() && (text[hashes] == u' ' || text[hashes] == u'\t');
-}
-
 constexpr std::u16string_view kLineBlanks = u" \t\r\n";
-constexpr std::u16string_view kBlanks = u" \t\u00A0\r\n";
 
-// A chapter's first line without its heading marks ("## The Storm" gives
-// "The Storm"); a line of marks alone gives nothing.
-std::u16string_view HeadingWithoutMarks(std::u16string_view line) {
-  std::u16string_view heading = Trim(line, kBlanks);
-  size_t hashes = 0;
-  while (hashes < heading.size() && heading[hashes] == u'#') ++hashes;
-  if (hashes > 0 && (hashes == heading.size() || heading[hashes] == u' ' || heading[hashes] == u'\t'))
-    heading = Trim(heading.substr(hashes), kBlanks);
-  return heading;
-}
-
-// A chapter's text with its heading line as the book prints it: the number
-// in the book's numbering style (`label`, empty for none) before the title,
-// unless the title carries a number of its own. So a plain-text export
-// reads like the book, and its chapters import again as chapters.
-std::u16string PrintedChapterText(std::u16string_view text, std::u16string_view label, uint8_t numbering) {
-  const size_t lf = text.find(u'\n');
-  std::u16string heading(HeadingWithoutMarks(text.substr(0, lf)));
-  if (!label.empty() && !model::SplitNumberedHeading(heading).matched) {
-    // "Chapter 3: The Storm", but "III. The Storm" and "3. The Storm".
-    const bool chapterWord = numbering == model::kNumberingChapterDigits || numbering == model::kNumberingChapterWords;
-    heading = heading.empty() ? std::u16string(label) : std::u16string(label) + (chapterWord ? u": " : u". ") + heading;
+// Chapter numbers as the chapter list gives them: every numbered chapter
+// block counts, in order.
+class ChapterCounter {
+ public:
+  explicit ChapterCounter(uint8_t numbering) : numbering_(numbering) {}
+  // The printed number label of `block` when it is a numbered chapter (empty
+  // when the numbering style shows none); empty for any other block.
+  std::u16string Next(const BookBlock& block) {
+    if (block.structure != kStructureChapter || !block.numbered) return {};
+    return model::ChapterNumberWords(numbering_, ++number_);
   }
-  if (lf != std::u16string_view::npos) heading += text.substr(lf);
-  return heading;
+
+ private:
+  uint8_t numbering_;
+  int number_ = 0;
+};
+
+// A chapter's heading and further lines from its text trimmed at both ends.
+model::ChapterHeading ChapterHeadingOf(std::u16string_view text) {
+  return model::FormatChapterHeading(Trim(text, kLineBlanks), 0, model::kNumberingNone);
 }
 
-// A block's text with its heading lines as the book prints them, without
-// their marks ("# The Tide Tables" gives "The Tide Tables"); code between
-// fences stays as written.
-std::u16string PrintedHeadingLines(std::u16string_view text) {
-  if (text.find(u'#') == std::u16string_view::npos) return std::u16string(text);
-  std::u16string out;
-  bool inFence = false;
-  for (size_t start = 0; start <= text.size();) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = text.size();
-    const std::u16string_view line = text.substr(start, end - start);
-    if (start > 0) out += u'\n';
-    if (FenceCharOfLine(line) != 0) inFence = !inFence;
-    out += !inFence && IsHeadingLine(Trim(line, u" \t", true)) ? HeadingWithoutMarks(line) : line;
-    start = end + 1;
-  }
-  return out;
-}
-
-// The heading marks of a chapter's first line with the space after them
-// ("## "), or "# " for a heading written without them; `plain` says which.
-std::u16string HeadingPrefix(std::u16string_view line, bool& plain) {
-  const auto heading = Trim(line, kBlanks);
-  const size_t hashes = std::min(heading.find_first_not_of(u'#'), heading.size());
-  plain = hashes == 0 || hashes > 6 || hashes == heading.size() || !IsIn(heading[hashes], u" \t");
-  return plain ? u"# " : std::u16string(hashes, u'#') + u' ';
-}
-
-// The heading at the level the chapter's own marks give and the further
-// lines as italic lines; empty when the heading is.
-std::u16string ChapterMarkdown(std::u16string_view text, std::u16string_view prefix) {
-  const auto lines = model::SplitTextLines(Trim(text, kLineBlanks));
-  const std::u16string_view heading = HeadingWithoutMarks(lines.front());
-  if (heading.empty()) return {};
-  std::u16string item = std::u16string(prefix) + std::u16string(heading);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const auto line = Trim(lines[i], kBlanks);
-    if (line.empty()) continue;
+// "# " and the heading, or the number label in its place when the heading is
+// empty (a chapter without a title still prints as one), then each further
+// line in italics; empty when there is neither heading nor label.
+std::u16string ChapterMarkdown(std::u16string_view text, std::u16string_view label) {
+  const auto heading = ChapterHeadingOf(text);
+  const std::u16string_view title = heading.title.empty() ? label : std::u16string_view(heading.title);
+  if (title.empty()) return {};
+  std::u16string item = u"# " + std::u16string(title);
+  for (const auto& line : heading.extraLines) {
     const auto italic = model::ItalicMarkdownLine(line);
     if (!italic.empty()) item += u"\n" + italic;
   }
@@ -145,20 +98,24 @@ ExportReport WriteExportFile(const std::filesystem::path& path, std::string_view
 std::u16string BuildPlainText(const BookData& source, std::u16string_view separator) {
   const model::JoinedParagraphs joined(source);
   const BookData& book = joined.Get();
+  ChapterCounter chapters(book.printStyle.numbering);
   std::u16string out;
-  int chapterNumber = 0;
   for (const auto& block : book.blocks) {
+    const std::u16string label = chapters.Next(block);
     if (block.IsPicture()) continue;
     const auto* live = LiveVersionOf(block);
     if (!live) continue;
     if (!out.empty()) out += separator;
-    if (block.kind == kBlockText && block.structure == kStructureChapter) {
-      const auto label = block.numbered ? model::ChapterNumberWords(book.printStyle.numbering, ++chapterNumber)
-                                        : std::u16string();
-      out += PrintedChapterText(live->text.str(), label, book.printStyle.numbering);
-    } else {
-      out += PrintedHeadingLines(live->text.str());
+    const std::u16string_view text = live->text.str();
+    if (!label.empty() && block.kind == kBlockText && ChapterHeadingOf(text).title.empty()) {
+      // The label takes the place of the empty heading line.
+      const auto trimmed = Trim(text, kLineBlanks);
+      const size_t lf = trimmed.find(u'\n');
+      out += label;
+      if (lf != std::u16string_view::npos) out += trimmed.substr(lf);
+      continue;
     }
+    out += text;
   }
   return out;
 }
@@ -184,24 +141,18 @@ ExportReport ExportPlainText(const BookData& book, PlainTextSpacing spacing, con
   return WriteExportFile(path, PlainTextExportBytes(book, spacing), u"Could not create the export file.");
 }
 
-std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* links, uint64_t orphanMaxLength) {
-  // A paragraph that an import cut into blocks is written whole, with a
-  // mark where each block ended, at which the next import cuts it again.
-  const model::JoinedParagraphs joined(source, kParagraphCutMarker);
+std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* links) {
+  const model::JoinedParagraphs joined(source);
   const BookData& book = joined.Get();
-  struct Item {
-    std::u16string text;
-    bool prose = false;     // paragraphs without markers, which the import may join to a neighbour
-    std::u16string marked;  // a paragraph it would join, between block markers, which join nothing
+  ChapterCounter chapters(book.printStyle.numbering);
+  std::u16string out;
+  // Items are never empty, so only the first finds `out` empty.
+  const auto add = [&out](std::u16string_view item) {
+    if (!out.empty()) out += u"\n\n";
+    out += item;
   };
-  std::vector<Item> items;
-  const auto add = [&items](std::u16string text) {
-    Item item;
-    item.text = std::move(text);
-    items.push_back(std::move(item));
-  };
-  int chapterNumber = 0;
   for (const auto& block : book.blocks) {
+    const std::u16string label = chapters.Next(block);
     if (block.IsPicture()) {
       if (!links) continue;
       const auto found = links->find(block.id);
@@ -213,87 +164,21 @@ std::u16string DocumentToMarkdown(const BookData& source, const ImageLinkMap* li
     if (!live) continue;
     const std::u16string_view text = live->text.str();
     if (block.structure == kStructureChapter) {
-      if (block.numbered) ++chapterNumber;
-      bool plain = false;
-      const std::u16string prefix = HeadingPrefix(model::FirstLineOf(text), plain);
-      auto heading = ChapterMarkdown(text, prefix);
-      // A heading written without marks reads back without them.
-      plain = plain && !heading.empty();
-      // The heading carries the number the book shows, so the next import
-      // finds the numbering again and strips the label as this one did; a
-      // chapter without a title reads back as a chapter only through it.
-      const auto label =
-          block.numbered ? model::ChapterNumberWords(book.printStyle.numbering, chapterNumber) : std::u16string();
-      if (heading.empty()) {
-        if (!label.empty()) heading = prefix + label;
-      } else if (!label.empty() &&
-                 !model::SplitNumberedHeading(model::FirstLineOf(heading).substr(prefix.size())).matched) {
-        heading.insert(prefix.size(), label + u": ");
-      }
-      if (heading.empty()) continue;
-      // A chapter that takes no number says so, unless its heading does.
-      if (!block.numbered && !IsUnnumberedChapterHeading(model::FirstLineOf(heading).substr(prefix.size())))
-        heading = std::u16string(kUnnumberedChapterMarker) + u"\n\n" + heading;
-      if (plain) heading = std::u16string(kPlainHeadingMarker) + u"\n\n" + heading;
-      add(std::move(heading));
+      if (const auto heading = ChapterMarkdown(text, label); !heading.empty()) add(heading);
       continue;
     }
     if (block.structure == kStructurePageBreak) add(u"<!-- quillfern-page-break -->\n---");
     if (block.structure == kStructureSceneBreak) add(u"* * *");
-    const auto visible = Trim(text, kBlanks);
-    const bool isBreak = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
-    if (isBreak ? !model::HasLetterOrDigit(visible) : visible.empty()) continue;
+    if (!model::DescribeBlockStructure(block.structure, text, {}, false).hasContent) continue;
     const bool titlePage = block.structure == kStructureTitlePage;
     const auto body = Trim(text, kLineBlanks, !titlePage);
     if (body.empty()) continue;
-    Item item;
-    if (titlePage) item.text += u"<!-- quillfern-title-page -->\n";
-    // A heading in the body (front matter, a demoted heading) would read
-    // back as a chapter.
-    const bool heading = !titlePage && block.structure == kStructureBody && IsHeadingLine(body);
-    if (heading) {
-      item.text += kNotAChapterMarker;
-      item.text += u"\n\n";
-    }
-    const std::u16string_view prefix = StylePrefix(block.paragraphStyle);
-    item.text += prefix;
-    // Each line of a block is a paragraph of its own, between markers that
-    // tell the import to join them back into the one block.
-    const bool plainText = !titlePage && prefix.empty();
-    const auto lines = plainText ? LinesAsParagraphs(body, false) : std::nullopt;
-    const auto between = [](std::u16string_view paragraphs) {
-      return std::u16string(kBlockStartMarker) + u"\n\n" + std::u16string(paragraphs) + u"\n\n" +
-             std::u16string(kBlockEndMarker);
-    };
-    if (lines) {
-      item.text += between(*lines);
-    } else {
-      item.text += titlePage ? std::u16string(body) : SeparateProseLines(body);
-      // The blocks of a cut paragraph come back as they are, as a marked
-      // block does, and join nothing.
-      item.prose = plainText && !heading && body.find(kParagraphCutMarker) == std::u16string_view::npos;
-      // The import joins a paragraph to a neighbour when it is shorter than
-      // the merge length, and a speech, or narration short enough to go
-      // between speeches, to the speeches beside it: such a paragraph may
-      // stand between the markers too (decided below), to come back as it is.
-      if (item.prose && block.structure == kStructureBody &&
-          (body.size() < orphanMaxLength || body.size() <= kDialogueNarrationLength || IsDialogueLine(body))) {
-        if (const auto paragraph = LinesAsParagraphs(body, true)) item.marked = between(*paragraph);
-      }
-    }
-    if (titlePage) item.text += u"\n\n---";
-    items.push_back(std::move(item));
-  }
-  // A picture left out of the text leaves nothing between its neighbours.
-  std::vector<bool> mark(items.size(), false);
-  for (size_t i = 0; i < items.size(); ++i) {
-    mark[i] = !items[i].marked.empty() &&
-              ((i > 0 && items[i - 1].prose) || (i + 1 < items.size() && items[i + 1].prose));
-  }
-  std::u16string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += u"\n\n";
-    out += mark[i] ? items[i].marked : items[i].text;
+    std::u16string item;
+    if (titlePage) item += u"<!-- quillfern-title-page -->\n";
+    item += StylePrefix(block.paragraphStyle);
+    item += body;
+    if (titlePage) item += u"\n\n---";
+    add(item);
   }
   return out;
 }
@@ -355,7 +240,7 @@ bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, 
 }
 
 ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures, const std::filesystem::path& path,
-                            bool withImages, uint64_t orphanMaxLength) {
+                            bool withImages) {
   ImageLinkMap links;
   std::u16string folderName;
   int failures = 0;
@@ -367,7 +252,7 @@ ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures
     return report;
   }
   const auto markdown =
-      NormalizeQuotes(DocumentToMarkdown(book, withImages ? &links : nullptr, orphanMaxLength), QuoteMode(book));
+      NormalizeQuotes(DocumentToMarkdown(book, withImages ? &links : nullptr), QuoteMode(book));
   if (markdown.empty()) {
     ExportReport report;
     report.message = withImages ? u"There are no non-empty text blocks or images to export."

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "formats/ExportPictures.h"
-#include "formats/ImportChunk.h"
 #include "model/BookData.h"
 
 namespace formats {
@@ -31,10 +30,9 @@ struct ExportReport {
 enum class PlainTextSpacing { kDefault, kCompact, kDoubleSpaced };
 
 // The live texts of every block but pictures, `separator` between them (it is
-// added only once some text has been built); a paragraph cut into blocks is
-// one. Headings are written as the book prints them: without Markdown
-// heading marks, a numbered chapter's with its number in the book's
-// numbering style, so that the text imports again with the same chapters.
+// added only once some text has been built), each as the block holds it; a
+// paragraph cut into blocks is one. A chapter whose heading line is empty
+// gives its number label in the book's numbering style in that line's place.
 std::u16string BuildPlainText(const BookData& book, std::u16string_view separator);
 // EF BB BF and the UTF-8 of `text` (a lone surrogate becomes U+FFFD).
 std::string EncodeUtf8WithBom(std::u16string_view text);
@@ -46,13 +44,13 @@ ExportReport ExportPlainText(const BookData& book, PlainTextSpacing spacing, con
 // Block id to the relative link of its picture file ("story_images/image-001.png").
 using ImageLinkMap = std::map<uint32_t, std::u16string>;
 
-// The book as Markdown: chapter headings, page-break and title-page marker
-// comments, scene breaks, headings by paragraph style, pictures from `links`
-// (none leaves pictures out); items separated by one blank line. Blocks that
-// an import with `orphanMaxLength` would join to their neighbours are marked
-// to come back as they are.
-std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* links,
-                                  uint64_t orphanMaxLength = ImportChunkingOptions{}.orphanMaxLength);
+// The book as Markdown: each chapter as "# " and its heading (its number
+// label when the heading is empty) with its further lines in italics,
+// page-break and title-page marker comments, "* * *" for a scene break,
+// headings by paragraph style and text as the blocks hold it, pictures from
+// `links` (none leaves pictures out); items separated by one blank line. A
+// paragraph cut into blocks is written whole.
+std::u16string DocumentToMarkdown(const BookData& book, const ImageLinkMap* links);
 
 // The pictures folder of a Markdown file: its stem with every character that
 // is not a letter, digit, "-" or "_" made "_" ("export" for an empty stem),
@@ -68,9 +66,8 @@ bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, 
                           std::vector<std::u16string>& notices);
 
 // Export MD (No Images) and Export MD with Images after the save dialog:
-// UTF-8 without a byte-order mark, LF line ends. `orphanMaxLength` is the
-// document's, which its imports use.
+// UTF-8 without a byte-order mark, LF line ends.
 ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures, const std::filesystem::path& path,
-                            bool withImages, uint64_t orphanMaxLength = ImportChunkingOptions{}.orphanMaxLength);
+                            bool withImages);
 
 }  // namespace formats

@@ -480,19 +480,7 @@ class XhtmlMarkdownWriter {
     output_ += t;
   }
 
-  // The whole document is a title page, which its sections may not say.
-  void OpenWholeTitlePage() {
-    output_ += "<!-- quillfern-title-page -->\n";
-    titlePage_ = true;
-    wholeTitlePage_ = true;
-  }
-
   XhtmlMarkdown Finish() {
-    if (wholeTitlePage_ && titlePage_) {
-      EnsureNewlines(1);
-      output_ += "---\n";
-      titlePage_ = false;
-    }
     if (EndsWithPageBreak()) {
       output_.resize(output_.rfind(kPageBreakMarker));
       while (!output_.empty() && (output_.back() == '\n' || output_.back() == ' ')) output_.pop_back();
@@ -827,7 +815,6 @@ class XhtmlMarkdownWriter {
   int emphasis_ = 0;
   int strong_ = 0;
   bool titlePage_ = false;
-  bool wholeTitlePage_ = false;
   int64_t hgroupStart_ = -1;  // where an open heading group's lines begin
   TableCapture table_;
   std::vector<AnchorOpened> anchors_;
@@ -861,8 +848,7 @@ std::string DecodeEntities(std::string_view text) {
   return out;
 }
 
-XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view baseFolder, const ResourceReader& reader,
-                                     bool titlePage) {
+XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view baseFolder, const ResourceReader& reader) {
   std::string css;
   for (size_t at = doc.find("<style"); at != std::string_view::npos; at = doc.find("<style", at + 1)) {
     const size_t open = doc.find('>', at);
@@ -888,7 +874,6 @@ XhtmlMarkdown ConvertXhtmlToMarkdown(std::string_view doc, std::string_view base
     }
   }
   XhtmlMarkdownWriter writer(std::string(baseFolder), ParseStylesheetPageBreaks(css));
-  if (titlePage) writer.OpenWholeTitlePage();
   int script = 0, style = 0, head = 0;
   size_t pos = 0;
   while (pos < doc.size()) {

@@ -21,7 +21,7 @@ bool ContinuesParagraph(const BookBlock& previous, const BookBlock& block) {
   return block.continuation != kContinuationNone && isBodyText(block) && isBodyText(previous);
 }
 
-JoinedParagraphs::JoinedParagraphs(const BookData& book, std::u16string_view cutMark) : book_(book) {
+JoinedParagraphs::JoinedParagraphs(const BookData& book) : book_(book) {
   bool any = false;
   for (size_t i = 1; i < book.blocks.size() && !any; ++i) any = ContinuesParagraph(book.blocks[i - 1], book.blocks[i]);
   if (!any) return;
@@ -33,7 +33,6 @@ JoinedParagraphs::JoinedParagraphs(const BookData& book, std::u16string_view cut
       BookBlock& target = joined.blocks.back();
       BlockVersion& live = target.versions[std::min<size_t>(target.liveIndex, target.versions.size() - 1)];
       std::u16string text = live.text.str();
-      text += cutMark;
       text += ContinuationSeparator(block.continuation);
       text += block.LiveVersion()->text.str();
       live.SetText(std::move(text));

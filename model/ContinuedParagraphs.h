@@ -19,12 +19,12 @@ std::u16string_view ContinuationSeparator(uint8_t continuation);
 bool ContinuesParagraph(const BookBlock& previous, const BookBlock& block);
 
 // The book with every continuing block joined to the live text of the block
-// before it (the block itself left out), with `cutMark` where one ended and
-// the next began. A book without such blocks is not copied: `Get` then gives
-// the book that was passed in, which must outlive this object.
+// before it (the block itself left out). A book without such blocks is not
+// copied: `Get` then gives the book that was passed in, which must outlive
+// this object.
 class JoinedParagraphs {
  public:
-  explicit JoinedParagraphs(const BookData& book, std::u16string_view cutMark = {});
+  explicit JoinedParagraphs(const BookData& book);
   const BookData& Get() const { return joined_ ? *joined_ : book_; }
 
  private:

@@ -272,11 +272,11 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
   if (paintEditor_) {
     // The Fill and Transparency tools: what a press there would take (the
     // tolerances of PaintPress).
-    if (const auto handle = paintEditor_->HitTestHandle(p, pick.shapeHandlePick)) {
+    if (const auto handle = paintEditor_->HitTestHandle(p, pick.handlePick)) {
       hit.kind = kHitGradientPoint;
       hit.objectId = handle->ref.target.nodeId;
       hit.cursor = kCursorHand;
-    } else if (const auto axis = paintEditor_->HitTestAxis(p, pick.shapeHandlePick)) {
+    } else if (const auto axis = paintEditor_->HitTestAxis(p, pick.objectPick)) {
       hit.kind = kHitGradientAxis;
       hit.objectId = axis->nodeId;
       hit.cursor = kCursorSizeAll;

@@ -60,12 +60,11 @@ void CanvasController::PaintPress(Point p, PointerModifiers m) {
   if (!paintEditor_) RebuildEditors();
   pathlib::PaintManipulator* paint = paintEditor_.get();
   if (!paint) return;
-  const double tolerance = pick.shapeHandlePick;
-  std::optional<pathlib::PaintHandle> hit = paint->HitTestHandle(p, tolerance);
+  std::optional<pathlib::PaintHandle> hit = paint->HitTestHandle(p, pick.handlePick);
   std::optional<pathlib::PaintTarget> whole, create;
   if (hit) {
     paint->SelectHandle(hit->ref, m.shift);
-  } else if (auto axis = paint->HitTestAxis(p, tolerance)) {
+  } else if (auto axis = paint->HitTestAxis(p, pick.objectPick)) {
     whole = axis;
   } else {
     uint32_t at = HitTestObjectAt(p);

@@ -179,6 +179,31 @@ struct EncodeResult {
 // `error`, never as an exception. Safe on any thread.
 EncodeResult EncodePng(const RasterImage& image);
 
+// A picture file converted to PNG.
+struct PngConversion {
+  // The PNG file; empty on failure.
+  std::vector<std::uint8_t> bytes;
+  // The picture's size in pixels; 0 on failure.
+  int width = 0;
+  int height = 0;
+  // The format the input was sniffed as (Unknown when none matched), set on
+  // failure too.
+  ImageFormat format = ImageFormat::Unknown;
+  // Empty on success; otherwise a message as DecodeImage or EncodePng gives.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// The file EncodePng writes for the picture DecodeImage decodes from
+// `bytes`, byte for byte, or the error either gives. A JPEG is written as
+// its rows are decoded, so that its picture is never held whole: besides
+// the PNG file (twice while it is put together) only a band of rows and
+// libjpeg's buffers are, which for a progressive JPEG hold its coefficients
+// (about 3 bytes a pixel for 4:2:0 colour). The other formats are decoded
+// whole, then written. Never throws; safe on any thread.
+PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
 // Writes a baseline JPEG (JFIF, 4:2:0 chroma) at `quality`, 1 (smallest) to
 // 100 (best), clamped into that range. JPEG has no alpha: each pixel is
 // composited onto white first. Failure comes back in `error` as for

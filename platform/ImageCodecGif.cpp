@@ -73,8 +73,12 @@ int StoredLineToRow(int line, int height, bool interlaced) {
   return height;  // not reached for line < height
 }
 
-// Draws the current frame's lines onto `image`, clipped to it. Indices
-// outside the colour table and the transparent index leave a pixel clear.
+// Draws the current frame's lines onto `image`, a screen whose size is set
+// and whose pixels are not yet made, clipped to it. Indices outside the
+// colour table and the transparent index leave a pixel clear. The screen's
+// memory is taken once the first line has decoded, and its rows are
+// cleared only as the frame reaches them, so a frame that fails early has
+// cost little however large a screen it declares.
 bool ReadFrame(GifFileType* gif, int transparentIndex, RasterImage& image) {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
@@ -86,12 +90,17 @@ bool ReadFrame(GifFileType* gif, int transparentIndex, RasterImage& image) {
     gif->Error = D_GIF_ERR_IMAGE_DEFECT;
     return false;
   }
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
   std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
   for (int stored = 0; stored < frame.Height; ++stored) {
     if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return false;
+    // Growing within what is reserved never moves the rows made so far.
+    if (stored == 0) image.pixels.reserve(stride * static_cast<std::size_t>(image.height));
     const int y = frame.Top + StoredLineToRow(stored, frame.Height, frame.Interlace);
     if (y < 0 || y >= image.height) continue;
-    std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
+    const std::size_t rowEnd = (static_cast<std::size_t>(y) + 1) * stride;
+    if (image.pixels.size() < rowEnd) image.pixels.resize(rowEnd);
+    std::uint8_t* row = image.pixels.data() + rowEnd - stride;
     for (int column = 0; column < frame.Width; ++column) {
       const int x = frame.Left + column;
       const int index = line[static_cast<std::size_t>(column)];
@@ -104,6 +113,8 @@ bool ReadFrame(GifFileType* gif, int transparentIndex, RasterImage& image) {
       pixel[3] = 255;
     }
   }
+  // The rows below the frame.
+  image.pixels.resize(stride * static_cast<std::size_t>(image.height));
   return true;
 }
 
@@ -260,7 +271,8 @@ DecodeResult DecodeGif(Bytes bytes, const DecodeLimits& limits) {
   if (!gif) return DecodeFailure(GifFailure(error));
 
   DecodeResult result;
-  AllocatePixels(result.image, gif->SWidth, gif->SHeight);
+  result.image.width = gif->SWidth;
+  result.image.height = gif->SHeight;
   int transparentIndex = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;

@@ -19,6 +19,7 @@
 
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
+#include "platform/detail/PngRowWriter.h"
 
 namespace platform {
 
@@ -118,12 +119,24 @@ bool GuardedSetScale(JpegDecoder& decoder, unsigned denominator) {
   return true;
 }
 
-void ReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride) {
+// What becomes of the rows ReadJpegRows decodes: each is written where
+// RowAt says, then handed to Take. Neither may longjmp; both may throw.
+class JpegRowSink {
+ public:
+  virtual std::uint8_t* RowAt(JDIMENSION y) = 0;
+  virtual void Take(std::uint8_t* row) = 0;
+
+ protected:
+  ~JpegRowSink() = default;
+};
+
+void ReadJpegRows(JpegDecoder& decoder, JpegRowSink& sink, int components) {
   jpeg_start_decompress(&decoder.info);
-  if (decoder.info.output_components != 4) ERREXIT(&decoder.info, JERR_CONVERSION_NOTIMPL);
+  if (decoder.info.output_components != components) ERREXIT(&decoder.info, JERR_CONVERSION_NOTIMPL);
   while (decoder.info.output_scanline < decoder.info.output_height) {
-    JSAMPROW row = pixels + decoder.info.output_scanline * stride;
+    JSAMPROW row = sink.RowAt(decoder.info.output_scanline);
     jpeg_read_scanlines(&decoder.info, &row, 1);
+    sink.Take(row);
   }
   if (!EveryComponentArrived(decoder.info)) ERREXIT(&decoder.info, JERR_INPUT_EOF);
   jpeg_finish_decompress(&decoder.info);
@@ -152,29 +165,75 @@ unsigned ScaleDenominator(double minScale) {
   return 1;
 }
 
-bool GuardedReadJpegRows(JpegDecoder& decoder, std::uint8_t* pixels, std::size_t stride) {
+bool GuardedReadJpegRows(JpegDecoder& decoder, JpegRowSink& sink, int components) {
   if (setjmp(decoder.error.jump)) return false;
-  ReadJpegRows(decoder, pixels, stride);
+  ReadJpegRows(decoder, sink, components);
   return true;
 }
 
-// CMYK pictures come in as C, M, Y, K in the RGBA slots. Adobe's files store
-// the channels inverted (255 is no ink), which is how libjpeg hands them on.
-void CmykToRgba(std::vector<std::uint8_t>& pixels, bool inverted) {
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+// CMYK rows come in as C, M, Y, K. Adobe's files store the channels
+// inverted (255 is no ink), which is how libjpeg hands them on. Writes RGB
+// or, in place, opaque RGBA (`channels` 3 or 4).
+void CmykRowToRgb(std::uint8_t* row, JDIMENSION width, bool inverted, int channels, std::uint8_t* out) {
+  for (JDIMENSION x = 0; x < width; ++x, row += 4, out += channels) {
+    unsigned c = row[0], m = row[1], y = row[2], k = row[3];
     if (!inverted) {
       c = 255 - c;
       m = 255 - m;
       y = 255 - y;
       k = 255 - k;
     }
-    pixels[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
-    pixels[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
-    pixels[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
-    pixels[i + 3] = 255;
+    out[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    out[2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    if (channels == 4) out[3] = 255;
   }
 }
+
+bool IsCmyk(const jpeg_decompress_struct& info) {
+  return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// Decodes rows straight into the picture.
+class PictureRows final : public JpegRowSink {
+ public:
+  PictureRows(RasterImage& image, const jpeg_decompress_struct& info) : image_(image), info_(info) {}
+  std::uint8_t* RowAt(JDIMENSION y) override {
+    return image_.pixels.data() + std::size_t{y} * static_cast<std::size_t>(image_.width) * 4;
+  }
+  void Take(std::uint8_t* row) override {
+    if (IsCmyk(info_)) CmykRowToRgb(row, info_.output_width, info_.saw_Adobe_marker, 4, row);
+  }
+
+ private:
+  RasterImage& image_;
+  const jpeg_decompress_struct& info_;
+};
+
+// Decodes each row into one row's room and writes it to a PNG file.
+class PngRows final : public JpegRowSink {
+ public:
+  explicit PngRows(const jpeg_decompress_struct& info)
+      : info_(info),
+        writer_(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 3),
+        row_(std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components)),
+        rgb_(IsCmyk(info) ? std::size_t{info.output_width} * 3 : 0) {}
+  std::uint8_t* RowAt(JDIMENSION) override { return row_.data(); }
+  void Take(std::uint8_t* row) override {
+    if (IsCmyk(info_)) {
+      CmykRowToRgb(row, info_.output_width, info_.saw_Adobe_marker, 3, rgb_.data());
+      row = rgb_.data();
+    }
+    writer_.AddRow(row);
+  }
+  std::vector<std::uint8_t> Finish() { return writer_.Finish(); }
+
+ private:
+  const jpeg_decompress_struct& info_;
+  detail::PngRowWriter writer_;
+  std::vector<std::uint8_t> row_;
+  std::vector<std::uint8_t> rgb_;
+};
 
 std::string JpegFailure(const JpegDecoder& decoder) {
   return std::string("damaged JPEG data: ") + decoder.error.message;
@@ -285,36 +344,62 @@ EncodeResult EncodeFailure(std::string message) {
 
 namespace detail {
 
-DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
-  JpegDecoder decoder;
-  if (!GuardedReadJpegHeader(decoder, bytes)) return DecodeFailure(JpegFailure(decoder));
+namespace {
 
-  // libjpeg-turbo converts greyscale and YCbCr straight to RGBA with opaque
-  // alpha; CMYK is converted here afterwards.
-  const bool cmyk = decoder.info.jpeg_color_space == JCS_CMYK || decoder.info.jpeg_color_space == JCS_YCCK;
-  decoder.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  if (!GuardedSetScale(decoder, ScaleDenominator(limits.minScale))) return DecodeFailure(JpegFailure(decoder));
+// Reads the header and sets the decoder to give the picture at the size
+// `limits` call for, in RGB with the given number of channels (3, or 4 with
+// opaque alpha); CMYK comes as it is stored, for CmykRowToRgb. Gives an
+// error message, or empty when the rows may be read.
+std::string StartJpegDecode(JpegDecoder& decoder, Bytes bytes, const DecodeLimits& limits, int channels) {
+  if (!GuardedReadJpegHeader(decoder, bytes)) return JpegFailure(decoder);
+
+  // libjpeg-turbo converts greyscale and YCbCr straight to RGB or RGBA.
+  decoder.info.out_color_space = IsCmyk(decoder.info) ? JCS_CMYK : channels == 4 ? JCS_EXT_RGBA : JCS_RGB;
+  if (!GuardedSetScale(decoder, ScaleDenominator(limits.minScale))) return JpegFailure(decoder);
   // The limit bounds the pixels decoded, so a photo too large for a
   // full-size decode still gives a reduced one; the message names the size
   // the file declares.
   if (!CheckPictureSize(decoder.info.output_width, decoder.info.output_height, limits).empty()) {
     DecodeLimits declared = limits;
     declared.maxPixels = 0;
-    return DecodeFailure(CheckPictureSize(decoder.info.image_width, decoder.info.image_height, declared));
+    return CheckPictureSize(decoder.info.image_width, decoder.info.image_height, declared);
   }
 
   if (!DataCanHoldPicture(decoder.info, bytes.size())) {
-    return DecodeFailure("damaged JPEG data: the file is too short for a " +
-                         std::to_string(decoder.info.image_width) + " x " +
-                         std::to_string(decoder.info.image_height) + " picture");
+    return "damaged JPEG data: the file is too short for a " + std::to_string(decoder.info.image_width) + " x " +
+           std::to_string(decoder.info.image_height) + " picture";
   }
+  return {};
+}
 
+}  // namespace
+
+DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
+  JpegDecoder decoder;
+  if (auto error = StartJpegDecode(decoder, bytes, limits, 4); !error.empty()) return DecodeFailure(std::move(error));
   DecodeResult result;
   AllocatePixels(result.image, static_cast<int>(decoder.info.output_width),
                  static_cast<int>(decoder.info.output_height));
-  const std::size_t stride = static_cast<std::size_t>(result.image.width) * 4;
-  if (!GuardedReadJpegRows(decoder, result.image.pixels.data(), stride)) return DecodeFailure(JpegFailure(decoder));
-  if (cmyk) CmykToRgba(result.image.pixels, decoder.info.saw_Adobe_marker);
+  PictureRows rows(result.image, decoder.info);
+  if (!GuardedReadJpegRows(decoder, rows, 4)) return DecodeFailure(JpegFailure(decoder));
+  return result;
+}
+
+PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits) {
+  JpegDecoder decoder;
+  PngConversion result;
+  result.error = StartJpegDecode(decoder, bytes, limits, 3);
+  if (!result.ok()) return result;
+  // Every row libjpeg hands on is written at once, so no more of the
+  // picture than a band of rows is ever held.
+  PngRows rows(decoder.info);
+  if (!GuardedReadJpegRows(decoder, rows, IsCmyk(decoder.info) ? 4 : 3)) {
+    result.error = JpegFailure(decoder);
+    return result;
+  }
+  result.width = static_cast<int>(decoder.info.output_width);
+  result.height = static_cast<int>(decoder.info.output_height);
+  result.bytes = rows.Finish();
   return result;
 }
 

@@ -1,13 +1,22 @@
-// PNG reading and writing through libpng's simplified interface, which keeps
-// libpng's setjmp error handling inside libpng and reports failures as text.
+// PNG reading through libpng (its simplified interface keeps libpng's setjmp
+// error handling inside libpng and reports failures as text), and writing a
+// row at a time with ISA-L's deflate.
+#include <isa-l/igzip_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
+#include "platform/detail/PngRowWriter.h"
 
 namespace platform {
 
@@ -274,6 +283,201 @@ ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& l
   }
 }
 
+namespace detail {
+
+namespace {
+
+enum PngFilter { kFilterNone, kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth, kFilterCount };
+
+// ISA-L's deflate at its highest level packs photographs within about a
+// tenth of what zlib's default level makes of them, in a tenth of the time.
+constexpr int kDeflateLevel = 3;
+constexpr int kRowsPerFilterChoice = 16;
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+constexpr std::size_t kMostIdatBytes = std::size_t{1} << 20;
+
+std::uint8_t Paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// The bits a filtered row takes with each byte coded by its frequency in
+// the row: close to what deflate's codes spend on a photograph, where
+// repeats are rare, and small for a drawing's runs.
+double EntropyBits(const std::uint8_t* filtered, std::size_t count) {
+  std::size_t frequency[256] = {};
+  for (std::size_t i = 0; i < count; ++i) ++frequency[filtered[i]];
+  double bits = 0;
+  for (std::size_t n : frequency) {
+    if (n > 0) bits += static_cast<double>(n) * std::log2(static_cast<double>(count) / static_cast<double>(n));
+  }
+  return bits;
+}
+
+void PutU32BE(std::uint8_t* out, std::uint32_t value) {
+  out[0] = static_cast<std::uint8_t>(value >> 24);
+  out[1] = static_cast<std::uint8_t>(value >> 16);
+  out[2] = static_cast<std::uint8_t>(value >> 8);
+  out[3] = static_cast<std::uint8_t>(value);
+}
+
+// Writes a whole chunk at `out`: length, type, data and the CRC of type and
+// data. Gives the end of what it wrote.
+std::uint8_t* PutChunk(std::uint8_t* out, const char* type, const std::uint8_t* data, std::uint32_t length) {
+  PutU32BE(out, length);
+  std::copy_n(type, 4, out + 4);
+  if (length > 0) std::copy_n(data, length, out + 8);
+  const uLong crc = crc32(crc32(0, out + 4, 4), out + 8, length);
+  PutU32BE(out + 8 + length, static_cast<std::uint32_t>(crc));
+  return out + 12 + length;
+}
+
+}  // namespace
+
+PngRowWriter::PngRowWriter(int width, int height, int channels)
+    : width_(width),
+      height_(height),
+      channels_(channels),
+      rowBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels)),
+      above_(rowBytes_),
+      trial_(1 + rowBytes_),
+      band_(std::max(std::min<std::uint64_t>(kBandBytes, static_cast<std::uint64_t>(height) * (1 + rowBytes_)),
+                     std::uint64_t{1} + rowBytes_)),
+      zip_(std::make_unique<isal_zstream>()),
+      zipLevelBuffer_(ISAL_DEF_LVL3_DEFAULT) {
+  isal_deflate_init(zip_.get());
+  zip_->level = kDeflateLevel;
+  zip_->level_buf = zipLevelBuffer_.data();
+  zip_->level_buf_size = static_cast<std::uint32_t>(zipLevelBuffer_.size());
+  zip_->gzip_flag = IGZIP_ZLIB;
+}
+
+PngRowWriter::~PngRowWriter() = default;
+
+// Writes the filter byte and the row filtered against the row above. The
+// filters work on the bytes as given, so every byte's difference can be
+// taken apart from the others.
+void PngRowWriter::FilterInto(int filter, const std::uint8_t* row, std::uint8_t* out) const {
+  const std::uint8_t* above = above_.data();
+  const std::size_t bpp = static_cast<std::size_t>(channels_), count = rowBytes_;
+  *out++ = static_cast<std::uint8_t>(filter);
+  switch (filter) {
+    case kFilterNone:
+      std::copy_n(row, count, out);
+      break;
+    case kFilterSub:
+      std::copy_n(row, bpp, out);
+      for (std::size_t i = bpp; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+      break;
+    case kFilterUp:
+      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      break;
+    case kFilterAverage:
+      for (std::size_t i = 0; i < bpp; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (above[i] >> 1));
+      for (std::size_t i = bpp; i < count; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - ((row[i - bpp] + above[i]) >> 1));
+      }
+      break;
+    default:  // Paeth: with nothing to the left it predicts the byte above
+      for (std::size_t i = 0; i < bpp; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      for (std::size_t i = bpp; i < count; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - Paeth(row[i - bpp], above[i], above[i - bpp]));
+      }
+      break;
+  }
+}
+
+void PngRowWriter::AddRow(const std::uint8_t* row) {
+  const std::size_t filtered = 1 + rowBytes_;
+  if (band_.size() - bandUsed_ < filtered) Compress(false);
+  std::uint8_t* out = band_.data() + bandUsed_;
+  if (rowsAdded_ % kRowsPerFilterChoice == 0) {
+    double least = 0;
+    for (int filter = 0; filter < kFilterCount; ++filter) {
+      FilterInto(filter, row, trial_.data());
+      const double bits = EntropyBits(trial_.data() + 1, rowBytes_);
+      if (filter == 0 || bits < least) {
+        least = bits;
+        filter_ = filter;
+        std::copy_n(trial_.data(), filtered, out);
+      }
+    }
+  } else {
+    FilterInto(filter_, row, out);
+  }
+  bandUsed_ += filtered;
+  std::copy_n(row, rowBytes_, above_.data());
+  ++rowsAdded_;
+}
+
+void PngRowWriter::StartChunk() {
+  // A small picture gets a chunk no larger than its data can deflate to
+  // (deflate adds a few bytes to every 64 KiB it cannot pack).
+  const std::uint64_t data = static_cast<std::uint64_t>(height_) * (1 + rowBytes_);
+  Chunk chunk;
+  chunk.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(data + data / 8 + 1024, kMostIdatBytes));
+  chunk.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(chunk.capacity);
+  chunks_.push_back(std::move(chunk));
+}
+
+void PngRowWriter::Compress(bool last) {
+  const std::uint8_t* next = band_.data();
+  std::size_t left = bandUsed_;
+  bandUsed_ = 0;
+  do {
+    // The compressor counts its input in 32 bits; a row of billions of
+    // bytes goes in in parts.
+    const std::size_t part = std::min<std::size_t>(left, std::size_t{1} << 30);
+    zip_->next_in = const_cast<std::uint8_t*>(next);
+    zip_->avail_in = static_cast<std::uint32_t>(part);
+    next += part;
+    left -= part;
+    zip_->end_of_stream = last && left == 0;
+    // It stops when its input is used up or its output full; the last
+    // input is done only once the stream has ended.
+    for (;;) {
+      if (chunks_.empty() || chunks_.back().size == chunks_.back().capacity) StartChunk();
+      Chunk& chunk = chunks_.back();
+      zip_->next_out = chunk.bytes.get() + chunk.size;
+      zip_->avail_out = static_cast<std::uint32_t>(chunk.capacity - chunk.size);
+      if (isal_deflate(zip_.get()) != COMP_OK) throw std::runtime_error("the compressor failed");
+      chunk.size = chunk.capacity - zip_->avail_out;
+      if (zip_->end_of_stream ? zip_->internal_state.state == ZSTATE_END
+                              : zip_->avail_in == 0 && zip_->avail_out > 0) {
+        break;
+      }
+    }
+  } while (left > 0);
+}
+
+std::vector<std::uint8_t> PngRowWriter::Finish() {
+  Compress(true);
+  std::uint8_t header[13] = {};
+  PutU32BE(header, static_cast<std::uint32_t>(width_));
+  PutU32BE(header + 4, static_cast<std::uint32_t>(height_));
+  header[8] = 8;                        // bits per channel
+  header[9] = channels_ == 4 ? 6 : 2;   // RGBA or RGB
+  const std::uint8_t perceptual = 0;  // the sRGB chunk's rendering intent
+
+  std::size_t size = sizeof kPngSignature + (12 + sizeof header) + (12 + 1) + 12;
+  for (const Chunk& chunk : chunks_) size += 12 + chunk.size;
+  std::vector<std::uint8_t> file(size);
+  std::uint8_t* out = std::copy(std::begin(kPngSignature), std::end(kPngSignature), file.data());
+  out = PutChunk(out, "IHDR", header, sizeof header);
+  out = PutChunk(out, "sRGB", &perceptual, 1);
+  // The compressed data is held twice only while it is copied into the
+  // file; each piece goes once copied.
+  for (Chunk& chunk : chunks_) {
+    out = PutChunk(out, "IDAT", chunk.bytes.get(), static_cast<std::uint32_t>(chunk.size));
+    chunk.bytes.reset();
+  }
+  chunks_.clear();
+  PutChunk(out, "IEND", nullptr, 0);
+  return file;
+}
+
+}  // namespace detail
+
 namespace {
 
 bool IsOpaque(const RasterImage& image) {
@@ -281,16 +485,6 @@ bool IsOpaque(const RasterImage& image) {
     if (image.pixels[i] != 255) return false;
   }
   return true;
-}
-
-std::vector<std::uint8_t> DropAlpha(const RasterImage& image) {
-  std::vector<std::uint8_t> rgb(image.pixels.size() / 4 * 3);
-  for (std::size_t from = 0, to = 0; from < image.pixels.size(); from += 4, to += 3) {
-    rgb[to] = image.pixels[from];
-    rgb[to + 1] = image.pixels[from + 1];
-    rgb[to + 2] = image.pixels[from + 2];
-  }
-  return rgb;
 }
 
 EncodeResult EncodeFailure(std::string message) {
@@ -304,35 +498,59 @@ EncodeResult EncodeFailure(std::string message) {
 EncodeResult EncodePng(const RasterImage& image) {
   if (auto error = detail::CheckRasterImage(image); !error.empty()) return EncodeFailure(std::move(error));
   try {
-    detail::PngImage png;
-    png.image.width = static_cast<png_uint_32>(image.width);
-    png.image.height = static_cast<png_uint_32>(image.height);
-
     // An opaque picture loses nothing without its alpha channel and makes a
     // smaller file.
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* source = image.pixels.data();
-    png.image.format = PNG_FORMAT_RGBA;
-    if (IsOpaque(image)) {
-      rgb = DropAlpha(image);
-      source = rgb.data();
-      png.image.format = PNG_FORMAT_RGB;
+    const bool opaque = IsOpaque(image);
+    detail::PngRowWriter writer(image.width, image.height, opaque ? 3 : 4);
+    const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> rgb(opaque ? static_cast<std::size_t>(image.width) * 3 : 0);
+    for (int y = 0; y < image.height; ++y) {
+      const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * stride;
+      if (opaque) {
+        for (std::size_t from = 0, to = 0; from < stride; from += 4, to += 3) std::copy_n(row + from, 3, &rgb[to]);
+        row = rgb.data();
+      }
+      writer.AddRow(row);
     }
-
-    // Writing into a buffer of the worst-case size compresses once; asking
-    // libpng for the exact size first would compress twice.
     EncodeResult result;
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png.image);
-    result.bytes.resize(size);
-    if (!png_image_write_to_memory(&png.image, result.bytes.data(), &size, 0, source, 0, nullptr)) {
-      return EncodeFailure(detail::PngMessage(png.image));
-    }
-    result.bytes.resize(size);
-    result.bytes.shrink_to_fit();
+    result.bytes = writer.Finish();
     return result;
   } catch (const std::bad_alloc&) {
     return EncodeFailure("not enough memory");
+  } catch (const std::exception& e) {
+    return EncodeFailure(e.what());
   }
+}
+
+PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  PngConversion result;
+  const ImageFormat format = SniffImageFormat(bytes);
+  try {
+    if (format == ImageFormat::Jpeg) {
+      result = detail::ConvertJpegToPng(bytes, limits);
+    } else {
+      DecodeResult decoded = DecodeImage(bytes, limits);
+      result.error = std::move(decoded.error);
+      if (result.ok()) {
+        EncodeResult png = EncodePng(decoded.image);
+        result.error = std::move(png.error);
+        result.bytes = std::move(png.bytes);
+        result.width = decoded.image.width;
+        result.height = decoded.image.height;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    result.error = "not enough memory to decode the " + std::string(ImageFormatName(format)) + " picture";
+  } catch (const std::exception& e) {
+    result.error = std::string("cannot write PNG: ") + e.what();
+  }
+  if (!result.ok()) {
+    std::string error = std::move(result.error);
+    result = PngConversion{};
+    result.error = std::move(error);
+  }
+  result.format = format;
+  return result;
 }
 
 }  // namespace platform

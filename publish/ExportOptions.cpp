@@ -27,11 +27,11 @@ bool ExportOptions::operator==(const ExportOptions& other) const {
          openAfterExport == other.openAfterExport;
 }
 
-ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
+ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentPath, int format,
                                         const std::vector<HouseStyle>& savedStyles, bool openPdfAfterExport) {
   const bool epub = format == kExportEpub;
   ExportOptions options;
-  options.title = typeset::GetExportMetadata(book, documentName).title;
+  options.title = typeset::GetExportMetadata(book, documentPath).title;
   // Author and language as stored: an empty language stays empty here.
   options.author = book.author;
   options.language = book.language;
@@ -54,9 +54,9 @@ ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_vie
   return options;
 }
 
-ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
+ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentPath, int format,
                                         bool openPdfAfterExport) {
-  return ExportOptionsFromDocument(book, documentName, format, LoadedSavedStyles(ListSavedStyles()),
+  return ExportOptionsFromDocument(book, documentPath, format, LoadedSavedStyles(ListSavedStyles()),
                                    openPdfAfterExport);
 }
 

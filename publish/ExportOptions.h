@@ -38,17 +38,17 @@ struct ExportOptions {
   bool operator==(const ExportOptions& other) const;
 };
 
-// The options a run starts from. `documentName` (the document's path, or its
-// title while untitled) gives the title when the book has none;
+// The options a run starts from. `documentPath` (the document's file, empty
+// while it has none) gives the title when the book has none;
 // `savedStyles` are the styles of the loaded saved export styles; the
 // open-after-export setting is used for PDF only. A print or e-book style
 // that differs from the style its id names becomes the custom style, unless
 // an equal custom style is already there. Font families count for PDF and
 // DOCX but not for EPUB.
-ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
+ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentPath, int format,
                                         const std::vector<HouseStyle>& savedStyles, bool openPdfAfterExport);
 // The same with the saved styles listed afresh from the user's styles folder.
-ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentName, int format,
+ExportOptions ExportOptionsFromDocument(const BookData& book, std::u16string_view documentPath, int format,
                                         bool openPdfAfterExport);
 
 // The label of the House Style command for the book's print style: the

@@ -71,11 +71,11 @@ PageGrid LayoutPageGrid(int clientWidth, int clientHeight, double pageWidth, dou
   return grid;
 }
 
-std::u16string PagerPositionText(int format, int screen, const std::vector<int32_t>& pages) {
+std::u16string PagerPositionText(int format, int screen, const std::vector<int32_t>& pages, int32_t lastPage) {
   if (format == kExportEpub) return u"Screen " + Decimal(screen + 1);
   std::vector<int32_t> positive;
   for (int32_t page : pages) {
-    if (page > 0) positive.push_back(page);
+    if (page > 0 && (lastPage < 0 || page <= lastPage)) positive.push_back(page);
   }
   if (positive.empty()) return {};
   if (positive.front() == positive.back()) return u"Page " + Decimal(positive.front());

@@ -35,9 +35,11 @@ struct PageGrid {
 PageGrid LayoutPageGrid(int clientWidth, int clientHeight, double pageWidth, double pageHeight, int pagesPerScreen,
                         bool singleSided, int screen, int gap);
 
-// "Screen %d" for EPUB; "Page %d", "Pages %d–%d" or empty from the positive
-// page numbers otherwise.
-std::u16string PagerPositionText(int format, int screen, const std::vector<int32_t>& pages);
+// "Screen %d" for EPUB; otherwise "Page %d", "Pages %d–%d" or empty over the
+// positive numbers of `pages` that the book has: those up to `lastPage`
+// when a preview has reached the book's end (0 for a book without pages),
+// every one while `lastPage` is negative (the end not seen yet).
+std::u16string PagerPositionText(int format, int screen, const std::vector<int32_t>& pages, int32_t lastPage);
 
 // The screen that keeps page `firstPage` in view with `pagesPerScreen`.
 int ScreenShowingPage(int firstPage, int pagesPerScreen, bool singleSided);

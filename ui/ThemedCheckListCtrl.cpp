@@ -128,7 +128,8 @@ void CThemedCheckListCtrl::UpdateScrollBar() {
   scrollBar->Show(scrollBar->shown);
   const int page = std::max(visible, 1);
   if (scrollBar->shown) {
-    scrollBar->SetSize(inset.right - S(20), inset.top + headerHeight_, S(20), inset.Height() - headerHeight_);
+    scrollBar->SetSize(inset.right - S(20), inset.top + headerHeight_, S(20),
+                       std::max(inset.Height() - headerHeight_, 0));
     scrollBar->minPos = 0;
     scrollBar->maxPos = std::max(count - 1, 0);
     scrollBar->pageSize = page;

@@ -1,8 +1,12 @@
 #include "ui/ThemedScintillaCtrl.h"
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 #include <wx/dcclient.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
@@ -40,6 +44,32 @@ class StcLexerDocument : public LexerDocument {
 };
 
 void Place(wxWindow* window, const Rect& r) { window->SetSize(r.left, r.top, r.Width(), r.Height()); }
+
+// The face of every prose editor.
+constexpr const char* kProseFace = "Segoe UI";
+
+// The editor places the caret, selections, marks and line breaks by the
+// widths the toolkit measures for each character, and the toolkit gives one
+// width per shaped cluster: after a ligature such as "fi" every later
+// character of the run is measured one place on from where it is drawn. The
+// prose face is therefore shaped without ligatures, one cluster a character,
+// by a rule of the font configuration (which every text asked for in that
+// face follows); the font map then forgets the fonts it chose before the
+// rule. Once per process, on the UI thread.
+void ShapeProseFaceWithoutLigatures() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const std::string rule = std::string(
+      "<?xml version=\"1.0\"?><fontconfig><match target=\"pattern\"><test name=\"family\"><string>") +
+      kProseFace +
+      "</string></test><edit name=\"fontfeatures\" mode=\"append\"><string>liga=0</string>"
+      "<string>clig=0</string></edit></match></fontconfig>";
+  if (!FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(rule.c_str()), FcFalse))
+    return;
+  PangoFontMap* fonts = pango_cairo_font_map_get_default();
+  if (PANGO_IS_FC_FONT_MAP(fonts)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fonts));
+}
 
 }  // namespace
 
@@ -243,7 +273,8 @@ void CThemedScintillaCtrl::ConfigureForProse(int points) {
   e->SetMouseSelectionRectangularSwitch(false);
   e->SetVirtualSpaceOptions(0);
   e->StyleResetDefault();
-  e->StyleSetFaceName(wxSTC_STYLE_DEFAULT, "Segoe UI");
+  ShapeProseFaceWithoutLigatures();
+  e->StyleSetFaceName(wxSTC_STYLE_DEFAULT, kProseFace);
   e->StyleSetSize(wxSTC_STYLE_DEFAULT, points);
   e->StyleSetVisible(wxSTC_STYLE_DEFAULT, true);
   e->StyleClearAll();

@@ -99,11 +99,14 @@ void CUniversalUXInputDlg::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
   const int modifiers = event.GetModifiers();
-  bool press = false;
-  if (enter && modifiers == wxMOD_CONTROL) press = true;
-  // A writer types a list into a multi-line text: there Enter is a new line.
-  if (enter && modifiers == wxMOD_NONE) press = !IsMultiLineEditor(event.GetEventObject());
-  if (key == WXK_ESCAPE && modifiers == wxMOD_NONE) press = true;
+  if (enter && modifiers == wxMOD_CONTROL) {
+    if (wxStyledTextCtrl* editor = MultiLineEditor(event.GetEventObject())) {
+      editor->NewLine();
+      return;
+    }
+  }
+  const bool press = (enter && (modifiers == wxMOD_NONE || modifiers == wxMOD_CONTROL)) ||
+                     (key == WXK_ESCAPE && modifiers == wxMOD_NONE);
   if (!press) {
     event.Skip();
     return;
@@ -113,11 +116,13 @@ void CUniversalUXInputDlg::OnCharHook(wxKeyEvent& event) {
   GetEventHandler()->ProcessEvent(click);
 }
 
-bool CUniversalUXInputDlg::IsMultiLineEditor(const wxObject* window) const {
+wxStyledTextCtrl* CUniversalUXInputDlg::MultiLineEditor(const wxObject* window) const {
   for (const auto& row : rows) {
-    if (row->kind == kFieldMultiLine && row->edit && row->edit->multiLine && row->edit->multiLine == window) return true;
+    if (row->kind == kFieldMultiLine && row->edit && row->edit->multiLine && row->edit->multiLine == window) {
+      return row->edit->multiLine;
+    }
   }
-  return false;
+  return nullptr;
 }
 
 wxSize CUniversalUXInputDlg::ScreenRoom() const {

@@ -16,6 +16,8 @@
 #include "ui/FormLayout.h"
 #include "ui/Theme.h"
 
+class wxStyledTextCtrl;
+
 namespace ui {
 
 class CThemedStaticCtrl;
@@ -80,11 +82,12 @@ class CUniversalUXInputDlg : public wxDialog {
   void UpdateSelectorText(UXInputRow& row);
   void OnButton(wxCommandEvent& event);
   void OnWheel(wxMouseEvent& event);
-  // Enter presses OK, Ctrl+Enter too; in a multi-line text Enter starts a
-  // new line and only Ctrl+Enter confirms. Escape presses Cancel.
+  // OK is the default button: Enter presses it from every field, a
+  // multi-line text included, where Ctrl+Enter types a line break; in any
+  // other field Ctrl+Enter presses OK too. Escape presses Cancel.
   void OnCharHook(wxKeyEvent& event);
-  // `window` is the editor of a multi-line text field.
-  bool IsMultiLineEditor(const wxObject* window) const;
+  // The editor of a multi-line text field when `window` is one, else null.
+  wxStyledTextCtrl* MultiLineEditor(const wxObject* window) const;
   // The client area the form may take on its screen, less its frame.
   wxSize ScreenRoom() const;
   void ShowChildInRows(wxWindow* child);

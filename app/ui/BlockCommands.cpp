@@ -259,10 +259,12 @@ void AddBlockCommands(CommandTable& table) {
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"AutoSelectVariation", 1) != 0); }});
 
   // Block tools and settings.
-  table.Add({kCmdWordCount, u"Word Count...", ItemKind::kNormal, [](CMainFrame& f) {
+  table.Add({kCmdWordCount, u"Word Count...", ItemKind::kNormal,
+             [](CMainFrame& f) {
                CommitTyping(f);
                ShowWordCount(&f, f.Doc(), f.Theme(), f.View()->Palette());
-             }});
+             },
+             {}, {}, u"Word counts for the manuscript and each chapter\nWord Count"});
   table.Add({kCmdAutoSplit, u"Auto-Split Paragraphs", ItemKind::kNormal, [](CMainFrame& f) {
                CommitTyping(f);
                RunAutoSplitParagraphs(&f, f.Doc());

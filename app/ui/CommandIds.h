@@ -166,12 +166,12 @@ enum CommandId : int {
   kCmdResetProjectDictionary = 32839,
 };
 
-// The theme commands, each theme's number its index here.
 // The commands only the right pane's Markdown toolbar sends.
 inline constexpr int kFirstToolbarCommand = kCmdMarkdownBold, kLastToolbarCommand = kCmdSynonymAtCaret;
 // The commands of the chat's message tools (Edit, Delete Pair, Regenerate, Copy).
 inline constexpr int kFirstChatToolCommand = 33101, kLastChatToolCommand = 33104;
 
+// The theme commands, each theme's number its index here.
 inline constexpr int kThemeCommands[] = {kCmdThemeWhite,     kCmdThemeCream,           kCmdThemeDarkSteel,
                                          kCmdThemeMidnightUmeda, kCmdThemeNightVision, kCmdThemeSolar,
                                          kCmdThemePaperInk,  kCmdThemeMidnightBlue,    kCmdThemeForestStudy,

@@ -26,6 +26,8 @@ wxItemKind ToWxKind(ItemKind kind) {
 
 }  // namespace
 
+std::u16string StatusPrompt(std::u16string_view status) { return std::u16string(status.substr(0, status.find(u'\n'))); }
+
 MenuEntry Item(int command) { return MenuEntry{command, {}, {}}; }
 MenuEntry Separator() { return MenuEntry{}; }
 MenuEntry Submenu(std::u16string title, std::vector<MenuEntry> items) {
@@ -55,7 +57,8 @@ std::unique_ptr<wxMenu> CommandTable::BuildMenu(const std::vector<MenuEntry>& en
     }
     const Command* command = Find(entry.command);
     if (!command) throw std::logic_error("menu item of command " + std::to_string(entry.command) + " has no command");
-    menu->Append(::ui::MenuId(command->id), platform::ui::ToWx(command->text), wxString(), ToWxKind(command->kind));
+    menu->Append(::ui::MenuId(command->id), platform::ui::ToWx(command->text),
+                 platform::ui::ToWx(StatusPrompt(command->status)), ToWxKind(command->kind));
   }
   return menu;
 }

@@ -35,7 +35,14 @@ struct Command {
   std::function<CommandState(CMainFrame&)> update = {};
   // A second key that runs the command, "Alt+Backspace"; empty for none.
   std::u16string alsoKey = {};
+  // The prompt the status bar shows while the menu item is highlighted,
+  // then after a line feed the short tip a toolbar button of the command
+  // shows; empty for none.
+  std::u16string status = {};
 };
+
+// The prompt part of a command's status text (all of it without a line feed).
+std::u16string StatusPrompt(std::u16string_view status);
 
 // An entry of a menu: a command, a separator, or a submenu.
 struct MenuEntry {

@@ -76,7 +76,7 @@ void AddFileCommands(CommandTable& table) {
   table.Add({kCmdFilePrintPreview, u"Print Pre&view (Editor's Copy)", ItemKind::kNormal,
              [](CMainFrame& f) { f.View()->PrintEditorsCopy(true); }, {}});
   table.Add({kCmdEditorsCopySetup, u"Editor's Copy &Setup...", ItemKind::kNormal,
-             [](CMainFrame& f) { f.View()->EditorsCopySetup(); }, {}});
+             [](CMainFrame& f) { f.View()->EditorsCopySetup(); }, {}, {}, u"Choose what the editor's copy prints"});
   table.Add({kCmdFilePrintSetup, u"P&rint Setup...", ItemKind::kNormal,
              [](CMainFrame& f) { f.View()->Printing().PrintSetup(&f); }, {}});
   table.Add({kCmdAppExit, u"E&xit", ItemKind::kNormal, [](CMainFrame& f) { f.Close(); }, {}});

@@ -12,7 +12,6 @@
 #include "app/Autosave.h"
 #include "app/DictionaryChoice.h"
 #include "app/StatusTexts.h"
-#include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/AgentRecipePane.h"
@@ -31,6 +30,7 @@
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
 #include "platform/TextConvert.h"
+#include "platform/TimingTrace.h"
 #include "platform/ui/DesktopSettings.h"
 #include "platform/ui/FirstShow.h"
 #include "platform/ui/KeptKeys.h"
@@ -122,16 +122,16 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
   // The program icon is read once the first frame is on the screen: its
   // pictures are not needed to paint it.
   statusBar_->onFirstPaint = [this] {
-    app::ScopedTiming mark("MainFrame::FirstPaint");
+    platform::ScopedTiming mark("MainFrame::FirstPaint");
     CallAfter([this] { SetProgramIcons(*this); });
   };
 
   {
-    app::ScopedTiming menus("MainFrame::BuildMenus");
+    platform::ScopedTiming menus("MainFrame::BuildMenus");
     BuildMenus();
   }
   {
-    app::ScopedTiming toolbar("MainFrame::BuildToolbar");
+    platform::ScopedTiming toolbar("MainFrame::BuildToolbar");
     BuildToolbar();
   }
   recentFiles_.Load();
@@ -198,6 +198,11 @@ void CMainFrame::BuildToolbar() {
   for (auto& spec : specs) {
     if (spec.kind == ::ui::kToolbarPushButton && !MainCommands().Find(spec.button.commandId)) spec.button.visible = false;
   }
+  // A button without tooltip texts of its own takes its command's status text.
+  toolbar_->commandStrings = [](std::int32_t id) {
+    const Command* command = MainCommands().Find(id);
+    return command ? command->status : std::u16string();
+  };
   toolbar_->SetButtons(std::move(specs));
   toolbar_->UpdateCmdUI();
 }
@@ -256,6 +261,16 @@ void CMainFrame::ShowStatus(std::u16string_view text) {
   statusBar_->SetPaneText(0, std::u16string(text));
   pendingStatus_ = text;
   wxQueueEvent(this, new wxThreadEvent(EVT_SHOW_PENDING_STATUS));
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+  if (show) {
+    if (!messageBeforeMenuHelp_) messageBeforeMenuHelp_ = statusBar_->PaneText(0);
+    statusBar_->SetPaneText(0, platform::ui::FromWx(text));
+  } else if (messageBeforeMenuHelp_) {
+    statusBar_->SetPaneText(0, *messageBeforeMenuHelp_);
+    messageBeforeMenuHelp_.reset();
+  }
 }
 
 void CMainFrame::OnPendingStatus(wxThreadEvent&) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/AppPrompts.h"
 #include "app/RecentFileList.h"
@@ -107,6 +108,11 @@ class CMainFrame : public wxFrame {
   // The toolbar's height in pixels at the current dpi.
   int ToolbarPixelHeight() const;
 
+ protected:
+  // A highlighted menu item's prompt shows in the status bar's message pane;
+  // the message it held comes back when the menu closes.
+  void DoGiveHelp(const wxString& text, bool show) override;
+
  private:
   void BuildMenus();
   void BuildToolbar();
@@ -130,6 +136,7 @@ class CMainFrame : public wxFrame {
   wxTimer autosaveTimer_;
   std::u16string lastWordCount_;
   std::u16string pendingStatus_;
+  std::optional<std::u16string> messageBeforeMenuHelp_;  // set while a menu prompt shows
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
   app::AppPrompts prompts_;
   std::unique_ptr<app::ISecretStore> secrets_;

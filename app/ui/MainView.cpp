@@ -6,7 +6,6 @@
 #include <wx/wupdlock.h>
 
 #include "app/DictionaryChoice.h"
-#include "app/TimingTrace.h"
 #include "app/ui/AgentRecipePane.h"
 #include "app/UserFolders.h"
 #include "app/ui/ChapterOutlinePanel.h"
@@ -35,6 +34,7 @@
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
+#include "platform/TimingTrace.h"
 #include "script/ui/ScriptRunnerPane.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/UiMailbox.h"
@@ -95,7 +95,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
       settings_(settings),
       printing_(std::make_unique<EditorsCopyPrinting>(doc, settings)) {
   SetName("BrindlecastView");
-  app::ScopedTiming timing("View::Create");
+  platform::ScopedTiming timing("View::Create");
   blockPane_ = new blockview::ui::CBlockPane(settings_);
   blockPane_->Create(this);
   blockPane_->commandItemKind = [](int command) { return MenuItemKind(command); };
@@ -104,7 +104,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   };
   blockSlot_ = std::make_unique<BlockPaneSlot>(*blockPane_);
   {
-    app::ScopedTiming rightTiming("View::CreateRightPane");
+    platform::ScopedTiming rightTiming("View::CreateRightPane");
     rightPane_ = new assistant::ui::CRightPane(this, settings_);
   }
   rightSlot_ = std::make_unique<RightPaneSlot>(*rightPane_, doc_);
@@ -178,7 +178,7 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   lazyPanes_[assistant::kModeChat] = [this] { return ChatPane(); };
   thesaurus_ = std::make_unique<language::ThesaurusSession>();
   try {
-    app::ScopedTiming thesaurusTiming("View::LoadThesaurus");
+    platform::ScopedTiming thesaurusTiming("View::LoadThesaurus");
     thesaurus_->LoadThesaurus(platform::ExecutableFolder() / "dictionaries");
   } catch (const std::exception&) {
   }
@@ -251,7 +251,7 @@ CBrindlecastView::~CBrindlecastView() {
 
 ::script::ui::CScriptRunnerPane* CBrindlecastView::ScriptPane() {
   if (scriptPane_) return scriptPane_;
-  app::ScopedTiming timing("View::CreateScriptPane");
+  platform::ScopedTiming timing("View::CreateScriptPane");
   scriptPane_ = new ::script::ui::CScriptRunnerPane(this, &settings_);
   scriptPane_->Hide();
   scriptPane_->SetDocument(&doc_);
@@ -267,7 +267,7 @@ CBrindlecastView::~CBrindlecastView() {
 
 assistant::ui::CChatPane* CBrindlecastView::ChatPane() {
   if (chatPane_) return chatPane_;
-  app::ScopedTiming timing("View::CreateChatPane");
+  platform::ScopedTiming timing("View::CreateChatPane");
   chatPane_ = new assistant::ui::CChatPane(this, settings_);
   chatPane_->ApplyTheme(theme_, palette_);
   chatPane_->AttachDocument(&doc_);
@@ -300,7 +300,7 @@ void CBrindlecastView::EditorsCopySetup() { printing_->Setup(this, SelectedBlock
 }
 
 void CBrindlecastView::OnInitialUpdate() {
-  app::ScopedTiming timing("View::OnInitialUpdate");
+  platform::ScopedTiming timing("View::OnInitialUpdate");
   int theme = settings_.GetInt(kView, u"Theme", ::ui::kThemeCream);
   if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
   theme_ = theme;
@@ -365,7 +365,7 @@ SpellingFiles FindSpellingFiles(platform::ISettingsStore& settings) {
 }  // namespace
 
 void CBrindlecastView::LoadSpellingDictionary() {
-  app::ScopedTiming timing("View::LoadSpellingDictionary");
+  platform::ScopedTiming timing("View::LoadSpellingDictionary");
   // A load still running on the worker is overtaken by this one.
   if (spellingLoader_.joinable()) spellingLoader_.join();
   if (spellingMailbox_) spellingMailbox_->DiscardPending();
@@ -391,7 +391,7 @@ void CBrindlecastView::StartSpellingDictionaryLoad() {
       });
   spellingLoader_ = std::thread([sender = spellingMailbox_->Sender(), files, checker = std::move(checker)]() mutable {
     {
-      app::ScopedTiming timing("SpellChecker::Load");
+      platform::ScopedTiming timing("SpellChecker::Load");
       checker->Initialize(files.folder, files.affix, files.dictionary);
     }
     auto loaded = std::make_unique<LoadedSpellChecker>();
@@ -528,7 +528,7 @@ void CBrindlecastView::AddPaneUpdateSteps() {
 
 void CBrindlecastView::OnDocumentUpdate(DocumentUpdateHint hint, std::uint32_t blockId,
                                         const BlockStructureUpdateHint* structure) {
-  app::ScopedTiming timing("View::OnUpdate");
+  platform::ScopedTiming timing("View::OnUpdate");
   fanOut_.Send(hint, blockId, structure);
 }
 

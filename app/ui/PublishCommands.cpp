@@ -42,10 +42,6 @@ namespace fs = std::filesystem;
 using platform::ui::MessageBoxRequest;
 using platform::ui::MessageIcon;
 
-std::u16string DocumentName(CBrindlecastDoc& doc) {
-  return doc.pathName.empty() ? doc.title : platform::Utf8ToUtf16(doc.pathName.string());
-}
-
 void ShowMessage(CMainFrame& frame, std::u16string_view text, MessageIcon icon) {
   MessageBoxRequest request;
   request.text = text;
@@ -134,8 +130,7 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
       AskForExportPath(frame, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"md", DefaultFileName(frame));
   if (!path) return;
   WriteAndReport(frame, u"Exported", *path, [&] {
-    return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages,
-                                   frame.Doc().chunking.orphanMaxLength);
+    return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages);
   });
 }
 
@@ -171,7 +166,7 @@ bool RunPublishFront(CMainFrame& frame, int format, bool houseStyleOnly = false)
 
 publish::ExportOptions CurrentOptions(CMainFrame& frame, int format) {
   const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
-  return publish::ExportOptionsFromDocument(frame.Doc().book, DocumentName(frame.Doc()), format,
+  return publish::ExportOptionsFromDocument(frame.Doc().book, document::ExportDocumentPath(frame.Doc()), format,
                                             frame.Settings().GetInt(openKey.section, openKey.name, 1) != 0);
 }
 

@@ -5,7 +5,6 @@
 #include <wx/image.h>
 
 #include "app/Autosave.h"
-#include "app/TimingTrace.h"
 #include "app/UserFolders.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
@@ -14,6 +13,7 @@
 #include "pictureeditor/ui/FontFlyout.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
+#include "platform/TimingTrace.h"
 #include "platform/ui/ScreenDpi.h"
 #include "platform/ui/WxText.h"
 
@@ -26,11 +26,11 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
   const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
   CMainFrame* frame = nullptr;
   {
-    app::ScopedTiming timing("App::CreateMainFrame");
+    platform::ScopedTiming timing("App::CreateMainFrame");
     frame = new CMainFrame(settings);
   }
   {
-    app::ScopedTiming timing("App::OpenStartDocument");
+    platform::ScopedTiming timing("App::OpenStartDocument");
     if (options.documentPath) frame->OpenDocument(*options.documentPath);
     // The welcome document opens before the window shows, so the first frame
     // painted is the book and not an empty one.
@@ -41,7 +41,7 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
     }
   }
   {
-    app::ScopedTiming timing("App::ShowMainFrame");
+    platform::ScopedTiming timing("App::ShowMainFrame");
     frame->Show();
     frame->Update();
   }
@@ -60,7 +60,7 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
 }
 
 bool QuillfernApp::OnInit() {
-  app::ScopedTiming timing("App::InitInstance");
+  platform::ScopedTiming timing("App::InitInstance");
   SetAppName("Quillfern");
   SetVendorName("Corvantique");
   wxInitAllImageHandlers();
@@ -103,7 +103,7 @@ int QuillfernApp::FilterEvent(wxEvent& event) {
 }
 
 bool QuillfernApp::ProcessIdle() {
-  app::ScopedTiming timing("App::OnIdle");
+  platform::ScopedTiming timing("App::OnIdle");
   return wxApp::ProcessIdle();
 }
 

@@ -146,12 +146,31 @@ void ShowReadingLayoutMenu(CMainFrame& frame) {
 }  // namespace
 
 void AddViewCommands(CommandTable& table) {
+  // The first six themes have an access key, the first five a status text.
+  struct ThemeItem {
+    const char16_t* text;
+    const char16_t* status;
+  };
+  static constexpr ThemeItem kThemeItems[::ui::kThemeCount] = {
+      {u"&White", u"Switch to the white theme\nTheme White"},
+      {u"&Cream", u"Switch to the cream theme\nTheme Cream"},
+      {u"&Dark Steel", u"Switch to the dark theme\nTheme Dark"},
+      {u"&Midnight in Umeda", u"Switch to the midnight theme\nTheme Midnight"},
+      {u"&Night Vision", u"Switch to the night vision theme\nTheme Night Vision"},
+      {u"&Solar", u""},
+      {u"Paper and Ink", u""},
+      {u"Midnight Blue", u""},
+      {u"Forest Study", u""},
+      {u"Revision Crimson", u""},
+  };
   for (int theme = 0; theme < ::ui::kThemeCount; ++theme) {
-    table.Add({kThemeCommands[theme], u"&" + std::u16string(::ui::ThemeName(theme)), ItemKind::kRadio,
-               [theme](CMainFrame& f) {
-                 if (f.View()->Theme() != theme) f.View()->SetTheme(theme);
-               },
-               [theme](CMainFrame& f) { return CheckedIf(f.View()->Theme() == theme); }});
+    Command command{kThemeCommands[theme], kThemeItems[theme].text, ItemKind::kRadio,
+                    [theme](CMainFrame& f) {
+                      if (f.View()->Theme() != theme) f.View()->SetTheme(theme);
+                    },
+                    [theme](CMainFrame& f) { return CheckedIf(f.View()->Theme() == theme); }};
+    command.status = kThemeItems[theme].status;
+    table.Add(std::move(command));
   }
 
   AddPrintStyleChoices(table);

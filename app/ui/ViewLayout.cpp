@@ -74,7 +74,7 @@ const char* UpdateSectionName(ViewPaneSlot slot) {
 }
 
 void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure,
-                        app::TimingTrace& trace) {
+                        platform::TimingTrace& trace) {
   for (size_t i = 0; i < panes_.size(); ++i) {
     IViewPane* pane = panes_[i];
     if (!pane || !pane->HasWindow()) continue;
@@ -83,7 +83,7 @@ void UpdateFanOut::Send(DocumentUpdateHint hint, std::uint32_t blockId, const Bl
       pane->OnDocumentUpdate(hint, blockId, structure);
       continue;
     }
-    app::ScopedTiming timing(section, trace);
+    platform::ScopedTiming timing(section, trace);
     pane->OnDocumentUpdate(hint, blockId, structure);
   }
 }

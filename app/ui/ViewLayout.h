@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "app/TimingTrace.h"
 #include "document/DocumentView.h"
+#include "platform/TimingTrace.h"
 #include "ui/Geometry.h"
 #include "ui/Theme.h"
 #include "ui/ToolbarHostWnd.h"
@@ -98,7 +98,7 @@ class UpdateFanOut {
  public:
   void SetPane(ViewPaneSlot slot, IViewPane* pane) { panes_[static_cast<size_t>(slot)] = pane; }
   void Send(DocumentUpdateHint hint, std::uint32_t blockId, const BlockStructureUpdateHint* structure,
-            app::TimingTrace& trace = app::TimingTrace::Get());
+            platform::TimingTrace& trace = platform::TimingTrace::Get());
 
  private:
   std::array<IViewPane*, kViewPaneSlotCount> panes_{};

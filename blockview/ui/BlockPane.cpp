@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/TimingTrace.h"
 #include "document/BrindlecastDoc.h"
 #include "model/ChapterList.h"
+#include "platform/TimingTrace.h"
 #include "ui/DpiScale.h"
 #include "ui/InplaceEdit.h"
 #include "ui/MenuIds.h"
@@ -90,7 +90,7 @@ void CBlockPane::SetTheme(int32_t number, const ::ui::ThemePalette& colours) {
 void CBlockPane::SetDocument(CBrindlecastDoc* doc) { Attach(doc, false); }
 
 void CBlockPane::Attach(CBrindlecastDoc* doc, bool layOutAll) {
-  app::ScopedTiming timing("BlockPane::SetDocument");
+  platform::ScopedTiming timing("BlockPane::SetDocument");
   StopVersionAnimation();
   const bool same = doc == document_;
   document_ = doc;
@@ -145,7 +145,7 @@ void CBlockPane::RouteViewUpdate(DocumentUpdateHint hint, uint32_t blockId, cons
 }
 
 void CBlockPane::OnDocumentUpdate(DocumentUpdateHint hint, uint32_t blockId, const BlockStructureUpdateHint* structure) {
-  app::ScopedTiming timing("BlockPane::OnDocumentUpdate");
+  platform::ScopedTiming timing("BlockPane::OnDocumentUpdate");
   StopVersionAnimation();
   if (!document_ || !GetHandle()) return;
   // Every update but a repaint-only one asks for a new page division.
@@ -333,7 +333,7 @@ void CBlockPane::LayoutInPasses() {
   SyncViewRect();
   const Rect client = ClientRect();
   KeepingScreenBlock([&] {
-    app::ScopedTiming timing("BlockPane::FirstLayoutPass");
+    platform::ScopedTiming timing("BlockPane::FirstLayoutPass");
     renderer.ReflowInPasses(scrollY, scrollY + std::max(client.Height(), 1));
   });
   ++fullReflows_;
@@ -347,6 +347,15 @@ void CBlockPane::LayoutInPasses() {
 }
 
 void CBlockPane::KeepingScreenBlock(const std::function<void()>& layout) {
+  // A view at the top of the book stays at the top. The first block's place
+  // there follows the space above it, which it may take or lose (a lead-in
+  // block once a chapter follows), and a replaced book reuses the old one's
+  // ids for other blocks.
+  if (scrollY == 0) {
+    layout();
+    ClampScroll();
+    return;
+  }
   const std::vector<BlockLayout>& layouts = renderer.layouts;
   size_t anchor = 0;
   while (anchor < layouts.size() && layouts[anchor].card.bottom <= scrollY) ++anchor;
@@ -359,7 +368,7 @@ void CBlockPane::KeepingScreenBlock(const std::function<void()>& layout) {
 
 void CBlockPane::StepLayout(std::chrono::steady_clock::time_point deadline) {
   if (!renderer.LayoutPending() || !GetHandle()) return;
-  app::ScopedTiming timing("BlockPane::LayoutStep");
+  platform::ScopedTiming timing("BlockPane::LayoutStep");
   const int32_t oldScrollY = scrollY, oldHeight = renderer.contentHeight;
   SyncViewRect();
   bool done = false;
@@ -404,7 +413,7 @@ void CBlockPane::ArmDeferredReflow() {
 }
 
 void CBlockPane::OnSize(wxSizeEvent& event) {
-  app::ScopedTiming timing("BlockPane::OnSize");
+  platform::ScopedTiming timing("BlockPane::OnSize");
   event.Skip();
   const wxSize size = GetClientSize();
   if (size.x <= 0 || size.y <= 0 || !GetHandle()) return;
@@ -614,7 +623,7 @@ void CBlockPane::RunTimer(int id) {
     deferredTimer_.Stop();
     if (!deferredReflowPending) return;
     deferredReflowPending = false;
-    app::ScopedTiming timing("BlockPane::DeferredFullReflow");
+    platform::ScopedTiming timing("BlockPane::DeferredFullReflow");
     LayoutInPasses();
     if (document_) EnsureBlockVisible(document_->book.selectedBlockId);
     InvalidateAll();
@@ -667,14 +676,14 @@ void CBlockPane::PaintContent(cairo_t* cr, const Rect& clip) {
   renderer.highlightLast = highlight ? highlightLast : -1;
   MapPageDivisionIfLayoutChanged();
   {
-    app::ScopedTiming timing("BlockRenderer::Draw");
+    platform::ScopedTiming timing("BlockRenderer::Draw");
     renderer.Draw(cr);
   }
   Rect bar = Scrollbar().scrollbar;
   bar.left -= 2;
   bar.right += 2;
   if (hoverChapterBand < 0 && !Intersects(bar, clip)) return;
-  app::ScopedTiming timing("BlockPane::DrawScrollbar");
+  platform::ScopedTiming timing("BlockPane::DrawScrollbar");
   DrawScrollbar(cr);
 }
 
@@ -712,7 +721,7 @@ void CBlockPane::PaintNow() {
 }
 
 void CBlockPane::OnPaint(wxPaintEvent&) {
-  app::ScopedTiming timing("BlockPane::OnPaint");
+  platform::ScopedTiming timing("BlockPane::OnPaint");
   wxPaintDC dc(this);
   const Rect client = ClientRect();
   if (client.IsEmpty()) return;

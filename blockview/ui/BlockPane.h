@@ -205,7 +205,8 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   // passes even when nothing in it looks changed.
   void Attach(CBrindlecastDoc* doc, bool layOutAll);
   // Runs `layout`, then scrolls so that the block that was first on screen
-  // is where it was on screen (the blocks above it may have changed height).
+  // is where it was on screen (the blocks above it may have changed height);
+  // a view at the top stays there.
   void KeepingScreenBlock(const std::function<void()>& layout);
   // Lays out waiting blocks until `deadline` (Continue/FinishLayout).
   void StepLayout(std::chrono::steady_clock::time_point deadline);

@@ -4,10 +4,10 @@
 // thread.
 #include <wx/timer.h>
 
-#include "app/TimingTrace.h"
 #include "blockview/PageDivisionWorker.h"
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
+#include "platform/TimingTrace.h"
 #include "platform/ui/UiMailbox.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
@@ -81,7 +81,7 @@ struct CBlockPane::PageDivisionParts : PageDivisionHost {
     if (!worker) worker = std::make_unique<PageDivisionWorker>(std::make_shared<MailboxPoster>(mailbox));
     PageDivisionRequest request;
     {
-      app::ScopedTiming timing("PageDivision::MakeRequest");
+      platform::ScopedTiming timing("PageDivision::MakeRequest");
       const CBrindlecastDoc& doc = *pane.document_;
       request = BuildPageDivisionRequest(doc.book, doc.pictures, doc.title, generation, dropCapCache);
     }
@@ -119,7 +119,7 @@ struct CBlockPane::PageDivisionParts : PageDivisionHost {
   void WriteShowPageDivision(bool on) override { pane.settings_.WriteInt(kView, kShowPageDivision, on ? 1 : 0); }
 
   void TraceDryRun(double milliseconds) override {
-    app::TimingTrace::Get().WriteFinished("PageDivision::DryRun", milliseconds);
+    platform::TimingTrace::Get().WriteFinished("PageDivision::DryRun", milliseconds);
   }
 
   CBlockPane& pane;
@@ -159,7 +159,7 @@ void CBlockPane::MapPageDivisionIfLayoutChanged() {
   if (!state.resultValid || !state.pageDivisionOn || renderer.LayoutPending() ||
       static_cast<uint64_t>(renderer.layoutGeneration) == state.mappedLayoutGeneration)
     return;
-  app::ScopedTiming timing("PageDivision::Map");
+  platform::ScopedTiming timing("PageDivision::Map");
   state.Map();
 }
 

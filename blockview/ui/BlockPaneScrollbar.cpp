@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "app/StatusTexts.h"
-#include "app/TimingTrace.h"
 #include "blockview/ui/BlockPane.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterBands.h"
+#include "platform/TimingTrace.h"
 #include "ui/DpiScale.h"
 #include "ui/TextMeasurer.h"
 #include "ui/TextPainter.h"
@@ -84,7 +84,7 @@ void CBlockPane::BuildOverviewModel(OverviewModel& model) {
 }
 
 void CBlockPane::RedrawOverviewPicture() {
-  app::ScopedTiming timing("BlockPane::RedrawOverviewPicture");
+  platform::ScopedTiming timing("BlockPane::RedrawOverviewPicture");
   if (overviewPicture) cairo_surface_destroy(overviewPicture);
   overviewPicture = nullptr;
   const Rect& track = overviewModel.track;

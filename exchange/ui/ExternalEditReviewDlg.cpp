@@ -46,12 +46,30 @@ enum : int { kTopBand = 1, kPaneRow = 2, kBottomBand = 3 };
 
 ColorRef Role(const ::ui::ThemePalette& palette, int index) { return ::ui::PaletteRole(palette, index); }
 
+// Opacity of a word mark's box (of 255).
+constexpr int kMarkFillAlpha = 110;
+
 void SetupIndicator(wxStyledTextCtrl* e, int indicator, ColorRef colour) {
   e->IndicatorSetStyle(indicator, wxSTC_INDIC_STRAIGHTBOX);
   e->IndicatorSetForeground(indicator, ToWxColour(colour));
   e->IndicatorSetUnder(indicator, true);
-  e->IndicatorSetAlpha(indicator, 110);
+  e->IndicatorSetAlpha(indicator, kMarkFillAlpha);
   e->IndicatorSetOutlineAlpha(indicator, 150);
+}
+
+// What a word mark's box shows: the indicator's colour laid over `back` at
+// the box's fill alpha.
+ColorRef MarkOver(ColorRef mark, ColorRef back) { return ::ui::BlendColor(mark, back, kMarkFillAlpha / 255.0); }
+
+// A pane title's colour, its hue kept, darkened on a light back (lightened
+// on a dark one) until it reads as body text does on the title line and on
+// either word mark, which lies under a title that changed.
+ColorRef ReadableTitleColour(ColorRef colour, const ::ui::ThemePalette& p) {
+  const ColorRef back = Role(p, 22);
+  for (const ColorRef behind : {back, MarkOver(Role(p, 6), back), MarkOver(Role(p, 7), back)}) {
+    colour = ::ui::WithContrast(colour, behind, ::ui::kBodyTextContrast);
+  }
+  return colour;
 }
 
 // UTF-8 bytes of the first `units` UTF-16 units of `text`.
@@ -71,7 +89,8 @@ void MarkWordDiffInEditor(wxStyledTextCtrl* editor, int indicator, std::u16strin
   }
 }
 
-ReviewLayout ComputeReviewLayout(int width, int height, int listHeight, int beforeWidth) {
+ReviewLayout ComputeReviewLayout(int width, int height, int listHeight, int beforeWidth, int summaryHeight,
+                                 int joinLinesWidth) {
   const int margin = ScaleForDpi(8);
   const int bar = ScaleForDpi(6);
   ::ui::PaneLayout layout;
@@ -119,6 +138,17 @@ ReviewLayout ComputeReviewLayout(int width, int height, int listHeight, int befo
   l.joinLines = {checkLeft, checkTop, checkLeft + ScaleForDpi(240), checkTop + ScaleForDpi(18)};
   l.cancel = {bottom.right - button, buttonTop, bottom.right, buttonBottom};
   l.import = {l.cancel.left - gap - button, buttonTop, l.cancel.left - gap, buttonBottom};
+  // The summary line keeps its descenders where the interface font is
+  // taller than the line was drawn for, up to the change list; the check box
+  // keeps its whole caption where the font is wider, up to the Import button.
+  l.summary.bottom = std::min(std::max(l.summary.bottom, l.summary.top + summaryHeight), l.list.top);
+  l.joinLines.right = std::min(std::max(l.joinLines.right, l.joinLines.left + joinLinesWidth), l.import.left - gap);
+  // A client area smaller than the layout's least, as the toolkit hands a
+  // window while it maps it, leaves boxes empty rather than inside out.
+  for (Rect* box : {&l.summary, &l.joinLines}) {
+    box->right = std::max(box->right, box->left);
+    box->bottom = std::max(box->bottom, box->top);
+  }
   return l;
 }
 
@@ -218,6 +248,17 @@ void CExternalEditReviewDlg::CreateControls() {
     event.Skip();
   });
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { SetJoinLines(joinBox_->checked); }, kIdJoinLines);
+  // The toolkit shows a window whose frame it has not measured yet (every
+  // review after the first, once the first one's frame is gone) wherever the
+  // window manager puts it, the screen's corner: once on the screen, the
+  // review goes where it was placed.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown()) return;
+    CallAfter([this] {
+      if (GetPosition() != placed_) Move(placed_);
+    });
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     ApplyLayout();
     event.Skip();
@@ -246,18 +287,16 @@ void CExternalEditReviewDlg::RestorePlacement() {
   int y = reference.y + (reference.height - height) / 2;
   x = std::max(std::min(x, work.GetRight() + 1 - width), work.x);
   y = std::max(std::min(y, work.GetBottom() + 1 - height), work.y);
+  placed_ = wxPoint(x, y);
   SetSize(x, y, width, height);
 }
 
 void CExternalEditReviewDlg::ApplyLayout() {
   const wxSize client = GetClientSize();
-  const ReviewLayout l = ComputeReviewLayout(client.x, client.y, listHeight_, beforeWidth_);
+  const ReviewLayout l = ComputeReviewLayout(client.x, client.y, listHeight_, beforeWidth_, summary_->GetBestSize().y,
+                                             joinBox_->GetBestSize().x);
   header_->SetSize(ToWxRect(l.header));
-  // The summary line keeps its descenders where the interface font is
-  // taller than the line was drawn for, up to the change list.
-  Rect summary = l.summary;
-  summary.bottom = std::min(std::max(summary.bottom, summary.top + summary_->GetBestSize().y), l.list.top);
-  summary_->SetSize(ToWxRect(summary));
+  summary_->SetSize(ToWxRect(l.summary));
   list_->SetSize(ToWxRect(l.list));
   listSplitter_->SetSize(ToWxRect(l.listSplitter));
   listSplitter_->position = l.listSplitter.top;
@@ -272,11 +311,7 @@ void CExternalEditReviewDlg::ApplyLayout() {
   warnings_->SetSize(ToWxRect(l.warnings));
   tickAll_->SetSize(ToWxRect(l.tickAll));
   untickAll_->SetSize(ToWxRect(l.untickAll));
-  // The check box keeps its whole caption where the font is wider than the
-  // layout's width allows, up to the Import button.
-  Rect join = l.joinLines;
-  join.right = std::min(std::max(join.right, join.left + joinBox_->GetBestSize().x), l.import.left - ScaleForDpi(6));
-  joinBox_->SetSize(ToWxRect(join));
+  joinBox_->SetSize(ToWxRect(l.joinLines));
   import_->SetSize(ToWxRect(l.import));
   cancel_->SetSize(ToWxRect(l.cancel));
 }
@@ -292,7 +327,7 @@ void CExternalEditReviewDlg::ApplyTheme() {
     ::ui::ApplyEditorTheme(pane, p, theme_);
     wxStyledTextCtrl* e = pane->editor;
     for (const auto& [style, colour] : {std::pair{kTitleStyle, Role(p, 11)}, std::pair{kRemovedTitleStyle, Role(p, 6)}}) {
-      e->StyleSetForeground(style, ToWxColour(colour));
+      e->StyleSetForeground(style, ToWxColour(ReadableTitleColour(colour, p)));
       e->StyleSetBackground(style, ToWxColour(Role(p, 22)));
       e->StyleSetBold(style, true);
       e->StyleSetEOLFilled(style, true);
@@ -401,7 +436,7 @@ void CExternalEditReviewDlg::SelectRow(int row) {
   list_->ScrollToRow(row);
 }
 
-void CExternalEditReviewDlg::ShowSelectedChange(bool keepScroll) {
+void CExternalEditReviewDlg::ShowSelectedChange(bool keepPlace) {
   // The Order row's panes hold the whole book, built, copied and freed
   // several times over here: freed pages are kept for reuse meanwhile.
   const platform::HeapThroughputScope showing;
@@ -416,8 +451,8 @@ void CExternalEditReviewDlg::ShowSelectedChange(bool keepScroll) {
   const exchange::ImportPreviewRow preview =
       exchange::BuildImportPreviewRow(items_, parsed_, plan_, index, joinLines_, missing_, &orderPreview_);
   const bool spacing = plan_.rows[index].spacingOnly;
-  FillPane(before_, preview.before, spacing, keepScroll);
-  FillPane(after_, preview.after, spacing, keepScroll);
+  FillPane(before_, preview.before, spacing, keepPlace);
+  FillPane(after_, preview.after, spacing, keepPlace);
   bool anyText = false;
   for (const auto* side : {&preview.before, &preview.after}) {
     for (const auto& entry : *side) anyText = anyText || !entry.text.empty();
@@ -442,14 +477,24 @@ void CExternalEditReviewDlg::ShowSelectedChange(bool keepScroll) {
 
 void CExternalEditReviewDlg::FillPane(::ui::CThemedScintillaCtrl* pane,
                                       const std::vector<exchange::PreviewPaneEntry>& entries, bool showWhitespace,
-                                      bool keepScroll) {
+                                      bool keepPlace) {
   const ReviewPaneText built = BuildReviewPane(entries, showWhitespace);
   wxStyledTextCtrl* e = pane->editor;
-  // The top is kept as a line of the text, not of the screen: the editor
-  // wraps the new text again in idle time, which moves the screen lines
-  // but keeps the text's line at the top where it is.
-  const int topLine = keepScroll ? e->DocLineFromVisible(e->GetFirstVisibleLine()) : 0;
-  const int xOffset = keepScroll ? e->GetXOffset() : 0;
+  // The reader's place is kept as lines of the text, not of the screen: the
+  // editor wraps the new text again in idle time, which moves the screen
+  // lines but keeps the text's line at the top where it is.
+  std::u16string shown;
+  std::vector<size_t> lines;  // the first line shown, the caret's and the anchor's
+  int caretColumn = 0, anchorColumn = 0, xOffset = 0;
+  if (keepPlace) {
+    shown = ::ui::GetEditorText(pane);
+    const int caret = e->GetCurrentPos(), anchor = e->GetAnchor();
+    lines = {static_cast<size_t>(e->DocLineFromVisible(e->GetFirstVisibleLine())),
+             static_cast<size_t>(e->LineFromPosition(caret)), static_cast<size_t>(e->LineFromPosition(anchor))};
+    caretColumn = e->GetColumn(caret);
+    anchorColumn = e->GetColumn(anchor);
+    xOffset = e->GetXOffset();
+  }
   ::ui::SetEditorText(pane, built.text);
   e->SetReadOnly(true);
   for (const auto& title : built.titles) {
@@ -458,8 +503,13 @@ void CExternalEditReviewDlg::FillPane(::ui::CThemedScintillaCtrl* pane,
     e->StartStyling(start);
     e->SetStyling(end - start, title.removed ? kRemovedTitleStyle : kTitleStyle);
   }
-  if (keepScroll) {
-    e->SetFirstVisibleLine(e->VisibleFromDocLine(std::min(topLine, e->GetLineCount() - 1)));
+  if (keepPlace) {
+    // Lines the tick added or took away above the place move it with the
+    // text it was on.
+    lines = MovedLines(shown, lines, built.text);
+    e->SetAnchor(e->FindColumn(static_cast<int>(lines[2]), anchorColumn));
+    e->SetCurrentPos(e->FindColumn(static_cast<int>(lines[1]), caretColumn));
+    e->SetFirstVisibleLine(e->VisibleFromDocLine(static_cast<int>(lines[0])));
     e->SetXOffset(xOffset);
   }
 }

@@ -49,14 +49,17 @@ void MarkWordDiffInEditor(wxStyledTextCtrl* editor, int indicator, std::u16strin
 
 // Where the dialog's children go in a client area of `width` x `height`
 // pixels (scaled), with the list `listHeight` high and the before pane
-// `beforeWidth` wide (0: the defaults).
+// `beforeWidth` wide (0: the defaults); the summary line and the check box
+// take at least the height and width their text needs when there is room.
+// No box comes out with a negative width or height, however small the area.
 struct ReviewLayout {
   ::ui::Rect header, summary, list, listSplitter, before, paneSplitter, after, warnings;
   ::ui::Rect tickAll, untickAll, joinLines, import, cancel;
   int listMin = 0, listMax = 0;      // drag range of the list's bottom edge
   int beforeMin = 0, beforeMax = 0;  // drag range of the before pane's right edge
 };
-ReviewLayout ComputeReviewLayout(int width, int height, int listHeight, int beforeWidth);
+ReviewLayout ComputeReviewLayout(int width, int height, int listHeight, int beforeWidth, int summaryHeight,
+                                 int joinLinesWidth);
 
 // The ids of the dialog's controls.
 enum ReviewControlId : int {
@@ -110,11 +113,12 @@ class CExternalEditReviewDlg : public wxDialog {
   void FillChangeList();
   void EnforceSplitParents();
   void TakeTicks();
-  // `keepScroll` (a tick, which shows the same change again): the panes stay
-  // where the reader scrolled them; otherwise they start at the top.
-  void ShowSelectedChange(bool keepScroll = false);
+  // `keepPlace` (a tick, which shows the same change again): the panes keep
+  // the reader's place, the text shown at the top and the caret or
+  // selection; otherwise they start at the top with the caret there.
+  void ShowSelectedChange(bool keepPlace = false);
   void FillPane(::ui::CThemedScintillaCtrl* pane, const std::vector<exchange::PreviewPaneEntry>& entries,
-                bool showWhitespace, bool keepScroll);
+                bool showWhitespace, bool keepPlace);
   void UpdateSummary(bool tooLong);
   void SavePlacement();
 
@@ -133,6 +137,7 @@ class CExternalEditReviewDlg : public wxDialog {
   bool updating_ = false;
   int listHeight_ = 0;   // pixels; 0 = not set
   int beforeWidth_ = 0;  // pixels; 0 = not set
+  wxPoint placed_;       // where RestorePlacement put the dialog
 
   wxStaticText* header_ = nullptr;
   wxStaticText* summary_ = nullptr;

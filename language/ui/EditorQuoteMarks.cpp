@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "app/TimingTrace.h"
 #include "document/BrindlecastDoc.h"
 #include "language/ui/QuoteIndicators.h"
 #include "language/ui/SpellingInEditors.h"
 #include "platform/TextConvert.h"
+#include "platform/TimingTrace.h"
 #include "platform/Unicode.h"
 #include "platform/ui/WxText.h"
 #include "ui/MenuIds.h"
@@ -40,7 +40,7 @@ bool IsKept(const CBrindlecastDoc& doc, uint32_t versionId, uint64_t ordinal) {
 std::u16string ToWide(const std::string& utf8) { return platform::Utf8ToUtf16(utf8); }
 
 void Recheck(wxStyledTextCtrl& editor, CBrindlecastDoc& doc, uint32_t blockId, uint32_t versionId, bool showMarks) {
-  app::ScopedTiming timing("QuoteMarks::Recheck");
+  platform::ScopedTiming timing("QuoteMarks::Recheck");
   ClearQuoteIndicators(editor);
   if (!showMarks || blockId == 0) return;
   const CBrindlecastDoc::BlockQuoteCheck check = doc.CheckBlockQuotes(blockId);
@@ -61,7 +61,7 @@ void Recheck(wxStyledTextCtrl& editor, CBrindlecastDoc& doc, uint32_t blockId, u
 }
 
 bool OnCharAdded(wxStyledTextCtrl& editor, CBrindlecastDoc& doc, uint32_t blockId, int typed) {
-  app::ScopedTiming timing("QuoteMarks::OnCharAdded");
+  platform::ScopedTiming timing("QuoteMarks::OnCharAdded");
   if (blockId == 0 || typed <= 0 || typed > 0x7F) return false;
   const EditorText read = ReadEditor(editor);
   const size_t caret = QuoteIndexFromByte(read.offsets, static_cast<size_t>(editor.GetCurrentPos()));

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "app/TimingTrace.h"
 #include "assistant/VersionStrip.h"
 #include "document/BrindlecastDoc.h"
 #include "language/SpellChecker.h"
@@ -20,6 +19,7 @@
 #include "language/ui/WordSpaceWnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
+#include "platform/TimingTrace.h"
 #include "platform/ui/MessageBox.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/DpiScale.h"
@@ -189,7 +189,7 @@ void CThesaurusPane::ForgetLookup() {
 bool CThesaurusPane::LookupPending() const { return selectionTimer_.IsRunning() || typedTimer_.IsRunning(); }
 
 void CThesaurusPane::RefreshFromDocument(bool force) {
-  app::ScopedTiming timing("ThesaurusPane::RefreshFromDocument");
+  platform::ScopedTiming timing("ThesaurusPane::RefreshFromDocument");
   FlushPendingEditorSync();
   const BookBlock* block = doc_ ? doc_->book.FindBlock(doc_->book.selectedBlockId) : nullptr;
   const bool usable = block && !block->IsPicture() && block->editIndex < block->versions.size();

@@ -450,9 +450,13 @@ void CLLMSettingsDlg::OnDeleteConnection(wxCommandEvent&) {
 }
 
 void CLLMSettingsDlg::OnPasteKey(wxCommandEvent&) {
-  const std::optional<std::u16string> text = platform::ui::GetClipboardText();
+  using platform::ui::ClipboardTextFailure;
+  ClipboardTextFailure failure = ClipboardTextFailure::kNone;
+  const std::optional<std::u16string> text = readClipboardText(&failure);
   if (!text) {
-    AppendLog(u"[Error] Clipboard does not contain text.");
+    AppendLog(failure == ClipboardTextFailure::kNotOpened ? u"[Error] Unable to open clipboard."
+              : failure == ClipboardTextFailure::kNotRead ? u"[Error] Unable to read clipboard text."
+                                                          : u"[Error] Clipboard does not contain text.");
     return;
   }
   SetKeyText(Trimmed(*text));

@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "app/LlmServerList.h"
 #include "llm/LlmClient.h"
+#include "platform/ui/Clipboard.h"
 #include "ui/Theme.h"
 
 class wxButton;
@@ -83,6 +85,9 @@ class CLLMSettingsDlg : public wxDialog {
   LlmTimeouts timeouts;
   // Theme of the connection-name form.
   ::ui::ThemeIndex theme = ::ui::kThemeCream;
+  // Paste's reader of the clipboard's text (tests replace it).
+  std::function<std::optional<std::u16string>(platform::ui::ClipboardTextFailure*)> readClipboardText =
+      platform::ui::GetClipboardText;
 
   // Whether a network call is running.
   bool Busy() const { return worker_.joinable(); }

@@ -68,6 +68,10 @@ DecodeResult DecodeGif(Bytes bytes, const DecodeLimits& limits);
 DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits);
 DecodeResult DecodeBmp(Bytes bytes, const DecodeLimits& limits);
 
+// ConvertToPng's way for a JPEG: the PNG written as the rows are decoded.
+// May throw std::bad_alloc.
+PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits);
+
 // The structure walks of ReadPictureLayout, handed files whose first bytes
 // SniffImageFormat matched to their format.
 PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);

@@ -79,11 +79,17 @@ std::optional<std::vector<std::uint8_t>> GetClipboardData(std::string_view forma
   return std::vector<std::uint8_t>(begin, begin + data.GetSize());
 }
 
-std::optional<std::u16string> GetClipboardText() {
+std::optional<std::u16string> GetClipboardText(ClipboardTextFailure* failure) {
+  const auto fail = [failure](ClipboardTextFailure why) {
+    if (failure) *failure = why;
+    return std::nullopt;
+  };
   wxClipboardLocker locker;
-  if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return std::nullopt;
+  if (!locker) return fail(ClipboardTextFailure::kNotOpened);
+  if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return fail(ClipboardTextFailure::kNoText);
   wxTextDataObject data;
-  if (!wxTheClipboard->GetData(data)) return std::nullopt;
+  if (!wxTheClipboard->GetData(data)) return fail(ClipboardTextFailure::kNotRead);
+  if (failure) *failure = ClipboardTextFailure::kNone;
   return FromWx(data.GetText());
 }
 

@@ -40,7 +40,12 @@ bool ClipboardHasPicture();
 // Puts a picture on the clipboard; false when the clipboard refused it.
 bool PutClipboardPicture(const RasterImage& picture);
 
-// The clipboard's plain text; nothing when it holds none.
-std::optional<std::u16string> GetClipboardText();
+// Why the clipboard's plain text could not be had.
+enum class ClipboardTextFailure { kNone, kNotOpened, kNoText, kNotRead };
+
+// The clipboard's plain text; nothing when the clipboard cannot be opened,
+// holds no text or its text cannot be read, the reason then in `failure`
+// when one is given.
+std::optional<std::u16string> GetClipboardText(ClipboardTextFailure* failure = nullptr);
 
 }  // namespace platform::ui

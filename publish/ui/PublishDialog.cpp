@@ -694,6 +694,7 @@ void CExportDlg::OnButton(int id) {
       sampleText_ = !sampleText_;
       screen_ = 0;
       lastScreen_ = false;
+      lastPage_ = -1;
       pane_->ClearPages();
       RefreshCheckBoxes();
       RequestPreview(true);
@@ -1044,7 +1045,15 @@ void CExportDlg::ApplyPreviewResult(const typeset::PreviewResult& result) {
   for (int32_t number : VisiblePages()) {
     if (number > 0) listed.push_back(number);
   }
-  lastScreen_ = (listed.empty() ? 0 : *std::max_element(listed.begin(), listed.end())) >= result.pageCount;
+  const int32_t lastListed = listed.empty() ? 0 : *std::max_element(listed.begin(), listed.end());
+  lastScreen_ = lastListed >= result.pageCount;
+  // A build stops after the last page asked for: a count beyond it says
+  // only that the book goes on.
+  if (result.nothing) {
+    lastPage_ = 0;
+  } else if (result.error.empty()) {
+    lastPage_ = lastScreen_ ? result.pageCount : -1;
+  }
   for (size_t i = 0; i < listed.size() && i < result.pages.size(); ++i) {
     pane_->SetPageImage(listed[i], result.pages[i]);
     if (result.pages[i].width < 1) lastScreen_ = true;
@@ -1096,7 +1105,7 @@ void CExportDlg::UpdatePager() {
   }
   previous_->Enable(screen_ > 0);
   next_->Enable(!lastScreen_);
-  pagerLabel_->SetLabel(ToWx(PagerPositionText(format_, screen_, VisiblePages())));
+  pagerLabel_->SetLabel(ToWx(PagerPositionText(format_, screen_, VisiblePages(), lastPage_)));
   buildingLabel_->SetLabel(building_ ? "Building..." : "");
   if (format_ == kExportEpub) {
     caption_->SetLabel("EPUB readers lay out their own pages; this shows the style.");

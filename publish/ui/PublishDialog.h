@@ -184,6 +184,9 @@ class CExportDlg : public wxDialog {
   int pagesPerScreen_ = 4;
   int screen_ = 0;
   bool lastScreen_ = false;
+  // The book's last page once a preview has reached its end (0 for a book
+  // without pages); -1 while it has not.
+  int32_t lastPage_ = -1;
   double scale_ = 1.0;
   BookData snapshot_;
   PreviewPictures pictures_;

@@ -1,8 +1,6 @@
-// Shared helpers of the application tests: a scratch folder, an environment
-// guard and an in-memory keyring.
+// Shared helpers of the application tests: a scratch folder, file reading
+// and writing, and an in-memory keyring.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,32 +16,6 @@ namespace apptest {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 using ScratchFolder = testing_support::TempFolder;
-
-// Sets (or, with null, unsets) one variable of the process environment
-// itself and restores it, for a death test's child, which inherits the
-// environment. Only in test programs without the toolkit, whose threads
-// read the environment; elsewhere use testing_support::ScopedVariable.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(saved_ ? saved_->c_str() : nullptr); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const char* value) {
-    if (value != nullptr) {
-      ::setenv(name_.c_str(), value, 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 inline std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -18,6 +18,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "app/ui/ThemedStatusBar.h"
 #include "assistant/ui/RightPane.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "blockview/ui/BlockFindDialogs.h"
@@ -315,6 +316,66 @@ TEST(CommandTableTest, DisplaySwitchesFlipTheBlockViewAndAreKept) {
   EXPECT_EQ(window.frame->View()->Theme(), ::ui::kThemeForestStudy);
   EXPECT_EQ(window.State(kCmdThemeForestStudy).checked, true);
   EXPECT_EQ(window.State(kCmdThemeCream).checked, false);
+}
+
+// The Theme menu as the menu bar shows it: the themes in menu order, an
+// access key on the first six themes only, and the first five with a status
+// text whose prompt shows in the status bar while the item is highlighted.
+TEST(CommandTableTest, ThemeMenuTextsAndStatusPrompts) {
+  CommandWindow window;
+  wxMenuBar* bar = window.frame->GetMenuBar();
+  const wxMenuItem* themeMenu = nullptr;
+  for (size_t i = 0; i < bar->GetMenuCount() && !themeMenu; ++i) {
+    for (const wxMenuItem* item : bar->GetMenu(i)->GetMenuItems()) {
+      if (item->IsSubMenu() && item->GetItemLabel() == "&Theme") themeMenu = item;
+    }
+  }
+  ASSERT_NE(themeMenu, nullptr);
+  struct Expected {
+    int command;
+    const char* text;
+    const char* prompt;
+    const char16_t* status;
+  };
+  const Expected expected[] = {
+      {kCmdThemePaperInk, "Paper and Ink", "", u""},
+      {kCmdThemeWhite, "&White", "Switch to the white theme", u"Switch to the white theme\nTheme White"},
+      {kCmdThemeCream, "&Cream", "Switch to the cream theme", u"Switch to the cream theme\nTheme Cream"},
+      {kCmdThemeSolar, "&Solar", "", u""},
+      {kCmdThemeDarkSteel, "&Dark Steel", "Switch to the dark theme", u"Switch to the dark theme\nTheme Dark"},
+      {kCmdThemeMidnightUmeda, "&Midnight in Umeda", "Switch to the midnight theme",
+       u"Switch to the midnight theme\nTheme Midnight"},
+      {kCmdThemeNightVision, "&Night Vision", "Switch to the night vision theme",
+       u"Switch to the night vision theme\nTheme Night Vision"},
+      {kCmdThemeMidnightBlue, "Midnight Blue", "", u""},
+      {kCmdThemeForestStudy, "Forest Study", "", u""},
+      {kCmdThemeRevisionCrimson, "Revision Crimson", "", u""},
+  };
+  const wxMenuItemList& items = themeMenu->GetSubMenu()->GetMenuItems();
+  ASSERT_EQ(items.size(), std::size(expected));
+  size_t i = 0;
+  for (const wxMenuItem* item : items) {
+    const Expected& e = expected[i++];
+    SCOPED_TRACE(e.text);
+    EXPECT_EQ(::ui::CommandOfMenuId(item->GetId()), e.command);
+    EXPECT_EQ(item->GetItemLabel(), e.text);
+    EXPECT_EQ(item->GetHelp(), e.prompt);
+    EXPECT_EQ(MainCommands().Find(e.command)->status, e.status);
+    // A toolbar button of the command would take its tip from there.
+    EXPECT_EQ(window.frame->Toolbar()->commandStrings(e.command), e.status);
+  }
+
+  // White highlighted: its prompt stands in the status bar; the menu
+  // closed: the message before it comes back.
+  window.frame->ShowStatus(u"Ready to write");
+  wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, ::ui::MenuId(kCmdThemeWhite));
+  highlight.SetEventObject(window.frame);
+  window.frame->GetEventHandler()->ProcessEvent(highlight);
+  EXPECT_EQ(window.frame->StatusBarWnd()->PaneText(0), u"Switch to the white theme");
+  wxMenuEvent close(wxEVT_MENU_CLOSE, wxID_ANY, themeMenu->GetSubMenu());
+  close.SetEventObject(window.frame);
+  window.frame->GetEventHandler()->ProcessEvent(close);
+  EXPECT_EQ(window.frame->StatusBarWnd()->PaneText(0), u"Ready to write");
 }
 
 // Word Count opens its report; Edit Note gives the block a note to edit.

@@ -247,9 +247,11 @@ TEST_F(ExternalEditMenuTest, CorpusRoundTripThroughTheReviewAndOneUndo) {
 }
 
 // A long book with one block moved outside and one edited: the Order row
-// lists every block in both panes. A reader scrolled down the panes stays
-// there whatever a tick rebuilds; another change starts at the top.
-TEST_F(ExternalEditMenuTest, TicksKeepTheOrderPanesWhereTheReaderScrolled) {
+// lists every block in both panes. A tick adds or takes away the moved
+// block's line above where the reader is; the reader's place, the block shown
+// at the top and the caret with its selection, stays with the text whatever
+// a tick rebuilds. Another change starts at the top.
+TEST_F(ExternalEditMenuTest, TicksKeepTheReaderInTheOrderPanes) {
   CBrindlecastDoc& doc = frame_->Doc();
   for (int i = 1; i <= 3033; ++i) {
     doc.book.blocks.push_back(doc.NewTextBlock(
@@ -289,20 +291,41 @@ TEST_F(ExternalEditMenuTest, TicksKeepTheOrderPanesWhereTheReaderScrolled) {
     wxStyledTextCtrl* before = dialog.BeforePane()->editor;
     wxStyledTextCtrl* after = dialog.AfterPane()->editor;
     const auto top = [](wxStyledTextCtrl* e) { return e->DocLineFromVisible(e->GetFirstVisibleLine()); };
-    const auto at = [&] {
-      return "before pane at line " + std::to_string(top(before)) + ", after pane at line " +
-             std::to_string(top(after));
+    const auto line = [](wxStyledTextCtrl* e, int at) { return e->GetLine(at).utf8_string(); };
+    // Where the reader is in a pane: the line at the top, the caret's line
+    // and column and the selection's other end, each by the text it is on.
+    struct Place {
+      std::string top, caretLine, anchorLine;
+      int caretColumn = 0, anchorColumn = 0;
+      bool operator==(const Place&) const = default;
+    };
+    const auto placeIn = [&](wxStyledTextCtrl* e) {
+      const int caret = e->GetCurrentPos(), anchor = e->GetAnchor();
+      return Place{line(e, top(e)), line(e, e->LineFromPosition(caret)), line(e, e->LineFromPosition(anchor)),
+                   e->GetColumn(caret), e->GetColumn(anchor)};
+    };
+    const auto describe = [&](const Place& p) {
+      return "top \"" + p.top + "\", caret at " + std::to_string(p.caretColumn) + " of \"" + p.caretLine +
+             "\", anchor at " + std::to_string(p.anchorColumn) + " of \"" + p.anchorLine + "\"";
     };
     dialog.SelectRow(order);
     EXPECT_GT(after->GetLineCount(), 3000);
     testsupport::RepaintAndWait(dialog, "the review");
     before->SetFirstVisibleLine(before->VisibleFromDocLine(1000));
     after->SetFirstVisibleLine(after->VisibleFromDocLine(1512));
+    // A selection of three words on a line the reader is looking at.
+    for (wxStyledTextCtrl* e : {before, after}) {
+      const int start = e->PositionFromLine(top(e) + 5);
+      e->SetAnchor(start + 4);
+      e->SetCurrentPos(start + 20);
+    }
     testsupport::RepaintAndWait(dialog, "the review scrolled");
     if (top(before) != 1000 || top(after) != 1512) {
-      ADD_FAILURE() << "the panes did not scroll: " << at();
+      ADD_FAILURE() << "the panes did not scroll: before pane at line " << top(before) << ", after pane at line "
+                    << top(after);
       return wxID_CANCEL;
     }
+    const Place readingBefore = placeIn(before), readingAfter = placeIn(after);
 
     const std::pair<const char*, std::function<void()>> ticks[] = {
         {"the Order row's own tick", [&] { list->ToggleCheck(order); }},
@@ -314,9 +337,10 @@ TEST_F(ExternalEditMenuTest, TicksKeepTheOrderPanesWhereTheReaderScrolled) {
       tick();
       EXPECT_NE(::ui::GetEditorText(dialog.AfterPane()), shown) << name << " rebuilds the order after importing";
       testsupport::RepaintAndWait(dialog, std::string("the review after ") + name);
-      if (!testsupport::WaitUntil(std::string("both panes keep their lines after ") + name,
-                                  [&] { return top(before) == 1000 && top(after) == 1512; })) {
-        ADD_FAILURE() << at();
+      if (!testsupport::WaitUntil(std::string("both panes keep the reader's place after ") + name,
+                                  [&] { return placeIn(before) == readingBefore && placeIn(after) == readingAfter; })) {
+        ADD_FAILURE() << "before pane: " << describe(placeIn(before)) << "; was " << describe(readingBefore)
+                      << "\nafter pane: " << describe(placeIn(after)) << "; was " << describe(readingAfter);
         return wxID_CANCEL;
       }
     }
@@ -325,13 +349,42 @@ TEST_F(ExternalEditMenuTest, TicksKeepTheOrderPanesWhereTheReaderScrolled) {
     dialog.SelectRow(edit);
     dialog.SelectRow(order);
     testsupport::RepaintAndWait(dialog, "the review back on the Order row");
-    EXPECT_EQ(top(before), 0) << "a change selected again starts at the top";
-    EXPECT_EQ(top(after), 0) << "a change selected again starts at the top";
+    for (wxStyledTextCtrl* e : {before, after}) {
+      EXPECT_EQ(top(e), 0) << "a change selected again starts at the top";
+      EXPECT_EQ(e->GetCurrentPos(), 0) << "a change selected again has its caret at the start";
+      EXPECT_EQ(e->GetAnchor(), 0) << "a change selected again has no selection";
+    }
     return wxID_CANCEL;
   });
   answers_.answers = {MessageAnswer::kYes};
   Menu(kCmdImportExternalEdits);
   EXPECT_TRUE(reviewed);
+}
+
+// The review's layout at every client size the toolkit hands it, down to
+// the few pixels of a window being mapped: no box is inside out, and at the
+// size it opens with each box has room.
+TEST(ReviewLayout, NoBoxIsInsideOut) {
+  for (const wxSize client : {wxSize(2, 1), wxSize(0, 0), wxSize(300, 200), wxSize(718, 433), wxSize(1018, 625)}) {
+    for (const int beforeWidth : {0, 498, 2000}) {
+      // The summary line's text 19 pixels high, the check box's 260 wide.
+      const exchange::ui::ReviewLayout l =
+          exchange::ui::ComputeReviewLayout(client.x, client.y, 200, beforeWidth, 19, 260);
+      const std::string at = std::to_string(client.x) + " x " + std::to_string(client.y) + ", before pane " +
+                             std::to_string(beforeWidth);
+      for (const auto& [name, box] :
+           {std::pair{"header", l.header}, {"summary", l.summary}, {"list", l.list}, {"list splitter", l.listSplitter},
+            {"before", l.before}, {"pane splitter", l.paneSplitter}, {"after", l.after}, {"warnings", l.warnings},
+            {"Tick All", l.tickAll}, {"Untick All", l.untickAll}, {"join lines", l.joinLines}, {"Import", l.import},
+            {"Cancel", l.cancel}}) {
+        EXPECT_GE(box.Width(), 0) << name << " at " << at;
+        EXPECT_GE(box.Height(), 0) << name << " at " << at;
+        if (client.x >= 718 && client.y >= 433 && beforeWidth < client.x) {
+          EXPECT_FALSE(box.IsEmpty()) << name << " at " << at;
+        }
+      }
+    }
+  }
 }
 
 // A small book exported and edited in one word, for the dialog's buttons.

@@ -174,7 +174,7 @@ TEST(ViewLayoutTest, UpdatesReachPanesInTheirFixedOrderOnlyWithWindows) {
   const testing_support::TempFolder folder("quillfern-fan-out");
   const std::filesystem::path traceFile = folder / "trace.txt";
   {
-    app::TimingTrace trace(traceFile.string());
+    platform::TimingTrace trace(traceFile.string());
     fanOut.Send(HintBlockChanged, 7, nullptr, trace);
   }
   const std::vector<std::string> expected = {"block:-1:7", "outline:-1:7", "right:-1:7", "script:-1:7",

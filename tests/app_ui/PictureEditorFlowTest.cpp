@@ -9,6 +9,8 @@
 // gradient end dragged, and a transparency level set. Pictures of the whole pane in a light and a dark
 // theme.
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dialog.h>
 
 #include <algorithm>
@@ -512,6 +514,37 @@ TEST_F(PictureEditorFlow, MainWindowPasteReachesThePictureEditor) {
   w.Doc().SelectBlock(w.Block(0).id);
   Settle();
   EXPECT_EQ(w.frame->View()->ShownPictureEditor(), nullptr);
+}
+
+// Paste without a picture to take says why: no picture offered, or one
+// offered whose bytes do not decode; the block keeps its picture.
+TEST_F(PictureEditorFlow, PasteSaysWhyNoPictureCame) {
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  std::vector<platform::ui::MessageBoxRequest> boxes;
+  const testing_support::MessageBoxGuard answer([&](const platform::ui::MessageBoxRequest& request) {
+    boxes.push_back(request);
+    return platform::ui::MessageAnswer::kOk;
+  });
+  const uint32_t before = PictureBlock().picture.pictureId;
+  ASSERT_TRUE(platform::ui::PutClipboardText(u"words, not a picture"));
+  EXPECT_FALSE(Pane().PasteFromClipboard(true));
+  {
+    // A picture format whose bytes are no picture.
+    wxClipboardLocker locker;
+    ASSERT_TRUE(!!locker);
+    auto* broken = new wxCustomDataObject(wxDataFormat(wxDF_BITMAP));
+    broken->SetData(8, "notapng!");
+    ASSERT_TRUE(wxTheClipboard->SetData(broken));
+  }
+  ASSERT_TRUE(platform::ui::ClipboardHasPicture());
+  EXPECT_FALSE(Pane().PasteFromClipboard(true));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, u"No image on clipboard.");
+  EXPECT_EQ(boxes[0].icon, platform::ui::MessageIcon::kInformation);
+  EXPECT_EQ(boxes[1].text, u"Failed to read image from clipboard.");
+  EXPECT_EQ(boxes[1].icon, platform::ui::MessageIcon::kError);
+  EXPECT_EQ(PictureBlock().picture.pictureId, before);
 }
 
 TEST(FontFlyoutPlacement, UnderTheButtonElseAboveAndInsideTheWorkArea) {

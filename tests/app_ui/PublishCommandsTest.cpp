@@ -39,6 +39,7 @@
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/ThemedButtonCtrl.h"
+#include "ui/ThemedEditCtrl.h"
 #include "document/BrindlecastDoc.h"
 #include "tests/support/DialogGuards.h"
 
@@ -138,8 +139,10 @@ class Window {
 
   // The Publish dialog is confirmed as it opens, with the book's options.
   testing_support::ModalDialogGuard dialogs{[this](wxDialog& dialog) {
-    if (!dynamic_cast<publish::ui::CExportDlg*>(&dialog)) return int(wxID_CANCEL);
+    auto* publish = dynamic_cast<publish::ui::CExportDlg*>(&dialog);
+    if (!publish) return int(wxID_CANCEL);
     ++publishDialogs;
+    proposedTitles.push_back(platform::Utf16ToUtf8(publish->TitleEdit()->GetText()));
     return int(wxID_OK);
   }};
   ScratchHome home;
@@ -147,6 +150,7 @@ class Window {
   CMainFrame* frame;
   fs::path out;
   int publishDialogs = 0;
+  std::vector<std::string> proposedTitles;  // the Title field of each Publish dialog as it opened
 };
 
 TEST(PublishCommandsTest, SaveDialogsOfEveryCommand) {
@@ -294,6 +298,46 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
     EXPECT_EQ(box.icon, platform::ui::MessageIcon::kInformation);
   }
   EXPECT_EQ(window.frame->Doc().UndoSteps().size(), undoSteps);
+}
+
+// File > New and a Quick Import make a book without a title: each Publish
+// dialog proposes "Quillfern Export" (not the window's "Untitled"), and the
+// PDF's Title, the EPUB's and the DOCX file's dc:title carry it. Saved as a
+// file, the book is published under the file's name.
+TEST(PublishCommandsTest, AnUntitledBookIsPublishedUnderTheExportTitle) {
+  Window window;
+  ASSERT_TRUE(window.frame->NewDocument());
+  window.responders.paths = {kData / "shapes" / "short2.txt"};
+  window.Menu(kCmdQuickImport);
+  CBrindlecastDoc& doc = window.frame->Doc();
+  ASSERT_GT(doc.book.blocks.size(), 2u);
+  ASSERT_EQ(doc.book.title, u"");
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  // The title each format's file carries, as its readers see it.
+  const auto titles = [&](const std::string& stem) {
+    const auto line = [](const std::string& command) {
+      std::string text = RunShell(command).output;
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    const auto dcTitle = [&](const fs::path& package, const char* member) {
+      return line("unzip -p " + Quote(package) + " '" + member +
+                  "' | sed -n 's/.*<dc:title>\\(.*\\)<\\/dc:title>.*/\\1/p'");
+    };
+    const fs::path pdf = window.Publish(kCmdPublishPdf, stem + ".pdf");
+    const fs::path epub = window.Publish(kCmdPublishEpub, stem + ".epub");
+    const fs::path docx = window.Publish(kCmdPublishDocx, stem + ".docx");
+    return std::vector<std::string>{line("pdfinfo " + Quote(pdf) + " | sed -n 's/^Title: *//p'"),
+                                    dcTitle(epub, "*.opf"), dcTitle(docx, "docProps/core.xml")};
+  };
+  EXPECT_EQ(titles("untitled"), std::vector<std::string>(3, "Quillfern Export"));
+  EXPECT_EQ(window.proposedTitles, std::vector<std::string>(3, "Quillfern Export"));
+  EXPECT_EQ(doc.book.title, u"");
+
+  ASSERT_TRUE(doc.DoSave(window.out / "Harbour Tales.qfk", true));
+  window.proposedTitles.clear();
+  EXPECT_EQ(titles("saved"), std::vector<std::string>(3, "Harbour Tales"));
+  EXPECT_EQ(window.proposedTitles, std::vector<std::string>(3, "Harbour Tales"));
 }
 
 // The progress window as a person sees it over the main window.

@@ -17,7 +17,9 @@
 #include "app/AppSettings.h"
 #include "app/ChapterOutline.h"
 #include "app/WordCountReport.h"
+#include "app/ui/MainFrame.h"
 #include "app/ui/SmallDialogs.h"
+#include "document/ImportCommands.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
@@ -187,6 +189,27 @@ TEST_F(SettingsCommandsTest, TextProcessingSettingsCancelAndNoDocument) {
   EXPECT_EQ(values.orphanMaxLength, 1000u);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"OrphanMaxLength", -1), 1000);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"DetectChapters", -1), 1);
+}
+
+// "Merge blocks shorter than" set to 0 and the program started again: the
+// main window's book takes the 0 the settings file keeps, and a new book
+// imports short2.txt with its short lines as blocks of their own.
+TEST_F(SettingsCommandsTest, TextProcessingSettingsReachTheBookAfterARestart) {
+  app::AppSettings values;
+  answers.values = {{u"orphan", u"0"}};
+  ASSERT_TRUE(RunTextProcessingSettings(frame, *home.settings, values, nullptr, ui::kThemeCream,
+                                        ui::GetThemePalette(ui::kThemeCream)));
+  ASSERT_TRUE(home.settings->Save());
+  platform::SettingsStore restarted(home.Path() / ".config/Corvantique/Quillfern.ini");
+  ASSERT_TRUE(restarted.Load());
+  wxWeakRef<CMainFrame> window = new CMainFrame(restarted);
+  EXPECT_EQ(window->Doc().chunking.orphanMaxLength, 0u);
+  EXPECT_TRUE(window->Doc().OnNewDocument());
+  EXPECT_TRUE(document::QuickImportFiles(window->Doc(), {fs::path(QUILLFERN_TEST_DATA_DIR) / "shapes/short2.txt"},
+                                         nullptr)
+                  .changed);
+  EXPECT_EQ(window->Doc().book.blocks.size(), 7u);
+  ASSERT_TRUE(testsupport::DestroyAndWait(window.get()));
 }
 
 TEST_F(SettingsCommandsTest, SafetySettingsReadNowAndCutToTheirRanges) {

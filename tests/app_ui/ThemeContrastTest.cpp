@@ -50,6 +50,7 @@
 #include "ui/Theme.h"
 #include "ui/StripButtonLook.h"
 #include "ui/ThemedCheckListCtrl.h"
+#include "ui/ThemedScintillaCtrl.h"
 #include "ui/ToolbarHostWnd.h"
 
 namespace {
@@ -65,6 +66,18 @@ constexpr double kMark = 3.0;
 
 // A canvas colour (0xAARRGGBB) as a colour of the kit.
 ColorRef FromArgb(uint32_t argb) { return ::ui::MakeColor((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+
+ColorRef FromWx(const wxColour& colour) { return ::ui::MakeColor(colour.Red(), colour.Green(), colour.Blue()); }
+
+// The hue of a colour in degrees (0 to 360).
+double Hue(ColorRef colour) {
+  const double r = ::ui::RedOf(colour), g = ::ui::GreenOf(colour), b = ::ui::BlueOf(colour);
+  const double high = std::max({r, g, b}), low = std::min({r, g, b});
+  if (high == low) return 0;
+  double hue = high == r ? (g - b) / (high - low) : high == g ? 2 + (b - r) / (high - low) : 4 + (r - g) / (high - low);
+  hue *= 60;
+  return hue < 0 ? hue + 360 : hue;
+}
 
 // A colour as #RRGGBB.
 std::string Rgb(ColorRef colour) {
@@ -318,6 +331,29 @@ TEST(ThemeContrastTest, TheReviewListsReadInEveryTheme) {
       if (colour != exchange::kListTextColour) kinds.push_back(colour);
     }
     ExpectListReads(list, kinds, themeName + ": Import External Edits");
+    // Its panes' block titles ("Block 12", "New block", and "Block removed"
+    // in the removal colour) on the title line, and on the word marks laid
+    // under a title that changed, in the hue the palette gives them.
+    for (::ui::CThemedScintillaCtrl* pane : {review.BeforePane(), review.AfterPane()}) {
+      wxStyledTextCtrl* e = pane->editor;
+      const struct {
+        const char* what;
+        int style;
+        ColorRef hue;
+      } titles[] = {{"block title", 11, palette.SecondaryText}, {"removed block title", 12, palette.RedTint}};
+      for (const auto& title : titles) {
+        const ColorRef text = FromWx(e->StyleGetForeground(title.style));
+        const ColorRef line = FromWx(e->StyleGetBackground(title.style));
+        const std::string what = themeName + ": review " + title.what + " " + Rgb(text);
+        EXPECT_GE(ContrastRatio(text, line), kText) << what << " on " << Rgb(line);
+        for (const int indicator : {exchange::ui::kRemovedWordsIndicator, exchange::ui::kAddedWordsIndicator}) {
+          const ColorRef mark = ::ui::BlendColor(FromWx(e->IndicatorGetForeground(indicator)), line,
+                                                 e->IndicatorGetAlpha(indicator) / 255.0);
+          EXPECT_GE(ContrastRatio(text, mark), kText) << what << " on a word mark " << Rgb(mark);
+        }
+        EXPECT_NEAR(Hue(text), Hue(title.hue), 4.0) << what << " keeps the hue of " << Rgb(title.hue);
+      }
+    }
   }
 }
 

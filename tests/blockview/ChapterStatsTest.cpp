@@ -1,7 +1,14 @@
 // Chapter statistics and the repaint each kind of change asks for.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "BlockViewTestSupport.h"
+#include "platform/TimingTrace.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace blockview {
 namespace {
@@ -69,6 +76,40 @@ TEST_F(RendererTest, InsertedChapterRepaintsEverything) {
   book.blocks[3].versions[0].SetText(u"# Inserted");
   R().RefreshChapterStats();
   EXPECT_TRUE(R().repaintAll);
+}
+
+// The trace file of the test process `parent`: the death test's child is
+// the test program started afresh, so it finds the file by its parent's pid.
+std::filesystem::path TraceFileOf(pid_t parent) {
+  return std::filesystem::temp_directory_path() / ("quillfern-chapter-stats-trace-" + std::to_string(parent) + ".txt");
+}
+
+// A refresh is one section of the timing trace, under its own name. The
+// trace is set up once per process from QUILLFERN_TIMING, so the refresh
+// runs in a process of its own.
+TEST_F(RendererTest, ChapterStatsRefreshIsATimedSection) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path file = TraceFileOf(::getpid());
+  struct RemoveAtEnd {
+    std::filesystem::path file;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+    }
+  } removeAtEnd{file};
+  EXPECT_EXIT(
+      {
+        const testing_support::ScopedVariable timing("QUILLFERN_TIMING", TraceFileOf(::getppid()).string());
+        BookData book = ThreeChapters();
+        Attach(book);
+        R().RefreshChapterStats();
+        std::exit(platform::TimingTrace::Get().IsOn() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(file);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(line.substr(line.rfind('\t') + 1));
+  EXPECT_EQ(names, std::vector<std::string>{"BlockRenderer::RefreshChapterStats"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "BlockViewTestSupport.h"
 #include "document/BrindlecastDoc.h"
+#include "model/HouseStyles.h"
 #include "tests/support/TempFolder.h"
 
 namespace blockview {
@@ -251,6 +252,108 @@ TEST_F(RendererTest, ChangedBlocksRelayTheParagraphsWhoseIndentFollowsFromThem) 
     EXPECT_EQ(indents(), opening) << "after Undo";
     for (size_t k = 0; k < steps; ++k) ASSERT_TRUE(doc.Redo());
     EXPECT_EQ(indents(), c.indents) << "after Redo";
+  }
+}
+
+// The ids of the entries whose rows hold a drop cap, ascending.
+std::vector<uint32_t> DropCapIds(const CBlockRenderer& renderer) {
+  std::vector<uint32_t> ids;
+  for (const BlockLayout& l : renderer.layouts) {
+    const bool cap = std::any_of(l.rows.begin(), l.rows.end(), [](const LayoutLine& row) {
+      return std::any_of(row.atoms.begin(), row.atoms.end(), [](const LineAtom& atom) { return atom.dropCap; });
+    });
+    if (cap) ids.push_back(l.blockId);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Reading mode on the printed page: a block changing in place through the
+// document's commands, then Undo and Redo. The blocks whose opening follows
+// from it are laid out again, and only they: a chapter that opens a page
+// after an empty page break and stops doing so when the break takes a line
+// of text (its heading then sits higher), and the paragraph after a
+// subheading that takes the drop cap once the paragraph before the
+// subheading becomes a title. After each step the view is what a full
+// layout gives.
+TEST_F(RendererTest, ChangedBlocksRelayTheOpeningsThatFollowFromThemInReadingMode) {
+  const std::u16string kLong =
+      u"Morning came over the harbour and the boats went out one after another into the grey water.";
+  struct Case {
+    const char* name;
+    bool chaptersOnSamePage;
+    std::vector<BlockSpec> blocks;  // ids 1, 2, ...
+    std::function<void(CBrindlecastDoc&)> change;
+    std::vector<uint32_t> relaid;  // ids, ascending
+    std::vector<uint32_t> capsBefore, capsAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a page break takes a line of text",
+       true,
+       {{u"# One", kStructureChapter}, {kLong}, {u"", kStructurePageBreak}, {u"# Two", kStructureChapter}, {kLong}},
+       [](CBrindlecastDoc& doc) { doc.SetEditVersionText(3, u"A line on the break."); },
+       {3, 4},
+       {2, 5},
+       {2, 5}},
+      {"the paragraph before a subheading made a title",
+       false,
+       {{u"# One", kStructureChapter}, {kLong}, {u"Between the boats and the shore."}, {u"## The Quay"}, {kLong}},
+       [](CBrindlecastDoc& doc) { doc.SetParagraphStyle(3, kStyleTitle); },
+       {3, 4, 5},  // the subheading line loses its indent
+       {2},
+       {2, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBrindlecastDoc doc;
+    doc.book.printStyle.bodyFont = u"Liberation Serif";
+    doc.book.printStyle.opening = model::kOpeningClassic;
+    doc.book.printStyle.sink = 2;
+    doc.book.printStyle.firstLine = model::kParagraphDropCap;
+    doc.book.printStyle.dropCap = model::kDropCapPlain;
+    if (c.chaptersOnSamePage) doc.book.pageLayout.chapterStart = kChapterSamePage;
+    for (const BlockSpec& spec : c.blocks) {
+      BookBlock block = doc.NewTextBlock(spec.text, {});
+      block.structure = spec.structure;
+      doc.book.blocks.push_back(std::move(block));
+    }
+    Attach(doc.book);
+    R().readingMode = true;
+    R().SetReaderReflow(false);
+    R().ResetFonts();
+    R().Reflow();
+    // Laid out again where the book changed, then compared with a full
+    // layout of the book as it stands.
+    const auto expectFullLayout = [&](const std::vector<uint32_t>& caps, const std::string& when) {
+      R().ReflowDirty();
+      CBlockRenderer full;
+      full.viewRect = R().viewRect;
+      full.readingMode = true;
+      full.SetBook(&doc.book);
+      full.Reflow();
+      ExpectSamePositions(R().layouts, full.layouts, when);
+      EXPECT_EQ(DropCapIds(full), caps) << when;
+      EXPECT_EQ(DropCapIds(R()), caps) << when;
+    };
+    expectFullLayout(c.capsBefore, "before");
+    // How far the fourth block's first row sits below its top.
+    const auto drop = [&] {
+      const BlockLayout& l = R().layouts[3];
+      return l.rows.empty() ? 0 : l.rows.front().rectangle.top - l.card.top;
+    };
+    const int32_t dropBefore = drop();
+
+    c.change(doc);
+    const size_t steps = doc.UndoSteps().size();
+    ASSERT_GT(steps, 0u) << "the change was refused";
+    R().SyncDirtyStateToDocument();
+    EXPECT_EQ(RelaidIds(R()), c.relaid);
+    expectFullLayout(c.capsAfter, "after the change");
+    if (c.chaptersOnSamePage) EXPECT_LT(drop(), dropBefore) << "the heading no longer sinks as on a page of its own";
+    for (size_t k = 0; k < steps; ++k) ASSERT_TRUE(doc.Undo());
+    expectFullLayout(c.capsBefore, "after Undo");
+    for (size_t k = 0; k < steps; ++k) ASSERT_TRUE(doc.Redo());
+    expectFullLayout(c.capsAfter, "after Redo");
   }
 }
 

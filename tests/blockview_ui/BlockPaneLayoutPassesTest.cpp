@@ -139,6 +139,30 @@ TEST_F(BlockPaneLayoutPassesTest, ReloadAndReplacedBookAreLaidOutInPasses) {
   }
 }
 
+// A book replaced as an import replaces it (the reload hint), whose blocks
+// are numbered from the start again: its first block, a lead-in before the
+// first chapter, takes room above it that the old book's first block did not
+// have. The view starts at the top of the new book all the same, and stays
+// there while the rest is laid out.
+TEST_F(BlockPaneLayoutPassesTest, AReplacedBookIsShownFromItsTop) {
+  doc_.book.blocks.push_back(doc_.NewTextBlock(u"", {}));  // File > New's book
+  Open();
+  ASSERT_EQ(pane_->ScrollY(), 0);
+  const BlockLayout before = *pane_->renderer.FindLayout(doc_.book.blocks.front().id);
+  BookBlock leadIn = doc_.NewTextBlock(u"Words before the first chapter, as a title page leaves them.", {});
+  leadIn.id = doc_.book.blocks.front().id;
+  doc_.book.blocks.clear();
+  doc_.book.blocks.push_back(std::move(leadIn));
+  LoadSampleBook(doc_, 12);
+  doc_.UpdateAllViews(HintDocumentReloaded);
+  const BlockLayout& first = *pane_->renderer.FindLayout(doc_.book.blocks.front().id);
+  ASSERT_GT(first.card.top, before.card.top) << "the lead-in takes room above it";
+  EXPECT_EQ(pane_->ScrollY(), 0);
+  RunIdleUntilLaidOut();
+  EXPECT_EQ(pane_->ScrollY(), 0);
+  ExpectFullLayout();
+}
+
 // One Ctrl+wheel step lays out the screen at the new size at once; the rest
 // follows in the idle steps straight after, and the block at the top of the
 // screen stays there throughout.

@@ -783,6 +783,38 @@ TEST_F(LifecycleTest, NewDocumentStartsFreshAndDeletesTheLeavingAutosave) {
   EXPECT_EQ(view.hints.back().first, HintDocumentReloaded);
 }
 
+// A document bound to the program takes the Chunking settings it keeps:
+// stored lengths as unsigned numbers (-1 is the largest), the chapter switch,
+// and the quote style of books that store none (above 2 reads as detect).
+TEST(DocumentLifecycleSettings, ADocumentTakesTheProgramsChunkingWhenMade) {
+  struct Case {
+    std::vector<std::pair<std::u16string, int>> stored;
+    formats::ImportChunkingOptions chunking;
+    int32_t quoteNormalization;
+  };
+  const Case cases[] = {
+      {{}, {200, 1200, 200, true}, 1},
+      {{{u"OrphanMaxLength", 0}, {u"MaxBlockLength", 3000}, {u"MaxHeadingLength", -1}, {u"DetectChapters", 0},
+        {u"QuoteNormalization", 2}},
+       {0, 3000, 4294967295u, false},
+       2},
+      {{{u"DetectChapters", 7}, {u"QuoteNormalization", 7}}, {200, 1200, 200, true}, 0},
+      {{{u"QuoteNormalization", -1}}, {200, 1200, 200, true}, 0},
+  };
+  for (const auto& c : cases) {
+    FakeLifecycleHost host("unsaved.ini");
+    for (const auto& [name, value] : c.stored) host.settings.WriteInt(u"Chunking", name, value);
+    CBrindlecastDoc doc;
+    doc.SetLifecycleHost(&host);
+    EXPECT_EQ(doc.chunking.orphanMaxLength, c.chunking.orphanMaxLength);
+    EXPECT_EQ(doc.chunking.maxBlockLength, c.chunking.maxBlockLength);
+    EXPECT_EQ(doc.chunking.maxHeadingLength, c.chunking.maxHeadingLength);
+    EXPECT_EQ(doc.chunking.detectChapters, c.chunking.detectChapters);
+    EXPECT_EQ(doc.chunking.quoteMode, 0);
+    EXPECT_EQ(doc.legacyQuoteNormalization, c.quoteNormalization);
+  }
+}
+
 TEST_F(LifecycleTest, ClosingDeletesTheAutosave) {
   WriteText(Book(), BookFile(u"book"));
   ASSERT_TRUE(doc.OnOpenDocument(Book()));

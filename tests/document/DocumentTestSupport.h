@@ -119,14 +119,20 @@ inline PictureEditStep Crop(float x, float y, float width, float height) {
 inline float SlotAsFloat(const PictureEditStep& step, int i) { return std::bit_cast<float>(step.slots[i]); }
 
 // Makes `doc` the book File > New makes (the new book's house style and
-// chapter numbering, one empty block), which the program's imports replace.
-inline void StartNewBook(CBrindlecastDoc& doc) {
-  static testsupport::SilentLifecycleHost host("quillfern-unsaved-settings.ini");
+// chapter numbering, one empty block), which the program's imports replace,
+// in a program whose settings are those of `host`: the document takes its
+// chunking from them as the program makes it.
+inline void StartNewBook(CBrindlecastDoc& doc, document::ILifecycleHost& host) {
   doc.SetLifecycleHost(&host);
   doc.OnNewDocument();
 }
+// The same with the settings' defaults.
+inline void StartNewBook(CBrindlecastDoc& doc) {
+  static testsupport::SilentLifecycleHost host("quillfern-unsaved-settings.ini");
+  StartNewBook(doc, host);
+}
 
-// A converted document of Markdown alone: no pictures, title or author.
+// A converted document of Markdown alone, without pictures.
 inline document::ConvertedDocument MarkdownOnly(std::u16string markdown) {
   document::ConvertedDocument converted;
   converted.markdown = std::move(markdown);

@@ -416,9 +416,20 @@ TEST_F(SaveIncrementalFiles, NumberedCopiesBesideAndNamedCopiesInSaves) {
   EXPECT_FALSE(t.doc.IsModified());
   EXPECT_TRUE(host.savedPaths.empty());
 
-  const fs::path saves = root_ / "Documents" / "Quillfern" / "Saves";
-  ASSERT_FALSE(fs::exists(saves));
-  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));  // the first named copy makes the folder
+  // A named copy goes into the Saves folder of Documents/Quillfern (where
+  // the agent's named copies go), which this save does not make: while it is
+  // missing the copy fails, says why, and no folder appears.
+  const fs::path quillfern = root_ / "Documents" / "Quillfern";
+  EXPECT_FALSE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
+  EXPECT_FALSE(fs::exists(quillfern));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].rfind(u"Failed to save document.", 0), 0u);
+  EXPECT_EQ(t.doc.pathName, root_ / "book.qfk");
+
+  const fs::path saves = quillfern / "Saves";
+  fs::create_directories(saves);
+  ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", false));
+  EXPECT_EQ(fs::directory_iterator(quillfern)->path(), saves);  // the only entry
   const std::string first = ReadAll(saves / "copy.qfk");
   EXPECT_FALSE(first.empty());
   t.doc.SetVersionTextFromScript(t.Id(0), 0, u"Changed text that is longer.");
@@ -426,6 +437,16 @@ TEST_F(SaveIncrementalFiles, NumberedCopiesBesideAndNamedCopiesInSaves) {
   EXPECT_EQ(ReadAll(saves / "copy.qfk"), first);
   ASSERT_TRUE(t.doc.SaveIncremental(u"", u"copy.qfk", true));
   EXPECT_NE(ReadAll(saves / "copy.qfk"), first);
+
+  // A copy whose state cannot be read (a name longer than the file system
+  // takes) is an error of the file system, not a copy skipped.
+  const std::u16string tooLong = std::u16string(300, u'x') + u".qfk";
+  try {
+    t.doc.SaveIncremental(u"", tooLong, false);
+    ADD_FAILURE() << "no error for a name the file system cannot take";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_NE(std::string(error.what()).find("exists"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

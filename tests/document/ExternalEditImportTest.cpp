@@ -399,7 +399,7 @@ TEST_F(ReadExternalEdits, PicturesComeInThroughThePictureGate) {
   testsupport::PhotographShape shape;
   shape.width = 64;
   shape.height = 48;
-  const std::vector<uint8_t> photo = testsupport::Photograph(shape), empty = testsupport::GifWithoutPixels(10000, 10000);
+  const std::vector<uint8_t> photo = testsupport::PhotographJpeg(shape), empty = testsupport::GifWithoutPixels(10000, 10000);
   std::ofstream(folder_ / "photo.jpg", std::ios::binary).write(reinterpret_cast<const char*>(photo.data()), photo.size());
   std::ofstream(folder_ / "empty.gif", std::ios::binary).write(reinterpret_cast<const char*>(empty.data()), empty.size());
   const fs::path file = Export([](std::u16string& text) {

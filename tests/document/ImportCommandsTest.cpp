@@ -466,7 +466,7 @@ std::string Photograph(uint32_t seed) {
   shape.width = 120;
   shape.height = 90;
   shape.seed = seed;
-  const auto jpeg = testsupport::Photograph(shape);
+  const auto jpeg = testsupport::PhotographJpeg(shape);
   return std::string(jpeg.begin(), jpeg.end());
 }
 

@@ -1,6 +1,7 @@
-// Exports that read back: a book exported as Markdown imports again as the
-// same blocks (chapters with their numbers, cut paragraphs with their marks),
-// and one exported as plain text keeps every word and paragraph.
+// Exports of imported books: the Markdown holds every block as it stands
+// (chapters as "# " headings, breaks by their marks, texts whole, a cut
+// paragraph as one) with no comment of its own but the break and title-page
+// marks, and the plain text keeps every word and paragraph.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include "document/ImportCommands.h"
 #include "formats/TextExport.h"
 #include "formats/TextFileDecoding.h"
+#include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
+#include "model/ChapterNumbering.h"
 #include "model/ContinuedParagraphs.h"
 #include "platform/TextConvert.h"
 
@@ -40,21 +43,93 @@ void ImportFile(CBrindlecastDoc& doc, const std::string& name) {
   else document::QuickImportFiles(doc, {path}, nullptr);
 }
 
-void ExpectSameBlocks(const CBrindlecastDoc& before, const CBrindlecastDoc& after) {
-  const auto a = Blocks(before), b = Blocks(after);
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) ASSERT_EQ(b[i], a[i]) << "block " << i;
-  EXPECT_EQ(b.size(), a.size());
-  EXPECT_EQ(after.book.printStyle.numbering, before.book.printStyle.numbering);
+constexpr std::u16string_view kLineBlanks = u" \t\r\n";
+constexpr std::u16string_view kBlanks = u" \t\u00A0\r\n";
+
+std::u16string_view Trimmed(std::u16string_view text, std::u16string_view blanks = kLineBlanks) {
+  const size_t begin = std::min(text.find_first_not_of(blanks), text.size());
+  const size_t end = text.find_last_not_of(blanks);
+  return end == std::u16string_view::npos ? std::u16string_view() : text.substr(begin, end + 1 - begin);
 }
 
-void ExpectMarkdownRoundTrip(const CBrindlecastDoc& doc) {
-  CBrindlecastDoc again;
-  docsupport::StartNewBook(again);
-  document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
-  ExpectSameBlocks(doc, again);
+size_t Comments(std::u16string_view text) {
+  size_t count = 0;
+  for (size_t at = text.find(u"<!--"); at != std::u16string_view::npos; at = text.find(u"<!--", at + 1)) ++count;
+  return count;
 }
 
-TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
+// A chapter's heading as it prints: the first line of its text without
+// blanks and heading marks, else its number label.
+std::u16string PrintedHeading(std::u16string_view text, std::u16string_view label) {
+  const auto trimmed = Trimmed(text);
+  auto line = Trimmed(trimmed.substr(0, trimmed.find(u'\n')), kBlanks);
+  const size_t hashes = std::min(line.find_first_not_of(u'#'), line.size());
+  if (hashes > 0 && (hashes == line.size() || line[hashes] == u' ' || line[hashes] == u'\t'))
+    line = Trimmed(line.substr(hashes), kBlanks);
+  return std::u16string(line.empty() ? label : line);
+}
+
+// Walks the book's blocks as the exports see them (a cut paragraph joined),
+// each live text block with the number label of its chapter, if any.
+template <typename Visit>
+void ForEachLiveText(const BookData& source, Visit visit) {
+  const model::JoinedParagraphs joined(source);
+  int chapter = 0;
+  for (const auto& block : joined.Get().blocks) {
+    const bool numbered = block.structure == kStructureChapter && block.numbered;
+    const std::u16string label = numbered ? model::ChapterNumberWords(source.printStyle.numbering, ++chapter) : u"";
+    if (block.kind == kBlockText && block.LiveVersion()) visit(block, block.LiveVersion()->text.str(), label);
+  }
+}
+
+// The Markdown export holds the blocks in order as they stand, and no
+// comment but the break and title-page marks and those the texts hold.
+void ExpectMarkdownHoldsTheBlocks(const BookData& book) {
+  const std::u16string markdown = formats::DocumentToMarkdown(book, nullptr);
+  size_t at = 0, comments = 0;
+  bool found = true;
+  const auto expect = [&](std::u16string_view piece) {
+    const size_t next = markdown.find(piece, at);
+    EXPECT_NE(next, std::u16string::npos) << "not written in its place: " << platform::Utf16ToUtf8(piece);
+    found = next != std::u16string::npos;
+    if (found) at = next + piece.size();
+    comments += Comments(piece);
+  };
+  ForEachLiveText(book, [&](const BookBlock& block, std::u16string_view text, std::u16string_view label) {
+    if (!found) return;
+    switch (block.structure) {
+      case kStructureChapter:
+        if (const auto heading = PrintedHeading(text, label); !heading.empty()) expect(u"# " + heading);
+        return;
+      case kStructurePageBreak: expect(u"<!-- quillfern-page-break -->\n---"); break;
+      case kStructureSceneBreak: expect(u"* * *"); break;
+      default: break;
+    }
+    const bool isBreak = block.structure == kStructurePageBreak || block.structure == kStructureSceneBreak;
+    const auto visible = Trimmed(text, kBlanks);
+    if (isBreak ? !model::HasLetterOrDigit(visible) : visible.empty()) return;
+    if (block.structure != kStructureTitlePage) return expect(Trimmed(text));
+    expect(u"<!-- quillfern-title-page -->\n");
+    expect(text.substr(0, text.find_last_not_of(kLineBlanks) + 1));
+  });
+  EXPECT_EQ(Comments(markdown), comments);
+}
+
+// The plain text holds every text block's live text in order, a chapter
+// without a heading its number label.
+void ExpectPlainTextHoldsTheBlocks(const BookData& book) {
+  const std::u16string text = formats::BuildPlainText(book, u"\n\n");
+  size_t at = 0;
+  ForEachLiveText(book, [&](const BookBlock& block, std::u16string_view live, std::u16string_view label) {
+    const bool labelled = block.structure == kStructureChapter && !label.empty() && PrintedHeading(live, u"").empty();
+    const std::u16string piece(labelled ? label : live);
+    const size_t next = text.find(piece, at);
+    EXPECT_NE(next, std::u16string::npos) << "not written in its place: " << platform::Utf16ToUtf8(piece);
+    if (next != std::u16string::npos) at = next + piece.size();
+  });
+}
+
+TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookHoldsItsBlocks) {
   for (const char* name :
        {"pride-and-prejudice.txt", "pride-and-prejudice.pandoc.epub", "pride-and-prejudice.pandoc.docx"}) {
     SCOPED_TRACE(name);
@@ -75,34 +150,32 @@ TEST(ImportRoundTrip, MarkdownExportOfTheCorpusBookImportsAsTheSameBlocks) {
     EXPECT_NE(doc.book.printStyle.numbering, 0);
     EXPECT_EQ(labelled, 0);
     EXPECT_GT(continued, 0);  // the book has paragraphs longer than a block
-    ExpectMarkdownRoundTrip(doc);
+    ExpectMarkdownHoldsTheBlocks(doc.book);
   }
 }
 
-TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelImportsAsTheSameBlocks) {
-  for (const char* name : {"shapes/contents.md", "shapes/contents.docx", "shapes/contents.epub",
-                           "shapes/label-merge.md", "shapes/split-para.txt", "shapes/long-heading.txt",
-                           "shapes/epilogue.txt", "shapes/frontmatter.epub", "shapes/parts-chapters.txt"}) {
+TEST(ImportRoundTrip, MarkdownExportOfShapesAndTheNovelHoldsTheirBlocks) {
+  for (const char* name :
+       {"shapes/contents.md", "shapes/contents.docx", "shapes/contents.epub", "shapes/label-merge.md",
+        "shapes/split-para.txt", "shapes/long-heading.txt", "shapes/epilogue.txt", "shapes/frontmatter.epub",
+        "shapes/parts-chapters.txt", "shapes/short2.txt", "shapes/labels.txt", "shapes/roman-labels.txt",
+        "shapes/letters-chapters.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     ImportFile(doc, name);
-    // Without its pictures folder the export writes no pictures; the page
-    // breaks they kept apart go as an import would drop them.
-    std::erase_if(doc.book.blocks, [](const BookBlock& block) { return block.IsPicture(); });
-    document::RemoveRedundantPageBreaks(doc, std::vector<bool>(doc.book.blocks.size(), true));
-    ExpectMarkdownRoundTrip(doc);
+    ExpectMarkdownHoldsTheBlocks(doc.book);
   }
   CBrindlecastDoc novel;
   document::ImportConvertedMarkdown(novel, {docsupport::MarkdownOnly(bench::MakeMarkdownNovel(40000))});
   ASSERT_GT(novel.book.blocks.size(), 100u);
-  ExpectMarkdownRoundTrip(novel);
+  ExpectMarkdownHoldsTheBlocks(novel.book);
 }
 
 // A writer's own blocks in a new book: a contents list and a quotation each
 // longer than the import cuts a block, short paragraphs and speeches beside
-// prose, which the import would join. The Markdown export, read by the
-// converted-file import and by Quick Import, gives back the same blocks.
-TEST(ImportRoundTrip, LongAndShortBlocksOfANewBookComeBackAsTheyAre) {
+// prose. The Markdown export writes each block's text whole, its lines as
+// they are, one blank line between blocks.
+TEST(ImportRoundTrip, LongAndShortBlocksOfANewBookAreWrittenAsTheyStand) {
   CBrindlecastDoc doc;
   docsupport::StartNewBook(doc);
   std::u16string contents = u"CONTENTS";
@@ -114,6 +187,8 @@ TEST(ImportRoundTrip, LongAndShortBlocksOfANewBookComeBackAsTheyAre) {
   const std::u16string narration(u"The tide came in slowly over the flat sand, and the gulls rose and settled again. "
                                  u"The boats lay on their sides in the mud until the water reached them, and then "
                                  u"they lifted one by one and swung round on their ropes to face the sea.");
+  const std::u16string speech(u"\u201CWe waited for you all evening, and the lamp burned down twice before we heard "
+                              u"the cart on the road,\u201D said her brother, and he took her bag.");
   ASSERT_GT(contents.size(), doc.chunking.maxBlockLength);
   ASSERT_GT(quotation.size(), doc.chunking.maxBlockLength);
   doc.book.blocks.clear();
@@ -127,20 +202,18 @@ TEST(ImportRoundTrip, LongAndShortBlocksOfANewBookComeBackAsTheyAre) {
   add(narration);
   add(quotation);
   add(u"\u201CCome in,\u201D she said.");
-  add(u"\u201CWe waited for you all evening, and the lamp burned down twice before we heard the cart on the "
-      u"road,\u201D said her brother, and he took her bag.");
+  add(speech);
   add(u"Night fell.");
   add(narration);
-  ExpectMarkdownRoundTrip(doc);
-  CBrindlecastDoc quick;
-  docsupport::StartNewBook(quick);
-  document::ReplaceWithImportedText(quick, formats::DocumentToMarkdown(doc.book, nullptr));
-  ExpectSameBlocks(doc, quick);
+  EXPECT_EQ(formats::DocumentToMarkdown(doc.book, nullptr),
+            contents + u"\n\n# The Storm\n\nIt rained.\n\n" + narration + u"\n\n" + quotation +
+                u"\n\n\u201CCome in,\u201D she said.\n\n" + speech + u"\n\nNight fell.\n\n" + narration);
 }
 
-// The titled chapters carry the number the book shows, so a second import
-// adopts the numbering again; a chapter that takes no number says so.
-TEST(ImportRoundTrip, MarkdownExportWritesTheNumbersOfTitledChapters) {
+// A chapter's heading is written as "# " and its text, whatever its own
+// level; the number the book prints goes with the numbering, not with the
+// heading, and a chapter that takes no number has no mark of it.
+TEST(ImportRoundTrip, MarkdownChapterHeadingsCarryNoNumbers) {
   CBrindlecastDoc doc;
   ImportFile(doc, "shapes/contents.md");
   ASSERT_EQ(doc.book.printStyle.numbering, 2);
@@ -148,10 +221,12 @@ TEST(ImportRoundTrip, MarkdownExportWritesTheNumbersOfTitledChapters) {
   doc.book.blocks.back().numbered = false;
   doc.book.blocks.back().versions[0].SetText(u"The Voyage Home");
   const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
-  EXPECT_NE(markdown.find(u"# Chapter 1: The Start.\n"), std::u16string::npos);
-  EXPECT_NE(markdown.find(u"# Chapter 5: The End.\n"), std::u16string::npos);
-  EXPECT_NE(markdown.find(u"<!-- quillfern-unnumbered -->\n\n# The Voyage Home"), std::u16string::npos);
-  ExpectMarkdownRoundTrip(doc);
+  EXPECT_NE(markdown.find(u"\n\n# The Start.\n\n"), std::u16string::npos);
+  EXPECT_NE(markdown.find(u"\n\n# The End.\n\n"), std::u16string::npos);
+  EXPECT_EQ(markdown.find(u"Chapter 1:"), std::u16string::npos);
+  EXPECT_EQ(markdown.find(u"## "), std::u16string::npos);
+  EXPECT_TRUE(markdown.ends_with(u"\n\n# The Voyage Home"));
+  ExpectMarkdownHoldsTheBlocks(doc.book);
 }
 
 // The chapters as the book lists them: number (0 for none), heading text
@@ -167,10 +242,9 @@ std::vector<std::string> ChapterList(const CBrindlecastDoc& doc) {
   return chapters;
 }
 
-// A book exported as plain text or as Markdown imports again with the same
-// chapters: the text export writes each heading as the book prints it, its
-// number in the book's numbering style included.
-TEST(ImportRoundTrip, TextAndMarkdownExportsImportWithTheSameChapters) {
+// Books of every shape of chapter: both exports hold every chapter and
+// every block.
+TEST(ImportRoundTrip, TextAndMarkdownExportsHoldEveryChapter) {
   struct Case {
     std::string file;
     size_t numbered;  // numbered chapters of the book (the licence's heading after them takes no number)
@@ -191,14 +265,8 @@ TEST(ImportRoundTrip, TextAndMarkdownExportsImportWithTheSameChapters) {
     size_t numbered = 0;
     for (const auto& entry : model::BuildChapterList(doc.book)) numbered += entry.number > 0 ? 1 : 0;
     EXPECT_EQ(numbered, c.numbered);
-    const auto chapters = ChapterList(doc);
-    CBrindlecastDoc fromText, fromMarkdown;
-    document::ReplaceWithImportedText(
-        fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
-    document::ImportConvertedMarkdown(fromMarkdown,
-                                      {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
-    EXPECT_EQ(ChapterList(fromText), chapters);
-    EXPECT_EQ(ChapterList(fromMarkdown), chapters);
+    ExpectMarkdownHoldsTheBlocks(doc.book);
+    ExpectPlainTextHoldsTheBlocks(doc.book);
   }
 }
 
@@ -232,18 +300,18 @@ TEST(ImportRoundTrip, TextExportOfABookInPartsKeepsTitlesEndingInAnAbbreviation)
   }
 }
 
-// Chapters headed by a numeral and a title of fifteen words: the text
-// export writes each heading on a line of its own, as the book prints it,
-// and that text, like the Markdown export, imports again as the same blocks.
-TEST(ImportRoundTrip, LongNumeralTitlesComeBackAsTheSameBlocks) {
+// Chapters headed by a numeral and a title of fifteen words: the Markdown
+// heads each with its title, the plain text holds each title as its block
+// does.
+TEST(ImportRoundTrip, LongNumeralTitlesAreWrittenWhole) {
   CBrindlecastDoc doc;
   ImportFile(doc, "shapes/long-numeral-titles.txt");
   ASSERT_EQ(ChapterList(doc).size(), 4u);  // three chapters and the numbering
-  CBrindlecastDoc fromText;
-  document::ReplaceWithImportedText(
-      fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
-  ExpectSameBlocks(doc, fromText);
-  ExpectMarkdownRoundTrip(doc);
+  const std::u16string title = u"Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them";
+  EXPECT_TRUE(formats::DocumentToMarkdown(doc.book, nullptr).starts_with(u"# " + title + u"\n\n"));
+  EXPECT_TRUE(formats::BuildPlainText(doc.book, u"\n\n").starts_with(title + u"\n\n"));
+  ExpectMarkdownHoldsTheBlocks(doc.book);
+  ExpectPlainTextHoldsTheBlocks(doc.book);
 }
 
 // Words, in order, of a text; a word is a run of letters, digits and
@@ -310,38 +378,32 @@ TEST(ImportRoundTrip, TextExportKeepsEveryWordParagraphAndMark) {
 }
 
 // Stories under titled headings, the first in sections headed by bare
-// numerals: the Markdown export, read by the converted-file import and by
-// Quick Import alike, gives back the same blocks; the plain text, which
-// shows no heading marks, reads back to the same lines.
-TEST(ImportRoundTrip, StoriesWithNumberedSectionsComeBackAsTheSameBlocks) {
+// numerals: the Markdown heads each story at the first level, whatever
+// level its heading had; the plain text keeps the heading marks as the
+// blocks hold them.
+TEST(ImportRoundTrip, StoryHeadingsTakeTheFirstLevelInMarkdown) {
   CBrindlecastDoc doc;
   ImportFile(doc, "shapes/story-sections.md");
   ASSERT_EQ(ChapterList(doc).size(), 4u);  // three stories and the numbering
-  ExpectMarkdownRoundTrip(doc);
-  CBrindlecastDoc quick;
-  document::ReplaceWithImportedText(quick, formats::DocumentToMarkdown(doc.book, nullptr));
-  ExpectSameBlocks(doc, quick);
-  const std::u16string text = formats::BuildPlainText(doc.book, u"\n");
-  EXPECT_EQ(text.find(u'#'), std::u16string::npos);
-  CBrindlecastDoc fromText;
-  document::ReplaceWithImportedText(
-      fromText, formats::DecodeTextFileBytes(formats::PlainTextExportBytes(doc.book, formats::PlainTextSpacing::kDefault)));
-  EXPECT_EQ(formats::BuildPlainText(fromText.book, u"\n"), text);
+  const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
+  EXPECT_NE(markdown.find(u"# The Lamplighter\u2019s Wager\n\n"), std::u16string::npos);
+  EXPECT_EQ(markdown.find(u"## The Lamplighter"), std::u16string::npos);
+  EXPECT_NE(formats::BuildPlainText(doc.book, u"\n").find(u"## The Lamplighter\u2019s Wager\n"), std::u16string::npos);
+  ExpectMarkdownHoldsTheBlocks(doc.book);
+  ExpectPlainTextHoldsTheBlocks(doc.book);
 }
 
 }  // namespace
 
 // A title page and a contents list that names the epilogue: the Markdown
-// export reads back as the same blocks, the title page and the contents
-// list among them, with the same chapters: the contents' "Epilogue" stays a
-// line of the list instead of a chapter.
+// opens with the title page, writes the contents list whole and heads the
+// one chapter called Epilogue.
 TEST(ImportRoundTrip, ContentsNamingTheEpilogueAddsNoChapter) {
   CBrindlecastDoc doc;
   ImportFile(doc, "shapes/contents-epilogue.txt");
   doc.book.blocks.front().structure = kStructureTitlePage;
-  const auto chapters = ChapterList(doc);
-  ASSERT_EQ(chapters, (std::vector<std::string>{"1 The Lighthouse []", "2 The Storm []", "3 The Rescue []",
-                                                "0 Epilogue []", "numbering 2"}));
+  ASSERT_EQ(ChapterList(doc), (std::vector<std::string>{"1 The Lighthouse []", "2 The Storm []", "3 The Rescue []",
+                                                       "0 Epilogue []", "numbering 2"}));
   const auto blocks = Blocks(doc);
   EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(),
                           [](const std::string& block) {
@@ -349,9 +411,11 @@ TEST(ImportRoundTrip, ContentsNamingTheEpilogueAddsNoChapter) {
                           }),
             1);
   const std::u16string markdown = formats::DocumentToMarkdown(doc.book, nullptr);
-  ASSERT_TRUE(markdown.starts_with(u"<!-- quillfern-title-page -->"));
-  CBrindlecastDoc again;
-  document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(markdown)});
-  EXPECT_EQ(ChapterList(again), chapters);
-  ExpectSameBlocks(doc, again);
+  EXPECT_TRUE(markdown.starts_with(u"<!-- quillfern-title-page -->\n"));
+  EXPECT_NE(markdown.find(u"\n\nCONTENTS\n"), std::u16string::npos);
+  size_t headings = 0;
+  for (size_t at = markdown.find(u"# Epilogue"); at != std::u16string::npos; at = markdown.find(u"# Epilogue", at + 1))
+    ++headings;
+  EXPECT_EQ(headings, 1u);
+  ExpectMarkdownHoldsTheBlocks(doc.book);
 }

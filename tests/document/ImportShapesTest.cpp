@@ -14,7 +14,6 @@
 #include "document/DocumentCallbacks.h"
 #include "document/PublishPdf.h"
 #include "formats/PublishEpub.h"
-#include "formats/PublishNotes.h"
 #include "formats/TextExport.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
@@ -22,6 +21,7 @@
 
 #include "publish/ExportOptions.h"
 #include "tests/support/ShellCommand.h"
+#include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 
 namespace {
@@ -75,7 +75,7 @@ struct ShapeCase {
 // Chapter labels agree with the running count, which passes over an
 // unnumbered chapter, so the book takes the numbering and every label goes;
 // long headings are found; breaks and spaced marks stay what they are; a
-// book's title over chapters a level below is its title page.
+// book's title over its chapters stays a block of the body.
 TEST(ImportShapes, BlocksAndChapterNumbers) {
   const ShapeCase cases[] = {
       {"epilogue.txt", {"C One.", kTide, "C Two.", kTide, "U Epilogue", kTide}, 2},
@@ -91,7 +91,7 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
       {"contents.docx",
-       {"T # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
+       {"B # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
       {"contents.epub",
@@ -131,25 +131,79 @@ TEST(ImportShapes, WholeTextsOfTheOddLines) {
             "Things the Travellers Saw, and the True Account of Their Return.\nCHAPTER 5. The End.");
 }
 
-// A book that an import replaces takes the title and author of the file
-// (Markdown metadata, DOCX core properties, the EPUB package), not those of
-// the book it replaced.
-TEST(ImportShapes, TitleAndAuthorFromTheFile) {
-  for (const char* name : {"contents.md", "contents.docx", "contents.epub"}) {
+// A replace import keeps the book's title and author, whatever the file
+// names (Markdown metadata, DOCX core properties, the EPUB package) or does
+// not; the book is untitled afterwards, so Save cannot write over the file
+// the old book came from.
+TEST(ImportShapes, TitleAndAuthorStayAndThePathGoes) {
+  for (const char* name : {"contents.md", "contents.docx", "contents.epub", "labels.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     docsupport::StartNewBook(doc);
     doc.book.title = u"Old Title";
     doc.book.author = u"Old Author";
-    ImportInto(doc, name);
-    EXPECT_EQ(doc.book.title, u"Sample Book");
-    EXPECT_EQ(doc.book.author, u"A. Writer");
+    doc.pathName = "/nowhere/Old.qfk";
+    doc.title = u"Old.qfk";
+    ASSERT_TRUE(ImportInto(doc, name).changed);
+    EXPECT_EQ(doc.book.title, u"Old Title");
+    EXPECT_EQ(doc.book.author, u"Old Author");
+    EXPECT_TRUE(doc.pathName.empty());
+    EXPECT_EQ(doc.title, u"Untitled");
   }
+}
+
+// A book's opening title and byline stay the block the import makes of
+// them; only the title-page marker makes a title page.
+TEST(ImportShapes, OnlyTheMarkerMakesATitlePage) {
+  formats::testing::TempFolder folder;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    const auto path = folder.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  const std::string chapters =
+      "CHAPTER I\n\nThe tide came in slowly over the flat sand.\n\nCHAPTER II\n\nThe road ran along the shore.\n";
   CBrindlecastDoc plain;
   docsupport::StartNewBook(plain);
-  plain.book.title = u"Old Title";
-  ImportInto(plain, "labels.txt");
-  EXPECT_EQ(plain.book.title, u"");
+  document::QuickImportFiles(plain, {write("plain.txt", "THE SALT ROAD\n\n" + chapters)}, nullptr);
+  ASSERT_FALSE(plain.book.blocks.empty());
+  EXPECT_EQ(LiveText(plain, 0), "THE SALT ROAD");
+  EXPECT_EQ(plain.book.blocks[0].structure, kStructureBody);
+  CBrindlecastDoc marked;
+  docsupport::StartNewBook(marked);
+  document::QuickImportFiles(
+      marked, {write("marked.md", "<!-- quillfern-title-page -->\n# The Salt Road\nby A. Writer\n---\n\n" + chapters)},
+      nullptr);
+  ASSERT_FALSE(marked.book.blocks.empty());
+  EXPECT_EQ(LiveText(marked, 0), "# The Salt Road\nby A. Writer");
+  EXPECT_EQ(marked.book.blocks[0].structure, kStructureTitlePage);
+  for (const auto* doc : {&plain, &marked}) {
+    const auto pages = std::count_if(doc->book.blocks.begin(), doc->book.blocks.end(),
+                                     [](const BookBlock& block) { return block.structure == kStructureTitlePage; });
+    EXPECT_EQ(pages, doc == &marked ? 1 : 0);
+  }
+}
+
+// The merge length the program keeps (Text Processing Settings, "Merge
+// blocks shorter than") is the one a new book imports with after a
+// restart: the document takes it as the program makes it.
+TEST(ImportShapes, ANewBookImportsWithTheProgramsMergeLength) {
+  formats::testing::TempFolder folder;
+  const auto ini = folder.path() / "Quillfern.ini";
+  for (const auto& [merge, blocks] : {std::pair{0, 7u}, std::pair{200, 5u}}) {
+    SCOPED_TRACE(merge);
+    {
+      platform::SettingsStore before(ini);
+      before.WriteInt(u"Chunking", u"OrphanMaxLength", merge);
+      ASSERT_TRUE(before.Save());
+    }
+    testsupport::SilentLifecycleHost restarted(ini);
+    ASSERT_TRUE(restarted.settings.Load());
+    CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc, restarted);
+    ImportInto(doc, "short2.txt");
+    EXPECT_EQ(doc.book.blocks.size(), blocks);
+  }
 }
 
 // Bare labels make chapters without titles; the Markdown export writes the
@@ -166,33 +220,9 @@ TEST(ImportShapes, EmptyChapterHeadingsSurviveMarkdown) {
   EXPECT_EQ(again.book.printStyle.numbering, 2);
 }
 
-// Every block by its structure, number flag and whole text, a chapter's
-// heading marks (or their absence) included.
-std::vector<std::string> Blocks(const CBrindlecastDoc& doc) {
-  std::vector<std::string> blocks;
-  for (const auto& block : doc.book.blocks) {
-    const std::string text = platform::Utf16ToUtf8(block.LiveVersion()->text.str());
-    blocks.push_back(std::to_string(block.structure) + (block.numbered ? " " : " unnumbered ") + text);
-  }
-  return blocks;
-}
-
 // Short unpunctuated lines inside a chapter stay paragraphs, each set apart
-// as the writer set it, and a book exported as Markdown imports again as the
-// same blocks.
-TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
-  for (const char* name : {"short2.txt", "epilogue.txt", "labels.txt", "split-para.txt", "long-heading.txt",
-                           "roman-labels.txt", "letters-chapters.txt"}) {
-    SCOPED_TRACE(name);
-    CBrindlecastDoc doc;
-    ImportShape(doc, name);
-    CBrindlecastDoc again;
-    docsupport::StartNewBook(again);
-    document::ImportConvertedMarkdown(again, {docsupport::MarkdownOnly(formats::DocumentToMarkdown(doc.book, nullptr))});
-    const auto before = Blocks(doc), after = Blocks(again);
-    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i) ASSERT_EQ(after[i], before[i]) << i;
-    EXPECT_EQ(after.size(), before.size());
-  }
+// as the writer set it.
+TEST(ImportShapes, ShortLinesStayParagraphs) {
   CBrindlecastDoc lines;
   ImportShape(lines, "short2.txt");
   const std::string text = LiveText(lines, 1);
@@ -202,7 +232,7 @@ TEST(ImportShapes, MarkdownExportImportsAsTheSameBlocks) {
 }
 
 // A made e-book: the sections marked as front matter stay before the first
-// chapter as the title page and body blocks, those marked as back matter are
+// chapter as the title page its section names and body blocks, those marked as back matter are
 // chapters without a number, and chapters headed by a numeral alone take it
 // as their number (the book adopts Roman numerals). The SVG pictures are
 // drawn into picture blocks; no markup is left behind.
@@ -220,8 +250,6 @@ TEST(ImportShapes, FrontAndBackMatterOfAnEbook) {
   const std::string firstChapter = LiveText(doc, 12);
   EXPECT_EQ(std::count(firstChapter.begin(), firstChapter.end(), '\n'), 4) << firstChapter;
   EXPECT_EQ(doc.book.printStyle.numbering, 4);
-  EXPECT_EQ(doc.book.title, u"The Orchard Gate");
-  EXPECT_EQ(doc.book.author, u"A. Writer");
   int pictures = 0;
   for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
     const auto& block = doc.book.blocks[i];
@@ -266,11 +294,11 @@ TEST(ImportShapes, FrontAndBackMatterFromTheLandmarks) {
       "<guide><reference type=\"title-page\" href=\"text/titlepage.xhtml\"/>"
       "<reference type=\"text\" href=\"text/chapter-1.xhtml\"/><reference type=\"colophon\" "
       "href=\"text/colophon.xhtml\"/><reference type=\"copyright-page\" href=\"text/uncopyright.xhtml\"/></guide>";
-  // The title page is the book's title page, the rest of the front matter
+  // The front matter, the title page that only the landmarks name included,
   // stays before the first chapter as blocks of the body, the chapters take
   // their numerals as numbers, the back matter is unnumbered chapters.
   const std::vector<std::string> expected = {
-      "T # The Orchard Gate|By A.", "B ## Dedication", "B To my sister, who kept t", "C ",
+      "B # The Orchard Gate", "B By A. Writer.", "P ", "B ## Dedication", "B To my sister, who kept t", "C ",
       "B The gate stood open in t", "C ", "B The gate stood open in t", "U ## Colophon", "B Set in a serif face by v",
       "U ## Uncopyright", "B The text is in the publi"};
   for (const bool withNav : {true, false}) {
@@ -387,14 +415,14 @@ TEST(ImportShapes, PlainTextBookInParts) {
   EXPECT_NE(text.find("sister,\n>\n> "), std::string::npos) << text;
 }
 
-// A story under a title and byline (its title page, before the chapters)
-// whose first chapter is a bare "I" and whose later ones are numerals with
+// A story under a title and byline (one block before the chapters) whose
+// first chapter is a bare "I" and whose later ones are numerals with
 // titles in capitals.
 TEST(ImportShapes, CapitalsHeadingsUnderATitle) {
   CBrindlecastDoc doc;
   ImportShape(doc, "caps-headings.txt");
   const std::string road = "B The road to the salt pan";
-  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"T # THE SALT ROAD|by Tamsi", "C ", road, "C THE MARKET-PLACE",
+  EXPECT_EQ(Outline(doc), (std::vector<std::string>{"B THE SALT ROAD|by Tamsin ", "C ", road, "C THE MARKET-PLACE",
                                                     "B On market days the squar",
                                                     "B \xE2\x80\x9CSalt for the winter,\xE2", "C THE FLOOD",
                                                     "B The water came over the "}));
@@ -437,7 +465,7 @@ std::vector<std::string> LostWords(const CBrindlecastDoc& doc, const std::string
 
 // Plain-text books whose chapters are headed by a label and a number alone
 // ("CHAPTER I", "Letter 1") with headings of other kinds around the numbered
-// run, under a title, subtitle and byline, which are its title page. Each
+// run, under a title, subtitle and byline, which stay one block. Each
 // chapter prints one number, the one its label gave: the book takes the
 // labels' numbering and the labels go; the other headings are unnumbered
 // chapters with their own titles, so the count agrees with the labels; "THE
@@ -446,17 +474,17 @@ std::vector<std::string> LostWords(const CBrindlecastDoc& doc, const std::string
 TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
   struct Case {
     std::string file;
-    std::string titlePage;
+    std::string opening;  // the first block, the title lines as the file has them
     std::vector<std::string> headings;
     uint8_t numbering;
     std::u16string status;
     std::vector<std::string> lost;
   };
   const Case cases[] = {
-      {"roman-labels.txt", "# THE HARBOUR LIGHT\nA Story of the Northern Coast\nby Edith Marlowe",
+      {"roman-labels.txt", "THE HARBOUR LIGHT\nA Story of the Northern Coast\nby Edith Marlowe",
        {"U PREFACE", "I | ", "II | ", "III | ", "IV | ", "U NOTE"}, model::kNumberingRoman,
        u"Chapter numbering: I, as the imported chapters were numbered.", {"CHAPTER", "CHAPTER", "CHAPTER", "CHAPTER"}},
-      {"letters-chapters.txt", "# LETTERS FROM THE ICE\nby Harriet Vane Oakley",
+      {"letters-chapters.txt", "LETTERS FROM THE ICE\nby Harriet Vane Oakley",
        {"U Letter 1", "U Letter 2", "U Letter 3", "CHAPTER 1 | ", "CHAPTER 2 | ", "CHAPTER 3 | "},
        model::kNumberingChapterDigits, u"Chapter numbering: Chapter 1, as the imported chapters were numbered.", {}},
   };
@@ -469,8 +497,8 @@ TEST(ImportShapes, LabelledChaptersPrintOneNumber) {
     EXPECT_EQ(doc.book.epubStyle.numbering, c.numbering);
     EXPECT_EQ(outcome.status, c.status);
     ASSERT_FALSE(doc.book.blocks.empty());
-    EXPECT_EQ(LiveText(doc, 0), c.titlePage);
-    EXPECT_EQ(doc.book.blocks[0].structure, kStructureTitlePage);
+    EXPECT_EQ(LiveText(doc, 0), c.opening);
+    EXPECT_EQ(doc.book.blocks[0].structure, kStructureBody);
     EXPECT_EQ(LostWords(doc, c.file), c.lost);
   }
   CBrindlecastDoc roman;
@@ -542,18 +570,18 @@ TEST(ImportShapes, HeadingsBesideTheNumberedRun) {
 // line); a sentence after a bare label is the chapter's first paragraph,
 // while a title in capitals after one is its title; numerals before long
 // titles in title case head chapters. Each chapter prints one number; a
-// title in capitals above the chapters is the book's title page.
+// title in capitals above the chapters stays a block of the body.
 TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
   struct Case {
     std::string file;
     std::vector<std::string> blocks;
     std::vector<std::string> headings;
     uint8_t numbering;
-    std::vector<std::string> lost;  // words of the file the book's text does not hold
+    std::vector<std::string> lost;  // words of the file the book's text does not hold (numbers the book prints)
   };
   const Case cases[] = {
       {"back-matter-words.txt",
-       {"T # THE SALT ROAD", "C ", "B The caravan left the wel", "C ", "B The caravan reached the ", "U Afterword",
+       {"B THE SALT ROAD", "C ", "B The caravan left the wel", "C ", "B The caravan reached the ", "U Afterword",
         "B The road is older than a"},
        {"CHAPTER 1 | ", "CHAPTER 2 | ", "U Afterword"},
        model::kNumberingChapterDigits,
@@ -563,14 +591,14 @@ TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
         "C THE WINTER LEDGER", "B The ledger had been kept"},
        {"CHAPTER 1 | ", "CHAPTER 2 | ", "CHAPTER 3 | THE WINTER LEDGER"},
        model::kNumberingChapterDigits,
-       {"CHAPTER"}},
+       {"3", "CHAPTER"}},
       {"long-numeral-titles.txt",
        {"C Of the Several Kinds of ", "B Every harbour is either ", "C Concerning Tides", "B I shall leave aside the ",
         "C Concerning Harbours Kept", "B These are the hardest to"},
        {"I | Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them",
         "II | Concerning Tides", "III | Concerning Harbours Kept by a Single Family for Many Generations"},
        model::kNumberingRoman,
-       {}},
+       {"I", "II", "III"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -593,8 +621,8 @@ TEST(ImportShapes, ChaptersReachAsFarAsTheirHeadings) {
 // breakfast room…") comes before its acts. The stories and the acts are the
 // chapters, each printing one number or none: the stories the new book's
 // numbers, as one run, the acts their own labels; the sections stay headings
-// inside their story, the list stays a line a scene; the book's title is its
-// title page and no block shows heading marks but as a heading.
+// inside their story, the list stays a line a scene; the book's title stays
+// a heading in the body, and no block shows heading marks but as a heading.
 TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
   struct Case {
     std::string file;
@@ -604,14 +632,14 @@ TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
   };
   const Case cases[] = {
       {"story-sections.md",
-       {"T # The Lantern Tales", "C ## The Lamplighter\xE2\x80\x99s W", "B ### I", "B The lamplighter bet his ",
+       {"B # The Lantern Tales", "C ## The Lamplighter\xE2\x80\x99s W", "B ### I", "B The lamplighter bet his ",
         "B ### II", "B It did not lift, and by ", "C ## The Ferryman\xE2\x80\x99s Daug", "B She rowed the last cross",
         "C ## The Clockmaker\xE2\x80\x99s Gu", "B Nobody in the street had"},
        {"CHAPTER ONE | The Lamplighter\xE2\x80\x99s Wager", "CHAPTER TWO | The Ferryman\xE2\x80\x99s Daughter",
         "CHAPTER THREE | The Clockmaker\xE2\x80\x99s Guest"},
        model::kNumberingChapterWords},
       {"play-scenes.md",
-       {"T # A Morning at Ashcombe", "B ## The Scenes of the Pla", "B Act I: The breakfast roo", "C ## Act I",
+       {"B # A Morning at Ashcombe", "B ## The Scenes of the Pla", "B Act I: The breakfast roo", "C ## Act I",
         "B The breakfast room. Morn", "C ## Act II", "B The walled garden. A gar", "C ## Act III",
         "B The library. The lamps a"},
        {"Act I", "Act II", "Act III"},
@@ -624,7 +652,6 @@ TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
     EXPECT_EQ(Outline(doc), c.blocks);
     EXPECT_EQ(PrintedHeadings(doc), c.headings);
     EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
-    EXPECT_EQ(formats::MissingTitlePageNote(doc.book), u"");
     for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
       const std::string text = LiveText(doc, i);
       const size_t marks = std::min(text.find_first_not_of('#'), text.size());

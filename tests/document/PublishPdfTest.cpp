@@ -26,6 +26,7 @@
 #include "platform/TextConvert.h"
 #include "upscale/NpxUpscaler.h"
 #include "upscale/NpxdTable.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 
 using namespace docsupport;
@@ -391,6 +392,48 @@ TEST(PublishFront, NormalizingTrimsAndKeepsTheReferenceSpellings) {
   options.language = u"EN";
   document::NormalizeExportOptions(options, reference);
   EXPECT_EQ(options.language, u"EN");
+}
+
+// The title a publish run proposes and the PDF carries: the book's title,
+// else the document file's name, else "Quillfern Export"; never the window's
+// name for a document without a file ("Untitled", "Recovered Document").
+TEST(PublishFront, TheTitleIsTheBooksElseTheFilesNameElseQuillfernExport) {
+  struct Case {
+    const char* name;
+    const char16_t* windowTitle;
+    const char* path;
+    const char16_t* bookTitle;
+    const char* title;
+  } cases[] = {
+      {"a new book", u"Untitled", "", u"", "Quillfern Export"},
+      {"a recovered book", u"Recovered Document", "", u"", "Quillfern Export"},
+      {"a saved book", u"Harbour 2.final.qfk", "Harbour 2.final.qfk", u"", "Harbour 2.final"},
+      {"a titled book", u"Untitled", "", u"The Tide Tables", "The Tide Tables"},
+  };
+  const testing_support::TempFolder folder("quillfern-export-title");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBrindlecastDoc doc;
+    doc.book.printStyle.bodyFont = u"Liberation Serif";
+    doc.book.blocks.push_back(doc.NewTextBlock(u"Words on the page.", u""));
+    doc.title = c.windowTitle;
+    if (*c.path) doc.pathName = folder / c.path;
+    doc.book.title = c.bookTitle;
+    document::PublishSettings settings;
+    std::u16string proposed;
+    const auto dialog = [&proposed](int, const publish::ExportOptions& start, publish::ExportOptions& result, bool) {
+      proposed = start.title;
+      result = start;
+      return 1;
+    };
+    EXPECT_TRUE(document::RunPublish(doc, publish::kExportPdf, false, dialog, settings));
+    EXPECT_EQ(platform::Utf16ToUtf8(proposed), c.title);
+    EXPECT_EQ(doc.book.title, c.bookTitle) << "a proposed title stays out of the book";
+    const fs::path pdf = folder / "book.pdf";
+    ASSERT_TRUE(document::PublishPdf(doc, pdf, {}).written);
+    const auto info = testsupport::RunShell("pdfinfo '" + pdf.string() + "' | sed -n 's/^Title: *//p'");
+    EXPECT_EQ(info.output, std::string(c.title) + "\n");
+  }
 }
 
 TEST(PublishFront, OptionsAsTheyAreChangeNothingAndAChangedStyleIsOneUndoStep) {

@@ -5,6 +5,7 @@
 
 #include "exchange/ExchangeMarker.h"
 #include "exchange/TextComparison.h"
+#include "exchange/TextForms.h"
 
 using namespace exchange;
 
@@ -142,6 +143,42 @@ TEST(EnforceSplitParents, UnticksSplitsOfUntickedEditedRows) {
   std::vector<bool> ticks = {false, true, true, true};
   EnforceSplitParents(plan, ticks);
   EXPECT_EQ(ticks, (std::vector<bool>{false, false, true, true}));
+}
+
+// The order panes of a book as Untick All and Tick All show them: the reader
+// keeps the blocks they were reading, wherever the lines above went.
+TEST(MovedLines, LinesStayWithTheTextTheyHeld) {
+  std::u16string ticked, unticked;
+  for (int i = 1; i <= 40; ++i) {
+    const std::u16string line = DecimalString(uint64_t(i)) + u"  Paragraph " + DecimalString(uint64_t(i)) + u"\n";
+    unticked += line;
+    ticked += line;
+    if (i == 5) ticked += u"New block  One\nNew block  Two\nNew block  Three\nNew block  Four\n";
+    if (i == 9) ticked.erase(ticked.size() - line.size());  // moved to the end
+  }
+  ticked += u"9  Paragraph 9\n";
+  // Line 20 ticked reads "18  Paragraph 18": 4 new blocks above, block 9 gone.
+  EXPECT_EQ(MovedLines(ticked, {20}, unticked), std::vector<size_t>{17}) << "Untick All";
+  EXPECT_EQ(MovedLines(unticked, {17}, ticked), std::vector<size_t>{20}) << "Tick All";
+  EXPECT_EQ(MovedLines(ticked, {0, 3, 40}, ticked), (std::vector<size_t>{0, 3, 40})) << "the same text";
+
+  const struct {
+    const char* what;
+    std::u16string_view before;
+    size_t line;
+    std::u16string_view after;
+    size_t expected;
+  } cases[] = {
+      {"an edited line moves with the one below it", u"a\nb\nc\nd", 1, u"x\ny\na\nB!\nc\nd", 3},
+      {"with no line below, with the one above", u"a\nb\nc", 2, u"z\na\nb\nC!", 3},
+      {"a blank line moves with its neighbours", u"a\n\nb", 1, u"new\na\n\nb", 2},
+      {"of two equal lines, the nearest", u"x\na\nx\nb", 2, u"x\na\nb\nx\nx", 3},
+      {"nothing found: the number, within the text", u"a\nb\nc\nd", 3, u"x\ny", 1},
+      {"a line past the old end keeps its number", u"a", 5, u"a\nb\nc\nd\ne\nf\ng", 5},
+      {"CR LF and a lone CR end lines as in the editor", u"a\r\nb\rc\nd", 3, u"new\na\nb\nc\nd", 4},
+      {"empty texts", u"", 0, u"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MovedLines(c.before, {c.line}, c.after), std::vector<size_t>{c.expected}) << c.what;
 }
 
 }  // namespace

@@ -143,12 +143,8 @@ TEST(ContinuedParagraphs, EveryExportPrintsTheParagraphOnce) {
   const BookData book = CutParagraphBook();
   const std::u16string whole = u"The first half of the long paragraph ends here. The second half follows on.";
   EXPECT_EQ(BuildPlainText(book, u"\n\n"), u"The Harbour\n\nBefore the cut.\n" + whole + u"\n\nA paragraph of its own.");
-  // The Markdown keeps the paragraph whole, with a comment, which readers
-  // do not show, where the blocks meet.
-  EXPECT_NE(DocumentToMarkdown(book, nullptr)
-                .find(u"Before the cut.\n\nThe first half of the long paragraph ends here.<!-- quillfern-cut --> The "
-                      u"second half follows on.\n\n"),
-            std::u16string::npos);
+  EXPECT_EQ(DocumentToMarkdown(book, nullptr),
+            u"# The Harbour\n\nBefore the cut.\n" + whole + u"\n\nA paragraph of its own.");
 
   exporttest::TempFolder folder;
   publish::ExportOptions options;

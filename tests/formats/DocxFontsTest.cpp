@@ -59,7 +59,6 @@ class PublishedFonts : public ::testing::Test {
     options.title = u"The Crossing";
     options.houseStyle = model::FindBuiltInHouseStyle("prose.classic");
     options.houseStyle.bodyFont = u"EB Garamond";
-    options.language = u"en-GB";
     options.embedFonts = embed;
     return options;
   }
@@ -71,9 +70,9 @@ class PublishedFonts : public ::testing::Test {
 };
 
 // With "Embed fonts" on, the body face travels in the file in all four
-// styles, each a subset under a key of its own, and the settings say so; the
-// language is the book's. (The font programs themselves are read back from
-// the corpus book's DOCX in the document tests.)
+// styles, each a subset under a key of its own, and the settings say so.
+// (The font programs themselves are read back from the corpus book's DOCX in
+// the document tests.)
 TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
   SKIP_WITHOUT_SHIPPED_FONTS("EBGaramond-Regular.ttf", "EBGaramond-Bold.ttf", "EBGaramond-Italic.ttf",
                              "EBGaramond-BoldItalic.ttf");
@@ -97,9 +96,6 @@ TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
   EXPECT_NE(ZipEntry(path, "[[]Content_Types].xml").find("Extension=\"odttf\""), std::string::npos);
   EXPECT_NE(ZipEntry(path, "word/settings.xml").find("<w:embedTrueTypeFonts/><w:saveSubsetFonts/>"),
             std::string::npos);
-  EXPECT_NE(ZipEntry(path, "word/styles.xml").find("<w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"),
-            std::string::npos);
-  EXPECT_NE(ZipEntry(path, "docProps/core.xml").find("<dc:language>en-GB</dc:language>"), std::string::npos);
 }
 
 // With the switch off the package is as it was without embedding: no font

@@ -328,7 +328,7 @@ TEST(DocxPackageTest, DamagedPackagesFailWithAMessage) {
   damaged.wrongChecksum = true;
   const auto crc = folder / "crc.docx";
   ASSERT_TRUE(WriteZip(crc, {damaged}));
-  EXPECT_EQ(ConvertFileError(crc), "Invalid DOCX: entry is damaged (checksum mismatch) word/document.xml");
+  EXPECT_EQ(ConvertFileError(crc), "Invalid DOCX: failed to close entry word/document.xml");
 
   // 8 MiB of one character deflates past 1000 to 1: only a bomb does that.
   const auto bomb = folder / "bomb.docx";

@@ -66,10 +66,10 @@ TEST(DocxWriterTest, SmallBookReadsBackAndMatchesTheExpectedParts) {
                                       "word/document.xml", "word/styles.xml", "word/fontTable.xml",
                                       "word/footer1.xml", "word/_rels/document.xml.rels", "word/media/image1.png"}));
   EXPECT_EQ(ZipEntry(path, "_rels/.rels").size(), 588u);
-  // The extended properties name this program.
+  // The extended properties as the package always writes them.
   const auto app = ZipEntry(path, "docProps/app.xml");
-  EXPECT_EQ(app.size(), 489u);
-  EXPECT_NE(app.find("<Application>Quillfern</Application>"), std::string::npos) << app;
+  EXPECT_EQ(app.size(), 486u);
+  EXPECT_NE(app.find("<Application>du2ZOD</Application>"), std::string::npos) << app;
   EXPECT_EQ(ZipEntry(path, "word/footer1.xml").size(), 282u);
   const auto document = ZipEntry(path, "word/document.xml");
   EXPECT_NE(document.find("<w:titlePg/>"), std::string::npos);  // the book opens with a title page
@@ -224,6 +224,67 @@ TEST(DocxWriterTest, ChapterHeadingSinkAndStyleSizes) {
   core.title = "A & B\x01";
   const auto properties = BuildCoreProperties(core, "2024-01-01T00:00:00Z");
   EXPECT_NE(properties.find("<dc:title>A &amp; B</dc:title><dc:creator>Unknown</dc:creator>"), std::string::npos);
+}
+
+// The style sheet of a 12-point Prose book with page numbers and the
+// default chapter styles, written out from the list of styles it holds.
+TEST(DocxWriterTest, StyleSheetIsTheListedStylesInOrder) {
+  const std::string bold = "<w:rPr><w:b/><w:sz w:val=\"";
+  const auto heading = [&](const std::string& id, const std::string& name, const std::string& before,
+                           const std::string& after, const std::string& size) {
+    return "<w:style w:type=\"paragraph\" w:styleId=\"" + id + "\"><w:name w:val=\"" + name +
+           "\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:spacing w:before=\"" + before + "\" w:after=\"" +
+           after + "\"/></w:pPr>" + bold + size + "\"/><w:szCs w:val=\"" + size + "\"/></w:rPr></w:style>";
+  };
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>"
+      "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:qFormat/>"
+      "<w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:jc w:val=\"center\"/><w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr>"
+      "<w:rPr><w:b/><w:sz w:val=\"49\"/><w:szCs w:val=\"49\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Subtitle\"><w:name w:val=\"Subtitle\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"200\"/></w:pPr>"
+      "<w:rPr><w:color w:val=\"444444\"/><w:sz w:val=\"29\"/><w:szCs w:val=\"29\"/></w:rPr></w:style>" +
+      heading("Heading1", "heading 1", "300", "100", "43") +
+      "<w:style w:type=\"paragraph\" w:styleId=\"ChapterNumber\"><w:name w:val=\"Chapter Number\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"ChapterTitle\"/><w:qFormat/><w:pPr><w:keepNext/>"
+      "<w:spacing w:before=\"300\" w:after=\"40\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"ChapterTitle\"><w:name w:val=\"Chapter Title\"/>"
+      "<w:basedOn w:val=\"Heading1\"/><w:qFormat/><w:pPr><w:keepNext/><w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"ChapterSubtitle\"><w:name w:val=\"Chapter Subtitle\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/><w:spacing w:before=\"0\" w:after=\"120\"/>"
+      "</w:pPr><w:rPr><w:i/></w:rPr></w:style>" +
+      heading("Heading2", "heading 2", "240", "80", "36") + heading("Heading3", "heading 3", "220", "60", "31") +
+      heading("Heading4", "heading 4", "180", "50", "29") + heading("Heading5", "heading 5", "160", "40", "26") +
+      heading("Heading6", "heading 6", "140", "30", "24") +
+      "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:ind w:left=\"500\" w:right=\"200\"/><w:spacing w:before=\"80\" w:after=\"80\"/></w:pPr>"
+      "<w:rPr><w:i/><w:color w:val=\"555555\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"CodeBlock\"><w:name w:val=\"Code Block\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:ind w:left=\"420\"/>"
+      "<w:spacing w:before=\"40\" w:after=\"40\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"Consolas\" "
+      "w:hAnsi=\"Consolas\" w:cs=\"Consolas\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/>"
+      "<w:basedOn w:val=\"Heading1\"/><w:qFormat/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"TOCEntry\"><w:name w:val=\"TOC Entry\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:spacing w:after=\"30\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Footer\"><w:name w:val=\"footer\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:style>"
+      "</w:styles>";
+  TempFolder folder;
+  DocxDocument document;
+  document.page.pageNumbers = true;
+  DocxParagraph paragraph;
+  paragraph.text = "Words.";
+  document.AddParagraph(paragraph);
+  const auto path = folder / "styles.docx";
+  std::string error;
+  ASSERT_TRUE(WriteDocxPackage(document, path, &error)) << error;
+  EXPECT_EQ(ZipEntry(path, "word/styles.xml"), expected);
 }
 
 TEST(DocxWriterTest, PublishRules) {

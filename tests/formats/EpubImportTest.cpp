@@ -161,14 +161,11 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
   EXPECT_EQ(Markdown("<section epub:type=\"frontmatter titlepage\"><h1>T</h1><p>By A</p>"
                      "<div class=\"tp-foot\"><p>P</p></div></section><p>x</p>"),
             "<!-- quillfern-title-page -->\n# T\nBy A\n<!-- foot -->\nP\n---\n\nx\n\n");
-  // A document that only the landmarks call a title page is one as a whole;
-  // a section of its own that says so opens none inside it.
-  for (const char* body : {"<section><h1>T</h1><p>By A</p></section>",
-                           "<section epub:type=\"titlepage\"><h1>T</h1><p>By A</p></section>"})
-    EXPECT_EQ(ConvertXhtmlToMarkdown(std::string("<html><body>") + body + "</body></html>", "OEBPS", nullptr, true)
-                  .markdown,
-              "<!-- quillfern-title-page -->\n# T\nBy A\n---\n")
-        << body;
+  // Only an element that says it is the title page opens one: a title and
+  // byline in a section of no such type are text.
+  EXPECT_EQ(Markdown("<section role=\"doc-titlepage\"><h1>T</h1><p>By A</p></section>"),
+            "<!-- quillfern-title-page -->\n# T\nBy A\n---\n\n");
+  EXPECT_EQ(Markdown("<section><h1>T</h1><p>By A</p></section>").find("quillfern-title-page"), std::string::npos);
   // Runs that only tags separate meet without a made-up blank.
   EXPECT_EQ(Markdown("<p><em>a</em><em></em> b <b>c</b>, d</p>"), "*a* b **c**, d\n\n");
   EXPECT_EQ(Markdown("<p>\u201c<i>You</i> said<em> you</em><strong>x </strong>y</p>"),

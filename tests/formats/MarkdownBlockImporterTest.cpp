@@ -284,12 +284,9 @@ TEST(ImportTextPrep, BreakLinesAndFrontMatter) {
   };
   for (const auto& [in, out] : breaks) EXPECT_EQ(PrepareBreakLines(in), out) << platform::Utf16ToUtf8(in);
 
-  const auto front = ReadMarkdownFrontMatter(u"---\ntitle: \"Sample Book\"\nauthor: A. Writer\ntags:\n- x\n---\n\nText");
-  EXPECT_EQ(front.title, u"Sample Book");
-  EXPECT_EQ(front.author, u"A. Writer");
-  EXPECT_EQ(front.length, 57u);
+  EXPECT_EQ(MarkdownFrontMatterLength(u"---\ntitle: \"Sample Book\"\nauthor: A. Writer\ntags:\n- x\n---\n\nText"), 57u);
   for (const auto* none : {u"---\ntitle: x\n", u"---\nJust a line\n---\n", u"Text\n---\ntitle: x\n---", u""})
-    EXPECT_EQ(ReadMarkdownFrontMatter(none).length, 0u) << platform::Utf16ToUtf8(none);
+    EXPECT_EQ(MarkdownFrontMatterLength(none), 0u) << platform::Utf16ToUtf8(none);
 }
 
 // Shapes of real books: numbered headings with a full stop, a contents

@@ -34,7 +34,7 @@ std::vector<uint8_t> SmallPhotograph() {
   testsupport::PhotographShape shape;
   shape.width = 160;
   shape.height = 120;
-  return testsupport::Photograph(shape);
+  return testsupport::PhotographJpeg(shape);
 }
 
 // A small photograph whose frame header then claims width x height.

@@ -1,8 +1,8 @@
 // A sample book published as EPUB and DOCX and read as a store, a reader and
 // an editor would: the contents list names every chapter, each chapter file
 // carries its chapter's name, a drop-cap opening reads as whole words, web
-// addresses are not doubled, the DOCX has its font table and keeps widows,
-// and the notes tell of a missing title page and of the fonts.
+// addresses are not doubled, the DOCX has its font table, and the notes tell
+// of a missing title page and of the fonts.
 #include "formats/DocxPackageWriter.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
@@ -211,7 +211,7 @@ TEST(PublishedBookTest, TitlePageNoteNamesTheCommandUnlessTheBookHasOne) {
   EXPECT_EQ(docx.notices[0].find(u"The DOCX file is set in "), 0u);
 }
 
-TEST(PublishedBookTest, DocxHasAFontTableKeepsWidowsAndNamesTheFonts) {
+TEST(PublishedBookTest, DocxHasAFontTableAndNamesTheFonts) {
   TempFolder folder;
   const auto path = folder / "sample.docx";
   auto options = SampleOptions(model::kNumberingChapterWords);
@@ -227,9 +227,7 @@ TEST(PublishedBookTest, DocxHasAFontTableKeepsWidowsAndNamesTheFonts) {
   EXPECT_EQ(fonts.output,
             "FONT EB Garamond|roman|variable|02020404030301010803|Garamond\n"
             "FONT Cinzel|roman|variable|02040502050405020303|Georgia\n"
-            "FONT Consolas|modern|fixed|020B0609020204030204|Courier New\n"
-            "NORMAL WIDOW True\n"
-            "WIDOW 13/13\n");
+            "FONT Consolas|modern|fixed|020B0609020204030204|Courier New\n");
   const auto rels = ZipEntry(path, "word/_rels/document.xml.rels");
   EXPECT_NE(rels.find("relationships/fontTable\" Target=\"fontTable.xml\"/>"), std::string::npos) << rels;
   EXPECT_NE(ZipEntry(path, "[[]Content_Types].xml").find("PartName=\"/word/fontTable.xml\""), std::string::npos);

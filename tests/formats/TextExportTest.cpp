@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 
 #include "ExportTestSupport.h"
-#include "formats/MarkdownBlockImporter.h"
+#include "model/ChapterNumbering.h"
 #include "text/ExportText.h"
 
 namespace formats {
@@ -62,10 +62,10 @@ TEST(TextExportTest, PlainTextSpacingAndEmptyBlocks) {
   EXPECT_EQ(EncodeUtf8WithBom(std::u16string(1, u'\xD800')), "\xEF\xBB\xBF\xEF\xBF\xBD");
 }
 
-// The plain text prints each heading as the book does: without heading
-// marks, a numbered chapter's with its number in the book's style unless its
-// title carries a number already; a chapter without a number as written.
-TEST(TextExportTest, PlainTextHeadingsAsTheBookPrintsThem) {
+// Each block goes out as its live text holds it, heading marks and all; a
+// chapter whose heading line is empty prints its number label in the
+// book's numbering style there instead, and an unnumbered one stays as it is.
+TEST(TextExportTest, PlainTextKeepsTheTextsAndLabelsEmptyChapterHeadings) {
   BookData book;
   book.blocks.push_back(TextBlock(1, u"# The Tide Tables\nBy A. Writer", kStructureTitlePage));
   book.blocks.push_back(TextBlock(2, u"## Part I: The Sea", kStructureChapter));
@@ -74,17 +74,23 @@ TEST(TextExportTest, PlainTextHeadingsAsTheBookPrintsThem) {
   book.blocks.push_back(TextBlock(4, u"## The Storm\nIn which it rains", kStructureChapter));
   book.blocks.push_back(TextBlock(5, u"### A heading\n```\n# code\n```"));
   book.blocks.push_back(TextBlock(6, u"IV. Home", kStructureChapter));
-  const std::pair<uint8_t, std::string> cases[] = {
-      {0, "Part I: The Sea\n\n\n\nThe Storm\nIn which it rains"},
-      {2, "Part I: The Sea\n\nChapter 1\n\nChapter 2: The Storm\nIn which it rains"},
-      {3, "Part I: The Sea\n\nChapter One\n\nChapter Two: The Storm\nIn which it rains"},
-      {4, "Part I: The Sea\n\nI\n\nII. The Storm\nIn which it rains"},
-      {1, "Part I: The Sea\n\n1\n\n2. The Storm\nIn which it rains"},
+  book.blocks.push_back(TextBlock(7, u"\n #\nThe Return \n", kStructureChapter));
+  book.blocks.push_back(TextBlock(8, u"", kStructureChapter));
+  book.blocks.back().numbered = false;
+  const std::pair<uint8_t, std::pair<std::u16string, std::u16string>> cases[] = {
+      {0, {u"", u"\n #\nThe Return \n"}},
+      {1, {u"1", u"4\nThe Return"}},
+      {2, {u"Chapter 1", u"Chapter 4\nThe Return"}},
+      {3, {u"Chapter One", u"Chapter Four\nThe Return"}},
+      {4, {u"I", u"IV\nThe Return"}},
   };
-  for (const auto& [numbering, chapters] : cases) {
+  for (const auto& [numbering, labelled] : cases) {
     book.printStyle.numbering = numbering;
-    EXPECT_EQ(BuildPlainText(book, u"\n\n"),
-              u"The Tide Tables\nBy A. Writer\n\n" + text::WidenUtf8(chapters) + u"\n\nA heading\n```\n# code\n```\n\nIV. Home")
+    EXPECT_EQ(BuildPlainText(book, u"\n\n"), u"# The Tide Tables\nBy A. Writer\n\n## Part I: The Sea\n\n" +
+                                                  labelled.first +
+                                                  u"\n\n## The Storm\nIn which it rains\n\n### A heading\n```\n# "
+                                                  u"code\n```\n\nIV. Home\n\n" +
+                                                  labelled.second + u"\n\n")
         << int(numbering);
   }
 }
@@ -97,31 +103,79 @@ TEST(TextExportTest, MarkdownMatchesTheExpectedFile) {
   EXPECT_EQ(withoutPictures.find(u"!["), std::u16string::npos);
 }
 
-// A block of several lines reads back from the Markdown as that one block,
-// whatever its lines hold: short lines without a stop, long lines, a hard
-// line break of its own, lines that would open a heading, a list, a quote,
-// a rule or a table on their own. Each line is a paragraph of the file.
-TEST(TextExportTest, MarkdownBlocksOfSeveralLinesReadBackWhole) {
-  const std::u16string longLine = u"The tide came in slowly over the flat sand, and the gulls rose and settled "
-                                  u"again over the wet ribs of the old wreck, which nobody in the village had ever "
-                                  u"been able to name, though the oldest of them claimed to remember its sails.";
-  const std::u16string texts[] = {u"Yours ever,\nJohn",
-                                  longLine + u"\n" + longLine,
-                                  u"Roses are red,\\\nviolets are blue.\nThe end of the poem.",
-                                  u"# Sample Book\nA. Writer",
-                                  u"CONTENTS\n1. The Start\n2) The Road\n* * *\n- dash\n+ plus\n> quoted",
-                                  u"Above\n===\n---\n| a | b |\n```\n~~~\n<div>\n_ _ _",
-                                  u"Alone."};
-  BookData book;
-  uint32_t id = 0;
-  for (const auto& text : texts) book.blocks.push_back(TextBlock(++id, text));
-  const std::u16string markdown = DocumentToMarkdown(book, nullptr);
-  EXPECT_NE(markdown.find(u"\n\nYours ever,\n\nJohn\n\n"), std::u16string::npos);
-  std::vector<std::u16string> back;
-  for (const auto& chunk : MarkdownBlockImporter::Import({}, markdown, false)) {
-    back.push_back(chunk.text);
+// One block at a time: the Markdown item it gives, or nothing.
+TEST(TextExportTest, MarkdownOfEachKindOfBlock) {
+  struct Case {
+    const char* what;
+    BookBlock block;
+    std::u16string markdown;
+    uint8_t numbering = 0;
+  };
+  auto unnumbered = [](BookBlock block) {
+    block.numbered = false;
+    return block;
+  };
+  BookBlock noLiveVersion = TextBlock(1, u"Lost.");
+  noLiveVersion.liveIndex = 1;
+  const Case cases[] = {
+      {"heading marks and a second line", TextBlock(1, u"## The Storm\nIn which it rains", kStructureChapter),
+       u"# The Storm\n_In which it rains_"},
+      {"blanks around, empty further lines dropped, emphasis runs",
+       TextBlock(1, u"\n\u00A0 Title \t\n\n \u00A0\n**Bold** and *it*  \n", kStructureChapter),
+       u"# Title\n_**Bold** and it_"},
+      {"a paragraph style plays no part", TextBlock(1, u"Title", kStructureChapter, kStyleHeading), u"# Title"},
+      {"marks alone, no numbering", TextBlock(1, u"#", kStructureChapter), u""},
+      {"marks alone, numbered", TextBlock(1, u"#", kStructureChapter), u"# Chapter 1", 2},
+      {"empty, numbered in words", TextBlock(1, u"#\nThe Return", kStructureChapter),
+       u"# Chapter One\n_The Return_", 3},
+      {"empty and unnumbered", unnumbered(TextBlock(1, u"", kStructureChapter)), u"", 2},
+      {"a title needs no number", TextBlock(1, u"The Storm", kStructureChapter), u"# The Storm", 2},
+      {"a mark glued to a word", TextBlock(1, u"#Word", kStructureChapter), u"# #Word"},
+      {"empty scene break", TextBlock(1, u"", kStructureSceneBreak), u"* * *"},
+      {"scene break of marks", TextBlock(1, u"* * *", kStructureSceneBreak), u"* * *"},
+      {"scene break with a word", TextBlock(1, u" Later ", kStructureSceneBreak), u"* * *\n\nLater"},
+      {"empty page break", TextBlock(1, u"", kStructurePageBreak), u"<!-- quillfern-page-break -->\n---"},
+      {"page break with a word", TextBlock(1, u"Morning came.", kStructurePageBreak),
+       u"<!-- quillfern-page-break -->\n---\n\nMorning came."},
+      {"title page keeps its leading blanks", TextBlock(1, u"  THE SALT ROAD\nA Novel \n", kStructureTitlePage),
+       u"<!-- quillfern-title-page -->\n  THE SALT ROAD\nA Novel\n\n---"},
+      {"title page in a title style", TextBlock(1, u"Salt", kStructureTitlePage, kStyleTitle),
+       u"<!-- quillfern-title-page -->\n# Salt\n\n---"},
+      {"blanks only", TextBlock(1, u" \u00A0 \n"), u""},
+      {"lines as written", TextBlock(1, u"\n  One\n  # Two  \n> three \n"), u"One\n  # Two  \n> three"},
+      {"subtitle style", TextBlock(1, u"Aside", kStructureBody, kStyleSubtitle), u"## Aside"},
+      {"heading style", TextBlock(1, u"Aside", kStructureBody, kStyleHeading), u"### Aside"},
+      {"a summary", TextBlock(1, u"Notes.", kStructureBody, kStyleParagraph, kBlockSummary), u""},
+      {"no live version", noLiveVersion, u""},
+      {"a picture", PictureBlock(7, 3), u"![](My_Story_images/image-001.png)"},
+      {"a picture without a file", PictureBlock(8, 3), u""},
+  };
+  const ImageLinkMap links{{7, u"My_Story_images/image-001.png"}};
+  for (const auto& c : cases) {
+    BookData book;
+    book.printStyle.numbering = c.numbering;
+    book.blocks.push_back(c.block);
+    EXPECT_EQ(DocumentToMarkdown(book, &links), c.markdown) << c.what;
   }
-  EXPECT_EQ(back, std::vector<std::u16string>(std::begin(texts), std::end(texts)));
+  BookData pictureOnly;
+  pictureOnly.blocks.push_back(PictureBlock(7, 3));
+  EXPECT_EQ(DocumentToMarkdown(pictureOnly, nullptr), u"");
+}
+
+// Chapters are numbered as the chapter list numbers them: every numbered
+// chapter counts, the titled ones too; an unnumbered one does not.
+TEST(TextExportTest, EmptyChapterHeadingsTakeTheirNumbersInOrder) {
+  BookData book;
+  book.printStyle.numbering = model::kNumberingChapterDigits;
+  book.blocks.push_back(TextBlock(1, u"The Start", kStructureChapter));
+  book.blocks.push_back(TextBlock(2, u"Words."));
+  book.blocks.push_back(TextBlock(3, u"Interlude", kStructureChapter));
+  book.blocks.back().numbered = false;
+  book.blocks.push_back(TextBlock(4, u"", kStructureChapter));
+  book.blocks.push_back(TextBlock(5, u"More words."));
+  EXPECT_EQ(DocumentToMarkdown(book, nullptr),
+            u"# The Start\n\nWords.\n\n# Interlude\n\n# Chapter 2\n\nMore words.");
+  EXPECT_EQ(BuildPlainText(book, u"\n"), u"The Start\nWords.\nInterlude\nChapter 2\nMore words.");
 }
 
 TEST(TextExportTest, PicturesFolderNames) {

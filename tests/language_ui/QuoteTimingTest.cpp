@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/TimingTrace.h"
 #include "document/BrindlecastDoc.h"
 #include "language/ui/EditorQuoteMarks.h"
+#include "platform/TimingTrace.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace language::ui {
@@ -63,7 +63,7 @@ TEST(QuoteTimingTest, RecheckAndTypedQuotesAreTimedSections) {
         editor->AppendText("\"");
         editor->GotoPos(editor->GetLength());
         QuoteMarks::OnCharAdded(*editor, doc, blockId, '"');
-        const bool on = app::TimingTrace::Get().IsOn();
+        const bool on = platform::TimingTrace::Get().IsOn();
         frame->Destroy();
         std::exit(on ? 0 : 1);
       },

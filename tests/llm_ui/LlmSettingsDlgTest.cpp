@@ -358,6 +358,30 @@ TEST_F(DialogFixture, PasteTakesTheKeyFromTheClipboard) {
   EXPECT_TRUE(dialog_->ConnectionModified());
 }
 
+// Paste without text to take: a line in the log for each cause, and the key
+// as it was. A picture on the real clipboard is no text; a clipboard that
+// cannot be opened or read is the reader's answer.
+TEST_F(DialogFixture, PasteLogsWhyTheClipboardGaveNoKey) {
+  using platform::ui::ClipboardTextFailure;
+  Open({server_.BaseUrl(), u"sk-kept", u"m", false});
+  ASSERT_TRUE(platform::ui::PutClipboardPicture({2, 2, std::vector<uint8_t>(16, 200)}));
+  Click(llm::ui::kPasteKeyButton);
+  EXPECT_TRUE(Contains(dialog_->LogText(), u"[Error] Clipboard does not contain text.")) << U8(dialog_->LogText());
+  const std::pair<ClipboardTextFailure, std::u16string> cases[] = {
+      {ClipboardTextFailure::kNotOpened, u"[Error] Unable to open clipboard."},
+      {ClipboardTextFailure::kNotRead, u"[Error] Unable to read clipboard text."},
+  };
+  for (const auto& [failure, line] : cases) {
+    dialog_->readClipboardText = [failure](ClipboardTextFailure* why) -> std::optional<std::u16string> {
+      *why = failure;
+      return std::nullopt;
+    };
+    Click(llm::ui::kPasteKeyButton);
+    EXPECT_TRUE(Contains(dialog_->LogText(), line)) << U8(dialog_->LogText());
+  }
+  EXPECT_EQ(U8(platform::ui::FromWx(dialog_->keyEdit->GetValue())), "sk-kept");
+}
+
 // OK through the modal runner: the base URL is normalised, and a key bound
 // for another computer over plain HTTP is sent only after a warning, which
 // comes once per server: not again at the next OK, nor for a dialog opened

@@ -169,6 +169,39 @@ TEST(CanvasPaint, HitsAndHoverHintsOfThePaintTools) {
   EXPECT_EQ(ToolHint(HostTool::Transparency, true, false), u"");
 }
 
+// The paint tools pick in screen pixels: a gradient point within 7, its
+// axis within 6, so at zoom 2 within half as many canvas units. Points just
+// past a gradient point's end of the axis, or just off the axis inside the
+// object, fall through to what lies under them.
+TEST(CanvasPaint, GradientPointsPickWithinSevenPixelsAndTheAxisWithinSix) {
+  using namespace pictureeditor;
+  CanvasController c;
+  AddRectangle(c);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(1, false); }));
+  const std::vector<pathlib::PaintHandle> handles = c.PaintEditor()->CollectHandles();
+  ASSERT_EQ(handles.size(), 2u);
+  const Point a = handles[0].world, b = handles[1].world;
+  const Point outward = (a - b) / pathlib::Length(a - b);  // past a, away from b
+  const Point across = {-outward.y, outward.x};
+  const Point middle = (a + b) * 0.5;
+  struct Case {
+    Point from, direction;
+    double pixels;
+    CanvasHitKind kind;
+  } cases[] = {
+      {a, outward, 6.9, kHitGradientPoint}, {a, outward, 7.1, kHitNone},
+      {middle, across, 5.9, kHitGradientAxis}, {middle, across, 6.1, kHitObject},
+  };
+  for (const double zoom : {1.0, 2.0}) {
+    c.pick.SetForScale(zoom);
+    for (const Case& k : cases) {
+      const Point at = k.from + k.direction * (k.pixels / zoom);
+      EXPECT_EQ(c.HitTest(at, {}).kind, k.kind) << "zoom " << zoom << " at " << at.x << "," << at.y;
+    }
+  }
+}
+
 TEST(CanvasPaint, KindLabelsFollowTheGeometry) {
   pathlib::PathStyle style;
   EXPECT_EQ(pictureeditor::PaintKindLabel(false, style, false), u"Flat");

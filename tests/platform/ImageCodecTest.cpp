@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "tests/support/HostilePictures.h"
+#include "tests/support/Photographs.h"
+#include "tests/support/ShellCommand.h"
+#include "tests/support/TempFolder.h"
 
 using platform::DecodeImage;
 using platform::DecodeLimits;
@@ -457,16 +461,118 @@ TEST(ImageCodec, PngTooShortForItsRowsIsRefusedBeforeAllocating) {
 
 // ---- PNG and JPEG encoders ----
 
+namespace {
+
+// A drawing: flat fills, a ring of half-transparent colour and a clear
+// corner, where the rows repeat and runs are long.
+RasterImage Drawing(int width, int height) {
+  RasterImage image{width, height, Bytes(static_cast<size_t>(width) * height * 4)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = image.pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+      const int dx = x - width / 2, dy = y - height / 2, r2 = dx * dx + dy * dy, r = std::min(width, height) / 3;
+      const Rgba colour = x < width / 8 && y < height / 8 ? Rgba{0, 0, 0, 0}
+                          : r2 < r * r && r2 > r * r / 2  ? Rgba{200, 40, 40, 160}
+                          : (x / 16 + y / 16) % 2         ? Rgba{250, 250, 245, 255}
+                                                          : Rgba{30, 60, 120, 255};
+      p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = colour.a;
+    }
+  }
+  return image;
+}
+
+struct PngCase {
+  const char* name;
+  RasterImage image;
+};
+
+// Pictures of every shape the PNG writer meets: with and without alpha,
+// one pixel, widths that fill no whole word, and a photograph large enough
+// for several bands of rows, filter choices and IDAT chunks.
+std::vector<PngCase> PngCases() {
+  return {
+      {"RGBA noise", Noise(37, 23, true)},
+      {"opaque noise", Noise(20, 9, false)},
+      {"1 x 1 with alpha", Noise(1, 1, true)},
+      {"1 x 1 opaque", Noise(1, 1, false)},
+      {"one column", Noise(1, 45, false)},
+      {"3 x 5 with alpha", Noise(3, 5, true)},
+      {"drawing with alpha", Drawing(161, 97)},
+      {"photograph", testsupport::Photograph(1201, 901)},
+  };
+}
+
+bool IsOpaque(const RasterImage& image) {
+  for (size_t i = 3; i < image.pixels.size(); i += 4) {
+    if (image.pixels[i] != 255) return false;
+  }
+  return true;
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// libpng's own reading of a PNG file, as RGBA.
+RasterImage ReadWithLibpng(const Bytes& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  RasterImage result{static_cast<int>(image.width), static_cast<int>(image.height),
+                     Bytes(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr)) return {};
+  return result;
+}
+
+}  // namespace
+
+// Every picture comes back exactly, through the program's decoder and
+// through libpng's, and an opaque one is written without alpha.
 TEST(ImageCodec, PngRoundTripIsExact) {
-  for (const RasterImage& original : {Noise(37, 23, true), Noise(20, 9, false), Noise(1, 1, true)}) {
-    const auto encoded = platform::EncodePng(original);
+  for (const PngCase& c : PngCases()) {
+    SCOPED_TRACE(c.name);
+    const auto encoded = platform::EncodePng(c.image);
     ASSERT_TRUE(encoded.ok()) << encoded.error;
+    ASSERT_GT(encoded.bytes.size(), 25u);
+    EXPECT_EQ(encoded.bytes[25], IsOpaque(c.image) ? 2 : 6) << "IHDR's colour type";
     const auto decoded = DecodeImage(encoded.bytes);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     EXPECT_EQ(decoded.format, ImageFormat::Png);
-    EXPECT_EQ(decoded.image.width, original.width);
-    EXPECT_EQ(decoded.image.height, original.height);
-    EXPECT_EQ(decoded.image.pixels, original.pixels);
+    EXPECT_EQ(decoded.image.width, c.image.width);
+    EXPECT_EQ(decoded.image.height, c.image.height);
+    EXPECT_TRUE(decoded.image.pixels == c.image.pixels);
+    const RasterImage libpng = ReadWithLibpng(encoded.bytes);
+    EXPECT_EQ(libpng.width, c.image.width);
+    EXPECT_EQ(libpng.height, c.image.height);
+    EXPECT_TRUE(libpng.pixels == c.image.pixels);
+  }
+}
+
+// A reader of our own in Python, sharing no code with libpng, checks each
+// chunk's CRC, the order of the chunks and the one zlib stream, and undoes
+// the five filters.
+TEST(ImageCodec, PngIsReadByAnIndependentReader) {
+  const testing_support::TempFolder folder("quillfern-png-reader");
+  const std::filesystem::path reader = std::filesystem::path(QUILLFERN_TEST_DATA_DIR) / "platform" / "png_pixels.py";
+  const PngCase cases[] = {
+      {"RGBA noise", Noise(37, 23, true)},
+      {"photograph", testsupport::Photograph(160, 120)},
+      {"drawing with alpha", Drawing(90, 70)},
+  };
+  for (const PngCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto encoded = platform::EncodePng(c.image);
+    ASSERT_TRUE(encoded.ok()) << encoded.error;
+    const auto png = folder.Write("picture.png", std::string(encoded.bytes.begin(), encoded.bytes.end()));
+    const std::string command = "/usr/bin/python3 " + Quoted(reader) + " " + Quoted(png) + " " +
+                                Quoted(folder / "pixels.rgba") + " 2>&1";
+    const auto run = testsupport::RunShell(command);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string header = std::to_string(c.image.width) + " " + std::to_string(c.image.height) + " " +
+                               (IsOpaque(c.image) ? "2" : "6") + " filters ";
+    EXPECT_EQ(run.output.rfind(header, 0), 0u) << run.output;
+    std::ifstream in(folder / "pixels.rgba", std::ios::binary);
+    const Bytes pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(pixels == c.image.pixels);
   }
 }
 
@@ -545,16 +651,11 @@ TEST(ImageCodec, EncodersRefuseMalformedPictures) {
   }
 }
 
-TEST(ImageCodec, JpegCmykIsConvertedToRgb) {
-  // Adobe-style CMYK, stored inverted (255 is no ink): white left, red right.
-  const int width = 16, height = 8;
-  Bytes cmyk;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (x < width / 2) cmyk.insert(cmyk.end(), {255, 255, 255, 255});
-      else cmyk.insert(cmyk.end(), {255, 0, 0, 255});
-    }
-  }
+namespace {
+
+// A JPEG of `samples`, `components` bytes a pixel in `space`, written by
+// libjpeg as it stands.
+Bytes JpegOf(const Bytes& samples, int width, int height, int components, J_COLOR_SPACE space) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -564,20 +665,44 @@ TEST(ImageCodec, JpegCmykIsConvertedToRgb) {
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = width;
   info.image_height = height;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
   jpeg_start_compress(&info, TRUE);
   for (int y = 0; y < height; ++y) {
-    JSAMPROW row = cmyk.data() + y * width * 4;
+    JSAMPROW row = const_cast<uint8_t*>(samples.data()) + static_cast<size_t>(y) * width * components;
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   const Bytes bytes(buffer, buffer + size);
   std::free(buffer);
+  return bytes;
+}
 
+// Adobe-style CMYK, stored inverted (255 is no ink): white left, red right.
+Bytes CmykJpeg(int width, int height) {
+  Bytes cmyk;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x < width / 2) cmyk.insert(cmyk.end(), {255, 255, 255, 255});
+      else cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    }
+  }
+  return JpegOf(cmyk, width, height, 4, JCS_CMYK);
+}
+
+Bytes GreyJpeg(int width, int height) {
+  Bytes grey(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 7 % 251);
+  return JpegOf(grey, width, height, 1, JCS_GRAYSCALE);
+}
+
+}  // namespace
+
+TEST(ImageCodec, JpegCmykIsConvertedToRgb) {
+  const Bytes bytes = CmykJpeg(16, 8);
   const auto decoded = DecodeImage(bytes);
   ASSERT_TRUE(decoded.ok()) << decoded.error;
   const Rgba white = PixelAt(decoded.image, 2, 4), red = PixelAt(decoded.image, 13, 4);
@@ -893,6 +1018,98 @@ TEST(ImageCodec, JpegDecodesReducedWhenTheCallerNeedsLess) {
     EXPECT_EQ(result.image.width, c.width);
     EXPECT_EQ(result.image.height, c.height);
     EXPECT_EQ(result.image.pixels.size(), size_t(c.width) * c.height * 4);
+  }
+}
+
+namespace {
+
+// libjpeg's own decode of a JPEG, as RGB rows at its default settings.
+Bytes LibjpegRgb(const Bytes& jpeg) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return rgb;
+}
+
+}  // namespace
+
+TEST(ImageCodec, JpegDecodesToLibjpegsOwnPixels) {
+  const Bytes baseline = platform::EncodeJpeg(testsupport::Photograph(203, 151), 90).bytes;
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"baseline", baseline},
+      {"progressive", testsupport::ProgressiveJpeg(baseline)},
+      {"grey", GreyJpeg(45, 31)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes expected = LibjpegRgb(c.bytes);
+    const auto decoded = DecodeImage(c.bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_EQ(decoded.image.pixels.size() / 4, expected.size() / 3);
+    Bytes rgb;
+    bool opaque = true;
+    for (size_t i = 0; i < decoded.image.pixels.size(); i += 4) {
+      rgb.insert(rgb.end(), decoded.image.pixels.begin() + i, decoded.image.pixels.begin() + i + 3);
+      opaque = opaque && decoded.image.pixels[i + 3] == 255;
+    }
+    EXPECT_TRUE(rgb == expected);
+    EXPECT_TRUE(opaque);
+  }
+}
+
+// A JPEG is written as it decodes, yet the file is the one decoding it
+// whole and writing that would give; failures are the decoder's.
+TEST(ImageCodec, ConvertToPngWritesWhatDecodingAndEncodingWrite) {
+  const Bytes baseline = platform::EncodeJpeg(testsupport::Photograph(203, 151), 90).bytes;
+  Bytes cutShort = baseline;
+  cutShort.resize(ScanDataStart(cutShort) + 300);
+  if (cutShort.back() == 0xFF) cutShort.pop_back();
+  cutShort.insert(cutShort.end(), {0xFF, 0xD9});
+  const struct {
+    const char* name;
+    Bytes bytes;
+    DecodeLimits limits;
+  } cases[] = {
+      {"baseline JPEG", baseline, {}},
+      {"progressive JPEG", testsupport::ProgressiveJpeg(baseline), {}},
+      {"grey JPEG", GreyJpeg(45, 31), {}},
+      {"CMYK JPEG", CmykJpeg(16, 8), {}},
+      {"JPEG at half size", baseline, {DecodeLimits{}.maxPixels, 0.5}},
+      {"GIF", MakeGif({6, 5, 1, 2, 3, 2, false, 0}), {}},
+      {"PNG with alpha", platform::EncodePng(Noise(13, 7, true)).bytes, {}},
+      {"JPEG cut short", cutShort, {}},
+      {"JPEG over the limit", baseline, {203 * 151 - 1, 1.0}},
+      {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto decoded = DecodeImage(c.bytes, c.limits);
+    const auto converted = platform::ConvertToPng(c.bytes, c.limits);
+    EXPECT_EQ(converted.format, decoded.format);
+    EXPECT_EQ(converted.error, decoded.error);
+    if (decoded.ok()) {
+      EXPECT_EQ(converted.width, decoded.image.width);
+      EXPECT_EQ(converted.height, decoded.image.height);
+      EXPECT_TRUE(converted.bytes == platform::EncodePng(decoded.image).bytes);
+    } else {
+      EXPECT_TRUE(converted.bytes.empty());
+      EXPECT_EQ(converted.width, 0);
+    }
   }
 }
 

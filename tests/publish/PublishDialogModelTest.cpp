@@ -62,12 +62,39 @@ TEST(PreviewLayout, PageGridFitsPagesAndSpreads) {
   EXPECT_EQ(four.slots[0].right - four.slots[0].left, 178);  // (300 - 32) / 1.5
 }
 
+// The label names the pages the screen shows of the book: every place of the
+// screen while the book's end is not known (-1), those up to its last page
+// once it is.
 TEST(PreviewLayout, PagerLabels) {
-  EXPECT_EQ(PagerPositionText(kExportEpub, 0, {}), u"Screen 1");
-  EXPECT_EQ(PagerPositionText(kExportPdf, 0, {1}), u"Page 1");
-  EXPECT_EQ(PagerPositionText(kExportPdf, 0, {0, 1, 2, 3}), u"Pages 1\u20133");
-  EXPECT_EQ(PagerPositionText(kExportDocx, 2, {9, 10, 11, 12}), u"Pages 9\u201312");
-  EXPECT_EQ(PagerPositionText(kExportPdf, 0, {}), u"");
+  struct Case {
+    int format;
+    int screen;
+    std::vector<int32_t> pages;
+    int32_t lastPage;
+    std::u16string label;
+  } cases[] = {
+      {kExportEpub, 0, {}, -1, u"Screen 1"},
+      {kExportEpub, 2, {}, 4, u"Screen 3"},
+      {kExportPdf, 0, {1}, -1, u"Page 1"},
+      {kExportPdf, 0, {0, 1, 2, 3}, -1, u"Pages 1\u20133"},
+      {kExportDocx, 2, {9, 10, 11, 12}, -1, u"Pages 9\u201312"},
+      {kExportPdf, 0, {}, -1, u""},
+      // The last screen of a five-page PDF with facing pages.
+      {kExportPdf, 1, {4, 5, 6, 7}, 5, u"Pages 4\u20135"},
+      // A two-page DOCX, single-sided, and one of a single page.
+      {kExportDocx, 0, {1, 2, 3, 4}, 2, u"Pages 1\u20132"},
+      {kExportDocx, 0, {1, 2, 3, 4}, 1, u"Page 1"},
+      {kExportPdf, 0, {0, 1, 2, 3}, 1, u"Page 1"},
+      {kExportPdf, 2, {8, 9, 10, 11}, 11, u"Pages 8\u201311"},
+      {kExportPdf, 2, {8, 9, 10, 11}, 40, u"Pages 8\u201311"},
+      // A book without pages, and a screen past the end.
+      {kExportPdf, 0, {0, 1, 2, 3}, 0, u""},
+      {kExportDocx, 3, {13, 14, 15, 16}, 12, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PagerPositionText(c.format, c.screen, c.pages, c.lastPage), c.label)
+        << "screen " << c.screen << ", last page " << c.lastPage;
+  }
 }
 
 BookBlock TextBlock(size_t length) {

@@ -280,6 +280,72 @@ TEST_F(PublishDialogTest, PagesPerScreenAreRememberedAndKeepThePageInView) {
   ASSERT_TRUE(WaitForPreview());
 }
 
+// A book of `pages` pages: paragraphs with a page break between each two.
+void MakePagedBook(CBrindlecastDoc& doc, int pages) {
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  for (int page = 1; page <= pages; ++page) {
+    if (page > 1) {
+      BookBlock pageBreak = doc.NewTextBlock(u"", u"");
+      pageBreak.structure = kStructurePageBreak;
+      doc.book.blocks.push_back(std::move(pageBreak));
+    }
+    doc.book.blocks.push_back(doc.NewTextBlock(u"The paragraph of page " + std::u16string(1, char16_t(u'0' + page)) +
+                                                   u", where the tide came in over the sand.",
+                                               u""));
+  }
+}
+
+// The pages the pane draws, as the label would name them ("Pages 4–5").
+std::string DrawnPages(const publish::ui::CExportPreviewPane& pane) {
+  int32_t first = 0, last = 0;
+  for (const auto& slot : pane.Slots()) {
+    if (slot.empty || !slot.bitmap) continue;
+    if (first == 0) first = slot.place.page;
+    last = slot.place.page;
+  }
+  if (first == 0) return "";
+  if (first == last) return "Page " + std::to_string(first);
+  return "Pages " + std::to_string(first) + "\xE2\x80\x93" + std::to_string(last);
+}
+
+// On the last screen the pager names the book's pages, not the places of
+// the screen: pages 4 and 5 of a five-page PDF with facing pages (as many
+// as pdfinfo counts in the PDF the book publishes to), pages 1 and 2 of a
+// two-page DOCX.
+TEST_F(PublishDialogTest, PagerNamesTheBooksPagesOnTheLastScreen) {
+  struct Case {
+    int format;
+    int pages;
+    int lastScreen;
+    const char* label;
+  } cases[] = {{publish::kExportPdf, 5, 1, "Pages 4\xE2\x80\x93" "5"},
+               {publish::kExportDocx, 2, 0, "Pages 1\xE2\x80\x93" "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CBrindlecastDoc doc;
+    MakePagedBook(doc, c.pages);
+    if (c.format == publish::kExportPdf) {
+      const testing_support::TempFolder folder("quillfern-pager");
+      const fs::path pdf = folder / "paged.pdf";
+      ASSERT_TRUE(document::PublishPdf(doc, pdf, {}).written);
+      const auto info = testsupport::RunShell("pdfinfo '" + pdf.string() + "' | sed -n 's/^Pages: *//p'");
+      ASSERT_EQ(info.output, std::to_string(c.pages) + "\n");
+    }
+    Open(c.format, publish::ExportOptionsFromDocument(doc.book, u"", c.format, {}, false), doc);
+    ASSERT_EQ(publish::ExportPageForFormat(c.format, dialog_->Options()).binding != 0,
+              c.format == publish::kExportDocx);
+    for (int screen = 0; screen < c.lastScreen; ++screen) {
+      dialog_->Command(CExportDlg::kNext);
+      ASSERT_TRUE(WaitForPreview());
+    }
+    EXPECT_FALSE(dialog_->FindWindow(CExportDlg::kNext)->IsEnabled()) << "the last screen";
+    EXPECT_EQ(DrawnPages(*dialog_->Pane()), c.label);
+    EXPECT_EQ(dialog_->PagerLabel()->GetLabel(), wxString::FromUTF8(c.label));
+    testsupport::DestroyAndWait(dialog_);
+    dialog_ = nullptr;
+  }
+}
+
 // At its first size, where the screen has room, the main column shows all
 // of itself down to the quotes; on a shorter screen it scrolls to them.
 TEST_F(PublishDialogTest, TheMainColumnScrollsToTheQuotes) {

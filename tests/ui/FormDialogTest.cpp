@@ -200,10 +200,11 @@ TEST(FormDialog, EmptyTitleAndNoFocusTarget) {
   EXPECT_EQ(f.dlg.GetReturnCode(), wxID_CANCEL);
 }
 
-// Keys pressed as a person presses them: Enter confirms a one-line text, but
-// in a multi-line text it starts a new line, so a list can be typed; there
-// Ctrl+Enter confirms. Escape cancels from either.
-TEST(FormDialog, EnterConfirmsExceptInAMultiLineText) {
+// Keys pressed as a person presses them: OK is the default button, so Enter
+// confirms from a one-line and a multi-line text alike; in a multi-line text
+// Ctrl+Enter types the line break, elsewhere it confirms too. Escape cancels
+// from either.
+TEST(FormDialog, EnterConfirmsAndCtrlEnterBreaksAMultiLineText) {
   struct Case {
     int kind;
     int key;
@@ -212,9 +213,10 @@ TEST(FormDialog, EnterConfirmsExceptInAMultiLineText) {
     std::u16string value;  // the field's text at the end (after OK: the value collected)
   };
   const Case cases[] = {
-      {kFieldMultiLine, WXK_RETURN, wxMOD_NONE, 0, u"one\ntwo"},
-      {kFieldMultiLine, WXK_NUMPAD_ENTER, wxMOD_NONE, 0, u"one\ntwo"},
-      {kFieldMultiLine, WXK_RETURN, wxMOD_CONTROL, wxID_OK, u"one"},
+      {kFieldMultiLine, WXK_RETURN, wxMOD_NONE, wxID_OK, u"one"},
+      {kFieldMultiLine, WXK_NUMPAD_ENTER, wxMOD_NONE, wxID_OK, u"one"},
+      {kFieldMultiLine, WXK_RETURN, wxMOD_CONTROL, 0, u"one\ntwo"},
+      {kFieldMultiLine, WXK_NUMPAD_ENTER, wxMOD_CONTROL, 0, u"one\ntwo"},
       {kFieldMultiLine, WXK_ESCAPE, wxMOD_NONE, wxID_CANCEL, u""},
       {kFieldText, WXK_RETURN, wxMOD_NONE, wxID_OK, u"one"},
       {kFieldText, WXK_RETURN, wxMOD_CONTROL, wxID_OK, u"one"},

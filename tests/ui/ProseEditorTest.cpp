@@ -1,6 +1,9 @@
 // The prose editor container and its helpers on a real editor.
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+
+#include <cstdlib>
 
 #include "platform/ui/WxText.h"
 #include "tests/ui/UiTestHelpers.h"
@@ -56,6 +59,35 @@ TEST(ProseEditor, ProseConfiguration) {
   EXPECT_EQ(e->GetViewWhiteSpace(), wxSTC_WS_VISIBLEALWAYS);
   EXPECT_TRUE(e->GetViewEOL());
   EXPECT_EQ(platform::ui::FromWx(e->GetRepresentation("\n")), u"\u21B5");
+}
+
+// The editor places every character, and so its caret, marks and line
+// breaks, where the text is drawn: each character's left edge equals the
+// drawn width of the text before it, ligature letters ("fi", "ff", "fl") and
+// all. Measured here apart from the editor, as its face is drawn.
+TEST(ProseEditor, CharactersStandWhereTheTextIsDrawn) {
+  EditorFixture f;
+  const std::u16string text = u"Netherfield office, a fluffy affair: the very flight";
+  SetEditorText(f.box, text);
+  wxStyledTextCtrl* e = f.box->editor;
+  ASSERT_EQ(e->GetLineCount(), 1) << "the line must not wrap for this test";
+  wxBitmap bitmap(8, 8);
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(wxFont(11, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Segoe UI"));
+  const int origin = e->PointFromPosition(0).x;
+  int worst = 0;
+  std::string where;
+  for (size_t i = 1; i < text.size(); ++i) {
+    const int drawn = dc.GetTextExtent(platform::ui::ToWx(text.substr(0, i))).x;
+    const int placed = e->PointFromPosition(static_cast<int>(i)).x - origin;
+    if (std::abs(placed - drawn) > worst) {
+      worst = std::abs(placed - drawn);
+      where = "\"" + platform::ui::ToWx(text.substr(0, i)).utf8_string() + "\" drawn " + std::to_string(drawn) +
+              " px wide, the next character placed at " + std::to_string(placed);
+    }
+  }
+  // Kerning between a character and the next moves an edge by a pixel.
+  EXPECT_LE(worst, 1) << where;
 }
 
 TEST(ProseEditor, SwitchesThemes) {

@@ -319,6 +319,70 @@ TEST_F(DialogFitTest, ExternalEditReview) {
   Open(kCmdImportExternalEdits);
 }
 
+// The review opened again after an Import, with the placement that Import
+// saved: it opens where the first did, centred on the program's window, and
+// the toolkit is never handed a child of negative size while it maps it.
+TEST_F(DialogFitTest, ExternalEditReviewAfterAnImport) {
+  window.ShowBook();
+  const fs::path file = window.home.Path() / "exchange.md";
+  responders.paths.push_back(file);
+  window.Run(kCmdExportForExternalEditing);
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = text.find("lamps went out");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 5, "candles");
+  std::ofstream(file, std::ios::binary) << text;
+
+  // The toolkit's complaints while the review is on the screen.
+  std::vector<std::string> complaints;
+  const auto complain = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer to) {
+    static_cast<std::vector<std::string>*>(to)->push_back(message);
+  };
+  const guint handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), complain,
+                                          &complaints);
+  std::vector<wxRect> opened;
+  wxRect owner;
+  wxWeakRef<wxDialog> first;
+  platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
+    CheckDialog(dialog, "import-external-edits-" + std::to_string(opened.size() + 1));
+    opened.push_back(dialog.GetScreenRect());
+    owner = dialog.GetParent()->GetScreenRect();
+    if (opened.size() == 1) first = &dialog;
+    return static_cast<int>(opened.size() == 1 ? wxID_OK : wxID_CANCEL);
+  });
+  // The message that the edits came in is the toolkit's own dialog with an
+  // event loop of its own, in which the first review, hidden but not yet
+  // gone, hears that the window manager took its frame away.
+  const platform::ui::MessageBoxResponder answers = platform::ui::SetMessageBoxResponder(
+      [&](const platform::ui::MessageBoxRequest& request) {
+        if (request.buttons == platform::ui::MessageButtons::kYesNo) return platform::ui::MessageAnswer::kYes;
+        testsupport::PumpUntil([&] { return !first || first->GetSize() == first->GetClientSize(); },
+                               testsupport::kEventWait);
+        return platform::ui::MessageAnswer::kOk;
+      });
+  for (int review = 0; review < 2; ++review) window.Run(kCmdImportExternalEdits);
+  platform::ui::SetMessageBoxResponder(answers);
+  g_log_remove_handler("Gtk", handler);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1], opened[0]) << "the second review opened at (" << opened[1].x << ", " << opened[1].y << ") "
+                                  << opened[1].width << " x " << opened[1].height << ", the first at (" << opened[0].x
+                                  << ", " << opened[0].y << ") " << opened[0].width << " x " << opened[0].height;
+  const wxPoint centre(opened[1].x + opened[1].width / 2, opened[1].y + opened[1].height / 2);
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  // Centred on the program's window as far as the screen lets it be.
+  const wxPoint wanted(std::clamp(owner.x + owner.width / 2, screen.x + opened[1].width / 2,
+                                  screen.GetRight() + 1 - opened[1].width / 2),
+                       std::clamp(owner.y + owner.height / 2, screen.y + opened[1].height / 2,
+                                  screen.GetBottom() + 1 - opened[1].height / 2));
+  EXPECT_NEAR(centre.x, wanted.x, 30) << "the second review is not centred on the program's window";
+  EXPECT_NEAR(centre.y, wanted.y, 30) << "the second review is not centred on the program's window";
+  for (const std::string& complaint : complaints) ADD_FAILURE() << "GTK: " << complaint;
+}
+
 // The text editor the agent pane's Edit buttons open over a whole field.
 TEST_F(DialogFitTest, AgentTextEditor) {
   window.ShowBook();

@@ -1,6 +1,6 @@
 // The timing trace: set-up from the environment, section bookkeeping and the
 // line writer.
-#include "app/TimingTrace.h"
+#include "platform/TimingTrace.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -13,7 +13,7 @@
 #include "platform/Environment.h"
 #include "platform/TextConvert.h"
 
-namespace app {
+namespace platform {
 namespace {
 
 // The longest value the trace accepts is 259 UTF-16 units: the name had to
@@ -47,14 +47,14 @@ void AppendInteger(std::string& line, Integer value) {
 TimingTrace& TimingTrace::Get() {
   // Never destroyed: sections may still end while static objects go away.
   static TimingTrace* const trace = [] {
-    const std::optional<std::string> value = platform::GetVariable("QUILLFERN_TIMING");
+    const std::optional<std::string> value = GetVariable("QUILLFERN_TIMING");
     return new TimingTrace(value ? std::string_view(*value) : std::string_view());
   }();
   return *trace;
 }
 
 TimingTrace::TimingTrace(std::string_view fileName) {
-  if (fileName.empty() || platform::Utf8ToUtf16(fileName).size() >= kMaxNameUnits) return;
+  if (fileName.empty() || Utf8ToUtf16(fileName).size() >= kMaxNameUnits) return;
   // Append mode: several processes may share one trace file, and every line
   // lands whole at its end.
   fd_ = ::open(std::string(fileName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -111,4 +111,4 @@ ScopedTiming::~ScopedTiming() {
   trace_->WriteLine(sequence_, depth_, startNs_, endNs, name_);
 }
 
-}  // namespace app
+}  // namespace platform

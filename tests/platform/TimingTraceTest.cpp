@@ -1,5 +1,5 @@
 // The timing trace's switch, line format, nesting and sequence numbers.
-#include "app/TimingTrace.h"
+#include "platform/TimingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,37 @@
 #include <thread>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Sets (or, with null, unsets) one variable of the process environment
+// itself and restores it, for a death test's child, which inherits the
+// environment; only in a test program without the toolkit, whose threads
+// read the environment.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(saved_ ? saved_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void Set(const char* value) {
+    if (value != nullptr) {
+      ::setenv(name_.c_str(), value, 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> saved_;
+};
 
 struct TraceLine {
   uint64_t sequence;
@@ -39,7 +65,7 @@ bool IsNumber(std::string_view text, int decimals) {
 // "sequence<TAB>depth<TAB>start.3<TAB>duration.4<TAB>name<LF>".
 std::vector<TraceLine> ReadTrace(const fs::path& path) {
   std::vector<TraceLine> lines;
-  const std::string text = apptest::ReadText(path);
+  const std::string text = testing_support::TempFolder::Read(path);
   EXPECT_TRUE(text.empty() || text.back() == '\n');
   size_t start = 0;
   while (start < text.size()) {
@@ -63,7 +89,7 @@ std::vector<TraceLine> ReadTrace(const fs::path& path) {
 }
 
 TEST(TimingTraceTest, StaysOffForUnusableFileNames) {
-  apptest::ScratchFolder folder;
+  testing_support::TempFolder folder;
   const std::string base = (folder.Path() / "").string();
   struct Case {
     const char* name;
@@ -79,9 +105,9 @@ TEST(TimingTraceTest, StaysOffForUnusableFileNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app::TimingTrace trace(c.fileName);
+    platform::TimingTrace trace(c.fileName);
     EXPECT_EQ(trace.IsOn(), c.on);
-    { app::ScopedTiming section("Test::Section", trace); }
+    { platform::ScopedTiming section("Test::Section", trace); }
     if (!c.fileName.empty()) {
       EXPECT_EQ(fs::exists(c.fileName), c.on);
     }
@@ -89,16 +115,16 @@ TEST(TimingTraceTest, StaysOffForUnusableFileNames) {
 }
 
 TEST(TimingTraceTest, NestedSectionsWriteInnerLineFirstWithDepth) {
-  apptest::ScratchFolder folder;
+  testing_support::TempFolder folder;
   const fs::path file = folder.Path() / "trace.txt";
   {
-    app::TimingTrace trace(file.string());
+    platform::TimingTrace trace(file.string());
     {
-      app::ScopedTiming outer("View::OnUpdate", trace);
-      { app::ScopedTiming inner("BlockRenderer::Reflow", trace); }
-      { app::ScopedTiming second("BlockPane::OnPaint", trace); }
+      platform::ScopedTiming outer("View::OnUpdate", trace);
+      { platform::ScopedTiming inner("BlockRenderer::Reflow", trace); }
+      { platform::ScopedTiming second("BlockPane::OnPaint", trace); }
     }
-    { app::ScopedTiming after("App::OnIdle", trace); }
+    { platform::ScopedTiming after("App::OnIdle", trace); }
   }
   const std::vector<TraceLine> lines = ReadTrace(file);
   ASSERT_EQ(lines.size(), 4u);
@@ -112,12 +138,12 @@ TEST(TimingTraceTest, NestedSectionsWriteInnerLineFirstWithDepth) {
 }
 
 TEST(TimingTraceTest, SectionTimedElsewhereEndsNowAtDepthZero) {
-  apptest::ScratchFolder folder;
+  testing_support::TempFolder folder;
   const fs::path file = folder.Path() / "trace.txt";
   {
-    app::TimingTrace trace(file.string());
+    platform::TimingTrace trace(file.string());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    app::ScopedTiming open("PageDivision::OnResult", trace);
+    platform::ScopedTiming open("PageDivision::OnResult", trace);
     trace.WriteFinished("PageDivision::DryRun", 12.5);
     trace.WriteFinished("PageDivision::Longer", 1e9);  // never starts before the trace did
   }
@@ -126,18 +152,18 @@ TEST(TimingTraceTest, SectionTimedElsewhereEndsNowAtDepthZero) {
   EXPECT_EQ(lines[0].name, "PageDivision::DryRun");
   EXPECT_EQ(lines[0].depth, 0);
   EXPECT_EQ(lines[0].sequence, 2u);
-  const std::string text = apptest::ReadText(file);
+  const std::string text = testing_support::TempFolder::Read(file);
   EXPECT_NE(text.find("\t12.5000\tPageDivision::DryRun\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\t0.000\t"), std::string::npos) << text;  // the clamped start
 }
 
 TEST(TimingTraceTest, SecondRunAppendsAndNumbersFromOne) {
-  apptest::ScratchFolder folder;
+  testing_support::TempFolder folder;
   const fs::path file = folder.Path() / "trace.txt";
   for (const char* run : {"First::Run", "Second::Run"}) {
-    app::TimingTrace trace(file.string());
-    app::ScopedTiming a(run, trace);
-    app::ScopedTiming b(run, trace);
+    platform::TimingTrace trace(file.string());
+    platform::ScopedTiming a(run, trace);
+    platform::ScopedTiming b(run, trace);
   }
   const std::vector<TraceLine> lines = ReadTrace(file);
   ASSERT_EQ(lines.size(), 4u);
@@ -148,18 +174,18 @@ TEST(TimingTraceTest, SecondRunAppendsAndNumbersFromOne) {
 }
 
 TEST(TimingTraceTest, ThreadsGetUniqueSequencesAndTheirOwnDepth) {
-  apptest::ScratchFolder folder;
+  testing_support::TempFolder folder;
   const fs::path file = folder.Path() / "trace.txt";
   constexpr int kThreads = 4;
   constexpr int kRounds = 200;
   {
-    app::TimingTrace trace(file.string());
+    platform::TimingTrace trace(file.string());
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&trace] {
         for (int i = 0; i < kRounds; ++i) {
-          app::ScopedTiming outer("Worker::Outer", trace);
-          app::ScopedTiming inner("Worker::Inner", trace);
+          platform::ScopedTiming outer("Worker::Outer", trace);
+          platform::ScopedTiming inner("Worker::Inner", trace);
         }
       });
     }
@@ -183,8 +209,8 @@ TEST(TimingTraceDeathTest, ProcessTraceFollowsTheEnvironment) {
   // A child runs this test again from the top and must write to the
   // parent's file, whose name it finds in the environment.
   constexpr const char* kFileVariable = "QUILLFERN_TEST_TRACE_FILE";
-  std::optional<apptest::ScratchFolder> folder;
-  std::optional<apptest::ScopedEnv> fileVariable;
+  std::optional<testing_support::TempFolder> folder;
+  std::optional<ScopedEnv> fileVariable;
   fs::path file;
   if (const char* given = std::getenv(kFileVariable)) {
     file = given;
@@ -196,10 +222,10 @@ TEST(TimingTraceDeathTest, ProcessTraceFollowsTheEnvironment) {
   EXPECT_EXIT(
       {
         ::setenv("QUILLFERN_TIMING", file.c_str(), 1);
-        { app::ScopedTiming section("App::OnIdle"); }
+        { platform::ScopedTiming section("App::OnIdle"); }
         ::setenv("QUILLFERN_TIMING", "", 1);  // later changes have no effect
-        { app::ScopedTiming section("App::OnIdle"); }
-        std::exit(app::TimingTrace::Get().IsOn() ? 0 : 1);
+        { platform::ScopedTiming section("App::OnIdle"); }
+        std::exit(platform::TimingTrace::Get().IsOn() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   const std::vector<TraceLine> lines = ReadTrace(file);
@@ -210,8 +236,8 @@ TEST(TimingTraceDeathTest, ProcessTraceFollowsTheEnvironment) {
   EXPECT_EXIT(
       {
         ::unsetenv("QUILLFERN_TIMING");
-        { app::ScopedTiming section("App::OnIdle"); }
-        std::exit(app::TimingTrace::Get().IsOn() ? 1 : 0);
+        { platform::ScopedTiming section("App::OnIdle"); }
+        std::exit(platform::TimingTrace::Get().IsOn() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }

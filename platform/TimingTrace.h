@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace app {
+namespace platform {
 
 // The trace file: one line per finished section, in the order sections end,
 // fields separated by one tab and the line ended by one line feed:
@@ -66,4 +66,4 @@ class ScopedTiming {
   uint64_t startNs_ = 0;
 };
 
-}  // namespace app
+}  // namespace platform

@@ -1,0 +1,280 @@
+// The picture codecs every import goes through, over photographs made at
+// run time (tests/support/Photographs.h) and a hostile GIF. Each run is
+// timed in a child process of its own: its CPU time, and the most memory it
+// held beyond what it started with ("peak_MB", resident). Goals:
+//   - a 12-megapixel JPEG photograph decoded and written as PNG in at most
+//     0.25 x the CPU of ImageMagick's default conversion of the same file,
+//     run beside it ("x_imagemagick"; left out without /usr/bin/convert);
+//   - a progressive 8000 x 6000 JPEG converted in at most 3 x the CPU of
+//     libjpeg decoding it alone, run beside it ("x_libjpeg");
+//   - peak memory no more than the decoded picture, the PNG file and small
+//     buffers;
+//   - a 10,000 x 10,000 GIF whose frame fails at its first code refused in
+//     a few milliseconds and megabytes.
+// "png_MB" is the file written. Beside the decode and write of the whole
+// picture runs libpng's writer at its default settings, as the program
+// wrote PNG before ("x_libpng", "libpng_png_MB"). Run with
+// --benchmark_filter=PictureCodec.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ImageCodec.h"
+#include "tests/support/HostilePictures.h"
+#include "tests/support/Photographs.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A baseline JPEG of 12 megapixels, as a camera writes them.
+const Bytes& Photo12Mp() {
+  static const Bytes jpeg = platform::EncodeJpeg(testsupport::Photograph(4000, 3000), 90).bytes;
+  return jpeg;
+}
+
+// A progressive JPEG of 8000 x 6000 pixels.
+const Bytes& Progressive48Mp() {
+  static const Bytes jpeg =
+      testsupport::ProgressiveJpeg(platform::EncodeJpeg(testsupport::Photograph(8000, 6000, 2), 90).bytes);
+  return jpeg;
+}
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A field of /proc/self/status in KiB.
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  }
+  return 0;
+}
+
+struct Cost {
+  double cpuSeconds = 0;
+  double peakMiB = 0;
+  double outputMiB = 0;
+  bool ok = false;
+};
+
+// Runs `work` in a child process: its CPU time, the resident memory it
+// added at most, and the size of what it made (work gives the bytes, or -1
+// when it failed).
+Cost InChild(const std::function<long()>& work) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    // The high-water mark starts again at what the child holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long start = StatusKiB("VmRSS:");
+    const double cpu = ProcessCpuSeconds();
+    const long made = work();
+    Cost cost;
+    cost.cpuSeconds = ProcessCpuSeconds() - cpu;
+    cost.peakMiB = static_cast<double>(StatusKiB("VmHWM:") - start) / 1024;
+    cost.outputMiB = static_cast<double>(made) / (1 << 20);
+    cost.ok = made >= 0;
+    [[maybe_unused]] const ssize_t written = write(channel[1], &cost, sizeof cost);
+    _exit(0);
+  }
+  close(channel[1]);
+  Cost cost;
+  if (child < 0 || read(channel[0], &cost, sizeof cost) != sizeof cost) cost = {};
+  close(channel[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return cost;
+}
+
+// ImageMagick's default conversion of `jpeg` to PNG: its CPU time over all
+// its threads, and its resident peak. Not ok without /usr/bin/convert.
+Cost ImageMagickConversion(const Bytes& jpeg) {
+  Cost cost;
+  if (!std::filesystem::exists("/usr/bin/convert")) return cost;
+  const testing_support::TempFolder folder("quillfern-codec-bench");
+  const auto in = folder.Write("photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+  const auto out = folder / "photo.png";
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/usr/bin/convert", "convert", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return cost;
+  }
+  cost.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+  cost.outputMiB = static_cast<double>(std::filesystem::file_size(out)) / (1 << 20);
+  cost.ok = true;
+  return cost;
+}
+
+// libjpeg decoding a JPEG on its own, each row into the same buffer, as
+// djpeg does on its way to a file. Makes no file.
+long LibjpegDecode(const Bytes& jpeg) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  std::vector<uint8_t> row(static_cast<size_t>(info.output_width) * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_read_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return 0;
+}
+
+// libpng's simplified writer at its default settings, as EncodePng wrote
+// before (an opaque picture without its alpha): the file's size.
+long LibpngDefaultPngBytes(const platform::RasterImage& image) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(image.pixels.size() / 4 * 3);
+  for (size_t i = 0; i < image.pixels.size(); i += 4) rgb.insert(rgb.end(), &image.pixels[i], &image.pixels[i + 3]);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  // Asked without a buffer, libpng compresses to count the bytes.
+  const bool ok = png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  png_image_free(&png);
+  return ok ? static_cast<long>(size) : -1;
+}
+
+long ConvertedBytes(const Bytes& jpeg) {
+  const platform::PngConversion png = platform::ConvertToPng(jpeg);
+  return png.ok() ? static_cast<long>(png.bytes.size()) : -1;
+}
+
+long DecodedAndEncodedBytes(const Bytes& jpeg) {
+  const platform::DecodeResult decoded = platform::DecodeImage(jpeg);
+  if (!decoded.ok()) return -1;
+  const platform::EncodeResult png = platform::EncodePng(decoded.image);
+  return png.ok() ? static_cast<long>(png.bytes.size()) : -1;
+}
+
+// Runs `ours` and `beside` in turn each iteration, so that both meet the
+// same load, and reports our CPU as the iteration's time, what we made, the
+// peaks, and our CPU as a multiple of the other's ("x_<name>").
+void RunBeside(benchmark::State& state, const std::function<Cost()>& ours, const std::function<Cost()>& beside,
+               const std::string& name) {
+  double ourCpu = 0, besideCpu = 0, ourPeak = 0, besidePeak = 0, made = 0, besideMade = 0;
+  bool compared = true;
+  for (auto _ : state) {
+    const Cost cost = ours();
+    if (!cost.ok) {
+      state.SkipWithError("the conversion failed");
+      return;
+    }
+    state.SetIterationTime(cost.cpuSeconds);
+    ourCpu += cost.cpuSeconds;
+    ourPeak = std::max(ourPeak, cost.peakMiB);
+    made = cost.outputMiB;
+    const Cost other = beside ? beside() : Cost{};
+    compared = compared && other.ok;
+    besideCpu += other.cpuSeconds;
+    besidePeak = std::max(besidePeak, other.peakMiB);
+    besideMade = other.outputMiB;
+  }
+  state.counters["png_MB"] = made;
+  state.counters["peak_MB"] = ourPeak;
+  if (compared) {
+    state.counters[name + "_cpu_s"] = benchmark::Counter(besideCpu, benchmark::Counter::kAvgIterations);
+    state.counters[name + "_peak_MB"] = besidePeak;
+    if (besideMade > 0) state.counters[name + "_png_MB"] = besideMade;
+    state.counters["x_" + name] = ourCpu / besideCpu;
+  }
+}
+
+// The import's way: the JPEG written as PNG as it decodes (ConvertToPng),
+// beside ImageMagick.
+void BM_PictureCodecPhoto12MpConvertToPng(benchmark::State& state) {
+  const Bytes& jpeg = Photo12Mp();
+  RunBeside(
+      state, [&] { return InChild([&] { return ConvertedBytes(jpeg); }); },
+      [&] { return ImageMagickConversion(jpeg); }, "imagemagick");
+  state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
+}
+BENCHMARK(BM_PictureCodecPhoto12MpConvertToPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same photograph decoded whole, then written: the way of every other
+// format, and of a caller that holds the picture. Beside it, libpng's
+// writer at its default settings, as before.
+void BM_PictureCodecPhoto12MpDecodeThenEncodePng(benchmark::State& state) {
+  const Bytes& jpeg = Photo12Mp();
+  RunBeside(
+      state, [&] { return InChild([&] { return DecodedAndEncodedBytes(jpeg); }); },
+      [&] {
+        return InChild([&] {
+          const platform::DecodeResult decoded = platform::DecodeImage(jpeg);
+          return decoded.ok() ? LibpngDefaultPngBytes(decoded.image) : -1;
+        });
+      },
+      "libpng");
+}
+BENCHMARK(BM_PictureCodecPhoto12MpDecodeThenEncodePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The progressive 8000 x 6000 photograph converted, beside libjpeg decoding
+// it alone.
+void BM_PictureCodecProgressive48MpConvertToPng(benchmark::State& state) {
+  const Bytes& jpeg = Progressive48Mp();
+  RunBeside(
+      state, [&] { return InChild([&] { return ConvertedBytes(jpeg); }); },
+      [&] { return InChild([&] { return LibjpegDecode(jpeg); }); }, "libjpeg");
+  state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
+}
+BENCHMARK(BM_PictureCodecProgressive48MpConvertToPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 10,000 x 10,000 GIF whose frame fails at its first code.
+void BM_PictureCodecGifFailingAtItsFirstCode(benchmark::State& state) {
+  const Bytes gif = testsupport::GifOfCodesThatMeanNothing(10000, 10000, 64 << 10);
+  double peak = 0;
+  for (auto _ : state) {
+    // The child reports the failure as its output, so a decode counts as
+    // not ok.
+    const Cost cost = InChild([&] { return platform::DecodeImage(gif).ok() ? -1L : 0L; });
+    if (!cost.ok) {
+      state.SkipWithError("the GIF decoded");
+      return;
+    }
+    state.SetIterationTime(cost.cpuSeconds);
+    peak = std::max(peak, cost.peakMiB);
+  }
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_PictureCodecGifFailingAtItsFirstCode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The PNG writer behind EncodePng and ConvertToPng: takes a picture's rows
+// one at a time and holds no more of it than a band of rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct isal_zstream;
+
+namespace platform::detail {
+
+// Writes a PNG file of 8-bit RGB or RGBA rows, top to bottom, with an sRGB
+// chunk. Each band of rows is filtered and deflated (ISA-L) as it fills, so
+// besides the compressed data the writer holds only a band, two rows and
+// the compressor's tables, about 2 MB; Finish holds the compressed data
+// twice while it puts the file together. Every 16 rows it picks the filter
+// under which the first of them would code in the fewest bits, a cheap
+// stand-in for choosing each row's filter. Single-threaded; any thread.
+class PngRowWriter {
+ public:
+  // A width x height picture (both from 1 to 2^31 - 1) of 3 (RGB) or 4
+  // (RGBA) channels. Throws std::bad_alloc when out of memory.
+  PngRowWriter(int width, int height, int channels);
+  ~PngRowWriter();
+  PngRowWriter(const PngRowWriter&) = delete;
+  PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+  // The next row: width * channels bytes. Throws std::bad_alloc, or
+  // std::runtime_error should the compressor fail.
+  void AddRow(const std::uint8_t* row);
+
+  // After the last row: the whole file. Throws as AddRow.
+  std::vector<std::uint8_t> Finish();
+
+ private:
+  void FilterInto(int filter, const std::uint8_t* row, std::uint8_t* out) const;
+  // Deflates the band; `last` ends the stream.
+  void Compress(bool last);
+  void StartChunk();
+
+  const int width_;
+  const int height_;
+  const int channels_;
+  const std::size_t rowBytes_;
+  int rowsAdded_ = 0;
+  int filter_ = 0;
+  std::vector<std::uint8_t> above_;  // the previous row as given; zeros above the first
+  std::vector<std::uint8_t> trial_;  // a filtered row while the filters are compared
+  std::vector<std::uint8_t> band_;   // filtered rows, each after its filter byte
+  std::size_t bandUsed_ = 0;
+  std::unique_ptr<isal_zstream> zip_;
+  std::vector<std::uint8_t> zipLevelBuffer_;
+  // The compressed data so far, in pieces that each become an IDAT chunk;
+  // the last is still filling.
+  struct Chunk {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+  };
+  std::vector<Chunk> chunks_;
+};
+
+}  // namespace platform::detail
