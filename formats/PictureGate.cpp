@@ -363,6 +363,19 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
         gated.refusal = Refusal(PictureFailureKind::kSvgOutOfTime, decoded.error);
         return gated;
       }
+    } else if (!options.finish || input.pixels > options.finishMaxPixels) {
+      // Nothing needs its pixels: it goes to PNG as it is decoded (a JPEG a
+      // band of rows at a time), never held whole.
+      platform::PngConversion png = platform::ConvertToPng(input.bytes, limits);
+      if (!png.ok()) {
+        gated.refusal = CodecRefusal(png.error);
+        return gated;
+      }
+      picture->width = png.width;
+      picture->height = png.height;
+      picture->bytes = std::move(png.bytes);
+      gated.picture = std::move(picture);
+      return gated;
     } else {
       decoded = platform::DecodeImage(input.bytes, limits);
     }
