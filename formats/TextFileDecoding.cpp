@@ -347,8 +347,10 @@ PictureLoader FileImageLoader(std::filesystem::path folder, const PictureBatch& 
 
 void AddConvertedPictures(PictureBatch& batch, std::string_view prefix,
                           const std::map<std::u16string, PictureSource>& images) {
-  for (const auto& [name, source] : images)
-    batch.Add(std::string(prefix) + platform::Utf16ToUtf8(name), [&source] { return source; });
+  for (const auto& image : images) {
+    const PictureSource& source = image.second;
+    batch.Add(std::string(prefix) + platform::Utf16ToUtf8(image.first), [&source] { return source; });
+  }
 }
 
 PictureLoader ConvertedImageLoader(const std::map<std::u16string, PictureSource>& images, std::string prefix,

@@ -1421,9 +1421,8 @@ bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool r
   // the format comes from the bytes, whatever the file's name says.
   std::vector<uint8_t> png;
   int32_t width = 0, height = 0;
-  formats::PictureRefusal refusal;
-  if (!formats::LoadPictureFromFile(path, png, width, height, &refusal)) {
-    Message(u"Failed to load image.\n\n" + formats::DescribeRefusal(refusal), true);
+  if (!formats::LoadPictureFromFile(path, png, width, height)) {
+    Message(u"Failed to load image.", true);
     return false;
   }
   SetPicture(std::move(png), width, height, replace);
@@ -1469,9 +1468,8 @@ bool CImageEditorPane::PasteFromClipboard(bool replace) {
   }
   std::vector<uint8_t> png;
   int32_t width = 0, height = 0;
-  formats::PictureRefusal refusal;
-  if (!formats::NormalizePictureBytes(*file, png, width, height, &refusal)) {
-    Message(u"Failed to read image from clipboard.\n\n" + formats::DescribeRefusal(refusal), true);
+  if (!formats::NormalizePictureBytes(*file, png, width, height)) {
+    Message(u"Failed to read image from clipboard.", true);
     return false;
   }
   SetPicture(std::move(png), width, height, replace);
