@@ -1,29 +1,473 @@
-// Import MD with Images over hostile folders: 500 pictures that are small
-// on disk but declare huge sizes or begin like a picture and go on as junk,
-// GIFs of a few dozen bytes declaring 10,000 x 10,000 pixels they have no
-// data for or data that fails once decoded, one-pixel PNGs with 500 MB of
-// text, colour profile or palette, and a Markdown file naming 100,000
-// pictures that are not there. Target: each import under 3 s and 400 MB
-// (run one at a time under /usr/bin/time -v for the peak), its pictures
-// loaded or refused with a message.
+// Pictures coming into the book through the picture gate, by Import MD with
+// Images, Import DOCX and Import EPUB:
+//  - books of photographs made here (never stored): 100 distinct photographs
+//    of 12 megapixels (1 to 4 MB each), 20 of 50 megapixels, both mixed with
+//    six pictures as real programs write them, and a PNG carrying 9 MiB of an
+//    editor's notes. Goal: every picture a picture block; the 100 in wall
+//    time at most a quarter of their processor time on 8 cores; at the peak
+//    no more memory than the pictures the book stores and two decoded
+//    pictures a core;
+//  - hostile books, 200 pictures of one shape in one import. Goal: under
+//    10 s of processor time and 1 GB, or refused with a notice that gives
+//    the true reason;
+//  - the Markdown folders of hostile pictures the earlier work timed (500 of
+//    a shape), which stay under 3 s and 400 MB;
+//  - one 12-megapixel photograph through the gate beside ImageMagick's
+//    default conversion of it to PNG, and the progressive 8000 x 6000 JPEG
+//    beside libjpeg's decode of it alone.
+// Counters: processor seconds of the process and its children (the SVG
+// drawing program), wall seconds, the resident peak of the import (its
+// book already made), the bytes the book stores and the pictures' files,
+// pictures in and notices.
 #include <benchmark/benchmark.h>
+#include <minizip/zip.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
+#include "formats/PictureGate.h"
+#include "platform/ImageCodec.h"
 #include "tests/support/HostilePictures.h"
+#include "tests/support/Photographs.h"
+#include "platform/TextConvert.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// ---- The pictures ----
+
+// One picture of a book: its name and bytes, and for the Markdown folder a
+// sparse size past the bytes (the hostile files of hundreds of MB).
+struct Picture {
+  std::string name;
+  std::shared_ptr<const std::string> bytes;
+  uint64_t sparseSize = 0;  // 0: the bytes are the file
+};
+
+std::shared_ptr<const std::string> Shared(std::string bytes) {
+  return std::make_shared<const std::string>(std::move(bytes));
+}
+
+std::string Photograph(int width, int height, uint32_t seed, bool progressive = false) {
+  testsupport::PhotographShape shape;
+  shape.width = width;
+  shape.height = height;
+  shape.seed = seed;
+  shape.progressive = progressive;
+  return Text(testsupport::PhotographJpeg(shape));
+}
+
+// A photograph as a PNG, written from its decoded pixels.
+std::string PhotographPng(int width, int height, uint32_t seed) {
+  const std::string jpeg = Photograph(width, height, seed);
+  const auto decoded = platform::DecodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+  return Text(platform::EncodePng(decoded.image).bytes);
+}
+
+std::string PngChunk(const char* type, const std::string& data) {
+  std::string chunk;
+  testsupport::detail::PutPngChunk(chunk, type, data);
+  return chunk;
+}
+
+// `png` with chunks inserted after its IHDR chunk.
+std::string WithChunks(const std::string& png, const std::string& chunks) {
+  return png.substr(0, 33) + chunks + png.substr(33);
+}
+
+std::string Random(size_t bytes, uint32_t seed) {
+  std::string out(bytes, '\0');
+  for (char& c : out) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return out;
+}
+
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uLong>(bytes.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+// An ICC profile's header (as libpng checks it) and `bytes` of tables.
+std::string IccProfile(size_t bytes) {
+  std::string profile(128, '\0');
+  const auto put32 = [&profile](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) profile[at + i] = static_cast<char>(value >> (24 - 8 * i));
+  };
+  put32(0, static_cast<uint32_t>(128 + 4 + bytes));
+  profile.replace(4, 4, "none");
+  put32(8, 0x02100000);
+  profile.replace(12, 4, "mntr");
+  profile.replace(16, 4, "RGB ");
+  profile.replace(20, 4, "XYZ ");
+  profile.replace(36, 4, "acsp");
+  put32(68, 0x0000F6D6), put32(72, 0x00010000), put32(76, 0x0000D32D);  // the D50 white point
+  profile += std::string(4, '\0');  // no tags
+  return profile + Random(bytes, 7);
+}
+
+// A GIF of one colour with a comment of `commentBytes` before its frame.
+std::string GifWithComment(size_t commentBytes) {
+  std::string gif = Text(testsupport::GifOfOneColour(640, 480));
+  std::string comment = "\x21\xFE";
+  for (size_t at = 0; at < commentBytes; at += 255) {
+    const size_t size = std::min<size_t>(255, commentBytes - at);
+    comment += static_cast<char>(size);
+    comment += std::string(size, 'c');
+  }
+  comment += '\0';
+  return gif.insert(13 + 6, comment);  // after the screen and its two colours
+}
+
+// An animation of `frames` frames, each its own colour.
+std::string AnimatedGif(int frames) {
+  const std::string first = Text(testsupport::GifOfOneColour(640, 480));
+  std::string gif = first.substr(0, 13 + 6);
+  const std::string frame = first.substr(13 + 6, first.size() - 13 - 6 - 1);  // descriptor and data, no trailer
+  for (int i = 0; i < frames; ++i) gif += std::string("\x21\xF9\x04\x04\x0A\x00\x00\x00", 8) + frame;
+  return gif + "\x3B";
+}
+
+// A 16-bit RGB PNG of a gradient with a little noise, written a row at a time.
+std::string Png16(uint32_t width, uint32_t height) {
+  std::string ihdr;
+  testsupport::detail::PutPng32(ihdr, width);
+  testsupport::detail::PutPng32(ihdr, height);
+  ihdr += std::string("\x10\x02\x00\x00\x00", 5);
+  z_stream zip{};
+  deflateInit(&zip, 1);
+  std::string row(1 + size_t{width} * 6, '\0'), data;
+  std::vector<unsigned char> out(1 << 16);
+  uint32_t noise = 1;
+  for (uint32_t y = 0; y <= height; ++y) {
+    for (uint32_t x = 0; y < height && x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const uint32_t value = (c == 0 ? x * 65535 / width : c == 1 ? y * 65535 / height : 30000) + (noise >> 28);
+        row[1 + x * 6 + c * 2] = static_cast<char>(value >> 8);
+        row[2 + x * 6 + c * 2] = static_cast<char>(value);
+      }
+    }
+    zip.next_in = reinterpret_cast<Bytef*>(row.data());
+    zip.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+    do {
+      zip.next_out = out.data();
+      zip.avail_out = static_cast<uInt>(out.size());
+      deflate(&zip, y < height ? Z_NO_FLUSH : Z_FINISH);
+      data.append(reinterpret_cast<const char*>(out.data()), out.size() - zip.avail_out);
+    } while (zip.avail_out == 0);
+  }
+  deflateEnd(&zip);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", data) + PngChunk("IEND", "");
+}
+
+// The six pictures as real programs write them.
+std::vector<Picture> RealPictures() {
+  const std::string photoPng = PhotographPng(1200, 900, 99);
+  return {
+      {"comment.gif", Shared(GifWithComment(1 << 20))},
+      {"animated.gif", Shared(AnimatedGif(200))},
+      {"profile.png", Shared(WithChunks(photoPng, PngChunk("iCCP", std::string("camera\0\0", 8) +
+                                                                             Deflated(IccProfile(3 << 20)))))},
+      {"exif.png", Shared(WithChunks(photoPng, PngChunk("eXIf", Random(2 << 20, 3)) +
+                                                 PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) +
+                                                                      testsupport::EditorNotes(1 << 20))))},
+      {"deep.png", Shared(Png16(6000, 4000))},
+      {"progressive.jpg", Shared(Photograph(8000, 6000, 98, true))},
+  };
+}
+
+std::vector<Picture> Photographs(int count, int width, int height, uint32_t firstSeed) {
+  std::vector<Picture> pictures;
+  for (int i = 0; i < count; ++i) {
+    pictures.push_back({"photo" + std::to_string(firstSeed + i) + ".jpg",
+                        Shared(Photograph(width, height, firstSeed + static_cast<uint32_t>(i)))});
+  }
+  return pictures;
+}
+
+// ---- The books ----
+
+// A deflated entry made once for many entries of the same bytes.
+struct Packed {
+  std::string deflated;
+  uLong crc = 0;
+  uint64_t size = 0;
+};
+
+Packed Pack(const std::string& bytes) {
+  Packed packed;
+  packed.size = bytes.size();
+  packed.crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+  z_stream zip{};
+  deflateInit2(&zip, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  packed.deflated.resize(deflateBound(&zip, static_cast<uLong>(bytes.size())));
+  zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  zip.avail_in = static_cast<uInt>(bytes.size());
+  zip.next_out = reinterpret_cast<Bytef*>(packed.deflated.data());
+  zip.avail_out = static_cast<uInt>(packed.deflated.size());
+  deflate(&zip, Z_FINISH);
+  packed.deflated.resize(zip.total_out);
+  deflateEnd(&zip);
+  return packed;
+}
+
+class ZipOut {
+ public:
+  explicit ZipOut(const fs::path& path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {}
+  ~ZipOut() { zipClose(zip_, nullptr); }
+  void Add(const std::string& name, const std::string& bytes) { Add(name, Pack(bytes)); }
+  void Add(const std::string& name, const Packed& packed) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1, 1);
+    zipWriteInFileInZip(zip_, packed.deflated.data(), static_cast<unsigned>(packed.deflated.size()));
+    zipCloseFileInZipRaw64(zip_, packed.size, packed.crc);
+  }
+
+ private:
+  zipFile zip_;
+};
+
+// A book whose text is a paragraph before, each picture, and a paragraph
+// after: as a Markdown file with its pictures beside it, a DOCX and an EPUB.
+// Pictures of the same bytes are one file on disk and one packed entry.
+struct Book {
+  testing_support::TempFolder folder{"quillfern-picture-bench"};
+  fs::path markdown, docx, epub;
+  uint64_t pictureBytes = 0;  // the pictures' files in all
+};
+
+std::unique_ptr<Book> WriteBook(const std::vector<Picture>& pictures) {
+  auto book = std::make_unique<Book>();
+  const fs::path md = book->folder / "md";
+  fs::create_directories(md);
+  std::string markdown = "# Pictures\n\nBefore.\n\n", body, rels, chapter = "<h1>Pictures</h1><p>Before.</p>";
+  std::map<const std::string*, std::pair<fs::path, std::shared_ptr<Packed>>> written;
+  ZipOut docx(book->folder / "book.docx"), epub(book->folder / "book.epub");
+  epub.Add("META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"content.opf\"/></rootfiles></container>");
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& picture = pictures[i];
+    const fs::path file = md / picture.name;
+    auto& [first, packed] = written[picture.bytes.get()];
+    if (first.empty()) {
+      first = file;
+      std::ofstream(file, std::ios::binary) << *picture.bytes;
+      if (picture.sparseSize > picture.bytes->size()) fs::resize_file(file, picture.sparseSize);
+      packed = std::make_shared<Packed>(Pack(*picture.bytes));
+    } else {
+      fs::create_hard_link(first, file);
+    }
+    book->pictureBytes += std::max<uint64_t>(picture.bytes->size(), picture.sparseSize);
+    markdown += "![](" + picture.name + ")\n\n";
+    const std::string id = "r" + std::to_string(i);
+    body += "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
+    rels += "<Relationship Id=\"" + id + "\" Target=\"media/" + picture.name + "\"/>";
+    docx.Add("word/media/" + picture.name, *packed);
+    chapter += "<img src=\"" + picture.name + "\"/>";
+    epub.Add(picture.name, *packed);
+  }
+  std::ofstream(book->markdown = md / "book.md", std::ios::binary) << markdown << "After.\n";
+  docx.Add("word/document.xml", "<w:document><w:body><w:p><w:r><w:t>Before.</w:t></w:r></w:p>" + body +
+                                    "<w:p><w:r><w:t>After.</w:t></w:r></w:p></w:body></w:document>");
+  docx.Add("word/_rels/document.xml.rels", "<Relationships>" + rels + "</Relationships>");
+  epub.Add("content.opf", "<package><manifest><item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                          "</manifest><spine><itemref idref=\"c\"/></spine></package>");
+  epub.Add("c.xhtml", chapter + "<p>After.</p>");
+  book->docx = book->folder / "book.docx";
+  book->epub = book->folder / "book.epub";
+  return book;
+}
+
+// ---- Measuring ----
+
+double ProcessorSeconds() {
+  double seconds = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return seconds;
+}
+
+// The resident peak of the process since ResetPeak (Linux keeps it as
+// VmHWM), so that an import's peak leaves out the making of its book.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+enum Import { kMarkdown, kDocx, kEpub };
+
+void ImportBook(benchmark::State& state, const Book& book) {
+  const auto import = static_cast<Import>(state.range(1));
+  double cpu = 0, wall = 0, peak = 0;
+  size_t pictures = 0, stored = 0, notices = 0;
+  std::string notice;
+  for (auto _ : state) {
+    CBrindlecastDoc doc;
+    ResetPeak();
+    const double cpuBefore = ProcessorSeconds();
+    const auto started = std::chrono::steady_clock::now();
+    const document::ImportOutcome outcome = import == kMarkdown ? document::ImportMarkdownFilesWithImages(doc, {book.markdown})
+                                            : import == kDocx   ? document::ImportDocxFiles(doc, {book.docx})
+                                                                : document::ImportEpubFiles(doc, {book.epub});
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    cpu = ProcessorSeconds() - cpuBefore;
+    peak = PeakMiB();
+    pictures = 0;
+    for (const auto& block : doc.book.blocks) pictures += block.IsPicture();
+    stored = 0;
+    for (const auto& [id, asset] : doc.pictures) stored += asset.bytes.size();
+    notices = outcome.messages.size();
+    notice = notices ? platform::Utf16ToUtf8(outcome.messages[0].text) : "";
+  }
+  state.counters["cpu_s"] = cpu;
+  state.counters["wall_s"] = wall;
+  state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
+  state.counters["peak_MB"] = peak;
+  state.counters["stored_MB"] = static_cast<double>(stored) / (1 << 20);
+  state.counters["files_MB"] = static_cast<double>(book.pictureBytes) / (1 << 20);
+  state.counters["pictures"] = static_cast<double>(pictures);
+  state.counters["notices"] = static_cast<double>(notices);
+  // The notice's first lines: the reasons it gives.
+  state.SetLabel(notice.substr(0, 300));
+}
+
+// ---- Real books ----
+
+enum RealBook { kHundredPhotographs, kTwentyLargePhotographs, kMixed, kNotedPng };
+
+const Book& RealBookOf(RealBook kind) {
+  static std::map<RealBook, std::unique_ptr<Book>> books;
+  auto& book = books[kind];
+  if (!book) {
+    std::vector<Picture> pictures;
+    const auto add = [&pictures](std::vector<Picture> more) { pictures.insert(pictures.end(), more.begin(), more.end()); };
+    if (kind == kHundredPhotographs || kind == kMixed) add(Photographs(100, 4000, 3000, 1));
+    if (kind == kTwentyLargePhotographs || kind == kMixed) add(Photographs(20, 8660, 5774, 1001));
+    if (kind == kMixed) add(RealPictures());
+    if (kind == kNotedPng) {
+      const std::string png = PhotographPng(2000, 1500, 77);
+      add({{"noted.png", Shared(WithChunks(png, PngChunk("iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) +
+                                                                     testsupport::EditorNotes(9 << 20))))}});
+    }
+    book = WriteBook(pictures);
+  }
+  return *book;
+}
+
+void BM_ImportRealBook(benchmark::State& state) {
+  ImportBook(state, RealBookOf(static_cast<RealBook>(state.range(0))));
+}
+BENCHMARK(BM_ImportRealBook)
+    ->ArgNames({"book", "import"})
+    ->ArgsProduct({{kHundredPhotographs, kTwentyLargePhotographs, kMixed, kNotedPng}, {kMarkdown, kDocx, kEpub}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// ---- Hostile books: 200 of a shape in one import ----
+
+enum Hostile {
+  kGifFailingAtFirstCode,
+  kGifFailingAt90,
+  kGifOfOneColour,
+  kDamagedSvg,
+  kCrossingSvg,
+  kPngWithHugeText,
+  kPngWithHugeProfile,
+  kPngWithHugePalette,
+  kPngsWithNineMiBOfText,
+};
+
+// A 1 x 1 PNG with a chunk of `type` and `length` zeros after its IHDR.
+std::string PngWithZeros(const char* type, uint32_t length) {
+  const std::string png = Text(platform::EncodePng({1, 1, {10, 20, 30, 255}}).bytes);
+  std::string chunk;
+  testsupport::detail::PutPng32(chunk, length);
+  chunk += type;
+  chunk += std::string(length + 4, '\0');  // the data and a CRC of zeros
+  return WithChunks(png, chunk);
+}
+
+const Book& HostileBookOf(Hostile kind) {
+  static std::map<Hostile, std::unique_ptr<Book>> books;
+  auto& book = books[kind];
+  if (!book) {
+    std::shared_ptr<const std::string> bytes;
+    std::string extension = ".png";
+    switch (kind) {
+      case kGifFailingAtFirstCode:
+        bytes = Shared(Text(testsupport::GifOfCodesThatMeanNothing(10'000, 10'000, 16 << 10)));
+        extension = ".gif";
+        break;
+      case kGifFailingAt90:
+        bytes = Shared(Text(testsupport::GifFailingPartway(10'000, 10'000, 0.9)));
+        extension = ".gif";
+        break;
+      case kGifOfOneColour:
+        bytes = Shared(Text(testsupport::GifOfOneColour(10'000, 10'000)));
+        extension = ".gif";
+        break;
+      case kDamagedSvg:
+        bytes = Shared(testsupport::SvgOfNestedReferences(7, 10));
+        extension = ".svg";
+        break;
+      case kCrossingSvg:
+        bytes = Shared(testsupport::SvgOfCrossingPath(20'000, 4000));
+        extension = ".svg";
+        break;
+      case kPngWithHugeText: bytes = Shared(PngWithZeros("tEXt", 200u << 20)); break;
+      case kPngWithHugeProfile: bytes = Shared(PngWithZeros("iCCP", 200u << 20)); break;
+      case kPngWithHugePalette: bytes = Shared(PngWithZeros("PLTE", 200u << 20)); break;
+      case kPngsWithNineMiBOfText: bytes = Shared(PngWithZeros("tEXt", 9u << 20)); break;
+    }
+    std::vector<Picture> pictures;
+    for (int i = 0; i < 200; ++i) pictures.push_back({"p" + std::to_string(i) + extension, bytes});
+    book = WriteBook(pictures);
+  }
+  return *book;
+}
+
+void BM_ImportHostileBook(benchmark::State& state) {
+  ImportBook(state, HostileBookOf(static_cast<Hostile>(state.range(0))));
+}
+BENCHMARK(BM_ImportHostileBook)
+    ->ArgNames({"shape", "import"})
+    ->ArgsProduct({{kGifFailingAtFirstCode, kGifFailingAt90, kGifOfOneColour, kDamagedSvg, kCrossingSvg,
+                    kPngWithHugeText, kPngWithHugeProfile, kPngWithHugePalette, kPngsWithNineMiBOfText},
+                   {kMarkdown, kDocx, kEpub}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// ---- The Markdown folders of the earlier work: 500 of a shape ----
 
 constexpr int kPictures = 500;
 
@@ -41,9 +485,9 @@ enum Folder {
   kMissing,
   kGifWithoutPixels,
   kGifFailingOnceDecoded,
-  kPngWithHugeText,
-  kPngWithHugeProfile,
-  kPngWithHugePalette,
+  kPngWithHugeTextFile,
+  kPngWithHugeProfileFile,
+  kPngWithHugePaletteFile,
 };
 
 // A folder of pictures of one kind and a Markdown file naming them.
@@ -87,9 +531,9 @@ fs::path MakeFolder(Folder kind) {
       case kGifFailingOnceDecoded:
         once(i, path, gifOf(testsupport::GifOfCodesThatMeanNothing(10'000, 10'000, 16 << 10)));
         break;
-      case kPngWithHugeText: once(i, path, pngWith("tEXt")); break;
-      case kPngWithHugeProfile: once(i, path, pngWith("iCCP")); break;
-      case kPngWithHugePalette: once(i, path, pngWith("PLTE")); break;
+      case kPngWithHugeTextFile: once(i, path, pngWith("tEXt")); break;
+      case kPngWithHugeProfileFile: once(i, path, pngWith("iCCP")); break;
+      case kPngWithHugePaletteFile: once(i, path, pngWith("PLTE")); break;
     }
   }
   write(folder / "book.md", markdown, 0);
@@ -99,30 +543,106 @@ fs::path MakeFolder(Folder kind) {
 void BM_ImportHostilePictures(benchmark::State& state) {
   const fs::path folder = MakeFolder(static_cast<Folder>(state.range(0)));
   size_t pictures = 0, messages = 0;
+  double cpu = 0;
   for (auto _ : state) {
     CBrindlecastDoc doc;
+    ResetPeak();
+    const double before = ProcessorSeconds();
     const document::ImportOutcome outcome = document::ImportMarkdownFilesWithImages(doc, {folder / "book.md"});
+    cpu = ProcessorSeconds() - before;
     pictures = doc.pictures.size();
     messages = outcome.messages.size();
     benchmark::DoNotOptimize(doc.book.blocks.data());
   }
   state.counters["pictures"] = static_cast<double>(pictures);
   state.counters["messages"] = static_cast<double>(messages);
+  state.counters["cpu_s"] = cpu;
+  state.counters["peak_MB"] = PeakMiB();
   fs::remove_all(folder);
 }
 BENCHMARK(BM_ImportHostilePictures)
     ->ArgName("folder")
-    ->Arg(kHugeSvg)
-    ->Arg(kPngAtTheCap)
-    ->Arg(kPngSignatureThenJunk)
-    ->Arg(kJpegMarkersThenJunk)
-    ->Arg(kMissing)
-    ->Arg(kGifWithoutPixels)
-    ->Arg(kGifFailingOnceDecoded)
-    ->Arg(kPngWithHugeText)
-    ->Arg(kPngWithHugeProfile)
-    ->Arg(kPngWithHugePalette)
+    ->DenseRange(kHugeSvg, kPngWithHugePaletteFile)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
+
+// ---- One photograph, and the progressive one ----
+
+const std::string& TwelveMegapixelPhotograph() {
+  static const std::string photo = Photograph(4000, 3000, 4242);
+  return photo;
+}
+
+const std::string& ProgressivePhotograph() {
+  static const std::string photo = Photograph(8000, 6000, 98, true);
+  return photo;
+}
+
+void GateOne(benchmark::State& state, const std::string& jpeg) {
+  double cpu = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const double before = ProcessorSeconds();
+    const auto gated =
+        formats::GatePicture(formats::PictureSource::Bytes(std::vector<uint8_t>(jpeg.begin(), jpeg.end())));
+    cpu = ProcessorSeconds() - before;
+    if (!gated.picture) state.SkipWithError(gated.refusal.detail.c_str());
+  }
+  state.counters["cpu_s"] = cpu;
+  state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
+  state.counters["peak_MB"] = PeakMiB();
+}
+
+// Through the gate to the PNG the book stores (with no thumbnail).
+void BM_GateTwelveMegapixelPhotograph(benchmark::State& state) { GateOne(state, TwelveMegapixelPhotograph()); }
+BENCHMARK(BM_GateTwelveMegapixelPhotograph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GateProgressivePhotograph(benchmark::State& state) { GateOne(state, ProgressivePhotograph()); }
+BENCHMARK(BM_GateProgressivePhotograph)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ImageMagick's default conversion of the same photograph to PNG, in a
+// child process whose processor time is counted; skipped without "convert".
+void BM_ImageMagickTwelveMegapixelPhotograph(benchmark::State& state) {
+  const testing_support::TempFolder folder("quillfern-picture-bench");
+  std::ofstream(folder / "photo.jpg", std::ios::binary) << TwelveMegapixelPhotograph();
+  double cpu = 0;
+  for (auto _ : state) {
+    const double before = ProcessorSeconds();
+    const std::string command = "convert '" + (folder / "photo.jpg").string() + "' '" + (folder / "photo.png").string() + "'";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("convert did not run");
+    cpu = ProcessorSeconds() - before;
+  }
+  state.counters["cpu_s"] = cpu;
+}
+BENCHMARK(BM_ImageMagickTwelveMegapixelPhotograph)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// libjpeg's decode of the progressive photograph alone, to RGB rows.
+void BM_LibjpegProgressivePhotograph(benchmark::State& state) {
+  const std::string& jpeg = ProgressivePhotograph();
+  double cpu = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const double before = ProcessorSeconds();
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> row(size_t{info.output_width} * info.output_components);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW pointer = row.data();
+      jpeg_read_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    cpu = ProcessorSeconds() - before;
+  }
+  state.counters["cpu_s"] = cpu;
+  state.counters["peak_MB"] = PeakMiB();
+}
+BENCHMARK(BM_LibjpegProgressivePhotograph)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -19,13 +19,15 @@ uint32_t ShownPicture(const pathlib::Document& drawing, uint32_t id) {
 }  // namespace
 
 formats::PictureLoader MakeExternalEditPictureLoader(const exchange::ExchangePictures* pictures) {
-  return [pictures](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
+  return [pictures](std::u16string_view reference) {
+    formats::GatedPicture gated;
     const auto found = pictures->found.find(std::u16string(reference));
-    if (found == pictures->found.end() || found->second.bytes.empty()) return false;
-    bytes = found->second.bytes;
-    width = found->second.width;
-    height = found->second.height;
-    return true;
+    if (found == pictures->found.end() || found->second.bytes.empty()) return gated;
+    gated.picture = std::make_shared<formats::PoolPicture>();
+    gated.picture->bytes = found->second.bytes;
+    gated.picture->width = found->second.width;
+    gated.picture->height = found->second.height;
+    return gated;
   };
 }
 

@@ -196,6 +196,22 @@ const exchange::ExportRecord* FindRecord(const std::vector<exchange::ExportRecor
   return nullptr;
 }
 
+// The exchange file's picture files through the picture gate, all at once.
+std::vector<exchange::PictureLoad> LoadExchangePictureFiles(const std::vector<fs::path>& files) {
+  std::vector<formats::PictureSource> sources;
+  for (const auto& file : files) sources.push_back(formats::PictureSource::File(file));
+  std::vector<formats::GatedPicture> gated = *formats::GatePictures(std::move(sources));
+  std::vector<exchange::PictureLoad> loads(files.size());
+  for (size_t i = 0; i < gated.size(); ++i) {
+    if (formats::PoolPicture* picture = gated[i].picture.get()) {
+      loads[i].picture = exchange::LoadedPicture{std::move(picture->bytes), picture->width, picture->height};
+    } else {
+      loads[i].reason = formats::DescribeRefusal(gated[i].refusal);
+    }
+  }
+  return loads;
+}
+
 }  // namespace
 
 BookBlock MakeImportedTextBlock(const ExchangeCommitHooks& hooks, std::u16string text, std::u16string_view label) {
@@ -218,12 +234,10 @@ uint32_t RebuildBlocksFromTargets(const std::vector<BookBlock>& current,
   for (const exchange::ExchangeTargetRow& row : targets) {
     if (row.isNew) {
       if (!row.imagePath.empty()) {
-        std::vector<uint8_t> bytes;
-        int32_t width = 0;
-        int32_t height = 0;
-        if (hooks.pictureLookup && hooks.pictureLookup(row.imagePath, bytes, width, height) && !bytes.empty() &&
-            hooks.addPicture) {
-          out.push_back(MakeImportedPictureBlock(hooks, row, std::move(bytes), width, height));
+        const formats::GatedPicture found = hooks.pictureLookup ? hooks.pictureLookup(row.imagePath) : formats::GatedPicture{};
+        if (found.picture && !found.picture->bytes.empty() && hooks.addPicture) {
+          out.push_back(MakeImportedPictureBlock(hooks, row, found.picture->bytes, found.picture->width,
+                                                 found.picture->height));
           continue;
         }
         ++missing;
@@ -296,13 +310,8 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   }
 
   ExternalEditReview review;
-  // The pictures are decoded within the import's pixel total, as a Markdown
-  // import's are; one the total cannot hold counts as not found.
-  formats::PictureFileReader pictureFiles;
-  review.pictures = exchange::CollectExchangePictures(
-      parsed, file.parent_path(), [&pictureFiles](const fs::path& path, exchange::LoadedPicture& picture) {
-        return pictureFiles.Load(path, picture.bytes, picture.width, picture.height);
-      });
+  // The pictures come in through the picture gate, as a Markdown import's do.
+  review.pictures = exchange::CollectExchangePictures(parsed, file.parent_path(), LoadExchangePictureFiles);
   review.fingerprint = ContentFingerprint(doc);
   // The review builds the panes of the row it shows; only the target list
   // is built for the whole book here.
@@ -327,8 +336,15 @@ ExternalEditMessage CommitExternalEdits(CBrindlecastDoc& doc, const ExternalEdit
   if (!committed) return {u"Nothing was imported: no change was ticked.", MessageIcon::kInformation};
   std::u16string text = u"The external edits have been imported. One Undo reverses all of them.";
   if (missing > 0) {
-    text += u"\n\n" + exchange::DecimalString(missing) +
-            u" picture(s) could not be found next to the file and were kept as their Markdown text.";
+    text += u"\n\n" + exchange::DecimalString(missing) + u" picture(s) could not be loaded and were kept as their Markdown text:";
+    constexpr size_t kNamesShown = 5;
+    const auto& named = review.pictures.missing;
+    for (size_t i = 0; i < named.size() && i < kNamesShown; ++i) {
+      const auto reason = review.pictures.reasons.find(named[i]);
+      text += u"\n" + named[i];
+      if (reason != review.pictures.reasons.end() && !reason->second.empty()) text += u" (" + reason->second + u")";
+    }
+    if (named.size() > kNamesShown) text += u"\nand " + exchange::DecimalString(uint32_t(named.size() - kNamesShown)) + u" more";
   }
   return {std::move(text), MessageIcon::kInformation};
 }

@@ -7,6 +7,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/ChapterPlan.h"
+#include "document/PictureThumbnail.h"
 #include "exchange/ExchangeMarker.h"
 #include "formats/DocxImport.h"
 #include "formats/EpubImport.h"
@@ -185,14 +186,11 @@ void FlushImportedTitlePage(ImportedBook& book, std::u16string& titlePage, bool&
 // The picture of an imported image line: the picture keeps the line's text
 // alternative as the block's note, which the exports write as the picture's
 // description.
-ImportedBook::Piece ImportedPicture(std::u16string_view line, std::vector<uint8_t> bytes, int32_t width,
-                                    int32_t height) {
+ImportedBook::Piece ImportedPicture(std::u16string_view line, std::shared_ptr<formats::PoolPicture> picture) {
   ImportedBook::Piece piece;
   piece.kind = ImportedBook::Piece::Kind::kPicture;
   piece.text = formats::MarkdownImageAltText(line);
-  piece.bytes = std::move(bytes);
-  piece.width = width;
-  piece.height = height;
+  piece.picture = std::move(picture);
   return piece;
 }
 
@@ -244,28 +242,40 @@ void DropRepeatedTitles(CBrindlecastDoc& doc) {
 
 std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<bool>(doc.book.blocks.size(), true); }
 
-// The warning about pictures that did not load. `failureMessage` holds "%d",
-// which becomes the number of failed pictures. With `reasons`, pictures that
-// are missing or damaged or too large are counted apart, in messages of
-// their own, and the rest under `failureMessage`.
-ImportMessage PictureFailureMessage(int failed, std::u16string_view failureMessage,
-                                    const formats::PictureFailures* reasons) {
-  std::u16string message;
-  auto add = [&message](std::u16string_view line, int n) {
-    if (n <= 0) return;
-    std::u16string text(line);
-    text.replace(text.find(u"%d"), 2, platform::Utf8ToUtf16(std::to_string(n)));
-    if (!message.empty()) message += u'\n';
-    message += text;
-  };
-  const int missing = reasons ? reasons->missing : 0;
-  const int damaged = reasons ? reasons->damagedOrTooLarge : 0;
-  add(u"%d embedded image(s) are missing from the file.", missing);
-  add(u"%d embedded image(s) are damaged or too large to decode.", damaged);
-  std::u16string_view rest = failureMessage.substr(0, failureMessage.find(u'\n'));
-  add(rest, failed - missing - damaged);
-  message += failureMessage.substr(rest.size());
-  return {std::move(message), ImportIcon::kWarning};
+std::u16string Number(uint64_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
+
+// What the notice says of the pictures refused for one reason, before their
+// names.
+std::u16string_view RefusalWords(formats::PictureFailureKind kind, bool converted) {
+  if (kind != formats::PictureFailureKind::kMissing) return formats::PictureFailureWords(kind);
+  return converted ? u"missing from the file" : u"not found in the file's folder";
+}
+
+// The notice of picture lines whose pictures did not come in: `header` (with
+// "%d" for their number), then for each reason how many and the first few
+// names, each with the reader's or codec's words when they are not those
+// given just before.
+ImportMessage PictureFailureMessage(const std::vector<PictureLineFailure>& failures, std::u16string_view header,
+                                    bool converted) {
+  constexpr size_t kNamesShown = 3;
+  std::u16string text(header);
+  text.replace(text.find(u"%d"), 2, Number(failures.size()));
+  std::map<formats::PictureFailureKind, std::vector<const PictureLineFailure*>> byKind;
+  for (const auto& failure : failures) byKind[failure.refusal.kind].push_back(&failure);
+  for (const auto& [kind, listed] : byKind) {
+    text += u"\n" + Number(listed.size()) + u" " + std::u16string(RefusalWords(kind, converted)) + u": ";
+    const std::string* told = nullptr;
+    for (size_t i = 0; i < listed.size() && i < kNamesShown; ++i) {
+      if (i > 0) text += u", ";
+      text += listed[i]->reference;
+      const std::string& detail = listed[i]->refusal.detail;
+      if (!detail.empty() && (!told || *told != detail)) text += u" (" + platform::Utf8ToUtf16(detail) + u")";
+      told = &detail;
+    }
+    if (listed.size() > kNamesShown) text += u" and " + Number(listed.size() - kNamesShown) + u" more";
+    text += u".";
+  }
+  return {std::move(text), ImportIcon::kWarning};
 }
 
 // Every text, each followed by a line feed, for judging the quote style of
@@ -283,15 +293,6 @@ std::u16string AllTexts(const Texts& texts, TextOf textOf) {
   return all;
 }
 
-// What the import says when its pictures reached one of its limits.
-std::u16string PictureLimitsText(int refused, const platform::PictureImportLimits& limits) {
-  const auto number = [](uint64_t n) { return platform::Utf8ToUtf16(std::to_string(n)); };
-  return number(uint64_t(refused)) +
-         u" image reference(s) were not loaded because the import's pictures reached its limit of " +
-         number(limits.maxPictures) + u" files, " + number(limits.maxTotalBytes >> 20) + u" MiB or " +
-         number(limits.maxTotalPixels / 1'000'000) + u" megapixels in all.";
-}
-
 // The Markdown-with-pictures import of files already read.
 ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<ImportedFile>& files,
                                        const ImportProgress& progress) {
@@ -305,42 +306,36 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
   }
   const std::u16string all = AllTexts(files, [](const ImportedFile& file) -> const std::u16string& { return file.text; });
   ImportedBook book = NewImportedBook(doc, all);
-  int failed = 0;
-  // One reader for all the files: a picture they share is read once, and
-  // the limits hold for the whole import.
-  formats::PictureFileReader pictures;
-  int pictureLines = 0;
-  bool cancelled = false;
-  for (const auto& file : files) {
-    const formats::PictureLoader load = formats::FileImageLoader(file.path.parent_path(), pictures);
-    const formats::PictureLoader reported = [&](std::u16string_view reference, std::vector<uint8_t>& bytes,
-                                                int32_t& width, int32_t& height) {
-      cancelled = cancelled || (progress && !progress(++pictureLines));
-      return !cancelled && load(reference, bytes, width, height);
-    };
-    try {
-      SplitImportedMarkdown(book, file.text, reported, failed);
-    } catch (const formats::ImportLimitError& error) {
-      outcome.messages.push_back(TextLimitMessage({file.path}, error));
-      return outcome;
+  std::vector<PictureLineFailure> failures;
+  {
+    // Every picture the files name comes in first, each once (a picture
+    // they share too); the book then holds them, and the batch lets go.
+    formats::PictureBatch pictures;
+    for (const auto& file : files)
+      formats::AddLocalPictures(pictures, file.path.parent_path(), ImportedPictureReferences(file.text));
+    if (!pictures.Run(PictureGateOptionsFor(doc), progress)) return outcome;
+    for (const auto& file : files) {
+      try {
+        SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path(), pictures), failures);
+      } catch (const formats::ImportLimitError& error) {
+        outcome.messages.push_back(TextLimitMessage({file.path}, error));
+        return outcome;
+      }
     }
-    if (cancelled) return outcome;
   }
   outcome.status = ReplaceWithImportedBook(doc, std::move(book));
   outcome.changed = true;
-  if (failed > 0) {
-    ImportMessage message = PictureFailureMessage(
-        failed, u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.",
-        nullptr);
-    if (pictures.OverLimits() > 0) message.text += u"\n\n" + PictureLimitsText(pictures.OverLimits(), pictures.Limits());
-    outcome.messages.push_back(std::move(message));
+  if (!failures.empty()) {
+    outcome.messages.push_back(PictureFailureMessage(
+        failures, u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.",
+        false));
   }
   return outcome;
 }
 
 template <typename Conversion, typename Convert>
 ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
-                                   std::u16string_view failurePrefix, Convert convert) {
+                                   std::u16string_view failurePrefix, const ImportProgress& progress, Convert convert) {
   std::vector<ConvertedDocument> documents;
   for (const auto& path : paths) {
     try {
@@ -351,7 +346,10 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       ConvertedDocument converted;
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
       std::string().swap(conversion.markdown);
-      for (auto& [name, bytes] : conversion.images) converted.images[formats::DecodeUtf8Lenient(name)] = std::move(bytes);
+      for (auto& [name, entry] : conversion.images) {
+        converted.images[formats::DecodeUtf8Lenient(name)] =
+            formats::PictureSource::PackageEntry(conversion.package, std::move(entry));
+      }
       converted.path = path;
       documents.push_back(std::move(converted));
     } catch (const std::exception& error) {
@@ -362,7 +360,7 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       return outcome;
     }
   }
-  return ImportConvertedMarkdown(doc, documents, failurePrefix);
+  return ImportConvertedMarkdown(doc, documents, failurePrefix, progress);
 }
 
 }  // namespace
@@ -469,8 +467,31 @@ ImportedBook NewImportedBook(CBrindlecastDoc& doc, std::u16string_view allText) 
   return book;
 }
 
+std::vector<std::u16string> ImportedPictureReferences(std::u16string_view markdown) {
+  markdown.remove_prefix(formats::MarkdownFrontMatterLength(markdown));
+  std::vector<std::u16string> references;
+  std::u16string reference;
+  for (size_t start = 0; start <= markdown.size();) {
+    const size_t lf = std::min(markdown.find(u'\n', start), markdown.size());
+    std::u16string_view line = markdown.substr(start, lf - start);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    if (formats::ParseMarkdownImageLine(line, reference)) references.push_back(reference);
+    start = lf + 1;
+  }
+  return references;
+}
+
+formats::PictureGateOptions PictureGateOptionsFor(const CBrindlecastDoc& doc) {
+  formats::PictureGateOptions options;
+  options.finishMaxPixels = kThumbnailMaxPixels;
+  options.finish = [eink = doc.EinkSetting()](const platform::RasterImage& pixels, formats::PoolPicture& picture) {
+    MakeNewBlockThumbnail(pixels, eink, picture.thumbnail, picture.thumbnailWidth, picture.thumbnailHeight);
+  };
+  return options;
+}
+
 void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
-                           int& failed, std::vector<std::u16string>* dropped) {
+                           std::vector<PictureLineFailure>& failures, bool dropFailed) {
   std::u16string withoutReturns;
   // A metadata block at the start is no text of the book.
   markdown = WithoutLineEndReturns(markdown.substr(formats::MarkdownFrontMatterLength(markdown)), withoutReturns);
@@ -482,6 +503,12 @@ void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, con
     for (auto& picture : titlePictures) book.pieces.push_back(std::move(picture));
     titlePictures.clear();
   };
+  // The picture a line names, or null with the line's failure added.
+  const auto load = [&](const std::u16string& named) -> std::shared_ptr<formats::PoolPicture> {
+    formats::GatedPicture gated = loader ? loader(named) : formats::GatedPicture{};
+    if (!gated.picture) failures.push_back({named, std::move(gated.refusal)});
+    return std::move(gated.picture);
+  };
   size_t start = 0;
   for (;;) {
     const size_t lf = markdown.find(u'\n', start);
@@ -490,16 +517,9 @@ void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, con
       if (Trim(line) == u"---") {
         FlushImportedTitlePage(book, titlePage, titleMode);
         addTitlePictures();
-      } else if (dropped && formats::ParseMarkdownImageLine(line, reference)) {
+      } else if (dropFailed && formats::ParseMarkdownImageLine(line, reference)) {
         // A converted file's title-page picture follows its title page.
-        std::vector<uint8_t> bytes;
-        int32_t width = 0, height = 0;
-        if (loader && loader(reference, bytes, width, height)) {
-          titlePictures.push_back(ImportedPicture(line, std::move(bytes), width, height));
-        } else {
-          ++failed;
-          dropped->push_back(reference);
-        }
+        if (auto picture = load(reference)) titlePictures.push_back(ImportedPicture(line, std::move(picture)));
       } else {
         titlePage.append(line);
         titlePage += u'\n';
@@ -510,20 +530,14 @@ void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, con
     } else {
       bool consumed = false;
       if (formats::ParseMarkdownImageLine(line, reference)) {
-        std::vector<uint8_t> bytes;
-        int32_t width = 0, height = 0;
-        if (loader && loader(reference, bytes, width, height)) {
+        if (auto picture = load(reference)) {
           body.Flush(book);
-          book.pieces.push_back(ImportedPicture(line, std::move(bytes), width, height));
+          book.pieces.push_back(ImportedPicture(line, std::move(picture)));
           consumed = true;
         } else {
-          ++failed;
           // A picture of a converted file that cannot be read goes, named
           // in the notice, rather than staying as a line of markup.
-          if (dropped) {
-            dropped->push_back(reference);
-            consumed = true;
-          }
+          consumed = dropFailed;
         }
       }
       if (!consumed) body.Add(start, lf == std::u16string_view::npos ? markdown.size() : lf + 1);
@@ -543,6 +557,7 @@ std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook import
   doc.nextPictureId = 1;
   doc.book.quoteStyle = imported.quotes.style;
   doc.book.apostropheWords.clear();
+  std::map<const formats::PoolPicture*, uint32_t> pooled;
   for (auto& piece : imported.pieces) {
     switch (piece.kind) {
       case ImportedBook::Piece::Kind::kText: AppendBlocks(doc, BlocksFromChunks(doc, std::move(piece.chunks))); break;
@@ -553,7 +568,19 @@ std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook import
         break;
       }
       case ImportedBook::Piece::Kind::kPicture: {
-        BookBlock block = doc.NewPictureBlock(std::move(piece.bytes), piece.width, piece.height);
+        // A picture several lines name is one pool picture their blocks share.
+        formats::PoolPicture& picture = *piece.picture;
+        auto [added, fresh] = pooled.emplace(&picture, 0);
+        if (fresh) added->second = doc.AddPicture(std::move(picture.bytes), picture.width, picture.height);
+        BookBlock block = doc.NewPictureBlock({}, 0, 0);
+        block.picture.pictureId = added->second;
+        if (picture.thumbnail.empty()) {
+          doc.RefreshBlockThumbnail(block);
+        } else {
+          block.picture.thumbnail = picture.thumbnail;
+          block.picture.thumbnailWidth = picture.thumbnailWidth;
+          block.picture.thumbnailHeight = picture.thumbnailHeight;
+        }
         block.note = std::move(piece.text);
         doc.book.blocks.push_back(std::move(block));
         break;
@@ -652,13 +679,13 @@ std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view
   // Split as Markdown is, so that the title page of the program's own
   // Markdown export reads back as one; without a loader, picture lines stay
   // text.
-  int failed = 0;
-  SplitImportedMarkdown(book, text, {}, failed);
+  std::vector<PictureLineFailure> failures;
+  SplitImportedMarkdown(book, text, {}, failures);
   return ReplaceWithImportedBook(doc, std::move(book));
 }
 
 ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents,
-                                      std::u16string_view failurePrefix) {
+                                      std::u16string_view failurePrefix, const ImportProgress& progress) {
   // The quote style is judged over every text; one text is judged where it
   // is, so that a large one is not copied.
   const std::u16string all =
@@ -666,30 +693,32 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
           ? AllTexts(documents, [](const ConvertedDocument& converted) -> const std::u16string& { return converted.markdown; })
           : std::u16string();
   ImportedBook book = NewImportedBook(doc, documents.size() == 1 ? std::u16string_view(documents[0].markdown) : all);
-  formats::PictureFailures reasons;
-  std::vector<std::u16string> dropped;
-  int failed = 0;
+  std::vector<PictureLineFailure> failures;
   ImportOutcome outcome;
-  for (const auto& converted : documents) {
-    try {
-      SplitImportedMarkdown(book, converted.markdown, formats::ConvertedImageLoader(converted.images, &reasons), failed,
-                            &dropped);
-    } catch (const formats::ImportLimitError& error) {
-      outcome.messages.push_back({std::u16string(failurePrefix) + platform::PathForDisplay(converted.path) + u"\n\n" +
-                                      platform::Utf8ToUtf16(error.what()),
-                                  ImportIcon::kError});
-      return outcome;
+  {
+    // The files' pictures come in first, told apart by the file's place in
+    // the list; the book then holds them, and the batch lets go.
+    formats::PictureBatch pictures;
+    const auto prefix = [](size_t index) { return std::to_string(index) + ":"; };
+    for (size_t i = 0; i < documents.size(); ++i) formats::AddConvertedPictures(pictures, prefix(i), documents[i].images);
+    if (!pictures.Run(PictureGateOptionsFor(doc), progress)) return outcome;
+    for (size_t i = 0; i < documents.size(); ++i) {
+      const ConvertedDocument& converted = documents[i];
+      try {
+        SplitImportedMarkdown(book, converted.markdown,
+                              formats::ConvertedImageLoader(converted.images, prefix(i), pictures), failures, true);
+      } catch (const formats::ImportLimitError& error) {
+        outcome.messages.push_back({std::u16string(failurePrefix) + platform::PathForDisplay(converted.path) +
+                                        u"\n\n" + platform::Utf8ToUtf16(error.what()),
+                                    ImportIcon::kError});
+        return outcome;
+      }
     }
   }
   outcome.status = ReplaceWithImportedBook(doc, std::move(book));
   outcome.changed = true;
-  if (failed > 0) {
-    ImportMessage message = PictureFailureMessage(
-        failed, u"%d embedded image(s) could not be decoded (unsupported formats such as EMF/WMF).\nThey were left out:",
-        &reasons);
-    for (size_t i = 0; i < dropped.size(); ++i) message.text += (i == 0 ? u"\n" : u", ") + dropped[i];
-    outcome.messages.push_back(std::move(message));
-  }
+  if (!failures.empty())
+    outcome.messages.push_back(PictureFailureMessage(failures, u"%d embedded image(s) could not be loaded and were left out.", true));
   return outcome;
 }
 
@@ -787,15 +816,17 @@ ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vec
   return ImportMarkdownWithImages(doc, files, progress);
 }
 
-ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
+                              const ImportProgress& progress) {
   const platform::HeapThroughputScope importChurn;
-  return ImportConvertedFiles<formats::DocxConversion>(doc, paths, u"Could not import the DOCX file:\n",
+  return ImportConvertedFiles<formats::DocxConversion>(doc, paths, u"Could not import the DOCX file:\n", progress,
                                                        [](const auto& path) { return formats::ConvertDocxToMarkdown(path); });
 }
 
-ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths) {
+ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
+                              const ImportProgress& progress) {
   const platform::HeapThroughputScope importChurn;
-  return ImportConvertedFiles<formats::EpubConversion>(doc, paths, u"Could not import the EPUB file:\n",
+  return ImportConvertedFiles<formats::EpubConversion>(doc, paths, u"Could not import the EPUB file:\n", progress,
                                                        [](const auto& path) { return formats::ConvertEpubToMarkdown(path); });
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ struct ImportedFile {
 // One converted DOCX or EPUB file.
 struct ConvertedDocument {
   std::u16string markdown;
-  std::map<std::u16string, std::vector<uint8_t>> images;  // by the name the image lines use
+  std::map<std::u16string, formats::PictureSource> images;  // by the name the image lines use
   std::filesystem::path path;  // the file it came from, named when it cannot be imported
 };
 
@@ -49,9 +50,10 @@ struct ImportedBook {
     enum class Kind { kText, kTitlePage, kPicture };
     Kind kind = Kind::kText;
     std::vector<formats::ImportChunk> chunks;  // kText: trimmed, none empty but breaks, quotes conformed
-    std::u16string text;         // kTitlePage: the page's text; kPicture: the block's note
-    std::vector<uint8_t> bytes;  // kPicture: as the picture pool stores them
-    int32_t width = 0, height = 0;
+    std::u16string text;  // kTitlePage: the page's text; kPicture: the block's note
+    // kPicture: as the picture pool stores it, shared by every line that
+    // names it (the pool gets it once).
+    std::shared_ptr<formats::PoolPicture> picture;
   };
   formats::ImportChunkingOptions chunking;  // the document's
   language::QuoteSettings quotes;           // the new book's: its style found in the imported text
@@ -83,21 +85,22 @@ inline constexpr std::u16string_view kPictureQuestion =
     u"images, the same as File > MD > Import MD with Images\nNo  -  import as plain text; the image lines stay as "
     u"text and the pictures are not imported";
 
-// Told, on the thread that runs an import, how many picture lines it has
-// come to, before each is loaded; false stops the import, which then changes
-// nothing and shows nothing. Called for every picture line: a window shows
-// it at its own pace.
-using ImportProgress = std::function<bool(int pictureLines)>;
+// Told, on the thread that runs an import, a few times a second while its
+// pictures come in, how many are done of how many; false stops the import
+// within a second, and it then changes nothing and shows nothing.
+using ImportProgress = formats::PictureProgress;
 
-// The five commands, given the files the dialog returned. Those that load
-// pictures from disk report to `progress` (may be empty).
+// The five commands, given the files the dialog returned. Those that bring
+// pictures in report to `progress` (may be empty).
 ImportOutcome QuickImportFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                                const PictureQuestion& askPictures, const ImportProgress& progress = {});
 ImportOutcome ImportAndAppendFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
 ImportOutcome ImportMarkdownFilesWithImages(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
                                             const ImportProgress& progress = {});
-ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
-ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths);
+ImportOutcome ImportDocxFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
+                              const ImportProgress& progress = {});
+ImportOutcome ImportEpubFiles(CBrindlecastDoc& doc, const std::vector<std::filesystem::path>& paths,
+                              const ImportProgress& progress = {});
 
 // The pipeline beneath them.
 
@@ -120,13 +123,24 @@ std::vector<BookBlock> BlocksFromMarkdown(CBrindlecastDoc& doc, std::u16string_v
 // settings with the style that `allText` (every imported text) shows and no
 // apostrophe words. Changes nothing of the document.
 ImportedBook NewImportedBook(CBrindlecastDoc& doc, std::u16string_view allText);
+// A picture line whose picture did not come in.
+struct PictureLineFailure {
+  std::u16string reference;
+  formats::PictureRefusal refusal;
+};
+// The references of the image lines of a Markdown text (after its metadata
+// block): the pictures SplitImportedMarkdown may ask its loader for.
+std::vector<std::u16string> ImportedPictureReferences(std::u16string_view markdown);
+// The gate's options for pictures coming into `doc`: each gets the
+// thumbnail a new picture block shows.
+formats::PictureGateOptions PictureGateOptionsFor(const CBrindlecastDoc& doc);
 // Adds one Markdown text's pieces to the book: title pages, pictures through
-// `loader` (may be empty), text. Picture lines that did not load count in
-// `failed`; with `dropped` they are left out and their references added to
-// it, else they stay as text. A Markdown metadata block at its start makes
+// `loader` (may be empty), text. Picture lines whose picture did not come in
+// are added to `failures`; with `dropFailed` they are left out, else they
+// stay in the text as written. A Markdown metadata block at its start makes
 // no pieces. Throws formats::ImportLimitError past the importer's limits.
 void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
-                           int& failed, std::vector<std::u16string>* dropped = nullptr);
+                           std::vector<PictureLineFailure>& failures, bool dropFailed = false);
 // Replaces the open book's blocks with the imported ones (an untitled book
 // with a fresh history and no chat; the file the old book came from stays as
 // saved and its autosave goes; the book's title, author and other settings
@@ -152,10 +166,12 @@ std::u16string ImportStatus(const PostPassResult& result);
 // formats::ImportLimitError, the document unchanged, past the importer's
 // limits.
 std::u16string ReplaceWithImportedText(CBrindlecastDoc& doc, std::u16string_view text);
-// Replaces the book with the converted files; a file the importer refuses
+// Replaces the book with the converted files, their pictures brought in
+// through the picture gate with `progress`; a file the importer refuses
 // gives a message that starts with `failurePrefix` and names its path, and
-// the open book stays as it was.
+// the open book stays as it was, as it does on Cancel.
 ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<ConvertedDocument>& documents,
-                                      std::u16string_view failurePrefix = u"Could not import the file:\n");
+                                      std::u16string_view failurePrefix = u"Could not import the file:\n",
+                                      const ImportProgress& progress = {});
 
 }  // namespace document

@@ -125,6 +125,17 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
   picture.thumbnailHeight = image.height;
 }
 
+void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::EinkOutputSetting& eink,
+                           std::vector<uint8_t>& png, int32_t& width, int32_t& height) {
+  RasterImage fitted = document::FitImage(image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  pathlib::ApplyPictureGreyLevels(fitted, pathlib::FindPictureGreyLevels({}, eink));
+  auto encoded = platform::EncodePng(fitted);
+  if (!encoded.ok()) return;
+  png = std::move(encoded.bytes);
+  width = fitted.width;
+  height = fitted.height;
+}
+
 void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache,
                              const ThumbnailContext& context) {
   if (auto cached = cache.find(picture.pictureId); cached != cache.end() && cached->second) {

@@ -57,6 +57,13 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
 void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache,
                              const ThumbnailContext& context = {});
 
+// The thumbnail of a new picture block (no colour steps, drawing or crops)
+// that shows `image`, as RebuildPictureThumbnail makes it but without a copy
+// of the picture: PNG bytes and their size, none when it cannot be encoded.
+// Safe on any thread, for the workers that bring pictures in.
+void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::EinkOutputSetting& eink,
+                           std::vector<uint8_t>& png, int32_t& width, int32_t& height);
+
 // Rebuilds the thumbnail of every picture block in `blocks` whose picture is
 // in `pool`, decoding each pool picture at most once: blocks that show the
 // same picture share its decode. Answers how many pictures were decoded.

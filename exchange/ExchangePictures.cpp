@@ -41,32 +41,34 @@ std::optional<fs::path> ResolveExchangePicturePath(const fs::path& folder, std::
 }
 
 ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const fs::path& folder,
-                                         const PictureLoader& loader, const ExchangePictureLimits& limits) {
-  ExchangePictures result;
+                                         const PictureLoader& loader) {
+  // Every distinct path in the order first met, with its file's place among
+  // those handed to the loader (none for a path that names no file).
+  std::vector<std::pair<const std::u16string*, std::optional<size_t>>> paths;
   std::unordered_set<std::u16string_view> seen;  // views of the entries' paths
-  size_t attempts = 0;
-  uint64_t totalBytes = 0;
+  std::vector<fs::path> files;
   for (const auto& entry : parsed.entries) {
     const std::u16string& written = entry.imagePath;
     if (written.empty() || !seen.insert(written).second) continue;
-    bool ok = false;
-    if (attempts < limits.maxPictures) {
-      ++attempts;
-      if (const auto path = ResolveExchangePicturePath(folder, written)) {
-        std::error_code error;
-        const bool regular = fs::is_regular_file(*path, error);
-        const uintmax_t size = regular ? fs::file_size(*path, error) : 0;
-        if (regular && !error && size > 0 && size <= limits.maxFileBytes && size <= limits.maxTotalBytes - totalBytes) {
-          totalBytes += size;
-          LoadedPicture picture;
-          if (loader && loader(*path, picture) && !picture.bytes.empty()) {
-            result.found.emplace(written, std::move(picture));
-            ok = true;
-          }
-        }
-      }
+    std::error_code error;
+    const auto path = ResolveExchangePicturePath(folder, written);
+    const bool named = path && fs::is_regular_file(*path, error);
+    paths.emplace_back(&written, named ? std::optional<size_t>(files.size()) : std::nullopt);
+    if (named) files.push_back(*path);
+  }
+  std::vector<PictureLoad> loads = loader && !files.empty() ? loader(files) : std::vector<PictureLoad>();
+  ExchangePictures result;
+  for (const auto& [written, file] : paths) {
+    PictureLoad* load = file && *file < loads.size() ? &loads[*file] : nullptr;
+    if (load && load->picture && !load->picture->bytes.empty()) {
+      result.found.emplace(*written, std::move(*load->picture));
+      continue;
     }
-    if (!ok) result.missing.push_back(written);
+    result.missing.push_back(*written);
+    std::u16string& reason = result.reasons[*written];
+    if (!file) reason = u"not found next to the file";
+    else if (load && !load->reason.empty()) reason = std::move(load->reason);
+    else reason = u"could not be read";
   }
   return result;
 }

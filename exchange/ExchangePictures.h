@@ -1,6 +1,6 @@
 // The pictures an exchange file names: each path is confined to the
-// exchange file's folder, and one import reads a bounded number of bounded
-// files. Whatever is refused or unreadable counts as a missing picture.
+// exchange file's folder and looked up once; whatever is refused or cannot be
+// loaded is a missing picture, with the reason it is missing.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "exchange/ExchangeReader.h"
-#include "platform/ImageCodec.h"
 
 namespace exchange {
-
-using ExchangePictureLimits = platform::PictureImportLimits;
 
 // The file a path written in an exchange file names: a relative path taken
 // from `folder` that stays inside it after "." and ".." are resolved and
@@ -32,18 +29,28 @@ struct LoadedPicture {
   int32_t height = 0;
 };
 
-// Reads and decodes one picture file; false when it cannot.
-using PictureLoader = std::function<bool(const std::filesystem::path& path, LoadedPicture& picture)>;
+// What loading one picture file gave: the picture, or why not in words
+// for the user ("damaged: ...").
+struct PictureLoad {
+  std::optional<LoadedPicture> picture;
+  std::u16string reason;
+};
+
+// Reads and decodes the picture files of one import, all together: one
+// answer for each, in order.
+using PictureLoader = std::function<std::vector<PictureLoad>(const std::vector<std::filesystem::path>& files)>;
 
 struct ExchangePictures {
   std::map<std::u16string, LoadedPicture> found;  // by the path as written in the file
   std::vector<std::u16string> missing;            // as written, in the order first met
+  std::map<std::u16string, std::u16string> reasons;  // why each missing one is missing
 };
 
-// Looks up every distinct picture path of the file's entries once. A path
-// that is refused, too large, beyond the limits, unreadable or loads no bytes
-// is missing.
+// Looks up every distinct picture path of the file's entries once: the
+// files inside `folder` go to `loader` together. A path that is refused or
+// names no file is missing as "not found next to the file"; one the loader
+// cannot load is missing with its reason.
 ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const std::filesystem::path& folder,
-                                         const PictureLoader& loader, const ExchangePictureLimits& limits = {});
+                                         const PictureLoader& loader);
 
 }  // namespace exchange

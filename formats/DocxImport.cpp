@@ -923,15 +923,13 @@ DocxConversion ConvertDocxToMarkdown(const std::filesystem::path& path) {
     result.markdown += docx::TrimRight(blocks[i]);
   }
   result.markdown += '\n';
+  // A picture part that is missing loses that picture only; one that is
+  // damaged or too large is found so as it is read.
   for (const auto& [part, name] : context.picturesToExtract) {
-    std::string bytes;
-    // A picture part that is missing or damaged loses that picture only.
-    if (zip->Read(part, bytes) != ZipReadStatus::kOk) {
-      result.missingImages.push_back(part);
-      continue;
-    }
-    result.images[name].assign(bytes.begin(), bytes.end());
+    if (zip->Has(part)) result.images[name] = part;
+    else result.missingImages.push_back(part);
   }
+  result.package = std::move(zip);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +14,20 @@
 #include <vector>
 
 #include "formats/TextFileDecoding.h"
+#include "formats/ZipReader.h"
 
 namespace formats {
 
 struct DocxConversion {
   std::string markdown;  // UTF-8
   // Picture part path inside the package (word/media/image1.png), which is
-  // also the name the Markdown's image line uses, to the part's bytes.
-  std::map<std::string, std::vector<uint8_t>> images;
-  // Picture parts named by the document that the package lacks or that could
-  // not be read; their image lines stay in the Markdown.
+  // also the name the Markdown's image line uses, to its entry in `package`.
+  // The pictures are read from the package as they pass the picture gate,
+  // so the package stays open with the conversion.
+  std::map<std::string, std::string> images;
+  std::shared_ptr<ZipReader> package;
+  // Picture parts named by the document that the package lacks; their image
+  // lines stay in the Markdown.
   std::vector<std::string> missingImages;
 };
 

@@ -510,15 +510,15 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
     if (result.chapterCount > 0) result.markdown += "\n\n<!-- quillfern-page-break -->\n---\n\n";
     result.markdown += text;
     ++result.chapterCount;
+    // A picture that is missing loses that picture only; one that is
+    // damaged or too large is found so as it is read.
     for (const auto& picture : chapter.pictures) {
       if (result.images.count(picture)) continue;
-      std::string data;
-      // A picture that is missing or damaged loses that picture only.
-      if (zip->Read(picture, data) != ZipReadStatus::kOk) {
+      if (!zip->Has(picture)) {
         if (missing.insert(picture).second) result.missingImages.push_back(picture);
         continue;
       }
-      result.images[picture].assign(data.begin(), data.end());
+      result.images[picture] = picture;
       ++result.imageCount;
     }
   }
@@ -529,6 +529,7 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
                        "\n\n## Endnotes\n\n" + gathered;
   }
   result.markdown = epub::NormalizeChapterText(result.markdown);
+  result.package = std::move(zip);
   return result;
 }
 

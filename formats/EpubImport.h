@@ -8,24 +8,30 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/ZipReader.h"
+
 namespace formats {
 
 struct EpubConversion {
   int32_t chapterCount = 0;  // spine documents that gave text or pictures
-  int32_t imageCount = 0;    // pictures read into `images`
+  int32_t imageCount = 0;    // pictures found in the package
   std::string title;         // UTF-8, from the OPF
   std::string author;
   std::string markdown;
   // Archive path of a picture, exactly as the Markdown's image line names
-  // it, to the picture file's bytes.
-  std::map<std::string, std::vector<uint8_t>> images;
-  // Pictures named by a chapter that the package lacks or that could not be
-  // read (a damaged entry); their image lines stay in the Markdown.
+  // it, to its entry in `package`. The pictures are read from the package
+  // as they pass the picture gate, so the package stays open with the
+  // conversion.
+  std::map<std::string, std::string> images;
+  std::shared_ptr<ZipReader> package;
+  // Pictures named by a chapter that the package lacks; their image lines
+  // stay in the Markdown.
   std::vector<std::string> missingImages;
 };
 

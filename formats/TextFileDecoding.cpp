@@ -9,8 +9,6 @@
 
 #include "formats/ImportTextPrep.h"
 #include "platform/AtomicFile.h"
-#include "platform/ImageCodec.h"
-#include "platform/SvgRaster.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -82,65 +80,6 @@ std::vector<std::u16string_view> SplitAtLineFeeds(std::u16string_view text) {
 
 bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-// Enough of a file's start to tell a picture format or an SVG document.
-constexpr size_t kPictureHeaderBytes = 4096;
-// An SVG picture is drawn scaled down to at most this many pixels.
-constexpr uint64_t kSvgDrawnPixels = 16'000'000;
-
-enum class PictureRead { kRead, kFailed, kOverTotal };
-
-// Reads the picture a file holds: a file whose first bytes are no picture
-// format (nor an SVG document), or whose declared structure is unsound, is
-// not read past them; a PNG or GIF is read up to its end, whatever follows
-// it. A picture of more than `bytesLeft` bytes is not read (kOverTotal), nor
-// looked through past them. `pixels` is set to the pixels its structure
-// declares, 0 when its structure does not tell.
-PictureRead ReadPictureFile(const std::filesystem::path& path, uint64_t maxBytes, uint64_t bytesLeft,
-                            std::vector<uint8_t>& bytes, uint64_t& pixels) {
-  bool overTotal = false;
-  pixels = 0;
-  try {
-    bytes = platform::ReadFilePrefix(
-        path, static_cast<size_t>(std::min<uint64_t>(maxBytes, SIZE_MAX)),
-        [&overTotal, &pixels, bytesLeft](const platform::ReadFileAt& readAt, uint64_t size) -> uint64_t {
-          std::vector<uint8_t> header(static_cast<size_t>(std::min<uint64_t>(size, kPictureHeaderBytes)));
-          header.resize(readAt(0, header));
-          uint64_t extent = size;
-          if (platform::SniffImageFormat(header) != platform::ImageFormat::Unknown) {
-            // A walk that has to read past the bytes left cannot end in a
-            // picture the total holds.
-            bool pastTotal = false;
-            const platform::ReadFileAt readLeft = [&readAt, &pastTotal, bytesLeft, size](uint64_t offset,
-                                                                                       std::span<uint8_t> buffer) {
-              if (bytesLeft < size && offset + buffer.size() > bytesLeft) {
-                pastTotal = true;
-                buffer = buffer.first(static_cast<size_t>(offset < bytesLeft ? bytesLeft - offset : 0));
-              }
-              return readAt(offset, buffer);
-            };
-            const platform::PictureLayout layout = platform::ReadPictureLayout(readLeft, size);
-            if (!layout.ok()) {
-              overTotal = pastTotal;
-              return 0;
-            }
-            extent = layout.pictureBytes;
-            pixels = layout.pixels;
-          } else if (!platform::LooksLikeSvg(header)) {
-            return 0;
-          }
-          if (extent > bytesLeft) {
-            overTotal = true;
-            return 0;
-          }
-          return extent;
-        });
-  } catch (const std::exception&) {
-    bytes.clear();
-  }
-  if (overTotal) return PictureRead::kOverTotal;
-  return bytes.empty() ? PictureRead::kFailed : PictureRead::kRead;
 }
 
 // The folder a Markdown file's pictures are looked for in, with its links
@@ -350,128 +289,73 @@ bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::
   return false;
 }
 
-void PictureFailures::Count(PictureFailure reason) {
-  switch (reason) {
-    case PictureFailure::kNone: break;
-    case PictureFailure::kMissing: ++missing; break;
-    case PictureFailure::kDamagedOrTooLarge: ++damagedOrTooLarge; break;
-    case PictureFailure::kUnsupported: ++unsupported; break;
+namespace {
+
+// A picture that came in, in the outputs the spec'd loaders give.
+bool TakePicture(GatedPicture gated, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height,
+                 PictureRefusal* refusal) {
+  if (!gated.picture) {
+    if (refusal) *refusal = std::move(gated.refusal);
+    return false;
   }
+  bytes = std::move(gated.picture->bytes);
+  width = gated.picture->width;
+  height = gated.picture->height;
+  return true;
 }
 
+std::string FileKey(const std::filesystem::path& path) { return "file:" + path.string(); }
+
+}  // namespace
+
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
-                           int32_t& height, PictureFailure* reason, const platform::DecodeLimits& limits) {
-  PictureFailure ignored = PictureFailure::kNone;
-  PictureFailure& why = reason ? *reason : ignored;
-  why = PictureFailure::kDamagedOrTooLarge;
+                           int32_t& height, PictureRefusal* refusal) {
   std::vector<uint8_t> source = std::move(input);
   input.clear();
-  if (source.empty() || source.size() > kMaxPictureBytes) return false;
-  // A PNG is kept as it is: decoding it only proves it sound, which needs
-  // no more than a row of its pixels.
-  if (platform::SniffImageFormat(source) == platform::ImageFormat::Png) {
-    const platform::ProbeResult verified = platform::VerifyPng(source, limits);
-    if (!verified.ok()) return false;
-    why = PictureFailure::kNone;
-    width = verified.width;
-    height = verified.height;
-    bytes = std::move(source);
-    return true;
-  }
-  platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(source), limits);
-  // An SVG picture is drawn at its stated size and kept as a PNG; its stated
-  // size is capped as a raster picture's is.
-  if (!decoded.ok() && platform::LooksLikeSvg(source)) {
-    decoded = platform::RasterizeSvg(source, std::min(kSvgDrawnPixels, limits.maxPixels),
-                                     platform::DecodeLimits{}.maxPixels);
-  }
-  if (!decoded.ok()) {
-    if (decoded.format == platform::ImageFormat::Unknown) why = PictureFailure::kUnsupported;
-    return false;
-  }
-  why = PictureFailure::kNone;
-  width = decoded.image.width;
-  height = decoded.image.height;
-  platform::EncodeResult png = platform::EncodePng(decoded.image);
-  if (!png.ok() || png.bytes.empty()) {
-    why = PictureFailure::kDamagedOrTooLarge;
-    return false;
-  }
-  bytes = std::move(png.bytes);
-  return true;
+  return TakePicture(GatePicture(PictureSource::Bytes(std::move(source))), bytes, width, height, refusal);
 }
 
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
-                         int32_t& height) {
-  std::vector<uint8_t> raw;
-  uint64_t pixels = 0;
-  if (ReadPictureFile(path, kMaxPictureBytes, kMaxPictureBytes, raw, pixels) != PictureRead::kRead) return false;
-  return NormalizePictureBytes(raw, bytes, width, height);
+                         int32_t& height, PictureRefusal* refusal) {
+  return TakePicture(GatePicture(PictureSource::File(path)), bytes, width, height, refusal);
 }
 
-bool PictureFileReader::Load(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
-                             int32_t& height) {
-  auto found = files_.find(path);
-  if (found == files_.end()) {
-    if (files_.size() >= limits_.maxPictures || totalPixels_ >= limits_.maxTotalPixels) {
-      ++overLimits_;
-      return false;
-    }
-    Loaded loaded;
-    std::vector<uint8_t> raw;
-    uint64_t declared = 0;
-    const uint64_t left = limits_.maxTotalBytes - std::min(totalBytes_, limits_.maxTotalBytes);
-    switch (ReadPictureFile(path, std::min(limits_.maxFileBytes, kMaxPictureBytes), left, raw, declared)) {
-      case PictureRead::kOverTotal: ++overLimits_; break;
-      case PictureRead::kFailed: break;
-      case PictureRead::kRead: {
-        totalBytes_ += raw.size();
-        if (declared == 0) {
-          const platform::ProbeResult probed = platform::ProbeImageSize(raw);
-          if (probed.ok()) declared = uint64_t(probed.width) * uint64_t(probed.height);
-        }
-        platform::DecodeLimits decode;
-        const uint64_t pixelsLeft = limits_.maxTotalPixels - totalPixels_;
-        // A picture within the cap that the pixels left cannot hold is not
-        // decoded at all.
-        if (declared <= decode.maxPixels && declared > pixelsLeft) {
-          ++overLimits_;
-          break;
-        }
-        decode.maxPixels = std::min(decode.maxPixels, pixelsLeft);
-        loaded.ok = NormalizePictureBytes(raw, loaded.bytes, loaded.width, loaded.height, nullptr, decode);
-        // Every decode counts, one that failed at the size it declared: a
-        // damaged picture costs its decode as much as a sound one. A size
-        // over the cap is refused before any pixel is decoded, and counts
-        // nothing.
-        if (declared <= decode.maxPixels) {
-          const uint64_t decoded = loaded.ok ? uint64_t(loaded.width) * uint64_t(loaded.height) : 0;
-          totalPixels_ += std::max(declared, decoded);
-        }
-        break;
-      }
-    }
-    found = files_.emplace(path, std::move(loaded)).first;
-  }
-  if (!found->second.ok) return false;
-  bytes = found->second.bytes;
-  width = found->second.width;
-  height = found->second.height;
-  return true;
-}
-
-PictureLoader FileImageLoader(std::filesystem::path folder, PictureFileReader& files) {
-  return [base = PictureFolder(folder), &files](std::u16string_view reference, std::vector<uint8_t>& bytes,
-                                                int32_t& width, int32_t& height) {
+void AddLocalPictures(PictureBatch& batch, const std::filesystem::path& folder,
+                      const std::vector<std::u16string>& references) {
+  const std::filesystem::path base = PictureFolder(folder);
+  for (const auto& reference : references) {
     const std::filesystem::path path = ResolveInside(reference, base);
-    return !path.empty() && files.Load(path, bytes, width, height);
+    if (!path.empty()) batch.Add(FileKey(path), [&path] { return PictureSource::File(path); });
+  }
+}
+
+PictureLoader FileImageLoader(std::filesystem::path folder, const PictureBatch& batch) {
+  return [base = PictureFolder(folder), &batch](std::u16string_view reference) {
+    const std::filesystem::path path = ResolveInside(reference, base);
+    if (const GatedPicture* gated = path.empty() ? nullptr : batch.Find(FileKey(path))) return *gated;
+    // Why the reference names no file there.
+    std::string why;
+    if (StartsWith(reference, u"http://") || StartsWith(reference, u"https://") || StartsWith(reference, u"data:")) {
+      why = "a web address: an import reads pictures from the Markdown file's folder only";
+    } else if (const auto relative = std::filesystem::path(platform::Utf16ToUtf8(reference)).lexically_normal();
+               relative.has_root_path() || (!relative.empty() && *relative.begin() == "..")) {
+      why = "outside the Markdown file's folder";
+    }
+    return GatedPicture{nullptr, {PictureFailureKind::kMissing, std::move(why)}};
   };
 }
 
-PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images,
-                                   PictureFailures* failures) {
-  return [&images, failures](std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width,
-                             int32_t& height) {
+void AddConvertedPictures(PictureBatch& batch, std::string_view prefix,
+                          const std::map<std::u16string, PictureSource>& images) {
+  for (const auto& image : images) {
+    const PictureSource& source = image.second;
+    batch.Add(std::string(prefix) + platform::Utf16ToUtf8(image.first), [&source] { return source; });
+  }
+}
+
+PictureLoader ConvertedImageLoader(const std::map<std::u16string, PictureSource>& images, std::string prefix,
+                                   const PictureBatch& batch) {
+  return [&images, prefix = std::move(prefix), &batch](std::u16string_view reference) {
     auto found = images.find(std::u16string(reference));
     if (found == images.end()) {
       // The readers escape brackets in image links; the image line's parse
@@ -483,13 +367,9 @@ PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<ui
           decoded.replace(at, 3, 1, character);
       found = images.find(decoded);
     }
-    PictureFailure reason = PictureFailure::kMissing;
-    if (found != images.end()) {
-      std::vector<uint8_t> copy = found->second;
-      if (NormalizePictureBytes(copy, bytes, width, height, &reason)) return true;
-    }
-    if (failures) failures->Count(reason);
-    return false;
+    const GatedPicture* gated =
+        found == images.end() ? nullptr : batch.Find(prefix + platform::Utf16ToUtf8(found->first));
+    return gated ? *gated : GatedPicture{nullptr, {PictureFailureKind::kMissing, {}}};
   };
 }
 

@@ -15,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ImageCodec.h"
+#include "formats/PictureGate.h"
 
 namespace formats {
 
-// Pictures are accepted from 1 byte up to this size inclusive.
-inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
 // Text and Markdown files are imported up to this size inclusive: many
 // times the longest novel, and small enough that the import stays within
 // three seconds on a busy machine.
@@ -75,80 +73,36 @@ std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const
 bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder);
 bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::path& folder);
 
-// Gets the picture a Markdown image line names: the bytes the picture pool
-// stores (PNG) and the pixel size. False when there is no such picture.
-using PictureLoader =
-    std::function<bool(std::u16string_view reference, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height)>;
+// Gets the picture a Markdown image line names, as the picture pool keeps
+// it, or why it did not come in. Pictures come through the picture gate
+// (PictureGate.h) before the text is split, so a loader only looks them up.
+using PictureLoader = std::function<GatedPicture(std::u16string_view reference)>;
 
-// Why a picture did not load.
-enum class PictureFailure { kNone, kMissing, kDamagedOrTooLarge, kUnsupported };
-
-// Failed pictures counted by reason.
-struct PictureFailures {
-  int missing = 0;
-  int damagedOrTooLarge = 0;
-  int unsupported = 0;
-  void Count(PictureFailure reason);
-};
-
-// Reads and decodes a picture file of 1 byte to kMaxPictureBytes. A file
-// whose first bytes are no picture format (nor an SVG document), or whose
-// declared structure (a PNG's chunks, a JPEG's markers, a GIF's blocks) is
-// unsound or over the pixel cap, is not read past what showed it; a PNG is
-// read up to its IEND chunk and a GIF to the end of its first frame,
-// whatever follows.
+// Reads and decodes a picture file through the picture gate: its structure
+// walked before it is read whole, a PNG kept (with only the chunks that
+// show its pixels), anything else written as PNG. On failure `refusal` (may
+// be null) tells why.
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
-                         int32_t& height);
-// Decodes `input` (taken over: left empty) within `limits`' pixel cap. PNG
-// bytes, recognised by their signature, are kept as given; any other format
-// is stored as PNG, an SVG document drawn at its stated size (scaled down to
-// at most 16 megapixels, and to the cap) when that size is within the
-// codecs' default cap. On failure `reason` (may be null) tells why: an
-// unknown format, or bytes that are damaged, over kMaxPictureBytes or
-// beyond the pixel cap.
+                         int32_t& height, PictureRefusal* refusal = nullptr);
+// The same for bytes in memory (taken over: `input` is left empty).
 bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
-                           int32_t& height, PictureFailure* reason = nullptr,
-                           const platform::DecodeLimits& limits = {});
+                           int32_t& height, PictureRefusal* refusal = nullptr);
 
-// The picture files of one import, each read at most once: a file named
-// again, by whatever reference, gives what its first read gave. Files are
-// read as LoadPictureFromFile reads them until the limits' count of distinct
-// files, total of bytes or total of decoded pixels is reached; later ones
-// fail, and so does a picture larger than what is left of a total. Every
-// decode counts toward the pixels, one that fails at the size the picture
-// declared (for a GIF the larger of its screen and first frame).
-class PictureFileReader {
- public:
-  explicit PictureFileReader(const platform::PictureImportLimits& limits = {}) : limits_(limits) {}
-  bool Load(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height);
-  // How many times Load failed because one of the import's limits was
-  // reached (not for a file that is missing, damaged or over the
-  // per-picture limits).
-  int OverLimits() const { return overLimits_; }
-  const platform::PictureImportLimits& Limits() const { return limits_; }
-
- private:
-  struct Loaded {
-    bool ok = false;
-    std::vector<uint8_t> bytes;
-    int32_t width = 0;
-    int32_t height = 0;
-  };
-  platform::PictureImportLimits limits_;
-  std::map<std::filesystem::path, Loaded> files_;  // by canonical path
-  uint64_t totalBytes_ = 0;
-  uint64_t totalPixels_ = 0;
-  int overLimits_ = 0;
-};
-
-// Loads the pictures a Markdown file names from inside its folder through
-// `files`, which must outlive the loader.
-PictureLoader FileImageLoader(std::filesystem::path folder, PictureFileReader& files);
-// Loads the pictures of a converted DOCX or EPUB file from its image map
-// (exact, case-sensitive names; the bracket escapes of the readers' links
-// decoded). The map must outlive the loader, and so must `failures` (may be
-// null), which counts each failed picture by its reason.
-PictureLoader ConvertedImageLoader(const std::map<std::u16string, std::vector<uint8_t>>& images,
-                                   PictureFailures* failures = nullptr);
+// Adds to `batch` the files `references` (a Markdown file's image lines)
+// name inside `folder`; a reference to no file there adds nothing.
+void AddLocalPictures(PictureBatch& batch, const std::filesystem::path& folder,
+                      const std::vector<std::u16string>& references);
+// Looks up the pictures a Markdown file names from inside its folder in
+// `batch`, which must outlive the loader and have run.
+PictureLoader FileImageLoader(std::filesystem::path folder, const PictureBatch& batch);
+// Adds a converted DOCX or EPUB file's pictures to `batch`, their keys the
+// names after `prefix` (which tells the files of one import apart).
+void AddConvertedPictures(PictureBatch& batch, std::string_view prefix,
+                          const std::map<std::u16string, PictureSource>& images);
+// Looks up the pictures of a converted file by the names of its image map
+// (exact, case-sensitive; the bracket escapes of the readers' links
+// decoded) in `batch`. The map and the batch must outlive the loader.
+PictureLoader ConvertedImageLoader(const std::map<std::u16string, PictureSource>& images, std::string prefix,
+                                   const PictureBatch& batch);
 
 }  // namespace formats

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -51,7 +52,7 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, Zi
   files.zopen64_file = OpenCheckedDescriptor;
   unzFile handle = unzOpen2_64(&fd, &files);
   if (!handle) return nullptr;
-  std::unique_ptr<ZipReader> reader(new ZipReader(handle, limits));
+  std::unique_ptr<ZipReader> reader(new ZipReader(handle, limits, static_cast<uint64_t>(info.st_size)));
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(handle, &global) != UNZ_OK) return nullptr;
   std::vector<char> name(65536);
@@ -83,46 +84,95 @@ const ZipEntryInfo* ZipReader::Find(std::string_view name) const {
   return found == index_.end() ? nullptr : &entries_[found->second.entry];
 }
 
-ZipReadStatus ZipReader::Read(std::string_view name, std::string& bytes) {
-  bytes.clear();
+ZipReadStatus ZipReader::OpenEntry(std::string_view name) {
+  CloseEntry();
   const auto found = index_.find(AsciiLower(name));
   if (found == index_.end()) return ZipReadStatus::kNotFound;
   unz64_file_pos position{found->second.directoryOffset, found->second.fileNumber};
   if (unzGoToFilePos64(handle_, &position) != UNZ_OK) return ZipReadStatus::kOpenFailed;
   const ZipEntryInfo& entry = entries_[found->second.entry];
   if (entry.uncompressedSize > limits_.maxEntryBytes) return ZipReadStatus::kTooLarge;
-  if (totalRead_ + entry.uncompressedSize > limits_.maxTotalBytes) return ZipReadStatus::kTooLarge;
+  if (totalRead_ + entry.uncompressedSize > totalLimit_) return ZipReadStatus::kTooLarge;
   if (unzOpenCurrentFile(handle_) != UNZ_OK) return ZipReadStatus::kOpenFailed;
-  bytes.reserve(static_cast<size_t>(entry.uncompressedSize));
-  char chunk[8192];
-  for (;;) {
-    const int got = unzReadCurrentFile(handle_, chunk, sizeof chunk);
-    if (got < 0) {
-      unzCloseCurrentFile(handle_);
-      bytes.clear();
-      return got == UNZ_CRCERROR ? ZipReadStatus::kChecksumMismatch : ZipReadStatus::kReadFailed;
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<size_t>(got));
-    // minizip stops at the recorded size; these guard against a record that lies.
-    if (bytes.size() > limits_.maxEntryBytes || totalRead_ + bytes.size() > limits_.maxTotalBytes) {
-      unzCloseCurrentFile(handle_);
-      bytes.clear();
-      return ZipReadStatus::kTooLarge;
-    }
-    if (bytes.size() > limits_.ratioFloorBytes &&
-        bytes.size() / std::max<uint64_t>(entry.compressedSize, 1) > limits_.maxRatio) {
-      unzCloseCurrentFile(handle_);
-      bytes.clear();
-      return ZipReadStatus::kBomb;
-    }
-  }
-  if (unzCloseCurrentFile(handle_) != UNZ_OK) {
-    bytes.clear();
-    return ZipReadStatus::kChecksumMismatch;
-  }
-  totalRead_ += bytes.size();
+  open_ = &entry;
+  openRead_ = 0;
   return ZipReadStatus::kOk;
+}
+
+void ZipReader::CloseEntry() {
+  if (!open_) return;
+  unzCloseCurrentFile(handle_);
+  open_ = nullptr;
+}
+
+ZipReadStatus ZipReader::ReadSome(void* out, size_t most, size_t& got) {
+  got = 0;
+  if (!open_) return ZipReadStatus::kReadFailed;
+  const int read = unzReadCurrentFile(handle_, out, static_cast<unsigned>(std::min<size_t>(most, 1u << 30)));
+  if (read < 0) {
+    CloseEntry();
+    return read == UNZ_CRCERROR ? ZipReadStatus::kChecksumMismatch : ZipReadStatus::kReadFailed;
+  }
+  if (read == 0) {
+    open_ = nullptr;
+    return unzCloseCurrentFile(handle_) == UNZ_OK ? ZipReadStatus::kOk : ZipReadStatus::kChecksumMismatch;
+  }
+  got = static_cast<size_t>(read);
+  openRead_ += got;
+  totalRead_ += got;
+  // minizip stops at the recorded size; these guard against a record that lies.
+  ZipReadStatus status = ZipReadStatus::kOk;
+  if (openRead_ > limits_.maxEntryBytes || totalRead_ > totalLimit_) status = ZipReadStatus::kTooLarge;
+  else if (openRead_ > limits_.ratioFloorBytes &&
+           openRead_ / std::max<uint64_t>(open_->compressedSize, 1) > limits_.maxRatio)
+    status = ZipReadStatus::kBomb;
+  if (status != ZipReadStatus::kOk) {
+    got = 0;
+    CloseEntry();
+  }
+  return status;
+}
+
+ZipReadStatus ZipReader::ReadPart(std::vector<uint8_t>& bytes, size_t most) {
+  const size_t start = bytes.size();
+  bytes.resize(start + most);
+  size_t got = 0;
+  const ZipReadStatus status = ReadSome(bytes.data() + start, most, got);
+  bytes.resize(start + got);
+  return status;
+}
+
+ZipReadStatus ZipReader::Read(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  if (const ZipReadStatus opened = OpenEntry(name); opened != ZipReadStatus::kOk) return opened;
+  bytes.reserve(static_cast<size_t>(open_->uncompressedSize));
+  char chunk[1 << 16];
+  for (;;) {
+    size_t got = 0;
+    if (const ZipReadStatus status = ReadSome(chunk, sizeof chunk, got); status != ZipReadStatus::kOk) {
+      bytes.clear();
+      return status;
+    }
+    if (got == 0) return ZipReadStatus::kOk;
+    bytes.append(chunk, got);
+  }
+}
+
+std::string ZipReader::StatusText(ZipReadStatus status) const {
+  const auto mebibytes = [](uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+  switch (status) {
+    case ZipReadStatus::kOk: return {};
+    case ZipReadStatus::kNotFound: return "not in the package";
+    case ZipReadStatus::kOpenFailed: return "its entry in the package cannot be opened";
+    case ZipReadStatus::kReadFailed: return "its entry in the package is damaged";
+    case ZipReadStatus::kChecksumMismatch: return "its entry in the package is damaged (checksum mismatch)";
+    case ZipReadStatus::kTooLarge:
+      return "larger than the package reader takes (" + mebibytes(limits_.maxEntryBytes) + " an entry, " +
+             mebibytes(totalLimit_) + " from this package in all)";
+    case ZipReadStatus::kBomb:
+      return "its entry expands more than " + std::to_string(limits_.maxRatio) + " times, as only a zip bomb does";
+  }
+  return {};
 }
 
 }  // namespace formats

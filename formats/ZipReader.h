@@ -16,8 +16,13 @@ namespace formats {
 
 struct ZipLimits {
   uint64_t maxPackageBytes = 2ull << 30;  // the package file itself
-  uint64_t maxEntryBytes = 256ull << 20;  // one entry, uncompressed
-  uint64_t maxTotalBytes = 1ull << 30;    // everything read from one package
+  uint64_t maxEntryBytes = 512ull << 20;  // one entry, uncompressed: the largest picture an import takes
+  // Everything read from one package: this, and as many bytes again for
+  // each byte of the package file as `totalPerPackageByte` says, so that a
+  // book of stored photographs reads whole while a package of many entries
+  // that each stay under the ratio cap still stops.
+  uint64_t maxTotalBytes = 1ull << 30;
+  uint64_t totalPerPackageByte = 4;
   // Uncompressed bytes per compressed byte that only a bomb reaches; checked
   // once an entry has grown past `ratioFloorBytes`.
   uint64_t maxRatio = 1000;
@@ -62,11 +67,33 @@ class ZipReader {
   const ZipEntryInfo* Find(std::string_view name) const;
   ZipReadStatus Read(std::string_view name, std::string& bytes);
 
+  // An entry read a piece at a time from its start, within the same caps:
+  // OpenEntry it, then ReadPart until it appends nothing. An entry left before
+  // its end is never checked against its checksum. One entry is open at a
+  // time; opening another, or any Read, closes it.
+  ZipReadStatus OpenEntry(std::string_view name);
+  // Appends up to `most` further bytes of the open entry to `bytes`; at the
+  // entry's end appends nothing and checks its checksum. A status other than
+  // kOk closes the entry (appending nothing).
+  ZipReadStatus ReadPart(std::vector<uint8_t>& bytes, size_t most);
+  void CloseEntry();
+  // A short text of what the status means, for a notice: "the package's
+  // limit of 512 MiB for one entry" and the like; empty for kOk.
+  std::string StatusText(ZipReadStatus status) const;
+
  private:
-  ZipReader(void* handle, ZipLimits limits) : handle_(handle), limits_(limits) {}
+  ZipReader(void* handle, ZipLimits limits, uint64_t packageBytes)
+      : handle_(handle), limits_(limits), totalLimit_(limits.maxTotalBytes + limits.totalPerPackageByte * packageBytes) {}
+  // Reads up to `most` bytes of the open entry into `out`; `got` is 0 at its
+  // end, where the checksum is checked.
+  ZipReadStatus ReadSome(void* out, size_t most, size_t& got);
   void* handle_;
   ZipLimits limits_;
+  uint64_t totalLimit_;
   uint64_t totalRead_ = 0;
+  // The open entry: its information and what has been read of it.
+  const ZipEntryInfo* open_ = nullptr;
+  uint64_t openRead_ = 0;
   std::vector<ZipEntryInfo> entries_;
   struct Position {
     uint64_t directoryOffset;

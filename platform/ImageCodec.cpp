@@ -187,7 +187,7 @@ PictureLayout ReadPictureLayout(const ReadFileAt& readAt, std::uint64_t fileSize
       case ImageFormat::Png: layout = detail::PngLayout(readAt, fileSize, limits); break;
       case ImageFormat::Jpeg: layout = detail::JpegLayout(readAt, fileSize, limits); break;
       case ImageFormat::Gif: layout = detail::GifLayout(readAt, fileSize, limits); break;
-      default: layout.pictureBytes = fileSize; break;
+      default: layout.pictureBytes = layout.dataBytes = fileSize; break;
     }
   } catch (const std::exception& e) {
     layout = detail::LayoutFailure(format, std::string("cannot read the picture: ") + e.what());

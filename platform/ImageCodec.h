@@ -134,6 +134,10 @@ struct PictureLayout {
   // and its first frame (the one is filled, the other decoded whole). 0 for
   // the formats whose structure is not walked.
   std::uint64_t pixels = 0;
+  // The bytes that code those pixels: a PNG's pixel data, a GIF's first
+  // frame's data, a JPEG's bytes from its first scan on; for the other
+  // formats the whole file. Notes, profiles and tables are not among them.
+  std::uint64_t dataBytes = 0;
   // Empty when the structure is sound as far as it was read; otherwise a
   // message as for DecodeResult::error.
   std::string error;

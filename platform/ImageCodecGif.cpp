@@ -242,6 +242,7 @@ PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
       PictureLayout layout;
       layout.pictureBytes = at;
       layout.pixels = std::max(std::uint64_t{screenWidth} * screenHeight, pixels);
+      layout.dataBytes = data;
       return layout;
     } else if (block == 0x3B) {
       return damaged("the file holds no picture");

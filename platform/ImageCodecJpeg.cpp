@@ -442,8 +442,9 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
   // the file is not JPEG there.
   constexpr int kMaxStrayBytes = 1024;
   std::uint64_t at = 2;
-  bool frame = false;
-  std::uint64_t blocks = 0, pixels = 0;
+  bool frame = false, arithmetic = false;
+  std::uint64_t blocks = 0, leastBlocks = 0, pixels = 0, notes = 0;
+  std::uint32_t width = 0, height = 0;
   int stray = 0;
   for (int steps = 0; steps < 65536 + kMaxStrayBytes; ++steps) {
     std::uint8_t head[4] = {};
@@ -470,13 +471,19 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
     }
     if (marker == 0xDA) {
       if (!frame) return damaged("no frame header before the scan");
+      const std::string size = std::to_string(width) + " x " + std::to_string(height);
       // With Huffman codes of at most 16 bits and values of at most 15, no
-      // 8 x 8 block takes more than a few hundred bytes, over all its scans.
+      // 8 x 8 block takes more than a few hundred bytes, over all its scans;
+      // and none takes less than the bit of its first code.
       const std::uint64_t most = at + blocks * 1024 + (std::uint64_t{1} << 20);
-      if (fileSize > most) return damaged(std::to_string(fileSize) + " bytes are more than the picture can hold");
+      if (fileSize > most) return damaged(std::to_string(fileSize) + " bytes are more than a " + size + " picture holds");
+      if (!arithmetic && leastBlocks > (fileSize - at) * 8) {
+        return damaged("the file is too short for a " + size + " picture");
+      }
       PictureLayout layout;
       layout.pictureBytes = fileSize;
       layout.pixels = pixels;
+      layout.dataBytes = fileSize - at;
       return layout;
     }
     const bool known = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDD) ||
@@ -485,17 +492,43 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
     // libjpeg skips a segment shorter than its own length field as empty.
     const std::uint64_t length = std::max<std::uint64_t>(2, (std::uint64_t{head[2]} << 8) | head[3]);
     if (at + 2 + length > fileSize) return damaged("a segment runs past the end of the file");
+    if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {  // application data and comments
+      notes += length;
+      if (notes > kMaxPictureNotesBytes) {
+        return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                       " MiB of application data and comments before the first scan");
+      }
+    }
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       std::uint8_t sof[6];
       if (length < 8 || !ReadExactly(readAt, at + 4, sof)) return damaged("a short frame header");
-      const std::uint64_t height = (std::uint64_t{sof[1]} << 8) | sof[2], width = (std::uint64_t{sof[3]} << 8) | sof[4];
-      if (auto error = CheckPictureSize(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), limits);
-          !error.empty()) {
+      height = (std::uint32_t{sof[1]} << 8) | sof[2];
+      width = (std::uint32_t{sof[3]} << 8) | sof[4];
+      if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
         return LayoutFailure(ImageFormat::Jpeg, std::move(error));
       }
+      const unsigned components = sof[5];
+      if (components == 0 || length < 8 + 3 * std::uint64_t{components}) return damaged("a short frame header");
       frame = true;
-      blocks = std::uint64_t{sof[5]} * (width / 8 + 2) * (height / 8 + 2);
-      pixels = width * height;
+      arithmetic = marker >= 0xC9;
+      blocks = std::uint64_t{components} * (width / 8 + 2) * (height / 8 + 2);
+      pixels = std::uint64_t{width} * height;
+      // The blocks libjpeg decodes: each component's share of the picture
+      // by its sampling, in blocks of 8 x 8.
+      std::uint8_t factors[3 * 4] = {};
+      if (components > 4 || readAt(at + 10, std::span<std::uint8_t>(factors, 3 * components)) != 3 * components) {
+        return damaged("a frame header of " + std::to_string(components) + " components");
+      }
+      std::uint64_t hMost = 1, vMost = 1;
+      for (unsigned i = 0; i < components; ++i) {
+        hMost = std::max<std::uint64_t>(hMost, factors[3 * i + 1] >> 4);
+        vMost = std::max<std::uint64_t>(vMost, factors[3 * i + 1] & 15);
+      }
+      leastBlocks = 0;
+      for (unsigned i = 0; i < components; ++i) {
+        const std::uint64_t h = std::max(1, factors[3 * i + 1] >> 4), v = std::max(1, factors[3 * i + 1] & 15);
+        leastBlocks += ((width * h + hMost - 1) / hMost + 7) / 8 * (((height * v + vMost - 1) / vMost + 7) / 8);
+      }
     }
     at += 2 + length;
   }

@@ -233,9 +233,16 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
     if (IsChunk(chunk, "IEND")) break;
     if (chunks + 1 == kMaxPngChunks) return damaged("more than " + std::to_string(kMaxPngChunks) + " chunks");
   }
+  // However well deflate packs them, the pixels cannot be more than 1032
+  // times their data.
+  if (std::uint64_t{height} * rowBytes > data * kMaxDeflateRatio + 65536) {
+    return damaged(std::to_string(data) + " bytes of pixel data cannot hold a " + std::to_string(width) + " x " +
+                   std::to_string(height) + " picture");
+  }
   PictureLayout layout;
   layout.pictureBytes = at;
   layout.pixels = std::uint64_t{width} * height;
+  layout.dataBytes = data;
   return layout;
 }
 

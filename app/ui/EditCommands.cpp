@@ -8,6 +8,7 @@
 #include "app/ui/CommandSupport.h"
 #include "app/ui/SystemBlockClipboard.h"
 #include "assistant/ui/RightPane.h"
+#include "formats/TextFileDecoding.h"
 #include "language/ui/ThesaurusPane.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
@@ -175,16 +176,17 @@ const BookBlock* EmptyPictureBlock(CMainFrame& frame) {
   return block && block->IsPicture() && block->picture.pictureId == 0 ? block : nullptr;
 }
 
-// A picture on the clipboard fills an empty picture block, as PNG.
+// A picture on the clipboard fills an empty picture block, as PNG, once it
+// has come through the picture gate.
 bool PastePictureIntoBlock(CMainFrame& frame) {
   const BookBlock* block = EmptyPictureBlock(frame);
   if (!block) return false;
-  const std::optional<platform::RasterImage> picture = platform::ui::GetClipboardPicture();
-  if (!picture) return false;
-  platform::EncodeResult png = platform::EncodePng(*picture);
-  if (!png.ok()) return false;
+  std::optional<std::vector<uint8_t>> file = platform::ui::GetClipboardData(platform::ui::kClipboardPictureFormat);
+  std::vector<uint8_t> png;
+  int32_t width = 0, height = 0;
+  if (!file || !formats::NormalizePictureBytes(*file, png, width, height)) return false;
   CommitTyping(frame);
-  return frame.Doc().SetBlockPicture(block->id, std::move(png.bytes), picture->width, picture->height);
+  return frame.Doc().SetBlockPicture(block->id, std::move(png), width, height);
 }
 
 // Pastes into the writing or thesaurus pane's focused editor, or the prompt

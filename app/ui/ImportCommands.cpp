@@ -4,7 +4,9 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -91,40 +93,45 @@ document::PictureAnswer AskPictureQuestion(CMainFrame& frame) {
   }
 }
 
-// The progress of an import that loads pictures: once its pictures have
-// taken half a second, a window over the frame counts the picture lines with a Cancel,
-// pumped a few times a second from inside the import.
+// The progress of an import's pictures: once they have taken half a
+// second, a window over the frame counts them with a Cancel, pumped a few
+// times a second from inside the import.
 class PictureImportProgress {
  public:
   explicit PictureImportProgress(CMainFrame& frame) : frame_(frame) {}
-  bool operator()(int pictureLines) {
+  bool operator()(int done, int total) {
     const Clock::time_point now = Clock::now();
-    if (pictureLines == 1) shown_ = now;
+    if (!started_) {
+      started_ = true;
+      shown_ = now;
+    }
     if (now - shown_ < std::chrono::milliseconds(window_ ? 100 : 500)) return true;
     shown_ = now;
     if (!window_) window_ = std::make_unique<ProgressOverWindow>(&frame_, frame_.Theme(), u"Importing pictures");
-    window_->SetStatus(u"Importing pictures: " + platform::Utf8ToUtf16(std::to_string(pictureLines)));
+    window_->SetStatus(u"Importing pictures: " + platform::Utf8ToUtf16(std::to_string(done)) + u" of " +
+                       platform::Utf8ToUtf16(std::to_string(total)));
     return !window_->Pump();
   }
 
  private:
   using Clock = std::chrono::steady_clock;
   CMainFrame& frame_;
-  Clock::time_point shown_;  // the first picture line, then when the window was last pumped
+  bool started_ = false;
+  Clock::time_point shown_;  // the first report, then when the window was last pumped
   std::unique_ptr<ProgressOverWindow> window_;
 };
 
 document::ImportOutcome Import(CMainFrame& frame, int command, const std::vector<fs::path>& paths) {
   CBrindlecastDoc& doc = frame.Doc();
   PictureImportProgress progress(frame);
-  const auto report = [&progress](int pictureLines) { return progress(pictureLines); };
+  const auto report = [&progress](int done, int total) { return progress(done, total); };
   switch (command) {
     case kCmdQuickImport:
       return document::QuickImportFiles(doc, paths, [&frame] { return AskPictureQuestion(frame); }, report);
     case kCmdImportAndAppend: return document::ImportAndAppendFiles(doc, paths);
     case kCmdImportMarkdownWithImages: return document::ImportMarkdownFilesWithImages(doc, paths, report);
-    case kCmdImportDocx: return document::ImportDocxFiles(doc, paths);
-    case kCmdImportEpub: return document::ImportEpubFiles(doc, paths);
+    case kCmdImportDocx: return document::ImportDocxFiles(doc, paths, report);
+    case kCmdImportEpub: return document::ImportEpubFiles(doc, paths, report);
     default: return {};
   }
 }

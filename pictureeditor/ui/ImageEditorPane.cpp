@@ -1417,25 +1417,15 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
   if (!LoadedBlock()) return false;
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = platform::ReadFileBytes(path, formats::kMaxPictureBytes);
-  } catch (const std::exception& error) {
-    Message(u"Failed to load image.\n\n" + platform::Utf8ToUtf16(error.what()), true);
-    return false;
-  }
-  // The format comes from the bytes, whatever the file's name says.
-  auto decoded = platform::DecodeImage(bytes);
-  if (!decoded.ok()) {
+  // Through the picture gate, as every picture that comes into the book:
+  // the format comes from the bytes, whatever the file's name says.
+  std::vector<uint8_t> png;
+  int32_t width = 0, height = 0;
+  if (!formats::LoadPictureFromFile(path, png, width, height)) {
     Message(u"Failed to load image.", true);
     return false;
   }
-  auto png = platform::EncodePng(decoded.image);
-  if (!png.ok()) {
-    Message(u"Failed to encode image as PNG.", true);
-    return false;
-  }
-  SetPicture(std::move(png.bytes), decoded.image.width, decoded.image.height, replace);
+  SetPicture(std::move(png), width, height, replace);
   return true;
 }
 
@@ -1469,21 +1459,20 @@ bool CImageEditorPane::PasteCommand(bool replace) {
 }
 
 bool CImageEditorPane::PasteFromClipboard(bool replace) {
-  if (!platform::ui::ClipboardHasPicture()) {
+  // The clipboard's picture file comes in through the picture gate, as a
+  // picture file does.
+  std::optional<std::vector<uint8_t>> file = platform::ui::GetClipboardData(platform::ui::kClipboardPictureFormat);
+  if (!file) {
     Message(u"No image on clipboard.", false);
     return false;
   }
-  auto picture = platform::ui::GetClipboardPicture();
-  if (!picture) {
+  std::vector<uint8_t> png;
+  int32_t width = 0, height = 0;
+  if (!formats::NormalizePictureBytes(*file, png, width, height)) {
     Message(u"Failed to read image from clipboard.", true);
     return false;
   }
-  auto png = platform::EncodePng(*picture);
-  if (!png.ok()) {
-    Message(u"Failed to encode clipboard image.", true);
-    return false;
-  }
-  SetPicture(std::move(png.bytes), picture->width, picture->height, replace);
+  SetPicture(std::move(png), width, height, replace);
   return true;
 }
 

@@ -56,10 +56,9 @@ inline bool ReadU32BE(Bytes bytes, std::size_t at, std::uint32_t& value) {
 
 // What a picture may carry besides its pixels, all together: text, a colour
 // profile, EXIF and XMP packets, a GIF's extensions. A colour profile is at
-// most a few hundred KiB and those packets less, and libpng keeps no chunk
-// of more than 8,000,000 bytes; a file with more than this of them holds
-// something else than a picture.
-inline constexpr std::uint64_t kMaxPictureNotesBytes = std::uint64_t{8} << 20;
+// most a few MiB and an editor's packets of history some more; a file with
+// more than this of them holds something else than a picture.
+inline constexpr std::uint64_t kMaxPictureNotesBytes = std::uint64_t{16} << 20;
 
 // Each decoder is handed bytes SniffImageFormat matched to its format. They
 // may throw std::bad_alloc; DecodeImage turns that into an error.

@@ -45,29 +45,6 @@ bool ClipboardHasPicture() {
   return !!locker && wxTheClipboard->IsSupported(wxDF_BITMAP);
 }
 
-std::optional<RasterImage> GetClipboardPicture() {
-  wxClipboardLocker locker;
-  if (!locker || !wxTheClipboard->IsSupported(wxDF_BITMAP)) return std::nullopt;
-  wxBitmapDataObject data;
-  if (!wxTheClipboard->GetData(data) || !data.GetBitmap().IsOk()) return std::nullopt;
-  const wxImage image = data.GetBitmap().ConvertToImage();
-  if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return std::nullopt;
-  RasterImage picture;
-  picture.width = image.GetWidth();
-  picture.height = image.GetHeight();
-  const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-  picture.pixels.resize(count * 4);
-  const unsigned char* rgb = image.GetData();
-  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    picture.pixels[i * 4] = rgb[i * 3];
-    picture.pixels[i * 4 + 1] = rgb[i * 3 + 1];
-    picture.pixels[i * 4 + 2] = rgb[i * 3 + 2];
-    picture.pixels[i * 4 + 3] = alpha ? alpha[i] : 255;
-  }
-  return picture;
-}
-
 bool PutClipboardPicture(const RasterImage& picture) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4)

@@ -31,11 +31,12 @@ bool ClipboardHasFormat(std::string_view formatName);
 // hold it or cannot be read.
 std::optional<std::vector<std::uint8_t>> GetClipboardData(std::string_view formatName);
 
+// The format of a picture on the clipboard as a file (PNG), for reading
+// its bytes with GetClipboardData: the form ClipboardHasPicture looks for.
+inline constexpr std::string_view kClipboardPictureFormat = "image/png";
+
 // True when the clipboard offers a picture.
 bool ClipboardHasPicture();
-// The clipboard's picture as straight RGBA pixels; nothing when it holds
-// none or it cannot be read.
-std::optional<RasterImage> GetClipboardPicture();
 // Puts a picture on the clipboard; false when the clipboard refused it.
 bool PutClipboardPicture(const RasterImage& picture);
 

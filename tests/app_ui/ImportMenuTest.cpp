@@ -282,7 +282,8 @@ TEST(ImportMenuTest, MarkdownWithPicturesWarnsOfThoseThatDidNotLoad) {
                                                      "![escape](../secret.png)", "Closing."}));
   ASSERT_EQ(window.responders.boxes.size(), 1u);
   EXPECT_EQ(window.responders.boxes[0].text,
-            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.");
+            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n2 not "
+            u"found in the file's folder: art/gone.png, ../secret.png (outside the Markdown file's folder).");
   EXPECT_EQ(window.responders.boxes[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(window.frame->Doc().pictures.size(), 1u);
   EXPECT_TRUE(window.frame->Doc().IsModified());

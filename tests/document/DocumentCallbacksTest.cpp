@@ -23,14 +23,12 @@ TEST(DocumentCallbacksTest, ExternalEditLoaderGivesOnlyLoadedPicturesWithBytes) 
   pictures.found[u"hollow.png"] = {{}, 3, 1};
   pictures.missing = {u"failed.png"};
   const auto load = document::MakeExternalEditPictureLoader(&pictures);
-  std::vector<uint8_t> bytes;
-  int32_t width = 0, height = 0;
-  ASSERT_TRUE(load(u"a.png", bytes, width, height));
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{9, 8, 7}));
-  EXPECT_EQ(width, 3);
-  EXPECT_EQ(height, 1);
-  for (const std::u16string reference : {u"hollow.png", u"failed.png", u"other.png"})
-    EXPECT_FALSE(load(reference, bytes, width, height));
+  const formats::GatedPicture found = load(u"a.png");
+  ASSERT_TRUE(found.picture);
+  EXPECT_EQ(found.picture->bytes, (std::vector<uint8_t>{9, 8, 7}));
+  EXPECT_EQ(found.picture->width, 3);
+  EXPECT_EQ(found.picture->height, 1);
+  for (const std::u16string reference : {u"hollow.png", u"failed.png", u"other.png"}) EXPECT_FALSE(load(reference).picture);
 }
 
 TEST(DocumentCallbacksTest, DrawingVisitorsCollectTheShownPictures) {

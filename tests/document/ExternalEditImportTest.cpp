@@ -14,6 +14,7 @@
 #include "exchange/TextForms.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HostilePictures.h"
+#include "tests/support/Photographs.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -61,12 +62,14 @@ class CommitReviewedImport : public ::testing::Test {
     parsed_.exportId = 77;
     return document::CommitExchangeImport(t_.doc, 
         parsed_, targets, document::ContentFingerprint(t_.doc),
-        [this](std::u16string_view path, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
-          if (path != u"here.png") return false;
-          bytes = png_;
-          width = 3;
-          height = 2;
-          return true;
+        [this](std::u16string_view path) {
+          formats::GatedPicture found;
+          if (path != u"here.png") return found;
+          found.picture = std::make_shared<formats::PoolPicture>();
+          found.picture->bytes = png_;
+          found.picture->width = 3;
+          found.picture->height = 2;
+          return found;
         },
         missing_, changed_);
   }
@@ -383,29 +386,34 @@ TEST_F(ReadExternalEdits, PicturesNextToTheFileAndMissingOnes) {
   const auto message = document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
   EXPECT_EQ(message.text,
             u"The external edits have been imported. One Undo reverses all of them.\n\n1 picture(s) could not be "
-            u"found next to the file and were kept as their Markdown text.");
+            u"loaded and were kept as their Markdown text:\n../gone.png (not found next to the file)");
   ASSERT_EQ(t_.doc.book.blocks.size(), 5u);
   EXPECT_TRUE(t_.doc.book.blocks[3].IsPicture());
   EXPECT_EQ(LiveTexts(t_.doc.book)[4], u"![b](../gone.png)");
 }
 
-// The file's pictures are read within the import's pixel total, as a
-// Markdown import's are: three of 100 megapixels are more than its 250, so
-// the third counts as not found.
-TEST_F(ReadExternalEdits, PicturesAreReadWithinTheImportsPixelTotal) {
-  // One-bit grey stripes: many pixels, small and quick to check.
-  const std::string png = testsupport::PngByRows(10000, 10000, false, [](uint32_t y, std::string& row) {
-    std::fill(row.begin(), row.end(), static_cast<char>(y * 37));
-  });
-  for (const char* name : {"a.png", "b.png", "c.png"}) std::ofstream(folder_ / name, std::ios::binary) << png;
+// The file's pictures come in through the picture gate, as an import's do:
+// a photograph is found, and a picture that is damaged or declares what it
+// does not hold is missing for that reason.
+TEST_F(ReadExternalEdits, PicturesComeInThroughThePictureGate) {
+  testsupport::PhotographShape shape;
+  shape.width = 64;
+  shape.height = 48;
+  const std::vector<uint8_t> photo = testsupport::PhotographJpeg(shape), empty = testsupport::GifWithoutPixels(10000, 10000);
+  std::ofstream(folder_ / "photo.jpg", std::ios::binary).write(reinterpret_cast<const char*>(photo.data()), photo.size());
+  std::ofstream(folder_ / "empty.gif", std::ios::binary).write(reinterpret_cast<const char*>(empty.data()), empty.size());
   const fs::path file = Export([](std::u16string& text) {
     Replace(text, u"<!-- quillfern:end -->",
-            u"<!-- quillfern:block new -->\n![a](a.png)\n\n<!-- quillfern:block new -->\n![b](b.png)\n\n"
-            u"<!-- quillfern:block new -->\n![c](c.png)\n\n<!-- quillfern:end -->");
+            u"<!-- quillfern:block new -->\n![a](photo.jpg)\n\n<!-- quillfern:block new -->\n![b](empty.gif)\n\n"
+            u"<!-- quillfern:end -->");
   });
   const auto reading = document::ReadExternalEdits(t_.doc, file);
   ASSERT_TRUE(reading.review) << platform::Utf16ToUtf8(reading.message.text);
-  EXPECT_EQ(reading.review->pictures.missing, std::vector<std::u16string>{u"c.png"});
+  ASSERT_EQ(reading.review->pictures.found.count(u"photo.jpg"), 1u);
+  EXPECT_EQ(reading.review->pictures.found.at(u"photo.jpg").width, 64);
+  EXPECT_EQ(platform::SniffImageFormat(reading.review->pictures.found.at(u"photo.jpg").bytes), platform::ImageFormat::Png);
+  EXPECT_EQ(reading.review->pictures.missing, std::vector<std::u16string>{u"empty.gif"});
+  EXPECT_TRUE(reading.review->pictures.reasons.at(u"empty.gif").starts_with(u"damaged (damaged GIF data: "));
 }
 
 }  // namespace

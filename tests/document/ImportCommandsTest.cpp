@@ -21,6 +21,7 @@
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HostilePictures.h"
+#include "tests/support/Photographs.h"
 
 namespace {
 
@@ -406,115 +407,212 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "![web](https://x/y.png)", "After"}));
   ASSERT_EQ(yes.messages.size(), 1u);
   EXPECT_EQ(yes.messages[0].text,
-            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.");
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n1 not "
+            u"found in the file's folder: https://x/y.png (a web address: an import reads pictures from the Markdown "
+            u"file's folder only).");
   EXPECT_EQ(doc.pictures.size(), 1u);
   document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
 }
 
-// An import of pictures from disk reports each picture line and stops,
-// changing nothing, when told to; one that reaches its limits says which.
-TEST(ImportCommandsTest, PictureImportCanBeCancelledAndTellsOfItsLimits) {
+// The same book three ways: a Markdown file with its pictures beside it, a
+// DOCX and an EPUB, each naming `pictures` (name and bytes) in order between
+// two paragraphs.
+struct ThreeWays {
+  std::filesystem::path markdown, docx, epub;
+};
+ThreeWays WriteBookThreeWays(const TempFolder& temp, const std::vector<std::pair<std::string, std::string>>& pictures) {
+  using formats::testing::ZipFixtureEntry;
+  std::string markdown = "Before\n\n", body = "<w:p><w:r><w:t>Before</w:t></w:r></w:p>", rels, chapter = "<p>Before</p>";
+  std::vector<ZipFixtureEntry> docx, epub;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const auto& [name, bytes] = pictures[i];
+    temp.Write("md/" + name, bytes);
+    markdown += "![](" + name + ")\n\n";
+    const std::string id = "r" + std::to_string(i);
+    body += "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
+    rels += "<Relationship Id=\"" + id + "\" Target=\"media/" + name + "\"/>";
+    docx.push_back({"word/media/" + name, bytes});
+    chapter += "<img src=\"" + name + "\"/>";
+    epub.push_back({name, bytes});
+  }
+  markdown += "After\n";
+  docx.push_back({"word/document.xml", "<w:document><w:body>" + body +
+                                           "<w:p><w:r><w:t>After</w:t></w:r></w:p></w:body></w:document>"});
+  docx.push_back({"word/_rels/document.xml.rels", "<Relationships>" + rels + "</Relationships>"});
+  ThreeWays book{temp.Write("md/book.md", markdown), temp.path() / "book.docx", temp.path() / "book.epub"};
+  EXPECT_TRUE(formats::testing::WriteZip(book.docx, docx));
+  EXPECT_TRUE(WriteOneChapterEpub(book.epub, chapter + "<p>After</p>", epub));
+  return book;
+}
+
+const struct {
+  const char* name;
+  std::function<document::ImportOutcome(CBrindlecastDoc&, const ThreeWays&, const document::ImportProgress&)> run;
+} kThreeImports[] = {
+    {"Markdown", [](auto& doc, const auto& book, const auto& progress) {
+       return document::ImportMarkdownFilesWithImages(doc, {book.markdown}, progress);
+     }},
+    {"DOCX", [](auto& doc, const auto& book, const auto& progress) {
+       return document::ImportDocxFiles(doc, {book.docx}, progress);
+     }},
+    {"EPUB", [](auto& doc, const auto& book, const auto& progress) {
+       return document::ImportEpubFiles(doc, {book.epub}, progress);
+     }},
+};
+
+std::string Photograph(uint32_t seed) {
+  testsupport::PhotographShape shape;
+  shape.width = 120;
+  shape.height = 90;
+  shape.seed = seed;
+  const auto jpeg = testsupport::PhotographJpeg(shape);
+  return std::string(jpeg.begin(), jpeg.end());
+}
+
+// A book of 25 distinct photographs comes in whole through each import,
+// every picture a picture block with its thumbnail; and nothing counts the
+// pictures of a book: 501 of them come in as well as 25.
+TEST(ImportCommandsTest, ABookOfPhotographsComesInWholeThroughEveryImport) {
   TempFolder temp;
-  const platform::PictureImportLimits limits;
-  std::string markdown = "Text\n\n";
-  for (size_t i = 0; i <= limits.maxPictures; ++i) {
-    temp.Write("p" + std::to_string(i) + ".png", PngBytes());
+  std::vector<std::pair<std::string, std::string>> photographs;
+  for (uint32_t i = 0; i < 25; ++i) photographs.emplace_back("photo" + std::to_string(i) + ".jpg", Photograph(i + 1));
+  const ThreeWays book = WriteBookThreeWays(temp, photographs);
+  std::vector<std::string> expected = {"Before"};
+  expected.insert(expected.end(), 25, "[picture]");
+  expected.push_back("After");
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    KeepShortBlocks(doc);
+    const auto outcome = import.run(doc, book, {});
+    EXPECT_TRUE(outcome.changed);
+    EXPECT_TRUE(outcome.messages.empty()) << (outcome.messages.empty() ? "" : platform::Utf16ToUtf8(outcome.messages[0].text));
+    EXPECT_EQ(LiveTexts(doc), expected);
+    EXPECT_EQ(doc.pictures.size(), 25u);
+    for (const auto& block : doc.book.blocks) {
+      if (!block.IsPicture()) continue;
+      EXPECT_EQ(platform::SniffImageFormat(doc.pictures.at(block.picture.pictureId).bytes), platform::ImageFormat::Png);
+      EXPECT_EQ(block.picture.thumbnailWidth, 120);
+    }
+  }
+
+  std::string markdown;
+  for (int i = 0; i < 501; ++i) {
+    const auto png = platform::EncodePng({2, 1, {uint8_t(i), uint8_t(i >> 8), 7, 255, 1, 2, 3, 255}}).bytes;
+    temp.Write("many/p" + std::to_string(i) + ".png", std::string(png.begin(), png.end()));
     markdown += "![](p" + std::to_string(i) + ".png)\n\n";
   }
-  const auto md = temp.Write("book.md", markdown);
-  CBrindlecastDoc doc;
-  KeepShortBlocks(doc);
-  doc.book.blocks.push_back(doc.NewTextBlock(u"Old", {}));
-  std::vector<int> told;
-  const auto cancelled = document::ImportMarkdownFilesWithImages(doc, {md}, [&told](int lines) {
-    told.push_back(lines);
-    return lines < 3;
-  });
-  EXPECT_FALSE(cancelled.changed);
-  EXPECT_TRUE(cancelled.messages.empty());
-  EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(LiveTexts(doc), std::vector<std::string>{"Old"});
-  EXPECT_TRUE(doc.pictures.empty());
-
-  const auto outcome = document::ImportMarkdownFilesWithImages(doc, {md});
-  EXPECT_TRUE(outcome.changed);
-  EXPECT_EQ(LiveTexts(doc).size(), limits.maxPictures + 2);  // the text, the pictures and the refused line
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  EXPECT_EQ(outcome.messages[0].text,
-            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n\n1 image "
-            u"reference(s) were not loaded because the import's pictures reached its limit of 500 files, 1024 MiB or "
-            u"250 megapixels in all.");
-  EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
+  CBrindlecastDoc many;
+  EXPECT_TRUE(document::ImportMarkdownFilesWithImages(many, {temp.Write("many/book.md", markdown)}).messages.empty());
+  EXPECT_EQ(many.pictures.size(), 501u);
 }
 
-// GIFs that declare a megapixel each and hold codes that mean nothing fail
-// only once decoded; every decode counts toward the import's pixel total, so
-// the import stops decoding them when it is spent and says so.
-TEST(ImportCommandsTest, PicturesThatFailWhenDecodedSpendThePixelTotal) {
+// Cancel, told while the pictures come in, leaves the open book as it was
+// and says nothing, whatever the import.
+TEST(ImportCommandsTest, CancelLeavesTheBookAsItWas) {
   TempFolder temp;
-  const auto gif = testsupport::GifOfCodesThatMeanNothing(1000, 1000, 1024);
-  std::string markdown = "Text\n\n";
-  for (int i = 0; i < 500; ++i) {
-    temp.Write("p" + std::to_string(i) + ".gif", std::string(gif.begin(), gif.end()));
-    markdown += "![](p" + std::to_string(i) + ".gif)\n\n";
+  std::vector<std::pair<std::string, std::string>> photographs;
+  for (uint32_t i = 0; i < 12; ++i) photographs.emplace_back("photo" + std::to_string(i) + ".jpg", Photograph(i + 1));
+  const ThreeWays book = WriteBookThreeWays(temp, photographs);
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    KeepShortBlocks(doc);
+    doc.book.blocks.push_back(doc.NewTextBlock(u"Old", {}));
+    std::vector<int> totals;
+    const auto outcome = import.run(doc, book, [&totals](int done, int total) {
+      EXPECT_LE(done, total);
+      totals.push_back(total);
+      return false;
+    });
+    EXPECT_FALSE(outcome.changed);
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_EQ(totals, std::vector<int>{12});
+    EXPECT_EQ(LiveTexts(doc), std::vector<std::string>{"Old"});
+    EXPECT_TRUE(doc.pictures.empty());
   }
-  CBrindlecastDoc doc;
-  const auto outcome = document::ImportMarkdownFilesWithImages(doc, {temp.Write("book.md", markdown)});
-  EXPECT_TRUE(outcome.changed);
-  EXPECT_TRUE(doc.pictures.empty());
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  // 250 megapixels: 250 decodes.
-  EXPECT_EQ(outcome.messages[0].text,
-            u"500 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n\n250 "
-            u"image reference(s) were not loaded because the import's pictures reached its limit of 500 files, 1024 "
-            u"MiB or 250 megapixels in all.");
 }
 
-// An embedded picture the document names but does not hold is reported as
-// missing, one that declares strips of gigabytes as damaged or too large (at
-// once), and only an unknown format as unsupported.
-TEST(ImportCommandsTest, EmbeddedPictureFailuresAreToldApartByReason) {
-  // A TIFF directory: 100000 x 1 pixels of 65535 16-bit samples, one row of 13 GB.
-  std::string tiff("II*\0\x08\0\0\0", 8);
-  auto put = [&tiff](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) tiff += static_cast<char>(value >> (8 * i));
+// Hostile pictures in a Markdown file, a DOCX and an EPUB: each is refused
+// for its true reason, which the notice gives, and the pictures around them
+// still come in.
+TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
+  const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  const auto png = platform::EncodePng({3, 2, std::vector<uint8_t>(24, 90)}).bytes;
+  const std::vector<std::pair<std::string, std::string>> pictures = {
+      {"empty.gif", text(testsupport::GifWithoutPixels(10'000, 10'000))},
+      {"first.gif", text(testsupport::GifOfCodesThatMeanNothing(1000, 1000, 1024))},
+      {"partway.gif", text(testsupport::GifFailingPartway(1000, 1000, 0.9))},
+      {"nested.svg", testsupport::SvgOfNestedReferences(7, 10)},
+      {"crossing.svg", testsupport::SvgOfCrossingPath(20'000, 4000)},
+      {"text.png", text(testsupport::PngWithChunk(png, "tEXt", std::string(20 << 20, 't')))},
+      {"noted.png", text(testsupport::PngWithChunk(png, "iTXt", testsupport::EditorNotes(9 << 20)))},
+      {"art.emf", std::string(64, '\1')},
+      {"photo.jpg", Photograph(7)},
   };
-  put(9, 2);
-  for (const auto& [tag, type, value] : std::vector<std::tuple<uint16_t, uint16_t, uint32_t>>{
-           {256, 4, 100000}, {257, 4, 1}, {258, 3, 16}, {259, 3, 1}, {262, 3, 1}, {273, 4, 122}, {277, 3, 65535},
-           {278, 4, 1}, {279, 4, 100000}}) {
-    put(tag, 2);
-    put(type, 2);
-    put(1, 4);
-    put(value, 4);
+  TempFolder temp;
+  const ThreeWays book = WriteBookThreeWays(temp, pictures);
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    KeepShortBlocks(doc);
+    const auto outcome = import.run(doc, book, {});
+    ASSERT_TRUE(outcome.changed);
+    EXPECT_EQ(doc.pictures.size(), 2u);  // the picture with an editor's notes, and the photograph
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    const std::string notice = platform::Utf16ToUtf8(outcome.messages[0].text);
+    EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
+    // Each name has its reason in the codec's words, unless the one before
+    // had the same; an SVG picture's time grows with its document.
+    for (const char* told : {"\n4 damaged: ", "empty.gif (damaged GIF data: 1 bytes of data cannot hold a 10000 x 10000 "
+                             "frame), ", "first.gif (damaged GIF data: Image is defective, decoding aborted), ",
+                             "partway.gif and 1 more.\n",
+                             "\n1 in a format the program does not read (such as EMF or WMF): ", "art.emf.\n",
+                             "\n2 SVG pictures that took too long to draw: ",
+                             "nested.svg (the SVG picture took more than 1.0 s of processor time to draw), ",
+                             "crossing.svg (the SVG picture took more than 1.2 s of processor time to draw)."}) {
+      EXPECT_NE(notice.find(told), std::string::npos) << told << "\n" << notice;
+    }
+    if (std::string(import.name) == "Markdown") {
+      // The lines of the pictures that did not come in stay in the text.
+      EXPECT_TRUE(notice.starts_with(
+          "7 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n"));
+      EXPECT_NE(LiveTexts(doc)[2], "[picture]");
+    } else {
+      EXPECT_TRUE(notice.starts_with("7 embedded image(s) could not be loaded and were left out.\n")) << notice;
+      EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "[picture]", "After"}));
+    }
   }
-  put(0, 4);
-  tiff.append(64, '\x80');
-  document::ConvertedDocument converted;
-  converted.markdown = u"One\n\n![a](media/gone.png)\n\n![b](media/huge.tif)\n\n![c](media/art.emf)\n\n"
-                       u"![d](media/ok.png)\n\nTwo\n";
+}
+
+// A picture a converted file names but does not hold is missing from it;
+// one whose entry the package reader refuses could not be read, and says
+// why; only an unknown format is unsupported.
+TEST(ImportCommandsTest, EmbeddedPictureFailuresAreToldApartByReason) {
+  const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  TempFolder temp;
   const std::string png = PngBytes();
-  converted.images = {{u"media/huge.tif", std::vector<uint8_t>(tiff.begin(), tiff.end())},
-                      {u"media/art.emf", std::vector<uint8_t>(40, 1)},
-                      {u"media/ok.png", std::vector<uint8_t>(png.begin(), png.end())}};
+  // A picture whose 15 MiB of zeros in a text chunk expand more than 1,000
+  // times in the package: only a zip bomb does.
+  const auto epub = temp.path() / "bomb.epub";
+  ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>One</p><img src=\"gone.png\"/><img src=\"bomb.png\"/><img "
+                                        "src=\"art.emf\"/><img src=\"ok.png\"/><p>Two</p>",
+                                  {{"bomb.png", text(testsupport::PngWithChunk(
+                                                        std::vector<uint8_t>(png.begin(), png.end()), "tEXt",
+                                                        std::string(15 << 20, '\0')))},
+                                   {"art.emf", std::string(40, '\1')},
+                                   {"ok.png", png}}));
   CBrindlecastDoc doc;
   KeepShortBlocks(doc);
-  const auto outcome = document::ImportConvertedMarkdown(doc, {converted});
-  // Pictures that cannot be read are left out and named, never kept as markup.
+  const auto outcome = document::ImportEpubFiles(doc, {epub});
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"One", "[picture]", "Two"}));
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0].text,
-            u"1 embedded image(s) are missing from the file.\n"
-            u"1 embedded image(s) are damaged or too large to decode.\n"
-            u"1 embedded image(s) could not be decoded (unsupported formats such as EMF/WMF).\n"
-            u"They were left out:\nmedia/gone.png, media/huge.tif, media/art.emf");
-
-  converted.images.erase(u"media/art.emf");
-  converted.images.erase(u"media/huge.tif");
-  EXPECT_EQ(document::ImportConvertedMarkdown(doc, {converted}).messages.at(0).text,
-            u"3 embedded image(s) are missing from the file.\nThey were left out:\n"
-            u"media/gone.png, media/huge.tif, media/art.emf");
+            u"3 embedded image(s) could not be loaded and were left out.\n"
+            u"1 missing from the file: gone.png.\n"
+            u"1 could not be read: bomb.png (its entry expands more than 1000 times, as only a zip bomb does).\n"
+            u"1 in a format the program does not read (such as EMF or WMF): art.emf.");
 }
 
 TEST(ImportCommandsTest, AppendIsOneUndoStepAndReplacesAnEmptyPlaceholder) {
@@ -550,8 +648,8 @@ TEST(ImportCommandsTest, TitlePagesPageBreaksAndNumbering) {
   KeepShortBlocks(doc);
   const auto split = [&doc](std::u16string_view markdown) {
     document::ImportedBook book = document::NewImportedBook(doc, markdown);
-    int failed = 0;
-    document::SplitImportedMarkdown(book, markdown, nullptr, failed);
+    std::vector<document::PictureLineFailure> failures;
+    document::SplitImportedMarkdown(book, markdown, nullptr, failures);
     document::ReplaceWithImportedBook(doc, std::move(book));
   };
   split(u"Intro\n  <!-- quillfern-title-page -->  \nThe Book\nBy Someone\n---\nnot <!-- quillfern-title-page --> here\n");
@@ -627,8 +725,8 @@ TEST(ImportCommandsTest, ConvertedPicturesBecomePictureBlocks) {
   EXPECT_EQ(doc.pictures.size(), 2u);
   ASSERT_EQ(outcome.messages.size(), 1u);
   EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
-  EXPECT_EQ(outcome.messages[0].text.substr(0, 20), u"1 embedded image(s) ");
-  EXPECT_TRUE(outcome.messages[0].text.ends_with(u"left out:\nword/media/gone.png"));
+  EXPECT_EQ(outcome.messages[0].text, u"1 embedded image(s) could not be loaded and were left out.\n"
+                                      u"1 missing from the file: word/media/gone.png.");
 
   const auto epub = temp.path() / "pictures.epub";
   ASSERT_TRUE(WriteOneChapterEpub(epub, "<p>Text</p><img src=\"img/my pic (1).png\"/>", {{"img/my pic (1).png", png}}));

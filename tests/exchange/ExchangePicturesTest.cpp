@@ -1,5 +1,5 @@
-// Tests: picture paths of an exchange file stay inside its folder, and one
-// import reads a bounded number of bounded files.
+// Tests: picture paths of an exchange file stay inside its folder, each is
+// loaded once, and a missing one says why.
 #include "exchange/ExchangePictures.h"
 
 #include <gtest/gtest.h>
@@ -45,13 +45,22 @@ class ExchangePicturesFolder : public ::testing::Test {
   }
 
   std::vector<fs::path> loaded_;
+  // Loads every file as a picture of its bytes, but for those named "bad".
   PictureLoader Loader() {
-    return [this](const fs::path& path, LoadedPicture& picture) {
-      loaded_.push_back(path);
-      std::ifstream in(path, std::ios::binary);
-      picture.bytes.assign(std::istreambuf_iterator<char>(in), {});
-      picture.width = picture.height = 1;
-      return true;
+    return [this](const std::vector<fs::path>& files) {
+      std::vector<PictureLoad> loads;
+      for (const auto& path : files) {
+        loaded_.push_back(path);
+        PictureLoad load;
+        if (path.stem() == "bad") {
+          load.reason = u"damaged";
+        } else {
+          std::ifstream in(path, std::ios::binary);
+          load.picture = LoadedPicture{{std::istreambuf_iterator<char>(in), {}}, 1, 1};
+        }
+        loads.push_back(std::move(load));
+      }
+      return loads;
     };
   }
 
@@ -75,27 +84,17 @@ TEST_F(ExchangePicturesFolder, ResolvesOnlyInsideTheFolder) {
 }
 
 TEST_F(ExchangePicturesFolder, CollectsOncePerPathAndReportsTheRest) {
+  Write(folder_ / "bad.png", "BAD");
   const auto parsed = FileNaming({u"pics/a.png", u"b.png", u"pics/a.png", u"/abs/c.png", u"../secret.png", u"empty.png",
-                                  u"nothing.png", u"link.png"});
+                                  u"nothing.png", u"link.png", u"bad.png"});
   const auto pictures = CollectExchangePictures(parsed, folder_, Loader());
   ASSERT_EQ(pictures.found.size(), 2u);
   EXPECT_EQ(pictures.found.at(u"pics/a.png").bytes.size(), 4u);
   EXPECT_EQ(pictures.missing, (std::vector<std::u16string>{u"/abs/c.png", u"../secret.png", u"empty.png", u"nothing.png",
-                                                           u"link.png"}));
-  EXPECT_EQ(loaded_.size(), 2u);  // nothing outside the folder was even opened
-}
-
-TEST_F(ExchangePicturesFolder, CapsWhatOneImportReads) {
-  const auto parsed = FileNaming({u"pics/a.png", u"b.png"});
-  ExchangePictureLimits limits;
-  limits.maxPictures = 1;
-  EXPECT_EQ(CollectExchangePictures(parsed, folder_, Loader(), limits).missing, std::vector<std::u16string>{u"b.png"});
-  limits = ExchangePictureLimits{};
-  limits.maxTotalBytes = 10;  // 4 + 8 bytes do not fit
-  EXPECT_EQ(CollectExchangePictures(parsed, folder_, Loader(), limits).missing, std::vector<std::u16string>{u"b.png"});
-  limits = ExchangePictureLimits{};
-  limits.maxFileBytes = 5;
-  EXPECT_EQ(CollectExchangePictures(parsed, folder_, Loader(), limits).missing, std::vector<std::u16string>{u"b.png"});
-  const auto failing = [](const fs::path&, LoadedPicture&) { return false; };
-  EXPECT_EQ(CollectExchangePictures(parsed, folder_, failing).missing.size(), 2u);
+                                                           u"link.png", u"bad.png"}));
+  EXPECT_EQ(pictures.reasons.at(u"nothing.png"), u"not found next to the file");
+  EXPECT_EQ(pictures.reasons.at(u"../secret.png"), u"not found next to the file");
+  EXPECT_EQ(pictures.reasons.at(u"bad.png"), u"damaged");
+  EXPECT_EQ(pictures.reasons.at(u"empty.png"), u"could not be read");  // no bytes
+  EXPECT_EQ(loaded_.size(), 4u);  // nothing outside the folder was even opened
 }

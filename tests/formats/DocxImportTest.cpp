@@ -281,11 +281,16 @@ TEST(DocxPackageTest, PicturesKeyedByPartPathAndMissingOnesSkipped) {
   const DocxConversion result = ConvertDocxToMarkdown(path);
   EXPECT_EQ(result.markdown,
             "Text\n\n![A cat](word/media/image1.png)\n\n![Picture 1](other/image1.png)\n\n![gone](word/media/gone.png)\n");
-  ASSERT_EQ(result.images.size(), 2u);
-  EXPECT_EQ(std::string(result.images.at("word/media/image1.png").begin(), result.images.at("word/media/image1.png").end()),
-            first);
-  EXPECT_EQ(result.images.at("other/image1.png").size(), second.size());
+  EXPECT_EQ(result.images, (std::map<std::string, std::string>{{"word/media/image1.png", "word/media/image1.png"},
+                                                                {"other/image1.png", "other/image1.png"}}));
   EXPECT_EQ(result.missingImages, std::vector<std::string>{"word/media/gone.png"});
+  // The pictures are read from the package, kept open, as they come in.
+  std::string bytes;
+  ASSERT_TRUE(result.package);
+  ASSERT_EQ(result.package->Read(result.images.at("word/media/image1.png"), bytes), ZipReadStatus::kOk);
+  EXPECT_EQ(bytes, first);
+  ASSERT_EQ(result.package->Read(result.images.at("other/image1.png"), bytes), ZipReadStatus::kOk);
+  EXPECT_EQ(bytes, second);
 }
 
 TEST(DocxPackageTest, WithoutRelationshipsPicturesAndLinksLeaveText) {

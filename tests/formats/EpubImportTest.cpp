@@ -260,7 +260,11 @@ TEST(EpubPackageTest, ChaptersJoinWithPageBreaksAndPicturesAreRead) {
   EXPECT_EQ(result.imageCount, 1);
   EXPECT_EQ(result.title, "Book");
   EXPECT_EQ(result.author, "Someone");
-  EXPECT_EQ(result.images.at("OEBPS/img/p.png"), std::vector<uint8_t>({'p', 'n', 'g', ' ', 'b', 'y', 't', 'e', 's'}));
+  EXPECT_EQ(result.images, (std::map<std::string, std::string>{{"OEBPS/img/p.png", "OEBPS/img/p.png"}}));
+  std::string bytes;
+  ASSERT_TRUE(result.package);
+  ASSERT_EQ(result.package->Read(result.images.at("OEBPS/img/p.png"), bytes), ZipReadStatus::kOk);
+  EXPECT_EQ(bytes, "png bytes");
   EXPECT_EQ(result.missingImages, std::vector<std::string>{"OEBPS/img/gone.png"});
 }
 

@@ -122,129 +122,43 @@ TEST(TextFileDecodingTest, LocalPicturesStayInsideTheFolder) {
   EXPECT_TRUE(HasLoadableLocalImage(u"Text\r\n![x](images/a%20b.png)\r\n", book));
   EXPECT_FALSE(HasLoadableLocalImage(u"![x](../outside.png)\n![y](https://x/a.png)", book));
 
-  PictureFileReader files;
-  const PictureLoader loader = FileImageLoader(book, files);
-  std::vector<uint8_t> bytes;
-  int32_t w = 0, h = 0;
-  EXPECT_TRUE(loader(u"images/a b.png", bytes, w, h));
-  EXPECT_EQ(w, 3);
-  EXPECT_FALSE(loader(u"../outside.png", bytes, w, h));
-  EXPECT_FALSE(loader(outsideAbsolute, bytes, w, h));
+  PictureBatch batch;
+  AddLocalPictures(batch, book, {u"images/a b.png", u"../outside.png", outsideAbsolute});
+  EXPECT_EQ(batch.Size(), 1u);  // nothing outside the folder is even looked at
+  ASSERT_TRUE(batch.Run());
+  const PictureLoader loader = FileImageLoader(book, batch);
+  const GatedPicture inside = loader(u"images/a b.png");
+  ASSERT_TRUE(inside.picture);
+  EXPECT_EQ(inside.picture->width, 3);
+  EXPECT_EQ(loader(u"../outside.png").refusal.kind, PictureFailureKind::kMissing);
+  EXPECT_FALSE(loader(outsideAbsolute).picture);
 }
 
-// One import reads a picture file once, whatever reference names it, and
-// stops at its count of files and its total of bytes.
-TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnceWithinItsLimits) {
+// One import reads a picture file once, whatever reference names it; its
+// bytes past the picture's end are not looked at.
+TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnce) {
   TempFolder temp;
   const auto book = temp.path();
-  const std::vector<uint8_t> a = Png(3, 2), c = Png(5, 1), d = Png(6, 1);
+  const std::vector<uint8_t> a = Png(3, 2);
   std::vector<uint8_t> b = Png(4, 4);
-  b.resize(a.size() + c.size() + 100);  // bytes after the image's end are not looked at
+  b.resize(b.size() + 100);
   WriteFile(book / "a.png", a);
   WriteFile(book / "b.png", b);
-  WriteFile(book / "c.png", c);
-  WriteFile(book / "d.png", d);
   std::filesystem::create_symlink(book / "a.png", book / "same.png");
-  platform::PictureImportLimits limits;
-  limits.maxPictures = 3;
-  limits.maxTotalBytes = a.size() + c.size();
-  PictureFileReader files(limits);
-  const PictureLoader loader = FileImageLoader(book, files);
-  const struct {
-    std::u16string reference;
-    int32_t width;  // 0: not loaded
-  } steps[] = {
-      {u"a.png", 3},
-      {u"./same.png", 3},  // the same file: what its first read gave
-      {u"b.png", 0},       // past what is left of the total
-      {u"c.png", 5},
-      {u"d.png", 0},  // a fourth file
-      {u"a.png", 3},
-  };
-  for (const auto& step : steps) {
-    std::vector<uint8_t> bytes;
-    int32_t w = 0, h = 0;
-    EXPECT_EQ(loader(step.reference, bytes, w, h), step.width > 0) << platform::Utf16ToUtf8(step.reference);
-    EXPECT_EQ(w, step.width) << platform::Utf16ToUtf8(step.reference);
-    if (step.reference == u"a.png") {
-      EXPECT_EQ(bytes, a);
-      WriteFile(book / "a.png", {'j', 'u', 'n', 'k'});  // never read again
-    }
+  PictureBatch batch;
+  AddLocalPictures(batch, book, {u"a.png", u"./same.png", u"b.png", u"a.png", u"missing.png"});
+  EXPECT_EQ(batch.Size(), 2u);
+  ASSERT_TRUE(batch.Run());
+  WriteFile(book / "a.png", {'j', 'u', 'n', 'k'});  // never read again
+  const PictureLoader loader = FileImageLoader(book, batch);
+  for (std::u16string_view reference : {u"a.png", u"./same.png"}) {
+    const GatedPicture gated = loader(reference);
+    ASSERT_TRUE(gated.picture) << platform::Utf16ToUtf8(reference);
+    EXPECT_EQ(gated.picture->bytes, a);
   }
-  // Without those limits the same files load.
-  PictureFileReader unbounded;
-  std::vector<uint8_t> bytes;
-  int32_t w = 0, h = 0;
-  EXPECT_TRUE(FileImageLoader(book, unbounded)(u"d.png", bytes, w, h));
-  EXPECT_TRUE(FileImageLoader(book, unbounded)(u"b.png", bytes, w, h));
-}
-
-// The import's decoded pixels have a total: a picture that the pixels left
-// cannot hold is not decoded, and once the total is reached no file is read.
-TEST(TextFileDecodingTest, AnImportStopsDecodingAtItsPixelTotal) {
-  TempFolder temp;
-  const auto book = temp.path();
-  WriteFile(book / "a.png", Png(3, 2));
-  WriteFile(book / "b.jpg", Jpeg(5, 1));
-  WriteFile(book / "c.png", Png(6, 1));
-  WriteFile(book / "dot.png", Png(1, 1));
-  WriteFile(book / "e.png", Png(2, 1));
-  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>";
-  WriteFile(book / "f.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
-  platform::PictureImportLimits limits;
-  limits.maxTotalPixels = 12;
-  PictureFileReader files(limits);
-  const PictureLoader loader = FileImageLoader(book, files);
-  const struct {
-    std::u16string reference;
-    int32_t width;  // 0: not loaded
-    int overLimits;
-  } steps[] = {
-      {u"a.png", 3, 0},    // 6 pixels
-      {u"b.jpg", 5, 0},    // 11
-      {u"c.png", 0, 1},    // 6 more than the 1 left
-      {u"missing.png", 0, 1},
-      {u"dot.png", 1, 1},  // 12: the total is reached
-      {u"e.png", 0, 2},
-      {u"f.svg", 0, 3},
-      {u"a.png", 3, 3},  // read before
-  };
-  for (const auto& step : steps) {
-    std::vector<uint8_t> bytes;
-    int32_t w = 0, h = 0;
-    EXPECT_EQ(loader(step.reference, bytes, w, h), step.width > 0) << platform::Utf16ToUtf8(step.reference);
-    EXPECT_EQ(w, step.width) << platform::Utf16ToUtf8(step.reference);
-    EXPECT_EQ(files.OverLimits(), step.overLimits) << platform::Utf16ToUtf8(step.reference);
-  }
-}
-
-// Every decode an import begins counts toward its pixel total, one that
-// fails at the size the picture declares, and a GIF's at the larger of its
-// screen and its first frame: a folder of small files that declare large
-// pictures and fail only once decoded stops being decoded when the total is
-// spent.
-TEST(TextFileDecodingTest, AnImportCountsEveryDecodeTowardItsPixelTotal) {
-  TempFolder temp;
-  const auto book = temp.path();
-  const std::vector<uint8_t> wide = testsupport::GifWithFrameData(1, 1, 250, 200, testsupport::DensestLzw(250 * 200));
-  WriteFile(book / "wide.gif", wide);
-  constexpr int kJunk = 400;
-  for (int i = 0; i < kJunk; ++i)
-    WriteFile(book / ("junk" + std::to_string(i) + ".gif"), testsupport::GifOfCodesThatMeanNothing(100, 100, 300));
-  platform::PictureImportLimits limits;
-  limits.maxTotalPixels = 100'000;
-  PictureFileReader files(limits);
-  const PictureLoader loader = FileImageLoader(book, files);
-  std::vector<uint8_t> bytes;
-  int32_t w = 0, h = 0;
-  ASSERT_TRUE(loader(u"wide.gif", bytes, w, h));  // 50,000 pixels decoded for one shown
-  EXPECT_EQ(w, 1);
-  int loaded = 0;
-  for (int i = 0; i < kJunk; ++i)
-    loaded += loader(u"junk" + platform::Utf8ToUtf16(std::to_string(i)) + u".gif", bytes, w, h);
-  EXPECT_EQ(loaded, 0);
-  // Five decodes of 10,000 pixels spend the other half of the total.
-  EXPECT_EQ(files.OverLimits(), kJunk - 5);
+  ASSERT_TRUE(loader(u"b.png").picture);
+  EXPECT_EQ(loader(u"b.png").picture->bytes, Png(4, 4));
+  EXPECT_EQ(loader(u"missing.png").refusal.kind, PictureFailureKind::kMissing);
 }
 
 // Files that begin like a picture and go on as junk, or declare more than
@@ -319,21 +233,22 @@ TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {
 }
 
 TEST(TextFileDecodingTest, ConvertedLoaderLooksUpExactNames) {
-  const std::map<std::u16string, std::vector<uint8_t>> images = {{u"word/media/image1.png", Jpeg(2, 2)},
-                                                                 {u"word/media/x.emf", {1, 2, 3}}};
-  const PictureLoader loader = ConvertedImageLoader(images);
-  std::vector<uint8_t> bytes;
-  int32_t w = 0, h = 0;
-  EXPECT_TRUE(loader(u"word/media/image1.png", bytes, w, h));
-  EXPECT_EQ(platform::SniffImageFormat(bytes), platform::ImageFormat::Png);
-  EXPECT_FALSE(loader(u"word/media/IMAGE1.png", bytes, w, h));
-  EXPECT_FALSE(loader(u"word/media/x.emf", bytes, w, h));
+  const std::map<std::u16string, PictureSource> images = {{u"word/media/image1.png", PictureSource::Bytes(Jpeg(2, 2))},
+                                                          {u"word/media/x.emf", PictureSource::Bytes({1, 2, 3})},
+                                                          {u"OEBPS/a (1) <b>.png", PictureSource::Bytes(Jpeg(2, 2))}};
+  PictureBatch batch;
+  AddConvertedPictures(batch, "0:", images);
+  ASSERT_TRUE(batch.Run());
+  const PictureLoader loader = ConvertedImageLoader(images, "0:", batch);
+  const GatedPicture found = loader(u"word/media/image1.png");
+  ASSERT_TRUE(found.picture);
+  EXPECT_EQ(platform::SniffImageFormat(found.picture->bytes), platform::ImageFormat::Png);
+  EXPECT_EQ(loader(u"word/media/IMAGE1.png").refusal.kind, PictureFailureKind::kMissing);
+  EXPECT_EQ(loader(u"word/media/x.emf").refusal.kind, PictureFailureKind::kUnsupported);
   // A name with blanks and brackets, as an image line escapes it.
-  const std::map<std::u16string, std::vector<uint8_t>> named = {{u"OEBPS/a (1) <b>.png", Jpeg(2, 2)}};
   std::u16string reference;
   ASSERT_TRUE(ParseMarkdownImageLine(u"![](OEBPS/a%20%281%29%20%3Cb%3E.png)", reference));
-  EXPECT_TRUE(ConvertedImageLoader(named)(reference, bytes, w, h));
-  EXPECT_EQ(images.at(u"word/media/x.emf").size(), 3u);  // the map keeps its bytes
+  EXPECT_TRUE(loader(reference).picture);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ cmake --install "$build_tree" --prefix "$prefix" >"$work/install.log" || { cat "
 home=$prefix/lib/quillfern
 
 [[ -x $prefix/bin/quillfern && -x $home/quillfern ]] || fail "no quillfern program in bin/ and lib/quillfern/"
+[[ -x $home/quillfern-svg-draw ]] || fail "no SVG drawing program beside the program in lib/quillfern/"
 for file in \
   icons/quillfern-48.png icons/quillfern-256.png icons/new.png \
   resources/fonts/EBGaramond-Regular.ttf resources/fonts/aliases \

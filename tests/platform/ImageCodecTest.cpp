@@ -789,8 +789,8 @@ TEST(ImageCodec, GifFrameDataHoldsItsPixelsAtLzwsDensest) {
        "damaged GIF data: 200 bytes of data cannot hold a 4000 x 2500 frame"},
       {"more data than any encoder writes", testsupport::GifOfCodesThatMeanNothing(4, 4, 70000),
        "damaged GIF data: more data than a 4 x 4 frame holds"},
-      {"comments past the notes' bound", GifWithComment(9u << 20),
-       "damaged GIF data: more than 8 MiB of extensions before the first frame"},
+      {"comments past the notes' bound", GifWithComment(17u << 20),
+       "damaged GIF data: more than 16 MiB of extensions before the first frame"},
   };
   for (const auto& c : refused) EXPECT_EQ(DecodeImage(c.bytes).error, c.error) << c.name;
   EXPECT_TRUE(DecodeImage(GifWithComment(1u << 20)).ok());
@@ -1178,6 +1178,16 @@ Bytes WithPngChunks(Bytes png, size_t at, const std::vector<std::pair<const char
   return png;
 }
 
+// The length of a PNG's first chunk of `type`.
+uint32_t PngChunkLength(const Bytes& png, const char* type) {
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const uint32_t length = (uint32_t{png[at]} << 24) | (uint32_t{png[at + 1]} << 16) | (uint32_t{png[at + 2]} << 8) | png[at + 3];
+    if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4))) return length;
+    at += 12 + length;
+  }
+  return 0;
+}
+
 // A GIF of MakeGif's whose first frame declares width x height.
 Bytes GifFrameDeclaring(uint32_t width, uint32_t height) {
   Bytes bytes = MakeGif({4, 4, 0, 0, 4, 4, false, -1});
@@ -1200,8 +1210,17 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
   // An IDAT chunk after IHDR that claims 400 MiB, all of it in the file.
   const Bytes bigData = WithPngChunk(Bytes(png.begin(), png.begin() + 33), 33, "IDAT", 400u << 20);
   const size_t iend = png.size() - 12;
-  const Bytes twoNotes = WithPngChunks(png, 33, {{"tEXt", 5u << 20}, {"zTXt", 5u << 20}});
-  const Bytes fewNotes = WithPngChunks(png, 33, {{"iCCP", 3u << 20}, {"iTXt", 4u << 20}});
+  const Bytes twoNotes = WithPngChunks(png, 33, {{"tEXt", 9u << 20}, {"zTXt", 9u << 20}});
+  // As an editor writes them: a profile and 9 MiB of its history.
+  const Bytes fewNotes = WithPngChunks(png, 33, {{"iCCP", 3u << 20}, {"iTXt", 9u << 20}});
+  const Bytes hollow = PngDeclaring(9000, 9000);
+  // APP1 segments of 64 KiB after SOI, 17 MiB of them.
+  Bytes manyNotes(jpeg.begin(), jpeg.begin() + 2);
+  for (int i = 0; i < 272; ++i) {
+    manyNotes.insert(manyNotes.end(), {0xFF, 0xE1, 0xFF, 0xFF});
+    manyNotes.resize(manyNotes.size() + 65533, 'x');
+  }
+  manyNotes.insert(manyNotes.end(), jpeg.begin() + 2, jpeg.end());
   // An animation's later frames: more than the notes' bound in all.
   const Bytes animated = WithPngChunks(png, iend, std::vector<std::pair<const char*, uint32_t>>(130, {"fdAT", 65536}));
   const Bytes bigFrame = WithPngChunks(png, iend, {{"fdAT", 1u << 20}});
@@ -1234,15 +1253,22 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
       {"jpeg", jpeg, jpeg.size(), "", jpeg.size()},
       {"jpeg with an unknown marker", badMarker, jpeg.size(), "damaged JPEG data: unknown marker 80 at byte 2", 0},
       {"jpeg marker and zeros", Bytes(jpeg.begin(), jpeg.begin() + 4), kHuge, "damaged JPEG data: no marker near byte 1031", 0},
-      {"jpeg longer than its blocks", jpeg, kHuge, "damaged JPEG data: 536870912 bytes are more than the picture can hold", 0},
+      {"jpeg longer than its blocks", jpeg, kHuge, "damaged JPEG data: 536870912 bytes are more than a 16 x 12 picture holds", 0},
+      {"jpeg too short for its blocks", JpegDeclaring(4000, 3000), JpegDeclaring(4000, 3000).size(),
+       "damaged JPEG data: the file is too short for a 4000 x 3000 picture", 0},
+      {"jpeg with notes past the notes' bound", manyNotes, manyNotes.size(),
+       "damaged JPEG data: more than 16 MiB of application data and comments before the first scan", 0},
+      {"png whose data cannot hold its pixels", hollow, hollow.size(),
+       "damaged PNG data: " + std::to_string(PngChunkLength(hollow, "IDAT")) +
+           " bytes of pixel data cannot hold a 9000 x 9000 picture", 0},
       {"jpeg declaring too many pixels", JpegDeclaring(65000, 65000), kHuge, "picture too large: 65000 x 65000", 0},
       {"png with a text chunk past the notes' bound", WithPngChunk(png, 33, "tEXt", 500u << 20), kHuge,
-       "damaged PNG data: more than 8 MiB of chunks besides the pixel data, up to the tEXt chunk at byte 33", 0},
+       "damaged PNG data: more than 16 MiB of chunks besides the pixel data, up to the tEXt chunk at byte 33", 0},
       {"png with a colour profile past it", WithPngChunk(png, 33, "iCCP", 500u << 20), kHuge,
-       "damaged PNG data: more than 8 MiB of chunks besides the pixel data, up to the iCCP chunk at byte 33", 0},
+       "damaged PNG data: more than 16 MiB of chunks besides the pixel data, up to the iCCP chunk at byte 33", 0},
       {"png with notes past it in two chunks", twoNotes, twoNotes.size(),
-       "damaged PNG data: more than 8 MiB of chunks besides the pixel data, up to the zTXt chunk at byte " +
-           std::to_string(33 + 12 + (5u << 20)),
+       "damaged PNG data: more than 16 MiB of chunks besides the pixel data, up to the zTXt chunk at byte " +
+           std::to_string(33 + 12 + (9u << 20)),
        0},
       {"png with notes within it", fewNotes, fewNotes.size(), "", fewNotes.size()},
       {"png with a long palette", WithPngChunk(png, 33, "PLTE", 769), kHuge,

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "platform/SvgDrawing.h"
+#include "tests/support/HostilePictures.h"
+
 namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
@@ -74,6 +77,32 @@ TEST(SvgRaster, DamagedOrSizelessDocumentsAreRefused) {
     EXPECT_TRUE(result.image.pixels.empty());
   }
   EXPECT_FALSE(platform::LooksLikeSvg(Bytes("\x89PNG\r\n")));
+}
+
+// Drawn in the child process, a document gives the picture or the refusal
+// it gives here; one that draws for longer than its budget is stopped, and
+// the next drawing has a child again.
+TEST(SvgRaster, DrawnInAChildProcessAsHereWithinItsTime) {
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"><rect width=\"10\" "
+                          "height=\"20\" fill=\"#ff8000\" fill-opacity=\"0.5\"/></svg>";
+  platform::SvgDrawLimits limits;
+  limits.processorMicroseconds = 5'000'000;
+  platform::SvgDrawer drawer;
+  const platform::SvgDrawing drawn = drawer.Draw(Bytes(svg), limits);
+  ASSERT_TRUE(drawn.result.ok()) << drawn.result.error;
+  const auto here = platform::RasterizeSvg(Bytes(svg));
+  EXPECT_EQ(drawn.result.image.width, 30);
+  EXPECT_EQ(drawn.result.image.pixels, here.image.pixels);
+  const std::string huge = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\"/>";
+  EXPECT_EQ(drawer.Draw(Bytes(huge), limits).result.error, "picture too large: 100000 x 100000");
+  EXPECT_EQ(drawer.Draw(Bytes("<svg"), limits).result.error, platform::RasterizeSvg(Bytes("<svg")).error);
+
+  limits.processorMicroseconds = 1'000'000;
+  const platform::SvgDrawing stopped = drawer.Draw(Bytes(testsupport::SvgOfCrossingPath(20'000, 4000)), limits);
+  EXPECT_TRUE(stopped.outOfTime);
+  EXPECT_EQ(stopped.result.error, "the SVG picture took more than 1.0 s of processor time to draw");
+  EXPECT_TRUE(stopped.result.image.pixels.empty());
+  EXPECT_EQ(drawer.Draw(Bytes(svg), limits).result.image.pixels, here.image.pixels);
 }
 
 }  // namespace

@@ -59,28 +59,50 @@ inline std::vector<uint8_t> GifWithFrameData(uint16_t width, uint16_t height, co
 // The LZW data (code size 2) of `pixels` pixels of colour 0, packed as
 // tightly as LZW allows: no clear code, each code one pixel longer than the
 // one before until the table is full at code 4095, then that code again.
-inline std::vector<uint8_t> DensestLzw(uint64_t pixels) {
+// With `failAfter` below `pixels`, the data stop making sense after that
+// many pixels: a clear code, then a code that names no entry.
+inline std::vector<uint8_t> DensestLzw(uint64_t pixels, uint64_t failAfter = UINT64_MAX) {
   std::vector<uint8_t> out;
   uint64_t bits = 0;
   int pending = 0;
-  const auto put = [&](uint32_t code, uint64_t nth) {
-    // The n-th code is as wide as the n + 5 codes that may be in use then
-    // (four colours, clear, end, and the entries so far) need.
-    int width = 3;
-    while (width < 12 && nth + 5 > (uint64_t{1} << width)) ++width;
+  const auto put = [&](uint32_t code, int width) {
     bits |= uint64_t{code} << pending;
     for (pending += width; pending >= 8; pending -= 8, bits >>= 8) out.push_back(static_cast<uint8_t>(bits));
   };
+  // The n-th code is as wide as the n + 5 codes that may be in use then
+  // (four colours, clear, end, and the entries so far) need.
+  const auto width = [](uint64_t nth) {
+    int bits = 3;
+    while (bits < 12 && nth + 5 > (uint64_t{1} << bits)) ++bits;
+    return bits;
+  };
   constexpr uint64_t kLongestRun = 4091;  // code 4095, four past the first entry's run of 2
   uint64_t nth = 0;
-  for (uint64_t left = pixels; left > 0;) {
+  for (uint64_t left = std::min(pixels, failAfter); left > 0;) {
     const uint64_t run = std::min({++nth, kLongestRun, left});
-    put(run == 1 ? 0 : static_cast<uint32_t>(4 + run), nth);
+    put(run == 1 ? 0 : static_cast<uint32_t>(4 + run), width(nth));
     left -= run;
   }
-  put(5, nth + 1);  // the end code
+  if (failAfter < pixels) {
+    put(4, width(nth + 1));  // clear: the table is empty again, the codes three bits wide
+    put(7, 3);               // no entry has that code yet
+  }
+  put(5, width(nth + 1));  // the end code
   if (pending > 0) out.push_back(static_cast<uint8_t>(bits));
   return out;
+}
+
+// A valid width x height GIF of one colour, as densely coded as LZW allows:
+// a few bytes for a megapixel.
+inline std::vector<uint8_t> GifOfOneColour(uint16_t width, uint16_t height) {
+  return GifWithFrameData(width, height, DensestLzw(uint64_t{width} * height));
+}
+
+// A width x height GIF whose data stop making sense after `fraction` of its
+// pixels: refused only once that much of it is decoded.
+inline std::vector<uint8_t> GifFailingPartway(uint16_t width, uint16_t height, double fraction) {
+  const uint64_t pixels = uint64_t{width} * height;
+  return GifWithFrameData(width, height, DensestLzw(pixels, static_cast<uint64_t>(pixels * fraction)));
 }
 
 // 34 bytes declaring a width x height picture whose frame holds a clear
@@ -94,6 +116,41 @@ inline std::vector<uint8_t> GifWithoutPixels(uint16_t width, uint16_t height) {
 // once its screen is allocated and the decode has begun.
 inline std::vector<uint8_t> GifOfCodesThatMeanNothing(uint16_t width, uint16_t height, size_t dataBytes) {
   return GifWithFrameData(width, height, std::vector<uint8_t>(dataBytes, 0xFF));
+}
+
+// An SVG document whose references nest: `depth` levels of groups that each
+// use the level below `fanout` times, fanout^depth shapes in all, which
+// librsvg draws until it reaches its own limit of references, seconds later.
+inline std::string SvgOfNestedReferences(int depth, int fanout) {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400\" "
+      "height=\"400\"><defs><rect id=\"l0\" width=\"4\" height=\"4\"/>";
+  for (int level = 1; level <= depth; ++level) {
+    svg += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int i = 0; i < fanout; ++i)
+      svg += "<use xlink:href=\"#l" + std::to_string(level - 1) + "\" x=\"" + std::to_string(i) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#l" + std::to_string(depth) + "\"/></svg>";
+}
+
+// A valid size x size SVG document of one path of `segments` lines from one
+// point of the picture to another, chosen at random: every line crosses
+// many others, and filling it costs librsvg and Cairo time that grows with
+// the square of the segments, whatever the size it is drawn at.
+inline std::string SvgOfCrossingPath(int segments, int size) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(size) + "\" height=\"" +
+                    std::to_string(size) + "\"><path d=\"M0 0";
+  uint32_t state = 12345;
+  for (int i = 0; i < segments; ++i) {
+    const auto next = [&state, size] {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % static_cast<uint32_t>(size);
+    };
+    const uint32_t x = next(), y = next();
+    svg += " L" + std::to_string(x) + " " + std::to_string(y);
+  }
+  return svg + "\"/></svg>";
 }
 
 // A sound 1 x 1 PNG with a chunk of `type` and `length` bytes (zeros, with
@@ -126,6 +183,30 @@ inline void PutPngChunk(std::string& out, const char* type, const std::string& d
 }
 
 }  // namespace detail
+
+// `png` (a sound PNG) with a chunk of `type` holding `data` after its IHDR
+// chunk, its CRC right, as an editor writes notes into a picture.
+inline std::vector<uint8_t> PngWithChunk(const std::vector<uint8_t>& png, const char* type, const std::string& data) {
+  constexpr size_t kAfterHeader = 8 + 25;  // signature, IHDR
+  std::string chunk;
+  detail::PutPngChunk(chunk, type, data);
+  std::vector<uint8_t> out(png.begin(), png.begin() + kAfterHeader);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+// `bytes` of text as an editor's history of a picture reads: lines that
+// differ, so that they compress as text does.
+inline std::string EditorNotes(size_t bytes) {
+  std::string notes;
+  notes.reserve(bytes + 64);
+  for (size_t step = 0; notes.size() < bytes; ++step)
+    notes += "<rdf:li stEvt:action=\"saved\" stEvt:instanceID=\"xmp.iid:" + std::to_string(step * 2654435761u) +
+             "\" stEvt:when=\"2021-03-" + std::to_string(step % 28 + 1) + "\"/>\n";
+  notes.resize(bytes);
+  return notes;
+}
 
 // A PNG of width x height pixels of one grey bit (`rgb` false) or of 8-bit
 // RGB, whose row y `fillRow` writes after the filter byte 0; compressed a

@@ -264,9 +264,10 @@ TEST(OutsideFiles, ImportWithPicturesRefusesPicturesThatDeclareWhatTheyDoNotHold
     const auto outcome = document::ImportMarkdownFilesWithImages(doc, {markdown});
     const size_t peak = test::HeapPeak() - before;
     EXPECT_TRUE(outcome.changed) << c.name;
-    EXPECT_EQ(Joined(outcome),
-              u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n")
-        << c.name;
+    EXPECT_TRUE(Joined(outcome).starts_with(u"1 image reference(s) could not be loaded.\nTheir markdown lines were "
+                                            u"kept in the text as written.\n1 damaged: " +
+                                            platform::Utf8ToUtf16(c.name) + u" (damaged "))
+        << platform::Utf16ToUtf8(Joined(outcome));
     EXPECT_TRUE(doc.pictures.empty()) << c.name;
     EXPECT_LT(peak, size_t{8} << 20) << c.name << ": " << peak << " bytes at the peak";
   }

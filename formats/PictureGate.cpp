@@ -1,0 +1,672 @@
+// The picture gate: reading each picture as far as its structure allows, deciding
+// what to decode from its bytes and the work done so far, and decoding an
+// import's pictures on a reader thread and a pool of workers.
+#include "formats/PictureGate.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "formats/ZipReader.h"
+#include "platform/AtomicFile.h"
+#include "platform/SvgDrawing.h"
+#include "platform/SvgRaster.h"
+#include "platform/TextConvert.h"
+
+namespace formats {
+
+PictureSource PictureSource::File(std::filesystem::path path) {
+  PictureSource source;
+  source.path_ = std::move(path);
+  return source;
+}
+
+PictureSource PictureSource::Bytes(std::vector<uint8_t> bytes) {
+  PictureSource source;
+  source.bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  return source;
+}
+
+PictureSource PictureSource::PackageEntry(std::shared_ptr<ZipReader> package, std::string entry) {
+  PictureSource source;
+  source.package_ = std::move(package);
+  source.entry_ = std::move(entry);
+  return source;
+}
+
+// Random access to a source's bytes. A package entry is inflated from its
+// start as far as the reads reach, and what has been inflated is kept.
+class PictureReader {
+ public:
+  explicit PictureReader(const PictureSource& source) : source_(source) {
+    if (source.bytes_) {
+      size_ = source.bytes_->size();
+    } else if (source.package_) {
+      const ZipEntryInfo* entry = source.package_->Find(source.entry_);
+      if (!entry) {
+        failure_ = PictureRefusal{PictureFailureKind::kMissing, "not in the package"};
+        return;
+      }
+      size_ = entry->uncompressedSize;
+      if (size_ > kMaxPictureBytes) return;  // refused by its size before anything is inflated
+      if (const ZipReadStatus status = source.package_->OpenEntry(source.entry_); status != ZipReadStatus::kOk)
+        failure_ = PackageFailure(status);
+    } else {
+      OpenFile();
+    }
+  }
+  ~PictureReader() {
+    if (fd_ >= 0) ::close(fd_);
+    if (source_.package_) source_.package_->CloseEntry();
+  }
+  PictureReader(const PictureReader&) = delete;
+  PictureReader& operator=(const PictureReader&) = delete;
+
+  // Set when the source could not be read, at the start or on the way.
+  const std::optional<PictureRefusal>& Failure() const { return failure_; }
+  uint64_t Size() const { return size_; }
+
+  // Fills `buffer` from `offset`; fewer bytes only at the end or on a
+  // failure.
+  size_t ReadAt(uint64_t offset, std::span<uint8_t> buffer) {
+    if (failure_ || offset >= size_) return 0;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size_ - offset));
+    if (source_.bytes_) {
+      std::memcpy(buffer.data(), source_.bytes_->data() + offset, wanted);
+      return wanted;
+    }
+    if (source_.package_) return ReadEntryAt(offset, buffer.first(wanted));
+    size_t done = 0;
+    while (done < wanted) {
+      const ssize_t got = ::pread(fd_, buffer.data() + done, wanted - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        failure_ = PictureRefusal{PictureFailureKind::kUnreadable, std::strerror(errno)};
+        break;
+      }
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return done;
+  }
+
+  platform::ReadFileAt Reads() {
+    return [this](uint64_t offset, std::span<uint8_t> buffer) { return ReadAt(offset, buffer); };
+  }
+
+ private:
+  void OpenFile() {
+    try {
+      fd_ = platform::OpenFileForReading(source_.path_);
+    } catch (const std::system_error& error) {
+      const bool missing = error.code() == std::errc::no_such_file_or_directory;
+      failure_ = PictureRefusal{missing ? PictureFailureKind::kMissing : PictureFailureKind::kUnreadable,
+                                missing ? std::string() : std::string(error.what())};
+      return;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+      failure_ = PictureRefusal{PictureFailureKind::kUnreadable, std::strerror(errno)};
+      return;
+    }
+    size_ = static_cast<uint64_t>(info.st_size);
+  }
+
+  PictureRefusal PackageFailure(ZipReadStatus status) const {
+    return {status == ZipReadStatus::kNotFound ? PictureFailureKind::kMissing : PictureFailureKind::kUnreadable,
+            source_.package_->StatusText(status)};
+  }
+
+  size_t ReadEntryAt(uint64_t offset, std::span<uint8_t> buffer) {
+    const uint64_t end = offset + buffer.size();
+    while (inflated_.size() < end && !ended_) {
+      const size_t before = inflated_.size();
+      // Whole pieces of at least 64 KiB, growing with what has been read.
+      const size_t piece = static_cast<size_t>(std::max<uint64_t>({end - before, before / 2, 1 << 16}));
+      const ZipReadStatus status = source_.package_->ReadPart(inflated_, std::min<uint64_t>(piece, size_ - before + 1));
+      if (status != ZipReadStatus::kOk) {
+        failure_ = PackageFailure(status);
+        return 0;
+      }
+      ended_ = inflated_.size() == before;
+    }
+    if (offset >= inflated_.size()) return 0;
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), inflated_.size() - offset));
+    std::memcpy(buffer.data(), inflated_.data() + offset, got);
+    return got;
+  }
+
+  const PictureSource& source_;
+  std::optional<PictureRefusal> failure_;
+  uint64_t size_ = 0;
+  int fd_ = -1;
+  std::vector<uint8_t> inflated_;
+  bool ended_ = false;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Enough of a file's start to tell a picture format or an SVG document.
+constexpr size_t kHeaderBytes = 4096;
+// What the reading thread may have read ahead of the decoders: a picture
+// for each of them, within a bound of bytes (one picture past it when it is
+// alone).
+constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
+// The pixels the workers may hold at once, for each worker.
+constexpr uint64_t kPixelsPerWorker = 24'000'000;
+
+PictureRefusal Refusal(PictureFailureKind kind, std::string detail = {}) { return {kind, std::move(detail)}; }
+
+// The kind of refusal a codec's message means.
+PictureRefusal CodecRefusal(const std::string& message) {
+  if (message.starts_with("picture too large") || message.starts_with("not enough memory"))
+    return Refusal(PictureFailureKind::kTooLarge, message);
+  if (message == "unknown picture format") return Refusal(PictureFailureKind::kUnsupported);
+  return Refusal(PictureFailureKind::kDamaged, message);
+}
+
+// What a picture is once its structure has been walked: the bytes to
+// decode and what they declare.
+struct Input {
+  enum class Kind { kPng, kRaster, kSvg };
+  Kind kind = Kind::kRaster;
+  std::vector<uint8_t> bytes;
+  uint64_t dataBytes = 0;  // the bytes that code its pixels (its whole document for SVG)
+  uint64_t pixels = 0;     // declared
+};
+
+// The chunks of a PNG that say how its pixels look: the book keeps these,
+// and the critical chunks, of every PNG. Text, EXIF, times, animation and
+// private chunks are left out, so a picture's notes never fill the book.
+bool KeptPngChunk(const uint8_t* type) {
+  if (type[0] >= 'A' && type[0] <= 'Z') return true;  // critical: a decoder must see it
+  static constexpr const char* kKept[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "pHYs", "bKGD", "cICP"};
+  return std::any_of(std::begin(kKept), std::end(kKept),
+                     [type](const char* kept) { return std::memcmp(type, kept, 4) == 0; });
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// The kept chunks of a PNG whose chunks the layout walk found sound up to
+// `extent`, ended by an IEND chunk whether or not the file had one.
+std::optional<std::vector<uint8_t>> ReadKeptPngChunks(PictureReader& reader, uint64_t extent) {
+  std::vector<uint8_t> png(8);
+  if (reader.ReadAt(0, png) != 8) return std::nullopt;
+  bool ended = false;
+  for (uint64_t at = 8; at < extent;) {
+    uint8_t head[8];
+    if (reader.ReadAt(at, head) != 8) return std::nullopt;
+    const uint64_t size = 12 + uint64_t{BigEndian32(head)};
+    if (KeptPngChunk(head + 4)) {
+      const size_t start = png.size();
+      png.resize(start + static_cast<size_t>(size));
+      if (reader.ReadAt(at, std::span<uint8_t>(png).subspan(start)) != size) return std::nullopt;
+    }
+    ended = std::memcmp(head + 4, "IEND", 4) == 0;
+    at += size;
+  }
+  if (!ended) {
+    static constexpr uint8_t kIend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    png.insert(png.end(), std::begin(kIend), std::end(kIend));
+  }
+  return png;
+}
+
+std::string MebibytesText(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// Reads a picture as far as its structure allows: the walk first, then its
+// bytes up to the picture's end.
+std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const PictureGateRules& rules) {
+  PictureReader reader(source);
+  const auto failed = [&reader]() -> std::optional<PictureRefusal> { return reader.Failure(); };
+  if (auto failure = failed()) return *failure;
+  const uint64_t size = reader.Size();
+  if (size == 0) return Refusal(PictureFailureKind::kDamaged, "the file is empty");
+  if (size > kMaxPictureBytes)
+    return Refusal(PictureFailureKind::kTooLarge, "larger than the " + MebibytesText(kMaxPictureBytes) + " a picture may be");
+  std::vector<uint8_t> header(static_cast<size_t>(std::min<uint64_t>(size, kHeaderBytes)));
+  header.resize(reader.ReadAt(0, header));
+  if (auto failure = failed()) return *failure;
+  Input input;
+  const platform::ImageFormat format = platform::SniffImageFormat(header);
+  if (format == platform::ImageFormat::Unknown) {
+    if (!platform::LooksLikeSvg(header))
+      return Refusal(PictureFailureKind::kUnsupported);
+    input.kind = Input::Kind::kSvg;
+    input.bytes.resize(static_cast<size_t>(size));
+    input.bytes.resize(reader.ReadAt(0, input.bytes));
+    if (auto failure = failed()) return *failure;
+    input.dataBytes = input.bytes.size();
+    return input;
+  }
+  platform::DecodeLimits limits;
+  limits.maxPixels = rules.maxPixels;
+  const platform::PictureLayout layout = platform::ReadPictureLayout(reader.Reads(), size, limits);
+  if (auto failure = failed()) return *failure;
+  if (!layout.ok()) return CodecRefusal(layout.error);
+  input.dataBytes = layout.dataBytes;
+  input.pixels = layout.pixels;
+  if (format == platform::ImageFormat::Png) {
+    input.kind = Input::Kind::kPng;
+    auto kept = ReadKeptPngChunks(reader, layout.pictureBytes);
+    if (auto failure = failed()) return *failure;
+    if (!kept) return Refusal(PictureFailureKind::kDamaged, "damaged PNG data: the file ends inside a chunk");
+    input.bytes = std::move(*kept);
+    return input;
+  }
+  input.bytes.resize(static_cast<size_t>(layout.pictureBytes));
+  input.bytes.resize(reader.ReadAt(0, input.bytes));
+  if (auto failure = failed()) return *failure;
+  if (input.pixels == 0) {  // a format whose structure is not walked: its header says
+    const platform::ProbeResult probe = platform::ProbeImageSize(input.bytes);
+    if (!probe.ok()) return CodecRefusal(probe.error);
+    input.pixels = uint64_t(probe.width) * uint64_t(probe.height);
+    if (input.pixels > rules.maxPixels)
+      return CodecRefusal("picture too large: " + std::to_string(probe.width) + " x " + std::to_string(probe.height));
+  }
+  return input;
+}
+
+// ReadInput, with running out of memory for a large picture a refusal.
+std::variant<Input, PictureRefusal> ReadInputOrRefuse(const PictureSource& source, const PictureGateRules& rules) {
+  try {
+    return ReadInput(source, rules);
+  } catch (const std::bad_alloc&) {
+    return Refusal(PictureFailureKind::kTooLarge, "not enough memory to read it");
+  }
+}
+
+uint64_t SvgMicroseconds(const Input& input, const PictureGateRules& rules) {
+  const uint64_t budget = rules.svgMicroseconds + rules.svgMicrosecondsPerMiB * input.bytes.size() / (1 << 20);
+  return std::min(budget, rules.svgMostMicroseconds);
+}
+
+// The picture's pixels beyond what the bytes that code them pay for (notes
+// beside them pay for nothing).
+uint64_t SparsePixels(const Input& input, const PictureGateRules& rules) {
+  const uint64_t paid = input.dataBytes * rules.pixelsPerByte;
+  return input.pixels > paid ? input.pixels - paid : 0;
+}
+
+std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
+
+// `alone`: the picture is all there is, and its own pixels pass the
+// allowance.
+PictureRefusal SparseRefusal(const PictureGateRules& rules, bool alone) {
+  const std::string declares =
+      "it declares more than " + std::to_string(rules.pixelsPerByte) + " pixels for each byte of its pixel data";
+  return Refusal(PictureFailureKind::kSparse,
+                 declares + (alone ? ", " + MegapixelsText(rules.sparsePixelAllowance) + " and more past them"
+                                   : ", and the import had already decoded " +
+                                         MegapixelsText(rules.sparsePixelAllowance) + " of such pictures"));
+}
+
+PictureRefusal SvgTimeSpentRefusal(const PictureGateRules& rules) {
+  return Refusal(PictureFailureKind::kSvgTimeSpent,
+                 "SVG pictures of this import had already used " +
+                     std::to_string(rules.svgAllowanceMicroseconds / 1'000'000) +
+                     " s of processor time without being drawn");
+}
+
+// Decodes a picture whose structure passed, and writes it as the pool keeps
+// it. `svgMicroseconds` is an SVG picture's budget; `outOfTime` tells that
+// it ran out.
+GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svgMicroseconds, bool& outOfTime,
+                    platform::SvgDrawer& drawer, const std::atomic<bool>* cancel) {
+  GatedPicture gated;
+  auto picture = std::make_shared<PoolPicture>();
+  try {
+    platform::DecodeLimits limits;
+    limits.maxPixels = options.rules.maxPixels;
+    platform::DecodeResult decoded;
+    if (input.kind == Input::Kind::kPng) {
+      if (!options.finish || input.pixels > options.finishMaxPixels) {
+        // Stored as it is: decoding it only proves it sound, which needs no
+        // more than a row of its pixels.
+        const platform::ProbeResult verified = platform::VerifyPng(input.bytes, limits);
+        if (!verified.ok()) {
+          gated.refusal = CodecRefusal(verified.error);
+          return gated;
+        }
+        picture->width = verified.width;
+        picture->height = verified.height;
+        picture->bytes = std::move(input.bytes);
+        gated.picture = std::move(picture);
+        return gated;
+      }
+      decoded = platform::DecodeImage(input.bytes, limits);
+    } else if (input.kind == Input::Kind::kSvg) {
+      platform::SvgDrawLimits svg;
+      svg.maxPixels = std::min(options.rules.svgDrawnPixels, options.rules.maxPixels);
+      svg.maxStatedPixels = options.rules.maxPixels;
+      svg.processorMicroseconds = svgMicroseconds;
+      platform::SvgDrawing drawing = drawer.Draw(input.bytes, svg, cancel);
+      outOfTime = drawing.outOfTime;
+      decoded = std::move(drawing.result);
+      if (!decoded.ok() && drawing.outOfTime) {
+        gated.refusal = Refusal(PictureFailureKind::kSvgOutOfTime, decoded.error);
+        return gated;
+      }
+    } else if (!options.finish || input.pixels > options.finishMaxPixels) {
+      // Nothing needs its pixels: it goes to PNG as it is decoded (a JPEG a
+      // band of rows at a time), never held whole.
+      platform::PngConversion png = platform::ConvertToPng(input.bytes, limits);
+      if (!png.ok()) {
+        gated.refusal = CodecRefusal(png.error);
+        return gated;
+      }
+      picture->width = png.width;
+      picture->height = png.height;
+      picture->bytes = std::move(png.bytes);
+      gated.picture = std::move(picture);
+      return gated;
+    } else {
+      decoded = platform::DecodeImage(input.bytes, limits);
+    }
+    if (!decoded.ok()) {
+      gated.refusal = input.kind == Input::Kind::kSvg && !decoded.error.starts_with("picture too large")
+                          ? Refusal(PictureFailureKind::kDamaged, decoded.error)
+                          : CodecRefusal(decoded.error);
+      return gated;
+    }
+    picture->width = decoded.image.width;
+    picture->height = decoded.image.height;
+    if (input.kind == Input::Kind::kPng) {
+      picture->bytes = std::move(input.bytes);
+    } else {
+      std::vector<uint8_t>().swap(input.bytes);
+      platform::EncodeResult png = platform::EncodePng(decoded.image);
+      if (!png.ok() || png.bytes.empty()) {
+        gated.refusal = Refusal(PictureFailureKind::kTooLarge, png.error);
+        return gated;
+      }
+      picture->bytes = std::move(png.bytes);
+    }
+    if (options.finish) options.finish(decoded.image, *picture);
+    gated.picture = std::move(picture);
+  } catch (const std::bad_alloc&) {
+    gated.picture.reset();
+    gated.refusal = Refusal(PictureFailureKind::kTooLarge, "not enough memory to decode it");
+  }
+  return gated;
+}
+
+// One gate's run, shared by its threads: it outlives a cancelled call until
+// the last of them has finished.
+class GateRun {
+ public:
+  GateRun(std::vector<PictureSource> sources, PictureGateOptions options, int workers)
+      : sources_(std::move(sources)),
+        options_(std::move(options)),
+        results_(sources_.size()),
+        workers_(workers),
+        inFlightLimit_(std::max<uint64_t>(kPixelsPerWorker * static_cast<uint64_t>(workers), options_.rules.maxPixels)) {}
+
+  int Total() const { return static_cast<int>(sources_.size()); }
+
+  void Feed() {
+    const PictureGateRules& rules = options_.rules;
+    uint64_t sparseSpent = 0;
+    for (size_t index = 0; index < sources_.size() && !cancel_.load(); ++index) {
+      auto read = ReadInputOrRefuse(sources_[index], rules);
+      sources_[index] = {};  // a package is let go once its last picture is read
+      if (auto* refusal = std::get_if<PictureRefusal>(&read)) {
+        Finish(index, GatedPicture{nullptr, std::move(*refusal)});
+        continue;
+      }
+      Job job{index, std::move(std::get<Input>(read)), 0, 0};
+      std::unique_lock lock(mutex_);
+      if (job.input.kind == Input::Kind::kSvg) {
+        job.svgMicroseconds = SvgMicroseconds(job.input, rules);
+        // The time SVG pictures of the import may waste is reserved as they
+        // start, so that those drawn at once cannot together pass it.
+        changed_.wait(lock, [&] {
+          return cancel_.load() || svgWasted_ + job.svgMicroseconds > rules.svgAllowanceMicroseconds ||
+                 svgWasted_ + svgReserved_ + job.svgMicroseconds <= rules.svgAllowanceMicroseconds;
+        });
+        if (cancel_.load()) break;
+        if (svgWasted_ + job.svgMicroseconds > rules.svgAllowanceMicroseconds) {
+          lock.unlock();
+          Finish(index, GatedPicture{nullptr, SvgTimeSpentRefusal(rules)});
+          continue;
+        }
+        svgReserved_ += job.svgMicroseconds;
+        job.pixels = std::min(rules.svgDrawnPixels, rules.maxPixels);
+      } else {
+        const uint64_t sparse = SparsePixels(job.input, rules);
+        if (sparse > 0 && sparseSpent + sparse > rules.sparsePixelAllowance) {
+          lock.unlock();
+          Finish(index, GatedPicture{nullptr, SparseRefusal(rules, false)});
+          continue;
+        }
+        sparseSpent += sparse;
+        const bool verifyOnly = job.input.kind == Input::Kind::kPng &&
+                                (!options_.finish || job.input.pixels > options_.finishMaxPixels);
+        job.pixels = verifyOnly ? 0 : job.input.pixels;
+      }
+      changed_.wait(lock, [&] {
+        return cancel_.load() || queue_.empty() ||
+               (queue_.size() < static_cast<size_t>(workers_) && queuedBytes_ + job.input.bytes.size() <= kReadAheadBytes);
+      });
+      if (cancel_.load()) break;
+      queuedBytes_ += job.input.bytes.size();
+      queue_.push_back(std::move(job));
+      changed_.notify_all();
+    }
+    std::lock_guard lock(mutex_);
+    fed_ = true;
+    changed_.notify_all();
+  }
+
+  void Work() {
+    platform::SvgDrawer drawer;  // started for this worker's first SVG picture
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] {
+        if (cancel_.load() || (queue_.empty() && fed_)) return true;
+        return !queue_.empty() && (decoding_ == 0 || inFlight_ + queue_.front().pixels <= inFlightLimit_);
+      });
+      if (cancel_.load() || queue_.empty()) return;
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      queuedBytes_ -= job.input.bytes.size();
+      inFlight_ += job.pixels;
+      ++decoding_;
+      changed_.notify_all();  // the reader may read ahead again
+      lock.unlock();
+      bool outOfTime = false;
+      GatedPicture gated = Decode(std::move(job.input), options_, job.svgMicroseconds, outOfTime, drawer, &cancel_);
+      lock.lock();
+      inFlight_ -= job.pixels;
+      --decoding_;
+      svgReserved_ -= job.svgMicroseconds;
+      if (outOfTime) svgWasted_ += job.svgMicroseconds;
+      results_[job.index] = std::move(gated);
+      ++done_;
+      changed_.notify_all();
+    }
+  }
+
+  // Waits up to `wait` for a change; how many pictures are done.
+  int WaitForProgress(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, wait, [&] { return done_ == Total(); });
+    return done_;
+  }
+
+  void Cancel() {
+    cancel_.store(true);
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+
+  std::vector<GatedPicture> TakeResults() { return std::move(results_); }
+
+ private:
+  struct Job {
+    size_t index;
+    Input input;
+    uint64_t svgMicroseconds;
+    uint64_t pixels;  // held in memory while it is decoded
+  };
+
+  void Finish(size_t index, GatedPicture gated) {
+    std::lock_guard lock(mutex_);
+    results_[index] = std::move(gated);
+    ++done_;
+    changed_.notify_all();
+  }
+
+  std::vector<PictureSource> sources_;
+  const PictureGateOptions options_;
+  std::vector<GatedPicture> results_;
+  const int workers_;
+  const uint64_t inFlightLimit_;
+  std::atomic<bool> cancel_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  uint64_t queuedBytes_ = 0;
+  bool fed_ = false;
+  uint64_t inFlight_ = 0;
+  int decoding_ = 0;
+  uint64_t svgReserved_ = 0, svgWasted_ = 0;
+  int done_ = 0;
+};
+
+// The run's threads, each with a flag it raises as it ends.
+class GateThreads {
+ public:
+  void Start(const std::shared_ptr<GateRun>& run, void (GateRun::*work)()) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    threads_.emplace_back([run, work, ended] {
+      (run.get()->*work)();
+      ended->store(true);
+    });
+    ended_.push_back(std::move(ended));
+  }
+  void JoinAll() {
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+  }
+  // After a cancel: gives the threads a moment to see it, joins those that
+  // ended and lets the rest finish their picture on their own.
+  void Release() {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(300);
+    const auto allEnded = [this] {
+      return std::all_of(ended_.begin(), ended_.end(), [](const auto& ended) { return ended->load(); });
+    };
+    while (!allEnded() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (size_t i = 0; i < threads_.size(); ++i) {
+      if (ended_[i]->load()) threads_[i].join();
+      else threads_[i].detach();
+    }
+    threads_.clear();
+  }
+  ~GateThreads() { JoinAll(); }
+
+ private:
+  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<std::atomic<bool>>> ended_;
+};
+
+}  // namespace
+
+std::u16string_view PictureFailureWords(PictureFailureKind kind) {
+  switch (kind) {
+    case PictureFailureKind::kMissing: return u"not found";
+    case PictureFailureKind::kUnreadable: return u"could not be read";
+    case PictureFailureKind::kUnsupported: return u"in a format the program does not read (such as EMF or WMF)";
+    case PictureFailureKind::kDamaged: return u"damaged";
+    case PictureFailureKind::kTooLarge: return u"too large";
+    case PictureFailureKind::kSparse: return u"not decoded, as they declare far more pixels than their bytes hold";
+    case PictureFailureKind::kSvgOutOfTime: return u"SVG pictures that took too long to draw";
+    case PictureFailureKind::kSvgTimeSpent: return u"SVG pictures not drawn";
+  }
+  return {};
+}
+
+std::u16string DescribeRefusal(const PictureRefusal& refusal) {
+  std::u16string text(PictureFailureWords(refusal.kind));
+  if (!refusal.detail.empty()) text += u" (" + platform::Utf8ToUtf16(refusal.detail) + u")";
+  return text;
+}
+
+std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource> sources,
+                                                      const PictureGateOptions& options,
+                                                      const PictureProgress& progress) {
+  if (sources.empty()) return std::vector<GatedPicture>();
+  const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int workers = std::clamp(options.workers > 0 ? options.workers : cores, 1, static_cast<int>(sources.size()));
+  auto run = std::make_shared<GateRun>(std::move(sources), options, workers);
+  GateThreads threads;
+  threads.Start(run, &GateRun::Feed);
+  for (int i = 0; i < workers; ++i) threads.Start(run, &GateRun::Work);
+  const int total = run->Total();
+  for (;;) {
+    const int done = run->WaitForProgress(std::chrono::milliseconds(50));
+    bool goOn = true;
+    try {
+      goOn = !progress || progress(done, total);
+    } catch (...) {
+      run->Cancel();
+      threads.Release();
+      throw;
+    }
+    if (!goOn) {
+      run->Cancel();
+      threads.Release();
+      return std::nullopt;
+    }
+    if (done == total) break;
+  }
+  threads.JoinAll();
+  return run->TakeResults();
+}
+
+GatedPicture GatePicture(PictureSource source, const PictureGateOptions& options) {
+  auto read = ReadInputOrRefuse(source, options.rules);
+  if (auto* refusal = std::get_if<PictureRefusal>(&read)) return GatedPicture{nullptr, std::move(*refusal)};
+  Input& input = std::get<Input>(read);
+  if (input.kind != Input::Kind::kSvg && SparsePixels(input, options.rules) > options.rules.sparsePixelAllowance)
+    return GatedPicture{nullptr, SparseRefusal(options.rules, true)};
+  bool outOfTime = false;
+  const uint64_t budget = input.kind == Input::Kind::kSvg ? SvgMicroseconds(input, options.rules) : 0;
+  platform::SvgDrawer drawer;
+  return Decode(std::move(input), options, budget, outOfTime, drawer, nullptr);
+}
+
+void PictureBatch::Add(const std::string& key, const std::function<PictureSource()>& source) {
+  if (keys_.emplace(key, sources_.size()).second) sources_.push_back(source());
+}
+
+bool PictureBatch::Run(const PictureGateOptions& options, const PictureProgress& progress) {
+  auto results = GatePictures(std::move(sources_), options, progress);
+  sources_.clear();
+  if (!results) return false;
+  results_ = std::move(*results);
+  return true;
+}
+
+const GatedPicture* PictureBatch::Find(const std::string& key) const {
+  const auto found = keys_.find(key);
+  return found == keys_.end() || found->second >= results_.size() ? nullptr : &results_[found->second];
+}
+
+}  // namespace formats

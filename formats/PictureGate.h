@@ -1,0 +1,167 @@
+// The one way a picture comes into the book, whatever brings it: a Markdown
+// file's image lines, a DOCX or EPUB package, an exchange file, the
+// clipboard, the picture editor's import. Each picture's structure is walked
+// before any of it is read whole or decoded; a picture that declares more
+// pixels than its bytes can code is refused there, and one that declares
+// far more than its bytes hold is decoded only while the import's allowance
+// for such pictures lasts; SVG pictures are drawn in a child process within
+// a time budget; everything is stored as PNG. The pictures of one import are
+// read in order on one thread and decoded and written on every core, with
+// progress and Cancel.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ImageCodec.h"
+
+namespace formats {
+
+class ZipReader;
+
+// Pictures are accepted from 1 byte up to this size inclusive.
+inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
+
+// Where one picture's bytes are read from.
+class PictureSource {
+ public:
+  // A file, already confined by the caller to the folder it belongs to.
+  static PictureSource File(std::filesystem::path path);
+  // Bytes held in memory: the clipboard's, or a picture already extracted.
+  static PictureSource Bytes(std::vector<uint8_t> bytes);
+  // An entry of an open package (entry names match without regard to ASCII
+  // case). A package is read by one thread at a time: the gate reads every
+  // source on one thread, so a package must not be read elsewhere while its
+  // pictures pass the gate.
+  static PictureSource PackageEntry(std::shared_ptr<ZipReader> package, std::string entry);
+
+ private:
+  friend class PictureReader;
+  std::filesystem::path path_;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  std::shared_ptr<ZipReader> package_;
+  std::string entry_;
+};
+
+// Why a picture did not come in.
+enum class PictureFailureKind {
+  kMissing,       // no such file or package entry
+  kUnreadable,    // the file or entry could not be read; `detail` says why
+  kUnsupported,   // not a picture format the program reads (EMF, WMF, ...)
+  kDamaged,       // its data are damaged; `detail` says where
+  kTooLarge,      // over the size limits of one picture
+  kSparse,        // declares far more pixels than its bytes, past the import's allowance
+  kSvgOutOfTime,  // an SVG picture that took more than its time to draw
+  kSvgTimeSpent,  // an SVG picture not drawn: the import's time for SVG pictures is spent
+};
+
+struct PictureRefusal {
+  PictureFailureKind kind = PictureFailureKind::kMissing;
+  std::string detail;  // the reader's or codec's words; may be empty
+};
+
+// A few words for a notice on why pictures were refused ("damaged", "too
+// large"; "not found" for kMissing, which a caller may say better).
+std::u16string_view PictureFailureWords(PictureFailureKind kind);
+// The words and, in brackets, the reader's or codec's own: "damaged
+// (damaged GIF data: the file ends inside the first frame)".
+std::u16string DescribeRefusal(const PictureRefusal& refusal);
+
+// A picture as the book's picture pool keeps it, shared by every line that
+// names it.
+struct PoolPicture {
+  std::vector<uint8_t> bytes;  // PNG
+  int32_t width = 0, height = 0;
+  // What the gate's `finish` made beside it (a block's thumbnail, PNG);
+  // empty when nothing was made.
+  std::vector<uint8_t> thumbnail;
+  int32_t thumbnailWidth = 0, thumbnailHeight = 0;
+};
+
+// A picture that came in, or why not.
+struct GatedPicture {
+  std::shared_ptr<PoolPicture> picture;  // null when refused
+  PictureRefusal refusal;
+};
+
+// The rules the gate decides by. The defaults are the program's; tests and
+// benchmarks may narrow them.
+struct PictureGateRules {
+  // A picture may decode to this many pixels for each byte of its file at
+  // no cost; what it declares beyond that comes out of the import's
+  // allowance. Photographs hold a few pixels to a byte, drawings and
+  // screenshots tens: only a huge picture of a few colours (10,000 x 10,000
+  // of one colour in 35 KB) goes past it, and two such decodes are seconds.
+  uint64_t pixelsPerByte = 128;
+  uint64_t sparsePixelAllowance = 200'000'000;
+  // Decoded picture sizes; an SVG document is drawn scaled down to
+  // `svgDrawnPixels` at most, and may state no more than `maxPixels`.
+  uint64_t maxPixels = platform::DecodeLimits{}.maxPixels;
+  uint64_t svgDrawnPixels = 16'000'000;
+  // An SVG picture has 1 s of processor time to draw, and 1 s more for each
+  // MiB of its document, up to `svgMostMicroseconds`. Once the import's SVG
+  // pictures that ran out of time have used `svgAllowanceMicroseconds` in
+  // all, no further SVG picture is drawn.
+  uint64_t svgMicroseconds = 1'000'000;
+  uint64_t svgMicrosecondsPerMiB = 1'000'000;
+  uint64_t svgMostMicroseconds = 4'000'000;
+  uint64_t svgAllowanceMicroseconds = 6'000'000;
+};
+
+struct PictureGateOptions {
+  PictureGateRules rules;
+  // Run on a worker with each picture's decoded pixels, to add what the
+  // caller keeps beside it (a thumbnail). May be empty; must be safe on any
+  // thread. A PNG, stored as it is, is decoded for it only up to
+  // `finishMaxPixels`; larger ones are only checked.
+  std::function<void(const platform::RasterImage& pixels, PoolPicture& picture)> finish;
+  uint64_t finishMaxPixels = 40'000'000;
+  int workers = 0;  // 0: one for each core
+};
+
+// Told on the calling thread, a few times a second, how many pictures are
+// done of how many; false cancels.
+using PictureProgress = std::function<bool(int done, int total)>;
+
+// Brings the pictures in: the result's n-th entry is the n-th source's.
+// Sources are read in order on one thread, decoded on `options.workers`;
+// the memory held at once is the pictures made so far, what is read ahead
+// (a picture for each worker, up to 64 MiB) and the pictures being decoded
+// (their pixels at most 24 megapixels a worker, or one picture larger than
+// that). nullopt when
+// `progress` cancelled: the call then returns within a second, and what is
+// still being decoded finishes on its own threads and is dropped.
+std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource> sources,
+                                                      const PictureGateOptions& options = {},
+                                                      const PictureProgress& progress = {});
+
+// One picture, on the calling thread (an SVG one in its child process).
+GatedPicture GatePicture(PictureSource source, const PictureGateOptions& options = {});
+
+// The distinct pictures of one import, each added once under a key (a
+// file's canonical path, a package and entry), and gated together.
+class PictureBatch {
+ public:
+  // Adds the picture unless its key is there already.
+  void Add(const std::string& key, const std::function<PictureSource()>& source);
+  // Gates every picture added; false when cancelled.
+  bool Run(const PictureGateOptions& options = {}, const PictureProgress& progress = {});
+  // The outcome for `key` once Run has returned true; null for a key never
+  // added.
+  const GatedPicture* Find(const std::string& key) const;
+  size_t Size() const { return keys_.size(); }
+
+ private:
+  std::map<std::string, size_t> keys_;
+  std::vector<PictureSource> sources_;
+  std::vector<GatedPicture> results_;
+};
+
+}  // namespace formats
