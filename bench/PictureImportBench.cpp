@@ -152,35 +152,21 @@ std::string AnimatedGif(int frames) {
 
 // A 16-bit RGB PNG of a gradient with a little noise, written a row at a time.
 std::string Png16(uint32_t width, uint32_t height) {
-  std::string ihdr;
-  testsupport::detail::PutPng32(ihdr, width);
-  testsupport::detail::PutPng32(ihdr, height);
-  ihdr += std::string("\x10\x02\x00\x00\x00", 5);
-  z_stream zip{};
-  deflateInit(&zip, 1);
-  std::string row(1 + size_t{width} * 6, '\0'), data;
-  std::vector<unsigned char> out(1 << 16);
   uint32_t noise = 1;
-  for (uint32_t y = 0; y <= height; ++y) {
-    for (uint32_t x = 0; y < height && x < width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        noise = noise * 1664525u + 1013904223u;
-        const uint32_t value = (c == 0 ? x * 65535 / width : c == 1 ? y * 65535 / height : 30000) + (noise >> 28);
-        row[1 + x * 6 + c * 2] = static_cast<char>(value >> 8);
-        row[2 + x * 6 + c * 2] = static_cast<char>(value);
-      }
-    }
-    zip.next_in = reinterpret_cast<Bytef*>(row.data());
-    zip.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
-    do {
-      zip.next_out = out.data();
-      zip.avail_out = static_cast<uInt>(out.size());
-      deflate(&zip, y < height ? Z_NO_FLUSH : Z_FINISH);
-      data.append(reinterpret_cast<const char*>(out.data()), out.size() - zip.avail_out);
-    } while (zip.avail_out == 0);
-  }
-  deflateEnd(&zip);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", data) + PngChunk("IEND", "");
+  return testsupport::PngByRows(
+      width, height, testsupport::PngRowFormat::kRgb16,
+      [&](uint32_t y, std::string& row) {
+        for (uint32_t x = 0; x < width; ++x) {
+          for (int c = 0; c < 3; ++c) {
+            noise = noise * 1664525u + 1013904223u;
+            const uint32_t value =
+                (c == 0 ? x * 65535 / width : c == 1 ? y * 65535 / height : 30000) + (noise >> 28);
+            row[1 + x * 6 + c * 2] = static_cast<char>(value >> 8);
+            row[2 + x * 6 + c * 2] = static_cast<char>(value);
+          }
+        }
+      },
+      1);
 }
 
 // The six pictures as real programs write them.
@@ -473,7 +459,7 @@ constexpr int kPictures = 500;
 
 // A grey RGB PNG of 10,000 x 10,000 pixels: about 380 KB.
 std::string GreyPngAtTheCap() {
-  return testsupport::PngByRows(10'000, 10'000, true,
+  return testsupport::PngByRows(10'000, 10'000, testsupport::PngRowFormat::kRgb8,
                                 [](uint32_t, std::string& row) { std::fill(row.begin(), row.end(), '\xc8'); });
 }
 

@@ -331,6 +331,14 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
                     platform::SvgDrawer& drawer, const std::atomic<bool>* cancel) {
   GatedPicture gated;
   auto picture = std::make_shared<PoolPicture>();
+  // The picture stored as it comes, with nothing made beside it.
+  const auto stored = [&](std::vector<uint8_t> bytes, int32_t width, int32_t height) {
+    picture->width = width;
+    picture->height = height;
+    picture->bytes = std::move(bytes);
+    gated.picture = std::move(picture);
+    return gated;
+  };
   try {
     platform::DecodeLimits limits;
     limits.maxPixels = options.rules.maxPixels;
@@ -344,11 +352,7 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
           gated.refusal = CodecRefusal(verified.error);
           return gated;
         }
-        picture->width = verified.width;
-        picture->height = verified.height;
-        picture->bytes = std::move(input.bytes);
-        gated.picture = std::move(picture);
-        return gated;
+        return stored(std::move(input.bytes), verified.width, verified.height);
       }
       decoded = platform::DecodeImage(input.bytes, limits);
     } else if (input.kind == Input::Kind::kSvg) {
@@ -371,11 +375,7 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
         gated.refusal = CodecRefusal(png.error);
         return gated;
       }
-      picture->width = png.width;
-      picture->height = png.height;
-      picture->bytes = std::move(png.bytes);
-      gated.picture = std::move(picture);
-      return gated;
+      return stored(std::move(png.bytes), png.width, png.height);
     } else {
       decoded = platform::DecodeImage(input.bytes, limits);
     }

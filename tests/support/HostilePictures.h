@@ -208,19 +208,26 @@ inline std::string EditorNotes(size_t bytes) {
   return notes;
 }
 
-// A PNG of width x height pixels of one grey bit (`rgb` false) or of 8-bit
-// RGB, whose row y `fillRow` writes after the filter byte 0; compressed a
-// row at a time, so that no picture-sized buffer is ever held: a few hundred
-// kilobytes at 10,000 x 10,000.
-inline std::string PngByRows(uint32_t width, uint32_t height, bool rgb,
-                             const std::function<void(uint32_t y, std::string& row)>& fillRow) {
+// How PngByRows codes a pixel.
+enum class PngRowFormat { kGreyBit, kRgb8, kRgb16 };
+
+// A PNG of width x height pixels in `format`, whose row y `fillRow` writes
+// after the filter byte 0; compressed at zlib's `level` a row at a time, so
+// that no picture-sized buffer is ever held: a few hundred kilobytes at
+// 10,000 x 10,000 of one colour.
+inline std::string PngByRows(uint32_t width, uint32_t height, PngRowFormat format,
+                             const std::function<void(uint32_t y, std::string& row)>& fillRow,
+                             int level = Z_BEST_COMPRESSION) {
   std::string ihdr;
   detail::PutPng32(ihdr, width);
   detail::PutPng32(ihdr, height);
-  ihdr += rgb ? std::string("\x08\x02\x00\x00\x00", 5) : std::string("\x01\x00\x00\x00\x00", 5);
+  const bool grey = format == PngRowFormat::kGreyBit;
+  ihdr += grey ? std::string("\x01\x00\x00\x00\x00", 5)
+               : std::string(format == PngRowFormat::kRgb16 ? "\x10" : "\x08", 1) + std::string("\x02\x00\x00\x00", 4);
   z_stream zip{};
-  deflateInit(&zip, Z_BEST_COMPRESSION);
-  std::string row(1 + (rgb ? size_t{width} * 3 : (size_t{width} + 7) / 8), '\0'), data;
+  deflateInit(&zip, level);
+  const size_t rowBytes = grey ? (size_t{width} + 7) / 8 : size_t{width} * (format == PngRowFormat::kRgb16 ? 6 : 3);
+  std::string row(1 + rowBytes, '\0'), data;
   std::vector<unsigned char> out(1 << 16);
   for (uint32_t y = 0; y <= height; ++y) {
     if (y < height) fillRow(y, row);

@@ -1,19 +1,22 @@
-// A large baseline JPEG made a row at a time, so a test can hold a camera
-// photo of tens of megapixels without first holding its pixels.
+// Baseline or progressive JPEGs made a row at a time, so a test can hold a
+// camera photo of tens of megapixels without first holding its pixels.
 #pragma once
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
 
 namespace testsupport {
 
-// A width x height greyscale-looking RGB JPEG whose rows run from dark to
-// light, at low quality (small and quick to write).
-inline std::vector<uint8_t> LargeJpeg(int width, int height) {
+// A width x height RGB JPEG at `quality` whose row y `fillRow` writes (3
+// bytes a pixel), one row held at a time.
+inline std::vector<uint8_t> JpegByRows(int width, int height, int quality, bool progressive,
+                                       const std::function<void(int y, uint8_t* row)>& fillRow) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -26,12 +29,12 @@ inline std::vector<uint8_t> LargeJpeg(int width, int height) {
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 10, TRUE);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   while (info.next_scanline < info.image_height) {
-    const uint8_t shade = static_cast<uint8_t>(40 + 160 * info.next_scanline / info.image_height);
-    for (size_t i = 0; i < row.size(); i += 3) row[i] = row[i + 1] = row[i + 2] = shade;
+    fillRow(static_cast<int>(info.next_scanline), row.data());
     JSAMPROW pointer = row.data();
     jpeg_write_scanlines(&info, &pointer, 1);
   }
@@ -40,6 +43,15 @@ inline std::vector<uint8_t> LargeJpeg(int width, int height) {
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return bytes;
+}
+
+// A width x height greyscale-looking RGB JPEG whose rows run from dark to
+// light, at low quality (small and quick to write).
+inline std::vector<uint8_t> LargeJpeg(int width, int height) {
+  return JpegByRows(width, height, 10, false, [&](int y, uint8_t* row) {
+    const uint8_t shade = static_cast<uint8_t>(40 + 160 * static_cast<int64_t>(y) / height);
+    std::fill(row, row + static_cast<size_t>(width) * 3, shade);
+  });
 }
 
 }  // namespace testsupport

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ImageCodec.h"
+#include "tests/support/LargeJpeg.h"
 
 namespace testsupport {
 
@@ -97,22 +98,6 @@ struct PhotographShape {
 // A JPEG of the shape, written a row at a time so that a picture of tens of
 // megapixels never has its pixels held whole: a 4000 x 3000 one is about 2 MB.
 inline std::vector<uint8_t> PhotographJpeg(const PhotographShape& shape) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(shape.width);
-  info.image_height = static_cast<JDIMENSION>(shape.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, shape.quality, TRUE);
-  if (shape.progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(shape.width) * 3);
   uint32_t state = shape.seed * 2654435761u + 1;
   const auto next = [&state] {
     state ^= state << 13;
@@ -120,25 +105,17 @@ inline std::vector<uint8_t> PhotographJpeg(const PhotographShape& shape) {
     state ^= state << 5;
     return state;
   };
-  while (info.next_scanline < info.image_height) {
-    const uint32_t y = info.next_scanline;
+  return JpegByRows(shape.width, shape.height, shape.quality, shape.progressive, [&](int y, uint8_t* row) {
     for (int x = 0; x < shape.width; ++x) {
       const uint32_t noise = next();
       const int base[3] = {int(40 + 160 * x / shape.width), int(40 + 160 * y / shape.height),
                            int(60 + (shape.seed * 37 + x / 7 + y / 5) % 120)};
       for (int c = 0; c < 3; ++c) {
         const int value = base[c] + int((noise >> (8 * c)) % uint32_t(shape.noise)) - shape.noise / 2;
-        row[static_cast<size_t>(x) * 3 + c] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+        row[static_cast<size_t>(x) * 3 + c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
       }
     }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return bytes;
+  });
 }
 
 }  // namespace testsupport
