@@ -33,8 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/PictureGate.h"
 #include "platform/ImageCodec.h"
 #include "tests/support/HostilePictures.h"
+#include "tests/support/LargeJpeg.h"
 #include "tests/support/Photographs.h"
 #include "tests/support/TempFolder.h"
 
@@ -138,21 +140,7 @@ Cost ImageMagickConversion(const Bytes& jpeg) {
 // libjpeg decoding a JPEG on its own, each row into the same buffer, as
 // djpeg does on its way to a file. Makes no file.
 long LibjpegDecode(const Bytes& jpeg) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  std::vector<uint8_t> row(static_cast<size_t>(info.output_width) * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_read_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  testsupport::LibjpegRows(jpeg, [](const uint8_t* row, size_t) { benchmark::DoNotOptimize(row); });
   return 0;
 }
 
@@ -174,9 +162,11 @@ long LibpngDefaultPngBytes(const platform::RasterImage& image) {
   return ok ? static_cast<long>(size) : -1;
 }
 
-long ConvertedBytes(const Bytes& jpeg) {
-  const platform::PngConversion png = platform::ConvertToPng(jpeg);
-  return png.ok() ? static_cast<long>(png.bytes.size()) : -1;
+// The JPEG through the picture gate, as an import takes it in: its
+// structure walked, then written as PNG as it decodes (ConvertToPng).
+long GatedBytes(const Bytes& jpeg) {
+  const formats::GatedPicture gated = formats::GatePicture(formats::PictureSource::Bytes(jpeg));
+  return gated.picture ? static_cast<long>(gated.picture->bytes.size()) : -1;
 }
 
 long DecodedAndEncodedBytes(const Bytes& jpeg) {
@@ -219,12 +209,12 @@ void RunBeside(benchmark::State& state, const std::function<Cost()>& ours, const
   }
 }
 
-// The import's way: the JPEG written as PNG as it decodes (ConvertToPng),
-// beside ImageMagick.
+// The import's way: through the gate, the JPEG written as PNG as it
+// decodes, beside ImageMagick.
 void BM_PictureCodecPhoto12MpConvertToPng(benchmark::State& state) {
   const Bytes& jpeg = Photo12Mp();
   RunBeside(
-      state, [&] { return InChild([&] { return ConvertedBytes(jpeg); }); },
+      state, [&] { return InChild([&] { return GatedBytes(jpeg); }); },
       [&] { return ImageMagickConversion(jpeg); }, "imagemagick");
   state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
 }
@@ -247,12 +237,12 @@ void BM_PictureCodecPhoto12MpDecodeThenEncodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureCodecPhoto12MpDecodeThenEncodePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The progressive 8000 x 6000 photograph converted, beside libjpeg decoding
-// it alone.
+// The progressive 8000 x 6000 photograph through the gate, beside libjpeg
+// decoding it alone.
 void BM_PictureCodecProgressive48MpConvertToPng(benchmark::State& state) {
   const Bytes& jpeg = Progressive48Mp();
   RunBeside(
-      state, [&] { return InChild([&] { return ConvertedBytes(jpeg); }); },
+      state, [&] { return InChild([&] { return GatedBytes(jpeg); }); },
       [&] { return InChild([&] { return LibjpegDecode(jpeg); }); }, "libjpeg");
   state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
 }

@@ -11,10 +11,9 @@
 //    10 s of processor time and 1 GB, or refused with a notice that gives
 //    the true reason;
 //  - the Markdown folders of hostile pictures the earlier work timed (500 of
-//    a shape), which stay under 3 s and 400 MB;
-//  - one 12-megapixel photograph through the gate beside ImageMagick's
-//    default conversion of it to PNG, and the progressive 8000 x 6000 JPEG
-//    beside libjpeg's decode of it alone.
+//    a shape), which stay under 3 s and 400 MB.
+// One photograph through the gate, beside ImageMagick and libjpeg alone, is
+// PictureCodecBench.cpp's.
 // Counters: processor seconds of the process and its children (the SVG
 // drawing program), wall seconds, the resident peak of the import (its
 // book already made), the bytes the book stores and the pictures' files,
@@ -552,83 +551,5 @@ BENCHMARK(BM_ImportHostilePictures)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-
-// ---- One photograph, and the progressive one ----
-
-const std::string& TwelveMegapixelPhotograph() {
-  static const std::string photo = Photograph(4000, 3000, 4242);
-  return photo;
-}
-
-const std::string& ProgressivePhotograph() {
-  static const std::string photo = Photograph(8000, 6000, 98, true);
-  return photo;
-}
-
-void GateOne(benchmark::State& state, const std::string& jpeg) {
-  double cpu = 0;
-  for (auto _ : state) {
-    ResetPeak();
-    const double before = ProcessorSeconds();
-    const auto gated =
-        formats::GatePicture(formats::PictureSource::Bytes(std::vector<uint8_t>(jpeg.begin(), jpeg.end())));
-    cpu = ProcessorSeconds() - before;
-    if (!gated.picture) state.SkipWithError(gated.refusal.detail.c_str());
-  }
-  state.counters["cpu_s"] = cpu;
-  state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
-  state.counters["peak_MB"] = PeakMiB();
-}
-
-// Through the gate to the PNG the book stores (with no thumbnail).
-void BM_GateTwelveMegapixelPhotograph(benchmark::State& state) { GateOne(state, TwelveMegapixelPhotograph()); }
-BENCHMARK(BM_GateTwelveMegapixelPhotograph)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_GateProgressivePhotograph(benchmark::State& state) { GateOne(state, ProgressivePhotograph()); }
-BENCHMARK(BM_GateProgressivePhotograph)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// ImageMagick's default conversion of the same photograph to PNG, in a
-// child process whose processor time is counted; skipped without "convert".
-void BM_ImageMagickTwelveMegapixelPhotograph(benchmark::State& state) {
-  const testing_support::TempFolder folder("quillfern-picture-bench");
-  std::ofstream(folder / "photo.jpg", std::ios::binary) << TwelveMegapixelPhotograph();
-  double cpu = 0;
-  for (auto _ : state) {
-    const double before = ProcessorSeconds();
-    const std::string command = "convert '" + (folder / "photo.jpg").string() + "' '" + (folder / "photo.png").string() + "'";
-    if (std::system(command.c_str()) != 0) state.SkipWithError("convert did not run");
-    cpu = ProcessorSeconds() - before;
-  }
-  state.counters["cpu_s"] = cpu;
-}
-BENCHMARK(BM_ImageMagickTwelveMegapixelPhotograph)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// libjpeg's decode of the progressive photograph alone, to RGB rows.
-void BM_LibjpegProgressivePhotograph(benchmark::State& state) {
-  const std::string& jpeg = ProgressivePhotograph();
-  double cpu = 0;
-  for (auto _ : state) {
-    ResetPeak();
-    const double before = ProcessorSeconds();
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    std::vector<unsigned char> row(size_t{info.output_width} * info.output_components);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW pointer = row.data();
-      jpeg_read_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    cpu = ProcessorSeconds() - before;
-  }
-  state.counters["cpu_s"] = cpu;
-  state.counters["peak_MB"] = PeakMiB();
-}
-BENCHMARK(BM_LibjpegProgressivePhotograph)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

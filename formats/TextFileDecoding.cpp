@@ -291,7 +291,7 @@ bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::
 
 namespace {
 
-// A picture that came in, in the outputs the spec'd loaders give.
+// A picture that came in, in the outputs LoadPictureFromFile and NormalizePictureBytes give.
 bool TakePicture(GatedPicture gated, std::vector<uint8_t>& bytes, int32_t& width, int32_t& height,
                  PictureRefusal* refusal) {
   if (!gated.picture) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/HostilePictures.h"
+#include "tests/support/LargeJpeg.h"
 #include "tests/support/Photographs.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
@@ -1025,21 +1026,8 @@ namespace {
 
 // libjpeg's own decode of a JPEG, as RGB rows at its default settings.
 Bytes LibjpegRgb(const Bytes& jpeg) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  Bytes rgb(static_cast<size_t>(info.output_width) * info.output_height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  Bytes rgb;
+  testsupport::LibjpegRows(jpeg, [&](const uint8_t* row, size_t bytes) { rgb.insert(rgb.end(), row, row + bytes); });
   return rgb;
 }
 

@@ -1,5 +1,6 @@
-// Baseline or progressive JPEGs made a row at a time, so a test can hold a
-// camera photo of tens of megapixels without first holding its pixels.
+// JPEGs written and read by libjpeg alone a row at a time, so a test can
+// hold a camera photo of tens of megapixels without first holding its
+// pixels, and compare the codecs with libjpeg's own decode.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -43,6 +45,31 @@ inline std::vector<uint8_t> JpegByRows(int width, int height, int quality, bool 
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return bytes;
+}
+
+// libjpeg's own decode of `jpeg` at its default settings, as RGB rows, each
+// handed to `onRow` in turn (3 bytes a pixel) in one reused buffer. Returns
+// the picture's width and height.
+inline std::pair<int, int> LibjpegRows(const std::vector<uint8_t>& jpeg,
+                                       const std::function<void(const uint8_t* row, size_t bytes)>& onRow) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const std::pair<int, int> size(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  std::vector<uint8_t> row(static_cast<size_t>(info.output_width) * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW pointer = row.data();
+    jpeg_read_scanlines(&info, &pointer, 1);
+    onRow(row.data(), row.size());
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return size;
 }
 
 // A width x height greyscale-looking RGB JPEG whose rows run from dark to

@@ -244,6 +244,24 @@ class DialogFitTest : public ::testing::Test {
     EXPECT_EQ(opened.size(), count) << "command " << command;
   }
 
+  // Shows the book, exports it for editing outside and changes a word of
+  // the exchange file, as an outside editor would.
+  void ExportAndEditOutside() {
+    window.ShowBook();
+    const fs::path file = window.home.Path() / "exchange.md";
+    responders.paths.push_back(file);
+    window.Run(kCmdExportForExternalEditing);
+    std::string text;
+    {
+      std::ifstream in(file, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = text.find("lamps went out");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 5, "candles");
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
   testsupport::CommandWindow window{{u"Chapter One", u"\"It was late,\" she said. \"Nobody came.",
                                      u"He waited by the door until the lamps went out one by one."},
                                     1,
@@ -302,19 +320,7 @@ TEST_F(DialogFitTest, QuoteReview) {
 
 // The review of an exchange file edited outside, for Import External Edits.
 TEST_F(DialogFitTest, ExternalEditReview) {
-  window.ShowBook();
-  const fs::path file = window.home.Path() / "exchange.md";
-  responders.paths.push_back(file);
-  window.Run(kCmdExportForExternalEditing);
-  std::string text;
-  {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const size_t at = text.find("lamps went out");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 5, "candles");
-  std::ofstream(file, std::ios::binary) << text;
+  ASSERT_NO_FATAL_FAILURE(ExportAndEditOutside());
   responders.answers = {platform::ui::MessageAnswer::kYes};  // the file last exported
   Open(kCmdImportExternalEdits);
 }
@@ -323,19 +329,7 @@ TEST_F(DialogFitTest, ExternalEditReview) {
 // saved: it opens where the first did, centred on the program's window, and
 // the toolkit is never handed a child of negative size while it maps it.
 TEST_F(DialogFitTest, ExternalEditReviewAfterAnImport) {
-  window.ShowBook();
-  const fs::path file = window.home.Path() / "exchange.md";
-  responders.paths.push_back(file);
-  window.Run(kCmdExportForExternalEditing);
-  std::string text;
-  {
-    std::ifstream in(file, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const size_t at = text.find("lamps went out");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 5, "candles");
-  std::ofstream(file, std::ios::binary) << text;
+  ASSERT_NO_FATAL_FAILURE(ExportAndEditOutside());
 
   // The toolkit's complaints while the review is on the screen.
   std::vector<std::string> complaints;
