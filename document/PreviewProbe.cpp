@@ -1,6 +1,7 @@
 // The preview probe: scripted requests, round trips, pictures and dumps.
 #include "document/PreviewProbe.h"
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -42,11 +43,20 @@ struct ProbeContext {
   uint64_t wakes = 0;
 };
 
-void Report(ProbeContext& context, const char* format, auto... values) {
-  char line[800];
-  std::snprintf(line, sizeof line, format, values...);
+// Adds one line to the report; a line holds at most 799 bytes, the rest of
+// a longer one (its line feed too) cut.
+void Report(ProbeContext& context, std::string line) {
+  if (line.size() > 799) line.resize(799);
   context.report += line;
 }
+
+// `value` with two digits after the point, whatever the locale.
+std::string Ms(double value) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr);
+}
+
+std::string Decimal(auto value) { return std::to_string(value); }
 
 typeset::PreviewRequest MakeProbeRequest(ProbeContext& context, bool sample, const std::vector<int32_t>& pages) {
   typeset::PreviewRequest request;
@@ -125,8 +135,9 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
     std::unique_ptr<typeset::PreviewResult> result =
         WaitForProbeResult(context, latest, log, received, roundTripMs, sent);
     if (!result) {
-      Report(context, "%s round %d: requests=%d latest=%llu received=%d [%s] NO CURRENT RESULT\n", name, round,
-             requests, static_cast<unsigned long long>(latest), received, log.c_str());
+      Report(context, std::string(name) + " round " + Decimal(round) + ": requests=" + Decimal(requests) +
+                          " latest=" + Decimal(latest) + " received=" + Decimal(received) + " [" + log +
+                          "] NO CURRENT RESULT\n");
       return;
     }
     std::string sizes;
@@ -134,14 +145,15 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
       if (i) sizes += ',';
       sizes += std::to_string(result->pages[i].width) + "x" + std::to_string(result->pages[i].height);
     }
-    Report(context,
-           "%s round %d: requests=%d latest=%llu received=%d [%s] pages=%s built=%d nothing=%d sizes=%s "
-           "missingPlates=%zu prepareMs(last)=%.2f roundTripMs=%.2f elapsedMs=%.2f buildMs=%.2f finishMs=%.2f "
-           "paintMs=%.2f error=%s\n",
-           name, round, requests, static_cast<unsigned long long>(latest), received, log.c_str(),
-           typeset::JoinPageNumbers(pages).c_str(), result->pageCount, result->nothing ? 1 : 0, sizes.c_str(),
-           result->missingLetters.size(), prepareMs, roundTripMs, result->elapsedMs, result->buildMs,
-           result->finishMs, result->paintMs, result->error.empty() ? "-" : result->error.c_str());
+    Report(context, std::string(name) + " round " + Decimal(round) + ": requests=" + Decimal(requests) +
+                        " latest=" + Decimal(latest) + " received=" + Decimal(received) + " [" + log +
+                        "] pages=" + typeset::JoinPageNumbers(pages) + " built=" + Decimal(result->pageCount) +
+                        " nothing=" + (result->nothing ? "1" : "0") + " sizes=" + sizes +
+                        " missingPlates=" + Decimal(result->missingLetters.size()) +
+                        " prepareMs(last)=" + Ms(prepareMs) + " roundTripMs=" + Ms(roundTripMs) +
+                        " elapsedMs=" + Ms(result->elapsedMs) + " buildMs=" + Ms(result->buildMs) +
+                        " finishMs=" + Ms(result->finishMs) + " paintMs=" + Ms(result->paintMs) +
+                        " error=" + (result->error.empty() ? "-" : result->error) + "\n");
     const std::string stem = std::string(name) + "_r" + std::to_string(round);
     for (size_t i = 0; i < result->pages.size() && i < pages.size(); ++i) {
       if (result->pages[i].width <= 0) continue;
@@ -155,9 +167,10 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
     const int32_t madeBefore = context.resources.PlatesMade();
     const Clock::time_point platesStart = Clock::now();
     context.resources.MakeDropCapPlates(result->missingLetters);
-    Report(context, "%s round %d: made %d plates in %.2f ms (total so far %d in %.2f ms)\n", name, round,
-           context.resources.PlatesMade() - madeBefore, MsBetween(platesStart, Clock::now()),
-           context.resources.PlatesMade(), context.resources.PlateMs());
+    Report(context, std::string(name) + " round " + Decimal(round) + ": made " +
+                        Decimal(context.resources.PlatesMade() - madeBefore) + " plates in " +
+                        Ms(MsBetween(platesStart, Clock::now())) + " ms (total so far " +
+                        Decimal(context.resources.PlatesMade()) + " in " + Ms(context.resources.PlateMs()) + " ms)\n");
     requests = 1;
     submit();
   }
@@ -173,10 +186,10 @@ void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
   auto context = std::make_unique<ProbeContext>();
   context->folder = fs::path(folder);
   context->doc = &doc;
-  Report(*context, "probe doc=%s\n", doc.pathName.string().c_str());
+  Report(*context, "probe doc=" + doc.pathName.string() + "\n");
   context->options = publish::ExportOptionsFromDocument(doc.book, ExportDocumentPath(doc), publish::kExportPdf, false);
   context->hint = widestFolioHint;
-  Report(*context, "request as the PDF export dialog's: widestFolioHint=%d\n", widestFolioHint);
+  Report(*context, "request as the PDF export dialog's: widestFolioHint=" + Decimal(widestFolioHint) + "\n");
   context->snapshot = blockview::SnapshotBookData(doc.book);
   context->pictures = PreviewPicturesOf(context->snapshot, doc);
   ProbeContext* raw = context.get();
@@ -193,7 +206,7 @@ void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
   ProbeStep(*context, "sample_1", true, {1}, 1);
   const Clock::time_point stopStart = Clock::now();
   context->builder.Stop();
-  Report(*context, "stop: %.2f ms\n", MsBetween(stopStart, Clock::now()));
+  Report(*context, "stop: " + Ms(MsBetween(stopStart, Clock::now())) + " ms\n");
   const std::string report = context->report;
   context.reset();
   typeset::AppendPreviewTimingLine(fs::path(folder) / "probe.txt", report);

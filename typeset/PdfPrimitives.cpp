@@ -1,13 +1,14 @@
 // Number formats, text encodings, strings, streams and CMaps of the PDF writer.
 #include "typeset/PdfPrimitives.h"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -260,32 +261,17 @@ std::string PdfNameToken(std::string_view name, std::string_view fallback) {
   return out.empty() ? std::string(fallback) : out;
 }
 
-namespace {
-
-// One compressor per thread, made on first use: making one costs more than
-// compressing a page.
-libdeflate_compressor* ThreadCompressor() {
-  struct Free {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-  };
-  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(6));
-  return compressor.get();
-}
-
-}  // namespace
-
 std::string WritePdfStream(std::string_view data, bool compress, std::string_view extra) {
-  std::unique_ptr<char[]> compressed;
+  std::unique_ptr<Bytef[]> compressed;
   bool filtered = false;
-  libdeflate_compressor* compressor = compress ? ThreadCompressor() : nullptr;
-  if (compressor) {
-    // A zlib stream, as /FlateDecode reads it, in a buffer left unfilled:
-    // the compressor writes all that is read of it.
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
-    compressed = std::make_unique_for_overwrite<char[]>(bound);
-    const size_t length = libdeflate_zlib_compress(compressor, data.data(), data.size(), compressed.get(), bound);
-    if (length > 0) {
-      data = std::string_view(compressed.get(), length);
+  // A zlib stream, as /FlateDecode reads it, at zlib's best compression; a
+  // stream too long for one call, or a failed one, is written as it is.
+  if (compress && data.size() <= size_t(INT32_MAX)) {
+    uLongf length = compressBound(uLong(data.size()));
+    compressed = std::make_unique_for_overwrite<Bytef[]>(length);
+    if (compress2(compressed.get(), &length, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()),
+                  Z_BEST_COMPRESSION) == Z_OK) {
+      data = std::string_view(reinterpret_cast<const char*>(compressed.get()), length);
       filtered = true;
     }
   }

@@ -53,10 +53,9 @@ std::string PdfHexTextString(std::string_view utf8);
 std::string PdfNameToken(std::string_view name, std::string_view fallback);
 
 // A stream object's dictionary and data (without "obj"/"endobj"), Flate
-// compressed (a zlib stream from libdeflate at level 6, smaller than zlib's
-// level 6 in about a third of its time) when `compress` is set and
-// compression succeeds;
-// `extra` is appended inside the dictionary.
+// compressed (zlib's compress2 at level 9) when `compress` is set, the data
+// is at most 2^31 - 1 bytes and compression succeeds; `extra` is appended
+// inside the dictionary.
 std::string WritePdfStream(std::string_view data, bool compress, std::string_view extra);
 
 // A ToUnicode CMap of the entries with non-empty text, in blocks of at most

@@ -23,6 +23,7 @@
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 #include "typeset/PdfPrimitives.h"
+#include "typeset/ShippedFonts.h"
 #include "typeset/book/TypesetBook.h"
 #include "typeset/pages/PageOpsDump.h"
 
@@ -533,6 +534,41 @@ TEST(BookDriverStatus, ContinuedBlocksPrintAsOneParagraph) {
   };
   EXPECT_EQ(pages(cut), pages(whole));
   EXPECT_NE(pages(apart), pages(whole));
+}
+
+// The book's embed-fonts switch reaches the PDF: on, every font is an
+// embedded subset; off, plain text of an installed face is shown through a
+// WinAnsi TrueType font named but not embedded. The text reads the same.
+TEST(BookDriverStatus, TheEmbedFontsSwitchDecidesWhatThePdfEmbeds) {
+  const fs::path folder = Folder("book-driver-embed");
+  for (const bool embed : {true, false}) {
+    SCOPED_TRACE(embed ? "embedded" : "named");
+    BookData book;
+    book.embedFonts = embed;
+    book.blocks.push_back(TextBlock(1, u"A plain line of text."));
+    std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, BuildFontSet({u"Liberation Serif", u"", u""}), u"");
+    EXPECT_EQ(writer->cidFontsOnly, embed);
+    FixedAssets assets;
+    ASSERT_EQ(TypesetBook(book, {}, *writer, assets, nullptr), TypesetStatus::Done);
+    const fs::path pdf = folder / (embed ? "embedded.pdf" : "named.pdf");
+    std::string error;
+    ASSERT_TRUE(writer->WriteFile(pdf, &error)) << error;
+    // pdffonts: name, type, encoding, then whether the font is embedded.
+    std::istringstream listing(RunShell("pdffonts '" + pdf.string() + "'").output);
+    std::set<std::string> kinds;
+    for (std::string line; std::getline(listing, line);) {
+      std::istringstream fields(line);
+      std::string name, type, encoding, embedded;
+      fields >> name >> type;
+      if (type == "CID") fields >> type >> encoding >> embedded, type = "CID " + type;
+      else fields >> encoding >> embedded;
+      if (encoding == "Identity-H" || encoding == "WinAnsi") kinds.insert(type + " " + encoding + " " + embedded);
+    }
+    EXPECT_EQ(kinds, embed ? std::set<std::string>{"CID TrueType Identity-H yes"}
+                           : std::set<std::string>{"TrueType WinAnsi no"});
+    EXPECT_NE(Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output).find("A plain line of text."),
+              std::string::npos);
+  }
 }
 
 }  // namespace

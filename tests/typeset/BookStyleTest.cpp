@@ -233,16 +233,19 @@ TEST(HouseStyleFromSpec, AppliesSettingsOverABuiltInStyle) {
   EXPECT_TRUE(style.titleBold);
 }
 
-TEST(HouseStyleFromSpec, HoldsLargeScalesAtWhatAStyleFileReads) {
+// A spec has no upper limit: a scale the style file would refuse is taken
+// as it is, and the file written from it is refused when read back.
+TEST(HouseStyleFromSpec, TakesLargeScalesAsTheyAre) {
   HouseStyle style;
   ASSERT_TRUE(HouseStyleFromSpec("prose.standard;titleScale=250;spaceBelowLines=1000;sceneScale=100", style));
-  EXPECT_EQ(style.titleScale, 100);
-  EXPECT_EQ(style.spaceBelowLines, 100);
+  EXPECT_EQ(style.titleScale, 250);
+  EXPECT_EQ(style.spaceBelowLines, 1000);
+  EXPECT_EQ(style.sceneScale, 100);
   std::u16string name;
   HouseStyle read;
   std::string error;
-  ASSERT_TRUE(typeset::ParseStyleFile(typeset::WriteStyleFile(u"Forced", style), name, read, &error)) << error;
-  EXPECT_TRUE(read == style);
+  EXPECT_FALSE(typeset::ParseStyleFile(typeset::WriteStyleFile(u"Forced", style), name, read, &error));
+  EXPECT_EQ(error, "line 7: bad value for \"titleScale\"");
 }
 
 TEST(HouseStyleFromSpec, RefusesTheWholeTextForOneBadItem) {

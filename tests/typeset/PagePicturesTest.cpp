@@ -119,9 +119,8 @@ TEST(PagePictures, ChapterStarts) {
       {kChapterRightHandPage, kBindingFacingPages, 3, 5, true},
       {kChapterRightHandPage, kBindingFacingPages, 4, 5, false},
       {kChapterRightHandPage, kBindingSingleSided, 3, 4, false},
-      // The first chapter after front matter starts on a recto, so that
-      // folio 1 does.
-      {kChapterNewPage, kBindingFacingPages, 3, 5, true},
+      // A new page is the next page, whichever side it falls on.
+      {kChapterNewPage, kBindingFacingPages, 3, 4, false},
       {kChapterNewPage, kBindingFacingPages, 4, 5, false},
       {kChapterNewPage, kBindingSingleSided, 3, 4, false},
       {kChapterSamePage, kBindingFacingPages, 3, 3, false},

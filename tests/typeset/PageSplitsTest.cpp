@@ -67,6 +67,14 @@ TEST(TableRows, LongRowsJoinTheirExtraCellsIntoTheLast) {
   CapTableRow(row);
   ASSERT_EQ(row.size(), kMaxTableColumns);
   EXPECT_EQ(row.back(), "c63 | c64 | c65 | c66");
+  // Padding adds no text: empty cells are left out of the join.
+  row.assign(kMaxTableColumns + 3, "");
+  row[kMaxTableColumns - 2] = "x";
+  row[kMaxTableColumns] = "y";
+  CapTableRow(row);
+  ASSERT_EQ(row.size(), kMaxTableColumns);
+  EXPECT_EQ(row[kMaxTableColumns - 2], "x");
+  EXPECT_EQ(row.back(), "y");
   std::vector<std::string> shortRow{"a", "b"};
   CapTableRow(shortRow);
   EXPECT_EQ(shortRow, (std::vector<std::string>{"a", "b"}));

@@ -313,13 +313,13 @@ TEST(PdfFileWriter, FailedWriteKeepsThePreviousFile) {
     ASSERT_EQ(busy.Open(pdf, 0644), 0);
     EXPECT_FALSE(writer.WriteFile(pdf, &error));
   }
-  EXPECT_EQ(error.rfind("Unable to create output file: " + pdf.string(), 0), 0u) << error;
+  EXPECT_EQ(error, "Unable to create output file: " + pdf.string());
   EXPECT_EQ(ReadAll(pdf), "previous");
   EXPECT_FALSE(fs::exists(platform::TemporaryPathFor(pdf)));
 
   const fs::path missing = fs::path(testing::TempDir()) / "no-such-folder" / "book.pdf";
   EXPECT_FALSE(writer.WriteFile(missing, &error));
-  EXPECT_EQ(error.rfind("Unable to create output file: " + missing.string(), 0), 0u) << error;
+  EXPECT_EQ(error, "Unable to create output file: " + missing.string());
 
   EXPECT_TRUE(writer.WriteFile(pdf, &error)) << error;
   EXPECT_EQ(ReadAll(pdf).rfind("%PDF-1.4", 0), 0u);
@@ -422,11 +422,10 @@ TEST(PdfFileWriter, ComposedBook) {
   EXPECT_EQ(EmbeddedSubsets(RunShell("pdffonts '" + pdf.string() + "'").output), std::vector<std::string>{"DejaVuSans"});
   const std::vector<std::string> labels = PageLabels(pdf);
   ASSERT_EQ(labels.size(), writer.PageCount());
-  // A blank verso after the contents page puts folio 1 on a recto.
+  // The contents page is front matter; the chapter's page is folio 1.
   EXPECT_EQ(labels[0], "i");
-  EXPECT_EQ(labels[1], "ii");
-  EXPECT_EQ(labels[2], "1");
-  EXPECT_EQ(labels.back(), std::to_string(labels.size() - 2));
+  EXPECT_EQ(labels[1], "1");
+  EXPECT_EQ(labels.back(), std::to_string(labels.size() - 1));
   const std::string text = Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
   EXPECT_NE(text.find("First Light"), std::string::npos);
   EXPECT_NE(text.find("\u201CFind the fine office,\u201D she said; it\u2019s filed under fish."), std::string::npos)

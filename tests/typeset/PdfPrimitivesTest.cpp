@@ -148,6 +148,22 @@ TEST(PdfPrimitives, WritePdfStream) {
                        reinterpret_cast<const Bytef*>(body.data()), body.size()),
             Z_OK);
   EXPECT_EQ(inflated, data);
+
+  // Content streams are zlib's best compression (level 9) of the page text.
+  std::string page;
+  for (int i = 0; i < 400; ++i) {
+    page += "1 0 0 1 " + std::to_string(72 + i % 37) + ".25 " + std::to_string(700 - i) + ".50 Tm\n[<00" +
+            std::to_string(10 + i % 89) + "0041>-" + std::to_string(i % 7) + ".125<0052>] TJ\n";
+  }
+  const std::string stream = WritePdfStream(page, true, "");
+  uLongf bound = compressBound(uLong(page.size()));
+  std::string best(bound, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(best.data()), &bound, reinterpret_cast<const Bytef*>(page.data()),
+                      uLong(page.size()), 9),
+            Z_OK);
+  best.resize(bound);
+  EXPECT_EQ(stream, "<< /Length " + std::to_string(best.size()) + " /Filter /FlateDecode >>\nstream\n" + best +
+                        "\nendstream");
 }
 
 TEST(PdfPrimitives, ToUnicodeCMapBlocks) {

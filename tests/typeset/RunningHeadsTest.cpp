@@ -177,37 +177,28 @@ TEST(RunningHeads, BlankAndTitlePagesAndSamePageChapters) {
   EXPECT_EQ(single.PageCount(), 1u);
 }
 
-TEST(RunningHeads, FolioOneFallsOnARectoAfterATitlePage) {
+// "On a new page" takes the next page whichever side it is: the first
+// chapter after a title page begins on the verso behind it, and the body's
+// folios count from there.
+TEST(RunningHeads, NewPageChaptersTakeTheNextPageOnEitherSide) {
   PageSetup setup = BookSetup();
   setup.pageNumber = kFolioFootOutside;
   setup.chapterStart = kChapterNewPage;
   BookPdfWriter writer(SerifFontSet(), setup, false);
   writer.SetRunningHead("", RunningHeadKind::TitlePage);
   AddText(writer, "Title page");
-  writer.BeginChapter();  // page 2, a verso, is left blank
+  writer.BeginChapter();
   writer.SetRunningHead("One", RunningHeadKind::Chapter);
   AddText(writer, "Text of one");
-  writer.BeginChapter();  // later chapters start on the next page, either side
+  writer.BeginChapter();
   writer.SetRunningHead("Two", RunningHeadKind::Chapter);
   AddText(writer, "Text of two");
   writer.Finish();
-  ASSERT_EQ(writer.PageCount(), 4u);
-  EXPECT_TRUE(writer.Page(1).blank);
-  EXPECT_EQ(writer.FirstBodyPage(), std::optional<size_t>(2));
-  EXPECT_EQ(writer.FolioText(2), "1");
-  EXPECT_EQ(writer.FolioText(3), "2");
-
-  // A single-sided book has no versos to skip.
-  setup.binding = kBindingSingleSided;
-  BookPdfWriter single(SerifFontSet(), setup, false);
-  single.SetRunningHead("", RunningHeadKind::TitlePage);
-  AddText(single, "Title page");
-  single.BeginChapter();
-  single.SetRunningHead("One", RunningHeadKind::Chapter);
-  AddText(single, "Text of one");
-  single.Finish();
-  EXPECT_EQ(single.PageCount(), 2u);
-  EXPECT_EQ(single.FirstBodyPage(), std::optional<size_t>(1));
+  ASSERT_EQ(writer.PageCount(), 3u);
+  for (size_t page = 0; page < 3; ++page) EXPECT_FALSE(writer.Page(page).blank) << page;
+  EXPECT_EQ(writer.FirstBodyPage(), std::optional<size_t>(1));
+  EXPECT_EQ(writer.FolioText(1), "1");
+  EXPECT_EQ(writer.FolioText(2), "2");
 }
 
 TEST(RunningHeads, ChapterSetBelowContentMovesToTheNextPage) {

@@ -83,5 +83,31 @@ TEST(TablePlacement, WideRowsAreCappedAndCellsWrap) {
   EXPECT_NE(lines.back().paragraph, nullptr);
 }
 
+// A pipe table's rows are padded to its header's cells, so a header of
+// thousands of cells would make every row draw and compose thousands: each
+// row draws a bounded grid instead, and the padding adds no text.
+TEST(TablePlacement, AVeryWideHeaderCostsEachRowABoundedGrid) {
+  std::vector<std::vector<std::string>> rows(1);
+  for (int i = 0; i < 2000; ++i) rows[0].push_back("h" + std::to_string(i));
+  for (int r = 0; r < 200; ++r) {
+    rows.push_back({"a", "b"});
+    rows.back().resize(rows[0].size());  // as the Markdown reader pads a short row
+  }
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.PlaceTable(rows, 10.5, 0, 0);
+  size_t rules = 0, drawnRows = 0;
+  for (size_t page = 0; page < writer.PageCount(); ++page) rules += Rules(writer, page).size();
+  std::string text;  // every line's text, one after another
+  for (const TextSpanRecord& span : writer.textSpans) {
+    drawnRows += span.text == "a";
+    text += span.text;
+  }
+  EXPECT_EQ(drawnRows, 200u);
+  // Every drawing of a row, the header's repeats included, has at most 70
+  // rules: a column edge each and its top and bottom.
+  EXPECT_LE(rules, (200 + writer.PageCount()) * 70);
+  EXPECT_NE(text.find("h1999"), std::string::npos);  // the header's cells are all kept
+}
+
 }  // namespace
 }  // namespace typeset

@@ -1,7 +1,6 @@
 // Markdown items of body blocks, marker comments and heading text.
 #include "typeset/book/MarkdownBook.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "text/ExportText.h"
@@ -31,6 +30,8 @@ bool MarkerText(std::string_view rest, std::string& text) {
   text = std::move(flat);
   return true;
 }
+
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool IsBlankLine(std::string_view line) { return TrimAscii(line).empty(); }
 
@@ -98,7 +99,7 @@ bool ParseBulletLine(std::string_view line, std::string& text) {
   // "* * * Then the rain": three spaced asterisks in front of words are text.
   if (line.starts_with("* * * ")) {
     const size_t word = line.find_first_not_of(" \t", 6);
-    if (word != std::string_view::npos && std::isalnum(static_cast<unsigned char>(line[word]))) return false;
+    if (word != std::string_view::npos && IsAsciiLetterOrDigit(line[word])) return false;
   }
   return MarkerText(line.substr(2), text);
 }

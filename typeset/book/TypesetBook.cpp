@@ -44,6 +44,7 @@ std::unique_ptr<BookPdfWriter> MakeBookPdfWriter(const BookData& book, std::shar
                                                  std::u16string_view documentPath) {
   const PageSetup setup = MakePageSetup(book.pageLayout, book.printStyle, book.justify, book.hyphenate);
   auto writer = std::make_unique<BookPdfWriter>(std::move(fonts), setup, true);
+  writer->cidFontsOnly = book.embedFonts;
   const ExportMetadata metadata = GetExportMetadata(book, documentPath);
   writer->headAuthor = text::NarrowUtf8(metadata.author);
   writer->headTitle = text::NarrowUtf8(metadata.title);

@@ -117,9 +117,8 @@ std::optional<double> ReadNumber(std::string_view text, Range range, SettingSynt
   const std::optional<double> value = platform::ParseDouble(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   if (range == Range::kScale ? *value <= 0 : *value < 0) return std::nullopt;
-  // A spec sets no upper limit, but a style that a file could not hold
-  // would be saved and then refused, so it is held at the file's limit.
-  if (*value > kMostInFile) return spec ? std::optional<double>(kMostInFile) : std::nullopt;
+  // Only the file has an upper limit.
+  if (!spec && *value > kMostInFile) return std::nullopt;
   return value;
 }
 

@@ -106,12 +106,8 @@ void BookPdfWriter::BeginChapter() {
   CloseKeepGroup();
   if (pages.empty()) NewPage();
   else if (pageHeight - marginTop - cursorY != 0) NewPage();
-  // Folio 1 belongs on a recto: the first chapter after front matter, like
-  // every chapter of a right-hand start, moves past a verso left blank.
-  const bool firstBodyPage =
-      setup.binding != kBindingSingleSided && pages.size() > 1 &&
-      std::none_of(marks.begin(), marks.end(), [](const RunningHeadMark& m) { return m.kind == RunningHeadKind::Chapter; });
-  if ((mode == kChapterRightHandPage || firstBodyPage) && pages.size() % 2 == 0) {
+  // A right-hand start moves past a verso left blank.
+  if (mode == kChapterRightHandPage && pages.size() % 2 == 0) {
     pages.back().blank = true;
     NewPage();
   }

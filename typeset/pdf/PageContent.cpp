@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -146,9 +145,8 @@ class TextRunWriter {
     } else if (byte >= 0x20 && byte <= 0x7E) {
       Put(char(byte));
     } else {
-      char octal[5];
-      std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      Put(octal);
+      const char octal[4] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)), char('0' + (byte & 7))};
+      Put(std::string_view(octal, 4));
     }
   }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -540,9 +541,12 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     const size_t xref = written;
     std::string table = "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
     for (uint32_t number = 1; number < size; ++number) {
-      char entry[21];
-      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[number]);
-      table += entry;
+      // The offset as ten digits with leading zeros.
+      char digits[20];
+      char* end = std::to_chars(digits, digits + sizeof digits, offsets[number]).ptr;
+      table.append(size_t(std::max<ptrdiff_t>(10 - (end - digits), 0)), '0');
+      table.append(digits, end);
+      table += " 00000 n \n";
     }
     table += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
              std::to_string(xref) + "\n%%EOF\n";
@@ -554,9 +558,10 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     return fail("Cancelled.");
   } catch (const std::system_error& e) {
     const std::string what = e.what();
-    const bool creating = what.find("creating the temporary file") != std::string::npos;
-    return fail((creating ? "Unable to create output file: " : "Failed to write PDF data: ") +
-                platform::PathForDisplayUtf8(path) + " (" + e.code().message() + ")");
+    if (what.find("creating the temporary file") != std::string::npos) {
+      return fail("Unable to create output file: " + platform::PathForDisplayUtf8(path));
+    }
+    return fail("Failed to write PDF data: " + platform::PathForDisplayUtf8(path) + " (" + e.code().message() + ")");
   } catch (const std::runtime_error& e) {
     return fail("Failed to write PDF data: " + platform::PathForDisplayUtf8(path) + " (" + e.what() + ")");
   }

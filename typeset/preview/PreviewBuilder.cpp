@@ -3,6 +3,7 @@
 #include "typeset/preview/PreviewBuilder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,29 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// `value` with `decimals` digits after the point, whatever the locale.
+std::string Fixed(double value, int decimals) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr);
+}
+
+// One line of the timing log for a build.
+std::string TimingLine(const PreviewRequest& request, const PreviewResult& result, bool cancelled) {
+  std::string line = "preview gen=" + std::to_string(result.generation) + " sample=" + (request.sample ? "1" : "0") +
+                     " pages=" + JoinPageNumbers(request.pages) + " built=" + std::to_string(result.pageCount) + " " +
+                     (cancelled ? "CANCELLED" : result.nothing ? "NOTHING" : "ok") +
+                     " missingPlates=" + std::to_string(result.missingLetters.size()) +
+                     " prepareMs=" + Fixed(request.prepareMs, 2) + " buildMs=" + Fixed(result.buildMs, 2) +
+                     " finishMs=" + Fixed(result.finishMs, 2) + " paintMs=" + Fixed(result.paintMs, 2) +
+                     " elapsedMs=" + Fixed(result.elapsedMs, 2) + " ppp=" + Fixed(request.pixelsPerPoint, 3) +
+                     " hint=" + std::to_string(request.widestFolioHint);
+  if (!result.error.empty()) line += " error=" + result.error;
+  line += '\n';
+  // At most 399 bytes: a longer line is cut, its line feed with it.
+  if (line.size() > 399) line.resize(399);
+  return line;
 }
 
 }  // namespace
@@ -208,19 +232,7 @@ void PreviewBuilder::Run() {
     auto result = std::make_unique<PreviewResult>(
         BuildPreview(request, &newerRequest_, paragraphCache_, *raster_, cancelled));
     ++builds_;
-    if (!timingLogPath_.empty()) {
-      char line[400];
-      std::snprintf(line, sizeof line,
-                    "preview gen=%llu sample=%d pages=%s built=%d %s missingPlates=%zu prepareMs=%.2f buildMs=%.2f "
-                    "finishMs=%.2f paintMs=%.2f elapsedMs=%.2f ppp=%.3f hint=%d%s%s\n",
-                    static_cast<unsigned long long>(result->generation), request.sample ? 1 : 0,
-                    JoinPageNumbers(request.pages).c_str(), result->pageCount,
-                    cancelled ? "CANCELLED" : (result->nothing ? "NOTHING" : "ok"), result->missingLetters.size(),
-                    request.prepareMs, result->buildMs, result->finishMs, result->paintMs, result->elapsedMs,
-                    request.pixelsPerPoint, request.widestFolioHint, result->error.empty() ? "" : " error=",
-                    result->error.c_str());
-      AppendPreviewTimingLine(timingLogPath_, line);
-    }
+    if (!timingLogPath_.empty()) AppendPreviewTimingLine(timingLogPath_, TimingLine(request, *result, cancelled));
     bool posted = false;
     {
       std::lock_guard lock(mutex_);
