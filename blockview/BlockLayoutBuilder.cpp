@@ -7,6 +7,7 @@
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "model/ChapterHeadings.h"
+#include "platform/TimingTrace.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
 #include "typeset/book/TitlePages.h"
@@ -97,6 +98,7 @@ void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view live
 }
 
 std::shared_ptr<platform::RasterImage> CBlockRenderer::DecodePngBytes(const std::vector<uint8_t>& bytes) const {
+  platform::ScopedTiming timing("BlockRenderer::DecodePngBytes");
   if (bytes.empty()) return nullptr;
   // A block shows its picture at most a pane's width across: a large photo
   // is decoded reduced, within a pixel limit, instead of at full size.
