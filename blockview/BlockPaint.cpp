@@ -296,10 +296,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
         DrawBreakRow(cr, layout.breakRow ? card : label, layout.structure);
       const bool hasEntry = chapters && entryOf[i] >= 0 && size_t(entryOf[i]) < chapters->size();
       if (layout.chapterHeader && hasEntry) DrawChapterHeader(cr, layout, card, C, *chapters, size_t(entryOf[i]));
-      // A note stays within the card column, cut with an ellipsis.
       if (!layout.note.empty())
-        text.DrawAtBottom(*breakFont, layout.note, {card.left, label.top, label.right, label.bottom}, Align::kRight,
-                          labels.secondary, true);
+        text.DrawAtBottom(*breakFont, layout.note, label, Align::kRight, labels.secondary, true);
       if (hasEntry && !layout.chapterHeader && layout.structure != kStructurePageBreak &&
           layout.structure != kStructureSceneBreak) {
         const std::u16string banner =
