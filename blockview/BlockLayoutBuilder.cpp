@@ -7,6 +7,7 @@
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "model/ChapterHeadings.h"
+#include "platform/TimingTrace.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
 #include "typeset/book/TitlePages.h"
@@ -88,8 +89,8 @@ void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view live
     if (n < breaks.size() && breaks[n].second) {
       SplitPoint point;
       point.textOffset = breaks[n].first;
-      point.rectangle = {cardLeft - 12, row.rectangle.bottom - 4, cardRight - renderer.cardPadding + 4,
-                         row.rectangle.bottom + 4};
+      point.rectangle = {cardLeft - ScaleForDpi(12), row.rectangle.bottom - ScaleForDpi(4),
+                         cardRight - renderer.cardPadding + ScaleForDpi(4), row.rectangle.bottom + ScaleForDpi(4)};
       layout.splitPoints.push_back(point);
     }
     ++n;
@@ -97,6 +98,7 @@ void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view live
 }
 
 std::shared_ptr<platform::RasterImage> CBlockRenderer::DecodePngBytes(const std::vector<uint8_t>& bytes) const {
+  platform::ScopedTiming timing("BlockRenderer::DecodePngBytes");
   if (bytes.empty()) return nullptr;
   // A block shows its picture at most a pane's width across: a large photo
   // is decoded reduced, within a pixel limit, instead of at full size.
@@ -119,12 +121,14 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   const BookBlock& block = book->blocks[index];
   const bool reading = readingMode;
   EnsureBodyFont();
+  // Pixel values at 96 dpi, scaled; the few raw ones are marked.
+  const auto S = [](int32_t pixels) { return ScaleForDpi(pixels); };
 
-  int32_t CL = leftMargin + 12, CR = viewRect.right - rightMargin - 12;
+  int32_t CL = leftMargin + 12, CR = viewRect.right - rightMargin - 12;  // the 12 raw
   if (reading) std::tie(CL, CR) = GetReadingColumn();
   const bool picture = block.IsPicture();
   const int32_t P = reading && !picture ? 0 : cardPadding;
-  const int32_t IW = std::max(80, CR - 2 * P - CL);
+  const int32_t IW = std::max(80, CR - 2 * P - CL);  // 80 raw
   const int32_t paneLeft = viewRect.left;
   layout.blockId = block.id;
   layout.kind = block.kind;
@@ -141,8 +145,8 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     if (!hasNext) return Rect{};
     const int32_t xc = (L + R) / 2;
     const int32_t s = SpaceBeforeBlock(index + 1);
-    const int32_t ti = B + std::max(1, (s + blockGap - 16) / 2);
-    return Rect{xc - 10, ti, xc + 10, ti + 16};
+    const int32_t ti = B + std::max(1, (s + blockGap - S(16)) / 2);
+    return Rect{xc - S(10), ti, xc + S(10), ti + S(16)};
   };
 
   if (picture) {
@@ -181,7 +185,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     layout.pictureId = part.pictureId;
     layout.blockPictureWidth = uint32_t(std::max(0, part.thumbnailWidth));
     layout.blockPictureHeight = uint32_t(std::max(0, part.thumbnailHeight));
-    const int32_t shownHeight = height < 1 ? 48 : height;
+    const int32_t shownHeight = height < 1 ? S(48) : height;
     const int32_t B = T + shownHeight + 2 * cardPadding;
     layout.card = {CL, T, CR, B};
     layout.content = {CL + cardPadding, T + cardPadding, CR - cardPadding, B - cardPadding};
@@ -189,9 +193,9 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       nextY = B + EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter);
       return true;
     }
-    layout.label = {paneLeft + 10, T - 34, CR - cardPadding, T - 6};
-    layout.deleteButton = {CR + 4, T - 2, CR + 20, T + 14};
-    layout.gutter = {paneLeft + 4, T, paneLeft + 18, B};
+    layout.label = {paneLeft + S(10), T - S(34), CR - cardPadding, T - S(6)};
+    layout.deleteButton = {CR + S(4), T - S(2), CR + S(20), T + S(14)};
+    layout.gutter = {paneLeft + S(4), T, paneLeft + S(18), B};
     layout.insert = insertRect(CL, CR, B);
     nextY = B + blockGap;
     return true;
@@ -239,8 +243,8 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   layout.breakRow = breakRow;
   int32_t L = CL, R = CR;
   if (chapterHeader) {
-    L = paneLeft + 25 + 1;
-    R = CR + 16;
+    L = paneLeft + S(25) + 1;  // the 1 raw
+    R = CR + S(16);
   }
   const int32_t x0 = L + P, y0start = T + P;
   int32_t y0 = y0start;
@@ -264,15 +268,15 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     EnsureHeadingFonts();
     EnsureStyleFonts();
     EnsureLabelFont();
-    layout.badge = {x0, y0, x0 + 30, y0 + 30};
-    const int32_t titleX = x0 + 30 + 12, titleRight = R - 52;
+    layout.badge = {x0, y0, x0 + S(30), y0 + S(30)};
+    const int32_t titleX = x0 + S(30) + S(12), titleRight = R - S(52);
     layout.titleBox = MeasureWrapped(*titleFont, title.empty() ? u" " : title, titleX, y0, titleRight);
     int32_t bottom = layout.titleBox.bottom;
     if (!subtitle.empty()) {
       layout.subtitleBox = MeasureWrapped(*italicFont, subtitle, titleX, bottom, titleRight);
       bottom = layout.subtitleBox.bottom;
     }
-    layout.statsLine = {titleX, bottom + 2, titleRight, bottom + 2 + RowHeightForFont(labelFont.get())};
+    layout.statsLine = {titleX, bottom + S(2), titleRight, bottom + S(2) + RowHeightForFont(labelFont.get())};
     Yc = std::max(layout.badge.bottom, layout.statsLine.bottom);
   } else if (breakRow) {
     LayoutLine row;
@@ -280,7 +284,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     row.rectangle = {L, y0, R, y0 + H};
     row.lineHeight = H;
     layout.rows.push_back(row);
-    Yc = y0 + H + 6;
+    Yc = y0 + H + S(6);
   } else if (IsSupportKind(block.kind)) {
     const ScreenFont* font = FontForParagraphStyle(block.paragraphStyle);
     const int32_t H = RowHeightForFont(font);
@@ -310,7 +314,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     bool done = false;
     if (reading && block.structure == kStructureSceneBreak && look.sceneMark && !hasText) {
       layout.rows.push_back(LayoutStructureLine(look, x0, y0, IW));
-      Yc = y0 + layout.rows.back().lineHeight + 6;
+      Yc = y0 + layout.rows.back().lineHeight + S(6);
       done = true;
     } else if (reading && block.structure == kStructurePageBreak && !hasText) {
       Yc = y0;
@@ -321,7 +325,7 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       done = true;
     } else if (reading && block.structure == kStructureSceneBreak && hasText && (look.sceneMark || look.blankGap)) {
       sceneRow.push_back(LayoutStructureLine(look, x0, y0, IW));
-      y0 += sceneRow.back().lineHeight + 6;
+      y0 += sceneRow.back().lineHeight + S(6);
     }
     if (!done && reading && block.structure == kStructureChapter) {
       layout.numberedHeading = 1;
@@ -425,21 +429,21 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     nextY = B + ReadingGapAfter(index);
     return true;
   }
-  layout.label = {paneLeft + 10, T - 34, R - cardPadding, T - 6};
-  layout.splitButton = {L - 22, B - 34, L - 4, B - 16};
-  layout.joinButton = {L - 22, B - 18, L - 4, B};
-  layout.previousVersion = {R - 46, B + 2, R - 36, B + 16};
-  layout.versionNumber = {R - 34, B - 1, R - 14, B + 16};
-  layout.nextVersion = {R - 12, B + 2, R - 2, B + 16};
+  layout.label = {paneLeft + S(10), T - S(34), R - cardPadding, T - S(6)};
+  layout.splitButton = {L - S(22), B - S(34), L - S(4), B - S(16)};
+  layout.joinButton = {L - S(22), B - S(18), L - S(4), B};
+  layout.previousVersion = {R - S(46), B + S(2), R - S(36), B + S(16)};
+  layout.versionNumber = {R - S(34), B - S(1), R - S(14), B + S(16)};
+  layout.nextVersion = {R - S(12), B + S(2), R - S(2), B + S(16)};
   layout.insert = insertRect(L, R, B);
   if (chapterHeader) {
-    layout.deleteButton = {R - 20, T + 3, R - 4, T + 19};
+    layout.deleteButton = {R - S(20), T + S(3), R - S(4), T + S(19)};
     const int32_t Ym = (B + T) / 2;
-    layout.chapterButton = {R - 46, Ym - 10, R - 24, Ym + 10};
+    layout.chapterButton = {R - S(46), Ym - S(10), R - S(24), Ym + S(10)};
   } else {
-    layout.deleteButton = {R + 4, T - 2, R + 20, T + 14};
+    layout.deleteButton = {R + S(4), T - S(2), R + S(20), T + S(14)};
   }
-  layout.gutter = {paneLeft + 4, T, paneLeft + 18, B};
+  layout.gutter = {paneLeft + S(4), T, paneLeft + S(18), B};
   if (!chapterHeader && !breakRow) {
     layout.multiParagraph = block.kind == kBlockText && layout.liveHasLineFeed;
     CollectSplitPoints(*this, liveText, L, R, layout);

@@ -121,6 +121,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
                  accent = palette[5], ink = palette[10], secondary = palette[11];
   const LabelColours labels = GetLabelColours();
   const bool darkSteel = theme == 2;
+  // Pixel values at 96 dpi, scaled; 1-pixel lines stay one pixel.
+  const auto S = [](int32_t pixels) { return ScaleForDpi(pixels); };
   const int32_t bandTop = viewRect.top, bandBottom = viewRect.bottom;
   auto outsideBand = [&](const Rect& r) { return r.bottom - scrollY < bandTop || r.top - scrollY > bandBottom; };
   auto marked = [&](uint32_t id) { return selectedIds.count(id) != 0; };
@@ -148,9 +150,10 @@ void CBlockRenderer::Draw(cairo_t* cr) {
         if (layouts[j].card.Height() > 0) last = j;
       if (last > i) {
         const Rect& header = layouts[i].card;
-        const Rect panelRect = Moved({header.left, header.top, header.right, layouts[last].card.bottom + 24}, scrollY);
+        const Rect panelRect =
+            Moved({header.left, header.top, header.right, layouts[last].card.bottom + S(24)}, scrollY);
         if (!(panelRect.bottom < bandTop || panelRect.top > bandBottom))
-          detail::RoundRect(cr, panelRect, 16, ChapterPanelFill(window, ink), MakeStrongTint(panel, ink));
+          detail::RoundRect(cr, panelRect, S(16), ChapterPanelFill(window, ink), MakeStrongTint(panel, ink));
       }
       break;
     }
@@ -163,12 +166,12 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       GlowStrip(cr, card.right, viewRect.right, card.top, card.bottom, viewRect.right, card.right,
                 KindTint(layout.kind), alpha);
     }
-    detail::VerticalLine(cr, viewRect.left + 25, viewRect.top, viewRect.bottom, Mix(window, 0.6, border, 0.4));
+    detail::VerticalLine(cr, viewRect.left + S(25), viewRect.top, viewRect.bottom, Mix(window, 0.6, border, 0.4));
     if (!rearrangeMode && !selectedIds.empty()) {
       for (size_t i = 0; i < layouts.size(); ++i) {
         if (!marked(layouts[i].blockId)) continue;
         const int32_t end = i + 1 < layouts.size() ? layouts[i + 1].card.top : layouts[i].card.bottom + blockGap;
-        const Rect bar = Moved({viewRect.left, layouts[i].card.top, viewRect.left + 6, end}, scrollY);
+        const Rect bar = Moved({viewRect.left, layouts[i].card.top, viewRect.left + S(6), end}, scrollY);
         if (bar.bottom < bandTop || bar.top > bandBottom) continue;
         detail::FillRect(cr, bar, accent);
       }
@@ -222,7 +225,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     if (showHeatMap && !readingMode && heatMax > 0 && layout.versionCount >= 2 && !layout.chapterHeader) {
       const double f = heatMax < 2 ? 0.0 : double(layout.versionCount - 2) / double(heatMax - 1);
       const uint32_t heat = Rgb(uint32_t(220 - 38 * f), uint32_t(180 - 126 * f), uint32_t(50 + 53 * f));
-      detail::FillRect(cr, {card.right + 8, card.top, card.right + 16, card.bottom}, Mix(window, 0.4, heat, 0.6));
+      detail::FillRect(cr, {card.right + S(8), card.top, card.right + S(16), card.bottom}, Mix(window, 0.4, heat, 0.6));
     }
 
     // Card colour.
@@ -249,11 +252,11 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     if (readingMode) {
       // In a joined paragraph the mark stands beside the rows of the selected
       // block's text, which may be a block that continues the paragraph.
-      int32_t top = layout.card.top + 2, bottom = layout.card.bottom - 2;
+      int32_t top = layout.card.top + S(2), bottom = layout.card.bottom - S(2);
       const bool joined = !layout.continuedText.empty() && RowsBlockOf(selectedId) == layout.blockId;
       if (joined) RowsOfJoinedBlock(layout, selectedId, top, bottom);
       if (selected || joined)
-        detail::FillRect(cr, {card.left - 14, top - scrollY, card.left - 11, bottom - scrollY}, accent);
+        detail::FillRect(cr, {card.left - S(14), top - scrollY, card.left - S(14) + S(3), bottom - scrollY}, accent);
     } else if (layout.breakRow) {
       if (selected || isMarked) detail::FrameRect(cr, card, accent);
     } else if (layout.chapterHeader) {
@@ -275,14 +278,14 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       for (const SplitPoint& point : layout.splitPoints) {
         const Rect r = Moved(point.rectangle, scrollY);
         const bool hovered = textHoverBlockId == layout.blockId && textHoverItem == point.textOffset;
-        const int32_t dash = hovered ? 10 : 8, thickness = hovered ? 4 : 3;
+        const int32_t dash = S(hovered ? 10 : 8), thickness = S(hovered ? 4 : 3);
         const uint32_t colour = hovered ? accent : secondary;
         const int32_t yc = (r.top + r.bottom) / 2;
         const int32_t y0 = yc - thickness / 2;
         bool on = true;
-        for (int32_t x = r.left + 12; x < r.right; x += dash, on = !on)
+        for (int32_t x = r.left + S(12); x < r.right; x += dash, on = !on)
           detail::FillRect(cr, {x, y0, std::min(x + dash, r.right), y0 + thickness}, on ? colour : panel);
-        detail::FillRect(cr, {r.left, yc - 6, r.left + 12, yc + 6}, secondary);
+        detail::FillRect(cr, {r.left, yc - S(12) / 2, r.left + S(12), yc - S(12) / 2 + S(12)}, secondary);
       }
     }
 
@@ -290,16 +293,14 @@ void CBlockRenderer::Draw(cairo_t* cr) {
     const Rect label = Moved(layout.label, scrollY);
     if (!readingMode) {
       if (!layout.chapterHeader)
-        text.DrawAtTop(*labelFont, Decimal(i + 1), {viewRect.left + 10, card.top, card.left - 8, card.top + 26},
+        text.DrawAtTop(*labelFont, Decimal(i + 1), {viewRect.left + S(10), card.top, card.left - S(8), card.top + S(26)},
                        Align::kRight, labels.secondary);
       if (layout.structure == kStructurePageBreak || layout.structure == kStructureSceneBreak)
         DrawBreakRow(cr, layout.breakRow ? card : label, layout.structure);
       const bool hasEntry = chapters && entryOf[i] >= 0 && size_t(entryOf[i]) < chapters->size();
       if (layout.chapterHeader && hasEntry) DrawChapterHeader(cr, layout, card, C, *chapters, size_t(entryOf[i]));
-      // A note stays within the card column, cut with an ellipsis.
       if (!layout.note.empty())
-        text.DrawAtBottom(*breakFont, layout.note, {card.left, label.top, label.right, label.bottom}, Align::kRight,
-                          labels.secondary, true);
+        text.DrawAtBottom(*breakFont, layout.note, label, Align::kRight, labels.secondary, true);
       if (hasEntry && !layout.chapterHeader && layout.structure != kStructurePageBreak &&
           layout.structure != kStructureSceneBreak) {
         const std::u16string banner =
@@ -321,7 +322,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
                        (isMarked && (marked(hoverDragHandleId) || marked(draggedBlockId)));
       const uint32_t colour = hot ? accent
                                   : darkSteel ? Mix(window, 0.18, secondary, 0.82) : Mix(window, 0.45, secondary, 0.55);
-      for (int32_t x = gutter.left + 2; x <= gutter.right - 2; x += 4) detail::VerticalLine(cr, x, gutter.top, bottom, colour);
+      for (int32_t x = gutter.left + S(2); x <= gutter.right - S(2); x += S(4))
+        detail::VerticalLine(cr, x, gutter.top, bottom, colour);
     };
     auto deleteAndInsert = [&] {
       EnsureLabelBoldFont();
@@ -336,7 +338,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       if (layout.paragraphStyle >= 1 && layout.paragraphStyle <= 3) {
         static constexpr std::u16string_view kStyleNames[] = {u"H1", u"H2", u"H3"};
         text.DrawInRect(*breakFont, kStyleNames[layout.paragraphStyle - 1],
-                        {viewRect.left + 5, card.top, card.left - 30, card.bottom}, Align::kRight,
+                        {viewRect.left + S(5), card.top, card.left - S(30), card.bottom}, Align::kRight,
                         labels.headingMarks[size_t(layout.paragraphStyle - 1)]);
       }
       dragHandle();
@@ -355,13 +357,13 @@ void CBlockRenderer::Draw(cairo_t* cr) {
         if (i + 1 < layouts.size() && layouts[i + 1].blockId == selectedId && book) {
           const BookBlock* nextBlock = book->FindBlock(layouts[i + 1].blockId);
           if (nextBlock && nextBlock->liveIndex != nextBlock->editIndex)
-            for (Rect* r : {&previous, &number, &next}) r->Offset(-45, 0);
+            for (Rect* r : {&previous, &number, &next}) r->Offset(-S(45), 0);
         }
         if (layout.hasPreviousVersion)
-          DrawSideTriangleMarker(cr, {previous.left + 2, previous.top + 2, previous.right - 2, previous.bottom - 2},
+          DrawSideTriangleMarker(cr, {previous.left + S(2), previous.top + S(2), previous.right - S(2), previous.bottom - S(2)},
                                  hoverIds[0] == layout.blockId ? accent : muted, true);
         if (layout.hasNextVersion)
-          DrawSideTriangleMarker(cr, {next.left + 2, next.top + 2, next.right - 2, next.bottom - 2},
+          DrawSideTriangleMarker(cr, {next.left + S(2), next.top + S(2), next.right - S(2), next.bottom - S(2)},
                                  hoverIds[1] == layout.blockId ? accent : muted, false);
         if (layout.versionCount >= 2)
           text.DrawInRect(*labelFont, Decimal(layout.liveIndex + 1), number, Align::kCentre, labels.secondary);
@@ -369,35 +371,37 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       }
       if (versionBadge) {
         const std::u16string liveText = Decimal(block->liveIndex + 1), editText = Decimal(block->editIndex + 1);
-        const int32_t h = labelFont->TextHeight() + 4;
+        const int32_t h = labelFont->TextHeight() + S(4);
         const int32_t top = card.top - h / 3;
-        const int32_t editRight = card.right - 4;
-        const Rect editPill{editRight - (labelFont->TextExtent(editText) + 10), top, editRight, top + h};
-        const int32_t liveRight = editPill.left - 2;
-        const Rect livePill{liveRight - (labelFont->TextExtent(liveText) + 10), top, liveRight, top + h};
+        const int32_t editRight = card.right - S(4);
+        const Rect editPill{editRight - (labelFont->TextExtent(editText) + S(10)), top, editRight, top + h};
+        const int32_t liveRight = editPill.left - S(2);
+        const Rect livePill{liveRight - (labelFont->TextExtent(liveText) + S(10)), top, liveRight, top + h};
         const uint32_t liveFill = Mix(selection, 0.3, Rgb(190, 50, 50), 0.7);
         const uint32_t editFill = Mix(selection, 0.3, VersionColor(int64_t(block->editIndex)), 0.7);
         detail::RoundRect(cr, livePill, h, liveFill, liveFill);
         detail::RoundRect(cr, editPill, h, editFill, editFill);
-        DrawSideTriangleMarker(cr, {livePill.right - 4, top, editPill.left + 4, top + h}, liveFill, false);
+        DrawSideTriangleMarker(cr, {livePill.right - S(4), top, editPill.left + S(4), top + h}, liveFill, false);
         const uint32_t white = Rgb(255, 255, 255);
-        text.DrawInRect(*labelFont, liveText, {livePill.left + 5, top, livePill.right - 5, top + h}, Align::kCentre, white);
-        text.DrawInRect(*labelFont, editText, {editPill.left + 5, top, editPill.right - 5, top + h}, Align::kCentre, white);
+        text.DrawInRect(*labelFont, liveText, {livePill.left + S(5), top, livePill.right - S(5), top + h}, Align::kCentre,
+                        white);
+        text.DrawInRect(*labelFont, editText, {editPill.left + S(5), top, editPill.right - S(5), top + h}, Align::kCentre,
+                        white);
       }
       const bool busy = busyBlockId == layout.blockId;
       if (busy || std::find(resultBlockIds.begin(), resultBlockIds.end(), layout.blockId) != resultBlockIds.end()) {
-        const int32_t h = labelFont->TextHeight() + 4;
-        const int32_t right = card.right - 4 - (versionBadge ? 74 : 0);
+        const int32_t h = labelFont->TextHeight() + S(4);
+        const int32_t right = card.right - S(4) - (versionBadge ? S(74) : 0);
         const int32_t top = card.top - h / 3;
-        const Rect pill{right - (labelFont->TextExtent(u"AI") + 10), top, right, top + h};
+        const Rect pill{right - (labelFont->TextExtent(u"AI") + S(10)), top, right, top + h};
         const uint32_t fill = Mix(selection, 0.15, busy ? accent : Rgb(52, 140, 92), 0.85);
         detail::RoundRect(cr, pill, h, fill, fill);
-        text.DrawInRect(*labelFont, u"AI", {pill.left + 5, top, pill.right - 5, top + h}, Align::kCentre,
+        text.DrawInRect(*labelFont, u"AI", {pill.left + S(5), top, pill.right - S(5), top + h}, Align::kCentre,
                         Rgb(255, 255, 255));
       }
       cairo_save(cr);
-      const Rect clip = readingMode ? Rect{card.left - 6, card.top, card.right + 6, card.bottom}
-                                    : Rect{card.left + 2, card.top + 2, card.right - 2, card.bottom - 2};
+      const Rect clip = readingMode ? Rect{card.left - S(6), card.top, card.right + S(6), card.bottom}
+                                    : Rect{card.left + S(2), card.top + S(2), card.right - S(2), card.bottom - S(2)};
       cairo_rectangle(cr, clip.left, clip.top, std::max(0, clip.Width()), std::max(0, clip.Height()));
       cairo_clip(cr);
       if (animatedBlockId != layout.blockId) DrawBlockRows(cr, layout, C);
@@ -432,19 +436,19 @@ void CBlockRenderer::Draw(cairo_t* cr) {
   if (dropIndex >= 0 && size_t(dropIndex) <= layouts.size()) {
     int32_t y;
     if (layouts.empty())
-      y = 12;
+      y = 12;  // raw
     else if (dropIndex == 0)
-      y = layouts.front().card.top - 3;
+      y = layouts.front().card.top - S(3);
     else if (size_t(dropIndex) < layouts.size())
       y = (layouts[size_t(dropIndex) - 1].card.bottom + layouts[size_t(dropIndex)].card.top) / 2;
     else
       y = layouts.back().card.bottom +
           (readingMode ? EmToPixels(detail::FindParagraphProfile(ParagraphProfileKey()).spacingAfter) : blockGap) / 2;
     y -= scrollY;
-    detail::FillRect(cr, {viewRect.left + (dragCopy ? 20 : 4), y, viewRect.right - (rightMargin + 12), y + 2},
+    detail::FillRect(cr, {viewRect.left + S(dragCopy ? 20 : 4), y, viewRect.right - (rightMargin + S(12)), y + S(2)},
                      dropInvalid ? kDeleteRed : accent);
     if (dragCopy) {
-      const Rect square{viewRect.left + 2, y - 8, viewRect.left + 18, y + 8};
+      const Rect square{viewRect.left + S(2), y - S(8), viewRect.left + S(18), y + S(8)};
       detail::FillRect(cr, square, accent);
       text.DrawInRect(*labelFont, u"+", square, Align::kCentre, Rgb(255, 255, 255));
     }
@@ -470,7 +474,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
       ghost.Offset(0, dy);
       for (int32_t n = std::min(selectionIndex, 3); n >= 1; --n) {
         Rect shadow = ghost;
-        shadow.Offset(6 * n, -5 * n);
+        shadow.Offset(S(6) * n, -S(5) * n);
         detail::FillRect(cr, shadow, Mix(selection, 0.6, window, 0.4));
         detail::DottedFrame(cr, shadow, accent, 2);
       }

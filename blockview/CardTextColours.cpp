@@ -15,4 +15,9 @@ BadgeColours ChapterBadgeColours(const std::array<uint32_t, 25>& palette) {
   return {fill, ReadableOn(ink, fill, kBodyTextContrast)};
 }
 
+uint32_t PageNumberColour(const std::array<uint32_t, 25>& palette) {
+  const uint32_t window = palette[0];
+  return ReadableOn(detail::Mix(palette[10], 0.35, window, 0.65), window, kBodyTextContrast);
+}
+
 }  // namespace blockview

@@ -21,4 +21,9 @@ struct BadgeColours {
 };
 BadgeColours ChapterBadgeColours(const std::array<uint32_t, 25>& palette);
 
+// The printed page's number at the right margin of the reading layout, on the
+// window background: the text colour taken a little over halfway towards the
+// background, brought to kBodyTextContrast on it.
+uint32_t PageNumberColour(const std::array<uint32_t, 25>& palette);
+
 }  // namespace blockview

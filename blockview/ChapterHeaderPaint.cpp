@@ -15,8 +15,6 @@ namespace {
 using detail::Align;
 using detail::Mix;
 
-constexpr int32_t kStickyHeight = 28;
-
 bool IsDark(int32_t theme) {
   return theme == 2 || theme == 3 || theme == 4 || theme == 7 || theme == 8 || theme == 9;
 }
@@ -50,7 +48,7 @@ bool Contains(const Rect& r, int32_t x, int32_t y) {
 }  // namespace
 
 void DrawChapterCard(cairo_t* cr, const Rect& rect, uint32_t fill, uint32_t border) {
-  constexpr int32_t r = 8;
+  const int32_t r = ScaleForDpi(8);
   detail::RoundRect(cr, {rect.left, rect.top, rect.right, std::min(rect.top + 2 * r + 2, rect.bottom)}, 2 * r, fill,
                     border);
   if (rect.top + r >= rect.bottom) return;
@@ -71,8 +69,8 @@ void CBlockRenderer::DrawBreakRow(cairo_t* cr, const Rect& rect, uint8_t structu
   const int32_t left = (rect.left + rect.right) / 2 - w / 2;
   const int32_t c = (rect.top + rect.bottom) / 2;
   if (label != u"*  *  *") {
-    detail::HorizontalLine(cr, rect.left + 24, left - 8, c, palette[4]);
-    detail::HorizontalLine(cr, left + w + 8, rect.right - 24, c, palette[4]);
+    detail::HorizontalLine(cr, rect.left + ScaleForDpi(24), left - ScaleForDpi(8), c, palette[4]);
+    detail::HorizontalLine(cr, left + w + ScaleForDpi(8), rect.right - ScaleForDpi(24), c, palette[4]);
   }
   detail::TextPainter(cr, *paintResources).Draw(*breakFont, label, left, c - breakFont->TextHeight() / 2, palette[11]);
 }
@@ -96,7 +94,7 @@ void CBlockRenderer::DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, c
     EnsureLabelBoldFont();
     const BadgeColours colours = ChapterBadgeColours(palette);
     const Rect badge = moved(layout.badge);
-    detail::RoundRect(cr, badge, 8, colours.fill, colours.fill);
+    detail::RoundRect(cr, badge, ScaleForDpi(8), colours.fill, colours.fill);
     text.DrawInRect(*labelBoldFont, Decimal(entry.number), badge, Align::kCentre, colours.text);
   }
   text.DrawWrapped(*titleFont, layout.title, moved(layout.titleBox), ink);
@@ -136,7 +134,9 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
   headerChapterBlockId = headerJumpBlockId = 0;
   const std::vector<StickyChapterEntry>& starts = chapterStats.stickyChapters;
   if (!stickyChapterLine || readingMode || starts.empty() || !paintResources) return;
-  const int32_t h = kStickyHeight;
+  // Pixel values at 96 dpi, scaled; 1-pixel lines stay one pixel.
+  const auto S = [](int32_t pixels) { return ScaleForDpi(pixels); };
+  const int32_t h = S(28);
   const int32_t y0 = scrollY;
 
   auto findLayout = [&](uint64_t outlineIndex, uint32_t blockId) -> const BlockLayout* {
@@ -181,11 +181,11 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
   const uint32_t edge = selected ? palette[5] : MakeStrongTint(palette[1], ink);
   const Rect B{viewRect.left, viewRect.top, chapter->card.right, viewRect.top + h};
 
-  cairo_pattern_t* shadow = cairo_pattern_create_linear(0, B.bottom - 1, 0, B.bottom + 6);
+  cairo_pattern_t* shadow = cairo_pattern_create_linear(0, B.bottom - 1, 0, B.bottom + S(6));
   cairo_pattern_add_color_stop_rgba(shadow, 0, 0, 0, 0, (IsDark(theme) ? 0x5A : 0x2D) / 255.0);
   cairo_pattern_add_color_stop_rgba(shadow, 1, 0, 0, 0, 0);
   cairo_set_source(cr, shadow);
-  cairo_rectangle(cr, B.left, B.bottom, B.Width(), 6);
+  cairo_rectangle(cr, B.left, B.bottom, B.Width(), S(6));
   cairo_fill(cr);
   cairo_pattern_destroy(shadow);
   detail::FillRect(cr, B, background);
@@ -193,35 +193,35 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
 
   detail::TextPainter text(cr, *paintResources);
   const int32_t yc = (B.top + B.bottom - 1) / 2;
-  const int32_t startX = chapter->card.left + 10;
+  const int32_t startX = chapter->card.left + S(10);
   int32_t x = startX;
-  const Rect button{B.right - 28, B.top, B.right, B.bottom - 1};
+  const Rect button{B.right - S(28), B.top, B.right, B.bottom - 1};
   const StickyChapterEntry& start = starts[chosen];
   int32_t pillAdvance = 0;
   std::u16string number;
   if (start.chapterNumber >= 1) {
     number = Decimal(start.chapterNumber);
-    pillAdvance = headerFont->TextExtent(number) + 12 + 8;
+    pillAdvance = headerFont->TextExtent(number) + S(12) + S(8);
   }
-  const int32_t available = std::max(0, button.left - 4 - pillAdvance - x);
+  const int32_t available = std::max(0, button.left - S(4) - pillAdvance - x);
   const std::u16string_view separator = u"  \u203A  ";
   const int32_t T = headerFont->TextExtent(start.caption);
   const int32_t P = labelFont->TextExtent(separator);
   const int32_t Hd = heading ? labelFont->TextExtent(heading->text) : 0;
   int32_t titleWidth = 0, headingWidth = 0;
-  if (heading && available - P - T >= std::min(40, Hd)) {
+  if (heading && available - P - T >= std::min(S(40), Hd)) {
     titleWidth = T;
     headingWidth = std::min(available - P - T, Hd);
   } else {
-    titleWidth = T <= available ? T : available >= 40 ? available : 0;
+    titleWidth = T <= available ? T : available >= S(40) ? available : 0;
   }
 
   if (!number.empty()) {
-    const int32_t pillHeight = std::min(headerFont->TextHeight() + 4, h - 10);
+    const int32_t pillHeight = std::min(headerFont->TextHeight() + S(4), h - S(10));
     const int32_t top = yc - pillHeight / 2;
-    const Rect pill{x, top, x + headerFont->TextExtent(number) + 12, top + pillHeight};
+    const Rect pill{x, top, x + headerFont->TextExtent(number) + S(12), top + pillHeight};
     const BadgeColours colours = ChapterBadgeColours(palette);
-    detail::RoundRect(cr, pill, 6, colours.fill, colours.fill);
+    detail::RoundRect(cr, pill, S(6), colours.fill, colours.fill);
     text.DrawInRect(*headerFont, number, pill, Align::kCentre, colours.text);
     x += pillAdvance;
   }

@@ -8,7 +8,7 @@
 #include "blockview/MergeEngine.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
-#include "text/WordAlignment.h"
+#include "text/Lcs.h"
 
 namespace blockview {
 namespace {
@@ -118,17 +118,6 @@ double ProfileSimilarity(std::u16string_view a, std::u16string_view b, const Wor
   return 0.0;
 }
 
-// Over the size guard: pair similar sentences from both ends inward.
-void AlignEnds(const std::vector<MergeSentence>& s, const std::vector<MergeSentence>& t,
-               const std::vector<WordProfile>& ps, const std::vector<WordProfile>& pt, std::vector<int>& partners) {
-  auto similar = [&](size_t i, size_t j) { return ProfileSimilarity(s[i].text, t[j].text, ps[i], pt[j]) >= 0.5; };
-  size_t head = 0;
-  for (; head < s.size() && head < t.size() && similar(head, head); ++head) partners[head] = static_cast<int>(head);
-  for (size_t i = s.size(), j = t.size(); i > head && j > head && similar(i - 1, j - 1); --i, --j) {
-    partners[i - 1] = static_cast<int>(j - 1);
-  }
-}
-
 }  // namespace
 
 std::vector<MergeSentence> SplitMergeSentences(std::u16string_view text) { return SentenceSplitter(text).Run(); }
@@ -193,10 +182,6 @@ std::vector<int> AlignSentences(const std::vector<MergeSentence>& first, const s
   std::vector<WordProfile> ps, pt;
   for (const auto& sentence : first) ps.push_back(profiler.Profile(sentence.text));
   for (const auto& sentence : second) pt.push_back(profiler.Profile(sentence.text));
-  if (text::ExceedsDiffGuard(n, m)) {
-    AlignEnds(first, second, ps, pt, partners);
-    return partners;
-  }
   std::vector<uint8_t> similar(n * m);
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < m; ++j) {

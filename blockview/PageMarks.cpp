@@ -73,7 +73,11 @@ PageMarkList BuildPageMarks(const std::vector<PageLine>& lines, const std::vecto
       continue;
     }
     const std::vector<TypesetLine>* own = linesOf(block);
-    if (!own || block.textRows.empty()) continue;
+    if (!own) continue;
+    if (block.textRows.empty()) {
+      result.mismatched.push_back(block.blockId);
+      continue;
+    }
     // The printed lines of the blocks after it that show no rows of their
     // own (the rest of a cut paragraph, which its rows hold) are its lines.
     std::vector<TypesetLine> typeset = *own;

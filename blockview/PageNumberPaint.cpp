@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "blockview/BlockRenderer.h"
+#include "blockview/CardTextColours.h"
 #include "blockview/detail/PaintSupport.h"
 #include "platform/Environment.h"
 #include "text/ExportText.h"
@@ -28,7 +29,9 @@ void CBlockRenderer::DrawPageNumbers(cairo_t* cr) {
     pageMarkFont = MakeInterfaceFont(s, 400);
     pageMarkFontPixels = s;
   }
-  const uint32_t colour = detail::Mix(palette[10], 0.35, palette[0], 0.65);
+  // The leaders stay faint; the number itself is text and must be read.
+  const uint32_t leaderColour = detail::Mix(palette[10], 0.35, palette[0], 0.65);
+  const uint32_t numberColour = PageNumberColour(palette);
   const int32_t X = viewRect.right - rightMargin;
   const Rect clip = detail::ClipBox(cr);
   detail::TextPainter text(cr, *paintResources);
@@ -57,11 +60,11 @@ void CBlockRenderer::DrawPageNumbers(cairo_t* cr) {
     if (mark.blankBefore) label += u"  (" + Widen(std::to_string(int64_t(mark.pageNumber) - 1)) + u" blank)";
     const int32_t w = pageMarkFont->TextExtent(label), t = pageMarkFont->TextHeight();
     if (k > 0) {
-      detail::SetColour(cr, colour);
+      detail::SetColour(cr, leaderColour);
       for (int32_t x = viewRect.left; x < X - w - gap; x += 3) cairo_rectangle(cr, x, l, 1, 1);
       cairo_fill(cr);
     }
-    text.Draw(*pageMarkFont, label, X - w, l - t / 2, colour);
+    text.Draw(*pageMarkFont, label, X - w, l - t / 2, numberColour);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "blockview/ScreenFont.h"
+
 namespace blockview {
 
 int32_t AccumulateWheel(int32_t& remainder, int32_t delta) {
@@ -24,10 +26,11 @@ int32_t ClampScrollY(int32_t scrollY, int32_t contentHeight, int32_t clientHeigh
 
 ScrollbarGeometry ComputeScrollbarGeometry(const Rect& client, int32_t scrollbarWidth) {
   const int32_t arrow = 2 * scrollbarWidth / 3;
+  const int32_t side = ScaleForDpi(8), end = ScaleForDpi(10);
   ScrollbarGeometry g;
-  g.scrollbar = {client.right - 8 - scrollbarWidth, 10, client.right - 8, client.bottom - 10};
-  g.upArrow = {g.scrollbar.left, 10, g.scrollbar.right, 10 + arrow};
-  g.downArrow = {g.scrollbar.left, client.bottom - 10 - arrow, g.scrollbar.right, client.bottom - 10};
+  g.scrollbar = {client.right - side - scrollbarWidth, end, client.right - side, client.bottom - end};
+  g.upArrow = {g.scrollbar.left, end, g.scrollbar.right, end + arrow};
+  g.downArrow = {g.scrollbar.left, client.bottom - end - arrow, g.scrollbar.right, client.bottom - end};
   g.track = {g.scrollbar.left, g.scrollbar.top + arrow, g.scrollbar.right, g.scrollbar.bottom - arrow};
   return g;
 }

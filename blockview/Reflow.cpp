@@ -12,6 +12,7 @@
 #include "blockview/RendererUtilities.h"
 #include "blockview/detail/ParagraphProfile.h"
 #include "platform/Environment.h"
+#include "platform/TimingTrace.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
 
@@ -144,6 +145,7 @@ void CBlockRenderer::AddInvalidSpan(const Rect& span) {
 }
 
 void CBlockRenderer::Reflow() {
+  platform::ScopedTiming timing("BlockRenderer::Reflow");
   ++layoutGeneration;
   repaintAll = true;
   layoutPending_ = false;
@@ -201,6 +203,7 @@ int32_t CBlockRenderer::NextYAfter(size_t i) const {
 }
 
 int64_t CBlockRenderer::SyncDirtyStateToDocument() {
+  platform::ScopedTiming timing("BlockRenderer::SyncDirtyStateToDocument");
   if (!book) {
     layouts.clear();
     contentHeight = 0;
@@ -353,6 +356,7 @@ int64_t CBlockRenderer::SyncDirtyStateToDocument() {
 }
 
 Rect CBlockRenderer::ReflowDirty() {
+  platform::ScopedTiming timing("BlockRenderer::ReflowDirty");
   ++layoutGeneration;
   EnsureBodyFont();
   int64_t a = SyncDirtyStateToDocument();

@@ -120,7 +120,8 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
       band.right = std::max(band.right, atom.rectangle.right);
       band.bottom = std::max(band.bottom, atom.rectangle.bottom);
     }
-    band = {band.left - 4, band.top - scrollY - 4, band.right + 4, band.bottom - scrollY + 4};
+    const int32_t widen = ScaleForDpi(4);
+    band = {band.left - widen, band.top - scrollY - widen, band.right + widen, band.bottom - scrollY + widen};
     if (!detail::IsVisible(cr, band)) {
       if (!row.pageBreakRow)
         wordIndex += int32_t(std::count_if(row.atoms.begin(), row.atoms.end(), IsWordAtom));
@@ -143,8 +144,9 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
       const std::u16string_view label = u"Page break";
       const int32_t w = labelFont->TextExtent(label);
       const int32_t textLeft = (rowRect.left + rowRect.right - w) / 2;
-      detail::HorizontalLine(cr, rowRect.left, std::max(rowRect.left, textLeft - 6), m, colour);
-      detail::HorizontalLine(cr, std::min(textLeft + w + 6, rowRect.right), rowRect.right, m, colour);
+      const int32_t gap = ScaleForDpi(6);
+      detail::HorizontalLine(cr, rowRect.left, std::max(rowRect.left, textLeft - gap), m, colour);
+      detail::HorizontalLine(cr, std::min(textLeft + w + gap, rowRect.right), rowRect.right, m, colour);
       text.Draw(*labelFont, label, textLeft, m - labelFont->TextHeight() / 2, colour);
       continue;
     }

@@ -1,13 +1,17 @@
 // The typesetting log dumps.
 #include "blockview/TypesetLogDump.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <system_error>
 #include <variant>
 
 #include "blockview/PageDivisionRequest.h"
 #include "platform/Environment.h"
+#include "platform/TimingTrace.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace blockview {
@@ -20,14 +24,38 @@ constexpr uint64_t kChecksumPrime = 0x100000001B3ull;
 void Mix(uint64_t& h, uint64_t value) { h = (h ^ value) * kChecksumPrime; }
 void MixCoordinate(uint64_t& h, double value) { Mix(h, uint64_t(int64_t(std::llrint(value * 1000.0)))); }
 
-// Appends printf output cut to `limit` characters.
-template <class... Args>
-void AppendFormatted(std::string& out, size_t limit, const char* format, Args... args) {
-  std::string buffer(limit + 1, '\0');
-  const int written = std::snprintf(buffer.data(), buffer.size(), format, args...);
-  if (written <= 0) return;
-  out.append(buffer.data(), std::min(size_t(written), limit));
-}
+// The fields of one dump line, written without the user's locale: integers
+// in decimal, lengths in points with three decimals, the checksum as 16 hex
+// digits.
+class DumpLine {
+ public:
+  DumpLine& Text(std::string_view text) {
+    line_ += text;
+    return *this;
+  }
+  DumpLine& Int(int64_t value) {
+    char buffer[24];
+    line_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    return *this;
+  }
+  DumpLine& Points(double value) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    line_.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    return *this;
+  }
+  DumpLine& Hex16(uint64_t value) {
+    char buffer[16];
+    const size_t digits = size_t(std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr - buffer);
+    line_.append(16 - digits, '0').append(buffer, digits);
+    return *this;
+  }
+  // Appends the line to `out`, cut to `limit` characters.
+  void AppendTo(std::string& out, size_t limit) const { out.append(line_, 0, limit); }
+
+ private:
+  std::string line_;
+};
 
 uint64_t GlyphChecksum(const typeset::BookPdfWriter& writer, const typeset::TextRunOp& run) {
   uint64_t h = kChecksumStart;
@@ -55,13 +83,17 @@ std::string FormatDryRunDump(const std::vector<typeset::TextSpanRecord>& lineLog
                              const std::vector<typeset::PicturePlacement>& imageLog) {
   std::string out;
   for (const typeset::TextSpanRecord& line : lineLog) {
-    AppendFormatted(out, 96, "T %u %d %.3f ", uint32_t(line.blockId), int(line.pageNumber), line.baselineY);
+    DumpLine().Text("T ").Int(uint32_t(line.blockId)).Text(" ").Int(line.pageNumber).Text(" ").Points(line.baselineY)
+        .Text(" ")
+        .AppendTo(out, 96);
     out += line.text;
     out += '\n';
   }
   for (const typeset::PicturePlacement& picture : imageLog) {
-    AppendFormatted(out, 96, "I %u %d %.3f %.3f\n", uint32_t(picture.blockId), int(picture.pageNumber),
-                    picture.bottomY, picture.height);
+    DumpLine()
+        .Text("I ").Int(uint32_t(picture.blockId)).Text(" ").Int(picture.pageNumber).Text(" ").Points(picture.bottomY)
+        .Text(" ").Points(picture.height).Text("\n")
+        .AppendTo(out, 96);
   }
   return out;
 }
@@ -72,18 +104,21 @@ std::string FormatPdfOpsDump(const typeset::BookPdfWriter& writer) {
     const int page = int(index + 1);
     for (const typeset::PageOp& op : writer.Page(index).ops) {
       if (const auto* rule = std::get_if<typeset::RuleOp>(&op)) {
-        AppendFormatted(out, 160, "R %d %.3f %.3f %.3f %.3f %.3f\n", page, rule->x1, rule->y1, rule->x2, rule->y2,
-                        rule->lineWidth);
+        DumpLine().Text("R ").Int(page).Text(" ").Points(rule->x1).Text(" ").Points(rule->y1).Text(" ")
+            .Points(rule->x2).Text(" ").Points(rule->y2).Text(" ").Points(rule->lineWidth).Text("\n")
+            .AppendTo(out, 160);
       } else if (const auto* picture = std::get_if<typeset::PictureOp>(&op)) {
-        AppendFormatted(out, 160, "I %d %.3f %.3f %.3f %.3f\n", page, picture->x, picture->y, picture->width,
-                        picture->height);
+        DumpLine().Text("I ").Int(page).Text(" ").Points(picture->x).Text(" ").Points(picture->y).Text(" ")
+            .Points(picture->width).Text(" ").Points(picture->height).Text("\n")
+            .AppendTo(out, 160);
       } else if (std::holds_alternative<typeset::SaveStateOp>(op)) {
-        AppendFormatted(out, 160, "F+ %d\n", page);
+        DumpLine().Text("F+ ").Int(page).Text("\n").AppendTo(out, 160);
       } else if (std::holds_alternative<typeset::RestoreStateOp>(op)) {
-        AppendFormatted(out, 160, "F- %d\n", page);
+        DumpLine().Text("F- ").Int(page).Text("\n").AppendTo(out, 160);
       } else if (const auto* run = std::get_if<typeset::TextRunOp>(&op)) {
-        AppendFormatted(out, 160, "L %d %.3f %.3f %zu %016llx\n", page, run->x, run->baselineY, run->glyphs.size(),
-                        static_cast<unsigned long long>(GlyphChecksum(writer, *run)));
+        DumpLine().Text("L ").Int(page).Text(" ").Points(run->x).Text(" ").Points(run->baselineY).Text(" ")
+            .Int(int64_t(run->glyphs.size())).Text(" ").Hex16(GlyphChecksum(writer, *run)).Text("\n")
+            .AppendTo(out, 160);
       } else {
         return out;  // an item left empty by a failed assignment: nothing after it can be trusted
       }
@@ -113,12 +148,28 @@ void DumpExportPdfLog(typeset::BookPdfWriter& writer, const BookData& book, cons
   writer.Finish();
   WriteTextFile(*prefix + ".export.txt", FormatDryRunDump(writer.textSpans, writer.picturePlacements));
 
+  // The same dry run as page division's, cold and then with a warm cache.
   typeset::DropCapCache dropCaps;
   DryRunCache cache;
-  const PageDivisionRequest cold = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
-  RunPageDivisionDryRun(cold, nullptr, &cache);
-  const PageDivisionRequest warm = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
-  WriteTextFile(*prefix + ".dryrun.txt", DryRunDumpOrFailed(RunPageDivisionDryRun(warm, nullptr, &cache)));
+  std::optional<PageDivisionRequest> request;
+  {
+    platform::ScopedTiming timing("PageDivision::MakeRequest");
+    request = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
+  }
+  {
+    platform::ScopedTiming timing("PageDivision::DryRun");
+    RunPageDivisionDryRun(*request, nullptr, &cache);
+  }
+  {
+    platform::ScopedTiming timing("PageDivision::MakeRequestWarm");
+    request = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
+  }
+  std::optional<DryRunResult> warm;
+  {
+    platform::ScopedTiming timing("PageDivision::DryRunWarm");
+    warm = RunPageDivisionDryRun(*request, nullptr, &cache);
+  }
+  WriteTextFile(*prefix + ".dryrun.txt", DryRunDumpOrFailed(*warm));
 }
 
 void DumpSavedPdfLog(const typeset::BookPdfWriter& writer) {

@@ -75,7 +75,6 @@ Started StartExchange(HttpExchange& exchange, const platform::HttpRequest& reque
       break;
   }
   Emit(onLog, error);
-  Emit(onLog, FormatHttpError("HTTP transport: " + exchange.FailureDetail(), exchange.FailureCode()));
   return Started::kFailed;
 }
 
@@ -168,9 +167,8 @@ struct ChatExchange {
         }
         // A 2xx stream that stopped short of its end marker is truncated text.
         if (result.error.empty()) {
-          result.error = IsSuccess(result.httpStatus)
-                             ? std::string(kStreamEndedEarly)
-                             : WithServerMessage("HTTP error " + platform::FormatInt(result.httpStatus), result.rawBody, apiKey);
+          result.error = IsSuccess(result.httpStatus) ? std::string(kStreamEndedEarly)
+                                                      : "HTTP error " + platform::FormatInt(result.httpStatus);
         }
         Emit(onLog, result.error);
         return;
@@ -225,7 +223,6 @@ struct ChatExchange {
     const std::optional<nlohmann::json> parsed = ParseReplyBody(result.rawBody);
     if (!parsed) {
       result.error = "Failed to parse JSON response";
-      if (!IsSuccess(result.httpStatus)) result.error = WithServerMessage(result.error, result.rawBody, apiKey);
       Emit(onLog, result.error);
       return;
     }
@@ -235,8 +232,7 @@ struct ChatExchange {
     result.model = ExtractServedModel(reply);
     result.error = ServerMessageLine(ExtractErrorMessage(reply), apiKey);
     if (!IsSuccess(result.httpStatus)) {
-      if (result.error.empty())
-        result.error = WithServerMessage("HTTP error " + platform::FormatInt(result.httpStatus), result.rawBody, apiKey);
+      if (result.error.empty()) result.error = "HTTP error " + platform::FormatInt(result.httpStatus);
       Emit(onLog, result.error);
       return;
     }
@@ -344,7 +340,6 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog, const std::atom
   const std::optional<nlohmann::json> body = ParseReplyBody(result.rawBody);
   if (!body) {
     result.error = "Failed to parse JSON response";
-    if (!IsSuccess(result.httpStatus)) result.error = WithServerMessage(result.error, result.rawBody, key);
     Emit(onLog, result.error);
     return result;
   }
@@ -352,8 +347,7 @@ ModelListResult LlmClient::FetchModels(const LogCallback& onLog, const std::atom
   result.error = ServerMessageLine(ExtractErrorMessage(reply), key);
   result.models = ParseModelList(reply);
   if (!IsSuccess(result.httpStatus)) {
-    if (result.error.empty())
-      result.error = WithServerMessage("HTTP error " + platform::FormatInt(result.httpStatus), result.rawBody, key);
+    if (result.error.empty()) result.error = "HTTP error " + platform::FormatInt(result.httpStatus);
     Emit(onLog, result.error);
     return result;
   }

@@ -26,12 +26,9 @@ bool IsNumericHost(std::u16string_view host) {
   return true;
 }
 
-// Hosts written as numbers and loopback names are local servers, which
-// speak plain HTTP; everything else is assumed to be a public HTTPS service.
-std::u16string_view DefaultScheme(std::u16string_view host) {
-  if (IsNumericHost(host) || platform::IsLoopbackHost(platform::Utf16ToUtf8(host))) return u"http://";
-  return u"https://";
-}
+// A host written as digits and dots gets plain HTTP; any named host is
+// taken for an HTTPS service.
+std::u16string_view DefaultScheme(std::u16string_view host) { return IsNumericHost(host) ? u"http://" : u"https://"; }
 
 int ScorePreset(std::u16string_view typedHost, std::u16string_view presetHost) {
   if (presetHost == typedHost) return 1000;
@@ -134,8 +131,6 @@ std::u16string NormalizeBaseUrl(std::u16string_view text) {
   if (StartsWith(lower, u"http://") || StartsWith(lower, u"https://")) return std::u16string(text);
   return std::u16string(DefaultScheme(SplitBaseUrl(text).host)) + std::u16string(text);
 }
-
-std::u16string NormalizeStoredBaseUrl(std::u16string_view text) { return TrimTrailingSlashes(NormalizeBaseUrl(text)); }
 
 bool SendsKeyInClearText(std::u16string_view baseUrl) {
   const std::u16string url = NormalizeBaseUrl(baseUrl);

@@ -32,14 +32,11 @@ BaseUrlParts SplitBaseUrl(std::u16string_view text);
 // key (case-sensitive), else 0.
 int FindProviderPresetRow(std::u16string_view baseUrl);
 // The base URL field as it is used for a network action: trimmed, with
-// "http://" put before a numeric or loopback host without scheme and
-// "https://" before any other.
+// "http://" put before a host of digits and dots without scheme and
+// "https://" before any other (a loopback name included).
 std::u16string NormalizeBaseUrl(std::u16string_view text);
 // The suggestion shown beside the base URL field, or empty for none.
 std::u16string SuggestBaseUrl(std::u16string_view text);
-// The base URL as it is stored when the settings are accepted: as
-// NormalizeBaseUrl gives it, without trailing "/"; empty stays empty.
-std::u16string NormalizeStoredBaseUrl(std::u16string_view text);
 // Whether a key sent to this base URL would cross the network unencrypted:
 // a plain "http://" URL (or one that gets it by default) to a host that is
 // not the loopback interface.

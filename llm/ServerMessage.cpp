@@ -1,8 +1,6 @@
 // One-line server messages for error texts.
 #include "llm/ServerMessage.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/TextConvert.h"
 
 namespace llm {
@@ -10,12 +8,6 @@ namespace {
 
 bool IsBlank(char32_t c) {
   return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
-}
-
-std::string StringMember(const nlohmann::json& value, const char* key) {
-  if (!value.is_object()) return {};
-  const auto found = value.find(key);
-  return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -50,27 +42,6 @@ std::string ServerMessageLine(std::string_view message, std::string_view apiKey)
     if (chars <= kServerMessageMaxChars - 1) cutAt = line.size();
   }
   return platform::Utf16ToUtf8(line);
-}
-
-std::string ServerMessageFromBody(std::string_view body, std::string_view apiKey) {
-  nlohmann::json reply;
-  try {
-    reply = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception&) {
-    return ServerMessageLine(body, apiKey);
-  }
-  std::string message;
-  if (const auto error = reply.is_object() ? reply.find("error") : reply.end(); reply.is_object() && error != reply.end())
-    message = error->is_string() ? error->get<std::string>() : StringMember(*error, "message");
-  if (message.empty()) message = StringMember(reply, "message");
-  if (message.empty()) message = StringMember(reply, "detail");
-  return ServerMessageLine(message, apiKey);
-}
-
-std::string WithServerMessage(std::string text, std::string_view body, std::string_view apiKey) {
-  const std::string message = ServerMessageFromBody(body, apiKey);
-  if (!message.empty()) text += ": " + message;
-  return text;
 }
 
 }  // namespace llm

@@ -1,5 +1,6 @@
-// The server's own words about a failed request, made fit to stand after the
-// program's error text: one line of at most 200 characters, never the key.
+// The server's own words about a failed request (the error message of its
+// reply), made fit to be shown as the error text: one line of at most 200
+// characters, never the key.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +17,5 @@ inline constexpr std::size_t kServerMessageMaxChars = 200;
 // than kServerMessageMaxChars characters is cut to that many, its last one
 // "…". Empty when nothing but blanks is left.
 std::string ServerMessageLine(std::string_view message, std::string_view apiKey);
-
-// What a failed reply's body says, made one line by ServerMessageLine: for
-// JSON, the error's message, else a string "message" or "detail" member,
-// else nothing; a body that is not JSON is itself the message.
-std::string ServerMessageFromBody(std::string_view body, std::string_view apiKey);
-
-// `text` followed by ": " and the body's message, or `text` alone when the
-// body says nothing.
-std::string WithServerMessage(std::string text, std::string_view body, std::string_view apiKey);
 
 }  // namespace llm

@@ -119,8 +119,6 @@ struct HttpExchange::State {
 
   HttpStage failureStage = HttpStage::kConnecting;
   int failureCode = 0;
-  std::string failureDetail;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~State() {
     if (multi && easy) curl_multi_remove_handle(multi, easy);
@@ -140,11 +138,10 @@ struct HttpExchange::State {
     return HttpStage::kConnecting;
   }
 
-  HttpStep Fail(int code, std::string detail) {
+  HttpStep Fail(int code) {
     over = true;
     failureStage = CurrentStage();
     failureCode = code;
-    failureDetail = std::move(detail);
     return HttpStep::kFailed;
   }
 
@@ -171,10 +168,7 @@ struct HttpExchange::State {
       if (message->msg != CURLMSG_DONE) continue;
       finished = true;
       const CURLcode code = message->data.result;
-      if (code != CURLE_OK) {
-        const std::string detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
-        Fail(MapCurlCode(code), detail);
-      }
+      if (code != CURLE_OK) Fail(MapCurlCode(code));
     }
   }
 
@@ -257,7 +251,6 @@ HttpOpenResult HttpExchange::Open(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Quillfern/1.0");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, s.headers);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s.errorBuffer);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.timeouts.connect.count()));
   for (const std::string& entry : request.resolve) s.resolve = curl_slist_append(s.resolve, entry.c_str());
   if (s.resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, s.resolve);
@@ -293,15 +286,14 @@ HttpStep HttpExchange::Start() {
     }
     const std::optional<Clock::time_point> deadline = s.PhaseDeadline();
     if (deadline && Clock::now() >= *deadline)
-      return s.Fail(http_error::kTimeout, s.phase == State::Phase::kSending ? "Timed out sending the request"
-                                                                             : "Timed out waiting for the response");
+      return s.Fail(http_error::kTimeout);
     s.Pump(deadline.value_or(Clock::now() + kPollSlice));
     // Headers followed at once by a failure: Read reports the failure after
     // handing out any bytes that came before it.
     if (s.phase == State::Phase::kBody) break;
     if (s.over) return HttpStep::kFailed;
     if (s.finished && s.phase != State::Phase::kBody)
-      return s.Fail(http_error::kInvalidServerResponse, "The server closed the connection without a reply");
+      return s.Fail(http_error::kInvalidServerResponse);
   }
   return HttpStep::kReady;
 }
@@ -332,6 +324,5 @@ HttpStep HttpExchange::Read(std::string& out) {
 
 HttpStage HttpExchange::FailureStage() const { return state_->failureStage; }
 int HttpExchange::FailureCode() const { return state_->failureCode; }
-std::string HttpExchange::FailureDetail() const { return state_->failureDetail; }
 
 }  // namespace platform

@@ -68,7 +68,7 @@ enum class HttpStep {
   kReady,      // Start: the headers are in; Read: bytes were appended
   kEnd,        // Read: the body ended normally
   kTimedOut,   // Read: no byte within the receive time-out (not a failure)
-  kFailed,     // see FailureStage, FailureCode and FailureDetail
+  kFailed,     // see FailureStage and FailureCode
   kCancelled,  // the cancel flag was raised
 };
 
@@ -103,8 +103,7 @@ class HttpExchange {
   HttpStep Read(std::string& out);
 
   HttpStage FailureStage() const;
-  int FailureCode() const;            // an http_error number
-  std::string FailureDetail() const;  // libcurl's description, for logs
+  int FailureCode() const;  // an http_error number
 
  private:
   struct State;

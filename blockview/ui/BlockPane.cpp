@@ -390,7 +390,8 @@ void CBlockPane::FinishLayout() { StepLayout(std::chrono::steady_clock::time_poi
 
 void CBlockPane::OnIdle(wxIdleEvent& event) {
   event.Skip();
-  // While a resize is still settling, timer 1 starts the rest.
+  // While a resize or a font change is still settling, timer 1 starts the
+  // rest.
   if (deferredReflowPending || !renderer.LayoutPending()) return;
   ContinueLayout();
   if (renderer.LayoutPending()) event.RequestMore();
@@ -574,18 +575,17 @@ void CBlockPane::DecreaseFontSize() {
 
 void CBlockPane::RelayoutForFontSize() {
   renderer.ResetFonts();
+  renderer.MarkAllDirty();
   settings_.WriteInt(kSection, kFontSize, renderer.fontPointSize);
   const Rect client = ClientRect();
-  if (!GetHandle() || client.IsEmpty()) {
-    renderer.MarkAllDirty();
-    return;
-  }
+  if (!GetHandle() || client.IsEmpty()) return;
   SyncViewRect();
-  // The blocks on screen now, the rest in the idle steps that follow at
-  // once: a font change has no drag to wait for, as a resize has.
+  // The blocks on screen now; the whole book once the size has stopped
+  // changing, as after a resize.
   KeepingScreenBlock([&] { renderer.ReflowInPasses(scrollY, scrollY + client.Height()); });
   ++visibleRelayouts_;
   InvalidateAll();
+  ArmDeferredReflow();
 }
 
 void CBlockPane::SetFullDiff(bool on) {

@@ -652,7 +652,7 @@ void CLLMSettingsDlg::OnNetworkMessage(int messageId, std::unique_ptr<platform::
 
 void CLLMSettingsDlg::OnOk(wxCommandEvent&) {
   const Fields fields = ReadFields();
-  const std::u16string baseUrl = NormalizeStoredBaseUrl(fields.baseUrl);
+  const std::u16string& baseUrl = fields.baseUrl;
   if (!fields.apiKey.empty() && SendsKeyInClearText(baseUrl) &&
       !ClearTextServersAccepted().contains(ServerAddress(baseUrl))) {
     platform::ui::MessageBoxRequest request;
@@ -665,7 +665,6 @@ void CLLMSettingsDlg::OnOk(wxCommandEvent&) {
     if (platform::ui::ShowMessageBox(this, request) != platform::ui::MessageAnswer::kYes) return;
     ClearTextServersAccepted().insert(ServerAddress(baseUrl));
   }
-  baseUrlEdit->ChangeValue(ToWx(baseUrl));
   accepted_ = ActiveConnection{baseUrl, fields.apiKey, fields.modelName, fields.includeModel};
   StopNetwork();
   EndModal(wxID_OK);

@@ -229,6 +229,8 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
       expectReadable("[ No Image ]", blockview::MissingPictureTextColour(cards, card), card);
     const auto badge = blockview::ChapterBadgeColours(cards);
     expectReadable("chapter badge", badge.text, badge.fill);
+    // Reading mode's page numbers at the right margin, on the window.
+    expectReadable("page number in the margin", blockview::PageNumberColour(cards), cards[0]);
     // The agent recipe canvas's step rows: labels and values, notes,
     // descriptions and the placeholders of empty boxes.
     const appui::AgentRowColors rows =

@@ -67,6 +67,32 @@ TEST_F(PictureLayoutTest, UndecodablePictureIsThePlaceholder) {
   EXPECT_FALSE(R().pictureCache[1].bitmap);
 }
 
+// The controls around a card are sizes at 96 dpi scaled to the screen; the
+// column's 12-pixel inset from the margin stays raw.
+TEST_F(RendererTest, ControlRectanglesScaleWithTheScreen) {
+  for (const int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    platform::SetDpiSource([dpi] { return dpi; });
+    const auto s = [dpi](int32_t pixels) { return pixels * dpi / 96; };
+    BookData book = test::MakeBook({{u"One paragraph.\nAnd another."}, {u"The next block."}});
+    Attach(book);
+    BlockLayout layout;
+    int32_t next = 0;
+    ASSERT_TRUE(R().LayoutBlock(0, 12, layout, next));
+    const int32_t T = layout.card.top, B = layout.card.bottom, L = layout.card.left, Rt = layout.card.right;
+    EXPECT_EQ(L, R().leftMargin + 12);
+    EXPECT_EQ(layout.label, (Rect{s(10), T - s(34), Rt - R().cardPadding, T - s(6)}));
+    EXPECT_EQ(layout.deleteButton, (Rect{Rt + s(4), T - s(2), Rt + s(20), T + s(14)}));
+    EXPECT_EQ(layout.gutter, (Rect{s(4), T, s(18), B}));
+    EXPECT_EQ(layout.splitButton, (Rect{L - s(22), B - s(34), L - s(4), B - s(16)}));
+    EXPECT_EQ(layout.joinButton, (Rect{L - s(22), B - s(18), L - s(4), B}));
+    EXPECT_EQ(layout.nextVersion, (Rect{Rt - s(12), B + s(2), Rt - s(2), B + s(16)}));
+    const int32_t xc = (L + Rt) / 2;
+    EXPECT_EQ(layout.insert.left, xc - s(10));
+    EXPECT_EQ(layout.insert.Height(), s(16));
+  }
+}
+
 TEST_F(RendererTest, NarrowPaneStillLaysTextOutEightyPixelsWide) {
   BookData book = test::MakeBook({{u"some words that wrap"}});
   Attach(book, 150);

@@ -228,7 +228,7 @@ TEST_F(BlockPaintTest, PictureBlockShowsItsBitmapOrThePlaceholder) {
   EXPECT_EQ(shown.Count(layout.card, 0xFF8000u), 40 * 20);
 }
 
-TEST_F(BlockPaintTest, ALongNoteIsCutWithinTheCardColumn) {
+TEST_F(BlockPaintTest, ALongNoteIsCutWithinTheLabelStrip) {
   std::u16string note;
   for (int i = 0; i < 12; ++i) note += u"A note that goes on and on about this paragraph. ";
   BookData book = test::MakeBook({{u"The first paragraph."}, {u"The second paragraph.", kStructureBody, kBlockText, note}});
@@ -237,10 +237,11 @@ TEST_F(BlockPaintTest, ALongNoteIsCutWithinTheCardColumn) {
   R().Draw(canvas.cr());
   const BlockLayout& noted = R().layouts[1];
   ASSERT_FALSE(noted.note.empty());
-  // The note's line above the card: text over the card's width, nothing to
-  // its left (the block numbers' column and the gutter).
+  // The note's line above the card fills the label strip, left of the card
+  // too, and stops at the strip's left edge.
   EXPECT_GT(canvas.CountDark({noted.card.left, noted.label.top, noted.card.right, noted.label.bottom}), 40);
-  EXPECT_EQ(canvas.CountDark({0, noted.label.top, noted.card.left, noted.label.bottom}), 0);
+  EXPECT_GT(canvas.CountDark({noted.label.left, noted.label.top, noted.card.left, noted.label.bottom}), 0);
+  EXPECT_EQ(canvas.CountDark({0, noted.label.top, noted.label.left, noted.label.bottom}), 0);
 }
 
 TEST_F(BlockPaintTest, PaintsWithoutABook) {

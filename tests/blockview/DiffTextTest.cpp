@@ -102,5 +102,19 @@ TEST_F(DiffTextTest, StyledDiffKeepsEachSidesEmphasis) {
   EXPECT_EQ(significant, expected);
 }
 
+// Words added after the end of the first text: the blank before them belongs
+// to the second text only, so it is taken from there, and the runs keep both
+// sides' emphasis instead of being given up for the plain token layout.
+TEST_F(DiffTextTest, StyledDiffOfWordsAddedAtTheEnd) {
+  const auto runs = R().BuildStyledDiffRuns(u"one *two*", u"one *two* **three**");
+  std::vector<std::pair<std::u16string, int32_t>> shown;
+  for (const auto& run : runs) shown.emplace_back(run.text, run.diffStatus);
+  const std::vector<std::pair<std::u16string, int32_t>> expected{
+      {u"one", 0}, {u" ", 0}, {u"two", 0}, {u" ", 0}, {u"three", 2}};
+  ASSERT_EQ(shown, expected);
+  EXPECT_TRUE(runs[2].italic);
+  EXPECT_TRUE(runs[4].bold);
+}
+
 }  // namespace
 }  // namespace blockview

@@ -37,6 +37,8 @@ TEST(BuildPageMarks, PairsRowsWithTypesetLinesAndListsMismatches) {
       {3, 4, 600, "z"},
       // Block 5: the same page as the last mark.
       {5, 3, 100, "w"},
+      // Block 7: a typeset line, and no row in the view that shows text.
+      {7, 4, 300, "v"},
   };
   const std::vector<PageImage> images = {{4, 5}, {4, 6}, {6, 4}};
   const std::vector<BlockRowInfo> blocks = {
@@ -46,13 +48,14 @@ TEST(BuildPageMarks, PairsRowsWithTypesetLinesAndListsMismatches) {
       {9, false, {0, 1}},       // no typeset lines: nothing
       {4, true, {}},            // picture on page 5 then 6: the first counts
       {6, true, {}},            // picture on a page already passed
+      {7, false, {}},
       {5, false, {0}},
   };
   const PageMarkList result = BuildPageMarks(lines, images, blocks);
   const std::vector<PageMark> expected = {
       {1, -1, 1, false}, {1, 3, 2, false}, {2, 1, 3, false}, {4, -1, 5, true}};
   EXPECT_EQ(result.marks, expected);
-  EXPECT_EQ(result.mismatched, (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(result.mismatched, (std::vector<uint32_t>{2, 3, 7}));
 }
 
 // A paragraph cut into blocks is printed as one but its lines stay logged

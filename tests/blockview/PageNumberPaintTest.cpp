@@ -1,6 +1,9 @@
 // Page numbers of the page-faithful reading layout (leaders, the blank-page
 // label, when they are not painted) and the page dump.
+#include <algorithm>
+
 #include "PaintTestSupport.h"
+#include "blockview/RendererUtilities.h"
 
 namespace blockview {
 namespace {
@@ -48,6 +51,21 @@ TEST_F(PageNumberPaintTest, NumbersSitAtTheRightMarginWithLeadersAfterTheFirst) 
   EXPECT_EQ(canvas.At(3, l3), colour);
   EXPECT_EQ(canvas.At(1, l3), test::ProbePalette()[0]);
   EXPECT_EQ(canvas.At(0, l0), test::ProbePalette()[0]);
+}
+
+// The number is text: its ink reads on the window background, although the
+// leaders keep the faint mix of text and background.
+TEST_F(PageNumberPaintTest, TheNumberReadsOnTheWindowBackground) {
+  Canvas canvas(1064, 800);
+  R().Draw(canvas.cr());
+  const int32_t X = 1064 - R().rightMargin;
+  const Rect band = Band(3);
+  uint32_t darkest = 0xFFFFFF;
+  for (int y = band.top; y < band.bottom; ++y)
+    for (int x = X - 20; x < X; ++x) darkest = std::min(darkest, canvas.At(x, y) & 0xFF);
+  EXPECT_GE(ContrastRatio(darkest * 0x010101u, test::ProbePalette()[0]), kBodyTextContrast) << darkest;
+  const uint32_t leader = uint32_t(0.35 * 0x10 + 0.65 * 0xF0) * 0x010101u;
+  EXPECT_EQ(canvas.At(0, band.top + 8), leader);
 }
 
 TEST_F(PageNumberPaintTest, ABlankPageBeforeWidensTheLabel) {

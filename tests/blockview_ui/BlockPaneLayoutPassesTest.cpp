@@ -164,8 +164,9 @@ TEST_F(BlockPaneLayoutPassesTest, AReplacedBookIsShownFromItsTop) {
 }
 
 // One Ctrl+wheel step lays out the screen at the new size at once; the rest
-// follows in the idle steps straight after, and the block at the top of the
-// screen stays there throughout.
+// follows in passes once the deferred timer has fired (another step may
+// come first), and the block at the top of the screen stays there
+// throughout.
 TEST_F(BlockPaneLayoutPassesTest, ZoomStepLaysOutTheScreenFirst) {
   LoadSampleBook(doc_, 12);
   pane_->renderer.SetFontPointSize(11);
@@ -185,15 +186,16 @@ TEST_F(BlockPaneLayoutPassesTest, ZoomStepLaysOutTheScreenFirst) {
   EXPECT_GT(pane_->renderer.FindLayout(middle)->card.Height(), oldHeight);
   EXPECT_EQ(ScreenTop(first), screenTop);
   ExpectStacked();
-  const size_t waiting = Waiting();
-  EXPECT_GT(waiting, doc_.book.blocks.size() / 2);
-  // The rest follows in the idle steps at once: no timer to wait for, and
-  // no second layout from the top.
+  EXPECT_GT(Waiting(), doc_.book.blocks.size() / 2);
+  // Nothing more before the timer: a second step may follow at once.
   wxIdleEvent idle;
   pane_->GetEventHandler()->ProcessEvent(idle);
-  EXPECT_LT(Waiting(), waiting);
+  EXPECT_GT(Waiting(), doc_.book.blocks.size() / 2);
+  pane_->RunTimer(blockview::ui::kTimerDeferredReflow);
+  EXPECT_EQ(pane_->FullReflowCount(), full + 1);
+  EXPECT_TRUE(pane_->renderer.LayoutPending());
+  EXPECT_EQ(ScreenTop(first), screenTop);
   RunIdleUntilLaidOut();
-  EXPECT_EQ(pane_->FullReflowCount(), full);
   EXPECT_EQ(ScreenTop(first), screenTop);
   ExpectFullLayout();
 }

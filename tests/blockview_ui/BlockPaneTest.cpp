@@ -109,7 +109,7 @@ TEST_F(BlockPaneTest, CtrlWheelChangesTheFontSizeAndKeepsItInTheSettings) {
   Wheel(120, true);
   EXPECT_EQ(pane_->renderer.fontPointSize, 12);
   EXPECT_EQ(settings_->GetInt(u"BlockPane", u"FontSize", 0), 12);
-  EXPECT_FALSE(pane_->DeferredReflowPending());  // two blocks fill no more than the screen: laid out at once
+  EXPECT_TRUE(pane_->DeferredReflowPending());  // the whole book follows once the size has settled
   EXPECT_EQ(pane_->ScrollY(), 0);  // Ctrl+wheel never scrolls
   Wheel(-120, true);
   Wheel(-120, true);

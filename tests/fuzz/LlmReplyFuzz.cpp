@@ -1,7 +1,7 @@
 // libFuzzer entry for whole language-model replies: any body either parses
 // as JSON or is refused, never thrown; the reply's text, finish reason,
 // model and error read from any JSON, and the server's message made of any
-// body is one line of at most 200 characters without the key.
+// text is one line of at most 200 characters without the key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     llm::ExtractServedModel(*reply);
     llm::ExtractErrorMessage(*reply);
   }
-  const std::string line = llm::ServerMessageFromBody(body, "sk-SECRET");
+  const std::string line = llm::ServerMessageLine(body, "sk-SECRET");
   const std::u16string wide = platform::Utf8ToUtf16(line);
   size_t characters = 0;
   for (size_t at = 0; at < wide.size(); ++characters) platform::DecodeUtf16At(wide, at);

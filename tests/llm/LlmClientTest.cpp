@@ -266,15 +266,16 @@ TEST_F(LlmClientTest, ErrorStatuses) {
   const Case cases[] = {
       {false, 400, R"({"error":{"message":"Invalid model"}})", "application/json", "Invalid model"},
       {false, 401, R"({"error":{"message":"Incorrect API key"}})", "application/json", "Incorrect API key"},
-      {false, 500, "<html>Oops</html>", "text/html", "Failed to parse JSON response: <html>Oops</html>"},
-      {false, 503, R"({"detail":"busy"})", "application/json", "HTTP error 503: busy"},
+      {false, 500, "<html>Oops</html>", "text/html", "Failed to parse JSON response"},
+      {false, 503, R"({"detail":"busy"})", "application/json", "HTTP error 503"},
       {false, 502, R"({"status":"down"})", "application/json", "HTTP error 502"},
       {false, 504, "  \r\n ", "text/plain", "Failed to parse JSON response"},
-      {true, 401, R"({"error":{"message":"Incorrect API key"}})", "application/json", "HTTP error 401: Incorrect API key"},
-      {true, 503, "Service\r\n  Unavailable\n", "text/plain", "HTTP error 503: Service Unavailable"},
+      // A streamed reply's body is not read for a message.
+      {true, 401, R"({"error":{"message":"Incorrect API key"}})", "application/json", "HTTP error 401"},
+      {true, 503, "Service\r\n  Unavailable\n", "text/plain", "HTTP error 503"},
       // The server quoting the key back never shows it.
-      {true, 401, R"({"error":"Incorrect API key provided: sk-test-SECRET-7f3a."})", "application/json",
-       "HTTP error 401: Incorrect API key provided: [key]."},
+      {false, 401, R"({"error":"Incorrect API key provided: sk-test-SECRET-7f3a."})", "application/json",
+       "Incorrect API key provided: [key]."},
       {false, 401, R"({"error":{"message":"Bad key sk-test-SECRET-7f3a\nsee docs"}})", "application/json",
        "Bad key [key] see docs"},
   };
@@ -294,10 +295,10 @@ TEST_F(LlmClientTest, ErrorStatuses) {
 // A long server message is cut to one line of 200 characters, the last an
 // ellipsis.
 TEST_F(LlmClientTest, AServerMessageIsCutToTwoHundredCharacters) {
-  const std::string body = std::string(150, 'a') + "\n\n" + std::string(100, 'b');
-  server_.Enqueue(ScriptedReply::Whole(500, body, "text/plain"));
-  const ChatResult result = Send(Client(), Request(true));
-  EXPECT_EQ(result.error, "HTTP error 500: " + std::string(150, 'a') + " " + std::string(48, 'b') + "\u2026");
+  const std::string body = R"({"error":{"message":")" + std::string(150, 'a') + "\\n\\n" + std::string(100, 'b') + "\"}}";
+  server_.Enqueue(ScriptedReply::Whole(500, body));
+  const ChatResult result = Send(Client(), Request(false));
+  EXPECT_EQ(result.error, std::string(150, 'a') + " " + std::string(48, 'b') + "\u2026");
 }
 
 // Numbers beyond a double's range, in a streamed event or a whole reply,
@@ -487,9 +488,9 @@ TEST_F(LlmClientTest, TimeOuts) {
   EXPECT_FALSE(result.cancelled);
   EXPECT_EQ(result.httpStatus, 0);
   EXPECT_EQ(result.error, "Failed to receive HTTP response");
-  ASSERT_GE(log_.size(), 3u);
-  EXPECT_EQ(log_[log_.size() - 3], "HTTP request sent");
-  EXPECT_EQ(log_[log_.size() - 2], "Failed to receive HTTP response");
+  ASSERT_GE(log_.size(), 2u);
+  EXPECT_EQ(log_[log_.size() - 2], "HTTP request sent");
+  EXPECT_EQ(log_.back(), "Failed to receive HTTP response");
   EXPECT_EQ(LastReply().statusText, u"Failed to receive HTTP response");
 }
 
@@ -555,7 +556,7 @@ TEST_F(LlmClientTest, ModelList) {
       {200, R"({"data":[{"id":"a","owned_by":"me"},{"id":"b"}]})", true, 2, "Fetched models: 2"},
       {200, R"({"object":"list"})", true, 0, "Fetched models: 0"},
       {401, R"({"error":{"message":"Incorrect API key"}})", false, 0, "Incorrect API key"},
-      {500, "oops", false, 0, "Failed to parse JSON response: oops"},
+      {500, "oops", false, 0, "Failed to parse JSON response"},
       {200, R"({"data":[{"id":"a","created":1e400}]})", false, 0, "Failed to parse JSON response"},
   };
   for (const Case& c : cases) {

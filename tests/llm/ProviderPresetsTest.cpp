@@ -65,10 +65,11 @@ TEST(ProviderPresetsTest, NormalizeBaseUrl) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u" 127.0.0.1:1234 ", u"http://127.0.0.1:1234"},
       {u"192.168.1.5/v1", u"http://192.168.1.5/v1"},
-      // Loopback names are local servers too, which speak plain HTTP.
-      {u"localhost:1234/v1", u"http://localhost:1234/v1"},
-      {u"LocalHost:1234", u"http://LocalHost:1234"},
-      {u"[::1]:8080", u"http://[::1]:8080"},
+      // Only digits and dots make a host plain HTTP: a loopback name is a
+      // name like any other.
+      {u"localhost:1234/v1", u"https://localhost:1234/v1"},
+      {u"LocalHost:1234", u"https://LocalHost:1234"},
+      {u"[::1]:8080", u"https://[::1]:8080"},
       {u"api.openai.com/v1", u"https://api.openai.com/v1"},
       {u"  HTTP://x.example  ", u"HTTP://x.example"},
       {u"https://a", u"https://a"},
@@ -77,26 +78,25 @@ TEST(ProviderPresetsTest, NormalizeBaseUrl) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(U8(NormalizeBaseUrl(text)), U8(expected)) << U8(text);
 }
 
-// What OK stores, whether the key would travel unencrypted, and to which server.
-TEST(ProviderPresetsTest, StoredBaseUrlAndClearTextKeys) {
+// Whether the key would travel unencrypted, and to which server.
+TEST(ProviderPresetsTest, ClearTextKeys) {
   struct Case {
     std::u16string typed;
-    std::u16string stored;
     bool clearText;
     std::u16string server;
   };
   const Case cases[] = {
-      {u" localhost:1234/v1// ", u"http://localhost:1234/v1", false, u"localhost:1234"},
-      {u"http://127.0.0.1:1234/", u"http://127.0.0.1:1234", false, u"127.0.0.1:1234"},
-      {u"HTTP://[::1]:8080/v1/", u"HTTP://[::1]:8080/v1", false, u"[::1]:8080"},
-      {u"192.168.1.5:1234", u"http://192.168.1.5:1234", true, u"192.168.1.5:1234"},
-      {u"http://Models.Example.com/v1", u"http://Models.Example.com/v1", true, u"models.example.com"},
-      {u"api.openai.com/v1/", u"https://api.openai.com/v1", false, u"api.openai.com"},
-      {u"https://10.0.0.2/v1", u"https://10.0.0.2/v1", false, u"10.0.0.2"},
-      {u"  ", u"", false, u""},
+      {u" localhost:1234/v1// ", false, u"localhost:1234"},
+      {u"http://localhost:1234/v1", false, u"localhost:1234"},
+      {u"http://127.0.0.1:1234/", false, u"127.0.0.1:1234"},
+      {u"HTTP://[::1]:8080/v1/", false, u"[::1]:8080"},
+      {u"192.168.1.5:1234", true, u"192.168.1.5:1234"},
+      {u"http://Models.Example.com/v1", true, u"models.example.com"},
+      {u"api.openai.com/v1/", false, u"api.openai.com"},
+      {u"https://10.0.0.2/v1", false, u"10.0.0.2"},
+      {u"  ", false, u""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(U8(NormalizeStoredBaseUrl(c.typed)), U8(c.stored)) << U8(c.typed);
     EXPECT_EQ(SendsKeyInClearText(c.typed), c.clearText) << U8(c.typed);
     EXPECT_EQ(U8(ServerAddress(c.typed)), U8(c.server)) << U8(c.typed);
   }
@@ -110,7 +110,7 @@ TEST(ProviderPresetsTest, Suggestions) {
       {u"deepseek", presets[6].baseUrl},
       {u"myapi.openai.com.example", presets[2].baseUrl},
       {u"127.0.0.1:1234", u"http://127.0.0.1:1234"},
-      {u"localhost:1234/v1", u"http://localhost:1234/v1"},
+      {u"localhost:1234/v1", u"https://localhost:1234/v1"},
       {u"Ab", u"https://ab"},
       {u"ht", u""},
       {u"http:", u""},

@@ -382,11 +382,11 @@ TEST_F(DialogFixture, PasteLogsWhyTheClipboardGaveNoKey) {
   EXPECT_EQ(U8(platform::ui::FromWx(dialog_->keyEdit->GetValue())), "sk-kept");
 }
 
-// OK through the modal runner: the base URL is normalised, and a key bound
-// for another computer over plain HTTP is sent only after a warning, which
-// comes once per server: not again at the next OK, nor for a dialog opened
-// on a connection the user accepted before.
-TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
+// OK through the modal runner: the base URL is kept exactly as typed, and a
+// key bound for another computer over plain HTTP is sent only after a
+// warning, which comes once per server: not again at the next OK, nor for a
+// dialog opened on a connection the user accepted before.
+TEST(LlmSettingsDlgTest, OkKeepsTheBaseUrlAsTypedAndWarnsOfClearText) {
   llm_test::TempFolder folder;
   apptest::FakeSecretStore secrets;
   struct Case {
@@ -400,15 +400,15 @@ TEST(LlmSettingsDlgTest, OkNormalisesTheBaseUrlAndWarnsOfClearText) {
     std::u16string activeKey = u"";
   };
   const Case cases[] = {
-      {u" localhost:1234/v1/ ", kKey, {}, wxID_OK, u"http://localhost:1234/v1", 0},
-      {u"api.example.com/v1//", kKey, {}, wxID_OK, u"https://api.example.com/v1", 0},
+      {u" localhost:1234/v1/ ", kKey, {}, wxID_OK, u" localhost:1234/v1/ ", 0},
+      {u"api.example.com/v1//", kKey, {}, wxID_OK, u"api.example.com/v1//", 0},
       {u"http://models.example.com/v1", kKey, {MessageAnswer::kNo}, wxID_CANCEL, u"", 1},
       {u"http://models.example.com/v1", kKey, {MessageAnswer::kYes}, wxID_OK, u"http://models.example.com/v1", 1},
-      {u"http://MODELS.example.com/v2/", kKey, {}, wxID_OK, u"http://MODELS.example.com/v2", 0},
+      {u"http://MODELS.example.com/v2/", kKey, {}, wxID_OK, u"http://MODELS.example.com/v2/", 0},
       {u"http://models.example.com:8080/v1", kKey, {MessageAnswer::kYes}, wxID_OK,
        u"http://models.example.com:8080/v1", 1},
-      {u"192.168.1.5:1234", u"", {}, wxID_OK, u"http://192.168.1.5:1234", 0},
-      {u"192.168.1.6:1234", kKey, {}, wxID_OK, u"http://192.168.1.6:1234", 0, u"http://192.168.1.6:1234", kKey},
+      {u"192.168.1.5:1234", u"", {}, wxID_OK, u"192.168.1.5:1234", 0},
+      {u"192.168.1.6:1234", kKey, {}, wxID_OK, u"192.168.1.6:1234", 0, u"http://192.168.1.6:1234", kKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.typed));

@@ -177,6 +177,22 @@ TEST(WordDiff, TooLargeCountsTokensAsTheTokenizerCuts) {
   EXPECT_FALSE(WordDiffTooLarge(many, u""));
 }
 
+// Two long versions of one block that differ in one word: aligning them
+// word by word would take a table of tens of gigabytes. Over the guard the
+// common ends are matched, which still finds the changed word.
+TEST(WordDiff, WordLcsOfTwoLongTextsNeedsNoHugeTable) {
+  const std::u16string half = Words(60000, u"word");
+  const auto tokens = WordLcs(half + u" old " + half, half + u" new " + half);
+  std::vector<std::u16string> removed, added;
+  for (const auto& token : tokens) {
+    if (token.status == kDiffRemoved) removed.push_back(token.text);
+    if (token.status == kDiffAdded) added.push_back(token.text);
+  }
+  EXPECT_EQ(removed, std::vector<std::u16string>{u"old"});
+  EXPECT_EQ(added, std::vector<std::u16string>{u"new"});
+  EXPECT_EQ(tokens.size(), 4 * 60000u + 3);
+}
+
 TEST(WordDiff, WordLcsOverTheGuardKeepsTheCommonEnds) {
   const std::u16string first = u"Start " + Words(2000, u"old") + u" end.";
   const std::u16string second = u"Start " + Words(2000, u"new") + u" end.";
