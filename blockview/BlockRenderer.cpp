@@ -29,10 +29,7 @@ bool SameFamilies(const typeset::StyleFontFamilies& a, const typeset::StyleFontF
 }  // namespace
 
 CBlockRenderer::CBlockRenderer() {
-  // The rows composed from a paragraph are kept in composeCache; keeping the
-  // typesetter's composition of the same paragraph as well would hold every
-  // paragraph of the book twice.
-  paragraphCache.SetGlyphLimit(0);
+  paragraphCache.SetGlyphLimit(kParagraphCacheGlyphLimit);
   composeCache.max_load_factor(1.0f);
   glyphCoverageCache.max_load_factor(1.0f);
   pictureCache.max_load_factor(1.0f);

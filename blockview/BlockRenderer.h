@@ -543,10 +543,10 @@ class CBlockRenderer {
   // Cairo fonts and drop-cap plates of painting, made on the first paint.
   std::shared_ptr<detail::PaintResources> paintResources;
 
-  // The most composition runs the compose cache holds before it is emptied:
-  // a few screens of paragraphs. The laid-out rows keep what drawing needs,
-  // so a book's worth of cached compositions would only hold it twice.
-  static constexpr uint64_t kComposeCacheRunLimit = 1000;
+  // The most composition runs the compose cache holds before it is emptied.
+  static constexpr uint64_t kComposeCacheRunLimit = 200000;
+  // The most glyphs the typesetter's paragraph cache of the block view holds.
+  static constexpr uint64_t kParagraphCacheGlyphLimit = 50000;
 
  private:
   // Reading mode: where the text of each block that continues the paragraph
