@@ -196,8 +196,8 @@ ImportedBook::Piece ImportedPicture(std::u16string_view line, std::shared_ptr<fo
 
 // An import that replaces the book's content leaves it untitled: the file
 // the old book came from keeps what was saved in it (a later Save asks for a
-// name), the old book's autosave goes as File New lets it go, and its chat
-// goes with it. The book's title and author stay.
+// name) and the old book's autosave goes as File New lets it go. The book's
+// title, author and chat stay.
 void StartImportedBook(CBrindlecastDoc& doc) {
   const std::filesystem::path leaving = doc.lastAutosaveTick != 0 ? doc.GetAutosavePath() : std::filesystem::path();
   doc.DeleteContents();
@@ -208,7 +208,6 @@ void StartImportedBook(CBrindlecastDoc& doc) {
     std::filesystem::remove(leaving, ignored);
   }
   doc.lastAutosaveTick = 0;
-  doc.book.chatMessages.clear();
 }
 
 // The heading text of a one-line block: "Sample Book" of "# Sample Book".

@@ -403,10 +403,10 @@ std::string FileBytes(const fs::path& path) {
 }
 
 // A replacing import of a saved book with unsaved changes offers to save it
-// first: Cancel keeps everything; No and Yes give a new, untitled book
-// without the old book's chat, so the old file keeps what was saved in it
-// (Save asks for a name) and its autosave goes, as File New lets it go; Yes
-// writes the changes to the old file first.
+// first: Cancel keeps everything; No and Yes give a new, untitled book that
+// keeps the chat, so the old file keeps what was saved in it (Save asks for
+// a name) and its autosave goes, as File New lets it go; Yes writes the
+// changes to the old file first.
 TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   Window window;
   CBrindlecastDoc& doc = window.frame->Doc();
@@ -437,8 +437,10 @@ TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
   EXPECT_TRUE(doc.pathName.empty());
   EXPECT_EQ(window.frame->GetTitle(), "*Untitled - Quillfern");
-  EXPECT_TRUE(doc.book.chatMessages.empty());
-  EXPECT_EQ(platform::ui::FromWx(window.frame->View()->ChatPane()->Transcript()->editor->GetText()), u"");
+  ASSERT_EQ(doc.book.chatMessages.size(), 1u);
+  EXPECT_NE(platform::ui::FromWx(window.frame->View()->ChatPane()->Transcript()->editor->GetText())
+                .find(u"What happens to Mr Wickham?"),
+            std::u16string::npos);
   EXPECT_FALSE(fs::exists(autosave));
   // Save asks for a name; cancelled, the old file is as it was saved.
   window.responders.dialogs.clear();
@@ -458,7 +460,7 @@ TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   window.Menu(kCmdQuickImport);
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
   EXPECT_TRUE(doc.pathName.empty());
-  EXPECT_TRUE(doc.book.chatMessages.empty());
+  EXPECT_EQ(doc.book.chatMessages.size(), 1u);
   window.responders.answers = {MessageAnswer::kNo};
   ASSERT_TRUE(window.frame->OpenDocument(book));
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Saved words. Unsaved words."}));
