@@ -157,6 +157,42 @@ INSTANTIATE_TEST_SUITE_P(Files, CorpusBookImportTest,
                            return std::string(info.index == 0 ? "PandocDocx" : info.index == 1 ? "LibreOfficeDocx" : "PandocEpub");
                          });
 
+// A book converted to DOCX by pandoc opens with its title and then the
+// licence as preformatted text, one paragraph whose first line stands before
+// an empty line: the title stays a block of its own, and the licence stays
+// whole, its first line included.
+TEST(ImportCommandsTest, TheTitleOfAPandocDocxStaysApartFromThePreformattedTextAfterIt) {
+  TempFolder temp;
+  auto styled = [](const std::string& style, const std::string& runs) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>" + runs + "</w:p>";
+  };
+  auto text = [](const std::string& words) { return "<w:r><w:t xml:space=\"preserve\">" + words + "</w:t></w:r>"; };
+  const std::string br = "<w:r><w:br/></w:r>";
+  const std::string chapter =
+      text("It is a truth universally acknowledged, that a single man in possession of a good fortune, must be in "
+           "want of a wife. However little known the feelings or views of such a man may be on his first entering "
+           "a neighbourhood, this truth is so well fixed in the minds of the surrounding families.");
+  const auto docx = temp.path() / "pandoc.docx";
+  ASSERT_TRUE(formats::testing::WriteZip(
+      docx, {{"word/document.xml",
+              "<w:document><w:body>" + styled("Title", text("Pride and Prejudice, by Jane Austen")) +
+                  styled("SourceCode", text("The Project Gutenberg EBook of Pride and Prejudice, by Jane Austen") +
+                                           br + br + text("This eBook is for the use of anyone anywhere at no cost") +
+                                           br + text("and with almost no restrictions whatsoever.") + br) +
+                  styled("Heading2", text("Chapter 1")) + styled("BodyText", chapter) +
+                  styled("Heading2", text("Chapter 2")) + styled("BodyText", chapter) +
+                  "</w:body></w:document>"}}));
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  ASSERT_TRUE(document::ImportDocxFiles(doc, {docx}).changed);
+  const std::vector<std::string> texts = LiveTexts(doc);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "# Pride and Prejudice, by Jane Austen");
+  EXPECT_EQ(texts[1],
+            "```\nThe Project Gutenberg EBook of Pride and Prejudice, by Jane Austen\n\nThis eBook is for the use of "
+            "anyone anywhere at no cost\nand with almost no restrictions whatsoever.\n```");
+}
+
 std::string ReadData(const std::string& name) {
   std::ifstream in(kData + "/" + name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
