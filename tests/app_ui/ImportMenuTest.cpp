@@ -282,7 +282,7 @@ TEST(ImportMenuTest, MarkdownWithPicturesWarnsOfThoseThatDidNotLoad) {
                                                      "![escape](../secret.png)", "Closing."}));
   ASSERT_EQ(window.responders.boxes.size(), 1u);
   EXPECT_EQ(window.responders.boxes[0].text,
-            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n2 not "
+            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n2 not "
             u"found in the file's folder: art/gone.png, ../secret.png (outside the Markdown file's folder).");
   EXPECT_EQ(window.responders.boxes[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(window.frame->Doc().pictures.size(), 1u);
@@ -354,7 +354,7 @@ TEST(ImportMenuTest, RefusalsShowTheirMessageAndLeaveTheBook) {
   const fs::path broken = window.Write("Out/broken.epub", "not a zip");
   const std::u16string exchangeWarning =
       u"That is a file exported for external editing, and importing it as text would lose the document's versions "
-      u"and picture annotations.\n\nUse File > Roundtrip Edit > Import External Edits instead.";
+      u"and picture annotations.\n\nUse File > Roundtrip > Import External Edits instead.";
   struct Case {
     int command;
     std::vector<fs::path> files;

@@ -443,12 +443,14 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "![web](https://x/y.png)", "After"}));
   ASSERT_EQ(yes.messages.size(), 1u);
   EXPECT_EQ(yes.messages[0].text,
-            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n1 not "
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n1 not "
             u"found in the file's folder: https://x/y.png (a web address: an import reads pictures from the Markdown "
             u"file's folder only).");
   EXPECT_EQ(doc.pictures.size(), 1u);
   document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
+  // The new book holds no picture of the one it replaced.
+  EXPECT_TRUE(doc.pictures.empty());
 }
 
 // The same book three ways: a Markdown file with its pictures beside it, a
@@ -613,7 +615,7 @@ TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
     if (std::string(import.name) == "Markdown") {
       // The lines of the pictures that did not come in stay in the text.
       EXPECT_TRUE(notice.starts_with(
-          "7 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n"));
+          "7 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n"));
       EXPECT_NE(LiveTexts(doc)[2], "[picture]");
     } else {
       EXPECT_TRUE(notice.starts_with("7 embedded image(s) could not be loaded and were left out.\n")) << notice;

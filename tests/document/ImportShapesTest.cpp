@@ -95,7 +95,7 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
       {"contents.epub",
-       {"T # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
+       {"T # Sample Book|A. Writer", "B # Sample Book", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
   };

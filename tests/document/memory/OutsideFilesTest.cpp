@@ -265,7 +265,7 @@ TEST(OutsideFiles, ImportWithPicturesRefusesPicturesThatDeclareWhatTheyDoNotHold
     const size_t peak = test::HeapPeak() - before;
     EXPECT_TRUE(outcome.changed) << c.name;
     EXPECT_TRUE(Joined(outcome).starts_with(u"1 image reference(s) could not be loaded.\nTheir markdown lines were "
-                                            u"kept in the text as written.\n1 damaged: " +
+                                            u"kept as text blocks.\n1 damaged: " +
                                             platform::Utf8ToUtf16(c.name) + u" (damaged "))
         << platform::Utf16ToUtf8(Joined(outcome));
     EXPECT_TRUE(doc.pictures.empty()) << c.name;
