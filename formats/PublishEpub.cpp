@@ -7,7 +7,6 @@
 #include <random>
 
 #include "formats/ImportHeuristics.h"
-#include "formats/PublishNotes.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -284,7 +283,6 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
     report.message = u"EPUB export failed:\n" + text::WidenUtf8(error);
     return report;
   }
-  if (auto note = MissingTitlePageNote(book); !note.empty()) report.notices.push_back(std::move(note));
   report.ok = true;
   return report;
 }

@@ -240,27 +240,20 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
                 .status,
             0);
 
-  // EPUB: epubcheck finds nothing. The book has no title page, and the
-  // notes after the write say so.
+  // EPUB: epubcheck finds nothing, and a good write shows no message.
   const auto pdfBoxes = window.responders.boxes;
   window.responders.boxes.clear();
   const fs::path epub = window.Publish(kCmdPublishEpub, "pride.epub");
   ASSERT_TRUE(fs::exists(epub));
   const auto epubcheck = RunShell("java -jar /usr/share/java/epubcheck.jar -q " + Quote(epub) + " 2>&1");
   EXPECT_EQ(epubcheck.status, 0) << epubcheck.output;
-  ASSERT_EQ(window.responders.boxes.size(), 1u);
-  EXPECT_EQ(window.responders.boxes[0].icon, platform::ui::MessageIcon::kInformation);
-  EXPECT_EQ(window.responders.boxes[0].text.rfind(u"The EPUB was saved.\n\nThis book has no title page", 0), 0u)
-      << platform::Utf16ToUtf8(window.responders.boxes[0].text);
+  EXPECT_TRUE(window.responders.boxes.empty());
 
   // DOCX: python-docx opens it and sees the chapter headings and pictures;
-  // the notes name the fonts it is set in.
-  window.responders.boxes.clear();
+  // a good write shows no message.
   const fs::path docx = window.Publish(kCmdPublishDocx, "pride.docx");
   ASSERT_TRUE(fs::exists(docx));
-  ASSERT_EQ(window.responders.boxes.size(), 1u);
-  EXPECT_NE(window.responders.boxes[0].text.find(u"\n\nThe DOCX file is set in "), std::u16string::npos)
-      << platform::Utf16ToUtf8(window.responders.boxes[0].text);
+  EXPECT_TRUE(window.responders.boxes.empty());
   window.responders.boxes = pdfBoxes;
   const auto summary = RunShell("/usr/bin/python3 " + Quote(kData / "formats" / "docx_summary.py") + " " + Quote(docx));
   ASSERT_EQ(summary.status, 0) << summary.output;

@@ -346,10 +346,8 @@ TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
   const auto path = folder / "bad.docx";
   const auto report = PublishDocx(book, options, {&pool, {}}, path);
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
-  // The picture, the missing title page and the fonts.
-  ASSERT_EQ(report.notices.size(), 3u);
+  ASSERT_EQ(report.notices.size(), 1u);
   EXPECT_EQ(report.notices[0], u"A picture could not be converted to PNG and was left out of the DOCX file.");
-  EXPECT_NE(report.notices[2].find(u"set in Font \"A\" & B."), std::u16string::npos);
   EXPECT_NE(ZipEntry(path, "word/fontTable.xml").find("<w:font w:name=\"Font &quot;A&quot; &amp; B\">"),
             std::string::npos);
   const auto summary = Summary(path);

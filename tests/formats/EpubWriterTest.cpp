@@ -1,7 +1,6 @@
 // The EPUB writers: golden package, chapter and stylesheet files for a small
 // book, epubcheck over whole books, and the package's edge cases.
 #include "formats/PublishEpub.h"
-#include "formats/PublishNotes.h"
 
 #include <cstdio>
 
@@ -257,9 +256,8 @@ TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
   PicturePool pool{{1, broken}};
   const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
   ASSERT_TRUE(report.ok);
-  ASSERT_EQ(report.notices.size(), 2u);
+  ASSERT_EQ(report.notices.size(), 1u);
   EXPECT_EQ(report.notices[0], u"A picture could not be converted to JPEG and was left out of the EPUB.");
-  EXPECT_EQ(report.notices[1], MissingTitlePageNote(book));
   EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
 }
 
