@@ -187,7 +187,7 @@ void PublishEpub(CMainFrame& frame) {
 void PublishDocx(CMainFrame& frame) {
   if (!RunPublishFront(frame, publish::kExportDocx)) return;
   const std::optional<fs::path> path = AskForExportPath(
-      frame, u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
+      frame, u"DOCX Files (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
   if (!path) return;
   WriteAndReport(
       frame, u"Published", *path,

@@ -174,7 +174,7 @@ TEST(PublishCommandsTest, SaveDialogsOfEveryCommand) {
       {kCmdPublishPdf, "Publish to PDF...", u"pdf", u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"Untitled"},
       {kCmdPublishEpub, "Publish to EPUB...", u"epub", u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*",
        u"Untitled"},
-      {kCmdPublishDocx, "Publish to DOCX...", u"docx", u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*",
+      {kCmdPublishDocx, "Publish to DOCX...", u"docx", u"DOCX Files (*.docx)|*.docx|All Files (*.*)|*.*",
        u"Untitled"},
   };
   for (const Case& c : cases) {
