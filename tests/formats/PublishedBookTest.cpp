@@ -90,7 +90,8 @@ std::string TextLayer(const std::string& xhtml) {
 }
 
 TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
-  // A titled chapter is listed with its number, as its opening shows it.
+  // A titled chapter is listed by its title, one without a title by its
+  // number in the book's numbering.
   struct Case {
     uint8_t numbering;
     const char* first;
@@ -98,10 +99,10 @@ TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
     const char* third;
   };
   const Case cases[] = {{model::kNumberingNone, "The Storm", "Chapter 2", "Chapter 3"},
-                        {model::kNumberingDigits, "1. The Storm", "2", "3"},
-                        {model::kNumberingChapterDigits, "Chapter 1. The Storm", "Chapter 2", "Chapter 3"},
-                        {model::kNumberingChapterWords, "Chapter One. The Storm", "Chapter Two", "Chapter Three"},
-                        {model::kNumberingRoman, "I. The Storm", "II", "III"}};
+                        {model::kNumberingDigits, "The Storm", "2", "3"},
+                        {model::kNumberingChapterDigits, "The Storm", "Chapter 2", "Chapter 3"},
+                        {model::kNumberingChapterWords, "The Storm", "Chapter Two", "Chapter Three"},
+                        {model::kNumberingRoman, "The Storm", "II", "III"}};
   TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
@@ -126,10 +127,9 @@ TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
   }
 }
 
-// A heading whose first line is only its number ("I", "Part II") is listed
-// with the title on the line after it; a number the heading writes itself
-// is not given a second one.
-TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingTakesTheTitleBelowIt) {
+// A heading that writes its own number ("I", "Part II", "Chapter 4: The
+// Quay") is listed as it stands, never with a second number.
+TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingIsTheHeading) {
   BookData book;
   for (const auto& [heading, body] :
        {std::pair{u"I\nA Letter with a Postscript", u"The letter came by the morning post."},
@@ -144,8 +144,7 @@ TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingTakesTheTitleBelowIt) {
     const auto path = folder / "numerals.epub";
     ASSERT_TRUE(PublishEpub(book, SampleOptions(numbering), {}, path, kFixed).ok);
     EXPECT_EQ(Between(ZipEntry(path, "OEBPS/nav.xhtml"), ".xhtml\">", "</a></li>", "<nav epub:type=\"toc\"", "</nav>"),
-              (std::vector<std::string>{"I. A Letter with a Postscript", "Part II. The Winter Ledger", "III",
-                                        "Chapter 4: The Quay"}));
+              (std::vector<std::string>{"I", "Part II", "III", "Chapter 4: The Quay"}));
   }
 }
 
