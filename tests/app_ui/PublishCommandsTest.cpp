@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "agents/AgentRunSession.h"
 #include "app/AppSettings.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
@@ -551,6 +552,40 @@ TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
   for (const auto& entry : fs::directory_iterator(window.out)) files.push_back(entry.path().filename().string());
   EXPECT_EQ(files, (std::vector<std::string>{"pride.pdf"}));
   for (const auto& box : window.responders.boxes) ADD_FAILURE() << platform::Utf16ToUtf8(box.text);
+}
+
+// While an agent recipe or a script runs, Publish to PDF shows no progress
+// window and the main window stays as it is; the pictures are still
+// enlarged.
+TEST(PublishCommandsTest, NoProgressWindowWhileAnAutomationRunGoes) {
+  const testing_support::ScopedVariable table("QUILLFERN_UPSCALE_DICT",
+                                              QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd");
+  Window window;
+  const fs::path dump = window.home.Path() / "upscale.log";
+  const testing_support::ScopedVariable log("QUILLFERN_DUMP_UPSCALE", dump.string());
+  CBrindlecastDoc& doc = window.frame->Doc();
+  doc.book.blocks.push_back(doc.NewTextBlock(u"A page of words before the picture.", u""));
+  doc.book.blocks.push_back(
+      doc.NewPictureBlock(ReadBytes(kData / "upscale" / "heldout-0.png"), 256, 256));
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  doc.book.pictures300Ppi = true;
+  doc.UpdateAllViews(HintRebuildAll);
+  bool windowShown = false, ownerDisabled = false;
+  testsupport::ProgressTitles progress;
+  progress.onTitle = [&](CUpscaleProgressWnd&, const std::string&) { windowShown = true; };
+  window.frame->StatusBarWnd()->onMessage = [&](const std::u16string&) {
+    ownerDisabled = ownerDisabled || !window.frame->IsEnabled();
+  };
+  ++agents::ActiveAutomationRuns();
+  const fs::path pdf = window.Publish(kCmdPublishPdf, "pictures.pdf");
+  --agents::ActiveAutomationRuns();
+  window.frame->StatusBarWnd()->onMessage = nullptr;
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_FALSE(windowShown);
+  EXPECT_FALSE(ownerDisabled);
+  const std::string lines = ReadFile(dump);
+  EXPECT_NE(lines.find("progress-window 0\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" scale=2 "), std::string::npos) << lines;
 }
 
 }  // namespace
