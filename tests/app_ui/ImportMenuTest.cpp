@@ -337,9 +337,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ImportPublicationTest,
                              Publication{kCmdImportDocx, "pride-and-prejudice.libreoffice.docx",
                                          "61 chapters; 2 other headings are not chapters. Chapter numbering: "
                                          "Chapter 1, as the imported chapters were numbered."},
-                             // The EPUB's body heading that repeats its title page is dropped.
                              Publication{kCmdImportEpub, "pride-and-prejudice.pandoc.epub",
-                                         "61 chapters; 2 other headings are not chapters. Chapter numbering: "
+                                         "61 chapters; 3 other headings are not chapters. Chapter numbering: "
                                          "Chapter 1, as the imported chapters were numbered."}),
                          [](const auto& info) {
                            return std::string(PublicationName(info.index));

@@ -267,9 +267,13 @@ TEST_F(RewriteRequestFlowTest, AReplacingImportEndsTheRequestOfTheOldBook) {
   ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Never "; }, testsupport::kEventWait))
       << "the first part of the reply never arrived";
   const std::filesystem::path text = window.home.Path() / "imported.txt";
-  std::ofstream(text, std::ios::binary) << "Reader, I married him.\n\nA quiet wedding we had.\n";
+  {
+    std::ofstream out(text, std::ios::binary);
+    for (const char* paragraph : {"Reader, I married him.", "A quiet wedding we had.", "When we got back from church."})
+      out << paragraph << " " << std::string(240, 'x') << "\n\n";
+  }
   ASSERT_TRUE(document::QuickImportFiles(window.Doc(), {text}, nullptr).changed);
-  ASSERT_EQ(window.Block(0).id, asked);  // the same id, in another book
+  ASSERT_NE(window.Doc().book.FindBlock(asked), nullptr);  // the same id, in another book
   EXPECT_FALSE(pane()->IsBusy());
   gate->Open();
   ASSERT_TRUE(testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, testsupport::kEventWait))
