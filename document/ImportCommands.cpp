@@ -196,8 +196,8 @@ ImportedBook::Piece ImportedPicture(std::u16string_view line, std::shared_ptr<fo
 
 // An import that replaces the book's content leaves it untitled: the file
 // the old book came from keeps what was saved in it (a later Save asks for a
-// name), the old book's autosave goes as File New lets it go, and its chat
-// goes with it. The book's title and author stay.
+// name) and the old book's autosave goes as File New lets it go. The book's
+// title, author and chat stay.
 void StartImportedBook(CBrindlecastDoc& doc) {
   const std::filesystem::path leaving = doc.lastAutosaveTick != 0 ? doc.GetAutosavePath() : std::filesystem::path();
   doc.DeleteContents();
@@ -208,36 +208,6 @@ void StartImportedBook(CBrindlecastDoc& doc) {
     std::filesystem::remove(leaving, ignored);
   }
   doc.lastAutosaveTick = 0;
-  doc.book.chatMessages.clear();
-}
-
-// The heading text of a one-line block: "Sample Book" of "# Sample Book".
-std::u16string_view HeadingText(std::u16string_view text) {
-  text = Trim(text);
-  const size_t hashes = std::min(text.find_first_not_of(u'#'), text.size());
-  return Trim(text.substr(hashes));
-}
-
-// E-books repeat their title as the first heading of the body, after the
-// title page that already shows it (page breaks between): that heading goes.
-void DropRepeatedTitles(CBrindlecastDoc& doc) {
-  auto& blocks = doc.book.blocks;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const BlockVersion* page = blocks[i].LiveVersion();
-    if (blocks[i].structure != kStructureTitlePage || !page) continue;
-    size_t j = i + 1;
-    while (j < blocks.size() && blocks[j].structure == kStructurePageBreak && blocks[j].LiveVersion() &&
-           Trim(blocks[j].LiveVersion()->text.str()).empty()) {
-      ++j;
-    }
-    const BlockVersion* next = j < blocks.size() && !blocks[j].IsPicture() ? blocks[j].LiveVersion() : nullptr;
-    if (!next) continue;
-    const std::u16string_view nextText = Trim(next->text.str());
-    if (nextText.find(u'\n') != std::u16string_view::npos || !nextText.starts_with(u"#")) continue;
-    const std::u16string firstLine = model::FirstLineOf(page->text.str());
-    const std::u16string_view title = HeadingText(firstLine);
-    if (!title.empty() && HeadingText(nextText) == title) blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(j));
-  }
 }
 
 std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<bool>(doc.book.blocks.size(), true); }
@@ -327,7 +297,7 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
   outcome.changed = true;
   if (!failures.empty()) {
     outcome.messages.push_back(PictureFailureMessage(
-        failures, u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.",
+        failures, u"%d image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.",
         false));
   }
   return outcome;
@@ -375,7 +345,7 @@ bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) 
     if (marker.isMarker && marker.error.empty() &&
         (marker.keyword == u"quillfern:document" || marker.keyword == u"quillfern:block")) {
       warning = {u"That is a file exported for external editing, and importing it as text would lose the document's "
-                 u"versions and picture annotations.\n\nUse File > Roundtrip Edit > Import External Edits instead.",
+                 u"versions and picture annotations.\n\nUse File > Roundtrip > Import External Edits instead.",
                  ImportIcon::kWarning};
       return true;
     }
@@ -587,7 +557,6 @@ std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook import
       }
     }
   }
-  DropRepeatedTitles(doc);
   if (doc.book.blocks.empty()) doc.book.blocks.push_back(doc.NewTextBlock({}, {}));
   const PostPassResult passes = RunImportPostPasses(doc, AllBlocks(doc));
   // Every pane starts afresh, as for a new document: nothing of the old

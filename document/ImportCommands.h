@@ -1,8 +1,8 @@
 // The import commands without their windows: text, Markdown (with its
 // pictures), DOCX and EPUB files become blocks through one pipeline, then
 // either replace the book's content (an untitled book then, with a fresh
-// history and no chat, whose title, author and settings stay; the file the
-// old book came from stays as saved) or are appended to it (one undo step). Every file is read and parsed before the book changes,
+// history, whose title, author, chat and settings stay; the file the old
+// book came from stays as saved) or are appended to it (one undo step). Every file is read and parsed before the book changes,
 // so a command that fails leaves the open book exactly as it was. The window
 // side asks for the files, answers the picture question, shows the messages
 // and puts the status sentence in the status bar.
@@ -142,8 +142,8 @@ formats::PictureGateOptions PictureGateOptionsFor(const CBrindlecastDoc& doc);
 void SplitImportedMarkdown(ImportedBook& book, std::u16string_view markdown, const formats::PictureLoader& loader,
                            std::vector<PictureLineFailure>& failures, bool dropFailed = false);
 // Replaces the open book's blocks with the imported ones (an untitled book
-// with a fresh history and no chat; the file the old book came from stays as
-// saved and its autosave goes; the book's title, author and other settings
+// with a fresh history; the file the old book came from stays as saved and
+// its autosave goes; the book's title, author, chat and other settings
 // stay), runs the post-passes and sets the modified flag; gives the status
 // sentence.
 std::u16string ReplaceWithImportedBook(CBrindlecastDoc& doc, ImportedBook imported);

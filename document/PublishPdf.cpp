@@ -14,7 +14,6 @@
 #include "document/BrindlecastDoc.h"
 #include "document/PublishFront.h"
 #include "formats/ImportHeuristics.h"
-#include "formats/PublishNotes.h"
 #include "model/PageSetup.h"
 #include "platform/TextConvert.h"
 #include "text/ExportText.h"
@@ -287,7 +286,6 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   }
   notes += MissingCharacterNote(writer, fonts.fonts->name);
   for (const std::string& warning : writer.notices) notes += platform::Utf8ToUtf16(warning) + u"\n";
-  if (const auto note = formats::MissingTitlePageNote(book); !note.empty()) notes += note + u"\n";
   std::u16string pictureNotes;
   if (tableMissing) pictureNotes += u"Upscaler data not found: pictures enlarged without it\n";
   if (!print.printedAsIs.empty()) {

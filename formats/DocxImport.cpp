@@ -395,8 +395,13 @@ std::string QuoteLines(std::string_view text) {
 
 void EmitParagraph(const ParagraphInfo& p, BlockList& list) {
   const std::string s = AsciiLower(p.styleId);
+  // Code keeps its lines as written, in this program's style and in the one
+  // pandoc writes code and other preformatted text in. Read as prose, their
+  // empty lines would part them, and a first line standing alone after a
+  // heading would be taken for that heading's subtitle.
+  const bool code = s == "codeblock" || s == "sourcecode";
   std::string t;
-  if (s == "codeblock") {
+  if (code) {
     t = p.runs.text;
     while (!t.empty() && (t.back() == '\r' || t.back() == '\n')) t.pop_back();
   } else {
@@ -431,7 +436,7 @@ void EmitParagraph(const ParagraphInfo& p, BlockList& list) {
       list.AppendMarkdownBlock(std::string(2 * (tocLevel - 1), ' ') + "- " + t, 1);
     } else if (s == "quote") {
       list.AddUnlessBlank(QuoteLines(t));
-    } else if (s == "codeblock") {
+    } else if (code) {
       list.AddUnlessBlank("```\n" + t + "\n```");
     } else {
       const int kind = ListMarkerKind(SplitLines(t).front());

@@ -449,6 +449,8 @@ EpubConversion ConvertEpubToMarkdown(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   const fs::file_status status = fs::status(path);  // throws filesystem_error when unreadable
   if (!fs::exists(status)) throw std::runtime_error("Input EPUB not found: " + platform::PathForDisplayUtf8(path));
+  if (!fs::is_regular_file(status))
+    throw std::runtime_error("Input path is not a regular file: " + platform::PathForDisplayUtf8(path));
   auto zip = ZipReader::Open(path);
   if (!zip) throw std::runtime_error("Unable to open EPUB archive: " + platform::PathForDisplayUtf8(path));
   for (const auto& entry : zip->Entries())

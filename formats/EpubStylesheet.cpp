@@ -2,20 +2,22 @@
 // chapter opening, scene breaks, lead-ins, the title page and drop caps.
 #include "formats/EpubStylesheet.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace formats {
 namespace {
 
 using typeset::TextRole;
 
-std::string Format(const char* format, double value) {
+// Numbers as printf's "%.2f" and "%.4g" give them in the "C" locale, the
+// only one CSS reads, whatever locale the program runs in.
+std::string Format(double value, std::chars_format format, int precision) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+  return std::string(buffer, result.ptr);
 }
-std::string F2(double x) { return Format("%.2f", x); }
-std::string G4(double x) { return Format("%.4g", x); }
+std::string F2(double x) { return Format(x, std::chars_format::fixed, 2); }
+std::string G4(double x) { return Format(x, std::chars_format::general, 4); }
 std::string CssEm(double x) { return x < 0.005 ? "0" : F2(x) + "em"; }
 
 // A margin relative to a text size; 0 for a size not above 0 or a negative margin.

@@ -7,7 +7,6 @@
 #include "formats/DocxFonts.h"
 #include "formats/DocxPackageWriter.h"
 #include "formats/ImportHeuristics.h"
-#include "formats/PublishNotes.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -244,18 +243,6 @@ ExportReport PublishDocx(const BookData& book, const publish::ExportOptions& opt
     report.message = u"DOCX export failed:\n" + text::WidenUtf8(error);
     return report;
   }
-  if (auto note = MissingTitlePageNote(book); !note.empty()) report.notices.push_back(std::move(note));
-  // The faces the text is set in: the body's, the chapter headings', and the
-  // code face when a code block uses it.
-  std::vector<std::u16string> fonts;
-  bool code = false;
-  for (const auto& item : document.items)
-    code = code || (item.kind == DocxItemKind::kParagraph && item.paragraph.kind == kDocxCodeBlock);
-  for (const auto& name : DocxFontNames(document))
-    if (name != kDocxCodeFont || code) fonts.push_back(text::WidenUtf8(name));
-  std::vector<std::u16string> embedded;
-  for (const DocxEmbeddedFont& font : document.embeddedFonts) embedded.push_back(text::WidenUtf8(font.name));
-  report.notices.push_back(DocxFontsNote(fonts, embedded));
   report.ok = true;
   return report;
 }

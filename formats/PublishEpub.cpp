@@ -7,12 +7,10 @@
 #include <random>
 
 #include "formats/ImportHeuristics.h"
-#include "formats/PublishNotes.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
 #include "model/ChapterList.h"
-#include "model/ChapterNumbering.h"
 #include "text/ExportText.h"
 #include "text/HeadingMarks.h"
 #include "typeset/book/ChapterHeadings.h"
@@ -97,35 +95,23 @@ void TextBlockItems(const BookBlock& block, int chapterNumber, const publish::Ex
 }
 
 // The chapter's entry in the contents and its files' titles: its heading
-// with its number, as the chapter's opening shows them ("I. A Letter with a
-// Postscript", "Chapter Three. The Storm"). A first line that is only a
-// number ("I", "Part II") takes the next line as its title; a heading without
-// a number of its own takes the one the e-book style's numbering gives; a
-// chapter without a heading, or with only a placeholder, is named by its
-// number ("Chapter 3", "III").
+// without its marks. A chapter without a heading, or with only a
+// placeholder, is named by its number in the e-book style's numbering
+// ("Chapter 3", "III"): an import leaves the heading of a chapter that only
+// numbered itself empty, and such chapters would otherwise all be missing
+// from the contents.
 std::u16string ContentsTitle(const BookBlock& block, const model::ChapterListEntry& entry,
                              const publish::ExportOptions& options) {
   const BlockVersion* live = block.LiveVersion();
-  const uint8_t numbering = options.houseStyle.numbering;
-  const model::ChapterHeading heading =
-      model::FormatChapterHeading(live ? live->text.str() : std::u16string(), entry.number, numbering);
-  const auto plain = [](std::u16string_view line) {
-    return text::WidenUtf8(text::StripMarkdownInline(text::NarrowUtf8(text::StripHeadingMarks(line))));
-  };
-  std::u16string title = plain(heading.title);
+  const model::ChapterHeading heading = model::FormatChapterHeading(
+      live ? live->text.str() : std::u16string(), entry.number, options.houseStyle.numbering);
+  std::u16string title =
+      text::WidenUtf8(text::StripMarkdownInline(text::NarrowUtf8(text::StripHeadingMarks(heading.title))));
   if (typeset::IsPlaceholderHeading(title)) title.clear();
-  if (title.empty()) {
-    model::ChapterListEntry named = entry;
-    named.title.clear();
-    return model::ChapterName(named, numbering);
-  }
-  const model::HeadingSplit split = model::SplitNumberedHeading(title);
-  if (split.matched && split.title.empty()) {
-    const std::u16string next = heading.extraLines.empty() ? std::u16string() : plain(heading.extraLines.front());
-    return next.empty() ? title : title + u". " + next;
-  }
-  const std::u16string number = split.matched ? std::u16string() : model::ChapterNumberWords(numbering, entry.number);
-  return number.empty() ? title : number + u". " + title;
+  if (!title.empty()) return title;
+  model::ChapterListEntry named = entry;
+  named.title.clear();
+  return model::ChapterName(named, options.houseStyle.numbering);
 }
 
 std::string Hex4(char16_t letter) {
@@ -284,7 +270,6 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
     report.message = u"EPUB export failed:\n" + text::WidenUtf8(error);
     return report;
   }
-  if (auto note = MissingTitlePageNote(book); !note.empty()) report.notices.push_back(std::move(note));
   report.ok = true;
   return report;
 }

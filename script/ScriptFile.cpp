@@ -13,12 +13,11 @@ std::u16string DecodeScriptBytes(std::string_view bytes) {
   return std::u16string(StripScriptByteOrderMark(platform::Utf8ToUtf16(bytes)));
 }
 
-std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path, std::u16string* why) {
+std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path) {
   try {
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxScriptFileBytes);
     return DecodeScriptBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } catch (const std::exception& error) {
-    if (why) *why = platform::Utf8ToUtf16(error.what());
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }

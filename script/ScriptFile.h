@@ -13,8 +13,8 @@ inline constexpr std::size_t kMaxScriptFileBytes = std::size_t{16} << 20;
 
 // The file's text as UTF-16 without a leading byte-order mark; nothing when
 // the file cannot be read (not a regular file, or larger than the limit
-// included), and then `why`, when given, says why, naming the file.
-std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path, std::u16string* why = nullptr);
+// included).
+std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path);
 // The same for bytes already read.
 std::u16string DecodeScriptBytes(std::string_view bytes);
 

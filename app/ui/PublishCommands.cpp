@@ -10,6 +10,7 @@
 #include <tuple>
 #include <string_view>
 
+#include "agents/AgentRunSession.h"
 #include "app/AppSettings.h"
 #include "app/StatusTexts.h"
 #include "app/UserFolders.h"
@@ -187,7 +188,7 @@ void PublishEpub(CMainFrame& frame) {
 void PublishDocx(CMainFrame& frame) {
   if (!RunPublishFront(frame, publish::kExportDocx)) return;
   const std::optional<fs::path> path = AskForExportPath(
-      frame, u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
+      frame, u"DOCX Files (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
   if (!path) return;
   WriteAndReport(
       frame, u"Published", *path,
@@ -252,7 +253,12 @@ void PublishPdf(CMainFrame& frame) {
       AskForExportPath(frame, u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"pdf", DefaultFileName(frame));
   if (!path) return;
   document::PdfRunHooks hooks;
-  hooks.openProgress = [&frame](int32_t planned) { return std::make_unique<WindowPrintProgress>(frame, planned > 0); };
+  // While an agent recipe or a script runs, the run shows no window and
+  // leaves the main window as it is.
+  hooks.openProgress = [&frame](int32_t planned) -> std::unique_ptr<document::PrintProgress> {
+    if (agents::ActiveAutomationRuns().load() > 0) return nullptr;
+    return std::make_unique<WindowPrintProgress>(frame, planned > 0);
+  };
   const document::PdfRunResult result = document::PublishPdf(frame.Doc(), *path, hooks);
   // The run rewrote the set of pictures enlarged without the upscaler,
   // which the picture editor's print readout shows.

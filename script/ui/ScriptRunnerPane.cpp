@@ -484,10 +484,9 @@ void CScriptRunnerPane::OnButton(int id) {
 }
 
 bool CScriptRunnerPane::LoadScriptFrom(const std::filesystem::path& path) {
-  std::u16string why;
-  const std::optional<std::u16string> text = LoadScriptFile(path, &why);
+  const std::optional<std::u16string> text = LoadScriptFile(path);
   if (!text) {
-    if (showError) showError(u"Could not open file.\n\n" + why);
+    if (showError) showError(u"Could not open file.");
     return false;
   }
   SetScriptText(*text);

@@ -282,7 +282,7 @@ TEST(ImportMenuTest, MarkdownWithPicturesWarnsOfThoseThatDidNotLoad) {
                                                      "![escape](../secret.png)", "Closing."}));
   ASSERT_EQ(window.responders.boxes.size(), 1u);
   EXPECT_EQ(window.responders.boxes[0].text,
-            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n2 not "
+            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n2 not "
             u"found in the file's folder: art/gone.png, ../secret.png (outside the Markdown file's folder).");
   EXPECT_EQ(window.responders.boxes[0].icon, MessageIcon::kWarning);
   EXPECT_EQ(window.frame->Doc().pictures.size(), 1u);
@@ -337,9 +337,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ImportPublicationTest,
                              Publication{kCmdImportDocx, "pride-and-prejudice.libreoffice.docx",
                                          "61 chapters; 2 other headings are not chapters. Chapter numbering: "
                                          "Chapter 1, as the imported chapters were numbered."},
-                             // The EPUB's body heading that repeats its title page is dropped.
                              Publication{kCmdImportEpub, "pride-and-prejudice.pandoc.epub",
-                                         "61 chapters; 2 other headings are not chapters. Chapter numbering: "
+                                         "61 chapters; 3 other headings are not chapters. Chapter numbering: "
                                          "Chapter 1, as the imported chapters were numbered."}),
                          [](const auto& info) {
                            return std::string(PublicationName(info.index));
@@ -354,7 +353,7 @@ TEST(ImportMenuTest, RefusalsShowTheirMessageAndLeaveTheBook) {
   const fs::path broken = window.Write("Out/broken.epub", "not a zip");
   const std::u16string exchangeWarning =
       u"That is a file exported for external editing, and importing it as text would lose the document's versions "
-      u"and picture annotations.\n\nUse File > Roundtrip Edit > Import External Edits instead.";
+      u"and picture annotations.\n\nUse File > Roundtrip > Import External Edits instead.";
   struct Case {
     int command;
     std::vector<fs::path> files;
@@ -403,10 +402,10 @@ std::string FileBytes(const fs::path& path) {
 }
 
 // A replacing import of a saved book with unsaved changes offers to save it
-// first: Cancel keeps everything; No and Yes give a new, untitled book
-// without the old book's chat, so the old file keeps what was saved in it
-// (Save asks for a name) and its autosave goes, as File New lets it go; Yes
-// writes the changes to the old file first.
+// first: Cancel keeps everything; No and Yes give a new, untitled book that
+// keeps the chat, so the old file keeps what was saved in it (Save asks for
+// a name) and its autosave goes, as File New lets it go; Yes writes the
+// changes to the old file first.
 TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   Window window;
   CBrindlecastDoc& doc = window.frame->Doc();
@@ -437,8 +436,10 @@ TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
   EXPECT_TRUE(doc.pathName.empty());
   EXPECT_EQ(window.frame->GetTitle(), "*Untitled - Quillfern");
-  EXPECT_TRUE(doc.book.chatMessages.empty());
-  EXPECT_EQ(platform::ui::FromWx(window.frame->View()->ChatPane()->Transcript()->editor->GetText()), u"");
+  ASSERT_EQ(doc.book.chatMessages.size(), 1u);
+  EXPECT_NE(platform::ui::FromWx(window.frame->View()->ChatPane()->Transcript()->editor->GetText())
+                .find(u"What happens to Mr Wickham?"),
+            std::u16string::npos);
   EXPECT_FALSE(fs::exists(autosave));
   // Save asks for a name; cancelled, the old file is as it was saved.
   window.responders.dialogs.clear();
@@ -458,7 +459,7 @@ TEST(ImportMenuTest, ReplacingImportMakesAnUntitledBookAfterOfferingToSave) {
   window.Menu(kCmdQuickImport);
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"An imported line."}));
   EXPECT_TRUE(doc.pathName.empty());
-  EXPECT_TRUE(doc.book.chatMessages.empty());
+  EXPECT_EQ(doc.book.chatMessages.size(), 1u);
   window.responders.answers = {MessageAnswer::kNo};
   ASSERT_TRUE(window.frame->OpenDocument(book));
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Saved words. Unsaved words."}));

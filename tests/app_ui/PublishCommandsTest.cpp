@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "agents/AgentRunSession.h"
 #include "app/AppSettings.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
@@ -174,7 +175,7 @@ TEST(PublishCommandsTest, SaveDialogsOfEveryCommand) {
       {kCmdPublishPdf, "Publish to PDF...", u"pdf", u"PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*", u"Untitled"},
       {kCmdPublishEpub, "Publish to EPUB...", u"epub", u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*",
        u"Untitled"},
-      {kCmdPublishDocx, "Publish to DOCX...", u"docx", u"Word Documents (*.docx)|*.docx|All Files (*.*)|*.*",
+      {kCmdPublishDocx, "Publish to DOCX...", u"docx", u"DOCX Files (*.docx)|*.docx|All Files (*.*)|*.*",
        u"Untitled"},
   };
   for (const Case& c : cases) {
@@ -240,27 +241,20 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
                 .status,
             0);
 
-  // EPUB: epubcheck finds nothing. The book has no title page, and the
-  // notes after the write say so.
+  // EPUB: epubcheck finds nothing, and a good write shows no message.
   const auto pdfBoxes = window.responders.boxes;
   window.responders.boxes.clear();
   const fs::path epub = window.Publish(kCmdPublishEpub, "pride.epub");
   ASSERT_TRUE(fs::exists(epub));
   const auto epubcheck = RunShell("java -jar /usr/share/java/epubcheck.jar -q " + Quote(epub) + " 2>&1");
   EXPECT_EQ(epubcheck.status, 0) << epubcheck.output;
-  ASSERT_EQ(window.responders.boxes.size(), 1u);
-  EXPECT_EQ(window.responders.boxes[0].icon, platform::ui::MessageIcon::kInformation);
-  EXPECT_EQ(window.responders.boxes[0].text.rfind(u"The EPUB was saved.\n\nThis book has no title page", 0), 0u)
-      << platform::Utf16ToUtf8(window.responders.boxes[0].text);
+  EXPECT_TRUE(window.responders.boxes.empty());
 
   // DOCX: python-docx opens it and sees the chapter headings and pictures;
-  // the notes name the fonts it is set in.
-  window.responders.boxes.clear();
+  // a good write shows no message.
   const fs::path docx = window.Publish(kCmdPublishDocx, "pride.docx");
   ASSERT_TRUE(fs::exists(docx));
-  ASSERT_EQ(window.responders.boxes.size(), 1u);
-  EXPECT_NE(window.responders.boxes[0].text.find(u"\n\nThe DOCX file is set in "), std::u16string::npos)
-      << platform::Utf16ToUtf8(window.responders.boxes[0].text);
+  EXPECT_TRUE(window.responders.boxes.empty());
   window.responders.boxes = pdfBoxes;
   const auto summary = RunShell("/usr/bin/python3 " + Quote(kData / "formats" / "docx_summary.py") + " " + Quote(docx));
   ASSERT_EQ(summary.status, 0) << summary.output;
@@ -558,6 +552,40 @@ TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {
   for (const auto& entry : fs::directory_iterator(window.out)) files.push_back(entry.path().filename().string());
   EXPECT_EQ(files, (std::vector<std::string>{"pride.pdf"}));
   for (const auto& box : window.responders.boxes) ADD_FAILURE() << platform::Utf16ToUtf8(box.text);
+}
+
+// While an agent recipe or a script runs, Publish to PDF shows no progress
+// window and the main window stays as it is; the pictures are still
+// enlarged.
+TEST(PublishCommandsTest, NoProgressWindowWhileAnAutomationRunGoes) {
+  const testing_support::ScopedVariable table("QUILLFERN_UPSCALE_DICT",
+                                              QUILLFERN_SOURCE_DIR "/resources/upscale/zerevov-2x-base-v1.npxd");
+  Window window;
+  const fs::path dump = window.home.Path() / "upscale.log";
+  const testing_support::ScopedVariable log("QUILLFERN_DUMP_UPSCALE", dump.string());
+  CBrindlecastDoc& doc = window.frame->Doc();
+  doc.book.blocks.push_back(doc.NewTextBlock(u"A page of words before the picture.", u""));
+  doc.book.blocks.push_back(
+      doc.NewPictureBlock(ReadBytes(kData / "upscale" / "heldout-0.png"), 256, 256));
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  doc.book.pictures300Ppi = true;
+  doc.UpdateAllViews(HintRebuildAll);
+  bool windowShown = false, ownerDisabled = false;
+  testsupport::ProgressTitles progress;
+  progress.onTitle = [&](CUpscaleProgressWnd&, const std::string&) { windowShown = true; };
+  window.frame->StatusBarWnd()->onMessage = [&](const std::u16string&) {
+    ownerDisabled = ownerDisabled || !window.frame->IsEnabled();
+  };
+  ++agents::ActiveAutomationRuns();
+  const fs::path pdf = window.Publish(kCmdPublishPdf, "pictures.pdf");
+  --agents::ActiveAutomationRuns();
+  window.frame->StatusBarWnd()->onMessage = nullptr;
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_FALSE(windowShown);
+  EXPECT_FALSE(ownerDisabled);
+  const std::string lines = ReadFile(dump);
+  EXPECT_NE(lines.find("progress-window 0\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" scale=2 "), std::string::npos) << lines;
 }
 
 }  // namespace

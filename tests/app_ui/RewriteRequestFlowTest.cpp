@@ -1,10 +1,12 @@
 // A rewrite in the main window against a loopback server: the block view
 // marks the block whose request runs and then its unseen reply, the reply
-// becomes a version the block view animates, a new document ends a running
-// request, and the prompt strip's Edit opens the prompt library.
+// becomes a version the block view animates, a new document or an import
+// that replaces the book ends a running request, and the prompt strip's Edit
+// opens the prompt library.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
@@ -13,6 +15,7 @@
 #include "assistant/ui/RightPane.h"
 #include "blockview/ui/BlockPane.h"
 #include "blockview/ui/MergePane.h"
+#include "document/ImportCommands.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/LoopbackServer.h"
@@ -250,6 +253,34 @@ TEST_F(RewriteRequestFlowTest, AnIncompleteReplyAsksBeforeAMergeOrANewLiveVersio
   EXPECT_EQ(boxes.size(), 5u);
   EXPECT_EQ(window.Block(0).versions.size(), 3u);
   EXPECT_EQ(window.Block(0).LiveVersion()->text.str(), original);
+}
+
+// The imported book numbers its blocks afresh, so a reply still on its way
+// for a block of the old book would land in the new block of the same id:
+// the import ends the request first.
+TEST_F(RewriteRequestFlowTest, AReplacingImportEndsTheRequestOfTheOldBook) {
+  auto gate = std::make_shared<Gate>();
+  server.Enqueue(HeldStream("Never ", gate, "kept."));
+  window.Run(appui::kCmdTabRewrite);
+  const uint32_t asked = window.Block(0).id;
+  pane()->OnActionStrip(assistant::ui::kButtonRun);
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return ResultText() == u"Never "; }, testsupport::kEventWait))
+      << "the first part of the reply never arrived";
+  const std::filesystem::path text = window.home.Path() / "imported.txt";
+  {
+    std::ofstream out(text, std::ios::binary);
+    for (const char* paragraph : {"Reader, I married him.", "A quiet wedding we had.", "When we got back from church."})
+      out << paragraph << " " << std::string(240, 'x') << "\n\n";
+  }
+  ASSERT_TRUE(document::QuickImportFiles(window.Doc(), {text}, nullptr).changed);
+  ASSERT_NE(window.Doc().book.FindBlock(asked), nullptr);  // the same id, in another book
+  EXPECT_FALSE(pane()->IsBusy());
+  gate->Open();
+  ASSERT_TRUE(testsupport::PumpUntil([] { return assistant::ActiveRewriteWorkers() == 0; }, testsupport::kEventWait))
+      << "the cancelled worker never ended";
+  ASSERT_TRUE(testsupport::PumpQueuedEvents()) << "the pane's queued events were never handled";
+  EXPECT_TRUE(pane()->Session().StoredResults().empty());
+  for (const auto& block : window.Doc().book.blocks) EXPECT_EQ(block.versions.size(), 1u);
 }
 
 TEST_F(RewriteRequestFlowTest, ANewDocumentEndsTheRequestAndEditOpensThePromptLibrary) {

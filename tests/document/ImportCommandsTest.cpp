@@ -157,6 +157,42 @@ INSTANTIATE_TEST_SUITE_P(Files, CorpusBookImportTest,
                            return std::string(info.index == 0 ? "PandocDocx" : info.index == 1 ? "LibreOfficeDocx" : "PandocEpub");
                          });
 
+// A book converted to DOCX by pandoc opens with its title and then the
+// licence as preformatted text, one paragraph whose first line stands before
+// an empty line: the title stays a block of its own, and the licence stays
+// whole, its first line included.
+TEST(ImportCommandsTest, TheTitleOfAPandocDocxStaysApartFromThePreformattedTextAfterIt) {
+  TempFolder temp;
+  auto styled = [](const std::string& style, const std::string& runs) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>" + runs + "</w:p>";
+  };
+  auto text = [](const std::string& words) { return "<w:r><w:t xml:space=\"preserve\">" + words + "</w:t></w:r>"; };
+  const std::string br = "<w:r><w:br/></w:r>";
+  const std::string chapter =
+      text("It is a truth universally acknowledged, that a single man in possession of a good fortune, must be in "
+           "want of a wife. However little known the feelings or views of such a man may be on his first entering "
+           "a neighbourhood, this truth is so well fixed in the minds of the surrounding families.");
+  const auto docx = temp.path() / "pandoc.docx";
+  ASSERT_TRUE(formats::testing::WriteZip(
+      docx, {{"word/document.xml",
+              "<w:document><w:body>" + styled("Title", text("Pride and Prejudice, by Jane Austen")) +
+                  styled("SourceCode", text("The Project Gutenberg EBook of Pride and Prejudice, by Jane Austen") +
+                                           br + br + text("This eBook is for the use of anyone anywhere at no cost") +
+                                           br + text("and with almost no restrictions whatsoever.") + br) +
+                  styled("Heading2", text("Chapter 1")) + styled("BodyText", chapter) +
+                  styled("Heading2", text("Chapter 2")) + styled("BodyText", chapter) +
+                  "</w:body></w:document>"}}));
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  ASSERT_TRUE(document::ImportDocxFiles(doc, {docx}).changed);
+  const std::vector<std::string> texts = LiveTexts(doc);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "# Pride and Prejudice, by Jane Austen");
+  EXPECT_EQ(texts[1],
+            "```\nThe Project Gutenberg EBook of Pride and Prejudice, by Jane Austen\n\nThis eBook is for the use of "
+            "anyone anywhere at no cost\nand with almost no restrictions whatsoever.\n```");
+}
+
 std::string ReadData(const std::string& name) {
   std::ifstream in(kData + "/" + name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -407,12 +443,14 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "![web](https://x/y.png)", "After"}));
   ASSERT_EQ(yes.messages.size(), 1u);
   EXPECT_EQ(yes.messages[0].text,
-            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n1 not "
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n1 not "
             u"found in the file's folder: https://x/y.png (a web address: an import reads pictures from the Markdown "
             u"file's folder only).");
   EXPECT_EQ(doc.pictures.size(), 1u);
   document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
+  // The new book holds no picture of the one it replaced.
+  EXPECT_TRUE(doc.pictures.empty());
 }
 
 // The same book three ways: a Markdown file with its pictures beside it, a
@@ -577,7 +615,7 @@ TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
     if (std::string(import.name) == "Markdown") {
       // The lines of the pictures that did not come in stay in the text.
       EXPECT_TRUE(notice.starts_with(
-          "7 image reference(s) could not be loaded.\nTheir markdown lines were kept in the text as written.\n"));
+          "7 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n"));
       EXPECT_NE(LiveTexts(doc)[2], "[picture]");
     } else {
       EXPECT_TRUE(notice.starts_with("7 embedded image(s) could not be loaded and were left out.\n")) << notice;

@@ -95,7 +95,7 @@ TEST(ImportShapes, BlocksAndChapterNumbers) {
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
       {"contents.epub",
-       {"T # Sample Book|A. Writer", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
+       {"T # Sample Book|A. Writer", "B # Sample Book", "B CONTENTS|CHAPTER 1. The ", "C ## The Start.", kTide, "C ## The Road.", kTide,
         "C ## The Harbour.", kTide, "C ## Of the Many Strange T", kTide, "C ## The End.", kTide},
        2},
   };
@@ -131,22 +131,25 @@ TEST(ImportShapes, WholeTextsOfTheOddLines) {
             "Things the Travellers Saw, and the True Account of Their Return.\nCHAPTER 5. The End.");
 }
 
-// A replace import keeps the book's title and author, whatever the file
-// names (Markdown metadata, DOCX core properties, the EPUB package) or does
-// not; the book is untitled afterwards, so Save cannot write over the file
-// the old book came from.
-TEST(ImportShapes, TitleAndAuthorStayAndThePathGoes) {
+// A replace import keeps the book's title, author and chat, whatever the
+// file names (Markdown metadata, DOCX core properties, the EPUB package) or
+// does not; the book is untitled afterwards, so Save cannot write over the
+// file the old book came from.
+TEST(ImportShapes, TitleAuthorAndChatStayAndThePathGoes) {
   for (const char* name : {"contents.md", "contents.docx", "contents.epub", "labels.txt"}) {
     SCOPED_TRACE(name);
     CBrindlecastDoc doc;
     docsupport::StartNewBook(doc);
     doc.book.title = u"Old Title";
     doc.book.author = u"Old Author";
+    doc.book.chatMessages.push_back({0, u"Who is Mr Darcy?"});
     doc.pathName = "/nowhere/Old.qfk";
     doc.title = u"Old.qfk";
     ASSERT_TRUE(ImportInto(doc, name).changed);
     EXPECT_EQ(doc.book.title, u"Old Title");
     EXPECT_EQ(doc.book.author, u"Old Author");
+    ASSERT_EQ(doc.book.chatMessages.size(), 1u);
+    EXPECT_EQ(doc.book.chatMessages[0].text, u"Who is Mr Darcy?");
     EXPECT_TRUE(doc.pathName.empty());
     EXPECT_EQ(doc.title, u"Untitled");
   }

@@ -204,17 +204,6 @@ TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
   size_t images = 0;
   for (size_t at = bytes.find("/DCTDecode"); at != std::string::npos; at = bytes.find("/DCTDecode", at + 1)) ++images;
   EXPECT_EQ(images, 2u);
-  // A book without a title page is told so, with the command that adds one.
-  EXPECT_NE(result.notes.find(u"This book has no title page, so it was published without one. To give it one, use "
-                              u"Add Title Page"),
-            std::u16string::npos)
-      << platform::Utf16ToUtf8(result.notes);
-  BookBlock titlePage = doc.NewTextBlock(u"# The Book", u"");
-  titlePage.structure = kStructureTitlePage;
-  doc.book.blocks.insert(doc.book.blocks.begin(), titlePage);
-  const auto titled = document::PublishPdf(doc, Path("book.pdf"), {});
-  ASSERT_TRUE(titled.written);
-  EXPECT_EQ(titled.notes.find(u"no title page"), std::u16string::npos) << platform::Utf16ToUtf8(titled.notes);
 }
 
 // A document file whose page measures are absurd still publishes pages of a

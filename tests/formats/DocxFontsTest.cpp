@@ -79,9 +79,6 @@ TEST_F(PublishedFonts, BodyFaceIsEmbeddedInEveryStyle) {
   const fs::path path = folder_.path() / "embedded.docx";
   const ExportReport report = PublishDocx(Book(), Options(true), {}, path);
   ASSERT_TRUE(report.ok);
-  EXPECT_EQ(report.notices.back(),
-            u"The DOCX file is set in EB Garamond. It carries EB Garamond (only the characters the book uses), so a "
-            u"word processor shows it on any computer.");
   const std::string table = ZipEntry(path, "word/fontTable.xml");
   std::vector<std::string> styles;
   for (size_t at = table.find("<w:embed"); at != std::string::npos; at = table.find("<w:embed", at + 1)) {

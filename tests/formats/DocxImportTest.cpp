@@ -171,6 +171,28 @@ TEST(DocxBodyTest, ContentsEntriesListsQuotesAndCode) {
   EXPECT_EQ(Convert(Styled("Quote", "said  she") + Styled("CodeBlock", "  x = 1")), "> said she\n\n```\n  x = 1\n```");
 }
 
+// pandoc writes code and other preformatted text as one paragraph of its
+// own style, lines parted by line breaks, empty ones among them: it is code,
+// kept as written, where a paragraph of another style is prose, parted at
+// its empty lines.
+TEST(DocxBodyTest, PandocsPreformattedTextIsCode) {
+  const std::string runs =
+      "<w:r><w:t>First line</w:t></w:r><w:r><w:br/></w:r><w:r><w:br/></w:r>"
+      "<w:r><w:t xml:space=\"preserve\">  second  line</w:t></w:r><w:r><w:br/></w:r>";
+  const struct {
+    const char* style;
+    const char* markdown;
+  } cases[] = {
+      {"SourceCode", "```\nFirst line\n\n  second  line\n```"},
+      {"BodyText", "First line\n\nsecond line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    EXPECT_EQ(Convert(std::string("<w:p><w:pPr><w:pStyle w:val=\"") + c.style + "\"/></w:pPr>" + runs + "</w:p>"),
+              c.markdown);
+  }
+}
+
 TEST(DocxBodyTest, PageSectionAndSceneBreaks) {
   const std::string marker = "<!-- quillfern-page-break -->\n---";
   EXPECT_EQ(Convert("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" + Para("A")), marker + "\n\nA");

@@ -66,10 +66,10 @@ TEST(DocxWriterTest, SmallBookReadsBackAndMatchesTheExpectedParts) {
                                       "word/document.xml", "word/styles.xml", "word/fontTable.xml",
                                       "word/footer1.xml", "word/_rels/document.xml.rels", "word/media/image1.png"}));
   EXPECT_EQ(ZipEntry(path, "_rels/.rels").size(), 588u);
-  // The extended properties as the package always writes them.
+  // The extended properties name this program as the one that wrote the file.
   const auto app = ZipEntry(path, "docProps/app.xml");
-  EXPECT_EQ(app.size(), 486u);
-  EXPECT_NE(app.find("<Application>du2ZOD</Application>"), std::string::npos) << app;
+  EXPECT_EQ(app.size(), 489u);
+  EXPECT_NE(app.find("<Application>Quillfern</Application>"), std::string::npos) << app;
   EXPECT_EQ(ZipEntry(path, "word/footer1.xml").size(), 282u);
   const auto document = ZipEntry(path, "word/document.xml");
   EXPECT_NE(document.find("<w:titlePg/>"), std::string::npos);  // the book opens with a title page
@@ -346,10 +346,8 @@ TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
   const auto path = folder / "bad.docx";
   const auto report = PublishDocx(book, options, {&pool, {}}, path);
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
-  // The picture, the missing title page and the fonts.
-  ASSERT_EQ(report.notices.size(), 3u);
+  ASSERT_EQ(report.notices.size(), 1u);
   EXPECT_EQ(report.notices[0], u"A picture could not be converted to PNG and was left out of the DOCX file.");
-  EXPECT_NE(report.notices[2].find(u"set in Font \"A\" & B."), std::u16string::npos);
   EXPECT_NE(ZipEntry(path, "word/fontTable.xml").find("<w:font w:name=\"Font &quot;A&quot; &amp; B\">"),
             std::string::npos);
   const auto summary = Summary(path);

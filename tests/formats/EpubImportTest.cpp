@@ -273,7 +273,7 @@ TEST(EpubPackageTest, RefusalsAndDamage) {
   const auto folder = temp.path();
   auto convert = [](const std::filesystem::path& path) { return ErrorOf([&] { ConvertEpubToMarkdown(path); }); };
   EXPECT_EQ(convert(folder / "none.epub"), "Input EPUB not found: " + (folder / "none.epub").string());
-  EXPECT_EQ(convert(folder), "\"" + folder.string() + "\" is a folder, not a file.");
+  EXPECT_EQ(convert(folder), "Input path is not a regular file: " + folder.string());
   const auto notZip = folder / "text.epub";
   ASSERT_TRUE(WriteZip(notZip, {}));
   std::filesystem::resize_file(notZip, 10);

@@ -1,8 +1,8 @@
 // The EPUB writers: golden package, chapter and stylesheet files for a small
 // book, epubcheck over whole books, and the package's edge cases.
 #include "formats/PublishEpub.h"
-#include "formats/PublishNotes.h"
 
+#include <clocale>
 #include <cstdio>
 
 #include "ExportTestSupport.h"
@@ -257,9 +257,8 @@ TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
   PicturePool pool{{1, broken}};
   const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
   ASSERT_TRUE(report.ok);
-  ASSERT_EQ(report.notices.size(), 2u);
+  ASSERT_EQ(report.notices.size(), 1u);
   EXPECT_EQ(report.notices[0], u"A picture could not be converted to JPEG and was left out of the EPUB.");
-  EXPECT_EQ(report.notices[1], MissingTitlePageNote(book));
   EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
 }
 
@@ -311,6 +310,22 @@ EpubItem Text(std::string markdown) {
   EpubItem item;
   item.elements = typeset::SplitMarkdownBook(markdown);
   return item;
+}
+
+// The stylesheet's numbers have a decimal point in a locale that writes a
+// comma, where a comma would make the rules unreadable.
+TEST(EpubWriterTest, StylesheetNumbersIgnoreTheLocale) {
+  HouseStyle scaled;
+  scaled.paragraphScale = 1.2;
+  const auto style = typeset::MakeBookStyle(scaled, true, true, typeset::kTargetEpub, 12, 1.4);
+  const std::string expected = MakeEpubStylesheet(style, {{"dc-0041", 1.5}});
+  ASSERT_NE(expected.find("p { text-indent: 1.80em; }\n"), std::string::npos) << expected;
+  ASSERT_NE(expected.find("img.dc-0041 { width: 1.50em; }\n"), std::string::npos) << expected;
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 not available";
+  const std::string german = MakeEpubStylesheet(style, {{"dc-0041", 1.5}});
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_EQ(german, expected);
 }
 
 TEST(EpubWriterTest, ParagraphClassesBreaksAndLeadIns) {

@@ -6,12 +6,10 @@
 #include "formats/DocxPackageWriter.h"
 #include "formats/PublishDocx.h"
 #include "formats/PublishEpub.h"
-#include "formats/PublishNotes.h"
 
 #include "ExportTestSupport.h"
 #include "model/HouseStyles.h"
 #include "text/ExportText.h"
-#include "typeset/ShippedFonts.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace formats {
@@ -92,7 +90,8 @@ std::string TextLayer(const std::string& xhtml) {
 }
 
 TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
-  // A titled chapter is listed with its number, as its opening shows it.
+  // A titled chapter is listed by its title, one without a title by its
+  // number in the book's numbering.
   struct Case {
     uint8_t numbering;
     const char* first;
@@ -100,10 +99,10 @@ TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
     const char* third;
   };
   const Case cases[] = {{model::kNumberingNone, "The Storm", "Chapter 2", "Chapter 3"},
-                        {model::kNumberingDigits, "1. The Storm", "2", "3"},
-                        {model::kNumberingChapterDigits, "Chapter 1. The Storm", "Chapter 2", "Chapter 3"},
-                        {model::kNumberingChapterWords, "Chapter One. The Storm", "Chapter Two", "Chapter Three"},
-                        {model::kNumberingRoman, "I. The Storm", "II", "III"}};
+                        {model::kNumberingDigits, "The Storm", "2", "3"},
+                        {model::kNumberingChapterDigits, "The Storm", "Chapter 2", "Chapter 3"},
+                        {model::kNumberingChapterWords, "The Storm", "Chapter Two", "Chapter Three"},
+                        {model::kNumberingRoman, "The Storm", "II", "III"}};
   TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
@@ -128,10 +127,9 @@ TEST(PublishedBookTest, ContentsListAndFileTitlesNameEveryChapter) {
   }
 }
 
-// A heading whose first line is only its number ("I", "Part II") is listed
-// with the title on the line after it; a number the heading writes itself
-// is not given a second one.
-TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingTakesTheTitleBelowIt) {
+// A heading that writes its own number ("I", "Part II", "Chapter 4: The
+// Quay") is listed as it stands, never with a second number.
+TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingIsTheHeading) {
   BookData book;
   for (const auto& [heading, body] :
        {std::pair{u"I\nA Letter with a Postscript", u"The letter came by the morning post."},
@@ -146,8 +144,7 @@ TEST(PublishedBookTest, ContentsEntryOfANumeralHeadingTakesTheTitleBelowIt) {
     const auto path = folder / "numerals.epub";
     ASSERT_TRUE(PublishEpub(book, SampleOptions(numbering), {}, path, kFixed).ok);
     EXPECT_EQ(Between(ZipEntry(path, "OEBPS/nav.xhtml"), ".xhtml\">", "</a></li>", "<nav epub:type=\"toc\"", "</nav>"),
-              (std::vector<std::string>{"I. A Letter with a Postscript", "Part II. The Winter Ledger", "III",
-                                        "Chapter 4: The Quay"}));
+              (std::vector<std::string>{"I", "Part II", "III", "Chapter 4: The Quay"}));
   }
 }
 
@@ -186,32 +183,10 @@ TEST_F(PublishedBook, EpubReadsWholeWordsAndPassesEpubcheck) {
   const auto css = ZipEntry(path, "OEBPS/quillfern.css");
   EXPECT_NE(css.find("span.dc-letter { position: absolute; width: 1px; height: 1px;"), std::string::npos) << css;
 
-  ASSERT_EQ(report.notices.size(), 1u);
-  EXPECT_EQ(report.notices[0], MissingTitlePageNote(SampleBook()));
+  EXPECT_TRUE(report.notices.empty());
 }
 
-TEST(PublishedBookTest, TitlePageNoteNamesTheCommandUnlessTheBookHasOne) {
-  BookData book = SampleBook();
-  const auto note = MissingTitlePageNote(book);
-  EXPECT_EQ(note,
-            u"This book has no title page, so it was published without one. To give it one, use Add Title Page (or "
-            u"the Add title page button of the Publish dialog) and publish again.");
-  // A title-page block of blanks is no title page; one with text is.
-  book.blocks.insert(book.blocks.begin(), TextBlock(90, u" \n\t", kStructureTitlePage));
-  EXPECT_EQ(MissingTitlePageNote(book), note);
-  book.blocks.insert(book.blocks.begin(), TextBlock(91, u"# Salt & Tide", kStructureTitlePage));
-  EXPECT_EQ(MissingTitlePageNote(book), u"");
-  TempFolder folder;
-  const auto epub = PublishEpub(book, SampleOptions(), {}, folder / "t.epub", kFixed);
-  ASSERT_TRUE(epub.ok);
-  EXPECT_TRUE(epub.notices.empty());
-  const auto docx = PublishDocx(book, SampleOptions(), {}, folder / "t.docx");
-  ASSERT_TRUE(docx.ok);
-  ASSERT_EQ(docx.notices.size(), 1u);  // the fonts alone
-  EXPECT_EQ(docx.notices[0].find(u"The DOCX file is set in "), 0u);
-}
-
-TEST(PublishedBookTest, DocxHasAFontTableAndNamesTheFonts) {
+TEST(PublishedBookTest, DocxHasAFontTable) {
   TempFolder folder;
   const auto path = folder / "sample.docx";
   auto options = SampleOptions(model::kNumberingChapterWords);
@@ -240,13 +215,7 @@ TEST(PublishedBookTest, DocxHasAFontTableAndNamesTheFonts) {
             std::string::npos)
       << summary.output;
 
-  ASSERT_EQ(report.notices.size(), 2u);
-  EXPECT_EQ(report.notices[0], MissingTitlePageNote(SampleBook()));
-  EXPECT_EQ(report.notices[1],
-            u"The DOCX file is set in EB Garamond, Cinzel and Consolas. A computer without these fonts shows a "
-            u"similar typeface of the same kind in place of each; install them there to see the book as designed. "
-            u"EB Garamond and Cinzel are free fonts that come with Quillfern, in " +
-                text::WidenUtf8(typeset::GetShippedFontsFolder().string()) + u".");
+  EXPECT_TRUE(report.notices.empty());
 
   // A face the table does not know gets no class; without code blocks the
   // code face is not asked for.
@@ -255,12 +224,6 @@ TEST(PublishedBookTest, DocxHasAFontTableAndNamesTheFonts) {
             "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:font w:name=\"Font "
             "&lt;X&gt;\"><w:charset w:val=\"00\"/><w:family w:val=\"auto\"/><w:pitch w:val=\"variable\"/></w:font>"
             "</w:fonts>");
-  BookData plain;
-  plain.blocks.push_back(TextBlock(1, u"Words."));
-  const auto plainReport = PublishDocx(plain, SampleOptions(), {}, folder / "plain.docx");
-  ASSERT_TRUE(plainReport.ok);
-  EXPECT_EQ(plainReport.notices.back().find(u"The DOCX file is set in EB Garamond. A computer without this font "),
-            0u);
 }
 
 }  // namespace

@@ -81,8 +81,12 @@ TEST(ScriptLexer, EndOfInputLineCountsEveryLineFeed) {
   EXPECT_EQ(tokens.back().line, 5);
 }
 
+// A file saved with a byte-order mark runs: kept, the mark would be a stray
+// token before the first statement.
 TEST(ScriptLexer, ByteOrderMarkIsDropped) {
+  EXPECT_EQ(ScriptLexer(u"\uFEFFprint 1").Tokenize().front().kind, K::Stray);
   EXPECT_EQ(StripScriptByteOrderMark(u"\uFEFFprint 1"), u"print 1");
+  EXPECT_EQ(ScriptLexer(StripScriptByteOrderMark(u"\uFEFFprint 1")).Tokenize().front().kind, K::Print);
   EXPECT_EQ(StripScriptByteOrderMark(u"print \uFEFF"), u"print \uFEFF");
 }
 

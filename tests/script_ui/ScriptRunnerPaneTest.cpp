@@ -343,15 +343,14 @@ TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
   std::vector<std::u16string> errors;
   f.pane->showError = [&](const std::u16string& message) { errors.push_back(message); };
   // A missing file, and a named pipe that would block a plain open: each is
-  // refused at once with a message that names it.
+  // refused at once.
   ASSERT_EQ(::mkfifo((folder / "pipe.bas").c_str(), 0600), 0);
   for (const char* name : {"missing.bas", "pipe.bas"}) {
     answer = folder / name;
     errors.clear();
     f.pane->OnButton(CScriptRunnerPane::kLoad);
     ASSERT_EQ(errors.size(), 1u) << name;
-    EXPECT_TRUE(errors[0].starts_with(u"Could not open file.\n\n")) << platform::Utf16ToUtf8(errors[0]);
-    EXPECT_NE(errors[0].find(platform::Utf8ToUtf16(answer.string())), std::u16string::npos);
+    EXPECT_EQ(errors[0], u"Could not open file.");
     EXPECT_EQ(f.pane->ScriptText(), text);
   }
   std::error_code ignored;

@@ -59,6 +59,9 @@ struct Reader {
   const char* pastLimit;
   const char* zeros;
   std::function<Answer(const fs::path& file, const fs::path& scratch)> run;
+  // What it says of a pipe or a device, when it says the same as of a
+  // folder; else each says what it is.
+  bool oneWordForWhatIsNoFile = false;
 };
 
 const std::vector<Reader>& Readers() {
@@ -79,13 +82,14 @@ const std::vector<Reader>& Readers() {
          const auto outcome = document::ImportDocxFiles(doc, {file});
          return Answer{Joined(outcome), outcome.changed};
        }},
-      {"Import EPUB", ".epub", formats::ZipLimits{}.maxPackageBytes, "is a folder, not a file", "File too large",
-       "Unable to open EPUB archive",
+      {"Import EPUB", ".epub", formats::ZipLimits{}.maxPackageBytes, "Input path is not a regular file",
+       "File too large", "Unable to open EPUB archive",
        [](const fs::path& file, const fs::path&) {
          CBrindlecastDoc doc;
          const auto outcome = document::ImportEpubFiles(doc, {file});
          return Answer{Joined(outcome), outcome.changed};
-       }},
+       },
+       true},
       {"Open", ".qfk", uint64_t{2} << 30, "is a folder, not a file", "File too large",
        "Bad document record version 0.",
        [](const fs::path& file, const fs::path& scratch) {
@@ -138,8 +142,8 @@ TEST(OutsideFiles, EachReaderRefusesWhatIsNoFileAtOnceAndWithLittleMemory) {
       return SparseFile(scratch / (std::string(name) + reader.extension), size);
     };
     const Case cases[] = {
-        {"a named pipe", pipe, "is a named pipe, not a file"},
-        {"a device", "/dev/zero", "is a device, not a file"},
+        {"a named pipe", pipe, reader.oneWordForWhatIsNoFile ? reader.folder : "is a named pipe, not a file"},
+        {"a device", "/dev/zero", reader.oneWordForWhatIsNoFile ? reader.folder : "is a device, not a file"},
         {"a folder", folder, reader.folder},
         {"a sparse file past the limit", sized("past", reader.limit + 1), reader.pastLimit},
         // What the file holds is refused, not the file: Open reports the
@@ -265,7 +269,7 @@ TEST(OutsideFiles, ImportWithPicturesRefusesPicturesThatDeclareWhatTheyDoNotHold
     const size_t peak = test::HeapPeak() - before;
     EXPECT_TRUE(outcome.changed) << c.name;
     EXPECT_TRUE(Joined(outcome).starts_with(u"1 image reference(s) could not be loaded.\nTheir markdown lines were "
-                                            u"kept in the text as written.\n1 damaged: " +
+                                            u"kept as text blocks.\n1 damaged: " +
                                             platform::Utf8ToUtf16(c.name) + u" (damaged "))
         << platform::Utf16ToUtf8(Joined(outcome));
     EXPECT_TRUE(doc.pictures.empty()) << c.name;
