@@ -307,6 +307,36 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   EXPECT_EQ(pane->BusyBlock(), 0u);
 }
 
+// The whole reply has come and waits in the queue when Cancel is pressed:
+// the summary the user cancelled is not written, and nothing of it shows.
+TEST_F(RightPaneRequestTest, CancelBeatsAReplyAlreadyOnItsWay) {
+  ScriptedReply reply;
+  reply.Head(200, "text/event-stream", true).Chunk(Event("Written anyway."));
+  reply.Chunk("data: [DONE]\n\n").EndChunks();
+  server.Enqueue(std::move(reply));
+  BookBlock summary = doc.NewTextBlock(u"", {});
+  summary.kind = kBlockSummary;
+  const uint32_t summaryId = summary.id;
+  doc.book.blocks.push_back(std::move(summary));
+  doc.SelectBlock(summaryId);  // an empty summary: written back when done
+  pane->SetPaneMode(kRewriteLayout);
+  // The worker runs to its end before the window handles any of its reports.
+  pane->workerStarter = [](std::function<void()> body) { body(); };
+  const size_t steps = doc.UndoSteps().size();
+
+  Run();
+  ASSERT_TRUE(pane->IsBusy());
+  // The busy button's click, before the queued reports are handled (a press
+  // by the mouse would let them through first).
+  pane->OnActionStrip(kButtonBusy);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
+  EXPECT_FALSE(pane->IsBusy());
+  EXPECT_EQ(StatusText(), u"Cancelled.");
+  EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"");
+  EXPECT_EQ(doc.UndoSteps().size(), steps);
+  EXPECT_EQ(ResultText(), u"");
+}
+
 TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnseen) {
   auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream("First ", gate, "reply."));
