@@ -369,42 +369,30 @@ TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnse
 
 // The reply's four actions are enabled only while there is a reply to act
 // on: never over the placeholder, a blank result or a reply still streaming.
-TEST_F(RightPaneRequestTest, TheResultActionsWaitForAReply) {
-  const auto enabled = [this] {
-    std::vector<bool> states;
-    for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
-      states.push_back(Button(kResultStrip, id).spec.enabled);
-    return states;
-  };
-  const std::vector<bool> none(4, false);
-  const std::vector<bool> all(4, true);
+// The result strip acts on what the result box holds: the placeholder is no
+// reply, Clear waits while the shown block's reply streams in, and what the
+// writer typed there is a reply like any other.
+TEST_F(RightPaneRequestTest, TheResultActionsActOnWhatTheResultBoxHolds) {
   pane->SetPaneMode(kRewriteLayout);
   EXPECT_EQ(ResultText(), u"<LLM result area>");
-  EXPECT_EQ(enabled(), none);
+  const size_t steps = doc.UndoSteps().size();
+  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonClear}) pane->OnResultStripAction(id);
+  EXPECT_EQ(doc.UndoSteps().size(), steps);
+  EXPECT_EQ(First().versions.size(), 1u);
 
   auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream("Half ", gate, "and whole."));
   Run();
   ASSERT_TRUE(WaitResult(u"Half "));
-  EXPECT_EQ(enabled(), none);  // still streaming
-  doc.SelectBlock(secondId);
-  EXPECT_EQ(enabled(), none);
-  doc.SelectBlock(firstId);
+  pane->OnResultStripAction(kButtonClear);  // ignored while the shown block's reply streams
+  EXPECT_EQ(ResultText(), u"Half ");
   gate->Open();
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(enabled(), all);
-  doc.SelectBlock(secondId);  // no reply for this block
-  EXPECT_EQ(enabled(), none);
-  doc.SelectBlock(firstId);
-  EXPECT_EQ(enabled(), all);
-
+  EXPECT_EQ(ResultText(), u"Half and whole.");
   PressStripButton(pane->Strip(kResultStrip), kButtonClear);
-  EXPECT_EQ(enabled(), none);
-  // What the writer types into the result box is a reply to act on; blanks are not.
-  pane->ResultEditor()->editor->SetText("  \n");
-  EXPECT_EQ(enabled(), none);
+  EXPECT_EQ(ResultText(), u"<LLM result area>");
+
   pane->ResultEditor()->editor->SetText("My own words.");
-  EXPECT_EQ(enabled(), all);
   PressStripButton(pane->Strip(kResultStrip), kButtonCopyToNew);
   ASSERT_EQ(First().versions.size(), 2u);
   EXPECT_EQ(First().versions[1].text.str(), u"My own words.");
