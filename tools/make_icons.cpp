@@ -310,6 +310,17 @@ const std::vector<Icon>& ToolbarIcons() {
        }},
       {"zoomin", [](cairo_t* cr) { Letters(cr, "A+", 30, 8, 44); }},
       {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
+      {"synonym", [](cairo_t* cr) {
+         // A word and the word that may take its place, with arrows both ways.
+         Letters(cr, "a", 24, 6, 28, false);
+         Letters(cr, "b", 24, 40, 56, false);
+         Accent(cr);
+         Line(cr, 22, 40, 42, 20);
+         Polyline(cr, {{32, 20}, {42, 20}, {42, 30}}, false);
+         cairo_stroke(cr);
+         Polyline(cr, {{22, 30}, {22, 40}, {32, 40}}, false);
+         cairo_stroke(cr);
+       }},
       // The chat's message tools.
       {"tool_copy", [](cairo_t* cr) {
          cairo_rectangle(cr, 10, 16, 30, 38);
