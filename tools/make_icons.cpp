@@ -312,13 +312,13 @@ const std::vector<Icon>& ToolbarIcons() {
       {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
       {"synonym", [](cairo_t* cr) {
          // A word and the word that may take its place, with arrows both ways.
-         Letters(cr, "a", 24, 6, 28, false);
-         Letters(cr, "b", 24, 40, 56, false);
+         Letters(cr, "a", 34, 2, 30);
+         Letters(cr, "b", 34, 36, 60);
          Accent(cr);
-         Line(cr, 22, 40, 42, 20);
-         Polyline(cr, {{32, 20}, {42, 20}, {42, 30}}, false);
+         Line(cr, 20, 46, 44, 22);
+         Polyline(cr, {{32, 22}, {44, 22}, {44, 34}}, false);
          cairo_stroke(cr);
-         Polyline(cr, {{22, 30}, {22, 40}, {32, 40}}, false);
+         Polyline(cr, {{20, 34}, {20, 46}, {32, 46}}, false);
          cairo_stroke(cr);
        }},
       // The chat's message tools.
