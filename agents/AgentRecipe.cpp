@@ -259,9 +259,6 @@ bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::
     current = platform::Utf8ToUtf16(id->get_ref<const std::string&>());
   }
   AgentRecipeCollection loaded{{}, std::move(accepted)};
-  for (AgentRecipe& builtIn : collection.recipes) {
-    if (!loaded.FindRecipe(builtIn.id)) loaded.recipes.push_back(std::move(builtIn));
-  }
   loaded.currentRecipeId = loaded.FindRecipe(current) ? current : loaded.recipes.front().id;
   collection = std::move(loaded);
   return true;
@@ -280,16 +277,6 @@ bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesy
     element["steps"] = std::move(steps);
   }
   return document.SaveToFile(path);
-}
-
-AgentRecipeCollection WithCurrentRecipe(AgentRecipeCollection collection, const AgentRecipe& current) {
-  if (AgentRecipe* existing = collection.FindRecipe(current.id)) {
-    *existing = current;
-  } else {
-    collection.recipes.push_back(current);
-  }
-  collection.currentRecipeId = current.id;
-  return collection;
 }
 
 }  // namespace agents

@@ -127,17 +127,10 @@ std::optional<AgentRecipeStep> AgentStepFromJson(const platform::JsonValue& valu
 // one is current.
 void MakeBuiltInRecipes(AgentRecipeCollection& collection);
 // Fills the collection with the built-ins; when the file holds valid
-// recipes they come first, in the file's order, followed by the built-ins
-// whose ids the file does not use, so the built-ins always stay available.
-// False when the file is missing, unreadable or not a JSON object (the
-// built-ins then stay, "cleanup_draft" current).
+// recipes they replace the built-ins, in the file's order. False when the
+// file is missing, unreadable or not a JSON object (the built-ins then stay,
+// "cleanup_draft" current).
 bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::path& path);
 bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesystem::path& path);
-
-// Saving the user's recipes: every recipe of the collection is written, the
-// current one replaced by (or, when new, appended as) `current`, which
-// becomes the current recipe. Recipes of the file are never dropped by
-// editing one of them.
-AgentRecipeCollection WithCurrentRecipe(AgentRecipeCollection collection, const AgentRecipe& current);
 
 }  // namespace agents

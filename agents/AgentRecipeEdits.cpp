@@ -104,7 +104,7 @@ AgentPaneButtonStates GetAgentPaneButtonStates(bool running, bool hasDocument, i
   s.removeStep = !running && selected >= 0;
   s.up = !running && selected > 0;
   s.down = !running && selected >= 0 && selected + 1 < stepCount;
-  s.load = s.save = s.recipes = !running;
+  s.load = s.save = !running;
   s.close = true;
   return s;
 }

@@ -37,12 +37,11 @@ enum class AgentPaneButton : int {
   Load = 7,
   Save = 8,
   Close = 9,
-  Recipes = 10,  // the menu of the recipes in the file
 };
 
 struct AgentPaneButtonStates {
   bool run = false, cancel = false, addStep = false, removeStep = false, up = false, down = false, load = false,
-       save = false, close = true, recipes = false;
+       save = false, close = true;
   bool operator==(const AgentPaneButtonStates&) const = default;
 };
 AgentPaneButtonStates GetAgentPaneButtonStates(bool running, bool hasDocument, int stepCount, int selected);

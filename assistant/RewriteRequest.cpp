@@ -71,11 +71,6 @@ bool IsResultPlaceholder(std::u16string_view text) {
   return text.substr(first, last - first) == kResultPlaceholder;
 }
 
-bool ResultActionsEnabled(bool hasEditVersion, std::u16string_view resultText, bool streamingIntoShownBlock) {
-  const bool blank = std::all_of(resultText.begin(), resultText.end(), IsBlankChar);
-  return hasEditVersion && !streamingIntoShownBlock && !blank && !IsResultPlaceholder(resultText);
-}
-
 std::u16string HttpStatusText(int code) {
   switch (code) {
     case 400: return u"Server rejected the request: bad request. (400)";

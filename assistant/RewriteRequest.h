@@ -26,11 +26,6 @@ inline constexpr std::u16string_view kResultPlaceholder = u"<LLM result area>";
 // The text without leading and trailing blanks, tabs and line breaks is the
 // placeholder.
 bool IsResultPlaceholder(std::u16string_view text);
-// Whether the result strip's actions (Copy to Current Version, Copy to New
-// Version, Interactive Merge, Clear) have a reply to act on: the shown block
-// has an edit version, the result editor holds more than blanks or the
-// placeholder, and the block's own request is not still streaming into it.
-bool ResultActionsEnabled(bool hasEditVersion, std::u16string_view resultText, bool streamingIntoShownBlock);
 
 struct RequestStatus {
   std::u16string text;

@@ -125,11 +125,7 @@ bool SpellChecker::IsCorrect(std::string_view utf8Word) {
   if (!engine_) return true;
   std::string word(utf8Word);
   if (const auto found = answers_.find(word); found != answers_.end()) return found->second;
-  // The possessive of a known word is a word, also of one the dictionary
-  // has no possessive ending for (an added name: "Wickham's").
-  bool correct = engine_->spell(word);
-  if (!correct && word.size() > 2 && word[word.size() - 2] == '\'' && (word.back() == 's' || word.back() == 'S'))
-    correct = engine_->spell(word.substr(0, word.size() - 2));
+  const bool correct = engine_->spell(word);
   if (answers_.size() >= kMaxRememberedAnswers) answers_.clear();  // a book's vocabulary stays far below this
   answers_.emplace(std::move(word), correct);
   return correct;

@@ -50,8 +50,8 @@ class SpellChecker {
 
   bool HasEngine() const { return engine_ != nullptr; }
   // The engine's answer for one UTF-8 word (true without an engine), with
-  // straight apostrophes; a word followed by "'s" is correct when the word
-  // is. Answers are remembered per word until the engine or its words change.
+  // straight apostrophes. Answers are remembered per word until the engine
+  // or its words change.
   bool IsCorrect(std::string_view utf8Word);
   // At most six suggestions, in the engine's order.
   std::vector<std::u16string> Suggest(std::u16string_view word);

@@ -310,6 +310,17 @@ const std::vector<Icon>& ToolbarIcons() {
        }},
       {"zoomin", [](cairo_t* cr) { Letters(cr, "A+", 30, 8, 44); }},
       {"zoomout", [](cairo_t* cr) { Letters(cr, "A-", 30, 10, 44); }},
+      {"synonym", [](cairo_t* cr) {
+         // A word and the word that may take its place, with arrows both ways.
+         Letters(cr, "a", 34, 2, 30);
+         Letters(cr, "b", 34, 36, 60);
+         Accent(cr);
+         Line(cr, 20, 46, 44, 22);
+         Polyline(cr, {{32, 22}, {44, 22}, {44, 34}}, false);
+         cairo_stroke(cr);
+         Polyline(cr, {{20, 34}, {20, 46}, {32, 46}}, false);
+         cairo_stroke(cr);
+       }},
       // The chat's message tools.
       {"tool_copy", [](cairo_t* cr) {
          cairo_rectangle(cr, 10, 16, 30, 38);

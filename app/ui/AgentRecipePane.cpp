@@ -32,8 +32,6 @@ using ::ui::ColorRef;
 
 enum ChildId { kStripId = 7002, kCanvasId = 7003, kLogId = 7004, kProgressId = 7005, kSplitterId = 7006 };
 enum LayoutNode { kStripNode = 1, kCanvasNode, kProgressNode, kSplitterNode, kLogNode };
-constexpr int kRecipeMenuId = 1;
-constexpr int kFirstRecipeItem = 21000;
 
 constexpr std::u16string_view kRecipeFilter = u"Recipe Files (*.json)|*.json|All Files (*.*)|*.*";
 
@@ -46,7 +44,9 @@ CAgentRecipePane::CAgentRecipePane(wxWindow* parent, wxWindowID id, platform::IS
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE), settings_(settings) {
   SetName("AgentRecipePane");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  agents::MakeBuiltInRecipes(recipes_);
+  agents::AgentRecipeCollection builtIns;
+  agents::MakeBuiltInRecipes(builtIns);
+  recipe_ = builtIns.recipes.front();
   strip_ = new ::ui::ButtonRendererWnd(this, kStripId);
   canvas_ = new AgentRecipeCanvas(this, kCanvasId);
   progress_ = new ::ui::CMarqueeProgressWnd(this, kProgressId);
@@ -57,7 +57,6 @@ CAgentRecipePane::CAgentRecipePane(wxWindow* parent, wxWindowID id, platform::IS
   log_ = new ::ui::CScriptLogWnd(this, kLogId);
   log_->SetLogFont({"Consolas", static_cast<int>(std::lround(9.0 * ::ui::ScaleForDpi(96) / 72.0)), 400});
   strip_->SetClickHandler([this](int button) { OnButtonClick(button); });
-  strip_->SetMenuProvider([this](int) { return RecipeMenu(); });
   splitter_->SetDragHandler([this](int position) { OnSplitterDrag(position); });
   canvas_->onHit = [this](const agents::AgentRecipeCanvasHit& hit) { OnCanvasHit(hit); };
   MakeSession();
@@ -124,27 +123,18 @@ void CAgentRecipePane::StopRun() {
 
 void CAgentRecipePane::LoadRecipes(const fs::path& recipesFile) {
   recipesFile_ = recipesFile;
-  agents::LoadAgentRecipes(recipes_, recipesFile);
+  agents::AgentRecipeCollection file;
+  agents::LoadAgentRecipes(file, recipesFile);
+  // The load leaves at least one recipe and a current id that names one.
+  const agents::AgentRecipe* current = file.FindRecipe(file.currentRecipeId);
+  recipe_ = current ? *current : file.recipes.front();
   canvas_->selectedIndex = -1;
   ShowCurrentRecipe();
 }
 
-agents::AgentRecipe* CAgentRecipePane::CurrentRecipe() {
-  if (agents::AgentRecipe* current = recipes_.FindRecipe(recipes_.currentRecipeId)) return current;
-  if (recipes_.recipes.empty()) agents::MakeBuiltInRecipes(recipes_);
-  recipes_.currentRecipeId = recipes_.recipes.front().id;
-  return &recipes_.recipes.front();
-}
-
-bool CAgentRecipePane::ChooseRecipe(std::u16string_view id) {
-  if (!recipes_.FindRecipe(id)) return false;
-  recipes_.currentRecipeId = std::u16string(id);
-  SaveRecipesFile();
-  canvas_->selectedIndex = -1;
+void CAgentRecipePane::UseRecipe(agents::AgentRecipe recipe) {
+  recipe_ = std::move(recipe);
   ShowCurrentRecipe();
-  BuildButtons();
-  UpdateButtonStates();
-  return true;
 }
 
 void CAgentRecipePane::SetDocument(CBrindlecastDoc* document) {
@@ -215,32 +205,10 @@ void CAgentRecipePane::BuildButtons() {
       {AgentPaneButton::Save, u"Save", ::ui::kStripNormal, 0x914048, 0xFAF7F5, 0x78373C},
       {AgentPaneButton::Close, u"Close", ::ui::kStripNormal, 0x4B4BB5, 0xFFFFFF, pick(0x4B4BB5, 0x494997)},
   };
-  // The recipe menu leads: the file holds several recipes, and the one
-  // shown is the one Run carries out.
-  ::ui::StripButtonSpec recipe = ::ui::MakeStripButtonSpec(static_cast<int>(AgentPaneButton::Recipes),
-                                                           CurrentRecipe()->name, 0x914048, 0xFAF7F5, 0x78373C,
-                                                           ::ui::kStripMenu);
-  recipe.menuId = kRecipeMenuId;
-  strip_->AddButton(recipe);
   for (const Button& b : buttons) {
     strip_->AddButton(::ui::MakeStripButtonSpec(static_cast<int>(b.id), b.caption, b.fill, b.text, b.border, b.kind));
   }
   UpdateButtonStates();
-}
-
-std::unique_ptr<wxMenu> CAgentRecipePane::RecipeMenu() {
-  auto menu = std::make_unique<wxMenu>();
-  const agents::AgentRecipe* current = CurrentRecipe();
-  for (size_t i = 0; i < recipes_.recipes.size(); ++i) {
-    const agents::AgentRecipe& recipe = recipes_.recipes[i];
-    wxMenuItem* item = menu->AppendRadioItem(kFirstRecipeItem + static_cast<int>(i), platform::ui::ToWx(recipe.name));
-    item->Check(&recipe == current);
-  }
-  menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-    const size_t index = static_cast<size_t>(event.GetId() - kFirstRecipeItem);
-    if (index < recipes_.recipes.size() && !Running()) ChooseRecipe(recipes_.recipes[index].id);
-  });
-  return menu;
 }
 
 void CAgentRecipePane::UpdateButtonStates() {
@@ -251,7 +219,7 @@ void CAgentRecipePane::UpdateButtonStates() {
       {AgentPaneButton::AddStep, buttons_.addStep}, {AgentPaneButton::RemoveStep, buttons_.removeStep},
       {AgentPaneButton::Up, buttons_.up},           {AgentPaneButton::Down, buttons_.down},
       {AgentPaneButton::Load, buttons_.load},       {AgentPaneButton::Save, buttons_.save},
-      {AgentPaneButton::Close, buttons_.close},     {AgentPaneButton::Recipes, buttons_.recipes},
+      {AgentPaneButton::Close, buttons_.close},
   };
   for (const auto& [id, enabled] : states) strip_->EnableButton(static_cast<int>(id), enabled);
   strip_->Repaint();
@@ -286,8 +254,9 @@ void CAgentRecipePane::OnButtonClick(int id) {
 }
 
 void CAgentRecipePane::SaveRecipesFile() {
-  // A failed write keeps the edit in memory; the next change writes again.
-  if (!recipesFile_.empty()) agents::SaveAgentRecipes(recipes_, recipesFile_);
+  // The file holds exactly the current recipe. A failed write keeps the
+  // edit in memory; the next change writes again.
+  if (!recipesFile_.empty()) agents::SaveAgentRecipes({recipe_.id, {recipe_}}, recipesFile_);
 }
 
 void CAgentRecipePane::CommitRecipeChange(int selected) {
@@ -384,12 +353,8 @@ void CAgentRecipePane::LoadRecipeFile() {
   if (!path) return;
   agents::AgentRecipeCollection loaded;
   if (agents::LoadAgentRecipes(loaded, *path) && !loaded.recipes.empty()) {
-    // The file's first recipe becomes current. It takes the place of the
-    // recipe with its id, or joins the others: the recipes file keeps every
-    // recipe it holds, so loading never overwrites a different one.
-    recipes_ = agents::WithCurrentRecipe(std::move(recipes_), loaded.recipes.front());
-    ShowCurrentRecipe();
-    BuildButtons();
+    // The file's first recipe, whatever the file names as current.
+    UseRecipe(std::move(loaded.recipes.front()));
     return;
   }
   platform::ui::ShowMessageBox(this, {u"Could not load recipe file.", u"Quillfern", platform::ui::MessageButtons::kOk,

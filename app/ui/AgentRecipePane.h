@@ -6,7 +6,6 @@
 // preflight check.
 #pragma once
 
-#include <wx/menu.h>
 #include <wx/window.h>
 
 #include <filesystem>
@@ -43,8 +42,9 @@ class CAgentRecipePane : public wxWindow {
   CAgentRecipePane(wxWindow* parent, wxWindowID id, platform::ISettingsStore* settings);
   ~CAgentRecipePane() override;
 
-  // Reads the recipes file (the built-ins when it is missing) and shows its
-  // current recipe; every later change is written back to it.
+  // Reads the recipes file and makes the recipe it names current (the
+  // built-in "cleanup_draft" when it holds none); every later change writes
+  // the file again, holding exactly the current recipe.
   void LoadRecipes(const std::filesystem::path& recipesFile);
   void SetDocument(CBrindlecastDoc* document);
   void ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
@@ -60,11 +60,14 @@ class CAgentRecipePane : public wxWindow {
   void StopRun();
   bool Running() const { return session_ && session_->Running(); }
 
-  // The current recipe of the file (never null once recipes are loaded).
-  agents::AgentRecipe* CurrentRecipe();
-  const agents::AgentRecipeCollection& Recipes() const { return recipes_; }
-  // Makes the recipe with `id` current and saves the file.
-  bool ChooseRecipe(std::u16string_view id);
+  // The recipe the pane edits and Run carries out; never null.
+  agents::AgentRecipe* CurrentRecipe() { return &recipe_; }
+  // Makes `recipe` the current recipe and shows it, as Load does with a
+  // file's first recipe; the recipes file is written at the next edit.
+  void UseRecipe(agents::AgentRecipe recipe);
+  // Writes the recipes file with exactly the current recipe (after every
+  // edit and as the program ends); a failed write is ignored.
+  void SaveRecipesFile();
   int Selection() const;
   void AddStep(agents::AgentStepType type, int position);
   void RemoveSelectedStep();
@@ -94,13 +97,11 @@ class CAgentRecipePane : public wxWindow {
   void OnPaint(wxPaintEvent& event);
   void OnSplitterDrag(int position);
   void CommitRecipeChange(int selected);
-  void SaveRecipesFile();
   void MakeSession();
   void AppendLog(const std::u16string& line);
   void LoadRecipeFile();
   void SaveRecipeFile();
   void EditFieldText(const std::u16string& title, std::u16string& text);
-  std::unique_ptr<wxMenu> RecipeMenu();
 
   platform::ISettingsStore* settings_;
   CBrindlecastDoc* doc_ = nullptr;
@@ -114,7 +115,7 @@ class CAgentRecipePane : public wxWindow {
   ::ui::CScriptLogWnd* log_ = nullptr;
   int logHeight_ = 130;
   int splitterThickness_ = 6;
-  agents::AgentRecipeCollection recipes_;
+  agents::AgentRecipe recipe_;
   std::filesystem::path recipesFile_;
   std::vector<std::u16string> logLines_;
   agents::AgentPaneButtonStates buttons_;

@@ -476,6 +476,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   // the files as they were.
   prompts_.SaveFlow();
   prompts_.SaveLibrary();
+  view_->AgentPane()->SaveRecipesFile();
   if (promptLog_) promptLog_->SavePlacement();
   Destroy();
 }

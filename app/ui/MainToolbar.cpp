@@ -80,8 +80,6 @@ std::vector<::ui::ToolbarButtonSpec> BuildMarkdownToolbarSpecs() {
                         u"Wrap the selection with ``` fenced code-block markers."),
       MakeToolbarButton(kCmdMarkdownTable, u"table.png", u"Table", u"Insert Table",
                         u"Pick a size and insert a markdown table at the caret."),
-      MakeToolbarButton(kCmdSynonymAtCaret, u"book.png", u"Synonym", u"Synonym",
-                        u"Synonyms for the selected word, or the word at the caret."),
       MakeToolbarSeparator(8),
       MakeToolbarButton(kCmdShowWhitespace, u"whitespaces.png", u"Whitespace", u"Show Whitespace",
                         u"Toggle visible whitespace and end-of-line markers."),
@@ -92,6 +90,9 @@ std::vector<::ui::ToolbarButtonSpec> BuildMarkdownToolbarSpecs() {
                         u"Increase editor font size (same as Ctrl+MouseWheel up)."),
       MakeToolbarButton(kCmdProseZoomOut, u"zoomout.png", u"A-", u"Smaller Font",
                         u"Decrease editor font size (same as Ctrl+MouseWheel down)."),
+      MakeToolbarSeparator(8),
+      MakeToolbarButton(kCmdSynonymAtCaret, u"synonym.png", u"Synonym", u"Synonym",
+                        u"Synonyms for the selected word, or the word at the caret."),
   };
 }
 

@@ -291,9 +291,6 @@ class CRightPane : public wxWindow {
   void SelectMatchingPromptPreset();
   void ShowPresetOrAgentStrip();
   void UpdateModelLabel();
-  // Enables the result strip's actions only while there is a reply to act
-  // on (ResultActionsEnabled).
-  void UpdateResultActions();
   void SetBusy(bool busy);
   void SetStatusText(std::u16string text, bool error);
   void StartLlmRequest(const llm::ChatRequest& request, const RewriteServer& server,

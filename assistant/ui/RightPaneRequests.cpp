@@ -137,7 +137,6 @@ void CRightPane::SetBusy(bool busy) {
   if (::ui::StripButton* run = actions_->renderer.Find(kButtonRun)) run->spec.visible = !busy;
   if (::ui::StripButton* spinner = actions_->renderer.Find(kButtonBusy)) spinner->spec.visible = busy;
   status_->SetBusy(busy);
-  UpdateResultActions();
   if (busy) {
     actions_->renderer.spinnerStartTick = 0;
     busyTimer_.Start(kBusyIntervalMs);
@@ -159,7 +158,6 @@ void CRightPane::SetResultText(std::u16string_view text) {
   result_->editor->AnnotationClearAll();
   ::ui::SetEditorText(result_, text);
   suppressResultSync_ = false;
-  UpdateResultActions();
 }
 
 void CRightPane::MarkIncompleteReply(bool incomplete) {
@@ -173,7 +171,6 @@ void CRightPane::OnResultModified(wxStyledTextEvent& event) {
   event.Skip();
   if (suppressResultSync_ || currentBlockId_ == 0) return;
   if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) == 0) return;
-  UpdateResultActions();
   session_.StoreEditedResult(currentBlockId_, ::ui::GetEditorText(result_));
   ScheduleResultDiff();
 }
@@ -411,7 +408,6 @@ void CRightPane::OnResultStripAction(int id) {
       break;
     }
     case kButtonCopyToCurrent:
-      if (IsBlank(reply)) return;
       // Part of a reply would replace the whole version: only when asked.
       if (session_.IsIncomplete(block) &&
           !ConfirmIncompleteReplyWrite(this, IncompleteReplyWrite::kReplaceVersionText))
@@ -420,7 +416,6 @@ void CRightPane::OnResultStripAction(int id) {
       ScheduleResultDiff();
       break;
     case kButtonCopyToNew: {
-      if (IsBlank(reply)) return;
       // With the live version following, part of a reply would become the
       // block's text at once.
       const bool live = AutoSelectVariation();

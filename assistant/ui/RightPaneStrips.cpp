@@ -165,7 +165,6 @@ void CRightPane::BuildVersionToolbar() {
                                                     ::ui::kStripCheck);
   showChanges.checked = showChanges_;
   resultStrip_->AddButton(showChanges);
-  UpdateResultActions();
 
   UpdatePromptOptions(SelectedBlock());
   for (::ui::ButtonRendererWnd* strip :
@@ -222,20 +221,9 @@ void CRightPane::UpdateVersionStrip() {
     resultStrip_->SetButtonColors(kButtonCopyToCurrent, Rgb(255, 255, 255), state.editColourTinted,
                                   state.editColourTinted);
   }
-  // Run needs a block with an edit version.
-  actions_->EnableButton(kButtonRun, currentVersionId_ != 0);
-  actions_->Repaint();
-  UpdateResultActions();
   if (::ui::StripButton* swatches = marks_->renderer.Find(kButtonMarks)) swatches->spec.colorIndex = state.markIndex;
   marks_->SetChoiceIndex(kButtonGrade, state.grade);
-  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_}) strip->Repaint();
-}
-
-void CRightPane::UpdateResultActions() {
-  const bool streaming = session_.Running() && session_.RequestBlock() == currentBlockId_;
-  const bool enabled = ResultActionsEnabled(currentVersionId_ != 0, ::ui::GetEditorText(result_), streaming);
-  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
-    resultStrip_->EnableButton(id, enabled);
+  for (::ui::ButtonRendererWnd* strip : {tabs_, marks_, nav_, delete_, resultStrip_}) strip->Repaint();
 }
 
 void CRightPane::UpdatePromptOptions(const BookBlock* block) {

@@ -64,11 +64,11 @@ TEST(AgentRecipeEditsTest, ButtonStates) {
     int steps, selected;
     AgentPaneButtonStates expected;
   } cases[] = {
-      {false, true, 3, -1, {true, false, true, false, false, false, true, true, true, true}},
-      {false, true, 3, 0, {true, false, true, true, false, true, true, true, true, true}},
-      {false, true, 3, 2, {true, false, true, true, true, false, true, true, true, true}},
-      {false, false, 0, -1, {false, false, true, false, false, false, true, true, true, true}},
-      {true, true, 3, 1, {false, true, false, false, false, false, false, false, true, false}},
+      {false, true, 3, -1, {true, false, true, false, false, false, true, true, true}},
+      {false, true, 3, 0, {true, false, true, true, false, true, true, true, true}},
+      {false, true, 3, 2, {true, false, true, true, true, false, true, true, true}},
+      {false, false, 0, -1, {false, false, true, false, false, false, true, true, true}},
+      {true, true, 3, 1, {false, true, false, false, false, false, false, false, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.running << c.document << c.steps << c.selected);

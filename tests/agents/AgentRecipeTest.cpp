@@ -147,11 +147,11 @@ TEST_F(RecipeFile, ValidRecipesComeFirstAndBuiltInsStayAvailable) {
     ]})");
   AgentRecipeCollection collection;
   ASSERT_TRUE(LoadAgentRecipes(collection, path));
-  EXPECT_EQ(Ids(collection), (std::vector<std::u16string>{u"polish", u"rewrite_pass", u"cleanup_draft",
-                                                          u"summarize_existing_summary_blocks", u"rewrite_then_split"}));
+  // The file's recipes replace the built-ins entirely.
+  EXPECT_EQ(Ids(collection), (std::vector<std::u16string>{u"polish", u"rewrite_pass"}));
   EXPECT_EQ(collection.currentRecipeId, u"polish");  // the named recipe is not there
   EXPECT_EQ(collection.recipes[0].steps.size(), 2u);
-  EXPECT_EQ(collection.FindRecipe(u"rewrite_pass")->name, u"My Rewrite");  // the file's wins over the built-in
+  EXPECT_EQ(collection.FindRecipe(u"rewrite_pass")->name, u"My Rewrite");
 }
 
 TEST_F(RecipeFile, NothingValidKeepsTheBuiltIns) {
@@ -174,32 +174,6 @@ TEST_F(RecipeFile, NothingValidKeepsTheBuiltIns) {
   AgentRecipeCollection missing;
   EXPECT_FALSE(LoadAgentRecipes(missing, folder_ / "none.json"));
   EXPECT_EQ(Ids(missing), kBuiltInIds);
-}
-
-// Saving one edited recipe keeps every other recipe of the file.
-TEST_F(RecipeFile, SavingTheCurrentRecipeKeepsTheOthers) {
-  const fs::path path = Write(R"({"currentRecipeId":"b","recipes":[
-      {"id":"a","name":"A","steps":[{"type":"Collapse"}]},
-      {"id":"b","name":"B","steps":[]}]})");
-  AgentRecipeCollection collection;
-  ASSERT_TRUE(LoadAgentRecipes(collection, path));
-  AgentRecipe edited = *collection.FindRecipe(u"b");
-  edited.steps.push_back(AgentRecipeStep{});
-  ASSERT_TRUE(SaveAgentRecipes(WithCurrentRecipe(collection, edited), path));
-
-  AgentRecipeCollection again;
-  ASSERT_TRUE(LoadAgentRecipes(again, path));
-  EXPECT_EQ(Ids(again), (std::vector<std::u16string>{u"a", u"b", u"cleanup_draft", u"rewrite_pass",
-                                                     u"summarize_existing_summary_blocks", u"rewrite_then_split"}));
-  EXPECT_EQ(again.currentRecipeId, u"b");
-  EXPECT_EQ(again.FindRecipe(u"a")->steps.size(), 1u);
-  EXPECT_EQ(again.FindRecipe(u"b")->steps.size(), 1u);
-
-  AgentRecipe added{u"new", u"New", {}};
-  const AgentRecipeCollection withNew = WithCurrentRecipe(again, added);
-  EXPECT_EQ(withNew.recipes.back().id, u"new");
-  EXPECT_EQ(withNew.currentRecipeId, u"new");
-  EXPECT_EQ(withNew.recipes.size(), again.recipes.size() + 1);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/PopupMenus.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "app/ui/SmallDialogs.h"
@@ -42,6 +41,13 @@ namespace fs = std::filesystem;
 using agents::AgentPaneButton;
 using agents::AgentStepType;
 using agents::StepFieldPart;
+
+// The built-in recipe with `id`, made current as Load makes a file's recipe.
+agents::AgentRecipe BuiltInRecipe(std::u16string_view id) {
+  agents::AgentRecipeCollection builtIns;
+  agents::MakeBuiltInRecipes(builtIns);
+  return *builtIns.FindRecipe(id);
+}
 
 testing_http::ScriptedReply HeldReply(const std::shared_ptr<testing_http::Gate>& gate, const std::string& text) {
   const std::string body = nlohmann::json{{"choices", {{{"message", {{"content", text}}}}}}}.dump();
@@ -138,7 +144,7 @@ class AgentPaneTest : public ::testing::Test {
 TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
   EXPECT_EQ(window.frame->View()->RightMode(), 7);
   EXPECT_TRUE(window.State(kCmdTabAgent).checked);
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   ASSERT_EQ(pane->CurrentRecipe()->steps.size(), 1u);
 
   // Drag the Collapse tile over the upper half of the first card.
@@ -159,8 +165,9 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
   agents::AgentRecipeCollection saved;
   ASSERT_TRUE(agents::LoadAgentRecipes(saved, app::GetAgentRecipesPath()));
   EXPECT_EQ(saved.currentRecipeId, u"rewrite_pass");
-  ASSERT_EQ(saved.FindRecipe(u"rewrite_pass")->steps.size(), 2u);
-  EXPECT_EQ(saved.FindRecipe(u"rewrite_pass")->steps[0].type, AgentStepType::Collapse);
+  ASSERT_EQ(saved.recipes.size(), 1u);  // exactly the current recipe
+  ASSERT_EQ(saved.recipes[0].steps.size(), 2u);
+  EXPECT_EQ(saved.recipes[0].steps[0].type, AgentStepType::Collapse);
 
   // A release over the palette adds nothing.
   Mouse(canvas, wxEVT_LEFT_DOWN, tile.tile.left + 20, tile.tile.top + 20);
@@ -244,7 +251,7 @@ TEST_F(AgentPaneTest, DragAStepFromThePaletteAndEditItsFields) {
 // the tile drops on the card, a slider follows, and the window goes away
 // later without wx holding a capture for it.
 TEST_F(AgentPaneTest, DragsWorkWhenTheMouseCannotBeCaptured) {
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   window.frame->Hide();
   const agents::AgentPaletteItem tile = Tile(*canvas, AgentStepType::Collapse);
   Mouse(canvas, wxEVT_LEFT_DOWN, tile.tile.left + 20, tile.tile.top + 20);
@@ -267,7 +274,7 @@ TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
   auto gate = std::make_shared<testing_http::Gate>();
   server.Enqueue(HeldReply(gate, "The apples fell late."));
   server.Enqueue(HeldReply(gate, "No one picked them up."));
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
   ASSERT_TRUE(pane->Running());
   ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
@@ -313,7 +320,7 @@ TEST_F(AgentPaneTest, RunABuiltInRecipeWithItsLogAndStatusLine) {
 
 TEST_F(AgentPaneTest, CancelAFailingStepAndPreflight) {
   UseServer(server);
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   server.Enqueue(Stalled());
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
@@ -366,7 +373,7 @@ TEST(AgentPaneCloseTest, ClosingTheProgramDuringARunDoesNotHang) {
     job.promptFlow.SetDefaults();
     job.baseUrl = server.BaseUrl();
   };
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   ASSERT_TRUE(pane->StartRun());
   ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
       << "the run never sent its request";
@@ -387,8 +394,8 @@ namespace {
 TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   const fs::path folder = window.home.Path() / "recipe-files";
   fs::create_directories(folder);
-  // A file of two recipes: the first becomes current whatever the file
-  // names as current, and joins the recipes of the menu.
+  // A file of two recipes: the first replaces the current recipe whatever
+  // the file names as current.
   agents::AgentRecipeCollection two;
   agents::AgentRecipe first{u"first_one", u"First/One: draft", {}};
   first.steps.resize(2);
@@ -398,7 +405,12 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   two.recipes = {first, second};
   two.currentRecipeId = u"second_one";
   ASSERT_TRUE(agents::SaveAgentRecipes(two, folder / "two.json"));
-  const size_t before = pane->Recipes().recipes.size();
+  const auto appFile = [] {
+    agents::AgentRecipeCollection file;
+    agents::LoadAgentRecipes(file, app::GetAgentRecipesPath());
+    return file;
+  };
+  const std::u16string before = appFile().currentRecipeId;
   window.responders.paths.push_back(folder / "two.json");
   pane->OnButtonClick(static_cast<int>(AgentPaneButton::Load));
   ASSERT_EQ(window.responders.dialogs.size(), 1u);
@@ -406,8 +418,8 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   EXPECT_EQ(window.responders.dialogs[0].defaultExtension, u"json");
   EXPECT_EQ(pane->CurrentRecipe()->id, u"first_one");
   EXPECT_EQ(pane->CurrentRecipe()->steps.size(), 2u);
-  EXPECT_EQ(pane->Recipes().recipes.size(), before + 1);
   EXPECT_EQ(canvas->Layout().cards.size(), 2u);
+  EXPECT_EQ(appFile().currentRecipeId, before);  // the recipes file waits for an edit or the program's end
 
   // Save proposes the name with the unsafe characters made underscores and
   // writes exactly the current recipe.
@@ -419,7 +431,7 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   agents::AgentRecipeCollection saved;
   ASSERT_TRUE(agents::LoadAgentRecipes(saved, folder / "saved.json"));
   EXPECT_EQ(saved.currentRecipeId, u"first_one");
-  EXPECT_EQ(saved.recipes.front().id, u"first_one");
+  ASSERT_EQ(saved.recipes.size(), 1u);
   EXPECT_EQ(saved.recipes.front().steps.size(), 2u);
 
   // A file that is not a recipe file leaves the recipe as it was.
@@ -430,30 +442,11 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   EXPECT_EQ(window.responders.boxes.back().text, u"Could not load recipe file.");
   EXPECT_EQ(pane->CurrentRecipe()->id, u"first_one");
 
-  // The recipe button names the current recipe; choosing another from its
-  // menu shows that one.
-  const auto recipeButton = [&] {
-    return pane->Strip()->renderer.Find(static_cast<int>(AgentPaneButton::Recipes))->spec.label;
-  };
-  EXPECT_EQ(recipeButton(), u"First/One: draft");
-  bool firstChecked = false;
-  int items = 0;
-  testsupport::PopupMenuWatcher watcher(pane->Strip(), [&](wxMenu& menu) {
-    items = static_cast<int>(menu.GetMenuItemCount());
-    firstChecked = menu.IsChecked(menu.FindItem("First/One: draft"));
-    menu.SendEvent(menu.FindItem("Cleanup Draft"));
-  });
-  const auto recipeRect = [&] { return pane->Strip()->renderer.Find(static_cast<int>(AgentPaneButton::Recipes))->rect; };
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !recipeRect().IsEmpty(); }, testsupport::kEventWait))
-      << "the recipe list was never laid out";
-  const ::ui::Rect at = recipeRect();
-  Click(pane->Strip(), (at.left + at.right) / 2, (at.top + at.bottom) / 2);
-  EXPECT_EQ(watcher.opened, 1);
-  EXPECT_EQ(items, static_cast<int>(pane->Recipes().recipes.size()));
-  EXPECT_TRUE(firstChecked);
-  EXPECT_EQ(pane->CurrentRecipe()->name, u"Cleanup Draft");
-  EXPECT_EQ(recipeButton(), u"Cleanup Draft");
-  EXPECT_EQ(pane->Selection(), -1);
+  // The program's end writes the loaded recipe as the one recipe of the file.
+  pane->SaveRecipesFile();
+  const agents::AgentRecipeCollection file = appFile();
+  EXPECT_EQ(file.currentRecipeId, u"first_one");
+  EXPECT_EQ(file.recipes.size(), 1u);
 }
 
 }  // namespace
@@ -465,7 +458,7 @@ namespace {
 // The Edit buttons open the text editor over the whole field; Cancel
 // changes nothing, OK stores the text as edited.
 TEST_F(AgentPaneTest, EditButtonsOpenTheTextEditorOverTheWholeField) {
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   agents::AgentRecipeStep& step = pane->CurrentRecipe()->steps.at(0);
   const std::u16string prompt = std::u16string(300, u'p') + u"\n" + std::u16string(199, u'q');
   step.aiLoopText.prompt = prompt;
@@ -534,7 +527,7 @@ namespace appui {
 namespace {
 
 TEST_F(AgentPaneTest, SliderDragsAndDoubleClicksOnCards) {
-  ASSERT_TRUE(pane->ChooseRecipe(u"rewrite_pass"));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
   agents::AgentRecipe& recipe = *pane->CurrentRecipe();
   // A slider follows a drag along its track and stops following 10 px
   // above it.

@@ -106,24 +106,6 @@ TEST(RewriteStatusTest, PlaceholderIgnoresSurroundingBlanks) {
   EXPECT_FALSE(IsResultPlaceholder(u""));
 }
 
-TEST(RewriteStatusTest, ResultActionsNeedAReplyToActOn) {
-  struct Case {
-    bool editVersion;
-    std::u16string_view text;
-    bool streaming;
-    bool enabled;
-  };
-  for (const Case& c : std::initializer_list<Case>{{true, u"A reply.", false, true},
-                                                   {true, u"<LLM result area>", false, false},
-                                                   {true, u"\r\n <LLM result area> ", false, false},
-                                                   {true, u"", false, false},
-                                                   {true, u" \t\r\n", false, false},
-                                                   {false, u"A reply.", false, false},
-                                                   {true, u"A reply so far", true, false}})
-    EXPECT_EQ(ResultActionsEnabled(c.editVersion, c.text, c.streaming), c.enabled)
-        << platform::Utf16ToUtf8(std::u16string(c.text)) << " streaming " << c.streaming;
-}
-
 llm::ChatResult Reply(std::string text, bool streamed = true) {
   llm::ChatResult result;
   result.ok = true;

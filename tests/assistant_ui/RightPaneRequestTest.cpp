@@ -307,6 +307,36 @@ TEST_F(RightPaneRequestTest, CancelDuringAStallEndsAtOnceAndTheWindowKeepsPainti
   EXPECT_EQ(pane->BusyBlock(), 0u);
 }
 
+// The whole reply has come and waits in the queue when Cancel is pressed:
+// the summary the user cancelled is not written, and nothing of it shows.
+TEST_F(RightPaneRequestTest, CancelBeatsAReplyAlreadyOnItsWay) {
+  ScriptedReply reply;
+  reply.Head(200, "text/event-stream", true).Chunk(Event("Written anyway."));
+  reply.Chunk("data: [DONE]\n\n").EndChunks();
+  server.Enqueue(std::move(reply));
+  BookBlock summary = doc.NewTextBlock(u"", {});
+  summary.kind = kBlockSummary;
+  const uint32_t summaryId = summary.id;
+  doc.book.blocks.push_back(std::move(summary));
+  doc.SelectBlock(summaryId);  // an empty summary: written back when done
+  pane->SetPaneMode(kRewriteLayout);
+  // The worker runs to its end before the window handles any of its reports.
+  pane->workerStarter = [](std::function<void()> body) { body(); };
+  const size_t steps = doc.UndoSteps().size();
+
+  Run();
+  ASSERT_TRUE(pane->IsBusy());
+  // The busy button's click, before the queued reports are handled (a press
+  // by the mouse would let them through first).
+  pane->OnActionStrip(kButtonBusy);
+  ASSERT_TRUE(testsupport::PumpUntilIdle());
+  EXPECT_FALSE(pane->IsBusy());
+  EXPECT_EQ(StatusText(), u"Cancelled.");
+  EXPECT_EQ(doc.book.FindBlock(summaryId)->versions[0].text.str(), u"");
+  EXPECT_EQ(doc.UndoSteps().size(), steps);
+  EXPECT_EQ(ResultText(), u"");
+}
+
 TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnseen) {
   auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream("First ", gate, "reply."));
@@ -339,42 +369,30 @@ TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnse
 
 // The reply's four actions are enabled only while there is a reply to act
 // on: never over the placeholder, a blank result or a reply still streaming.
-TEST_F(RightPaneRequestTest, TheResultActionsWaitForAReply) {
-  const auto enabled = [this] {
-    std::vector<bool> states;
-    for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonInteractiveMerge, kButtonClear})
-      states.push_back(Button(kResultStrip, id).spec.enabled);
-    return states;
-  };
-  const std::vector<bool> none(4, false);
-  const std::vector<bool> all(4, true);
+// The result strip acts on what the result box holds: the placeholder is no
+// reply, Clear waits while the shown block's reply streams in, and what the
+// writer typed there is a reply like any other.
+TEST_F(RightPaneRequestTest, TheResultActionsActOnWhatTheResultBoxHolds) {
   pane->SetPaneMode(kRewriteLayout);
   EXPECT_EQ(ResultText(), u"<LLM result area>");
-  EXPECT_EQ(enabled(), none);
+  const size_t steps = doc.UndoSteps().size();
+  for (int id : {kButtonCopyToCurrent, kButtonCopyToNew, kButtonClear}) pane->OnResultStripAction(id);
+  EXPECT_EQ(doc.UndoSteps().size(), steps);
+  EXPECT_EQ(First().versions.size(), 1u);
 
   auto gate = std::make_shared<Gate>();
   server.Enqueue(HeldStream("Half ", gate, "and whole."));
   Run();
   ASSERT_TRUE(WaitResult(u"Half "));
-  EXPECT_EQ(enabled(), none);  // still streaming
-  doc.SelectBlock(secondId);
-  EXPECT_EQ(enabled(), none);
-  doc.SelectBlock(firstId);
+  pane->OnResultStripAction(kButtonClear);  // ignored while the shown block's reply streams
+  EXPECT_EQ(ResultText(), u"Half ");
   gate->Open();
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(enabled(), all);
-  doc.SelectBlock(secondId);  // no reply for this block
-  EXPECT_EQ(enabled(), none);
-  doc.SelectBlock(firstId);
-  EXPECT_EQ(enabled(), all);
-
+  EXPECT_EQ(ResultText(), u"Half and whole.");
   PressStripButton(pane->Strip(kResultStrip), kButtonClear);
-  EXPECT_EQ(enabled(), none);
-  // What the writer types into the result box is a reply to act on; blanks are not.
-  pane->ResultEditor()->editor->SetText("  \n");
-  EXPECT_EQ(enabled(), none);
+  EXPECT_EQ(ResultText(), u"<LLM result area>");
+
   pane->ResultEditor()->editor->SetText("My own words.");
-  EXPECT_EQ(enabled(), all);
   PressStripButton(pane->Strip(kResultStrip), kButtonCopyToNew);
   ASSERT_EQ(First().versions.size(), 2u);
   EXPECT_EQ(First().versions[1].text.str(), u"My own words.");

@@ -214,25 +214,6 @@ TEST_F(SpellCheckerTest, WordWalk) {
   EXPECT_TRUE(FindMisspelledWords(none, "wrold").empty());
 }
 
-// The possessive of a dictionary, user or project word is a word, whether
-// or not the dictionary gives the word a possessive ending; the possessive of
-// an unknown word is not.
-TEST_F(SpellCheckerTest, ThePossessiveOfAKnownWordIsAWord) {
-  SpellChecker checker;
-  Initialize(checker);
-  EXPECT_EQ(Misspelt(checker, "Wickham\xE2\x80\x99s world"), std::vector<std::string>{"Wickham\xE2\x80\x99s"});
-  checker.ReloadWithProjectWords({u"Wickham"});
-  const struct {
-    const char* text;
-    std::vector<std::string> misspelt;
-  } cases[] = {
-      {"Wickham\xE2\x80\x99s world, Wickham's dog, WICKHAM'S", {}},
-      {"hello's caf\xC3\xA9's HELLO'S", {}},
-      {"helo's Wickhams's Wickham'd", {"helo's", "Wickhams's", "Wickham'd"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Misspelt(checker, c.text), c.misspelt) << c.text;
-}
-
 TEST_F(SpellCheckerTest, ReloadKeepsUserAndProjectWordsButNotIgnoredOnes) {
   const auto path = folder_ / "user_dict.txt";
   WriteText(path, "zorbing\r\n");
