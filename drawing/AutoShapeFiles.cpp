@@ -8,6 +8,7 @@
 
 #include "drawing/Objects.h"
 #include "platform/TextConvert.h"
+#include "platform/Unicode.h"
 #include "script/ScriptParser.h"
 #include "script/ScriptValue.h"
 
@@ -22,9 +23,11 @@ std::u16string_view Trim(std::u16string_view s) {
   return s;
 }
 
-std::u16string Lower(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+std::u16string Lower(std::u16string_view s) { return platform::unicode::ToLower(s); }
+
+// The first character in upper case, the rest unchanged.
+std::u16string WithCapital(std::u16string s) {
+  if (!s.empty() && (s[0] < 0xD800 || s[0] > 0xDFFF)) s[0] = static_cast<char16_t>(platform::unicode::ToUpper(s[0]));
   return s;
 }
 
@@ -77,8 +80,7 @@ std::vector<ShapeLibraryItem> ScanShapeLibrary() {
     std::u16string display = stem;
     for (char16_t& c : display)
       if (c == u'_' || c == u'-') c = u' ';
-    if (!display.empty() && display[0] >= u'a' && display[0] <= u'z') display[0] = char16_t(display[0] - u'a' + u'A');
-    items.push_back({PathText(path.filename()), display, ShapeThumbnailPath(path)});
+    items.push_back({PathText(path.filename()), WithCapital(std::move(display)), ShapeThumbnailPath(path)});
   }
   std::sort(items.begin(), items.end(), [](const ShapeLibraryItem& a, const ShapeLibraryItem& b) {
     const std::u16string la = Lower(a.displayName), lb = Lower(b.displayName);

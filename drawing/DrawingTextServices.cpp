@@ -241,8 +241,8 @@ std::string ResolveFontFamily(const std::string& name) {
     typeset::SystemFontFamily installed;
     if (!typeset::GetSystemFontFamily(platform::Utf8ToUtf16(name), installed)) {
       family = kInterfaceFamily;
-      platform::LogNotice("font substituted: \"" + name + "\" is not installed; using \"" + family +
-                          "\" for the whole font");
+      platform::LogLine("font substituted: \"" + name + "\" is not installed; using \"" + family +
+                        "\" for the whole font");
     }
   }
   resolved.emplace(name, family);

@@ -18,19 +18,23 @@ LogSink& Sink() {
   return sink;
 }
 
-}  // namespace
-
-void LogNotice(std::string_view message) {
+void Write(std::string_view message, std::string_view prefix) {
   std::lock_guard guard(SinkMutex());
   if (Sink()) {
     Sink()(message);
     return;
   }
-  std::string line = "quillfern: ";
+  std::string line(prefix);
   line += message;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
+
+}  // namespace
+
+void LogNotice(std::string_view message) { Write(message, "quillfern: "); }
+
+void LogLine(std::string_view line) { Write(line, {}); }
 
 LogSink SetLogSink(LogSink sink) {
   std::lock_guard guard(SinkMutex());

@@ -11,6 +11,9 @@ namespace platform {
 // Writes one line ("quillfern: <message>") to standard error, or hands it to
 // the sink a test installed. Safe on any thread.
 void LogNotice(std::string_view message);
+// The same for a line whose form is fixed for those who read standard
+// error: written as it stands, without the prefix.
+void LogLine(std::string_view line);
 
 // Replaces where notices go (null restores standard error) and returns the
 // previous sink. For tests.

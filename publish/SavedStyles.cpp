@@ -79,13 +79,24 @@ std::u16string StyleFileNameFor(std::u16string_view name) {
 }
 
 bool ReadStyleFileText(const fs::path& path, std::string& text, std::string& error) {
+  std::error_code code;
+  const uintmax_t size = fs::file_size(path, code);
+  if (code) {
+    error = "cannot read the file: " + code.message();
+    return false;
+  }
+  if (size > kMaxStyleFileBytes) {
+    error = "the file is too large to be a saved style";
+    return false;
+  }
   try {
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(path, kMaxStyleFileBytes);
     text.assign(bytes.begin(), bytes.end());
     return true;
   } catch (const std::system_error& failure) {
-    error = failure.code() == std::errc::file_too_large ? std::string("the file is too large to be a saved style")
-                                                         : std::string("cannot read the file: ") + failure.what();
+    // The file may have grown past the limit since its size was taken.
+    error = failure.code() == std::errc::file_too_large ? "the file is too large to be a saved style"
+                                                         : "cannot open the file";
     return false;
   }
 }

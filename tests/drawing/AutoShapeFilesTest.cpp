@@ -127,7 +127,8 @@ TEST(AutoShapeFiles, NamesResolveOnlyInsideTheShapesFolder) {
 TEST(AutoShapeFiles, LibraryListing) {
   ShapeFolder folder;
   for (const char* name : {"cherry.shape", "Banana.shape", "apple.shape", "box_test.shape", "Box_TEST.shape",
-                           "Box.SHAPE", "wavy_box-2.shape", "notes.txt", "ab.shape", "AB.shape"}) {
+                           "Box.SHAPE", "wavy_box-2.shape", "notes.txt", "ab.shape", "AB.shape",
+                           "\xC3\xA9" "a.shape", "\xC3\x89" "b\xC3\xA8ne.shape"}) {
     folder.Write(name, "[init]\n[draw]\n");
   }
   std::filesystem::create_directory(folder.path / "folder.shape");
@@ -144,8 +145,12 @@ TEST(AutoShapeFiles, LibraryListing) {
     }
   }
   EXPECT_EQ(files, (std::vector<std::u16string>{u"AB.shape", u"ab.shape", u"apple.shape", u"Banana.shape",
-                                                u"Box.SHAPE", u"cherry.shape", u"wavy_box-2.shape"}));
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"AB", u"Ab", u"Apple", u"Banana", u"Box", u"Cherry", u"Wavy box 2"}));
+                                                u"Box.SHAPE", u"cherry.shape", u"wavy_box-2.shape",
+                                                u"\u00E9" u"a.shape", u"\u00C9" u"b\u00E8ne.shape"}));
+  // Case is that of every letter, not only of A to Z: "éa" sorts before
+  // "Ébène" and shows as "Éa".
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"AB", u"Ab", u"Apple", u"Banana", u"Box", u"Cherry", u"Wavy box 2",
+                                                u"\u00C9" u"a", u"\u00C9" u"b\u00E8ne"}));
   folder.Write("default.png", "png");
   EXPECT_EQ(ShapeThumbnailPath(folder.path / "cherry.shape"), shapes_test::Wide(folder.path / "default.png"));
 }

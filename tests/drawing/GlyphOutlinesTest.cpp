@@ -155,6 +155,13 @@ TEST_F(DrawingTextServicesTest, SubstitutesMissingFamiliesWithOneNotice) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find("\"No Such Family Quillfern\" is not installed"), std::string::npos);
   EXPECT_GT(ActiveMetricsProvider()->MeasureText(U"x", Style(20, "No Such Family Quillfern")), 0);
+
+  // On standard error the notice is the line exactly, with nothing before it.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ResolveFontFamily("Another Missing Family Quillfern"), "Segoe UI");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "font substituted: \"Another Missing Family Quillfern\" is not installed; using \"Segoe UI\" for the "
+            "whole font\n");
 }
 
 TEST_F(DrawingTextServicesTest, WorkersAndTheWindowThreadMeasureAtOnce) {

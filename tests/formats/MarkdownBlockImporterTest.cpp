@@ -11,6 +11,7 @@
 
 #include "bench/NovelText.h"
 #include "formats/ImportTextPrep.h"
+#include "model/BookData.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -315,6 +316,33 @@ TEST(MarkdownBlockImporter, HeadingMarkers) {
     std::vector<bool> numbered;
     for (const auto& chunk : chunks) numbered.push_back(chunk.numbered);
     EXPECT_EQ(numbered, c.numbered) << c.expected;
+  }
+}
+
+// Markdown that earlier exports wrote with marker comments reads back as the
+// blocks it was written from: the paragraphs between the block markers are
+// one block, a paragraph is cut again where a cut mark stands, and a heading
+// written without marks loses them. No marker is left as a block of its own
+// or inside a block's text.
+TEST(MarkdownBlockImporter, MarkersOfEarlierExportsGiveTheirBlocksBack) {
+  struct Case {
+    std::u16string text;
+    std::string expected;
+    std::vector<uint8_t> continuation;
+  };
+  const Case cases[] = {
+      {u"<!-- quillfern-block -->\n\nThe gulls rose.\n\nThey settled.\n\n<!-- quillfern-block-end -->\n\nIt rained.",
+       "B*:The gulls rose.\nThey settled. | B:It rained.", {0, 0}},
+      {u"The tide came in<!-- quillfern-cut --> over the flat sand.", "B*:The tide came in | B*:over the flat sand.",
+       {kContinuationNone, kContinuationSpace}},
+      {u"<!-- quillfern-plain-heading -->\n# Epilogue\n\nIt rained.", "C*:Epilogue | B:It rained.", {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto chunks = MarkdownBlockImporter::Import(NoMerging(), c.text, false);
+    EXPECT_EQ(Describe(chunks), c.expected);
+    std::vector<uint8_t> continuation;
+    for (const auto& chunk : chunks) continuation.push_back(chunk.continuation);
+    EXPECT_EQ(continuation, c.continuation) << c.expected;
   }
 }
 

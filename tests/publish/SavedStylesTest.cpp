@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "model/HouseStyles.h"
 #include "platform/AtomicFile.h"
@@ -119,8 +120,9 @@ TEST_F(SavedStylesTest, ReadsUpToTheSizeLimit) {
   std::string text, error;
   ASSERT_TRUE(ReadStyleFileText(folder_ / "exact.quillfernstyle", text, error));
   EXPECT_EQ(text.size(), 65536u);
+  // A size that cannot be had names the system's reason and nothing else.
   EXPECT_FALSE(ReadStyleFileText(folder_ / "none.quillfernstyle", text, error));
-  EXPECT_TRUE(error.starts_with("cannot read the file: ")) << error;
+  EXPECT_EQ(error, "cannot read the file: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 TEST_F(SavedStylesTest, CanonicalFileWinsAmongDuplicates) {
