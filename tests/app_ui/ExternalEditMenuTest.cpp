@@ -23,6 +23,7 @@
 #include "platform/Archive.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -61,6 +62,31 @@ int MarkedBytes(::ui::CThemedScintillaCtrl* pane, int indicator) {
   int marked = 0;
   for (int at = 0; at < pane->editor->GetLength(); ++at) marked += pane->editor->IndicatorValueAt(indicator, at) != 0;
   return marked;
+}
+
+// Where the menu bar shows a command, as a person would name the way to it:
+// "Menu > Submenu > Item", without the item's mnemonics and trailing dots.
+std::u16string MenuPath(wxFrame& frame, int command) {
+  wxMenuBar* bar = frame.GetMenuBar();
+  wxMenu* menu = nullptr;
+  const wxMenuItem* item = bar->FindItem(MenuId(command), &menu);
+  if (!item) return u"";
+  wxString path = item->GetItemLabelText();
+  path.Replace("...", "");
+  for (; menu; menu = menu->GetParent()) {
+    wxString label;
+    if (wxMenu* parent = menu->GetParent()) {
+      for (const wxMenuItem* entry : parent->GetMenuItems()) {
+        if (entry->GetSubMenu() == menu) label = entry->GetItemLabelText();
+      }
+    } else {
+      for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        if (bar->GetMenu(i) == menu) label = bar->GetMenuLabelText(i);
+      }
+    }
+    path = label + " > " + path;
+  }
+  return platform::ui::FromWx(path);
 }
 
 // An exchange file cut into its header, one section per block (marker line
@@ -143,7 +169,11 @@ TEST_F(ExternalEditMenuTest, CorpusRoundTripThroughTheReviewAndOneUndo) {
   EXPECT_EQ(save.suggestedName, doc.title + u"_exchange");
   ASSERT_EQ(answers_.asked.size(), 1u);
   EXPECT_EQ(answers_.asked[0].substr(0, 9), u"Exported ");
-  EXPECT_NE(answers_.asked[0].find(u"File > Roundtrip Edit > Import External Edits"), std::u16string::npos);
+  // The way back it names is the one the menu bar has.
+  const std::u16string importPath = MenuPath(*frame_, kCmdImportExternalEdits);
+  EXPECT_EQ(importPath, u"File > Roundtrip Edit > Import External Edits");
+  EXPECT_NE(answers_.asked[0].find(u"Bring it back with " + importPath + u", and save"), std::u16string::npos)
+      << platform::Utf16ToUtf8(answers_.asked[0]);
   ASSERT_EQ(doc.exportRecords.size(), 1u);
   EXPECT_EQ(doc.exportRecords[0].filePath, file.u16string());
 
