@@ -444,6 +444,12 @@ TEST_F(ReadExternalEdits, PicturesComeInThroughThePictureGate) {
   EXPECT_EQ(platform::SniffImageFormat(reading.review->pictures.found.at(u"photo.jpg").bytes), platform::ImageFormat::Png);
   EXPECT_EQ(reading.review->pictures.missing, std::vector<std::u16string>{u"empty.gif"});
   EXPECT_TRUE(reading.review->pictures.reasons.at(u"empty.gif").starts_with(u"damaged (damaged GIF data: "));
+  // The picture was next to the file: the message says why it did not come in.
+  const auto message = document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
+  EXPECT_TRUE(message.text.starts_with(u"The external edits have been imported. One Undo reverses all of them.\n\n1 "
+                                       u"picture(s) could not be loaded and were kept as their Markdown text:\n"
+                                       u"empty.gif (damaged (damaged GIF data: "))
+      << platform::Utf16ToUtf8(message.text);
 }
 
 }  // namespace
