@@ -264,8 +264,6 @@ ExternalEditReading ReadExternalEdits(CBrindlecastDoc& doc, const fs::path& file
   std::vector<uint8_t> bytes;
   try {
     bytes = platform::ReadFileBytes(file, kMaxExchangeFileBytes);
-  } catch (const platform::NotAFileError& error) {
-    return stop(u"Could not open that file.\n\n" + platform::Utf8ToUtf16(error.what()));
   } catch (const std::system_error& error) {
     if (error.code() == std::errc::file_too_large) {
       return stop(u"Could not open that file: it is larger than the " +

@@ -49,7 +49,6 @@ void Executor::Rect() {
   const double radius = HasKey(parsed, "radius") ? NonNegative(parsed, "radius") : 0;
   pathlib::PathStyle style;
   BuildStyle(parsed, style, kWhite, kDarkGrey, true, warnings);
-  ReserveObjects(1);
   const VacatedPlace place = VacateName(name);
   AddNamed(drawing.AddShape(0, MakeShape(pathlib::ShapeKind::Rectangle, {x, y}, {x + w, y + h}, radius), style),
            name, place);
@@ -65,7 +64,6 @@ void Executor::Ellipse() {
   const double ry = NonNegative(parsed, "ry");
   pathlib::PathStyle style;
   BuildStyle(parsed, style, kWhite, kDarkGrey, true, warnings);
-  ReserveObjects(1);
   const VacatedPlace place = VacateName(name);
   AddNamed(drawing.AddShape(0, MakeShape(pathlib::ShapeKind::Ellipse, {cx - rx, cy - ry}, {cx + rx, cy + ry}, 0),
                             style),
@@ -130,7 +128,6 @@ void Executor::Arrow() {
   headStyle.fill = style.outline;
   headStyle.filled = true;
   headStyle.stroked = false;
-  ReserveObjects(3);
   const VacatedPlace place = VacateName(name);
   const uint32_t group = AddNamed(drawing.AddGroup(0), name, place);
   drawing.GetNode(group).properties["role"] = "arrow";
@@ -184,7 +181,6 @@ void Executor::Text() {
   box.style.filled = true;
   box.style.stroked = false;
 
-  ReserveObjects(1);
   const VacatedPlace place = VacateName(name);
   const uint32_t id = AddNamed(drawing.AddTextBox(0, std::move(box)), name, place);
   if (align != "left") AlignTextLines(drawing, id, x, align, options.measureText);

@@ -248,7 +248,6 @@ void Executor::Node() {
   if (role == "diagram" || role == "edge") throw Skip{"name '" + name + "' is already taken"};
   if (role == "node") {
     group = existing;
-    ReserveObjects(2);
     pathlib::Node& node = drawing.GetNode(group);
     if (!node.children.empty()) {
       const pathlib::Rect bounds = drawing.VisibleBounds(node.children[0]);
@@ -264,7 +263,6 @@ void Executor::Node() {
     warnings.push_back("replaced '" + name + "'");
     diagram = drawing.GetNode(group).parent;
   } else {
-    ReserveObjects(3);
     const VacatedPlace place = VacateName(name);
     diagram = ChooseDiagram(true);
     group = drawing.AddGroup(diagram);
@@ -313,8 +311,6 @@ void Executor::Edge() {
     edge.style.stroked = true;
     warnings.push_back("edge needs a stroke; drawn with the default");
   }
-  // The group, its line, its head and its label, made at the end of the run.
-  ReserveObjects(edge.hasLabel ? 4 : 3);
   edge.lineIndex = diagrams.currentLine;
   diagrams.pendingEdges.push_back(std::move(edge));
 }

@@ -63,13 +63,7 @@ void Executor::FinishCreate(const VacatedPlace& place, const std::string& name) 
   if (place.found) warnings.push_back("replaced '" + name + "'");
 }
 
-void Executor::ReserveObjects(uint64_t count) {
-  if (objectsCreated + count > options.objectCap) throw Skip{"too many objects"};
-  objectsCreated += count;
-}
-
 void Executor::CreateNamedPath(const std::string& name, pathlib::Path path, const pathlib::PathStyle& style) {
-  ReserveObjects(1);
   const VacatedPlace place = VacateName(name);
   AddNamed(drawing.AddPath(0, std::move(path), style), name, place);
   FinishCreate(place, name);
@@ -136,7 +130,6 @@ RunReport Execute(pathlib::Document& drawing, const std::vector<Line>& lines, co
   RunReport report;
   DiagramState diagrams;
   GradientTable gradients = options.gradients;
-  uint64_t objectsCreated = 0;
 
   for (const Line& line : lines) {
     if (!line.parsed || line.parsed->command != "gradient" || line.parsed->positionals.empty()) continue;
@@ -197,8 +190,7 @@ RunReport Execute(pathlib::Document& drawing, const std::vector<Line>& lines, co
       continue;
     }
     diagrams.currentLine = report.lines.size();
-    Executor executor{drawing, options, report, *line.parsed, std::move(check.warnings), diagrams, gradients,
-                      objectsCreated};
+    Executor executor{drawing, options, report, *line.parsed, std::move(check.warnings), diagrams, gradients};
     try {
       if (selection) CheckSelectionScope(drawing, *selection, executor.parsed);
       if (protection) CheckNameFree(drawing, *protection, executor.parsed, executor.warnings);

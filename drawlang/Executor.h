@@ -63,9 +63,6 @@ struct AiDrawRunOptions {
   bool autoRepair = true;
   uint32_t background = 0;
   bool backgroundKnown = false;
-  // Most objects one run may create (an arrow counts its group and two
-  // paths), so that a runaway reply cannot exhaust memory.
-  uint64_t objectCap = 20000;
   // Most bytes of line text one run carries out, and most characters one
   // text object holds: a text character costs far more in the drawing than
   // in the line.
@@ -122,17 +119,14 @@ struct Executor {
   std::vector<std::string> warnings;
   DiagramState& diagrams;
   GradientTable& gradients;
-  uint64_t& objectsCreated;
 
   void Dispatch();
   const std::string& RequireName() const;
   uint32_t LookupName(const std::string& name) const;
   VacatedPlace VacateName(const std::string& name);
   void FinishCreate(const VacatedPlace& place, const std::string& name);
-  // Counts objects about to be created against the run's object cap.
-  void ReserveObjects(uint64_t count);
   // Adds a new path object named `name` in the place of any object of that
-  // name, counted against the object cap.
+  // name.
   void CreateNamedPath(const std::string& name, pathlib::Path path, const pathlib::PathStyle& style);
   void CheckDash();
   void ApplyGradientRefs();

@@ -90,8 +90,7 @@ void FinishDiagrams(pathlib::Document& drawing, const AiDrawRunOptions& options,
   ParsedCommand none;
   std::vector<std::string> unused;
   GradientTable gradients;
-  uint64_t objects = 0;
-  Executor executor{drawing, options, report, none, unused, state, gradients, objects};
+  Executor executor{drawing, options, report, none, unused, state, gradients};
   for (const PendingEdge& edge : state.pendingEdges) {
     try {
       const uint32_t from = drawing.FindByName(edge.from);

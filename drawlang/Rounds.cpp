@@ -71,7 +71,6 @@ void AiDrawRounds::RunRepairRound(std::string_view reply, const AiDrawRunOptions
   runOptions.selectedIds = options.selectedIds;
   runOptions.protectExisting = options.protectExisting;
   runOptions.gradients = options.gradients;
-  runOptions.objectCap = options.objectCap;
   if (HasDrawCommands(text, lines)) {
     repairReport = Execute(drawing, lines, runOptions);
     if (capped) NoteCappedReply(repairReport);

@@ -1,4 +1,4 @@
-// Confined lookup of the pictures named by an exchange file.
+// Lookup of the pictures named by an exchange file.
 #include "exchange/ExchangePictures.h"
 
 #include <system_error>
@@ -8,36 +8,13 @@
 
 namespace exchange {
 namespace fs = std::filesystem;
-namespace {
-
-// True when every element of `base` begins `path`.
-bool IsInside(const fs::path& path, const fs::path& base) {
-  auto p = path.begin();
-  for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-    if (b->empty()) continue;  // the empty element after a trailing separator
-    if (p == path.end() || *p != *b) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<fs::path> ResolveExchangePicturePath(const fs::path& folder, std::u16string_view written) {
   if (written.empty() || written.find(u'\0') != std::u16string_view::npos) return std::nullopt;
   // Built from UTF-8 of our own conversion: a lone surrogate in the file
   // becomes U+FFFD instead of an exception.
-  const fs::path relative(platform::Utf16ToUtf8(written));
-  if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
-  const fs::path normal = relative.lexically_normal();
-  if (normal.empty() || *normal.begin() == "..") return std::nullopt;
-
-  // Links inside the folder may not lead out of it.
-  std::error_code error;
-  const fs::path base = fs::weakly_canonical(folder, error);
-  if (error) return std::nullopt;
-  const fs::path resolved = fs::weakly_canonical(base / normal, error);
-  if (error || !IsInside(resolved, base) || resolved == base) return std::nullopt;
-  return resolved;
+  const fs::path path(platform::Utf16ToUtf8(written));
+  return path.is_absolute() ? path : folder / path;
 }
 
 ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const fs::path& folder,

@@ -1,6 +1,7 @@
-// The pictures an exchange file names: each path is confined to the
-// exchange file's folder and looked up once; whatever is refused or cannot be
-// loaded is a missing picture, with the reason it is missing.
+// The pictures an exchange file names: each path is looked up once, an
+// absolute one as it stands and a relative one in the exchange file's
+// folder; whatever names no file or cannot be loaded is a missing picture,
+// with the reason it is missing.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,9 @@
 
 namespace exchange {
 
-// The file a path written in an exchange file names: a relative path taken
-// from `folder` that stays inside it after "." and ".." are resolved and
-// symbolic links followed. nullopt for an empty or absolute path and for one
-// that leaves the folder.
+// The file a path written in an exchange file names: an absolute path as it
+// stands, a relative one (".." included) taken from `folder`. nullopt for a
+// path that can name no file (empty, or holding a NUL).
 std::optional<std::filesystem::path> ResolveExchangePicturePath(const std::filesystem::path& folder,
                                                                  std::u16string_view written);
 
@@ -47,9 +47,9 @@ struct ExchangePictures {
 };
 
 // Looks up every distinct picture path of the file's entries once: the
-// files inside `folder` go to `loader` together. A path that is refused or
-// names no file is missing as "not found next to the file"; one the loader
-// cannot load is missing with its reason.
+// files they name go to `loader` together. A path that names no file is
+// missing as "not found next to the file"; one the loader cannot load is
+// missing with its reason.
 ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const std::filesystem::path& folder,
                                          const PictureLoader& loader);
 

@@ -389,6 +389,7 @@ bool CMainFrame::TickAutosave() {
 }
 
 bool CMainFrame::RouteTabShortcut(const wxKeyEvent& event) {
+  if (platform::ui::KeepsKeysInside(dynamic_cast<wxWindow*>(event.GetEventObject()))) return false;
   if (!event.ControlDown() || event.AltDown() || event.ShiftDown()) return false;
   const int key = event.GetKeyCode();
   int n = 0;

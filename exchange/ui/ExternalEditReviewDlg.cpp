@@ -481,17 +481,21 @@ void CExternalEditReviewDlg::FillPane(::ui::CThemedScintillaCtrl* pane,
                                       bool keepPlace) {
   const ReviewPaneText built = BuildReviewPane(entries, showWhitespace);
   wxStyledTextCtrl* e = pane->editor;
-  // The reader's place is kept as lines of the text, not of the screen: the
-  // editor wraps the new text again in idle time, which moves the screen
-  // lines but keeps the text's line at the top where it is.
+  // The reader's place is kept as a line of the text and how many of its
+  // wrapped lines lie above the top, not as a line of the screen: the editor
+  // wraps the new text again in idle time, which moves the screen lines but
+  // keeps the text's line at the top, and as far down it, where it is.
   std::u16string shown;
   std::vector<size_t> lines;  // the first line shown, the caret's and the anchor's
-  int caretColumn = 0, anchorColumn = 0, xOffset = 0;
+  int topWrapped = 0, caretColumn = 0, anchorColumn = 0, xOffset = 0;
   if (keepPlace) {
     shown = ::ui::GetEditorText(pane);
     const int caret = e->GetCurrentPos(), anchor = e->GetAnchor();
-    lines = {static_cast<size_t>(e->DocLineFromVisible(e->GetFirstVisibleLine())),
-             static_cast<size_t>(e->LineFromPosition(caret)), static_cast<size_t>(e->LineFromPosition(anchor))};
+    const int firstShown = e->GetFirstVisibleLine();
+    const int top = e->DocLineFromVisible(firstShown);
+    topWrapped = firstShown - e->VisibleFromDocLine(top);
+    lines = {static_cast<size_t>(top), static_cast<size_t>(e->LineFromPosition(caret)),
+             static_cast<size_t>(e->LineFromPosition(anchor))};
     caretColumn = e->GetColumn(caret);
     anchorColumn = e->GetColumn(anchor);
     xOffset = e->GetXOffset();
@@ -510,7 +514,15 @@ void CExternalEditReviewDlg::FillPane(::ui::CThemedScintillaCtrl* pane,
     lines = MovedLines(shown, lines, built.text);
     e->SetAnchor(e->FindColumn(static_cast<int>(lines[2]), anchorColumn));
     e->SetCurrentPos(e->FindColumn(static_cast<int>(lines[1]), caretColumn));
-    e->SetFirstVisibleLine(e->VisibleFromDocLine(static_cast<int>(lines[0])));
+    const int top = static_cast<int>(lines[0]);
+    if (topWrapped > 0) {
+      // Until the new text is wrapped the editor counts each of its lines as
+      // one screen line, so a top part-way down a line would land on a later
+      // line: wrap the text first.
+      e->EnsureVisible(top);
+      topWrapped = std::min(topWrapped, e->WrapCount(top) - 1);
+    }
+    e->SetFirstVisibleLine(e->VisibleFromDocLine(top) + topWrapped);
     e->SetXOffset(xOffset);
   }
 }

@@ -53,8 +53,7 @@ CAiDrawStrip::CAiDrawStrip(wxWindow* parent, wxWindowID id)
   topRight_ = new ::ui::ButtonRendererWnd(this, 8302);
   prompt_ = new ::ui::CCueTextCtrl(this, 8303, wxSize(300, 64), wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxTE_WORDWRAP);
   prompt_->SetCue(u"Describe what to draw or change...");
-  // Editing keys typed into the prompt never run the main window's menu
-  // shortcuts (Delete, Ctrl+Z); Ctrl+S and the other shortcuts still do.
+  // Keys typed into the prompt never run the main window's menu shortcuts.
   platform::ui::KeepKeysInside(*prompt_);
   drawColumn_ = new ::ui::ButtonRendererWnd(this, 8304);
   statusLine_ = new ::ui::CStatusPanelWnd(this, 8305);

@@ -533,12 +533,11 @@ TEST_F(AiDrawFlow, UndoKeysInThePromptLeaveTheDocumentAlone) {
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps);
 }
 
-// The prompt keeps its editing keys from the main window (typing, the caret,
-// Delete, Backspace, Ctrl+A never reach a menu shortcut), and Alt with a
-// menu's underlined letter still opens that menu. Ctrl+S typed there saves
-// the book, as it does from every text box, and the prompt keeps its text
-// and the focus.
-TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
+// Keys typed into the prompt stay there: the main window's menu shortcuts
+// (Ctrl+S saves, F3 finds again) and its tab keys never see them, while the
+// prompt's own editing keys and Alt with a menu's letter go on working. The
+// same Ctrl+S on the canvas saves, so the keys do arrive.
+TEST_F(AiDrawFlow, MenuShortcutsTypedInThePromptStayThere) {
   const testing_support::TempFolder scratch("quillfern-promptkeys");
   const std::filesystem::path file = scratch / "book.qfk";
   w.Doc().pathName = file;
@@ -559,10 +558,13 @@ TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
     int modifiers;
     const char16_t* text;
   } steps[] = {
+      {'s', wxMOD_CONTROL, u""},
+      {WXK_F3, wxMOD_NONE, u""},
       {'h', wxMOD_NONE, u"h"},
       {'i', wxMOD_SHIFT, u"hI"},
       {WXK_HOME, wxMOD_NONE, u"hI"},
       {'o', wxMOD_NONE, u"ohI"},
+      {'s', wxMOD_CONTROL, u"ohI"},
       {WXK_LEFT, wxMOD_NONE, u"ohI"},
       {WXK_DELETE, wxMOD_NONE, u"hI"},
       {WXK_END, wxMOD_NONE, u"hI"},
@@ -582,6 +584,17 @@ TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
     EXPECT_EQ(w.Doc().book.blocks.size(), blocks) << step.key << " " << step.modifiers;
   }
   EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor());
+  // Ctrl and the number of a shown, enabled tab typed into the prompt is not
+  // the main window's tab key.
+  int shownTab = 0;
+  for (const assistant::RightPaneTab& entry : w.frame->View()->ShownTabs())
+    if (entry.enabled && entry.tab >= 1 && entry.tab <= 6) shownTab = entry.tab;
+  ASSERT_NE(shownTab, 0);
+  wxKeyEvent tab(wxEVT_KEY_DOWN);
+  tab.m_keyCode = '0' + shownTab;
+  tab.SetControlDown(true);
+  tab.SetEventObject(Strip().PromptEditor());
+  EXPECT_FALSE(w.frame->RouteTabShortcut(tab));
   // Alt and an underlined letter still open that menu; Esc closes it and
   // typing goes on in the prompt.
   int menusOpened = 0;
@@ -595,12 +608,15 @@ TEST_F(AiDrawFlow, EditingKeysStayInThePromptAndCtrlSSaves) {
   press('y', wxMOD_NONE);
   EXPECT_EQ(Strip().GetPromptText(), u"xy");
 
+  Pane().Canvas()->SetFocus();
+  ASSERT_TRUE(testsupport::PumpUntil([this] { return wxWindow::FindFocus() == Pane().Canvas(); }, testsupport::kEventWait))
+      << "the canvas never took the keyboard focus";
   press('s', wxMOD_CONTROL);
   EXPECT_TRUE(testsupport::PumpUntil([&file] { return std::filesystem::exists(file); }, testsupport::kEventWait))
-      << "Ctrl+S never saved the book";
+      << "Ctrl+S on the canvas never saved the book";
   EXPECT_FALSE(w.Doc().IsModified());
-  EXPECT_EQ(Strip().GetPromptText(), u"xy");
-  EXPECT_EQ(wxWindow::FindFocus(), Strip().PromptEditor());
+  tab.SetEventObject(Pane().Canvas());
+  EXPECT_TRUE(w.frame->RouteTabShortcut(tab));
 }
 
 // Esc pressed anywhere in the picture editor, here on the canvas.

@@ -23,6 +23,7 @@
 #include "platform/Archive.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/WxText.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -61,6 +62,31 @@ int MarkedBytes(::ui::CThemedScintillaCtrl* pane, int indicator) {
   int marked = 0;
   for (int at = 0; at < pane->editor->GetLength(); ++at) marked += pane->editor->IndicatorValueAt(indicator, at) != 0;
   return marked;
+}
+
+// Where the menu bar shows a command, as a person would name the way to it:
+// "Menu > Submenu > Item", without the item's mnemonics and trailing dots.
+std::u16string MenuPath(wxFrame& frame, int command) {
+  wxMenuBar* bar = frame.GetMenuBar();
+  wxMenu* menu = nullptr;
+  const wxMenuItem* item = bar->FindItem(MenuId(command), &menu);
+  if (!item) return u"";
+  wxString path = item->GetItemLabelText();
+  path.Replace("...", "");
+  for (; menu; menu = menu->GetParent()) {
+    wxString label;
+    if (wxMenu* parent = menu->GetParent()) {
+      for (const wxMenuItem* entry : parent->GetMenuItems()) {
+        if (entry->GetSubMenu() == menu) label = entry->GetItemLabelText();
+      }
+    } else {
+      for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        if (bar->GetMenu(i) == menu) label = bar->GetMenuLabelText(i);
+      }
+    }
+    path = label + " > " + path;
+  }
+  return platform::ui::FromWx(path);
 }
 
 // An exchange file cut into its header, one section per block (marker line
@@ -143,7 +169,11 @@ TEST_F(ExternalEditMenuTest, CorpusRoundTripThroughTheReviewAndOneUndo) {
   EXPECT_EQ(save.suggestedName, doc.title + u"_exchange");
   ASSERT_EQ(answers_.asked.size(), 1u);
   EXPECT_EQ(answers_.asked[0].substr(0, 9), u"Exported ");
-  EXPECT_NE(answers_.asked[0].find(u"File > Roundtrip Edit > Import External Edits"), std::u16string::npos);
+  // The way back it names is the one the menu bar has.
+  const std::u16string importPath = MenuPath(*frame_, kCmdImportExternalEdits);
+  EXPECT_EQ(importPath, u"File > Roundtrip Edit > Import External Edits");
+  EXPECT_NE(answers_.asked[0].find(u"Bring it back with " + importPath + u", and save"), std::u16string::npos)
+      << platform::Utf16ToUtf8(answers_.asked[0]);
   ASSERT_EQ(doc.exportRecords.size(), 1u);
   EXPECT_EQ(doc.exportRecords[0].filePath, file.u16string());
 
@@ -354,6 +384,85 @@ TEST_F(ExternalEditMenuTest, TicksKeepTheReaderInTheOrderPanes) {
       EXPECT_EQ(e->GetCurrentPos(), 0) << "a change selected again has its caret at the start";
       EXPECT_EQ(e->GetAnchor(), 0) << "a change selected again has no selection";
     }
+    return wxID_CANCEL;
+  });
+  answers_.answers = {MessageAnswer::kYes};
+  Menu(kCmdImportExternalEdits);
+  EXPECT_TRUE(reviewed);
+}
+
+// A long paragraph edited outside, its panes scrolled part-way down the
+// paragraph: whatever a tick rebuilds, each pane keeps the wrapped line that
+// was at its top, not only the paragraph.
+TEST_F(ExternalEditMenuTest, TicksKeepTheTopWrappedLineOfAParagraph) {
+  CBrindlecastDoc& doc = frame_->Doc();
+  std::u16string paragraph;
+  for (int i = 1; i <= 80; ++i) {
+    paragraph += u"Sentence " + exchange::DecimalString(i) + u" of the long paragraph runs on for a while. ";
+  }
+  paragraph.pop_back();
+  for (const std::u16string& text : {std::u16string(u"A short opening."), paragraph}) {
+    doc.book.blocks.push_back(doc.NewTextBlock(text, u""));
+  }
+  doc.UpdateAllViews(HintRebuildAll);
+  const fs::path file = home_.Path() / "wrapped_exchange.md";
+  answers_.paths.push_back(file);
+  Menu(kCmdExportForExternalEditing);
+  std::string text = ReadAll(file);
+  text.replace(text.find("Sentence 70 "), 12, "Sentence LXX ");
+  std::ofstream(file, std::ios::binary) << text;
+
+  bool reviewed = false;
+  testing_support::ModalDialogGuard responder([&](wxDialog& shown) {
+    auto& dialog = dynamic_cast<exchange::ui::CExternalEditReviewDlg&>(shown);
+    reviewed = true;
+    auto* list = dialog.ChangeList();
+    if (list->rows.size() != 1) {
+      ADD_FAILURE() << "the review has " << list->rows.size() << " rows, not the one edit";
+      return wxID_CANCEL;
+    }
+    dialog.SelectRow(0);
+    wxStyledTextCtrl* panes[] = {dialog.BeforePane()->editor, dialog.AfterPane()->editor};
+    testsupport::RepaintAndWait(dialog, "the review");
+    // The top of a pane: the line of the text there, and how many of its
+    // wrapped lines lie above the top.
+    using Top = std::pair<int, int>;
+    const auto topOf = [](wxStyledTextCtrl* e) {
+      const int shown = e->GetFirstVisibleLine(), line = e->DocLineFromVisible(shown);
+      return Top{line, shown - e->VisibleFromDocLine(line)};
+    };
+    // The paragraph is line 1, under its title; the pane shows it wrapped.
+    for (wxStyledTextCtrl* e : panes) {
+      if (e->WrapCount(1) < 8) {
+        ADD_FAILURE() << "the paragraph wraps into " << e->WrapCount(1) << " lines only";
+        return wxID_CANCEL;
+      }
+      e->SetFirstVisibleLine(e->VisibleFromDocLine(1) + 3);
+    }
+    testsupport::RepaintAndWait(dialog, "the review scrolled");
+    for (wxStyledTextCtrl* e : panes) {
+      if (topOf(e) != Top{1, 3}) {
+        ADD_FAILURE() << "a pane did not scroll to the paragraph's fourth wrapped line";
+        return wxID_CANCEL;
+      }
+    }
+    const std::pair<const char*, std::function<void()>> ticks[] = {
+        {"Untick All", [&] { dialog.SetAllTicks(false); }},
+        {"Tick All", [&] { dialog.SetAllTicks(true); }},
+        {"the row's own tick", [&] { list->ToggleCheck(0); }},
+    };
+    for (const auto& [name, tick] : ticks) {
+      tick();
+      testsupport::RepaintAndWait(dialog, std::string("the review after ") + name);
+      if (!testsupport::WaitUntil(std::string("both panes keep their top wrapped line after ") + name,
+                                  [&] { return topOf(panes[0]) == Top{1, 3} && topOf(panes[1]) == Top{1, 3}; })) {
+        for (wxStyledTextCtrl* e : panes) {
+          ADD_FAILURE() << "a pane's top is wrapped line " << topOf(e).second << " of line " << topOf(e).first;
+        }
+        return wxID_CANCEL;
+      }
+    }
+    testsupport::WriteWindowPicture(dialog, fs::path(QUILLFERN_ARTIFACTS_DIR) / "external-edit-review-wrapped.png");
     return wxID_CANCEL;
   });
   answers_.answers = {MessageAnswer::kYes};

@@ -369,7 +369,37 @@ TEST_F(ReadExternalEdits, RefusedFilesChangeNothing) {
     EXPECT_EQ(reading.message.text, c.expected) << c.name;
     EXPECT_EQ(reading.message.icon, c.icon) << c.name;
   }
-  EXPECT_EQ(document::ReadExternalEdits(t_.doc, folder_ / "absent.md").message.text, u"Could not open that file.");
+}
+
+// A path that names no file, or a file larger than an import of external
+// edits takes on, is refused before anything is read or planned; so is a
+// file of more blocks than the review holds.
+TEST_F(ReadExternalEdits, FilesTooLargeOrNoFilesAreRefused) {
+  const fs::path large = folder_ / "large.md";
+  std::ofstream(large, std::ios::binary) << "<!-- quillfern:document format=1 -->";
+  fs::resize_file(large, (uint64_t{16} << 20) + 1);
+  fs::create_directories(folder_ / "folder.md");
+  const fs::path many = Export([](std::u16string& text) {
+    std::u16string blocks;
+    for (int i = 0; i < 150'000; ++i) blocks += u"<!-- quillfern:block new -->\nA new block.\n\n";
+    Replace(text, u"<!-- quillfern:end -->", blocks + u"<!-- quillfern:end -->");
+  });
+  const struct {
+    fs::path file;
+    std::u16string message;
+  } cases[] = {
+      {folder_ / "absent.md", u"Could not open that file."},
+      {folder_ / "folder.md", u"Could not open that file."},
+      {large, u"Could not open that file: it is larger than the 16 MiB that an external-edit file may hold."},
+      {many, u"This file holds more than 150000 blocks, more than an import of external edits takes on. Nothing has "
+             u"been changed."},
+  };
+  for (const auto& c : cases) {
+    const auto reading = document::ReadExternalEdits(t_.doc, c.file);
+    EXPECT_FALSE(reading.review) << c.file;
+    EXPECT_EQ(reading.message.text, c.message) << c.file;
+    EXPECT_EQ(reading.message.icon, document::MessageIcon::kWarning) << c.file;
+  }
 }
 
 TEST_F(ReadExternalEdits, PicturesNextToTheFileAndMissingOnes) {
@@ -414,6 +444,12 @@ TEST_F(ReadExternalEdits, PicturesComeInThroughThePictureGate) {
   EXPECT_EQ(platform::SniffImageFormat(reading.review->pictures.found.at(u"photo.jpg").bytes), platform::ImageFormat::Png);
   EXPECT_EQ(reading.review->pictures.missing, std::vector<std::u16string>{u"empty.gif"});
   EXPECT_TRUE(reading.review->pictures.reasons.at(u"empty.gif").starts_with(u"damaged (damaged GIF data: "));
+  // The picture was next to the file: the message says why it did not come in.
+  const auto message = document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
+  EXPECT_TRUE(message.text.starts_with(u"The external edits have been imported. One Undo reverses all of them.\n\n1 "
+                                       u"picture(s) could not be loaded and were kept as their Markdown text:\n"
+                                       u"empty.gif (damaged (damaged GIF data: "))
+      << platform::Utf16ToUtf8(message.text);
 }
 
 }  // namespace

@@ -248,5 +248,26 @@ TEST(DrawLangDiagram, LargerThanThePictureIsScaledToFit) {
   }
 }
 
+// With a node placed by hand the diagram is not scaled: the run says that
+// it reaches past the picture, which keeps its size, however large it is.
+TEST(DrawLangDiagram, LargerThanThePictureWithAHandPlacedNodeSaysSo) {
+  struct Case {
+    int children;  // 120-wide nodes in one row under r
+    const char* message;
+  };
+  for (const Case& c : {Case{10, "diagram is larger than the picture and reaches past its edge"},
+                        Case{130, "diagram does not fit; the picture keeps its size"}}) {
+    pathlib::Document drawing;
+    RunText(drawing, "node r\n");
+    RunText(drawing, "move r dx=10\n");
+    std::string text;
+    for (int i = 0; i < c.children; ++i) text += "node n" + std::to_string(i) + "\nedge r n" + std::to_string(i) + "\n";
+    const RunReport report = RunText(drawing, text);
+    EXPECT_EQ(report.messages, std::vector<std::string>{c.message}) << c.children << " children";
+    EXPECT_EQ(OutlineOf(drawing, "r").x0, 450) << "the hand-placed node stays";
+    EXPECT_EQ(OutlineOf(drawing, "n0").x1 - OutlineOf(drawing, "n0").x0, 120) << "nothing is scaled";
+  }
+}
+
 }  // namespace
 }  // namespace drawlang

@@ -161,7 +161,7 @@ TEST(DrawLangExecutor, WarningsKeepTheLine) {
   }
 }
 
-TEST(DrawLangExecutor, LineCapAndObjectCap) {
+TEST(DrawLangExecutor, LineCap) {
   pathlib::Document drawing;
   AiDrawRunOptions options;
   options.lineCap = 0;
@@ -181,14 +181,6 @@ TEST(DrawLangExecutor, LineCapAndObjectCap) {
   EXPECT_EQ(report.lines[3].message, "too many lines");
   EXPECT_EQ(report.messages.size(), 1u);
   EXPECT_EQ(StyleNamed(drawing, "r").fill.kind, pathlib::kPaintRadial);
-
-  pathlib::Document capped;
-  AiDrawRunOptions few;
-  few.objectCap = 4;
-  report = RunText(capped, "arrow a from=0,0 to=9,9\nrect b x=0 y=0 w=1 h=1\nrect c x=0 y=0 w=1 h=1\n", few);
-  EXPECT_EQ(report.lines[1].status, LineStatus::Applied);
-  EXPECT_EQ(report.lines[2].message, "too many objects");
-  EXPECT_EQ(capped.Count(), 5u);
 }
 
 TEST(DrawLangExecutor, ReplacementKeepsThePlace) {

@@ -174,18 +174,12 @@ TEST(DrawLangRounds, ReplyLongerThanTheLimitIsCut) {
   EXPECT_EQ(request.firstReport.messages[0], "reply too long; only its first 1 MiB was read");
 }
 
-TEST(DrawLangRounds, RunsAreBoundedInLinesAndObjects) {
+TEST(DrawLangRounds, RunsAreBoundedInLines) {
   std::string lines;
   for (int i = 0; i < 2001; ++i) lines += "rect r" + std::to_string(i) + " x=0 y=0 w=1 h=1\n";
   const AiDrawRounds many = AiDrawRounds::RunFirstRound({}, lines, {});
   EXPECT_EQ(many.firstReport.lines.back().message, "too many lines");
   EXPECT_EQ(many.drawing.FindByName("r2000"), 0u);
-  AiDrawRunOptions small;
-  small.objectCap = 10;
-  const AiDrawRounds edges =
-      AiDrawRounds::RunFirstRound({}, "node a\nnode b\nnode c\nedge a b\nedge b c\n", small);
-  EXPECT_EQ(edges.firstReport.lines[4].message, "too many objects");
-  EXPECT_EQ(edges.drawing.FindByName("b>c"), 0u);
 }
 
 TEST(DrawLangRounds, GroupAddedObjects) {

@@ -1,5 +1,5 @@
-// Tests: picture paths of an exchange file stay inside its folder, each is
-// loaded once, and a missing one says why.
+// Tests: picture paths of an exchange file name files as written, relative
+// ones from its folder; each is loaded once, and a missing one says why.
 #include "exchange/ExchangePictures.h"
 
 #include <gtest/gtest.h>
@@ -70,31 +70,46 @@ class ExchangePicturesFolder : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ExchangePicturesFolder, ResolvesOnlyInsideTheFolder) {
-  const auto inside = ResolveExchangePicturePath(folder_, u"pics/../pics/./a.png");
-  ASSERT_TRUE(inside);
-  EXPECT_EQ(*inside, fs::canonical(folder_ / "pics" / "a.png"));
-  EXPECT_TRUE(ResolveExchangePicturePath(folder_, u"missing.png"));  // inside, though absent
+TEST_F(ExchangePicturesFolder, AbsolutePathsStandAndRelativeOnesStartAtTheFolder) {
+  const fs::path secret = root_ / "secret.png";
+  const struct {
+    std::u16string written;
+    fs::path named;
+  } cases[] = {
+      {u"pics/a.png", folder_ / "pics" / "a.png"},
+      {u"../secret.png", folder_ / ".." / "secret.png"},
+      {u"up/secret.png", folder_ / "up" / "secret.png"},
+      {secret.u16string(), secret},
+      {u"missing.png", folder_ / "missing.png"},
+  };
+  for (const auto& c : cases) {
+    const auto named = ResolveExchangePicturePath(folder_, c.written);
+    ASSERT_TRUE(named) << c.named;
+    EXPECT_EQ(*named, c.named);
+  }
   EXPECT_TRUE(ResolveExchangePicturePath(folder_, u"odd\xD800name.png"));  // a lone surrogate does not throw
-  const std::vector<std::u16string> refusedPaths = {u"", u"/etc/passwd", u"../secret.png", u"pics/../../secret.png", u"link.png", u"up/secret.png", u".", u"pics/..",
-        std::u16string(u"a\0b.png", 7)};
-  for (const auto& refused : refusedPaths) {
-    EXPECT_FALSE(ResolveExchangePicturePath(folder_, refused)) << std::string(refused.begin(), refused.end());
+  for (const auto& refused : {std::u16string(), std::u16string(u"a\0b.png", 7)}) {
+    EXPECT_FALSE(ResolveExchangePicturePath(folder_, refused)) << refused.size();
   }
 }
 
 TEST_F(ExchangePicturesFolder, CollectsOncePerPathAndReportsTheRest) {
   Write(folder_ / "bad.png", "BAD");
-  const auto parsed = FileNaming({u"pics/a.png", u"b.png", u"pics/a.png", u"/abs/c.png", u"../secret.png", u"empty.png",
-                                  u"nothing.png", u"link.png", u"bad.png"});
+  const std::u16string secret = (root_ / "secret.png").u16string();
+  const auto parsed = FileNaming({u"pics/a.png", u"b.png", u"pics/a.png", u"/abs/c.png", u"../secret.png", secret,
+                                  u"empty.png", u"nothing.png", u"link.png", u"bad.png", u"pics"});
   const auto pictures = CollectExchangePictures(parsed, folder_, Loader());
-  ASSERT_EQ(pictures.found.size(), 2u);
+  ASSERT_EQ(pictures.found.size(), 5u);
   EXPECT_EQ(pictures.found.at(u"pics/a.png").bytes.size(), 4u);
-  EXPECT_EQ(pictures.missing, (std::vector<std::u16string>{u"/abs/c.png", u"../secret.png", u"empty.png", u"nothing.png",
-                                                           u"link.png", u"bad.png"}));
+  for (const std::u16string& outside : {std::u16string(u"../secret.png"), secret, std::u16string(u"link.png")}) {
+    EXPECT_EQ(pictures.found.at(outside).bytes.size(), 6u) << "the picture the file names, wherever it is";
+  }
+  EXPECT_EQ(pictures.missing, (std::vector<std::u16string>{u"/abs/c.png", u"empty.png", u"nothing.png", u"bad.png",
+                                                           u"pics"}));
   EXPECT_EQ(pictures.reasons.at(u"nothing.png"), u"not found next to the file");
-  EXPECT_EQ(pictures.reasons.at(u"../secret.png"), u"not found next to the file");
+  EXPECT_EQ(pictures.reasons.at(u"/abs/c.png"), u"not found next to the file");
+  EXPECT_EQ(pictures.reasons.at(u"pics"), u"not found next to the file");  // a folder is no picture file
   EXPECT_EQ(pictures.reasons.at(u"bad.png"), u"damaged");
   EXPECT_EQ(pictures.reasons.at(u"empty.png"), u"could not be read");  // no bytes
-  EXPECT_EQ(loaded_.size(), 4u);  // nothing outside the folder was even opened
+  EXPECT_EQ(loaded_.size(), 7u);  // each path once
 }

@@ -241,6 +241,24 @@ TEST(ExportRecord, DamagedBlocksFailWithTheArchiveCause) {
          a.WriteU32(0x7FFFFFFF);
        }), ArchiveException::kEndOfFile},
       {"truncated payload", truncated, ArchiveException::kEndOfFile},
+      // Records and items of zeros read as empty ones, so a block of zeros
+      // could claim more of them than memory holds: counts far beyond what
+      // any document keeps are refused even where the bytes are there.
+      {"70,000 records of zeros", Block(4, [](Archive& a) {
+         a.WriteU32(70000);
+         a.WriteBytes(std::vector<uint8_t>(70000 * 15, 0));
+       }), ArchiveException::kBadSchema},
+      {"two records of 530,000 items of zeros", Block(4, [](Archive& a) {
+         a.WriteU32(2);
+         for (int r = 0; r < 2; ++r) {
+           a.WriteU64(1);
+           a.WriteString(u"");
+           a.WriteU8(0);
+           a.WriteU32(530000);
+           a.WriteBytes(std::vector<uint8_t>(530000 * 32, 0));
+           a.WriteString(u"");
+         }
+       }), ArchiveException::kBadSchema},
       {"version 1 count past the end", {1, 0, 0, 0, 5, 0, 0, 0}, ArchiveException::kEndOfFile},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadFailure(c.block), c.cause) << c.name;

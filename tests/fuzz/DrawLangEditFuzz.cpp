@@ -71,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view reply(reinterpret_cast<const char*>(data), size);
   drawlang::AiDrawRunOptions options;
   options.lineCap = 300;
-  options.objectCap = 600;
   drawlang::AiDrawRounds request = drawlang::AiDrawRounds::RunFirstRound(StartingDrawing(), reply, options);
   request.RunRepairRound(reply, options);
   CheckReport(request.firstReport);

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pathlib::Document drawing;
   drawlang::AiDrawRunOptions options;
   options.lineCap = 200;
-  options.objectCap = 400;
   const auto lines = drawlang::ParseLines(drawlang::ExtractDrawBlock(text));
   drawlang::Execute(drawing, lines, options);
   if (!FiniteDrawing(drawing)) std::abort();
