@@ -345,7 +345,7 @@ bool RefuseExchangeFileImport(std::u16string_view text, ImportMessage& warning) 
     if (marker.isMarker && marker.error.empty() &&
         (marker.keyword == u"quillfern:document" || marker.keyword == u"quillfern:block")) {
       warning = {u"That is a file exported for external editing, and importing it as text would lose the document's "
-                 u"versions and picture annotations.\n\nUse File > Roundtrip > Import External Edits instead.",
+                 u"versions and picture annotations.\n\nUse File > Roundtrip Edit > Import External Edits instead.",
                  ImportIcon::kWarning};
       return true;
     }

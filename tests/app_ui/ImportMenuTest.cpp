@@ -353,7 +353,7 @@ TEST(ImportMenuTest, RefusalsShowTheirMessageAndLeaveTheBook) {
   const fs::path broken = window.Write("Out/broken.epub", "not a zip");
   const std::u16string exchangeWarning =
       u"That is a file exported for external editing, and importing it as text would lose the document's versions "
-      u"and picture annotations.\n\nUse File > Roundtrip > Import External Edits instead.";
+      u"and picture annotations.\n\nUse File > Roundtrip Edit > Import External Edits instead.";
   struct Case {
     int command;
     std::vector<fs::path> files;
