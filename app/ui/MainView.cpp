@@ -305,7 +305,7 @@ void CBrindlecastView::OnInitialUpdate() {
   if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
   theme_ = theme;
   layoutState_.splitPercent = ClampSplitPercent(settings_.GetInt(kView, u"MainSplitterPercent", 40));
-  layoutState_.leftOfWidth = 0;
+  layoutState_.splitInitialized = false;
   ApplyTheme();
   blockPane_->SetDocument(&doc_);
   blockPane_->SetFullDiff(settings_.GetInt(kView, u"FullDiff", 1) != 0);

@@ -161,15 +161,15 @@ TEST_F(SettingsCommandsTest, TextProcessingSettingsFormAndWhatOkWrites) {
   EXPECT_TRUE(answers.fields[6].checked);
   EXPECT_EQ(values.orphanMaxLength, 42u);
   EXPECT_EQ(values.maxBlockLength, 3000u);
-  EXPECT_EQ(values.maxHeadingLength, 200u);  // "-1" is refused: the value stays
+  EXPECT_EQ(values.maxHeadingLength, 1000u);  // "-1" reads as a huge number, cut to the maximum
   EXPECT_FALSE(values.detectChapters);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"OrphanMaxLength", -1), 42);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"MaxBlockLength", -1), 3000);
-  EXPECT_EQ(home.settings->GetInt(u"Chunking", u"MaxHeadingLength", -1), 200);
+  EXPECT_EQ(home.settings->GetInt(u"Chunking", u"MaxHeadingLength", -1), 1000);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"DetectChapters", -1), 0);
   EXPECT_EQ(doc.chunking.orphanMaxLength, 42u);
   EXPECT_EQ(doc.chunking.maxBlockLength, 3000u);
-  EXPECT_EQ(doc.chunking.maxHeadingLength, 200u);
+  EXPECT_EQ(doc.chunking.maxHeadingLength, 1000u);
   EXPECT_FALSE(doc.chunking.detectChapters);
 }
 
