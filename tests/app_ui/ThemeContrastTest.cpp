@@ -24,6 +24,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "app/ui/OutlineGeometry.h"
 #include "assistant/ui/ChatPane.h"
 #include "assistant/ui/RightPane.h"
 #include "blockview/CardTextColours.h"
@@ -229,6 +230,13 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
       expectReadable("[ No Image ]", blockview::MissingPictureTextColour(cards, card), card);
     const auto badge = blockview::ChapterBadgeColours(cards);
     expectReadable("chapter badge", badge.text, badge.fill);
+    // The chapter outline drawer's cards, at rest and under the pointer.
+    for (const bool highlighted : {false, true}) {
+      const appui::OutlineCardColors card = appui::MakeOutlineCardColors(p, highlighted, false);
+      expectReadable("outline card title", card.title, card.fill);
+      expectReadable("outline card preview", card.preview, card.fill);
+      expectReadable("outline card counts", card.stats, card.fill);
+    }
     // The agent recipe canvas's step rows: labels and values, notes,
     // descriptions and the placeholders of empty boxes.
     const appui::AgentRowColors rows =
