@@ -356,7 +356,8 @@ void CChapterOutlinePanel::DrawCard(cairo_t* cr, size_t index, int dy, bool floa
   ::ui::DrawTextInRect(cr, kTitleFont, group.label, moved(row.titleRect), colors.title,
                        ::ui::kTextVCenter | ::ui::kTextEndEllipsis);
   if (!group.preview.empty()) {
-    ::ui::DrawTextInRect(cr, kPreviewFont, group.preview, moved(row.previewRect), colors.preview, ::ui::kTextWrap);
+    ::ui::DrawTextInRect(cr, kPreviewFont, group.preview, moved(row.previewRect), colors.preview,
+                         ::ui::kTextWrap | ::ui::kTextWholeLines);
   }
   ::ui::DrawTextInRect(cr, kStatsFont, OutlineStatsText(group), moved(row.statsRect), colors.stats,
                        ::ui::kTextVCenter | ::ui::kTextEndEllipsis);
