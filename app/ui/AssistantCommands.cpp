@@ -59,7 +59,7 @@ void PickTableSize(CMainFrame& frame) {
 }  // namespace
 
 void AddAssistantCommands(CommandTable& table) {
-  table.Add({kCmdTabWrite, u"Write        Ctrl+1", ItemKind::kCheck,
+  table.Add({kCmdTabWrite, u"Write Ctrl+1", ItemKind::kCheck,
              [](CMainFrame& f) { f.View()->ShowEditingPane(assistant::ui::kWriteLayout); },
              [](CMainFrame& f) { return EditingLayoutState(f, assistant::ui::kWriteLayout); }});
   table.Add({kCmdTabRewrite, u"AI Rewrite    Ctrl+2", ItemKind::kCheck,
@@ -70,7 +70,7 @@ void AddAssistantCommands(CommandTable& table) {
              [](CMainFrame& f) { f.View()->ShowRightPane(assistant::kModeAgent); },
              [](CMainFrame& f) { return CheckedIf(f.View()->RightMode() == assistant::kModeAgent); }});
 
-  table.Add({kCmdTabThesaurus, u"Thesaurus    Ctrl+6", ItemKind::kCheck, [](CMainFrame& f) { f.View()->ShowThesaurusPane(); },
+  table.Add({kCmdTabThesaurus, u"Thesaurus     Ctrl+6", ItemKind::kCheck, [](CMainFrame& f) { f.View()->ShowThesaurusPane(); },
              [](CMainFrame& f) {
                return CheckedIf(f.View()->RightMode() == assistant::kModeThesaurus, !PictureSelected(f));
              }});

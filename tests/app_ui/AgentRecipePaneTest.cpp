@@ -454,6 +454,13 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
   EXPECT_EQ(pane->CurrentRecipe()->name, u"Cleanup Draft");
   EXPECT_EQ(recipeButton(), u"Cleanup Draft");
   EXPECT_EQ(pane->Selection(), -1);
+  // The recipes file keeps the loaded recipe beside the one now current, so
+  // the next start still offers it.
+  agents::AgentRecipeCollection kept;
+  ASSERT_TRUE(agents::LoadAgentRecipes(kept, app::GetAgentRecipesPath()));
+  EXPECT_EQ(kept.currentRecipeId, pane->CurrentRecipe()->id);
+  ASSERT_NE(kept.FindRecipe(u"first_one"), nullptr);
+  EXPECT_EQ(kept.FindRecipe(u"first_one")->steps.size(), 2u);
 }
 
 }  // namespace

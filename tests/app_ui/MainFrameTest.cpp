@@ -583,7 +583,10 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeCream).WindowBack);
   EXPECT_FALSE(platform::ui::ToolkitPrefersDarkTheme());
   EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-cream.png"));
+  // The icons are dark line drawings: a dark toolbar shows them inverted.
+  EXPECT_FALSE(frame->Toolbar()->IconsInverted());
   frame->View()->SetTheme(::ui::kThemeMidnightBlue);
+  EXPECT_TRUE(frame->Toolbar()->IconsInverted());
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeMidnightBlue).WindowBack);
   EXPECT_EQ(home.settings->GetInt(u"View", u"Theme", -1), ::ui::kThemeMidnightBlue);
   // The menu bar GTK draws turns dark with the theme.
