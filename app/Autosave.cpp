@@ -2,7 +2,6 @@
 #include "app/Autosave.h"
 
 #include "document/BrindlecastDoc.h"
-#include "document/DocumentLifecycle.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -42,15 +41,6 @@ bool RunAutosaveTick(CBrindlecastDoc& doc, int autosaveMinutes, std::uint64_t no
   doc.lastAutosaveTick = nowMs;
   doc.dirtySinceAutosave = false;
   return true;
-}
-
-bool HasNewerAutosave(const std::filesystem::path& path) {
-  if (path.empty()) return false;
-  std::error_code autosaveError, fileError;
-  const auto autosaveTime = std::filesystem::last_write_time(document::PathWithSuffix(path, ".autosave"), autosaveError);
-  if (autosaveError) return false;
-  const auto fileTime = std::filesystem::last_write_time(path, fileError);
-  return fileError || autosaveTime > fileTime;
 }
 
 }  // namespace app

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 
 class CBrindlecastDoc;
 struct BookData;
@@ -24,9 +23,5 @@ bool ShouldAutosave(const CBrindlecastDoc& doc, int autosaveMinutes, std::uint64
 // Runs one timer tick: writes the autosave when due and records it on the
 // document. True when a file was written.
 bool RunAutosaveTick(CBrindlecastDoc& doc, int autosaveMinutes, std::uint64_t nowMs);
-
-// True when the saved document at `path` has an autosave written after the
-// file (or the file itself is gone): a session ended before it was saved.
-bool HasNewerAutosave(const std::filesystem::path& path);
 
 }  // namespace app

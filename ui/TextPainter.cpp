@@ -141,8 +141,23 @@ void DrawTextInRect(cairo_t* cr, const FontSpec& font, std::u16string_view text,
     else if (flags & kTextRight) x = rect.right - width;
   }
   const double y = (flags & kTextVCenter) ? rect.top + (rect.Height() - height) / 2 : rect.top;
+  int clipHeight = rect.Height();
+  if ((flags & kTextWrap) && (flags & kTextWholeLines)) {
+    // The clip ends below the last line that fits whole.
+    int whole = 0;
+    PangoLayoutIter* line = pango_layout_get_iter(layout.get());
+    do {
+      PangoRectangle extent;
+      pango_layout_iter_get_line_extents(line, nullptr, &extent);
+      const int bottom = (extent.y + extent.height + PANGO_SCALE - 1) / PANGO_SCALE;
+      if (y - rect.top + bottom > rect.Height()) break;
+      whole = static_cast<int>(y - rect.top) + bottom;
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    clipHeight = whole;
+  }
   cairo_save(cr);
-  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), clipHeight);
   cairo_clip(cr);
   SetSourceColor(cr, color);
   cairo_move_to(cr, x, y);

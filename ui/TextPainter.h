@@ -20,6 +20,8 @@ enum TextFlags : unsigned {
   kTextEndEllipsis = 1u << 3,
   kTextWrap = 1u << 4,  // word-wrapped over several lines; with kTextEndEllipsis
                         // the last line that fits ends with an ellipsis
+  kTextWholeLines = 1u << 5,  // with kTextWrap: a line that fits only partly
+                              // in the rectangle is not drawn
 };
 
 // Height in pixels of `text` word-wrapped to `width` pixels, as

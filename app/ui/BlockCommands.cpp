@@ -5,6 +5,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandSupport.h"
 #include "assistant/ui/RightPane.h"
+#include "language/ui/ThesaurusPane.h"
 #include "app/ui/SettingsCommands.h"
 #include "document/ChapterDetection.h"
 #include "document/ChapterPlan.h"
@@ -199,8 +200,7 @@ void AddBlockCommands(CommandTable& table) {
                CommitTyping(f);
                f.Doc().InsertTitlePage(u"", u"");
              }});
-  table.Add({kCmdEditNote, u"Edit Note", ItemKind::kNormal, EditNote,
-             [](CMainFrame& f) { return EnabledIf(SelectedBlock(f) != nullptr); }});
+  table.Add({kCmdEditNote, u"Edit Note", ItemKind::kNormal, EditNote, {}});
   table.Add({kCmdRemoveAllNotes, u"Remove All Notes", ItemKind::kNormal, RemoveAllNotes, [](CMainFrame& f) {
                for (const BookBlock& block : f.Doc().book.blocks) {
                  if (!block.note.empty()) return EnabledIf(true);
@@ -255,6 +255,7 @@ void AddBlockCommands(CommandTable& table) {
                const bool on = f.Settings().GetInt(u"View", u"AutoSelectVariation", 1) == 0;
                f.Settings().WriteInt(u"View", u"AutoSelectVariation", on ? 1 : 0);
                f.View()->RightPane()->SyncLiveAndEditVersions();
+               f.View()->ThesaurusPane()->SyncLiveAndEditVersions();
              },
              [](CMainFrame& f) { return CheckedIf(f.Settings().GetInt(u"View", u"AutoSelectVariation", 1) != 0); }});
 
@@ -292,7 +293,10 @@ void AddBlockCommands(CommandTable& table) {
   table.Add({kCmdSafetySettings, u"Safety Settings", ItemKind::kNormal,
              [](CMainFrame& f) { RunSafetySettings(&f, f.Settings(), f.Theme(), f.View()->Palette()); }});
   table.Add({kCmdResetProjectDictionary, u"Reset Project Dictionary", ItemKind::kNormal,
-             [](CMainFrame& f) { RunResetProjectDictionary(&f, f.Doc()); },
+             [](CMainFrame& f) {
+               // The words go from the spelling engine too, and the editor is checked again.
+               if (RunResetProjectDictionary(&f, f.Doc())) f.View()->RightPane()->LoadProjectDictionaryWords();
+             },
              [](CMainFrame& f) { return EnabledIf(!f.Doc().book.projectWords.empty()); }});
 }
 

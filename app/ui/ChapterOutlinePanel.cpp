@@ -23,13 +23,6 @@ std::uint64_t NowMs() {
           .count());
 }
 
-// Per channel (a × p + b × (q − p)) / q.
-::ui::ColorRef Blend(::ui::ColorRef a, int p, int q, ::ui::ColorRef b) {
-  auto mix = [&](int x, int y) { return (x * p + y * (q - p)) / q; };
-  return ::ui::MakeColor(mix(::ui::RedOf(a), ::ui::RedOf(b)), mix(::ui::GreenOf(a), ::ui::GreenOf(b)),
-                         mix(::ui::BlueOf(a), ::ui::BlueOf(b)));
-}
-
 // The three fonts at 96 dpi: 10, 9 and 8 points.
 const ::ui::FontSpec kTitleFont{"Segoe UI", 13, 600};
 const ::ui::FontSpec kPreviewFont{"Segoe UI", 12, 400};
@@ -284,7 +277,7 @@ void CChapterOutlinePanel::Draw(cairo_t* cr, int width, int height) {
   cairo_translate(cr, 0, -windowTop_);
   const int H = PanelHeight();
   ::ui::FillRect(cr, {0, 0, static_cast<int>(width / scale) + 1, H + static_cast<int>(height / scale)},
-                 Blend(palette_.WindowBack, 13, 20, palette_.PanelBack));
+                 OutlineBlend(palette_.WindowBack, 13, 20, palette_.PanelBack));
   if (visibleWidth_ > 0) {
     ::ui::FillRect(cr, {visibleWidth_ - 1, 0, visibleWidth_, H}, palette_.Border);
     cairo_save(cr);
@@ -302,18 +295,19 @@ void CChapterOutlinePanel::Draw(cairo_t* cr, int width, int height) {
       ::ui::FillRect(cr, {10, lineY - scroll_ - 1, visibleWidth_ - 10, lineY - scroll_ + 1}, palette_.Accent);
     }
     if (const auto thumb = OutlineThumbRect(H, OutlineContentHeight(rows_), scroll_, visibleWidth_)) {
-      ::ui::FillRect(cr, {thumb->left, 4, thumb->right, H - 4}, Blend(palette_.WindowBack, 23, 25, palette_.Text));
+      ::ui::FillRect(cr, {thumb->left, 4, thumb->right, H - 4},
+                     OutlineBlend(palette_.WindowBack, 23, 25, palette_.Text));
       ::ui::FillRect(cr, *thumb,
-                     Blend(palette_.Text, thumbDragging_ ? 60 : 42, 100, palette_.WindowBack));
+                     OutlineBlend(palette_.Text, thumbDragging_ ? 60 : 42, 100, palette_.WindowBack));
     }
     cairo_restore(cr);
   }
   // The tab: square on the left, rounded on the right, with a chevron.
   const ::ui::Rect tab = OutlineTabRect(visibleWidth_, H);
   const bool lit = hoverTab_ || expanded_;
-  const ::ui::ColorRef fill = lit ? Blend(palette_.Accent, 11, 20, palette_.WindowBack)
-                                  : Blend(palette_.Text, 7, 50, palette_.WindowBack);
-  const ::ui::ColorRef chevron = lit ? palette_.WindowBack : Blend(palette_.Text, 3, 5, palette_.WindowBack);
+  const ::ui::ColorRef fill = lit ? OutlineBlend(palette_.Accent, 11, 20, palette_.WindowBack)
+                                  : OutlineBlend(palette_.Text, 7, 50, palette_.WindowBack);
+  const ::ui::ColorRef chevron = lit ? palette_.WindowBack : OutlineBlend(palette_.Text, 3, 5, palette_.WindowBack);
   cairo_save(cr);
   cairo_rectangle(cr, tab.left, tab.top, tab.Width() + 1, tab.Height() + 1);
   cairo_clip(cr);
@@ -350,26 +344,22 @@ void CChapterOutlinePanel::DrawCard(cairo_t* cr, size_t index, int dy, bool floa
   }
   const bool hovered = !floating && !dragging_ && static_cast<int>(index) == hoverRow_;
   const bool ghost = static_cast<int>(index) == pressedRow_ && dragging_ && !floating;
-  ::ui::ColorRef fill = floating || hovered ? palette_.SelectionBack : palette_.PanelBack;
-  if (ghost) fill = Blend(palette_.WindowBack, 11, 20, fill);
+  const OutlineCardColors colors = MakeOutlineCardColors(palette_, floating || hovered, ghost);
   const ::ui::Rect card = moved(row.card);
-  ::ui::FillRect(cr, card, fill);
+  ::ui::FillRect(cr, card, colors.fill);
   if (floating || current) {
     ::ui::FrameRect(cr, card, palette_.Accent);
     ::ui::FrameRect(cr, card.Inset(1, 1), palette_.Accent);
   } else {
     ::ui::FrameRect(cr, card, palette_.Border);
   }
-  const ::ui::ColorRef text = ghost ? Blend(fill, 11, 20, palette_.Text) : palette_.Text;
-  ::ui::DrawTextInRect(cr, kTitleFont, group.label, moved(row.titleRect), text,
+  ::ui::DrawTextInRect(cr, kTitleFont, group.label, moved(row.titleRect), colors.title,
                        ::ui::kTextVCenter | ::ui::kTextEndEllipsis);
   if (!group.preview.empty()) {
-    const ::ui::ColorRef previewColor = ::ui::MakeColor((::ui::RedOf(fill) + 3 * ::ui::RedOf(text)) / 4,
-                                                        (::ui::GreenOf(fill) + 3 * ::ui::GreenOf(text)) / 4,
-                                                        (::ui::BlueOf(fill) + 3 * ::ui::BlueOf(text)) / 4);
-    ::ui::DrawTextInRect(cr, kPreviewFont, group.preview, moved(row.previewRect), previewColor, ::ui::kTextWrap);
+    ::ui::DrawTextInRect(cr, kPreviewFont, group.preview, moved(row.previewRect), colors.preview,
+                         ::ui::kTextWrap | ::ui::kTextWholeLines);
   }
-  ::ui::DrawTextInRect(cr, kStatsFont, OutlineStatsText(group), moved(row.statsRect), Blend(text, 11, 20, fill),
+  ::ui::DrawTextInRect(cr, kStatsFont, OutlineStatsText(group), moved(row.statsRect), colors.stats,
                        ::ui::kTextVCenter | ::ui::kTextEndEllipsis);
 }
 

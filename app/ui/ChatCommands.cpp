@@ -34,10 +34,7 @@ void ConnectChatPane(CMainFrame& frame) {
     return llm::LlmClient(values.baseUrl, values.apiKey);
   };
   pane.editText = [f](std::u16string_view text, std::function<void(const std::u16string&)> save) {
-    f->View()->ShowPromptEditor(assistant::kModeStepText, text, [f, save](const std::u16string& edited) {
-      save(edited);
-      f->View()->ShowChatPane();
-    });
+    f->View()->OpenTextInEditorPane(text, std::move(save));
   };
   pane.askExportPath = [f]() -> std::optional<std::filesystem::path> {
     FileDialogRequest request;

@@ -152,7 +152,6 @@ std::vector<MenuBarMenu> MainMenuBar() {
        {Submenu(u"&Theme", std::move(themes)), Separator(), Item(kCmdInlineStyling), Item(kCmdFullDiff),
         Item(kCmdHeatMap), Item(kCmdStickyChapterLine), Item(kCmdAnimateVersions), Separator(),
         Item(kCmdReadingMode), Submenu(u"Reading Layout", {Item(kCmdReaderReflowPdf), Item(kCmdReaderReflowEpub)}),
-        Separator(), Item(kCmdPreviousBlock), Item(kCmdNextBlock),
         Separator(), Item(kCmdPromptLog)}},
       {u"Ai &Agent", {Item(kCmdTabWrite), Item(kCmdTabRewrite), Item(kCmdTabAgent), Item(kCmdTabScript), Item(kCmdTabChat), Item(kCmdTabThesaurus)}},
       {u"&Options", {Item(kCmdSyncLiveWithEdit)}},

@@ -1,7 +1,6 @@
 // The File, Tools and Help commands: documents, imports, printing, the
 // spelling dictionary, the manual, the About box and Exit.
 #include <wx/window.h>
-#include <wx/weakref.h>
 
 #include "app/ui/AboutBox.h"
 #include "app/ui/CommandIds.h"
@@ -11,46 +10,22 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
 #include "platform/Folders.h"
-#include "platform/TextConvert.h"
 #include "platform/ui/DesktopOpen.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 
 namespace appui {
 namespace {
 
-void ShowManualProblem(CMainFrame& frame, std::u16string problem) {
-  platform::ui::MessageBoxRequest request;
-  request.text = std::move(problem);
-  request.icon = platform::ui::MessageIcon::kWarning;
-  platform::ui::ShowMessageBox(&frame, request);
-}
-
-// The manual lies beside the program. When it cannot be shown the user
-// learns why and where the file is (or belongs), to open it another way;
-// a desktop that starts its opener but then finds no application for PDF
-// files is told the same, when its opener ends.
-void OpenManual(CMainFrame& frame) {
+// The manual lies beside the program; the desktop opens it. A failure is
+// not reported.
+void OpenManual(CMainFrame&) {
   std::filesystem::path manual;
   try {
     manual = platform::ExecutableFolder() / "Quillfern.pdf";
   } catch (const std::filesystem::filesystem_error&) {
     manual = "Quillfern.pdf";
   }
-  std::error_code error;
-  const std::u16string where = platform::Utf8ToUtf16(manual.string());
-  if (!std::filesystem::is_regular_file(manual, error)) {
-    ShowManualProblem(frame, u"The manual could not be opened: the file is missing.\n\nIt belongs beside the program:\n" +
-                                 where);
-    return;
-  }
-  const std::u16string noApplication =
-      u"The manual could not be opened: no application for PDF files could be started.\n\nThe manual is here:\n" +
-      where;
-  const auto failedLater = [owner = wxWeakRef<CMainFrame>(&frame), noApplication] {
-    if (owner) ShowManualProblem(*owner, noApplication);
-  };
-  if (!platform::ui::OpenWithDesktop(manual, failedLater)) ShowManualProblem(frame, noApplication);
+  platform::ui::OpenWithDesktop(manual);
 }
 
 }  // namespace

@@ -263,6 +263,13 @@ void CMainFrame::ShowStatus(std::u16string_view text) {
   wxQueueEvent(this, new wxThreadEvent(EVT_SHOW_PENDING_STATUS));
 }
 
+void CMainFrame::ClearStatus() {
+  pendingStatus_.clear();
+  // A menu prompt showing now gives way to the empty pane when it ends.
+  if (messageBeforeMenuHelp_) messageBeforeMenuHelp_->clear();
+  else statusBar_->SetPaneText(0, {});
+}
+
 void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
   if (show) {
     if (!messageBeforeMenuHelp_) messageBeforeMenuHelp_ = statusBar_->PaneText(0);
@@ -301,6 +308,7 @@ bool CMainFrame::SaveModified() {
 
 bool CMainFrame::NewDocument() {
   if (!SaveModified()) return false;
+  ClearStatus();
   const bool created = doc_->OnNewDocument();
   AfterDocumentChanged();
   return created;
@@ -308,6 +316,7 @@ bool CMainFrame::NewDocument() {
 
 bool CMainFrame::OpenDocument(const std::filesystem::path& path) {
   if (!SaveModified()) return false;
+  ClearStatus();
   if (!doc_->OnOpenDocument(path)) {
     // The document is as it was; a recent entry that no longer opens goes.
     recentFiles_.Remove(path);

@@ -136,6 +136,9 @@ class CMainFrame : public wxFrame {
   wxTimer autosaveTimer_;
   std::u16string lastWordCount_;
   std::u16string pendingStatus_;
+  // Empties the message pane, with any text still waiting to show there, as
+  // another book comes in: what it said was about the book before.
+  void ClearStatus();
   std::optional<std::u16string> messageBeforeMenuHelp_;  // set while a menu prompt shows
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
   app::AppPrompts prompts_;

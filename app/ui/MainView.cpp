@@ -5,6 +5,8 @@
 #include <wx/stc/stc.h>
 #include <wx/wupdlock.h>
 
+#include <utility>
+
 #include "app/DictionaryChoice.h"
 #include "app/ui/AgentRecipePane.h"
 #include "app/UserFolders.h"
@@ -134,7 +136,11 @@ CBrindlecastView::CBrindlecastView(wxWindow* parent, CBrindlecastDoc& doc, platf
   tabStrip_ = new assistant::ui::CRightPaneTabStrip(this);
   tabStrip_->LoadIcons(platform::ExecutableFolder() / "icons");
   tabStrip_->onSelect = [this](righttabs::Tab tab) { ActivateTab(tab); };
-  tabStrip_->onClose = [this] { CloseMergePane(); };
+  // The editor tab closes the merge pane or the prompt editor, whichever it stands for.
+  tabStrip_->onClose = [this] {
+    if (rightMode_ == assistant::kModeMerge) CloseMergePane();
+    else ClosePromptEditor();
+  };
   layoutState_.splitterWidth = ::ui::ScaleForDpi(6);
   splitter_ = new ::ui::CSplitterControl(this, 1003);
   splitter_->thickness = std::max(2, layoutState_.splitterWidth);
@@ -305,7 +311,7 @@ void CBrindlecastView::OnInitialUpdate() {
   if (theme < 0 || theme >= ::ui::kThemeCount) theme = ::ui::kThemeCream;
   theme_ = theme;
   layoutState_.splitPercent = ClampSplitPercent(settings_.GetInt(kView, u"MainSplitterPercent", 40));
-  layoutState_.leftOfWidth = 0;
+  layoutState_.splitInitialized = false;
   ApplyTheme();
   blockPane_->SetDocument(&doc_);
   blockPane_->SetFullDiff(settings_.GetInt(kView, u"FullDiff", 1) != 0);
@@ -608,10 +614,25 @@ void CBrindlecastView::ShowPromptEditor(int mode, std::u16string_view text,
   promptEditor_->Editor()->SetFocus();
 }
 
+void CBrindlecastView::OpenTextInEditorPane(std::u16string_view text,
+                                            std::function<void(const std::u16string&)> save) {
+  modeBeforeEditor_ = rightMode_ == assistant::kModeStepText ? assistant::kModeEditing : rightMode_;
+  ShowPromptEditor(assistant::kModeStepText, text, [this, save = std::move(save)](const std::u16string& edited) {
+    save(edited);
+    ClosePromptEditor();
+  });
+}
+
 void CBrindlecastView::ClosePromptEditor() {
   if (rightMode_ < assistant::kModePromptScript || rightMode_ > assistant::kModeStepText) return;
-  ShowRightPane(assistant::kModeEditing);
-  ReattachRightPane();
+  const int mode = rightMode_ == assistant::kModeStepText ? std::exchange(modeBeforeEditor_, 0)
+                                                          : int{assistant::kModeEditing};
+  if (mode == assistant::kModeChat) {
+    ShowChatPane();
+    return;
+  }
+  ShowRightPane(mode);
+  if (rightMode_ == assistant::kModeEditing) ReattachRightPane();
 }
 
 void CBrindlecastView::ShowChatPane() {

@@ -136,7 +136,13 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // Shows the prompt editor pane (right-pane modes 1 to 6) with `text`;
   // its Save hands the edited text to `save`, its Cancel closes it.
   void ShowPromptEditor(int mode, std::u16string_view text, std::function<void(const std::u16string&)> save);
-  // Returns the right side to the editing pane when the prompt editor shows.
+  // Opens `text` in the prompt editor pane as the step-text editor (mode 6):
+  // Save runs `save` with the edited text and returns to the mode that
+  // opened it (the editing pane when that was the step-text editor itself);
+  // Cancel returns there without running it.
+  void OpenTextInEditorPane(std::u16string_view text, std::function<void(const std::u16string&)> save);
+  // Closes the prompt editor: the step-text editor returns to the mode that
+  // opened it, every other prompt mode to the editing pane.
   void ClosePromptEditor();
   // Chat (right-pane mode 10): the chat pane takes the document, then shows.
   void ShowChatPane();
@@ -240,6 +246,7 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   ViewLayoutState layoutState_;
   ViewLayout layout_;
   int rightMode_ = 0;
+  int modeBeforeEditor_ = 0;  // the mode the step-text editor returns to
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
   ::ui::ThemePalette palette_ = ::ui::GetThemePalette(::ui::kThemeCream);
 };

@@ -10,6 +10,7 @@
 
 #include "app/ChapterOutline.h"
 #include "ui/Geometry.h"
+#include "ui/Theme.h"
 
 namespace appui {
 
@@ -60,5 +61,22 @@ std::optional<std::uint32_t> OutlineMoveTarget(const std::vector<app::OutlineCha
 
 // "12,345 words · 3 blocks · 1 image".
 std::u16string OutlineStatsText(const app::OutlineChapter& group);
+
+// Per channel (a × p + b × (q − p)) / q.
+::ui::ColorRef OutlineBlend(::ui::ColorRef a, int p, int q, ::ui::ColorRef b);
+
+// The colours of one card: the fill (SelectionBack for the dragged copy and
+// the card under the pointer, PanelBack otherwise, faded toward WindowBack
+// for the place a dragged card leaves), the title in Text, and the preview
+// and statistics lines as Text blended into the fill (3/4 and 11/20 of it).
+// Those two lines take a larger share of Text, in steps of 1/20, where the
+// blend would read below 4.5:1 on the fill; the faded place keeps its blends.
+struct OutlineCardColors {
+  ::ui::ColorRef fill = 0;
+  ::ui::ColorRef title = 0;
+  ::ui::ColorRef preview = 0;
+  ::ui::ColorRef stats = 0;
+};
+OutlineCardColors MakeOutlineCardColors(const ::ui::ThemePalette& palette, bool highlighted, bool ghost);
 
 }  // namespace appui

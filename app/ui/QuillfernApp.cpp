@@ -4,7 +4,7 @@
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
-#include "app/Autosave.h"
+#include "app/AppSettings.h"
 #include "app/UserFolders.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
@@ -16,12 +16,17 @@
 #include "platform/TimingTrace.h"
 #include "platform/ui/ScreenDpi.h"
 #include "platform/ui/WxText.h"
+#include "typeset/ShippedFonts.h"
+#include "ui/PrivateFonts.h"
 
 namespace appui {
 
 CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOptions& options) {
   // Text boxes of picture drawings are measured and outlined with these.
   textlib::CreateDrawingTextServices();
+  // The shipped book faces, so that window text can be drawn in them by
+  // name (the font picker draws each family in its own face).
+  ::ui::AddPrivateFontFiles(typeset::PrivateFontFiles());
   const std::filesystem::path userData = app::GetUserDataPath({}, {});
   const bool firstRun = !userData.empty() && app::InstallFactoryContent(options.executableFolder, userData, settings);
   CMainFrame* frame = nullptr;
@@ -45,17 +50,7 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
     frame->Show();
     frame->Update();
   }
-  // A session that ended before its book was saved left an autosave: the
-  // last book opened offers it back, as an untitled one does. Its question
-  // comes from opening the book, and nothing is deleted before the answer.
-  // The untitled backup waits for the next start when that book came back
-  // modified, so one recovery never replaces the other.
-  bool recovered = false;
-  if (!options.documentPath && frame->Doc().pathName.empty() && !frame->RecentFiles().Paths().empty()) {
-    const std::filesystem::path last = frame->RecentFiles().Paths().front();
-    if (app::HasNewerAutosave(last)) recovered = frame->OpenDocument(last) && frame->Doc().IsModified();
-  }
-  if (!recovered) frame->RecoverUntitledAutosave();
+  frame->RecoverUntitledAutosave();
   return frame;
 }
 
@@ -108,7 +103,12 @@ bool QuillfernApp::ProcessIdle() {
 }
 
 int QuillfernApp::OnExit() {
-  if (store_) store_->Flush();
+  if (store_) {
+    // The values kept until exit go back in their stored form (a flag as 0
+    // or 1, an empty dictionary name as the default).
+    app::WriteExitSettings(*store_, app::ReadAppSettings(*store_, nullptr), nullptr);
+    store_->Flush();
+  }
   document::ReleaseUntitledAutosaveLock();
   pictureeditor::ui::FreeFontFlyoutCaches();
   return wxApp::OnExit();

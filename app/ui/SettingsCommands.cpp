@@ -279,9 +279,10 @@ bool RunResetProjectDictionary(wxWindow* parent, CBrindlecastDoc& doc) {
   request.buttons = MessageButtons::kYesNo;
   request.icon = MessageIcon::kWarning;
   if (platform::ui::ShowMessageBox(parent, request) != MessageAnswer::kYes) return false;
-  if (doc.book.projectWords.empty()) return false;
-  doc.book.projectWords.clear();
-  doc.SetModifiedFlag();
+  if (!doc.book.projectWords.empty()) {
+    doc.book.projectWords.clear();
+    doc.SetModifiedFlag();
+  }
   return true;
 }
 

@@ -61,7 +61,8 @@ bool RunAddSummaryPoints(wxWindow* parent, platform::ISettingsStore& settings, C
 // True when the list changed.
 bool RunApostropheWords(wxWindow* parent, CBrindlecastDoc& doc, ui::ThemeIndex theme, const ui::ThemePalette& palette);
 // Reset Project Dictionary: asks, then empties the book's project words and
-// marks the document modified (no undo step). True when words were removed.
+// marks the document modified (no undo step) when it has any. True when the
+// answer was Yes: the spelling engines then take the book's words again.
 bool RunResetProjectDictionary(wxWindow* parent, CBrindlecastDoc& doc);
 
 }  // namespace appui

@@ -18,15 +18,12 @@ ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& in) 
   const int s = state.splitterWidth;
   out.minLeft = ScaleAtDpi(180, in.dpi);
   const int minRight = ScaleAtDpi(420, in.dpi);
-  if (state.leftOfWidth <= 0 && W > 0) {
+  if (!state.splitInitialized && W > 0) {
     state.leftWidth = W * state.splitPercent / 100;
-    state.leftOfWidth = W;
+    state.splitInitialized = true;
   }
-  // Scaled from the width it was set for, never from the last layout, so
-  // that rounding does not drift through a series of resizes.
-  const int wanted = state.leftOfWidth > 0 ? ::ui::MulDiv(state.leftWidth, W, state.leftOfWidth) : state.leftWidth;
   out.maxLeft = std::max(W - minRight - s, out.minLeft);
-  out.left = std::min(std::max(wanted, out.minLeft), out.maxLeft);
+  out.left = std::min(std::max(state.leftWidth, out.minLeft), out.maxLeft);
   out.tabHeight = in.hasTabStrip ? ScaleAtDpi(40, in.dpi) : 0;
   out.statusHeight = in.agentStatusShown && in.rightMode != 7 ? ScaleAtDpi(28, in.dpi) : 0;
   // A window narrower or lower than the panes' minimums (as it is for a
@@ -45,7 +42,6 @@ ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& in) 
 
 void ApplySplitterDrag(ViewLayoutState& state, int position, int width) {
   state.leftWidth = position;
-  state.leftOfWidth = width;
   if (width > 0) state.splitPercent = ClampSplitPercent(position * 100 / width);
 }
 

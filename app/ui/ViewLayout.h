@@ -15,11 +15,12 @@
 
 namespace appui {
 
-// The block view's width is kept as a share of the view's width, so that it
-// follows the window when the window is resized or maximized.
+// The block view's width is kept in pixels: resizing the window leaves it
+// alone (the layout only clamps what it shows), a splitter drag sets it, and
+// it is derived from the split percentage once per initial update.
 struct ViewLayoutState {
   int leftWidth = 0;  // pixels, as last derived or dragged; not clamped
-  int leftOfWidth = 0;  // the view width leftWidth belongs to; 0 until the first layout
+  bool splitInitialized = false;  // leftWidth has been derived from splitPercent
   int splitPercent = 40;  // 20..80
   int splitterWidth = 6;  // pixels at the screen dpi
 };
@@ -47,7 +48,7 @@ struct ViewLayout {
 };
 
 // Places the panes; derives `state.leftWidth` from the split percentage on
-// the first call with a width, and scales it to every later width.
+// the first call with a width.
 ViewLayout ComputeViewLayout(ViewLayoutState& state, const ViewLayoutInput& input);
 // The split after the splitter was dragged to `position`; the new percentage
 // (to be stored) is clamped to 20..80.

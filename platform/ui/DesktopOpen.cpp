@@ -1,8 +1,6 @@
-// The desktop's "open": xdg-open, watched until it ends so that a desktop
-// without an application for the file's type is reported, not ignored.
+// The desktop's "open": xdg-open started on a file.
 #include "platform/ui/DesktopOpen.h"
 
-#include <wx/process.h>
 #include <wx/utils.h>
 
 #include <unistd.h>
@@ -21,20 +19,6 @@ DesktopOpener& Opener() {
   return opener;
 }
 
-// Deletes itself when xdg-open ends, after reporting a failure.
-class OpenerProcess final : public wxProcess {
- public:
-  explicit OpenerProcess(std::function<void()> onFailed) : onFailed_(std::move(onFailed)) {}
-  void OnTerminate(int, int status) override {
-    const std::function<void()> onFailed = std::move(onFailed_);
-    delete this;
-    if (status != 0 && onFailed) onFailed();
-  }
-
- private:
-  std::function<void()> onFailed_;
-};
-
 std::optional<std::filesystem::path> FindProgram(const std::string& name) {
   const std::optional<std::string> path = GetVariable("PATH");
   if (!path) return std::nullopt;
@@ -52,18 +36,13 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name) {
 
 }  // namespace
 
-bool OpenWithDesktop(const std::filesystem::path& file, std::function<void()> onFailed) {
+bool OpenWithDesktop(const std::filesystem::path& file) {
   if (Opener()) return Opener()(file);
   const std::optional<std::filesystem::path> opener = FindProgram("xdg-open");
   if (!opener) return false;
   const std::string program = opener->string(), argument = file.string();
   const char* const argv[] = {program.c_str(), argument.c_str(), nullptr};
-  auto* process = new OpenerProcess(std::move(onFailed));
-  if (wxExecute(argv, wxEXEC_ASYNC, process) <= 0) {
-    delete process;
-    return false;
-  }
-  return true;
+  return wxExecute(argv, wxEXEC_ASYNC) > 0;
 }
 
 DesktopOpener SetDesktopOpener(DesktopOpener opener) {

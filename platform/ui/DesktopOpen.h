@@ -9,14 +9,10 @@
 namespace platform::ui {
 
 // Asks the desktop to open `file` through xdg-open, found on the PATH in
-// force; false when it could not be started. Whether an application took
-// the file is known only when xdg-open ends: when it ends with a failure
-// (no application for the type, or one that failed to start), `onFailed`
-// runs later on the UI thread. UI thread only.
-bool OpenWithDesktop(const std::filesystem::path& file, std::function<void()> onFailed = {});
+// force; false when it could not be started. UI thread only.
+bool OpenWithDesktop(const std::filesystem::path& file);
 
-// A stand-in for the desktop: answers whether an application was started,
-// and never fails later.
+// A stand-in for the desktop: answers whether an application was started.
 using DesktopOpener = std::function<bool(const std::filesystem::path&)>;
 // Replaces the desktop until reset with an empty function; returns the
 // opener it replaces.

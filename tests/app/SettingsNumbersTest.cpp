@@ -28,8 +28,11 @@ TEST(SettingsNumbers, ParseUnsignedAtMost) {
       {u"+5", 5},
       {u"+", 7},
       {u"+ 5", 7},
-      {u"-1", 7},  // refused, not read as a huge number
-      {u"  -0", 7},
+      {u"-1", 1000},  // negated modulo 2^32: a huge number
+      {u"-999", 1000},
+      {u"  -0", 0},
+      {u"-", 7},
+      {u"- 1", 7},
       {u"x42", 7},
       {u"99999999999999999999999999", 1000},
       {u"4294967297", 1000},  // does not wrap around to 1
@@ -39,6 +42,9 @@ TEST(SettingsNumbers, ParseUnsignedAtMost) {
   }
   EXPECT_EQ(ParseUnsignedAtMost(u"4294967295", 0, 4294967295u), 4294967295u);
   EXPECT_EQ(ParseUnsignedAtMost(u"4294967296", 0, 4294967295u), 4294967295u);
+  EXPECT_EQ(ParseUnsignedAtMost(u"-1", 0, 4294967295u), 4294967295u);
+  EXPECT_EQ(ParseUnsignedAtMost(u"-4294967295", 0, 4294967295u), 1u);
+  EXPECT_EQ(ParseUnsignedAtMost(u"-4294967296", 0, 4294967295u), 4294967295u);
 }
 
 BookBlock Block(uint32_t id, uint32_t kind, uint8_t structure, std::u16string text) {

@@ -98,6 +98,27 @@ TEST(OutlineGeometryTest, StatisticsLine) {
   EXPECT_EQ(OutlineStatsText(group), u"12,345 words \u00B7 3 blocks \u00B7 2 images");
 }
 
+// The preview and statistics lines are Text blended into the card (3/4 and
+// 11/20 of it) where that reads at 4.5:1, and take more Text where it would
+// not; the place a dragged card leaves stays faded.
+TEST(OutlineGeometryTest, CardLinesKeepTheirBlendWhereItReads) {
+  const auto blue = MakeOutlineCardColors(::ui::GetThemePalette(::ui::kThemeMidnightBlue), false, false);
+  EXPECT_EQ(blue.fill, 0x332018u);
+  EXPECT_EQ(blue.title, 0xFFE7DCu);
+  EXPECT_EQ(blue.stats, 0xA38D83u);    // 11/20 of 0xFFE7DC on 0x332018
+  EXPECT_EQ(blue.preview, 0xCCB5ABu);  // 3/4
+  const auto cream = MakeOutlineCardColors(::ui::GetThemePalette(::ui::kThemeCream), false, false);
+  EXPECT_EQ(cream.fill, 0xFFFFFFu);
+  EXPECT_EQ(cream.stats, 0x6F6F6Fu);  // 13/20 of 0x222222: 11/20 (0x858585) reads at 3.69:1
+  EXPECT_EQ(cream.preview, 0x595959u);
+  const auto hovered = MakeOutlineCardColors(::ui::GetThemePalette(::ui::kThemeCream), true, false);
+  EXPECT_EQ(hovered.fill, 0xFFF3ECu);
+  const auto ghost = MakeOutlineCardColors(::ui::GetThemePalette(::ui::kThemeCream), false, true);
+  EXPECT_EQ(ghost.fill, 0xF8FBFCu);   // 11/20 of 0xF3F8FA on white
+  EXPECT_EQ(ghost.title, 0x979999u);  // 11/20 of the fill on 0x222222
+  EXPECT_EQ(ghost.stats, 0xC2C5C5u);  // 11/20 of that title on the fill
+}
+
 void Mouse(wxWindow* window, wxEventType type, ::ui::Point p, bool leftDown) {
   wxMouseEvent event(type);
   event.SetEventObject(window);

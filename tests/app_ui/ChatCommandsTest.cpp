@@ -7,6 +7,7 @@
 #include "app/ui/CommandIds.h"
 #include "assistant/RightTabs.h"
 #include "assistant/ui/ChatPane.h"
+#include "assistant/ui/RightPaneTabStrip.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/WxTestSupport.h"
@@ -67,6 +68,19 @@ TEST(ChatCommands, TabShowsTheChatAndToolsActOnTheHoveredMessage) {
   EXPECT_EQ(view->RightMode(), assistant::kModeChat);
   EXPECT_EQ(w.Doc().book.chatMessages[1].text, u"a1, edited");
   EXPECT_EQ(chat->Status()->Text(), u"Message updated.");
+
+  // Cancel, and the editor tab's close, return to the chat without saving.
+  for (const bool byTab : {false, true}) {
+    SCOPED_TRACE(byTab ? "editor tab closed" : "Cancel");
+    ASSERT_TRUE(chat->ShowToolsForTurn(1));
+    SendTool(w, assistant::ui::kCmdChatEditTurn);
+    ASSERT_EQ(view->RightMode(), assistant::kModeStepText);
+    editor->SetText(u"dropped");
+    if (byTab) view->TabStrip()->onClose();
+    else editor->OnButtonClick(::llm::ui::CPromptFlowEditorPane::kCancelButton);
+    EXPECT_EQ(view->RightMode(), assistant::kModeChat);
+    EXPECT_EQ(w.Doc().book.chatMessages[1].text, u"a1, edited");
+  }
 }
 
 }  // namespace

@@ -33,9 +33,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/ScopedVariable.h"
 #include "tests/support/ShellCommand.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
@@ -352,7 +350,7 @@ TEST(LlmWindowsTest, TheProgramWritesItsPromptsBackWhenItEnds) {
 
 // Help > Manual opens the manual beside the program through the desktop;
 // the build typesets it with the program's own book driver. When no
-// application takes it, a message says so and where the manual is.
+// application takes it, nothing is shown.
 TEST(LlmWindowsTest, ManualOpensTheTypesetManualBesideTheProgram) {
   LlmWindow window;
   testsupport::Responders responders;
@@ -364,14 +362,12 @@ TEST(LlmWindowsTest, ManualOpensTheTypesetManualBesideTheProgram) {
   });
   window.Run(kCmdHelpManual);
   EXPECT_EQ(opened, std::vector<fs::path>{platform::ExecutableFolder() / "Quillfern.pdf"});
-  EXPECT_TRUE(responders.asked.empty());
   started = false;
   window.Run(kCmdHelpManual);
   platform::ui::SetDesktopOpener({});
-  ASSERT_EQ(responders.asked.size(), 1u);
-  const std::string message = U8(responders.asked[0]);
-  EXPECT_NE(message.find("could not be opened"), std::string::npos) << message;
-  EXPECT_NE(message.find((platform::ExecutableFolder() / "Quillfern.pdf").string()), std::string::npos) << message;
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(responders.asked.empty());
+  EXPECT_TRUE(responders.boxes.empty());
 
   const fs::path manual = fs::path(QUILLFERN_PROGRAM).parent_path() / "Quillfern.pdf";
   ASSERT_TRUE(fs::exists(manual));
@@ -380,26 +376,6 @@ TEST(LlmWindowsTest, ManualOpensTheTypesetManualBesideTheProgram) {
   for (const char* part : {"Quillfern Manual", "Talking to a Language Model", "Prompt Log"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
-}
-
-// A desktop whose opener starts but finds no application for PDF files
-// (xdg-open ends with a failure) is told as plainly as one without an opener.
-TEST(LlmWindowsTest, ManualSaysSoWhenTheDesktopsOpenerFails) {
-  LlmWindow window;
-  testsupport::Responders responders;
-  const testing_support::TempFolder bin("quillfern-opener");
-  const fs::path opener =
-      bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" > '" + (bin / "asked").string() + "'\nexit 3\n");
-  fs::permissions(opener, fs::perms::owner_all);
-  const testing_support::ScopedVariable path("PATH", bin.Path().string());
-  window.Run(kCmdHelpManual);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return !responders.asked.empty(); }, testsupport::kEventWait))
-      << "no message after the desktop's opener failed";
-  EXPECT_EQ(testing_support::TempFolder::Read(bin / "asked"),
-            (platform::ExecutableFolder() / "Quillfern.pdf").string() + "\n");
-  EXPECT_EQ(responders.asked[0],
-            u"The manual could not be opened: no application for PDF files could be started.\n\nThe manual is here:\n" +
-                platform::Utf8ToUtf16((platform::ExecutableFolder() / "Quillfern.pdf").string()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -40,6 +41,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/EventLoopWaits.h"
+#include "tests/support/ShippedFontFiles.h"
 #include "tests/support/WxTestSupport.h"
 #include "typeset/ShippedFonts.h"
 #include "ui/ToolbarHostWnd.h"
@@ -120,6 +122,29 @@ TEST(MainFrameTest, NewTypeSaveAsAndOpenAgain) {
   home.settings->Flush();
   ASSERT_TRUE(reread.Load());
   EXPECT_EQ(reread.GetString(u"Recent File List", u"File1", u""), platform::ui::FromWx(file.string()));
+  Close(frame);
+}
+
+// What the message pane said was about the book before: New and Open start
+// with an empty pane, also when the text was still waiting to show again.
+TEST(MainFrameTest, NewAndOpenEmptyTheMessagePane) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  const fs::path file = home.Path() / "night.qfk";
+  responders.paths = {file};
+  Type(frame, "Night.");
+  ASSERT_TRUE(frame->SaveDocumentAs());
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "Open" : "New");
+    frame->ShowStatus(u"Chapter numbering: Chapter One, as the imported chapters are numbered in words.");
+    ASSERT_FALSE(frame->StatusBarWnd()->PaneText(0).empty());
+    ASSERT_TRUE(open ? frame->OpenDocument(file) : frame->NewDocument());
+    EXPECT_EQ(frame->StatusBarWnd()->PaneText(0), u"");
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(frame->StatusBarWnd()->PaneText(0), u"");
+  }
   Close(frame);
 }
 
@@ -356,6 +381,41 @@ TEST(MainFrameTest, StartUpInstallsDrawingTextAndTellsOfAMissingBookFont) {
   Close(frame);
 }
 
+// The family Pango lays "family" text out with in the program's windows.
+std::string WindowTextFamily(const char* family) {
+  PangoFontMap* fonts = pango_cairo_font_map_get_default();
+  PangoContext* context = pango_font_map_create_context(fonts);
+  PangoFontDescription* asked = pango_font_description_new();
+  pango_font_description_set_family(asked, family);
+  pango_font_description_set_size(asked, 12 * PANGO_SCALE);
+  std::string found;
+  if (PangoFont* font = pango_font_map_load_font(fonts, context, asked)) {
+    PangoFontDescription* described = pango_font_describe(font);
+    if (const char* name = pango_font_description_get_family(described)) found = name;
+    pango_font_description_free(described);
+    g_object_unref(font);
+  }
+  pango_font_description_free(asked);
+  g_object_unref(context);
+  return found;
+}
+
+// Start-up adds the shipped book faces for window text before the first
+// window, so a face that is not installed is drawn as itself by name.
+TEST(MainFrameTest, StartUpAddsTheShippedFontsForWindowText) {
+  SKIP_WITHOUT_SHIPPED_FONTS("Cinzel-Regular.ttf", "Marcellus-Regular.ttf");
+  ScratchHome home;
+  Responders responders;
+  typeset::SetShippedFontsFolder(testing_support::ShippedFontsSourceFolder());
+  StartupOptions options;
+  options.executableFolder = home.Path() / "program";
+  CMainFrame* frame = StartMainWindow(*home.settings, options);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(WindowTextFamily("Cinzel"), "Cinzel");
+  EXPECT_EQ(WindowTextFamily("Marcellus"), "Marcellus");
+  Close(frame);
+}
+
 // Save As of a saved book proposes its own name: the dialog gets the folder
 // and the bare name apart, as wx requires.
 TEST(MainFrameTest, SaveAsDialogOfASavedBookTakesFolderAndNameApart) {
@@ -523,7 +583,10 @@ TEST(MainFrameTest, PicturesWithTheWelcomeDocumentInALightAndADarkTheme) {
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeCream).WindowBack);
   EXPECT_FALSE(platform::ui::ToolkitPrefersDarkTheme());
   EXPECT_TRUE(testsupport::WriteWindowPicture(*frame, folder / "main-window-cream.png"));
+  // The icons are dark line drawings: a dark toolbar shows them inverted.
+  EXPECT_FALSE(frame->Toolbar()->IconsInverted());
   frame->View()->SetTheme(::ui::kThemeMidnightBlue);
+  EXPECT_TRUE(frame->Toolbar()->IconsInverted());
   EXPECT_EQ(frame->Toolbar()->colors[0], ::ui::GetThemePalette(::ui::kThemeMidnightBlue).WindowBack);
   EXPECT_EQ(home.settings->GetInt(u"View", u"Theme", -1), ::ui::kThemeMidnightBlue);
   // The menu bar GTK draws turns dark with the theme.
@@ -614,9 +677,9 @@ TEST(CrashRecoveryTest, KilledAfterAutosaveThenRestartedAndRecovered) {
   Close(frame);
 }
 
-// A saved book killed with changes newer than its file: the next start opens
-// it and offers the autosave, and keeps the autosave until answered.
-TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedAtTheNextStart) {
+// A saved book killed with changes newer than its file: the next start shows
+// a new book and asks nothing; opening the book offers its autosave.
+TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedWhenOpened) {
   ScratchHome home;
   const fs::path book = home.Path() / "Stories" / "night.qfk";
   fs::create_directories(book.parent_path());
@@ -629,6 +692,13 @@ TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedAtTheNextStart)
   StartupOptions options;
   options.executableFolder = home.Path() / "program";
   CMainFrame* frame = StartMainWindow(*home.settings, options);
+  EXPECT_TRUE(responders.asked.empty());
+  EXPECT_TRUE(frame->Doc().pathName.empty());
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Quillfern");
+  ASSERT_FALSE(frame->RecentFiles().Paths().empty());
+  ASSERT_EQ(frame->RecentFiles().Paths().front(), book);
+
+  ASSERT_TRUE(frame->OpenDocument(book));
   ASSERT_EQ(responders.asked.size(), 1u);
   EXPECT_NE(responders.asked[0].find(u"Recover the automatic backup?"), std::u16string::npos);
   EXPECT_EQ(frame->Doc().pathName, book);

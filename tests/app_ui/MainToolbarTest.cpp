@@ -117,17 +117,24 @@ TEST(ViewLayoutTest, FirstWindowFollowsTheDpiAndHoldsTheWholeToolbar) {
   }
 }
 
-TEST(ViewLayoutTest, BlockColumnFollowsTheWindowAndDragStoresClampedPercent) {
+TEST(ViewLayoutTest, BlockColumnKeepsItsPixelsAndDragStoresClampedPercent) {
   ViewLayoutState state;
   EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 400);
-  // Maximized and back: the column keeps its share of the width.
-  EXPECT_EQ(ComputeViewLayout(state, {1600, 900, 96}).left, 640);
+  // Resized, maximized and back: the column keeps its width in pixels.
+  EXPECT_EQ(ComputeViewLayout(state, {1600, 900, 96}).left, 400);
   EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 400);
-  // A dragged split is kept as a share too, without drift over many sizes.
+  // Narrower than the column plus the right-hand minimum: only then is it
+  // cut, and it comes back when there is room again.
+  EXPECT_EQ(ComputeViewLayout(state, {800, 700, 96}).left, 800 - 420 - 6);
+  EXPECT_EQ(ComputeViewLayout(state, {1600, 900, 96}).left, 400);
+  // A drag sets the pixels that later sizes keep, and stores its share.
   ApplySplitterDrag(state, 333, 1000);
+  EXPECT_EQ(state.splitPercent, 33);
   for (int width = 1000; width <= 1900; width += 7) ComputeViewLayout(state, {width, 700, 96});
-  EXPECT_EQ(ComputeViewLayout(state, {2000, 700, 96}).left, 666);
-  EXPECT_EQ(ComputeViewLayout(state, {1000, 700, 96}).left, 333);
+  EXPECT_EQ(ComputeViewLayout(state, {2000, 700, 96}).left, 333);
+  // A new initial update derives the width from the stored share again.
+  state.splitInitialized = false;
+  EXPECT_EQ(ComputeViewLayout(state, {2000, 700, 96}).left, 660);
   ApplySplitterDrag(state, 1300, 1400);
   EXPECT_EQ(state.splitPercent, 80);
   ApplySplitterDrag(state, 100, 1400);

@@ -17,7 +17,13 @@
 #include "app/AppSettings.h"
 #include "app/ChapterOutline.h"
 #include "app/WordCountReport.h"
+#include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/MainView.h"
+#include "assistant/ui/RightPane.h"
+#include "language/SpellChecker.h"
+#include "language/ui/ThesaurusPane.h"
+#include "tests/app_ui/CommandWindow.h"
 #include "app/ui/SmallDialogs.h"
 #include "document/ImportCommands.h"
 #include "platform/ui/ModalDialog.h"
@@ -30,6 +36,8 @@
 #include "ui/ThemedEditCtrl.h"
 #include "ui/UniversalInputDlg.h"
 #include "tests/support/DialogGuards.h"
+#include "ui/ButtonRendererWnd.h"
+#include "ui/ButtonStrip.h"
 
 namespace appui {
 namespace {
@@ -161,15 +169,15 @@ TEST_F(SettingsCommandsTest, TextProcessingSettingsFormAndWhatOkWrites) {
   EXPECT_TRUE(answers.fields[6].checked);
   EXPECT_EQ(values.orphanMaxLength, 42u);
   EXPECT_EQ(values.maxBlockLength, 3000u);
-  EXPECT_EQ(values.maxHeadingLength, 200u);  // "-1" is refused: the value stays
+  EXPECT_EQ(values.maxHeadingLength, 1000u);  // "-1" reads as a huge number, cut to the maximum
   EXPECT_FALSE(values.detectChapters);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"OrphanMaxLength", -1), 42);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"MaxBlockLength", -1), 3000);
-  EXPECT_EQ(home.settings->GetInt(u"Chunking", u"MaxHeadingLength", -1), 200);
+  EXPECT_EQ(home.settings->GetInt(u"Chunking", u"MaxHeadingLength", -1), 1000);
   EXPECT_EQ(home.settings->GetInt(u"Chunking", u"DetectChapters", -1), 0);
   EXPECT_EQ(doc.chunking.orphanMaxLength, 42u);
   EXPECT_EQ(doc.chunking.maxBlockLength, 3000u);
-  EXPECT_EQ(doc.chunking.maxHeadingLength, 200u);
+  EXPECT_EQ(doc.chunking.maxHeadingLength, 1000u);
   EXPECT_FALSE(doc.chunking.detectChapters);
 }
 
@@ -407,7 +415,44 @@ TEST_F(SettingsCommandsTest, ResetProjectDictionaryAsksFirst) {
   EXPECT_TRUE(doc.book.projectWords.empty());
   EXPECT_TRUE(doc.IsModified());
   EXPECT_FALSE(doc.Undo());  // no undo step was recorded
-  EXPECT_FALSE(RunResetProjectDictionary(frame, doc));  // nothing left to remove
+  doc.SetModifiedFlag(false);
+  EXPECT_TRUE(RunResetProjectDictionary(frame, doc));  // nothing left to remove: only the spelling is checked again
+  EXPECT_FALSE(doc.IsModified());
+}
+
+// Answered Yes, Reset Project Dictionary takes the words out of the writing
+// pane's spelling engine too, so they are marked again at once.
+TEST(ResetProjectDictionaryCommand, TheWritingPanesSpellingForgetsTheWords) {
+  testsupport::CommandWindow window({u"Zorblaxian lights."}, 0, wxSize(1000, 700));
+  language::SpellChecker checker;
+  checker.Initialize(QUILLFERN_DICTIONARIES_DIR, "en_US.aff", "en_US.dic");
+  ASSERT_TRUE(checker.HasEngine());
+  window.frame->View()->RightPane()->SetSpellChecker(&checker);
+  window.Doc().book.projectWords = {u"Zorblaxian"};
+  window.frame->View()->RightPane()->LoadProjectDictionaryWords();
+  ASSERT_TRUE(checker.IsCorrect("Zorblaxian"));
+  window.responders.answers = {MessageAnswer::kYes};
+  window.Run(kCmdResetProjectDictionary);
+  EXPECT_TRUE(window.Doc().book.projectWords.empty());
+  EXPECT_FALSE(checker.IsCorrect("Zorblaxian"));
+  window.frame->View()->RightPane()->SetSpellChecker(window.frame->View()->SpellChecker());
+}
+
+// Options > Sync Live with Edit Version: the thesaurus pane's Sync button
+// shows the new switch as the writing pane's does.
+TEST(SyncLiveWithEditCommand, TheThesaurusPaneShowsTheNewSwitch) {
+  testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(1000, 700));
+  auto thesaurusSync = [&] {
+    const ::ui::StripButton* button =
+        window.frame->View()->ThesaurusPane()->Strip()->renderer.Find(language::ui::kThesaurusSync);
+    return button ? std::optional<bool>(button->spec.checked) : std::nullopt;
+  };
+  ASSERT_EQ(window.home.settings->GetInt(u"View", u"AutoSelectVariation", 1), 1);
+  for (const bool on : {false, true}) {
+    window.Run(kCmdSyncLiveWithEdit);
+    EXPECT_EQ(window.home.settings->GetInt(u"View", u"AutoSelectVariation", -1), on ? 1 : 0);
+    EXPECT_EQ(thesaurusSync(), std::optional<bool>(on));
+  }
 }
 
 // The list shows one word a line, Windows line ends included; what comes

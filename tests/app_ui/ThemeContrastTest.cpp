@@ -24,6 +24,7 @@
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/MainView.h"
+#include "app/ui/OutlineGeometry.h"
 #include "assistant/ui/ChatPane.h"
 #include "assistant/ui/RightPane.h"
 #include "blockview/CardTextColours.h"
@@ -231,6 +232,13 @@ TEST(ThemeContrastTest, EveryTextThePanesPaintReadsInEveryTheme) {
     expectReadable("chapter badge", badge.text, badge.fill);
     // Reading mode's page numbers at the right margin, on the window.
     expectReadable("page number in the margin", blockview::PageNumberColour(cards), cards[0]);
+    // The chapter outline drawer's cards, at rest and under the pointer.
+    for (const bool highlighted : {false, true}) {
+      const appui::OutlineCardColors card = appui::MakeOutlineCardColors(p, highlighted, false);
+      expectReadable("outline card title", card.title, card.fill);
+      expectReadable("outline card preview", card.preview, card.fill);
+      expectReadable("outline card counts", card.stats, card.fill);
+    }
     // The agent recipe canvas's step rows: labels and values, notes,
     // descriptions and the placeholders of empty boxes.
     const appui::AgentRowColors rows =

@@ -36,4 +36,32 @@ TEST(TextPainter, TextLeavesNoCurrentPointForTheNextShape) {
   cairo_surface_destroy(surface);
 }
 
+// Wrapped text in a box two and a half lines high: only whole lines are
+// drawn when asked, so no sliver of the third line shows.
+TEST(TextPainter, WholeLinesLeaveOutTheLineThatFitsOnlyPartly) {
+  ui::FontSpec font;
+  font.pixelHeight = 14;
+  const std::u16string_view text = u"Hill hill hill hill hill hill hill hill hill hill hill hill hill hill hill";
+  const int line = ui::WrappedTextHeight(font, u"Hill", 100);
+  ASSERT_GT(ui::WrappedTextHeight(font, text, 100), 3 * line);
+  const int boxHeight = 2 * line + line / 2;
+  auto inkBelow = [&](unsigned flags, int fromY) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    ui::DrawTextInRect(cr, font, text, {0, 0, 100, boxHeight}, 0x000000, flags);
+    bool ink = false;
+    for (int y = fromY; y < boxHeight && !ink; ++y) {
+      for (int x = 0; x < 100 && !ink; ++x) ink = PixelAt(surface, x, y) != 0xFFFFFFu;
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return ink;
+  };
+  EXPECT_TRUE(inkBelow(ui::kTextWrap, 2 * line));
+  EXPECT_FALSE(inkBelow(ui::kTextWrap | ui::kTextWholeLines, 2 * line));
+  EXPECT_TRUE(inkBelow(ui::kTextWrap | ui::kTextWholeLines, line));  // the second line is drawn
+}
+
 }  // namespace
