@@ -12,6 +12,7 @@
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
 #include "ui/WxBridge.h"
+#include "ui/WxBridge.h"
 
 namespace ui {
 
@@ -114,7 +115,29 @@ CThemedScintillaCtrl::CThemedScintillaCtrl(wxWindow* parent, wxWindowID id, cons
   editor->Bind(wxEVT_STC_UPDATEUI, &CThemedScintillaCtrl::OnUpdateUi, this);
   editor->Bind(wxEVT_STC_PAINTED, &CThemedScintillaCtrl::OnPainted, this);
   editor->Bind(wxEVT_STC_STYLENEEDED, &CThemedScintillaCtrl::OnStyleNeeded, this);
+  editor->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    ShowSelectionColors(true);
+    event.Skip();
+  });
+  editor->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    ShowSelectionColors(false);
+    event.Skip();
+  });
   RecalcLayout();
+}
+
+void CThemedScintillaCtrl::SetSelectionColors(ColorRef text, ColorRef activeBack, ColorRef inactiveBack) {
+  selectionColorsSet_ = true;
+  selectionText_ = text;
+  selectionBack_ = activeBack;
+  inactiveSelectionBack_ = inactiveBack;
+  ShowSelectionColors(editor->HasFocus());
+}
+
+void CThemedScintillaCtrl::ShowSelectionColors(bool focused) {
+  if (!selectionColorsSet_) return;
+  editor->SetSelForeground(true, ToWxColour(selectionText_));
+  editor->SetSelBackground(true, ToWxColour(focused ? selectionBack_ : inactiveSelectionBack_));
 }
 
 void CThemedScintillaCtrl::SetScrollColors(ColorRef track, ColorRef thumb, ColorRef arrow, ColorRef border,
