@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
 #include "ui/WxBridge.h"
@@ -280,10 +279,9 @@ void CThemedScintillaCtrl::ConfigureForProse(int points) {
   const bool ws = ShowWhitespaceSetting();
   e->SetViewWhiteSpace(ws ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
   e->SetViewEOL(ws);
-  // Line ends show as a plain return arrow (this editor version has no
-  // setting for the box around a representation).
-  const wxString arrow = platform::ui::ToWx(u"\u21B5");
-  for (const char* end : {"\n", "\r", "\r\n"}) e->SetRepresentation(wxString::FromAscii(end), arrow);
+  // Line ends keep this editor version's own marks ("LF" in a box): it draws
+  // those at a line end whatever the representation, and a return arrow set
+  // for them would only narrow the box and cut its mark.
   e->SetUseTabs(false);
   e->SetTabWidth(4);
   e->SetEOLMode(wxSTC_EOL_LF);

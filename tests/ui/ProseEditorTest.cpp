@@ -61,7 +61,10 @@ TEST(ProseEditor, ProseConfiguration) {
   SetShowWhitespaceSetting(false);
   EXPECT_EQ(e->GetViewWhiteSpace(), wxSTC_WS_VISIBLEALWAYS);
   EXPECT_TRUE(e->GetViewEOL());
-  EXPECT_EQ(platform::ui::FromWx(e->GetRepresentation("\n")), u"\u21B5");
+  // The editor draws its own mark at a line end and lays the line out with
+  // the representation's width: the two must agree, or the mark is cut.
+  EXPECT_EQ(e->GetRepresentation("\n"), "LF");
+  EXPECT_EQ(e->GetRepresentation("\r"), "CR");
 }
 
 // The editor places every character, and so its caret, marks and line
