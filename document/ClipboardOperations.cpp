@@ -124,8 +124,6 @@ bool CBrindlecastDoc::PasteBlocks(document::IBlockClipboard& clipboard) {
     }
     return false;
   }
-  // A payload whose every block was dropped changes nothing and records nothing.
-  if (lastInserted == 0) return true;
   RecordChange(std::move(before), HintBlockListChanged);
   UpdateAllViews(HintCurrentBlockChanged);
   return true;

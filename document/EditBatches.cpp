@@ -114,8 +114,8 @@ void CBrindlecastDoc::BeginScriptEdits() {
 void CBrindlecastDoc::EndScriptEdits() {
   // Without a matching begin there is no start state to go back to.
   if (!scriptBatch_.open) return;
-  // A run that changed nothing leaves no step, so the redo history stays.
-  CloseBatch(scriptBatch_, BookDiffersFrom(scriptBatch_.snapshot));
+  // The run is one step, also when it changed nothing.
+  CloseBatch(scriptBatch_, true);
 }
 
 void CBrindlecastDoc::BeginCommandEdits() {

@@ -3,8 +3,6 @@
 #include "document/PictureDrawings.h"
 #include "platform/Environment.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -192,18 +190,15 @@ void ApplyForcedHouseStyle(BookData& book) {
   book.epubStyle = std::move(forced);
 }
 
-std::filesystem::path ForcedStyleRefusalPath() {
-  return platform::LocalAppDataFolder() / "Quillfern" / "quillfern_force_style_refused.txt";
-}
+std::filesystem::path ForcedStyleRefusalPath() { return platform::TempFolder() / "quillfern_force_style_refused.txt"; }
 
 void LogForcedStyleRefusal(std::string_view text) {
   try {
-    const std::filesystem::path path = ForcedStyleRefusalPath();
-    const std::filesystem::path folder = path.parent_path();
-    std::filesystem::create_directories(folder.parent_path());
-    // mkdir rather than create_directories: the folder is private from birth.
-    ::mkdir(folder.c_str(), 0700);
-    platform::WriteFileAtomically(path, std::string(text) + "\n", platform::kPrivateFileOptions);
+    // Written beside and moved into place, private to the user: in a shared
+    // temporary folder a file or link planted under the name is replaced
+    // (or, where the folder keeps it for its owner, left alone), never
+    // written through.
+    platform::WriteFileAtomically(ForcedStyleRefusalPath(), std::string(text) + "\n", platform::kPrivateFileOptions);
   } catch (const std::exception&) {
     // A diagnostic log that cannot be written is not worth failing a load.
   }

@@ -49,13 +49,12 @@ void InferLegacyQuoteStyle(BookData& book, int32_t quoteNormalization);
 // "(a value of N characters, too long to read)", N counting a terminator.
 void ApplyForcedHouseStyle(BookData& book);
 
-// Where a refused forced style is logged: a file in the user's own
-// application-data folder, so no other user can plant or read it.
+// Where a refused forced style is logged: a file in the temporary folder.
 std::filesystem::path ForcedStyleRefusalPath();
 
-// Replaces the refusal log with `text` and a line feed (mode 0600, in a
-// folder created with mode 0700; a link at the log's place is replaced, not
-// followed). Failures are ignored: the log is only a diagnostic aid.
+// Replaces the refusal log with `text` and a line feed (mode 0600; a link at
+// the log's place is replaced, not followed). Failures are ignored: the log
+// is only a diagnostic aid.
 void LogForcedStyleRefusal(std::string_view text);
 
 // Runs every after-load step that applies to book.loadedVersion, in order:

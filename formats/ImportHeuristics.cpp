@@ -496,6 +496,15 @@ std::u16string_view HeadingNumberRun(std::u16string_view line) {
   return NumeralHeadingValue(t) > 0 ? std::u16string_view(u"numeral") : std::u16string_view();
 }
 
+std::u16string_view ChapterNumberRun(std::u16string_view line) {
+  const auto run = HeadingNumberRun(line);
+  if (!run.empty()) return run;
+  const model::HeadingSplit split = model::SplitNumberedHeading(WithoutHeadingMarks(line));
+  // The bare form only: the keyword forms have a blank inside their label.
+  const bool bare = split.matched && split.label.find_first_of(u" \t\u00A0") == std::u16string::npos;
+  return bare ? std::u16string_view(u"numeral") : std::u16string_view();
+}
+
 bool IsDivisionHeading(std::u16string_view line) {
   const auto t = WithoutHeadingMarks(line);
   const auto word = NumberedHeadingWord(t);
@@ -526,7 +535,11 @@ int NumeralHeadingValue(std::u16string_view line) {
     // sentence.
     const size_t lastAt = title.find_last_of(last);
     const bool endsSentence = last == u'.' ? IsSentenceEnd(title, lastAt) : IsEndMark(last);
-    if (last == u',' || last == u';' || (endsSentence && words > 6)) return 0;
+    // A question in title case is a title ("Whether a Harbour Kept by One
+    // Family Can Outlast the Family Itself?"); a point of the text asks in
+    // the words of a sentence.
+    const bool titleQuestion = last == u'?' && IsTitleCaseLine(title) && IsOneSentenceAtMost(title);
+    if (last == u',' || last == u';' || (endsSentence && words > 6 && !titleQuestion)) return 0;
   }
   const std::u16string& label = split.label;
   if (uc::IsDigit(label[0])) {

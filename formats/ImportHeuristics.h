@@ -60,7 +60,8 @@ bool IsDivisionHeading(std::u16string_view line);
 // bare "I". The numeral is a Roman one in capitals or one to three digits,
 // and a title after it (emphasis marks round it aside: "II: *A Letter from
 // Home.*") starts with a capital and reads as a title (at most
-// six words when it ends a sentence). Past twelve words or 90 units, up to
+// six words when it ends a sentence, unless it is a question in title
+// case). Past twelve words or 90 units, up to
 // 200, the title must be in title case and one sentence at most. 0 for any
 // other line.
 int NumeralHeadingValue(std::u16string_view line);
@@ -79,6 +80,10 @@ bool ReadsAsSentence(std::u16string_view line);
 // "## ACT I" ("act"), or "numeral" for a heading that is a numeral, alone or
 // before a title ("II. The Storm"); empty for any other line.
 std::u16string_view HeadingNumberRun(std::u16string_view line);
+// The run of a heading already taken for a chapter: as HeadingNumberRun,
+// and "numeral" for any numeral before a title, whatever the title reads
+// like ("XII: Whether the Tides Obey the Moon Alone, or Also the Wind?").
+std::u16string_view ChapterNumberRun(std::u16string_view line);
 // "by Marta Ellory", "By **Rowan Pell**.": a byline under a book's title.
 bool IsByline(std::u16string_view line);
 // The last character of `text` that is not white space, a closing quote or a

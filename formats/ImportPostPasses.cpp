@@ -414,7 +414,7 @@ void NumberOnlyTheLabelledRun(ImportChunkList& chunks) {
   std::vector<std::pair<std::u16string_view, size_t>> sizes;  // in order of first appearance
   for (size_t i = 0; i < chunks.size(); ++i) {
     if (chunks[i].role != kChunkChapter || !chunks[i].numbered) continue;
-    runs[i] = HeadingNumberRun(std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n')));
+    runs[i] = ChapterNumberRun(std::u16string_view(chunks[i].text).substr(0, chunks[i].text.find(u'\n')));
     if (runs[i].empty()) continue;
     auto found = std::find_if(sizes.begin(), sizes.end(), [&](const auto& size) { return size.first == runs[i]; });
     if (found == sizes.end()) sizes.emplace_back(runs[i], 1);

@@ -75,25 +75,15 @@ bool LooksLikeNonLabel(std::u16string_view t, std::u16string_view w, size_t a) {
   return false;
 }
 
-// The end of a number in words that goes on past its first word, from the
-// end of that word: "One Hundred", "Two Hundred Thirty-One", "One Thousand
-// Twelve"; `end` itself when it does not.
-size_t ScanNumberWordsTail(std::u16string_view t, size_t end) {
-  bool afterScale = false;
-  for (;;) {
-    const size_t next = SkipBlanks(t, end);
-    if (next == end) return end;
-    const size_t nextEnd = ScanWord(t, next);
-    const auto word = platform::unicode::ToLower(t.substr(next, nextEnd - next));
-    if (word == u"hundred" || word == u"thousand") {
-      afterScale = true;
-    } else if (afterScale && IsNumberWord(word)) {
-      afterScale = false;
-    } else {
-      return end;
-    }
-    end = nextEnd;
-  }
+// The end of a number in words from the end of its first word `w`, which
+// ends at `end`: "One Hundred" goes on over its second word; every other
+// number ends with its first.
+size_t ScanNumberWordsTail(std::u16string_view t, std::u16string_view w, size_t end) {
+  if (platform::unicode::ToLower(w) != u"one") return end;
+  const size_t next = SkipBlanks(t, end);
+  if (next == end) return end;
+  const size_t nextEnd = ScanWord(t, next);
+  return platform::unicode::ToLower(t.substr(next, nextEnd - next)) == u"hundred" ? nextEnd : end;
 }
 
 }  // namespace
@@ -133,12 +123,12 @@ HeadingSplit SplitNumberedHeading(std::u16string_view heading) {
     const auto n = t.substr(numberStart, numberEnd - numberStart);
     const auto lowerN = platform::unicode::ToLower(n);
     if (!IsShortNumber(n) && !IsRomanNumeral(n) && !IsNumberWord(lowerN)) return {};
-    if (IsNumberWord(lowerN)) numberEnd = ScanNumberWordsTail(t, numberEnd);
+    if (IsNumberWord(lowerN)) numberEnd = ScanNumberWordsTail(t, n, numberEnd);
     a = numberEnd;
   } else if (IsNumberWord(platform::unicode::ToLower(w)) && !IsRomanNumeral(w)) {
     // A heading that is only a number in words ("Twelve", "Twenty-One") is
     // the chapter's number; "One Fine Day" is a title.
-    const size_t end = ScanNumberWordsTail(t, a);
+    const size_t end = ScanNumberWordsTail(t, w, a);
     if (SkipBlanks(t, end) < t.size()) return {};
     return {true, std::u16string(t.substr(0, end)), std::u16string()};
   } else {

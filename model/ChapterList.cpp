@@ -116,12 +116,14 @@ std::u16string ParseChapterHeadingNumber(const ChapterListEntry& entry) {
 std::u16string ChapterCaption(const ChapterListEntry& entry, std::u16string_view separator) {
   if (entry.structure == kStructureTitlePage) return u"Title page";
   if (entry.structure != kStructureChapter) return {};
-  const auto heading = ParseChapterHeadingNumber(entry);
   if (entry.number > 0) {
+    // The running number stands in for the heading's own number label.
+    const auto heading = ParseChapterHeadingNumber(entry);
     if (heading.empty()) return u"Chapter " + Digits(entry.number);
     return Digits(entry.number) + std::u16string(separator) + heading;
   }
-  return heading.empty() ? u"Untitled chapter" : heading;
+  // Without a number of its own in the list, the whole heading names it.
+  return entry.title.empty() ? u"Untitled chapter" : entry.title;
 }
 
 std::u16string StructureBanner(const ChapterListEntry& entry, bool showFrontMatter) {

@@ -57,8 +57,9 @@ std::u16string ChapterName(const ChapterListEntry& entry, uint8_t numberingStyle
 // The heading text without its number label ("The Storm").
 std::u16string ParseChapterHeadingNumber(const ChapterListEntry& entry);
 
-// "3   The Storm" (with a separator of three spaces), "Chapter 4",
-// "Untitled chapter", "Title page"; empty for other blocks.
+// "3   The Storm" (with a separator of three spaces), "Chapter 4"; an
+// unnumbered chapter's whole heading ("PART IV") or "Untitled chapter";
+// "Title page"; empty for other blocks.
 std::u16string ChapterCaption(const ChapterListEntry& entry, std::u16string_view separator);
 
 // The upper-case banner of a block card: "CHAPTER 3 · The Storm",

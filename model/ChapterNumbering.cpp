@@ -48,14 +48,7 @@ std::u16string NumberToWords(int n) {
     if (n % 10 != 0) words += u"-" + Capitalised(kUnits[static_cast<size_t>(n % 10 - 1)]);
     return words;
   }
-  // A book numbered in words stays in words past a hundred: "One Hundred
-  // One", "Two Thousand Twelve".
-  for (const auto& [size, name] : {std::pair{1000, u" Thousand"}, std::pair{100, u" Hundred"}}) {
-    if (n < size || n >= size * 10) continue;
-    auto words = NumberToWords(n / size) + name;
-    if (n % size != 0) words += u" " + NumberToWords(n % size);
-    return words;
-  }
+  if (n == 100) return u"One Hundred";
   return Digits(n);
 }
 

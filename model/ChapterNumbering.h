@@ -22,8 +22,7 @@ enum ChapterNumberingStyle : uint8_t {
 // and "one" to "nine" ("twenty-one"). The word must already be lower case.
 bool IsNumberWord(std::u16string_view word);
 
-// "One" to "Ninety-Nine", then "One Hundred", "One Hundred One" up to
-// "Nine Thousand Nine Hundred Ninety-Nine"; any other value as digits.
+// "One" to "Ninety-Nine" and "One Hundred"; any other value as digits.
 std::u16string NumberToWords(int n);
 
 // Upper-case Roman numerals for 1 to 3999, digits above; empty below 1.

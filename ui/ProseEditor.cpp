@@ -60,10 +60,7 @@ void ApplyEditorTheme(CThemedScintillaCtrl* container, const ThemePalette& p, Th
   e->SetFoldMarginColour(true, ToWxColour(c.marginBack));
   e->SetFoldMarginHiColour(true, ToWxColour(c.marginBack));
   e->SetCaretForeground(ToWxColour(c.caret));
-  e->SetSelForeground(true, ToWxColour(c.text));
-  e->SetSelBackground(true, ToWxColour(c.selectionBack));
-  // This editor version has no colours of its own for an inactive selection;
-  // it keeps the active ones.
+  container->SetSelectionColors(c.text, c.selectionBack, c.inactiveSelectionBack);
   e->SetCaretLineVisible(true);
   e->SetCaretLineBackground(ToWxColour(c.caretLineBack));
   e->SetCaretLineBackAlpha(28);

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/WxText.h"
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
+#include "ui/WxBridge.h"
 #include "ui/WxBridge.h"
 
 namespace ui {
@@ -114,7 +114,29 @@ CThemedScintillaCtrl::CThemedScintillaCtrl(wxWindow* parent, wxWindowID id, cons
   editor->Bind(wxEVT_STC_UPDATEUI, &CThemedScintillaCtrl::OnUpdateUi, this);
   editor->Bind(wxEVT_STC_PAINTED, &CThemedScintillaCtrl::OnPainted, this);
   editor->Bind(wxEVT_STC_STYLENEEDED, &CThemedScintillaCtrl::OnStyleNeeded, this);
+  editor->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    ShowSelectionColors(true);
+    event.Skip();
+  });
+  editor->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    ShowSelectionColors(false);
+    event.Skip();
+  });
   RecalcLayout();
+}
+
+void CThemedScintillaCtrl::SetSelectionColors(ColorRef text, ColorRef activeBack, ColorRef inactiveBack) {
+  selectionColorsSet_ = true;
+  selectionText_ = text;
+  selectionBack_ = activeBack;
+  inactiveSelectionBack_ = inactiveBack;
+  ShowSelectionColors(editor->HasFocus());
+}
+
+void CThemedScintillaCtrl::ShowSelectionColors(bool focused) {
+  if (!selectionColorsSet_) return;
+  editor->SetSelForeground(true, ToWxColour(selectionText_));
+  editor->SetSelBackground(true, ToWxColour(focused ? selectionBack_ : inactiveSelectionBack_));
 }
 
 void CThemedScintillaCtrl::SetScrollColors(ColorRef track, ColorRef thumb, ColorRef arrow, ColorRef border,
@@ -257,10 +279,9 @@ void CThemedScintillaCtrl::ConfigureForProse(int points) {
   const bool ws = ShowWhitespaceSetting();
   e->SetViewWhiteSpace(ws ? wxSTC_WS_VISIBLEALWAYS : wxSTC_WS_INVISIBLE);
   e->SetViewEOL(ws);
-  // Line ends show as a plain return arrow (this editor version has no
-  // setting for the box around a representation).
-  const wxString arrow = platform::ui::ToWx(u"\u21B5");
-  for (const char* end : {"\n", "\r", "\r\n"}) e->SetRepresentation(wxString::FromAscii(end), arrow);
+  // Line ends keep this editor version's own marks ("LF" in a box): it draws
+  // those at a line end whatever the representation, and a return arrow set
+  // for them would only narrow the box and cut its mark.
   e->SetUseTabs(false);
   e->SetTabWidth(4);
   e->SetEOLMode(wxSTC_EOL_LF);

@@ -39,6 +39,11 @@ class CThemedScintillaCtrl : public wxWindow {
   bool horizontalBarEnabled = false;
 
   void SetScrollColors(ColorRef track, ColorRef thumb, ColorRef arrow, ColorRef border, ColorRef thumbActive);
+  // The selection's text colour and its back colour while the editor has the
+  // focus and while it has not. This editor version draws the selection in
+  // one pair of colours, so the container sets the pair that fits as the
+  // focus comes and goes.
+  void SetSelectionColors(ColorRef text, ColorRef activeBack, ColorRef inactiveBack);
   void RecalcLayout();
   void SyncScrollBars();
   // Configures the editor for prose at `points` (10, 11, 14 or 16).
@@ -51,6 +56,7 @@ class CThemedScintillaCtrl : public wxWindow {
  private:
   void OnSize(wxSizeEvent& event);
   void OnFocus(wxFocusEvent& event);
+  void ShowSelectionColors(bool focused);
   void OnVertScroll(wxScrollEvent& event);
   void OnHorzScroll(wxScrollEvent& event);
   void OnUpdateUi(wxStyledTextEvent& event);
@@ -59,6 +65,8 @@ class CThemedScintillaCtrl : public wxWindow {
   int DisplayLines() const;
 
   std::shared_ptr<ProseLexer> lexer_;
+  bool selectionColorsSet_ = false;
+  ColorRef selectionText_ = 0, selectionBack_ = 0, inactiveSelectionBack_ = 0;
 };
 
 // The process-wide show-whitespace setting that ConfigureForProse reads.

@@ -99,14 +99,15 @@ void CUniversalUXInputDlg::OnCharHook(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
   const int modifiers = event.GetModifiers();
+  // Ctrl+Enter alone types a line break in a multi-line text; every other
+  // Enter (Shift+Enter and Alt+Enter too) presses OK.
   if (enter && modifiers == wxMOD_CONTROL) {
     if (wxStyledTextCtrl* editor = MultiLineEditor(event.GetEventObject())) {
       editor->NewLine();
       return;
     }
   }
-  const bool press = (enter && (modifiers == wxMOD_NONE || modifiers == wxMOD_CONTROL)) ||
-                     (key == WXK_ESCAPE && modifiers == wxMOD_NONE);
+  const bool press = enter || (key == WXK_ESCAPE && modifiers == wxMOD_NONE);
   if (!press) {
     event.Skip();
     return;

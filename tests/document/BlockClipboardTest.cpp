@@ -110,6 +110,17 @@ TEST(BlockClipboardTest, EmptyPictureBlocksAreDroppedAndTheRestArrive) {
   ASSERT_TRUE(target.doc.PasteBlocks(clipboard));
   EXPECT_EQ(LiveTexts(target.doc.book), (std::vector<std::u16string>{u"# Chapter Two", u"Closing"}));
   EXPECT_EQ(target.doc.book.selectedBlockId, target.Id(1));
+
+  // A paste whose every block is dropped is still the paste's step, one that
+  // changes nothing.
+  ASSERT_TRUE(source.doc.CopyBlocks(Ids(source, {3}), clipboard));
+  const auto before = Fingerprint(target.doc.book);
+  target.view.hints.clear();
+  ASSERT_TRUE(target.doc.PasteBlocks(clipboard));
+  EXPECT_EQ(Fingerprint(target.doc.book), before);
+  EXPECT_EQ(target.doc.UndoSteps().size(), 2u);
+  EXPECT_EQ(target.view.hints, (std::vector<docsupport::Hint>{{HintBlockListChanged, 0},
+                                                                                    {HintCurrentBlockChanged, 0}}));
 }
 
 TEST(BlockClipboardTest, PastingTwiceGivesTwoCopiesAndUndoRemovesTheSecond) {

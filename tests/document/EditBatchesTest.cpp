@@ -56,27 +56,29 @@ TEST(ScriptBatch, FiftyEditsAreOneStepAndUndoRestoresTheBook) {
   EXPECT_EQ(Fingerprint(t.doc.book), after);
 }
 
-TEST(ScriptBatch, UnchangedRunLeavesNoStepAndKeepsRedoAndEndWithoutBeginNone) {
+// A run that changes nothing is a step all the same, one that restores the
+// same state; an end without a begin has no start state and records nothing.
+TEST(ScriptBatch, UnchangedRunIsAStepAndEndWithoutBeginNone) {
   TestDoc t(Texts(2));
   t.doc.EndScriptEdits();
   EXPECT_TRUE(t.doc.UndoSteps().empty());
-  // One user edit, undone: the redo history holds it.
   ASSERT_TRUE(t.doc.SetBlockNote(t.Id(0), u"note"));
   ASSERT_TRUE(t.doc.Undo());
   ASSERT_EQ(t.doc.RedoSteps().size(), 1u);
   t.doc.SelectBlock(t.Id(1));
   const auto before = Fingerprint(t.doc.book);
   t.doc.BeginScriptEdits();
-  // A write that changes nothing, and one that is put back, are no change.
+  // A write that changes nothing, and one that is put back.
   t.doc.SetVersionTextFromScript(t.Id(1), 0, LiveTexts(t.doc.book)[1]);
   t.doc.SetNoteFromScript(t.Id(1), u"x");
   t.doc.SetNoteFromScript(t.Id(1), u"");
   t.doc.EndScriptEdits();
   EXPECT_EQ(Fingerprint(t.doc.book), before);
-  EXPECT_TRUE(t.doc.UndoSteps().empty());
-  EXPECT_EQ(t.doc.RedoSteps().size(), 1u);
-  ASSERT_TRUE(t.doc.Redo());
-  EXPECT_EQ(t.Block(0).note, u"note");
+  ASSERT_EQ(t.doc.UndoSteps().size(), 1u);
+  EXPECT_TRUE(t.doc.RedoSteps().empty());
+  ASSERT_TRUE(t.doc.Undo());
+  EXPECT_EQ(Fingerprint(t.doc.book), before);
+  EXPECT_EQ(t.Block(0).note, u"");
 }
 
 TEST(ScriptBatch, PendingTypingBeforeTheRunStaysItsOwnStep) {

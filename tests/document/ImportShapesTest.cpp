@@ -669,6 +669,80 @@ TEST(ImportShapes, ChaptersBesideNumberedSectionsAndLabelLists) {
             "Act III: The library, after dinner.\nTime: The present.");
 }
 
+// The chapter list (captions with the outline's separator) of a file
+// imported into a new book, and the numbering the book takes.
+std::vector<std::string> ChapterCaptions(const CBrindlecastDoc& doc) {
+  std::vector<std::string> captions;
+  for (const auto& entry : model::BuildChapterList(doc.book)) {
+    if (entry.structure == kStructureChapter) captions.push_back(platform::Utf16ToUtf8(model::ChapterCaption(entry, u"   ")));
+  }
+  return captions;
+}
+
+// Real books' chapter lists. A treatise of 26 chapters headed by numerals
+// before long titles, one of them a question: every chapter is listed with
+// its number, as plain text and as Markdown, and the book numbers them as
+// they were. A novel in parts whose chapters start again at "CHAPTER I" in
+// each part, then an epilogue with chapters "I" and "II": the parts and the
+// epilogue's chapters, which take no number, are listed by their headings.
+// A play's acts, numbered in the book's count, are listed by it beside
+// their own headings.
+TEST(ImportShapes, ChapterListsOfRealBooks) {
+  const char* const subjects[] = {"Harbours", "Tides", "Pilots", "Walls", "Lights", "Anchors", "Channels",
+                                  "Soundings", "Moorings", "Beacons", "Quays", "", "Charts", "Buoys", "Cargoes",
+                                  "Ferries", "Fisheries", "Sandbanks", "Currents", "Wrecks", "Dredging", "Customs",
+                                  "Pilotage", "Breakwaters", "Estuaries", "Lighthouses"};
+  std::string treatise = "A TREATISE ON HARBOURS\n\n", treatiseMarkdown = "# A Treatise on Harbours\n\n";
+  std::vector<std::string> treatiseList;
+  for (int n = 1; n <= 26; ++n) {
+    const std::string subject = subjects[n - 1];
+    const std::string title = subject.empty() ? "Whether a Harbour Kept by One Family Can Outlast the Family Itself?"
+                                              : "Of " + subject + " and the Uses Made of Them by Those Who Keep a Port";
+    const std::string heading = platform::Utf16ToUtf8(model::ChapterNumberWords(model::kNumberingRoman, n)) + ": " + title;
+    const std::string body = "Every port keeps its own " + (subject.empty() ? std::string("family") : subject) +
+                             ", and the keeper who knows them brings a ship in at night without a word from the deck.\n\n";
+    treatise += heading + "\n\n" + body;
+    treatiseMarkdown += "## " + heading + "\n\n" + body;
+    treatiseList.push_back(std::to_string(n) + "   " + title);
+  }
+  const std::string tide = "The tide came in slowly over the flat sand, and the gulls rose and settled again.\n\n";
+  std::string novel = "THE SALT ROAD\n\n";
+  std::vector<std::string> novelList;
+  int chapter = 0;
+  for (const char* part : {"I", "II", "III", "IV", "V", "VI"}) {
+    novel += std::string("PART ") + part + "\n\nCHAPTER I\n\n" + tide + "CHAPTER II\n\n" + tide;
+    novelList.push_back(std::string("PART ") + part);
+    for (int i = 0; i < 2; ++i) novelList.push_back("Chapter " + std::to_string(++chapter));
+  }
+  novel += "EPILOGUE\n\nI\n\n" + tide + "II\n\n" + tide;
+  for (const char* line : {"EPILOGUE", "I", "II"}) novelList.push_back(line);
+
+  struct Case {
+    std::string name, text;
+    std::vector<std::string> chapters;
+    uint8_t numbering;
+  };
+  const Case cases[] = {
+      {"treatise.txt", treatise, treatiseList, model::kNumberingRoman},
+      {"treatise.md", treatiseMarkdown, treatiseList, model::kNumberingRoman},
+      {"novel.txt", novel, novelList, model::kNumberingNone},
+  };
+  formats::testing::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder.path() / c.name;
+    std::ofstream(path, std::ios::binary) << c.text;
+    CBrindlecastDoc doc;
+    docsupport::StartNewBook(doc);
+    document::QuickImportFiles(doc, {path}, nullptr);
+    EXPECT_EQ(ChapterCaptions(doc), c.chapters);
+    EXPECT_EQ(doc.book.printStyle.numbering, c.numbering);
+  }
+  CBrindlecastDoc play;
+  ImportShape(play, "play-scenes.md");
+  EXPECT_EQ(ChapterCaptions(play), (std::vector<std::string>{"1   Act I", "2   Act II", "3   Act III"}));
+}
+
 // A made e-book in two parts whose chapters are headed by heading groups,
 // with a note, verse, a table, a dedication's inscription and a colophon.
 TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {

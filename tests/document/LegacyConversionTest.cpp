@@ -270,14 +270,15 @@ TEST(LegacyConversion, QuoteStyleOfOldFilesIsInferredFromAllTextVersions) {
   EXPECT_EQ(doc.book.quoteStyle, language::kQuoteStyleStraight);
 }
 
-// A fresh data folder for the refusal log, removed afterwards.
+// A fresh temporary folder for the refusal log, removed afterwards.
 class DataFolder {
  public:
   DataFolder()
       : path_(std::filesystem::temp_directory_path() /
               ("qf-forced-style-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))),
-        env_("XDG_DATA_HOME", path_.string()) {
+        env_("TMPDIR", path_.string()) {
     std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
   }
   ~DataFolder() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& path() const { return path_; }
@@ -347,10 +348,9 @@ TEST(LegacyConversion, ForcedHouseStyleReplacesBothStylesOrIsLogged) {
 TEST(LegacyConversion, RefusalLogIsPrivateAndNeverFollowsALink) {
   DataFolder data;
   const std::filesystem::path log = document::ForcedStyleRefusalPath();
-  ASSERT_EQ(log.parent_path(), data.path() / "Quillfern");
+  ASSERT_EQ(log, data.path() / "quillfern_force_style_refused.txt");
 
   // A link planted where the log goes must not redirect the write.
-  std::filesystem::create_directories(log.parent_path());
   const std::filesystem::path victim = data.path() / "victim.txt";
   platform::WriteFileAtomically(victim, std::string_view("precious\n"));
   std::filesystem::create_symlink(victim, log);
@@ -363,13 +363,6 @@ TEST(LegacyConversion, RefusalLogIsPrivateAndNeverFollowsALink) {
   struct stat info {};
   ASSERT_EQ(::stat(log.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-
-  // A missing folder is made private to the user.
-  DataFolder fresh;
-  document::LogForcedStyleRefusal("again");
-  EXPECT_EQ(ReadRefusal(), "again\n");
-  ASSERT_EQ(::stat(document::ForcedStyleRefusalPath().parent_path().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

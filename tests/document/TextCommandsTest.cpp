@@ -260,6 +260,27 @@ TEST(MergeWithNextBlock, NoExtraLineFeed) {
   EXPECT_EQ(LiveTexts(t.doc.book)[1], u"x");
 }
 
+// A block that continues the paragraph an import cut joins it again as one
+// paragraph: after one space, or directly where the cut fell inside a word;
+// a line feed would make the paragraph two.
+TEST(MergeWithNextBlock, ACutParagraphJoinsAsItWasCut) {
+  struct Case {
+    uint8_t continuation;
+    std::u16string first, second, joined;
+  };
+  const Case cases[] = {
+      {kContinuationSpace, u"The tide came in slowly", u"over the sand.", u"The tide came in slowly over the sand."},
+      {kContinuationDirect, u"See https://example.org/a/long/pa", u"th/to/the/page.",
+       u"See https://example.org/a/long/path/to/the/page."},
+      {kContinuationNone, u"The tide came in.", u"The gulls rose.", u"The tide came in.\nThe gulls rose."}};
+  for (const Case& c : cases) {
+    TestDoc t({c.first, c.second});
+    t.Block(1).continuation = c.continuation;
+    ASSERT_TRUE(t.doc.MergeWithNextBlock(t.Id(0)));
+    EXPECT_EQ(LiveTexts(t.doc.book), std::vector<std::u16string>{c.joined}) << int(c.continuation);
+  }
+}
+
 TEST(AddSummaryPoints, InsertsOnceBeforeMatchingParagraphs) {
   TestDoc t({u"  Chapter One", u"Rain.", u"CHAPTER two", u"Chap"});
   t.doc.book.selectedBlockId = t.Id(2);

@@ -206,27 +206,46 @@ TEST(UndoRedoTest, TypingBecomesOneStepAtUndo) {
 }
 
 TEST(UndoRedoTest, TypingIsCommittedBeforeEveryOperation) {
-  // Style and e-ink changes commit the typing too, so a full undo never
-  // brings typed text back.
+  // Paragraph style, house style, heading and e-ink changes commit the
+  // typing too. Left pending, the typing would become a step after the
+  // change: Undo would take back the typing first, and a further Undo would
+  // bring it back with the snapshot taken after it.
   const std::vector<std::pair<const char*, std::function<bool(TestDoc&)>>> operations = {
       {"SetParagraphStyle", [](TestDoc& t) { return t.doc.SetParagraphStyle(t.Id(0), kStyleTitle); }},
+      {"SetHouseStyle",
+       [](TestDoc& t) {
+         PageLayout layout = t.doc.book.pageLayout;
+         layout.topMargin += 12;
+         return t.doc.SetHouseStyle(t.doc.book.printStyle, t.doc.book.justify, t.doc.book.hyphenate,
+                                    t.doc.book.quoteStyle, layout);
+       }},
+      {"ReplaceMarkdownHeadings",
+       [](TestDoc& t) {
+         uint32_t converted = 0, skipped = 0;
+         return t.doc.ReplaceMarkdownHeadings(converted, skipped);
+       }},
       {"PrepareImagesForEink", [](TestDoc& t) { return t.doc.PrepareImagesForEink(true); }},
       {"SetBlockNote", [](TestDoc& t) { return t.doc.SetBlockNote(t.Id(1), u"n"); }},
       {"SelectBlock", [](TestDoc& t) { return t.doc.SelectBlock(t.Id(1)); }},
   };
   for (const auto& [name, operation] : operations) {
     SCOPED_TRACE(name);
-    TestDoc t({u"Before", u"Other"});
+    TestDoc t({u"Before", u"# Other"});
+    const uint32_t selected = t.doc.book.selectedBlockId;
+    const auto untouched = Fingerprint(t.doc.book);
     t.doc.LoadPendingTextEdit(t.Id(0), 0);
     ASSERT_TRUE(t.doc.SetVersionTextById(t.Id(0), t.Block(0).versions[0].id, u"Typed"));
     ASSERT_TRUE(operation(t));
     ASSERT_GE(t.doc.UndoSteps().size(), 1u);
     EXPECT_EQ(t.doc.UndoSteps()[0].kind, kUndoVersionText);
+    if (t.doc.UndoSteps().size() > 1) {
+      ASSERT_TRUE(t.doc.Undo());
+      EXPECT_EQ(t.Block(0).versions[0].text, u"Typed") << "the change is undone before the typing";
+    }
     while (t.doc.Undo()) {
     }
-    EXPECT_EQ(t.Block(0).versions[0].text, u"Before");
-    EXPECT_EQ(t.Block(0).paragraphStyle, kStyleParagraph);
-    EXPECT_FALSE(t.doc.book.einkEnabled);
+    t.doc.book.selectedBlockId = selected;  // Undo of the typing selects its block
+    EXPECT_EQ(Fingerprint(t.doc.book), untouched);
   }
 }
 

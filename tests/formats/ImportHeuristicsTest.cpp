@@ -161,8 +161,16 @@ TEST(ImportHeuristics, DivisionsNumeralHeadingsAndBylines) {
       // Past twelve words a title in title case of one sentence at most.
       {u"I: Of the Several Kinds of Harbours, and by What Means Ships Are Brought Safely into Them", 1},
       {u"IV. The first of them, and the one we know best, is the harbour that the sea made for us", 0},
-      {u"II: Of Harbours. Of Tides and of the Moon, and of the Several Things That Follow", 0}};
+      {u"II: Of Harbours. Of Tides and of the Moon, and of the Several Things That Follow", 0},
+      // A question of more than six words: a title when in title case.
+      {u"XII: Whether a Harbour Kept by One Family Can Outlast the Family Itself?", 12},
+      {u"3. What should the keeper do when the tide turns at night?", 0}};
   for (const auto& [line, value] : numerals) EXPECT_EQ(NumeralHeadingValue(line), value) << Utf8(line);
+  // A heading taken for a chapter belongs to the numeral run by its numeral,
+  // whatever its title reads like.
+  EXPECT_EQ(ChapterNumberRun(u"## 3. What should the keeper do when the tide turns at night?"), u"numeral");
+  EXPECT_EQ(ChapterNumberRun(u"CHAPTER IV"), u"chapter");
+  EXPECT_EQ(ChapterNumberRun(u"## The Storm"), u"");
 
   const std::pair<std::u16string, bool> bylines[] = {
       {u"by Marta Ellory", true}, {u"By **Rowan Pell**.", true}, {u"BY JANE AUSTEN", true},

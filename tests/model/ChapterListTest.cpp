@@ -143,6 +143,15 @@ TEST(ChapterList, NumbersTitlesAndFrontMatter) {
                                     {uint8_t(77), u"Chapter 2"}})
     EXPECT_EQ(ChapterName(list[6], style), name) << int(style);
 
+  // An unnumbered chapter is captioned by its whole heading: a label that
+  // numbers a part of the book ("PART IV") is all the name it has.
+  const auto parts = BuildChapterList({Entry(kStructureChapter, u"PART IV", false),
+                                       Entry(kStructureChapter, u"## Part Two: Winter", false),
+                                       Entry(kStructureChapter, u"II", false)});
+  EXPECT_EQ(ChapterCaption(parts[0], u"   "), u"PART IV");
+  EXPECT_EQ(ChapterCaption(parts[1], u". "), u"Part Two: Winter");
+  EXPECT_EQ(ChapterCaption(parts[2], u"   "), u"II");
+
   ChapterListEntry untitled;
   untitled.structure = kStructureChapter;
   EXPECT_EQ(ChapterName(untitled, kNumberingChapterWords), u"");

@@ -68,7 +68,7 @@ TEST(ScriptRunSession, CancelStopsAnEndlessLoopOnce) {
   EXPECT_EQ(rec.output, (std::vector<std::u16string>{u"looping", u"Script cancelled."}));
   EXPECT_FALSE(rec.done->first);
   EXPECT_FALSE(t.doc.ScriptBatchOpen());
-  EXPECT_TRUE(t.doc.UndoSteps().empty());
+  EXPECT_EQ(t.doc.UndoSteps().size(), 1u);  // the run's step, though it changed nothing
 }
 
 TEST(ScriptRunSession, ShutdownWhileTheWorkerWaitsForTheUiThreadNeverHangs) {

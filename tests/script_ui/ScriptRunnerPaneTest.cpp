@@ -170,7 +170,8 @@ TEST(ScriptRunnerPane, ErrorsMarkTheirLines) {
     EXPECT_EQ(f.LogHas(u"Running script..."), c.ran);
     EXPECT_EQ(f.Editor()->MarkerGet(c.line - 1), 1 << CScriptRunnerPane::kErrorMarker);
     EXPECT_EQ(f.Editor()->GetCurrentLine(), c.line - 1);
-    EXPECT_TRUE(f.doc.UndoSteps().empty());
+    // A run is one step, changed or not; a script that does not parse never runs.
+    EXPECT_EQ(f.doc.UndoSteps().size(), c.ran ? 1u : 0u);
   }
 }
 

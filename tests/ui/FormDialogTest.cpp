@@ -201,9 +201,9 @@ TEST(FormDialog, EmptyTitleAndNoFocusTarget) {
 }
 
 // Keys pressed as a person presses them: OK is the default button, so Enter
-// confirms from a one-line and a multi-line text alike; in a multi-line text
-// Ctrl+Enter types the line break, elsewhere it confirms too. Escape cancels
-// from either.
+// confirms from a one-line and a multi-line text alike, with Shift or Alt
+// held too; in a multi-line text Ctrl+Enter alone types the line break,
+// elsewhere it confirms too. Escape cancels from either.
 TEST(FormDialog, EnterConfirmsAndCtrlEnterBreaksAMultiLineText) {
   struct Case {
     int kind;
@@ -217,9 +217,12 @@ TEST(FormDialog, EnterConfirmsAndCtrlEnterBreaksAMultiLineText) {
       {kFieldMultiLine, WXK_NUMPAD_ENTER, wxMOD_NONE, wxID_OK, u"one"},
       {kFieldMultiLine, WXK_RETURN, wxMOD_CONTROL, 0, u"one\ntwo"},
       {kFieldMultiLine, WXK_NUMPAD_ENTER, wxMOD_CONTROL, 0, u"one\ntwo"},
+      {kFieldMultiLine, WXK_RETURN, wxMOD_SHIFT, wxID_OK, u"one"},
+      {kFieldMultiLine, WXK_RETURN, wxMOD_ALT, wxID_OK, u"one"},
       {kFieldMultiLine, WXK_ESCAPE, wxMOD_NONE, wxID_CANCEL, u""},
       {kFieldText, WXK_RETURN, wxMOD_NONE, wxID_OK, u"one"},
       {kFieldText, WXK_RETURN, wxMOD_CONTROL, wxID_OK, u"one"},
+      {kFieldText, WXK_RETURN, wxMOD_SHIFT, wxID_OK, u"one"},
       {kFieldText, WXK_ESCAPE, wxMOD_NONE, wxID_CANCEL, u""},
   };
   wxUIActionSimulator keys;

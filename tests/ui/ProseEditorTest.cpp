@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
+#include <wx/textctrl.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 
 #include "platform/ui/WxText.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/DpiScale.h"
+#include "ui/EditorContainerModel.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "ui/WxBridge.h"
@@ -58,7 +61,10 @@ TEST(ProseEditor, ProseConfiguration) {
   SetShowWhitespaceSetting(false);
   EXPECT_EQ(e->GetViewWhiteSpace(), wxSTC_WS_VISIBLEALWAYS);
   EXPECT_TRUE(e->GetViewEOL());
-  EXPECT_EQ(platform::ui::FromWx(e->GetRepresentation("\n")), u"\u21B5");
+  // The editor draws its own mark at a line end and lays the line out with
+  // the representation's width: the two must agree, or the mark is cut.
+  EXPECT_EQ(e->GetRepresentation("\n"), "LF");
+  EXPECT_EQ(e->GetRepresentation("\r"), "CR");
 }
 
 // The editor places every character, and so its caret, marks and line
@@ -105,6 +111,49 @@ TEST(ProseEditor, SwitchesThemes) {
     EXPECT_EQ(e->IndicatorGetStyle(kSpellingIndicator), wxSTC_INDIC_SQUIGGLE);
     EXPECT_EQ(f.box->vertBar->colors.track, p.ScrollTrack);
     EXPECT_EQ(f.box->corner->fill, p.ScrollTrack);
+  }
+}
+
+// The colour on screen at a point of a window's client area.
+ColorRef ScreenPixel(wxWindow* window, wxPoint at) {
+  const wxPoint screen = window->ClientToScreen(at);
+  GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), screen.x, screen.y, 1, 1);
+  if (!pixel) return 0xFFFFFFFF;
+  const guchar* rgb = gdk_pixbuf_get_pixels(pixel);
+  const ColorRef colour = MakeColor(rgb[0], rgb[1], rgb[2]);
+  g_object_unref(pixel);
+  return colour;
+}
+
+// A selection shows the theme's inactive colours while another window has
+// the focus, and the active ones again when the editor takes it back.
+TEST(ProseEditor, SelectionTakesTheInactiveColoursWithoutTheFocus) {
+  uitest::TestFrame test{wxSize(400, 300)};
+  auto* box = new CThemedScintillaCtrl(test.frame, 77, wxPoint(0, 0), wxSize(400, 200));
+  auto* other = new wxTextCtrl(test.frame, 78, "", wxPoint(0, 220), wxSize(200, 30));
+  box->ConfigureForProse(11);
+  for (ThemeIndex theme : {kThemeCream, kThemeDarkSteel}) {
+    SCOPED_TRACE(theme);
+    const ThemePalette p = GetThemePalette(theme);
+    ApplyEditorTheme(box, p, theme);
+    const EditorThemeColors colours = ComputeEditorThemeColors(p, theme);
+    ASSERT_NE(colours.selectionBack, colours.inactiveSelectionBack);
+    // The colour is read among blanks, where no glyph stands, on a line the
+    // caret (with its line's tint) is not on.
+    SetEditorText(box, u"Before          after.\nSecond line.");
+    box->editor->SetSelection(8, box->editor->PositionFromLine(1) + 2);
+    const wxPoint inside((box->editor->PointFromPosition(10).x + box->editor->PointFromPosition(11).x) / 2,
+                         box->editor->PointFromPosition(10).y + box->editor->TextHeight(0) / 2);
+    const auto shows = [&](ColorRef wanted) {
+      return testsupport::WaitUntil("the selection shows its colour", [&] {
+        box->editor->Refresh(false);
+        return ScreenPixel(box->editor, inside) == wanted;
+      });
+    };
+    other->SetFocus();
+    EXPECT_TRUE(shows(colours.inactiveSelectionBack));
+    box->editor->SetFocus();
+    EXPECT_TRUE(shows(colours.selectionBack));
   }
 }
 
