@@ -3,7 +3,7 @@
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/settings.h>
-#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -84,22 +84,29 @@ bool CFontPickerPopup::Run(wxWindow* anchor, const Rect& anchorScreen, const std
   shell->SetSize(ToWxRect(place.rect));
   list->SetSize(0, 0, place.rect.Width(), place.rect.Height());
 
-  // Keys reach the list through the anchor's window while it is open.
-  wxWindow* top = wxGetTopLevelParent(anchor);
-  auto keyHook = [list](wxKeyEvent& e) { list->HandleKey(e.GetKeyCode(), e.AltDown() && e.GetKeyCode() == WXK_ALT); };
-  if (top) top->Bind(wxEVT_CHAR_HOOK, keyHook);
+  list->Bind(wxEVT_KEY_DOWN,
+             [list](wxKeyEvent& e) { list->HandleKey(e.GetKeyCode(), e.AltDown() && e.GetKeyCode() == WXK_ALT); });
+  const wxWeakRef<wxWindow> focusBefore = wxWindow::FindFocus();
   shell->Show();
-  platform::ui::CaptureMouseIfShown(*list);
-  activePicker = list;
-  wxGUIEventLoop loop;
-  list->loop_ = &loop;
-  if (!list->done) loop.Run();
-  activePicker = nullptr;
-  if (top) top->Unbind(wxEVT_CHAR_HOOK, keyHook);
+  {
+    // The popup holds the pointer and the keys while it is open: inside a
+    // modal dialog (the Publish dialog's) the dialog would otherwise keep
+    // every click and key for itself. The keys go to the list as the
+    // popup's focus.
+    const platform::ui::PopupGrab grab(*shell);
+    list->SetFocus();
+    platform::ui::CaptureMouseIfShown(*list);
+    activePicker = list;
+    wxGUIEventLoop loop;
+    list->loop_ = &loop;
+    if (!list->done) loop.Run();
+    activePicker = nullptr;
+  }
   if (list->HasCapture()) list->ReleaseMouse();
   const bool chosen = list->accepted && list->selectedRow >= 0;
   if (chosen) value = list->entries[list->selectedRow].value;
   shell->Destroy();
+  if (focusBefore) focusBefore->SetFocus();
   return chosen;
 }
 

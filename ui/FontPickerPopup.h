@@ -1,7 +1,7 @@
 // A drop-down list of font choices that opens under (or above) a button,
 // shows each family in its own face and returns the chosen entry's value.
 // Run keeps its own event loop, so it returns once the list has closed; the
-// popup never takes the focus and holds the mouse while open.
+// popup is never activated, and holds the mouse and the keys while open.
 #pragma once
 
 #include <wx/popupwin.h>

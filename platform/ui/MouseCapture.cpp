@@ -25,4 +25,17 @@ bool CaptureMouseIfShown(wxWindow& window) {
   return window.HasCapture();
 }
 
+PopupGrab::PopupGrab(wxWindow& popup) {
+  GtkWidget* widget = popup.GetHandle();
+  if (!widget) return;
+  widget_ = GTK_WIDGET(g_object_ref(widget));
+  gtk_grab_add(widget_);
+}
+
+PopupGrab::~PopupGrab() {
+  if (!widget_) return;
+  gtk_grab_remove(widget_);
+  g_object_unref(widget_);
+}
+
 }  // namespace platform::ui

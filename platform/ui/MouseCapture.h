@@ -6,6 +6,7 @@
 // window.
 #pragma once
 
+typedef struct _GtkWidget GtkWidget;
 class wxWindow;
 
 namespace platform::ui {
@@ -15,5 +16,20 @@ namespace platform::ui {
 // then goes on without a capture: it sees the pointer while it stays over
 // the window. UI thread only.
 bool CaptureMouseIfShown(wxWindow& window);
+
+// While it lives, a shown popup window takes the pointer and the keys of its
+// window group. A modal dialog keeps every event of its group for itself, so
+// without this a popup opened from a dialog would never see a click or a
+// key. UI thread only.
+class PopupGrab {
+ public:
+  explicit PopupGrab(wxWindow& popup);
+  ~PopupGrab();
+  PopupGrab(const PopupGrab&) = delete;
+  PopupGrab& operator=(const PopupGrab&) = delete;
+
+ private:
+  GtkWidget* widget_ = nullptr;
+};
 
 }  // namespace platform::ui

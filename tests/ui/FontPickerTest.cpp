@@ -1,8 +1,12 @@
 // The font picker: placement, selection and keys, and a real run of its loop.
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 
+#include "tests/support/WxTestSupport.h"
 #include "tests/ui/UiTestHelpers.h"
 #include "ui/FontPickerPopup.h"
 
@@ -104,4 +108,62 @@ TEST(FontPicker, RunReturnsTheChosenValue) {
   EXPECT_EQ(value, u"EB Garamond");
   EXPECT_FALSE(CFontPickerPopup::Run(test.frame, anchor, {}, {}, value));
   EXPECT_FALSE(CFontPickerPopup::Run(nullptr, anchor, entries, {}, value));
+}
+
+// A person's click and keys reach the list when it opens over a modal dialog,
+// as the Publish dialog's font buttons open it: the dialog would otherwise
+// keep them for itself and the list would never close.
+TEST(FontPicker, TakesClicksAndKeysOverAModalDialog) {
+  wxDialog dialog(nullptr, wxID_ANY, "Fonts", wxPoint(80, 80), wxSize(420, 320));
+  wxUIActionSimulator input;
+  auto entries = Sample();
+  entries[3].isCurrent = true;
+  // Should the input never arrive, the list is closed after the bound, so
+  // the test fails instead of hanging.
+  wxTimer bound;
+  bound.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    if (CFontPickerPopup* list = CFontPickerPopup::Active()) list->Close(false);
+  });
+  struct Outcome {
+    bool chosen = false;
+    std::u16string value = u"untouched";
+  };
+  const auto runWith = [&](const std::function<void(CFontPickerPopup&)>& act) {
+    const wxRect screen = dialog.GetScreenRect();
+    const Rect anchor{screen.x + 20, screen.y + 20, screen.x + 220, screen.y + 46};
+    wxTheApp->CallAfter([act] {
+      if (CFontPickerPopup* list = CFontPickerPopup::Active()) act(*list);
+    });
+    bound.StartOnce(static_cast<int>(std::chrono::milliseconds(testsupport::kWaitBound).count()));
+    Outcome outcome;
+    outcome.chosen = CFontPickerPopup::Run(&dialog, anchor, entries, {}, outcome.value);
+    bound.Stop();
+    return outcome;
+  };
+  std::vector<Outcome> outcomes;
+  dialog.CallAfter([&] {
+    if (testsupport::WaitUntil("the dialog is on the screen", [&] { return testsupport::IsOnScreen(dialog); })) {
+      // A click on "DejaVu Sans".
+      outcomes.push_back(runWith([&input](CFontPickerPopup& list) {
+        const int y = list.rowHeight * (6 - list.topRow) + list.rowHeight / 2;
+        input.MouseMove(list.ClientToScreen(wxPoint(list.GetClientSize().x / 2, y)));
+        input.MouseClick();
+      }));
+      // Down from the current "Gelasio", then Enter.
+      outcomes.push_back(runWith([&input](CFontPickerPopup&) {
+        input.Char(WXK_DOWN);
+        input.Char(WXK_RETURN);
+      }));
+      outcomes.push_back(runWith([&input](CFontPickerPopup&) { input.Char(WXK_ESCAPE); }));
+    }
+    dialog.EndModal(wxID_OK);
+  });
+  dialog.ShowModal();
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_TRUE(outcomes[0].chosen);
+  EXPECT_EQ(outcomes[0].value, u"DejaVu Sans");
+  EXPECT_TRUE(outcomes[1].chosen);
+  EXPECT_EQ(outcomes[1].value, u"EB Garamond");
+  EXPECT_FALSE(outcomes[2].chosen);
+  EXPECT_EQ(outcomes[2].value, u"untouched");
 }
