@@ -20,6 +20,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 #include "tests/language/DictionaryFixture.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
@@ -177,6 +178,27 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
   // A word without alternatives opens nothing and says so.
   pane->OpenWordExplorer("zzz", "");
   EXPECT_EQ(pane->StatusText(), u"No synonyms found for \u201Czzz\u201D.");
+}
+
+// A lookup leaves the status line empty, unless switching to the book's
+// dictionary gave a notice: that is said once a run and stays to be read.
+TEST_F(ThesaurusPaneTest, ALookupClearsTheStatusLineButKeepsANotice) {
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();  // the first switch: this folder has no tagger model
+  EXPECT_TRUE(pane->StatusText().starts_with(u"Synonyms are available, but part-of-speech ranking is not: "))
+      << platform::Utf16ToUtf8(pane->StatusText());
+  Editor().SetSelection(10, 13);
+  pane->LookupWordAtCaret();
+  EXPECT_EQ(pane->LookupWord(), "fox");
+  EXPECT_EQ(pane->StatusText(), u"");
+  doc.book.thesaurusDictionary = u"missing.dic";
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();
+  EXPECT_EQ(pane->Sheet()->Data().word, "Quick");
+  const std::u16string notice = pane->StatusText();
+  EXPECT_TRUE(notice.starts_with(u"The thesaurus \u201Cmissing\u201D is not available (") &&
+              notice.ends_with(u"); using General."))
+      << platform::Utf16ToUtf8(notice);
 }
 
 // The "Explore alternatives" window is 900 by 640 (its frame included),
