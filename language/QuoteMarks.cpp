@@ -15,7 +15,7 @@ using detail::QuoteMarkFlags;
 using detail::QuoteScan;
 
 // How many repairs the loop may adopt; with the first scan and the last
-// rejected try this bounds one analysis to a dozen scans.
+// rejected try this bounds one analysis to nine scans.
 constexpr int kMaxRepairs = 8;
 
 std::vector<std::u16string> LowerWords(const std::vector<std::u16string>& words) {
@@ -25,26 +25,11 @@ std::vector<std::u16string> LowerWords(const std::vector<std::u16string>& words)
   return lower;
 }
 
-// One change the repair loop tries: the mark at `position` read as an
-// apostrophe after all, or (`notElision`) as a quotation mark before a word
-// that is usually an elision.
-struct Repair {
-  uint64_t position = 0;
-  bool notElision = false;
-
-  void Apply(detail::QuoteRepairs& repairs) const {
-    (notElision ? repairs.notElisions : repairs.forcedApostrophes).push_back(position);
-  }
-  void Undo(detail::QuoteRepairs& repairs) const {
-    (notElision ? repairs.notElisions : repairs.forcedApostrophes).pop_back();
-  }
-};
-
-// For the first unopened single mark, the earlier mark on the same line,
-// closest first, whose other reading may let it close a quotation: a mark
-// that closed a single quotation right after a letter (the dogs' bone), or
-// an elision that may open the quotation itself ('Round the back,' he said).
-std::optional<Repair> RepairCandidate(std::u16string_view text, const QuoteScan& scan) {
+// For the first unopened single mark, the position of the earlier mark on
+// the same line, closest first, that closed a single quotation right after
+// a letter (the dogs' bone): read as an apostrophe it may let the unopened
+// mark close the quotation instead.
+std::optional<uint64_t> RepairCandidate(std::u16string_view text, const QuoteScan& scan) {
   size_t unopened = 0;
   while (unopened < scan.marks.size() && !(scan.flags[unopened].unopened && !scan.marks[unopened].isDouble)) {
     ++unopened;
@@ -55,7 +40,7 @@ std::optional<Repair> RepairCandidate(std::u16string_view text, const QuoteScan&
   for (size_t j = unopened; j > 0;) {
     --j;
     if (lineFeed != std::u16string_view::npos && scan.marks[j].position < lineFeed) break;
-    if (scan.flags[j].afterLetter || scan.flags[j].elision) return Repair{scan.marks[j].position, scan.flags[j].elision};
+    if (scan.flags[j].afterLetter) return scan.marks[j].position;
   }
   return std::nullopt;
 }
@@ -212,41 +197,23 @@ char16_t ConformedMark(const QuoteMark& mark, uint8_t style) {
 QuoteAnalysis AnalyzeQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
                                 const QuoteCarryState& carryIn, std::u16string_view nextText) {
   const auto lowerWords = LowerWords(settings.apostropheWords);
-  detail::QuoteRepairs repairs;
-  auto rescan = [&] { return detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, repairs); };
+  std::vector<uint64_t> forced;
+  auto rescan = [&] { return detail::ScanQuoteMarks(text, settings, lowerWords, carryIn, nextText, forced); };
   QuoteScan scan = rescan();
-  for (int accepted = 0; accepted < kMaxRepairs;) {
+  for (int accepted = 0; accepted < kMaxRepairs; ++accepted) {
     const auto candidate = RepairCandidate(text, scan);
     if (!candidate) break;
-    candidate->Apply(repairs);
+    forced.push_back(*candidate);
     QuoteScan retry = rescan();
-    if (retry.CountUnpaired() < scan.CountUnpaired()) {
-      scan = std::move(retry);
-      ++accepted;
-      continue;
+    if (retry.CountUnpaired() >= scan.CountUnpaired()) {
+      forced.pop_back();
+      break;
     }
-    // An elision read as an opening may be closed too early by a possessive
-    // ('In the dogs' bone,' he said): one more repair on top may pair all.
-    if (candidate->notElision && retry.CountUnpaired() == scan.CountUnpaired()) {
-      const auto next = RepairCandidate(text, retry);
-      if (next && !next->notElision) {
-        next->Apply(repairs);
-        QuoteScan both = rescan();
-        if (both.CountUnpaired() < scan.CountUnpaired()) {
-          scan = std::move(both);
-          accepted += 2;
-          continue;
-        }
-        next->Undo(repairs);
-      }
-    }
-    candidate->Undo(repairs);
-    break;
+    scan = std::move(retry);
   }
   QuoteAnalysis analysis;
   analysis.carryOut = std::move(scan.carryOut);
   analysis.marks = std::move(scan.marks);
-  const auto& forced = repairs.forcedApostrophes;
   for (size_t i = 0; i < analysis.marks.size(); ++i) {
     auto& flags = scan.flags[i];
     QuoteMark& mark = analysis.marks[i];

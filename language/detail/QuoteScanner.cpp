@@ -19,15 +19,11 @@ constexpr char16_t kRightDouble = u'\u201D';
 constexpr char16_t kPrime = u'\u2032';
 constexpr char16_t kDoublePrime = u'\u2033';
 
-// Words that a single mark in front of them shortens ('tis, 'em, 'n, 'ud).
-constexpr std::array<std::u16string_view, 23> kElisions = {
-    u"tis", u"twas",  u"twere", u"twill", u"twixt", u"em",   u"cause", u"bout", u"round", u"til", u"fraid", u"nother",
-    u"nuff", u"scuse", u"cept", u"fore",  u"neath", u"n",    u"ere",   u"im",   u"ave",   u"ud",  u"in"};
-
-// How the letters after a single mark read: no elision; one of the words
-// above, which may also begin a quotation ('In the morning,' she said); or
-// 'n and the book's apostrophe words, which always are elisions.
-enum class Elision : uint8_t { kNone, kMaybe, kAlways };
+// Words that a single mark in front of them shortens ('tis, 'em, 'n); the
+// book's apostrophe words add to them.
+constexpr std::array<std::u16string_view, 21> kElisions = {
+    u"tis", u"twas",  u"twere", u"twill", u"twixt", u"em",   u"cause", u"bout", u"round", u"til", u"fraid",
+    u"nother", u"nuff", u"scuse", u"cept", u"fore", u"neath", u"n",   u"ere",   u"im",   u"ave"};
 
 bool Listed(const std::vector<uint64_t>& positions, size_t p) {
   return std::find(positions.begin(), positions.end(), p) != positions.end();
@@ -85,8 +81,8 @@ struct OpenQuote {
 class Scanner {
  public:
   Scanner(std::u16string_view text, const QuoteSettings& settings, const std::vector<std::u16string>& lowerWords,
-          const QuoteRepairs& repairs)
-      : text_(text), settings_(settings), lowerWords_(lowerWords), repairs_(repairs) {}
+          const std::vector<uint64_t>& forcedApostrophes)
+      : text_(text), settings_(settings), lowerWords_(lowerWords), forcedApostrophes_(forcedApostrophes) {}
 
   QuoteScan Run(const QuoteCarryState& carryIn, std::u16string_view nextText) {
     for (bool isDouble : carryIn) stack_.push_back({isDouble, {}});
@@ -127,7 +123,7 @@ class Scanner {
     if (q < end && IsQuoteCharacter(text_[q]) && IsDoubleQuoteCharacter(text_[q]) == stack_.back().isDouble) {
       const bool single = !stack_.back().isDouble;
       const bool yearLike = q + 2 < end && IsAsciiDigit(text_[q + 1]) && IsAsciiDigit(text_[q + 2]);
-      if (!single || (!yearLike && ElisionAt(q, end) == Elision::kNone)) return q;
+      if (!single || (!yearLike && !IsElisionApostrophe(q, end))) return q;
     }
     MarkAllOpen(false);
     stack_.clear();
@@ -187,14 +183,9 @@ class Scanner {
       scan_.flags[AddMark(p, kQuoteApostrophe)].keepAsWritten = true;
       return;
     }
-    if (!prevIsWordEnd) {
-      // A built-in elision word may also open a quotation ('In the
-      // morning,' she said): the repair loop decides that one.
-      const Elision elision = ElisionAt(p, end);
-      if (elision == Elision::kAlways || (elision == Elision::kMaybe && !Listed(repairs_.notElisions, p))) {
-        scan_.flags[AddMark(p, kQuoteApostrophe)].elision = elision == Elision::kMaybe;
-        return;
-      }
+    if (!prevIsWordEnd && IsElisionApostrophe(p, end)) {  // 'tis, 'em, rock 'n' roll
+      AddMark(p, kQuoteApostrophe);
+      return;
     }
     if (rawPrevLetter) {
       const auto word = LowerLetterRun(text_, LetterRunStart(p, start), p);
@@ -207,7 +198,7 @@ class Scanner {
     if (!prevIsWordEnd) return RuleA(p, *prev, openSame);
     const bool singleOpen =
         std::any_of(stack_.begin(), stack_.end(), [](const OpenQuote& o) { return !o.isDouble; });
-    if (!singleOpen || (next && IsQuoteLetterAt(text_, *next)) || Listed(repairs_.forcedApostrophes, p)) {
+    if (!singleOpen || (next && IsQuoteLetterAt(text_, *next)) || Listed(forcedApostrophes_, p)) {
       AddMark(p, kQuoteApostrophe);
       return;
     }
@@ -291,18 +282,19 @@ class Scanner {
                        [&](const auto& name) { return before == name.first && after == name.second; });
   }
 
-  Elision ElisionAt(size_t p, size_t end) const {
+  // Whether the single mark at `p` shortens the word after it: one of the
+  // elisions or the book's apostrophe words, not itself closed by a single
+  // mark ('tis').
+  bool IsElisionApostrophe(size_t p, size_t end) const {
     const size_t wordEnd = LetterRunEnd(p + 1, end);
     const auto word = LowerLetterRun(text_, p + 1, wordEnd);
-    if (word.empty()) return Elision::kNone;
-    if (word == u"n") return Elision::kAlways;
-    const bool bookWord = std::find(lowerWords_.begin(), lowerWords_.end(), word) != lowerWords_.end();
-    if (!bookWord && std::find(kElisions.begin(), kElisions.end(), word) == kElisions.end()) return Elision::kNone;
-    // A word closed by a single mark is itself quoted: 'tis'.
-    if (wordEnd < end && IsQuoteCharacter(text_[wordEnd]) && !IsDoubleQuoteCharacter(text_[wordEnd])) {
-      return Elision::kNone;
+    if (word.empty()) return false;
+    if (word == u"n") return true;
+    if (std::find(kElisions.begin(), kElisions.end(), word) == kElisions.end() &&
+        std::find(lowerWords_.begin(), lowerWords_.end(), word) == lowerWords_.end()) {
+      return false;
     }
-    return bookWord ? Elision::kAlways : Elision::kMaybe;
+    return wordEnd >= end || !IsQuoteCharacter(text_[wordEnd]) || IsDoubleQuoteCharacter(text_[wordEnd]);
   }
 
   void ComputeFixes() {
@@ -335,7 +327,7 @@ class Scanner {
   std::u16string_view text_;
   const QuoteSettings& settings_;
   const std::vector<std::u16string>& lowerWords_;
-  const QuoteRepairs& repairs_;
+  const std::vector<uint64_t>& forcedApostrophes_;
   std::vector<OpenQuote> stack_;
   QuoteScan scan_;
 };
@@ -359,8 +351,8 @@ size_t QuoteScan::CountUnpaired() const {
 
 QuoteScan ScanQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
                          const std::vector<std::u16string>& lowerWords, const QuoteCarryState& carryIn,
-                         std::u16string_view nextText, const QuoteRepairs& repairs) {
-  return Scanner(text, settings, lowerWords, repairs).Run(carryIn, nextText);
+                         std::u16string_view nextText, const std::vector<uint64_t>& forcedApostrophes) {
+  return Scanner(text, settings, lowerWords, forcedApostrophes).Run(carryIn, nextText);
 }
 
 bool IsQuoteLetterAt(std::u16string_view text, size_t i) {

@@ -1,7 +1,6 @@
 // One pass of the quote checker over a text: classifies every quote
 // character and pairs openings with closings; the repair loop in
-// QuoteMarks.cpp runs it again with marks forced to be apostrophes or to be
-// quotation marks before elision words.
+// QuoteMarks.cpp runs it again with marks forced to be apostrophes.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +20,6 @@ struct QuoteMarkFlags {
   bool keepAsWritten = false;
   bool afterLetter = false;   // a single closing right after a letter or digit: maybe an apostrophe
   bool forcedApostrophe = false;
-  bool elision = false;       // an apostrophe only because a built-in elision follows: maybe an opening
   uint64_t depth = 0;
 };
 
@@ -35,18 +33,11 @@ struct QuoteScan {
   size_t CountUnpaired() const;
 };
 
-// Positions the repair loop decided on: marks that must be read as
-// apostrophes, and marks before a built-in elision that must be read as
-// quotation marks ('In the morning,' she said).
-struct QuoteRepairs {
-  std::vector<uint64_t> forcedApostrophes;
-  std::vector<uint64_t> notElisions;
-};
-
-// `lowerWords` are the book's apostrophe words, lower-cased.
+// `lowerWords` are the book's apostrophe words, lower-cased;
+// `forcedApostrophes` the positions the repair loop reads as apostrophes.
 QuoteScan ScanQuoteMarks(std::u16string_view text, const QuoteSettings& settings,
                          const std::vector<std::u16string>& lowerWords, const QuoteCarryState& carryIn,
-                         std::u16string_view nextText, const QuoteRepairs& repairs);
+                         std::u16string_view nextText, const std::vector<uint64_t>& forcedApostrophes);
 
 // True when the analysis of `text` is the same whatever quotations are
 // carried into it: its first line read does not begin with a quote mark, so

@@ -86,7 +86,7 @@ void PaintSynonymPopup(cairo_t* cr, const SynonymLookupResult& result, const Syn
       FillRoundedRect(cr, tab.x, tab.y, tab.width, tab.height, 3, c.softFill);
     }
     DrawSynonymText(cr, SynonymFont::kTab, z, s, TabText(result.senses[static_cast<size_t>(sense)]), tab.x + px(6),
-                    tab.y + px(2) - 1, selected ? c.activeText : c.secondaryText);
+                    tab.y + px(2), selected ? c.activeText : c.secondaryText);
   }
   if (const PopupRect& b = layout.dictionaryButton; b.width > 0) {
     FillRoundedRect(cr, b.x, b.y, b.width, b.height, 3, highlighted == kHitButton ? c.selectionFill : c.softFill);

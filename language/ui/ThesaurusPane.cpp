@@ -317,7 +317,8 @@ void CThesaurusPane::LookupWordAtCaret() {
   LookupWordAt(word.start, word.end, word.word, word.sentence);
 }
 
-bool CThesaurusPane::UseDocumentDictionary(bool quiet) {
+bool CThesaurusPane::UseDocumentDictionary(bool quiet, bool* gaveNotice) {
+  if (gaveNotice) *gaveNotice = false;
   if (!thesaurus_) return false;
   const ThesaurusSwitch result = thesaurus_->SwitchDictionary(doc_ ? doc_->book.thesaurusDictionary : std::u16string());
   if (!result.ok && quiet) {
@@ -333,6 +334,7 @@ bool CThesaurusPane::UseDocumentDictionary(bool quiet) {
   }
   if (!result.notice.empty()) {
     SetStatus(result.notice);
+    if (gaveNotice) *gaveNotice = true;
   } else {
     SetStatus(Wide(DictionaryMenuName(thesaurus_->Engine().Info().fileName)));
   }
@@ -340,12 +342,16 @@ bool CThesaurusPane::UseDocumentDictionary(bool quiet) {
 }
 
 void CThesaurusPane::LookupWordAt(int start, int end, const std::string& word, const std::string& sentence, bool quiet) {
-  if (shownBlock_ == 0 || !UseDocumentDictionary(quiet)) return;
+  bool gaveNotice = false;
+  if (shownBlock_ == 0 || !UseDocumentDictionary(quiet, &gaveNotice)) return;
   lookup_ = Lookup{true, shownBlock_, shownVersion_, start, end, word, sentence};
   SynonymLookupResult result;
   if (thesaurus_->Engine().Lookup(StraightenApostrophes(word), StraightenApostrophes(sentence), result)) {
     sheet_->SetData(BuildSynonymSheetData(result));
   }
+  // A notice of the switch (a dictionary that fell back to General, ranking
+  // without its tagger) is given once a run: it stays to be read.
+  if (!gaveNotice) SetStatus({});
 }
 
 void CThesaurusPane::ReplaceLookedUpWord(const std::string& chosen) {
@@ -436,9 +442,9 @@ void CThesaurusPane::ShowEditorMenu(wxPoint screen) {
   menu.AppendSeparator();
   menu.Append(wxID_UNDO, "Undo")->Enable(e->CanUndo());
   menu.AppendSeparator();
-  menu.Append(wxID_CUT, "Cut")->Enable(selection && !e->GetReadOnly());
+  menu.Append(wxID_CUT, "Cut")->Enable(selection);
   menu.Append(wxID_COPY, "Copy")->Enable(selection);
-  menu.Append(wxID_PASTE, "Paste")->Enable(e->CanPaste());
+  menu.Append(wxID_PASTE, "Paste");
   menu.AppendSeparator();
   menu.Append(wxID_SELECTALL, "Select All");
   const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(screen));

@@ -126,7 +126,8 @@ class CThesaurusPane : public wxWindow {
   // `quiet` for the lookups that follow the caret: a thesaurus that cannot
   // load says so in the status line instead of a box at every move.
   void LookupWordAt(int start, int end, const std::string& word, const std::string& sentence, bool quiet = false);
-  bool UseDocumentDictionary(bool quiet = false);
+  // `gaveNotice` is set when the switch put a notice into the status line.
+  bool UseDocumentDictionary(bool quiet = false, bool* gaveNotice = nullptr);
   void Retarget(const std::string& fileName);
   void SetStatus(std::u16string text, bool error = false);
   void ForgetLookup();

@@ -384,7 +384,7 @@ void PaintWordSpace(cairo_t* cr, const WordSpaceGraph& graph, const WordSpaceSce
   // Header: what is being replaced, struck through once the centre moved.
   const int hx = scene.header.x;
   const int hy = scene.header.y;
-  DrawSynonymText(cr, SynonymFont::kSmall, 0, s, "Replacing", hx, hy + std::lround(9 * s) - 4, kDimText);
+  DrawSynonymText(cr, SynonymFont::kSmall, 0, s, "Replacing", hx, hy + std::lround(9 * s), kDimText);
   const std::string centre = graph.centre >= 0 && static_cast<size_t>(graph.centre) < graph.nodes.size()
                                  ? graph.nodes[static_cast<size_t>(graph.centre)].word
                                  : std::string();

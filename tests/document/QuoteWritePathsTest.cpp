@@ -90,21 +90,24 @@ TEST(QuoteWritePaths, ImportAndAppend) {
   }
 }
 
-// The plain-text book's 'Tis, 'ud and 'em, in straight quotes inside
-// straight-quoted speech, all become ’, and the letter set off as a block
-// quote, each of its paragraphs reopening the quotation, is curled too: no
-// straight mark is left.
+// The plain-text book's 'Tis and 'em, in straight quotes inside
+// straight-quoted speech, become ’, and the letter set off as a block quote,
+// each of its paragraphs reopening the quotation, is curled too. Only the
+// mark before Tobin's 'ud, no elision the book knows, is left as written for
+// the quote review.
 TEST(QuoteWritePaths, PlainTextBookComesInCurled) {
   CBrindlecastDoc doc;
   document::QuickImportFiles(doc, {std::string(QUILLFERN_TEST_DATA_DIR) + "/shapes/parts-chapters.txt"}, nullptr);
   std::u16string all;
   for (const auto& text : LiveTexts(doc.book)) all += text + u"\n";
-  for (const char16_t* elided : {u"\u2019Tis a long walk", u"old Tobin \u2019ud have", u"\u2019em loud.\u201D",
+  for (const char16_t* elided : {u"\u2019Tis a long walk", u"old Tobin 'ud have", u"\u2019em loud.\u201D",
                                  u"back. \u2019Twas only", u"> \u201CDEAREST,--Take", u"> \u201CWrite when",
                                  u"> \u201CBESS.\u201D"}) {
     EXPECT_NE(all.find(elided), std::u16string::npos) << Utf8(elided);
   }
-  EXPECT_EQ(all.find_first_of(u"'\""), std::u16string::npos) << Utf8(all);
+  const size_t straight = all.find_first_of(u"'\"");
+  EXPECT_EQ(straight, all.find(u"'ud have")) << Utf8(all);
+  EXPECT_EQ(all.find_first_of(u"'\"", straight + 1), std::u16string::npos) << Utf8(all);
   EXPECT_EQ(all.find(u'\u2018'), std::u16string::npos);
 }
 

@@ -57,11 +57,13 @@ TEST(QuoteMarks, ClassifiesAndFixesMarks) {
       {u"'tis the season", kQuoteStyleUs, "A’/1"},
       {u"'Twas brillig", kQuoteStyleUs, "A’/1"},
       {u"rock 'n' roll", kQuoteStyleUs, "A’/1 A’/1"},
-      {u"old Tobin 'ud say, and 'in for it", kQuoteStyleUs, "A’/1 A’/1"},
-      // A word that is usually an elision may open a quotation that a later
-      // mark closes, a possessive between them too.
+      // Only the listed elisions (and the book's words) shorten a word: a
+      // mark before any other word opens a quotation.
+      {u"old Tobin 'ud say, and 'in for it", kQuoteStyleUs, "O‘/7? O‘/7?"},
       {u"'In the morning,' she said.", kQuoteStyleUs, "O“/1 C”/1"},
-      {u"'Round the dogs' bone,' he said.", kQuoteStyleUs, "O“/1 A’/9? C”/1"},
+      // A listed elision is one even where a quotation was meant: its
+      // closing mark is then left without an opening.
+      {u"'Round the dogs' bone,' he said.", kQuoteStyleUs, "A’/1 A’/1 C’/8?"},
       {u"'Tis late, 'twas said.", kQuoteStyleUs, "A’/1 A’/1"},
       {u"'tis' he said", kQuoteStyleUs, "O“/1 C”/1"},
       {u"in '99 and the '20s", kQuoteStyleUs, "A’/1 A’/1"},

@@ -6,6 +6,9 @@
 #include "language/ui/ThesaurusPane.h"
 
 #include <gtest/gtest.h>
+#include <wx/display.h>
+
+#include <algorithm>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
@@ -17,9 +20,11 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextConvert.h"
 #include "tests/language/DictionaryFixture.h"
 #include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
+#include "ui/DpiScale.h"
 #include "ui/ProseEditor.h"
 #include "ui/ThemedScintillaCtrl.h"
 #include "tests/support/DialogGuards.h"
@@ -173,6 +178,50 @@ TEST_F(ThesaurusPaneTest, ExploreAlternativesBackAndUse) {
   // A word without alternatives opens nothing and says so.
   pane->OpenWordExplorer("zzz", "");
   EXPECT_EQ(pane->StatusText(), u"No synonyms found for \u201Czzz\u201D.");
+}
+
+// A lookup leaves the status line empty, unless switching to the book's
+// dictionary gave a notice: that is said once a run and stays to be read.
+TEST_F(ThesaurusPaneTest, ALookupClearsTheStatusLineButKeepsANotice) {
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();  // the first switch: this folder has no tagger model
+  EXPECT_TRUE(pane->StatusText().starts_with(u"Synonyms are available, but part-of-speech ranking is not: "))
+      << platform::Utf16ToUtf8(pane->StatusText());
+  Editor().SetSelection(10, 13);
+  pane->LookupWordAtCaret();
+  EXPECT_EQ(pane->LookupWord(), "fox");
+  EXPECT_EQ(pane->StatusText(), u"");
+  doc.book.thesaurusDictionary = u"missing.dic";
+  Editor().SetSelection(4, 9);
+  pane->LookupWordAtCaret();
+  EXPECT_EQ(pane->Sheet()->Data().word, "Quick");
+  const std::u16string notice = pane->StatusText();
+  EXPECT_TRUE(notice.starts_with(u"The thesaurus \u201Cmissing\u201D is not available (") &&
+              notice.ends_with(u"); using General."))
+      << platform::Utf16ToUtf8(notice);
+}
+
+// The "Explore alternatives" window is 900 by 640 (its frame included),
+// centred on its parent and kept inside the work area; it is never made
+// smaller than 420 by 320.
+TEST_F(ThesaurusPaneTest, ExploreAlternativesOpensCentredInsideTheWorkArea) {
+  ASSERT_TRUE(session.SwitchDictionary(u"").ok);
+  const wxRect work = wxDisplay(0u).GetClientArea();
+  ASSERT_GE(work.width, ::ui::ScaleForDpi(900) + 200);
+  ASSERT_GE(work.height, ::ui::ScaleForDpi(640) + 100);
+  const wxSize size(::ui::ScaleForDpi(900), ::ui::ScaleForDpi(640));
+  for (const wxPoint at : {wxPoint(work.x, work.y), wxPoint(work.GetRight() - 100, work.y + 60)}) {
+    frame->Move(at);
+    const wxRect parent = frame->GetScreenRect();
+    CWordSpaceDialog dialog(frame, &session.Engine(), "quick", "The quick fox ran.");
+    ASSERT_TRUE(dialog.Built());
+    const wxRect placed = dialog.GetRect();
+    EXPECT_EQ(placed.GetSize(), size);
+    const int centredX = parent.x + (parent.width - size.x) / 2;
+    EXPECT_EQ(placed.x, std::clamp(centredX, work.x, work.GetRight() + 1 - size.x));
+    EXPECT_EQ(placed.y, std::clamp(parent.y + (parent.height - size.y) / 2, work.y, work.GetBottom() + 1 - size.y));
+    EXPECT_EQ(dialog.GetMinSize(), wxSize(::ui::ScaleForDpi(420), ::ui::ScaleForDpi(320)));
+  }
 }
 
 TEST_F(ThesaurusPaneTest, AMissingThesaurusSaysSoOnceAskedAndQuietlyWhileTyping) {

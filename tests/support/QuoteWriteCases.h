@@ -18,7 +18,7 @@ struct QuoteWriteCase {
   std::u16string_view expected;
 };
 
-inline const std::vector<std::u16string> kQuoteWriteApostropheWords = {u"cuz"};
+inline const std::vector<std::u16string> kQuoteWriteApostropheWords = {u"cuz", u"ud"};
 
 inline constexpr QuoteWriteCase kQuoteWriteCases[] = {
     {"curly marks with elisions and nested quotations stay",
@@ -26,12 +26,12 @@ inline constexpr QuoteWriteCase kQuoteWriteCases[] = {
      u"\u2019im.\u201D",
      u"\u201C\u2019Tis \u2019ello to \u2019em,\u201D said \u2018Bert\u2019. \u201CShe said \u2018no\u2019 to "
      u"\u2019im.\u201D"},
-    {"straight elisions become apostrophes",
-     u"'Tis late, 'twas said, and Tobin 'ud tell 'em he's 'in for it 'cause of rock 'n' roll in the '90s, 'cuz I "
+    {"straight elisions, the book's words too, become apostrophes",
+     u"'Tis late, 'twas said, and Tobin 'ud tell 'em he's in for it 'cause of rock 'n' roll in the '90s, 'cuz I "
      u"said.",
-     u"\u2019Tis late, \u2019twas said, and Tobin \u2019ud tell \u2019em he\u2019s \u2019in for it \u2019cause of "
+     u"\u2019Tis late, \u2019twas said, and Tobin \u2019ud tell \u2019em he\u2019s in for it \u2019cause of "
      u"rock \u2019n\u2019 roll in the \u201990s, \u2019cuz I said."},
-    {"straight quotations nest and an elision word may open one",
+    {"straight quotations nest",
      u"\"She said 'no' to 'im,\" he said. 'In the morning,' she said.",
      u"\u201CShe said \u2018no\u2019 to \u2019im,\u201D he said. \u2018In the morning,\u2019 she said."},
     {"straight marks among curly ones",
