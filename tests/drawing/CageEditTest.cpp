@@ -60,6 +60,30 @@ TEST(CageEdit, SkewQuarterTurnAndBackRestoresExactly) {
   edit.EndDrag();
 }
 
+// A curve's control points may lie outside the box of its bounds; with the
+// frame back on that box the path is given back as it was, not with those
+// points pulled onto the frame.
+TEST(CageEdit, AFrameBackOnItsBoxGivesCurvesBackExactly) {
+  Document d;
+  Path arch;
+  arch.Append(kMoveTo, {0, 0});
+  arch.Append(kCurve, {0, -40}, 0, 0, 0, 0, 0);
+  arch.Append(kCurve, {100, -40}, 0, 0, 0, 0, 0);
+  arch.Append(kCurve, {100, 0});
+  arch.Append(kLineTo, {100, 50});
+  arch.Append(kLineTo, {0, 50});
+  arch.CloseLast();
+  const uint32_t id = d.AddPath(0, arch, {});
+  CageEdit edit(d, {id}, std::make_unique<SkewBehaviour>());
+  EXPECT_EQ(edit.sourceBox, (Rect{0, -30, 100, 50}));  // the arch rises to -30
+  ASSERT_TRUE(edit.BeginDrag(5, {100, 50}));
+  edit.DragTo({20, 90});
+  EXPECT_NE(std::get<PathObject>(d.GetNode(id).payload).path, arch);
+  edit.DragTo({100, 50});
+  EXPECT_EQ(std::get<PathObject>(d.GetNode(id).payload).path, arch);
+  edit.EndDrag();
+}
+
 TEST(CageEdit, SkewEdgeMovesOnlyAlongItsEdge) {
   Document d;
   const uint32_t rect = AddRect(d, {0, 0, 100, 50});
