@@ -141,7 +141,10 @@ TEST(CageEdit, MixedCagesAreRefused) {
   }
   const uint32_t path = d.AddPath(0, drawing_test::Polygon({{0, 0}, {10, 0}, {10, 10}}), {});
   const uint32_t other = AddRect(d, {200, 0, 300, 50});
-  for (std::vector<uint32_t> selection : {std::vector<uint32_t>{rect, path}, std::vector<uint32_t>{rect, other}}) {
+  const uint32_t group = d.Group({AddRect(d, {400, 0, 450, 50}), AddRect(d, {500, 0, 550, 50})});
+  ASSERT_NE(group, 0u);
+  for (std::vector<uint32_t> selection : {std::vector<uint32_t>{rect, path}, std::vector<uint32_t>{rect, other},
+                                          std::vector<uint32_t>{rect, group}}) {
     CageEdit edit(d, selection, std::make_unique<DistortBehaviour>());
     EXPECT_TRUE(edit.refused);
     EXPECT_TRUE(edit.ids.empty());
