@@ -280,13 +280,6 @@ platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureB
   return out;
 }
 
-std::pair<int, int> ThumbnailSize(int width, int height) {
-  if (width <= 0 || height <= 0) return {0, 0};
-  if (width <= 512 && height <= 256) return {width, height};
-  const double s = std::min(256.0 / height, 512.0 / width);
-  return {std::max(1, SaturatedInt(s * width)), std::max(1, SaturatedInt(s * height))};
-}
-
 uint64_t PicturePaintKey(uint32_t pictureId, const std::vector<PictureEditStep>& steps) {
   uint64_t h = 0xcbf29ce484222325ULL;
   const auto fold = [&h](uint64_t v, int bytes) {

@@ -87,10 +87,6 @@ platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureB
                                             const PicturePool& pool, const EinkOutputSetting& eink,
                                             const RasterUpscaler& upscaler = {}, UpscaleReport* report = nullptr);
 
-// The size a thumbnail of a w × h picture gets: fitted into 512 × 256,
-// never enlarged, each side at least 1.
-std::pair<int, int> ThumbnailSize(int width, int height);
-
 // A 64-bit key equal for equal pixels after the colour steps.
 uint64_t PicturePaintKey(uint32_t pictureId, const std::vector<PictureEditStep>& steps);
 

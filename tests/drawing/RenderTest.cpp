@@ -276,14 +276,6 @@ TEST(PictureCompositing, AnUndrawableObjectIsListedAndTheRestComposes) {
   EXPECT_TRUE(RenderPictureToPng({1, 2, 3}, BlockPicture{}, {}, {}).empty());
 }
 
-TEST(PictureCompositing, ThumbnailSizesFitFiveHundredTwelveByTwoHundredFiftySix) {
-  EXPECT_EQ(ThumbnailSize(400, 200), std::make_pair(400, 200));
-  EXPECT_EQ(ThumbnailSize(1024, 256), std::make_pair(512, 128));
-  EXPECT_EQ(ThumbnailSize(300, 600), std::make_pair(128, 256));
-  EXPECT_EQ(ThumbnailSize(100000, 1), std::make_pair(512, 1));
-  EXPECT_EQ(ThumbnailSize(0, 5), std::make_pair(0, 0));
-}
-
 TEST(PictureCompositing, PaintKeyFollowsOnlyTheColourSteps) {
   EXPECT_EQ(PicturePaintKey(7, {}), 7u);
   EXPECT_EQ(PicturePaintKey(7, {PictureEditStep::MakeCrop(1, 2, 3, 4), Step(8, {2})}), 7u);
