@@ -1,4 +1,4 @@
-// Thumbnails of picture blocks, made with plain pixel code: crop, area
+// Thumbnails of picture blocks, made with plain pixel code: area
 // averaging, PNG.
 #include "document/PictureThumbnail.h"
 
@@ -9,30 +9,12 @@ using platform::RasterImage;
 
 namespace document {
 
-RasterImage CropImage(const RasterImage& image, double x, double y, double width, double height) {
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) return image;
-  const double left = std::clamp(std::round(x), 0.0, double(image.width));
-  const double top = std::clamp(std::round(y), 0.0, double(image.height));
-  const double right = std::clamp(std::round(x + width), 0.0, double(image.width));
-  const double bottom = std::clamp(std::round(y + height), 0.0, double(image.height));
-  if (right <= left || bottom <= top) return image;
-  RasterImage out;
-  out.width = static_cast<int>(right - left);
-  out.height = static_cast<int>(bottom - top);
-  out.pixels.resize(size_t(out.width) * out.height * 4);
-  for (int row = 0; row < out.height; ++row) {
-    const auto* source = &image.pixels[((size_t(top) + row) * image.width + size_t(left)) * 4];
-    std::copy_n(source, size_t(out.width) * 4, &out.pixels[size_t(row) * out.width * 4]);
-  }
-  return out;
-}
-
 RasterImage FitImage(const RasterImage& image, int maxWidth, int maxHeight) {
   if (image.width <= maxWidth && image.height <= maxHeight) return image;
   const double scale = std::min(double(maxWidth) / image.width, double(maxHeight) / image.height);
   RasterImage out;
-  out.width = std::max(1, static_cast<int>(std::lround(image.width * scale)));
-  out.height = std::max(1, static_cast<int>(std::lround(image.height * scale)));
+  out.width = std::max(1, static_cast<int>(image.width * scale));
+  out.height = std::max(1, static_cast<int>(image.height * scale));
   out.pixels.resize(size_t(out.width) * out.height * 4);
   // Each target pixel averages the source pixels its area covers (whole
   // pixels, at least one), weighting colour by alpha so transparent pixels

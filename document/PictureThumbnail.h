@@ -72,11 +72,9 @@ int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePoo
 
 namespace document {
 
-// `image` cut to the rectangle (rounded to whole pixels and clipped to the
-// picture); the picture itself when the rectangle holds no pixel.
-platform::RasterImage CropImage(const platform::RasterImage& image, double x, double y, double width, double height);
-// `image` scaled down to fit `maxWidth` x `maxHeight`, keeping its aspect;
-// unchanged when it already fits.
+// `image` scaled down to fit `maxWidth` x `maxHeight`, keeping its aspect
+// (each side the scaled length truncated, at least 1); unchanged when it
+// already fits.
 platform::RasterImage FitImage(const platform::RasterImage& image, int maxWidth, int maxHeight);
 
 }  // namespace document

@@ -69,6 +69,12 @@ std::u16string FormatWidth(double value) {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// A date argument: the number, truncated toward zero ("2e3" is 2000); one
+// outside the 32-bit range counts as the lowest 32-bit integer.
+int32_t Whole(const Args& a, size_t i, int32_t fallback) {
+  return i < a.size() ? ScriptValue(a[i].ToNumber()).ToInt() : fallback;
+}
+
 }  // namespace
 
 bool IsColourText(std::u16string_view text) {
@@ -391,15 +397,15 @@ ScriptValue DateHost::getProperty(const std::u16string& n) {
 }
 
 ScriptValue DateHost::callMethod(const std::u16string& n, const Args& a) {
-  const int32_t y = Clamp(a.size() > 0 ? a[0].ToInt() : year, 1, 9999);
-  const int32_t m = Clamp(a.size() > 1 ? a[1].ToInt() : month, 1, 12);
+  const int32_t y = Clamp(Whole(a, 0, year), 1, 9999);
+  const int32_t m = Clamp(Whole(a, 1, month), 1, 12);
   if (n == u"daysInMonth") {
     static const int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return m == 2 && leap ? 29 : kDays[m - 1];
   }
   if (n == u"dayOfWeek") {
-    const int32_t d = Clamp(a.size() > 2 ? a[2].ToInt() : 1, 1, 31);
+    const int32_t d = Clamp(Whole(a, 2, 1), 1, 31);
     std::tm tm{};
     tm.tm_year = y - 1900, tm.tm_mon = m - 1, tm.tm_mday = d, tm.tm_hour = 12, tm.tm_isdst = -1;
     if (std::mktime(&tm) == time_t(-1)) return 0;

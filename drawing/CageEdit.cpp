@@ -93,7 +93,8 @@ CageEdit::CageEdit(Document& doc, std::vector<uint32_t> selected, std::unique_pt
     std::optional<ShapeObject> shape;
     std::optional<PathStyle> shapeStyle;
     std::optional<AutoShape> autoShape;
-    if (Node* node = document.FindNode(id)) {
+    Node* node = document.FindNode(id);
+    if (node) {
       if (auto* path = std::get_if<PathObject>(&node->payload)) {
         outline = path->path;
       } else if (auto* s = std::get_if<ShapeObject>(&node->payload)) {
@@ -113,16 +114,15 @@ CageEdit::CageEdit(Document& doc, std::vector<uint32_t> selected, std::unique_pt
           }
         autoShape = *a;
       }
-      if (node->Kind() != kGroup) {
-        const std::optional<Cage>* cage = CageOf(*node);
-        if (cage && *cage) {
-          anyCage = true;
-          if (!firstCage) firstCage = **cage;
-          else if (!(*firstCage == **cage)) allEqual = false;
-        } else {
-          allCaged = false;
-        }
-      }
+    }
+    // Paths, groups and missing nodes carry no cage.
+    const std::optional<Cage>* cage = node ? CageOf(*node) : nullptr;
+    if (cage && *cage) {
+      anyCage = true;
+      if (!firstCage) firstCage = **cage;
+      else if (!(*firstCage == **cage)) allEqual = false;
+    } else {
+      allCaged = false;
     }
     if (!outline.Empty()) box.Merge(PathRect(outline));
     outlines.push_back(std::move(outline));

@@ -61,15 +61,6 @@ CropRect CropRectFor(const PictureEditStep& step, int width, int height) {
   return r;
 }
 
-bool CropHoldsPixels(const PictureEditStep& step, int width, int height) {
-  const auto value = [&step](int i) {
-    const double v = step.SlotFloat(i);
-    return std::isnan(v) ? 0.0 : v;
-  };
-  const double x = value(0), y = value(1);
-  return x < width && y < height && x + value(2) > 0 && y + value(3) > 0;
-}
-
 platform::RasterImage CropImagePixels(const platform::RasterImage& image, const CropRect& r) {
   platform::RasterImage out;
   out.width = r.w;
@@ -92,9 +83,7 @@ void ApplyPictureEditStep(platform::RasterImage& image, const PictureEditStep& s
   };
   switch (step.kind) {
     case PictureEditStep::kCrop:
-      if (CropHoldsPixels(step, image.width, image.height)) {
-        image = CropImagePixels(image, CropRectFor(step, image.width, image.height));
-      }
+      image = CropImagePixels(image, CropRectFor(step, image.width, image.height));
       break;
     case kDesaturate: {
       const float s = std::isnan(p0) ? 0.f : std::clamp(p0, 0.f, 1.f);
@@ -282,20 +271,13 @@ platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureB
   platform::RasterImage out = std::move(render.image);
   int w = width, h = height;
   for (const PictureEditStep& step : picture.editSteps) {
-    if (step.kind != PictureEditStep::kCrop || !CropHoldsPixels(step, w, h)) continue;
+    if (step.kind != PictureEditStep::kCrop) continue;
     const CropRect r = CropRectFor(step, w, h);
     out = CropImagePixels(out, {2 * r.x, 2 * r.y, 2 * r.w, 2 * r.h});
     w = r.w, h = r.h;
   }
   ApplyPictureGreyLevels(out, FindPictureGreyLevels(picture.editSteps, eink));
   return out;
-}
-
-std::pair<int, int> ThumbnailSize(int width, int height) {
-  if (width <= 0 || height <= 0) return {0, 0};
-  if (width <= 512 && height <= 256) return {width, height};
-  const double s = std::min(256.0 / height, 512.0 / width);
-  return {std::max(1, SaturatedInt(s * width)), std::max(1, SaturatedInt(s * height))};
 }
 
 uint64_t PicturePaintKey(uint32_t pictureId, const std::vector<PictureEditStep>& steps) {

@@ -33,18 +33,15 @@ struct PictureGreyLevels {
 // of range saturate.
 int SaturatedInt(double v);
 
-// One step on `image` in place: crop (1; cut to at least one pixel inside
-// the picture), desaturate (2), brightness (3), contrast (4); other kinds
-// change nothing.
+// One step on `image` in place: crop (1; its corner clamped into the picture
+// and its size to what is left there, but at least one pixel), desaturate
+// (2), brightness (3), contrast (4); other kinds change nothing.
 void ApplyPictureEditStep(platform::RasterImage& image, const PictureEditStep& step);
 // The integer rectangle a crop step cuts from a w × h picture.
 struct CropRect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 CropRect CropRectFor(const PictureEditStep& step, int width, int height);
-// False for a crop rectangle lying wholly outside the picture: such a crop
-// is ignored rather than cutting the picture down to one pixel.
-bool CropHoldsPixels(const PictureEditStep& step, int width, int height);
 platform::RasterImage CropImagePixels(const platform::RasterImage& image, const CropRect& r);
 
 PictureGreyLevels FindPictureGreyLevels(const std::vector<PictureEditStep>& steps, const EinkOutputSetting& eink);
@@ -89,10 +86,6 @@ std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes
 platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                             const PicturePool& pool, const EinkOutputSetting& eink,
                                             const RasterUpscaler& upscaler = {}, UpscaleReport* report = nullptr);
-
-// The size a thumbnail of a w × h picture gets: fitted into 512 × 256,
-// never enlarged, each side at least 1.
-std::pair<int, int> ThumbnailSize(int width, int height);
 
 // A 64-bit key equal for equal pixels after the colour steps.
 uint64_t PicturePaintKey(uint32_t pictureId, const std::vector<PictureEditStep>& steps);

@@ -65,10 +65,15 @@ TEST(PictureOperationsTest, ThumbnailsFitAndFollowTheCrop) {
   };
   const Case cases[] = {
       {"small stays", 40, 30, {}, 40, 30},
+      {"fits as it is", 400, 100, {}, 400, 100},
       {"wide", 2048, 256, {}, 512, 64},
       {"tall", 300, 1200, {}, 64, 256},
+      {"both sides shrink", 2000, 500, {}, 512, 128},
+      {"sizes truncate", 1000, 700, {}, 365, 256},
+      {"a line keeps one column", 1, 10000, {}, 1, 256},
+      {"and one row", 100000, 1, {}, 512, 1},
       {"cropped", 1000, 1000, {Crop(100, 100, 400, 100)}, 400, 100},
-      {"crop outside ignored", 40, 30, {Crop(50, 50, 10, 10)}, 40, 30},
+      {"crop outside keeps the corner pixel", 40, 30, {Crop(50, 50, 10, 10)}, 1, 1},
       {"crops in order", 100, 100, {Crop(10, 10, 50, 50), Crop(0, 0, 20, 10)}, 20, 10},
   };
   for (const auto& c : cases) {

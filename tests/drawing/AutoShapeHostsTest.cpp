@@ -184,6 +184,8 @@ TEST(AutoShapeHosts, MathAndDate) {
   EXPECT_EQ(Call(date, u"daysInMonth", {2023, 13}).ToInt(), 31);
   EXPECT_EQ(Call(date, u"dayOfWeek", {2024, 1, 1}).ToInt(), 1);
   EXPECT_EQ(Call(date, u"dayOfWeek", {2024, 4, 31}).ToInt(), 3);  // the 1st of May
+  // Texts are read as numbers first, then truncated: "2e3" is the year 2000.
+  EXPECT_EQ(Call(date, u"daysInMonth", {u"2e3", u"2.9"}).ToInt(), 29);
   EXPECT_FALSE(date.hasMethod(u"now"));
   EXPECT_EQ(date.typeName(), u"date");
 }

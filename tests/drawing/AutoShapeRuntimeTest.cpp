@@ -229,6 +229,32 @@ TEST(AutoShapeRuntime, HandleSetRunsFromThePressAndRestoresOnFailure) {
   EXPECT_FALSE(handles.Press(0, {220, 10}, 3));
 }
 
+// A caged shape in a scaled node: its handle sits where the shape draws that
+// point (the shape's transform, then its cage, then the node's world
+// transform), and a drag reads the pointer back through the same steps.
+TEST(AutoShapeRuntime, HandlesOfACagedShapeFollowTheDrawnShape) {
+  ShapeFolder folder;
+  folder.Write("bar.shape", kBar);
+  pathlib::Document document;
+  AutoShape shape = Create(u"bar.shape");  // 100 x 40, handle "end" at (50, 5)
+  pathlib::Cage cage;
+  cage.right = 100, cage.bottom = 40;
+  cage.tl = {10, 0}, cage.tr = {110, 0}, cage.br = {110, 40}, cage.bl = {10, 40};  // 10 units to the right
+  shape.cage = cage;
+  const uint32_t id = document.AddAutoShape(0, shape);
+  document.GetNode(id).local = pathlib::AffineMatrix2D::Scaling(2, 2);
+  pathlib::AutoShapeHandles handles(document, id);
+  const auto views = handles.Handles();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0].x, 120);  // (50 + 10) * 2, where the bar's end is drawn
+  EXPECT_EQ(views[0].y, 10);
+  EXPECT_EQ(handles.HitTest({120, 10}, 1), 0);
+  ASSERT_TRUE(handles.Press(0, {120, 10}, 3));
+  handles.DragTo({160, 10});  // 80 in the node, 70 before the cage
+  EXPECT_NEAR(std::get<AutoShape>(document.GetNode(id).payload).numbers.at(u"len"), 70, 1e-6);
+  handles.Release();
+}
+
 TEST(AutoShapeRuntime, SegmentStyleChangesAreRecorded) {
   AutoShape shape;
   pathlib::AutoShapePath filled;

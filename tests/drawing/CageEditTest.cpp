@@ -60,6 +60,30 @@ TEST(CageEdit, SkewQuarterTurnAndBackRestoresExactly) {
   edit.EndDrag();
 }
 
+// A curve's control points may lie outside the box of its bounds; with the
+// frame back on that box the path is given back as it was, not with those
+// points pulled onto the frame.
+TEST(CageEdit, AFrameBackOnItsBoxGivesCurvesBackExactly) {
+  Document d;
+  Path arch;
+  arch.Append(kMoveTo, {0, 0});
+  arch.Append(kCurve, {0, -40}, 0, 0, 0, 0, 0);
+  arch.Append(kCurve, {100, -40}, 0, 0, 0, 0, 0);
+  arch.Append(kCurve, {100, 0});
+  arch.Append(kLineTo, {100, 50});
+  arch.Append(kLineTo, {0, 50});
+  arch.CloseLast();
+  const uint32_t id = d.AddPath(0, arch, {});
+  CageEdit edit(d, {id}, std::make_unique<SkewBehaviour>());
+  EXPECT_EQ(edit.sourceBox, (Rect{0, -30, 100, 50}));  // the arch rises to -30
+  ASSERT_TRUE(edit.BeginDrag(5, {100, 50}));
+  edit.DragTo({20, 90});
+  EXPECT_NE(std::get<PathObject>(d.GetNode(id).payload).path, arch);
+  edit.DragTo({100, 50});
+  EXPECT_EQ(std::get<PathObject>(d.GetNode(id).payload).path, arch);
+  edit.EndDrag();
+}
+
 TEST(CageEdit, SkewEdgeMovesOnlyAlongItsEdge) {
   Document d;
   const uint32_t rect = AddRect(d, {0, 0, 100, 50});
@@ -117,7 +141,10 @@ TEST(CageEdit, MixedCagesAreRefused) {
   }
   const uint32_t path = d.AddPath(0, drawing_test::Polygon({{0, 0}, {10, 0}, {10, 10}}), {});
   const uint32_t other = AddRect(d, {200, 0, 300, 50});
-  for (std::vector<uint32_t> selection : {std::vector<uint32_t>{rect, path}, std::vector<uint32_t>{rect, other}}) {
+  const uint32_t group = d.Group({AddRect(d, {400, 0, 450, 50}), AddRect(d, {500, 0, 550, 50})});
+  ASSERT_NE(group, 0u);
+  for (std::vector<uint32_t> selection : {std::vector<uint32_t>{rect, path}, std::vector<uint32_t>{rect, other},
+                                          std::vector<uint32_t>{rect, group}}) {
     CageEdit edit(d, selection, std::make_unique<DistortBehaviour>());
     EXPECT_TRUE(edit.refused);
     EXPECT_TRUE(edit.ids.empty());

@@ -161,6 +161,26 @@ TEST(PaintManipulator, DraggingStops) {
   EXPECT_FALSE(n.DeleteSelectedStops());
 }
 
+// Deleting the selected stops of one object leaves the other selected
+// objects as they were: an unfilled one stays unfilled, and in fill and
+// outline mode its outline keeps its own paint.
+TEST(PaintManipulator, DeletingStopsTouchesOnlyTheObjectsThatLostOne) {
+  for (int32_t mode : {kChannelFill, kChannelFillAndOutline}) {
+    Canvas c;
+    const uint32_t gradient = GradientRect(c, {0.3, 0.6});
+    const uint32_t plain = c.AddRect({200, 0, 300, 50});
+    c.Style(plain).filled = false;
+    const PathStyle before = c.Style(plain);
+    PaintManipulator m(c.doc, c.history, 0, mode);
+    m.SelectHandle({{gradient, std::nullopt, 0}, 5}, false);
+    ASSERT_TRUE(m.DeleteSelectedStops()) << mode;
+    ASSERT_EQ(c.Style(gradient).fill.stops.size(), 1u);
+    EXPECT_DOUBLE_EQ(c.Style(gradient).fill.stops[0].offset, 0.3);
+    EXPECT_EQ(c.Style(plain), before) << mode;
+    EXPECT_EQ(c.history.undo.size(), 1u);
+  }
+}
+
 TEST(PaintManipulator, NewGradientDrags) {
   Canvas c;
   const uint32_t id = c.AddRect({0, 0, 100, 50});

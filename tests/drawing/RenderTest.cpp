@@ -212,13 +212,32 @@ TEST(PictureEditSteps, ColourStepsAndSaturatingConversions) {
   RasterImage other = Solid(4, 4, 10, 10, 10);
   ApplyPictureEditStep(other, Step(3, {1e30f}));
   EXPECT_EQ(Pixel(other, 0, 0)[0], 255);
-  ApplyPictureEditStep(other, Step(1, {50, 50, 10, 10}));  // wholly outside: ignored
-  EXPECT_EQ(other.width, 4);
   ApplyPictureEditStep(other, Step(1, {NAN, 2, 1e30f, NAN}));
   EXPECT_EQ(other.width, 4);
   EXPECT_EQ(other.height, 1);
   EXPECT_EQ(SaturatedInt(NAN), 0);
   EXPECT_EQ(SaturatedInt(1e300), INT_MAX);
+}
+
+// A crop's corner is clamped into the picture and its size to what is left
+// from there, but never below one pixel.
+TEST(PictureEditSteps, CropsKeepAtLeastOnePixel) {
+  const struct {
+    float x, y, w, h;
+    int width, height;
+  } cases[] = {
+      {-5, -5, 10000, 10000, 300, 200},  // the whole picture
+      {10, 10, 0, 50, 1, 50},            // no width: one column
+      {0, 0, 0, 50, 1, 50},
+      {500, 50, 10, 10, 1, 10},  // right of the picture: its last column
+      {400, 300, 10, 10, 1, 1},  // wholly outside: the bottom right pixel
+  };
+  for (const auto& c : cases) {
+    RasterImage image = Solid(300, 200, 10, 20, 30);
+    ApplyPictureEditStep(image, Step(1, {c.x, c.y, c.w, c.h}));
+    EXPECT_EQ(image.width, c.width) << c.x << ", " << c.y << ", " << c.w << ", " << c.h;
+    EXPECT_EQ(image.height, c.height) << c.x << ", " << c.y << ", " << c.w << ", " << c.h;
+  }
 }
 
 TEST(PictureCompositing, CropsComeAfterTheDrawingInTheUncroppedPicturesPixels) {
@@ -255,14 +274,6 @@ TEST(PictureCompositing, AnUndrawableObjectIsListedAndTheRestComposes) {
   EXPECT_EQ(Pixel(composed.image, 2, 2)[0], 255);
   EXPECT_TRUE(RenderPictureToPng({}, BlockPicture{}, {}, {}).empty());
   EXPECT_TRUE(RenderPictureToPng({1, 2, 3}, BlockPicture{}, {}, {}).empty());
-}
-
-TEST(PictureCompositing, ThumbnailSizesFitFiveHundredTwelveByTwoHundredFiftySix) {
-  EXPECT_EQ(ThumbnailSize(400, 200), std::make_pair(400, 200));
-  EXPECT_EQ(ThumbnailSize(1024, 256), std::make_pair(512, 128));
-  EXPECT_EQ(ThumbnailSize(300, 600), std::make_pair(128, 256));
-  EXPECT_EQ(ThumbnailSize(100000, 1), std::make_pair(512, 1));
-  EXPECT_EQ(ThumbnailSize(0, 5), std::make_pair(0, 0));
 }
 
 TEST(PictureCompositing, PaintKeyFollowsOnlyTheColourSteps) {
