@@ -377,7 +377,7 @@ int CanvasController::HitTextBoxEdge(Point p, double* localX) {
   if (!box || box->boxMode != 0) return 0;
   const Point local = InvertMatrix(box->transform).Map(box->cage ? box->cage->InverseMap(p) : p);
   if (localX) *localX = local.x;
-  const Rect b = box->ContentBoundsInBox();
+  const Rect b = box->ContentBounds();
   const double r = pick.textEdgePick;
   if (local.y < b.y0 - r || local.y > b.y1 + r) return 0;
   if (std::fabs(local.x - b.x0) <= r) return 1;
@@ -419,9 +419,9 @@ uint32_t CanvasController::FindTextBoxAt(Point p) {
     if (box.boxMode == 1) {
       const textlib::LayoutRect lb = box.layout.Bounds();
       b = {lb.x0, lb.top, lb.x1, lb.bottom};
-      if (!b.HasArea()) b = box.ContentBoundsInBox();
+      if (!b.HasArea()) b = box.ContentBounds();
     } else {
-      b = box.ContentBoundsInBox();
+      b = box.ContentBounds();
     }
     if (q.x >= b.x0 - r && q.x <= b.x1 + r && q.y >= b.y0 - r && q.y <= b.y1 + r) found = id;
   }

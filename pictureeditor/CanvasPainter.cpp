@@ -157,7 +157,7 @@ void PaintTextToolOverlay(cairo_t* cr, const CanvasView& view, CanvasController&
   box->EnsureLayout();
   auto map = [&](Point p) { return toClient(box->MapThroughCage(box->transform.Map(p))); };
   if (box->boxMode == 0) {
-    const Rect r = box->ContentBoundsInBox();
+    const Rect r = box->ContentBounds();
     const Point corners[4] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
     for (int e = 0; e < 4; ++e) {
       const Point from = corners[e], to = corners[(e + 1) % 4];
