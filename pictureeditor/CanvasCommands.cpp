@@ -21,17 +21,24 @@ size_t PrepareNodeForSmoothing(Path& path, size_t i);
 
 // ---- typing and keys ----
 
-// Typing, line ends included, is one undo step per burst: the group stays
-// open until the window's typing timer (a pause), a caret move, another
-// command or a change of mode closes it.
+// Typing makes word-sized undo steps: a word with the spaces after it, and
+// each line feed on its own. The group stays open across keystrokes until
+// such a break, the window's typing timer, a caret move, another command or
+// a change of mode closes it.
 bool CanvasController::TypeCharacter(char32_t ch) {
   if (!textEditor_) return false;
   if (pointerDown_) return true;
+  const int32_t kind = ch == U'\t' || ch == U' ' ? 2 : ch == U'\n' ? 3 : 1;
+  const bool breaks = lastTypingKind_ == 3 || kind == 3 || (lastTypingKind_ == 2 && kind == 1);
   if (!typingOpen_) {
     BeginEdit();
     typingOpen_ = true;
+  } else if (breaks) {
+    EndEdit();
+    BeginEdit();
   }
   textEditor_->InsertChar(ch);
+  lastTypingKind_ = kind;
   RelayoutTexts();
   NotifyChanged();
   return true;
@@ -165,7 +172,15 @@ bool CanvasController::TextKey(std::string key, PointerModifiers m) {
     EndEdit();
     return done();
   }
-  if (key == "return" || key == "enter") return TypeCharacter(10);
+  if (key == "return" || key == "enter") {
+    if (pointerDown_) return true;
+    CloseTypingGroup();
+    BeginEdit();
+    typingOpen_ = true;
+    textEditor_->InsertChar(U'\n');
+    lastTypingKind_ = 3;
+    return done();
+  }
   if (key == "space" && !m.ctrl) return TypeCharacter(32);
   if (key == "escape") {
     CloseTypingGroup();
@@ -765,8 +780,8 @@ bool CanvasController::SetLineSpacing(double factor) {
 
 // ---- object clipboard ----
 
-std::optional<pathlib::Document> CanvasController::SelectionFragment() {
-  if (textEditor_) return std::nullopt;
+std::vector<uint32_t> CanvasController::FragmentIds() {
+  if (textEditor_) return {};
   CloseTypingGroup();
   std::vector<uint32_t> flagged = FlaggedInOrder(drawing);
   const std::set<uint32_t> set(flagged.begin(), flagged.end());
@@ -777,6 +792,10 @@ std::optional<pathlib::Document> CanvasController::SelectionFragment() {
       inside = set.contains(at);
     if (!inside) ids.push_back(id);
   }
+  return ids;
+}
+
+std::optional<pathlib::Document> CanvasController::SelectionFragment(const std::vector<uint32_t>& ids) {
   if (ids.empty()) return std::nullopt;
   pathlib::Document fragment;
   for (uint32_t id : ids) fragment.CopySubtreeFrom(fragment.rootId, drawing, id);
@@ -784,7 +803,7 @@ std::optional<pathlib::Document> CanvasController::SelectionFragment() {
 }
 
 bool CanvasController::CopySelection() {
-  const auto fragment = SelectionFragment();
+  const auto fragment = SelectionFragment(FragmentIds());
   if (!fragment) return false;
   WriteObjectFragmentToClipboard(*fragment, documentGeneration, picturePool);
   pasteCount_ = 0;
@@ -792,13 +811,16 @@ bool CanvasController::CopySelection() {
 }
 
 bool CanvasController::CutSelection() {
-  const auto fragment = SelectionFragment();
+  const std::vector<uint32_t> ids = FragmentIds();
+  const auto fragment = SelectionFragment(ids);
   if (!fragment) return false;
   WriteObjectFragmentToClipboard(*fragment, documentGeneration, picturePool);
   pasteCount_ = 0;
+  // What was copied goes, and only that: a member cut out of a group
+  // leaves the rest of the group.
   BeginEdit();
-  for (uint32_t id : TopLevelSelection())
-    if (id != drawing.rootId) drawing.Remove(id);
+  for (uint32_t id : ids)
+    if (id != drawing.rootId && drawing.Contains(id)) drawing.Remove(id);
   EndEdit();
   primaryId = 0;
   RebuildEditors();
@@ -808,7 +830,7 @@ bool CanvasController::CutSelection() {
 }
 
 bool CanvasController::DuplicateSelection() {
-  const auto fragment = SelectionFragment();
+  const auto fragment = SelectionFragment(FragmentIds());
   if (!fragment) return false;
   ObjectFragment f;
   f.drawing = *fragment;

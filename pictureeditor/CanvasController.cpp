@@ -513,6 +513,7 @@ void CanvasController::CloseTypingGroup() {
     EndEdit();
     typingOpen_ = false;
   }
+  lastTypingKind_ = 0;
 }
 
 bool CanvasController::Undo() {

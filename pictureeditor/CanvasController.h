@@ -233,7 +233,10 @@ class CanvasController {
   // The selection one step forward or back, as one undo step.
   bool StepSelectionZOrder(bool forward);
   bool SwapWithSibling(uint32_t id, bool forward);
-  std::optional<pathlib::Document> SelectionFragment();
+  // The flagged objects without the root and without those whose ancestor
+  // is flagged too, in document order; empty while a text is edited.
+  std::vector<uint32_t> FragmentIds();
+  std::optional<pathlib::Document> SelectionFragment(const std::vector<uint32_t>& ids);
   void ExpireText(pathlib::TextBox& box) { box.outlineValid = false; }
   void TextPress(Point p, PointerModifiers m);
   void FinishTextCreation(Point p);
@@ -256,6 +259,7 @@ class CanvasController {
   int textEdge_ = 0;
   double textEdgeStartX_ = 0, textBoxX_ = 0, textBoxWidth_ = 0;
   bool typingOpen_ = false;
+  int32_t lastTypingKind_ = 0;  // 1 character, 2 space or tab, 3 line feed, 0 none
   CanvasDragKind dragKind_ = kDragNone;
   Point lastPointer_;
   uint32_t lastCreatedId_ = 0;

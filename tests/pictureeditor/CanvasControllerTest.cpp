@@ -174,32 +174,30 @@ std::u32string TextOf(CanvasController& c, uint32_t id) {
   return textlib::RichText::Codepoints(std::get<pathlib::TextBox>(c.drawing.GetNode(id).payload).text);
 }
 
-TEST(CanvasController, ABurstOfTypingIsOneStepUntilTheGroupCloses) {
+TEST(CanvasController, TypingMakesWordSizedStepsAndReturnIsAStepOfItsOwn) {
   CanvasController c;
   c.SetMode(CanvasMode::Text);
   Drag(c, {50, 50}, {50, 50});
   const uint32_t id = c.primaryId;
   const size_t before = c.history.undo.size();
-  // Ten words, punctuation and a line end in one burst: one step.
-  const std::u32string label = U"A ladybird, Hertfordshire, on a nettle leaf in the June sun";
-  for (char32_t ch : label) ASSERT_TRUE(c.TypeCharacter(ch));
+  // A word with its space, a second word, a line feed typed as a character,
+  // and Return: four steps.
+  for (char32_t ch : std::u32string(U"ab cd\n")) ASSERT_TRUE(c.TypeCharacter(ch));
   ASSERT_TRUE(c.OnKey("return", kNone));
-  ASSERT_TRUE(c.TypeCharacter(U'x'));
+  ASSERT_TRUE(c.TypeCharacter(U'e'));
   c.CloseTypingGroup();
-  EXPECT_EQ(TextOf(c, id), label + U"\nx");
-  EXPECT_EQ(c.history.undo.size(), before + 1);
-  // The next burst is a step of its own; a caret move ends a burst too.
-  for (char32_t ch : std::u32string(U" ok")) c.TypeCharacter(ch);
+  EXPECT_EQ(TextOf(c, id), U"ab cd\n\ne");
+  EXPECT_EQ(c.history.undo.size(), before + 5);
+  for (std::u32string_view left : {U"ab cd\n\n", U"ab cd\n", U"ab cd", U"ab ", U""}) {
+    ASSERT_TRUE(c.RunCommand(pictureeditor::kCmdUndo));
+    EXPECT_EQ(TextOf(c, id), left);
+  }
+  // A caret move ends a word's step too.
+  for (char32_t ch : std::u32string(U"ok")) c.TypeCharacter(ch);
   ASSERT_TRUE(c.OnKey("left", kNone));
   c.TypeCharacter(U'!');
   c.CloseTypingGroup();
-  EXPECT_EQ(c.history.undo.size(), before + 3);
-  c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), label + U"\nx ok");
-  c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), label + U"\nx");
-  c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), U"");
+  EXPECT_EQ(c.history.undo.size(), before + 2);
 }
 
 TEST(CanvasController, UndoWhileTypingUndoesTheTyping) {
