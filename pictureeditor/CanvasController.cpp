@@ -288,6 +288,12 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
     }
     return hit;
   }
+  if (const int32_t handle = HitCageHandle(p, pick.handlePick)) {
+    hit.kind = kHitCageHandle;
+    hit.cageHandle = handle;
+    hit.cursor = kCursorSizeAll;
+    return hit;
+  }
   if (transformTool_) {
     double best = INFINITY;
     for (const CanvasHandle& h : transformTool_->ComputeHandles(pick.rotateOffset)) {

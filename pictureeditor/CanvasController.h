@@ -188,7 +188,8 @@ class CanvasController {
   bool CageMode() const { return mode_ == CanvasMode::Skew || mode_ == CanvasMode::Distort; }
   // The mixed-cages message when the selection cannot be one frame, else empty.
   std::u16string CageMessage() const;
-  // The frame handle within `tolerance` of `p` (the later on a tie), or 0.
+  // The enabled frame handle nearest to `p` strictly within `tolerance` (the
+  // earlier on a tie), or 0.
   int32_t HitCageHandle(Point p, double tolerance) const;
 
   // ---- fill and transparency ----
@@ -286,7 +287,6 @@ class CanvasController {
   std::vector<pathlib::PathStyle> PaintTargetStyles() const;
   void EndPaintLive();
   void RememberCageResult();
-  void CagePress(Point p, PointerModifiers m);
 
   // Pictures each undo step added to the pool, beside the history's lists.
   struct PoolAddition {

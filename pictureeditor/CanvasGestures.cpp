@@ -62,10 +62,6 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
   if (pointerDown_) FinishDrag(lastPointer_, m);
   pointerDown_ = true;
   lastPointer_ = p;
-  if (CageMode()) {
-    CagePress(p, m);
-    return;
-  }
   if (PaintMode()) {
     PaintPress(p, m);
     return;
@@ -78,6 +74,18 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
   }
   const CanvasHit h = HitTest(p, m);
   switch (h.kind) {
+    case kHitCageHandle:
+      CloseTypingGroup();
+      BeginEdit();
+      editOpen_ = true;
+      if (cageEdit_ && cageEdit_->BeginDrag(h.cageHandle, p)) {
+        dragKind_ = kDragCageHandle;
+      } else {
+        AbandonEdit();
+        editOpen_ = false;
+        RebuildEditors();
+      }
+      break;
     case kHitTransformHandle:
       if (transformTool_ && transformTool_->Begin(uint32_t(h.transformHandle), p)) {
         dragKind_ = kDragTransform;
@@ -177,7 +185,7 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
         NotifyChanged();
       }
       const Node* node = drawing.FindNode(o);
-      if (node && node->selected && mode_ == CanvasMode::Select) {
+      if (node && node->selected && (mode_ == CanvasMode::Select || CageMode())) {
         const std::vector<uint32_t> leaves = SelectedLeaves();
         if (!leaves.empty()) {
           if (!transformTool_ || transformTool_->Ids() != leaves) {
@@ -285,6 +293,11 @@ void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
       if (transformTool_) {
         if (transformTool_->DragKind() == 11) transformMoved_ = true;
         transformTool_->Drag(p, m.shift);
+      }
+      // A move in Skew or Distort takes the frame along.
+      if (transformMoved_ && CageMode()) {
+        cageEdit_.reset();
+        RebuildCageEdit();
       }
       break;
     case kDragTextSelection:
