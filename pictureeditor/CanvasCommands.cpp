@@ -482,6 +482,32 @@ bool CanvasController::BringForward() { return StepSelectionZOrder(true); }
 
 bool CanvasController::SendBackward() { return StepSelectionZOrder(false); }
 
+bool CanvasController::MoveSelectionToEnd(bool front) {
+  std::vector<uint32_t> tops = TopLevelSelection();
+  if (tops.empty()) return false;
+  CloseTypingGroup();
+  // Back to front to the front, front to back to the back: the moved
+  // objects keep their order among themselves.
+  if (!front) std::reverse(tops.begin(), tops.end());
+  BeginEdit();
+  const std::vector<uint32_t> before = drawing.GetNode(drawing.rootId).children;
+  for (uint32_t id : tops) front ? drawing.BringToFront(id) : drawing.SendToBack(id);
+  // Objects already at that end trade places and come back: no step.
+  if (drawing.GetNode(drawing.rootId).children == before) {
+    AbandonEdit();
+    return false;
+  }
+  EndEdit();
+  RebuildEditors();
+  RelayoutTexts();
+  NotifyChanged();
+  return true;
+}
+
+bool CanvasController::BringSelectionToFront() { return MoveSelectionToEnd(true); }
+
+bool CanvasController::SendSelectionToBack() { return MoveSelectionToEnd(false); }
+
 namespace {
 
 std::vector<uint32_t> FlaggedInOrder(const pathlib::Document& drawing) {

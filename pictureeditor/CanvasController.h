@@ -156,6 +156,11 @@ class CanvasController {
   bool UngroupSelection();
   bool BringForward();
   bool SendBackward();
+  // The top-level selection to the end of its parents' lists (drawn last)
+  // or to their start, as one undo step; false, recording nothing, when
+  // nothing moved.
+  bool BringSelectionToFront();
+  bool SendSelectionToBack();
   bool ToggleHidden();
   bool ToggleLocked();
   bool SetNodeTypeOfSelection(int type);
@@ -233,6 +238,7 @@ class CanvasController {
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
   // The selection one step forward or back, as one undo step.
   bool StepSelectionZOrder(bool forward);
+  bool MoveSelectionToEnd(bool front);
   bool SwapWithSibling(uint32_t id, bool forward);
   // The flagged objects without the root and without those whose ancestor
   // is flagged too, in document order; empty while a text is edited.

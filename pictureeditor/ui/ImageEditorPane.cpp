@@ -1004,10 +1004,10 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
     case kPropGroup:
     case kPropUngroup: {
       canvas_->EndInteraction();
-      if (id == kPropFront || id == kPropBack) {
-        // To the front or back: step until the selection moves no more.
-        for (int guard = 0; guard < 10000 && (id == kPropFront ? c.BringForward() : c.SendBackward()); ++guard) {
-        }
+      if (id == kPropFront) {
+        c.BringSelectionToFront();
+      } else if (id == kPropBack) {
+        c.SendSelectionToBack();
       } else if (id == kPropForward) {
         c.BringForward();
       } else if (id == kPropBackward) {
@@ -1072,7 +1072,11 @@ void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
       CanvasAftermath();
       break;
     case kPropLineSpacing:
-      if (live) return;
+      if (live) {
+        styler_->PreviewLineSpacing(value);
+        return;
+      }
+      styler_->CancelPreview();
       c.CloseTypingGroup();
       c.SetLineSpacing(value / 100.0);
       CanvasAftermath();

@@ -270,6 +270,24 @@ TEST(CanvasController, ZOrderStepsStopAtTheEnds) {
   EXPECT_FALSE(c.RunCommand(pictureeditor::kCmdForward));
 }
 
+TEST(CanvasController, ToTheFrontAndBackIsOneStepKeepingTheOrder) {
+  CanvasController c;
+  std::vector<uint32_t> ids;
+  for (double x : {0.0, 50.0, 100.0, 150.0}) ids.push_back(c.CreateShape(Shape(ShapeKind::Rectangle, {x, 0}, {x + 40, 40})));
+  auto order = [&] { return c.drawing.GetNode(c.drawing.rootId).children; };
+  c.SelectIds({ids[0], ids[1]}, false);
+  size_t steps = c.history.undo.size();
+  EXPECT_TRUE(c.BringSelectionToFront());
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(order(), (std::vector<uint32_t>{ids[2], ids[3], ids[0], ids[1]}));
+  steps = c.history.undo.size();
+  EXPECT_FALSE(c.BringSelectionToFront());  // already the last two
+  EXPECT_EQ(c.history.undo.size(), steps);
+  EXPECT_TRUE(c.SendSelectionToBack());
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(order(), ids);
+}
+
 TEST(CanvasController, DeletingSelectsTheTopmostRemainingObject) {
   CanvasController c;
   const uint32_t a = c.CreateShape(Shape(ShapeKind::Rectangle, {0, 0}, {40, 40}));
