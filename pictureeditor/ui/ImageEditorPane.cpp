@@ -520,7 +520,7 @@ void CImageEditorPane::RefreshAfterLoad(const BookBlock* block) {
 }
 
 void CImageEditorPane::OnSceneCommitted(pathlib::SharedScene scene) {
-  if (!doc_ || blockId_ == 0) return;
+  if (!doc_ || blockId_ == 0 || AiPreviewShown()) return;
   const uint32_t block = blockId_;
   pathlib::Document drawing = scene ? scene->drawing : pathlib::Document();
   loading_ = true;
@@ -616,6 +616,7 @@ void CImageEditorPane::SelectTool(int toolId) {
     return;
   }
   if (AiPreviewShown()) return;
+  einkTool_ = toolId == kPaneEInk;
   if (toolId == kPaneCrop) {
     if (cropMode_) {
       EndCropMode(false);
@@ -627,7 +628,6 @@ void CImageEditorPane::SelectTool(int toolId) {
     canvas_->SetFocus();
     return;
   }
-  einkTool_ = toolId == kPaneEInk;
   if (cropMode_) EndCropMode(false);
   HostTool tool = CanvasToolOf(toolId);
   if (toolId == kPaneTransform) tool = transformTool_ == u"distort" ? HostTool::Distort : HostTool::Skew;
@@ -1132,9 +1132,7 @@ void CImageEditorPane::ApplyPaletteColour(uint32_t colour, bool hasColour, bool 
 
 void CImageEditorPane::ShowFontFlyout() {
   wxRect anchor;
-  if (!propertyBar_->GetButtonScreenRect(kPropFont, anchor)) {
-    anchor = wxRect(propertyBar_->GetScreenPosition(), propertyBar_->GetSize());
-  }
+  if (!propertyBar_->GetButtonScreenRect(kPropFont, anchor)) return;
   const auto current = SelectionTextStyle(canvas_->controller);
   const std::string currentName = current ? textlib::FontRegistry::Name(current->font) : toolStyles_.textFont;
   CFontFlyout::Show(this, anchor, platform::Utf8ToUtf16(currentName), theme_,
@@ -1300,6 +1298,7 @@ void CImageEditorPane::Message(const std::u16string& text, bool error) {
 void CImageEditorPane::OnMainToolbarButton(int id) {
   switch (id) {
     case kButtonImport: {
+      if (AiPreviewShown()) return;
       const bool shift = ShiftHeld();
       PaneFileRequest request;
       request.title = u"Import Picture";
@@ -1317,7 +1316,7 @@ void CImageEditorPane::OnMainToolbarButton(int id) {
 }
 
 void CImageEditorPane::TogglePoolSelector() {
-  if (!doc_) return;
+  if (AiPreviewShown() || !doc_) return;
   if (pool_->shown) {
     pool_->shown = false;
     pool_->Hide();
@@ -1334,7 +1333,7 @@ void CImageEditorPane::TogglePoolSelector() {
 }
 
 bool CImageEditorPane::ShowNewCanvasDialog() {
-  if (!doc_ || !LoadedBlock()) return false;
+  if (AiPreviewShown() || !doc_ || !LoadedBlock()) return false;
   const PrintGeometry g = PrintGeometryOf(doc_->book);
   const int width = std::clamp<long>(std::lround(g.columnWidth * 150 / 72), kMinCanvasSide, kMaxCanvasSide);
   const int height = std::clamp<long>(std::min(std::lround(g.textBlockHeight * 150 / 72), std::lround(
@@ -1420,7 +1419,7 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 }
 
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
-  if (!LoadedBlock()) return false;
+  if (AiPreviewShown() || !LoadedBlock()) return false;
   // Through the picture gate, as every picture that comes into the book:
   // the format comes from the bytes, whatever the file's name says.
   std::vector<uint8_t> png;
@@ -1463,6 +1462,7 @@ bool CImageEditorPane::PasteCommand(bool replace) {
 }
 
 bool CImageEditorPane::PasteFromClipboard(bool replace) {
+  if (AiPreviewShown()) return false;
   // The clipboard's picture file comes in through the picture gate, as a
   // picture file does.
   std::optional<std::vector<uint8_t>> file = platform::ui::GetClipboardData(platform::ui::kClipboardPictureFormat);
@@ -1535,8 +1535,8 @@ bool CImageEditorPane::ExportPng() {
   if (!path) return false;
   try {
     platform::WriteFileAtomically(*path, std::span<const uint8_t>(png));
-  } catch (const std::exception& e) {
-    Message(u"Failed to create file.\n" + platform::Utf8ToUtf16(e.what()), true);
+  } catch (const std::exception&) {
+    Message(u"Failed to create file.", true);
     return false;
   }
   return true;
