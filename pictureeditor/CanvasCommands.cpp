@@ -25,20 +25,30 @@ size_t PrepareNodeForSmoothing(Path& path, size_t i);
 // each line feed on its own. The group stays open across keystrokes until
 // such a break, the window's typing timer, a caret move, another command or
 // a change of mode closes it.
+namespace {
+
+// 2 for tab and space, 3 for a line feed, 1 for any other character.
+int32_t TypingKind(char32_t ch) { return ch == U'\t' || ch == U' ' ? 2 : ch == U'\n' ? 3 : 1; }
+
+}  // namespace
+
+bool CanvasController::TypingBreaks(char32_t ch) const {
+  const int32_t kind = TypingKind(ch);
+  return typingOpen_ && (lastTypingKind_ == 3 || kind == 3 || (lastTypingKind_ == 2 && kind == 1));
+}
+
 bool CanvasController::TypeCharacter(char32_t ch) {
   if (!textEditor_) return false;
   if (pointerDown_) return true;
-  const int32_t kind = ch == U'\t' || ch == U' ' ? 2 : ch == U'\n' ? 3 : 1;
-  const bool breaks = lastTypingKind_ == 3 || kind == 3 || (lastTypingKind_ == 2 && kind == 1);
   if (!typingOpen_) {
     BeginEdit();
     typingOpen_ = true;
-  } else if (breaks) {
+  } else if (TypingBreaks(ch)) {
     EndEdit();
     BeginEdit();
   }
   textEditor_->InsertChar(ch);
-  lastTypingKind_ = kind;
+  lastTypingKind_ = TypingKind(ch);
   RelayoutTexts();
   NotifyChanged();
   return true;

@@ -44,6 +44,7 @@ void CanvasController::LoadDrawing(Document newDrawing) {
   dragKind_ = kDragNone;
   textEditor_.reset();
   autoShapeHandles_.reset();
+  autoShapeHandlesWanted_ = false;
   cageEdit_.reset();
   paintEditor_.reset();
   paintDrag_ = false;
@@ -85,7 +86,10 @@ void CanvasController::ClearSelectionFlags() {
 }
 
 void CanvasController::SelectOnly(uint32_t id) {
-  if (id != primaryId) ForgetAutoShapeSegment(primaryId);
+  if (id != primaryId) {
+    ForgetAutoShapeSegment(primaryId);
+    autoShapeHandlesWanted_ = false;
+  }
   ClearSelectionFlags();
   primaryId = id;
   if (id != 0 && id != drawing.rootId) {
@@ -204,6 +208,7 @@ void CanvasController::RebuildEditors() {
   EndPaintLive();
   nodeEditor_.reset();
   handleTool_.reset();
+  autoShapeHandles_.reset();
   transformTool_.reset();
   const bool plain = primaryId == 0 || !drawing.Contains(primaryId) || drawing.HasIdentityChain(primaryId);
   const Node* primary = drawing.FindNode(primaryId);
@@ -244,11 +249,16 @@ void CanvasController::RebuildEditors() {
     if (!plain || !primary) return;
     if (primary->Kind() == pathlib::kPath) nodeEditor_ = NodeEditTool{&drawing, primaryId, {}, {}, false};
     if (primary->Kind() == pathlib::kShape) handleTool_ = std::make_unique<HandleDragTool>(drawing, primaryId, 1);
+    if (primary->Kind() == pathlib::kAutoShape) MakeAutoShapeHandles();
     return;
   }
   const std::vector<uint32_t> leaves = SelectedLeaves();
   if (leaves.empty()) return;
   const bool single = leaves.size() == 1 && leaves[0] == primaryId && primary;
+  if (single && primary->Kind() == pathlib::kAutoShape && autoShapeHandlesWanted_) {
+    MakeAutoShapeHandles();
+    return;
+  }
   const auto* shape = single && primary->Kind() == pathlib::kShape ? &std::get<pathlib::ShapeObject>(primary->payload)
                                                                     : nullptr;
   if (plain && arrowHandlesInSelect && shape && shape->shapeKind == pathlib::ShapeKind::Arrow) {
@@ -260,6 +270,10 @@ void CanvasController::RebuildEditors() {
   transformTool_->foldShapeScale = foldShapeScale;
   if (plain && rectangleHandlesInSelect && shape && shape->shapeKind == pathlib::ShapeKind::Rectangle)
     handleTool_ = std::make_unique<HandleDragTool>(drawing, primaryId, 0);
+}
+
+void CanvasController::MakeAutoShapeHandles() {
+  autoShapeHandles_ = std::make_unique<pathlib::AutoShapeHandles>(drawing, primaryId);
 }
 
 uint32_t CanvasController::HitTestObjectAt(Point p) {
@@ -316,6 +330,15 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
       return hit;
     }
   }
+  if (autoShapeHandles_) {
+    const int64_t index = autoShapeHandles_->HitTest(p, pick.autoShapeHandlePick);
+    if (index >= 0) {
+      hit.kind = kHitAutoShapeHandle;
+      hit.autoShapeHandle = index;
+      hit.cursor = kCursorHand;
+      return hit;
+    }
+  }
   const Node* primary = drawing.FindNode(primaryId);
   if (handleTool_ && primary && primary->Kind() == pathlib::kShape) {
     if (const uint32_t kind = handleTool_->HitHandle(p, pick.shapeHandlePick)) {
@@ -361,13 +384,17 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
   hit.kind = kHitObject;
   hit.objectId = at;
   hit.selected = drawing.GetNode(at).selected;
-  hit.cursor = hit.selected ? kCursorSizeAll : kCursorArrow;
+  // A selected object moves; an auto shape showing its script handles
+  // chooses segments instead.
+  const bool choosesSegments = at == primaryId && autoShapeHandlesWanted_ && primary &&
+                               primary->Kind() == pathlib::kAutoShape;
+  hit.cursor = hit.selected && !choosesSegments ? kCursorSizeAll : kCursorArrow;
   return hit;
 }
 
 std::optional<Point> CanvasController::CentreHandle() {
   if (transformTool_ || textEditor_ || mode_ == CanvasMode::Text) return std::nullopt;
-  if (!handleTool_ && !nodeEditor_) return std::nullopt;
+  if (!autoShapeHandles_ && !handleTool_ && !nodeEditor_) return std::nullopt;
   const std::vector<uint32_t> leaves = SelectedLeaves();
   if (leaves.size() != 1 || leaves[0] != primaryId || !drawing.Contains(primaryId)) return std::nullopt;
   const Node& node = drawing.GetNode(primaryId);

@@ -92,6 +92,13 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
         transformMoved_ = false;
       }
       break;
+    case kHitAutoShapeHandle:
+      if (autoShapeHandles_ && autoShapeHandles_->Press(h.autoShapeHandle, p, pick.autoShapeDragThreshold)) {
+        BeginEdit();
+        editOpen_ = true;
+        dragKind_ = kDragAutoShapeHandle;
+      }
+      break;
     case kHitShapeHandle:
       if (handleTool_ && handleTool_->Begin(uint32_t(h.shapeHandle), p)) {
         BeginEdit();
@@ -166,9 +173,6 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
     }
     case kHitObject: {
       const uint32_t o = h.objectId;
-      // A press inside the auto shape that is already selected picks the
-      // segment under it (or none) for the property bar and the palette.
-      if (!m.shift && o == primaryId && h.selected && mode_ == CanvasMode::Select) PickAutoShapeSegment(o, p);
       if (!m.shift) {
         if (o != primaryId) SelectOnly(o);
       } else if (o != 0) {
@@ -185,7 +189,11 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
         NotifyChanged();
       }
       const Node* node = drawing.FindNode(o);
-      if (node && node->selected && (mode_ == CanvasMode::Select || CageMode())) {
+      if (node && node->selected && o == primaryId && node->Kind() == pathlib::kAutoShape && autoShapeHandlesWanted_) {
+        // An auto shape showing its script handles: the press picks the
+        // segment under it (or none) for the property bar and the palette.
+        PickAutoShapeSegment(o, p);
+      } else if (node && node->selected && (mode_ == CanvasMode::Select || CageMode())) {
         const std::vector<uint32_t> leaves = SelectedLeaves();
         if (!leaves.empty()) {
           if (!transformTool_ || transformTool_->Ids() != leaves) {
@@ -285,6 +293,9 @@ void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
     case kDragShapeHandle:
       if (handleTool_) handleTool_->Drag(p, m.shift, m.ctrl);
       break;
+    case kDragAutoShapeHandle:
+      if (autoShapeHandles_) autoShapeHandles_->DragTo(p);
+      break;
     case kDragTransform:
       if (!editOpen_) {
         BeginEdit();
@@ -368,6 +379,16 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
       break;
     case kDragShapeHandle:
       if (handleTool_) handleTool_->EndDrag();
+      break;
+    case kDragAutoShapeHandle:
+      if (autoShapeHandles_) {
+        autoShapeHandles_->Release();  // a click handle that did not move runs its click
+        autoShapeError_ = autoShapeHandles_->errorText;
+        if (editOpen_ && !autoShapeHandles_->changed) {
+          AbandonEdit();
+          editOpen_ = false;
+        }
+      }
       break;
     case kDragCageHandle:
       if (cageEdit_) {

@@ -651,6 +651,7 @@ void CImageEditorPane::SelectTool(int toolId) {
 void CImageEditorPane::ApplyTransformFace() {
   const std::u16string flyoutNote =
       u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and Distort.";
+  rail_->SetToolIcon(kPaneTransform, ResourceFilePath(transformTool_ == u"distort" ? u"img_distort.png" : u"img_skew.png"));
   if (transformTool_ == u"distort") {
     rail_->SetToolFace(kPaneTransform, kDistortGlyph,
                        u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\n"
@@ -667,7 +668,8 @@ void CImageEditorPane::ApplyTransformFace() {
 
 void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   if (toolId == kPaneTransform) {
-    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", {}, {}}, {u"distort", u"Distort", {}, {}}};
+    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", LoadFlyoutPicture(ResourceFilePath(u"img_skew.png")), {}},
+                                      {u"distort", u"Distort", LoadFlyoutPicture(ResourceFilePath(u"img_distort.png")), {}}};
     CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
       transformTool_ = key;
       if (settings_) settings_->WriteString(u"ImageEditor", u"TransformTool", key);
@@ -1158,6 +1160,7 @@ void CImageEditorPane::PushToolStylesToCanvas() {
   canvas_->lineStyle = canvas_->shapeStyle;
   canvas_->lineStyle.filled = false;
   canvas_->arrowStyle = WithWidth(toolStyles_.Style(kToolArrow), s);
+  canvas_->imageStyle = WithWidth(toolStyles_.Style(kToolImage), s);
   c.textStyle = toolStyles_.Style(kToolText);
   c.textSize = std::max(4.0, toolStyles_.textSizeFactor * defaultTextSize_);
   c.characterStyle.size = c.textSize;
@@ -1186,8 +1189,8 @@ void CImageEditorPane::RefreshAutoShapeTool() {
   std::u16string tip = u"Auto Shape";
   if (current != library.end()) tip += u": " + current->displayName;
   tip += u"\nThen click on the picture to place it, or drag to size it. Press and hold, drag off the button, or "
-         u"click the corner arrow to choose another shape.\nDrag a shape's own handles to reshape it; click its text "
-         u"with the Text tool to edit it.";
+         u"click the corner arrow to choose another shape.\nDouble-click a shape on the canvas to edit it by its own "
+         u"handles; double-click again to leave.";
   rail_->SetToolFace(kPaneAutoShape, 0, tip);
   rail_->SetToolIcon(kPaneAutoShape, current != library.end() ? current->thumbnailPath : std::u16string());
   // A program with an "insert" section takes the placing drag as its own.
@@ -1489,21 +1492,7 @@ void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int 
     // picture without enlarging, centred and selected.
     EndCropMode(false);
     const uint32_t pictureId = doc_->AddPicture(std::move(pngBytes), width, height);
-    const auto base = doc_->pictures.find(block->picture.pictureId);
-    const double baseW = base != doc_->pictures.end() ? base->second.width : width;
-    const double baseH = base != doc_->pictures.end() ? base->second.height : height;
-    const double scale = std::min({1.0, baseW / width, baseH / height});
-    pathlib::ImageObject image;
-    image.pictureKey = pictureId;
-    image.pixelWidth = static_cast<uint32_t>(width);
-    image.pixelHeight = static_cast<uint32_t>(height);
-    image.transform = pathlib::AffineMatrix2D{scale, 0, 0, scale, (baseW - width * scale) / 2, (baseH - height * scale) / 2};
-    CanvasController& c = canvas_->controller;
-    c.BeginEdit();
-    const uint32_t id = c.drawing.AddImage(c.drawing.rootId, image);
-    c.EndEdit();
-    c.SelectOnly(id);
-    CanvasAftermath();
+    canvas_->InsertImage(pictureId, width, height);
     RefreshSwatches();
     return;
   }
