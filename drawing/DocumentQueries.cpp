@@ -211,7 +211,7 @@ bool Node::BakeTransform(Node& node, const AffineMatrix2D& m) {
         box.outlineValid = false;
       } else {
         box.transform = m * box.transform;
-        box.AbsorbScale();
+        box.BakeScale();
       }
       return true;
     }

@@ -1,3 +1,5 @@
+// The least-recently-used cache of glyph outlines and the positioned glyphs
+// of a laid-out text.
 #include "drawing/GlyphOutlines.h"
 
 #include <cmath>

@@ -106,12 +106,12 @@ void TextBox::InsertFragment(const textlib::RichTextFragment& fragment) {
   outlineValid = false;
 }
 
-void TextBox::AbsorbScale() {
+void TextBox::BakeScale() {
   const double sx = std::hypot(transform.a, transform.c);
   const double det = transform.Determinant();
   const double sy = sx > 0 ? std::fabs(det) / sx : 0;
   const bool scaled = std::fabs(sx - 1) > 0.001 || std::fabs(sy - 1) > 0.001;
-  if (scaled && sx > 1e-12 && sy > 1e-12 && std::isfinite(sx) && std::isfinite(sy)) {
+  if (scaled && sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy)) {
     transform = transform * AffineMatrix2D::Scaling(1 / sx, 1 / sy);
     text.Scale(sx, sy);
     // The scale is a change of the text like any edit: logged (the log is

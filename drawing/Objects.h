@@ -111,7 +111,10 @@ struct TextBox {
     if (LayoutStale()) Relayout();
   }
   // The frame (left, top, left + width, top + max(text height, 12)).
-  Rect ContentBoundsInBox();
+  Rect ContentBounds();
+  // The content bounds' four corners through `transform` and the cage,
+  // as an axis-aligned box in local space.
+  Rect TransformedBounds();
   Point MapThroughCage(Point p) const { return cage ? cage->MapPoint(p) : p; }
   struct PathPoint {
     Point point;
@@ -151,7 +154,7 @@ struct TextBox {
   // Moves a scale other than 1 out of `transform` into the text, the box
   // values, the areas and the text path, raising the text's revision. The
   // text's change log is emptied and the layout marked stale in any case.
-  void AbsorbScale();
+  void BakeScale();
 
   friend bool operator==(const TextBox& a, const TextBox& b);
 };

@@ -108,22 +108,20 @@ class Reader {
   size_t pos_ = 0;
 };
 
-// Surrogates and values beyond U+10FFFF are not characters.
+// Surrogates and values beyond U+10FFFF are not characters: read as U+FFFD.
+// Kept as they stand, one beyond U+1FFFFF would share the glyph cache's key
+// of the character with the same low 21 bits and draw in its place.
 uint32_t ScalarOrReplacement(uint32_t cp) {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
   return cp;
 }
 
-// A family name read for an element's style (`index` into the elements) or
-// for a list marker's style (`index` into the ranges).
-struct PendingName {
-  bool marker;
-  size_t index;
-  std::string name;
-};
-
-bool ReadStyle(Reader& r, TextStyle& s, std::string& family) {
+// The family travels by name and is interned here, so `font` is this
+// process's id for it.
+bool ReadStyle(Reader& r, TextStyle& s) {
+  std::string family;
   if (!r.String(family)) return false;
+  s.font = FontRegistry::Intern(family);
   for (double* v : {&s.size, &s.stretch, &s.size_factor, &s.rise_em, &s.letter_spacing, &s.rise, &s.word_spacing,
                     &s.rotation})
     if (!r.F64(*v)) return false;
@@ -135,17 +133,17 @@ bool ReadStyle(Reader& r, TextStyle& s, std::string& family) {
   return true;
 }
 
-bool ReadElement(Reader& r, TextElement& e, std::string& family) {
+bool ReadElement(Reader& r, TextElement& e) {
   uint32_t kind, cp;
   if (!r.U32(kind) || kind > 3 || !r.U32(cp)) return false;
   e.kind = TextElementKind(kind);
   e.codepoint = ScalarOrReplacement(cp);
-  if (!ReadStyle(r, e.style, family) || !r.String(e.text)) return false;
+  if (!ReadStyle(r, e.style) || !r.String(e.text)) return false;
   return r.F64(e.object_width) && r.F64(e.object_ascent) && r.F64(e.object_descent) && r.F64(e.nudge_dx) &&
          r.F64(e.nudge_dy);
 }
 
-bool ReadRange(Reader& r, ParagraphRange& range, uint32_t elementCount, std::optional<std::string>& markerFamily) {
+bool ReadRange(Reader& r, ParagraphRange& range, uint32_t elementCount) {
   uint32_t start, end;
   if (!r.U32(start) || !r.U32(end) || start > end || end > elementCount) return false;
   range.start = start;
@@ -179,8 +177,7 @@ bool ReadRange(Reader& r, ParagraphRange& range, uint32_t elementCount, std::opt
     if (!r.U32(cp)) return false;
     c = char32_t(ScalarOrReplacement(cp));
   }
-  markerFamily.emplace();
-  if (!r.F64(marker.width) || !r.F64(marker.text_indent) || !ReadStyle(r, marker.style, *markerFamily)) return false;
+  if (!r.F64(marker.width) || !r.F64(marker.text_indent) || !ReadStyle(r, marker.style)) return false;
   s.list_marker = std::move(marker);
   return true;
 }
@@ -248,27 +245,14 @@ std::optional<RichTextFragment> ReadTlrtbin(const uint8_t* data, size_t size) {
   if (!r.F64(out.font_scale) || !r.U8(kerning)) return std::nullopt;
   out.kerning = kerning != 0;
 
-  // Family names are interned only once the whole input has read cleanly, so
-  // a damaged input leaves the process-wide registry untouched.
-  std::vector<PendingName> names;
   out.elements.reserve(n);  // bounded by the size check above
   for (uint32_t i = 0; i < n; ++i) {
-    TextElement& e = out.elements.emplace_back();
-    std::string family;
-    if (!ReadElement(r, e, family)) return std::nullopt;
-    names.push_back({false, i, std::move(family)});
+    if (!ReadElement(r, out.elements.emplace_back())) return std::nullopt;
   }
   for (uint32_t i = 0; i < m; ++i) {
-    ParagraphRange& range = out.paragraph_ranges.emplace_back();
-    std::optional<std::string> markerFamily;
-    if (!ReadRange(r, range, n, markerFamily)) return std::nullopt;
-    if (markerFamily) names.push_back({true, i, std::move(*markerFamily)});
+    if (!ReadRange(r, out.paragraph_ranges.emplace_back(), n)) return std::nullopt;
   }
   if (r.Left() != 0) return std::nullopt;
-  for (PendingName& p : names) {
-    TextStyle& style = p.marker ? out.paragraph_ranges[p.index].style.list_marker->style : out.elements[p.index].style;
-    style.font = FontRegistry::Intern(p.name);
-  }
   return out;
 }
 

@@ -168,6 +168,8 @@ Path TextBox::RectOutline(double x0, double y0, double x1, double y1) const {
     out.CloseLast();
     return out;
   }
+  // Two units a segment, but at most a million segments: spacing read from
+  // a file can make a bar wider than any sampling is worth.
   const double span = std::max(x1 - x0, 0.0);
   const int n = std::max(2, 1 + static_cast<int>(std::min(span / 2, 1e6)));
   std::vector<Point> topPoints, bottomPoints;
@@ -282,7 +284,7 @@ std::vector<TextBox::GlyphOutline> TextBox::GlyphOutlines() {
   return PlaceGlyphs(*this, *glyphs, *cache);
 }
 
-Rect TextBox::ContentBoundsInBox() {
+Rect TextBox::ContentBounds() {
   EnsureLayout();
   double height = 0;
   if (!layout.lines.empty()) {
@@ -294,6 +296,16 @@ Rect TextBox::ContentBoundsInBox() {
     height = hi - lo;
   }
   return {left, top, left + width, top + std::max(height, 12.0)};
+}
+
+Rect TextBox::TransformedBounds() {
+  const Rect r = ContentBounds();
+  Rect out{1e300, 1e300, -1e300, -1e300};
+  for (Point p : {Point{r.x0, r.y0}, Point{r.x1, r.y0}, Point{r.x1, r.y1}, Point{r.x0, r.y1}}) {
+    const Point q = MapThroughCage(transform.Map(p));
+    out = {std::min(out.x0, q.x), std::min(out.y0, q.y), std::max(out.x1, q.x), std::max(out.y1, q.y)};
+  }
+  return out;
 }
 
 }  // namespace pathlib

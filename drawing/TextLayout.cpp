@@ -1,3 +1,5 @@
+// Rich text laid out in a box: line breaking around obstacles, tabs, list
+// markers, alignment, justification, runs, caret positions and hit tests.
 #include "drawing/TextLayout.h"
 
 #include <algorithm>
@@ -311,11 +313,10 @@ ParagraphLayout BreakLines(const Paragraph& paragraph, const RichTextFragment& t
     line.first_line = first;
 
     // Justification spreads the slack over the spaces before the trailing
-    // ones (and before a closing forced break).
+    // ones.
     uint64_t justify_end = end;
     double space_extra = 0;
     if (style.alignment == 3 && (end < p1 || fill.forced)) {
-      if (justify_end > k && elements[justify_end - 1].kind == TextElementKind::LineBreak) --justify_end;
       while (justify_end > k && IsCharacter(elements[justify_end - 1], U' ')) --justify_end;
       uint64_t spaces = 0;
       for (uint64_t i = k; i < justify_end; ++i)

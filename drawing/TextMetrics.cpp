@@ -1,3 +1,5 @@
+// Text measuring keys and the memoizing metrics provider in front of the
+// real measurer.
 #include "drawing/TextMetrics.h"
 
 #include <bit>

@@ -1,17 +1,21 @@
-// The controller's auto-shape edits: placing a shape, the handle gestures run
-// by the auto-shape runtime, and the in-place label texts.
+// The controller's auto-shape edits: placing a shape, showing and hiding its
+// script handles, its chosen segment, and the in-place label texts.
+#include <utility>
+
 #include "pictureeditor/AutoShapePlacement.h"
 #include "pictureeditor/CanvasController.h"
 
 namespace pictureeditor {
 
-uint32_t CanvasController::PlaceAutoShape(pathlib::AutoShape shape) {
+uint32_t CanvasController::CreateAutoShape(pathlib::AutoShape shape) {
   CloseTypingGroup();
   BeginEdit();
   const uint32_t id = drawing.AddAutoShape(drawing.rootId, std::move(shape));
   EndEdit();
   lastCreatedId_ = id;
   SelectOnly(id);
+  autoShapeHandlesWanted_ = true;
+  RebuildEditors();
   NotifyChanged();
   return id;
 }
@@ -39,52 +43,19 @@ void CanvasController::ForgetAutoShapeSegment(uint32_t id) {
   if (!shape->paths.empty()) shape->style = shape->paths.front().style;
 }
 
-uint32_t CanvasController::SelectedAutoShape() const {
-  const pathlib::Node* node = drawing.FindNode(primaryId);
-  if (!node || !std::holds_alternative<pathlib::AutoShape>(node->payload)) return 0;
-  const std::vector<uint32_t> selected = SelectedLeaves();
-  return selected.size() == 1 && selected.front() == primaryId ? primaryId : 0;
-}
-
-bool CanvasController::BeginAutoShapeHandleDrag(Point p, double tolerance, double threshold) {
-  const uint32_t id = SelectedAutoShape();
-  if (id == 0 || autoShapeHandles_) return false;
-  auto handles = std::make_unique<pathlib::AutoShapeHandles>(drawing, id);
-  const int64_t index = handles->HitTest(p, tolerance);
-  if (index < 0) return false;
-  CloseTypingGroup();
-  BeginEdit();
-  if (!handles->Press(index, p, threshold)) {
-    AbandonEdit();
-    return false;
-  }
-  autoShapeHandles_ = std::move(handles);
-  pointerDown_ = true;
-  lastPointer_ = p;
-  return true;
-}
-
-void CanvasController::DragAutoShapeHandle(Point p) {
-  if (!autoShapeHandles_) return;
-  autoShapeHandles_->DragTo(p);
-  lastPointer_ = p;
-  NotifyChanged();
-}
-
-std::u16string CanvasController::FinishAutoShapeHandleDrag() {
-  if (!autoShapeHandles_) return {};
-  std::unique_ptr<pathlib::AutoShapeHandles> handles = std::move(autoShapeHandles_);
-  handles->Release();
-  pointerDown_ = false;
-  if (handles->changed) {
-    EndEdit();
-  } else {
-    AbandonEdit();
-  }
+void CanvasController::ToggleAutoShapeHandles(uint32_t id) {
+  const pathlib::Node* node = drawing.FindNode(id);
+  if (!node || !std::holds_alternative<pathlib::AutoShape>(node->payload)) return;
+  if (id != primaryId || !node->selected) SelectOnly(id);
+  const bool wasWanted = autoShapeHandlesWanted_;
+  autoShapeHandlesWanted_ = !wasWanted;
+  if (wasWanted) ForgetAutoShapeSegment(id);
+  RebuildEditors();
   RelayoutTexts();
   NotifyChanged();
-  return handles->errorText;
 }
+
+std::u16string CanvasController::TakeAutoShapeError() { return std::exchange(autoShapeError_, std::u16string()); }
 
 bool CanvasController::ApplyLabelText(uint32_t id, const std::u16string& name, const std::u16string& text) {
   pathlib::Node* node = drawing.FindNode(id);

@@ -39,46 +39,16 @@ std::u16string CanvasController::CageMessage() const {
 
 int32_t CanvasController::HitCageHandle(Point p, double tolerance) const {
   if (!cageEdit_ || cageEdit_->refused) return 0;
+  // The nearest enabled handle strictly inside the tolerance; the earlier
+  // of two at the same distance.
   int32_t best = 0;
   double bestDistance = tolerance;
   for (const pathlib::CageHandle& h : cageEdit_->Handles()) {
     if (!h.enabled) continue;
     const double d = pathlib::Distance(p, h.point);
-    if (d <= bestDistance) best = h.id, bestDistance = d;
+    if (d < bestDistance) best = h.id, bestDistance = d;
   }
   return best;
-}
-
-void CanvasController::CagePress(Point p, PointerModifiers m) {
-  CloseTypingGroup();
-  if (const int32_t handle = HitCageHandle(p, pick.shapeHandlePick)) {
-    BeginEdit();
-    editOpen_ = true;
-    if (cageEdit_->BeginDrag(handle, p)) {
-      dragKind_ = kDragCageHandle;
-    } else {
-      AbandonEdit();
-      editOpen_ = false;
-    }
-    NotifyChanged();
-    return;
-  }
-  uint32_t at = HitTestObjectAt(p);
-  while (at != 0) {
-    const pathlib::Node* node = drawing.FindNode(at);
-    if (!node || node->parent == drawing.rootId || node->parent == 0) break;
-    at = node->parent;
-  }
-  if (at != 0) {
-    if (m.shift) {
-      SelectIds({at}, true);
-    } else if (!drawing.GetNode(at).selected) {
-      SelectOnly(at);
-    }
-  } else if (!m.shift) {
-    SelectIds({}, false);
-  }
-  NotifyChanged();
 }
 
 }  // namespace pictureeditor

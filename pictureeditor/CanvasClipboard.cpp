@@ -20,6 +20,13 @@ LastFragment& Last() {
   return last;
 }
 
+// The rich text this process last copied: a paste falls back to it when
+// the clipboard holds neither form of text.
+std::optional<textlib::RichTextFragment>& LastCopiedRichText() {
+  static std::optional<textlib::RichTextFragment> last;
+  return last;
+}
+
 }  // namespace
 
 void SetClipboardPort(ClipboardPort* port) { g_port = port; }
@@ -75,7 +82,7 @@ std::u32string Utf16ToUtf32(std::u16string_view units) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       out.push_back(char32_t((u - 0xD800) * 0x400 + (units[i + 1] - 0xDC00) + 0x10000));
       ++i;
-    } else if (u < 0xD800 || u > 0xDFFF) {
+    } else {
       out.push_back(u);
     }
   }
@@ -85,7 +92,6 @@ std::u32string Utf16ToUtf32(std::u16string_view units) {
 std::u16string Utf32ToUtf16(std::u32string_view text) {
   std::u16string out;
   for (char32_t cp : text) {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) continue;
     if (cp >= 0x10000) {
       out.push_back(char16_t((cp >> 10) + 0xD7C0));
       out.push_back(char16_t((cp & 0x3FF) | 0xDC00));
@@ -97,30 +103,35 @@ std::u16string Utf32ToUtf16(std::u32string_view text) {
 }
 
 bool WriteRichTextFragmentToClipboard(const textlib::RichTextFragment& fragment) {
-  if (!g_port) return false;
-  const std::vector<uint8_t> bytes = textlib::WriteTlrtbin(fragment);
-  return g_port->Put(kRichTextFragmentFormat, bytes, Utf32ToUtf16(textlib::RichText::Codepoints(fragment)));
+  LastCopiedRichText() = fragment;
+  if (g_port) {
+    const std::vector<uint8_t> bytes = textlib::WriteTlrtbin(fragment);
+    g_port->Put(kRichTextFragmentFormat, bytes, Utf32ToUtf16(textlib::RichText::Codepoints(fragment)));
+  }
+  return true;
 }
 
 std::optional<textlib::RichTextFragment> ReadRichTextFragmentFromClipboard(const textlib::TextStyle& style) {
-  if (!g_port) return std::nullopt;
-  if (const auto bytes = g_port->Get(kRichTextFragmentFormat);
-      bytes && !bytes->empty() && bytes->size() <= kMaxClipboardPayload) {
-    if (auto fragment = textlib::ReadTlrtbinNoThrow(bytes->data(), bytes->size())) return fragment;
+  if (g_port) {
+    if (const auto bytes = g_port->Get(kRichTextFragmentFormat);
+        bytes && !bytes->empty() && bytes->size() <= kMaxClipboardPayload) {
+      if (auto fragment = textlib::ReadTlrtbinNoThrow(bytes->data(), bytes->size())) return fragment;
+    }
+    if (const std::optional<std::u16string> text = g_port->GetText();
+        text && text->size() <= kMaxClipboardPayload / 2) {
+      textlib::RichTextFragment out;
+      out.kerning = true;
+      for (char32_t cp : Utf16ToUtf32(*text)) {
+        if (cp == U'\r') continue;
+        textlib::TextElement e;
+        e.codepoint = cp;
+        e.style = style;
+        out.elements.push_back(std::move(e));
+      }
+      if (!out.elements.empty()) return out;
+    }
   }
-  const std::optional<std::u16string> text = g_port->GetText();
-  if (!text || text->size() > kMaxClipboardPayload / 2) return std::nullopt;
-  textlib::RichTextFragment out;
-  out.kerning = true;
-  for (char32_t cp : Utf16ToUtf32(*text)) {
-    if (cp == U'\r') continue;
-    textlib::TextElement e;
-    e.codepoint = cp;
-    e.style = style;
-    out.elements.push_back(std::move(e));
-  }
-  if (out.elements.empty()) return std::nullopt;
-  return out;
+  return LastCopiedRichText();
 }
 
 }  // namespace pictureeditor

@@ -64,16 +64,20 @@ struct ClipboardFragment {
 // The fragment the clipboard holds now; nothing when it holds none.
 std::optional<ClipboardFragment> ReadObjectFragmentFromClipboard(uint64_t generation);
 
-// Rich text: writes the binary form and the plain text (line breaks as
-// U+000A, inline objects as U+FFFC, nudges as nothing).
+// Rich text: keeps the fragment as the last one copied, then writes the
+// binary form and the plain text (line breaks as U+000A, inline objects as
+// U+FFFC, nudges as nothing). Always true: a clipboard that takes nothing
+// still leaves the copy to paste in this process.
 bool WriteRichTextFragmentToClipboard(const textlib::RichTextFragment& fragment);
-// The binary form when it decodes, else the plain text (CR dropped, lone
-// surrogates refused) in `style`; nothing when neither gives an element.
+// The binary form when it decodes, else the plain text (CR dropped) in
+// `style`, else the fragment this process copied last; nothing when none
+// of them gives one.
 std::optional<textlib::RichTextFragment> ReadRichTextFragmentFromClipboard(const textlib::TextStyle& style);
 
-// UTF-16 to code points, stopping at the first NUL; lone surrogates are
-// left out.
+// UTF-16 to code points, stopping at the first NUL; a surrogate pair is one
+// code point, any other unit is taken as it is.
 std::u32string Utf16ToUtf32(std::u16string_view units);
+// Code points from U+10000 as surrogate pairs, the others as one unit.
 std::u16string Utf32ToUtf16(std::u32string_view text);
 
 }  // namespace pictureeditor

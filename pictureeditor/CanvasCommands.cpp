@@ -21,17 +21,34 @@ size_t PrepareNodeForSmoothing(Path& path, size_t i);
 
 // ---- typing and keys ----
 
-// Typing, line ends included, is one undo step per burst: the group stays
-// open until the window's typing timer (a pause), a caret move, another
-// command or a change of mode closes it.
+// Typing makes word-sized undo steps: a word with the spaces after it, and
+// each line feed on its own. The group stays open across keystrokes until
+// such a break, the window's typing timer, a caret move, another command or
+// a change of mode closes it.
+namespace {
+
+// 2 for tab and space, 3 for a line feed, 1 for any other character.
+int32_t TypingKind(char32_t ch) { return ch == U'\t' || ch == U' ' ? 2 : ch == U'\n' ? 3 : 1; }
+
+}  // namespace
+
+bool CanvasController::TypingBreaks(char32_t ch) const {
+  const int32_t kind = TypingKind(ch);
+  return typingOpen_ && (lastTypingKind_ == 3 || kind == 3 || (lastTypingKind_ == 2 && kind == 1));
+}
+
 bool CanvasController::TypeCharacter(char32_t ch) {
   if (!textEditor_) return false;
   if (pointerDown_) return true;
   if (!typingOpen_) {
     BeginEdit();
     typingOpen_ = true;
+  } else if (TypingBreaks(ch)) {
+    EndEdit();
+    BeginEdit();
   }
   textEditor_->InsertChar(ch);
+  lastTypingKind_ = TypingKind(ch);
   RelayoutTexts();
   NotifyChanged();
   return true;
@@ -165,7 +182,15 @@ bool CanvasController::TextKey(std::string key, PointerModifiers m) {
     EndEdit();
     return done();
   }
-  if (key == "return" || key == "enter") return TypeCharacter(10);
+  if (key == "return" || key == "enter") {
+    if (pointerDown_) return true;
+    CloseTypingGroup();
+    BeginEdit();
+    typingOpen_ = true;
+    textEditor_->InsertChar(U'\n');
+    lastTypingKind_ = 3;
+    return done();
+  }
   if (key == "space" && !m.ctrl) return TypeCharacter(32);
   if (key == "escape") {
     CloseTypingGroup();
@@ -467,6 +492,32 @@ bool CanvasController::BringForward() { return StepSelectionZOrder(true); }
 
 bool CanvasController::SendBackward() { return StepSelectionZOrder(false); }
 
+bool CanvasController::MoveSelectionToEnd(bool front) {
+  std::vector<uint32_t> tops = TopLevelSelection();
+  if (tops.empty()) return false;
+  CloseTypingGroup();
+  // Back to front to the front, front to back to the back: the moved
+  // objects keep their order among themselves.
+  if (!front) std::reverse(tops.begin(), tops.end());
+  BeginEdit();
+  const std::vector<uint32_t> before = drawing.GetNode(drawing.rootId).children;
+  for (uint32_t id : tops) front ? drawing.BringToFront(id) : drawing.SendToBack(id);
+  // Objects already at that end trade places and come back: no step.
+  if (drawing.GetNode(drawing.rootId).children == before) {
+    AbandonEdit();
+    return false;
+  }
+  EndEdit();
+  RebuildEditors();
+  RelayoutTexts();
+  NotifyChanged();
+  return true;
+}
+
+bool CanvasController::BringSelectionToFront() { return MoveSelectionToEnd(true); }
+
+bool CanvasController::SendSelectionToBack() { return MoveSelectionToEnd(false); }
+
 namespace {
 
 std::vector<uint32_t> FlaggedInOrder(const pathlib::Document& drawing) {
@@ -765,8 +816,8 @@ bool CanvasController::SetLineSpacing(double factor) {
 
 // ---- object clipboard ----
 
-std::optional<pathlib::Document> CanvasController::SelectionFragment() {
-  if (textEditor_) return std::nullopt;
+std::vector<uint32_t> CanvasController::FragmentIds() {
+  if (textEditor_) return {};
   CloseTypingGroup();
   std::vector<uint32_t> flagged = FlaggedInOrder(drawing);
   const std::set<uint32_t> set(flagged.begin(), flagged.end());
@@ -777,6 +828,10 @@ std::optional<pathlib::Document> CanvasController::SelectionFragment() {
       inside = set.contains(at);
     if (!inside) ids.push_back(id);
   }
+  return ids;
+}
+
+std::optional<pathlib::Document> CanvasController::SelectionFragment(const std::vector<uint32_t>& ids) {
   if (ids.empty()) return std::nullopt;
   pathlib::Document fragment;
   for (uint32_t id : ids) fragment.CopySubtreeFrom(fragment.rootId, drawing, id);
@@ -784,7 +839,7 @@ std::optional<pathlib::Document> CanvasController::SelectionFragment() {
 }
 
 bool CanvasController::CopySelection() {
-  const auto fragment = SelectionFragment();
+  const auto fragment = SelectionFragment(FragmentIds());
   if (!fragment) return false;
   WriteObjectFragmentToClipboard(*fragment, documentGeneration, picturePool);
   pasteCount_ = 0;
@@ -792,13 +847,16 @@ bool CanvasController::CopySelection() {
 }
 
 bool CanvasController::CutSelection() {
-  const auto fragment = SelectionFragment();
+  const std::vector<uint32_t> ids = FragmentIds();
+  const auto fragment = SelectionFragment(ids);
   if (!fragment) return false;
   WriteObjectFragmentToClipboard(*fragment, documentGeneration, picturePool);
   pasteCount_ = 0;
+  // What was copied goes, and only that: a member cut out of a group
+  // leaves the rest of the group.
   BeginEdit();
-  for (uint32_t id : TopLevelSelection())
-    if (id != drawing.rootId) drawing.Remove(id);
+  for (uint32_t id : ids)
+    if (id != drawing.rootId && drawing.Contains(id)) drawing.Remove(id);
   EndEdit();
   primaryId = 0;
   RebuildEditors();
@@ -808,7 +866,7 @@ bool CanvasController::CutSelection() {
 }
 
 bool CanvasController::DuplicateSelection() {
-  const auto fragment = SelectionFragment();
+  const auto fragment = SelectionFragment(FragmentIds());
   if (!fragment) return false;
   ObjectFragment f;
   f.drawing = *fragment;

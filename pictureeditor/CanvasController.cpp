@@ -44,6 +44,7 @@ void CanvasController::LoadDrawing(Document newDrawing) {
   dragKind_ = kDragNone;
   textEditor_.reset();
   autoShapeHandles_.reset();
+  autoShapeHandlesWanted_ = false;
   cageEdit_.reset();
   paintEditor_.reset();
   paintDrag_ = false;
@@ -85,7 +86,10 @@ void CanvasController::ClearSelectionFlags() {
 }
 
 void CanvasController::SelectOnly(uint32_t id) {
-  if (id != primaryId) ForgetAutoShapeSegment(primaryId);
+  if (id != primaryId) {
+    ForgetAutoShapeSegment(primaryId);
+    autoShapeHandlesWanted_ = false;
+  }
   ClearSelectionFlags();
   primaryId = id;
   if (id != 0 && id != drawing.rootId) {
@@ -204,6 +208,7 @@ void CanvasController::RebuildEditors() {
   EndPaintLive();
   nodeEditor_.reset();
   handleTool_.reset();
+  autoShapeHandles_.reset();
   transformTool_.reset();
   const bool plain = primaryId == 0 || !drawing.Contains(primaryId) || drawing.HasIdentityChain(primaryId);
   const Node* primary = drawing.FindNode(primaryId);
@@ -244,11 +249,16 @@ void CanvasController::RebuildEditors() {
     if (!plain || !primary) return;
     if (primary->Kind() == pathlib::kPath) nodeEditor_ = NodeEditTool{&drawing, primaryId, {}, {}, false};
     if (primary->Kind() == pathlib::kShape) handleTool_ = std::make_unique<HandleDragTool>(drawing, primaryId, 1);
+    if (primary->Kind() == pathlib::kAutoShape) MakeAutoShapeHandles();
     return;
   }
   const std::vector<uint32_t> leaves = SelectedLeaves();
   if (leaves.empty()) return;
   const bool single = leaves.size() == 1 && leaves[0] == primaryId && primary;
+  if (single && primary->Kind() == pathlib::kAutoShape && autoShapeHandlesWanted_) {
+    MakeAutoShapeHandles();
+    return;
+  }
   const auto* shape = single && primary->Kind() == pathlib::kShape ? &std::get<pathlib::ShapeObject>(primary->payload)
                                                                     : nullptr;
   if (plain && arrowHandlesInSelect && shape && shape->shapeKind == pathlib::ShapeKind::Arrow) {
@@ -260,6 +270,10 @@ void CanvasController::RebuildEditors() {
   transformTool_->foldShapeScale = foldShapeScale;
   if (plain && rectangleHandlesInSelect && shape && shape->shapeKind == pathlib::ShapeKind::Rectangle)
     handleTool_ = std::make_unique<HandleDragTool>(drawing, primaryId, 0);
+}
+
+void CanvasController::MakeAutoShapeHandles() {
+  autoShapeHandles_ = std::make_unique<pathlib::AutoShapeHandles>(drawing, primaryId);
 }
 
 uint32_t CanvasController::HitTestObjectAt(Point p) {
@@ -288,6 +302,12 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
     }
     return hit;
   }
+  if (const int32_t handle = HitCageHandle(p, pick.handlePick)) {
+    hit.kind = kHitCageHandle;
+    hit.cageHandle = handle;
+    hit.cursor = kCursorSizeAll;
+    return hit;
+  }
   if (transformTool_) {
     double best = INFINITY;
     for (const CanvasHandle& h : transformTool_->ComputeHandles(pick.rotateOffset)) {
@@ -307,6 +327,15 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
         case 9: hit.cursor = kCursorHand; break;
         default: hit.cursor = kCursorSizeAll;
       }
+      return hit;
+    }
+  }
+  if (autoShapeHandles_) {
+    const int64_t index = autoShapeHandles_->HitTest(p, pick.autoShapeHandlePick);
+    if (index >= 0) {
+      hit.kind = kHitAutoShapeHandle;
+      hit.autoShapeHandle = index;
+      hit.cursor = kCursorHand;
       return hit;
     }
   }
@@ -355,13 +384,17 @@ CanvasHit CanvasController::HitTest(Point p, PointerModifiers m) {
   hit.kind = kHitObject;
   hit.objectId = at;
   hit.selected = drawing.GetNode(at).selected;
-  hit.cursor = hit.selected ? kCursorSizeAll : kCursorArrow;
+  // A selected object moves; an auto shape showing its script handles
+  // chooses segments instead.
+  const bool choosesSegments = at == primaryId && autoShapeHandlesWanted_ && primary &&
+                               primary->Kind() == pathlib::kAutoShape;
+  hit.cursor = hit.selected && !choosesSegments ? kCursorSizeAll : kCursorArrow;
   return hit;
 }
 
 std::optional<Point> CanvasController::CentreHandle() {
   if (transformTool_ || textEditor_ || mode_ == CanvasMode::Text) return std::nullopt;
-  if (!handleTool_ && !nodeEditor_) return std::nullopt;
+  if (!autoShapeHandles_ && !handleTool_ && !nodeEditor_) return std::nullopt;
   const std::vector<uint32_t> leaves = SelectedLeaves();
   if (leaves.size() != 1 || leaves[0] != primaryId || !drawing.Contains(primaryId)) return std::nullopt;
   const Node& node = drawing.GetNode(primaryId);
@@ -377,7 +410,7 @@ int CanvasController::HitTextBoxEdge(Point p, double* localX) {
   if (!box || box->boxMode != 0) return 0;
   const Point local = InvertMatrix(box->transform).Map(box->cage ? box->cage->InverseMap(p) : p);
   if (localX) *localX = local.x;
-  const Rect b = box->ContentBoundsInBox();
+  const Rect b = box->ContentBounds();
   const double r = pick.textEdgePick;
   if (local.y < b.y0 - r || local.y > b.y1 + r) return 0;
   if (std::fabs(local.x - b.x0) <= r) return 1;
@@ -419,9 +452,9 @@ uint32_t CanvasController::FindTextBoxAt(Point p) {
     if (box.boxMode == 1) {
       const textlib::LayoutRect lb = box.layout.Bounds();
       b = {lb.x0, lb.top, lb.x1, lb.bottom};
-      if (!b.HasArea()) b = box.ContentBoundsInBox();
+      if (!b.HasArea()) b = box.ContentBounds();
     } else {
-      b = box.ContentBoundsInBox();
+      b = box.ContentBounds();
     }
     if (q.x >= b.x0 - r && q.x <= b.x1 + r && q.y >= b.y0 - r && q.y <= b.y1 + r) found = id;
   }
@@ -513,6 +546,7 @@ void CanvasController::CloseTypingGroup() {
     EndEdit();
     typingOpen_ = false;
   }
+  lastTypingKind_ = 0;
 }
 
 bool CanvasController::Undo() {

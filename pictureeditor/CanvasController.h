@@ -1,7 +1,8 @@
 // The editing brain of the annotation canvas: it owns the drawing being
 // edited with its snapshot undo history, keeps the selection, the editing
 // mode and the per-object editors (node editor, shape handles, selection
-// transform, inline text editor), answers hit tests and cursors, and turns
+// transform, cage, auto-shape handles, paint editor, inline text editor),
+// answers hit tests and cursors, and turns
 // pointer gestures, keys and numbered commands into edits of the drawing.
 // Points are canvas units (picture pixels). UI thread only; every change
 // ends with NotifyChanged, which calls the host's callback.
@@ -145,6 +146,8 @@ class CanvasController {
   bool OnKey(std::string_view key, PointerModifiers m);
   bool RunCommand(int32_t id);
   bool TypeCharacter(char32_t ch);
+  // Typing `ch` now would close the open typing group (a word ends).
+  bool TypingBreaks(char32_t ch) const;
 
   // ---- operations ----
   bool TransformSelection(const pathlib::AffineMatrix2D& m);
@@ -156,6 +159,11 @@ class CanvasController {
   bool UngroupSelection();
   bool BringForward();
   bool SendBackward();
+  // The top-level selection to the end of its parents' lists (drawn last)
+  // or to their start, as one undo step; false, recording nothing, when
+  // nothing moved.
+  bool BringSelectionToFront();
+  bool SendSelectionToBack();
   bool ToggleHidden();
   bool ToggleLocked();
   bool SetNodeTypeOfSelection(int type);
@@ -188,7 +196,8 @@ class CanvasController {
   bool CageMode() const { return mode_ == CanvasMode::Skew || mode_ == CanvasMode::Distort; }
   // The mixed-cages message when the selection cannot be one frame, else empty.
   std::u16string CageMessage() const;
-  // The frame handle within `tolerance` of `p` (the later on a tie), or 0.
+  // The enabled frame handle nearest to `p` strictly within `tolerance` (the
+  // earlier on a tie), or 0.
   int32_t HitCageHandle(Point p, double tolerance) const;
 
   // ---- fill and transparency ----
@@ -203,8 +212,9 @@ class CanvasController {
   bool EditPaintLive(const std::function<bool(pathlib::PaintManipulator&)>& edit, bool live);
 
   // ---- auto shapes ----
-  // Adds the shape above everything as one step and selects it.
-  uint32_t PlaceAutoShape(pathlib::AutoShape shape);
+  // Adds the shape above everything as one step and selects it with its
+  // script handles shown.
+  uint32_t CreateAutoShape(pathlib::AutoShape shape);
   // The segment of auto shape `id` under `p` becomes its chosen segment
   // (none when no segment is there), whose style the property bar shows
   // and edits. Not an undo step: it is part of the selection.
@@ -212,16 +222,17 @@ class CanvasController {
   // The auto shape's chosen segment is forgotten (the whole shape is
   // styled again); nothing for any other object.
   void ForgetAutoShapeSegment(uint32_t id);
-  // The selected auto shape (the primary one), or 0.
-  uint32_t SelectedAutoShape() const;
-  // Starts the runtime's gesture on the selected auto shape's handle nearest
-  // `p` within `tolerance`; false (nothing started) when none is hit.
-  bool BeginAutoShapeHandleDrag(Point p, double tolerance, double threshold);
-  bool AutoShapeHandleDragActive() const { return autoShapeHandles_ != nullptr; }
-  void DragAutoShapeHandle(Point p);
-  // Ends the gesture (a click runs the handle's click action): one step when
-  // the shape changed, none otherwise. Returns the failed run's error text.
-  std::u16string FinishAutoShapeHandleDrag();
+  // The script handles of the primary auto shape while they are shown: in
+  // Select once a double click or a placement asked for them, and always
+  // in EditNodes. Null otherwise.
+  pathlib::AutoShapeHandles* AutoShapeEditor() { return autoShapeHandles_.get(); }
+  bool AutoShapeHandlesWanted() const { return autoShapeHandlesWanted_; }
+  // The double click on auto shape `id`: selects it alone unless it is the
+  // selected primary object, then shows its script handles, or hides them
+  // and forgets its chosen segment when they were shown.
+  void ToggleAutoShapeHandles(uint32_t id);
+  // The error text of the last handle run that failed; taking it empties it.
+  std::u16string TakeAutoShapeError();
   // Sets the auto shape's user text `name` (an empty text removes it so the
   // program's own text shows) and re-runs the program, as one step; false
   // when `id` is no auto shape or the text would not change.
@@ -232,8 +243,12 @@ class CanvasController {
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
   // The selection one step forward or back, as one undo step.
   bool StepSelectionZOrder(bool forward);
+  bool MoveSelectionToEnd(bool front);
   bool SwapWithSibling(uint32_t id, bool forward);
-  std::optional<pathlib::Document> SelectionFragment();
+  // The flagged objects without the root and without those whose ancestor
+  // is flagged too, in document order; empty while a text is edited.
+  std::vector<uint32_t> FragmentIds();
+  std::optional<pathlib::Document> SelectionFragment(const std::vector<uint32_t>& ids);
   void ExpireText(pathlib::TextBox& box) { box.outlineValid = false; }
   void TextPress(Point p, PointerModifiers m);
   void FinishTextCreation(Point p);
@@ -256,6 +271,7 @@ class CanvasController {
   int textEdge_ = 0;
   double textEdgeStartX_ = 0, textBoxX_ = 0, textBoxWidth_ = 0;
   bool typingOpen_ = false;
+  int32_t lastTypingKind_ = 0;  // 1 character, 2 space or tab, 3 line feed, 0 none
   CanvasDragKind dragKind_ = kDragNone;
   Point lastPointer_;
   uint32_t lastCreatedId_ = 0;
@@ -266,6 +282,8 @@ class CanvasController {
   std::unique_ptr<SelectionTransformTool> transformTool_;
   std::unique_ptr<InlineTextEditor> textEditor_;
   std::unique_ptr<pathlib::AutoShapeHandles> autoShapeHandles_;
+  bool autoShapeHandlesWanted_ = false;
+  std::u16string autoShapeError_;
   std::unique_ptr<pathlib::CageEdit> cageEdit_;
   // Counts recorded steps, undos, redos and loaded drawings. While nothing
   // has changed since the frame's last drag, the frame (a skewed
@@ -274,6 +292,7 @@ class CanvasController {
   uint64_t cageStamp_ = UINT64_MAX;
   bool keepCage_ = false;
   void RebuildCageEdit();
+  void MakeAutoShapeHandles();
   void PaintPress(Point p, PointerModifiers m);
   std::unique_ptr<pathlib::PaintManipulator> paintEditor_;
   bool paintDrag_ = false;
@@ -282,7 +301,6 @@ class CanvasController {
   std::vector<pathlib::PathStyle> PaintTargetStyles() const;
   void EndPaintLive();
   void RememberCageResult();
-  void CagePress(Point p, PointerModifiers m);
 
   // Pictures each undo step added to the pool, beside the history's lists.
   struct PoolAddition {

@@ -62,10 +62,6 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
   if (pointerDown_) FinishDrag(lastPointer_, m);
   pointerDown_ = true;
   lastPointer_ = p;
-  if (CageMode()) {
-    CagePress(p, m);
-    return;
-  }
   if (PaintMode()) {
     PaintPress(p, m);
     return;
@@ -78,10 +74,29 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
   }
   const CanvasHit h = HitTest(p, m);
   switch (h.kind) {
+    case kHitCageHandle:
+      CloseTypingGroup();
+      BeginEdit();
+      editOpen_ = true;
+      if (cageEdit_ && cageEdit_->BeginDrag(h.cageHandle, p)) {
+        dragKind_ = kDragCageHandle;
+      } else {
+        AbandonEdit();
+        editOpen_ = false;
+        RebuildEditors();
+      }
+      break;
     case kHitTransformHandle:
       if (transformTool_ && transformTool_->Begin(uint32_t(h.transformHandle), p)) {
         dragKind_ = kDragTransform;
         transformMoved_ = false;
+      }
+      break;
+    case kHitAutoShapeHandle:
+      if (autoShapeHandles_ && autoShapeHandles_->Press(h.autoShapeHandle, p, pick.autoShapeDragThreshold)) {
+        BeginEdit();
+        editOpen_ = true;
+        dragKind_ = kDragAutoShapeHandle;
       }
       break;
     case kHitShapeHandle:
@@ -158,9 +173,6 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
     }
     case kHitObject: {
       const uint32_t o = h.objectId;
-      // A press inside the auto shape that is already selected picks the
-      // segment under it (or none) for the property bar and the palette.
-      if (!m.shift && o == primaryId && h.selected && mode_ == CanvasMode::Select) PickAutoShapeSegment(o, p);
       if (!m.shift) {
         if (o != primaryId) SelectOnly(o);
       } else if (o != 0) {
@@ -177,7 +189,11 @@ void CanvasController::OnMouseDown(Point p, PointerModifiers m) {
         NotifyChanged();
       }
       const Node* node = drawing.FindNode(o);
-      if (node && node->selected && mode_ == CanvasMode::Select) {
+      if (node && node->selected && o == primaryId && node->Kind() == pathlib::kAutoShape && autoShapeHandlesWanted_) {
+        // An auto shape showing its script handles: the press picks the
+        // segment under it (or none) for the property bar and the palette.
+        PickAutoShapeSegment(o, p);
+      } else if (node && node->selected && (mode_ == CanvasMode::Select || CageMode())) {
         const std::vector<uint32_t> leaves = SelectedLeaves();
         if (!leaves.empty()) {
           if (!transformTool_ || transformTool_->Ids() != leaves) {
@@ -277,6 +293,9 @@ void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
     case kDragShapeHandle:
       if (handleTool_) handleTool_->Drag(p, m.shift, m.ctrl);
       break;
+    case kDragAutoShapeHandle:
+      if (autoShapeHandles_) autoShapeHandles_->DragTo(p);
+      break;
     case kDragTransform:
       if (!editOpen_) {
         BeginEdit();
@@ -285,6 +304,11 @@ void CanvasController::OnMouseMove(Point p, PointerModifiers m) {
       if (transformTool_) {
         if (transformTool_->DragKind() == 11) transformMoved_ = true;
         transformTool_->Drag(p, m.shift);
+      }
+      // A move in Skew or Distort takes the frame along.
+      if (transformMoved_ && CageMode()) {
+        cageEdit_.reset();
+        RebuildCageEdit();
       }
       break;
     case kDragTextSelection:
@@ -355,6 +379,16 @@ void CanvasController::FinishDrag(Point p, PointerModifiers m) {
       break;
     case kDragShapeHandle:
       if (handleTool_) handleTool_->EndDrag();
+      break;
+    case kDragAutoShapeHandle:
+      if (autoShapeHandles_) {
+        autoShapeHandles_->Release();  // a click handle that did not move runs its click
+        autoShapeError_ = autoShapeHandles_->errorText;
+        if (editOpen_ && !autoShapeHandles_->changed) {
+          AbandonEdit();
+          editOpen_ = false;
+        }
+      }
       break;
     case kDragCageHandle:
       if (cageEdit_) {

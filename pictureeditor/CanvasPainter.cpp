@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "drawing/AutoShapeHosts.h"
+#include "platform/TextConvert.h"
+
 namespace pictureeditor {
 
 using pathlib::AffineMatrix2D;
@@ -157,7 +160,7 @@ void PaintTextToolOverlay(cairo_t* cr, const CanvasView& view, CanvasController&
   box->EnsureLayout();
   auto map = [&](Point p) { return toClient(box->MapThroughCage(box->transform.Map(p))); };
   if (box->boxMode == 0) {
-    const Rect r = box->ContentBoundsInBox();
+    const Rect r = box->ContentBounds();
     const Point corners[4] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
     for (int e = 0; e < 4; ++e) {
       const Point from = corners[e], to = corners[(e + 1) % 4];
@@ -281,6 +284,8 @@ void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double px, 
 
 namespace {
 
+void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, const CanvasOverlayState& o);
+
 void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, const CanvasOverlayState& o) {
   if (const auto centre = c.CentreHandle()) {
     const Px p = ToPx(view, *centre);
@@ -298,6 +303,10 @@ void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, cons
   const bool creation = IsCreationTool(o.tool);
   if (c.NodeEditor() && primary && primary->Kind() == pathlib::kPath) {
     PaintNodeEditing(cr, view, c);
+    return;
+  }
+  if (c.AutoShapeEditor() && primary && primary->Kind() == pathlib::kAutoShape) {
+    PaintAutoShapeHandles(cr, view, c, o);
     return;
   }
   HandleDragTool* ht = c.HandleTool();
@@ -350,9 +359,8 @@ void PaintHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, cons
   }
 }
 
-// The Skew/Distort frame: its four sides dashed, square corners, round
-// edge middles (hollow when the mode does not offer them) and the pivot's
-// cross in a circle.
+// The Skew/Distort frame: its four sides dashed, round corners, square
+// edge middles, and the centre mark, a red circle with its cross.
 void PaintCageFrame(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   pathlib::CageEdit* cage = c.CageEditor();
   if (!cage || cage->refused) return;
@@ -362,35 +370,65 @@ void PaintCageFrame(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   for (const pathlib::CageHandle& h : handles) {
     const Px p = ToPx(view, h.point);
     if (h.id == pathlib::kCagePivotHandle) {
-      Handle(cr, {p.x + 0.5, p.y + 0.5}, 10, Figure::Circle, 0x00000000u, kHandleLine, 1);
-      Line(cr, {p.x - 6, p.y}, {p.x + 6, p.y}, kHandleLine, 1, false);
-      Line(cr, {p.x, p.y - 6}, {p.x, p.y + 6}, kHandleLine, 1, false);
+      constexpr uint32_t kCentreMark = 0xFFC83C28;
+      Handle(cr, {p.x + 0.5, p.y + 0.5}, 10, Figure::Circle, 0x00000000u, kCentreMark, 1.5);
+      Line(cr, {p.x - 8, p.y}, {p.x + 8, p.y}, kCentreMark, 1.5, false);
+      Line(cr, {p.x, p.y - 8}, {p.x, p.y + 8}, kCentreMark, 1.5, false);
     } else {
-      Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, h.id % 2 == 1 ? Figure::Square : Figure::Circle,
-             h.enabled ? kShapeHandleFill : 0xFFFFFFFFu, kShapeHandleLine, 1.5);
+      Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, h.id % 2 == 1 ? Figure::Circle : Figure::Square, kShapeHandleFill,
+             kShapeHandleLine, 1.5);
     }
   }
 }
 
-// The paint editor's gradients: each target's axis dashed from its first to
-// its second point, and every handle a circle in its own colour (ringed
-// thicker when selected).
+// The paint editor's nodes: a dashed frame round every target, the lines
+// between each target's geometry points as its kind joins them, and every
+// node in its own colour (the origin round, the others square), ringed
+// orange when selected.
 void PaintGradientHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
   pathlib::PaintManipulator* paint = c.PaintEditor();
   if (!paint) return;
+  const std::vector<pathlib::PaintTarget> targets = paint->CollectTargets();
+  for (const pathlib::PaintTarget& t : targets) {
+    const pathlib::Node* node = c.drawing.FindNode(t.nodeId);
+    if (!node) continue;
+    Rect r = c.drawing.VisibleBounds(t.nodeId);
+    if (r.x0 == 0 && r.y0 == 0 && r.x1 == 0 && r.y1 == 0) continue;
+    if (node->parent) r = r.Transformed(c.drawing.WorldTransform(node->parent));
+    const Px a = ToPx(view, {r.x0, r.y0}), b = ToPx(view, {r.x1, r.y1});
+    StrokeRect(cr, a.x - 3, a.y - 3, b.x - a.x + 6, b.y - a.y + 6, 0x5A1E64DC, 1, true);
+  }
   const std::vector<pathlib::PaintHandle> handles = paint->CollectHandles();
-  for (size_t i = 0; i + 1 < handles.size(); ++i) {
-    const pathlib::PaintHandle& a = handles[i];
-    const pathlib::PaintHandle& b = handles[i + 1];
-    if (a.ref.handleIndex == 0 && b.ref.handleIndex == 1 && a.ref.target == b.ref.target)
-      Line(cr, ToPx(view, a.world), ToPx(view, b.world), kAccent, 1, true);
+  for (const pathlib::PaintTarget& t : targets) {
+    std::optional<Px> points[4];
+    int highest = -1;
+    for (const pathlib::PaintHandle& h : handles) {
+      if (!(h.ref.target == t) || h.ref.handleIndex > 3) continue;
+      points[h.ref.handleIndex] = ToPx(view, h.world);
+      highest = std::max(highest, int(h.ref.handleIndex));
+    }
+    const pathlib::PathStyle style = t.EffectiveStyle(c.drawing);
+    const bool outline = t.channel == 1;
+    const uint8_t kind = paint->transparencyMode ? (outline ? style.outlineTransparency : style.fillTransparency).kind
+                                                 : (outline ? style.outline : style.fill).kind;
+    std::vector<std::pair<int, int>> pairs;
+    if (kind == pathlib::kPaintThreeColor) {
+      pairs = {{0, 1}, {1, 2}, {2, 0}};
+    } else if (kind == pathlib::kPaintFourColor) {
+      pairs = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    } else {
+      for (int i = 1; i <= highest; ++i) pairs.push_back({0, i});
+    }
+    for (auto [i, j] : pairs) {
+      if (points[i] && points[j]) Line(cr, *points[i], *points[j], 0xE61E64DC, 1.5, false);
+    }
   }
   for (const pathlib::PaintHandle& h : handles) {
     const Px p = ToPx(view, h.world);
-    const uint32_t rgb = (uint32_t(pathlib::ColorRed(h.color)) << 16) | (uint32_t(pathlib::ColorGreen(h.color)) << 8) |
-                         uint32_t(pathlib::ColorBlue(h.color));
-    Handle(cr, {p.x + 0.5, p.y + 0.5}, h.ref.handleIndex >= 4 ? 8 : 10, Figure::Circle, 0xFF000000u | rgb,
-           h.selected ? kAccent : kHandleLine, h.selected ? 3 : 1.5);
+    const uint32_t argb = uint32_t(pathlib::ColorAlpha(h.color)) << 24 | uint32_t(pathlib::ColorRed(h.color)) << 16 |
+                          uint32_t(pathlib::ColorGreen(h.color)) << 8 | uint32_t(pathlib::ColorBlue(h.color));
+    Handle(cr, {p.x + 0.5, p.y + 0.5}, 10, h.ref.handleIndex == 0 ? Figure::Circle : Figure::Square, argb,
+           h.selected ? 0xFFFF7800u : 0xFF14283Cu, h.selected ? 2.5 : 1);
   }
 }
 
@@ -406,7 +444,7 @@ void PaintAutoShapeSegment(cairo_t* cr, const CanvasView& view, const pathlib::D
     return Point{view.left + w.x * view.scale, view.top + w.y * view.scale};
   };
   const AffineMatrix2D whole = world * shape.transform;
-  const double k = std::max(std::hypot(whole.a, whole.b) * view.scale, 1e-9);
+  const double k = std::max(std::hypot(whole.a, whole.c) * view.scale, 1e-9);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const pathlib::AutoShapePath& path : shape.paths) {
     if (path.segment != shape.activeSegment || path.path.Empty()) continue;
@@ -420,7 +458,7 @@ void PaintAutoShapeSegment(cairo_t* cr, const CanvasView& view, const pathlib::D
       if (f.closesContour) cairo_close_path(cr);
     }
     SetRgba(cr, 40, 120, 230, 90);
-    cairo_set_line_width(cr, 6 + (path.style.stroked ? path.style.width * k : 0));
+    cairo_set_line_width(cr, 6 + path.style.width * k);
     cairo_stroke(cr);
   }
   for (const pathlib::AutoShapeText& text : shape.texts) {
@@ -438,17 +476,30 @@ void PaintAutoShapeSegment(cairo_t* cr, const CanvasView& view, const pathlib::D
   }
 }
 
-// The selected auto shape's chosen segment and its own handles, as diamonds.
-void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c) {
-  const uint32_t id = c.SelectedAutoShape();
-  if (id == 0) return;
-  const auto& shape = std::get<pathlib::AutoShape>(c.drawing.GetNode(id).payload);
-  if (!shape.activeSegment.empty()) PaintAutoShapeSegment(cr, view, c.drawing, id, shape);
-  const pathlib::AutoShapeHandles handles(c.drawing, id);
-  if (!handles.IsActive()) return;
-  for (const pathlib::AutoShapeHandleView& h : handles.Handles()) {
+// The script handles of the auto shape the controller edits, after its
+// chosen segment: each in its own colour when it names one (outlined in that
+// colour darkened to 11/20), a square for a click handle, a circle for the
+// others; the hovered one's label after the hover delay.
+void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController& c, const CanvasOverlayState& o) {
+  const pathlib::AutoShapeHandles* handles = c.AutoShapeEditor();
+  const auto& shape = std::get<pathlib::AutoShape>(c.drawing.GetNode(handles->nodeId).payload);
+  if (!shape.activeSegment.empty()) PaintAutoShapeSegment(cr, view, c.drawing, handles->nodeId, shape);
+  for (const pathlib::AutoShapeHandleView& h : handles->Handles()) {
+    uint32_t fill = kShapeHandleFill, line = kShapeHandleLine;
+    if (uint32_t argb = 0; autoshapes::ParseHandleColour(h.extra, argb)) {
+      fill = argb;
+      line = (argb & 0xFF000000u) | ((argb >> 16 & 0xFF) * 11 / 20) << 16 | ((argb >> 8 & 0xFF) * 11 / 20) << 8 |
+             (argb & 0xFF) * 11 / 20;
+    }
     const Px p = ToPx(view, {h.x, h.y});
-    Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, Figure::Diamond, kShapeHandleFill, kShapeHandleLine, 1.5);
+    Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, h.action == u"click" ? Figure::Square : Figure::Circle, fill, line, 1.5);
+  }
+  for (const pathlib::AutoShapeHandleView& h : handles->Handles()) {
+    if (int64_t(h.index) != o.hoverAutoShapeHandle || !o.hoverTipShown || c.PointerDown()) continue;
+    const Px p = ToPx(view, {h.x, h.y});
+    cairo_surface_t* target = cairo_get_target(cr);
+    PaintHoverLabel(cr, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target), p.x, p.y,
+                    platform::Utf16ToUtf8(h.info.empty() ? h.name : h.info));
   }
 }
 
@@ -607,7 +658,6 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
   } else {
     PaintHandles(cr, view, c, o);
   }
-  if (o.tool == HostTool::Select) PaintAutoShapeHandles(cr, view, c);
   if (o.shapeDragActive) PaintCreationPreview(cr, view, o);
   if (o.freehandActive) PaintFreehandPreview(cr, view, o, c.shapeStyle);
   if (c.DragKind() == kDragMarquee && pathlib::Distance(c.MarqueeStart(), c.MarqueeCurrent()) >= c.pick.dragThreshold) {

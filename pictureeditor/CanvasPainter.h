@@ -54,7 +54,8 @@ struct CanvasOverlayState {
   bool freehandActive = false;
   std::vector<Point> freehandPoints;
   pathlib::PathStyle shapeStyle;
-  int hoverShapeHandle = 0;  // kind of the shape handle under the pointer, 0 none
+  int hoverShapeHandle = 0;         // kind of the shape handle under the pointer, 0 none
+  int64_t hoverAutoShapeHandle = -1;  // index of the auto shape's handle under it, -1 none
   bool hoverTipShown = false;
 };
 

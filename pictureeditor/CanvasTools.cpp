@@ -60,16 +60,6 @@ bool IsWrappingText(const pathlib::Node& node) {
 
 }  // namespace
 
-Rect TextBoxTransformedBounds(pathlib::TextBox& box) {
-  const Rect r = box.ContentBoundsInBox();
-  Rect out = Rect::Accumulator();
-  for (Point p : {Point{r.x0, r.y0}, Point{r.x1, r.y0}, Point{r.x1, r.y1}, Point{r.x0, r.y1}}) {
-    const Point q = box.MapThroughCage(box.transform.Map(p));
-    out.Merge({q.x, q.y, q.x, q.y});
-  }
-  return out;
-}
-
 // ---- NodeEditTool ----
 
 pathlib::Path* NodeEditTool::EditedPath() const {
@@ -265,7 +255,7 @@ Rect SelectionTransformTool::Bounds() const {
   for (uint32_t id : ids_) {
     pathlib::Node* node = drawing_->FindNode(id);
     if (!node) continue;
-    const Rect r = IsWrappingText(*node) ? TextBoxTransformedBounds(std::get<pathlib::TextBox>(node->payload))
+    const Rect r = IsWrappingText(*node) ? std::get<pathlib::TextBox>(node->payload).TransformedBounds()
                                          : drawing_->VisibleBounds(id);
     if (r == Rect{} || r.Empty()) continue;
     out.Merge(r);

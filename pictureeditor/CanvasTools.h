@@ -109,8 +109,4 @@ class SelectionTransformTool {
   bool proportionalDrag_ = false;
 };
 
-// A text box's frame in its node's space: its content box through its own
-// transform and cage.
-pathlib::Rect TextBoxTransformedBounds(pathlib::TextBox& box);
-
 }  // namespace pictureeditor

@@ -524,6 +524,34 @@ bool SelectionStyler::ApplyTextStyle(const TextStyleEdit& edit) {
   return true;
 }
 
+bool SelectionStyler::PreviewLineSpacing(int percent) {
+  const std::vector<uint32_t> targets = controller_.TextTargets();
+  if (targets.empty()) return false;
+  if (previewOpen_) {
+    controller_.drawing = controller_.history.before;
+  } else {
+    controller_.CloseTypingGroup();
+    controller_.BeginEdit();
+    previewOpen_ = true;
+  }
+  const double factor = std::clamp(percent / 100.0, 0.2, 4.0);
+  for (uint32_t id : targets) {
+    auto* box = std::get_if<pathlib::TextBox>(&controller_.drawing.GetNode(id).payload);
+    if (!box) continue;
+    for (const textlib::Paragraph& paragraph : box->text.Paragraphs()) {
+      textlib::ParagraphStyle style = paragraph.style;
+      style.line_spacing_mode = 2;
+      style.line_spacing_factor = factor;
+      box->text.SetParagraphStyle(paragraph.start, style);
+    }
+    box->text.changes.clear();
+    box->outlineValid = false;
+  }
+  controller_.RelayoutTexts();
+  controller_.NotifyChanged();
+  return true;
+}
+
 bool SelectionStyler::EditCorners(int percent) {
   bool any = false;
   for (uint32_t id : controller_.SelectedLeaves()) {

@@ -107,6 +107,9 @@ class SelectionStyler {
   // selected text boxes, as one step; the character style of new text
   // takes the edit too.
   bool ApplyTextStyle(const TextStyleEdit& edit);
+  // Every paragraph of the text targets at `percent` of its natural line
+  // height (20 to 400), shown until the preview is cancelled.
+  bool PreviewLineSpacing(int percent);
   bool PreviewCornerRoundness(int percent);
   bool ApplyCornerRoundness(int percent);
   void CancelPreview();

@@ -40,13 +40,6 @@ std::optional<double> ParseDecimal(std::u16string_view text) {
   return platform::ParseDouble(ascii);
 }
 
-void AppendEscaped(std::u16string& out, std::u16string_view text) {
-  for (char16_t c : text) {
-    if (c == u';' || c == u'=' || c == u'\\') out.push_back(u'\\');
-    out.push_back(c);
-  }
-}
-
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -68,29 +61,16 @@ const char16_t* ToolStyleKey(int32_t kind) {
 
 KeyValueMap SplitKeyValueList(std::u16string_view text) {
   KeyValueMap entries;
-  std::u16string name, value;
-  bool inValue = false, sawEquals = false;
-  auto finish = [&] {
-    if (sawEquals && !name.empty()) entries[name] = value;
-    name.clear();
-    value.clear();
-    inValue = sawEquals = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'\\' && i + 1 < text.size()) {
-      (inValue ? value : name).push_back(text[++i]);
-      continue;
+  while (true) {
+    const size_t end = text.find(u';');
+    const std::u16string_view piece = text.substr(0, end);
+    const size_t equals = piece.find(u'=');
+    if (equals != std::u16string_view::npos && equals > 0) {
+      entries[std::u16string(piece.substr(0, equals))] = std::u16string(piece.substr(equals + 1));
     }
-    if (c == u';') {
-      finish();
-    } else if (c == u'=' && !inValue) {
-      inValue = sawEquals = true;
-    } else {
-      (inValue ? value : name).push_back(c);
-    }
+    if (end == std::u16string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
-  finish();
   return entries;
 }
 
@@ -98,9 +78,9 @@ std::u16string JoinKeyValueList(const KeyValueMap& entries) {
   std::u16string out;
   for (const auto& [name, value] : entries) {
     if (!out.empty()) out.push_back(u';');
-    AppendEscaped(out, name);
+    out += name;
     out.push_back(u'=');
-    AppendEscaped(out, value);
+    out += value;
   }
   return out;
 }

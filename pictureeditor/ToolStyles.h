@@ -23,9 +23,9 @@ const char16_t* ToolStyleKey(int32_t kind);
 using KeyValueMap = std::map<std::u16string, std::u16string>;
 
 // A key-value list: entries "name=value" joined by ";" in ascending name
-// order. A ";", "=" or "\" inside a name or value is written with a "\"
-// before it, so any text survives the round trip; lists written without
-// escapes read as before.
+// order, without quoting: a name holds neither ";" nor "=", a value no ";".
+// Splitting cuts at every ";" and each piece at its first "="; a piece
+// without one, or with nothing before it, is skipped.
 KeyValueMap SplitKeyValueList(std::u16string_view text);
 std::u16string JoinKeyValueList(const KeyValueMap& entries);
 

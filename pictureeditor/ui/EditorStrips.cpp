@@ -11,6 +11,7 @@
 #include "drawing/Render.h"
 #include "pictureeditor/PictureEditorRules.h"
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MouseCapture.h"
@@ -183,40 +184,77 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
 
 ::ui::FontSpec StatusFont() { return {"Segoe UI", ScaleForDpi(12), 400}; }
 
+// A picture stretched into `box`; in a dark theme its colours are inverted
+// (premultiplied: each channel becomes alpha less itself).
+void DrawIconPicture(cairo_t* cr, cairo_surface_t* icon, const Rect& box, bool dark) {
+  const int w = cairo_image_surface_get_width(icon), h = cairo_image_surface_get_height(icon);
+  if (w <= 0 || h <= 0) return;
+  cairo_surface_t* source = icon;
+  if (dark) {
+    source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(icon);
+    const int from = cairo_image_surface_get_stride(icon), to = cairo_image_surface_get_stride(source);
+    const unsigned char* in = cairo_image_surface_get_data(icon);
+    unsigned char* out = cairo_image_surface_get_data(source);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(in + size_t(y) * from);
+      auto* inverted = reinterpret_cast<uint32_t*>(out + size_t(y) * to);
+      for (int x = 0; x < w; ++x) {
+        const uint32_t a = row[x] >> 24;
+        inverted[x] = (a << 24) | ((a - (row[x] >> 16 & 0xFF)) << 16) | ((a - (row[x] >> 8 & 0xFF)) << 8) |
+                      (a - (row[x] & 0xFF));
+      }
+    }
+    cairo_surface_mark_dirty(source);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, box.left, box.top);
+  cairo_scale(cr, double(box.Width()) / w, double(box.Height()) / h);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  if (source != icon) cairo_surface_destroy(source);
+}
+
 }  // namespace
 
 std::vector<ImageToolEntry> PictureEditorTools() {
   return {
-      {1, u"Select\nMove, resize and rotate annotations. Corners keep the aspect, sides stretch.\nDelete removes, "
+      {1, u"img_cursor.png", u"Select\nMove, resize and rotate annotations. Corners keep the aspect, sides stretch.\nDelete removes, "
           u"Escape deselects, arrow keys nudge (Shift: 10 px)."},
-      {2, u"Edit nodes\nReshape a freehand stroke or line: drag its nodes and control handles, or double-click the "
+      {2, u"img_editnode.png", u"Edit nodes\nReshape a freehand stroke or line: drag its nodes and control handles, or double-click the "
           u"line to add a node. Double-clicking a stroke with the Select tool does the same."},
-      {3, u"Rectangle\nDrag to draw. Left-click a swatch for the fill, right-click for the outline."},
-      {4, u"Ellipse\nDrag to draw."},
-      {5, u"Arrow\nDrag from the tail to the tip. Filled by default; edit it by its tail, tip and width handles."},
-      {6, u"Line\nDrag from one end to the other. Hold Shift for 45-degree steps."},
-      {7, u"Freehand pen\nDrag to draw a line; it is smoothed when you let go. End a stroke near where it started to "
+      {3, u"img_rectangle.png", u"Rectangle\nDrag to draw. Left-click a swatch for the fill, right-click for the outline."},
+      {4, u"img_circle.png", u"Ellipse\nDrag to draw."},
+      {5, u"img_arrow.png", u"Arrow\nDrag from the tail to the tip. Filled by default; edit it by its tail, tip and width handles."},
+      {6, u"img_line.png", u"Line\nDrag from one end to the other. Hold Shift for 45-degree steps."},
+      {7, u"img_pen.png", u"Freehand pen\nDrag to draw a line; it is smoothed when you let go. End a stroke near where it started to "
           u"close it into a shape.\nThe pen stays selected for the next stroke."},
-      {8, u"Text\nClick to place a label, or drag out a box for wrapping text (Ctrl+drag for an angled one), then "
+      {8, u"img_paragraph.png", u"Text\nClick to place a label, or drag out a box for wrapping text (Ctrl+drag for an angled one), then "
           u"type. Ctrl+B / Ctrl+I toggle bold and italic. Double-click a label with Select to edit it."},
-      {9, u"Auto Shape\nInserts a talking balloon you can move, resize and rotate like any object.\nPick another shape "
-          u"from the list: press and hold, drag off the button, or click its corner arrow. Drag a shape's own "
-          u"handles to reshape it; click its text with the Text tool to edit it."},
-      {10, u""},
-      {11, u"Fill\nEdit fill and outline paints on the canvas."},
-      {12, u"Transparency\nEdit transparency nodes: 0% opaque, 100% transparent."},
-      {13, u"Crop\nToggles crop editing: drag the frame handles, then press Crop again or pick a tool to keep it.\nA "
+      {9, u"img_autoshape.png", u"Auto Shape\nInserts a talking balloon you can move, resize and rotate like any object.\nDouble-click it to "
+          u"edit its shape by the script's own handles; double-click again to leave."},
+      {10, u"img_skew.png", u""},
+      {11, u"img_fill.png", u"Fill\nEdit fill and outline paints on the canvas."},
+      {12, u"img_transp.png", u"Transparency\nEdit transparency nodes: 0% opaque, 100% transparent."},
+      {13, u"img_crop.png", u"Crop\nToggles crop editing: drag the frame handles, then press Crop again or pick a tool to keep it.\nA "
            u"frame covering the whole picture, or Delete while cropping, removes the crop.",
        true, true},
-      {14, u"E-ink\nPrepares images for an e-ink reader.\nSelect it to set the document-wide switch and this "
+      {14, u"img_bw.png", u"E-ink\nPrepares images for an e-ink reader.\nSelect it to set the document-wide switch and this "
            u"picture's own settings."},
-      {15, u"Draw with AI\nShow or hide the prompt strip: describe a diagram or a picture, or a change to this one.",
+      {15, u"img_ai.png", u"Draw with AI\nShow or hide the prompt strip: describe a diagram or a picture, or a change to this one.",
        true},
   };
 }
 
+std::u16string ResourceFilePath(std::u16string_view fileName) {
+  return platform::Utf8ToUtf16((platform::ExecutableFolder() / "resources" / platform::Utf16ToUtf8(fileName)).string());
+}
+
 CImageToolRail::CImageToolRail(wxWindow* parent, wxWindowID id) : CairoWindow(parent, id) {
   SetName("ImageToolRail");
+  for (ImageToolEntry& tool : tools) LoadIcon(tool);
   Bind(wxEVT_LEFT_DOWN, &CImageToolRail::OnDown, this);
   Bind(wxEVT_LEFT_DCLICK, &CImageToolRail::OnDown, this);
   Bind(wxEVT_LEFT_UP, &CImageToolRail::OnUp, this);
@@ -241,22 +279,28 @@ void CImageToolRail::SetFlyoutMarker(int toolId) {
   Refresh(false);
 }
 
+void CImageToolRail::LoadIcon(ImageToolEntry& tool) {
+  tool.icon.reset();
+  const std::u16string path = !tool.iconOverride.empty() ? tool.iconOverride
+                              : !tool.iconFile.empty()   ? ResourceFilePath(tool.iconFile)
+                                                         : std::u16string();
+  if (path.empty()) return;
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(platform::Utf16ToUtf8(path), size_t{1} << 20);
+    const platform::DecodeResult decoded = platform::DecodeImage(bytes, {512 * 512, 1.0});
+    if (decoded.ok() && decoded.image.width > 0) {
+      tool.icon.reset(pathlib::SurfaceFromImage(decoded.image), cairo_surface_destroy);
+    }
+  } catch (const std::exception&) {
+    // A missing or unreadable file leaves the tool's built-in glyph.
+  }
+}
+
 void CImageToolRail::SetToolIcon(int toolId, const std::u16string& path) {
   const int i = IndexOf(toolId);
-  if (i < 0) return;
-  std::shared_ptr<cairo_surface_t> icon;
-  if (!path.empty()) {
-    try {
-      const std::vector<uint8_t> bytes = platform::ReadFileBytes(platform::Utf16ToUtf8(path), size_t{1} << 20);
-      const platform::DecodeResult decoded = platform::DecodeImage(bytes, {512 * 512, 1.0});
-      if (decoded.ok() && decoded.image.width > 0) {
-        icon.reset(pathlib::SurfaceFromImage(decoded.image), cairo_surface_destroy);
-      }
-    } catch (const std::exception&) {
-      // A missing or unreadable file leaves the tool's own glyph.
-    }
-  }
-  tools[size_t(i)].icon = std::move(icon);
+  if (i < 0 || tools[size_t(i)].iconOverride == path) return;
+  tools[size_t(i)].iconOverride = path;
+  LoadIcon(tools[size_t(i)]);
   Refresh(false);
 }
 
@@ -350,17 +394,7 @@ void CImageToolRail::Draw(cairo_t* cr, int width, int height) {
     }
     const Rect inner = r.Inset(ScaleForDpi(5), ScaleForDpi(5));
     if (tool.icon && inner.Width() > 0 && inner.Height() > 0) {
-      // Fitted into the glyph's square, centred.
-      cairo_surface_t* icon = tool.icon.get();
-      const int w = cairo_image_surface_get_width(icon), h = cairo_image_surface_get_height(icon);
-      const double scale = std::min(double(inner.Width()) / std::max(w, 1), double(inner.Height()) / std::max(h, 1));
-      cairo_save(cr);
-      cairo_translate(cr, inner.left + (inner.Width() - w * scale) / 2, inner.top + (inner.Height() - h * scale) / 2);
-      cairo_scale(cr, scale, scale);
-      cairo_set_source_surface(cr, icon, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-      cairo_paint(cr);
-      cairo_restore(cr);
+      DrawIconPicture(cr, tool.icon.get(), inner, ::ui::IsDarkTheme(theme));
     } else {
       DrawToolGlyph(cr, tool.glyph ? tool.glyph : tool.id, inner, active ? palette.Text : palette.SecondaryText);
     }

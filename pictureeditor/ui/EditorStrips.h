@@ -20,14 +20,19 @@ namespace pictureeditor::ui {
 // One tool of the rail.
 struct ImageToolEntry {
   int id = 0;
+  std::u16string iconFile;  // looked up in the resources folder beside the program
   std::u16string tooltip;
   bool toggle = false;
   bool separatorBefore = false;
   bool toggledOn = false;
   bool hasFlyout = false;  // a corner arrow; press and hold or drag off opens it
-  int glyph = 0;           // the picture drawn, when it is not the tool's own
-  std::shared_ptr<cairo_surface_t> icon{};  // a picture drawn in place of the glyph
+  int glyph = 0;           // the built-in picture drawn without an icon, when it is not the tool's own
+  std::u16string iconOverride;              // a full path used in place of the icon file
+  std::shared_ptr<cairo_surface_t> icon{};  // the loaded picture, drawn in place of the glyph
 };
+
+// A file of the resources folder beside the program.
+std::u16string ResourceFilePath(std::u16string_view fileName);
 
 // The transform tool's Distort face.
 inline constexpr int kDistortGlyph = 110;
@@ -59,7 +64,8 @@ class CImageToolRail : public platform::ui::CairoWindow {
   void SetFlyoutMarker(int toolId);
   void SetToolFace(int toolId, int glyph, std::u16string tooltip);
   // A picture file (PNG or JPEG, at most 512 x 512) drawn in place of the
-  // tool's glyph; an empty path or a file that does not load clears it.
+  // tool's own icon file; an empty path goes back to that file. Without a
+  // picture that loads, the tool's built-in glyph shows.
   void SetToolIcon(int toolId, const std::u16string& path);
   // The index of a tool id, or -1.
   int IndexOf(int toolId) const;
@@ -73,6 +79,7 @@ class CImageToolRail : public platform::ui::CairoWindow {
   void OnMotion(wxMouseEvent& e);
   void OnLeave(wxMouseEvent& e);
   void OpenFlyout(int index, bool held);
+  void LoadIcon(ImageToolEntry& tool);
   int hover_ = -1;
   int pressed_ = -1;
   wxPoint pressPoint_;

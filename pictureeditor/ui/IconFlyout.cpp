@@ -41,8 +41,10 @@ CIconFlyout*& OpenFlyout() {
 
 int Px(int v) { return ::ui::ScaleForDpi(v); }
 
-// A thumbnail of at most 1 MB and 512 x 512 pixels, or an invalid bitmap.
-wxBitmap LoadThumbnail(const std::u16string& path) {
+
+}  // namespace
+
+wxBitmap LoadFlyoutPicture(const std::u16string& path) {
   platform::DecodeResult decoded;
   try {
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(platform::Utf16ToUtf8(path), size_t{1} << 20);
@@ -62,8 +64,6 @@ wxBitmap LoadThumbnail(const std::u16string& path) {
   }
   return wxBitmap(image);
 }
-
-}  // namespace
 
 const std::vector<AutoShapeLibraryEntry>& GetAutoShapeLibrary() {
   Library& library = TheLibrary();
@@ -85,7 +85,7 @@ const std::vector<AutoShapeLibraryEntry>& GetAutoShapeLibrary() {
   }
   for (const autoshapes::ShapeLibraryItem& item : items) {
     AutoShapeLibraryEntry entry{item.fileName, item.displayName, item.thumbnailPath, {}};
-    if (!item.thumbnailPath.empty()) entry.picture = LoadThumbnail(item.thumbnailPath);
+    if (!item.thumbnailPath.empty()) entry.picture = LoadFlyoutPicture(item.thumbnailPath);
     library.entries.push_back(std::move(entry));
   }
   library.stamp = time;

@@ -29,6 +29,10 @@ struct AutoShapeLibraryEntry {
 const std::vector<AutoShapeLibraryEntry>& GetAutoShapeLibrary();
 int AutoShapeLibraryScanCount();
 
+// A picture file of at most 1 MB and 512 x 512 pixels for an item, or an
+// invalid bitmap when it does not load.
+wxBitmap LoadFlyoutPicture(const std::u16string& path);
+
 struct IconFlyoutItem {
   std::u16string key;
   std::u16string label;

@@ -520,7 +520,7 @@ void CImageEditorPane::RefreshAfterLoad(const BookBlock* block) {
 }
 
 void CImageEditorPane::OnSceneCommitted(pathlib::SharedScene scene) {
-  if (!doc_ || blockId_ == 0) return;
+  if (!doc_ || blockId_ == 0 || AiPreviewShown()) return;
   const uint32_t block = blockId_;
   pathlib::Document drawing = scene ? scene->drawing : pathlib::Document();
   loading_ = true;
@@ -616,6 +616,7 @@ void CImageEditorPane::SelectTool(int toolId) {
     return;
   }
   if (AiPreviewShown()) return;
+  einkTool_ = toolId == kPaneEInk;
   if (toolId == kPaneCrop) {
     if (cropMode_) {
       EndCropMode(false);
@@ -627,7 +628,6 @@ void CImageEditorPane::SelectTool(int toolId) {
     canvas_->SetFocus();
     return;
   }
-  einkTool_ = toolId == kPaneEInk;
   if (cropMode_) EndCropMode(false);
   HostTool tool = CanvasToolOf(toolId);
   if (toolId == kPaneTransform) tool = transformTool_ == u"distort" ? HostTool::Distort : HostTool::Skew;
@@ -651,6 +651,7 @@ void CImageEditorPane::SelectTool(int toolId) {
 void CImageEditorPane::ApplyTransformFace() {
   const std::u16string flyoutNote =
       u"\nPress and hold, drag off the button, or click the corner arrow to switch between Skew and Distort.";
+  rail_->SetToolIcon(kPaneTransform, ResourceFilePath(transformTool_ == u"distort" ? u"img_distort.png" : u"img_skew.png"));
   if (transformTool_ == u"distort") {
     rail_->SetToolFace(kPaneTransform, kDistortGlyph,
                        u"Distort\nDrag any corner freely to distort the object; edges carry their corners.\n"
@@ -667,7 +668,8 @@ void CImageEditorPane::ApplyTransformFace() {
 
 void CImageEditorPane::OnRailFlyout(int toolId, wxRect button) {
   if (toolId == kPaneTransform) {
-    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", {}, {}}, {u"distort", u"Distort", {}, {}}};
+    std::vector<IconFlyoutItem> items{{u"skew", u"Skew", LoadFlyoutPicture(ResourceFilePath(u"img_skew.png")), {}},
+                                      {u"distort", u"Distort", LoadFlyoutPicture(ResourceFilePath(u"img_distort.png")), {}}};
     CIconFlyout::Show(this, button, std::move(items), transformTool_, theme_, [this](const std::u16string& key) {
       transformTool_ = key;
       if (settings_) settings_->WriteString(u"ImageEditor", u"TransformTool", key);
@@ -1004,10 +1006,10 @@ void CImageEditorPane::OnPropertyBarClick(int id) {
     case kPropGroup:
     case kPropUngroup: {
       canvas_->EndInteraction();
-      if (id == kPropFront || id == kPropBack) {
-        // To the front or back: step until the selection moves no more.
-        for (int guard = 0; guard < 10000 && (id == kPropFront ? c.BringForward() : c.SendBackward()); ++guard) {
-        }
+      if (id == kPropFront) {
+        c.BringSelectionToFront();
+      } else if (id == kPropBack) {
+        c.SendSelectionToBack();
       } else if (id == kPropForward) {
         c.BringForward();
       } else if (id == kPropBackward) {
@@ -1072,7 +1074,11 @@ void CImageEditorPane::OnPropertySlider(int id, int value, bool live) {
       CanvasAftermath();
       break;
     case kPropLineSpacing:
-      if (live) return;
+      if (live) {
+        styler_->PreviewLineSpacing(value);
+        return;
+      }
+      styler_->CancelPreview();
       c.CloseTypingGroup();
       c.SetLineSpacing(value / 100.0);
       CanvasAftermath();
@@ -1128,9 +1134,7 @@ void CImageEditorPane::ApplyPaletteColour(uint32_t colour, bool hasColour, bool 
 
 void CImageEditorPane::ShowFontFlyout() {
   wxRect anchor;
-  if (!propertyBar_->GetButtonScreenRect(kPropFont, anchor)) {
-    anchor = wxRect(propertyBar_->GetScreenPosition(), propertyBar_->GetSize());
-  }
+  if (!propertyBar_->GetButtonScreenRect(kPropFont, anchor)) return;
   const auto current = SelectionTextStyle(canvas_->controller);
   const std::string currentName = current ? textlib::FontRegistry::Name(current->font) : toolStyles_.textFont;
   CFontFlyout::Show(this, anchor, platform::Utf8ToUtf16(currentName), theme_,
@@ -1156,6 +1160,7 @@ void CImageEditorPane::PushToolStylesToCanvas() {
   canvas_->lineStyle = canvas_->shapeStyle;
   canvas_->lineStyle.filled = false;
   canvas_->arrowStyle = WithWidth(toolStyles_.Style(kToolArrow), s);
+  canvas_->imageStyle = WithWidth(toolStyles_.Style(kToolImage), s);
   c.textStyle = toolStyles_.Style(kToolText);
   c.textSize = std::max(4.0, toolStyles_.textSizeFactor * defaultTextSize_);
   c.characterStyle.size = c.textSize;
@@ -1184,8 +1189,8 @@ void CImageEditorPane::RefreshAutoShapeTool() {
   std::u16string tip = u"Auto Shape";
   if (current != library.end()) tip += u": " + current->displayName;
   tip += u"\nThen click on the picture to place it, or drag to size it. Press and hold, drag off the button, or "
-         u"click the corner arrow to choose another shape.\nDrag a shape's own handles to reshape it; click its text "
-         u"with the Text tool to edit it.";
+         u"click the corner arrow to choose another shape.\nDouble-click a shape on the canvas to edit it by its own "
+         u"handles; double-click again to leave.";
   rail_->SetToolFace(kPaneAutoShape, 0, tip);
   rail_->SetToolIcon(kPaneAutoShape, current != library.end() ? current->thumbnailPath : std::u16string());
   // A program with an "insert" section takes the placing drag as its own.
@@ -1296,6 +1301,7 @@ void CImageEditorPane::Message(const std::u16string& text, bool error) {
 void CImageEditorPane::OnMainToolbarButton(int id) {
   switch (id) {
     case kButtonImport: {
+      if (AiPreviewShown()) return;
       const bool shift = ShiftHeld();
       PaneFileRequest request;
       request.title = u"Import Picture";
@@ -1313,7 +1319,7 @@ void CImageEditorPane::OnMainToolbarButton(int id) {
 }
 
 void CImageEditorPane::TogglePoolSelector() {
-  if (!doc_) return;
+  if (AiPreviewShown() || !doc_) return;
   if (pool_->shown) {
     pool_->shown = false;
     pool_->Hide();
@@ -1330,7 +1336,7 @@ void CImageEditorPane::TogglePoolSelector() {
 }
 
 bool CImageEditorPane::ShowNewCanvasDialog() {
-  if (!doc_ || !LoadedBlock()) return false;
+  if (AiPreviewShown() || !doc_ || !LoadedBlock()) return false;
   const PrintGeometry g = PrintGeometryOf(doc_->book);
   const int width = std::clamp<long>(std::lround(g.columnWidth * 150 / 72), kMinCanvasSide, kMaxCanvasSide);
   const int height = std::clamp<long>(std::min(std::lround(g.textBlockHeight * 150 / 72), std::lround(
@@ -1416,7 +1422,7 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 }
 
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
-  if (!LoadedBlock()) return false;
+  if (AiPreviewShown() || !LoadedBlock()) return false;
   // Through the picture gate, as every picture that comes into the book:
   // the format comes from the bytes, whatever the file's name says.
   std::vector<uint8_t> png;
@@ -1459,6 +1465,7 @@ bool CImageEditorPane::PasteCommand(bool replace) {
 }
 
 bool CImageEditorPane::PasteFromClipboard(bool replace) {
+  if (AiPreviewShown()) return false;
   // The clipboard's picture file comes in through the picture gate, as a
   // picture file does.
   std::optional<std::vector<uint8_t>> file = platform::ui::GetClipboardData(platform::ui::kClipboardPictureFormat);
@@ -1485,21 +1492,7 @@ void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int 
     // picture without enlarging, centred and selected.
     EndCropMode(false);
     const uint32_t pictureId = doc_->AddPicture(std::move(pngBytes), width, height);
-    const auto base = doc_->pictures.find(block->picture.pictureId);
-    const double baseW = base != doc_->pictures.end() ? base->second.width : width;
-    const double baseH = base != doc_->pictures.end() ? base->second.height : height;
-    const double scale = std::min({1.0, baseW / width, baseH / height});
-    pathlib::ImageObject image;
-    image.pictureKey = pictureId;
-    image.pixelWidth = static_cast<uint32_t>(width);
-    image.pixelHeight = static_cast<uint32_t>(height);
-    image.transform = pathlib::AffineMatrix2D{scale, 0, 0, scale, (baseW - width * scale) / 2, (baseH - height * scale) / 2};
-    CanvasController& c = canvas_->controller;
-    c.BeginEdit();
-    const uint32_t id = c.drawing.AddImage(c.drawing.rootId, image);
-    c.EndEdit();
-    c.SelectOnly(id);
-    CanvasAftermath();
+    canvas_->InsertImage(pictureId, width, height);
     RefreshSwatches();
     return;
   }
@@ -1531,8 +1524,8 @@ bool CImageEditorPane::ExportPng() {
   if (!path) return false;
   try {
     platform::WriteFileAtomically(*path, std::span<const uint8_t>(png));
-  } catch (const std::exception& e) {
-    Message(u"Failed to create file.\n" + platform::Utf8ToUtf16(e.what()), true);
+  } catch (const std::exception&) {
+    Message(u"Failed to create file.", true);
     return false;
   }
   return true;

@@ -153,6 +153,31 @@ void CImageViewerWnd::ClearPicture() {
   Repaint();
 }
 
+bool CImageViewerWnd::InsertImage(uint32_t key, int w, int h) {
+  if (!HasPicture() || cropMode_ || key == 0 || w < 1 || h < 1) return false;
+  EndInteraction();
+  const double pw = view_.pictureWidth, ph = view_.pictureHeight;
+  const double s = std::min({ph / h, pw / w, 1.0});
+  pathlib::ImageObject image;
+  image.pictureKey = key;
+  image.pixelWidth = uint32_t(w);
+  image.pixelHeight = uint32_t(h);
+  image.transform = {s, 0, 0, s, (pw - s * w) / 2, (ph - s * h) / 2};
+  image.style = pathlib::FitStyleToBounds(imageStyle, pathlib::PathRect(image.Outline()));
+  controller.CloseTypingGroup();
+  controller.BeginEdit();
+  const uint32_t id = controller.drawing.AddImage(controller.drawing.rootId, image);
+  controller.EndEdit();
+  controller.SelectOnly(id);
+  if (tool_ != HostTool::Select) {
+    SwitchTool(HostTool::Select);
+  } else {
+    Aftermath();
+    Repaint();
+  }
+  return true;
+}
+
 void CImageViewerWnd::SetScene(pathlib::Document drawing) {
   CloseLabelEdit();
   EndInteraction();
@@ -247,6 +272,7 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
   input.overlay.freehandPoints = freehandPoints_;
   input.overlay.shapeStyle = shapeStyle;
   input.overlay.hoverShapeHandle = hoverShapeHandle_;
+  input.overlay.hoverAutoShapeHandle = hoverAutoShapeHandle_;
   input.overlay.hoverTipShown = hoverTipShown_;
   input.cropMode = cropMode_;
   input.cropBox = cropBox_;
@@ -281,10 +307,10 @@ void CImageViewerWnd::SwitchTool(HostTool tool) {
 
 void CImageViewerWnd::UpdateStatusHint() {
   std::u16string hint;
-  if (!controller.CageMessage().empty()) {
-    hint = controller.CageMessage();
-  } else if (controller.SelectionHasTransforms()) {
+  if (controller.SelectionHasTransforms()) {
     hint = kNodeTransformHint;
+  } else if (!controller.CageMessage().empty()) {
+    hint = controller.CageMessage();
   } else {
     hint = ToolHint(tool_, HasPicture(), tool_ == HostTool::EditNodes && controller.NodeEditor());
   }
@@ -309,10 +335,6 @@ void CImageViewerWnd::PasteAsKey() {
 void CImageViewerWnd::EndInteraction() {
   typingTimer_.Stop();
   CommitLabelEdit();
-  if (autoShapeHandleDrag_) {
-    autoShapeHandleDrag_ = false;
-    lastError = controller.FinishAutoShapeHandleDrag();
-  }
   if (controllerDragActive_ && controller.PointerDown()) controller.FinishDrag(controller.LastPointer(), {});
   controllerDragActive_ = false;
   controller.CloseTypingGroup();
@@ -408,7 +430,7 @@ bool CImageViewerWnd::FinishShapeDrag() {
     pathlib::AutoShape shape;
     if (BuildAutoShapeFromDrag(autoShape, view_.pictureWidth, view_.pictureHeight, z, dragStart_, dragCurrent_, shape,
                                lastError)) {
-      made = controller.PlaceAutoShape(std::move(shape));
+      made = controller.CreateAutoShape(std::move(shape));
     } else if (!lastError.empty()) {
       ShowAutoShapeError();
     }
@@ -459,9 +481,8 @@ void CImageViewerWnd::FinishFreehand() {
   Repaint();
 }
 
-void CImageViewerWnd::FinishAutoShapeHandleDrag() {
-  autoShapeHandleDrag_ = false;
-  const std::u16string error = controller.FinishAutoShapeHandleDrag();
+void CImageViewerWnd::ShowHandleError() {
+  const std::u16string error = controller.TakeAutoShapeError();
   if (error.empty()) return;
   lastError = error;
   platform::ui::MessageBoxRequest request;
@@ -473,7 +494,7 @@ void CImageViewerWnd::FinishAutoShapeHandleDrag() {
 void CImageViewerWnd::ShowAutoShapeError() {
   platform::ui::MessageBoxRequest request;
   request.text = u"The Auto Shape could not be created.\n\n" + lastError;
-  request.icon = platform::ui::MessageIcon::kError;
+  request.icon = platform::ui::MessageIcon::kWarning;
   platform::ui::ShowMessageBox(this, request);
 }
 
@@ -578,10 +599,7 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
   CommitLabelEdit();
   const Point p = ToCanvas(e.GetPosition());
   if (tool_ == HostTool::Text && TryEditAutoShapeLabel(e.GetPosition())) return;
-  if (tool_ == HostTool::Select &&
-      controller.BeginAutoShapeHandleDrag(p, controller.pick.shapeHandlePick, 2 / GetView().scale)) {
-    autoShapeHandleDrag_ = true;
-  } else if (tool_ == HostTool::Freehand) {
+  if (tool_ == HostTool::Freehand) {
     freehandActive_ = true;
     freehandPoints_ = {p};
   } else if (IsCreationTool(tool_)) {
@@ -597,6 +615,24 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
 
 void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
   if (previewMode_) return;
+  if (controller.PaintEditor() && HasPicture() && !cropMode_) {
+    // The Fill and Transparency tools: a colour stop on the ramp under the
+    // pointer, once the second press has ended.
+    UpdatePickSizes();
+    const Point p = ToCanvas(e.GetPosition());
+    if (controllerDragActive_) {
+      controller.FinishDrag(p, Modifiers(e));
+      controllerDragActive_ = false;
+      ReleaseCapture();
+    }
+    const double radius = controller.pick.objectPick;
+    controller.EditPaint([p, radius](pathlib::PaintManipulator& m) { return m.AddStopAt(p, radius); });
+    controller.RelayoutTexts();
+    controller.NotifyChanged();
+    Aftermath();
+    Repaint();
+    return;
+  }
   if (!HasPicture() || cropMode_ || (tool_ != HostTool::Select && tool_ != HostTool::EditNodes)) {
     OnLeftDown(e);
     return;
@@ -625,7 +661,13 @@ void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
     SwitchTool(HostTool::Select);
     return;
   }
-  if (node && node->Kind() == pathlib::kTextBox) {
+  if (tool_ == HostTool::Select && f == 0) {
+    OnLeftDown(e);
+    return;
+  }
+  if (node && node->Kind() == pathlib::kAutoShape) {
+    controller.ToggleAutoShapeHandles(f);
+  } else if (node && node->Kind() == pathlib::kTextBox) {
     SwitchTool(HostTool::Text);
     controller.OnMouseDown(p, Modifiers(e));
     controller.FinishDrag(p, Modifiers(e));
@@ -686,11 +728,6 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
   const Point p = ToCanvas(at);
   if (freehandActive_) {
     if (freehandPoints_.empty() || pathlib::Distance(p, freehandPoints_.back()) >= 1.5 / z) freehandPoints_.push_back(p);
-    Repaint();
-    return;
-  }
-  if (autoShapeHandleDrag_) {
-    controller.DragAutoShapeHandle(p);
     Repaint();
     return;
   }
@@ -757,13 +794,6 @@ void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
     FinishFreehand();  // the pen stays, for the next stroke
     return;
   }
-  if (autoShapeHandleDrag_) {
-    ReleaseCapture();
-    FinishAutoShapeHandleDrag();
-    Aftermath();
-    Repaint();
-    return;
-  }
   if (shapeDragActive_) {
     dragCurrent_ = tool_ == HostTool::Line && e.ShiftDown() ? dragCurrent_ : p;
     shapeDragActive_ = false;
@@ -780,6 +810,7 @@ void CImageViewerWnd::OnLeftUp(wxMouseEvent& e) {
     controller.FinishDrag(p, Modifiers(e));
     Aftermath();
     Repaint();
+    ShowHandleError();
     return;
   }
   e.Skip();
@@ -845,27 +876,35 @@ void CImageViewerWnd::OnKillFocus(wxFocusEvent& e) {
 
 void CImageViewerWnd::UpdateHover(Point p) {
   int kind = 0;
+  int64_t handle = -1;
   const pathlib::Node* primary = controller.drawing.FindNode(controller.primaryId);
+  if (pathlib::AutoShapeHandles* handles = controller.AutoShapeEditor();
+      handles && primary && primary->Kind() == pathlib::kAutoShape) {
+    handle = handles->HitTest(p, controller.pick.autoShapeHandlePick);
+  }
   if (HandleDragTool* tool = controller.HandleTool(); tool && primary && primary->Kind() == pathlib::kShape) {
     kind = int(tool->HitHandle(p, controller.pick.shapeHandlePick));
     if (kind == 1) kind = 0;
     if (kind == 2 && tool->EditMode() != 1 && !ShowsCornerRadiusHandles(GetView(), controller)) kind = 0;
   }
-  if (kind == hoverShapeHandle_) return;
+  if (kind == hoverShapeHandle_ && handle == hoverAutoShapeHandle_) return;
   hoverShapeHandle_ = kind;
+  hoverAutoShapeHandle_ = handle;
   hoverTipShown_ = false;
   hoverTimer_.Stop();
-  if (kind != 0) hoverTimer_.StartOnce(650);
+  if (kind != 0 || handle >= 0) hoverTimer_.StartOnce(650);
   Repaint();
 }
 
 void CImageViewerWnd::OnHoverTimer(wxTimerEvent&) {
-  if (hoverShapeHandle_ == 0 || controllerDragActive_) return;
+  if ((hoverShapeHandle_ == 0 && hoverAutoShapeHandle_ < 0) || controllerDragActive_) return;
   hoverTipShown_ = true;
   Repaint();
 }
 
-void CImageViewerWnd::OnTypingTimer(wxTimerEvent&) {
+void CImageViewerWnd::OnTypingTimer(wxTimerEvent&) { PublishTyping(); }
+
+void CImageViewerWnd::PublishTyping() {
   controller.CloseTypingGroup();
   SyncHistory();
 }
@@ -925,13 +964,6 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
     Repaint();
     return;
   }
-  if (freehandActive_ && code == WXK_ESCAPE) {
-    freehandActive_ = false;
-    freehandPoints_.clear();
-    ReleaseCapture();
-    Repaint();
-    return;
-  }
   if (controller.TextEditor()) {
     if (code == WXK_TAB) return;
     std::string name;
@@ -954,6 +986,9 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
           return;
         }
     }
+    // Every named key ends the typing step, and the document takes it as
+    // it stands before the key acts.
+    PublishTyping();
     controller.OnKey(name, m);
     if (name == "back" || name == "delete" || name == "return") typingTimer_.StartOnce(750);
     if (name == "escape" && tool_ == HostTool::Text) {
@@ -1076,6 +1111,9 @@ void CImageViewerWnd::OnChar(wxKeyEvent& e) {
     pendingHighSurrogate_ = 0;
   }
   if (cp > 0x10FFFF) return;
+  // A word's step reaches the document before the next word's first letter
+  // is in the drawing.
+  if (controller.TypingBreaks(cp)) PublishTyping();
   controller.TypeCharacter(cp);
   typingTimer_.StartOnce(750);
   Aftermath();

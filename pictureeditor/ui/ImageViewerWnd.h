@@ -42,6 +42,7 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   pathlib::PathStyle shapeStyle = DefaultShapeStyle();
   pathlib::PathStyle lineStyle = DefaultShapeStyle();
   pathlib::PathStyle arrowStyle = DefaultShapeStyle();
+  pathlib::PathStyle imageStyle;  // of pictures placed in the drawing
   int cornerRoundness = 0;  // percent, for new rectangles
   pathlib::PictureGreyLevels greyLevels;
   uint32_t backgroundColour = 0xFFC8C8C8;
@@ -74,6 +75,11 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   // Installs a picture (fit mode, scroll zeroed); an empty one clears it.
   void SetPicture(const platform::RasterImage& picture);
   void ClearPicture();
+  // Places pool picture `key` (w x h pixels) in the drawing as one step: at
+  // most its own size, fitted and centred in the canvas picture, selected,
+  // the tool back to Select. False without a picture, in crop mode, for key
+  // 0 or an empty size.
+  bool InsertImage(uint32_t key, int w, int h);
   bool HasPicture() const { return picture_.Present(); }
   // Replaces the drawing being edited; the history starts empty.
   void SetScene(pathlib::Document drawing);
@@ -153,9 +159,10 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   void ShowAutoShapeError();
   void ShowPreviewNotice(wxPoint client);
   void OnNoticeTimer(wxTimerEvent& e);
-  // Ends a handle gesture on an auto shape; a program that failed on it is
-  // reported.
-  void FinishAutoShapeHandleDrag();
+  // A program that failed on an auto shape's handle is reported.
+  void ShowHandleError();
+  // Closes the typing step and publishes the drawing when it was one.
+  void PublishTyping();
 
   ViewState view_;
   CanvasPicture picture_;
@@ -186,8 +193,8 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   bool previewNoticeShown_ = false;
   wxPoint previewNoticePoint_;
   int hoverShapeHandle_ = 0;
+  int64_t hoverAutoShapeHandle_ = -1;
   bool hoverTipShown_ = false;
-  bool autoShapeHandleDrag_ = false;
   wxTextCtrl* labelEdit_ = nullptr;
   uint32_t labelShapeId_ = 0;
   std::u16string labelKey_;

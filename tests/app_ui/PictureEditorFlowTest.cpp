@@ -338,6 +338,11 @@ TEST_F(PictureEditorFlow, FontFlyoutAndBoldRestyleTheSelectedTextBox) {
   Pane().RefreshPropertyBars();
   const auto shown = pictureeditor::VisibleControls(Pane().PropertyControls());
   ASSERT_NE(std::find(shown.begin(), shown.end(), pictureeditor::kPropFont), shown.end());
+  // The picker opens under the font button, once the bar has laid it out.
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    wxRect button;
+    return Pane().PropertyBar()->GetButtonScreenRect(pictureeditor::kPropFont, button);
+  }, testsupport::kEventWait)) << "the property bar never laid out its font button";
   const size_t steps = w.Doc().UndoSteps().size();
 
   // The font button opens the picker under itself, with no headers while
@@ -656,7 +661,8 @@ TEST_F(PictureEditorFlow, AutoShapeFromTheFlyoutPlacedReshapedAndRelabelled) {
   };
   EXPECT_EQ(w.Doc().UndoSteps().size(), steps + 1);
   EXPECT_EQ(Pane().Canvas()->Tool(), pictureeditor::HostTool::Select);
-  EXPECT_EQ(controller.SelectedAutoShape(), id);
+  EXPECT_EQ(controller.primaryId, id);
+  EXPECT_NE(controller.AutoShapeEditor(), nullptr);  // its script handles show
 
   // Dragging the leader's end (its "tip" handle) through the program: one step.
   const pathlib::Point tip = shapeOf().transform.Map({460, 375});

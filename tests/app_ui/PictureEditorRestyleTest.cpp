@@ -58,7 +58,8 @@ class PictureEditorRestyle : public testsupport::PictureEditorFlow {
     Mouse(wxEVT_LEFT_DOWN, at);
     Mouse(wxEVT_LEFT_UP, at);
     Settle();
-    return Controller().SelectedAutoShape();
+    // A new shape is selected with its script handles.
+    return Controller().AutoShapeEditor() ? Controller().primaryId : 0;
   }
   void ClickAt(Point at) {
     Mouse(wxEVT_LEFT_DOWN, at);
@@ -166,12 +167,12 @@ TEST_F(PictureEditorRestyle, ACalloutsChosenSegmentTakesAColourAndAWidthOneStepE
   EXPECT_NE(ShapeOf(id).FindPath(u"box")->style.fill.colors[0] & 0xFFFFFF, pale);
 }
 
-TEST_F(PictureEditorRestyle, ATenWordLabelTypedInOneGoIsOneUndoStep) {
+TEST_F(PictureEditorRestyle, ALabelTypedInOneGoIsOneUndoStepPerWord) {
   Pane().SelectTool(pe::kPaneText);
   ClickAt({40, 40});
   ASSERT_NE(Controller().TextEditor(), nullptr);
   const size_t steps = Steps();
-  const std::u16string label = u"A ladybird, Hertfordshire, on a nettle leaf in the June sun";
+  const std::u16string label = u"A ladybird on a nettle leaf";
   for (char16_t ch : label) {
     wxKeyEvent key(wxEVT_CHAR);
     key.SetEventObject(Pane().Canvas());
@@ -179,11 +180,12 @@ TEST_F(PictureEditorRestyle, ATenWordLabelTypedInOneGoIsOneUndoStep) {
     key.m_uniChar = ch;
     Pane().Canvas()->GetEventHandler()->ProcessEvent(key);
   }
-  // The typing timer closes the burst after a pause.
+  // Each word with its space is a step as the next word starts; the typing
+  // timer closes the last one after a pause.
   EXPECT_TRUE(testsupport::PumpUntil([this] { return !Controller().TypingOpen(); }, testsupport::kEventWait))
-      << "the typing timer never closed the burst";
+      << "the typing timer never closed the last word";
   Settle();
-  EXPECT_EQ(Steps(), steps + 1);
+  EXPECT_EQ(Steps(), steps + 6);
   const uint32_t box = Controller().TextEditor()->TextBoxId();
   const auto text = [&] {
     return textlib::RichText::Codepoints(std::get<pathlib::TextBox>(Controller().drawing.GetNode(box).payload).text);
@@ -191,8 +193,7 @@ TEST_F(PictureEditorRestyle, ATenWordLabelTypedInOneGoIsOneUndoStep) {
   EXPECT_EQ(text(), std::u32string(label.begin(), label.end()));  // the label is ASCII
   w.Run(appui::kCmdEditUndo);
   Settle();
-  const pathlib::Node* node = Controller().drawing.FindNode(box);
-  EXPECT_TRUE(!node || textlib::RichText::Codepoints(std::get<pathlib::TextBox>(node->payload).text).empty());
+  EXPECT_EQ(text(), U"A ladybird on a nettle ");
 }
 
 // The status line's hint for each tool, just picked and with the pointer

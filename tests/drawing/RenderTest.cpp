@@ -307,7 +307,7 @@ TEST_F(TextBoxRenderTest, BakingAScaleKeepsTheDrawnSize) {
   const PathBounds scaled = box.outline.Bounds();
   EXPECT_NEAR(scaled.right - scaled.left, 2 * (before.right - before.left), 0.5);
   const uint64_t revision = box.text.revision;
-  box.AbsorbScale();
+  box.BakeScale();
   EXPECT_EQ(box.text.revision, revision + 1);
   EXPECT_TRUE(box.text.changes.empty());
   EXPECT_NEAR(box.transform.a, 1, 1e-12);
@@ -324,7 +324,7 @@ TEST_F(TextBoxRenderTest, BakingAScaleKeepsTheDrawnSize) {
 
   const AffineMatrix2D nearlyOne = AffineMatrix2D::Scaling(1.0005, 1);
   box.transform = nearlyOne;
-  box.AbsorbScale();
+  box.BakeScale();
   EXPECT_EQ(box.transform, nearlyOne);
   EXPECT_EQ(box.text.revision, revision + 1);
 }
@@ -411,6 +411,10 @@ TEST_F(TextBoxRenderTest, TextOnAPathContinuesStraightPastBothEnds) {
   // A bar 1 unit wide is sampled with 2 segments, one 10 wide with 6.
   EXPECT_EQ(box.RectOutline(0, 0, 1, 2).Size(), 6u);
   EXPECT_EQ(box.RectOutline(0, 0, 10, 2).Size(), 14u);
+  // A bar that a drawing file can make millions of units wide (letter
+  // spacing up to 1e9) is sampled at most a million times, so drawing it
+  // cannot stall the program.
+  EXPECT_LE(box.RectOutline(0, 0, 4e6, 2).Size(), 2'000'004u);
   box.textPath.reset();
   EXPECT_FALSE(box.PointOnTextPath(5).found);
 }

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+#include "drawing/GlyphOutlines.h"
+
 using namespace textlib;
 
 namespace {
@@ -164,16 +166,32 @@ TEST(Tlrtbin, NonCharactersReadAsReplacement) {
   EXPECT_EQ(Read(b)->elements[0].codepoint, 0x10FFFFu);
 }
 
-TEST(Tlrtbin, FailedReadLeavesTheFontRegistryAlone) {
+// Glyph outlines that name the code point they were asked for.
+class CodepointOutlines : public GlyphPathProvider {
+ public:
+  std::optional<GlyphPath> Outline(const GlyphKey& key) override {
+    GlyphPath path;
+    path.advance = float(key.codepoint);
+    return path;
+  }
+};
+
+TEST(Tlrtbin, ADamagedCharacterCannotTakeAnotherCharactersGlyph) {
+  // U+200051 is no character; as it stands its glyph key (21 bits of code
+  // point) would be that of "Q", and whichever is drawn first would give
+  // the other its outline.
   RichTextFragment f = OneCharacter();
-  f.elements[0].style.font = FontRegistry::Intern("Family Seen Once");
+  f.elements.insert(f.elements.begin(), f.elements[0]);
+  f.paragraph_ranges[0].end = 2;
   std::vector<uint8_t> b = WriteTlrtbin(f);
-  const size_t at = kElement + 12;
-  std::memcpy(b.data() + at, "Never Interned XX", 16);  // same length as the name above
-  b.push_back(0);                                       // and a trailing byte
-  const uint32_t before = FontRegistry::Intern("probe-before");
-  EXPECT_FALSE(Read(b));
-  EXPECT_EQ(FontRegistry::Intern("probe-after"), before + 1);
+  PutU32(b, kElement + 4, 0x200051);
+  const auto back = Read(b);
+  ASSERT_TRUE(back);
+  CodepointOutlines provider;
+  GlyphPathCache cache(16);
+  for (const TextElement& e : back->elements) cache.Get({e.codepoint, e.style.font, false, false}, provider);
+  const TextElement& q = back->elements[1];
+  EXPECT_EQ(cache.Get({q.codepoint, q.style.font, false, false}, provider)->advance, float('Q'));
 }
 
 // Random fragments of every element kind, style and paragraph feature.

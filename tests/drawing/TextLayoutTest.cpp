@@ -127,6 +127,16 @@ TEST(TextLayout, AlignmentAndJustification) {
   layout = LayoutRichText(forced, Size20(), Box(100), provider);
   ASSERT_EQ(layout.lines.size(), 2u);  // a closing forced break leaves an empty line after it
   EXPECT_DOUBLE_EQ(layout.lines[0].caret_positions[3], 100);
+
+  // Only spaces at the very end of a line are left out: before a forced
+  // break they are still spaces of the line and share the slack.
+  RichText spaced = Text(U"a b ", Tight(3));
+  spaced.SetCaret(4);
+  spaced.InsertFragmentAtCaret({{line_break}, {}, 1.0, false});
+  layout = LayoutRichText(spaced, Size20(), Box(100), provider);
+  ASSERT_EQ(layout.lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(layout.lines[0].caret_positions[2], 50);  // 40 wide, 30 more for each space
+  EXPECT_DOUBLE_EQ(layout.lines[0].caret_positions[4], 100);
 }
 
 TEST(TextLayout, TabsGoToTheNextStopOrTheNextLine) {

@@ -1,6 +1,7 @@
 // Auto shapes on the canvas: the box of a click and of a drag, one undo step
-// per placement, per handle drag and per label change, and the editable
-// text under a point. Runs the shipped callout program.
+// per placement, per handle drag and per label change, the script handles
+// that double clicks show and hide, the segment a press picks, and the
+// editable text under a point. Runs the shipped callout program.
 #include "pictureeditor/AutoShapePlacement.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ class AutoShapePlacement : public ::testing::Test {
     pathlib::AutoShape shape;
     std::u16string error;
     EXPECT_TRUE(pictureeditor::GenerateAutoShape(request, {0, 0, 400, 300}, std::nullopt, true, shape, error));
-    return c.PlaceAutoShape(shape);
+    return c.CreateAutoShape(shape);
   }
 };
 
@@ -125,28 +126,56 @@ TEST_F(AutoShapePlacement, PlacementAndAHandleDragAreOneUndoStepEachAndAStillCli
   pathlib::AutoShape shape;
   std::u16string error;
   ASSERT_TRUE(pictureeditor::BuildAutoShapeFromDrag(request, 1000, 700, 1, {500, 350}, {500, 350}, shape, error));
-  const uint32_t id = c.PlaceAutoShape(shape);
+  const uint32_t id = c.CreateAutoShape(shape);
   ASSERT_EQ(c.history.undo.size(), 1u);
-  EXPECT_EQ(c.SelectedAutoShape(), id);
+  // A new shape shows its script handles, and only them.
+  ASSERT_NE(c.AutoShapeEditor(), nullptr);
+  EXPECT_EQ(c.TransformTool(), nullptr);
 
   // The leader's end sits at (1.15 w, 1.25 h) = (460, 375) design units.
+  const pictureeditor::PointerModifiers none;
   const Point tip = AutoShapeOf(c, id).transform.Map({460, 375});
-  ASSERT_TRUE(c.BeginAutoShapeHandleDrag(tip, 4, 2));
-  EXPECT_TRUE(c.FinishAutoShapeHandleDrag().empty());
+  EXPECT_EQ(c.HitTest(tip, none).kind, pictureeditor::kHitAutoShapeHandle);
+  c.OnMouseDown(tip, none);
+  c.FinishDrag(tip, none);
   EXPECT_EQ(c.history.undo.size(), 1u);
 
-  ASSERT_TRUE(c.BeginAutoShapeHandleDrag({tip.x + 1, tip.y}, 4, 2));
-  c.DragAutoShapeHandle({tip.x + 20, tip.y + 10});
-  c.DragAutoShapeHandle({tip.x + 42, tip.y + 21});
-  EXPECT_TRUE(c.FinishAutoShapeHandleDrag().empty());
+  c.OnMouseDown({tip.x + 1, tip.y}, none);
+  c.OnMouseMove({tip.x + 20, tip.y + 10}, none);
+  c.OnMouseMove({tip.x + 42, tip.y + 21}, none);
+  c.FinishDrag({tip.x + 42, tip.y + 21}, none);
+  EXPECT_TRUE(c.TakeAutoShapeError().empty());
   EXPECT_EQ(c.history.undo.size(), 2u);
   // The pointer reaches the program in design units: 42 / 1.05 = 40 further right.
   EXPECT_NEAR(AutoShapeOf(c, id).numbers.at(u"tipX") * 400, 460 + 40, 1e-6);
   EXPECT_NEAR(AutoShapeOf(c, id).numbers.at(u"tipY") * 300, 375 + 20, 1e-6);
   ASSERT_TRUE(c.Undo());
   EXPECT_NEAR(AutoShapeOf(c, id).numbers.at(u"tipX"), 1.15, 1e-12);
+}
 
-  EXPECT_FALSE(c.BeginAutoShapeHandleDrag({0, 0}, 4, 2));
+TEST_F(AutoShapePlacement, DoubleClicksShowAndHideTheScriptHandles) {
+  CanvasController c;
+  const uint32_t id = PlaceCallout(c);
+  const Point tip = AutoShapeOf(c, id).transform.Map({460, 375});
+  const pictureeditor::PointerModifiers none;
+  // Selected again later, the shape has the frame of any object.
+  c.SelectOnly(0);
+  c.SelectOnly(id);
+  EXPECT_EQ(c.AutoShapeEditor(), nullptr);
+  EXPECT_NE(c.TransformTool(), nullptr);
+  EXPECT_NE(c.HitTest(tip, none).kind, pictureeditor::kHitAutoShapeHandle);
+  c.ToggleAutoShapeHandles(id);
+  ASSERT_NE(c.AutoShapeEditor(), nullptr);
+  EXPECT_EQ(c.TransformTool(), nullptr);
+  EXPECT_EQ(c.HitTest(tip, none).kind, pictureeditor::kHitAutoShapeHandle);
+  // Leaving forgets the chosen segment.
+  const Point note = AutoShapeOf(c, id).transform.Map({200, 150});
+  c.OnMouseDown(note, none);
+  c.FinishDrag(note, none);
+  EXPECT_EQ(AutoShapeOf(c, id).activeSegment, u"note");
+  c.ToggleAutoShapeHandles(id);
+  EXPECT_EQ(c.AutoShapeEditor(), nullptr);
+  EXPECT_TRUE(AutoShapeOf(c, id).activeSegment.empty());
 }
 
 TEST_F(AutoShapePlacement, APressInsideTheSelectedShapePicksTheSegmentUnderIt) {
@@ -159,12 +188,13 @@ TEST_F(AutoShapePlacement, APressInsideTheSelectedShapePicksTheSegmentUnderIt) {
     c.FinishDrag(m.Map(p), none);
   };
   const size_t steps = c.history.undo.size();
-  // In design units: the box's top margin, the note's text, the leader's end.
+  // In design units: the box's top margin, the note's text, the leader past
+  // the box (its end is the tip handle's).
   struct Case {
     Point at;
     const char16_t* segment;
     double width;  // of the style the bar shows
-  } cases[] = {{{200, 20}, u"box", 2}, {{200, 150}, u"note", 2}, {{455, 370}, u"leader", 2}, {{200, 20}, u"box", 2}};
+  } cases[] = {{{200, 20}, u"box", 2}, {{200, 150}, u"note", 2}, {{430, 349}, u"leader", 2}, {{200, 20}, u"box", 2}};
   for (const Case& k : cases) {
     press(k.at);
     EXPECT_EQ(AutoShapeOf(c, id).activeSegment, k.segment);
@@ -173,8 +203,8 @@ TEST_F(AutoShapePlacement, APressInsideTheSelectedShapePicksTheSegmentUnderIt) {
   EXPECT_EQ(AutoShapeOf(c, id).style.fill.colors[0], AutoShapeOf(c, id).FindPath(u"box")->style.fill.colors[0]);
   EXPECT_EQ(c.history.undo.size(), steps);  // choosing is selection, not an edit
 
-  // Selecting something else forgets the choice; the first press on the
-  // shape only selects it again.
+  // Selecting something else forgets the choice and hides the handles; a
+  // press on the shape only selects it again.
   const uint32_t other = c.CreateShape(pathlib::ShapeObject{});
   c.SelectOnly(other);
   EXPECT_TRUE(AutoShapeOf(c, id).activeSegment.empty());

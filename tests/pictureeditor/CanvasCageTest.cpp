@@ -92,6 +92,24 @@ TEST(CanvasCage, DistortMovesOneCornerIntoACageAndAStillPressRecordsNothing) {
   EXPECT_EQ(c.CageEditor()->corners[2], (Point{120, 110}));
 }
 
+TEST(CanvasCage, TheSelectionMovesInSkewModeAndTheFrameGoesWithIt) {
+  CanvasController c;
+  const uint32_t id = AddRectangle(c, {0, 0}, {100, 100});
+  ASSERT_TRUE(c.RunCommand(pictureeditor::kCmdModeSkew));
+  const size_t steps = c.history.undo.size();
+  // A press on the object's body, away from every frame handle.
+  c.OnMouseDown({30, 70}, kNone);
+  c.OnMouseMove({40, 90}, kNone);
+  ASSERT_NE(c.CageEditor(), nullptr);
+  EXPECT_EQ(c.CageEditor()->corners[0], (Point{10, 20}));
+  c.FinishDrag({40, 90}, kNone);
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(c.drawing.VisibleBounds(id).x0, 10);
+  EXPECT_EQ(c.drawing.VisibleBounds(id).y0, 20);
+  // Two handles equally near: the earlier one is taken.
+  EXPECT_EQ(c.HitCageHandle({35, 20}, 30), 1);
+}
+
 TEST(CanvasCage, ObjectsDistortedDifferentlyAreRefusedWithTheMessage) {
   CanvasController c;
   const uint32_t a = AddRectangle(c, {0, 0}, {100, 100});
@@ -106,11 +124,14 @@ TEST(CanvasCage, ObjectsDistortedDifferentlyAreRefusedWithTheMessage) {
   ASSERT_NE(c.CageEditor(), nullptr);
   EXPECT_EQ(c.CageMessage(), std::u16string(pathlib::kMixedCagesMessage));
   EXPECT_TRUE(c.CageEditor()->Handles().empty());
-  const size_t steps = c.history.undo.size();
-  const pathlib::Document before = c.drawing;
+  // A press on a's dragged corner finds no frame handle there; it takes
+  // the selection by its body and moves it whole, cages unchanged.
+  EXPECT_EQ(c.HitTest({120, 110}, kNone).kind, pictureeditor::kHitObject);
+  const pathlib::Cage cageBefore = *ShapeOf(c, a).cage;
   Drag(c, {120, 110}, {150, 150});
-  EXPECT_EQ(c.history.undo.size(), steps);
-  EXPECT_EQ(*ShapeOf(c, a).cage, *std::get<pathlib::ShapeObject>(before.GetNode(a).payload).cage);
+  const pathlib::Cage& cage = *ShapeOf(c, a).cage;
+  EXPECT_EQ(cage.br - cage.tl, cageBefore.br - cageBefore.tl);
+  EXPECT_EQ(cage.tl, (cageBefore.tl + Point{30, 40}));
 }
 
 }  // namespace

@@ -117,6 +117,24 @@ TEST(CanvasClipboard, CopyingAGroupWithAMemberCopiesTheGroupOnce) {
   EXPECT_EQ(read->fragment.drawing.Count(), 4u);  // root, group, two members
 }
 
+TEST(CanvasClipboard, CuttingAMemberOfAGroupLeavesTheRestOfTheGroup) {
+  canvastest::FakeClipboard clipboard;
+  CanvasController c;
+  const uint32_t x = AddRect(c, {0, 0}, {10, 10});
+  const uint32_t y = AddRect(c, {20, 0}, {30, 10});
+  c.SelectIds({x, y}, false);
+  ASSERT_TRUE(c.GroupSelection());
+  const uint32_t group = c.primaryId;
+  c.SelectOnly(x);  // the member alone, as Tab selects it
+  ASSERT_TRUE(c.CutSelection());
+  EXPECT_FALSE(c.drawing.Contains(x));
+  EXPECT_TRUE(c.drawing.Contains(group));
+  EXPECT_TRUE(c.drawing.Contains(y));
+  const auto read = pictureeditor::ReadObjectFragmentFromClipboard(c.documentGeneration);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->fragment.drawing.Count(), 2u);  // root and the member
+}
+
 TEST(CanvasClipboard, PlainTextFallbackAndConversions) {
   canvastest::FakeClipboard clipboard;
   clipboard.TakenByOthers(u"x\r\ny");
@@ -127,8 +145,10 @@ TEST(CanvasClipboard, PlainTextFallbackAndConversions) {
   EXPECT_EQ(textlib::RichText::Codepoints(*f), U"x\ny");
   EXPECT_EQ(f->elements[0].style.size, 31);
 
-  // Lone surrogates are refused; a pair becomes one code point.
-  EXPECT_EQ(pictureeditor::Utf16ToUtf32(u"a\xD800" u"b\xDC00\xD83D\xDE00"), U"ab\U0001F600");
+  // A pair becomes one code point; the rest, lone surrogates too, is taken
+  // unit by unit up to a NUL.
+  EXPECT_EQ(pictureeditor::Utf16ToUtf32(std::u16string_view(u"a\xD800" u"b\xDC00\xD83D\xDE00\0z", 8)),
+            std::u32string({U'a', 0xD800, U'b', 0xDC00, 0x1F600}));
   EXPECT_EQ(pictureeditor::Utf32ToUtf16(U"\U0001F600"), u"\xD83D\xDE00");
 
   // Copying "a" LineBreak "b" writes the binary form and the plain text.
@@ -151,6 +171,12 @@ TEST(CanvasClipboard, PlainTextFallbackAndConversions) {
   const auto fallback = pictureeditor::ReadRichTextFragmentFromClipboard(style);
   ASSERT_TRUE(fallback.has_value());
   EXPECT_EQ(textlib::RichText::Codepoints(*fallback), U"a\nb");
+  // With neither form on the clipboard the last copy made here pastes.
+  clipboard.data.clear();
+  clipboard.text.reset();
+  const auto last = pictureeditor::ReadRichTextFragmentFromClipboard(style);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->elements, copied.elements);
 }
 
 TEST(CanvasClipboard, TextKeysCopyCutAndPasteTheText) {

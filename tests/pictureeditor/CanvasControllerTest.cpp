@@ -174,32 +174,30 @@ std::u32string TextOf(CanvasController& c, uint32_t id) {
   return textlib::RichText::Codepoints(std::get<pathlib::TextBox>(c.drawing.GetNode(id).payload).text);
 }
 
-TEST(CanvasController, ABurstOfTypingIsOneStepUntilTheGroupCloses) {
+TEST(CanvasController, TypingMakesWordSizedStepsAndReturnIsAStepOfItsOwn) {
   CanvasController c;
   c.SetMode(CanvasMode::Text);
   Drag(c, {50, 50}, {50, 50});
   const uint32_t id = c.primaryId;
   const size_t before = c.history.undo.size();
-  // Ten words, punctuation and a line end in one burst: one step.
-  const std::u32string label = U"A ladybird, Hertfordshire, on a nettle leaf in the June sun";
-  for (char32_t ch : label) ASSERT_TRUE(c.TypeCharacter(ch));
+  // A word with its space, a second word, a line feed typed as a character,
+  // and Return: four steps.
+  for (char32_t ch : std::u32string(U"ab cd\n")) ASSERT_TRUE(c.TypeCharacter(ch));
   ASSERT_TRUE(c.OnKey("return", kNone));
-  ASSERT_TRUE(c.TypeCharacter(U'x'));
+  ASSERT_TRUE(c.TypeCharacter(U'e'));
   c.CloseTypingGroup();
-  EXPECT_EQ(TextOf(c, id), label + U"\nx");
-  EXPECT_EQ(c.history.undo.size(), before + 1);
-  // The next burst is a step of its own; a caret move ends a burst too.
-  for (char32_t ch : std::u32string(U" ok")) c.TypeCharacter(ch);
+  EXPECT_EQ(TextOf(c, id), U"ab cd\n\ne");
+  EXPECT_EQ(c.history.undo.size(), before + 5);
+  for (std::u32string_view left : {U"ab cd\n\n", U"ab cd\n", U"ab cd", U"ab ", U""}) {
+    ASSERT_TRUE(c.RunCommand(pictureeditor::kCmdUndo));
+    EXPECT_EQ(TextOf(c, id), left);
+  }
+  // A caret move ends a word's step too.
+  for (char32_t ch : std::u32string(U"ok")) c.TypeCharacter(ch);
   ASSERT_TRUE(c.OnKey("left", kNone));
   c.TypeCharacter(U'!');
   c.CloseTypingGroup();
-  EXPECT_EQ(c.history.undo.size(), before + 3);
-  c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), label + U"\nx ok");
-  c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), label + U"\nx");
-  c.RunCommand(pictureeditor::kCmdUndo);
-  EXPECT_EQ(TextOf(c, id), U"");
+  EXPECT_EQ(c.history.undo.size(), before + 2);
 }
 
 TEST(CanvasController, UndoWhileTypingUndoesTheTyping) {
@@ -270,6 +268,24 @@ TEST(CanvasController, ZOrderStepsStopAtTheEnds) {
   EXPECT_TRUE(c.RunCommand(pictureeditor::kCmdForward));
   EXPECT_EQ(c.drawing.GetNode(c.drawing.rootId).children.back(), a);
   EXPECT_FALSE(c.RunCommand(pictureeditor::kCmdForward));
+}
+
+TEST(CanvasController, ToTheFrontAndBackIsOneStepKeepingTheOrder) {
+  CanvasController c;
+  std::vector<uint32_t> ids;
+  for (double x : {0.0, 50.0, 100.0, 150.0}) ids.push_back(c.CreateShape(Shape(ShapeKind::Rectangle, {x, 0}, {x + 40, 40})));
+  auto order = [&] { return c.drawing.GetNode(c.drawing.rootId).children; };
+  c.SelectIds({ids[0], ids[1]}, false);
+  size_t steps = c.history.undo.size();
+  EXPECT_TRUE(c.BringSelectionToFront());
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(order(), (std::vector<uint32_t>{ids[2], ids[3], ids[0], ids[1]}));
+  steps = c.history.undo.size();
+  EXPECT_FALSE(c.BringSelectionToFront());  // already the last two
+  EXPECT_EQ(c.history.undo.size(), steps);
+  EXPECT_TRUE(c.SendSelectionToBack());
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  EXPECT_EQ(order(), ids);
 }
 
 TEST(CanvasController, DeletingSelectsTheTopmostRemainingObject) {

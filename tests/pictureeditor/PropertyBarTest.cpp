@@ -136,6 +136,28 @@ TEST(PropertyBar, OneUndoStepPerSliderDragAndOpacityFiftyIsAlpha127) {
   EXPECT_EQ(FirstSelectedStyle(c)->width, 2);
 }
 
+TEST(PropertyBar, LineSpacingPreviewsClampedAndRecordsNothing) {
+  CanvasController c;
+  const uint32_t box = c.drawing.AddTextBox(c.drawing.rootId, pathlib::InitTextBox());
+  std::get<pathlib::TextBox>(c.drawing.GetNode(box).payload).text.InsertAtCaret(U"a\nb", {});
+  c.SelectOnly(box);
+  const size_t steps = c.history.undo.size();
+  SelectionStyler styler(c);
+  auto factors = [&] {
+    std::vector<double> out;
+    for (const auto& p : std::get<pathlib::TextBox>(c.drawing.GetNode(box).payload).text.Paragraphs())
+      out.push_back(p.style.line_spacing_mode == 2 ? p.style.line_spacing_factor : 1.0);
+    return out;
+  };
+  for (auto [percent, factor] : {std::pair{500, 4.0}, {10, 0.2}, {150, 1.5}}) {
+    ASSERT_TRUE(styler.PreviewLineSpacing(percent));
+    EXPECT_EQ(factors(), (std::vector<double>{factor, factor})) << percent;
+  }
+  styler.CancelPreview();
+  EXPECT_EQ(factors(), (std::vector<double>{1.0, 1.0}));
+  EXPECT_EQ(c.history.undo.size(), steps);
+}
+
 TEST(PropertyBar, PaletteColourSetsFillKeepingAlphaOrOutline) {
   pathlib::PathStyle style;
   style.fill.colors[0] = pathlib::MakeColor(1, 2, 3, 99);

@@ -72,23 +72,24 @@ TEST(ToolStyles, OlderFormReadsColoursFlagsAndClampedWidths) {
   EXPECT_EQ(blue.fill.colors[0], pathlib::MakeColor(0, 0, 255, 255));
 }
 
-TEST(ToolStyles, KeyValueListsKeepSemicolonsAndEqualsSigns) {
-  // An unescaped list reads as before: a=1, b=x=y; the empty piece and "c"
-  // are skipped.
-  EXPECT_EQ(pictureeditor::SplitKeyValueList(u"a=1;b=x=y;;c"), (KeyValueMap{{u"a", u"1"}, {u"b", u"x=y"}}));
-  const KeyValueMap tricky{{u"label", u"Hello; world"}, {u"sum", u"1+1=2"}, {u"path", u"C:\\x;y"}, {u"k=ey", u"v"}};
-  const std::u16string joined = pictureeditor::JoinKeyValueList(tricky);
-  EXPECT_EQ(pictureeditor::SplitKeyValueList(joined), tricky);
+TEST(ToolStyles, KeyValueListsAreNamesAndValuesInNameOrder) {
+  // a=1, b=x=y; the empty piece, "c" and a piece without a name are skipped.
+  EXPECT_EQ(pictureeditor::SplitKeyValueList(u"a=1;b=x=y;;c;=v"), (KeyValueMap{{u"a", u"1"}, {u"b", u"x=y"}}));
+  const KeyValueMap parameters{{u"tail", u"0.25"}, {u"body:fill", u"#FF2828DC"}, {u"sum", u"1+1=2"}};
+  const std::u16string joined = pictureeditor::JoinKeyValueList(parameters);
+  EXPECT_EQ(joined, u"body:fill=#FF2828DC;sum=1+1=2;tail=0.25");
+  EXPECT_EQ(pictureeditor::SplitKeyValueList(joined), parameters);
 
   ToolStyleSet set;
-  set.autoShapeParameters[u"talking.shape"] = tricky;
+  set.autoShapeParameters[u"talking.shape"] = parameters;
   set.autoShapeParameters[u""] = {{u"x", u"1"}};
   KeyValueMap map;
   set.SaveToDocument(map);
   EXPECT_FALSE(map.contains(u"AutoShape:"));
+  EXPECT_EQ(map.at(u"AutoShape:talking.shape"), joined);
   ToolStyleSet loaded;
   loaded.LoadFromDocument(map);
-  EXPECT_EQ(loaded.autoShapeParameters.at(u"talking.shape"), tricky);
+  EXPECT_EQ(loaded.autoShapeParameters.at(u"talking.shape"), parameters);
 }
 
 TEST(ToolStyles, LoadingKeepsDefaultsForMissingKeysAndClampsTheSizeFactor) {

@@ -173,6 +173,10 @@ TEST_F(CanvasWindow, DrawsRectangleArrowLineFreehandAndText) {
   Shot("canvas_text_editing.png");
   Key(WXK_ESCAPE);
   EXPECT_EQ(canvas_->controller.TextEditor(), nullptr);
+  // The tool follows the controller back to Select, so the next press
+  // selects as the tool shown says.
+  EXPECT_EQ(canvas_->Tool(), HostTool::Select);
+  EXPECT_EQ(reported_.back(), HostTool::Select);
 }
 
 TEST_F(CanvasWindow, EscapeCancelsAGesture) {
