@@ -206,9 +206,19 @@ class CBrindlecastDoc {
   bool DecodeAnnotationDocument(const uint8_t* data, size_t size, pathlib::Document& drawing);
   bool SelectPoolPicture(uint32_t blockId, uint32_t pictureId);
   bool PrepareImagesForEink(bool on);
-  // Rebuilds every picture block's thumbnail from the pool.
+  // Links every picture block to the pool: each whose picture is there gets
+  // a due thumbnail (MarkThumbnailDue), made when the block is shown, so
+  // that a book of many photographs opens without decoding them.
   void LinkPictureBlocks();
   void RefreshBlockThumbnail(BookBlock& block);
+  // A job for the due thumbnails of the blocks that show the picture block
+  // `blockId` shows, that block's first; nullopt when its thumbnail is not
+  // due. Copies the pool picture, for a worker to run (RunThumbnailJob).
+  std::optional<ThumbnailJob> MakeThumbnailJob(uint32_t blockId) const;
+  // Takes a run job's thumbnails into the blocks that still wait for them
+  // and still show what they were made from (nothing else changes: no undo
+  // step, no modified flag); answers those blocks' ids.
+  std::vector<uint32_t> TakeThumbnails(const ThumbnailJob& job);
   // The book's e-ink switch as the picture composition takes it.
   pathlib::EinkOutputSetting EinkSetting() const;
 
