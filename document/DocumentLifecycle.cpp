@@ -113,6 +113,7 @@ class PendingFile {
     if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
       ThrowSaveError(target, "setting the file's permissions", errno);
     }
+    platform::FlushBehind flushBehind(fd);
     produce([&](std::string_view piece) {
       for (size_t done = 0; done < piece.size();) {
         const ssize_t written = ops.write(fd, piece.data() + done, piece.size() - done);
@@ -120,6 +121,7 @@ class PendingFile {
         if (written <= 0) ThrowSaveError(target, "writing the temporary file", written < 0 ? errno : EIO);
         done += static_cast<size_t>(written);
       }
+      flushBehind.Written(piece.size());
     });
     if (ops.fsync(fd) != 0) ThrowSaveError(target, "flushing the temporary file", errno);
     if (file_.Close() != 0) ThrowSaveError(target, "closing the temporary file", errno);
