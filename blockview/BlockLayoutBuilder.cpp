@@ -156,21 +156,27 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
     int32_t width = 0, height = 0;
     const BlockPicture& part = block.picture;
     const PictureAsset* asset = nullptr;
+    layout.pictureDue = 0;
     if (part.pictureId != 0 && pictureAssets) {
       if (auto it = pictureAssets->find(part.pictureId); it != pictureAssets->end()) asset = &it->second;
     }
     if (asset) {
-      const bool own = !part.thumbnail.empty() || part.annotations || !part.editSteps.empty();
+      // A due thumbnail has its size already: its card is laid out at that
+      // size, and nothing is decoded until the thumbnail is made.
+      const bool due = part.ThumbnailDue();
+      const bool own = due || !part.thumbnail.empty() || part.annotations || !part.editSteps.empty();
       const std::vector<uint8_t>& bytes = own ? part.thumbnail : asset->bytes;
-      const int32_t sourceW = own && !part.thumbnail.empty() ? part.thumbnailWidth : asset->width;
-      const int32_t sourceH = own && !part.thumbnail.empty() ? part.thumbnailHeight : asset->height;
+      const bool sized = due || !part.thumbnail.empty();
+      const int32_t sourceW = own && sized ? part.thumbnailWidth : asset->width;
+      const int32_t sourceH = own && sized ? part.thumbnailHeight : asset->height;
       const uint64_t hash = HashPictureBytes(bytes);
       auto it = pictureCache.find(block.id);
       if (it == pictureCache.end() || it->second.hash != hash) {
         PictureCacheEntry entry{DecodePngBytes(bytes), hash};
         it = pictureCache.insert_or_assign(block.id, std::move(entry)).first;
       }
-      if (it->second.bitmap) {
+      layout.pictureDue = due ? 1 : 0;
+      if (it->second.bitmap || due) {
         const int32_t M = IW / 2;
         if (sourceW < 1 || sourceH < 1) {
           width = height = M;

@@ -424,6 +424,12 @@ void CBlockRenderer::Draw(cairo_t* cr) {
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
         cairo_restore(cr);
+      } else if (layout.pictureDue && layout.pictureWidth > 0 && layout.pictureHeight > 0) {
+        // The place the thumbnail will fill, a shade off the card.
+        const int32_t x = card.left + (card.Width() - layout.pictureWidth) / 2;
+        const int32_t y = card.top + cardPadding;
+        detail::FillRect(cr, {x, y, x + layout.pictureWidth, y + layout.pictureHeight},
+                         Mix(C, 0.9, MissingPictureTextColour(palette, C), 0.1));
       } else {
         text.DrawInRect(*bodyFont, u"[ No Image ]", card, Align::kCentre, MissingPictureTextColour(palette, C));
       }

@@ -368,6 +368,9 @@ class CBlockRenderer {
   // replaced; true once the layout is complete.
   bool ContinueLayout(std::chrono::steady_clock::time_point deadline);
   bool LayoutPending() const { return layoutPending_; }
+  // The picture blocks laid out with a due thumbnail whose cards meet the
+  // content rows windowTop..windowBottom, top first.
+  std::vector<uint32_t> DueThumbnailsInWindow(int32_t windowTop, int32_t windowBottom) const;
   // How many compositions the layouts took from those made ahead, and a
   // wait until the queued ones are made (both for tests).
   uint64_t RowsTakenAhead() const { return rowsTakenAhead_; }

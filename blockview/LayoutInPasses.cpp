@@ -42,6 +42,15 @@ int32_t CBlockRenderer::EstimatedCardHeight(size_t index) const {
   return int32_t(rows) * lineHeight + 2 * cardPadding;
 }
 
+std::vector<uint32_t> CBlockRenderer::DueThumbnailsInWindow(int32_t windowTop, int32_t windowBottom) const {
+  std::vector<uint32_t> due;
+  for (const BlockLayout& l : layouts) {
+    if (l.card.top >= windowBottom) break;
+    if (l.pictureDue && l.dirty != kLayoutWaiting && l.card.bottom > windowTop) due.push_back(l.blockId);
+  }
+  return due;
+}
+
 void CBlockRenderer::StackFrom(size_t first, int32_t y) {
   for (size_t i = first; i < layouts.size(); ++i) {
     BlockLayout& l = layouts[i];

@@ -155,6 +155,7 @@ struct BlockLayout {
   uint32_t pictureId = 0;
   uint32_t blockPictureWidth = 0;
   uint32_t blockPictureHeight = 0;
+  uint8_t pictureDue = 0;  // its thumbnail is still to be made: the card shows a place of its size
   uint8_t selected = 0;
   uint8_t multiParagraph = 0;
   uint8_t canJoinNext = 0;

@@ -3,6 +3,10 @@
 #include "document/BrindlecastDoc.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "document/LegacyConversion.h"
 #include "exchange/DocumentId.h"
@@ -134,13 +138,36 @@ void CBrindlecastDoc::Load(Archive& archive) {
   CheckRecordVersion(version);
   read.nextBlockId = static_cast<uint32_t>(archive.ReadI32());
   read.nextVersionId = static_cast<uint32_t>(archive.ReadI32());
+  // Pictures of the file that this document already holds (the book read
+  // again, or saved under another name and opened) are compared as they are
+  // read and taken over once the whole record is read, rather than held
+  // twice meanwhile: new id, and the id of the same bytes here.
+  std::vector<std::pair<uint32_t, uint32_t>> heldAlready;
   if (version > 1) {
+    std::multimap<size_t, uint32_t> heldBySize;
+    for (const auto& [id, asset] : pictures) {
+      if (!asset.bytes.empty()) heldBySize.emplace(asset.bytes.size(), id);
+    }
     read.nextPictureId = archive.ReadI32();
     const size_t count = archive.ReadCount(kMinPoolEntryBytes, kMaxPoolEntries);
     for (size_t i = 0; i < count; ++i) {
       const auto id = static_cast<uint32_t>(archive.ReadI32());
       PictureAsset asset;
-      asset.Serialize(archive);
+      const size_t size = archive.ReadCount(1);
+      // The picture of the same id first: the same book read again has the
+      // same ids, and several pictures may be of one size.
+      uint32_t heldId = id;
+      if (const auto held = pictures.find(id); held == pictures.end() || held->second.bytes.size() != size) {
+        const auto bySize = heldBySize.find(size);
+        heldId = bySize != heldBySize.end() ? bySize->second : 0;
+      }
+      bool same = false;
+      asset.bytes = heldId != 0 ? archive.ReadBytesExpecting(size, pictures.at(heldId).bytes, same)
+                                : archive.ReadBytes(size);
+      asset.width = archive.ReadI32();
+      asset.height = archive.ReadI32();
+      std::erase_if(heldAlready, [id](const auto& entry) { return entry.first == id; });
+      if (same) heldAlready.emplace_back(id, heldId);
       read.pictures[id] = std::move(asset);  // a repeated id keeps the last entry
     }
   }
@@ -152,6 +179,16 @@ void CBrindlecastDoc::Load(Archive& archive) {
   }
   if (read.documentId == 0) read.documentId = exchange::NewDocumentId();
   RaiseIdCounters(read);
+  // Bytes held once may stand for several entries of the file: those are
+  // copied first, so that nothing can fail once the held bytes move.
+  std::set<uint32_t> taken;
+  for (const auto& [id, heldId] : heldAlready) {
+    if (!taken.insert(heldId).second) read.pictures.at(id).bytes = pictures.at(heldId).bytes;
+  }
+  for (const auto& [id, heldId] : heldAlready) {
+    std::vector<uint8_t>& bytes = read.pictures.at(id).bytes;
+    if (bytes.empty()) bytes = std::move(pictures.at(heldId).bytes);
+  }
 
   book = std::move(read.book);
   nextBlockId = read.nextBlockId;

@@ -206,9 +206,19 @@ class CBrindlecastDoc {
   bool DecodeAnnotationDocument(const uint8_t* data, size_t size, pathlib::Document& drawing);
   bool SelectPoolPicture(uint32_t blockId, uint32_t pictureId);
   bool PrepareImagesForEink(bool on);
-  // Rebuilds every picture block's thumbnail from the pool.
+  // Links every picture block to the pool: each whose picture is there gets
+  // a due thumbnail (MarkThumbnailDue), made when the block is shown, so
+  // that a book of many photographs opens without decoding them.
   void LinkPictureBlocks();
   void RefreshBlockThumbnail(BookBlock& block);
+  // A job for the due thumbnails of the blocks that show the picture block
+  // `blockId` shows, that block's first; nullopt when its thumbnail is not
+  // due. Copies the pool picture, for a worker to run (RunThumbnailJob).
+  std::optional<ThumbnailJob> MakeThumbnailJob(uint32_t blockId) const;
+  // Takes a run job's thumbnails into the blocks that still wait for them
+  // and still show what they were made from (nothing else changes: no undo
+  // step, no modified flag); answers those blocks' ids.
+  std::vector<uint32_t> TakeThumbnails(const ThumbnailJob& job);
   // The book's e-ink switch as the picture composition takes it.
   pathlib::EinkOutputSetting EinkSetting() const;
 
@@ -265,14 +275,19 @@ class CBrindlecastDoc {
   // block; the leaving document's autosave is deleted.
   bool OnNewDocument();
   // File Open, offering to recover a newer autosave beside the file. False
-  // after a reported failure; the document then is as it was.
+  // after a reported failure, or when the user stopped the read in its
+  // progress window (LastFileWorkCancelled); the document then is as it was.
   bool OnOpenDocument(const std::filesystem::path& path);
   // Writes the document to `path` crash-safely with rotating backups, then
-  // deletes its autosave. False after a reported failure; the file and its
-  // backups are then as they were. The document's own file is never written
-  // over when it changed on disk since the document read or last wrote it
-  // (DoSave asks first; other callers get the failure).
+  // deletes its autosave. False after a reported failure, or when the user
+  // stopped the write; the file and its backups are then as they were. The
+  // document's own file is never written over when it changed on disk since
+  // the document read or last wrote it (DoSave asks first; other callers get
+  // the failure).
   bool OnSaveDocument(const std::filesystem::path& path);
+  // The last open, save or autosave was stopped by the user (nothing was
+  // reported, nothing changed).
+  bool LastFileWorkCancelled() const { return fileWorkCancelled_; }
   // Deletes the document's autosave as it closes.
   void OnCloseDocument();
   // Save (`replace` with the path name) and Save As (empty `path`: asks for
@@ -280,8 +295,8 @@ class CBrindlecastDoc {
   // When the path name's file changed on disk since it was read or last
   // written, asks first: overwrite it, save under another name, or cancel.
   bool DoSave(const std::filesystem::path& path, bool replace);
-  // The document's file from now on, as it is on disk now (just read or
-  // written); empty for an untitled document.
+  // The document's file from now on, as this document has just read or
+  // written it, else as it is on disk now; empty for an untitled document.
   void SetPathName(const std::filesystem::path& path);
   // Shows a failed load or save: a file from a newer version of the program
   // gets its own message.
@@ -289,7 +304,8 @@ class CBrindlecastDoc {
   // The path name followed by ".autosave", or the untitled autosave.
   std::filesystem::path GetAutosavePath() const;
   // Writes the autosave atomically; false leaves the previous one as it was
-  // and no temporary file. The modified flag is not touched.
+  // and no temporary file, as does a call while the document's file is being
+  // read or written. The modified flag is not touched.
   bool WriteAutosave(const std::filesystem::path& target);
   // "<file name>" was saved by a newer version... for the last component of
   // `path`.
@@ -302,17 +318,52 @@ class CBrindlecastDoc {
 
  private:
   document::ILifecycleHost& LifecycleHost() const;
-  // Reads the file into the document; reports and answers false on failure.
+  // Reads the file into the document; reports and answers false on failure
+  // (a read the user stopped is not reported).
   bool ReadDocumentFile(const std::filesystem::path& path);
-  std::vector<uint8_t> StoreToBytes();
+  // Stores the document into `write` as its file `path`, telling the host's
+  // progress of `work` and digesting the bytes into `digest` (may be null).
+  void StoreTo(document::FileWork work, const std::filesystem::path& path, const platform::AtomicFileSink& write,
+               document::ContentDigest* digest);
+  // About the size of the document's file, for the progress of a save.
+  uint64_t ApproximateFileBytes() const;
   void ResetForNewBook();
-  // The path name's file as this document last read or wrote it.
+  // The path name's file as it is now.
   void RememberDiskStamp();
+  // The path name's file as this document has just read or written it whole
+  // (as it was then, though it may have changed since), else as it is now.
+  void RememberWorkedFile();
   bool ChangedOnDisk() const;
+
+  // Marks the document's file as being read or written while it lives.
+  class FileWorkScope {
+   public:
+    explicit FileWorkScope(CBrindlecastDoc& doc) : doc_(doc) {
+      doc_.fileWorkRunning_ = true;
+      doc_.fileWorkCancelled_ = false;
+    }
+    ~FileWorkScope() { doc_.fileWorkRunning_ = false; }
+    FileWorkScope(const FileWorkScope&) = delete;
+    FileWorkScope& operator=(const FileWorkScope&) = delete;
+
+   private:
+    CBrindlecastDoc& doc_;
+  };
 
   document::ILifecycleHost* lifecycleHost_ = nullptr;
   std::optional<document::FileStamp> diskStamp_;
   std::optional<uint64_t> diskDigest_;
+  // The file this document last read or wrote whole: its stamp then (taken
+  // before a read, so that a change made while it ran shows) and the digest
+  // of its bytes, so that it need not be read again to be remembered.
+  struct KnownFile {
+    std::filesystem::path path;
+    document::FileStamp stamp;
+    uint64_t digest = 0;
+  };
+  std::optional<KnownFile> knownFile_;
+  bool fileWorkRunning_ = false;
+  bool fileWorkCancelled_ = false;
 
   // Text commands (document/TextCommands.cpp)
  public:

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -97,33 +98,33 @@ bool Exists(const fs::path& path) {
 }
 
 // The new file beside the target (its one temporary name, locked while the
-// save runs); removed again unless it was moved into place.
+// save runs), written with what `produce` hands over; removed again unless
+// it was moved into place.
 class PendingFile {
  public:
-  PendingFile(const fs::path& target, std::span<const uint8_t> bytes, const platform::AtomicFileOps& ops) {
+  PendingFile(const fs::path& target, const platform::AtomicFileProducer& produce, const platform::AtomicFileOps& ops) {
     struct stat old;
     const bool keepMode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (const int error = file_.Open(target, 0644); error != 0) {
       ThrowSaveError(target, "creating the temporary file", error);
     }
+    // On any failure the member's destructor removes the file.
     const int fd = file_.fd();
-    const char* step = nullptr;
-    int error = 0;
-    const auto fail = [&](const char* what, int code) {
-      step = what;
-      error = code;
-    };
-    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) fail("setting the file's permissions", errno);
-    for (size_t done = 0; !step && done < bytes.size();) {
-      const ssize_t written = ops.write(fd, bytes.data() + done, bytes.size() - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) fail("writing the temporary file", written < 0 ? errno : EIO);
-      else done += static_cast<size_t>(written);
+    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) {
+      ThrowSaveError(target, "setting the file's permissions", errno);
     }
-    if (!step && ops.fsync(fd) != 0) fail("flushing the temporary file", errno);
-    if (file_.Close() != 0 && !step) fail("closing the temporary file", errno);
-    // The member's destructor removes the file.
-    if (step) ThrowSaveError(target, step, error);
+    platform::FlushBehind flushBehind(fd);
+    produce([&](std::string_view piece) {
+      for (size_t done = 0; done < piece.size();) {
+        const ssize_t written = ops.write(fd, piece.data() + done, piece.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) ThrowSaveError(target, "writing the temporary file", written < 0 ? errno : EIO);
+        done += static_cast<size_t>(written);
+      }
+      flushBehind.Written(piece.size());
+    });
+    if (ops.fsync(fd) != 0) ThrowSaveError(target, "flushing the temporary file", errno);
+    if (file_.Close() != 0) ThrowSaveError(target, "closing the temporary file", errno);
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -158,6 +159,29 @@ class RenameJournal {
   fs::path created_;
 };
 
+// Hands the bytes of the plain file at `path` to `take` a block at a time;
+// false when it is not a plain file or cannot be read to its end.
+bool ReadFileInBlocks(const fs::path& path, const std::function<void(std::span<const uint8_t>)>& take) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool whole = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::vector<uint8_t> block(size_t{1} << 20);
+    for (;;) {
+      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        whole = got == 0;
+        break;
+      }
+      take({block.data(), static_cast<size_t>(got)});
+    }
+  }
+  ::close(fd);
+  return whole;
+}
+
 // `target` as ".bak1": a hard link to the current file, or a flushed copy
 // where the file system has no links.
 bool LinkOrCopy(const fs::path& target, const fs::path& backup, RenameJournal& journal) {
@@ -166,8 +190,15 @@ bool LinkOrCopy(const fs::path& target, const fs::path& backup, RenameJournal& j
     return true;
   }
   try {
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(target, kMaxDocumentBytes);
-    PendingFile copy(backup, bytes, platform::SystemFileOps());
+    PendingFile copy(
+        backup,
+        [&](const platform::AtomicFileSink& write) {
+          const auto piece = [&](std::span<const uint8_t> bytes) {
+            write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+          };
+          if (!ReadFileInBlocks(target, piece)) throw std::runtime_error("the file could not be read");
+        },
+        platform::SystemFileOps());
     if (::rename(copy.Path().c_str(), backup.c_str()) != 0) return false;
     copy.Placed();
     journal.Created(backup);
@@ -255,13 +286,13 @@ int32_t ReadQuoteNormalization(const platform::ISettingsStore& settings) {
   return static_cast<uint32_t>(stored) <= 2 ? stored : 0;
 }
 
-void SaveFileWithBackups(const fs::path& requested, std::span<const uint8_t> bytes, int backupCount,
+void SaveFileWithBackups(const fs::path& requested, const platform::AtomicFileProducer& produce, int backupCount,
                          const platform::AtomicFileOps* ops) {
   const platform::AtomicFileOps& calls = ops ? *ops : platform::SystemFileOps();
   // A document that is a symbolic link (often to a synced copy) is saved
   // where the link leads, with its backups beside it.
   const fs::path target = platform::ResolveWriteTarget(requested);
-  PendingFile pending(target, bytes, calls);
+  PendingFile pending(target, produce, calls);
   RenameJournal journal(calls);
   // A set-aside file is only left by a save that was killed mid-rotation; it
   // holds the oldest backup, which that save was dropping anyway.
@@ -279,6 +310,16 @@ void SaveFileWithBackups(const fs::path& requested, std::span<const uint8_t> byt
   pending.Placed();
   SyncFolder(target);
   if (!setAside.empty()) ::unlink(setAside.c_str());
+}
+
+void SaveFileWithBackups(const fs::path& target, std::span<const uint8_t> bytes, int backupCount,
+                         const platform::AtomicFileOps* ops) {
+  SaveFileWithBackups(
+      target,
+      [&](const platform::AtomicFileSink& write) {
+        write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+      },
+      backupCount, ops);
 }
 
 std::filesystem::path GetUntitledAutosavePath() {
@@ -368,6 +409,12 @@ class WaitCursor {
   ILifecycleHost& host_;
 };
 
+// Thrown from inside a read or write of the document's file when its
+// progress asks it to stop.
+struct FileWorkCancelled : std::runtime_error {
+  FileWorkCancelled() : std::runtime_error("stopped by the user") {}
+};
+
 bool HasHeldBackAnnotations(const BookData& book) {
   return std::any_of(book.blocks.begin(), book.blocks.end(), [](const BookBlock& block) {
     return block.IsPicture() && block.picture.annotations && block.picture.annotations->IsHeldBackRaw();
@@ -387,28 +434,15 @@ std::optional<FileStamp> StampOfFile(const fs::path& path) {
                    static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
+void ContentDigest::Add(std::span<const uint8_t> bytes) {
+  crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
+  adler_ = libdeflate_adler32(adler_, bytes.data(), bytes.size());
+}
+
 std::optional<uint64_t> DigestOfFile(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<uint64_t> digest;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::vector<uint8_t> block(size_t{1} << 20);
-    uint32_t crc = 0, adler = 1;
-    for (;;) {
-      const ssize_t got = ::read(fd, block.data(), block.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) break;
-      if (got == 0) {
-        digest = uint64_t{crc} << 32 | adler;
-        break;
-      }
-      crc = libdeflate_crc32(crc, block.data(), static_cast<size_t>(got));
-      adler = libdeflate_adler32(adler, block.data(), static_cast<size_t>(got));
-    }
-  }
-  ::close(fd);
-  return digest;
+  ContentDigest digest;
+  if (!ReadFileInBlocks(path, [&](std::span<const uint8_t> bytes) { digest.Add(bytes); })) return std::nullopt;
+  return digest.Value();
 }
 
 }  // namespace document
@@ -416,6 +450,15 @@ std::optional<uint64_t> DigestOfFile(const fs::path& path) {
 void CBrindlecastDoc::RememberDiskStamp() {
   diskStamp_ = pathName.empty() ? std::nullopt : document::StampOfFile(pathName);
   diskDigest_ = diskStamp_ ? document::DigestOfFile(pathName) : std::nullopt;
+}
+
+void CBrindlecastDoc::RememberWorkedFile() {
+  if (!knownFile_ || knownFile_->path != pathName) {
+    RememberDiskStamp();
+    return;
+  }
+  diskStamp_ = knownFile_->stamp;
+  diskDigest_ = knownFile_->digest;
 }
 
 // A file that is gone, or was never looked at, has nothing to lose. When
@@ -513,13 +556,31 @@ bool CBrindlecastDoc::OnNewDocument() {
 }
 
 bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
+  const FileWorkScope work(*this);
   try {
+    // Taken before the read: a change made while it runs then shows.
+    const std::optional<document::FileStamp> stamp = document::StampOfFile(path);
     // Read as the records go, so that a damaged one stops the read where it
     // is instead of after the rest of a possibly huge file.
     platform::Archive archive = platform::Archive::ForLoadingFile(path, kMaxDocumentBytes);
+    const uint64_t total = archive.BytesLeft();
+    const std::unique_ptr<document::FileProgress> progress =
+        LifecycleHost().StartFileProgress(document::FileWork::kOpening, path);
+    document::ContentDigest digest;
+    uint64_t done = 0;
+    archive.SetReadObserver([&](std::span<const uint8_t> bytes) {
+      digest.Add(bytes);
+      done += bytes.size();
+      if (progress && !progress->Report(done, total)) throw FileWorkCancelled();
+    });
     // Replaces the content only when the whole record was read.
     Serialize(archive);
+    knownFile_.reset();
+    if (stamp && archive.BytesLeft() == 0) knownFile_ = KnownFile{path, *stamp, digest.Value()};
     return true;
+  } catch (const FileWorkCancelled&) {
+    fileWorkCancelled_ = true;
+    return false;
   } catch (const std::exception& error) {
     ReportSaveLoadException(path, error, false);
     return false;
@@ -549,8 +610,10 @@ bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
     if (autosaveError || (!fileError && fileTime >= autosaveTime)) {
       RemoveQuietly(autosave);
     } else if (host.AskYesNoQuestion(FormatWithName(kRecoverAutosaveQuestion, FileNameOf(path)))) {
-      // An autosave that fails to read falls back to the file as saved.
+      // An autosave that fails to read falls back to the file as saved;
+      // one whose reading the user stopped stops the open.
       restored = ReadDocumentFile(autosave);
+      if (!restored && fileWorkCancelled_) return false;
     } else {
       RemoveQuietly(autosave);
     }
@@ -571,26 +634,66 @@ bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
   return true;
 }
 
-std::vector<uint8_t> CBrindlecastDoc::StoreToBytes() {
-  platform::Archive archive = platform::Archive::ForStoring();
+uint64_t CBrindlecastDoc::ApproximateFileBytes() const {
+  // Pictures are stored as they are; text as UTF-16, each string and record
+  // with a few bytes around it.
+  uint64_t bytes = 4096;
+  for (const auto& [id, asset] : pictures) bytes += asset.bytes.size() + 16;
+  for (const BookBlock& block : book.blocks) {
+    bytes += 64 + 2 * block.note.size() + 36 * block.picture.editSteps.size();
+    if (block.picture.annotations) bytes += block.picture.annotations->rawBytes.size();
+    for (const BlockVersion& version : block.versions) bytes += 24 + 2 * version.text.size();
+  }
+  for (const KeyedText& message : book.chatMessages) bytes += 16 + 2 * message.text.size();
+  return bytes;
+}
+
+void CBrindlecastDoc::StoreTo(document::FileWork work, const std::filesystem::path& path,
+                              const platform::AtomicFileSink& write, document::ContentDigest* digest) {
+  const std::unique_ptr<document::FileProgress> progress =
+      lifecycleHost_ ? lifecycleHost_->StartFileProgress(work, path) : nullptr;
+  const uint64_t total = ApproximateFileBytes();
+  uint64_t done = 0;
+  platform::Archive archive = platform::Archive::ForStoringTo([&](std::span<const uint8_t> bytes) {
+    // A picture goes a piece at a time, each digested while the processor's
+    // cache still holds it from writing.
+    constexpr size_t kPieceBytes = 256 * 1024;
+    for (size_t at = 0; at < bytes.size(); at += kPieceBytes) {
+      const std::span<const uint8_t> piece = bytes.subspan(at, std::min(kPieceBytes, bytes.size() - at));
+      write({reinterpret_cast<const char*>(piece.data()), piece.size()});
+      if (digest) digest->Add(piece);
+      done += piece.size();
+      if (progress && !progress->Report(done, total)) throw FileWorkCancelled();
+    }
+  });
   Serialize(archive);
-  return archive.TakeBuffer();
+  archive.Flush();
 }
 
 bool CBrindlecastDoc::OnSaveDocument(const std::filesystem::path& path) {
   ILifecycleHost& host = LifecycleHost();
+  const FileWorkScope work(*this);
   const bool ownFile = !pathName.empty() && path == pathName;
+  document::ContentDigest digest;
   try {
     if (ownFile && ChangedOnDisk()) {
       throw std::runtime_error(platform::Utf16ToUtf8(FormatWithName(kChangedOnDiskRefusal, FileNameOf(path))));
     }
-    const std::vector<uint8_t> bytes = StoreToBytes();
-    document::SaveFileWithBackups(path, bytes, document::ReadBackupCount(host.Settings()), fileOps);
+    // Written as it is stored, so that the file's bytes are never held whole.
+    document::SaveFileWithBackups(
+        path,
+        [&](const platform::AtomicFileSink& write) { StoreTo(document::FileWork::kSaving, path, write, &digest); },
+        document::ReadBackupCount(host.Settings()), fileOps);
+  } catch (const FileWorkCancelled&) {
+    fileWorkCancelled_ = true;
+    return false;
   } catch (const std::exception& error) {
     ReportSaveLoadException(path, error, true);
     return false;
   }
-  if (ownFile) RememberDiskStamp();
+  knownFile_.reset();
+  if (const auto stamp = document::StampOfFile(path)) knownFile_ = KnownFile{path, *stamp, digest.Value()};
+  if (ownFile) RememberWorkedFile();
   RemoveQuietly(PathWithSuffix(path, ".autosave"));
   if (pathName.empty()) RemoveQuietly(document::GetUntitledAutosavePath());
   SetModifiedFlag(false);
@@ -658,7 +761,7 @@ bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
 
 void CBrindlecastDoc::SetPathName(const std::filesystem::path& path) {
   pathName = path;
-  RememberDiskStamp();
+  RememberWorkedFile();
   if (!path.empty()) title = FileNameOf(path);
 }
 
@@ -682,15 +785,24 @@ std::filesystem::path CBrindlecastDoc::GetAutosavePath() const {
 }
 
 bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
+  // Never while the document's file is read or written: a timer may come
+  // while that work lets its progress window take input.
+  if (fileWorkRunning_) return false;
+  const FileWorkScope work(*this);
   try {
-    const std::vector<uint8_t> bytes = StoreToBytes();
     // Unsaved text is the user's alone, whatever the document's permissions
     // or whatever sits at the autosave's name (a link is replaced, not
     // followed).
     platform::AtomicWriteOptions options = platform::kPrivateFileOptions;
     options.ops = fileOps;
-    platform::WriteFileAtomically(target, bytes, options);
+    platform::WriteFileAtomically(
+        target,
+        [&](const platform::AtomicFileSink& write) { StoreTo(document::FileWork::kAutosaving, target, write, nullptr); },
+        options);
     return true;
+  } catch (const FileWorkCancelled&) {
+    fileWorkCancelled_ = true;
+    return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,11 +74,36 @@ struct FileStamp {
 // The stamp of the file at `path`; nullopt when nothing is there or it
 // cannot be looked at.
 std::optional<FileStamp> StampOfFile(const std::filesystem::path& path);
-// A digest of the bytes of the plain file at `path` (CRC-32 and Adler-32 side
-// by side), read in blocks; nullopt when it is not a plain file or cannot be
-// read. Tells a change of content from one of metadata alone (a chmod, a
-// hard link a backup tool made), which moves only the change time.
+// A digest of a file's bytes (CRC-32 and Adler-32 side by side), taken as
+// they pass: tells a change of content from one of metadata alone (a chmod,
+// a hard link a backup tool made), which moves only the change time.
+class ContentDigest {
+ public:
+  void Add(std::span<const std::uint8_t> bytes);
+  uint64_t Value() const { return uint64_t{crc_} << 32 | adler_; }
+
+ private:
+  uint32_t crc_ = 0;
+  uint32_t adler_ = 1;
+};
+// The digest of the plain file at `path`, read in blocks; nullopt when it is
+// not a plain file or cannot be read.
 std::optional<uint64_t> DigestOfFile(const std::filesystem::path& path);
+
+// What a document file is being read or written for.
+enum class FileWork { kOpening, kSaving, kAutosaving };
+
+// The progress of one read or write of a document file, told on the UI
+// thread as the bytes pass: often, so each call must be cheap.
+class FileProgress {
+ public:
+  virtual ~FileProgress() = default;
+  // `done` of about `total` bytes (a save knows its total only roughly:
+  // `done` may pass it). False stops the work: an open then leaves the
+  // document as it was, a save or autosave every file as it was and the
+  // document unsaved.
+  virtual bool Report(uint64_t done, uint64_t total) = 0;
+};
 
 // Application settings that shape a new book.
 struct NewBookDefaults {
@@ -115,6 +141,13 @@ class ILifecycleHost {
   virtual void OnPathSaved(const std::filesystem::path& path) = 0;
   // A status text shown at once and once more after pending messages.
   virtual void ShowPendingStatus(std::u16string_view text) = 0;
+  // The progress of reading or writing the document file `path`, kept for
+  // as long as the work runs; null shows none.
+  virtual std::unique_ptr<FileProgress> StartFileProgress(FileWork work, const std::filesystem::path& path) {
+    (void)work;
+    (void)path;
+    return nullptr;
+  }
   // The Markdown export's save dialog (".md" filter, overwrite prompt). It
   // proposes `suggested` when that file's folder exists, else `defaultName`
   // (without extension) in the remembered import and export folder, and
@@ -128,8 +161,9 @@ class ILifecycleHost {
   }
 };
 
-// Writes `bytes` as the file `target` so that a crash or failure at any point
-// leaves either the old file or the new one there, never a torn one:
+// Writes the bytes `produce` hands to its sink, in order, as the file
+// `target` so that a crash or failure at any point leaves either the old
+// file or the new one there, never a torn one:
 //   1. the bytes go to a new hidden file beside `target` and are flushed;
 //   2. the backups rotate by renames only (".bakN" kept aside, ".bakK" to
 //      ".bakK+1", then ".bak1" becomes a link to, or copy of, the old file);
@@ -137,9 +171,12 @@ class ILifecycleHost {
 //   4. the old ".bakN" kept aside is removed.
 // A rotation that fails is undone and the save goes on without backups. When
 // step 1 or 3 fails, every rename is undone, so `target` and its backups are
-// as they were, and std::system_error names the file and the step.
+// as they were, and std::system_error names the file and the step; an
+// exception from `produce` comes through with nothing changed too.
 // `backupCount` 0 or less makes no backups. The new file keeps the old one's
 // permission bits (0644 for a new file, less the umask).
+void SaveFileWithBackups(const std::filesystem::path& target, const platform::AtomicFileProducer& produce,
+                         int backupCount, const platform::AtomicFileOps* ops = nullptr);
 void SaveFileWithBackups(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                          int backupCount, const platform::AtomicFileOps* ops = nullptr);
 

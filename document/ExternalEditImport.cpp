@@ -398,7 +398,8 @@ bool CommitExchangeImport(CBrindlecastDoc& doc, const exchange::ParsedExchangeFi
   std::vector<BookBlock> blocks;
   missingPictures = RebuildBlocksFromTargets(doc.book.blocks, targets, hooks, blocks);
   for (BookBlock& block : blocks) {
-    if (block.IsPicture() && block.picture.pictureId != 0 && block.picture.thumbnail.empty()) {
+    if (block.IsPicture() && block.picture.pictureId != 0 && block.picture.thumbnail.empty() &&
+        !block.picture.ThumbnailDue()) {
       doc.RefreshBlockThumbnail(block);
     }
   }

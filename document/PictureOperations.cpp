@@ -84,7 +84,59 @@ void CBrindlecastDoc::RefreshBlockThumbnail(BookBlock& block) {
 }
 
 void CBrindlecastDoc::LinkPictureBlocks() {
-  RebuildAllPictureThumbnails(book.blocks, pictures, pictureCache, EinkSetting());
+  for (BookBlock& block : book.blocks) {
+    if (!block.IsPicture()) continue;
+    const auto asset = pictures.find(block.picture.pictureId);
+    if (block.picture.pictureId != 0 && asset != pictures.end()) MarkThumbnailDue(block.picture, asset->second);
+  }
+}
+
+std::optional<ThumbnailJob> CBrindlecastDoc::MakeThumbnailJob(uint32_t blockId) const {
+  const BookBlock* shown = book.FindBlock(blockId);
+  if (!shown || !shown->IsPicture() || !shown->picture.ThumbnailDue()) return std::nullopt;
+  const auto asset = pictures.find(shown->picture.pictureId);
+  if (asset == pictures.end()) return std::nullopt;
+  ThumbnailJob job;
+  job.contentGeneration = contentGeneration;
+  job.pictureId = asset->first;
+  job.asset = asset->second;
+  job.eink = EinkSetting();
+  job.blocks.emplace_back(blockId, shown->picture);
+  for (const BookBlock& block : book.blocks) {
+    if (block.id != blockId && block.IsPicture() && block.picture.pictureId == job.pictureId &&
+        block.picture.ThumbnailDue()) {
+      job.blocks.emplace_back(block.id, block.picture);
+    }
+  }
+  for (const auto& [id, picture] : job.blocks) {
+    if (!picture.annotations) continue;
+    for (uint32_t shownId : picture.annotations->pictureIds) {
+      if (const auto found = pictures.find(shownId); found != pictures.end()) job.drawingPictures.insert(*found);
+    }
+  }
+  return job;
+}
+
+std::vector<uint32_t> CBrindlecastDoc::TakeThumbnails(const ThumbnailJob& job) {
+  std::vector<uint32_t> taken;
+  const pathlib::EinkOutputSetting eink = EinkSetting();
+  if (job.contentGeneration != contentGeneration || job.eink.enabled != eink.enabled || job.eink.type != eink.type) {
+    return taken;
+  }
+  for (const auto& [id, made] : job.blocks) {
+    BookBlock* block = book.FindBlock(id);
+    if (!block || !block->IsPicture()) continue;
+    BlockPicture& picture = block->picture;
+    if (!picture.ThumbnailDue() || picture.pictureId != made.pictureId || picture.editSteps != made.editSteps ||
+        picture.annotations != made.annotations) {
+      continue;
+    }
+    picture.thumbnail = made.thumbnail;
+    picture.thumbnailWidth = made.thumbnailWidth;
+    picture.thumbnailHeight = made.thumbnailHeight;
+    taken.push_back(id);
+  }
+  return taken;
 }
 
 pathlib::EinkOutputSetting CBrindlecastDoc::EinkSetting() const { return {book.einkEnabled, book.einkMode}; }

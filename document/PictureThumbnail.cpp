@@ -4,17 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using platform::RasterImage;
 
 namespace document {
 
+std::pair<int, int> FittedSize(int width, int height, int maxWidth, int maxHeight) {
+  if (width <= maxWidth && height <= maxHeight) return {width, height};
+  const double scale = std::min(double(maxWidth) / width, double(maxHeight) / height);
+  return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
 RasterImage FitImage(const RasterImage& image, int maxWidth, int maxHeight) {
   if (image.width <= maxWidth && image.height <= maxHeight) return image;
-  const double scale = std::min(double(maxWidth) / image.width, double(maxHeight) / image.height);
   RasterImage out;
-  out.width = std::max(1, static_cast<int>(image.width * scale));
-  out.height = std::max(1, static_cast<int>(image.height * scale));
+  std::tie(out.width, out.height) = FittedSize(image.width, image.height, maxWidth, maxHeight);
   out.pixels.resize(size_t(out.width) * out.height * 4);
   // Each target pixel averages the source pixels its area covers (whole
   // pixels, at least one), weighting colour by alpha so transparent pixels
@@ -127,24 +132,42 @@ void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, c
   }
 }
 
-int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache,
-                                const pathlib::EinkOutputSetting& eink) {
-  std::map<uint32_t, std::vector<BlockPicture*>> users;
-  for (auto& block : blocks) {
-    if (block.IsPicture() && block.picture.pictureId != 0 && pool.contains(block.picture.pictureId)) {
-      users[block.picture.pictureId].push_back(&block.picture);
-    }
+bool RebuildPictureThumbnails(const std::vector<BlockPicture*>& pictures, const PictureAsset& asset,
+                              const PictureCache& cache, const ThumbnailContext& context) {
+  if (pictures.empty()) return false;
+  ThumbnailSource source;
+  bool decoded = false;
+  if (auto cached = cache.find(pictures.front()->pictureId); cached != cache.end() && cached->second) {
+    source.image = cached->second;
+  } else {
+    source = DecodeForThumbnails(asset, {pictures.begin(), pictures.end()});
+    decoded = true;
   }
-  int decodes = 0;
-  for (const auto& [id, pictures] : users) {
-    ThumbnailSource source;
-    if (auto cached = cache.find(id); cached != cache.end() && cached->second) {
-      source.image = cached->second;
-    } else {
-      source = DecodeForThumbnails(pool.at(id), {pictures.begin(), pictures.end()});
-      ++decodes;
-    }
-    for (BlockPicture* picture : pictures) RebuildPictureThumbnail(*picture, source, {&pool, eink});
+  for (BlockPicture* picture : pictures) RebuildPictureThumbnail(*picture, source, context);
+  return decoded;
+}
+
+std::pair<int32_t, int32_t> ExpectedThumbnailSize(const BlockPicture& picture, const PictureAsset& asset) {
+  int width = asset.width, height = asset.height;
+  if (width <= 0 || height <= 0) return {0, 0};
+  // The crops as the composition applies them, each to what the ones
+  // before it left.
+  for (const PictureEditStep& step : picture.editSteps) {
+    if (step.kind != PictureEditStep::kCrop || !pathlib::CropHoldsPixels(step, width, height)) continue;
+    const pathlib::CropRect rect = pathlib::CropRectFor(step, width, height);
+    width = rect.w;
+    height = rect.h;
   }
-  return decodes;
+  return document::FittedSize(width, height, kThumbnailMaxWidth, kThumbnailMaxHeight);
+}
+
+void MarkThumbnailDue(BlockPicture& picture, const PictureAsset& asset) {
+  picture.thumbnail.clear();
+  std::tie(picture.thumbnailWidth, picture.thumbnailHeight) = ExpectedThumbnailSize(picture, asset);
+}
+
+void RunThumbnailJob(ThumbnailJob& job) {
+  std::vector<BlockPicture*> pictures;
+  for (auto& [id, picture] : job.blocks) pictures.push_back(&picture);
+  RebuildPictureThumbnails(pictures, job.asset, {}, {&job.drawingPictures, job.eink});
 }

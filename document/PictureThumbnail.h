@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "drawing/PictureCompositing.h"
@@ -64,11 +65,35 @@ void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, c
 void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::EinkOutputSetting& eink,
                            std::vector<uint8_t>& png, int32_t& width, int32_t& height);
 
-// Rebuilds the thumbnail of every picture block in `blocks` whose picture is
-// in `pool`, decoding each pool picture at most once: blocks that show the
-// same picture share its decode. Answers how many pictures were decoded.
-int RebuildAllPictureThumbnails(std::vector<BookBlock>& blocks, const PicturePool& pool, const PictureCache& cache,
-                                const pathlib::EinkOutputSetting& eink = {});
+// Rebuilds the thumbnails of `pictures`, which all show `asset`, from one
+// decode of it (the cache's when it holds it). Answers whether it decoded.
+bool RebuildPictureThumbnails(const std::vector<BlockPicture*>& pictures, const PictureAsset& asset,
+                              const PictureCache& cache, const ThumbnailContext& context = {});
+
+// The size `picture`'s thumbnail takes when made from `asset` decoded at
+// full size: the picture cut by its crop steps and fitted into 512 x 256; 0
+// x 0 for an asset without a size.
+std::pair<int32_t, int32_t> ExpectedThumbnailSize(const BlockPicture& picture, const PictureAsset& asset);
+
+// Makes `picture`'s thumbnail due: no PNG, and the size ExpectedThumbnailSize
+// gives (none for an asset without a size), so that the block can be laid
+// out before its thumbnail is made.
+void MarkThumbnailDue(BlockPicture& picture, const PictureAsset& asset);
+
+// What making the due thumbnails of the blocks that show one pool picture
+// takes, copied out of the document so that a worker thread can make them.
+struct ThumbnailJob {
+  uint64_t contentGeneration = 0;  // the document's when the job was made
+  uint32_t pictureId = 0;
+  PictureAsset asset;
+  PicturePool drawingPictures;  // the pool pictures the blocks' drawings show
+  pathlib::EinkOutputSetting eink;
+  // Each block's id and picture part as it was; the thumbnail is made into it.
+  std::vector<std::pair<uint32_t, BlockPicture>> blocks;
+};
+
+// Makes the job's thumbnails. Safe on any thread.
+void RunThumbnailJob(ThumbnailJob& job);
 
 namespace document {
 
@@ -76,5 +101,7 @@ namespace document {
 // (each side the scaled length truncated, at least 1); unchanged when it
 // already fits.
 platform::RasterImage FitImage(const platform::RasterImage& image, int maxWidth, int maxHeight);
+// The size FitImage gives a `width` x `height` picture.
+std::pair<int, int> FittedSize(int width, int height, int maxWidth, int maxHeight);
 
 }  // namespace document

@@ -84,9 +84,11 @@ void CBrindlecastDoc::RestoreSnapshot(const DocSnapshot& snapshot) {
   nextBlockId = std::max(nextBlockId, snapshot.nextBlockId);
   nextVersionId = std::max(nextVersionId, snapshot.nextVersionId);
   // Snapshots keep each block's thumbnail; only a block that never had one
-  // is made now.
+  // and is not waiting to be shown for it is made now.
   for (auto& block : book.blocks) {
-    if (block.IsPicture() && block.picture.thumbnail.empty()) RefreshBlockThumbnail(block);
+    if (block.IsPicture() && block.picture.thumbnail.empty() && !block.picture.ThumbnailDue()) {
+      RefreshBlockThumbnail(block);
+    }
   }
 }
 

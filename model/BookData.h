@@ -73,10 +73,14 @@ struct BlockPicture {
   std::vector<PictureEditStep> editSteps;
   model::SharedAnnotationScene annotations;  // shared by copies; replaced, never changed
   std::vector<uint8_t> thumbnail;              // cached PNG, not stored
+  // The thumbnail's size in pixels; with no PNG yet, the size it will have:
+  // it is due, and is made when the block is first shown.
   int32_t thumbnailWidth = 0;
   int32_t thumbnailHeight = 0;
   // Drawings compare by identity: a changed drawing is always a new scene.
   friend bool operator==(const BlockPicture&, const BlockPicture&) = default;
+
+  bool ThumbnailDue() const { return thumbnail.empty() && thumbnailWidth > 0 && thumbnailHeight > 0; }
 
   // Scales the crop steps when the pool picture changes from a x b to c x d
   // pixels; the document scales the drawing with them (RescalePictureBlock).

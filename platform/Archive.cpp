@@ -19,13 +19,23 @@ namespace platform {
 
 Archive Archive::ForStoring() { return Archive(true); }
 
+Archive Archive::ForStoringTo(ArchiveSink sink) {
+  Archive archive(true);
+  archive.sink_ = std::move(sink);
+  archive.output_.reserve(kStagedBytes);
+  return archive;
+}
+
 // The file an archive loads from, read in windows of kWindowBytes; larger
-// values go straight from the file into their own memory.
+// values other than byte runs go straight from the file into their own
+// memory. A window small enough to stay in the processor's cache makes
+// copying a byte run out of it cost no more than reading it in place.
 struct Archive::FileSource {
-  static constexpr size_t kWindowBytes = 256 * 1024;
+  static constexpr size_t kWindowBytes = 64 * 1024;
   std::filesystem::path path;
   int fd = -1;
   std::vector<uint8_t> window;
+  ArchiveReadObserver observer;
   ~FileSource() {
     if (fd >= 0) ::close(fd);
   }
@@ -38,6 +48,7 @@ struct Archive::FileSource {
       if (got == 0) {
         throw ArchiveException(ArchiveException::kEndOfFile, "Unexpected end of file at byte " + std::to_string(at) + ".");
       }
+      if (observer) observer({data, static_cast<size_t>(got)});
       data += got;
       at += static_cast<size_t>(got);
       size -= static_cast<size_t>(got);
@@ -73,6 +84,10 @@ Archive Archive::ForLoadingFile(const std::filesystem::path& path, std::size_t m
   return archive;
 }
 
+void Archive::SetReadObserver(ArchiveReadObserver observer) {
+  if (file_) file_->observer = std::move(observer);
+}
+
 void Archive::RequireStoring() const {
   if (!storing_) throw ArchiveException(ArchiveException::kReadOnly, "Cannot write to an archive that is loading.");
 }
@@ -96,7 +111,22 @@ void Archive::ThrowOverLimit(const char* what, uint64_t length, uint64_t limit) 
 void Archive::Put(const void* data, size_t size) {
   RequireStoring();
   const auto* bytes = static_cast<const uint8_t*>(data);
+  if (sink_ && output_.size() + size > kStagedBytes) {
+    Flush();
+    if (size >= kStagedBytes) {
+      sink_({bytes, size});
+      flushed_ += size;
+      return;
+    }
+  }
   output_.insert(output_.end(), bytes, bytes + size);
+}
+
+void Archive::Flush() {
+  if (!sink_ || output_.empty()) return;
+  sink_(output_);
+  flushed_ += output_.size();
+  output_.clear();
 }
 
 void Archive::Get(void* data, size_t size) {
@@ -111,20 +141,27 @@ void Archive::Get(void* data, size_t size) {
 
 // Called with the window used up.
 void Archive::GetFromFile(uint8_t* data, size_t size) {
-  base_ += position_;
-  position_ = 0;
-  input_ = {};
   if (size >= FileSource::kWindowBytes) {
+    base_ += position_;
+    position_ = 0;
+    input_ = {};
     file_->Read(data, size, base_);
     base_ += size;
     return;
   }
+  NextWindow();
+  std::memcpy(data, input_.data(), size);
+  position_ = size;
+}
+
+void Archive::NextWindow() {
+  base_ += position_;
+  position_ = 0;
+  input_ = {};
   std::vector<uint8_t>& window = file_->window;
   window.resize(std::min(FileSource::kWindowBytes, total_ - base_));
   file_->Read(window.data(), window.size(), base_);
   input_ = window;
-  std::memcpy(data, window.data(), size);
-  position_ = size;
 }
 
 void Archive::WriteU8(uint8_t value) { Put(&value, 1); }
@@ -206,12 +243,47 @@ std::u16string Archive::ReadString() {
   return Cp1252ToUtf16(narrow);
 }
 
+void Archive::AppendBytes(std::vector<uint8_t>& bytes, size_t count) {
+  // Only a file source runs out of bytes at hand before `count`.
+  for (size_t left = count; left > 0;) {
+    if (position_ == input_.size()) NextWindow();
+    const size_t take = std::min(left, input_.size() - position_);
+    bytes.insert(bytes.end(), input_.data() + position_, input_.data() + position_ + take);
+    position_ += take;
+    left -= take;
+  }
+}
+
 std::vector<uint8_t> Archive::ReadBytes(size_t count) {
   Need(count);  // before the allocation
   if (count > kMaxByteRun) ThrowOverLimit("Byte count", count, kMaxByteRun);
-  std::vector<uint8_t> bytes(count);
-  Get(bytes.data(), count);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(count);
+  AppendBytes(bytes, count);
   return bytes;
+}
+
+std::vector<uint8_t> Archive::ReadBytesExpecting(size_t count, std::span<const uint8_t> expected, bool& same) {
+  same = false;
+  if (expected.size() != count) return ReadBytes(count);
+  Need(count);
+  if (count > kMaxByteRun) ThrowOverLimit("Byte count", count, kMaxByteRun);
+  for (size_t matched = 0; matched < count;) {
+    if (position_ == input_.size()) NextWindow();
+    const size_t take = std::min(count - matched, input_.size() - position_);
+    if (std::memcmp(input_.data() + position_, expected.data() + matched, take) != 0) {
+      // What matched is already known; the rest is read.
+      std::vector<uint8_t> bytes;
+      bytes.reserve(count);
+      bytes.insert(bytes.end(), expected.begin(), expected.begin() + static_cast<ptrdiff_t>(matched));
+      AppendBytes(bytes, count - matched);
+      return bytes;
+    }
+    position_ += take;
+    matched += take;
+  }
+  same = true;
+  return {};
 }
 
 size_t Archive::ReadCount(size_t minBytesPerItem, size_t maxCount) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -35,10 +36,24 @@ class ArchiveException : public std::runtime_error {
   Cause cause_;
 };
 
+// Takes the bytes a storing archive writes, run by run in file order. An
+// exception it throws reaches the writer.
+using ArchiveSink = std::function<void(std::span<const uint8_t> bytes)>;
+// Told every run of bytes a file archive reads from its file, in file order
+// (so it may digest them, or count them for progress). An exception it
+// throws ends the read and reaches the reader.
+using ArchiveReadObserver = std::function<void(std::span<const uint8_t> bytes)>;
+
 class Archive {
  public:
   // An archive that stores into a growing in-memory buffer.
   static Archive ForStoring();
+  // An archive that hands what it stores to `sink` as it goes: small values
+  // gathered into runs of kStagedBytes, byte runs and strings of that size
+  // or more passed on as they are, never copied. Flush hands over what is
+  // still gathered; the storing is complete only after it.
+  static Archive ForStoringTo(ArchiveSink sink);
+  static constexpr size_t kStagedBytes = 64 * 1024;
   // An archive that loads from `bytes`; the bytes must outlive the archive.
   static Archive ForLoading(std::span<const uint8_t> bytes);
   // An archive that loads from a regular file of at most `maxBytes` bytes,
@@ -48,6 +63,8 @@ class Archive {
   // (NotAFileError, the failing call's errno, EFBIG for a larger file). A
   // file that ends before its size said throws the end-of-file cause.
   static Archive ForLoadingFile(const std::filesystem::path& path, std::size_t maxBytes);
+  // A file archive tells `observer` every run of bytes it reads from now on.
+  void SetReadObserver(ArchiveReadObserver observer);
 
   Archive(Archive&&) noexcept;
   Archive& operator=(Archive&&) noexcept;
@@ -89,7 +106,14 @@ class Archive {
 
   // Accepts the wide form and the narrow form (Windows-1252 bytes).
   std::u16string ReadString();
+  // The bytes are copied once into a buffer of their size, never filled
+  // with zeros first: a picture is the bulk of a document's bytes.
   std::vector<uint8_t> ReadBytes(size_t count);
+  // Reads a byte run that is likely to equal `expected` (a picture the
+  // program already holds): when it does, `same` is set and nothing is
+  // allocated; otherwise the run comes back as ReadBytes gives it. Checked
+  // and limited as ReadBytes.
+  std::vector<uint8_t> ReadBytesExpecting(size_t count, std::span<const uint8_t> expected, bool& same);
 
   // Reads a count written as i32: negative is a bad-schema error, a count
   // that cannot fit in the bytes left (at `minBytesPerItem` each) is an
@@ -102,11 +126,15 @@ class Archive {
 
   // Loading: bytes not yet read. Storing: 0.
   size_t BytesLeft() const { return storing_ ? 0 : total_ - (base_ + position_); }
-  size_t Position() const { return storing_ ? output_.size() : base_ + position_; }
+  // Loading: bytes read. Storing: bytes written, handed to the sink or not.
+  size_t Position() const { return storing_ ? flushed_ + output_.size() : base_ + position_; }
 
-  // Storing: the bytes written so far.
+  // Storing into memory: the bytes written so far.
   const std::vector<uint8_t>& Buffer() const { return output_; }
   std::vector<uint8_t> TakeBuffer() { return std::move(output_); }
+  // Storing to a sink: hands the gathered bytes over (nothing for an
+  // archive that stores into memory).
+  void Flush();
 
  private:
   explicit Archive(bool storing);
@@ -118,12 +146,19 @@ class Archive {
   void Put(const void* data, size_t size);
   void Get(void* data, size_t size);
   void GetFromFile(uint8_t* data, size_t size);
+  // Reads the file's next window; called with the bytes at hand used up.
+  void NextWindow();
+  // Appends the next `count` bytes to `bytes`, whose room is reserved.
+  void AppendBytes(std::vector<uint8_t>& bytes, size_t count);
   uint64_t ReadStringLength(bool& wide);
 
   struct FileSource;
 
   bool storing_;
+  // Storing: the bytes written, or with a sink those not yet handed to it.
   std::vector<uint8_t> output_;
+  ArchiveSink sink_;
+  size_t flushed_ = 0;
   // Loading: the bytes at hand (all of them, or the file's current window),
   // which start at byte `base_` of the `total_` to load.
   std::span<const uint8_t> input_;

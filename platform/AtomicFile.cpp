@@ -70,6 +70,19 @@ std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target) {
   ThrowErrno(ELOOP, "following the links at \"" + PathForDisplayUtf8(target) + "\" failed");
 }
 
+void FlushBehind::Written(std::size_t bytes) {
+  constexpr auto kStep = static_cast<off_t>(kFlushBehindBytes);
+  written_ += static_cast<off_t>(bytes);
+  while (written_ - started_ >= kStep) {
+    if (started_ >= kStep) {
+      ::sync_file_range(fd_, started_ - kStep, kStep,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    ::sync_file_range(fd_, started_, kStep, SYNC_FILE_RANGE_WRITE);
+    started_ += kStep;
+  }
+}
+
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -166,9 +179,10 @@ void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFil
   // Small pieces are gathered so that a producer writing many of them
   // makes few system calls.
   std::string pending;
-  const auto flush = [&] {
-    WriteAll(ops, target, temp.fd(), reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size());
-    pending.clear();
+  FlushBehind flushBehind(temp.fd());
+  const auto write = [&](std::string_view bytes) {
+    WriteAll(ops, target, temp.fd(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    flushBehind.Written(bytes.size());
   };
   produce([&](std::string_view piece) {
     constexpr std::size_t kGather = 256 * 1024;
@@ -176,10 +190,11 @@ void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFil
       pending.append(piece);
       return;
     }
-    flush();
-    WriteAll(ops, target, temp.fd(), reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    write(pending);
+    pending.clear();
+    write(piece);
   });
-  flush();
+  write(pending);
   if (ops.fsync(temp.fd()) != 0) FailWrite(target, "flushing the temporary file", errno);
   if (temp.Close() != 0) FailWrite(target, "closing the temporary file", errno);
   if (ops.rename(temp.path().c_str(), target.c_str()) != 0) {

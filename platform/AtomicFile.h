@@ -77,6 +77,26 @@ void WriteFileAtomically(const std::filesystem::path& target, const AtomicFilePr
 // The end need not exist. Throws std::system_error (ELOOP) after 40 links.
 std::filesystem::path ResolveWriteTarget(const std::filesystem::path& target);
 
+// Keeps a file that is being written flushing to disk close behind the
+// writer: after every kFlushBehindBytes written it starts the disk write of
+// those bytes and waits until the ones before them are written. A large file
+// then takes the disk's time as it is written (so that a progress shown
+// meanwhile keeps moving and can stop it) instead of in one long flush at
+// the end, and the closing fsync has little left to do. Failures are left
+// for that fsync to report.
+class FlushBehind {
+ public:
+  static constexpr std::size_t kFlushBehindBytes = std::size_t{8} << 20;
+  explicit FlushBehind(int fd) : fd_(fd) {}
+  // `bytes` more were written to the file.
+  void Written(std::size_t bytes);
+
+ private:
+  int fd_;
+  off_t written_ = 0;
+  off_t started_ = 0;  // the bytes whose disk write has been started
+};
+
 // The one temporary name every write to `target` uses: ".<name>.tmp" beside
 // it. One fixed name per target bounds what killed writes can leave behind.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);

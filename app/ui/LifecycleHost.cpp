@@ -3,12 +3,54 @@
 
 #include <wx/utils.h>
 
+#include "app/FileProgress.h"
 #include "app/UserFolders.h"
 #include "app/ui/FileDialogs.h"
+#include "app/ui/ProgressWindows.h"
 #include "platform/ui/MessageBox.h"
 
 namespace appui {
 namespace {
+
+// The progress of one read or write of a document file: nothing until the
+// work is slow, then a window over the owner, updated and pumped at most ten
+// times a second (reports come every few hundred KB).
+class WindowFileProgress : public document::FileProgress {
+ public:
+  WindowFileProgress(wxWindow* owner, ::ui::ThemeIndex theme, std::function<std::uint64_t()> clock,
+                     document::FileWork work, std::filesystem::path path)
+      : owner_(owner),
+        theme_(theme),
+        clock_(std::move(clock)),
+        work_(work),
+        path_(std::move(path)),
+        started_(clock_()),
+        nextLook_(started_) {}
+
+  bool Report(std::uint64_t done, std::uint64_t total) override {
+    const std::uint64_t now = clock_();
+    if (now < nextLook_) return true;
+    nextLook_ = now + 100;
+    const std::u16string text = app::FileProgressText(work_, path_, done, total);
+    if (!window_) {
+      if (!app::ShowsFileProgress(now - started_, done, total)) return true;
+      window_ = std::make_unique<ProgressOverWindow>(owner_, theme_, text);
+    } else {
+      window_->SetStatus(text);
+    }
+    return !window_->Pump();
+  }
+
+ private:
+  wxWindow* owner_;
+  ::ui::ThemeIndex theme_;
+  std::function<std::uint64_t()> clock_;
+  document::FileWork work_;
+  std::filesystem::path path_;
+  std::uint64_t started_;
+  std::uint64_t nextLook_;
+  std::unique_ptr<ProgressOverWindow> window_;
+};
 
 platform::ui::MessageIcon ToBoxIcon(document::MessageIcon icon) {
   switch (icon) {
@@ -118,6 +160,12 @@ void WxLifecycleHost::OnPathSaved(const std::filesystem::path& path) {
 
 void WxLifecycleHost::ShowPendingStatus(std::u16string_view text) {
   if (onStatus) onStatus(text);
+}
+
+std::unique_ptr<document::FileProgress> WxLifecycleHost::StartFileProgress(document::FileWork work,
+                                                                           const std::filesystem::path& path) {
+  if (!clock) return nullptr;
+  return std::make_unique<WindowFileProgress>(owner_, theme ? theme() : ::ui::kThemeCream, clock, work, path);
 }
 
 bool WxLifecycleHost::AutoSelectVariation() const { return settings_.GetInt(u"View", u"AutoSelectVariation", 1) != 0; }

@@ -3,10 +3,12 @@
 // texts, answered over the main frame.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "document/DocumentLifecycle.h"
 #include "document/DocumentView.h"
+#include "ui/Theme.h"
 
 class wxWindow;
 
@@ -28,6 +30,10 @@ class WxLifecycleHost : public document::ILifecycleHost, public document::IDocum
   void ReloadPromptFlowSettings(std::u16string_view fileName) override;
   void OnPathSaved(const std::filesystem::path& path) override;
   void ShowPendingStatus(std::u16string_view text) override;
+  // A progress window over the owner once the work is slow (ShowsFileProgress),
+  // with a Cancel; pumped from inside the work a few times a second.
+  std::unique_ptr<document::FileProgress> StartFileProgress(document::FileWork work,
+                                                            const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> ChooseMarkdownExportPath(std::u16string_view defaultName,
                                                                 const std::filesystem::path& suggested) override;
 
@@ -39,6 +45,10 @@ class WxLifecycleHost : public document::ILifecycleHost, public document::IDocum
   std::function<void(const std::filesystem::path&)> onPathSaved;
   std::function<void(std::u16string_view)> onStatus;
   std::function<void(std::u16string_view)> onReloadPromptFlow;
+  // The progress windows' theme, and the milliseconds of a steady clock
+  // they are timed by.
+  std::function<::ui::ThemeIndex()> theme;
+  std::function<std::uint64_t()> clock;
 
  private:
   wxWindow* owner_;

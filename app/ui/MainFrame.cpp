@@ -80,6 +80,8 @@ CMainFrame::CMainFrame(platform::ISettingsStore& settings)
     UpdateTitle();
   };
   host_->onStatus = [this](std::u16string_view text) { ShowStatus(text); };
+  host_->theme = [this] { return theme_; };
+  host_->clock = [this] { return clock(); };
   prompts_.Load();
   host_->onReloadPromptFlow = [this](std::u16string_view fileName) {
     prompts_.ReloadFlow(fileName);
@@ -318,9 +320,12 @@ bool CMainFrame::OpenDocument(const std::filesystem::path& path) {
   if (!SaveModified()) return false;
   ClearStatus();
   if (!doc_->OnOpenDocument(path)) {
-    // The document is as it was; a recent entry that no longer opens goes.
-    recentFiles_.Remove(path);
-    RefreshRecentMenu();
+    // The document is as it was; a recent entry that no longer opens goes,
+    // one whose opening the user stopped stays.
+    if (!doc_->LastFileWorkCancelled()) {
+      recentFiles_.Remove(path);
+      RefreshRecentMenu();
+    }
     return false;
   }
   recentFiles_.Add(path);

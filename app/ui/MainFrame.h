@@ -88,7 +88,8 @@ class CMainFrame : public wxFrame {
   void AfterDocumentChanged();
   // One tick of the autosave timer; true when a file was written.
   bool TickAutosave();
-  // The millisecond clock of the autosave rule (tests replace it).
+  // The millisecond clock of the autosave rule and of the progress windows
+  // of long file work (tests replace it).
   std::function<std::uint64_t()> clock;
 
   void ApplyTheme(::ui::ThemeIndex theme);

@@ -35,6 +35,7 @@ CBlockPane::CBlockPane(platform::ISettingsStore& settings) : settings_(settings)
 
 CBlockPane::~CBlockPane() {
   pageDivision_.reset();  // stops the page-division worker first
+  thumbnails_.reset();    // and waits for a thumbnail being made
   versionAnimation.SetHost(nullptr);
   LinkVersionAnimation(false);
   frameTimer_.Stop();
@@ -679,6 +680,8 @@ void CBlockPane::PaintContent(cairo_t* cr, const Rect& clip) {
     platform::ScopedTiming timing("BlockRenderer::Draw");
     renderer.Draw(cr);
   }
+  // What was painted as a place for a thumbnail gets it next.
+  MakeDueThumbnails();
   Rect bar = Scrollbar().scrollbar;
   bar.left -= 2;
   bar.right += 2;

@@ -154,6 +154,8 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   const OverviewModel& Overview() const { return overviewModel; }
   // The last painted frame (client size, ARGB32), or null before a paint.
   cairo_surface_t* BackBuffer();
+  // A thumbnail is being made on the pane's thumbnail thread.
+  bool MakingThumbnail() const;
   // Paints the whole client area now, as a paint would, into the back buffer.
   void PaintNow();
 
@@ -293,6 +295,16 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void RearmPageDivision();
   void ResetPageDivision();
   void MapPageDivisionIfLayoutChanged();
+  // Thumbnails made when shown: the thread and its mailbox
+  // (BlockPaneThumbnails.cpp).
+  struct ThumbnailParts;
+  struct ThumbnailPartsDeleter {
+    void operator()(ThumbnailParts* parts) const;
+  };
+  std::unique_ptr<ThumbnailParts, ThumbnailPartsDeleter> thumbnails_;
+  // Starts making the first due thumbnail on screen, unless one is being made.
+  void MakeDueThumbnails();
+  void ShowMadeThumbnail(uint32_t blockId);
 
   int32_t scrollY = 0;
   int32_t wheelRemainder = 0;

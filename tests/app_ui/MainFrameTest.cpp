@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -37,6 +38,8 @@
 #include "platform/ui/DesktopSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WxText.h"
+#include "tests/app_ui/ProgressTitles.h"
+#include "ui/ThemedButtonCtrl.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WindowPictures.h"
@@ -516,6 +519,63 @@ TEST(MainFrameTest, AutosaveTimerWritesTheUntitledBackupOnlyAfterChanges) {
   responders.paths = {home.Path() / "kept.qfk"};
   ASSERT_TRUE(frame->SaveDocumentAs());
   EXPECT_FALSE(fs::exists(autosave));
+  Close(frame);
+}
+
+// Saving and opening a book that take more than a second show their
+// progress over the window, whose Cancel loses nothing: Save As then writes
+// no file and the book stays unsaved; an open leaves the open book as it
+// was and the file in the recent list.
+TEST(MainFrameTest, SlowSaveAndOpenShowTheirProgressAndCancelLosesNothing) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  frame->Show();
+  CBrindlecastDoc& doc = frame->Doc();
+  std::vector<uint8_t> picture(2 << 20);
+  uint32_t seed = 3;
+  for (uint8_t& byte : picture) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  doc.book.blocks.push_back(doc.NewPictureBlock(std::move(picture), 1000, 700));
+  doc.SetModifiedFlag(true);
+  // While `slow`, every look at the clock finds a quarter of a second gone.
+  std::uint64_t now = 0;
+  bool slow = true;
+  frame->clock = [&] { return slow ? now += 250 : now; };
+  testsupport::ProgressTitles progress;
+  progress.onTitle = [](CUpscaleProgressWnd& shown, const std::string&) {
+    wxTheApp->CallAfter([window = wxWeakRef<CUpscaleProgressWnd>(&shown)] {
+      if (!window) return;
+      wxCommandEvent click(wxEVT_BUTTON, 2);
+      window->CancelButton()->GetEventHandler()->ProcessEvent(click);
+    });
+  };
+  const auto shown = [&](const std::string& start) {
+    return std::any_of(progress.titles.begin(), progress.titles.end(),
+                       [&](const std::string& title) { return title.rfind(start, 0) == 0; });
+  };
+
+  const fs::path file = home.Path() / "photos.qfk";
+  responders.paths = {file};
+  EXPECT_FALSE(frame->SaveDocumentAs());
+  EXPECT_TRUE(shown("Saving photos.qfk: ")) << ::testing::PrintToString(progress.titles);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(frame->IsEnabled());
+  slow = false;
+  responders.paths = {file};
+  ASSERT_TRUE(frame->SaveDocumentAs());
+
+  ASSERT_TRUE(frame->NewDocument());
+  slow = true;
+  Menu(frame, kCmdFileMru1);
+  EXPECT_TRUE(shown("Opening photos.qfk: ")) << ::testing::PrintToString(progress.titles);
+  EXPECT_EQ(frame->GetTitle(), "Untitled - Quillfern");
+  EXPECT_EQ(doc.book.blocks.size(), 1u);
+  EXPECT_EQ(frame->RecentFiles().Paths(), std::vector<fs::path>{file});
+  slow = false;
+  Menu(frame, kCmdFileMru1);
+  EXPECT_EQ(frame->GetTitle(), "photos.qfk - Quillfern");
+  EXPECT_TRUE(responders.boxes.empty());
   Close(frame);
 }
 

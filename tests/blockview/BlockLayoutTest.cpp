@@ -93,6 +93,37 @@ TEST_F(RendererTest, ControlRectanglesScaleWithTheScreen) {
   }
 }
 
+// A due thumbnail lays its card out at the thumbnail's size without
+// decoding anything (these pool bytes would be "[ No Image ]"), is listed
+// while its card meets the window, and shows once the thumbnail is there.
+TEST_F(PictureLayoutTest, ADueThumbnailIsItsPlaceUntilMade) {
+  book_ = test::MakeBook({{u"", kStructureBody, kBlockPicture}});
+  book_.blocks[0].picture.pictureId = 7;
+  book_.blocks[0].picture.thumbnailWidth = 300;
+  book_.blocks[0].picture.thumbnailHeight = 200;
+  pool_[7] = PictureAsset{{1, 2, 3, 4, 5}, 3000, 2000};
+  Attach(book_);
+  R().pictureAssets = &pool_;
+  R().Reflow();
+  const BlockLayout& due = R().layouts.at(0);
+  EXPECT_TRUE(due.pictureDue);
+  EXPECT_EQ(due.pictureWidth, 300);
+  EXPECT_EQ(due.pictureHeight, 200);
+  EXPECT_EQ(due.card.Height(), 200 + 2 * R().cardPadding);
+  EXPECT_EQ(R().DueThumbnailsInWindow(due.card.top, due.card.top + 1), std::vector<uint32_t>{book_.blocks[0].id});
+  EXPECT_TRUE(R().DueThumbnailsInWindow(due.card.bottom, due.card.bottom + 500).empty());
+
+  book_.blocks[0].picture.thumbnail = Png(300, 200);
+  R().InvalidatePicture(book_.blocks[0].id);
+  R().Reflow();
+  const BlockLayout& made = R().layouts.at(0);
+  EXPECT_FALSE(made.pictureDue);
+  EXPECT_EQ(made.pictureWidth, 300);
+  EXPECT_EQ(made.card.Height(), 200 + 2 * R().cardPadding);
+  ASSERT_TRUE(R().pictureCache.at(book_.blocks[0].id).bitmap);
+  EXPECT_TRUE(R().DueThumbnailsInWindow(0, made.card.bottom).empty());
+}
+
 TEST_F(RendererTest, NarrowPaneStillLaysTextOutEightyPixelsWide) {
   BookData book = test::MakeBook({{u"some words that wrap"}});
   Attach(book, 150);

@@ -11,6 +11,9 @@
 #include <set>
 
 #include "PaneTestSupport.h"
+#include "platform/Archive.h"
+#include "platform/ImageCodec.h"
+#include "tests/support/EventLoopWaits.h"
 
 namespace panetest {
 namespace {
@@ -63,6 +66,51 @@ TEST_F(BlockPaneTest, OpensTheSampleBookAndPaintsIt) {
   EXPECT_GT(DistinctColours(frame), 20u);  // text, cards and the scrollbar, not an empty column
   EXPECT_EQ(pane_->Overview().bands.size(), 5u);
   WritePicture(frame, "block_pane_sample_book.png");
+}
+
+// A book read from a file shows each picture card first as a place of its
+// size; the thumbnails of the cards on screen are made on the pane's
+// thread and painted, while those further down wait until they are shown.
+TEST_F(BlockPaneTest, PicturesOfAReadBookAreMadeAsTheirCardsComeOnScreen) {
+  CBrindlecastDoc written;
+  for (int i = 0; i < 8; ++i) {
+    written.book.blocks.push_back(written.NewTextBlock(u"A photograph.", {}));
+    platform::RasterImage image{800, 600, std::vector<uint8_t>(size_t{800} * 600 * 4, 255)};
+    for (size_t p = 0; p < image.pixels.size(); p += 4) image.pixels[p] = static_cast<uint8_t>(20 + 20 * i);
+    written.book.blocks.push_back(written.NewPictureBlock(platform::EncodePng(image).bytes, 800, 600));
+  }
+  written.book.printStyle.bodyFont = u"Liberation Serif";
+  auto store = platform::Archive::ForStoring();
+  written.Serialize(store);
+  const std::vector<uint8_t> bytes = store.TakeBuffer();
+  auto load = platform::Archive::ForLoading(bytes);
+  doc_.Serialize(load);
+  doc_.book.selectedBlockId = doc_.book.blocks.front().id;
+  const uint32_t first = doc_.book.blocks[1].id, last = doc_.book.blocks.back().id;
+  ASSERT_TRUE(doc_.book.blocks[1].picture.ThumbnailDue());
+
+  Open(880, 400);
+  const auto onScreenMade = [&] {
+    pane_->Update();
+    return !pane_->MakingThumbnail() &&
+           pane_->renderer.DueThumbnailsInWindow(pane_->ScrollY(), pane_->ScrollY() + 400).empty();
+  };
+  ASSERT_TRUE(testsupport::PumpUntil(onScreenMade, testsupport::kEventWait));
+  EXPECT_FALSE(doc_.book.blocks[1].picture.thumbnail.empty());
+  EXPECT_TRUE(doc_.book.FindBlock(last)->picture.ThumbnailDue());
+  // The card shows the picture's red, not the place's grey.
+  pane_->PaintNow();
+  cairo_surface_t* painted = pane_->BackBuffer();
+  const blockview::BlockLayout& card = Layout(first);
+  const int x = (card.card.left + card.card.right) / 2;
+  const int y = card.card.top + pane_->renderer.cardPadding + card.pictureHeight / 2 - pane_->ScrollY();
+  cairo_surface_flush(painted);
+  const auto* row = cairo_image_surface_get_data(painted) + y * cairo_image_surface_get_stride(painted);
+  EXPECT_NEAR(int((reinterpret_cast<const uint32_t*>(row)[x] >> 16) & 0xFF), 20, 3);
+
+  pane_->ScrollBlockToTop(last);
+  ASSERT_TRUE(testsupport::PumpUntil(onScreenMade, testsupport::kEventWait));
+  EXPECT_FALSE(doc_.book.FindBlock(last)->picture.ThumbnailDue());
 }
 
 TEST_F(BlockPaneTest, WheelScrollsByWholeNotchesAndKeepsTheRemainder) {

@@ -13,12 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -124,6 +126,29 @@ class FakeLifecycleHost : public document::ILifecycleHost {
   void ReloadPromptFlowSettings(std::u16string_view fileName) override { promptFlowLoads.emplace_back(fileName); }
   void OnPathSaved(const fs::path& path) override { savedPaths.push_back(path); }
   void ShowPendingStatus(std::u16string_view text) override { statuses.emplace_back(text); }
+
+  // The progress of file work: every report, `onReport` run at each, and
+  // the work stopped at report `stopAt` (counted from 1; 0 never).
+  struct Report {
+    document::FileWork work;
+    uint64_t done, total;
+  };
+  std::vector<Report> reports;
+  std::function<void()> onReport;
+  size_t stopAt = 0;
+  std::unique_ptr<document::FileProgress> StartFileProgress(document::FileWork work, const fs::path&) override {
+    struct Recorder : document::FileProgress {
+      Recorder(FakeLifecycleHost& host, document::FileWork work) : host(host), work(work) {}
+      bool Report(uint64_t done, uint64_t total) override {
+        host.reports.push_back({work, done, total});
+        if (host.onReport) host.onReport();
+        return host.reports.size() != host.stopAt;
+      }
+      FakeLifecycleHost& host;
+      document::FileWork work;
+    };
+    return std::make_unique<Recorder>(*this, work);
+  }
 };
 
 // Failing system calls for the save: the step named in `failStep` fails.
@@ -1048,6 +1073,154 @@ TEST_F(LifecycleTest, AHugeFileIsJudgedByItsSizeAndHeaderBeforeItIsRead) {
   EXPECT_LT(peakKilobytes() - before, 256L * 1024) << "the file was read whole";
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].first, CBrindlecastDoc::FormatNewerVersionMessage(huge));
+}
+
+// Bytes that no compression or repetition makes small.
+std::vector<uint8_t> NoiseBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// The book and a picture block of `pictureBytes` of noise (no decodable
+// picture: nothing here needs its pixels), with a long paragraph.
+void SetTextAndPicture(CBrindlecastDoc& doc, const std::u16string& text, size_t pictureBytes, uint32_t seed) {
+  doc.book.blocks.clear();
+  doc.book.blocks.push_back(doc.NewTextBlock(text + std::u16string(100'000, u'x'), {}));
+  doc.book.blocks.push_back(doc.NewPictureBlock(NoiseBytes(pictureBytes, seed), 640, 480));
+}
+
+// A save, an autosave and an open each tell their progress as the bytes
+// pass, and stop when it says so: a stopped open leaves the book, a stopped
+// save or autosave every file as it was, and neither says anything.
+TEST_F(LifecycleTest, FileWorkTellsItsProgressAndStopsWhenTold) {
+  SetTextAndPicture(doc, u"saved", 1 << 20, 1);
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  const uint64_t size = fs::file_size(Book());
+  ASSERT_GT(host.reports.size(), 3u);
+  for (size_t i = 1; i < host.reports.size(); ++i) EXPECT_GT(host.reports[i].done, host.reports[i - 1].done);
+  EXPECT_EQ(host.reports.back().work, document::FileWork::kSaving);
+  EXPECT_EQ(host.reports.back().done, size);
+  EXPECT_NEAR(double(host.reports.back().total), double(size), size * 0.02) << "the save's estimate of its size";
+
+  host.reports.clear();
+  CBrindlecastDoc reader;
+  reader.SetLifecycleHost(&host);
+  ASSERT_TRUE(reader.OnOpenDocument(Book()));
+  ASSERT_FALSE(host.reports.empty());
+  EXPECT_EQ(host.reports.back().work, document::FileWork::kOpening);
+  EXPECT_EQ(host.reports.back().done, size);
+  EXPECT_EQ(host.reports.back().total, size);
+
+  const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  SetTextAndPicture(doc, u"changed", 1 << 20, 2);
+  doc.SetModifiedFlag(true);
+  for (int k = 1; k <= 3; ++k) WriteText(document::PathWithSuffix(Book(), ".bak" + std::to_string(k)), "backup");
+  const auto before = FolderContents(folder);
+  const std::vector<std::u16string> texts = docsupport::LiveTexts(reader.book);
+  for (int stopAt : {1, 3}) {
+    SCOPED_TRACE(stopAt);
+    host.reports.clear();
+    host.stopAt = stopAt;
+    EXPECT_FALSE(doc.OnSaveDocument(Book()));
+    EXPECT_TRUE(doc.LastFileWorkCancelled());
+    EXPECT_TRUE(doc.IsModified());
+    host.reports.clear();
+    EXPECT_FALSE(doc.WriteAutosave(autosave));
+    EXPECT_TRUE(doc.LastFileWorkCancelled());
+    EXPECT_EQ(FolderContents(folder), before);
+    host.reports.clear();
+    EXPECT_FALSE(reader.OnOpenDocument(document::PathWithSuffix(Book(), ".autosave")));
+    EXPECT_TRUE(reader.LastFileWorkCancelled());
+    EXPECT_EQ(docsupport::LiveTexts(reader.book), texts);
+    EXPECT_EQ(reader.pathName, Book());
+  }
+  EXPECT_TRUE(host.messages.empty());
+  host.stopAt = 0;
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  EXPECT_FALSE(doc.LastFileWorkCancelled());
+}
+
+// The progress of a save lets the program's timers run: an autosave asked
+// for then is refused, not written over the book being stored.
+TEST_F(LifecycleTest, AnAutosaveWaitsWhileTheBookIsReadOrWritten) {
+  SetTextAndPicture(doc, u"book", 1 << 20, 3);
+  const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+  std::vector<bool> written;
+  host.onReport = [&] { written.push_back(doc.WriteAutosave(autosave)); };
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  host.onReport = nullptr;
+  EXPECT_FALSE(written.empty());
+  EXPECT_EQ(std::count(written.begin(), written.end(), true), 0);
+  EXPECT_FALSE(fs::exists(autosave));
+  EXPECT_TRUE(doc.WriteAutosave(autosave));
+}
+
+// The file is replaced (by another program, renaming its new file into
+// place) while the book is read: the next save asks before writing over it.
+TEST_F(LifecycleTest, AFileReplacedWhileItIsReadIsAskedAboutAtTheNextSave) {
+  SetTextAndPicture(doc, u"first", 1 << 20, 4);
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  CBrindlecastDoc other;
+  other.SetLifecycleHost(&host);
+  host.reports.clear();
+  const std::string theirs = BookFile(u"theirs");
+  host.onReport = [&] {
+    if (host.reports.size() != 1) return;
+    WriteText(folder / "theirs.qfk", theirs);
+    fs::rename(folder / "theirs.qfk", Book());
+  };
+  ASSERT_TRUE(other.OnOpenDocument(Book()));
+  host.onReport = nullptr;
+  EXPECT_EQ(docsupport::LiveTexts(other.book).at(0).substr(0, 5), u"first");
+  host.questions.clear();
+  host.changedFileAnswer = document::ChangedFileAnswer::kCancel;
+  EXPECT_FALSE(other.DoSave(other.pathName, true));
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_TRUE(ReadText(Book()) == theirs);
+}
+
+// What a save or autosave writes, its large picture and paragraph passed on
+// as they are, is byte for byte what the document stores.
+TEST_F(LifecycleTest, SavesWriteTheBytesTheDocumentStores) {
+  SetTextAndPicture(doc, u"stored", 300 * 1024, 5);
+  doc.book.blocks.push_back(doc.NewPictureBlock(NoiseBytes(100, 6), 1, 1));
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  const fs::path autosave = document::PathWithSuffix(Book(), ".autosave");
+  ASSERT_TRUE(doc.WriteAutosave(autosave));
+  const std::string stored = StoredBytes(doc);
+  EXPECT_EQ(ReadText(Book()), stored);
+  EXPECT_EQ(ReadText(autosave), stored);
+}
+
+// A book opened over one whose pictures the document holds takes those over
+// only where the bytes are the same; a damaged file leaves them all held.
+TEST_F(LifecycleTest, OpeningAgainTakesOverOnlyThePicturesThatAreTheSame) {
+  const std::vector<uint8_t> a = NoiseBytes(200 * 1024, 7), b = NoiseBytes(200 * 1024, 8);
+  std::vector<uint8_t> nearlyB = b;
+  nearlyB.back() ^= 1;
+  CBrindlecastDoc file;
+  file.book.blocks.push_back(file.NewTextBlock(u"held", {}));
+  for (const std::vector<uint8_t>* bytes : std::initializer_list<const std::vector<uint8_t>*>{&a, &a, &nearlyB, &b})
+    file.book.blocks.push_back(file.NewPictureBlock(*bytes, 2, 2));
+  WriteText(Book(), StoredBytes(file));
+  std::string damaged = StoredBytes(file);
+  damaged.resize(damaged.size() - 20);
+  WriteText(folder / "Damaged.qfk", damaged);
+
+  doc.book.blocks.clear();
+  for (const std::vector<uint8_t>* bytes : {&b, &a}) doc.book.blocks.push_back(doc.NewPictureBlock(*bytes, 2, 2));
+  const PicturePool held = doc.pictures;
+  EXPECT_FALSE(doc.OnOpenDocument(folder / "Damaged.qfk"));
+  EXPECT_EQ(doc.pictures, held);
+
+  ASSERT_TRUE(doc.OnOpenDocument(Book()));
+  EXPECT_EQ(doc.pictures, file.pictures);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "tests/support/LargeJpeg.h"
 
 #include "DocumentTestSupport.h"
@@ -217,7 +220,9 @@ TEST(PictureOperationsTest, BlocksSharingAPictureShareOneReducedDecode) {
     block.picture.pictureId = 7;
   }
   blocks[3].picture.editSteps = {Crop(100, 100, 400, 100)};
-  EXPECT_EQ(RebuildAllPictureThumbnails(blocks, pool, {}), 1);
+  std::vector<BlockPicture*> pictures;
+  for (auto& block : blocks) pictures.push_back(&block.picture);
+  EXPECT_TRUE(RebuildPictureThumbnails(pictures, pool[7], {}));
   EXPECT_EQ(blocks[0].picture.thumbnailWidth, 512);
   EXPECT_EQ(blocks[19].picture.thumbnailHeight, 256);
   EXPECT_EQ(blocks[3].picture.thumbnailWidth, 400);
@@ -243,4 +248,91 @@ TEST(PictureOperationsTest, BlocksSharingAPictureShareOneReducedDecode) {
   // Decoded at a half, the 400 x 300 crop is 200 x 150 pixels.
   EXPECT_EQ(photo.thumbnailWidth, 200);
   EXPECT_EQ(photo.thumbnailHeight, 150);
+}
+
+namespace {
+
+// The book as a file holds it, read into a new document.
+void ReadInto(CBrindlecastDoc& reader, CBrindlecastDoc& writer) {
+  auto store = platform::Archive::ForStoring();
+  writer.Serialize(store);
+  const std::vector<uint8_t> bytes = store.TakeBuffer();
+  auto load = platform::Archive::ForLoading(bytes);
+  reader.Serialize(load);
+}
+
+// Runs the job for the picture block at `index` and takes its thumbnails.
+std::vector<uint32_t> MakeShownThumbnails(CBrindlecastDoc& doc, size_t index) {
+  std::optional<ThumbnailJob> job = doc.MakeThumbnailJob(doc.book.blocks.at(index).id);
+  if (!job) return {};
+  RunThumbnailJob(*job);
+  return doc.TakeThumbnails(*job);
+}
+
+// Three picture blocks, two of them showing one picture (one cropped), the
+// third another, with their thumbnails made as an edit makes them.
+struct ThreePictures : TestDoc {
+  ThreePictures() : TestDoc({u"text"}) {
+    const std::vector<uint8_t> shared = SolidPng(900, 300, 10), other = SolidPng(80, 60, 90);
+    doc.book.blocks.push_back(doc.NewPictureBlock(shared, 900, 300));
+    BookBlock cropped = doc.NewPictureBlock({}, 0, 0);
+    cropped.picture.pictureId = doc.book.blocks[1].picture.pictureId;
+    cropped.picture.editSteps = {Crop(100, 50, 200, 200)};
+    doc.RefreshBlockThumbnail(cropped);
+    doc.book.blocks.push_back(std::move(cropped));
+    doc.book.blocks.push_back(doc.NewPictureBlock(other, 80, 60));
+  }
+};
+
+}  // namespace
+
+// A book read from a file decodes no picture: every picture block's
+// thumbnail is due, at the size it will have. Shown, the blocks that share
+// a picture get theirs from one job, the same thumbnails an edit makes; an
+// undo meanwhile leaves the others due.
+TEST(PictureOperationsTest, AnOpenedBookMakesThumbnailsOnlyAsTheyAreShown) {
+  ThreePictures made;
+  CBrindlecastDoc read;
+  ReadInto(read, made.doc);
+  for (size_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const BlockPicture& due = read.book.blocks.at(i).picture;
+    const BlockPicture& eager = made.doc.book.blocks.at(i).picture;
+    EXPECT_TRUE(due.ThumbnailDue());
+    EXPECT_EQ(due.thumbnailWidth, eager.thumbnailWidth);
+    EXPECT_EQ(due.thumbnailHeight, eager.thumbnailHeight);
+  }
+
+  ASSERT_TRUE(read.InsertEmptyBlockAfter(read.book.blocks[0].id));
+  ASSERT_TRUE(read.Undo());
+  EXPECT_TRUE(read.book.blocks[3].picture.ThumbnailDue());
+
+  EXPECT_EQ(MakeShownThumbnails(read, 2), (std::vector<uint32_t>{read.book.blocks[2].id, read.book.blocks[1].id}));
+  for (size_t i = 1; i <= 2; ++i) EXPECT_EQ(read.book.blocks[i].picture, made.doc.book.blocks[i].picture) << i;
+  EXPECT_TRUE(read.book.blocks[3].picture.ThumbnailDue());
+  EXPECT_TRUE(MakeShownThumbnails(read, 1).empty()) << "nothing is due any more for that picture";
+}
+
+// A job made before the block, the book or the e-ink setting changed takes
+// nothing: what it made no longer shows what the block shows.
+TEST(PictureOperationsTest, AThumbnailMadeBeforeAChangeIsNotTaken) {
+  ThreePictures made;
+  const struct {
+    const char* what;
+    std::function<void(CBrindlecastDoc&)> change;
+  } cases[] = {
+      {"the block's edits", [](CBrindlecastDoc& doc) { doc.SetBlockPictureEdits(doc.book.blocks[3].id, {Crop(0, 0, 8, 8)}); }},
+      {"the book read again", [&](CBrindlecastDoc& doc) { ReadInto(doc, made.doc); }},
+      {"e-ink", [](CBrindlecastDoc& doc) { doc.PrepareImagesForEink(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CBrindlecastDoc read;
+    ReadInto(read, made.doc);
+    std::optional<ThumbnailJob> job = read.MakeThumbnailJob(read.book.blocks[3].id);
+    ASSERT_TRUE(job);
+    RunThumbnailJob(*job);
+    c.change(read);
+    EXPECT_TRUE(read.TakeThumbnails(*job).empty());
+  }
 }

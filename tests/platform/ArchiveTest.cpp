@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <span>
+#include <stdexcept>
 #include <system_error>
 
 #include "tests/support/TempFolder.h"
@@ -263,5 +265,124 @@ TEST(Archive, LoadsFromAFileAsFarAsTheValuesReach) {
   EXPECT_EQ(CauseOf([&] {
               for (;;) shrinking.ReadI32();
             }),
+            ArchiveException::kEndOfFile);
+}
+
+namespace {
+
+// Values of every kind around the sizes a storing archive treats apart: a
+// string and byte runs above and below what it gathers.
+void StoreMixedValues(Archive& store, const std::vector<uint8_t>& largeRun) {
+  for (int32_t i = 0; i < 30000; ++i) store.WriteI32(i);
+  store.WriteString(std::u16string(Archive::kStagedBytes, u'w'));
+  store.WriteBytes(largeRun);
+  store.WriteString(u"between");
+  store.WriteBytes(std::vector<uint8_t>(Archive::kStagedBytes - 1, 9));
+  store.WriteF64(2.5);
+}
+
+std::vector<uint8_t> NumberedBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Storing to a sink gives the bytes storing into memory gives, in order and
+// only once Flush has handed over the rest; a large byte run reaches the sink
+// as the caller's own memory, never copied.
+TEST(Archive, StoresToASinkWhatItStoresInMemory) {
+  const std::vector<uint8_t> largeRun = NumberedBytes(300 * 1024, 5);
+  auto memory = Archive::ForStoring();
+  StoreMixedValues(memory, largeRun);
+
+  std::vector<uint8_t> sunk;
+  bool runPassedAsItIs = false;
+  auto sinking = Archive::ForStoringTo([&](std::span<const uint8_t> bytes) {
+    runPassedAsItIs = runPassedAsItIs || bytes.data() == largeRun.data();
+    sunk.insert(sunk.end(), bytes.begin(), bytes.end());
+  });
+  StoreMixedValues(sinking, largeRun);
+  EXPECT_LT(sunk.size(), memory.Buffer().size());
+  EXPECT_EQ(sinking.Position(), memory.Buffer().size());
+  sinking.Flush();
+  EXPECT_EQ(sunk, memory.Buffer());
+  EXPECT_TRUE(runPassedAsItIs);
+}
+
+// A file archive tells its observer every byte it reads, in order, whichever
+// way the value is read; an exception from the observer ends the read.
+TEST(Archive, AFileArchiveShowsItsObserverEveryByteItReads) {
+  const testing_support::TempFolder folder("quillfern-archive");
+  const std::vector<uint8_t> largeRun = NumberedBytes(300 * 1024, 6);
+  auto store = Archive::ForStoring();
+  StoreMixedValues(store, largeRun);
+  const std::vector<uint8_t> bytes = store.TakeBuffer();
+  const auto path = folder / "values.bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  auto load = Archive::ForLoadingFile(path, bytes.size());
+  std::vector<uint8_t> seen;
+  load.SetReadObserver([&](std::span<const uint8_t> run) { seen.insert(seen.end(), run.begin(), run.end()); });
+  for (int32_t i = 0; i < 30000; ++i) ASSERT_EQ(load.ReadI32(), i);
+  EXPECT_EQ(load.ReadString().size(), Archive::kStagedBytes);
+  EXPECT_EQ(load.ReadBytes(largeRun.size()), largeRun);
+  EXPECT_EQ(load.ReadString(), u"between");
+  EXPECT_EQ(load.ReadBytes(Archive::kStagedBytes - 1), std::vector<uint8_t>(Archive::kStagedBytes - 1, 9));
+  EXPECT_EQ(load.ReadF64(), 2.5);
+  EXPECT_EQ(seen, bytes);
+
+  auto stopped = Archive::ForLoadingFile(path, bytes.size());
+  stopped.SetReadObserver([](std::span<const uint8_t>) { throw std::runtime_error("stop"); });
+  EXPECT_THROW(stopped.ReadI32(), std::runtime_error);
+}
+
+// A byte run read against bytes already held: the same run allocates
+// nothing; a run that differs anywhere, or has another length, comes back
+// whole as the file holds it; the archive goes on after the run either way.
+TEST(Archive, AByteRunReadAgainstHeldBytesIsEitherTheSameOrItsOwn) {
+  const testing_support::TempFolder folder("quillfern-archive");
+  const std::vector<uint8_t> held = NumberedBytes(200 * 1024, 7);  // three windows of a file
+  const auto differing = [&](size_t at) {
+    std::vector<uint8_t> run = held;
+    run[at] ^= 0x55;
+    return run;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> stored;
+  } cases[] = {
+      {"the same", held},
+      {"differs first", differing(0)},
+      {"differs past a window", differing(100 * 1024)},
+      {"differs last", differing(held.size() - 1)},
+      {"shorter", std::vector<uint8_t>(held.begin(), held.end() - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto store = Archive::ForStoring();
+    store.WriteBytes(c.stored);
+    store.WriteI32(77);
+    const std::vector<uint8_t> bytes = store.TakeBuffer();
+    const auto path = folder / "run.bin";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (bool fromFile : {false, true}) {
+      auto load = fromFile ? Archive::ForLoadingFile(path, bytes.size()) : Archive::ForLoading(bytes);
+      bool same = false;
+      const std::vector<uint8_t> read = load.ReadBytesExpecting(c.stored.size(), held, same);
+      EXPECT_EQ(same, c.stored == held);
+      EXPECT_EQ(read, same ? std::vector<uint8_t>{} : c.stored);
+      EXPECT_EQ(load.ReadI32(), 77);
+    }
+  }
+  // Checked as any byte run: a length past the bytes left reads nothing.
+  const std::vector<uint8_t> three = {1, 2, 3};
+  bool same = false;
+  EXPECT_EQ(CauseOf([&] { Archive::ForLoading(three).ReadBytesExpecting(4, std::vector<uint8_t>{1, 2, 3, 4}, same); }),
             ArchiveException::kEndOfFile);
 }
