@@ -169,16 +169,9 @@ void CBlockPane::OnDocumentUpdate(DocumentUpdateHint hint, uint32_t blockId, con
     keepSplitModeOnSelect = false;
   }
   switch (static_cast<int32_t>(hint)) {
-    case HintBlockChanged: {
-      const int32_t oldHeight = renderer.contentHeight, oldScroll = scrollY;
-      renderer.dirtyBands.clear();
-      renderer.repaintAll = false;
-      renderer.contentShifted = false;
-      renderer.InvalidatePicture(blockId);
-      ReflowDirtyBlocks();
-      InvalidateAfterBlockChange(blockId, oldHeight, oldScroll);
+    case HintBlockChanged:
+      RelayoutChangedBlock(blockId);
       return;
-    }
     case HintBlocksSplit:
     case HintBlockRestructured:
       if (!structure) {
@@ -428,6 +421,16 @@ void CBlockPane::OnSize(wxSizeEvent& event) {
     ClampScroll();
     InvalidateAll();
   }
+}
+
+void CBlockPane::RelayoutChangedBlock(uint32_t blockId) {
+  const int32_t oldHeight = renderer.contentHeight, oldScroll = scrollY;
+  renderer.dirtyBands.clear();
+  renderer.repaintAll = false;
+  renderer.contentShifted = false;
+  renderer.InvalidatePicture(blockId);
+  ReflowDirtyBlocks();
+  InvalidateAfterBlockChange(blockId, oldHeight, oldScroll);
 }
 
 void CBlockPane::InvalidateAfterBlockChange(uint32_t blockId, int32_t oldContentHeight, int32_t oldScrollY) {

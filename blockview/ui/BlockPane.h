@@ -304,7 +304,10 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   std::unique_ptr<ThumbnailParts, ThumbnailPartsDeleter> thumbnails_;
   // Starts making the first due thumbnail on screen, unless one is being made.
   void MakeDueThumbnails();
-  void ShowMadeThumbnail(uint32_t blockId);
+  // Lays one changed block out again and repaints what it moved, keeping
+  // the block at the top of the window where it was. Starts no page
+  // division.
+  void RelayoutChangedBlock(uint32_t blockId);
 
   int32_t scrollY = 0;
   int32_t wheelRemainder = 0;

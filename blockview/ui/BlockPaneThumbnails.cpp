@@ -58,7 +58,7 @@ struct CBlockPane::ThumbnailParts {
     // A job for a book since replaced or changed takes nothing; the next
     // paint asks again for what is due then.
     const std::vector<uint32_t> taken = pane.document_->TakeThumbnails(made->job);
-    for (uint32_t blockId : taken) pane.ShowMadeThumbnail(blockId);
+    for (uint32_t blockId : taken) pane.RelayoutChangedBlock(blockId);
     if (taken.empty()) pane.InvalidateAll();
   }
 
@@ -76,17 +76,5 @@ void CBlockPane::MakeDueThumbnails() {
 }
 
 bool CBlockPane::MakingThumbnail() const { return thumbnails_ && thumbnails_->running; }
-
-// As a changed block is shown, without a new page division: a thumbnail
-// changes nothing on the printed page.
-void CBlockPane::ShowMadeThumbnail(uint32_t blockId) {
-  const int32_t oldHeight = renderer.contentHeight, oldScroll = scrollY;
-  renderer.dirtyBands.clear();
-  renderer.repaintAll = false;
-  renderer.contentShifted = false;
-  renderer.InvalidatePicture(blockId);
-  ReflowDirtyBlocks();
-  InvalidateAfterBlockChange(blockId, oldHeight, oldScroll);
-}
 
 }  // namespace blockview::ui
