@@ -153,7 +153,7 @@ std::pair<int32_t, int32_t> ExpectedThumbnailSize(const BlockPicture& picture, c
   // The crops as the composition applies them, each to what the ones
   // before it left.
   for (const PictureEditStep& step : picture.editSteps) {
-    if (step.kind != PictureEditStep::kCrop || !pathlib::CropHoldsPixels(step, width, height)) continue;
+    if (step.kind != PictureEditStep::kCrop) continue;
     const pathlib::CropRect rect = pathlib::CropRectFor(step, width, height);
     width = rect.w;
     height = rect.h;
