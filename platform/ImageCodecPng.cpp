@@ -179,7 +179,7 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   ReadU32BE(ihdr, 16, width);
   ReadU32BE(ihdr, 20, height);
   if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
-    return LayoutFailure(ImageFormat::Png, std::move(error));
+    return LayoutOverLimit(ImageFormat::Png, std::move(error));
   }
   const std::uint64_t rowBytes = PngRowBytes(width, header[24], header[25]);
   if (rowBytes == 0 || header[28] > 1) return damaged("invalid IHDR");
@@ -224,14 +224,16 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
     } else {
       notes += length;
       if (notes > kMaxPictureNotesBytes) {
-        return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
-                       " MiB of chunks besides the pixel data, up to the " + type + " chunk at byte " +
-                       std::to_string(at));
+        return LayoutOverLimit(ImageFormat::Png, "more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                                                     " MiB of chunks besides the pixel data, up to the " + type +
+                                                     " chunk at byte " + std::to_string(at));
       }
     }
     at = end;
     if (IsChunk(chunk, "IEND")) break;
-    if (chunks + 1 == kMaxPngChunks) return damaged("more than " + std::to_string(kMaxPngChunks) + " chunks");
+    if (chunks + 1 == kMaxPngChunks) {
+      return LayoutOverLimit(ImageFormat::Png, "more than " + std::to_string(kMaxPngChunks) + " chunks");
+    }
   }
   // However well deflate packs them, the pixels cannot be more than 1032
   // times their data.
