@@ -89,7 +89,9 @@ bool IsWebOrDataAddress(std::u16string_view reference) {
 // The path a reference names: as it is when absolute, else joined to the
 // folder; empty for a web or data address.
 std::filesystem::path JoinedImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
-  if (reference.empty() || IsWebOrDataAddress(reference)) return {};
+  // A path stops at a NUL: a reference holding one names no file.
+  if (reference.empty() || IsWebOrDataAddress(reference) || reference.find(u'\0') != std::u16string_view::npos)
+    return {};
   // Built from UTF-8 of our own conversion: a lone surrogate becomes U+FFFD
   // instead of an exception.
   const std::filesystem::path named(platform::Utf16ToUtf8(reference));

@@ -129,6 +129,7 @@ TEST(TextFileDecodingTest, ReferencesNameFilesWhereverTheyAre) {
       {u"https://x/a.png", 0},
       {u"http://x/a.png", 0},
       {u"data:image/png;base64,AAAA", 0},
+      {std::u16string_view(u"images/a b.png\0.txt", 19), 0},
   };
   std::vector<std::u16string> references;
   for (const auto& c : cases) {
