@@ -324,14 +324,13 @@ void PutU32BE(std::uint8_t* out, std::uint32_t value) {
 }
 
 // Writes a whole chunk at `out`: length, type, data and the CRC of type and
-// data. Gives the end of what it wrote.
-std::uint8_t* PutChunk(std::uint8_t* out, const char* type, const std::uint8_t* data, std::uint32_t length) {
+// data, 12 + `length` bytes.
+void PutChunk(std::uint8_t* out, const char* type, const std::uint8_t* data, std::uint32_t length) {
   PutU32BE(out, length);
   std::copy_n(type, 4, out + 4);
   if (length > 0) std::copy_n(data, length, out + 8);
   const uLong crc = crc32(crc32(0, out + 4, 4), out + 8, length);
   PutU32BE(out + 8 + length, static_cast<std::uint32_t>(crc));
-  return out + 12 + length;
 }
 
 }  // namespace
@@ -463,18 +462,25 @@ std::vector<std::uint8_t> PngRowWriter::Finish() {
 
   std::size_t size = sizeof kPngSignature + (12 + sizeof header) + (12 + 1) + 12;
   for (const Chunk& chunk : chunks_) size += 12 + chunk.size;
-  std::vector<std::uint8_t> file(size);
-  std::uint8_t* out = std::copy(std::begin(kPngSignature), std::end(kPngSignature), file.data());
-  out = PutChunk(out, "IHDR", header, sizeof header);
-  out = PutChunk(out, "sRGB", &perceptual, 1);
-  // The compressed data is held twice only while it is copied into the
-  // file; each piece goes once copied.
+  // The file's room is only reserved: its pages are taken as it is written,
+  // while each piece of compressed data goes once copied, so the data is
+  // held about once throughout.
+  std::vector<std::uint8_t> file;
+  file.reserve(size);
+  file.insert(file.end(), std::begin(kPngSignature), std::end(kPngSignature));
+  const auto put = [&file](const char* type, const std::uint8_t* data, std::size_t length) {
+    const std::size_t at = file.size();
+    file.resize(at + 12 + length);
+    PutChunk(file.data() + at, type, data, static_cast<std::uint32_t>(length));
+  };
+  put("IHDR", header, sizeof header);
+  put("sRGB", &perceptual, 1);
   for (Chunk& chunk : chunks_) {
-    out = PutChunk(out, "IDAT", chunk.bytes.get(), static_cast<std::uint32_t>(chunk.size));
+    put("IDAT", chunk.bytes.get(), chunk.size);
     chunk.bytes.reset();
   }
   chunks_.clear();
-  PutChunk(out, "IEND", nullptr, 0);
+  put("IEND", nullptr, 0);
   return file;
 }
 

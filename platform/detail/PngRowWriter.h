@@ -14,8 +14,9 @@ namespace platform::detail {
 // Writes a PNG file of 8-bit RGB or RGBA rows, top to bottom, with an sRGB
 // chunk. Each band of rows is filtered and deflated (ISA-L) as it fills, so
 // besides the compressed data the writer holds only a band, two rows and
-// the compressor's tables, about 2 MB; Finish holds the compressed data
-// twice while it puts the file together. Every 16 rows it picks the filter
+// the compressor's tables, about 2 MB; Finish takes the file's pages as it
+// writes them and lets go of each piece of compressed data once copied, so
+// that an allocator which gives freed pages back holds the data about once. Every 16 rows it picks the filter
 // under which the first of them would code in the fewest bits, a cheap
 // stand-in for choosing each row's filter. Single-threaded; any thread.
 class PngRowWriter {
