@@ -126,6 +126,25 @@ class PictureReader {
     return [this](uint64_t offset, std::span<uint8_t> buffer) { return ReadAt(offset, buffer); };
   }
 
+  // The first `count` bytes, fewer when the source ends or fails first; the
+  // last read. What a package entry has inflated is handed over, not
+  // copied.
+  std::vector<uint8_t> TakeStart(uint64_t count) {
+    std::vector<uint8_t> bytes;
+    if (source_.package_ && !failure_) {
+      InflateTo(std::min(count, size_));
+      bytes = std::move(inflated_);
+      if (bytes.size() > count) {  // what follows the picture is let go
+        bytes.resize(static_cast<size_t>(count));
+        bytes.shrink_to_fit();
+      }
+      return bytes;
+    }
+    bytes.resize(static_cast<size_t>(count));
+    bytes.resize(ReadAt(0, bytes));
+    return bytes;
+  }
+
  private:
   void OpenFile() {
     try {
@@ -149,8 +168,8 @@ class PictureReader {
             source_.package_->StatusText(status)};
   }
 
-  size_t ReadEntryAt(uint64_t offset, std::span<uint8_t> buffer) {
-    const uint64_t end = offset + buffer.size();
+  // Inflates the entry up to `end`, or as far as it goes.
+  void InflateTo(uint64_t end) {
     while (inflated_.size() < end && !ended_) {
       const size_t before = inflated_.size();
       // Whole pieces of at least 64 KiB, growing with what has been read.
@@ -158,11 +177,15 @@ class PictureReader {
       const ZipReadStatus status = source_.package_->ReadPart(inflated_, std::min<uint64_t>(piece, size_ - before + 1));
       if (status != ZipReadStatus::kOk) {
         failure_ = PackageFailure(status);
-        return 0;
+        return;
       }
       ended_ = inflated_.size() == before;
     }
-    if (offset >= inflated_.size()) return 0;
+  }
+
+  size_t ReadEntryAt(uint64_t offset, std::span<uint8_t> buffer) {
+    InflateTo(offset + buffer.size());
+    if (failure_ || offset >= inflated_.size()) return 0;
     const size_t got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), inflated_.size() - offset));
     std::memcpy(buffer.data(), inflated_.data() + offset, got);
     return got;
@@ -226,13 +249,6 @@ struct Input {
 std::string MebibytesText(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
 
-// Reads `count` bytes from the start of the source into `bytes`; fewer when
-// it ends or fails first.
-void ReadStart(PictureReader& reader, uint64_t count, std::vector<uint8_t>& bytes) {
-  bytes.resize(static_cast<size_t>(count));
-  bytes.resize(reader.ReadAt(0, bytes));
-}
-
 // Reads a picture as far as its structure allows: the walk first, then its
 // bytes up to the picture's end (the whole file for one stored as read).
 std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const PictureGateRules& rules) {
@@ -243,8 +259,8 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
   if (size == 0) return Refusal(PictureFailureKind::kDamaged, "the file is empty");
   if (size > kMaxPictureBytes)
     return Refusal(PictureFailureKind::kTooLarge, "larger than the " + MebibytesText(kMaxPictureBytes) + " a picture may be");
-  std::vector<uint8_t> header;
-  ReadStart(reader, std::min<uint64_t>(size, kHeaderBytes), header);
+  std::vector<uint8_t> header(static_cast<size_t>(std::min<uint64_t>(size, kHeaderBytes)));
+  header.resize(reader.ReadAt(0, header));
   if (auto failure = failed()) return *failure;
   Input input;
   const platform::ImageFormat format = platform::SniffImageFormat(header);
@@ -252,7 +268,7 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
     if (!platform::LooksLikeSvg(header))
       return Refusal(PictureFailureKind::kUnsupported);
     input.kind = Input::Kind::kSvg;
-    ReadStart(reader, size, input.bytes);
+    input.bytes = reader.TakeStart(size);
     if (auto failure = failed()) return *failure;
     input.dataBytes = input.bytes.size();
     return input;
@@ -273,11 +289,11 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
   if (keptPng) {
     // Its bytes exactly as given, up to the end of its IEND chunk.
     input.kind = Input::Kind::kKeptPng;
-    ReadStart(reader, layout.pictureBytes, input.bytes);
+    input.bytes = reader.TakeStart(layout.pictureBytes);
     if (auto failure = failed()) return *failure;
     return input;
   }
-  ReadStart(reader, input.keep ? size : layout.pictureBytes, input.bytes);
+  input.bytes = reader.TakeStart(input.keep ? size : layout.pictureBytes);
   if (auto failure = failed()) return *failure;
   if (input.pixels == 0) {  // a format whose structure is not walked: its header says
     const platform::ProbeResult probe = platform::ProbeImageSize(input.bytes);
