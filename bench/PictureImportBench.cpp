@@ -23,8 +23,9 @@
 // PictureCodecBench.cpp's.
 // Counters: processor seconds of the process and its children (the SVG
 // drawing program), wall seconds, the resident peak of the import (its
-// book already made), the bytes the book stores and the pictures' files,
-// pictures in and notices.
+// book already made) and how far it rose above what the process held as the
+// import began, the bytes the book stores and the pictures' files, pictures
+// in, PNG files stored byte for byte, and notices.
 #include <benchmark/benchmark.h>
 #include <minizip/zip.h>
 #include <stdlib.h>
@@ -301,26 +302,33 @@ double ProcessorSeconds() {
   return seconds;
 }
 
-// The resident peak of the process since ResetPeak (Linux keeps it as
-// VmHWM), so that an import's peak leaves out the making of its book.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PeakMiB() {
+// A field of /proc/self/status in MiB.
+double StatusMiB(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024;
   return 0;
 }
+
+// The resident peak of the process since ResetPeak (Linux keeps it as
+// VmHWM), so that an import's peak leaves out the making of its book;
+// ResetPeak gives what the process holds then.
+double ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusMiB("VmRSS:");
+}
+double PeakMiB() { return StatusMiB("VmHWM:"); }
 
 enum Import { kMarkdown, kDocx, kEpub };
 
 void ImportBook(benchmark::State& state, const Book& book) {
   const auto import = static_cast<Import>(state.range(1));
-  double cpu = 0, wall = 0, peak = 0;
+  double cpu = 0, wall = 0, peak = 0, start = 0;
   size_t pictures = 0, stored = 0, notices = 0, kept = 0;
   std::string notice;
   for (auto _ : state) {
     CBrindlecastDoc doc;
-    ResetPeak();
+    start = ResetPeak();
     const double cpuBefore = ProcessorSeconds();
     const auto started = std::chrono::steady_clock::now();
     const document::ImportOutcome outcome = import == kMarkdown ? document::ImportMarkdownFilesWithImages(doc, {book.markdown})
@@ -344,6 +352,7 @@ void ImportBook(benchmark::State& state, const Book& book) {
   state.counters["wall_s"] = wall;
   state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
   state.counters["peak_MB"] = peak;
+  state.counters["added_MB"] = peak - start;  // the peak above what the process held at the start
   state.counters["stored_MB"] = static_cast<double>(stored) / (1 << 20);
   state.counters["files_MB"] = static_cast<double>(book.pictureBytes) / (1 << 20);
   state.counters["pictures"] = static_cast<double>(pictures);
