@@ -3,6 +3,7 @@
 // row at a time with ISA-L's deflate.
 #include <isa-l/igzip_lib.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -355,6 +357,8 @@ PngRowWriter::PngRowWriter(int width, int height, int channels)
 
 PngRowWriter::~PngRowWriter() = default;
 
+void PngRowWriter::Unmap::operator()(std::uint8_t* pages) const { ::munmap(pages, bytes); }
+
 // Writes the filter byte and the row filtered against the row above. The
 // filters work on the bytes as given, so every byte's difference can be
 // taken apart from the others.
@@ -417,7 +421,9 @@ void PngRowWriter::StartChunk() {
   const std::uint64_t data = static_cast<std::uint64_t>(height_) * (1 + rowBytes_);
   Chunk chunk;
   chunk.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(data + data / 8 + 1024, kMostIdatBytes));
-  chunk.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(chunk.capacity);
+  void* pages = ::mmap(nullptr, chunk.capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  chunk.bytes = std::unique_ptr<std::uint8_t[], Unmap>(static_cast<std::uint8_t*>(pages), Unmap{chunk.capacity});
   chunks_.push_back(std::move(chunk));
 }
 

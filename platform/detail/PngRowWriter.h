@@ -15,8 +15,8 @@ namespace platform::detail {
 // chunk. Each band of rows is filtered and deflated (ISA-L) as it fills, so
 // besides the compressed data the writer holds only a band, two rows and
 // the compressor's tables, about 2 MB; Finish takes the file's pages as it
-// writes them and lets go of each piece of compressed data once copied, so
-// that an allocator which gives freed pages back holds the data about once. Every 16 rows it picks the filter
+// writes them and gives each piece of compressed data back to the system
+// once copied, so the data is held about once throughout. Every 16 rows it picks the filter
 // under which the first of them would code in the fewest bits, a cheap
 // stand-in for choosing each row's filter. Single-threaded; any thread.
 class PngRowWriter {
@@ -54,9 +54,14 @@ class PngRowWriter {
   std::unique_ptr<isal_zstream> zip_;
   std::vector<std::uint8_t> zipLevelBuffer_;
   // The compressed data so far, in pieces that each become an IDAT chunk;
-  // the last is still filling.
+  // the last is still filling. Each piece is a mapping of its own, so that
+  // letting go of it gives its pages back whatever the heap keeps.
+  struct Unmap {
+    std::size_t bytes;
+    void operator()(std::uint8_t* pages) const;
+  };
   struct Chunk {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::unique_ptr<std::uint8_t[], Unmap> bytes{nullptr, Unmap{0}};
     std::size_t capacity = 0;
     std::size_t size = 0;
   };
