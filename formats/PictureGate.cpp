@@ -209,7 +209,7 @@ constexpr size_t kHeaderBytes = 4096;
 // for each of them, within a bound of bytes (one picture past it when it is
 // alone).
 constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
-// The pixels the workers may hold at once, for each worker.
+// The pixels the workers may have in hand at once, for each worker.
 constexpr uint64_t kPixelsPerWorker = 24'000'000;
 
 PictureRefusal Refusal(PictureFailureKind kind, std::string detail = {}) { return {kind, std::move(detail)}; }
@@ -338,12 +338,14 @@ bool Finished(const Input& input, const PictureGateOptions& options) {
   return options.finish && (input.kind == Input::Kind::kSvg || input.pixels <= options.finishMaxPixels);
 }
 
-// The pixels a worker holds while it decodes the picture: none for one
-// that is only read a row or a band at a time.
-uint64_t HeldPixels(const Input& input, const PictureGateOptions& options) {
+// The pixels decoding the picture works through, of those the workers may
+// have in hand at once: a picture decoded whole holds them, and one written
+// a band at a time still competes for memory's bandwidth (every worker
+// converting a large photograph at once costs more processor time than it
+// saves). A PNG only checked a row at a time counts none.
+uint64_t PixelsInHand(const Input& input, const PictureGateOptions& options) {
   if (input.kind == Input::Kind::kSvg) return std::min(options.rules.svgDrawnPixels, options.rules.maxDecodedPixels);
-  if (Finished(input, options)) return input.pixels;
-  if (input.kind == Input::Kind::kKeptPng || input.streamed) return 0;
+  if (input.kind == Input::Kind::kKeptPng && !Finished(input, options)) return 0;
   return input.pixels;
 }
 
@@ -497,7 +499,7 @@ class GateRun {
         }
         sparseSpent += sparse;
       }
-      job.pixels = HeldPixels(job.input, options_);
+      job.pixels = PixelsInHand(job.input, options_);
       changed_.wait(lock, [&] {
         return cancel_.load() || queue_.empty() ||
                (queue_.size() < static_cast<size_t>(workers_) && queuedBytes_ + job.input.bytes.size() <= kReadAheadBytes);
@@ -561,7 +563,7 @@ class GateRun {
     size_t index;
     Input input;
     uint64_t svgMicroseconds;
-    uint64_t pixels;  // held in memory while it is decoded
+    uint64_t pixels;  // in hand while it is decoded (PixelsInHand)
   };
 
   void Finish(size_t index, GatedPicture gated) {
