@@ -11,13 +11,21 @@
 //    10 s of processor time and 1 GB, or refused with a notice that gives
 //    the true reason;
 //  - the Markdown folders of hostile pictures the earlier work timed (500 of
-//    a shape), which stay under 3 s and 400 MB.
+//    a shape), which stay under 3 s and 400 MB;
+//  - pictures that come in whole: a phone's 200-megapixel photograph (a
+//    16320 x 12240 JPEG of about 40 MB) and a 150-megapixel PNG, each alone
+//    in a book, at a peak of no more than the picture's file, what the book
+//    stores and a band of rows a worker; a wide-gamut PNG with its profile,
+//    EXIF and text stored byte for byte; a Markdown book in a folder of its
+//    own whose pictures sit in ../images/ or are named by absolute paths,
+//    every one a picture block.
 // One photograph through the gate, beside ImageMagick and libjpeg alone, is
 // PictureCodecBench.cpp's.
 // Counters: processor seconds of the process and its children (the SVG
 // drawing program), wall seconds, the resident peak of the import (its
-// book already made), the bytes the book stores and the pictures' files,
-// pictures in and notices.
+// book already made) and how far it rose above what the process held as the
+// import began, the bytes the book stores and the pictures' files, pictures
+// in, PNG files stored byte for byte, and notices.
 #include <benchmark/benchmark.h>
 #include <minizip/zip.h>
 #include <stdlib.h>
@@ -31,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +58,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+uLong Crc(const void* bytes, size_t size) {
+  return crc32_z(0, static_cast<const Bytef*>(bytes), size);
+}
 
 // ---- The pictures ----
 
@@ -127,19 +140,6 @@ std::string IccProfile(size_t bytes) {
   return profile + Random(bytes, 7);
 }
 
-// A GIF of one colour with a comment of `commentBytes` before its frame.
-std::string GifWithComment(size_t commentBytes) {
-  std::string gif = Text(testsupport::GifOfOneColour(640, 480));
-  std::string comment = "\x21\xFE";
-  for (size_t at = 0; at < commentBytes; at += 255) {
-    const size_t size = std::min<size_t>(255, commentBytes - at);
-    comment += static_cast<char>(size);
-    comment += std::string(size, 'c');
-  }
-  comment += '\0';
-  return gif.insert(13 + 6, comment);  // after the screen and its two colours
-}
-
 // An animation of `frames` frames, each its own colour.
 std::string AnimatedGif(int frames) {
   const std::string first = Text(testsupport::GifOfOneColour(640, 480));
@@ -172,7 +172,7 @@ std::string Png16(uint32_t width, uint32_t height) {
 std::vector<Picture> RealPictures() {
   const std::string photoPng = PhotographPng(1200, 900, 99);
   return {
-      {"comment.gif", Shared(GifWithComment(1 << 20))},
+      {"comment.gif", Shared(Text(testsupport::GifWithComment(testsupport::GifOfOneColour(640, 480), 1 << 20)))},
       {"animated.gif", Shared(AnimatedGif(200))},
       {"profile.png", Shared(WithChunks(photoPng, PngChunk("iCCP", std::string("camera\0\0", 8) +
                                                                              Deflated(IccProfile(3 << 20)))))},
@@ -242,6 +242,9 @@ struct Book {
   testing_support::TempFolder folder{"quillfern-picture-bench"};
   fs::path markdown, docx, epub;
   uint64_t pictureBytes = 0;  // the pictures' files in all
+  // The PNG files' sizes and CRCs, to tell the pictures the book stores as
+  // they are.
+  std::set<std::pair<uint64_t, uLong>> pngFiles;
 };
 
 std::unique_ptr<Book> WriteBook(const std::vector<Picture>& pictures) {
@@ -265,6 +268,8 @@ std::unique_ptr<Book> WriteBook(const std::vector<Picture>& pictures) {
       fs::create_hard_link(first, file);
     }
     book->pictureBytes += std::max<uint64_t>(picture.bytes->size(), picture.sparseSize);
+    if (picture.name.ends_with(".png") && picture.sparseSize == 0)
+      book->pngFiles.insert({picture.bytes->size(), Crc(picture.bytes->data(), picture.bytes->size())});
     markdown += "![](" + picture.name + ")\n\n";
     const std::string id = "r" + std::to_string(i);
     body += "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
@@ -297,26 +302,33 @@ double ProcessorSeconds() {
   return seconds;
 }
 
-// The resident peak of the process since ResetPeak (Linux keeps it as
-// VmHWM), so that an import's peak leaves out the making of its book.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double PeakMiB() {
+// A field of /proc/self/status in MiB.
+double StatusMiB(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024;
   return 0;
 }
+
+// The resident peak of the process since ResetPeak (Linux keeps it as
+// VmHWM), so that an import's peak leaves out the making of its book;
+// ResetPeak gives what the process holds then.
+double ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusMiB("VmRSS:");
+}
+double PeakMiB() { return StatusMiB("VmHWM:"); }
 
 enum Import { kMarkdown, kDocx, kEpub };
 
 void ImportBook(benchmark::State& state, const Book& book) {
   const auto import = static_cast<Import>(state.range(1));
-  double cpu = 0, wall = 0, peak = 0;
-  size_t pictures = 0, stored = 0, notices = 0;
+  double cpu = 0, wall = 0, peak = 0, start = 0;
+  size_t pictures = 0, stored = 0, notices = 0, kept = 0;
   std::string notice;
   for (auto _ : state) {
     CBrindlecastDoc doc;
-    ResetPeak();
+    start = ResetPeak();
     const double cpuBefore = ProcessorSeconds();
     const auto started = std::chrono::steady_clock::now();
     const document::ImportOutcome outcome = import == kMarkdown ? document::ImportMarkdownFilesWithImages(doc, {book.markdown})
@@ -328,7 +340,11 @@ void ImportBook(benchmark::State& state, const Book& book) {
     pictures = 0;
     for (const auto& block : doc.book.blocks) pictures += block.IsPicture();
     stored = 0;
-    for (const auto& [id, asset] : doc.pictures) stored += asset.bytes.size();
+    kept = 0;
+    for (const auto& [id, asset] : doc.pictures) {
+      stored += asset.bytes.size();
+      kept += book.pngFiles.count({asset.bytes.size(), Crc(asset.bytes.data(), asset.bytes.size())});
+    }
     notices = outcome.messages.size();
     notice = notices ? platform::Utf16ToUtf8(outcome.messages[0].text) : "";
   }
@@ -336,10 +352,12 @@ void ImportBook(benchmark::State& state, const Book& book) {
   state.counters["wall_s"] = wall;
   state.counters["cpu_per_wall"] = wall > 0 ? cpu / wall : 0;
   state.counters["peak_MB"] = peak;
+  state.counters["added_MB"] = peak - start;  // the peak above what the process held at the start
   state.counters["stored_MB"] = static_cast<double>(stored) / (1 << 20);
   state.counters["files_MB"] = static_cast<double>(book.pictureBytes) / (1 << 20);
   state.counters["pictures"] = static_cast<double>(pictures);
   state.counters["notices"] = static_cast<double>(notices);
+  state.counters["kept_png"] = static_cast<double>(kept);
   // The notice's first lines: the reasons it gives.
   state.SetLabel(notice.substr(0, 300));
 }
@@ -373,6 +391,72 @@ void BM_ImportRealBook(benchmark::State& state) {
 BENCHMARK(BM_ImportRealBook)
     ->ArgNames({"book", "import"})
     ->ArgsProduct({{kHundredPhotographs, kTwentyLargePhotographs, kMixed, kNotedPng}, {kMarkdown, kDocx, kEpub}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// ---- Pictures that come in whole ----
+
+enum WholeBook { kPhone200Mp, kPng150Mp, kWideGamutPng, kPicturesOutsideTheFolder };
+
+// A PNG as a camera's raw converter writes one for a wide-gamut screen: its
+// colour profile, its EXIF and text notes around the pixels.
+std::string WideGamutPng() {
+  return WithChunks(PhotographPng(3000, 2000, 55),
+                    PngChunk("iCCP", std::string("Display P3\0\0", 12) + Deflated(IccProfile(600 << 10))) +
+                        PngChunk("eXIf", Random(64 << 10, 5)) +
+                        PngChunk("tEXt", std::string("Software") + '\0' + "raw converter 5.2"));
+}
+
+// A Markdown book in a folder of its own, whose pictures sit in ../images/
+// (the odd ones) or are named by their absolute paths (the even ones).
+std::unique_ptr<Book> WriteBookBesideImages(int photographs) {
+  auto book = std::make_unique<Book>();
+  const fs::path text = book->folder / "book" / "text", images = book->folder / "book" / "images";
+  fs::create_directories(text);
+  fs::create_directories(images);
+  std::string markdown = "# Pictures\n\nBefore.\n\n";
+  for (int i = 0; i < photographs; ++i) {
+    const std::string name = "photo" + std::to_string(i) + ".jpg", bytes = Photograph(2000, 1500, 300 + i);
+    std::ofstream(images / name, std::ios::binary) << bytes;
+    book->pictureBytes += bytes.size();
+    markdown += "![](" + (i % 2 ? "../images/" + name : (images / name).string()) + ")\n\n";
+  }
+  std::ofstream(book->markdown = text / "book.md", std::ios::binary) << markdown << "After.\n";
+  return book;
+}
+
+const Book& WholeBookOf(WholeBook kind) {
+  static std::map<WholeBook, std::unique_ptr<Book>> books;
+  auto& book = books[kind];
+  if (!book) {
+    switch (kind) {
+      case kPhone200Mp:
+        book = WriteBook({{"phone.jpg", Shared(Photograph(16320, 12240, 200))}});
+        break;
+      case kPng150Mp: {
+        // Written from a photograph's JPEG as it is decoded, never held whole.
+        const std::string jpeg = Photograph(15000, 10000, 150);
+        platform::DecodeLimits limits;
+        limits.maxPixels = 150'000'000;
+        book = WriteBook({{"scan.png", Shared(Text(platform::ConvertToPng(
+                                           std::vector<uint8_t>(jpeg.begin(), jpeg.end()), limits).bytes))}});
+        break;
+      }
+      case kWideGamutPng: book = WriteBook({{"wide-gamut.png", Shared(WideGamutPng())}}); break;
+      case kPicturesOutsideTheFolder: book = WriteBookBesideImages(12); break;
+    }
+  }
+  return *book;
+}
+
+void BM_ImportWholePictures(benchmark::State& state) {
+  ImportBook(state, WholeBookOf(static_cast<WholeBook>(state.range(0))));
+}
+BENCHMARK(BM_ImportWholePictures)
+    ->ArgNames({"book", "import"})
+    ->ArgsProduct({{kPhone200Mp, kPng150Mp, kWideGamutPng}, {kMarkdown, kDocx, kEpub}})
+    ->Args({kPicturesOutsideTheFolder, kMarkdown})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -21,6 +21,7 @@
 #include "model/PageSetup.h"
 #include "platform/AtomicFile.h"
 #include "platform/HeapMemory.h"
+#include "platform/SystemMemory.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
 
@@ -214,11 +215,30 @@ std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<boo
 
 std::u16string Number(uint64_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 
+// "29.3 GiB", rounded down.
+std::u16string GibibytesText(uint64_t bytes) {
+  const uint64_t tenths = bytes / ((uint64_t{1} << 30) / 10);
+  return Number(tenths / 10) + u"." + Number(tenths % 10) + u" GiB";
+}
+
+// An import holds every picture it brings in at once: when their files
+// alone are more than the system has free, the import is refused before
+// any of them is read.
+bool RefusePicturesBeyondMemory(const formats::PictureBatch& pictures, ImportOutcome& outcome) {
+  const uint64_t needed = pictures.SourceBytes(), available = platform::AvailableMemoryBytes();
+  if (needed <= available) return false;
+  outcome.messages.push_back(
+      {u"The pictures of this import take " + GibibytesText(needed) + u", more than the " + GibibytesText(available) +
+           u" of memory the system has free, so they could not all be held in memory.\nNothing was imported.",
+       ImportIcon::kError});
+  return true;
+}
+
 // What the notice says of the pictures refused for one reason, before their
 // names.
 std::u16string_view RefusalWords(formats::PictureFailureKind kind, bool converted) {
-  if (kind != formats::PictureFailureKind::kMissing) return formats::PictureFailureWords(kind);
-  return converted ? u"missing from the file" : u"not found in the file's folder";
+  if (kind == formats::PictureFailureKind::kMissing && converted) return u"missing from the file";
+  return formats::PictureFailureWords(kind);
 }
 
 // The notice of picture lines whose pictures did not come in: `header` (with
@@ -283,7 +303,8 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
     formats::PictureBatch pictures;
     for (const auto& file : files)
       formats::AddLocalPictures(pictures, file.path.parent_path(), ImportedPictureReferences(file.text));
-    if (!pictures.Run(PictureGateOptionsFor(doc), progress)) return outcome;
+    if (RefusePicturesBeyondMemory(pictures, outcome) || !pictures.Run(PictureGateOptionsFor(doc), progress))
+      return outcome;
     for (const auto& file : files) {
       try {
         SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path(), pictures), failures);
@@ -317,8 +338,9 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
       std::string().swap(conversion.markdown);
       for (auto& [name, entry] : conversion.images) {
+        const bool keepPng = formats::HasPngExtension(name);
         converted.images[formats::DecodeUtf8Lenient(name)] =
-            formats::PictureSource::PackageEntry(conversion.package, std::move(entry));
+            formats::PictureSource::PackageEntry(conversion.package, std::move(entry), keepPng);
       }
       converted.path = path;
       documents.push_back(std::move(converted));
@@ -670,7 +692,8 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
     formats::PictureBatch pictures;
     const auto prefix = [](size_t index) { return std::to_string(index) + ":"; };
     for (size_t i = 0; i < documents.size(); ++i) formats::AddConvertedPictures(pictures, prefix(i), documents[i].images);
-    if (!pictures.Run(PictureGateOptionsFor(doc), progress)) return outcome;
+    if (RefusePicturesBeyondMemory(pictures, outcome) || !pictures.Run(PictureGateOptionsFor(doc), progress))
+      return outcome;
     for (size_t i = 0; i < documents.size(); ++i) {
       const ConvertedDocument& converted = documents[i];
       try {

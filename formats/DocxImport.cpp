@@ -892,6 +892,8 @@ std::string ReadDocxEntry(ZipReader& zip, const std::string& name) {
     case ZipReadStatus::kReadFailed: throw std::runtime_error("Invalid DOCX: failed to read entry " + name);
     case ZipReadStatus::kChecksumMismatch: throw std::runtime_error("Invalid DOCX: failed to close entry " + name);
     case ZipReadStatus::kTooLarge: throw std::runtime_error("Invalid DOCX: entry too large to import " + name);
+    case ZipReadStatus::kPackageTooLarge:
+      throw std::runtime_error("Invalid DOCX: too large to import: " + zip.StatusText(ZipReadStatus::kPackageTooLarge));
     case ZipReadStatus::kBomb:
       throw std::runtime_error("Invalid DOCX: entry expands far beyond any real document (zip bomb) " + name);
   }

@@ -56,6 +56,8 @@ std::string ReadEntry(ZipReader& zip, std::string_view path) {
     case ZipReadStatus::kChecksumMismatch:
       throw std::runtime_error("Archive entry is damaged (checksum mismatch): " + name);
     case ZipReadStatus::kTooLarge: throw std::runtime_error("Archive entry too large to import: " + name);
+    case ZipReadStatus::kPackageTooLarge:
+      throw std::runtime_error("Archive too large to import: " + zip.StatusText(ZipReadStatus::kPackageTooLarge));
     case ZipReadStatus::kBomb:
       throw std::runtime_error("Archive entry expands far beyond any real book (zip bomb): " + name);
   }

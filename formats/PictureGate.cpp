@@ -27,23 +27,43 @@
 
 namespace formats {
 
-PictureSource PictureSource::File(std::filesystem::path path) {
+bool HasPngExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return false;
+  return name.size() - dot == 4 && AsciiLower(name.substr(dot)) == ".png";
+}
+
+PictureSource PictureSource::File(std::filesystem::path path, bool keepPng) {
   PictureSource source;
   source.path_ = std::move(path);
+  source.keepPng_ = keepPng;
   return source;
 }
 
-PictureSource PictureSource::Bytes(std::vector<uint8_t> bytes) {
+PictureSource PictureSource::Bytes(std::vector<uint8_t> bytes, bool keepPng) {
   PictureSource source;
   source.bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  source.keepPng_ = keepPng;
   return source;
 }
 
-PictureSource PictureSource::PackageEntry(std::shared_ptr<ZipReader> package, std::string entry) {
+PictureSource PictureSource::PackageEntry(std::shared_ptr<ZipReader> package, std::string entry, bool keepPng) {
   PictureSource source;
   source.package_ = std::move(package);
   source.entry_ = std::move(entry);
+  source.keepPng_ = keepPng;
   return source;
+}
+
+uint64_t PictureSource::Size() const {
+  if (bytes_) return bytes_->size();
+  if (package_) {
+    const ZipEntryInfo* entry = package_->Find(entry_);
+    return entry ? entry->uncompressedSize : 0;
+  }
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path_, error);
+  return error ? 0 : size;
 }
 
 // Random access to a source's bytes. A package entry is inflated from its
@@ -106,6 +126,25 @@ class PictureReader {
     return [this](uint64_t offset, std::span<uint8_t> buffer) { return ReadAt(offset, buffer); };
   }
 
+  // The first `count` bytes, fewer when the source ends or fails first; the
+  // last read. What a package entry has inflated is handed over, not
+  // copied.
+  std::vector<uint8_t> TakeStart(uint64_t count) {
+    std::vector<uint8_t> bytes;
+    if (source_.package_ && !failure_) {
+      InflateTo(std::min(count, size_));
+      bytes = std::move(inflated_);
+      if (bytes.size() > count) {  // what follows the picture is let go
+        bytes.resize(static_cast<size_t>(count));
+        bytes.shrink_to_fit();
+      }
+      return bytes;
+    }
+    bytes.resize(static_cast<size_t>(count));
+    bytes.resize(ReadAt(0, bytes));
+    return bytes;
+  }
+
  private:
   void OpenFile() {
     try {
@@ -129,8 +168,8 @@ class PictureReader {
             source_.package_->StatusText(status)};
   }
 
-  size_t ReadEntryAt(uint64_t offset, std::span<uint8_t> buffer) {
-    const uint64_t end = offset + buffer.size();
+  // Inflates the entry up to `end`, or as far as it goes.
+  void InflateTo(uint64_t end) {
     while (inflated_.size() < end && !ended_) {
       const size_t before = inflated_.size();
       // Whole pieces of at least 64 KiB, growing with what has been read.
@@ -138,11 +177,15 @@ class PictureReader {
       const ZipReadStatus status = source_.package_->ReadPart(inflated_, std::min<uint64_t>(piece, size_ - before + 1));
       if (status != ZipReadStatus::kOk) {
         failure_ = PackageFailure(status);
-        return 0;
+        return;
       }
       ended_ = inflated_.size() == before;
     }
-    if (offset >= inflated_.size()) return 0;
+  }
+
+  size_t ReadEntryAt(uint64_t offset, std::span<uint8_t> buffer) {
+    InflateTo(offset + buffer.size());
+    if (failure_ || offset >= inflated_.size()) return 0;
     const size_t got = static_cast<size_t>(std::min<uint64_t>(buffer.size(), inflated_.size() - offset));
     std::memcpy(buffer.data(), inflated_.data() + offset, got);
     return got;
@@ -166,72 +209,48 @@ constexpr size_t kHeaderBytes = 4096;
 // for each of them, within a bound of bytes (one picture past it when it is
 // alone).
 constexpr uint64_t kReadAheadBytes = uint64_t{64} << 20;
-// The pixels the workers may hold at once, for each worker.
+// The pixels the workers may have in hand at once, for each worker.
 constexpr uint64_t kPixelsPerWorker = 24'000'000;
 
 PictureRefusal Refusal(PictureFailureKind kind, std::string detail = {}) { return {kind, std::move(detail)}; }
 
 // The kind of refusal a codec's message means.
 PictureRefusal CodecRefusal(const std::string& message) {
-  if (message.starts_with("picture too large") || message.starts_with("not enough memory"))
+  if (message.starts_with("picture too large") || message.starts_with("not enough memory") ||
+      message.starts_with("out of memory"))
     return Refusal(PictureFailureKind::kTooLarge, message);
   if (message == "unknown picture format") return Refusal(PictureFailureKind::kUnsupported);
   return Refusal(PictureFailureKind::kDamaged, message);
 }
 
+// No bound on the pixels of a picture that is never held whole.
+constexpr uint64_t kNoPixelLimit = UINT64_MAX;
+
 // What a picture is once its structure has been walked: the bytes to
-// decode and what they declare.
+// decode and what they declare, and how it is stored.
 struct Input {
-  enum class Kind { kPng, kRaster, kSvg };
+  enum class Kind {
+    kKeptPng,  // a PNG stored as it is, known sound once its rows are read
+    kRaster,   // a raster picture, decoded
+    kSvg,      // an SVG document, drawn
+  };
   Kind kind = Kind::kRaster;
+  // kRaster: stored as read rather than written as PNG (a file named as a
+  // PNG that holds another format).
+  bool keep = false;
+  // kRaster: written as PNG a band of rows at a time, never held whole (a
+  // baseline JPEG).
+  bool streamed = false;
   std::vector<uint8_t> bytes;
   uint64_t dataBytes = 0;  // the bytes that code its pixels (its whole document for SVG)
   uint64_t pixels = 0;     // declared
 };
 
-// The chunks of a PNG that say how its pixels look: the book keeps these,
-// and the critical chunks, of every PNG. Text, EXIF, times, animation and
-// private chunks are left out, so a picture's notes never fill the book.
-bool KeptPngChunk(const uint8_t* type) {
-  if (type[0] >= 'A' && type[0] <= 'Z') return true;  // critical: a decoder must see it
-  static constexpr const char* kKept[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "pHYs", "bKGD", "cICP"};
-  return std::any_of(std::begin(kKept), std::end(kKept),
-                     [type](const char* kept) { return std::memcmp(type, kept, 4) == 0; });
-}
-
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-// The kept chunks of a PNG whose chunks the layout walk found sound up to
-// `extent`, ended by an IEND chunk whether or not the file had one.
-std::optional<std::vector<uint8_t>> ReadKeptPngChunks(PictureReader& reader, uint64_t extent) {
-  std::vector<uint8_t> png(8);
-  if (reader.ReadAt(0, png) != 8) return std::nullopt;
-  bool ended = false;
-  for (uint64_t at = 8; at < extent;) {
-    uint8_t head[8];
-    if (reader.ReadAt(at, head) != 8) return std::nullopt;
-    const uint64_t size = 12 + uint64_t{BigEndian32(head)};
-    if (KeptPngChunk(head + 4)) {
-      const size_t start = png.size();
-      png.resize(start + static_cast<size_t>(size));
-      if (reader.ReadAt(at, std::span<uint8_t>(png).subspan(start)) != size) return std::nullopt;
-    }
-    ended = std::memcmp(head + 4, "IEND", 4) == 0;
-    at += size;
-  }
-  if (!ended) {
-    static constexpr uint8_t kIend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    png.insert(png.end(), std::begin(kIend), std::end(kIend));
-  }
-  return png;
-}
-
 std::string MebibytesText(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
 
 // Reads a picture as far as its structure allows: the walk first, then its
-// bytes up to the picture's end.
+// bytes up to the picture's end (the whole file for one stored as read).
 std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const PictureGateRules& rules) {
   PictureReader reader(source);
   const auto failed = [&reader]() -> std::optional<PictureRefusal> { return reader.Failure(); };
@@ -249,36 +268,45 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
     if (!platform::LooksLikeSvg(header))
       return Refusal(PictureFailureKind::kUnsupported);
     input.kind = Input::Kind::kSvg;
-    input.bytes.resize(static_cast<size_t>(size));
-    input.bytes.resize(reader.ReadAt(0, input.bytes));
+    input.bytes = reader.TakeStart(size);
     if (auto failure = failed()) return *failure;
     input.dataBytes = input.bytes.size();
     return input;
   }
+  input.keep = source.KeepsPng();
+  const bool keptPng = input.keep && format == platform::ImageFormat::Png;
+  // A PNG stored as it is and a JPEG are never held whole (unless the JPEG
+  // is progressive, which the walk tells); everything else is held to the
+  // pixels a picture decoded whole may have from the start.
   platform::DecodeLimits limits;
-  limits.maxPixels = rules.maxPixels;
+  limits.maxPixels = keptPng || format == platform::ImageFormat::Jpeg ? kNoPixelLimit : rules.maxDecodedPixels;
   const platform::PictureLayout layout = platform::ReadPictureLayout(reader.Reads(), size, limits);
   if (auto failure = failed()) return *failure;
-  if (!layout.ok()) return CodecRefusal(layout.error);
+  if (!layout.ok())
+    return layout.overLimit ? Refusal(PictureFailureKind::kTooLarge, layout.error) : CodecRefusal(layout.error);
   input.dataBytes = layout.dataBytes;
   input.pixels = layout.pixels;
-  if (format == platform::ImageFormat::Png) {
-    input.kind = Input::Kind::kPng;
-    auto kept = ReadKeptPngChunks(reader, layout.pictureBytes);
+  if (keptPng) {
+    // Its bytes exactly as given, up to the end of its IEND chunk.
+    input.kind = Input::Kind::kKeptPng;
+    input.bytes = reader.TakeStart(layout.pictureBytes);
     if (auto failure = failed()) return *failure;
-    if (!kept) return Refusal(PictureFailureKind::kDamaged, "damaged PNG data: the file ends inside a chunk");
-    input.bytes = std::move(*kept);
     return input;
   }
-  input.bytes.resize(static_cast<size_t>(layout.pictureBytes));
-  input.bytes.resize(reader.ReadAt(0, input.bytes));
+  input.bytes = reader.TakeStart(input.keep ? size : layout.pictureBytes);
   if (auto failure = failed()) return *failure;
   if (input.pixels == 0) {  // a format whose structure is not walked: its header says
     const platform::ProbeResult probe = platform::ProbeImageSize(input.bytes);
     if (!probe.ok()) return CodecRefusal(probe.error);
     input.pixels = uint64_t(probe.width) * uint64_t(probe.height);
-    if (input.pixels > rules.maxPixels)
+    if (input.pixels > rules.maxDecodedPixels)
       return CodecRefusal("picture too large: " + std::to_string(probe.width) + " x " + std::to_string(probe.height));
+  }
+  input.streamed = format == platform::ImageFormat::Jpeg && !layout.progressive && !input.keep;
+  if (!input.streamed && input.pixels > rules.maxDecodedPixels) {
+    return Refusal(PictureFailureKind::kTooLarge, "picture too large: " + MegapixelsText(input.pixels) +
+                                                      ", more than the " + MegapixelsText(rules.maxDecodedPixels) +
+                                                      " of a picture decoded whole");
   }
   return input;
 }
@@ -304,7 +332,22 @@ uint64_t SparsePixels(const Input& input, const PictureGateRules& rules) {
   return input.pixels > paid ? input.pixels - paid : 0;
 }
 
-std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
+// Whether decoding the picture gives its pixels to `finish` (an SVG
+// picture's are drawn within the gate's bound).
+bool Finished(const Input& input, const PictureGateOptions& options) {
+  return options.finish && (input.kind == Input::Kind::kSvg || input.pixels <= options.finishMaxPixels);
+}
+
+// The pixels decoding the picture works through, of those the workers may
+// have in hand at once: a picture decoded whole holds them, and one written
+// a band at a time still competes for memory's bandwidth (every worker
+// converting a large photograph at once costs more processor time than it
+// saves). A PNG only checked a row at a time counts none.
+uint64_t PixelsInHand(const Input& input, const PictureGateOptions& options) {
+  if (input.kind == Input::Kind::kSvg) return std::min(options.rules.svgDrawnPixels, options.rules.maxDecodedPixels);
+  if (input.kind == Input::Kind::kKeptPng && !Finished(input, options)) return 0;
+  return input.pixels;
+}
 
 // `alone`: the picture is all there is, and its own pixels pass the
 // allowance.
@@ -324,14 +367,35 @@ PictureRefusal SvgTimeSpentRefusal(const PictureGateRules& rules) {
                      " s of processor time without being drawn");
 }
 
-// Decodes a picture whose structure passed, and writes it as the pool keeps
-// it. `svgMicroseconds` is an SVG picture's budget; `outOfTime` tells that
-// it ran out.
+// Draws an SVG picture within its budget; `outOfTime` tells that it ran
+// out.
+std::variant<platform::RasterImage, PictureRefusal> DrawSvg(const Input& input, const PictureGateRules& rules,
+                                                            uint64_t svgMicroseconds, bool& outOfTime,
+                                                            platform::SvgDrawer& drawer,
+                                                            const std::atomic<bool>* cancel) {
+  platform::SvgDrawLimits svg;
+  svg.maxPixels = std::min(rules.svgDrawnPixels, rules.maxDecodedPixels);
+  svg.maxStatedPixels = rules.maxDecodedPixels;
+  svg.processorMicroseconds = svgMicroseconds;
+  platform::SvgDrawing drawing = drawer.Draw(input.bytes, svg, cancel);
+  outOfTime = drawing.outOfTime;
+  if (drawing.result.ok()) return std::move(drawing.result.image);
+  if (drawing.outOfTime) return Refusal(PictureFailureKind::kSvgOutOfTime, drawing.result.error);
+  if (drawing.programFailed) return Refusal(PictureFailureKind::kSvgProgramFailed, drawing.result.error);
+  return CodecRefusal(drawing.result.error);
+}
+
+// Decodes a picture whose structure passed, and stores it as the pool
+// keeps it. `svgMicroseconds` is an SVG picture's budget; `outOfTime` tells
+// that it ran out.
 GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svgMicroseconds, bool& outOfTime,
                     platform::SvgDrawer& drawer, const std::atomic<bool>* cancel) {
   GatedPicture gated;
+  const auto refused = [&gated](PictureRefusal refusal) {
+    gated.refusal = std::move(refusal);
+    return gated;
+  };
   auto picture = std::make_shared<PoolPicture>();
-  // The picture stored as it comes, with nothing made beside it.
   const auto stored = [&](std::vector<uint8_t> bytes, int32_t width, int32_t height) {
     picture->width = width;
     picture->height = height;
@@ -341,64 +405,42 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
   };
   try {
     platform::DecodeLimits limits;
-    limits.maxPixels = options.rules.maxPixels;
-    platform::DecodeResult decoded;
-    if (input.kind == Input::Kind::kPng) {
-      if (!options.finish || input.pixels > options.finishMaxPixels) {
-        // Stored as it is: decoding it only proves it sound, which needs no
-        // more than a row of its pixels.
-        const platform::ProbeResult verified = platform::VerifyPng(input.bytes, limits);
-        if (!verified.ok()) {
-          gated.refusal = CodecRefusal(verified.error);
-          return gated;
-        }
-        return stored(std::move(input.bytes), verified.width, verified.height);
-      }
-      decoded = platform::DecodeImage(input.bytes, limits);
-    } else if (input.kind == Input::Kind::kSvg) {
-      platform::SvgDrawLimits svg;
-      svg.maxPixels = std::min(options.rules.svgDrawnPixels, options.rules.maxPixels);
-      svg.maxStatedPixels = options.rules.maxPixels;
-      svg.processorMicroseconds = svgMicroseconds;
-      platform::SvgDrawing drawing = drawer.Draw(input.bytes, svg, cancel);
-      outOfTime = drawing.outOfTime;
-      decoded = std::move(drawing.result);
-      if (!decoded.ok() && drawing.outOfTime) {
-        gated.refusal = Refusal(PictureFailureKind::kSvgOutOfTime, decoded.error);
-        return gated;
-      }
-    } else if (!options.finish || input.pixels > options.finishMaxPixels) {
+    limits.maxPixels = options.rules.maxDecodedPixels;
+    platform::RasterImage pixels;
+    if (input.kind == Input::Kind::kSvg) {
+      auto drawn = DrawSvg(input, options.rules, svgMicroseconds, outOfTime, drawer, cancel);
+      if (auto* refusal = std::get_if<PictureRefusal>(&drawn)) return refused(std::move(*refusal));
+      pixels = std::move(std::get<platform::RasterImage>(drawn));
+    } else if (!Finished(input, options) && input.kind == Input::Kind::kKeptPng) {
+      // Decoding it only proves it sound, which needs no more than a row of
+      // its pixels.
+      limits.maxPixels = kNoPixelLimit;
+      const platform::ProbeResult verified = platform::VerifyPng(input.bytes, limits);
+      if (!verified.ok()) return refused(CodecRefusal(verified.error));
+      return stored(std::move(input.bytes), verified.width, verified.height);
+    } else if (!Finished(input, options) && !input.keep) {
       // Nothing needs its pixels: it goes to PNG as it is decoded (a JPEG a
       // band of rows at a time), never held whole.
+      if (input.streamed) limits.maxPixels = kNoPixelLimit;
       platform::PngConversion png = platform::ConvertToPng(input.bytes, limits);
-      if (!png.ok()) {
-        gated.refusal = CodecRefusal(png.error);
-        return gated;
-      }
+      if (!png.ok()) return refused(CodecRefusal(png.error));
       return stored(std::move(png.bytes), png.width, png.height);
     } else {
-      decoded = platform::DecodeImage(input.bytes, limits);
+      platform::DecodeResult decoded = platform::DecodeImage(input.bytes, limits);
+      if (!decoded.ok()) return refused(CodecRefusal(decoded.error));
+      pixels = std::move(decoded.image);
     }
-    if (!decoded.ok()) {
-      gated.refusal = input.kind == Input::Kind::kSvg && !decoded.error.starts_with("picture too large")
-                          ? Refusal(PictureFailureKind::kDamaged, decoded.error)
-                          : CodecRefusal(decoded.error);
-      return gated;
-    }
-    picture->width = decoded.image.width;
-    picture->height = decoded.image.height;
-    if (input.kind == Input::Kind::kPng) {
+    picture->width = pixels.width;
+    picture->height = pixels.height;
+    if (input.kind == Input::Kind::kKeptPng || input.keep) {
       picture->bytes = std::move(input.bytes);
     } else {
       std::vector<uint8_t>().swap(input.bytes);
-      platform::EncodeResult png = platform::EncodePng(decoded.image);
-      if (!png.ok() || png.bytes.empty()) {
-        gated.refusal = Refusal(PictureFailureKind::kTooLarge, png.error);
-        return gated;
-      }
+      platform::EncodeResult png = platform::EncodePng(pixels);
+      if (!png.ok() || png.bytes.empty()) return refused(Refusal(PictureFailureKind::kTooLarge, png.error));
       picture->bytes = std::move(png.bytes);
     }
-    if (options.finish) options.finish(decoded.image, *picture);
+    if (Finished(input, options)) options.finish(pixels, *picture);
     gated.picture = std::move(picture);
   } catch (const std::bad_alloc&) {
     gated.picture.reset();
@@ -416,7 +458,8 @@ class GateRun {
         options_(std::move(options)),
         results_(sources_.size()),
         workers_(workers),
-        inFlightLimit_(std::max<uint64_t>(kPixelsPerWorker * static_cast<uint64_t>(workers), options_.rules.maxPixels)) {}
+        inFlightLimit_(
+            std::max<uint64_t>(kPixelsPerWorker * static_cast<uint64_t>(workers), options_.rules.maxDecodedPixels)) {}
 
   int Total() const { return static_cast<int>(sources_.size()); }
 
@@ -447,7 +490,6 @@ class GateRun {
           continue;
         }
         svgReserved_ += job.svgMicroseconds;
-        job.pixels = std::min(rules.svgDrawnPixels, rules.maxPixels);
       } else {
         const uint64_t sparse = SparsePixels(job.input, rules);
         if (sparse > 0 && sparseSpent + sparse > rules.sparsePixelAllowance) {
@@ -456,10 +498,8 @@ class GateRun {
           continue;
         }
         sparseSpent += sparse;
-        const bool verifyOnly = job.input.kind == Input::Kind::kPng &&
-                                (!options_.finish || job.input.pixels > options_.finishMaxPixels);
-        job.pixels = verifyOnly ? 0 : job.input.pixels;
       }
+      job.pixels = PixelsInHand(job.input, options_);
       changed_.wait(lock, [&] {
         return cancel_.load() || queue_.empty() ||
                (queue_.size() < static_cast<size_t>(workers_) && queuedBytes_ + job.input.bytes.size() <= kReadAheadBytes);
@@ -475,7 +515,7 @@ class GateRun {
   }
 
   void Work() {
-    platform::SvgDrawer drawer;  // started for this worker's first SVG picture
+    platform::SvgDrawer drawer(options_.svgDrawProgram);  // started for this worker's first SVG picture
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [&] {
@@ -523,7 +563,7 @@ class GateRun {
     size_t index;
     Input input;
     uint64_t svgMicroseconds;
-    uint64_t pixels;  // held in memory while it is decoded
+    uint64_t pixels;  // in hand while it is decoded (PixelsInHand)
   };
 
   void Finish(size_t index, GatedPicture gated) {
@@ -598,6 +638,7 @@ std::u16string_view PictureFailureWords(PictureFailureKind kind) {
     case PictureFailureKind::kSparse: return u"not decoded, as they declare far more pixels than their bytes hold";
     case PictureFailureKind::kSvgOutOfTime: return u"SVG pictures that took too long to draw";
     case PictureFailureKind::kSvgTimeSpent: return u"SVG pictures not drawn";
+    case PictureFailureKind::kSvgProgramFailed: return u"SVG pictures not drawn, as the drawing program failed";
   }
   return {};
 }
@@ -648,7 +689,7 @@ GatedPicture GatePicture(PictureSource source, const PictureGateOptions& options
     return GatedPicture{nullptr, SparseRefusal(options.rules, true)};
   bool outOfTime = false;
   const uint64_t budget = input.kind == Input::Kind::kSvg ? SvgMicroseconds(input, options.rules) : 0;
-  platform::SvgDrawer drawer;
+  platform::SvgDrawer drawer(options.svgDrawProgram);
   return Decode(std::move(input), options, budget, outOfTime, drawer, nullptr);
 }
 
@@ -662,6 +703,12 @@ bool PictureBatch::Run(const PictureGateOptions& options, const PictureProgress&
   if (!results) return false;
   results_ = std::move(*results);
   return true;
+}
+
+uint64_t PictureBatch::SourceBytes() const {
+  uint64_t bytes = 0;
+  for (const auto& source : sources_) bytes += source.Size();
+  return bytes;
 }
 
 const GatedPicture* PictureBatch::Find(const std::string& key) const {

@@ -5,9 +5,10 @@
 // pixels than its bytes can code is refused there, and one that declares
 // far more than its bytes hold is decoded only while the import's allowance
 // for such pictures lasts; SVG pictures are drawn in a child process within
-// a time budget; everything is stored as PNG. The pictures of one import are
-// read in order on one thread and decoded and written on every core, with
-// progress and Cancel.
+// a time budget. A PNG from a file or entry named as one is stored with its
+// bytes as they are, once known sound; everything else is stored as PNG. The
+// pictures of one import are read in order on one thread and decoded and
+// written on every core, with progress and Cancel.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/ImageCodec.h"
+#include "platform/SvgDrawing.h"
 
 namespace formats {
 
@@ -29,18 +31,30 @@ class ZipReader;
 // Pictures are accepted from 1 byte up to this size inclusive.
 inline constexpr uint64_t kMaxPictureBytes = 536'870'912;
 
-// Where one picture's bytes are read from.
+// True when a file or entry name (UTF-8, or a path) ends in ".png", in any
+// case: the pictures whose PNG bytes are stored as they are.
+bool HasPngExtension(std::string_view name);
+
+// Where one picture's bytes are read from. With `keepPng`, a PNG is stored
+// with its bytes exactly as given (up to the end of its IEND chunk), and a
+// picture of another format with the bytes as read; otherwise it is written
+// again as PNG.
 class PictureSource {
  public:
-  // A file, already confined by the caller to the folder it belongs to.
-  static PictureSource File(std::filesystem::path path);
+  // A file the caller chose to read.
+  static PictureSource File(std::filesystem::path path, bool keepPng = false);
   // Bytes held in memory: the clipboard's, or a picture already extracted.
-  static PictureSource Bytes(std::vector<uint8_t> bytes);
+  static PictureSource Bytes(std::vector<uint8_t> bytes, bool keepPng = false);
   // An entry of an open package (entry names match without regard to ASCII
   // case). A package is read by one thread at a time: the gate reads every
   // source on one thread, so a package must not be read elsewhere while its
   // pictures pass the gate.
-  static PictureSource PackageEntry(std::shared_ptr<ZipReader> package, std::string entry);
+  static PictureSource PackageEntry(std::shared_ptr<ZipReader> package, std::string entry, bool keepPng = false);
+
+  bool KeepsPng() const { return keepPng_; }
+  // The bytes it holds, as its file system or package records them, before
+  // anything is read: 0 for one that is not there.
+  uint64_t Size() const;
 
  private:
   friend class PictureReader;
@@ -48,6 +62,7 @@ class PictureSource {
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
   std::shared_ptr<ZipReader> package_;
   std::string entry_;
+  bool keepPng_ = false;
 };
 
 // Why a picture did not come in.
@@ -60,6 +75,7 @@ enum class PictureFailureKind {
   kSparse,        // declares far more pixels than its bytes, past the import's allowance
   kSvgOutOfTime,  // an SVG picture that took more than its time to draw
   kSvgTimeSpent,  // an SVG picture not drawn: the import's time for SVG pictures is spent
+  kSvgProgramFailed,  // an SVG picture not drawn: the drawing program could not start, or ended without a picture
 };
 
 struct PictureRefusal {
@@ -77,7 +93,7 @@ std::u16string DescribeRefusal(const PictureRefusal& refusal);
 // A picture as the book's picture pool keeps it, shared by every line that
 // names it.
 struct PoolPicture {
-  std::vector<uint8_t> bytes;  // PNG
+  std::vector<uint8_t> bytes;  // PNG, or as read for a source that keeps its PNG bytes
   int32_t width = 0, height = 0;
   // What the gate's `finish` made beside it (a block's thumbnail, PNG);
   // empty when nothing was made.
@@ -101,9 +117,13 @@ struct PictureGateRules {
   // of one colour in 35 KB) goes past it, and two such decodes are seconds.
   uint64_t pixelsPerByte = 128;
   uint64_t sparsePixelAllowance = 200'000'000;
-  // Decoded picture sizes; an SVG document is drawn scaled down to
-  // `svgDrawnPixels` at most, and may state no more than `maxPixels`.
-  uint64_t maxPixels = platform::DecodeLimits{}.maxPixels;
+  // A picture whose pixels are held whole while it is decoded (a GIF, TIFF
+  // or BMP, a PNG written again, a progressive JPEG, one whose pixels
+  // `finish` is given) may have this many; one that is read a band of rows
+  // at a time (a PNG stored as it is, a baseline JPEG written as PNG) has no
+  // bound but its bytes. An SVG document is drawn scaled down to
+  // `svgDrawnPixels` at most, and may state no more than `maxDecodedPixels`.
+  uint64_t maxDecodedPixels = 100'000'000;
   uint64_t svgDrawnPixels = 16'000'000;
   // An SVG picture has 1 s of processor time to draw, and 1 s more for each
   // MiB of its document, up to `svgMostMicroseconds`. Once the import's SVG
@@ -124,6 +144,8 @@ struct PictureGateOptions {
   std::function<void(const platform::RasterImage& pixels, PoolPicture& picture)> finish;
   uint64_t finishMaxPixels = 40'000'000;
   int workers = 0;  // 0: one for each core
+  // The program that draws SVG pictures.
+  std::filesystem::path svgDrawProgram = platform::SvgDrawProgram();
 };
 
 // Told on the calling thread, a few times a second, how many pictures are
@@ -133,9 +155,10 @@ using PictureProgress = std::function<bool(int done, int total)>;
 // Brings the pictures in: the result's n-th entry is the n-th source's.
 // Sources are read in order on one thread, decoded on `options.workers`;
 // the memory held at once is the pictures made so far, what is read ahead
-// (a picture for each worker, up to 64 MiB) and the pictures being decoded
-// (their pixels at most 24 megapixels a worker, or one picture larger than
-// that). nullopt when
+// (a picture for each worker, up to 64 MiB), the picture each worker holds
+// and the pixels of those decoded whole (at most 24 megapixels a worker, or
+// one picture larger than that); one read a band at a time holds a band of
+// rows. nullopt when
 // `progress` cancelled: the call then returns within a second, and what is
 // still being decoded finishes on its own threads and is dropped.
 std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource> sources,
@@ -151,6 +174,10 @@ class PictureBatch {
  public:
   // Adds the picture unless its key is there already.
   void Add(const std::string& key, const std::function<PictureSource()>& source);
+  // The bytes of every picture added, as their sources record them: what
+  // the book holds of them at least, and exactly for PNGs stored as they
+  // are.
+  uint64_t SourceBytes() const;
   // Gates every picture added; false when cancelled.
   bool Run(const PictureGateOptions& options = {}, const PictureProgress& progress = {});
   // The outcome for `key` once Run has returned true; null for a key never

@@ -82,35 +82,20 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The folder a Markdown file's pictures are looked for in, with its links
-// followed; empty when it cannot be found.
-std::filesystem::path PictureFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
-  return error ? std::filesystem::path() : base;
+bool IsWebOrDataAddress(std::u16string_view reference) {
+  return StartsWith(reference, u"http://") || StartsWith(reference, u"https://") || StartsWith(reference, u"data:");
 }
 
-// ResolveLocalImagePath inside a folder already given by PictureFolder.
-std::filesystem::path ResolveInside(std::u16string_view reference, const std::filesystem::path& base) {
-  namespace fs = std::filesystem;
-  if (base.empty() || reference.empty() || StartsWith(reference, u"http://") || StartsWith(reference, u"https://") ||
-      StartsWith(reference, u"data:"))
+// The path a reference names: as it is when absolute, else joined to the
+// folder; empty for a web or data address.
+std::filesystem::path JoinedImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
+  // A path stops at a NUL: a reference holding one names no file.
+  if (reference.empty() || IsWebOrDataAddress(reference) || reference.find(u'\0') != std::u16string_view::npos)
     return {};
-  const fs::path relative = fs::path(platform::Utf16ToUtf8(reference)).lexically_normal();
-  if (relative.empty() || relative.has_root_path()) return {};
-  if (*relative.begin() == "..") return {};
-  // One look at the file first: a reference to nothing (a book may name
-  // thousands) costs no more.
-  std::error_code error;
-  const fs::path joined = base / relative;
-  const fs::file_status status = fs::status(joined, error);
-  if (error || !fs::exists(status) || fs::is_directory(status)) return {};
-  const fs::path target = fs::weakly_canonical(joined, error);
-  if (error) return {};
-  // Links are followed before the check, so one that leads out is refused.
-  const fs::path inside = target.lexically_relative(base);
-  if (inside.empty() || *inside.begin() == ".." || inside == ".") return {};
-  return target;
+  // Built from UTF-8 of our own conversion: a lone surrogate becomes U+FFFD
+  // instead of an exception.
+  const std::filesystem::path named(platform::Utf16ToUtf8(reference));
+  return named.is_absolute() ? named : folder / named;
 }
 
 }  // namespace
@@ -272,7 +257,14 @@ std::u16string MarkdownImageAltText(std::u16string_view line) {
 }
 
 std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
-  return ResolveInside(reference, PictureFolder(folder));
+  const std::filesystem::path path = JoinedImagePath(reference, folder);
+  if (path.empty()) return {};
+  // One look at the file, through its links: a reference to nothing (a book
+  // may name thousands) costs no more.
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return {};
+  return path;
 }
 
 bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder) {
@@ -280,11 +272,10 @@ bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::
 }
 
 bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::path& folder) {
-  const std::filesystem::path base = PictureFolder(folder);
   std::u16string reference;
   for (auto line : SplitAtLineFeeds(markdown)) {
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    if (ParseMarkdownImageLine(line, reference) && !ResolveInside(reference, base).empty()) return true;
+    if (ParseMarkdownImageLine(line, reference) && IsLoadableLocalImage(reference, folder)) return true;
   }
   return false;
 }
@@ -304,43 +295,45 @@ bool TakePicture(GatedPicture gated, std::vector<uint8_t>& bytes, int32_t& width
   return true;
 }
 
-std::string FileKey(const std::filesystem::path& path) { return "file:" + path.string(); }
+// A picture file's key in a batch: the file itself, however it is named.
+std::string FileKey(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(path, error);
+  return "file:" + (error ? path : file).string();
+}
+
+PictureSource FileSource(const std::filesystem::path& path) {
+  return PictureSource::File(path, HasPngExtension(path.string()));
+}
 
 }  // namespace
 
-bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
+bool NormalizePictureBytes(std::vector<uint8_t>& input, bool keepPng, std::vector<uint8_t>& bytes, int32_t& width,
                            int32_t& height, PictureRefusal* refusal) {
   std::vector<uint8_t> source = std::move(input);
   input.clear();
-  return TakePicture(GatePicture(PictureSource::Bytes(std::move(source))), bytes, width, height, refusal);
+  return TakePicture(GatePicture(PictureSource::Bytes(std::move(source), keepPng)), bytes, width, height, refusal);
 }
 
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height, PictureRefusal* refusal) {
-  return TakePicture(GatePicture(PictureSource::File(path)), bytes, width, height, refusal);
+  return TakePicture(GatePicture(FileSource(path)), bytes, width, height, refusal);
 }
 
 void AddLocalPictures(PictureBatch& batch, const std::filesystem::path& folder,
                       const std::vector<std::u16string>& references) {
-  const std::filesystem::path base = PictureFolder(folder);
   for (const auto& reference : references) {
-    const std::filesystem::path path = ResolveInside(reference, base);
-    if (!path.empty()) batch.Add(FileKey(path), [&path] { return PictureSource::File(path); });
+    const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
+    if (!path.empty()) batch.Add(FileKey(path), [&path] { return FileSource(path); });
   }
 }
 
 PictureLoader FileImageLoader(std::filesystem::path folder, const PictureBatch& batch) {
-  return [base = PictureFolder(folder), &batch](std::u16string_view reference) {
-    const std::filesystem::path path = ResolveInside(reference, base);
+  return [folder = std::move(folder), &batch](std::u16string_view reference) {
+    const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
     if (const GatedPicture* gated = path.empty() ? nullptr : batch.Find(FileKey(path))) return *gated;
-    // Why the reference names no file there.
     std::string why;
-    if (StartsWith(reference, u"http://") || StartsWith(reference, u"https://") || StartsWith(reference, u"data:")) {
-      why = "a web address: an import reads pictures from the Markdown file's folder only";
-    } else if (const auto relative = std::filesystem::path(platform::Utf16ToUtf8(reference)).lexically_normal();
-               relative.has_root_path() || (!relative.empty() && *relative.begin() == "..")) {
-      why = "outside the Markdown file's folder";
-    }
+    if (IsWebOrDataAddress(reference)) why = "not a file: an import reads pictures from files only";
     return GatedPicture{nullptr, {PictureFailureKind::kMissing, std::move(why)}};
   };
 }

@@ -65,11 +65,12 @@ bool ParseMarkdownImageLine(std::u16string_view line, std::u16string& reference)
 // it has none, or only a name that says nothing of the picture: a file name
 // ("image1.png") or a word processor's numbered name ("Picture 3").
 std::u16string MarkdownImageAltText(std::u16string_view line);
-// The file `reference` names inside `folder`, or an empty path when it
-// names none there: web and data addresses, absolute paths, ".." that leaves
-// the folder and links that lead out of it all give an empty path.
+// The file `reference` names: an absolute path as it is, a relative one
+// joined to `folder` (".." included), through any links. Empty when it names
+// nothing there, or a folder, and for web and data addresses (which begin
+// "http://", "https://" or "data:").
 std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder);
-// True when the reference names an existing file (not a folder) inside the folder.
+// True when the reference names something there that is not a folder.
 bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder);
 bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::path& folder);
 
@@ -79,21 +80,23 @@ bool HasLoadableLocalImage(std::u16string_view markdown, const std::filesystem::
 using PictureLoader = std::function<GatedPicture(std::u16string_view reference)>;
 
 // Reads and decodes a picture file through the picture gate: its structure
-// walked before it is read whole, a PNG kept (with only the chunks that
-// show its pixels), anything else written as PNG. On failure `refusal` (may
-// be null) tells why.
+// walked before it is read whole; when the file's name ends in ".png" (in
+// any case) its bytes are kept as read, else it is written as PNG. On
+// failure `refusal` (may be null) tells why.
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height, PictureRefusal* refusal = nullptr);
-// The same for bytes in memory (taken over: `input` is left empty).
-bool NormalizePictureBytes(std::vector<uint8_t>& input, std::vector<uint8_t>& bytes, int32_t& width,
+// The same for bytes in memory (taken over: `input` is left empty), kept as
+// given with `keepPng`.
+bool NormalizePictureBytes(std::vector<uint8_t>& input, bool keepPng, std::vector<uint8_t>& bytes, int32_t& width,
                            int32_t& height, PictureRefusal* refusal = nullptr);
 
 // Adds to `batch` the files `references` (a Markdown file's image lines)
-// name inside `folder`; a reference to no file there adds nothing.
+// name, as ResolveLocalImagePath finds them from `folder`; a reference to
+// no file adds nothing.
 void AddLocalPictures(PictureBatch& batch, const std::filesystem::path& folder,
                       const std::vector<std::u16string>& references);
-// Looks up the pictures a Markdown file names from inside its folder in
-// `batch`, which must outlive the loader and have run.
+// Looks up the pictures a Markdown file in `folder` names in `batch`, which
+// must outlive the loader and have run.
 PictureLoader FileImageLoader(std::filesystem::path folder, const PictureBatch& batch);
 // Adds a converted DOCX or EPUB file's pictures to `batch`, their keys the
 // names after `prefix` (which tells the files of one import apart).

@@ -52,7 +52,8 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, Zi
   files.zopen64_file = OpenCheckedDescriptor;
   unzFile handle = unzOpen2_64(&fd, &files);
   if (!handle) return nullptr;
-  std::unique_ptr<ZipReader> reader(new ZipReader(handle, limits, static_cast<uint64_t>(info.st_size)));
+  std::unique_ptr<ZipReader> reader(new ZipReader(handle, limits, static_cast<uint64_t>(info.st_size),
+                                                  platform::PathForDisplayUtf8(path.filename())));
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(handle, &global) != UNZ_OK) return nullptr;
   std::vector<char> name(65536);
@@ -92,7 +93,7 @@ ZipReadStatus ZipReader::OpenEntry(std::string_view name) {
   if (unzGoToFilePos64(handle_, &position) != UNZ_OK) return ZipReadStatus::kOpenFailed;
   const ZipEntryInfo& entry = entries_[found->second.entry];
   if (entry.uncompressedSize > limits_.maxEntryBytes) return ZipReadStatus::kTooLarge;
-  if (totalRead_ + entry.uncompressedSize > totalLimit_) return ZipReadStatus::kTooLarge;
+  if (totalRead_ + entry.uncompressedSize > totalLimit_) return ZipReadStatus::kPackageTooLarge;
   if (unzOpenCurrentFile(handle_) != UNZ_OK) return ZipReadStatus::kOpenFailed;
   open_ = &entry;
   openRead_ = 0;
@@ -122,7 +123,8 @@ ZipReadStatus ZipReader::ReadSome(void* out, size_t most, size_t& got) {
   totalRead_ += got;
   // minizip stops at the recorded size; these guard against a record that lies.
   ZipReadStatus status = ZipReadStatus::kOk;
-  if (openRead_ > limits_.maxEntryBytes || totalRead_ > totalLimit_) status = ZipReadStatus::kTooLarge;
+  if (openRead_ > limits_.maxEntryBytes) status = ZipReadStatus::kTooLarge;
+  else if (totalRead_ > totalLimit_) status = ZipReadStatus::kPackageTooLarge;
   else if (openRead_ > limits_.ratioFloorBytes &&
            openRead_ / std::max<uint64_t>(open_->compressedSize, 1) > limits_.maxRatio)
     status = ZipReadStatus::kBomb;
@@ -167,8 +169,9 @@ std::string ZipReader::StatusText(ZipReadStatus status) const {
     case ZipReadStatus::kReadFailed: return "its entry in the package is damaged";
     case ZipReadStatus::kChecksumMismatch: return "its entry in the package is damaged (checksum mismatch)";
     case ZipReadStatus::kTooLarge:
-      return "larger than the package reader takes (" + mebibytes(limits_.maxEntryBytes) + " an entry, " +
-             mebibytes(totalLimit_) + " from this package in all)";
+      return "larger than the " + mebibytes(limits_.maxEntryBytes) + " the package reader takes for an entry";
+    case ZipReadStatus::kPackageTooLarge:
+      return packageName_ + " holds more than the " + mebibytes(totalLimit_) + " the package reader takes from it";
     case ZipReadStatus::kBomb:
       return "its entry expands more than " + std::to_string(limits_.maxRatio) + " times, as only a zip bomb does";
   }

@@ -42,7 +42,8 @@ enum class ZipReadStatus {
   kOpenFailed,
   kReadFailed,        // damaged or truncated data
   kChecksumMismatch,  // the data do not match the entry's CRC
-  kTooLarge,          // past the entry or package cap
+  kTooLarge,          // past the cap of one entry
+  kPackageTooLarge,   // past what is read from the package in all
   kBomb,              // past the compression ratio cap
 };
 
@@ -77,19 +78,24 @@ class ZipReader {
   // kOk closes the entry (appending nothing).
   ZipReadStatus ReadPart(std::vector<uint8_t>& bytes, size_t most);
   void CloseEntry();
-  // A short text of what the status means, for a notice: "the package's
-  // limit of 512 MiB for one entry" and the like; empty for kOk.
+  // A short text of what the status means, for a notice: "larger than the
+  // 512 MiB the package reader takes for an entry" and the like; one past
+  // the package's total names the package's file. Empty for kOk.
   std::string StatusText(ZipReadStatus status) const;
 
  private:
-  ZipReader(void* handle, ZipLimits limits, uint64_t packageBytes)
-      : handle_(handle), limits_(limits), totalLimit_(limits.maxTotalBytes + limits.totalPerPackageByte * packageBytes) {}
+  ZipReader(void* handle, ZipLimits limits, uint64_t packageBytes, std::string packageName)
+      : handle_(handle),
+        limits_(limits),
+        totalLimit_(limits.maxTotalBytes + limits.totalPerPackageByte * packageBytes),
+        packageName_(std::move(packageName)) {}
   // Reads up to `most` bytes of the open entry into `out`; `got` is 0 at its
   // end, where the checksum is checked.
   ZipReadStatus ReadSome(void* out, size_t most, size_t& got);
   void* handle_;
   ZipLimits limits_;
   uint64_t totalLimit_;
+  std::string packageName_;  // the package file's name, for StatusText
   uint64_t totalRead_ = 0;
   // The open entry: its information and what has been read of it.
   const ZipEntryInfo* open_ = nullptr;

@@ -77,6 +77,12 @@ PictureLayout LayoutFailure(ImageFormat format, std::string message) {
   return layout;
 }
 
+PictureLayout LayoutOverLimit(ImageFormat format, std::string message) {
+  PictureLayout layout = LayoutFailure(format, std::move(message));
+  layout.overLimit = true;
+  return layout;
+}
+
 bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::uint8_t> buffer) {
   return readAt(offset, buffer) == buffer.size();
 }

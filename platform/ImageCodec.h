@@ -32,19 +32,6 @@ std::string_view ImageFormatName(ImageFormat format);
 // The format named by the first bytes of a file, without checking the rest.
 ImageFormat SniffImageFormat(std::span<const std::uint8_t> bytes);
 
-// Bounds on the picture files one import reads from disk, whatever names
-// them: a Markdown file's image lines or an exchange file's entries.
-struct PictureImportLimits {
-  std::size_t maxPictures = 500;                          // distinct files read
-  std::uint64_t maxFileBytes = std::uint64_t{512} << 20;  // one file
-  std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;   // all files of the import
-  // Pixels the import's pictures decode to in all (an SVG picture counts as
-  // drawn): about twenty photographs of 12 megapixels. Decoding is most of
-  // an import's work, so this keeps a folder of small files that declare
-  // huge pictures from holding the window for more than a few seconds.
-  std::uint64_t maxTotalPixels = 250'000'000;
-};
-
 // Bounds a decoder works within.
 struct DecodeLimits {
   // Largest width * height accepted. It is checked before any pixel memory
@@ -138,9 +125,17 @@ struct PictureLayout {
   // frame's data, a JPEG's bytes from its first scan on; for the other
   // formats the whole file. Notes, profiles and tables are not among them.
   std::uint64_t dataBytes = 0;
+  // A JPEG whose scans are progressive: decoding it holds the coefficients
+  // of the whole picture (about 3 bytes a pixel for 4:2:0 colour), where a
+  // baseline one needs a band of rows.
+  bool progressive = false;
   // Empty when the structure is sound as far as it was read; otherwise a
   // message as for DecodeResult::error.
   std::string error;
+  // The error is one of the walk's limits ("picture too large: ...", notes
+  // past kMaxPictureNotesBytes, more chunks or segments than it reads), not
+  // damage.
+  bool overLimit = false;
 
   bool ok() const { return error.empty(); }
 };
@@ -153,14 +148,16 @@ using ReadFileAt = std::function<std::size_t(std::uint64_t offset, std::span<std
 // that a file which only begins like a picture is refused after a few reads.
 // PNG: the chunks are walked from their lengths to IEND, IHDR first, each
 // inside the file, the pixel data no larger than the declared size and
-// `limits` allow, and the other chunks no larger than a picture's palette,
-// transparency and notes ever are. JPEG: the marker segments up to the first
-// scan, each a marker libjpeg knows, a frame header among them within
-// `limits`, and the file no longer than that frame's blocks can fill. GIF:
-// the blocks up to the end of the first frame, the screen and that frame
-// within `limits`, and the frame's data enough to hold its pixels however
-// well LZW packs them. Other formats pass with the whole file. Never
-// throws; safe on any thread.
+// `limits` allow, the palette and transparency no larger than PNG allows,
+// and the other chunks together within 16 MiB, more than a picture's notes
+// ever take. JPEG: the marker segments up to the first scan, each a marker
+// libjpeg knows, a frame header among them within `limits`, application
+// data and comments within 16 MiB, and the file no longer than that frame's
+// blocks can fill. GIF: the blocks up to the end of the first frame, the
+// screen and that frame within `limits`, the extensions before it within
+// 16 MiB, and the frame's data enough to hold its pixels however well LZW
+// packs them. Other formats pass with the whole file. Never throws; safe on
+// any thread.
 PictureLayout ReadPictureLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits = {});
 
 struct EncodeResult {

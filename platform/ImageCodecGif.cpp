@@ -191,7 +191,7 @@ PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   const std::uint32_t screenWidth = screen[6] | (std::uint32_t{screen[7]} << 8);
   const std::uint32_t screenHeight = screen[8] | (std::uint32_t{screen[9]} << 8);
   if (auto error = CheckPictureSize(screenWidth, screenHeight, limits); !error.empty()) {
-    return LayoutFailure(ImageFormat::Gif, std::move(error));
+    return LayoutOverLimit(ImageFormat::Gif, std::move(error));
   }
   ByteWindow file(readAt, fileSize);
   const std::uint64_t firstBlock = 13 + ColourTableBytes(screen[10]);
@@ -207,8 +207,8 @@ PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
         case SubBlocks::kEnded: break;
         case SubBlocks::kFileEnds: return damaged("the file ends before its first frame");
         case SubBlocks::kOverBound:
-          return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
-                         " MiB of extensions before the first frame");
+          return LayoutOverLimit(ImageFormat::Gif, "more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                                                       " MiB of extensions before the first frame");
       }
     } else if (block == 0x2C) {  // the first frame: its descriptor, colours, code size and data
       std::uint8_t descriptor[10];
@@ -219,7 +219,7 @@ PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
       const std::uint32_t height = descriptor[7] | (std::uint32_t{descriptor[8]} << 8);
       // Every pixel of the frame is decoded, whatever the screen shows of it.
       if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
-        return LayoutFailure(ImageFormat::Gif, std::move(error));
+        return LayoutOverLimit(ImageFormat::Gif, std::move(error));
       }
       at += sizeof descriptor + ColourTableBytes(descriptor[9]);
       std::uint8_t codeSize = 0;

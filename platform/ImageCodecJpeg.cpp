@@ -442,7 +442,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
   // the file is not JPEG there.
   constexpr int kMaxStrayBytes = 1024;
   std::uint64_t at = 2;
-  bool frame = false, arithmetic = false;
+  bool frame = false, arithmetic = false, progressive = false;
   std::uint64_t blocks = 0, leastBlocks = 0, pixels = 0, notes = 0;
   std::uint32_t width = 0, height = 0;
   int stray = 0;
@@ -484,6 +484,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       layout.pictureBytes = fileSize;
       layout.pixels = pixels;
       layout.dataBytes = fileSize - at;
+      layout.progressive = progressive;
       return layout;
     }
     const bool known = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDD) ||
@@ -495,8 +496,8 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
     if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {  // application data and comments
       notes += length;
       if (notes > kMaxPictureNotesBytes) {
-        return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
-                       " MiB of application data and comments before the first scan");
+        return LayoutOverLimit(ImageFormat::Jpeg, "more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                                                      " MiB of application data and comments before the first scan");
       }
     }
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
@@ -505,12 +506,14 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       height = (std::uint32_t{sof[1]} << 8) | sof[2];
       width = (std::uint32_t{sof[3]} << 8) | sof[4];
       if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
-        return LayoutFailure(ImageFormat::Jpeg, std::move(error));
+        return LayoutOverLimit(ImageFormat::Jpeg, std::move(error));
       }
       const unsigned components = sof[5];
       if (components == 0 || length < 8 + 3 * std::uint64_t{components}) return damaged("a short frame header");
       frame = true;
       arithmetic = marker >= 0xC9;
+      // SOF2, SOF6, SOF10 and SOF14 code their scans progressively.
+      progressive = (marker & 0x03) == 0x02;
       blocks = std::uint64_t{components} * (width / 8 + 2) * (height / 8 + 2);
       pixels = std::uint64_t{width} * height;
       // The blocks libjpeg decodes: each component's share of the picture
@@ -532,7 +535,8 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
     }
     at += 2 + length;
   }
-  return damaged("too many segments before the first scan");
+  return LayoutOverLimit(ImageFormat::Jpeg, "more than " + std::to_string(65536 + kMaxStrayBytes) +
+                                                " segments before the first scan");
 }
 
 }  // namespace detail

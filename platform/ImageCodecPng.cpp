@@ -3,6 +3,7 @@
 // row at a time with ISA-L's deflate.
 #include <isa-l/igzip_lib.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -179,7 +181,7 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   ReadU32BE(ihdr, 16, width);
   ReadU32BE(ihdr, 20, height);
   if (auto error = CheckPictureSize(width, height, limits); !error.empty()) {
-    return LayoutFailure(ImageFormat::Png, std::move(error));
+    return LayoutOverLimit(ImageFormat::Png, std::move(error));
   }
   const std::uint64_t rowBytes = PngRowBytes(width, header[24], header[25]);
   if (rowBytes == 0 || header[28] > 1) return damaged("invalid IHDR");
@@ -224,14 +226,16 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
     } else {
       notes += length;
       if (notes > kMaxPictureNotesBytes) {
-        return damaged("more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
-                       " MiB of chunks besides the pixel data, up to the " + type + " chunk at byte " +
-                       std::to_string(at));
+        return LayoutOverLimit(ImageFormat::Png, "more than " + std::to_string(kMaxPictureNotesBytes >> 20) +
+                                                     " MiB of chunks besides the pixel data, up to the " + type +
+                                                     " chunk at byte " + std::to_string(at));
       }
     }
     at = end;
     if (IsChunk(chunk, "IEND")) break;
-    if (chunks + 1 == kMaxPngChunks) return damaged("more than " + std::to_string(kMaxPngChunks) + " chunks");
+    if (chunks + 1 == kMaxPngChunks) {
+      return LayoutOverLimit(ImageFormat::Png, "more than " + std::to_string(kMaxPngChunks) + " chunks");
+    }
   }
   // However well deflate packs them, the pixels cannot be more than 1032
   // times their data.
@@ -322,14 +326,13 @@ void PutU32BE(std::uint8_t* out, std::uint32_t value) {
 }
 
 // Writes a whole chunk at `out`: length, type, data and the CRC of type and
-// data. Gives the end of what it wrote.
-std::uint8_t* PutChunk(std::uint8_t* out, const char* type, const std::uint8_t* data, std::uint32_t length) {
+// data, 12 + `length` bytes.
+void PutChunk(std::uint8_t* out, const char* type, const std::uint8_t* data, std::uint32_t length) {
   PutU32BE(out, length);
   std::copy_n(type, 4, out + 4);
   if (length > 0) std::copy_n(data, length, out + 8);
   const uLong crc = crc32(crc32(0, out + 4, 4), out + 8, length);
   PutU32BE(out + 8 + length, static_cast<std::uint32_t>(crc));
-  return out + 12 + length;
 }
 
 }  // namespace
@@ -353,6 +356,8 @@ PngRowWriter::PngRowWriter(int width, int height, int channels)
 }
 
 PngRowWriter::~PngRowWriter() = default;
+
+void PngRowWriter::Unmap::operator()(std::uint8_t* pages) const { ::munmap(pages, bytes); }
 
 // Writes the filter byte and the row filtered against the row above. The
 // filters work on the bytes as given, so every byte's difference can be
@@ -416,7 +421,9 @@ void PngRowWriter::StartChunk() {
   const std::uint64_t data = static_cast<std::uint64_t>(height_) * (1 + rowBytes_);
   Chunk chunk;
   chunk.capacity = static_cast<std::size_t>(std::min<std::uint64_t>(data + data / 8 + 1024, kMostIdatBytes));
-  chunk.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(chunk.capacity);
+  void* pages = ::mmap(nullptr, chunk.capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  chunk.bytes = std::unique_ptr<std::uint8_t[], Unmap>(static_cast<std::uint8_t*>(pages), Unmap{chunk.capacity});
   chunks_.push_back(std::move(chunk));
 }
 
@@ -461,18 +468,25 @@ std::vector<std::uint8_t> PngRowWriter::Finish() {
 
   std::size_t size = sizeof kPngSignature + (12 + sizeof header) + (12 + 1) + 12;
   for (const Chunk& chunk : chunks_) size += 12 + chunk.size;
-  std::vector<std::uint8_t> file(size);
-  std::uint8_t* out = std::copy(std::begin(kPngSignature), std::end(kPngSignature), file.data());
-  out = PutChunk(out, "IHDR", header, sizeof header);
-  out = PutChunk(out, "sRGB", &perceptual, 1);
-  // The compressed data is held twice only while it is copied into the
-  // file; each piece goes once copied.
+  // The file's room is only reserved: its pages are taken as it is written,
+  // while each piece of compressed data goes once copied, so the data is
+  // held about once throughout.
+  std::vector<std::uint8_t> file;
+  file.reserve(size);
+  file.insert(file.end(), std::begin(kPngSignature), std::end(kPngSignature));
+  const auto put = [&file](const char* type, const std::uint8_t* data, std::size_t length) {
+    const std::size_t at = file.size();
+    file.resize(at + 12 + length);
+    PutChunk(file.data() + at, type, data, static_cast<std::uint32_t>(length));
+  };
+  put("IHDR", header, sizeof header);
+  put("sRGB", &perceptual, 1);
   for (Chunk& chunk : chunks_) {
-    out = PutChunk(out, "IDAT", chunk.bytes.get(), static_cast<std::uint32_t>(chunk.size));
+    put("IDAT", chunk.bytes.get(), chunk.size);
     chunk.bytes.reset();
   }
   chunks_.clear();
-  PutChunk(out, "IEND", nullptr, 0);
+  put("IEND", nullptr, 0);
   return file;
 }
 

@@ -88,7 +88,7 @@ bool SvgDrawer::Start() {
   posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string program = SvgDrawProgram().string();
+  std::string program = program_.string();
   char* argv[] = {program.data(), nullptr};
   const int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -122,7 +122,8 @@ SvgDrawing SvgDrawer::Draw(std::span<const std::uint8_t> bytes, const SvgDrawLim
     return drawing;
   };
   if (pid_ < 0 && !Start()) {
-    return fail("cannot draw the SVG picture: " + SvgDrawProgram().string() + " could not be started");
+    drawing.programFailed = true;
+    return fail("the drawing program " + program_.string() + " could not be started");
   }
   // Processor time is the budget; the clock only stops a child that a busy
   // machine never lets run.
@@ -176,7 +177,8 @@ SvgDrawing SvgDrawer::Draw(std::span<const std::uint8_t> bytes, const SvgDrawLim
     return fail("the SVG picture took more than " + SecondsText(limits.processorMicroseconds) +
                 " of processor time to draw");
   }
-  return fail("the SVG picture could not be drawn (the drawing program ended without a picture)");
+  drawing.programFailed = true;
+  return fail("the drawing program ended without a picture");
 }
 
 }  // namespace platform

@@ -27,7 +27,14 @@ struct SvgDrawing {
   DecodeResult result;
   bool outOfTime = false;  // stopped at its budget
   bool cancelled = false;  // stopped because `cancel` was set
+  // The drawing program could not be started, or ended without an answer:
+  // the fault lies with the program, not the document.
+  bool programFailed = false;
 };
+
+// The drawing program: beside the running executable, as the program is
+// installed, else where the build made it.
+std::filesystem::path SvgDrawProgram();
 
 // Draws SVG documents as RasterizeSvg does, one at a time, in a child
 // process (the program quillfern-svg-draw beside this one) that ends once a
@@ -40,7 +47,8 @@ struct SvgDrawing {
 // one drawer serves one thread at a time.
 class SvgDrawer {
  public:
-  SvgDrawer() = default;
+  // `program` is the drawing program to start.
+  explicit SvgDrawer(std::filesystem::path program = SvgDrawProgram()) : program_(std::move(program)) {}
   ~SvgDrawer();
   SvgDrawer(const SvgDrawer&) = delete;
   SvgDrawer& operator=(const SvgDrawer&) = delete;
@@ -50,12 +58,9 @@ class SvgDrawer {
  private:
   bool Start();
   void Stop();
+  std::filesystem::path program_;
   int pid_ = -1;
   int socket_ = -1;
 };
-
-// The drawing program: beside the running executable, as the program is
-// installed, else where the build made it.
-std::filesystem::path SvgDrawProgram();
 
 }  // namespace platform

@@ -12,6 +12,18 @@
 
 namespace platform {
 
+namespace {
+
+// librsvg's message, without the line end its XML parser leaves on it.
+std::string DamagedMessage(const GError* error, const char* otherwise) {
+  std::string message = error ? error->message : otherwise;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  return "damaged SVG data: " + message;
+}
+
+}  // namespace
+
 bool LooksLikeSvg(std::span<const std::uint8_t> bytes) {
   const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 4096));
   return head.find("<svg") != std::string_view::npos;
@@ -23,7 +35,7 @@ DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t max
   // Without a base file the document cannot reach any file beside it.
   RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
   if (!handle) {
-    result.error = std::string("damaged SVG data: ") + (error ? error->message : "unreadable");
+    result.error = DamagedMessage(error, "unreadable");
     if (error) g_error_free(error);
     return result;
   }
@@ -72,7 +84,7 @@ DecodeResult RasterizeSvg(std::span<const std::uint8_t> bytes, std::uint64_t max
   cairo_destroy(cr);
   g_object_unref(handle);
   if (!drawn) {
-    result.error = std::string("damaged SVG data: ") + (error ? error->message : "cannot be drawn");
+    result.error = DamagedMessage(error, "cannot be drawn");
     if (error) g_error_free(error);
     cairo_surface_destroy(surface);
     return result;

@@ -184,7 +184,7 @@ bool PastePictureIntoBlock(CMainFrame& frame) {
   std::optional<std::vector<uint8_t>> file = platform::ui::GetClipboardData(platform::ui::kClipboardPictureFormat);
   std::vector<uint8_t> png;
   int32_t width = 0, height = 0;
-  if (!file || !formats::NormalizePictureBytes(*file, png, width, height)) return false;
+  if (!file || !formats::NormalizePictureBytes(*file, false, png, width, height)) return false;
   CommitTyping(frame);
   return frame.Doc().SetBlockPicture(block->id, std::move(png), width, height);
 }

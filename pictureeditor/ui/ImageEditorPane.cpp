@@ -1424,14 +1424,14 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
 bool CImageEditorPane::LoadPictureFile(const std::filesystem::path& path, bool replace) {
   if (AiPreviewShown() || !LoadedBlock()) return false;
   // Through the picture gate, as every picture that comes into the book:
-  // the format comes from the bytes, whatever the file's name says.
-  std::vector<uint8_t> png;
-  int32_t width = 0, height = 0;
-  if (!formats::LoadPictureFromFile(path, png, width, height)) {
+  // the format comes from the bytes, whatever the file's name says, and the
+  // picture is written as PNG.
+  formats::GatedPicture gated = formats::GatePicture(formats::PictureSource::File(path));
+  if (!gated.picture) {
     Message(u"Failed to load image.", true);
     return false;
   }
-  SetPicture(std::move(png), width, height, replace);
+  SetPicture(std::move(gated.picture->bytes), gated.picture->width, gated.picture->height, replace);
   return true;
 }
 
@@ -1475,7 +1475,7 @@ bool CImageEditorPane::PasteFromClipboard(bool replace) {
   }
   std::vector<uint8_t> png;
   int32_t width = 0, height = 0;
-  if (!formats::NormalizePictureBytes(*file, png, width, height)) {
+  if (!formats::NormalizePictureBytes(*file, false, png, width, height)) {
     Message(u"Failed to read image from clipboard.", true);
     return false;
   }

@@ -78,6 +78,8 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
 PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
 PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const DecodeLimits& limits);
 PictureLayout LayoutFailure(ImageFormat format, std::string message);
+// A failure at one of the walk's limits rather than damage (overLimit set).
+PictureLayout LayoutOverLimit(ImageFormat format, std::string message);
 // Reads exactly buffer.size() bytes at `offset`; false when the file ends first.
 bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::uint8_t> buffer);
 

@@ -14,8 +14,9 @@ namespace platform::detail {
 // Writes a PNG file of 8-bit RGB or RGBA rows, top to bottom, with an sRGB
 // chunk. Each band of rows is filtered and deflated (ISA-L) as it fills, so
 // besides the compressed data the writer holds only a band, two rows and
-// the compressor's tables, about 2 MB; Finish holds the compressed data
-// twice while it puts the file together. Every 16 rows it picks the filter
+// the compressor's tables, about 2 MB; Finish takes the file's pages as it
+// writes them and gives each piece of compressed data back to the system
+// once copied, so the data is held about once throughout. Every 16 rows it picks the filter
 // under which the first of them would code in the fewest bits, a cheap
 // stand-in for choosing each row's filter. Single-threaded; any thread.
 class PngRowWriter {
@@ -53,9 +54,14 @@ class PngRowWriter {
   std::unique_ptr<isal_zstream> zip_;
   std::vector<std::uint8_t> zipLevelBuffer_;
   // The compressed data so far, in pieces that each become an IDAT chunk;
-  // the last is still filling.
+  // the last is still filling. Each piece is a mapping of its own, so that
+  // letting go of it gives its pages back whatever the heap keeps.
+  struct Unmap {
+    std::size_t bytes;
+    void operator()(std::uint8_t* pages) const;
+  };
   struct Chunk {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::unique_ptr<std::uint8_t[], Unmap> bytes{nullptr, Unmap{0}};
     std::size_t capacity = 0;
     std::size_t size = 0;
   };

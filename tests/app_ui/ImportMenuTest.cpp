@@ -267,25 +267,26 @@ TEST(ImportMenuTest, AppendIsOneUndoStep) {
   EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Opening line.", "Second part.", "Third part."}));
 }
 
-// Pictures beside the Markdown file load; one that is missing and one outside
-// its folder stay text, with the warning after the import.
+// Pictures load wherever the Markdown file names them, beside it or in the
+// folder above; one that is missing stays text, with the warning after the
+// import.
 TEST(ImportMenuTest, MarkdownWithPicturesWarnsOfThoseThatDidNotLoad) {
   Window window;
   window.Write("Book/art/cover.png", PngBytes());
-  window.Write("secret.png", PngBytes());
+  window.Write("map.png", PngBytes());
   const fs::path md =
       window.Write("Book/book.md", "Opening.\n\n![cover](art/cover.png)\n\n![gone](art/gone.png)\n\n"
-                                   "![escape](../secret.png)\n\nClosing.\n");
+                                   "![map](../map.png)\n\nClosing.\n");
   window.responders.paths = {md};
   window.Menu(kCmdImportMarkdownWithImages);
-  EXPECT_EQ(window.Rows(), (std::vector<std::string>{"Opening.", "[picture]", "![gone](art/gone.png)",
-                                                     "![escape](../secret.png)", "Closing."}));
+  EXPECT_EQ(window.Rows(),
+            (std::vector<std::string>{"Opening.", "[picture]", "![gone](art/gone.png)", "[picture]", "Closing."}));
   ASSERT_EQ(window.responders.boxes.size(), 1u);
   EXPECT_EQ(window.responders.boxes[0].text,
-            u"2 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n2 not "
-            u"found in the file's folder: art/gone.png, ../secret.png (outside the Markdown file's folder).");
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n1 not "
+            u"found: art/gone.png.");
   EXPECT_EQ(window.responders.boxes[0].icon, MessageIcon::kWarning);
-  EXPECT_EQ(window.frame->Doc().pictures.size(), 1u);
+  EXPECT_EQ(window.frame->Doc().pictures.size(), 2u);
   EXPECT_TRUE(window.frame->Doc().IsModified());
 }
 

@@ -423,31 +423,53 @@ TEST_F(ReadExternalEdits, PicturesNextToTheFileAndMissingOnes) {
 }
 
 // The file's pictures come in through the picture gate, as an import's do:
-// a photograph is found, and a picture that is damaged or declares what it
-// does not hold is missing for that reason.
+// a photograph is found and written as PNG, a ".png" file keeps its bytes
+// with its notes, and a picture that is damaged or declares what it does
+// not hold is missing for that reason.
 TEST_F(ReadExternalEdits, PicturesComeInThroughThePictureGate) {
   testsupport::PhotographShape shape;
   shape.width = 64;
   shape.height = 48;
   const std::vector<uint8_t> photo = testsupport::PhotographJpeg(shape), empty = testsupport::GifWithoutPixels(10000, 10000);
-  std::ofstream(folder_ / "photo.jpg", std::ios::binary).write(reinterpret_cast<const char*>(photo.data()), photo.size());
-  std::ofstream(folder_ / "empty.gif", std::ios::binary).write(reinterpret_cast<const char*>(empty.data()), empty.size());
-  const fs::path file = Export([](std::u16string& text) {
-    Replace(text, u"<!-- quillfern:end -->",
-            u"<!-- quillfern:block new -->\n![a](photo.jpg)\n\n<!-- quillfern:block new -->\n![b](empty.gif)\n\n"
-            u"<!-- quillfern:end -->");
+  const std::vector<uint8_t> noted = testsupport::PngWithChunk(docsupport::SolidPng(3, 2), "tEXt", std::string("Note\0a", 6));
+  const auto write = [this](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  write("photo.jpg", photo);
+  write("empty.gif", empty);
+  write("noted.png", noted);
+  std::u16string blocks;
+  std::vector<std::u16string> missing = {u"empty.gif"};
+  for (const auto& [name, svg] : testsupport::DamagedSvgs()) {
+    write(name, std::vector<uint8_t>(svg.begin(), svg.end()));
+    missing.push_back(platform::Utf8ToUtf16(name));
+  }
+  std::vector<std::u16string> named = {u"photo.jpg", u"noted.png"};
+  named.insert(named.end(), missing.begin(), missing.end());
+  for (const auto& name : named) blocks += u"<!-- quillfern:block new -->\n![](" + name + u")\n\n";
+  const fs::path file = Export([&blocks](std::u16string& text) {
+    Replace(text, u"<!-- quillfern:end -->", blocks + u"<!-- quillfern:end -->");
   });
   const auto reading = document::ReadExternalEdits(t_.doc, file);
   ASSERT_TRUE(reading.review) << platform::Utf16ToUtf8(reading.message.text);
-  ASSERT_EQ(reading.review->pictures.found.count(u"photo.jpg"), 1u);
-  EXPECT_EQ(reading.review->pictures.found.at(u"photo.jpg").width, 64);
-  EXPECT_EQ(platform::SniffImageFormat(reading.review->pictures.found.at(u"photo.jpg").bytes), platform::ImageFormat::Png);
-  EXPECT_EQ(reading.review->pictures.missing, std::vector<std::u16string>{u"empty.gif"});
-  EXPECT_TRUE(reading.review->pictures.reasons.at(u"empty.gif").starts_with(u"damaged (damaged GIF data: "));
-  // The picture was next to the file: the message says why it did not come in.
+  const auto& pictures = reading.review->pictures;
+  ASSERT_EQ(pictures.found.count(u"photo.jpg"), 1u);
+  EXPECT_EQ(pictures.found.at(u"photo.jpg").width, 64);
+  EXPECT_EQ(platform::SniffImageFormat(pictures.found.at(u"photo.jpg").bytes), platform::ImageFormat::Png);
+  ASSERT_EQ(pictures.found.count(u"noted.png"), 1u);
+  EXPECT_EQ(pictures.found.at(u"noted.png").bytes, noted);
+  EXPECT_EQ(pictures.missing, missing);
+  EXPECT_TRUE(pictures.reasons.at(u"empty.gif").starts_with(u"damaged (damaged GIF data: "));
+  for (size_t i = 1; i < missing.size(); ++i) {
+    const std::u16string& reason = pictures.reasons.at(missing[i]);
+    EXPECT_TRUE(reason.starts_with(u"damaged (damaged SVG data: ")) << platform::Utf16ToUtf8(reason);
+    EXPECT_EQ(reason.find(u'\n'), std::u16string::npos) << platform::Utf16ToUtf8(reason);
+  }
+  // The pictures were next to the file: the message says why each did not come in.
   const auto message = document::CommitExternalEdits(t_.doc, *reading.review, reading.review->preview.targets);
-  EXPECT_TRUE(message.text.starts_with(u"The external edits have been imported. One Undo reverses all of them.\n\n1 "
-                                       u"picture(s) could not be loaded and were kept as their Markdown text:\n"
+  EXPECT_TRUE(message.text.starts_with(u"The external edits have been imported. One Undo reverses all of them.\n\n" +
+                                       platform::Utf8ToUtf16(std::to_string(missing.size())) +
+                                       u" picture(s) could not be loaded and were kept as their Markdown text:\n"
                                        u"empty.gif (damaged (damaged GIF data: "))
       << platform::Utf16ToUtf8(message.text);
 }

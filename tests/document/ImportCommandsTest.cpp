@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "formats/TextFileDecoding.h"
 #include "model/ChapterHeadings.h"
 #include "platform/ImageCodec.h"
+#include "platform/SystemMemory.h"
 #include "platform/TextConvert.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/Photographs.h"
@@ -416,12 +418,11 @@ TEST(ImportCommandsTest, ATextRefusedByTheParseLeavesTheOpenBookAsItWas) {
   }
 }
 
-TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
+TEST(ImportCommandsTest, QuickImportAsksAboutPicturesItCanLoad) {
   TempFolder temp;
   temp.Write("pics/a.png", PngBytes());
-  temp.Write("outside.png", PngBytes());
-  const auto md = temp.Write("book/text.md", "Before\n\n![pic](../pics/a.png)\n\nAfter\n");
-  const auto inside = temp.Write("pics/text.md", "Before\n\n![pic](a.png)\n\n![web](https://x/y.png)\n\nAfter\n");
+  const auto md = temp.Write("book/text.md", "Before\n\n![pic](../pics/a.png)\n\n![web](https://x/y.png)\n\nAfter\n");
+  const auto web = temp.Write("book/web.md", "Before\n\n![web](https://x/y.png)\n\nAfter\n");
   int asked = 0;
   auto answer = [&](PictureAnswer a) {
     return [&asked, a] {
@@ -431,24 +432,24 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesInsideTheFolder) {
   };
   CBrindlecastDoc doc;
   KeepShortBlocks(doc);
-  // A picture outside the file's folder is no reason to ask.
-  document::QuickImportFiles(doc, {md}, answer(PictureAnswer::kYes));
+  // A web address is no reason to ask.
+  document::QuickImportFiles(doc, {web}, answer(PictureAnswer::kYes));
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](../pics/a.png)", "After"}));
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![web](https://x/y.png)", "After"}));
 
-  document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kCancel));
+  document::QuickImportFiles(doc, {md}, answer(PictureAnswer::kCancel));
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](../pics/a.png)", "After"}));  // unchanged
-  const auto yes = document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kYes));
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![web](https://x/y.png)", "After"}));  // unchanged
+  const auto yes = document::QuickImportFiles(doc, {md}, answer(PictureAnswer::kYes));
   EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "![web](https://x/y.png)", "After"}));
   ASSERT_EQ(yes.messages.size(), 1u);
   EXPECT_EQ(yes.messages[0].text,
             u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n1 not "
-            u"found in the file's folder: https://x/y.png (a web address: an import reads pictures from the Markdown "
-            u"file's folder only).");
+            u"found: https://x/y.png (not a file: an import reads pictures from files only).");
   EXPECT_EQ(doc.pictures.size(), 1u);
-  document::QuickImportFiles(doc, {inside}, answer(PictureAnswer::kNo));
-  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "![pic](a.png)", "![web](https://x/y.png)", "After"}));
+  document::QuickImportFiles(doc, {md}, answer(PictureAnswer::kNo));
+  EXPECT_EQ(LiveTexts(doc),
+            (std::vector<std::string>{"Before", "![pic](../pics/a.png)", "![web](https://x/y.png)", "After"}));
   // The new book holds no picture of the one it replaced.
   EXPECT_TRUE(doc.pictures.empty());
 }
@@ -574,10 +575,11 @@ TEST(ImportCommandsTest, CancelLeavesTheBookAsItWas) {
 
 // Hostile pictures in a Markdown file, a DOCX and an EPUB: each is refused
 // for its true reason, which the notice gives, and the pictures around them
-// still come in.
+// still come in, a PNG with its notes byte for byte.
 TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
   const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
   const auto png = platform::EncodePng({3, 2, std::vector<uint8_t>(24, 90)}).bytes;
+  const std::string noted = text(testsupport::PngWithChunk(png, "iTXt", testsupport::EditorNotes(9 << 20)));
   const std::vector<std::pair<std::string, std::string>> pictures = {
       {"empty.gif", text(testsupport::GifWithoutPixels(10'000, 10'000))},
       {"first.gif", text(testsupport::GifOfCodesThatMeanNothing(1000, 1000, 1024))},
@@ -585,7 +587,7 @@ TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
       {"nested.svg", testsupport::SvgOfNestedReferences(7, 10)},
       {"crossing.svg", testsupport::SvgOfCrossingPath(20'000, 4000)},
       {"text.png", text(testsupport::PngWithChunk(png, "tEXt", std::string(20 << 20, 't')))},
-      {"noted.png", text(testsupport::PngWithChunk(png, "iTXt", testsupport::EditorNotes(9 << 20)))},
+      {"noted.png", noted},
       {"art.emf", std::string(64, '\1')},
       {"photo.jpg", Photograph(7)},
   };
@@ -597,15 +599,21 @@ TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
     KeepShortBlocks(doc);
     const auto outcome = import.run(doc, book, {});
     ASSERT_TRUE(outcome.changed);
-    EXPECT_EQ(doc.pictures.size(), 2u);  // the picture with an editor's notes, and the photograph
+    ASSERT_EQ(doc.pictures.size(), 2u);  // the picture with an editor's notes, and the photograph
+    EXPECT_TRUE(std::any_of(doc.pictures.begin(), doc.pictures.end(), [&](const auto& picture) {
+      return std::string(picture.second.bytes.begin(), picture.second.bytes.end()) == noted;
+    }));
     ASSERT_EQ(outcome.messages.size(), 1u);
     const std::string notice = platform::Utf16ToUtf8(outcome.messages[0].text);
     EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
     // Each name has its reason in the codec's words, unless the one before
-    // had the same; an SVG picture's time grows with its document.
-    for (const char* told : {"\n4 damaged: ", "empty.gif (damaged GIF data: 1 bytes of data cannot hold a 10000 x 10000 "
+    // had the same; an SVG picture's time grows with its document; notes
+    // past their cap make a picture too large, not damaged.
+    for (const char* told : {"\n3 damaged: ", "empty.gif (damaged GIF data: 1 bytes of data cannot hold a 10000 x 10000 "
                              "frame), ", "first.gif (damaged GIF data: Image is defective, decoding aborted), ",
-                             "partway.gif and 1 more.\n",
+                             "partway.gif.\n",
+                             "\n1 too large: ", "text.png (more than 16 MiB of chunks besides the pixel data, up to "
+                             "the tEXt chunk at byte 33).\n",
                              "\n1 in a format the program does not read (such as EMF or WMF): ", "art.emf.\n",
                              "\n2 SVG pictures that took too long to draw: ",
                              "nested.svg (the SVG picture took more than 1.0 s of processor time to draw), ",
@@ -622,6 +630,100 @@ TEST(ImportCommandsTest, HostilePicturesAreRefusedForTheirTrueReason) {
       EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"Before", "[picture]", "[picture]", "After"}));
     }
   }
+}
+
+// A damaged SVG picture (cut short, with tags that do not match, with an
+// entity it never defines) is damaged, whichever import brings it, and its
+// notice gives the parser's words on their own line.
+TEST(ImportCommandsTest, DamagedSvgPicturesAreDamagedThroughEveryImport) {
+  TempFolder temp;
+  const ThreeWays book = WriteBookThreeWays(temp, testsupport::DamagedSvgs());
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    const auto outcome = import.run(doc, book, {});
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    const std::u16string& notice = outcome.messages[0].text;
+    const size_t told = notice.find(u"\n3 damaged: ");
+    ASSERT_NE(told, std::u16string::npos) << platform::Utf16ToUtf8(notice);
+    EXPECT_NE(notice.find(u"cut-short.svg (damaged SVG data: ", told), std::u16string::npos);
+    // The list of them is the notice's last line.
+    EXPECT_EQ(notice.find(u'\n', told + 1), std::u16string::npos) << platform::Utf16ToUtf8(notice);
+    for (const char16_t* name : {u"mismatched.svg (damaged SVG data: ", u"entity.svg (damaged SVG data: "})
+      EXPECT_NE(notice.find(name, told), std::u16string::npos) << platform::Utf16ToUtf8(notice);
+    EXPECT_TRUE(notice.ends_with(u").")) << platform::Utf16ToUtf8(notice);
+  }
+}
+
+// Pictures come in from wherever the Markdown file names them: beside it,
+// in a folder beside its own, and by absolute path. A PNG named as one
+// comes in byte for byte, its colour profile, EXIF and text with it,
+// through every import.
+TEST(ImportCommandsTest, PicturesComeInFromWhereverTheyAreAndPngsAsTheyAre) {
+  TempFolder temp;
+  const auto png = platform::EncodePng({3, 2, std::vector<uint8_t>(24, 90)}).bytes;
+  std::vector<uint8_t> wide = testsupport::PngWithChunk(png, "iCCP", std::string("P3\0\0x", 5));
+  wide = testsupport::PngWithChunk(wide, "eXIf", "MM\0*exif");
+  wide = testsupport::PngWithChunk(wide, "tEXt", std::string("Author\0Ann", 10));
+  const std::string wideText(wide.begin(), wide.end());
+  const ThreeWays book = WriteBookThreeWays(temp, {{"wide.png", wideText}});
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    EXPECT_TRUE(import.run(doc, book, {}).messages.empty());
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_EQ(doc.pictures.begin()->second.bytes, wide);
+  }
+  temp.Write("images/up.jpg", Photograph(3));
+  temp.Write("far/away.jpg", Photograph(4));
+  const auto md = temp.Write("book/text/book.md", "![](../../images/up.jpg)\n\n![](" + (temp.path() / "far/away.jpg").string() +
+                                                      ")\n\n![](../../md/wide.png)\n");
+  CBrindlecastDoc doc;
+  EXPECT_TRUE(document::ImportMarkdownFilesWithImages(doc, {md}).messages.empty());
+  EXPECT_EQ(LiveTexts(doc), (std::vector<std::string>{"[picture]", "[picture]", "[picture]"}));
+  EXPECT_EQ(doc.pictures.size(), 3u);
+}
+
+// An import whose pictures the system's free memory could not hold is
+// refused before any is read, and says so; one that fits comes in.
+TEST(ImportCommandsTest, PicturesBeyondFreeMemoryAreRefusedBeforeTheyAreRead) {
+  struct FreeMemory {
+    explicit FreeMemory(uint64_t bytes) { platform::SetAvailableMemorySource([bytes] { return bytes; }); }
+    ~FreeMemory() { platform::SetAvailableMemorySource({}); }
+  };
+  TempFolder temp;
+  const std::string photo = Photograph(5);
+  const ThreeWays book = WriteBookThreeWays(temp, {{"photo.jpg", photo}});
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    KeepShortBlocks(doc);
+    doc.book.blocks.push_back(doc.NewTextBlock(u"Old", {}));
+    {
+      const FreeMemory little(photo.size() - 1);
+      int reports = 0;
+      const auto refused = import.run(doc, book, [&reports](int, int) { return ++reports > 0; });
+      EXPECT_FALSE(refused.changed);
+      EXPECT_EQ(reports, 0);  // nothing read
+      ASSERT_EQ(refused.messages.size(), 1u);
+      EXPECT_EQ(refused.messages[0].icon, ImportIcon::kError);
+      EXPECT_TRUE(refused.messages[0].text.ends_with(u"so they could not all be held in memory.\nNothing was imported."));
+      EXPECT_EQ(LiveTexts(doc), std::vector<std::string>{"Old"});
+    }
+    const FreeMemory enough(photo.size());
+    EXPECT_TRUE(import.run(doc, book, {}).changed);
+    EXPECT_EQ(doc.pictures.size(), 1u);
+  }
+  // A picture file of 3 GiB (sparse) beside the photograph.
+  std::filesystem::resize_file(temp.Write("md/huge.png", ""), uint64_t{3} << 30);
+  const auto md = temp.Write("md/huge.md", "![](photo.jpg)\n\n![](huge.png)\n");
+  const FreeMemory some(uint64_t{2} << 30);
+  CBrindlecastDoc doc;
+  const auto refused = document::ImportMarkdownFilesWithImages(doc, {md});
+  ASSERT_EQ(refused.messages.size(), 1u);
+  EXPECT_EQ(refused.messages[0].text,
+            u"The pictures of this import take 3.0 GiB, more than the 2.0 GiB of memory the system has free, so they "
+            u"could not all be held in memory.\nNothing was imported.");
 }
 
 // A picture a converted file names but does not hold is missing from it;

@@ -102,36 +102,59 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-// Pictures come only from inside the Markdown file's folder.
-TEST(TextFileDecodingTest, LocalPicturesStayInsideTheFolder) {
+// A reference names a file as it stands when absolute, else from the
+// Markdown file's folder, ".." and links included; web and data addresses,
+// folders and missing files name none.
+TEST(TextFileDecodingTest, ReferencesNameFilesWhereverTheyAre) {
   TempFolder temp;
-  const auto book = temp.path() / "book";
+  const auto book = temp.path() / "book" / "text";
   WriteFile(book / "images" / "a b.png", Png(3, 2));
-  WriteFile(temp.path() / "outside.png", Png(3, 2));
+  WriteFile(temp.path() / "book" / "images" / "up.png", Png(4, 2));
+  WriteFile(temp.path() / "elsewhere" / "far.png", Png(5, 2));
   std::filesystem::create_directories(book / "folder.png");
-  std::filesystem::create_symlink(temp.path() / "outside.png", book / "link.png");
-  std::filesystem::create_symlink(book / "images" / "a b.png", book / "inner-link.png");
-  EXPECT_TRUE(IsLoadableLocalImage(u"images/a b.png", book));
-  EXPECT_TRUE(IsLoadableLocalImage(u"./images/../images/a b.png", book));
-  EXPECT_TRUE(IsLoadableLocalImage(u"inner-link.png", book));
-  const std::u16string outsideAbsolute = (temp.path() / "outside.png").u16string();
-  for (std::u16string_view refused : std::initializer_list<std::u16string_view>{u"../outside.png", u"images/../../outside.png", std::u16string_view(outsideAbsolute),
-                                      u"link.png", u"folder.png", u"missing.png", u"https://x/a.png",
-                                      u"http://x/a.png", u"data:image/png;base64,AAAA"})
-    EXPECT_FALSE(IsLoadableLocalImage(refused, book)) << std::string(refused.begin(), refused.end());
-  EXPECT_TRUE(HasLoadableLocalImage(u"Text\r\n![x](images/a%20b.png)\r\n", book));
-  EXPECT_FALSE(HasLoadableLocalImage(u"![x](../outside.png)\n![y](https://x/a.png)", book));
-
+  std::filesystem::create_symlink(temp.path() / "elsewhere" / "far.png", book / "link.png");
+  const std::u16string absolute = (temp.path() / "elsewhere" / "far.png").u16string();
+  const struct {
+    std::u16string_view reference;
+    int32_t width;  // 0: names no file
+  } cases[] = {
+      {u"images/a b.png", 3},
+      {u"./images/../images/a b.png", 3},
+      {u"../images/up.png", 4},
+      {u"../../elsewhere/far.png", 5},
+      {absolute, 5},
+      {u"link.png", 5},
+      {u"folder.png", 0},
+      {u"missing.png", 0},
+      {u"https://x/a.png", 0},
+      {u"http://x/a.png", 0},
+      {u"data:image/png;base64,AAAA", 0},
+      {std::u16string_view(u"images/a b.png\0.txt", 19), 0},
+  };
+  std::vector<std::u16string> references;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.reference));
+    EXPECT_EQ(IsLoadableLocalImage(c.reference, book), c.width > 0);
+    EXPECT_EQ(HasLoadableLocalImage(u"Text\r\n![x](<" + std::u16string(c.reference) + u">)\r\n", book), c.width > 0);
+    references.emplace_back(c.reference);
+  }
   PictureBatch batch;
-  AddLocalPictures(batch, book, {u"images/a b.png", u"../outside.png", outsideAbsolute});
-  EXPECT_EQ(batch.Size(), 1u);  // nothing outside the folder is even looked at
+  AddLocalPictures(batch, book, references);
+  EXPECT_EQ(batch.Size(), 3u);  // a file named four ways is read once
   ASSERT_TRUE(batch.Run());
   const PictureLoader loader = FileImageLoader(book, batch);
-  const GatedPicture inside = loader(u"images/a b.png");
-  ASSERT_TRUE(inside.picture);
-  EXPECT_EQ(inside.picture->width, 3);
-  EXPECT_EQ(loader(u"../outside.png").refusal.kind, PictureFailureKind::kMissing);
-  EXPECT_FALSE(loader(outsideAbsolute).picture);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.reference));
+    const GatedPicture gated = loader(c.reference);
+    ASSERT_EQ(static_cast<bool>(gated.picture), c.width > 0) << gated.refusal.detail;
+    if (c.width > 0) {
+      EXPECT_EQ(gated.picture->width, c.width);
+    } else {
+      EXPECT_EQ(gated.refusal.kind, PictureFailureKind::kMissing);
+    }
+  }
+  EXPECT_EQ(DescribeRefusal(loader(u"https://x/a.png").refusal),
+            u"not found (not a file: an import reads pictures from files only)");
 }
 
 // One import reads a picture file once, whatever reference names it; its
@@ -196,27 +219,50 @@ TEST(TextFileDecodingTest, HostilePictureFilesAreRefusedFromTheirStructure) {
   }
 }
 
-// A picture is known by its bytes: PNG is kept as read, anything else
-// becomes PNG, whatever the file is called.
-TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {
+// A file or entry named as a PNG keeps its bytes as read, whatever they
+// are; any other picture is known by its bytes and written as PNG.
+TEST(TextFileDecodingTest, APictureNamedAsAPngKeepsItsBytes) {
   TempFolder temp;
   const std::vector<uint8_t> png = Png(4, 3), jpeg = Jpeg(5, 2);
-  WriteFile(temp.path() / "photo.PNG", png);
-  WriteFile(temp.path() / "really-jpeg.png", jpeg);
-  WriteFile(temp.path() / "really-png.jpg", png);
+  // A photograph's notes: a colour profile, EXIF and text.
+  std::vector<uint8_t> noted = testsupport::PngWithChunk(png, "iCCP", std::string("P3\0\0x", 5));
+  noted = testsupport::PngWithChunk(noted, "eXIf", "MM\0*exif");
+  noted = testsupport::PngWithChunk(noted, "tEXt", std::string("Author\0Ann", 10));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool kept;  // stored as read; else written as PNG
+    int32_t width;
+  } cases[] = {
+      {"photo.PNG", png, true, 4},
+      {"noted.png", noted, true, 4},
+      {"really-jpeg.png", jpeg, true, 5},
+      {"noted.jpg", noted, false, 4},
+      {"photo.jpg", jpeg, false, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(temp.path() / c.name, c.bytes);
+    std::vector<uint8_t> bytes;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(LoadPictureFromFile(temp.path() / c.name, bytes, w, h));
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(bytes == c.bytes, c.kept);
+    const platform::DecodeResult stored = platform::DecodeImage(bytes);
+    ASSERT_TRUE(stored.ok()) << stored.error;
+    EXPECT_EQ(stored.image.width, c.width);
+    if (!c.kept) {
+      EXPECT_EQ(platform::SniffImageFormat(bytes), platform::ImageFormat::Png);
+    }
+    std::vector<uint8_t> input = c.bytes;
+    ASSERT_TRUE(NormalizePictureBytes(input, c.kept, bytes, w, h));
+    EXPECT_TRUE(input.empty());
+    EXPECT_EQ(bytes == c.bytes, c.kept);
+  }
   WriteFile(temp.path() / "empty.png", {});
   WriteFile(temp.path() / "junk.png", {1, 2, 3, 4});
   std::vector<uint8_t> bytes;
   int32_t w = 0, h = 0;
-  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "photo.PNG", bytes, w, h));
-  EXPECT_EQ(bytes, png);
-  EXPECT_EQ(w, 4);
-  EXPECT_EQ(h, 3);
-  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "really-jpeg.png", bytes, w, h));
-  EXPECT_EQ(platform::SniffImageFormat(bytes), platform::ImageFormat::Png);
-  EXPECT_EQ(w, 5);
-  ASSERT_TRUE(LoadPictureFromFile(temp.path() / "really-png.jpg", bytes, w, h));
-  EXPECT_EQ(bytes, png);
   EXPECT_FALSE(LoadPictureFromFile(temp.path() / "empty.png", bytes, w, h));
   EXPECT_FALSE(LoadPictureFromFile(temp.path() / "junk.png", bytes, w, h));
   // An SVG document is known by its element near the start.
@@ -226,10 +272,6 @@ TEST(TextFileDecodingTest, PicturesAreRecognisedBySignature) {
   EXPECT_EQ(w, 4);
   EXPECT_FALSE(LoadPictureFromFile(temp.path() / "absent.png", bytes, w, h));
   EXPECT_FALSE(LoadPictureFromFile(temp.path(), bytes, w, h));
-
-  std::vector<uint8_t> input = jpeg;
-  ASSERT_TRUE(NormalizePictureBytes(input, bytes, w, h));
-  EXPECT_TRUE(input.empty());
 }
 
 TEST(TextFileDecodingTest, ConvertedLoaderLooksUpExactNames) {

@@ -791,7 +791,7 @@ TEST(ImageCodec, GifFrameDataHoldsItsPixelsAtLzwsDensest) {
       {"more data than any encoder writes", testsupport::GifOfCodesThatMeanNothing(4, 4, 70000),
        "damaged GIF data: more data than a 4 x 4 frame holds"},
       {"comments past the notes' bound", GifWithComment(17u << 20),
-       "damaged GIF data: more than 16 MiB of extensions before the first frame"},
+       "more than 16 MiB of extensions before the first frame"},
   };
   for (const auto& c : refused) EXPECT_EQ(DecodeImage(c.bytes).error, c.error) << c.name;
   EXPECT_TRUE(DecodeImage(GifWithComment(1u << 20)).ok());
@@ -1121,6 +1121,12 @@ TEST(ImageCodec, PngVerifiedRowByRowAgreesWithTheWholeDecode) {
       EXPECT_EQ(platform::VerifyPng(prefix).ok(), DecodeImage(prefix).ok()) << length;
     }
   }
+  // An editor's 9 MiB of notes are no reason to refuse it, as they are none
+  // to the whole decode.
+  const Bytes noted = testsupport::PngWithChunk(platform::EncodePng(Noise(37, 23, true)).bytes, "iTXt",
+                                                testsupport::EditorNotes(9 << 20));
+  EXPECT_TRUE(platform::VerifyPng(noted).ok()) << platform::VerifyPng(noted).error;
+  EXPECT_TRUE(DecodeImage(noted).ok());
   for (const Bytes& refused : {PngDeclaring(100000, 100000), PngDeclaring(9000, 9000), platform::EncodeJpeg(Gradient(8, 8), 90).bytes})
     EXPECT_FALSE(platform::VerifyPng(refused).ok());
   Bytes garbage(platform::EncodePng(Noise(16, 12, true)).bytes);
@@ -1245,17 +1251,17 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
       {"jpeg too short for its blocks", JpegDeclaring(4000, 3000), JpegDeclaring(4000, 3000).size(),
        "damaged JPEG data: the file is too short for a 4000 x 3000 picture", 0},
       {"jpeg with notes past the notes' bound", manyNotes, manyNotes.size(),
-       "damaged JPEG data: more than 16 MiB of application data and comments before the first scan", 0},
+       "more than 16 MiB of application data and comments before the first scan", 0},
       {"png whose data cannot hold its pixels", hollow, hollow.size(),
        "damaged PNG data: " + std::to_string(PngChunkLength(hollow, "IDAT")) +
            " bytes of pixel data cannot hold a 9000 x 9000 picture", 0},
       {"jpeg declaring too many pixels", JpegDeclaring(65000, 65000), kHuge, "picture too large: 65000 x 65000", 0},
       {"png with a text chunk past the notes' bound", WithPngChunk(png, 33, "tEXt", 500u << 20), kHuge,
-       "damaged PNG data: more than 16 MiB of chunks besides the pixel data, up to the tEXt chunk at byte 33", 0},
+       "more than 16 MiB of chunks besides the pixel data, up to the tEXt chunk at byte 33", 0},
       {"png with a colour profile past it", WithPngChunk(png, 33, "iCCP", 500u << 20), kHuge,
-       "damaged PNG data: more than 16 MiB of chunks besides the pixel data, up to the iCCP chunk at byte 33", 0},
+       "more than 16 MiB of chunks besides the pixel data, up to the iCCP chunk at byte 33", 0},
       {"png with notes past it in two chunks", twoNotes, twoNotes.size(),
-       "damaged PNG data: more than 16 MiB of chunks besides the pixel data, up to the zTXt chunk at byte " +
+       "more than 16 MiB of chunks besides the pixel data, up to the zTXt chunk at byte " +
            std::to_string(33 + 12 + (9u << 20)),
        0},
       {"png with notes within it", fewNotes, fewNotes.size(), "", fewNotes.size()},
@@ -1282,9 +1288,20 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
     FakeFile file{c.bytes, c.size};
     const platform::PictureLayout layout = platform::ReadPictureLayout(file.Reader(), c.size);
     EXPECT_EQ(layout.error, c.error) << c.name;
+    // What is not damage is one of the walk's limits.
+    EXPECT_EQ(layout.overLimit, !c.error.empty() && !c.error.starts_with("damaged")) << c.name;
     if (c.error.empty()) {
       EXPECT_EQ(layout.pictureBytes, c.pictureBytes) << c.name;
     }
     EXPECT_LT(file.read, 16u << 10) << c.name;
+  }
+  // Whether a JPEG's scans are progressive, which decides whether it is
+  // held whole.
+  const Bytes progressive = testsupport::ProgressiveJpeg(jpeg);
+  for (const auto& [bytes, expected] : {std::pair{jpeg, false}, std::pair{progressive, true}}) {
+    FakeFile file{bytes, bytes.size()};
+    const platform::PictureLayout layout = platform::ReadPictureLayout(file.Reader(), bytes.size());
+    EXPECT_TRUE(layout.ok()) << layout.error;
+    EXPECT_EQ(layout.progressive, expected);
   }
 }

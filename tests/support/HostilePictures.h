@@ -2,8 +2,10 @@
 // decoded or read whole: GIFs whose first frame has data for a few pixels
 // or codes that mean nothing, and PNGs of one pixel with one huge chunk that
 // is no pixel data (written sparse), and PNGs of a hundred megapixels in a
-// few hundred kilobytes. Shared by the picture loader's tests,
-// the import tests and the benchmark that times a folder of them.
+// few hundred kilobytes; pictures with more notes than a picture carries;
+// SVG documents that take long to draw, or that a parser refuses. Shared by
+// the picture loader's tests, the import tests and the benchmark that times
+// a folder of them.
 #pragma once
 
 #include <zlib.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ImageCodec.h"
@@ -194,6 +197,42 @@ inline std::vector<uint8_t> PngWithChunk(const std::vector<uint8_t>& png, const 
   out.insert(out.end(), chunk.begin(), chunk.end());
   out.insert(out.end(), png.begin() + kAfterHeader, png.end());
   return out;
+}
+
+// `gif` with a comment extension of `bytes` before its first frame, in
+// sub-blocks of 255 bytes; `gif` has a global table of two colours.
+inline std::vector<uint8_t> GifWithComment(std::vector<uint8_t> gif, size_t bytes) {
+  std::vector<uint8_t> comment = {0x21, 0xFE};
+  for (size_t at = 0; at < bytes; at += 255) {
+    const size_t size = std::min<size_t>(255, bytes - at);
+    comment.push_back(static_cast<uint8_t>(size));
+    comment.insert(comment.end(), size, 'c');
+  }
+  comment.push_back(0);
+  gif.insert(gif.begin() + 13 + 6, comment.begin(), comment.end());  // after the screen and its colours
+  return gif;
+}
+
+// `jpeg` with application segments (APP1, as EXIF and XMP are written) of
+// `bytes` in all after its start marker.
+inline std::vector<uint8_t> JpegWithApplicationData(const std::vector<uint8_t>& jpeg, size_t bytes) {
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  for (size_t at = 0; at < bytes; at += 65533) {
+    const size_t size = std::min<size_t>(65533, bytes - at);
+    out.insert(out.end(), {0xFF, 0xE1, static_cast<uint8_t>((size + 2) >> 8), static_cast<uint8_t>(size + 2)});
+    out.insert(out.end(), size, 'x');
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// SVG documents an XML parser refuses, by name: one cut short, one whose
+// tags do not match, one that uses an entity it never defines.
+inline std::vector<std::pair<std::string, std::string>> DamagedSvgs() {
+  const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">";
+  return {{"cut-short.svg", open + "<rect width=\"9\" height=\"9\"/><rect wid"},
+          {"mismatched.svg", open + "<g><rect width=\"9\" height=\"9\"/></svg></g>"},
+          {"entity.svg", open + "<text>&undefined;</text></svg>"}};
 }
 
 // `bytes` of text as an editor's history of a picture reads: lines that

@@ -258,7 +258,11 @@ TEST(OutsideFiles, ImportWithPicturesRefusesPicturesThatDeclareWhatTheyDoNotHold
   const struct {
     const char* name;
     const char* chunk;  // null: written above
-  } cases[] = {{"no-pixels.gif", nullptr}, {"text.png", "tEXt"}, {"profile.png", "iCCP"}, {"palette.png", "PLTE"}};
+    const char16_t* told;  // the notice's reason, and the words in its bracket
+  } cases[] = {{"no-pixels.gif", nullptr, u"damaged: no-pixels.gif (damaged "},
+               {"text.png", "tEXt", u"too large: text.png (more than 16 MiB of chunks besides the pixel data"},
+               {"profile.png", "iCCP", u"too large: profile.png (more than 16 MiB of chunks besides the pixel data"},
+               {"palette.png", "PLTE", u"damaged: palette.png (damaged "}};
   for (const auto& c : cases) {
     if (c.chunk) testsupport::WritePngWithChunk(scratch / c.name, c.chunk, 500u << 20);
     const fs::path markdown = scratch / "book.md";
@@ -269,8 +273,7 @@ TEST(OutsideFiles, ImportWithPicturesRefusesPicturesThatDeclareWhatTheyDoNotHold
     const size_t peak = test::HeapPeak() - before;
     EXPECT_TRUE(outcome.changed) << c.name;
     EXPECT_TRUE(Joined(outcome).starts_with(u"1 image reference(s) could not be loaded.\nTheir markdown lines were "
-                                            u"kept as text blocks.\n1 damaged: " +
-                                            platform::Utf8ToUtf16(c.name) + u" (damaged "))
+                                            u"kept as text blocks.\n1 " + std::u16string(c.told)))
         << platform::Utf16ToUtf8(Joined(outcome));
     EXPECT_TRUE(doc.pictures.empty()) << c.name;
     EXPECT_LT(peak, size_t{8} << 20) << c.name << ": " << peak << " bytes at the peak";
