@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "formats/ImportTextPrep.h"
 #include "platform/AtomicFile.h"
@@ -295,11 +298,16 @@ bool TakePicture(GatedPicture gated, std::vector<uint8_t>& bytes, int32_t& width
   return true;
 }
 
-// A picture file's key in a batch: the file itself, however it is named.
+// A picture file's key in a batch: the file itself, however it is named
+// (through links, or as hard links of one file), and whether its bytes are
+// kept as they are.
 std::string FileKey(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::canonical(path, error);
-  return "file:" + (error ? path : file).string();
+  const std::string kept = HasPngExtension(path.string()) ? "png:" : "any:";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    return "file:" + kept + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
+  return "path:" + kept + path.string();
 }
 
 PictureSource FileSource(const std::filesystem::path& path) {
