@@ -157,8 +157,9 @@ TEST(TextFileDecodingTest, ReferencesNameFilesWhereverTheyAre) {
             u"not found (not a file: an import reads pictures from files only)");
 }
 
-// One import reads a picture file once, whatever reference names it; its
-// bytes past the picture's end are not looked at.
+// One import reads a picture file once, whatever reference names it (a
+// link, a hard link of the file); its bytes past the picture's end are not
+// looked at.
 TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnce) {
   TempFolder temp;
   const auto book = temp.path();
@@ -168,8 +169,9 @@ TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnce) {
   WriteFile(book / "a.png", a);
   WriteFile(book / "b.png", b);
   std::filesystem::create_symlink(book / "a.png", book / "same.png");
+  std::filesystem::create_hard_link(book / "b.png", book / "hard.png");
   PictureBatch batch;
-  AddLocalPictures(batch, book, {u"a.png", u"./same.png", u"b.png", u"a.png", u"missing.png"});
+  AddLocalPictures(batch, book, {u"a.png", u"./same.png", u"b.png", u"a.png", u"hard.png", u"missing.png"});
   EXPECT_EQ(batch.Size(), 2u);
   ASSERT_TRUE(batch.Run());
   WriteFile(book / "a.png", {'j', 'u', 'n', 'k'});  // never read again
@@ -179,8 +181,11 @@ TEST(TextFileDecodingTest, AnImportReadsEachPictureFileOnce) {
     ASSERT_TRUE(gated.picture) << platform::Utf16ToUtf8(reference);
     EXPECT_EQ(gated.picture->bytes, a);
   }
-  ASSERT_TRUE(loader(u"b.png").picture);
-  EXPECT_EQ(loader(u"b.png").picture->bytes, Png(4, 4));
+  for (std::u16string_view reference : {u"b.png", u"hard.png"}) {
+    const GatedPicture gated = loader(reference);
+    ASSERT_TRUE(gated.picture) << platform::Utf16ToUtf8(reference);
+    EXPECT_EQ(gated.picture->bytes, Png(4, 4));
+  }
   EXPECT_EQ(loader(u"missing.png").refusal.kind, PictureFailureKind::kMissing);
 }
 
