@@ -23,13 +23,11 @@
 // takes about a minute.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +37,7 @@
 #include <vector>
 
 #include "bench/NovelText.h"
+#include "bench/ProcessCost.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
 #include "platform/Archive.h"
@@ -50,6 +49,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Cost;
 using bench::Paragraph;
 
 CBrindlecastDoc MakeNovel() {
@@ -181,92 +181,12 @@ const fs::path& Book(int64_t which) { return which == 0 ? PhotoBook() : CorpusBo
 
 // ---- Measuring ----
 
-struct Cost {
-  double cpuSeconds = 0;
-  double wallSeconds = 0;
-  double peakMiB = 0;  // resident memory at the peak, as InChild or Command measure it
-  bool ok = false;
-};
-
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  }
-  return 0;
-}
-
-// Runs `prepare` and then `work` in a child process: the CPU time and wall
-// time of `work` alone, whether it gave true, and the resident peak while it
-// ran over what the child held before `prepare` (so that a save's peak
-// counts the book it saves).
-Cost InChild(const std::function<void()>& prepare, const std::function<bool()>& work) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    // As the program runs: freed pages go back to the system at once.
-    platform::ReturnFreedPagesAtOnce();
-    const long start = StatusKiB("VmRSS:");
-    prepare();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double cpu = ProcessCpuSeconds();
-    const auto wall = std::chrono::steady_clock::now();
-    Cost cost;
-    cost.ok = work();
-    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    cost.cpuSeconds = ProcessCpuSeconds() - cpu;
-    cost.peakMiB = static_cast<double>(StatusKiB("VmHWM:") - start) / 1024;
-    [[maybe_unused]] const ssize_t written = write(channel[1], &cost, sizeof cost);
-    _exit(0);
-  }
-  close(channel[1]);
-  Cost cost;
-  if (child < 0 || read(channel[0], &cost, sizeof cost) != sizeof cost) cost = {};
-  close(channel[0]);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  return cost;
-}
-
-// A command's CPU time (user and system), wall time and resident peak.
-Cost Command(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const auto wall = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  Cost cost;
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return cost;
-  }
-  cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-  cost.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
-  cost.ok = true;
-  return cost;
-}
-
 Cost PythonRead(const fs::path& file) {
-  return Command({"python3", "-c", "import sys; open(sys.argv[1], 'rb').read()", file.string()});
+  return bench::CommandCost({"python3", "-c", "import sys; open(sys.argv[1], 'rb').read()", file.string()});
 }
 
 Cost Copy(const fs::path& file, const fs::path& to) {
-  const Cost cost = Command({"cp", file.string(), to.string()});
+  const Cost cost = bench::CommandCost({"cp", file.string(), to.string()});
   fs::remove(to);
   return cost;
 }
@@ -317,7 +237,7 @@ void BM_OpenBook(benchmark::State& state) {
   const auto prepare = [&] {
     if (again && !doc.OnOpenDocument(file)) _exit(1);
   };
-  const auto open = [&] { return InChild(prepare, [&] { return doc.OnOpenDocument(file); }); };
+  const auto open = [&] { return bench::CostInChild(prepare, [&] { return doc.OnOpenDocument(file) ? 0L : -1L; }); };
   RunBeside(state, file, open, [&] { return PythonRead(file); }, "python");
 }
 BENCHMARK(BM_OpenBook)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -352,7 +272,7 @@ void BM_SaveBook(benchmark::State& state) {
     if (!doc.OnOpenDocument(saveAs ? file : own)) _exit(1);
   };
   const auto save = [&] {
-    const Cost cost = InChild(prepare, [&] { return doc.DoSave(saveAs ? copy : own, true); });
+    const Cost cost = bench::CostInChild(prepare, [&] { return doc.DoSave(saveAs ? copy : own, true) ? 0L : -1L; });
     fs::remove(copy);
     return cost;
   };
@@ -381,11 +301,11 @@ void BM_FirstScreenThumbnails(benchmark::State& state) {
       RunThumbnailJob(*job);
       made += doc.TakeThumbnails(*job).size();
     }
-    return made == 3;
+    return made == 3 ? 0L : -1L;
   };
   double cpu = 0, peak = 0;
   for (auto _ : state) {
-    const Cost cost = InChild(prepare, makeThree);
+    const Cost cost = bench::CostInChild(prepare, makeThree);
     if (!cost.ok) {
       state.SkipWithError("the thumbnails were not made");
       return;

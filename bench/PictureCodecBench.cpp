@@ -17,22 +17,19 @@
 // --benchmark_filter=PictureCodec.
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>  // jpeglib.h needs FILE
 
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/ProcessCost.h"
 #include "formats/PictureGate.h"
 #include "platform/ImageCodec.h"
 #include "tests/support/HostilePictures.h"
@@ -43,6 +40,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using bench::Cost;
 
 // A baseline JPEG of 12 megapixels, as a camera writes them.
 const Bytes& Photo12Mp() {
@@ -57,83 +55,15 @@ const Bytes& Progressive48Mp() {
   return jpeg;
 }
 
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// A field of /proc/self/status in KiB.
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  }
-  return 0;
-}
-
-struct Cost {
-  double cpuSeconds = 0;
-  double peakMiB = 0;
-  double outputMiB = 0;
-  bool ok = false;
-};
-
-// Runs `work` in a child process: its CPU time, the resident memory it
-// added at most, and the size of what it made (work gives the bytes, or -1
-// when it failed).
-Cost InChild(const std::function<long()>& work) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    // The high-water mark starts again at what the child holds now.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long start = StatusKiB("VmRSS:");
-    const double cpu = ProcessCpuSeconds();
-    const long made = work();
-    Cost cost;
-    cost.cpuSeconds = ProcessCpuSeconds() - cpu;
-    cost.peakMiB = static_cast<double>(StatusKiB("VmHWM:") - start) / 1024;
-    cost.outputMiB = static_cast<double>(made) / (1 << 20);
-    cost.ok = made >= 0;
-    [[maybe_unused]] const ssize_t written = write(channel[1], &cost, sizeof cost);
-    _exit(0);
-  }
-  close(channel[1]);
-  Cost cost;
-  if (child < 0 || read(channel[0], &cost, sizeof cost) != sizeof cost) cost = {};
-  close(channel[0]);
-  int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
-  return cost;
-}
-
 // ImageMagick's default conversion of `jpeg` to PNG: its CPU time over all
 // its threads, and its resident peak. Not ok without /usr/bin/convert.
 Cost ImageMagickConversion(const Bytes& jpeg) {
-  Cost cost;
-  if (!std::filesystem::exists("/usr/bin/convert")) return cost;
+  if (!std::filesystem::exists("/usr/bin/convert")) return {};
   const testing_support::TempFolder folder("quillfern-codec-bench");
   const auto in = folder.Write("photo.jpg", std::string(jpeg.begin(), jpeg.end()));
   const auto out = folder / "photo.png";
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/usr/bin/convert", "convert", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return cost;
-  }
-  cost.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
-  cost.outputMiB = static_cast<double>(std::filesystem::file_size(out)) / (1 << 20);
-  cost.ok = true;
+  Cost cost = bench::CommandCost({"/usr/bin/convert", in.string(), out.string()});
+  if (cost.ok) cost.outputMiB = static_cast<double>(std::filesystem::file_size(out)) / (1 << 20);
   return cost;
 }
 
@@ -214,7 +144,7 @@ void RunBeside(benchmark::State& state, const std::function<Cost()>& ours, const
 void BM_PictureCodecPhoto12MpConvertToPng(benchmark::State& state) {
   const Bytes& jpeg = Photo12Mp();
   RunBeside(
-      state, [&] { return InChild([&] { return GatedBytes(jpeg); }); },
+      state, [&] { return bench::CostInChild({}, [&] { return GatedBytes(jpeg); }); },
       [&] { return ImageMagickConversion(jpeg); }, "imagemagick");
   state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
 }
@@ -226,9 +156,9 @@ BENCHMARK(BM_PictureCodecPhoto12MpConvertToPng)->UseManualTime()->Unit(benchmark
 void BM_PictureCodecPhoto12MpDecodeThenEncodePng(benchmark::State& state) {
   const Bytes& jpeg = Photo12Mp();
   RunBeside(
-      state, [&] { return InChild([&] { return DecodedAndEncodedBytes(jpeg); }); },
+      state, [&] { return bench::CostInChild({}, [&] { return DecodedAndEncodedBytes(jpeg); }); },
       [&] {
-        return InChild([&] {
+        return bench::CostInChild({}, [&] {
           const platform::DecodeResult decoded = platform::DecodeImage(jpeg);
           return decoded.ok() ? LibpngDefaultPngBytes(decoded.image) : -1;
         });
@@ -242,8 +172,8 @@ BENCHMARK(BM_PictureCodecPhoto12MpDecodeThenEncodePng)->UseManualTime()->Unit(be
 void BM_PictureCodecProgressive48MpConvertToPng(benchmark::State& state) {
   const Bytes& jpeg = Progressive48Mp();
   RunBeside(
-      state, [&] { return InChild([&] { return GatedBytes(jpeg); }); },
-      [&] { return InChild([&] { return LibjpegDecode(jpeg); }); }, "libjpeg");
+      state, [&] { return bench::CostInChild({}, [&] { return GatedBytes(jpeg); }); },
+      [&] { return bench::CostInChild({}, [&] { return LibjpegDecode(jpeg); }); }, "libjpeg");
   state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
 }
 BENCHMARK(BM_PictureCodecProgressive48MpConvertToPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -255,7 +185,7 @@ void BM_PictureCodecGifFailingAtItsFirstCode(benchmark::State& state) {
   for (auto _ : state) {
     // The child reports the failure as its output, so a decode counts as
     // not ok.
-    const Cost cost = InChild([&] { return platform::DecodeImage(gif).ok() ? -1L : 0L; });
+    const Cost cost = bench::CostInChild({}, [&] { return platform::DecodeImage(gif).ok() ? -1L : 0L; });
     if (!cost.ok) {
       state.SkipWithError("the GIF decoded");
       return;
