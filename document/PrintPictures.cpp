@@ -203,7 +203,7 @@ int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int
     height = composed.image.height;
     jpeg = platform::EncodeJpeg(composed.image, kJpegQuality).bytes;
   } else {
-    platform::DecodeResult decoded = platform::DecodeImage(asset.bytes);
+    platform::DecodeResult decoded = platform::DecodeImageToFit(asset.bytes);
     if (!decoded.ok()) return 1;
     width = decoded.image.width;
     height = decoded.image.height;

@@ -231,9 +231,9 @@ ComposedPicture ComposeDecodedPicture(platform::RasterImage decoded, double scal
 ComposedPicture ComposePictureBitmap(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                      const PicturePool& pool) {
   if (pictureBytes.empty()) return {};
-  platform::DecodeResult decoded = platform::DecodeImage(pictureBytes);
+  platform::DecodeResult decoded = platform::DecodeImageToFit(pictureBytes);
   if (!decoded.ok()) return {};
-  return ComposeDecodedPicture(std::move(decoded.image), 1.0, picture, pool);
+  return ComposeDecodedPicture(std::move(decoded.image), decoded.scale, picture, pool);
 }
 
 ComposedPicture ComposePrintedPicture(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,

@@ -59,7 +59,8 @@ std::optional<Document> PictureDrawing(const BlockPicture& picture);
 
 // Colour steps, then the drawing (in the uncropped picture's pixels), then
 // the crops. `pictureBytes` is the encoded pool picture; the drawing's image
-// objects come from `pool`. Decoding keeps the codecs' pixel cap.
+// objects come from `pool`. A picture over the codecs' pixel cap is
+// composed reduced to fit it.
 ComposedPicture ComposePictureBitmap(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                      const PicturePool& pool);
 // The same over an already decoded picture at `scale` of the pool

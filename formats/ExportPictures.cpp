@@ -18,15 +18,17 @@ bool IsPng(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 std::vector<uint8_t> RenderPictureEdits(const PictureAsset& asset, const BlockPicture& picture) {
-  auto decoded = platform::DecodeImage(asset.bytes);
+  // A photograph over the decoder's cap is exported reduced; its crops are
+  // measured in its own pixels.
+  auto decoded = platform::DecodeImageToFit(asset.bytes);
   if (!decoded.ok()) return {};
   auto& image = decoded.image;
   int32_t x = 0, y = 0, width = image.width, height = image.height;
   for (const auto& step : picture.editSteps) {
     if (step.kind != PictureEditStep::kCrop) continue;
     const auto slot = [&](int i) {
-      const float v = step.SlotFloat(i);
-      return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1e9f, 1e9f)) : 0;
+      const double v = double(step.SlotFloat(i)) * decoded.scale;
+      return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1e9, 1e9)) : 0;
     };
     const int32_t dx = std::max(0, std::min(width - 1, slot(PictureEditStep::kCropX)));
     const int32_t dy = std::max(0, std::min(height - 1, slot(PictureEditStep::kCropY)));
@@ -79,13 +81,13 @@ PictureStatus PrepareExportPicture(const BookData& book, const BookBlock& block,
 
 std::vector<uint8_t> PictureAsPng(const std::vector<uint8_t>& bytes) {
   if (IsPng(bytes)) return bytes;
-  auto decoded = platform::DecodeImage(bytes);
+  auto decoded = platform::DecodeImageToFit(bytes);
   if (!decoded.ok()) return {};
   return platform::EncodePng(decoded.image).bytes;
 }
 
 std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes) {
-  auto decoded = platform::DecodeImage(bytes);
+  auto decoded = platform::DecodeImageToFit(bytes);
   if (!decoded.ok()) return {};
   return platform::EncodeJpeg(decoded.image, 95).bytes;
 }

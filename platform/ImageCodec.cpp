@@ -3,6 +3,7 @@
 #include "platform/ImageCodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -30,6 +31,13 @@ std::string CheckPictureSize(std::int64_t width, std::int64_t height, const Deco
     return "picture too large: " + SizeText(width, height);
   }
   return {};
+}
+
+unsigned ReductionDenominator(double minScale) {
+  for (unsigned denominator : {8u, 4u, 2u}) {
+    if (1.0 / denominator >= minScale) return denominator;
+  }
+  return 1;
 }
 
 std::string CheckRasterImage(const RasterImage& image) {
@@ -90,9 +98,12 @@ bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::
 }  // namespace detail
 
 double ReducedDecodeScale(int width, int height, double needed, std::uint64_t maxPixels) {
+  // A reduced decode rounds each side up.
+  const auto reducedPixels = [&](double fits) {
+    return std::ceil(std::max(width, 0) * fits) * std::ceil(std::max(height, 0) * fits);
+  };
   double fits = 1.0;
-  const double pixels = static_cast<double>(std::max(width, 0)) * static_cast<double>(std::max(height, 0));
-  while (fits > 0.125 && pixels * fits * fits > static_cast<double>(maxPixels)) fits /= 2;
+  while (fits > 0.125 && reducedPixels(fits) > static_cast<double>(maxPixels)) fits /= 2;
   return std::min(needed, fits);
 }
 
@@ -160,7 +171,20 @@ DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits
   }
   if (!result.ok()) result.image = RasterImage{};
   result.format = format;
+  if (result.ok() && limits.minScale < 1.0) {
+    const ProbeResult declared = ProbeImageSize(bytes);
+    if (declared.ok() && declared.width > result.image.width) result.scale = double(result.image.width) / declared.width;
+  }
   return result;
+}
+
+DecodeResult DecodeImageToFit(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
+  DecodeLimits limits;
+  limits.maxPixels = maxPixels;
+  if (const ProbeResult declared = ProbeImageSize(bytes); declared.ok()) {
+    limits.minScale = ReducedDecodeScale(declared.width, declared.height, 1.0, maxPixels);
+  }
+  return DecodeImage(bytes, limits);
 }
 
 ProbeResult ProbeImageSize(std::span<const std::uint8_t> bytes) {

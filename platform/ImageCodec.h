@@ -39,9 +39,10 @@ struct DecodeLimits {
   // or for a reduced JPEG decode (see minScale) the reduced size.
   std::uint64_t maxPixels = 100'000'000;
   // The caller needs the picture at this fraction of its size or more (a
-  // thumbnail). A codec that can decode at reduced size (JPEG: 1/2, 1/4, 1/8)
-  // then returns the smallest picture that is still at least this large;
-  // the others ignore it. 1 means full size.
+  // thumbnail). A codec that can decode at reduced size (JPEG, and PNG
+  // that is not interlaced: 1/2, 1/4, 1/8) then returns the smallest
+  // picture that is still at least this large; the others ignore it. 1
+  // means full size.
   double minScale = 1.0;
 };
 
@@ -62,6 +63,9 @@ struct DecodeResult {
   // "unknown picture format", "picture too large: 100000 x 100000" or
   // "damaged PNG data: IDAT: invalid distance too far back".
   std::string error;
+  // The picture's width over the width its header declares: below 1 when
+  // it was decoded reduced.
+  double scale = 1.0;
 
   bool ok() const { return error.empty(); }
 };
@@ -81,6 +85,14 @@ struct DecodeResult {
 // is not applied. A 32-bit BMP without bit fields takes its fourth byte as
 // alpha unless that byte is zero throughout, in which case it is opaque.
 DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// Decodes a picture for output: whole when it is within `maxPixels`, and
+// otherwise reduced by a half, a quarter or an eighth to fit, so that a
+// photograph larger than the cap is printed or exported smaller rather than
+// left out. Edits measured in the picture's own pixels are to be scaled by
+// the result's `scale`. A picture that cannot be reduced enough (or whose
+// format has no reduced decode) is refused as DecodeImage refuses it.
+DecodeResult DecodeImageToFit(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels = DecodeLimits{}.maxPixels);
 
 struct ProbeResult {
   ImageFormat format = ImageFormat::Unknown;

@@ -156,15 +156,6 @@ bool DataCanHoldPicture(const jpeg_decompress_struct& info, std::size_t fileByte
   return blocks <= std::uint64_t{fileBytes} * 8;
 }
 
-// The largest reduction (1/8, 1/4, 1/2) that keeps at least `minScale` of
-// the picture's size.
-unsigned ScaleDenominator(double minScale) {
-  for (unsigned denominator : {8u, 4u, 2u}) {
-    if (1.0 / denominator >= minScale) return denominator;
-  }
-  return 1;
-}
-
 bool GuardedReadJpegRows(JpegDecoder& decoder, JpegRowSink& sink, int components) {
   if (setjmp(decoder.error.jump)) return false;
   ReadJpegRows(decoder, sink, components);
@@ -355,7 +346,7 @@ std::string StartJpegDecode(JpegDecoder& decoder, Bytes bytes, const DecodeLimit
 
   // libjpeg-turbo converts greyscale and YCbCr straight to RGB or RGBA.
   decoder.info.out_color_space = IsCmyk(decoder.info) ? JCS_CMYK : channels == 4 ? JCS_EXT_RGBA : JCS_RGB;
-  if (!GuardedSetScale(decoder, ScaleDenominator(limits.minScale))) return JpegFailure(decoder);
+  if (!GuardedSetScale(decoder, ReductionDenominator(limits.minScale))) return JpegFailure(decoder);
   // The limit bounds the pixels decoded, so a photo too large for a
   // full-size decode still gives a reduced one; the message names the size
   // the file declares.

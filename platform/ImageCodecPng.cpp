@@ -39,10 +39,14 @@ struct PngImage {
 // divided by that cannot hold them, whatever its header claims.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
-bool TooShortForRows(std::uint64_t width, std::uint64_t height, std::size_t fileSize) {
+// Empty when a file of `fileSize` bytes may hold the pixel rows; otherwise
+// the message that it is damaged.
+std::string TooShortForRows(std::uint64_t width, std::uint64_t height, std::size_t fileSize) {
   // One filter byte per row and at least one bit per pixel.
   const std::uint64_t rowBytes = 1 + (width + 7) / 8;
-  return rowBytes * height / kMaxDeflateRatio > fileSize;
+  if (rowBytes * height / kMaxDeflateRatio <= fileSize) return {};
+  return "damaged PNG data: " + std::to_string(fileSize) + " bytes cannot hold " + std::to_string(width) + " x " +
+         std::to_string(height) + " pixels";
 }
 
 std::string PngMessage(const png_image& image) {
@@ -51,17 +55,27 @@ std::string PngMessage(const png_image& image) {
 
 }  // namespace
 
+DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
+                              const DecodeLimits& limits);
+
 DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits) {
   PngImage png;
   if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) {
     return DecodeFailure("damaged PNG data: " + PngMessage(png.image));
   }
+  // The interlace method is IHDR's last byte (the header read above has
+  // checked it is there). An interlaced picture's passes each fill scattered
+  // pixels of every row, so it is only ever decoded whole.
+  constexpr std::size_t kInterlaceByte = 8 + 8 + 12;
+  const unsigned denominator = ReductionDenominator(limits.minScale);
+  if (denominator > 1 && bytes[kInterlaceByte] == 0) {
+    return DecodePngReduced(bytes, png.image.width, png.image.height, denominator, limits);
+  }
   if (auto error = CheckPictureSize(png.image.width, png.image.height, limits); !error.empty()) {
     return DecodeFailure(std::move(error));
   }
-  if (TooShortForRows(png.image.width, png.image.height, bytes.size())) {
-    return DecodeFailure("damaged PNG data: " + std::to_string(bytes.size()) + " bytes cannot hold " +
-                         std::to_string(png.image.width) + " x " + std::to_string(png.image.height) + " pixels");
+  if (auto error = TooShortForRows(png.image.width, png.image.height, bytes.size()); !error.empty()) {
+    return DecodeFailure(std::move(error));
   }
 
   DecodeResult result;
@@ -89,16 +103,27 @@ ProbeResult ProbePng(Bytes bytes) {
 
 namespace {
 
+void PngRowError(png_structp png, png_const_charp message);
+void PngRowWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp from the read callbacks; like the JPEG
 // reader's guards, the function that sets the jump holds nothing with a
-// destructor, and everything that owns memory lives in its caller.
+// destructor, and everything that owns memory lives in its caller. Set up
+// to read `bytes`; `info` is null when libpng found no memory.
 struct PngRowReader {
+  explicit PngRowReader(Bytes data) : bytes(data) {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, PngRowError, PngRowWarning);
+    if (png) info = png_create_info_struct(png);
+  }
+  ~PngRowReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+  PngRowReader(const PngRowReader&) = delete;
+  PngRowReader& operator=(const PngRowReader&) = delete;
+
   png_structp png = nullptr;
   png_infop info = nullptr;
   Bytes bytes;
   std::size_t at = 0;
   char message[200] = {};
-  ~PngRowReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
@@ -113,8 +138,6 @@ void PngRowError(png_structp png, png_const_charp message) {
   std::snprintf(reader->message, sizeof reader->message, "%s", message);
   png_longjmp(png, 1);
 }
-
-void PngRowWarning(png_structp, png_const_charp) {}
 
 // Reads the header; the row size and pass count come back for the caller
 // to size its one row.
@@ -135,6 +158,88 @@ bool GuardedReadPngRows(PngRowReader& reader, std::uint8_t* row, int passes) {
   // follows the pixel data is not needed.
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < height; ++y) png_read_row(reader.png, row, nullptr);
+  }
+  return true;
+}
+
+// Reads the header and sets libpng to give every row as 8-bit RGBA, as the
+// whole-picture decoder gives it: palettes, grey and 16-bit samples
+// expanded or scaled, opaque alpha added where there is none, and the
+// file's gamma brought to sRGB.
+bool GuardedReadPngInfoAsRgba(PngRowReader& reader, std::size_t& rowBytes) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_set_read_fn(reader.png, &reader, ReadFromMemory);
+  png_read_info(reader.png, reader.info);
+  png_set_expand(reader.png);
+  png_set_scale_16(reader.png);
+  png_set_gray_to_rgb(reader.png);
+  png_set_add_alpha(reader.png, 0xff, PNG_FILLER_AFTER);
+  // As the whole-picture decoder does, 16-bit samples that state no gamma
+  // (nor sRGB) are taken as linear, and other samples as sRGB.
+  double fileGamma = 0;
+  if (!png_get_gAMA(reader.png, reader.info, &fileGamma) || fileGamma <= 0) {
+    const bool linear = png_get_bit_depth(reader.png, reader.info) == 16 &&
+                        !png_get_valid(reader.png, reader.info, PNG_INFO_sRGB);
+    fileGamma = linear ? PNG_GAMMA_LINEAR : 0;
+  }
+  if (fileGamma > 0) png_set_gamma(reader.png, PNG_DEFAULT_sRGB, fileGamma);
+  png_read_update_info(reader.png, reader.info);
+  rowBytes = png_get_rowbytes(reader.png, reader.info);
+  return true;
+}
+
+// Averages each `denominator` x `denominator` square of RGBA rows into one
+// pixel of `image` (the squares on the right and bottom edges may be
+// narrower). Colour is weighted by alpha, so that transparent pixels lend
+// the average none of theirs.
+class PngReduction {
+ public:
+  PngReduction(png_uint_32 width, png_uint_32 height, unsigned denominator)
+      : width_(width), height_(height), denominator_(denominator) {
+    AllocatePixels(image, static_cast<int>((width + denominator - 1) / denominator),
+                   static_cast<int>((height + denominator - 1) / denominator));
+    sums_.assign(static_cast<std::size_t>(image.width) * 4, 0);
+  }
+
+  void AddRow(png_uint_32 y, const std::uint8_t* row) {
+    for (png_uint_32 x = 0; x < width_; ++x, row += 4) {
+      // At most 64 pixels of 255 * 255 each: well within 32 bits.
+      std::uint32_t* sum = &sums_[(x / denominator_) * 4];
+      const std::uint32_t alpha = row[3];
+      sum[0] += row[0] * alpha;
+      sum[1] += row[1] * alpha;
+      sum[2] += row[2] * alpha;
+      sum[3] += alpha;
+    }
+    if ((y + 1) % denominator_ != 0 && y + 1 != height_) return;
+    const std::uint32_t rows = y % denominator_ + 1;
+    std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y / denominator_) * image.width * 4;
+    for (int column = 0; column < image.width; ++column, out += 4) {
+      std::uint32_t* sum = &sums_[static_cast<std::size_t>(column) * 4];
+      const std::uint32_t first = static_cast<std::uint32_t>(column) * denominator_;
+      const std::uint32_t count = rows * std::min(denominator_, width_ - first);
+      if (sum[3] != 0) {
+        for (int channel = 0; channel < 3; ++channel) out[channel] = static_cast<std::uint8_t>((sum[channel] + sum[3] / 2) / sum[3]);
+        out[3] = static_cast<std::uint8_t>((sum[3] + count / 2) / count);
+      }
+      std::fill(sum, sum + 4, 0);
+    }
+  }
+
+  RasterImage image;
+
+ private:
+  png_uint_32 width_, height_;
+  unsigned denominator_;
+  std::vector<std::uint32_t> sums_;
+};
+
+bool GuardedReadReducedRows(PngRowReader& reader, std::uint8_t* row, PngReduction& reduction) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    png_read_row(reader.png, row, nullptr);
+    reduction.AddRow(y, row);
   }
   return true;
 }
@@ -250,6 +355,35 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   return layout;
 }
 
+// A non-interlaced PNG decoded a row at a time into a picture reduced by
+// `denominator`, so that only the reduced picture and one row are held: a
+// picture over the cap at full size can still be shown or printed.
+DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
+                              const DecodeLimits& limits) {
+  // As for a reduced JPEG, the cap bounds the pixels decoded, and the
+  // message names the size the file declares.
+  if (!CheckPictureSize((width + denominator - 1) / denominator, (height + denominator - 1) / denominator, limits)
+           .empty()) {
+    DecodeLimits declared = limits;
+    declared.maxPixels = 0;
+    return DecodeFailure(CheckPictureSize(width, height, declared));
+  }
+  if (auto error = TooShortForRows(width, height, bytes.size()); !error.empty()) return DecodeFailure(std::move(error));
+  PngRowReader reader(bytes);
+  if (!reader.info) return DecodeFailure("not enough memory to decode the PNG picture");
+  std::size_t rowBytes = 0;
+  if (!GuardedReadPngInfoAsRgba(reader, rowBytes)) return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
+  if (rowBytes != std::size_t{width} * 4) return DecodeFailure("cannot decode the PNG picture's rows as RGBA");
+  PngReduction reduction(width, height, denominator);
+  std::vector<std::uint8_t> row(rowBytes);
+  if (!GuardedReadReducedRows(reader, row.data(), reduction)) {
+    return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
+  }
+  DecodeResult result;
+  result.image = std::move(reduction.image);
+  return result;
+}
+
 ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits) {
   if (SniffImageFormat(bytes) != ImageFormat::Png) return ProbeFailure("unknown picture format");
   PngImage header;
@@ -258,14 +392,8 @@ ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits) {
   }
   const png_uint_32 width = header.image.width, height = header.image.height;
   if (auto error = CheckPictureSize(width, height, limits); !error.empty()) return ProbeFailure(std::move(error));
-  if (TooShortForRows(width, height, bytes.size())) {
-    return ProbeFailure("damaged PNG data: " + std::to_string(bytes.size()) + " bytes cannot hold " +
-                        std::to_string(width) + " x " + std::to_string(height) + " pixels");
-  }
-  PngRowReader reader;
-  reader.bytes = bytes;
-  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, PngRowError, PngRowWarning);
-  if (reader.png) reader.info = png_create_info_struct(reader.png);
+  if (auto error = TooShortForRows(width, height, bytes.size()); !error.empty()) return ProbeFailure(std::move(error));
+  PngRowReader reader(bytes);
   if (!reader.info) return ProbeFailure("not enough memory to decode the PNG picture");
   std::size_t rowBytes = 0;
   int passes = 1;

@@ -101,7 +101,7 @@ cairo_surface_t* CImagePoolSelectorWnd::Thumbnail(uint32_t pictureId) {
   cairo_surface_t* surface = nullptr;
   if (pool) {
     if (auto entry = pool->find(pictureId); entry != pool->end() && !entry->second.bytes.empty()) {
-      // Decoded reduced (a JPEG photo) and fitted to the cell.
+      // Decoded reduced (a large photo) and fitted to the cell.
       platform::DecodeLimits limits;
       limits.maxPixels = kThumbnailMaxPixels;
       if (const auto probe = platform::ProbeImageSize(entry->second.bytes); probe.ok()) {

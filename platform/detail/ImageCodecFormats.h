@@ -17,6 +17,10 @@ using Bytes = std::span<const std::uint8_t>;
 // "picture too large: 100000 x 100000").
 std::string CheckPictureSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
 
+// The largest reduction (8 for 1/8, then 4, 2) that keeps at least
+// `minScale` of a picture's size; 1 for none.
+unsigned ReductionDenominator(double minScale);
+
 // Empty when `image` is a well-formed RasterImage; otherwise what is wrong
 // with it, for the encoders' messages.
 std::string CheckRasterImage(const RasterImage& image);

@@ -26,6 +26,9 @@
 #include "platform/TextConvert.h"
 #include "upscale/NpxUpscaler.h"
 #include "upscale/NpxdTable.h"
+#include "document/DocumentCallbacks.h"
+#include "formats/ExportPictures.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 
@@ -139,6 +142,47 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
   if (plain->GetDropCap(u'A', 120, cap, capWidth)) {
     EXPECT_EQ(FirstQuantiser(cap), 2);
   }
+}
+
+// A photograph of more pixels than the decoders hold at once is printed and
+// exported reduced to fit, its crop taken from the same part of it, rather
+// than left out. Left half red, right half blue; the crop keeps the blue.
+TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
+  constexpr uint32_t kSide = 10240;  // 105 megapixels
+  const std::string png = testsupport::PngByRows(kSide, kSide, testsupport::PngRowFormat::kRgb8,
+                                                 [](uint32_t, std::string& row) {
+                                                   for (size_t x = 0; x < kSide; ++x) {
+                                                     const bool left = x < kSide / 2;
+                                                     row[1 + 3 * x] = char(left ? 220 : 20);
+                                                     row[3 + 3 * x] = char(left ? 20 : 220);
+                                                   }
+                                                 });
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(doc.NewPictureBlock(std::vector<uint8_t>(png.begin(), png.end()), kSide, kSide));
+  BookBlock& block = doc.book.blocks.back();
+  block.picture.editSteps.push_back(Crop(kSide / 2, 0, kSide / 2, kSide));
+  const auto expectBlue = [](const platform::RasterImage& image, int width, int height) {
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    for (const auto& [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}}) {
+      const uint8_t* p = Pixel(image, x, y);
+      EXPECT_LT(p[0], 40) << x << "," << y;
+      EXPECT_GT(p[2], 200) << x << "," << y;
+    }
+  };
+
+  std::string jpeg;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+  ASSERT_EQ(document::MakeExportPdfAssets(doc, nullptr)->GetPicture(block, jpeg, width, height, scale), 0);
+  expectBlue(platform::DecodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end())).image, kSide / 4, kSide / 2);
+
+  std::vector<uint8_t> exported;
+  int32_t exportedWidth = 0, exportedHeight = 0;
+  ASSERT_EQ(formats::PrepareExportPicture(doc.book, block, document::MakeExportPictures(&doc), exported, exportedWidth,
+                                          exportedHeight, nullptr),
+            formats::PictureStatus::kReady);
+  expectBlue(platform::DecodeImage(exported).image, kSide / 4, kSide / 2);
 }
 
 // A progress window whose user presses Cancel once it shows `at`. The run

@@ -1101,6 +1101,141 @@ TEST(ImageCodec, ConvertToPngWritesWhatDecodingAndEncodingWrite) {
   }
 }
 
+// ---- Pictures decoded reduced ----
+
+namespace {
+
+// An Adam7-interlaced RGBA PNG of `image`, written by libpng.
+Bytes InterlacedPng(const RasterImage& image) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Bytes out;
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows;
+  for (int y = 0; y < image.height; ++y)
+    rows.push_back(const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width * 4));
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// Each d x d square of `image` averaged into one pixel, colour weighted by
+// alpha; the squares on the right and bottom edges are what is left.
+RasterImage SquaresAveraged(const RasterImage& image, int d) {
+  RasterImage out{(image.width + d - 1) / d, (image.height + d - 1) / d, {}};
+  out.pixels.assign(static_cast<size_t>(out.width) * out.height * 4, 0);
+  for (int oy = 0; oy < out.height; ++oy) {
+    for (int ox = 0; ox < out.width; ++ox) {
+      double colour[3] = {}, alpha = 0;
+      int count = 0;
+      for (int y = oy * d; y < std::min(image.height, oy * d + d); ++y) {
+        for (int x = ox * d; x < std::min(image.width, ox * d + d); ++x, ++count) {
+          const Rgba p = PixelAt(image, x, y);
+          colour[0] += p.r * p.a, colour[1] += p.g * p.a, colour[2] += p.b * p.a;
+          alpha += p.a;
+        }
+      }
+      uint8_t* q = out.pixels.data() + (static_cast<size_t>(oy) * out.width + ox) * 4;
+      if (alpha == 0) continue;
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(std::lround(colour[c] / alpha));
+      q[3] = static_cast<uint8_t>(std::lround(alpha / count));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A PNG decoded at a half, a quarter or an eighth of its size holds the
+// averages of the squares of the whole decode, for every kind of PNG the
+// row reader converts: 8-bit with and without alpha, 16-bit colour and
+// 1-bit grey.
+TEST(ImageCodec, PngDecodesReducedAsTheAverageOfItsSquares) {
+  const auto ramp16 = [](uint32_t y, std::string& row) {
+    for (size_t i = 1; i < row.size(); ++i) row[i] = static_cast<char>(i * 37 + y * 11);
+  };
+  const auto stripes = [](uint32_t y, std::string& row) {
+    for (size_t i = 1; i < row.size(); ++i) row[i] = static_cast<char>(y % 3 == 0 ? 0xA5 : 0x3C);
+  };
+  const auto asBytes = [](const std::string& png) { return Bytes(png.begin(), png.end()); };
+  const std::pair<const char*, Bytes> pictures[] = {
+      {"RGBA noise", platform::EncodePng(Noise(37, 23, true)).bytes},
+      {"drawing with a clear corner", platform::EncodePng(Drawing(161, 97)).bytes},
+      {"opaque noise", platform::EncodePng(Noise(20, 9, false)).bytes},
+      {"16-bit colour", asBytes(testsupport::PngByRows(37, 23, testsupport::PngRowFormat::kRgb16, ramp16))},
+      {"1-bit grey", asBytes(testsupport::PngByRows(43, 19, testsupport::PngRowFormat::kGreyBit, stripes))},
+  };
+  for (const auto& [name, png] : pictures) {
+    const auto whole = DecodeImage(png);
+    ASSERT_TRUE(whole.ok()) << name << ": " << whole.error;
+    EXPECT_EQ(whole.scale, 1.0);
+    for (int d : {2, 4, 8}) {
+      SCOPED_TRACE(std::string(name) + " at 1/" + std::to_string(d));
+      DecodeLimits limits;
+      limits.minScale = 1.0 / d;
+      const auto reduced = DecodeImage(png, limits);
+      ASSERT_TRUE(reduced.ok()) << reduced.error;
+      const RasterImage expected = SquaresAveraged(whole.image, d);
+      ASSERT_EQ(reduced.image.width, expected.width);
+      ASSERT_EQ(reduced.image.height, expected.height);
+      EXPECT_DOUBLE_EQ(reduced.scale, double(expected.width) / whole.image.width);
+      int worst = 0;
+      for (size_t i = 0; i < expected.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(reduced.image.pixels[i]) - int(expected.pixels[i])));
+      EXPECT_LE(worst, 1);
+    }
+  }
+}
+
+// Output decodes a picture over the cap reduced to the largest size that
+// fits, and refuses one that even an eighth does not bring within it, or
+// that cannot be decoded reduced (an interlaced PNG), naming its own size.
+// A damaged reduced PNG is an error at every length.
+TEST(ImageCodec, PictureOverTheCapDecodesReducedToFit) {
+  const RasterImage picture = Noise(300, 200, true);
+  const Bytes png = platform::EncodePng(picture).bytes;
+  const Bytes jpeg = platform::EncodeJpeg(Gradient(300, 200), 90).bytes;
+  const Bytes interlaced = InterlacedPng(picture);
+  ASSERT_TRUE(DecodeImage(interlaced).image.pixels == picture.pixels);
+  const struct {
+    const char* name;
+    const Bytes& bytes;
+    uint64_t cap;
+    int width, height;  // 0 when refused
+  } cases[] = {
+      {"PNG within the cap", png, 60000, 300, 200},   {"PNG at a half", png, 20000, 150, 100},
+      {"PNG at an eighth", png, 950, 38, 25},         {"PNG past an eighth", png, 949, 0, 0},
+      {"JPEG at a half", jpeg, 20000, 150, 100},      {"JPEG at a quarter", jpeg, 3750, 75, 50},
+      {"interlaced PNG within", interlaced, 60000, 300, 200}, {"interlaced PNG over", interlaced, 20000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = platform::DecodeImageToFit(c.bytes, c.cap);
+    if (c.width == 0) {
+      EXPECT_EQ(result.error, "picture too large: 300 x 200");
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.image.width, c.width);
+    EXPECT_EQ(result.image.height, c.height);
+    EXPECT_DOUBLE_EQ(result.scale, c.width / 300.0);
+  }
+  for (size_t length = 40; length + 12 < png.size(); length += 997) {
+    const auto cut = platform::DecodeImageToFit(std::span<const uint8_t>(png.data(), length), 20000);
+    EXPECT_FALSE(cut.ok()) << length;
+    EXPECT_EQ(cut.error.rfind("damaged PNG data: ", 0), 0u) << cut.error;
+  }
+}
+
 // ---- Keeping a PNG without its pixels ----
 
 // Checking a PNG row by row agrees with decoding it whole: its size, the

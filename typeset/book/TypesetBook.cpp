@@ -366,15 +366,20 @@ int ExportPdfAssets::GetPicture(const BookBlock& block, std::string& bytes, int3
     pixelHeight = probe.height;
     return 0;
   }
-  platform::DecodeResult decoded = platform::DecodeImage(asset.bytes);
+  // A photograph over the decoder's cap is printed reduced; its crops are
+  // measured in its own pixels.
+  platform::DecodeResult decoded = platform::DecodeImageToFit(asset.bytes);
   if (!decoded.ok()) return 2;
   platform::RasterImage image = std::move(decoded.image);
+  const auto slot = [&](const PictureEditStep& step, int index) {
+    return int32_t(double(step.SlotFloat(index)) * decoded.scale);
+  };
   for (const PictureEditStep& step : block.picture.editSteps) {
     if (step.kind != PictureEditStep::kCrop) continue;
-    const int32_t x = std::max(0, std::min(image.width - 1, int32_t(step.SlotFloat(PictureEditStep::kCropX))));
-    const int32_t y = std::max(0, std::min(image.height - 1, int32_t(step.SlotFloat(PictureEditStep::kCropY))));
-    const int32_t w = std::max(std::min(image.width - x, int32_t(step.SlotFloat(PictureEditStep::kCropWidth))), 1);
-    const int32_t h = std::max(std::min(image.height - y, int32_t(step.SlotFloat(PictureEditStep::kCropHeight))), 1);
+    const int32_t x = std::max(0, std::min(image.width - 1, slot(step, PictureEditStep::kCropX)));
+    const int32_t y = std::max(0, std::min(image.height - 1, slot(step, PictureEditStep::kCropY)));
+    const int32_t w = std::max(std::min(image.width - x, slot(step, PictureEditStep::kCropWidth)), 1);
+    const int32_t h = std::max(std::min(image.height - y, slot(step, PictureEditStep::kCropHeight)), 1);
     platform::RasterImage crop;
     crop.width = w;
     crop.height = h;

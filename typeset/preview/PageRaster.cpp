@@ -121,7 +121,7 @@ const PageRaster::RasterImage& PageRaster::ImageFor(const std::string& bytes) {
   RasterImage& image = at->second;
   if (added && !bytes.empty()) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const platform::DecodeResult decoded = platform::DecodeImage(std::span<const uint8_t>(data, bytes.size()));
+    const platform::DecodeResult decoded = platform::DecodeImageToFit(std::span<const uint8_t>(data, bytes.size()));
     if (decoded.ok()) {
       if (cairo_surface_t* surface = SurfaceFromPicture(decoded.image)) {
         image.surface = surface;
