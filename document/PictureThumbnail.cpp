@@ -90,7 +90,7 @@ ThumbnailSource DecodeForThumbnails(const PictureAsset& asset, const std::vector
   auto decoded = platform::DecodeImage(asset.bytes, limits);
   if (!decoded.ok()) return {};
   ThumbnailSource source;
-  if (probe.ok() && decoded.image.width < probe.width) source.scale = double(decoded.image.width) / probe.width;
+  source.scale = decoded.scale;
   source.image = std::make_shared<const RasterImage>(std::move(decoded.image));
   return source;
 }

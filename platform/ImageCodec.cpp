@@ -171,10 +171,6 @@ DecodeResult DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits
   }
   if (!result.ok()) result.image = RasterImage{};
   result.format = format;
-  if (result.ok() && limits.minScale < 1.0) {
-    const ProbeResult declared = ProbeImageSize(bytes);
-    if (declared.ok() && declared.width > result.image.width) result.scale = double(result.image.width) / declared.width;
-  }
   return result;
 }
 

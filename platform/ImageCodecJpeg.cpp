@@ -373,6 +373,7 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
                  static_cast<int>(decoder.info.output_height));
   PictureRows rows(result.image, decoder.info);
   if (!GuardedReadJpegRows(decoder, rows, 4)) return DecodeFailure(JpegFailure(decoder));
+  result.scale = double(decoder.info.output_width) / decoder.info.image_width;
   return result;
 }
 

@@ -381,6 +381,7 @@ DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height
   }
   DecodeResult result;
   result.image = std::move(reduction.image);
+  result.scale = double(result.image.width) / width;
   return result;
 }
 
