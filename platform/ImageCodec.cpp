@@ -33,6 +33,14 @@ std::string CheckPictureSize(std::int64_t width, std::int64_t height, const Deco
   return {};
 }
 
+std::string CheckReducedPictureSize(std::int64_t width, std::int64_t height, std::int64_t reducedWidth,
+                                    std::int64_t reducedHeight, const DecodeLimits& limits) {
+  if (CheckPictureSize(reducedWidth, reducedHeight, limits).empty()) return {};
+  DecodeLimits declared = limits;
+  declared.maxPixels = 0;
+  return CheckPictureSize(width, height, declared);
+}
+
 unsigned ReductionDenominator(double minScale) {
   for (unsigned denominator : {8u, 4u, 2u}) {
     if (1.0 / denominator >= minScale) return denominator;

@@ -347,13 +347,10 @@ std::string StartJpegDecode(JpegDecoder& decoder, Bytes bytes, const DecodeLimit
   // libjpeg-turbo converts greyscale and YCbCr straight to RGB or RGBA.
   decoder.info.out_color_space = IsCmyk(decoder.info) ? JCS_CMYK : channels == 4 ? JCS_EXT_RGBA : JCS_RGB;
   if (!GuardedSetScale(decoder, ReductionDenominator(limits.minScale))) return JpegFailure(decoder);
-  // The limit bounds the pixels decoded, so a photo too large for a
-  // full-size decode still gives a reduced one; the message names the size
-  // the file declares.
-  if (!CheckPictureSize(decoder.info.output_width, decoder.info.output_height, limits).empty()) {
-    DecodeLimits declared = limits;
-    declared.maxPixels = 0;
-    return CheckPictureSize(decoder.info.image_width, decoder.info.image_height, declared);
+  if (auto error = CheckReducedPictureSize(decoder.info.image_width, decoder.info.image_height,
+                                           decoder.info.output_width, decoder.info.output_height, limits);
+      !error.empty()) {
+    return error;
   }
 
   if (!DataCanHoldPicture(decoder.info, bytes.size())) {

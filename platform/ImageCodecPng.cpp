@@ -53,10 +53,13 @@ std::string PngMessage(const png_image& image) {
   return image.message[0] != '\0' ? std::string(image.message) : std::string("unreadable data");
 }
 
-}  // namespace
+// A side of `side` pixels reduced by `denominator`, rounded up.
+std::uint32_t ReducedSide(std::uint32_t side, unsigned denominator) { return (side + denominator - 1) / denominator; }
 
 DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
                               const DecodeLimits& limits);
+
+}  // namespace
 
 DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits) {
   PngImage png;
@@ -196,8 +199,8 @@ class PngReduction {
  public:
   PngReduction(png_uint_32 width, png_uint_32 height, unsigned denominator)
       : width_(width), height_(height), denominator_(denominator) {
-    AllocatePixels(image, static_cast<int>((width + denominator - 1) / denominator),
-                   static_cast<int>((height + denominator - 1) / denominator));
+    AllocatePixels(image, static_cast<int>(ReducedSide(width, denominator)),
+                   static_cast<int>(ReducedSide(height, denominator)));
     sums_.assign(static_cast<std::size_t>(image.width) * 4, 0);
   }
 
@@ -355,18 +358,17 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   return layout;
 }
 
+namespace {
+
 // A non-interlaced PNG decoded a row at a time into a picture reduced by
 // `denominator`, so that only the reduced picture and one row are held: a
 // picture over the cap at full size can still be shown or printed.
 DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
                               const DecodeLimits& limits) {
-  // As for a reduced JPEG, the cap bounds the pixels decoded, and the
-  // message names the size the file declares.
-  if (!CheckPictureSize((width + denominator - 1) / denominator, (height + denominator - 1) / denominator, limits)
-           .empty()) {
-    DecodeLimits declared = limits;
-    declared.maxPixels = 0;
-    return DecodeFailure(CheckPictureSize(width, height, declared));
+  if (auto error = CheckReducedPictureSize(width, height, ReducedSide(width, denominator),
+                                           ReducedSide(height, denominator), limits);
+      !error.empty()) {
+    return DecodeFailure(std::move(error));
   }
   if (auto error = TooShortForRows(width, height, bytes.size()); !error.empty()) return DecodeFailure(std::move(error));
   PngRowReader reader(bytes);
@@ -384,6 +386,8 @@ DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height
   result.scale = double(result.image.width) / width;
   return result;
 }
+
+}  // namespace
 
 ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits) {
   if (SniffImageFormat(bytes) != ImageFormat::Png) return ProbeFailure("unknown picture format");

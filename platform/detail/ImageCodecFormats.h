@@ -17,6 +17,13 @@ using Bytes = std::span<const std::uint8_t>;
 // "picture too large: 100000 x 100000").
 std::string CheckPictureSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
 
+// CheckPictureSize for a picture the file declares as width x height and
+// that is decoded at reducedWidth x reducedHeight: the limit bounds the
+// pixels decoded, so a picture too large for a full-size decode still gives
+// a reduced one, and the message names the size the file declares.
+std::string CheckReducedPictureSize(std::int64_t width, std::int64_t height, std::int64_t reducedWidth,
+                                    std::int64_t reducedHeight, const DecodeLimits& limits);
+
 // The largest reduction (8 for 1/8, then 4, 2) that keeps at least
 // `minScale` of a picture's size; 1 for none.
 unsigned ReductionDenominator(double minScale);
