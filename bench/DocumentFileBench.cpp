@@ -26,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +40,6 @@
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
 #include "platform/Archive.h"
-#include "platform/HeapMemory.h"
 #include "tests/support/Photographs.h"
 #include "tests/support/SilentLifecycleHost.h"
 #include "tests/support/TempFolder.h"

@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessCost.h"
 #include "document/BrindlecastDoc.h"
 #include "document/ImportCommands.h"
 #include "formats/PictureGate.h"
@@ -302,22 +303,14 @@ double ProcessorSeconds() {
   return seconds;
 }
 
-// A field of /proc/self/status in MiB.
-double StatusMiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024;
-  return 0;
-}
-
 // The resident peak of the process since ResetPeak (Linux keeps it as
 // VmHWM), so that an import's peak leaves out the making of its book;
 // ResetPeak gives what the process holds then.
 double ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
-  return StatusMiB("VmRSS:");
+  return bench::StatusKiB("VmRSS:") / 1024.0;
 }
-double PeakMiB() { return StatusMiB("VmHWM:"); }
+double PeakMiB() { return bench::StatusKiB("VmHWM:") / 1024.0; }
 
 enum Import { kMarkdown, kDocx, kEpub };
 

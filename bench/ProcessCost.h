@@ -21,7 +21,9 @@ namespace bench {
 struct Cost {
   double cpuSeconds = 0;
   double wallSeconds = 0;
-  double peakMiB = 0;    // resident memory at the peak beyond the start
+  // Resident memory at the peak: beyond what the child held at its start
+  // for CostInChild, the command's whole peak for CommandCost.
+  double peakMiB = 0;
   double outputMiB = 0;  // what the work made, where it says
   bool ok = false;
 };

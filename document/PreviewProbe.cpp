@@ -1,7 +1,6 @@
 // The preview probe: scripted requests, round trips, pictures and dumps.
 #include "document/PreviewProbe.h"
 
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "document/BrindlecastDoc.h"
 #include "document/PublishFront.h"
 #include "platform/Environment.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace document {
@@ -50,13 +50,8 @@ void Report(ProbeContext& context, std::string line) {
   context.report += line;
 }
 
-// `value` with two digits after the point, whatever the locale.
-std::string Ms(double value) {
-  char buffer[64];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr);
-}
-
-std::string Decimal(auto value) { return std::to_string(value); }
+// Milliseconds with two digits after the point, whatever the locale.
+std::string Ms(double value) { return platform::FormatFixedDigits(value, 2); }
 
 typeset::PreviewRequest MakeProbeRequest(ProbeContext& context, bool sample, const std::vector<int32_t>& pages) {
   typeset::PreviewRequest request;
@@ -135,8 +130,8 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
     std::unique_ptr<typeset::PreviewResult> result =
         WaitForProbeResult(context, latest, log, received, roundTripMs, sent);
     if (!result) {
-      Report(context, std::string(name) + " round " + Decimal(round) + ": requests=" + Decimal(requests) +
-                          " latest=" + Decimal(latest) + " received=" + Decimal(received) + " [" + log +
+      Report(context, std::string(name) + " round " + std::to_string(round) + ": requests=" + std::to_string(requests) +
+                          " latest=" + std::to_string(latest) + " received=" + std::to_string(received) + " [" + log +
                           "] NO CURRENT RESULT\n");
       return;
     }
@@ -145,11 +140,11 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
       if (i) sizes += ',';
       sizes += std::to_string(result->pages[i].width) + "x" + std::to_string(result->pages[i].height);
     }
-    Report(context, std::string(name) + " round " + Decimal(round) + ": requests=" + Decimal(requests) +
-                        " latest=" + Decimal(latest) + " received=" + Decimal(received) + " [" + log +
-                        "] pages=" + typeset::JoinPageNumbers(pages) + " built=" + Decimal(result->pageCount) +
+    Report(context, std::string(name) + " round " + std::to_string(round) + ": requests=" + std::to_string(requests) +
+                        " latest=" + std::to_string(latest) + " received=" + std::to_string(received) + " [" + log +
+                        "] pages=" + typeset::JoinPageNumbers(pages) + " built=" + std::to_string(result->pageCount) +
                         " nothing=" + (result->nothing ? "1" : "0") + " sizes=" + sizes +
-                        " missingPlates=" + Decimal(result->missingLetters.size()) +
+                        " missingPlates=" + std::to_string(result->missingLetters.size()) +
                         " prepareMs(last)=" + Ms(prepareMs) + " roundTripMs=" + Ms(roundTripMs) +
                         " elapsedMs=" + Ms(result->elapsedMs) + " buildMs=" + Ms(result->buildMs) +
                         " finishMs=" + Ms(result->finishMs) + " paintMs=" + Ms(result->paintMs) +
@@ -167,10 +162,10 @@ void ProbeStep(ProbeContext& context, const char* name, bool sample, const std::
     const int32_t madeBefore = context.resources.PlatesMade();
     const Clock::time_point platesStart = Clock::now();
     context.resources.MakeDropCapPlates(result->missingLetters);
-    Report(context, std::string(name) + " round " + Decimal(round) + ": made " +
-                        Decimal(context.resources.PlatesMade() - madeBefore) + " plates in " +
+    Report(context, std::string(name) + " round " + std::to_string(round) + ": made " +
+                        std::to_string(context.resources.PlatesMade() - madeBefore) + " plates in " +
                         Ms(MsBetween(platesStart, Clock::now())) + " ms (total so far " +
-                        Decimal(context.resources.PlatesMade()) + " in " + Ms(context.resources.PlateMs()) + " ms)\n");
+                        std::to_string(context.resources.PlatesMade()) + " in " + Ms(context.resources.PlateMs()) + " ms)\n");
     requests = 1;
     submit();
   }
@@ -189,7 +184,7 @@ void RunPreviewProbe(CBrindlecastDoc& doc, int32_t widestFolioHint) {
   Report(*context, "probe doc=" + doc.pathName.string() + "\n");
   context->options = publish::ExportOptionsFromDocument(doc.book, ExportDocumentPath(doc), publish::kExportPdf, false);
   context->hint = widestFolioHint;
-  Report(*context, "request as the PDF export dialog's: widestFolioHint=" + Decimal(widestFolioHint) + "\n");
+  Report(*context, "request as the PDF export dialog's: widestFolioHint=" + std::to_string(widestFolioHint) + "\n");
   context->snapshot = blockview::SnapshotBookData(doc.book);
   context->pictures = PreviewPicturesOf(context->snapshot, doc);
   ProbeContext* raw = context.get();

@@ -36,6 +36,13 @@ std::string FormatDoubleFixed(double value, int decimals) {
   return text;
 }
 
+std::string FormatFixedDigits(double value, int decimals) {
+  if (!std::isfinite(value)) return FormatDouble(value);
+  char buffer[512];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
 std::string FormatInt(int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

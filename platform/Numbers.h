@@ -15,6 +15,9 @@ std::string FormatDouble(double value);
 // Fixed notation with at most `decimals` digits after the point, trailing
 // zeros and a bare point removed ("12.5", "3", "-0.25").
 std::string FormatDoubleFixed(double value, int decimals);
+// Fixed notation with exactly `decimals` digits after the point ("2.50"),
+// as timing lines keep their columns.
+std::string FormatFixedDigits(double value, int decimals);
 std::string FormatInt(int64_t value);
 
 // Whole-string parses: leading and trailing ASCII spaces are allowed, any

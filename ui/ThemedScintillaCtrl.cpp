@@ -11,7 +11,6 @@
 #include "ui/DpiScale.h"
 #include "ui/EditorContainerModel.h"
 #include "ui/WxBridge.h"
-#include "ui/WxBridge.h"
 
 namespace ui {
 

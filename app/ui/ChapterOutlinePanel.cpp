@@ -277,7 +277,7 @@ void CChapterOutlinePanel::Draw(cairo_t* cr, int width, int height) {
   cairo_translate(cr, 0, -windowTop_);
   const int H = PanelHeight();
   ::ui::FillRect(cr, {0, 0, static_cast<int>(width / scale) + 1, H + static_cast<int>(height / scale)},
-                 OutlineBlend(palette_.WindowBack, 13, 20, palette_.PanelBack));
+                 ::ui::MixWeighted(palette_.WindowBack, 13, palette_.PanelBack, 7));
   if (visibleWidth_ > 0) {
     ::ui::FillRect(cr, {visibleWidth_ - 1, 0, visibleWidth_, H}, palette_.Border);
     cairo_save(cr);
@@ -296,18 +296,18 @@ void CChapterOutlinePanel::Draw(cairo_t* cr, int width, int height) {
     }
     if (const auto thumb = OutlineThumbRect(H, OutlineContentHeight(rows_), scroll_, visibleWidth_)) {
       ::ui::FillRect(cr, {thumb->left, 4, thumb->right, H - 4},
-                     OutlineBlend(palette_.WindowBack, 23, 25, palette_.Text));
+                     ::ui::MixWeighted(palette_.WindowBack, 23, palette_.Text, 2));
       ::ui::FillRect(cr, *thumb,
-                     OutlineBlend(palette_.Text, thumbDragging_ ? 60 : 42, 100, palette_.WindowBack));
+                     ::ui::MixWeighted(palette_.Text, thumbDragging_ ? 60 : 42, palette_.WindowBack, thumbDragging_ ? 40 : 58));
     }
     cairo_restore(cr);
   }
   // The tab: square on the left, rounded on the right, with a chevron.
   const ::ui::Rect tab = OutlineTabRect(visibleWidth_, H);
   const bool lit = hoverTab_ || expanded_;
-  const ::ui::ColorRef fill = lit ? OutlineBlend(palette_.Accent, 11, 20, palette_.WindowBack)
-                                  : OutlineBlend(palette_.Text, 7, 50, palette_.WindowBack);
-  const ::ui::ColorRef chevron = lit ? palette_.WindowBack : OutlineBlend(palette_.Text, 3, 5, palette_.WindowBack);
+  const ::ui::ColorRef fill = lit ? ::ui::MixWeighted(palette_.Accent, 11, palette_.WindowBack, 9)
+                                  : ::ui::MixWeighted(palette_.Text, 7, palette_.WindowBack, 43);
+  const ::ui::ColorRef chevron = lit ? palette_.WindowBack : ::ui::MixWeighted(palette_.Text, 3, palette_.WindowBack, 2);
   cairo_save(cr);
   cairo_rectangle(cr, tab.left, tab.top, tab.Width() + 1, tab.Height() + 1);
   cairo_clip(cr);

@@ -100,19 +100,13 @@ std::u16string OutlineStatsText(const app::OutlineChapter& group) {
   return text;
 }
 
-::ui::ColorRef OutlineBlend(::ui::ColorRef a, int p, int q, ::ui::ColorRef b) {
-  auto mix = [&](int x, int y) { return (x * p + y * (q - p)) / q; };
-  return ::ui::MakeColor(mix(::ui::RedOf(a), ::ui::RedOf(b)), mix(::ui::GreenOf(a), ::ui::GreenOf(b)),
-                         mix(::ui::BlueOf(a), ::ui::BlueOf(b)));
-}
-
 namespace {
 
 // Text blended into the fill at `twentieths` of 20, or at the least larger
 // share that reads as body text on it.
 ::ui::ColorRef ReadableBlend(::ui::ColorRef text, int twentieths, ::ui::ColorRef fill) {
   for (int p = twentieths; p < 20; ++p) {
-    const ::ui::ColorRef blended = OutlineBlend(text, p, 20, fill);
+    const ::ui::ColorRef blended = ::ui::MixWeighted(text, p, fill, 20 - p);
     if (::ui::ContrastRatio(blended, fill) >= ::ui::kBodyTextContrast) return blended;
   }
   return text;
@@ -124,10 +118,10 @@ OutlineCardColors MakeOutlineCardColors(const ::ui::ThemePalette& palette, bool 
   OutlineCardColors c;
   c.fill = highlighted ? palette.SelectionBack : palette.PanelBack;
   if (ghost) {
-    c.fill = OutlineBlend(palette.WindowBack, 11, 20, c.fill);
-    c.title = OutlineBlend(c.fill, 11, 20, palette.Text);
-    c.preview = OutlineBlend(c.title, 15, 20, c.fill);
-    c.stats = OutlineBlend(c.title, 11, 20, c.fill);
+    c.fill = ::ui::MixWeighted(palette.WindowBack, 11, c.fill, 9);
+    c.title = ::ui::MixWeighted(c.fill, 11, palette.Text, 9);
+    c.preview = ::ui::MixWeighted(c.title, 15, c.fill, 5);
+    c.stats = ::ui::MixWeighted(c.title, 11, c.fill, 9);
     return c;
   }
   c.title = palette.Text;

@@ -62,9 +62,6 @@ std::optional<std::uint32_t> OutlineMoveTarget(const std::vector<app::OutlineCha
 // "12,345 words · 3 blocks · 1 image".
 std::u16string OutlineStatsText(const app::OutlineChapter& group);
 
-// Per channel (a × p + b × (q − p)) / q.
-::ui::ColorRef OutlineBlend(::ui::ColorRef a, int p, int q, ::ui::ColorRef b);
-
 // The colours of one card: the fill (SelectionBack for the dragged copy and
 // the card under the pointer, PanelBack otherwise, faded toward WindowBack
 // for the place a dragged card leaves), the title in Text, and the preview

@@ -367,8 +367,6 @@ TEST_F(RightPaneRequestTest, ASecondRunWaitsAndAReplyForAnotherBlockIsMarkedUnse
   EXPECT_TRUE(pane->Session().StoredResults().empty());
 }
 
-// The reply's four actions are enabled only while there is a reply to act
-// on: never over the placeholder, a blank result or a reply still streaming.
 // The result strip acts on what the result box holds: the placeholder is no
 // reply, Clear waits while the shown block's reply streams in, and what the
 // writer typed there is a reply like any other.

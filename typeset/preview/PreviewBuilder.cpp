@@ -3,13 +3,13 @@
 #include "typeset/preview/PreviewBuilder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/Environment.h"
+#include "platform/Numbers.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace typeset {
@@ -22,21 +22,19 @@ double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// `value` with `decimals` digits after the point, whatever the locale.
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr);
-}
-
 // One line of the timing log for a build.
 std::string TimingLine(const PreviewRequest& request, const PreviewResult& result, bool cancelled) {
+  using platform::FormatFixedDigits;
   std::string line = "preview gen=" + std::to_string(result.generation) + " sample=" + (request.sample ? "1" : "0") +
                      " pages=" + JoinPageNumbers(request.pages) + " built=" + std::to_string(result.pageCount) + " " +
                      (cancelled ? "CANCELLED" : result.nothing ? "NOTHING" : "ok") +
                      " missingPlates=" + std::to_string(result.missingLetters.size()) +
-                     " prepareMs=" + Fixed(request.prepareMs, 2) + " buildMs=" + Fixed(result.buildMs, 2) +
-                     " finishMs=" + Fixed(result.finishMs, 2) + " paintMs=" + Fixed(result.paintMs, 2) +
-                     " elapsedMs=" + Fixed(result.elapsedMs, 2) + " ppp=" + Fixed(request.pixelsPerPoint, 3) +
+                     " prepareMs=" + FormatFixedDigits(request.prepareMs, 2) +
+                     " buildMs=" + FormatFixedDigits(result.buildMs, 2) +
+                     " finishMs=" + FormatFixedDigits(result.finishMs, 2) +
+                     " paintMs=" + FormatFixedDigits(result.paintMs, 2) +
+                     " elapsedMs=" + FormatFixedDigits(result.elapsedMs, 2) +
+                     " ppp=" + FormatFixedDigits(request.pixelsPerPoint, 3) +
                      " hint=" + std::to_string(request.widestFolioHint);
   if (!result.error.empty()) line += " error=" + result.error;
   line += '\n';
