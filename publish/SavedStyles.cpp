@@ -79,14 +79,12 @@ std::u16string StyleFileNameFor(std::u16string_view name) {
 }
 
 bool ReadStyleFileText(const fs::path& path, std::string& text, std::string& error) {
+  // Asking for the size gives the system's reason for a file that cannot be
+  // read; the read itself refuses a file past the limit.
   std::error_code code;
-  const uintmax_t size = fs::file_size(path, code);
+  static_cast<void>(fs::file_size(path, code));
   if (code) {
     error = "cannot read the file: " + code.message();
-    return false;
-  }
-  if (size > kMaxStyleFileBytes) {
-    error = "the file is too large to be a saved style";
     return false;
   }
   try {
@@ -94,7 +92,6 @@ bool ReadStyleFileText(const fs::path& path, std::string& text, std::string& err
     text.assign(bytes.begin(), bytes.end());
     return true;
   } catch (const std::system_error& failure) {
-    // The file may have grown past the limit since its size was taken.
     error = failure.code() == std::errc::file_too_large ? "the file is too large to be a saved style"
                                                          : "cannot open the file";
     return false;
