@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -94,31 +94,25 @@ document::PictureAnswer AskPictureQuestion(CMainFrame& frame) {
 }
 
 // The progress of an import's pictures: once they have taken half a
-// second, a window over the frame counts them with a Cancel, pumped a few
-// times a second from inside the import.
+// second, a window over the frame counts them with a Cancel, pumped from
+// inside the import.
 class PictureImportProgress {
  public:
-  explicit PictureImportProgress(CMainFrame& frame) : frame_(frame) {}
+  explicit PictureImportProgress(CMainFrame& frame) : progress_(&frame, frame.Theme()) {}
   bool operator()(int done, int total) {
-    const Clock::time_point now = Clock::now();
-    if (!started_) {
-      started_ = true;
-      shown_ = now;
-    }
-    if (now - shown_ < std::chrono::milliseconds(window_ ? 100 : 500)) return true;
-    shown_ = now;
-    if (!window_) window_ = std::make_unique<ProgressOverWindow>(&frame_, frame_.Theme(), u"Importing pictures");
-    window_->SetStatus(u"Importing pictures: " + platform::Utf8ToUtf16(std::to_string(done)) + u" of " +
-                       platform::Utf8ToUtf16(std::to_string(total)));
-    return !window_->Pump();
+    const std::uint64_t now = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    if (!started_) started_ = now;
+    return progress_.Report(now, now - *started_ >= 500, [&] {
+      return u"Importing pictures: " + platform::Utf8ToUtf16(std::to_string(done)) + u" of " +
+             platform::Utf8ToUtf16(std::to_string(total));
+    });
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  CMainFrame& frame_;
-  bool started_ = false;
-  Clock::time_point shown_;  // the first report, then when the window was last pumped
-  std::unique_ptr<ProgressOverWindow> window_;
+  SlowWorkProgress progress_;
+  std::optional<std::uint64_t> started_;  // the first report
 };
 
 document::ImportOutcome Import(CMainFrame& frame, int command, const std::vector<fs::path>& paths) {

@@ -12,44 +12,26 @@
 namespace appui {
 namespace {
 
-// The progress of one read or write of a document file: nothing until the
-// work is slow, then a window over the owner, updated and pumped at most ten
-// times a second (reports come every few hundred KB).
+// The progress of one read or write of a document file, shown once
+// ShowsFileProgress finds it slow (reports come every few hundred KB).
 class WindowFileProgress : public document::FileProgress {
  public:
   WindowFileProgress(wxWindow* owner, ::ui::ThemeIndex theme, std::function<std::uint64_t()> clock,
                      document::FileWork work, std::filesystem::path path)
-      : owner_(owner),
-        theme_(theme),
-        clock_(std::move(clock)),
-        work_(work),
-        path_(std::move(path)),
-        started_(clock_()),
-        nextLook_(started_) {}
+      : progress_(owner, theme), clock_(std::move(clock)), work_(work), path_(std::move(path)), started_(clock_()) {}
 
   bool Report(std::uint64_t done, std::uint64_t total) override {
     const std::uint64_t now = clock_();
-    if (now < nextLook_) return true;
-    nextLook_ = now + 100;
-    const std::u16string text = app::FileProgressText(work_, path_, done, total);
-    if (!window_) {
-      if (!app::ShowsFileProgress(now - started_, done, total)) return true;
-      window_ = std::make_unique<ProgressOverWindow>(owner_, theme_, text);
-    } else {
-      window_->SetStatus(text);
-    }
-    return !window_->Pump();
+    return progress_.Report(now, app::ShowsFileProgress(now - started_, done, total),
+                            [&] { return app::FileProgressText(work_, path_, done, total); });
   }
 
  private:
-  wxWindow* owner_;
-  ::ui::ThemeIndex theme_;
+  SlowWorkProgress progress_;
   std::function<std::uint64_t()> clock_;
   document::FileWork work_;
   std::filesystem::path path_;
   std::uint64_t started_;
-  std::uint64_t nextLook_;
-  std::unique_ptr<ProgressOverWindow> window_;
 };
 
 platform::ui::MessageIcon ToBoxIcon(document::MessageIcon icon) {

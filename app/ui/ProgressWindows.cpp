@@ -112,6 +112,17 @@ ProgressOverWindow::~ProgressOverWindow() {
   window_->Destroy();
 }
 
+bool SlowWorkProgress::Report(std::uint64_t nowMs, bool slow, const std::function<std::u16string()>& status) {
+  if (window_ ? nowMs < shownMs_ + 100 : !slow) return true;
+  shownMs_ = nowMs;
+  if (window_) {
+    window_->SetStatus(status());
+  } else {
+    window_ = std::make_unique<ProgressOverWindow>(owner_, theme_, status());
+  }
+  return !window_->Pump();
+}
+
 bool RunBehindProgress(ProgressOverWindow& progress, const std::function<void()>& work) {
   std::atomic<bool> done{false};
   std::exception_ptr failure;

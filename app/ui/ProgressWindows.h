@@ -5,9 +5,9 @@
 
 #include <wx/dialog.h>
 
-
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/Color.h"
@@ -61,6 +61,25 @@ class ProgressOverWindow {
  private:
   wxWindow* owner_;
   CUpscaleProgressWnd* window_;
+};
+
+// The progress of work that reports as it goes: no window until the work is
+// slow, then a ProgressOverWindow over `owner` whose status is updated and
+// pumped at most ten times a second.
+class SlowWorkProgress {
+ public:
+  SlowWorkProgress(wxWindow* owner, ui::ThemeIndex theme) : owner_(owner), theme_(theme) {}
+  // A report at `nowMs` (milliseconds of a steady clock): shows `status()`
+  // in a new window when `slow` (read only until the window is up), then in
+  // that window once 100 ms have passed since it last changed. False once
+  // the user pressed Cancel.
+  bool Report(std::uint64_t nowMs, bool slow, const std::function<std::u16string()>& status);
+
+ private:
+  wxWindow* owner_;
+  ui::ThemeIndex theme_;
+  std::uint64_t shownMs_ = 0;
+  std::unique_ptr<ProgressOverWindow> window_;
 };
 
 // Runs `work` on a thread of its own while `progress` is pumped, and
