@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/TextConvert.h"
@@ -232,6 +233,14 @@ void MakeBuiltInRecipes(AgentRecipeCollection& collection) {
        {rewrite, StepOfType(AgentStepType::Collapse), StepOfType(AgentStepType::SplitParagraphs)}},
   };
   collection.currentRecipeId = collection.recipes.front().id;
+}
+
+AgentRecipe BuiltInRecipe(std::u16string_view id) {
+  AgentRecipeCollection builtIns;
+  MakeBuiltInRecipes(builtIns);
+  AgentRecipe* recipe = builtIns.FindRecipe(id);
+  if (!recipe) throw std::out_of_range("no built-in recipe has the id \"" + platform::Utf16ToUtf8(id) + "\"");
+  return std::move(*recipe);
 }
 
 bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::path& path) {

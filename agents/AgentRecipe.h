@@ -126,6 +126,9 @@ std::optional<AgentRecipeStep> AgentStepFromJson(const platform::JsonValue& valu
 // Empties the collection and fills it with the built-in recipes; the first
 // one is current.
 void MakeBuiltInRecipes(AgentRecipeCollection& collection);
+// The built-in recipe with exactly this id; throws std::out_of_range when
+// no built-in has it.
+AgentRecipe BuiltInRecipe(std::u16string_view id);
 // Fills the collection with the built-ins; when the file holds valid
 // recipes they replace the built-ins, in the file's order. False when the
 // file is missing, unreadable or not a JSON object (the built-ins then stay,

@@ -44,9 +44,7 @@ CAgentRecipePane::CAgentRecipePane(wxWindow* parent, wxWindowID id, platform::IS
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxBORDER_NONE), settings_(settings) {
   SetName("AgentRecipePane");
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  agents::AgentRecipeCollection builtIns;
-  agents::MakeBuiltInRecipes(builtIns);
-  recipe_ = builtIns.recipes.front();
+  recipe_ = agents::BuiltInRecipe(u"cleanup_draft");
   strip_ = new ::ui::ButtonRendererWnd(this, kStripId);
   canvas_ = new AgentRecipeCanvas(this, kCanvasId);
   progress_ = new ::ui::CMarqueeProgressWnd(this, kProgressId);
@@ -125,9 +123,8 @@ void CAgentRecipePane::LoadRecipes(const fs::path& recipesFile) {
   recipesFile_ = recipesFile;
   agents::AgentRecipeCollection file;
   agents::LoadAgentRecipes(file, recipesFile);
-  // The load leaves at least one recipe and a current id that names one.
-  const agents::AgentRecipe* current = file.FindRecipe(file.currentRecipeId);
-  recipe_ = current ? *current : file.recipes.front();
+  // The load leaves a current id that names one of its recipes.
+  recipe_ = *file.FindRecipe(file.currentRecipeId);
   canvas_->selectedIndex = -1;
   ShowCurrentRecipe();
 }

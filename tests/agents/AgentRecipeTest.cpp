@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "platform/TextConvert.h"
@@ -62,6 +63,8 @@ TEST(AgentRecipe, NamesCaptionsAndBuiltIns) {
   EXPECT_EQ(split->steps[0].aiLoopText.writeMode, AgentTextWriteMode::AddNewVariation);
   EXPECT_EQ(split->steps[2].type, AgentStepType::SplitParagraphs);
   EXPECT_FALSE(collection.FindRecipe(u"Rewrite_Then_Split"));
+  EXPECT_EQ(BuiltInRecipe(u"rewrite_pass").name, u"Rewrite Pass");
+  EXPECT_THROW(BuiltInRecipe(u"Rewrite_Pass"), std::out_of_range);
 }
 
 // What a step object in a file loads as: dropped, or the fields that differ

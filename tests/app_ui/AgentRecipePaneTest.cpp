@@ -40,14 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 using agents::AgentPaneButton;
 using agents::AgentStepType;
+using agents::BuiltInRecipe;
 using agents::StepFieldPart;
-
-// The built-in recipe with `id`, made current as Load makes a file's recipe.
-agents::AgentRecipe BuiltInRecipe(std::u16string_view id) {
-  agents::AgentRecipeCollection builtIns;
-  agents::MakeBuiltInRecipes(builtIns);
-  return *builtIns.FindRecipe(id);
-}
 
 testing_http::ScriptedReply HeldReply(const std::shared_ptr<testing_http::Gate>& gate, const std::string& text) {
   const std::string body = nlohmann::json{{"choices", {{{"message", {{"content", text}}}}}}}.dump();

@@ -386,9 +386,7 @@ TEST_F(DialogFitTest, AgentTextEditor) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return canvas->Layout().laidOut && pane->IsShown(); },
                                      testsupport::kEventWait))
       << "the recipe canvas was never laid out";
-  agents::AgentRecipeCollection builtIns;
-  agents::MakeBuiltInRecipes(builtIns);
-  pane->UseRecipe(*builtIns.FindRecipe(u"rewrite_pass"));
+  pane->UseRecipe(agents::BuiltInRecipe(u"rewrite_pass"));
   agents::CanvasRect button;
   for (const agents::StepFieldRow& row : canvas->Layout().cards.at(0).rows) {
     if (row.part == agents::StepFieldPart::Prompt) button = row.buttonRect;
