@@ -295,7 +295,7 @@ void AddBlockCommands(CommandTable& table) {
   table.Add({kCmdResetProjectDictionary, u"Reset Project Dictionary", ItemKind::kNormal,
              [](CMainFrame& f) {
                // The words go from the spelling engine too, and the editor is checked again.
-               if (RunResetProjectDictionary(&f, f.Doc())) f.View()->RightPane()->LoadProjectDictionaryWords();
+               if (RunResetProjectDictionary(&f, f.Doc())) f.View()->ReloadProjectDictionary();
              },
              [](CMainFrame& f) { return EnabledIf(!f.Doc().book.projectWords.empty()); }});
 }

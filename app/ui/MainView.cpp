@@ -406,6 +406,8 @@ void CBrindlecastView::StartSpellingDictionaryLoad() {
   });
 }
 
+void CBrindlecastView::ReloadProjectDictionary() { rightPane_->LoadProjectDictionaryWords(); }
+
 void CBrindlecastView::InstallSpellChecker(std::unique_ptr<language::SpellChecker> checker) {
   rightPane_->SetSpellChecker(checker.get());
   if (thesaurusPane_) thesaurusPane_->SetSpellChecker(checker.get());

@@ -155,6 +155,9 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   // the user dictionary and the book's project words, and re-marks the
   // editors. Without the dictionary file nothing is marked.
   void LoadSpellingDictionary();
+  // Loads the editing pane's spelling again with the book's project words as
+  // they are now, and re-marks its editor.
+  void ReloadProjectDictionary();
   language::SpellChecker* SpellChecker() const { return spellChecker_.get(); }
   // The thesaurus pane (right-pane mode 12) for the selected block, with
   // the word at its caret looked up; nothing on a picture block.
