@@ -300,10 +300,10 @@ Rect TextBox::ContentBounds() {
 
 Rect TextBox::TransformedBounds() {
   const Rect r = ContentBounds();
-  Rect out{1e300, 1e300, -1e300, -1e300};
+  Rect out = Rect::Accumulator();
   for (Point p : {Point{r.x0, r.y0}, Point{r.x1, r.y0}, Point{r.x1, r.y1}, Point{r.x0, r.y1}}) {
     const Point q = MapThroughCage(transform.Map(p));
-    out = {std::min(out.x0, q.x), std::min(out.y0, q.y), std::max(out.x1, q.x), std::max(out.y1, q.y)};
+    out.Merge({q.x, q.y, q.x, q.y});
   }
   return out;
 }

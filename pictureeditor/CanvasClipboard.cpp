@@ -2,6 +2,7 @@
 #include "pictureeditor/CanvasClipboard.h"
 
 #include "drawing/RichTextBinary.h"
+#include "platform/TextConvert.h"
 
 namespace pictureeditor {
 
@@ -76,29 +77,15 @@ std::optional<ClipboardFragment> ReadObjectFragmentFromClipboard(uint64_t genera
 }
 
 std::u32string Utf16ToUtf32(std::u16string_view units) {
+  units = units.substr(0, units.find(u'\0'));
   std::u32string out;
-  for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
-    const char16_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      out.push_back(char32_t((u - 0xD800) * 0x400 + (units[i + 1] - 0xDC00) + 0x10000));
-      ++i;
-    } else {
-      out.push_back(u);
-    }
-  }
+  for (size_t i = 0; i < units.size();) out.push_back(platform::DecodeUtf16At(units, i));
   return out;
 }
 
 std::u16string Utf32ToUtf16(std::u32string_view text) {
   std::u16string out;
-  for (char32_t cp : text) {
-    if (cp >= 0x10000) {
-      out.push_back(char16_t((cp >> 10) + 0xD7C0));
-      out.push_back(char16_t((cp & 0x3FF) | 0xDC00));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
+  for (const char32_t cp : text) platform::AppendUtf16(out, cp);
   return out;
 }
 

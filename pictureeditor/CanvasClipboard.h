@@ -77,7 +77,8 @@ std::optional<textlib::RichTextFragment> ReadRichTextFragmentFromClipboard(const
 // UTF-16 to code points, stopping at the first NUL; a surrogate pair is one
 // code point, any other unit is taken as it is.
 std::u32string Utf16ToUtf32(std::u16string_view units);
-// Code points from U+10000 as surrogate pairs, the others as one unit.
+// Code points from U+10000 as surrogate pairs, the others as one unit; one
+// above U+10FFFF becomes U+FFFD.
 std::u16string Utf32ToUtf16(std::u32string_view text);
 
 }  // namespace pictureeditor

@@ -182,15 +182,7 @@ bool CanvasController::TextKey(std::string key, PointerModifiers m) {
     EndEdit();
     return done();
   }
-  if (key == "return" || key == "enter") {
-    if (pointerDown_) return true;
-    CloseTypingGroup();
-    BeginEdit();
-    typingOpen_ = true;
-    textEditor_->InsertChar(U'\n');
-    lastTypingKind_ = 3;
-    return done();
-  }
+  if (key == "return" || key == "enter") return TypeCharacter(U'\n');
   if (key == "space" && !m.ctrl) return TypeCharacter(32);
   if (key == "escape") {
     CloseTypingGroup();
@@ -473,11 +465,13 @@ bool CanvasController::StepZOrder(bool forward, const std::vector<uint32_t>& ids
   return swapped;
 }
 
-bool CanvasController::StepSelectionZOrder(bool forward) {
+bool CanvasController::ReorderSelection(bool closeTyping,
+                                        const std::function<bool(const std::vector<uint32_t>&)>& reorder) {
   const std::vector<uint32_t> tops = TopLevelSelection();
   if (tops.empty()) return false;
+  if (closeTyping) CloseTypingGroup();
   BeginEdit();
-  if (!StepZOrder(forward, tops)) {
+  if (!reorder(tops)) {
     AbandonEdit();
     return false;
   }
@@ -488,30 +482,24 @@ bool CanvasController::StepSelectionZOrder(bool forward) {
   return true;
 }
 
+bool CanvasController::StepSelectionZOrder(bool forward) {
+  return ReorderSelection(false, [&](const std::vector<uint32_t>& tops) { return StepZOrder(forward, tops); });
+}
+
 bool CanvasController::BringForward() { return StepSelectionZOrder(true); }
 
 bool CanvasController::SendBackward() { return StepSelectionZOrder(false); }
 
 bool CanvasController::MoveSelectionToEnd(bool front) {
-  std::vector<uint32_t> tops = TopLevelSelection();
-  if (tops.empty()) return false;
-  CloseTypingGroup();
-  // Back to front to the front, front to back to the back: the moved
-  // objects keep their order among themselves.
-  if (!front) std::reverse(tops.begin(), tops.end());
-  BeginEdit();
-  const std::vector<uint32_t> before = drawing.GetNode(drawing.rootId).children;
-  for (uint32_t id : tops) front ? drawing.BringToFront(id) : drawing.SendToBack(id);
-  // Objects already at that end trade places and come back: no step.
-  if (drawing.GetNode(drawing.rootId).children == before) {
-    AbandonEdit();
-    return false;
-  }
-  EndEdit();
-  RebuildEditors();
-  RelayoutTexts();
-  NotifyChanged();
-  return true;
+  return ReorderSelection(true, [&](std::vector<uint32_t> tops) {
+    // Back to front to the front, front to back to the back: the moved
+    // objects keep their order among themselves.
+    if (!front) std::reverse(tops.begin(), tops.end());
+    const std::vector<uint32_t> before = drawing.GetNode(drawing.rootId).children;
+    for (uint32_t id : tops) front ? drawing.BringToFront(id) : drawing.SendToBack(id);
+    // Objects already at that end trade places and come back: no step.
+    return drawing.GetNode(drawing.rootId).children != before;
+  });
 }
 
 bool CanvasController::BringSelectionToFront() { return MoveSelectionToEnd(true); }
@@ -786,6 +774,20 @@ bool CanvasController::PasteText() {
   return true;
 }
 
+bool SetBoxLineSpacing(pathlib::TextBox& box, double factor) {
+  bool changed = false;
+  for (const textlib::Paragraph& p : box.text.Paragraphs()) {
+    textlib::ParagraphStyle style = p.style;
+    style.line_spacing_mode = 2;
+    style.line_spacing_factor = std::max(0.2, std::min(4.0, factor));
+    if (style == p.style) continue;
+    box.text.SetParagraphStyle(p.start, style);
+    box.outlineValid = false;
+    changed = true;
+  }
+  return changed;
+}
+
 bool CanvasController::SetLineSpacing(double factor) {
   CloseTypingGroup();
   BeginEdit();
@@ -793,16 +795,7 @@ bool CanvasController::SetLineSpacing(double factor) {
   for (uint32_t id : TextTargets()) {
     Node* node = drawing.FindNode(id);
     if (!node || node->Kind() != pathlib::kTextBox) continue;
-    auto& box = std::get<pathlib::TextBox>(node->payload);
-    for (const textlib::Paragraph& p : box.text.Paragraphs()) {
-      textlib::ParagraphStyle style = p.style;
-      style.line_spacing_mode = 2;
-      style.line_spacing_factor = std::max(0.2, std::min(4.0, factor));
-      if (style == p.style) continue;
-      box.text.SetParagraphStyle(p.start, style);
-      box.outlineValid = false;
-      changed = true;
-    }
+    changed = SetBoxLineSpacing(std::get<pathlib::TextBox>(node->payload), factor) || changed;
   }
   if (!changed) {
     AbandonEdit();

@@ -48,6 +48,10 @@ pathlib::PathStyle DefaultShapeStyle();
 using pathlib::FitStyleToBounds;
 // The inverse, or the identity when the determinant is exactly zero.
 pathlib::AffineMatrix2D InvertMatrix(const pathlib::AffineMatrix2D& m);
+// Every paragraph of `box` at `factor` times its natural line height (held
+// to 0.2 to 4); a paragraph already there is left as it is. True when one
+// changed; the box's outline is then out of date.
+bool SetBoxLineSpacing(pathlib::TextBox& box, double factor);
 
 class CanvasController {
  public:
@@ -128,6 +132,9 @@ class CanvasController {
   bool InsertNodeAt(Point p);
   uint32_t CreatePath(pathlib::Path path);
   uint32_t CreateShape(pathlib::ShapeObject shape);
+  // Adds `image` above everything as one step and selects it alone; it does
+  // not become the last created object.
+  uint32_t CreateImage(pathlib::ImageObject image);
   uint32_t CreateTextBox(const std::u32string& text, double x, double y, double size, double width, double angle);
 
   // ---- undo ----
@@ -226,7 +233,6 @@ class CanvasController {
   // Select once a double click or a placement asked for them, and always
   // in EditNodes. Null otherwise.
   pathlib::AutoShapeHandles* AutoShapeEditor() { return autoShapeHandles_.get(); }
-  bool AutoShapeHandlesWanted() const { return autoShapeHandlesWanted_; }
   // The double click on auto shape `id`: selects it alone unless it is the
   // selected primary object, then shows its script handles, or hides them
   // and forgets its chosen segment when they were shown.
@@ -241,6 +247,11 @@ class CanvasController {
  private:
   bool ToggleNodeFlag(bool pathlib::Node::*flag);
   bool StepZOrder(bool forward, const std::vector<uint32_t>& ids);
+  // Runs `reorder` on the top-level selection inside one edit: an undo step
+  // when it reports a change, else the edit is abandoned; false when nothing
+  // is selected or nothing changed. `closeTyping` ends an open typing group
+  // first.
+  bool ReorderSelection(bool closeTyping, const std::function<bool(const std::vector<uint32_t>&)>& reorder);
   // The selection one step forward or back, as one undo step.
   bool StepSelectionZOrder(bool forward);
   bool MoveSelectionToEnd(bool front);

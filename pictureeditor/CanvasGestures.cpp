@@ -528,6 +528,14 @@ uint32_t CanvasController::CreateShape(pathlib::ShapeObject shape) {
   return id;
 }
 
+uint32_t CanvasController::CreateImage(pathlib::ImageObject image) {
+  BeginEdit();
+  const uint32_t id = drawing.AddImage(drawing.rootId, std::move(image));
+  EndEdit();
+  SelectOnly(id);
+  return id;
+}
+
 uint32_t CanvasController::CreateTextBox(const std::u32string& text, double x, double y, double size, double width,
                                          double angle) {
   pathlib::TextBox box = pathlib::InitTextBox();

@@ -484,7 +484,8 @@ void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController
   const pathlib::AutoShapeHandles* handles = c.AutoShapeEditor();
   const auto& shape = std::get<pathlib::AutoShape>(c.drawing.GetNode(handles->nodeId).payload);
   if (!shape.activeSegment.empty()) PaintAutoShapeSegment(cr, view, c.drawing, handles->nodeId, shape);
-  for (const pathlib::AutoShapeHandleView& h : handles->Handles()) {
+  const std::vector<pathlib::AutoShapeHandleView> views = handles->Handles();
+  for (const pathlib::AutoShapeHandleView& h : views) {
     uint32_t fill = kShapeHandleFill, line = kShapeHandleLine;
     if (uint32_t argb = 0; autoshapes::ParseHandleColour(h.extra, argb)) {
       fill = argb;
@@ -494,7 +495,7 @@ void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController
     const Px p = ToPx(view, {h.x, h.y});
     Handle(cr, {p.x + 0.5, p.y + 0.5}, 8, h.action == u"click" ? Figure::Square : Figure::Circle, fill, line, 1.5);
   }
-  for (const pathlib::AutoShapeHandleView& h : handles->Handles()) {
+  for (const pathlib::AutoShapeHandleView& h : views) {
     if (int64_t(h.index) != o.hoverAutoShapeHandle || !o.hoverTipShown || c.PointerDown()) continue;
     const Px p = ToPx(view, {h.x, h.y});
     cairo_surface_t* target = cairo_get_target(cr);

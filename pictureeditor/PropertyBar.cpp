@@ -443,8 +443,7 @@ bool SelectionStyler::EditLeaves(const StyleEdit& edit) {
   return any;
 }
 
-bool SelectionStyler::PreviewStyle(const StyleEdit& edit) {
-  if (controller_.SelectedLeaves().empty()) return false;
+void SelectionStyler::OpenPreview() {
   if (previewOpen_) {
     // Each value of a drag is applied to the drawing as the drag found it:
     // an auto shape's restyling compares the edited style with the one
@@ -455,6 +454,11 @@ bool SelectionStyler::PreviewStyle(const StyleEdit& edit) {
     controller_.BeginEdit();
     previewOpen_ = true;
   }
+}
+
+bool SelectionStyler::PreviewStyle(const StyleEdit& edit) {
+  if (controller_.SelectedLeaves().empty()) return false;
+  OpenPreview();
   EditLeaves(edit);
   controller_.RelayoutTexts();
   controller_.NotifyChanged();
@@ -527,23 +531,11 @@ bool SelectionStyler::ApplyTextStyle(const TextStyleEdit& edit) {
 bool SelectionStyler::PreviewLineSpacing(int percent) {
   const std::vector<uint32_t> targets = controller_.TextTargets();
   if (targets.empty()) return false;
-  if (previewOpen_) {
-    controller_.drawing = controller_.history.before;
-  } else {
-    controller_.CloseTypingGroup();
-    controller_.BeginEdit();
-    previewOpen_ = true;
-  }
-  const double factor = std::clamp(percent / 100.0, 0.2, 4.0);
+  OpenPreview();
   for (uint32_t id : targets) {
     auto* box = std::get_if<pathlib::TextBox>(&controller_.drawing.GetNode(id).payload);
     if (!box) continue;
-    for (const textlib::Paragraph& paragraph : box->text.Paragraphs()) {
-      textlib::ParagraphStyle style = paragraph.style;
-      style.line_spacing_mode = 2;
-      style.line_spacing_factor = factor;
-      box->text.SetParagraphStyle(paragraph.start, style);
-    }
+    SetBoxLineSpacing(*box, percent / 100.0);
     box->text.changes.clear();
     box->outlineValid = false;
   }

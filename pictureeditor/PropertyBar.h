@@ -116,6 +116,9 @@ class SelectionStyler {
   bool PreviewOpen() const { return previewOpen_; }
 
  private:
+  // Opens the preview's edit, or puts back the drawing as the preview found
+  // it when one is open.
+  void OpenPreview();
   bool EditLeaves(const StyleEdit& edit);
   bool EditTexts(const TextStyleEdit& edit);
   bool EditCorners(int percent);

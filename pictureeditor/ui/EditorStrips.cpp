@@ -184,39 +184,6 @@ void DrawToolGlyph(cairo_t* cr, int tool, const Rect& box, ColorRef colour) {
 
 ::ui::FontSpec StatusFont() { return {"Segoe UI", ScaleForDpi(12), 400}; }
 
-// A picture stretched into `box`; in a dark theme its colours are inverted
-// (premultiplied: each channel becomes alpha less itself).
-void DrawIconPicture(cairo_t* cr, cairo_surface_t* icon, const Rect& box, bool dark) {
-  const int w = cairo_image_surface_get_width(icon), h = cairo_image_surface_get_height(icon);
-  if (w <= 0 || h <= 0) return;
-  cairo_surface_t* source = icon;
-  if (dark) {
-    source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_surface_flush(icon);
-    const int from = cairo_image_surface_get_stride(icon), to = cairo_image_surface_get_stride(source);
-    const unsigned char* in = cairo_image_surface_get_data(icon);
-    unsigned char* out = cairo_image_surface_get_data(source);
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(in + size_t(y) * from);
-      auto* inverted = reinterpret_cast<uint32_t*>(out + size_t(y) * to);
-      for (int x = 0; x < w; ++x) {
-        const uint32_t a = row[x] >> 24;
-        inverted[x] = (a << 24) | ((a - (row[x] >> 16 & 0xFF)) << 16) | ((a - (row[x] >> 8 & 0xFF)) << 8) |
-                      (a - (row[x] & 0xFF));
-      }
-    }
-    cairo_surface_mark_dirty(source);
-  }
-  cairo_save(cr);
-  cairo_translate(cr, box.left, box.top);
-  cairo_scale(cr, double(box.Width()) / w, double(box.Height()) / h);
-  cairo_set_source_surface(cr, source, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_paint(cr);
-  cairo_restore(cr);
-  if (source != icon) cairo_surface_destroy(source);
-}
-
 }  // namespace
 
 std::vector<ImageToolEntry> PictureEditorTools() {
@@ -394,7 +361,8 @@ void CImageToolRail::Draw(cairo_t* cr, int width, int height) {
     }
     const Rect inner = r.Inset(ScaleForDpi(5), ScaleForDpi(5));
     if (tool.icon && inner.Width() > 0 && inner.Height() > 0) {
-      DrawIconPicture(cr, tool.icon.get(), inner, ::ui::IsDarkTheme(theme));
+      ::ui::DrawIconBitmap(cr, tool.icon.get(), inner.left, inner.top, inner.right, inner.bottom, ::ui::IsDarkTheme(theme),
+                           1.0f);
     } else {
       DrawToolGlyph(cr, tool.glyph ? tool.glyph : tool.id, inner, active ? palette.Text : palette.SecondaryText);
     }

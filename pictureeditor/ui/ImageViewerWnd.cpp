@@ -164,11 +164,7 @@ bool CImageViewerWnd::InsertImage(uint32_t key, int w, int h) {
   image.pixelHeight = uint32_t(h);
   image.transform = {s, 0, 0, s, (pw - s * w) / 2, (ph - s * h) / 2};
   image.style = pathlib::FitStyleToBounds(imageStyle, pathlib::PathRect(image.Outline()));
-  controller.CloseTypingGroup();
-  controller.BeginEdit();
-  const uint32_t id = controller.drawing.AddImage(controller.drawing.rootId, image);
-  controller.EndEdit();
-  controller.SelectOnly(id);
+  controller.CreateImage(std::move(image));
   if (tool_ != HostTool::Select) {
     SwitchTool(HostTool::Select);
   } else {
@@ -627,8 +623,6 @@ void CImageViewerWnd::OnLeftDClick(wxMouseEvent& e) {
     }
     const double radius = controller.pick.objectPick;
     controller.EditPaint([p, radius](pathlib::PaintManipulator& m) { return m.AddStopAt(p, radius); });
-    controller.RelayoutTexts();
-    controller.NotifyChanged();
     Aftermath();
     Repaint();
     return;
