@@ -193,8 +193,10 @@ void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFil
     flushBehind.Written(bytes.size());
   };
   produce([&](std::string_view piece) {
+    // A piece as large as the gathering goes straight through: copying it
+    // would gain no system call.
     constexpr std::size_t kGather = 256 * 1024;
-    if (pending.size() + piece.size() <= kGather) {
+    if (piece.size() < kGather && pending.size() + piece.size() <= kGather) {
       pending.append(piece);
       return;
     }
