@@ -144,18 +144,19 @@ fs::path SavedBook(const std::string& name, const std::function<void(CBrindlecas
 // Markdown file that shows them between short paragraphs.
 const fs::path& PhotoBook() {
   static const fs::path file = SavedBook("photos.qfk", [](CBrindlecastDoc& doc) {
+    const fs::path folder = Scratch() / "photos";
+    fs::create_directories(folder);
     std::string markdown = "# Forty photographs\n\n";
     for (uint32_t i = 1; i <= 40; ++i) {
       testsupport::PhotographShape shape;
       shape.seed = i;
       const std::vector<uint8_t> jpeg = testsupport::PhotographJpeg(shape);
       const std::string name = "photo-" + std::to_string(i) + ".jpg";
-      fs::create_directories(Scratch() / "photos");
-      std::ofstream(Scratch() / "photos" / name, std::ios::binary)
+      std::ofstream(folder / name, std::ios::binary)
           .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
       markdown += "The photograph numbered " + std::to_string(i) + ".\n\n![](" + name + ")\n\n";
     }
-    const fs::path md = Scratch() / "photos" / "photos.md";
+    const fs::path md = folder / "photos.md";
     std::ofstream(md, std::ios::binary) << markdown;
     const document::ImportOutcome outcome = document::ImportMarkdownFilesWithImages(doc, {md});
     size_t pictures = 0;

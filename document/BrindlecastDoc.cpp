@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -142,7 +143,7 @@ void CBrindlecastDoc::Load(Archive& archive) {
   // again, or saved under another name and opened) are compared as they are
   // read and taken over once the whole record is read, rather than held
   // twice meanwhile: new id, and the id of the same bytes here.
-  std::vector<std::pair<uint32_t, uint32_t>> heldAlready;
+  std::map<uint32_t, uint32_t> heldAlready;
   if (version > 1) {
     std::multimap<size_t, uint32_t> heldBySize;
     for (const auto& [id, asset] : pictures) {
@@ -153,22 +154,24 @@ void CBrindlecastDoc::Load(Archive& archive) {
     for (size_t i = 0; i < count; ++i) {
       const auto id = static_cast<uint32_t>(archive.ReadI32());
       PictureAsset asset;
-      const size_t size = archive.ReadCount(1);
-      // The picture of the same id first: the same book read again has the
-      // same ids, and several pictures may be of one size.
-      uint32_t heldId = id;
-      if (const auto held = pictures.find(id); held == pictures.end() || held->second.bytes.size() != size) {
-        const auto bySize = heldBySize.find(size);
-        heldId = bySize != heldBySize.end() ? bySize->second : 0;
+      uint32_t heldId = 0;
+      const bool same = asset.LoadExpecting(archive, [&](size_t size) {
+        // The picture of the same id first: the same book read again has
+        // the same ids, and several pictures may be of one size.
+        heldId = id;
+        if (const auto held = pictures.find(id); held == pictures.end() || held->second.bytes.size() != size) {
+          const auto bySize = heldBySize.find(size);
+          heldId = bySize != heldBySize.end() ? bySize->second : 0;
+        }
+        return heldId != 0 ? std::span<const uint8_t>(pictures.at(heldId).bytes) : std::span<const uint8_t>();
+      });
+      // A repeated id keeps the last entry.
+      if (same) {
+        heldAlready[id] = heldId;
+      } else {
+        heldAlready.erase(id);
       }
-      bool same = false;
-      asset.bytes = heldId != 0 ? archive.ReadBytesExpecting(size, pictures.at(heldId).bytes, same)
-                                : archive.ReadBytes(size);
-      asset.width = archive.ReadI32();
-      asset.height = archive.ReadI32();
-      std::erase_if(heldAlready, [id](const auto& entry) { return entry.first == id; });
-      if (same) heldAlready.emplace_back(id, heldId);
-      read.pictures[id] = std::move(asset);  // a repeated id keeps the last entry
+      read.pictures[id] = std::move(asset);
     }
   }
   read.book.Serialize(archive);

@@ -115,16 +115,13 @@ class PendingFile {
     }
     platform::FlushBehind flushBehind(fd);
     produce([&](std::string_view piece) {
-      for (size_t done = 0; done < piece.size();) {
-        const ssize_t written = ops.write(fd, piece.data() + done, piece.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) ThrowSaveError(target, "writing the temporary file", written < 0 ? errno : EIO);
-        done += static_cast<size_t>(written);
+      if (const int error = platform::WriteAll(ops, fd, piece); error != 0) {
+        ThrowSaveError(target, "writing the temporary file", error);
       }
       flushBehind.Written(piece.size());
     });
-    if (ops.fsync(fd) != 0) ThrowSaveError(target, "flushing the temporary file", errno);
-    if (file_.Close() != 0) ThrowSaveError(target, "closing the temporary file", errno);
+    const char* step = nullptr;
+    if (const int error = file_.FlushAndClose(ops, step); error != 0) ThrowSaveError(target, step, error);
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;

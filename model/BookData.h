@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +118,12 @@ struct PictureAsset {
   friend bool operator==(const PictureAsset&, const PictureAsset&) = default;
 
   void Serialize(platform::Archive& archive);
+  // Loading only: reads the record as Serialize does, first asking `held`
+  // for bytes the caller already holds of the record's byte count (empty
+  // for none). When the record's bytes equal those, `bytes` stays empty and
+  // true comes back, so a picture held already is never held twice.
+  bool LoadExpecting(platform::Archive& archive,
+                     const std::function<std::span<const uint8_t>(size_t byteCount)>& held);
 };
 
 using PicturePool = std::map<uint32_t, PictureAsset>;

@@ -154,9 +154,18 @@ void PictureAsset::Serialize(Archive& archive) {
     archive.WriteI32(height);
     return;
   }
-  bytes = archive.ReadBytes(archive.ReadCount(1));
+  LoadExpecting(archive, [](size_t) { return std::span<const uint8_t>(); });
+}
+
+bool PictureAsset::LoadExpecting(Archive& archive,
+                                 const std::function<std::span<const uint8_t>(size_t byteCount)>& held) {
+  const size_t count = archive.ReadCount(1);
+  const std::span<const uint8_t> expected = held(count);
+  bool same = false;
+  bytes = expected.empty() ? archive.ReadBytes(count) : archive.ReadBytesExpecting(count, expected, same);
   width = archive.ReadI32();
   height = archive.ReadI32();
+  return same;
 }
 
 void PictureEditStep::Serialize(Archive& archive) {

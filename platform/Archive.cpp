@@ -142,9 +142,7 @@ void Archive::Get(void* data, size_t size) {
 // Called with the window used up.
 void Archive::GetFromFile(uint8_t* data, size_t size) {
   if (size >= FileSource::kWindowBytes) {
-    base_ += position_;
-    position_ = 0;
-    input_ = {};
+    DropWindow();
     file_->Read(data, size, base_);
     base_ += size;
     return;
@@ -154,14 +152,23 @@ void Archive::GetFromFile(uint8_t* data, size_t size) {
   position_ = size;
 }
 
-void Archive::NextWindow() {
+void Archive::DropWindow() {
   base_ += position_;
   position_ = 0;
   input_ = {};
+}
+
+void Archive::NextWindow() {
+  DropWindow();
   std::vector<uint8_t>& window = file_->window;
   window.resize(std::min(FileSource::kWindowBytes, total_ - base_));
   file_->Read(window.data(), window.size(), base_);
   input_ = window;
+}
+
+size_t Archive::BytesAtHand(size_t wanted) {
+  if (position_ == input_.size()) NextWindow();
+  return std::min(wanted, input_.size() - position_);
 }
 
 void Archive::WriteU8(uint8_t value) { Put(&value, 1); }
@@ -246,17 +253,20 @@ std::u16string Archive::ReadString() {
 void Archive::AppendBytes(std::vector<uint8_t>& bytes, size_t count) {
   // Only a file source runs out of bytes at hand before `count`.
   for (size_t left = count; left > 0;) {
-    if (position_ == input_.size()) NextWindow();
-    const size_t take = std::min(left, input_.size() - position_);
+    const size_t take = BytesAtHand(left);
     bytes.insert(bytes.end(), input_.data() + position_, input_.data() + position_ + take);
     position_ += take;
     left -= take;
   }
 }
 
-std::vector<uint8_t> Archive::ReadBytes(size_t count) {
-  Need(count);  // before the allocation
+void Archive::CheckByteRun(size_t count) const {
+  Need(count);
   if (count > kMaxByteRun) ThrowOverLimit("Byte count", count, kMaxByteRun);
+}
+
+std::vector<uint8_t> Archive::ReadBytes(size_t count) {
+  CheckByteRun(count);  // before the allocation
   std::vector<uint8_t> bytes;
   bytes.reserve(count);
   AppendBytes(bytes, count);
@@ -266,11 +276,9 @@ std::vector<uint8_t> Archive::ReadBytes(size_t count) {
 std::vector<uint8_t> Archive::ReadBytesExpecting(size_t count, std::span<const uint8_t> expected, bool& same) {
   same = false;
   if (expected.size() != count) return ReadBytes(count);
-  Need(count);
-  if (count > kMaxByteRun) ThrowOverLimit("Byte count", count, kMaxByteRun);
+  CheckByteRun(count);
   for (size_t matched = 0; matched < count;) {
-    if (position_ == input_.size()) NextWindow();
-    const size_t take = std::min(count - matched, input_.size() - position_);
+    const size_t take = BytesAtHand(count - matched);
     if (std::memcmp(input_.data() + position_, expected.data() + matched, take) != 0) {
       // What matched is already known; the rest is read.
       std::vector<uint8_t> bytes;

@@ -148,6 +148,14 @@ class Archive {
   void GetFromFile(uint8_t* data, size_t size);
   // Reads the file's next window; called with the bytes at hand used up.
   void NextWindow();
+  // Moves past the bytes at hand, leaving none.
+  void DropWindow();
+  // How many of the next `wanted` (at least 1) bytes are at hand, reading
+  // the file's next window first when those at hand are used up.
+  size_t BytesAtHand(size_t wanted);
+  // A byte run of `count` bytes must be in what is left and within
+  // kMaxByteRun; checked before anything is allocated.
+  void CheckByteRun(size_t count) const;
   // Appends the next `count` bytes to `bytes`, whose room is reserved.
   void AppendBytes(std::vector<uint8_t>& bytes, size_t count);
   uint64_t ReadStringLength(bool& wide);

@@ -26,21 +26,6 @@ namespace {
   ThrowErrno(error, "writing \"" + PathForDisplayUtf8(target) + "\" failed while " + step);
 }
 
-void WriteAll(const AtomicFileOps& ops, const std::filesystem::path& target, int fd, const std::uint8_t* data,
-              std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ops.write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      FailWrite(target, "writing the temporary file", errno);
-    }
-    // A write that accepts nothing would loop forever.
-    if (written == 0) FailWrite(target, "writing the temporary file", EIO);
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 void SyncFolder(const std::filesystem::path& target) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -150,9 +135,30 @@ int TemporaryFile::Close() {
   return result;
 }
 
+int TemporaryFile::FlushAndClose(const AtomicFileOps& ops, const char*& step) {
+  step = "flushing the temporary file";
+  if (ops.fsync(fd_) != 0) return errno;
+  step = "closing the temporary file";
+  return Close() != 0 ? errno : 0;
+}
+
 const AtomicFileOps& SystemFileOps() {
   static const AtomicFileOps ops{::write, ::fsync, ::rename};
   return ops;
+}
+
+int WriteAll(const AtomicFileOps& ops, int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t written = ops.write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
 }
 
 void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFileProducer& produce,
@@ -181,12 +187,16 @@ void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFil
   std::string pending;
   FlushBehind flushBehind(temp.fd());
   const auto write = [&](std::string_view bytes) {
-    WriteAll(ops, target, temp.fd(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (const int error = WriteAll(ops, temp.fd(), bytes); error != 0) {
+      FailWrite(target, "writing the temporary file", error);
+    }
     flushBehind.Written(bytes.size());
   };
   produce([&](std::string_view piece) {
+    // A piece as large as the gathering goes straight through: copying it
+    // would gain no system call.
     constexpr std::size_t kGather = 256 * 1024;
-    if (pending.size() + piece.size() <= kGather) {
+    if (piece.size() < kGather && pending.size() + piece.size() <= kGather) {
       pending.append(piece);
       return;
     }
@@ -195,8 +205,8 @@ void WriteFileAtomically(const std::filesystem::path& requested, const AtomicFil
     write(piece);
   });
   write(pending);
-  if (ops.fsync(temp.fd()) != 0) FailWrite(target, "flushing the temporary file", errno);
-  if (temp.Close() != 0) FailWrite(target, "closing the temporary file", errno);
+  const char* step = nullptr;
+  if (const int error = temp.FlushAndClose(ops, step); error != 0) FailWrite(target, step, error);
   if (ops.rename(temp.path().c_str(), target.c_str()) != 0) {
     FailWrite(target, "renaming the temporary file into place", errno);
   }

@@ -26,6 +26,11 @@ struct AtomicFileOps {
 };
 const AtomicFileOps& SystemFileOps();
 
+// Writes all of `bytes` to `fd` through `ops.write`, again after an
+// interrupted or short write. 0 on success, otherwise the failing call's
+// errno (EIO for a write that accepts nothing, which would loop forever).
+int WriteAll(const AtomicFileOps& ops, int fd, std::string_view bytes);
+
 struct AtomicWriteOptions {
   // Permission bits of a new file (the umask applies).
   mode_t mode = 0644;
@@ -121,6 +126,10 @@ class TemporaryFile {
   // Closes the descriptor for writing and returns close()'s result; the lock
   // stays until destruction.
   int Close();
+  // Flushes the file to disk through `ops.fsync` and closes it. 0 on
+  // success, otherwise the failing call's errno, with `step` naming it
+  // ("flushing the temporary file", "closing the temporary file").
+  int FlushAndClose(const AtomicFileOps& ops, const char*& step);
   void MarkRenamed() { renamed_ = true; }
 
  private:

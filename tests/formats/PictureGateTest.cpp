@@ -305,14 +305,8 @@ TEST(PictureGateTest, TheAllowanceForSparsePicturesIsSpentInOrder) {
   // pixel data pay for none of them: a megabyte of comment makes no
   // difference.
   options.rules.sparsePixelAllowance = 3'000'000;
-  std::vector<uint8_t> commented = testsupport::GifOfOneColour(2000, 2000);
-  std::vector<uint8_t> comment = {0x21, 0xFE};
-  for (int i = 0; i < 4096; ++i) {
-    comment.push_back(255);
-    comment.insert(comment.end(), 255, 'c');
-  }
-  comment.push_back(0);
-  commented.insert(commented.begin() + 13 + 6, comment.begin(), comment.end());  // after the screen and its colours
+  const std::vector<uint8_t> commented =
+      testsupport::GifWithComment(testsupport::GifOfOneColour(2000, 2000), 4096 * 255);
   for (const auto& gif : {testsupport::GifOfOneColour(2000, 2000), commented}) {
     const GatedPicture alone = GatePicture(PictureSource::Bytes(gif), options);
     EXPECT_EQ(alone.refusal.kind, Kind::kSparse);

@@ -747,23 +747,6 @@ TEST(ImageCodec, GifFirstFrameIsDrawnOnItsScreen) {
   }
 }
 
-namespace {
-
-Bytes GifWithComment(size_t commentBytes) {
-  Bytes gif = MakeGif({4, 3, 0, 0, 4, 3, false, -1});
-  Bytes comment = {0x21, 0xFE};
-  for (size_t at = 0; at < commentBytes; at += 255) {
-    const size_t size = std::min<size_t>(255, commentBytes - at);
-    comment.push_back(static_cast<uint8_t>(size));
-    comment.insert(comment.end(), size, 'c');
-  }
-  comment.push_back(0);
-  gif.insert(gif.begin() + 13 + 4 * 3, comment.begin(), comment.end());
-  return gif;
-}
-
-}  // namespace
-
 // A GIF's first frame must have data enough for its pixels, however well
 // LZW packs them, before its screen is allocated; the most tightly packed
 // frame there can be still decodes.
@@ -777,6 +760,7 @@ TEST(ImageCodec, GifFrameDataHoldsItsPixelsAtLzwsDensest) {
     return v == ((i++ % 4 == 3) ? 255 : 0);
   }));
 
+  const Bytes fourColours = MakeGif({4, 3, 0, 0, 4, 3, false, -1});
   const struct {
     const char* name;
     Bytes bytes;
@@ -790,11 +774,11 @@ TEST(ImageCodec, GifFrameDataHoldsItsPixelsAtLzwsDensest) {
        "damaged GIF data: 200 bytes of data cannot hold a 4000 x 2500 frame"},
       {"more data than any encoder writes", testsupport::GifOfCodesThatMeanNothing(4, 4, 70000),
        "damaged GIF data: more data than a 4 x 4 frame holds"},
-      {"comments past the notes' bound", GifWithComment(17u << 20),
+      {"comments past the notes' bound", testsupport::GifWithComment(fourColours, 17u << 20),
        "more than 16 MiB of extensions before the first frame"},
   };
   for (const auto& c : refused) EXPECT_EQ(DecodeImage(c.bytes).error, c.error) << c.name;
-  EXPECT_TRUE(DecodeImage(GifWithComment(1u << 20)).ok());
+  EXPECT_TRUE(DecodeImage(testsupport::GifWithComment(fourColours, 1u << 20)).ok());
 }
 
 TEST(ImageCodec, TiffFirstPageIsDecoded) {
@@ -1344,12 +1328,7 @@ TEST(ImageCodec, PictureLayoutRefusesAnUnsoundStructureAfterAFewReads) {
   const Bytes fewNotes = WithPngChunks(png, 33, {{"iCCP", 3u << 20}, {"iTXt", 9u << 20}});
   const Bytes hollow = PngDeclaring(9000, 9000);
   // APP1 segments of 64 KiB after SOI, 17 MiB of them.
-  Bytes manyNotes(jpeg.begin(), jpeg.begin() + 2);
-  for (int i = 0; i < 272; ++i) {
-    manyNotes.insert(manyNotes.end(), {0xFF, 0xE1, 0xFF, 0xFF});
-    manyNotes.resize(manyNotes.size() + 65533, 'x');
-  }
-  manyNotes.insert(manyNotes.end(), jpeg.begin() + 2, jpeg.end());
+  const Bytes manyNotes = testsupport::JpegWithApplicationData(jpeg, 272 * 65533);
   // An animation's later frames: more than the notes' bound in all.
   const Bytes animated = WithPngChunks(png, iend, std::vector<std::pair<const char*, uint32_t>>(130, {"fdAT", 65536}));
   const Bytes bigFrame = WithPngChunks(png, iend, {{"fdAT", 1u << 20}});

@@ -199,8 +199,9 @@ inline std::vector<uint8_t> PngWithChunk(const std::vector<uint8_t>& png, const 
   return out;
 }
 
-// `gif` with a comment extension of `bytes` before its first frame, in
-// sub-blocks of 255 bytes; `gif` has a global table of two colours.
+// `gif` with a comment extension of `bytes` before its first frame (after
+// the screen and its global colour table, if any), in sub-blocks of 255
+// bytes.
 inline std::vector<uint8_t> GifWithComment(std::vector<uint8_t> gif, size_t bytes) {
   std::vector<uint8_t> comment = {0x21, 0xFE};
   for (size_t at = 0; at < bytes; at += 255) {
@@ -209,7 +210,9 @@ inline std::vector<uint8_t> GifWithComment(std::vector<uint8_t> gif, size_t byte
     comment.insert(comment.end(), size, 'c');
   }
   comment.push_back(0);
-  gif.insert(gif.begin() + 13 + 6, comment.begin(), comment.end());  // after the screen and its colours
+  const uint8_t packed = gif[10];  // the screen's flags: a global table, and its size
+  const size_t colours = (packed & 0x80) != 0 ? size_t{2} << (packed & 7) : 0;
+  gif.insert(gif.begin() + static_cast<std::ptrdiff_t>(13 + 3 * colours), comment.begin(), comment.end());
   return gif;
 }
 
