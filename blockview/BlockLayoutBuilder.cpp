@@ -83,14 +83,16 @@ void CollectSplitPoints(const CBlockRenderer& renderer, std::u16string_view live
     const bool qualifies = !TrimAll(liveText.substr(0, i)).empty() && !TrimAll(liveText.substr(i + 1)).empty();
     breaks.emplace_back(i, qualifies);
   }
+  const int32_t dpi = ScreenDpi();
+  const int32_t left = cardLeft - ScaleForDpi(12, dpi), reach = ScaleForDpi(4, dpi);
+  const int32_t right = cardRight - renderer.cardPadding + reach;
   size_t n = 0;
   for (const LayoutLine& row : layout.rows) {
     if (!row.paragraphEnd) continue;
     if (n < breaks.size() && breaks[n].second) {
       SplitPoint point;
       point.textOffset = breaks[n].first;
-      point.rectangle = {cardLeft - ScaleForDpi(12), row.rectangle.bottom - ScaleForDpi(4),
-                         cardRight - renderer.cardPadding + ScaleForDpi(4), row.rectangle.bottom + ScaleForDpi(4)};
+      point.rectangle = {left, row.rectangle.bottom - reach, right, row.rectangle.bottom + reach};
       layout.splitPoints.push_back(point);
     }
     ++n;
@@ -122,7 +124,8 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
   const bool reading = readingMode;
   EnsureBodyFont();
   // Pixel values at 96 dpi, scaled; the few raw ones are marked.
-  const auto S = [](int32_t pixels) { return ScaleForDpi(pixels); };
+  const int32_t dpi = ScreenDpi();
+  const auto S = [dpi](int32_t pixels) { return ScaleForDpi(pixels, dpi); };
 
   int32_t CL = leftMargin + 12, CR = viewRect.right - rightMargin - 12;  // the 12 raw
   if (reading) std::tie(CL, CR) = GetReadingColumn();
@@ -164,11 +167,11 @@ bool CBlockRenderer::LayoutBlock(size_t index, int32_t y, BlockLayout& layout, i
       // A due thumbnail has its size already: its card is laid out at that
       // size, and nothing is decoded until the thumbnail is made.
       const bool due = part.ThumbnailDue();
-      const bool own = due || !part.thumbnail.empty() || part.annotations || !part.editSteps.empty();
-      const std::vector<uint8_t>& bytes = own ? part.thumbnail : asset->bytes;
+      const std::vector<uint8_t>& bytes = ShowsOwnThumbnail(part) ? part.thumbnail : asset->bytes;
+      // A made or due thumbnail is always the one shown, at its own size.
       const bool sized = due || !part.thumbnail.empty();
-      const int32_t sourceW = own && sized ? part.thumbnailWidth : asset->width;
-      const int32_t sourceH = own && sized ? part.thumbnailHeight : asset->height;
+      const int32_t sourceW = sized ? part.thumbnailWidth : asset->width;
+      const int32_t sourceH = sized ? part.thumbnailHeight : asset->height;
       const uint64_t hash = HashPictureBytes(bytes);
       auto it = pictureCache.find(block.id);
       if (it == pictureCache.end() || it->second.hash != hash) {

@@ -122,7 +122,8 @@ void CBlockRenderer::Draw(cairo_t* cr) {
   const LabelColours labels = GetLabelColours();
   const bool darkSteel = theme == 2;
   // Pixel values at 96 dpi, scaled; 1-pixel lines stay one pixel.
-  const auto S = [](int32_t pixels) { return ScaleForDpi(pixels); };
+  const int32_t dpi = ScreenDpi();
+  const auto S = [dpi](int32_t pixels) { return ScaleForDpi(pixels, dpi); };
   const int32_t bandTop = viewRect.top, bandBottom = viewRect.bottom;
   auto outsideBand = [&](const Rect& r) { return r.bottom - scrollY < bandTop || r.top - scrollY > bandBottom; };
   auto marked = [&](uint32_t id) { return selectedIds.count(id) != 0; };
@@ -135,7 +136,7 @@ void CBlockRenderer::Draw(cairo_t* cr) {
   if (!breakFont) {
     std::shared_ptr<const typeset::FontFace> face = typeset::LoadSystemFace(u"Georgia", false, false);
     if (!face) face = GetFontSet()->slots[0];
-    breakFont = MakeScreenFont(std::move(face), u"Georgia", MulDiv(14, ScreenDpi(), 72), 400, false, 0);
+    breakFont = MakeScreenFont(std::move(face), u"Georgia", MulDiv(14, dpi, 72), 400, false, 0);
   }
   EnsureHeadingFonts();
   EnsureStyleFonts();

@@ -135,7 +135,8 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
   const std::vector<StickyChapterEntry>& starts = chapterStats.stickyChapters;
   if (!stickyChapterLine || readingMode || starts.empty() || !paintResources) return;
   // Pixel values at 96 dpi, scaled; 1-pixel lines stay one pixel.
-  const auto S = [](int32_t pixels) { return ScaleForDpi(pixels); };
+  const int32_t dpi = ScreenDpi();
+  const auto S = [dpi](int32_t pixels) { return ScaleForDpi(pixels, dpi); };
   const int32_t h = S(28);
   const int32_t y0 = scrollY;
 
@@ -174,7 +175,7 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
   }
 
   EnsureLabelFont();
-  if (!headerFont) headerFont = MakeInterfaceFont(MulDiv(labelPointSize, ScreenDpi(), 72), 600);
+  if (!headerFont) headerFont = MakeInterfaceFont(MulDiv(labelPointSize, dpi, 72), 600);
   const uint32_t ink = palette[10], subdued = Mix(ink, 0.35, palette[11], 0.65);
   const bool selected = book && book->selectedBlockId == chapter->blockId;
   const uint32_t background = selected ? palette[2] : MakeSoftTint(palette[1], ink);

@@ -53,8 +53,7 @@ const std::vector<uint8_t>* PictureSource(const BookBlock& block, const PictureP
   if (part.pictureId == 0 || !pool) return nullptr;
   auto it = pool->find(part.pictureId);
   if (it == pool->end()) return nullptr;
-  const bool own = part.ThumbnailDue() || !part.thumbnail.empty() || part.annotations || !part.editSteps.empty();
-  return own ? &part.thumbnail : &it->second.bytes;
+  return ShowsOwnThumbnail(part) ? &part.thumbnail : &it->second.bytes;
 }
 
 // The text the entry must compare against: the edit version's text for a

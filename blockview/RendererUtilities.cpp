@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "blockview/ScreenFont.h"
+#include "model/BookData.h"
 #include "platform/Unicode.h"
 #include "text/ExportText.h"
 #include "typeset/compose/SmallCaps.h"
@@ -68,6 +69,10 @@ uint64_t HashPictureBytes(std::span<const uint8_t> bytes) {
     for (uint64_t k = 0; k < 64; ++k) Feed(hash, bytes[k * n / 64]);
   for (uint64_t i = n - std::min<uint64_t>(n, 256); i < n; ++i) Feed(hash, bytes[i]);
   return hash;
+}
+
+bool ShowsOwnThumbnail(const BlockPicture& picture) {
+  return picture.ThumbnailDue() || !picture.thumbnail.empty() || picture.annotations || !picture.editSteps.empty();
 }
 
 Hsl RgbToHsl(uint32_t colour) {

@@ -15,12 +15,19 @@
 #include "blockview/LayoutRecords.h"
 #include "typeset/compose/TextRun.h"
 
+struct BlockPicture;
+
 namespace blockview {
 
 // FNV-1a 64 over the length, the first 64 bytes, 64 evenly spaced samples
 // and the last 256 bytes: cheap, and changes with any edit a picture editor
 // makes in practice.
 uint64_t HashPictureBytes(std::span<const uint8_t> bytes);
+
+// Whether a picture block shows its own thumbnail rather than the pool's
+// bytes: one is made or due, or the picture has a drawing or edit steps that
+// the pool's bytes lack (an empty thumbnail then shows nothing yet).
+bool ShowsOwnThumbnail(const BlockPicture& picture);
 
 // Colours are 0x00BBGGRR. Hue in degrees 0 to 360, saturation and lightness
 // 0 to 1.

@@ -61,6 +61,8 @@ int32_t ScreenDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
-int32_t ScaleForDpi(int32_t value) { return MulDiv(value, ScreenDpi(), 96); }
+int32_t ScaleForDpi(int32_t value) { return ScaleForDpi(value, ScreenDpi()); }
+
+int32_t ScaleForDpi(int32_t value, int32_t dpi) { return MulDiv(value, dpi, 96); }
 
 }  // namespace blockview

@@ -43,6 +43,9 @@ FontHandle MakeScreenFont(std::shared_ptr<const typeset::FontFace> face, std::u1
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 // A pixel value given at 96 dpi at the current screen dpi.
 int32_t ScaleForDpi(int32_t value);
+// The same at the given dpi: code that scales many values reads ScreenDpi()
+// once and passes it here.
+int32_t ScaleForDpi(int32_t value, int32_t dpi);
 // The current vertical dpi (96 when no source is installed).
 int32_t ScreenDpi();
 

@@ -110,6 +110,8 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
   const int32_t lowWord = std::min(highlightFirst, highlightLast), highWord = std::max(highlightFirst, highlightLast);
   auto inRange = [&](int32_t word) { return highlighting && word >= lowWord && word <= highWord; };
   int32_t wordIndex = 0;
+  const int32_t dpi = ScreenDpi();
+  const int32_t widen = ScaleForDpi(4, dpi), pageBreakGap = ScaleForDpi(6, dpi);
 
   for (const LayoutLine& row : layout.rows) {
     Rect band = row.rectangle;
@@ -120,7 +122,6 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
       band.right = std::max(band.right, atom.rectangle.right);
       band.bottom = std::max(band.bottom, atom.rectangle.bottom);
     }
-    const int32_t widen = ScaleForDpi(4);
     band = {band.left - widen, band.top - scrollY - widen, band.right + widen, band.bottom - scrollY + widen};
     if (!detail::IsVisible(cr, band)) {
       if (!row.pageBreakRow)
@@ -144,9 +145,8 @@ void CBlockRenderer::DrawBlockRows(cairo_t* cr, const BlockLayout& layout, uint3
       const std::u16string_view label = u"Page break";
       const int32_t w = labelFont->TextExtent(label);
       const int32_t textLeft = (rowRect.left + rowRect.right - w) / 2;
-      const int32_t gap = ScaleForDpi(6);
-      detail::HorizontalLine(cr, rowRect.left, std::max(rowRect.left, textLeft - gap), m, colour);
-      detail::HorizontalLine(cr, std::min(textLeft + w + gap, rowRect.right), rowRect.right, m, colour);
+      detail::HorizontalLine(cr, rowRect.left, std::max(rowRect.left, textLeft - pageBreakGap), m, colour);
+      detail::HorizontalLine(cr, std::min(textLeft + w + pageBreakGap, rowRect.right), rowRect.right, m, colour);
       text.Draw(*labelFont, label, textLeft, m - labelFont->TextHeight() / 2, colour);
       continue;
     }

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <variant>
 
 #include "blockview/PageDivisionRequest.h"
 #include "platform/Environment.h"
+#include "platform/Numbers.h"
 #include "platform/TimingTrace.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
@@ -34,14 +34,11 @@ class DumpLine {
     return *this;
   }
   DumpLine& Int(int64_t value) {
-    char buffer[24];
-    line_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    line_ += platform::FormatInt(value);
     return *this;
   }
   DumpLine& Points(double value) {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-    line_.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    line_ += platform::FormatFixedDigits(value, 3);
     return *this;
   }
   DumpLine& Hex16(uint64_t value) {
@@ -151,25 +148,25 @@ void DumpExportPdfLog(typeset::BookPdfWriter& writer, const BookData& book, cons
   // The same dry run as page division's, cold and then with a warm cache.
   typeset::DropCapCache dropCaps;
   DryRunCache cache;
-  std::optional<PageDivisionRequest> request;
+  PageDivisionRequest request;
   {
     platform::ScopedTiming timing("PageDivision::MakeRequest");
     request = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
   }
   {
     platform::ScopedTiming timing("PageDivision::DryRun");
-    RunPageDivisionDryRun(*request, nullptr, &cache);
+    RunPageDivisionDryRun(request, nullptr, &cache);
   }
   {
     platform::ScopedTiming timing("PageDivision::MakeRequestWarm");
     request = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
   }
-  std::optional<DryRunResult> warm;
+  DryRunResult warm;
   {
     platform::ScopedTiming timing("PageDivision::DryRunWarm");
-    warm = RunPageDivisionDryRun(*request, nullptr, &cache);
+    warm = RunPageDivisionDryRun(request, nullptr, &cache);
   }
-  WriteTextFile(*prefix + ".dryrun.txt", DryRunDumpOrFailed(*warm));
+  WriteTextFile(*prefix + ".dryrun.txt", DryRunDumpOrFailed(warm));
 }
 
 void DumpSavedPdfLog(const typeset::BookPdfWriter& writer) {

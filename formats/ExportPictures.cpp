@@ -2,7 +2,6 @@
 #include "formats/ExportPictures.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/ImageCodec.h"
 #include "text/ExportText.h"
@@ -23,19 +22,8 @@ std::vector<uint8_t> RenderPictureEdits(const PictureAsset& asset, const BlockPi
   auto decoded = platform::DecodeImageToFit(asset.bytes);
   if (!decoded.ok()) return {};
   auto& image = decoded.image;
-  int32_t x = 0, y = 0, width = image.width, height = image.height;
-  for (const auto& step : picture.editSteps) {
-    if (step.kind != PictureEditStep::kCrop) continue;
-    const auto slot = [&](int i) {
-      const double v = double(step.SlotFloat(i)) * decoded.scale;
-      return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1e9, 1e9)) : 0;
-    };
-    const int32_t dx = std::max(0, std::min(width - 1, slot(PictureEditStep::kCropX)));
-    const int32_t dy = std::max(0, std::min(height - 1, slot(PictureEditStep::kCropY)));
-    x += dx, y += dy;
-    width = std::max(1, std::min(width - dx, slot(PictureEditStep::kCropWidth)));
-    height = std::max(1, std::min(height - dy, slot(PictureEditStep::kCropHeight)));
-  }
+  const auto [x, y, width, height] =
+      typeset::CroppedPictureRect(picture.editSteps, image.width, image.height, decoded.scale);
   if (x != 0 || y != 0 || width != image.width || height != image.height) {
     platform::RasterImage cropped;
     cropped.width = width;

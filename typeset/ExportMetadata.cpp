@@ -16,16 +16,11 @@ namespace {
 
 // Truncates toward zero; NaN gives 0 and values beyond the int32 range are
 // clamped, where a plain conversion would be undefined.
-int64_t TruncateCropValue(float value) {
+int64_t TruncateCropValue(double value) {
   if (std::isnan(value)) return 0;
-  const double clamped = std::clamp(double(value), double(std::numeric_limits<int32_t>::min()),
-                                    double(std::numeric_limits<int32_t>::max()));
+  const double clamped =
+      std::clamp(value, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()));
   return int64_t(std::trunc(clamped));
-}
-
-int64_t CropExtent(int64_t extent, int64_t offset, int64_t cropExtent) {
-  const int64_t start = std::max<int64_t>(0, std::min(extent - 1, offset));
-  return std::max<int64_t>(std::min(extent - start, cropExtent), 1);
 }
 
 // The locale name the user chose for formats, from the environment.
@@ -56,18 +51,28 @@ int HeadingLevelOfStyle(int32_t paragraphStyle) {
   return paragraphStyle >= 1 && paragraphStyle <= 3 ? paragraphStyle : 0;
 }
 
-void CroppedPictureSize(const PictureAsset& asset, const std::vector<PictureEditStep>& steps, int32_t& width,
-                        int32_t& height) {
-  int64_t w = asset.width, h = asset.height;
+PictureCrop CroppedPictureRect(const std::vector<PictureEditStep>& steps, int32_t width, int32_t height,
+                               double scale) {
+  // 64-bit sums, so no picture size or crop value can overflow them.
+  int64_t x = 0, y = 0, w = width, h = height;
   for (const PictureEditStep& step : steps) {
     if (step.kind != PictureEditStep::kCrop) continue;
-    w = CropExtent(w, TruncateCropValue(step.SlotFloat(PictureEditStep::kCropX)),
-                   TruncateCropValue(step.SlotFloat(PictureEditStep::kCropWidth)));
-    h = CropExtent(h, TruncateCropValue(step.SlotFloat(PictureEditStep::kCropY)),
-                   TruncateCropValue(step.SlotFloat(PictureEditStep::kCropHeight)));
+    const auto slot = [&](int index) { return TruncateCropValue(double(step.SlotFloat(index)) * scale); };
+    const int64_t dx = std::max<int64_t>(0, std::min(w - 1, slot(PictureEditStep::kCropX)));
+    const int64_t dy = std::max<int64_t>(0, std::min(h - 1, slot(PictureEditStep::kCropY)));
+    x += dx;
+    y += dy;
+    w = std::max<int64_t>(std::min(w - dx, slot(PictureEditStep::kCropWidth)), 1);
+    h = std::max<int64_t>(std::min(h - dy, slot(PictureEditStep::kCropHeight)), 1);
   }
-  width = int32_t(w);
-  height = int32_t(h);
+  return {int32_t(x), int32_t(y), int32_t(w), int32_t(h)};
+}
+
+void CroppedPictureSize(const PictureAsset& asset, const std::vector<PictureEditStep>& steps, int32_t& width,
+                        int32_t& height) {
+  const PictureCrop crop = CroppedPictureRect(steps, asset.width, asset.height);
+  width = crop.width;
+  height = crop.height;
 }
 
 bool IsMetricLocale() {

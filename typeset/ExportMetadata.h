@@ -1,6 +1,6 @@
 // What an export needs to know beyond the text: the book's title, author and
-// language, the heading level of a paragraph style, the pixel size of a
-// cropped picture, and two questions about the user's locale.
+// language, the heading level of a paragraph style, the part of a picture its
+// crops leave, and two questions about the user's locale.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,24 @@ ExportMetadata GetExportMetadata(const BookData& book, std::u16string_view docum
 // every other value 0.
 int HeadingLevelOfStyle(int32_t paragraphStyle);
 
-// The pixel size after the crop steps (kind 1) in list order; a crop never
-// leaves less than one pixel.
+// A rectangle of a picture's pixels.
+struct PictureCrop {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The part of a `width` × `height` picture that the crop steps (kind 1) leave,
+// applied in list order, each within what the ones before it left. Crop
+// values are multiplied by `scale` (below 1 for a picture decoded reduced)
+// and truncated; a NaN counts as 0 and values beyond the int32 range as its
+// ends. A crop never leaves less than one pixel.
+PictureCrop CroppedPictureRect(const std::vector<PictureEditStep>& steps, int32_t width, int32_t height,
+                               double scale = 1.0);
+
+// The pixel size after the crop steps: CroppedPictureRect's size at the
+// asset's own size.
 void CroppedPictureSize(const PictureAsset& asset, const std::vector<PictureEditStep>& steps, int32_t& width,
                         int32_t& height);
 

@@ -1,7 +1,6 @@
 #include "ui/UniversalInputDlg.h"
 
 #include <wx/dcclient.h>
-#include <wx/display.h>
 
 #include <algorithm>
 
@@ -16,6 +15,7 @@
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedScrollCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WxBridge.h"
 
 namespace ui {
@@ -83,12 +83,7 @@ bool CUniversalUXInputDlg::CreateForm() {
   BuildControls();
   if (parent_) CentreOnParent();
   // Centred over a parent near the screen's edge, the form still shows whole.
-  const int display = wxDisplay::GetFromWindow(parent_ ? parent_ : this);
-  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-  wxRect placed = GetRect();
-  placed.x = std::max(work.x, std::min(placed.x, work.GetRight() + 1 - placed.width));
-  placed.y = std::max(work.y, std::min(placed.y, work.GetBottom() + 1 - placed.height));
-  Move(placed.GetPosition());
+  Move(MovedInside(GetRect(), WorkAreaOf(parent_ ? parent_ : this)).GetPosition());
   built_ = true;
   return true;
 }
@@ -127,8 +122,7 @@ wxStyledTextCtrl* CUniversalUXInputDlg::MultiLineEditor(const wxObject* window) 
 }
 
 wxSize CUniversalUXInputDlg::ScreenRoom() const {
-  const int display = wxDisplay::GetFromWindow(parent_ ? parent_ : this);
-  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect work = WorkAreaOf(parent_ ? parent_ : this);
   // The frame a window manager puts round the form is known only once a
   // dialog was shown; until then a title bar's worth is kept free.
   const wxSize frame = GetSize() - GetClientSize();

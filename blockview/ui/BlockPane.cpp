@@ -579,10 +579,12 @@ void CBlockPane::DecreaseFontSize() {
 
 void CBlockPane::RelayoutForFontSize() {
   renderer.ResetFonts();
-  renderer.MarkAllDirty();
   settings_.WriteInt(kSection, kFontSize, renderer.fontPointSize);
   const Rect client = ClientRect();
-  if (!GetHandle() || client.IsEmpty()) return;
+  if (!GetHandle() || client.IsEmpty()) {
+    renderer.MarkAllDirty();
+    return;
+  }
   SyncViewRect();
   // The blocks on screen now; the whole book once the size has stopped
   // changing, as after a resize.

@@ -2,7 +2,6 @@
 // plan and the preview, and lays out, themes and fills its children.
 #include "exchange/ui/ExternalEditReviewDlg.h"
 
-#include <wx/display.h>
 #include <wx/stattext.h>
 #include <wx/stc/stc.h>
 
@@ -24,6 +23,7 @@
 #include "ui/ThemedCheckListCtrl.h"
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "ui/WindowPlacement.h"
 #include "ui/WxBridge.h"
 
 namespace exchange::ui {
@@ -273,22 +273,14 @@ void CExternalEditReviewDlg::RestorePlacement() {
   int width = saved ? settings_.GetInt(kSection, u"Width", 0) : 0;
   int height = saved ? settings_.GetInt(kSection, u"Height", 0) : 0;
 
-  wxWindow* owner = GetParent();
-  const int displayIndex = owner ? wxDisplay::GetFromWindow(owner) : wxNOT_FOUND;
-  const wxRect work = wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
-                          .GetClientArea();
-  const wxRect reference = owner ? owner->GetScreenRect() : work;
+  const wxWindow* owner = GetParent();
   if (width < 1 || height < 1) {
+    const wxRect reference = owner ? owner->GetScreenRect() : ::ui::WorkAreaOf(nullptr);
     width = reference.width * 85 / 100;
     height = reference.height * 85 / 100;
   }
-  width = std::min(std::max(width, ScaleForDpi(720)), work.width);
-  height = std::min(std::max(height, ScaleForDpi(460)), work.height);
-  int x = reference.x + (reference.width - width) / 2;
-  int y = reference.y + (reference.height - height) / 2;
-  x = std::max(std::min(x, work.GetRight() + 1 - width), work.x);
-  y = std::max(std::min(y, work.GetBottom() + 1 - height), work.y);
-  placed_ = wxRect(x, y, width, height);
+  placed_ =
+      ::ui::CentredInWorkArea(owner, wxSize(std::max(width, ScaleForDpi(720)), std::max(height, ScaleForDpi(460))));
   SetSize(placed_);
 }
 

@@ -2,7 +2,6 @@
 // painting as a night sky; and the dialog around it.
 #include "language/ui/WordSpaceWnd.h"
 
-#include <wx/display.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "language/ui/WordSpacePaint.h"
 #include "platform/ui/ModalDialog.h"
 #include "ui/DpiScale.h"
+#include "ui/WindowPlacement.h"
 
 namespace language::ui {
 namespace {
@@ -217,18 +217,8 @@ CWordSpaceDialog::CWordSpaceDialog(wxWindow* parent, ThesaurusEngine* engine, co
     : wxDialog(parent, wxID_ANY, "Explore alternatives", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX) {
   const float s = DpiScale();
-  const int display = wxDisplay::GetFromWindow(parent ? parent : this);
-  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-  // The window, frame included, centred on the parent and then moved to lie
-  // inside the work area.
-  const wxRect around = parent ? parent->GetScreenRect() : work;
-  const int width = std::min(static_cast<int>(std::lround(900 * s)), work.width);
-  const int height = std::min(static_cast<int>(std::lround(640 * s)), work.height);
-  int x = std::min(around.x + (around.width - width) / 2, work.x + work.width - width);
-  int y = std::min(around.y + (around.height - height) / 2, work.y + work.height - height);
-  x = std::max(x, work.x);
-  y = std::max(y, work.y);
-  SetSize(x, y, width, height);
+  SetSize(::ui::CentredInWorkArea(
+      parent, wxSize(static_cast<int>(std::lround(900 * s)), static_cast<int>(std::lround(640 * s)))));
   SetMinSize(wxSize(static_cast<int>(std::lround(420 * s)), static_cast<int>(std::lround(320 * s))));
   space_ = new CWordSpaceWnd(this, 2201);
   space_->SetSize(GetClientSize());

@@ -1,14 +1,9 @@
 // Chapter statistics and the repaint each kind of change asks for.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "BlockViewTestSupport.h"
-#include "platform/TimingTrace.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/TracedInChild.h"
 
 namespace blockview {
 namespace {
@@ -78,37 +73,13 @@ TEST_F(RendererTest, InsertedChapterRepaintsEverything) {
   EXPECT_TRUE(R().repaintAll);
 }
 
-// The trace file of the test process `parent`: the death test's child is
-// the test program started afresh, so it finds the file by its parent's pid.
-std::filesystem::path TraceFileOf(pid_t parent) {
-  return std::filesystem::temp_directory_path() / ("quillfern-chapter-stats-trace-" + std::to_string(parent) + ".txt");
-}
-
-// A refresh is one section of the timing trace, under its own name. The
-// trace is set up once per process from QUILLFERN_TIMING, so the refresh
-// runs in a process of its own.
+// A refresh is one section of the timing trace, under its own name.
 TEST_F(RendererTest, ChapterStatsRefreshIsATimedSection) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::filesystem::path file = TraceFileOf(::getpid());
-  struct RemoveAtEnd {
-    std::filesystem::path file;
-    ~RemoveAtEnd() {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-    }
-  } removeAtEnd{file};
-  EXPECT_EXIT(
-      {
-        const testing_support::ScopedVariable timing("QUILLFERN_TIMING", TraceFileOf(::getppid()).string());
-        BookData book = ThreeChapters();
-        Attach(book);
-        R().RefreshChapterStats();
-        std::exit(platform::TimingTrace::Get().IsOn() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  std::ifstream in(file);
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) names.push_back(line.substr(line.rfind('\t') + 1));
+  const std::vector<std::string> names = testing_support::SectionsTracedInChild("chapter-stats", [&] {
+    BookData book = ThreeChapters();
+    Attach(book);
+    R().RefreshChapterStats();
+  });
   EXPECT_EQ(names, std::vector<std::string>{"BlockRenderer::RefreshChapterStats"});
 }
 

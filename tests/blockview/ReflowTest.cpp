@@ -1,12 +1,9 @@
 // The full and partial reflow, reconciliation with the book, invalid spans,
 // the row queries and the line dump.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -14,9 +11,8 @@
 #include "BlockViewTestSupport.h"
 #include "document/BrindlecastDoc.h"
 #include "model/HouseStyles.h"
-#include "platform/TimingTrace.h"
-#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TracedInChild.h"
 
 namespace blockview {
 namespace {
@@ -75,43 +71,17 @@ std::vector<BlockSpec> SixParagraphs() {
           {u"Fourth one."},                  {u"Fifth one here."},  {u"Sixth and last."}};
 }
 
-// The trace file of the test process `parent`, found by the death test's
-// child (the test program started afresh) through its parent's pid.
-std::filesystem::path ReflowTraceFileOf(pid_t parent) {
-  return std::filesystem::temp_directory_path() / ("quillfern-reflow-trace-" + std::to_string(parent) + ".txt");
-}
-
 // A full reflow, and a partial one with the synchronisation it starts with,
-// are sections of the timing trace under their own names. The trace is set
-// up once per process from QUILLFERN_TIMING, so they run in a process of
-// their own.
+// are sections of the timing trace under their own names.
 TEST_F(RendererTest, ReflowsAreTimedSections) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::filesystem::path file = ReflowTraceFileOf(::getpid());
-  struct RemoveAtEnd {
-    std::filesystem::path file;
-    ~RemoveAtEnd() {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-    }
-  } removeAtEnd{file};
-  EXPECT_EXIT(
-      {
-        const testing_support::ScopedVariable timing("QUILLFERN_TIMING", ReflowTraceFileOf(::getppid()).string());
-        BookData book = test::MakeBook(SixParagraphs());
-        Attach(book);
-        R().Reflow();
-        SetLive(book, 2, u"Third paragraph, changed.");
-        R().ReflowDirty();
-        std::exit(platform::TimingTrace::Get().IsOn() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  std::ifstream in(file);
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    const std::string name = line.substr(line.rfind('\t') + 1);
-    if (name != "BlockRenderer::RefreshChapterStats") names.push_back(name);
-  }
+  std::vector<std::string> names = testing_support::SectionsTracedInChild("reflow", [&] {
+    BookData book = test::MakeBook(SixParagraphs());
+    Attach(book);
+    R().Reflow();
+    SetLive(book, 2, u"Third paragraph, changed.");
+    R().ReflowDirty();
+  });
+  std::erase(names, "BlockRenderer::RefreshChapterStats");
   // In the order the sections end: the synchronisation inside the partial
   // reflow ends first.
   EXPECT_EQ(names, (std::vector<std::string>{"BlockRenderer::Reflow", "BlockRenderer::SyncDirtyStateToDocument",

@@ -1,7 +1,6 @@
 #include "blockview/TypesetLogDump.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +10,9 @@
 
 #include "BlockViewTestSupport.h"
 #include "blockview/PageDivisionRequest.h"
-#include "platform/TimingTrace.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TracedInChild.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 
 namespace blockview {
@@ -152,41 +151,15 @@ TEST_F(TypesetLogDumpFiles, ExportAndDryRunAgree) {
   EXPECT_EQ(FileCount(), 4u);
 }
 
-// The trace file of the test process `parent`, found by the death test's
-// child (the test program started afresh) through its parent's pid.
-fs::path DumpTraceFileOf(pid_t parent) {
-  return fs::temp_directory_path() / ("quillfern-pdflog-trace-" + std::to_string(parent) + ".txt");
-}
-
 // With the timing trace on, the trace shows the cold and the warm dry run of
-// the export dump one after the other. The trace is set up once per process
-// from QUILLFERN_TIMING, so the publish runs in a process of its own.
+// the export dump one after the other.
 TEST_F(TypesetLogDumpFiles, TheDryRunsAreTimedSections) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const fs::path file = DumpTraceFileOf(::getpid());
-  struct RemoveAtEnd {
-    fs::path file;
-    ~RemoveAtEnd() {
-      std::error_code ignored;
-      fs::remove(file, ignored);
-    }
-  } removeAtEnd{file};
-  EXPECT_EXIT(
-      {
-        const testing_support::ScopedVariable timing("QUILLFERN_TIMING", DumpTraceFileOf(::getppid()).string());
-        const testing_support::ScopedVariable dumps("QUILLFERN_DUMP_PDFLOG", (folder_ / "run").string());
-        Publish(test::MakeBook({test::BlockSpec(u"Text.")}));
-        const bool traced = platform::TimingTrace::Get().IsOn();
-        temp_.reset();  // the dumps go with the child's folder: exit skips the fixture's tear-down
-        std::exit(traced ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  std::ifstream in(file);
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    const std::string name = line.substr(line.rfind('\t') + 1);
-    if (name.starts_with("PageDivision::")) names.push_back(name);
-  }
+  std::vector<std::string> names = testing_support::SectionsTracedInChild("pdflog", [&] {
+    const testing_support::ScopedVariable dumps("QUILLFERN_DUMP_PDFLOG", (folder_ / "run").string());
+    Publish(test::MakeBook({test::BlockSpec(u"Text.")}));
+    temp_.reset();  // the dumps go with the child's folder: exit skips the fixture's tear-down
+  });
+  std::erase_if(names, [](const std::string& name) { return !name.starts_with("PageDivision::"); });
   EXPECT_EQ(names, (std::vector<std::string>{"PageDivision::MakeRequest", "PageDivision::DryRun",
                                              "PageDivision::MakeRequestWarm", "PageDivision::DryRunWarm"}));
 }

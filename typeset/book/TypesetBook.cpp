@@ -371,22 +371,15 @@ int ExportPdfAssets::GetPicture(const BookBlock& block, std::string& bytes, int3
   platform::DecodeResult decoded = platform::DecodeImageToFit(asset.bytes);
   if (!decoded.ok()) return 2;
   platform::RasterImage image = std::move(decoded.image);
-  const auto slot = [&](const PictureEditStep& step, int index) {
-    return int32_t(double(step.SlotFloat(index)) * decoded.scale);
-  };
-  for (const PictureEditStep& step : block.picture.editSteps) {
-    if (step.kind != PictureEditStep::kCrop) continue;
-    const int32_t x = std::max(0, std::min(image.width - 1, slot(step, PictureEditStep::kCropX)));
-    const int32_t y = std::max(0, std::min(image.height - 1, slot(step, PictureEditStep::kCropY)));
-    const int32_t w = std::max(std::min(image.width - x, slot(step, PictureEditStep::kCropWidth)), 1);
-    const int32_t h = std::max(std::min(image.height - y, slot(step, PictureEditStep::kCropHeight)), 1);
+  if (cropped) {
+    const PictureCrop rect = CroppedPictureRect(block.picture.editSteps, image.width, image.height, decoded.scale);
     platform::RasterImage crop;
-    crop.width = w;
-    crop.height = h;
-    crop.pixels.resize(size_t(w) * size_t(h) * 4);
-    for (int32_t row = 0; row < h; ++row) {
-      const auto from = image.pixels.begin() + (size_t(y + row) * size_t(image.width) + size_t(x)) * 4;
-      std::copy(from, from + size_t(w) * 4, crop.pixels.begin() + size_t(row) * size_t(w) * 4);
+    crop.width = rect.width;
+    crop.height = rect.height;
+    crop.pixels.resize(size_t(rect.width) * size_t(rect.height) * 4);
+    for (int32_t row = 0; row < rect.height; ++row) {
+      const auto from = image.pixels.begin() + (size_t(rect.y + row) * size_t(image.width) + size_t(rect.x)) * 4;
+      std::copy(from, from + size_t(rect.width) * 4, crop.pixels.begin() + size_t(row) * size_t(rect.width) * 4);
     }
     image = std::move(crop);
   }

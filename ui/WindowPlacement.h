@@ -1,0 +1,24 @@
+// Where a top-level window opens: over the window that owns it, and inside
+// the work area (the display less its panels) of the display the owner is on.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+namespace ui {
+
+// The work area of the display `window` is on; the first display's when it
+// is null or on none. Screen pixels.
+wxRect WorkAreaOf(const wxWindow* window);
+
+// `rect` moved, not resized, to lie inside `work`; one wider or taller than
+// `work` starts at its left or top edge.
+wxRect MovedInside(wxRect rect, const wxRect& work);
+
+// A window of `size` (frame included) cut to the work area of `owner`'s
+// display, centred on `owner` (on the work area without one) and then moved
+// inside that work area. Screen pixels.
+wxRect CentredInWorkArea(const wxWindow* owner, wxSize size);
+
+}  // namespace ui
