@@ -200,8 +200,7 @@ const exchange::ExportRecord* FindRecord(const std::vector<exchange::ExportRecor
 // a ".png" file's bytes are kept as they are.
 std::vector<exchange::PictureLoad> LoadExchangePictureFiles(const std::vector<fs::path>& files) {
   std::vector<formats::PictureSource> sources;
-  for (const auto& file : files)
-    sources.push_back(formats::PictureSource::File(file, formats::HasPngExtension(file.string())));
+  for (const auto& file : files) sources.push_back(formats::PictureSource::NamedFile(file));
   std::vector<formats::GatedPicture> gated = *formats::GatePictures(std::move(sources));
   std::vector<exchange::PictureLoad> loads(files.size());
   for (size_t i = 0; i < gated.size(); ++i) {

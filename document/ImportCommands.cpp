@@ -338,9 +338,8 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
       std::string().swap(conversion.markdown);
       for (auto& [name, entry] : conversion.images) {
-        const bool keepPng = formats::HasPngExtension(name);
         converted.images[formats::DecodeUtf8Lenient(name)] =
-            formats::PictureSource::PackageEntry(conversion.package, std::move(entry), keepPng);
+            formats::PictureSource::NamedEntry(conversion.package, std::move(entry));
       }
       converted.path = path;
       documents.push_back(std::move(converted));

@@ -55,6 +55,16 @@ PictureSource PictureSource::PackageEntry(std::shared_ptr<ZipReader> package, st
   return source;
 }
 
+PictureSource PictureSource::NamedFile(std::filesystem::path path) {
+  const bool keepPng = HasPngExtension(path.string());
+  return File(std::move(path), keepPng);
+}
+
+PictureSource PictureSource::NamedEntry(std::shared_ptr<ZipReader> package, std::string entry) {
+  const bool keepPng = HasPngExtension(entry);
+  return PackageEntry(std::move(package), std::move(entry), keepPng);
+}
+
 uint64_t PictureSource::Size() const {
   if (bytes_) return bytes_->size();
   if (package_) {

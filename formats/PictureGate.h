@@ -50,6 +50,10 @@ class PictureSource {
   // source on one thread, so a package must not be read elsewhere while its
   // pictures pass the gate.
   static PictureSource PackageEntry(std::shared_ptr<ZipReader> package, std::string entry, bool keepPng = false);
+  // A file or package entry whose name says how it is stored: one named as
+  // a PNG (HasPngExtension) keeps its bytes, any other is written as PNG.
+  static PictureSource NamedFile(std::filesystem::path path);
+  static PictureSource NamedEntry(std::shared_ptr<ZipReader> package, std::string entry);
 
   bool KeepsPng() const { return keepPng_; }
   // The bytes it holds, as its file system or package records them, before
