@@ -245,7 +245,8 @@ struct Input {
     kSvg,      // an SVG document, drawn
   };
   Kind kind = Kind::kRaster;
-  // kRaster: stored as read rather than written as PNG (a file named as a
+  // Stored as read rather than written as PNG: always for kKeptPng, and for
+  // a kRaster picture from a source that keeps its bytes (a file named as a
   // PNG that holds another format).
   bool keep = false;
   // kRaster: written as PNG a band of rows at a time, never held whole (a
@@ -442,7 +443,7 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
     }
     picture->width = pixels.width;
     picture->height = pixels.height;
-    if (input.kind == Input::Kind::kKeptPng || input.keep) {
+    if (input.keep) {
       picture->bytes = std::move(input.bytes);
     } else {
       std::vector<uint8_t>().swap(input.bytes);

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/ImageCodec.h"
-#include "platform/SvgDrawing.h"
 
 namespace formats {
 
@@ -148,8 +147,8 @@ struct PictureGateOptions {
   std::function<void(const platform::RasterImage& pixels, PoolPicture& picture)> finish;
   uint64_t finishMaxPixels = 40'000'000;
   int workers = 0;  // 0: one for each core
-  // The program that draws SVG pictures.
-  std::filesystem::path svgDrawProgram = platform::SvgDrawProgram();
+  // The program that draws SVG pictures; empty for the program's own.
+  std::filesystem::path svgDrawProgram;
 };
 
 // Told on the calling thread, a few times a second, how many pictures are
