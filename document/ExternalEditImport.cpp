@@ -399,10 +399,7 @@ bool CommitExchangeImport(CBrindlecastDoc& doc, const exchange::ParsedExchangeFi
   std::vector<BookBlock> blocks;
   missingPictures = RebuildBlocksFromTargets(doc.book.blocks, targets, hooks, blocks);
   for (BookBlock& block : blocks) {
-    if (block.IsPicture() && block.picture.pictureId != 0 && block.picture.thumbnail.empty() &&
-        !block.picture.ThumbnailDue()) {
-      doc.RefreshBlockThumbnail(block);
-    }
+    if (block.IsPicture() && block.picture.ThumbnailMissing()) doc.RefreshBlockThumbnail(block);
   }
   if (blocks.empty()) blocks.push_back(doc.NewTextBlock({}, {}));
 
