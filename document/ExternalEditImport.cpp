@@ -200,8 +200,7 @@ const exchange::ExportRecord* FindRecord(const std::vector<exchange::ExportRecor
 // a ".png" file's bytes are kept as they are.
 std::vector<exchange::PictureLoad> LoadExchangePictureFiles(const std::vector<fs::path>& files) {
   std::vector<formats::PictureSource> sources;
-  for (const auto& file : files)
-    sources.push_back(formats::PictureSource::File(file, formats::HasPngExtension(file.string())));
+  for (const auto& file : files) sources.push_back(formats::PictureSource::NamedFile(file));
   std::vector<formats::GatedPicture> gated = *formats::GatePictures(std::move(sources));
   std::vector<exchange::PictureLoad> loads(files.size());
   for (size_t i = 0; i < gated.size(); ++i) {
@@ -400,10 +399,7 @@ bool CommitExchangeImport(CBrindlecastDoc& doc, const exchange::ParsedExchangeFi
   std::vector<BookBlock> blocks;
   missingPictures = RebuildBlocksFromTargets(doc.book.blocks, targets, hooks, blocks);
   for (BookBlock& block : blocks) {
-    if (block.IsPicture() && block.picture.pictureId != 0 && block.picture.thumbnail.empty() &&
-        !block.picture.ThumbnailDue()) {
-      doc.RefreshBlockThumbnail(block);
-    }
+    if (block.IsPicture() && block.picture.ThumbnailMissing()) doc.RefreshBlockThumbnail(block);
   }
   if (blocks.empty()) blocks.push_back(doc.NewTextBlock({}, {}));
 

@@ -221,17 +221,21 @@ std::u16string GibibytesText(uint64_t bytes) {
   return Number(tenths / 10) + u"." + Number(tenths % 10) + u" GiB";
 }
 
-// An import holds every picture it brings in at once: when their files
-// alone are more than the system has free, the import is refused before
-// any of them is read.
-bool RefusePicturesBeyondMemory(const formats::PictureBatch& pictures, ImportOutcome& outcome) {
+// Brings the import's pictures in through the gate; false when the import
+// stops there. An import holds every picture it brings in at once: when
+// their files alone are more than the system has free, the import is
+// refused (the notice in `outcome`) before any of them is read.
+bool RunImportPictures(const CBrindlecastDoc& doc, formats::PictureBatch& pictures, const ImportProgress& progress,
+                       ImportOutcome& outcome) {
   const uint64_t needed = pictures.SourceBytes(), available = platform::AvailableMemoryBytes();
-  if (needed <= available) return false;
-  outcome.messages.push_back(
-      {u"The pictures of this import take " + GibibytesText(needed) + u", more than the " + GibibytesText(available) +
-           u" of memory the system has free, so they could not all be held in memory.\nNothing was imported.",
-       ImportIcon::kError});
-  return true;
+  if (needed > available) {
+    outcome.messages.push_back(
+        {u"The pictures of this import take " + GibibytesText(needed) + u", more than the " + GibibytesText(available) +
+             u" of memory the system has free, so they could not all be held in memory.\nNothing was imported.",
+         ImportIcon::kError});
+    return false;
+  }
+  return pictures.Run(PictureGateOptionsFor(doc), progress);
 }
 
 // What the notice says of the pictures refused for one reason, before their
@@ -303,8 +307,7 @@ ImportOutcome ImportMarkdownWithImages(CBrindlecastDoc& doc, const std::vector<I
     formats::PictureBatch pictures;
     for (const auto& file : files)
       formats::AddLocalPictures(pictures, file.path.parent_path(), ImportedPictureReferences(file.text));
-    if (RefusePicturesBeyondMemory(pictures, outcome) || !pictures.Run(PictureGateOptionsFor(doc), progress))
-      return outcome;
+    if (!RunImportPictures(doc, pictures, progress, outcome)) return outcome;
     for (const auto& file : files) {
       try {
         SplitImportedMarkdown(book, file.text, formats::FileImageLoader(file.path.parent_path(), pictures), failures);
@@ -338,9 +341,8 @@ ImportOutcome ImportConvertedFiles(CBrindlecastDoc& doc, const std::vector<std::
       converted.markdown = formats::DecodeUtf8Lenient(conversion.markdown);
       std::string().swap(conversion.markdown);
       for (auto& [name, entry] : conversion.images) {
-        const bool keepPng = formats::HasPngExtension(name);
         converted.images[formats::DecodeUtf8Lenient(name)] =
-            formats::PictureSource::PackageEntry(conversion.package, std::move(entry), keepPng);
+            formats::PictureSource::NamedEntry(conversion.package, std::move(entry));
       }
       converted.path = path;
       documents.push_back(std::move(converted));
@@ -692,8 +694,7 @@ ImportOutcome ImportConvertedMarkdown(CBrindlecastDoc& doc, const std::vector<Co
     formats::PictureBatch pictures;
     const auto prefix = [](size_t index) { return std::to_string(index) + ":"; };
     for (size_t i = 0; i < documents.size(); ++i) formats::AddConvertedPictures(pictures, prefix(i), documents[i].images);
-    if (RefusePicturesBeyondMemory(pictures, outcome) || !pictures.Run(PictureGateOptionsFor(doc), progress))
-      return outcome;
+    if (!RunImportPictures(doc, pictures, progress, outcome)) return outcome;
     for (size_t i = 0; i < documents.size(); ++i) {
       const ConvertedDocument& converted = documents[i];
       try {

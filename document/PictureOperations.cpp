@@ -96,14 +96,14 @@ std::optional<ThumbnailJob> CBrindlecastDoc::MakeThumbnailJob(uint32_t blockId) 
   if (!shown || !shown->IsPicture() || !shown->picture.ThumbnailDue()) return std::nullopt;
   const auto asset = pictures.find(shown->picture.pictureId);
   if (asset == pictures.end()) return std::nullopt;
+  const uint32_t pictureId = asset->first;
   ThumbnailJob job;
   job.contentGeneration = contentGeneration;
-  job.pictureId = asset->first;
   job.asset = asset->second;
   job.eink = EinkSetting();
   job.blocks.emplace_back(blockId, shown->picture);
   for (const BookBlock& block : book.blocks) {
-    if (block.id != blockId && block.IsPicture() && block.picture.pictureId == job.pictureId &&
+    if (block.id != blockId && block.IsPicture() && block.picture.pictureId == pictureId &&
         block.picture.ThumbnailDue()) {
       job.blocks.emplace_back(block.id, block.picture);
     }

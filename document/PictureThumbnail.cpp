@@ -133,18 +133,11 @@ void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, c
 }
 
 bool RebuildPictureThumbnails(const std::vector<BlockPicture*>& pictures, const PictureAsset& asset,
-                              const PictureCache& cache, const ThumbnailContext& context) {
+                              const ThumbnailContext& context) {
   if (pictures.empty()) return false;
-  ThumbnailSource source;
-  bool decoded = false;
-  if (auto cached = cache.find(pictures.front()->pictureId); cached != cache.end() && cached->second) {
-    source.image = cached->second;
-  } else {
-    source = DecodeForThumbnails(asset, {pictures.begin(), pictures.end()});
-    decoded = true;
-  }
+  const ThumbnailSource source = DecodeForThumbnails(asset, {pictures.begin(), pictures.end()});
   for (BlockPicture* picture : pictures) RebuildPictureThumbnail(*picture, source, context);
-  return decoded;
+  return true;
 }
 
 std::pair<int32_t, int32_t> ExpectedThumbnailSize(const BlockPicture& picture, const PictureAsset& asset) {
@@ -169,5 +162,5 @@ void MarkThumbnailDue(BlockPicture& picture, const PictureAsset& asset) {
 void RunThumbnailJob(ThumbnailJob& job) {
   std::vector<BlockPicture*> pictures;
   for (auto& [id, picture] : job.blocks) pictures.push_back(&picture);
-  RebuildPictureThumbnails(pictures, job.asset, {}, {&job.drawingPictures, job.eink});
+  RebuildPictureThumbnails(pictures, job.asset, {&job.drawingPictures, job.eink});
 }

@@ -66,9 +66,9 @@ void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::Ei
                            std::vector<uint8_t>& png, int32_t& width, int32_t& height);
 
 // Rebuilds the thumbnails of `pictures`, which all show `asset`, from one
-// decode of it (the cache's when it holds it). Answers whether it decoded.
+// decode of it. Answers whether it decoded: false for no pictures.
 bool RebuildPictureThumbnails(const std::vector<BlockPicture*>& pictures, const PictureAsset& asset,
-                              const PictureCache& cache, const ThumbnailContext& context = {});
+                              const ThumbnailContext& context = {});
 
 // The size `picture`'s thumbnail takes when made from `asset` decoded at
 // full size: the picture cut by its crop steps and fitted into 512 x 256; 0
@@ -84,7 +84,6 @@ void MarkThumbnailDue(BlockPicture& picture, const PictureAsset& asset);
 // takes, copied out of the document so that a worker thread can make them.
 struct ThumbnailJob {
   uint64_t contentGeneration = 0;  // the document's when the job was made
-  uint32_t pictureId = 0;
   PictureAsset asset;
   PicturePool drawingPictures;  // the pool pictures the blocks' drawings show
   pathlib::EinkOutputSetting eink;

@@ -86,9 +86,7 @@ void CBrindlecastDoc::RestoreSnapshot(const DocSnapshot& snapshot) {
   // Snapshots keep each block's thumbnail; only a block that never had one
   // and is not waiting to be shown for it is made now.
   for (auto& block : book.blocks) {
-    if (block.IsPicture() && block.picture.thumbnail.empty() && !block.picture.ThumbnailDue()) {
-      RefreshBlockThumbnail(block);
-    }
+    if (block.IsPicture() && block.picture.ThumbnailMissing()) RefreshBlockThumbnail(block);
   }
 }
 

@@ -10,11 +10,7 @@ namespace exchange {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> ResolveExchangePicturePath(const fs::path& folder, std::u16string_view written) {
-  if (written.empty() || written.find(u'\0') != std::u16string_view::npos) return std::nullopt;
-  // Built from UTF-8 of our own conversion: a lone surrogate in the file
-  // becomes U+FFFD instead of an exception.
-  const fs::path path(platform::Utf16ToUtf8(written));
-  return path.is_absolute() ? path : folder / path;
+  return platform::PathWrittenIn(folder, written);
 }
 
 ExchangePictures CollectExchangePictures(const ParsedExchangeFile& parsed, const fs::path& folder,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
 #include "formats/DocxFonts.h"
@@ -18,6 +19,9 @@ using detail::Decimal;
 using detail::XmlText;
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+
+// The face of the Code Block style.
+constexpr std::string_view kDocxCodeFont = "Consolas";
 
 int32_t Round(double value) { return static_cast<int32_t>(std::lround(value)); }
 
@@ -111,14 +115,16 @@ const KnownFace* FindKnownFace(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace
-
+// The faces the package names: the body face ("Calibri" when empty), the
+// chapter face and the code face, each once.
 std::vector<std::string> DocxFontNames(const DocxDocument& document) {
   std::vector<std::string> names{document.bodyFont.empty() ? std::string("Calibri") : document.bodyFont};
   for (const std::string& name : {document.chapterFont, std::string(kDocxCodeFont)})
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   return names;
 }
+
+}  // namespace
 
 std::string BuildFontTable(const std::vector<std::string>& fontNames, const std::vector<DocxEmbeddedFont>& embedded) {
   std::string x = kXmlHead;

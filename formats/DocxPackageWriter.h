@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/DocxDocument.h"
@@ -20,12 +19,6 @@ std::string BuildStyleRunProperties(const DocxRunStyle& style);
 // With embedded fonts the package also has a settings part that says so.
 std::string BuildDocumentRels(int pictureCount, const DocxPage& page, bool hasFonts = false);
 std::string BuildContentTypes(bool hasPictures, const DocxPage& page, bool hasFonts = false);
-// The face of the Code Block style.
-inline constexpr std::string_view kDocxCodeFont = "Consolas";
-
-// The faces the package names: the body face ("Calibri" when empty), the
-// chapter face and the code face, each once.
-std::vector<std::string> DocxFontNames(const DocxDocument& document);
 // The font table: for each face its family class (roman, swiss, modern),
 // PANOSE numbers and a similar face, so that a reader without it stands in a
 // face of the same kind; a face it does not know gets the class "auto". An

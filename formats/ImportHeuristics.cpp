@@ -315,6 +315,12 @@ std::u16string_view WithoutHeadingMarks(std::u16string_view line) {
   return t;
 }
 
+// A numbered heading in its bare form, a numeral alone or before a title
+// ("II. The Storm"): the keyword forms have a blank inside their label.
+bool IsBareNumeralHeading(const model::HeadingSplit& split) {
+  return split.matched && split.label.find_first_of(u" \t\u00A0") == std::u16string::npos;
+}
+
 // The value of a Roman numeral in capitals ("XIV" is 14), 0 for none.
 int RomanValue(std::u16string_view word) {
   if (word.empty() || word.size() > 15) return 0;
@@ -497,12 +503,10 @@ std::u16string_view HeadingNumberRun(std::u16string_view line) {
 }
 
 std::u16string_view ChapterNumberRun(std::u16string_view line) {
-  const auto run = HeadingNumberRun(line);
-  if (!run.empty()) return run;
-  const model::HeadingSplit split = model::SplitNumberedHeading(WithoutHeadingMarks(line));
-  // The bare form only: the keyword forms have a blank inside their label.
-  const bool bare = split.matched && split.label.find_first_of(u" \t\u00A0") == std::u16string::npos;
-  return bare ? std::u16string_view(u"numeral") : std::u16string_view();
+  const auto t = WithoutHeadingMarks(line);
+  const auto word = NumberedHeadingWord(t);
+  if (!word.empty()) return word;
+  return IsBareNumeralHeading(model::SplitNumberedHeading(t)) ? std::u16string_view(u"numeral") : std::u16string_view();
 }
 
 bool IsDivisionHeading(std::u16string_view line) {
@@ -515,8 +519,7 @@ int NumeralHeadingValue(std::u16string_view line) {
   const auto t = TrimLine(line);
   if (t.empty() || t.size() > kMaxLongHeading) return 0;
   const model::HeadingSplit split = model::SplitNumberedHeading(t);
-  // The bare form only: the keyword forms have a blank inside their label.
-  if (!split.matched || split.label.find_first_of(u" \t\u00A0") != std::u16string::npos) return 0;
+  if (!IsBareNumeralHeading(split)) return 0;
   // Emphasis round the title ("II: *A Letter from Home.*") is no part of it.
   std::u16string_view title = split.title;
   title = title.substr(std::min(title.find_first_not_of(u"*_"), title.size()));

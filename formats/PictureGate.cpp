@@ -55,6 +55,16 @@ PictureSource PictureSource::PackageEntry(std::shared_ptr<ZipReader> package, st
   return source;
 }
 
+PictureSource PictureSource::NamedFile(std::filesystem::path path) {
+  const bool keepPng = HasPngExtension(path.string());
+  return File(std::move(path), keepPng);
+}
+
+PictureSource PictureSource::NamedEntry(std::shared_ptr<ZipReader> package, std::string entry) {
+  const bool keepPng = HasPngExtension(entry);
+  return PackageEntry(std::move(package), std::move(entry), keepPng);
+}
+
 uint64_t PictureSource::Size() const {
   if (bytes_) return bytes_->size();
   if (package_) {
@@ -235,7 +245,8 @@ struct Input {
     kSvg,      // an SVG document, drawn
   };
   Kind kind = Kind::kRaster;
-  // kRaster: stored as read rather than written as PNG (a file named as a
+  // Stored as read rather than written as PNG: always for kKeptPng, and for
+  // a kRaster picture from a source that keeps its bytes (a file named as a
   // PNG that holds another format).
   bool keep = false;
   // kRaster: written as PNG a band of rows at a time, never held whole (a
@@ -432,7 +443,7 @@ GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svg
     }
     picture->width = pixels.width;
     picture->height = pixels.height;
-    if (input.kind == Input::Kind::kKeptPng || input.keep) {
+    if (input.keep) {
       picture->bytes = std::move(input.bytes);
     } else {
       std::vector<uint8_t>().swap(input.bytes);

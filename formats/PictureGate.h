@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/ImageCodec.h"
-#include "platform/SvgDrawing.h"
 
 namespace formats {
 
@@ -50,6 +49,10 @@ class PictureSource {
   // source on one thread, so a package must not be read elsewhere while its
   // pictures pass the gate.
   static PictureSource PackageEntry(std::shared_ptr<ZipReader> package, std::string entry, bool keepPng = false);
+  // A file or package entry whose name says how it is stored: one named as
+  // a PNG (HasPngExtension) keeps its bytes, any other is written as PNG.
+  static PictureSource NamedFile(std::filesystem::path path);
+  static PictureSource NamedEntry(std::shared_ptr<ZipReader> package, std::string entry);
 
   bool KeepsPng() const { return keepPng_; }
   // The bytes it holds, as its file system or package records them, before
@@ -144,8 +147,8 @@ struct PictureGateOptions {
   std::function<void(const platform::RasterImage& pixels, PoolPicture& picture)> finish;
   uint64_t finishMaxPixels = 40'000'000;
   int workers = 0;  // 0: one for each core
-  // The program that draws SVG pictures.
-  std::filesystem::path svgDrawProgram = platform::SvgDrawProgram();
+  // The program that draws SVG pictures; empty for the program's own.
+  std::filesystem::path svgDrawProgram;
 };
 
 // Told on the calling thread, a few times a second, how many pictures are

@@ -1,12 +1,12 @@
 #include "formats/TextFileDecoding.h"
 
 #include <algorithm>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <sys/stat.h>
 
@@ -89,16 +89,31 @@ bool IsWebOrDataAddress(std::u16string_view reference) {
   return StartsWith(reference, u"http://") || StartsWith(reference, u"https://") || StartsWith(reference, u"data:");
 }
 
-// The path a reference names: as it is when absolute, else joined to the
-// folder; empty for a web or data address.
-std::filesystem::path JoinedImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
-  // A path stops at a NUL: a reference holding one names no file.
-  if (reference.empty() || IsWebOrDataAddress(reference) || reference.find(u'\0') != std::u16string_view::npos)
-    return {};
-  // Built from UTF-8 of our own conversion: a lone surrogate becomes U+FFFD
-  // instead of an exception.
-  const std::filesystem::path named(platform::Utf16ToUtf8(reference));
-  return named.is_absolute() ? named : folder / named;
+// A file a reference names, and the file itself: its device and inode.
+struct LocalImage {
+  std::filesystem::path path;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The file a reference names, as ResolveLocalImagePath finds it.
+std::optional<LocalImage> FindLocalImage(std::u16string_view reference, const std::filesystem::path& folder) {
+  if (IsWebOrDataAddress(reference)) return std::nullopt;
+  std::optional<std::filesystem::path> path = platform::PathWrittenIn(folder, reference);
+  if (!path) return std::nullopt;
+  // One look at the file, through its links: a reference to nothing (a book
+  // may name thousands) costs no more.
+  struct stat info {};
+  if (::stat(path->c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  return LocalImage{std::move(*path), info.st_dev, info.st_ino};
+}
+
+// A picture file's key in a batch: the file itself, however it is named
+// (through links, or as hard links of one file), and whether its bytes are
+// kept as they are (as PictureSource::NamedFile decides).
+std::string FileKey(const LocalImage& image) {
+  const std::string kept = HasPngExtension(image.path.string()) ? "png:" : "any:";
+  return "file:" + kept + std::to_string(image.device) + ":" + std::to_string(image.inode);
 }
 
 }  // namespace
@@ -260,14 +275,8 @@ std::u16string MarkdownImageAltText(std::u16string_view line) {
 }
 
 std::filesystem::path ResolveLocalImagePath(std::u16string_view reference, const std::filesystem::path& folder) {
-  const std::filesystem::path path = JoinedImagePath(reference, folder);
-  if (path.empty()) return {};
-  // One look at the file, through its links: a reference to nothing (a book
-  // may name thousands) costs no more.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return {};
-  return path;
+  std::optional<LocalImage> image = FindLocalImage(reference, folder);
+  return image ? std::move(image->path) : std::filesystem::path();
 }
 
 bool IsLoadableLocalImage(std::u16string_view reference, const std::filesystem::path& folder) {
@@ -298,22 +307,6 @@ bool TakePicture(GatedPicture gated, std::vector<uint8_t>& bytes, int32_t& width
   return true;
 }
 
-// A picture file's key in a batch: the file itself, however it is named
-// (through links, or as hard links of one file), and whether its bytes are
-// kept as they are.
-std::string FileKey(const std::filesystem::path& path) {
-  const std::string kept = HasPngExtension(path.string()) ? "png:" : "any:";
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    return "file:" + kept + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  }
-  return "path:" + kept + path.string();
-}
-
-PictureSource FileSource(const std::filesystem::path& path) {
-  return PictureSource::File(path, HasPngExtension(path.string()));
-}
-
 }  // namespace
 
 bool NormalizePictureBytes(std::vector<uint8_t>& input, bool keepPng, std::vector<uint8_t>& bytes, int32_t& width,
@@ -325,21 +318,21 @@ bool NormalizePictureBytes(std::vector<uint8_t>& input, bool keepPng, std::vecto
 
 bool LoadPictureFromFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, int32_t& width,
                          int32_t& height, PictureRefusal* refusal) {
-  return TakePicture(GatePicture(FileSource(path)), bytes, width, height, refusal);
+  return TakePicture(GatePicture(PictureSource::NamedFile(path)), bytes, width, height, refusal);
 }
 
 void AddLocalPictures(PictureBatch& batch, const std::filesystem::path& folder,
                       const std::vector<std::u16string>& references) {
   for (const auto& reference : references) {
-    const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
-    if (!path.empty()) batch.Add(FileKey(path), [&path] { return FileSource(path); });
+    if (const std::optional<LocalImage> image = FindLocalImage(reference, folder))
+      batch.Add(FileKey(*image), [&image] { return PictureSource::NamedFile(image->path); });
   }
 }
 
 PictureLoader FileImageLoader(std::filesystem::path folder, const PictureBatch& batch) {
   return [folder = std::move(folder), &batch](std::u16string_view reference) {
-    const std::filesystem::path path = ResolveLocalImagePath(reference, folder);
-    if (const GatedPicture* gated = path.empty() ? nullptr : batch.Find(FileKey(path))) return *gated;
+    const std::optional<LocalImage> image = FindLocalImage(reference, folder);
+    if (const GatedPicture* gated = image ? batch.Find(FileKey(*image)) : nullptr) return *gated;
     std::string why;
     if (IsWebOrDataAddress(reference)) why = "not a file: an import reads pictures from files only";
     return GatedPicture{nullptr, {PictureFailureKind::kMissing, std::move(why)}};

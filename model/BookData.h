@@ -83,6 +83,9 @@ struct BlockPicture {
   friend bool operator==(const BlockPicture&, const BlockPicture&) = default;
 
   bool ThumbnailDue() const { return thumbnail.empty() && thumbnailWidth > 0 && thumbnailHeight > 0; }
+  // A pool picture with no thumbnail, neither made nor due (a block restored
+  // or rebuilt without one): its thumbnail is made at once.
+  bool ThumbnailMissing() const { return pictureId != 0 && thumbnail.empty() && !ThumbnailDue(); }
 
   // Scales the crop steps when the pool picture changes from a x b to c x d
   // pixels; the document scales the drawing with them (RescalePictureBlock).

@@ -69,8 +69,8 @@ Transfer Move(int fd, std::uint8_t* bytes, std::size_t size, bool sending, Clock
   return Transfer::kDone;
 }
 
-}  // namespace
-
+// The drawing program: beside the running executable, as the program is
+// installed, else where the build made it.
 std::filesystem::path SvgDrawProgram() {
   std::error_code error;
   const std::filesystem::path beside = ExecutableFolder() / "quillfern-svg-draw";
@@ -78,9 +78,12 @@ std::filesystem::path SvgDrawProgram() {
   return QUILLFERN_SVG_DRAW_BUILT;
 }
 
+}  // namespace
+
 SvgDrawer::~SvgDrawer() { Stop(); }
 
 bool SvgDrawer::Start() {
+  if (program_.empty()) program_ = SvgDrawProgram();
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return false;
   posix_spawn_file_actions_t actions;

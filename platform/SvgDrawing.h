@@ -32,10 +32,6 @@ struct SvgDrawing {
   bool programFailed = false;
 };
 
-// The drawing program: beside the running executable, as the program is
-// installed, else where the build made it.
-std::filesystem::path SvgDrawProgram();
-
 // Draws SVG documents as RasterizeSvg does, one at a time, in a child
 // process (the program quillfern-svg-draw beside this one) that ends once a
 // drawing has used `limits.processorMicroseconds` of processor time; the
@@ -47,8 +43,10 @@ std::filesystem::path SvgDrawProgram();
 // one drawer serves one thread at a time.
 class SvgDrawer {
  public:
-  // `program` is the drawing program to start.
-  explicit SvgDrawer(std::filesystem::path program = SvgDrawProgram()) : program_(std::move(program)) {}
+  // `program` is the drawing program to start; empty for the program's own
+  // (beside the running executable, as installed, else where the build made
+  // it), looked up when the child is first started.
+  explicit SvgDrawer(std::filesystem::path program = {}) : program_(std::move(program)) {}
   ~SvgDrawer();
   SvgDrawer(const SvgDrawer&) = delete;
   SvgDrawer& operator=(const SvgDrawer&) = delete;

@@ -156,6 +156,13 @@ std::u16string PathForDisplay(const std::filesystem::path& path) {
 
 std::string PathForDisplayUtf8(const std::filesystem::path& path) { return Utf16ToUtf8(PathForDisplay(path)); }
 
+std::optional<std::filesystem::path> PathWrittenIn(const std::filesystem::path& folder, std::u16string_view written) {
+  if (written.empty() || written.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  // Built from UTF-8 of our own conversion, so a lone surrogate cannot throw;
+  // joining replaces `folder` with an absolute path.
+  return folder / std::filesystem::path(Utf16ToUtf8(written));
+}
+
 std::u16string Cp1252ToUtf16(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());

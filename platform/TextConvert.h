@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ bool IsValidUtf8(std::string_view bytes);
 std::u16string PathForDisplay(const std::filesystem::path& path);
 // The same as UTF-8, for messages built as bytes (exceptions, log lines).
 std::string PathForDisplayUtf8(const std::filesystem::path& path);
+
+// The file a path written in a file names: an absolute path as it stands, a
+// relative one (".." included) taken from `folder`; a lone surrogate becomes
+// U+FFFD. nullopt for a path that can name no file (empty, or holding a NUL,
+// where a path stops). Only joins: nothing is looked at on disk.
+std::optional<std::filesystem::path> PathWrittenIn(const std::filesystem::path& folder, std::u16string_view written);
 
 // Windows-1252 ("system code page" bytes). The five undefined bytes 0x81,
 // 0x8D, 0x8F, 0x90 and 0x9D map to the C1 controls of the same value, as
