@@ -7,9 +7,11 @@
 //    time at most a quarter of their processor time on 8 cores; at the peak
 //    no more memory than the pictures the book stores and two decoded
 //    pictures a core;
-//  - hostile books, 200 pictures of one shape in one import. Goal: under
-//    10 s of processor time and 1 GB, or refused with a notice that gives
-//    the true reason;
+//  - hostile books, 200 pictures of one shape in one import, among them 200
+//    files of their own (sparse) and 200 entries that each carry a chunk
+//    besides their pixels just under the 16 MiB of a picture, or claim
+//    4 GiB. Goal: under 10 s of processor time and 1 GB, or refused with a
+//    notice that gives the true reason;
 //  - the Markdown folders of hostile pictures the earlier work timed (500 of
 //    a shape), which stay under 3 s and 400 MB;
 //  - pictures that come in whole: a phone's 200-megapixel photograph (a
@@ -18,7 +20,9 @@
 //    stores and a band of rows a worker; a wide-gamut PNG with its profile,
 //    EXIF and text stored byte for byte; a Markdown book in a folder of its
 //    own whose pictures sit in ../images/ or are named by absolute paths,
-//    every one a picture block.
+//    every one a picture block; valid pictures of billions of pixels,
+//    refused as too large before they are decoded; a photograph beside a
+//    40 GB huge.png, which is refused alone.
 // One photograph through the gate, beside ImageMagick and libjpeg alone, is
 // PictureCodecBench.cpp's.
 // Counters: processor seconds of the process and its children (the SVG
