@@ -748,7 +748,9 @@ TEST(ImportCommandsTest, APicturePastTheLimitsOfOneIsRefusedAloneWhateverItClaim
     ASSERT_EQ(outcome.messages.size(), 1u);
     const std::string notice = platform::Utf16ToUtf8(outcome.messages[0].text);
     EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
-    EXPECT_TRUE(notice.ends_with("\n1 too large: huge.png (larger than the 512 MiB a picture may be).")) << notice;
+    // A DOCX names the picture by its part's path.
+    EXPECT_NE(notice.find("\n1 too large: "), std::string::npos) << notice;
+    EXPECT_TRUE(notice.ends_with("huge.png (larger than the 512 MiB a picture may be).")) << notice;
   }
   platform::SetAvailableMemorySource({});
 }
