@@ -486,10 +486,23 @@ const Book& WholeBookOf(WholeBook kind) {
         book = WriteBook({{"enormous.jpg", Shared(Text(jpeg))}});
         break;
       }
-      case kEnormousGreyPng:
-        book = WriteBook({{"enormous.png", Shared(testsupport::PngByRows(60'000, 60'000, testsupport::PngRowFormat::kGreyBit,
-                                                                         [](uint32_t, std::string&) {}))}});
+      case kEnormousGreyPng: {
+        // Grey with a speck every 128 pixels: about a byte of data for 64
+        // pixels, so that the allowance for pictures that declare more than
+        // 128 pixels a byte does not refuse it first.
+        uint32_t noise = 1;
+        book = WriteBook({{"enormous.png", Shared(testsupport::PngByRows(
+                                               60'000, 60'000, testsupport::PngRowFormat::kGrey8,
+                                               [&noise](uint32_t, std::string& row) {
+                                                 std::fill(row.begin() + 1, row.end(), '\x80');
+                                                 for (size_t x = 1; x < row.size(); x += 128) {
+                                                   noise = noise * 1664525u + 1013904223u;
+                                                   row[x] = static_cast<char>(noise >> 24);
+                                                 }
+                                               },
+                                               1))}});
         break;
+      }
       case kHugeFileBesideAPhotograph:
         book = WriteBook({{"photo.jpg", Shared(Photograph(4000, 3000, 40))},
                           {"huge.png", Shared(Text(platform::EncodePng({2, 2, std::vector<uint8_t>(16, 200)}).bytes)),
