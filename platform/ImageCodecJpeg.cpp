@@ -201,21 +201,27 @@ class PictureRows final : public JpegRowSink {
   const jpeg_decompress_struct& info_;
 };
 
-// Decodes each row into one row's room and writes it to a PNG file.
+// Decodes each row into one row's room and writes it to a PNG file, and
+// averages it into `reduction` (may be null).
 class PngRows final : public JpegRowSink {
  public:
-  explicit PngRows(const jpeg_decompress_struct& info)
+  PngRows(const jpeg_decompress_struct& info, detail::RowReduction* reduction)
       : info_(info),
         writer_(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 3),
         row_(std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components)),
-        rgb_(IsCmyk(info) ? std::size_t{info.output_width} * 3 : 0) {}
-  std::uint8_t* RowAt(JDIMENSION) override { return row_.data(); }
+        rgb_(IsCmyk(info) ? std::size_t{info.output_width} * 3 : 0),
+        reduction_(reduction) {}
+  std::uint8_t* RowAt(JDIMENSION y) override {
+    y_ = y;
+    return row_.data();
+  }
   void Take(std::uint8_t* row) override {
     if (IsCmyk(info_)) {
       CmykRowToRgb(row, info_.output_width, info_.saw_Adobe_marker, 3, rgb_.data());
       row = rgb_.data();
     }
     writer_.AddRow(row);
+    if (reduction_) reduction_->AddRow(y_, row);
   }
   std::vector<std::uint8_t> Finish() { return writer_.Finish(); }
 
@@ -224,6 +230,8 @@ class PngRows final : public JpegRowSink {
   detail::PngRowWriter writer_;
   std::vector<std::uint8_t> row_;
   std::vector<std::uint8_t> rgb_;
+  detail::RowReduction* reduction_;
+  JDIMENSION y_ = 0;
 };
 
 std::string JpegFailure(const JpegDecoder& decoder) {
@@ -374,14 +382,15 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
   return result;
 }
 
-PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits) {
+PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy) {
   JpegDecoder decoder;
   PngConversion result;
   result.error = StartJpegDecode(decoder, bytes, limits, 3);
   if (!result.ok()) return result;
   // Every row libjpeg hands on is written at once, so no more of the
-  // picture than a band of rows is ever held.
-  PngRows rows(decoder.info);
+  // picture than a band of rows (and the copy) is ever held.
+  const auto reduction = StartReducedCopy(copy, decoder.info.output_width, decoder.info.output_height, 3);
+  PngRows rows(decoder.info, reduction.get());
   if (!GuardedReadJpegRows(decoder, rows, IsCmyk(decoder.info) ? 4 : 3)) {
     result.error = JpegFailure(decoder);
     return result;
@@ -389,6 +398,7 @@ PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits) {
   result.width = static_cast<int>(decoder.info.output_width);
   result.height = static_cast<int>(decoder.info.output_height);
   result.bytes = rows.Finish();
+  if (reduction) copy->image = std::move(reduction->image);
   return result;
 }
 
@@ -473,6 +483,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       layout.pictureBytes = fileSize;
       layout.pixels = pixels;
       layout.dataBytes = fileSize - at;
+      layout.notesBytes = notes;
       layout.progressive = progressive;
       return layout;
     }
