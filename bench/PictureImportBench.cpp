@@ -46,6 +46,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ProcessCost.h"
@@ -270,7 +271,7 @@ void WriteSparse(const fs::path& path, const std::string& bytes, uint64_t size) 
     std::ofstream out(path, std::ios::binary);
     for (size_t at = 0; at < bytes.size(); at += kBlock) {
       const size_t count = std::min(kBlock, bytes.size() - at);
-      if (bytes.find_first_not_of('\0', at) >= at + count) continue;
+      if (std::string_view(bytes).substr(at, count).find_first_not_of('\0') == std::string_view::npos) continue;
       out.seekp(static_cast<std::streamoff>(at));
       out.write(bytes.data() + at, static_cast<std::streamsize>(count));
     }
