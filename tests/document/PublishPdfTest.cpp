@@ -28,6 +28,7 @@
 #include "upscale/NpxdTable.h"
 #include "document/DocumentCallbacks.h"
 #include "formats/ExportPictures.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
@@ -248,6 +249,35 @@ TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
   size_t images = 0;
   for (size_t at = bytes.find("/DCTDecode"); at != std::string::npos; at = bytes.find("/DCTDecode", at + 1)) ++images;
   EXPECT_EQ(images, 2u);
+}
+
+// Pictures whose bytes a disk fault damaged are left out of the file, which
+// the readers of PDF files take, and the notes name their blocks; wanted at
+// 2x, they are not said to be printed as is.
+TEST_F(PdfRun, PicturesADiskFaultDamagedAreLeftOutAndNamed) {
+  doc.book.blocks.push_back(doc.NewPictureBlock(testsupport::DamagedAsByADiskFault(SolidPng(300, 200, 90)), 300, 200));
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Between the damaged pictures.", u""));
+  platform::RasterImage photo{160, 120, std::vector<uint8_t>(size_t(160) * 120 * 4, 120)};
+  doc.book.blocks.push_back(
+      doc.NewPictureBlock(testsupport::DamagedAsByADiskFault(platform::EncodeJpeg(photo, 90).bytes), 160, 120));
+  StoreAndReload();
+  for (const bool enlarged : {false, true}) {
+    SCOPED_TRACE(enlarged ? "at 300 ppi" : "as they are");
+    doc.book.pictures300Ppi = enlarged;
+    const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+    ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+    const std::string notes = platform::Utf16ToUtf8(result.notes);
+    EXPECT_NE(notes.find("The picture of block 5 could not be converted to JPEG and was left out of the PDF.\n"
+                         "The picture of block 7 could not be converted to JPEG and was left out of the PDF.\n"),
+              std::string::npos)
+        << notes;
+    EXPECT_EQ(notes.find("printed as is"), std::string::npos) << notes;
+    const std::string pdf = "'" + Path("book.pdf").string() + "'";
+    const auto check = testsupport::RunShell("qpdf --check " + pdf + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto images = testsupport::RunShell("pdfimages -list " + pdf + " | tail -n +3 | wc -l");
+    EXPECT_EQ(std::stoi(images.output), 2) << "the two sound pictures";
+  }
 }
 
 // A document file whose page measures are absurd still publishes pages of a
