@@ -20,6 +20,9 @@
 #include "bench/NovelBook.h"
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/DamagedPictures.h"
+#include "tests/support/HostilePictures.h"
+#include "tests/support/LargeJpeg.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 #include "typeset/PdfPrimitives.h"
@@ -217,17 +220,30 @@ TEST(BookDriverTool, DefaultsToTheBuildsFontsAndDecorations) {
   EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 1) << "the drop-cap plate:\n" << images;
 }
 
+// A picture the decoder cannot read through, a JPEG whose header is sound
+// among them, never goes into the file.
 TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
-  const fs::path folder = Folder("book-driver-broken-picture");
-  WriteText(folder / "broken.png", "\x89PNG\r\n\x1a\n not a picture");
-  WriteText(folder / "book.txt", "=== body\nBefore the picture.\n=== picture broken.png\n=== body\nAfter it.\n");
-  const fs::path pdf = folder / "out.pdf";
-  const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
-                             test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
-                             pdf.string() + "' 2>&1");
-  EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
-  EXPECT_FALSE(fs::exists(pdf));
+  platform::RasterImage photo{160, 120, std::vector<uint8_t>(size_t(160) * 120 * 4, 120)};
+  const std::vector<uint8_t> damaged = testsupport::DamagedAsByADiskFault(platform::EncodeJpeg(photo, 90).bytes);
+  ASSERT_TRUE(platform::ProbeImageSize(damaged).ok());
+  const std::pair<const char*, std::string> pictures[] = {
+      {"broken.png", "\x89PNG\r\n\x1a\n not a picture"},
+      {"damaged.jpg", std::string(damaged.begin(), damaged.end())},
+  };
+  for (const auto& [name, bytes] : pictures) {
+    SCOPED_TRACE(name);
+    const fs::path folder = Folder("book-driver-broken-picture");
+    WriteText(folder / name, bytes);
+    WriteText(folder / "book.txt",
+              "=== body\nBefore the picture.\n=== picture " + std::string(name) + "\n=== body\nAfter it.\n");
+    const fs::path pdf = folder / "out.pdf";
+    const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                                  test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
+                                  pdf.string() + "' 2>&1");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
+    EXPECT_FALSE(fs::exists(pdf));
+  }
 }
 
 // ---- statuses of the driver
