@@ -146,8 +146,10 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
 }
 
 // A photograph of more pixels than the decoders hold at once is printed and
-// exported reduced to fit, its crop taken from the same part of it, rather
-// than left out. Left half red, right half blue; the crop keeps the blue.
+// exported reduced to fit rather than left out: uncropped through the plain
+// path, which decodes and encodes it, and cropped through the composing one,
+// its crop taken from the same part of it. Left half red, right half blue;
+// the crop keeps the blue.
 TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
   constexpr uint32_t kSide = 10240;  // 105 megapixels
   const std::string png = testsupport::PngByRows(kSide, kSide, testsupport::PngRowFormat::kRgb8,
@@ -160,30 +162,46 @@ TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
                                                  });
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewPictureBlock(std::vector<uint8_t>(png.begin(), png.end()), kSide, kSide));
-  BookBlock& block = doc.book.blocks.back();
-  block.picture.editSteps.push_back(Crop(kSide / 2, 0, kSide / 2, kSide));
-  const auto expectBlue = [](const platform::RasterImage& image, int width, int height) {
+  const BookBlock whole = doc.book.blocks.back();
+  BookBlock cropped = whole;
+  cropped.picture.editSteps.push_back(Crop(kSide / 2, 0, kSide / 2, kSide));
+  // Blue from `blueFrom` (a fraction of the width) to the right edge, red
+  // before it.
+  const auto expectHalves = [](const std::vector<uint8_t>& bytes, int width, int height, double blueFrom) {
+    const platform::RasterImage image = platform::DecodeImage(bytes).image;
     ASSERT_EQ(image.width, width);
     ASSERT_EQ(image.height, height);
-    for (const auto& [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}}) {
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {width - 1, height - 1}, {width / 2 + 8, height / 2}, {8, height / 2}}) {
+      const bool blue = x >= blueFrom * width;
       const uint8_t* p = Pixel(image, x, y);
-      EXPECT_LT(p[0], 40) << x << "," << y;
-      EXPECT_GT(p[2], 200) << x << "," << y;
+      EXPECT_EQ(p[0] > 200, !blue) << x << "," << y;
+      EXPECT_EQ(p[2] > 200, blue) << x << "," << y;
     }
   };
 
-  std::string jpeg;
-  int32_t width = 0, height = 0;
-  int scale = 0;
-  ASSERT_EQ(document::MakeExportPdfAssets(doc, nullptr)->GetPicture(block, jpeg, width, height, scale), 0);
-  expectBlue(platform::DecodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end())).image, kSide / 4, kSide / 2);
+  const auto printed = [&](const BookBlock& block) {
+    std::string jpeg;
+    int32_t width = 0, height = 0;
+    int scale = 0;
+    EXPECT_EQ(document::MakeExportPdfAssets(doc, nullptr)->GetPicture(block, jpeg, width, height, scale), 0);
+    return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
+  };
+  expectHalves(printed(whole), kSide / 2, kSide / 2, 0.5);
+  expectHalves(printed(cropped), kSide / 4, kSide / 2, 0);
 
+  // The exports: an unedited picture goes out as the pool holds it and is
+  // converted as a whole (the EPUB's JPEG), a cropped one is drawn first.
   std::vector<uint8_t> exported;
   int32_t exportedWidth = 0, exportedHeight = 0;
-  ASSERT_EQ(formats::PrepareExportPicture(doc.book, block, document::MakeExportPictures(&doc), exported, exportedWidth,
-                                          exportedHeight, nullptr),
+  const formats::ExportPictures pictures = document::MakeExportPictures(&doc);
+  ASSERT_EQ(formats::PrepareExportPicture(doc.book, whole, pictures, exported, exportedWidth, exportedHeight, nullptr),
             formats::PictureStatus::kReady);
-  expectBlue(platform::DecodeImage(exported).image, kSide / 4, kSide / 2);
+  expectHalves(formats::TranscodeToJpeg(exported), kSide / 2, kSide / 2, 0.5);
+  ASSERT_EQ(formats::PrepareExportPicture(doc.book, cropped, pictures, exported, exportedWidth, exportedHeight,
+                                          nullptr),
+            formats::PictureStatus::kReady);
+  expectHalves(exported, kSide / 4, kSide / 2, 0);
 }
 
 // A progress window whose user presses Cancel once it shows `at`. The run

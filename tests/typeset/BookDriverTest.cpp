@@ -484,6 +484,44 @@ TEST(BookDriverStatus, PictureFailedStopsAtOnceAndOtherPictureStatusesSkip) {
   EXPECT_EQ(Typeset(book, exportAssets).status, TypesetStatus::PictureFailed);
 }
 
+// A photograph of more pixels than the decoders hold at once: a PNG is
+// printed reduced to fit, a JPEG as it is once read through at an eighth of
+// its size; neither is left out. The PNG's left half is red, its right half
+// blue.
+TEST(BookDriverPictures, APhotographOverTheDecodeCapIsPrintedUncropped) {
+  constexpr uint32_t kSide = 10240;  // 105 megapixels
+  const std::string png = testsupport::PngByRows(kSide, kSide, testsupport::PngRowFormat::kRgb8,
+                                                 [](uint32_t, std::string& row) {
+                                                   for (size_t x = 0; x < kSide; ++x) {
+                                                     const bool left = x < kSide / 2;
+                                                     row[1 + 3 * x] = char(left ? 220 : 20);
+                                                     row[3 + 3 * x] = char(left ? 20 : 220);
+                                                   }
+                                                 });
+  PicturePool pool;
+  pool[1].bytes.assign(png.begin(), png.end());
+  pool[2].bytes = testsupport::LargeJpeg(int(kSide), int(kSide));
+  for (const uint32_t id : {1u, 2u}) pool[id].width = pool[id].height = kSide;
+  ExportPdfAssets assets(pool, nullptr);
+  std::string bytes;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+
+  ASSERT_EQ(assets.GetPicture(PictureBlock(1), bytes, width, height, scale), 0);
+  EXPECT_EQ(width, int32_t(kSide / 2));
+  const platform::RasterImage printed = platform::DecodeImage(std::vector<uint8_t>(bytes.begin(), bytes.end())).image;
+  ASSERT_EQ(printed.width, int(kSide / 2));
+  for (const auto& [x, blue] : {std::pair{8, false}, {int(kSide / 2) - 1, true}}) {
+    const uint8_t* pixel = &printed.pixels[(size_t(printed.height / 2) * printed.width + x) * 4];
+    EXPECT_EQ(pixel[0] > 200, !blue) << x;
+    EXPECT_EQ(pixel[2] > 200, blue) << x;
+  }
+
+  ASSERT_EQ(assets.GetPicture(PictureBlock(2), bytes, width, height, scale), 0);
+  EXPECT_EQ(width, int32_t(kSide));
+  EXPECT_TRUE(bytes == std::string(pool[2].bytes.begin(), pool[2].bytes.end()));
+}
+
 TEST(BookDriverStatus, CancelledBetweenBlocksAndAtTheEnd) {
   BookData book;
   book.blocks.push_back(TextBlock(1, u"First block."));
