@@ -152,14 +152,7 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
 // the crop keeps the blue.
 TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
   constexpr uint32_t kSide = 10240;  // 105 megapixels
-  const std::string png = testsupport::PngByRows(kSide, kSide, testsupport::PngRowFormat::kRgb8,
-                                                 [](uint32_t, std::string& row) {
-                                                   for (size_t x = 0; x < kSide; ++x) {
-                                                     const bool left = x < kSide / 2;
-                                                     row[1 + 3 * x] = char(left ? 220 : 20);
-                                                     row[3 + 3 * x] = char(left ? 20 : 220);
-                                                   }
-                                                 });
+  const std::string png = testsupport::RedAndBluePng(kSide);
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewPictureBlock(std::vector<uint8_t>(png.begin(), png.end()), kSide, kSide));
   const BookBlock whole = doc.book.blocks.back();

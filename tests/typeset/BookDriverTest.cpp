@@ -490,14 +490,7 @@ TEST(BookDriverStatus, PictureFailedStopsAtOnceAndOtherPictureStatusesSkip) {
 // blue.
 TEST(BookDriverPictures, APhotographOverTheDecodeCapIsPrintedUncropped) {
   constexpr uint32_t kSide = 10240;  // 105 megapixels
-  const std::string png = testsupport::PngByRows(kSide, kSide, testsupport::PngRowFormat::kRgb8,
-                                                 [](uint32_t, std::string& row) {
-                                                   for (size_t x = 0; x < kSide; ++x) {
-                                                     const bool left = x < kSide / 2;
-                                                     row[1 + 3 * x] = char(left ? 220 : 20);
-                                                     row[3 + 3 * x] = char(left ? 20 : 220);
-                                                   }
-                                                 });
+  const std::string png = testsupport::RedAndBluePng(kSide);
   PicturePool pool;
   pool[1].bytes.assign(png.begin(), png.end());
   pool[2].bytes = testsupport::LargeJpeg(int(kSide), int(kSide));
