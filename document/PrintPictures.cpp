@@ -51,10 +51,11 @@ void LogPrintPicture(uint32_t blockId, int scale, int width, int height, const s
 
 class PdfPictureSource final : public typeset::BookPdfAssets {
  public:
-  PdfPictureSource(const CBrindlecastDoc& doc, PrintPictures* print)
+  PdfPictureSource(const CBrindlecastDoc& doc, PrintPictures* print, std::set<uint32_t>* leftOut)
       : pictures_(doc.pictures),
         eink_(doc.EinkSetting()),
         print_(print),
+        leftOut_(leftOut),
         dropCaps_(typeset::PdfDropCapSource(std::make_shared<typeset::DropCapCache>(),
                                             std::make_shared<typeset::DropCapImageCache>())) {}
 
@@ -67,6 +68,9 @@ class PdfPictureSource final : public typeset::BookPdfAssets {
  private:
   // True once the run is cancelled.
   bool PollCancel();
+  // Notes that the file goes without the picture of `block`; gives the
+  // composer's "left out".
+  int LeaveOut(const BookBlock& block);
   // The picture at twice its cropped size, drawn on a thread of its own
   // that a Cancel leaves behind to finish; empty when it could not be drawn.
   platform::RasterImage RenderTwice(const PictureAsset& asset, const BookBlock& block, pathlib::UpscaleReport& report);
@@ -74,10 +78,18 @@ class PdfPictureSource final : public typeset::BookPdfAssets {
   const PicturePool pictures_;
   const pathlib::EinkOutputSetting eink_;
   PrintPictures* print_;
+  std::set<uint32_t>* leftOut_;
   typeset::ExportPdfAssets::DropCapSource dropCaps_;
 };
 
 bool PdfPictureSource::PollCancel() { return print_->cancel && print_->cancel->load(); }
+
+int PdfPictureSource::LeaveOut(const BookBlock& block) {
+  // Wanted at 2x, it is not printed at 1x either.
+  if (print_) print_->printedAsIs.erase(block.id);
+  if (leftOut_) leftOut_->insert(block.id);
+  return 1;
+}
 
 platform::RasterImage PdfPictureSource::RenderTwice(const PictureAsset& asset, const BookBlock& block,
                                                     pathlib::UpscaleReport& report) {
@@ -204,12 +216,12 @@ int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int
     jpeg = platform::EncodeJpeg(composed.image, kJpegQuality).bytes;
   } else {
     platform::DecodeResult decoded = platform::DecodeImageToFit(asset.bytes);
-    if (!decoded.ok()) return 1;
+    if (!decoded.ok()) return LeaveOut(block);
     width = decoded.image.width;
     height = decoded.image.height;
     jpeg = platform::EncodeJpeg(decoded.image, kJpegQuality).bytes;
   }
-  if (jpeg.empty()) return 1;
+  if (jpeg.empty()) return LeaveOut(block);
   if (print_) LogPrintPicture(block.id, 1, width, height, jpeg);
   bytes.assign(jpeg.begin(), jpeg.end());
   pixelWidth = width;
@@ -252,8 +264,9 @@ int32_t PlanPrintPictures(const BookData& book, const PicturePool& pool, double 
   return count;
 }
 
-std::unique_ptr<typeset::BookPdfAssets> MakeExportPdfAssets(const CBrindlecastDoc& doc, PrintPictures* print) {
-  return std::make_unique<PdfPictureSource>(doc, print);
+std::unique_ptr<typeset::BookPdfAssets> MakeExportPdfAssets(const CBrindlecastDoc& doc, PrintPictures* print,
+                                                            std::set<uint32_t>* leftOut) {
+  return std::make_unique<PdfPictureSource>(doc, print, leftOut);
 }
 
 }  // namespace document

@@ -13,6 +13,7 @@
 
 #include "document/BrindlecastDoc.h"
 #include "document/PublishFront.h"
+#include "formats/ExportPictures.h"
 #include "formats/ImportHeuristics.h"
 #include "model/PageSetup.h"
 #include "platform/TextConvert.h"
@@ -198,7 +199,8 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
     if (progress) progress->SetStatus(u"Typesetting the book");
   }
 
-  job.assets = MakeExportPdfAssets(doc, book.pictures300Ppi ? &print : nullptr);
+  std::set<uint32_t> leftOut;  // filled on the worker, read once it is joined
+  job.assets = MakeExportPdfAssets(doc, book.pictures300Ppi ? &print : nullptr, &leftOut);
   job.options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
   job.options.normalizeQuotes = [](std::u16string_view text, int32_t mode) {
     return formats::NormalizeQuotes(text, mode);
@@ -287,6 +289,11 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   notes += MissingCharacterNote(writer, fonts.fonts->name);
   for (const std::string& warning : writer.notices) notes += platform::Utf8ToUtf16(warning) + u"\n";
   std::u16string pictureNotes;
+  for (const BookBlock& block : book.blocks) {
+    if (leftOut.contains(block.id)) {
+      pictureNotes += formats::LeftOutPictureNotice(book, block.id, u"JPEG", u"PDF") + u"\n";
+    }
+  }
   if (tableMissing) pictureNotes += u"Upscaler data not found: pictures enlarged without it\n";
   if (!print.printedAsIs.empty()) {
     pictureNotes += Printf("%d picture(s) could not be rendered at 300 ppi and were printed as is:",

@@ -2,7 +2,9 @@
 #include "formats/ExportPictures.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "formats/detail/ExportXml.h"
 #include "platform/ImageCodec.h"
 #include "text/ExportText.h"
 #include "typeset/ExportMetadata.h"
@@ -68,7 +70,12 @@ PictureStatus PrepareExportPicture(const BookData& book, const BookBlock& block,
 }
 
 std::vector<uint8_t> PictureAsPng(const std::vector<uint8_t>& bytes) {
-  if (IsPng(bytes)) return bytes;
+  if (IsPng(bytes)) {
+    // Proving it sound takes a row of its pixels, whatever its size.
+    platform::DecodeLimits limits;
+    limits.maxPixels = std::numeric_limits<uint64_t>::max();
+    return platform::VerifyPng(bytes, limits).ok() ? bytes : std::vector<uint8_t>();
+  }
   auto decoded = platform::DecodeImageToFit(bytes);
   if (!decoded.ok()) return {};
   return platform::EncodePng(decoded.image).bytes;
@@ -78,6 +85,13 @@ std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes) {
   auto decoded = platform::DecodeImageToFit(bytes);
   if (!decoded.ok()) return {};
   return platform::EncodeJpeg(decoded.image, 95).bytes;
+}
+
+std::u16string LeftOutPictureNotice(const BookData& book, uint32_t blockId, std::u16string_view format,
+                                    std::u16string_view output) {
+  return u"The picture of block " + text::WidenUtf8(detail::Decimal(book.IndexOfBlock(blockId) + 1)) +
+         u" could not be converted to " + std::u16string(format) + u" and was left out of the " +
+         std::u16string(output) + u".";
 }
 
 }  // namespace formats

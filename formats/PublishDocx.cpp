@@ -145,7 +145,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
       if (status == PictureStatus::kSkipped) continue;
       auto png = PictureAsPng(bytes);
       if (png.empty()) {
-        report.notices.push_back(u"A picture could not be converted to PNG and was left out of the DOCX file.");
+        report.notices.push_back(LeftOutPictureNotice(source, block.id, u"PNG", u"DOCX file"));
         continue;
       }
       d.AddImage(std::move(png), width, height, text::CollapseWhitespace(text::NarrowUtf8(block.note)));

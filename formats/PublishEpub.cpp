@@ -224,7 +224,7 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
       if (status == PictureStatus::kSkipped) continue;
       auto jpeg = TranscodeToJpeg(bytes);
       if (jpeg.empty()) {
-        report.notices.push_back(u"A picture could not be converted to JPEG and was left out of the EPUB.");
+        report.notices.push_back(LeftOutPictureNotice(source, block.id, u"JPEG", u"EPUB"));
         continue;
       }
       char name[32];

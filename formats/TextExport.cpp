@@ -224,7 +224,7 @@ bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, 
     const auto png = PictureAsPng(bytes);
     if (png.empty()) {
       ++failures;
-      notices.push_back(u"Picture " + text::WidenUtf8(name) + u" could not be converted to PNG and was left out.");
+      notices.push_back(LeftOutPictureNotice(book, block.id, u"PNG", u"Markdown file"));
       continue;
     }
     try {

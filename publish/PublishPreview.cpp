@@ -9,6 +9,8 @@
 #include "model/HouseStyles.h"
 #include "model/PageSetup.h"
 #include "platform/ImageCodec.h"
+#include "platform/Numbers.h"
+#include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 #include "typeset/dropcaps/DropCapPlates.h"
 #include "typeset/style/BookStyle.h"
@@ -187,6 +189,17 @@ void FillPreviewRequest(typeset::PreviewRequest& request, PreviewResources& reso
     }
   }
   request.prepareMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::u16string UndrawnPicturesText(const BookData& book, const std::vector<uint32_t>& blockIds) {
+  if (blockIds.empty()) return {};
+  std::u16string numbers;
+  for (size_t i = 0; i < blockIds.size(); ++i) {
+    if (i > 0) numbers += i + 1 == blockIds.size() ? u" and " : u", ";
+    numbers += platform::Utf8ToUtf16(platform::FormatInt(book.IndexOfBlock(blockIds[i]) + 1));
+  }
+  return (blockIds.size() == 1 ? u"The picture of block " : u"The pictures of blocks ") + numbers +
+         u" could not be drawn.";
 }
 
 }  // namespace publish

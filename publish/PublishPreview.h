@@ -78,4 +78,10 @@ struct PreviewPictures {
 void FillPreviewRequest(typeset::PreviewRequest& request, PreviewResources& resources,
                         const PreviewPictures& pictures, std::u16string_view documentPath);
 
+// What the page preview says of the pictures it could not draw (shown as
+// grey boxes), numbered by their blocks' positions in `book` from 1: "The
+// picture of block 5 could not be drawn." or "The pictures of blocks 5, 7
+// and 9 could not be drawn."; empty for none.
+std::u16string UndrawnPicturesText(const BookData& book, const std::vector<uint32_t>& blockIds);
+
 }  // namespace publish

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libwxgtk3.2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+  libwxgtk3.2-dev libcairo2-dev libpango1.0-dev librsvg2-dev libglib2.0-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
   libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libisal-dev
   zlib1g-dev libdeflate-dev libminizip-dev libtinyxml2-dev nlohmann-json3-dev libmd4c-dev

@@ -104,6 +104,10 @@ class CMainFrame : public wxFrame {
   // Shows `text` in the status bar's message pane now and once more after
   // the pending events.
   void ShowStatus(std::u16string_view text);
+  // Empties the message pane, with any text still waiting to show there:
+  // what it said is over (another book came in, or the work it told of
+  // ended).
+  void ClearStatus();
   void UpdateTitle();
   void UpdateWordCount();
   // The toolbar's height in pixels at the current dpi.
@@ -137,9 +141,6 @@ class CMainFrame : public wxFrame {
   wxTimer autosaveTimer_;
   std::u16string lastWordCount_;
   std::u16string pendingStatus_;
-  // Empties the message pane, with any text still waiting to show there, as
-  // another book comes in: what it said was about the book before.
-  void ClearStatus();
   std::optional<std::u16string> messageBeforeMenuHelp_;  // set while a menu prompt shows
   ::ui::ThemeIndex theme_ = ::ui::kThemeCream;
   app::AppPrompts prompts_;

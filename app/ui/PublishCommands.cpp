@@ -12,7 +12,6 @@
 
 #include "agents/AgentRunSession.h"
 #include "app/AppSettings.h"
-#include "app/StatusTexts.h"
 #include "app/UserFolders.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/CommandTable.h"
@@ -29,6 +28,7 @@
 #include "formats/PublishEpub.h"
 #include "formats/TextExport.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
+#include "platform/DefaultApplications.h"
 #include "platform/Log.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/MessageBox.h"
@@ -78,41 +78,31 @@ std::u16string DefaultFileName(CMainFrame& frame) {
   return document::DefaultExportFileName(frame.Doc().pathName, frame.Doc().title);
 }
 
-// The status line after `path` was written: its name and size, and its
-// page count when given.
-void ShowWritten(CMainFrame& frame, std::u16string_view verb, const fs::path& path, int pages = 0) {
-  std::error_code error;
-  const uintmax_t bytes = fs::file_size(path, error);
-  frame.ShowStatus(app::FileWrittenText(verb, platform::PathForDisplay(path.filename()), error ? 0 : bytes,
-                                        pages));
-}
-
-// A finished export's report: its failure, or its warning after a write. Its
-// notices go to the log; a publish command (`saved` names what it wrote)
-// shows them too, after its warning.
+// A finished export's report: its failure, or after a write its warning
+// (which says what went wrong with its notices, such as the pictures it left
+// out) or, for a publish command (`saved` names what it wrote), its notices.
+// Success alone shows nothing; every notice goes to the log as well.
 void ShowReport(CMainFrame& frame, const formats::ExportReport& report, std::u16string_view saved = {}) {
   for (const std::u16string& notice : report.notices) platform::LogNotice(platform::Utf16ToUtf8(notice));
   if (!report.ok) {
     if (!report.message.empty()) ShowMessage(frame, report.message, MessageIcon::kError);
     return;
   }
-  if (!report.warning.empty()) ShowMessage(frame, report.warning, MessageIcon::kWarning);
-  if (saved.empty() || report.notices.empty()) return;
-  std::u16string notes(saved);
-  for (const std::u16string& notice : report.notices) notes += u"\n\n" + notice;
-  ShowMessage(frame, notes, MessageIcon::kInformation);
+  const bool warned = !report.warning.empty();
+  if (!warned && (saved.empty() || report.notices.empty())) return;
+  std::u16string text(warned ? std::u16string_view(report.warning) : saved);
+  for (const std::u16string& notice : report.notices) text += u"\n\n" + notice;
+  ShowMessage(frame, text, warned ? MessageIcon::kWarning : MessageIcon::kInformation);
 }
 
-// Writes `path` under a busy cursor and ends as every export ends: the
-// status line names the file written, then the report is shown.
-void WriteAndReport(CMainFrame& frame, std::u16string_view verb, const fs::path& path,
-                    const std::function<formats::ExportReport()>& write, std::u16string_view saved = {}) {
+// Writes under a busy cursor, then shows the report.
+void WriteAndReport(CMainFrame& frame, const std::function<formats::ExportReport()>& write,
+                    std::u16string_view saved = {}) {
   formats::ExportReport report;
   {
     wxBusyCursor wait;
     report = write();
   }
-  if (report.ok) ShowWritten(frame, verb, path);
   ShowReport(frame, report, saved);
 }
 
@@ -121,8 +111,7 @@ void ExportPlainText(CMainFrame& frame, formats::PlainTextSpacing spacing) {
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", u"txt", u"");
   if (!path) return;
-  WriteAndReport(frame, u"Exported", *path,
-                 [&] { return formats::ExportPlainText(frame.Doc().book, spacing, *path); });
+  WriteAndReport(frame, [&] { return formats::ExportPlainText(frame.Doc().book, spacing, *path); });
 }
 
 void ExportMarkdown(CMainFrame& frame, bool withImages) {
@@ -130,7 +119,7 @@ void ExportMarkdown(CMainFrame& frame, bool withImages) {
   const std::optional<fs::path> path =
       AskForExportPath(frame, u"Markdown Files (*.md)|*.md|All Files (*.*)|*.*", u"md", DefaultFileName(frame));
   if (!path) return;
-  WriteAndReport(frame, u"Exported", *path, [&] {
+  WriteAndReport(frame, [&] {
     return formats::ExportMarkdown(frame.Doc().book, document::MakeExportPictures(&frame.Doc()), *path, withImages);
   });
 }
@@ -177,7 +166,7 @@ void PublishEpub(CMainFrame& frame) {
       AskForExportPath(frame, u"EPUB Files (*.epub)|*.epub|All Files (*.*)|*.*", u"epub", DefaultFileName(frame));
   if (!path) return;
   WriteAndReport(
-      frame, u"Published", *path,
+      frame,
       [&] {
         return formats::PublishEpub(frame.Doc().book, CurrentOptions(frame, publish::kExportEpub),
                                     document::MakeExportPictures(&frame.Doc()), *path);
@@ -191,7 +180,7 @@ void PublishDocx(CMainFrame& frame) {
       frame, u"DOCX Files (*.docx)|*.docx|All Files (*.*)|*.*", u"docx", DefaultFileName(frame));
   if (!path) return;
   WriteAndReport(
-      frame, u"Published", *path,
+      frame,
       [&] {
         return formats::PublishDocx(frame.Doc().book, CurrentOptions(frame, publish::kExportDocx),
                                     document::MakeExportPictures(&frame.Doc()), *path);
@@ -215,7 +204,12 @@ class WindowPrintProgress final : public document::PrintProgress {
   }
   ~WindowPrintProgress() override {
     frame_.Enable();
-    if (window_) window_->Destroy();
+    if (window_) {
+      window_->Destroy();
+    } else {
+      // The run's last status ("Writing book.pdf") ends with it.
+      frame_.ClearStatus();
+    }
   }
   WindowPrintProgress(const WindowPrintProgress&) = delete;
   WindowPrintProgress& operator=(const WindowPrintProgress&) = delete;
@@ -272,11 +266,14 @@ void PublishPdf(CMainFrame& frame) {
     }
     return;
   }
-  ShowWritten(frame, u"Published", *path, result.pages);
   if (!result.notes.empty()) ShowMessage(frame, u"The PDF was saved.\n\n" + result.notes, MessageIcon::kInformation);
   const app::SettingKey openKey = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
-  if (frame.Settings().GetInt(openKey.section, openKey.name, 1) != 0 &&
-      !wxLaunchDefaultApplication(platform::ui::ToWx(platform::Utf8ToUtf16(path->string())))) {
+  if (frame.Settings().GetInt(openKey.section, openKey.name, 1) == 0) return;
+  // The desktop's defaults say whether a program would open the file.
+  if (platform::DefaultApplicationFor("application/pdf").empty()) {
+    ShowMessage(frame, u"The PDF was saved, but no program on this computer is set up to open PDF files.",
+                MessageIcon::kInformation);
+  } else if (!wxLaunchDefaultApplication(platform::ui::ToWx(platform::Utf8ToUtf16(path->string())))) {
     ShowMessage(frame, u"The PDF was saved, but it could not be opened.", MessageIcon::kInformation);
   }
 }

@@ -1065,7 +1065,7 @@ void CExportDlg::ApplyPreviewResult(const typeset::PreviewResult& result) {
   } else if (!result.error.empty()) {
     pane_->SetMessage(platform::Utf8ToUtf16(result.error));
   } else {
-    pane_->SetMessage(u"");
+    pane_->SetMessage(publish::UndrawnPicturesText(doc_.book, result.undrawnPictures));
   }
   shownGeneration_ = result.generation;
   pane_->Refresh(false);

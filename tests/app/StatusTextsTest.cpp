@@ -24,7 +24,5 @@ TEST(StatusTextsTest, WrittenFiles) {
       {2516582, u"2.4 MB"},  {10380000, u"9.9 MB"}, {10485760, u"10 MB"},        {1073741824, u"1,024 MB"},
   };
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(app::FileSizeText(bytes), text) << bytes;
-  EXPECT_EQ(app::FileWrittenText(u"Published", u"pride.pdf", 2516582, 392), u"Published pride.pdf (392 pages, 2.4 MB)");
-  EXPECT_EQ(app::FileWrittenText(u"Published", u"one.pdf", 2000, 1), u"Published one.pdf (1 page, 2 KB)");
-  EXPECT_EQ(app::FileWrittenText(u"Exported", u"pride.txt", 700000), u"Exported pride.txt (684 KB)");
+  EXPECT_EQ(app::FileWrittenText(u"Imported", u"pride.txt", 700000), u"Imported pride.txt (684 KB)");
 }

@@ -29,11 +29,13 @@
 #include "blockview/ui/BlockPane.h"
 #include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/ImageEditorPane.h"
+#include "platform/DefaultApplications.h"
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "tests/app_ui/ProgressTitles.h"
 #include "tests/app_ui/ShellFixtures.h"
 #include "tests/document/EditedPicture.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/ShellCommand.h"
@@ -65,6 +67,11 @@ std::string ReadFile(const fs::path& path) {
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
   const std::string text = ReadFile(path);
   return {text.begin(), text.end()};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The corpus book from its start up to chapter 4, in a file of its own.
@@ -391,7 +398,7 @@ TEST(PublishCommandsTest, PictureOfTheProgressWindow) {
 // not even for a moment); a click
 // on the book in the meantime is taken at once (the window is disabled, so
 // it selects nothing) rather than waiting to act when the run is over. At
-// the end the status line names the file with its pages and size.
+// the end the status line is empty again.
 TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) {
   Window window;
   const fs::path text = window.home.Path() / "pride.txt";
@@ -496,11 +503,156 @@ TEST(PublishCommandsTest, MainWindowRepaintsAndTakesAClickWhileThePdfIsWritten) 
   EXPECT_EQ(releases, 1) << "the click during the run was handled after it";
   EXPECT_EQ(doc.book.selectedBlockId, before);
   EXPECT_NE(clicked, before);
-  const std::u16string status = window.frame->StatusBarWnd()->PaneText(0);
-  EXPECT_TRUE(status.starts_with(u"Published pride.pdf (" + platform::Utf8ToUtf16(std::to_string(doc.lastPdfPageCount)) +
-                                 u" pages, "))
-      << platform::Utf16ToUtf8(status);
+  // Success says nothing: the run's last status goes with it.
+  EXPECT_EQ(platform::Utf16ToUtf8(window.frame->StatusBarWnd()->PaneText(0)), "");
   for (const auto& box : window.responders.boxes) EXPECT_EQ(box.text.rfind(u"The PDF was saved.", 0), 0u);
+}
+
+// A book made as File > New makes it, its three pictures brought in with
+// Import MD with Images, is saved; a disk fault then damages two of the
+// pictures in the file. The book opens without a word (no picture is decoded
+// before it is shown), and every output that takes the book's pictures
+// leaves the two out, names their blocks in what it says when done, and
+// writes what its reader takes.
+TEST(PublishCommandsTest, PicturesADiskFaultDamagedAreLeftOutOfEveryOutputAndNamed) {
+  Window window;
+  ASSERT_TRUE(window.frame->NewDocument());
+  const fs::path story = window.home.Path() / "story";
+  fs::create_directories(story);
+  std::ofstream(story / "story.md", std::ios::binary)
+      << "The first page.\n\n![](one.png)\n\nA line between.\n\n![](two.png)\n\nAnother line.\n\n![](three.png)\n\n"
+         "The end.\n";
+  for (const auto& [name, shade] : {std::pair{"one.png", 40}, {"two.png", 120}, {"three.png", 200}}) {
+    platform::RasterImage image{120, 90, std::vector<uint8_t>(size_t(120) * 90 * 4, uint8_t(shade))};
+    for (int i = 0; i < 120 * 90; ++i) image.pixels[size_t(i) * 4] = uint8_t(i % 251);
+    WriteBytes(story / name, platform::EncodePng(image).bytes);
+  }
+  window.responders.paths = {story / "story.md"};
+  window.Menu(kCmdImportMarkdownWithImages);
+  CBrindlecastDoc& doc = window.frame->Doc();
+  ASSERT_EQ(doc.pictures.size(), 3u);
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  const fs::path file = window.out / "story.qfk";
+  ASSERT_TRUE(doc.DoSave(file, true));
+
+  // The first and the last picture the file holds lose a run of their pixel
+  // data.
+  std::vector<uint8_t> bytes = ReadBytes(file);
+  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<size_t> pictures;
+  for (auto at = std::search(bytes.begin(), bytes.end(), std::begin(signature), std::end(signature));
+       at != bytes.end(); at = std::search(at + 1, bytes.end(), std::begin(signature), std::end(signature))) {
+    pictures.push_back(size_t(at - bytes.begin()));
+  }
+  ASSERT_EQ(pictures.size(), 3u);
+  for (const size_t at : {pictures[0], pictures[2]}) {
+    ASSERT_TRUE(testsupport::DamageAsADiskFault(std::span<uint8_t>(bytes).subspan(at)));
+  }
+  WriteBytes(file, bytes);
+  window.responders.boxes.clear();
+  ASSERT_TRUE(window.frame->OpenDocument(file));
+  EXPECT_TRUE(window.responders.boxes.empty()) << platform::Utf16ToUtf8(window.responders.boxes[0].text);
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+
+  // The damaged pictures' blocks, by the number the notices give them.
+  std::vector<std::string> numbers;
+  for (size_t i = 0; i < doc.book.blocks.size(); ++i) {
+    const BookBlock& block = doc.book.blocks[i];
+    const auto found = doc.pictures.find(block.picture.pictureId);
+    if (block.IsPicture() && found != doc.pictures.end() && !platform::DecodeImage(found->second.bytes).ok())
+      numbers.push_back(std::to_string(i + 1));
+  }
+  ASSERT_EQ(numbers.size(), 2u);
+
+  // Each member of a package whose name starts with `prefix`, decoded.
+  const auto decodedMembers = [&](const fs::path& package, const std::string& prefix) {
+    EXPECT_EQ(RunShell("unzip -tq " + Quote(package)).status, 0);
+    int decoded = 0;
+    std::istringstream names(RunShell("unzip -Z1 " + Quote(package)).output);
+    for (std::string name; std::getline(names, name);) {
+      if (!name.starts_with(prefix)) continue;
+      const std::string member = RunShell("unzip -p " + Quote(package) + " '" + name + "'").output;
+      EXPECT_TRUE(platform::DecodeImage(std::vector<uint8_t>(member.begin(), member.end())).ok()) << name;
+      ++decoded;
+    }
+    return decoded;
+  };
+  struct Case {
+    int command;
+    const char* name;
+    std::u16string said;      // how the message starts
+    std::string leftOutOf;    // the end of each notice
+    std::function<int(const fs::path&)> sound;  // checks the file; the pictures it holds
+  };
+  const Case cases[] = {
+      {kCmdPublishPdf, "story.pdf", u"The PDF was saved.", "PDF.",
+       [](const fs::path& pdf) {
+         const auto check = RunShell("qpdf --check " + Quote(pdf) + " 2>&1");
+         EXPECT_EQ(check.status, 0) << check.output;
+         return std::stoi(RunShell("pdfimages -list " + Quote(pdf) + " | tail -n +3 | wc -l").output);
+       }},
+      {kCmdPublishEpub, "story.epub", u"The EPUB was saved.", "EPUB.",
+       [&](const fs::path& epub) {
+         const auto check = RunShell("java -jar /usr/share/java/epubcheck.jar -q " + Quote(epub) + " 2>&1");
+         EXPECT_EQ(check.status, 0) << check.output;
+         return decodedMembers(epub, "OEBPS/img");
+       }},
+      {kCmdPublishDocx, "story.docx", u"The DOCX file was saved.", "DOCX file.",
+       [&](const fs::path& docx) { return decodedMembers(docx, "word/media/"); }},
+      {kCmdExportMarkdownWithImages, "story.md", u"2 image(s) could not be written to \"story_images\".",
+       "Markdown file.",
+       [](const fs::path& markdown) {
+         int decoded = 0;
+         for (const auto& entry : fs::directory_iterator(markdown.parent_path() / "story_images")) {
+           EXPECT_TRUE(platform::DecodeImage(ReadBytes(entry.path())).ok()) << entry.path();
+           ++decoded;
+         }
+         return decoded;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.responders.boxes.clear();
+    const fs::path written = window.Publish(c.command, c.name);
+    ASSERT_TRUE(fs::exists(written));
+    ASSERT_EQ(window.responders.boxes.size(), 1u);
+    const std::string box = platform::Utf16ToUtf8(window.responders.boxes[0].text);
+    EXPECT_TRUE(box.starts_with(platform::Utf16ToUtf8(c.said) + "\n\n")) << box;
+    for (const std::string& number : numbers) {
+      const std::string notice = "The picture of block " + number + " could not be converted to ";
+      const size_t at = box.find(notice);
+      ASSERT_NE(at, std::string::npos) << box;
+      EXPECT_EQ(box.find(" and was left out of the " + c.leftOutOf, at), box.find(" and was left out", at)) << box;
+    }
+    EXPECT_EQ(c.sound(written), 1) << "the sound picture alone";
+  }
+}
+
+// A PDF to be opened once written, on a computer where no program is set up
+// to open PDF files: the file is written and the message says why it was
+// not opened; the status line says nothing of it.
+TEST(PublishCommandsTest, APdfThatNoProgramOpensIsSavedAndSaidSo) {
+  Window window;
+  const app::SettingKey open = app::KeyOf(app::AppSetting::kOpenPdfAfterExport);
+  window.home.settings->WriteInt(open.section, open.name, 1);
+  std::vector<std::string> asked;
+  platform::SetDefaultApplicationSource([&asked](std::string_view type) {
+    asked.emplace_back(type);
+    return std::string();
+  });
+  CBrindlecastDoc& doc = window.frame->Doc();
+  doc.book.blocks.push_back(doc.NewTextBlock(u"A page of words.", u""));
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  const fs::path pdf = window.Publish(kCmdPublishPdf, "words.pdf");
+  platform::SetDefaultApplicationSource({});
+  EXPECT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(asked, std::vector<std::string>{"application/pdf"});
+  ASSERT_FALSE(window.responders.boxes.empty());
+  const auto& box = window.responders.boxes.back();
+  EXPECT_EQ(platform::Utf16ToUtf8(box.text),
+            "The PDF was saved, but no program on this computer is set up to open PDF files.");
+  EXPECT_EQ(box.icon, platform::ui::MessageIcon::kInformation);
+  EXPECT_EQ(platform::Utf16ToUtf8(window.frame->StatusBarWnd()->PaneText(0)), "");
 }
 
 TEST(PublishCommandsTest, CancelDuringAnUpscaleLeavesThePreviousFile) {

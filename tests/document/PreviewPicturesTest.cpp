@@ -9,6 +9,7 @@
 #include "blockview/PageDivisionRequest.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/DamagedPictures.h"
 
 namespace {
 
@@ -45,6 +46,39 @@ TEST(PreviewPictures, EachPictureIsDrawnAsItPrintsAndOnce) {
   EXPECT_EQ(pictures.source->PictureOf(editedId), bytes);  // drawn once
   EXPECT_TRUE(pictures.source->PictureOf(plainId));
   EXPECT_FALSE(pictures.source->PictureOf(9999));
+}
+
+// A picture a disk fault damaged cannot be drawn: the preview shows a grey
+// box in its place, and its result names the block, which the dialog
+// numbers as the notices of the published files do.
+TEST(PreviewPictures, APictureADiskFaultDamagedIsReportedUndrawn) {
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  doc.book.blocks.push_back(doc.NewPictureBlock(docsupport::SolidPng(40, 30, 30), 40, 30));
+  doc.book.blocks.push_back(
+      doc.NewPictureBlock(testsupport::DamagedAsByADiskFault(docsupport::SolidPng(60, 40, 90)), 60, 40));
+  doc.book.blocks.push_back(doc.NewTextBlock(u"After the pictures.", u""));
+  const uint32_t damaged = doc.book.blocks[2].id;
+
+  const BookData snapshot = blockview::SnapshotBookData(doc.book);
+  const publish::PreviewPictures pictures = document::PreviewPicturesOf(snapshot, doc);
+  typeset::PreviewRequest request;
+  request.book = snapshot;
+  for (const auto& [id, size] : pictures.sizes) request.pictureSizes[id] = size;
+  request.pictures = pictures.source;
+  typeset::PreviewResult result;
+  typeset::PreviewAssets assets(request, result);
+  for (const BookBlock& block : snapshot.blocks) {
+    if (!block.IsPicture()) continue;
+    std::string bytes;
+    int32_t width = 0, height = 0;
+    int scale = 0;
+    EXPECT_EQ(assets.GetPicture(block, bytes, width, height, scale), 0) << "placed, as a grey box when undrawn";
+    EXPECT_EQ(bytes.size() == 1, block.id == damaged);
+  }
+  EXPECT_EQ(result.undrawnPictures, std::vector<uint32_t>{damaged});
+  EXPECT_EQ(publish::UndrawnPicturesText(doc.book, result.undrawnPictures),
+            u"The picture of block 3 could not be drawn.");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "upscale/NpxdTable.h"
 #include "document/DocumentCallbacks.h"
 #include "formats/ExportPictures.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
@@ -145,44 +146,55 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
 }
 
 // A photograph of more pixels than the decoders hold at once is printed and
-// exported reduced to fit, its crop taken from the same part of it, rather
-// than left out. Left half red, right half blue; the crop keeps the blue.
+// exported reduced to fit rather than left out: uncropped through the plain
+// path, which decodes and encodes it, and cropped through the composing one,
+// its crop taken from the same part of it. Left half red, right half blue;
+// the crop keeps the blue.
 TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
   constexpr uint32_t kSide = 10240;  // 105 megapixels
-  const std::string png = testsupport::PngByRows(kSide, kSide, testsupport::PngRowFormat::kRgb8,
-                                                 [](uint32_t, std::string& row) {
-                                                   for (size_t x = 0; x < kSide; ++x) {
-                                                     const bool left = x < kSide / 2;
-                                                     row[1 + 3 * x] = char(left ? 220 : 20);
-                                                     row[3 + 3 * x] = char(left ? 20 : 220);
-                                                   }
-                                                 });
+  const std::string png = testsupport::RedAndBluePng(kSide);
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewPictureBlock(std::vector<uint8_t>(png.begin(), png.end()), kSide, kSide));
-  BookBlock& block = doc.book.blocks.back();
-  block.picture.editSteps.push_back(Crop(kSide / 2, 0, kSide / 2, kSide));
-  const auto expectBlue = [](const platform::RasterImage& image, int width, int height) {
+  const BookBlock whole = doc.book.blocks.back();
+  BookBlock cropped = whole;
+  cropped.picture.editSteps.push_back(Crop(kSide / 2, 0, kSide / 2, kSide));
+  // Blue from `blueFrom` (a fraction of the width) to the right edge, red
+  // before it.
+  const auto expectHalves = [](const std::vector<uint8_t>& bytes, int width, int height, double blueFrom) {
+    const platform::RasterImage image = platform::DecodeImage(bytes).image;
     ASSERT_EQ(image.width, width);
     ASSERT_EQ(image.height, height);
-    for (const auto& [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}}) {
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {width - 1, height - 1}, {width / 2 + 8, height / 2}, {8, height / 2}}) {
+      const bool blue = x >= blueFrom * width;
       const uint8_t* p = Pixel(image, x, y);
-      EXPECT_LT(p[0], 40) << x << "," << y;
-      EXPECT_GT(p[2], 200) << x << "," << y;
+      EXPECT_EQ(p[0] > 200, !blue) << x << "," << y;
+      EXPECT_EQ(p[2] > 200, blue) << x << "," << y;
     }
   };
 
-  std::string jpeg;
-  int32_t width = 0, height = 0;
-  int scale = 0;
-  ASSERT_EQ(document::MakeExportPdfAssets(doc, nullptr)->GetPicture(block, jpeg, width, height, scale), 0);
-  expectBlue(platform::DecodeImage(std::vector<uint8_t>(jpeg.begin(), jpeg.end())).image, kSide / 4, kSide / 2);
+  const auto printed = [&](const BookBlock& block) {
+    std::string jpeg;
+    int32_t width = 0, height = 0;
+    int scale = 0;
+    EXPECT_EQ(document::MakeExportPdfAssets(doc, nullptr)->GetPicture(block, jpeg, width, height, scale), 0);
+    return std::vector<uint8_t>(jpeg.begin(), jpeg.end());
+  };
+  expectHalves(printed(whole), kSide / 2, kSide / 2, 0.5);
+  expectHalves(printed(cropped), kSide / 4, kSide / 2, 0);
 
+  // The exports: an unedited picture goes out as the pool holds it and is
+  // converted as a whole (the EPUB's JPEG), a cropped one is drawn first.
   std::vector<uint8_t> exported;
   int32_t exportedWidth = 0, exportedHeight = 0;
-  ASSERT_EQ(formats::PrepareExportPicture(doc.book, block, document::MakeExportPictures(&doc), exported, exportedWidth,
-                                          exportedHeight, nullptr),
+  const formats::ExportPictures pictures = document::MakeExportPictures(&doc);
+  ASSERT_EQ(formats::PrepareExportPicture(doc.book, whole, pictures, exported, exportedWidth, exportedHeight, nullptr),
             formats::PictureStatus::kReady);
-  expectBlue(platform::DecodeImage(exported).image, kSide / 4, kSide / 2);
+  expectHalves(formats::TranscodeToJpeg(exported), kSide / 2, kSide / 2, 0.5);
+  ASSERT_EQ(formats::PrepareExportPicture(doc.book, cropped, pictures, exported, exportedWidth, exportedHeight,
+                                          nullptr),
+            formats::PictureStatus::kReady);
+  expectHalves(exported, kSide / 4, kSide / 2, 0);
 }
 
 // A progress window whose user presses Cancel once it shows `at`. The run
@@ -248,6 +260,35 @@ TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
   size_t images = 0;
   for (size_t at = bytes.find("/DCTDecode"); at != std::string::npos; at = bytes.find("/DCTDecode", at + 1)) ++images;
   EXPECT_EQ(images, 2u);
+}
+
+// Pictures whose bytes a disk fault damaged are left out of the file, which
+// the readers of PDF files take, and the notes name their blocks; wanted at
+// 2x, they are not said to be printed as is.
+TEST_F(PdfRun, PicturesADiskFaultDamagedAreLeftOutAndNamed) {
+  doc.book.blocks.push_back(doc.NewPictureBlock(testsupport::DamagedAsByADiskFault(SolidPng(300, 200, 90)), 300, 200));
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Between the damaged pictures.", u""));
+  platform::RasterImage photo{160, 120, std::vector<uint8_t>(size_t(160) * 120 * 4, 120)};
+  doc.book.blocks.push_back(
+      doc.NewPictureBlock(testsupport::DamagedAsByADiskFault(platform::EncodeJpeg(photo, 90).bytes), 160, 120));
+  StoreAndReload();
+  for (const bool enlarged : {false, true}) {
+    SCOPED_TRACE(enlarged ? "at 300 ppi" : "as they are");
+    doc.book.pictures300Ppi = enlarged;
+    const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
+    ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
+    const std::string notes = platform::Utf16ToUtf8(result.notes);
+    EXPECT_NE(notes.find("The picture of block 5 could not be converted to JPEG and was left out of the PDF.\n"
+                         "The picture of block 7 could not be converted to JPEG and was left out of the PDF.\n"),
+              std::string::npos)
+        << notes;
+    EXPECT_EQ(notes.find("printed as is"), std::string::npos) << notes;
+    const std::string pdf = "'" + Path("book.pdf").string() + "'";
+    const auto check = testsupport::RunShell("qpdf --check " + pdf + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto images = testsupport::RunShell("pdfimages -list " + pdf + " | tail -n +3 | wc -l");
+    EXPECT_EQ(std::stoi(images.output), 2) << "the two sound pictures";
+  }
 }
 
 // A document file whose page measures are absurd still publishes pages of a

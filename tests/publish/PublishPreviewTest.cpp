@@ -271,6 +271,19 @@ TEST(PublishPreview, DocxDropsDropCapsAndHeadingSizes) {
   EXPECT_EQ(epub.printStyle.firstLine, model::kParagraphDropCapAndShortLeadIn);
 }
 
+TEST(PublishPreview, UndrawnPicturesAreNamedByTheirBlocks) {
+  BookData book;
+  for (uint32_t id = 11; id <= 15; ++id) {
+    BookBlock block;
+    block.id = id;
+    book.blocks.push_back(block);
+  }
+  EXPECT_EQ(UndrawnPicturesText(book, {}), u"");
+  EXPECT_EQ(UndrawnPicturesText(book, {12}), u"The picture of block 2 could not be drawn.");
+  EXPECT_EQ(UndrawnPicturesText(book, {12, 15}), u"The pictures of blocks 2 and 5 could not be drawn.");
+  EXPECT_EQ(UndrawnPicturesText(book, {11, 13, 15}), u"The pictures of blocks 1, 3 and 5 could not be drawn.");
+}
+
 TEST(PublishPreview, SampleBookOpensWithTheStorm) {
   const BookData book = MakeSamplePreviewBook(model::FindBuiltInHouseStyle("prose.modern"));
   ASSERT_EQ(book.blocks.size(), 9u);

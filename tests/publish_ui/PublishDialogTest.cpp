@@ -18,6 +18,7 @@
 #include "document/PublishPdf.h"
 #include "model/HouseStyles.h"
 #include "platform/ImageCodec.h"
+#include "platform/TextConvert.h"
 #include "platform/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalDialog.h"
@@ -44,6 +45,7 @@
 #include "ui/ThemedEditCtrl.h"
 #include "ui/ThemedStaticCtrl.h"
 #include "ui/UniversalInputDlg.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/DialogGuards.h"
 
 namespace {
@@ -476,6 +478,23 @@ TEST_F(PublishDialogTest, ThePreviewShowsAPictureWithItsDrawingAsThePdfPrintsIt)
   EXPECT_NEAR(previewBox.y0, pdfBox.y0, 0.02);
   EXPECT_NEAR(previewBox.x1, pdfBox.x1, 0.02);
   EXPECT_NEAR(previewBox.y1, pdfBox.y1, 0.02);
+}
+
+// A picture that cannot be drawn (its bytes damaged on disk) shows as a
+// grey box, and the pane says whose block it is.
+TEST_F(PublishDialogTest, ThePreviewNamesThePicturesItCouldNotDraw) {
+  SKIP_WITHOUT_SHIPPED_FONTS("LibreBaskerville-Regular.ttf", "CrimsonPro-Regular.ttf", "EBGaramond-Regular.ttf");
+  CorpusBook();  // the shipped fonts and drop-cap letters set up
+  CBrindlecastDoc doc;
+  platform::RasterImage grey{90, 60, std::vector<uint8_t>(size_t(90) * 60 * 4, 160)};
+  const std::vector<uint8_t> png = platform::EncodePng(grey).bytes;
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Two pictures follow.", u""));
+  doc.book.blocks.push_back(doc.NewPictureBlock(png, 90, 60));
+  doc.book.blocks.push_back(doc.NewPictureBlock(testsupport::DamagedAsByADiskFault(png), 90, 60));
+  Open(publish::kExportPdf, publish::ExportOptionsFromDocument(doc.book, u"Pictures", publish::kExportPdf, {}, true),
+       doc);
+  EXPECT_EQ(platform::Utf16ToUtf8(dialog_->Pane()->Message()), "The picture of block 3 could not be drawn.");
+  testsupport::WriteWindowPicture(*dialog_, fs::path(QUILLFERN_ARTIFACTS_DIR) / "publish_preview_undrawn_picture.png");
 }
 
 TEST(PublishDialogRun, PublishReturnsTheEditedOptions) {

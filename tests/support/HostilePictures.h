@@ -294,4 +294,17 @@ inline std::string PngByRows(uint32_t width, uint32_t height, PngRowFormat forma
   return png;
 }
 
+// A side x side RGB PNG whose left half is red (220, 0, 20) and right half
+// blue (20, 0, 220): at 10240 pixels a side, 105 megapixels, more than the
+// decoders hold at once, in a few hundred kilobytes.
+inline std::string RedAndBluePng(uint32_t side) {
+  return PngByRows(side, side, PngRowFormat::kRgb8, [side](uint32_t, std::string& row) {
+    for (size_t x = 0; x < side; ++x) {
+      const bool left = x < side / 2;
+      row[1 + 3 * x] = char(left ? 220 : 20);
+      row[3 + 3 * x] = char(left ? 20 : 220);
+    }
+  });
+}
+
 }  // namespace testsupport

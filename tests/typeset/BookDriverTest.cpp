@@ -20,6 +20,9 @@
 #include "bench/NovelBook.h"
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/DamagedPictures.h"
+#include "tests/support/HostilePictures.h"
+#include "tests/support/LargeJpeg.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 #include "typeset/PdfPrimitives.h"
@@ -217,17 +220,30 @@ TEST(BookDriverTool, DefaultsToTheBuildsFontsAndDecorations) {
   EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 2 + 1) << "the drop-cap plate:\n" << images;
 }
 
+// A picture the decoder cannot read through, a JPEG whose header is sound
+// among them, never goes into the file.
 TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
-  const fs::path folder = Folder("book-driver-broken-picture");
-  WriteText(folder / "broken.png", "\x89PNG\r\n\x1a\n not a picture");
-  WriteText(folder / "book.txt", "=== body\nBefore the picture.\n=== picture broken.png\n=== body\nAfter it.\n");
-  const fs::path pdf = folder / "out.pdf";
-  const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
-                             test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
-                             pdf.string() + "' 2>&1");
-  EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
-  EXPECT_FALSE(fs::exists(pdf));
+  platform::RasterImage photo{160, 120, std::vector<uint8_t>(size_t(160) * 120 * 4, 120)};
+  const std::vector<uint8_t> damaged = testsupport::DamagedAsByADiskFault(platform::EncodeJpeg(photo, 90).bytes);
+  ASSERT_TRUE(platform::ProbeImageSize(damaged).ok());
+  const std::pair<const char*, std::string> pictures[] = {
+      {"broken.png", "\x89PNG\r\n\x1a\n not a picture"},
+      {"damaged.jpg", std::string(damaged.begin(), damaged.end())},
+  };
+  for (const auto& [name, bytes] : pictures) {
+    SCOPED_TRACE(name);
+    const fs::path folder = Folder("book-driver-broken-picture");
+    WriteText(folder / name, bytes);
+    WriteText(folder / "book.txt",
+              "=== body\nBefore the picture.\n=== picture " + std::string(name) + "\n=== body\nAfter it.\n");
+    const fs::path pdf = folder / "out.pdf";
+    const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                                  test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
+                                  pdf.string() + "' 2>&1");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
+    EXPECT_FALSE(fs::exists(pdf));
+  }
 }
 
 // ---- statuses of the driver
@@ -466,6 +482,37 @@ TEST(BookDriverStatus, PictureFailedStopsAtOnceAndOtherPictureStatusesSkip) {
   pool[1].bytes = {0x89, 'P', 'N', 'G', 1, 2, 3};
   ExportPdfAssets exportAssets(pool, nullptr);
   EXPECT_EQ(Typeset(book, exportAssets).status, TypesetStatus::PictureFailed);
+}
+
+// A photograph of more pixels than the decoders hold at once: a PNG is
+// printed reduced to fit, a JPEG as it is once read through at an eighth of
+// its size; neither is left out. The PNG's left half is red, its right half
+// blue.
+TEST(BookDriverPictures, APhotographOverTheDecodeCapIsPrintedUncropped) {
+  constexpr uint32_t kSide = 10240;  // 105 megapixels
+  const std::string png = testsupport::RedAndBluePng(kSide);
+  PicturePool pool;
+  pool[1].bytes.assign(png.begin(), png.end());
+  pool[2].bytes = testsupport::LargeJpeg(int(kSide), int(kSide));
+  for (const uint32_t id : {1u, 2u}) pool[id].width = pool[id].height = kSide;
+  ExportPdfAssets assets(pool, nullptr);
+  std::string bytes;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+
+  ASSERT_EQ(assets.GetPicture(PictureBlock(1), bytes, width, height, scale), 0);
+  EXPECT_EQ(width, int32_t(kSide / 2));
+  const platform::RasterImage printed = platform::DecodeImage(std::vector<uint8_t>(bytes.begin(), bytes.end())).image;
+  ASSERT_EQ(printed.width, int(kSide / 2));
+  for (const auto& [x, blue] : {std::pair{8, false}, {int(kSide / 2) - 1, true}}) {
+    const uint8_t* pixel = &printed.pixels[(size_t(printed.height / 2) * printed.width + x) * 4];
+    EXPECT_EQ(pixel[0] > 200, !blue) << x;
+    EXPECT_EQ(pixel[2] > 200, blue) << x;
+  }
+
+  ASSERT_EQ(assets.GetPicture(PictureBlock(2), bytes, width, height, scale), 0);
+  EXPECT_EQ(width, int32_t(kSide));
+  EXPECT_TRUE(bytes == std::string(pool[2].bytes.begin(), pool[2].bytes.end()));
 }
 
 TEST(BookDriverStatus, CancelledBetweenBlocksAndAtTheEnd) {

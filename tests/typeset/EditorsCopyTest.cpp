@@ -18,6 +18,7 @@
 
 #include "model/HouseStyles.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/DamagedPictures.h"
 #include "tests/support/ShellCommand.h"
 #include "typeset/preview/EditorsCopyJob.h"
 #include "tests/support/TempFolder.h"
@@ -258,6 +259,12 @@ TEST_F(EditorsCopyPrint, FailsWithTheMessageOfEachCause) {
   EXPECT_FALSE(Prepare(job, {}));
   EXPECT_EQ(error_, kEditorsCopyNoImage);
   EXPECT_FALSE(job.composer);
+  // So does a JPEG whose header is sound and whose scans a disk fault ended
+  // in zeros: the page would show a grey box in its place.
+  platform::RasterImage photo{160, 120, std::vector<uint8_t>(size_t(160) * 120 * 4, 120)};
+  pool_[1].bytes = testsupport::DamagedAsByADiskFault(platform::EncodeJpeg(photo, 90).bytes);
+  EXPECT_FALSE(Prepare(job, {}));
+  EXPECT_EQ(error_, kEditorsCopyNoImage);
 
   // A book whose only printable block is a chapter heading still prints.
   BookData heading;

@@ -359,8 +359,12 @@ int ExportPdfAssets::GetPicture(const BookBlock& block, std::string& bytes, int3
   for (const PictureEditStep& step : block.picture.editSteps) cropped |= step.kind == PictureEditStep::kCrop;
   const platform::ImageFormat format = platform::SniffImageFormat(asset.bytes);
   if (format == platform::ImageFormat::Jpeg && !cropped) {
+    // The file takes the JPEG as it is, once the decoder has read it
+    // through: an eighth of its size takes every scan.
+    platform::DecodeLimits eighth;
+    eighth.minScale = 1.0 / 8;
     const platform::ProbeResult probe = platform::ProbeImageSize(asset.bytes);
-    if (!probe.ok()) return 2;
+    if (!probe.ok() || !platform::DecodeImage(asset.bytes, eighth).ok()) return 2;
     bytes.assign(asset.bytes.begin(), asset.bytes.end());
     pixelWidth = probe.width;
     pixelHeight = probe.height;

@@ -77,6 +77,10 @@ int PreviewAssets::GetPicture(const BookBlock& block, std::string& bytes, int32_
     bytes = *picture;
   } else {
     bytes.assign(1, '\0');
+    std::vector<uint32_t>& undrawn = result_.undrawnPictures;
+    if (request_.pictures && std::find(undrawn.begin(), undrawn.end(), block.id) == undrawn.end()) {
+      undrawn.push_back(block.id);
+    }
   }
   return 0;
 }
@@ -92,7 +96,8 @@ bool PreviewAssets::GetDropCap(uint32_t letter, int32_t pixelHeight, std::string
     bytes = plate->second->bytes;
     return true;
   }
-  if (std::find(missing_.begin(), missing_.end(), unit) == missing_.end()) missing_.push_back(unit);
+  std::vector<char16_t>& missing = result_.missingLetters;
+  if (std::find(missing.begin(), missing.end(), unit) == missing.end()) missing.push_back(unit);
   bytes.assign(1, '\0');
   return true;
 }
@@ -111,7 +116,7 @@ PreviewResult BuildPreview(const PreviewRequest& request, const std::atomic<bool
   try {
     std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(request.book, request.fonts, request.documentPath);
     writer->paragraphCache = cache;
-    PreviewAssets assets(request, result.missingLetters);
+    PreviewAssets assets(request, result);
     TypesetOptions options;
     options.quoteMode = request.quoteMode;
     options.pageLimit = 1;

@@ -76,6 +76,9 @@ struct PreviewResult {
   int32_t pageCount = 0;
   bool nothing = false;          // the book has nothing to print
   std::vector<char16_t> missingLetters;  // drop-cap letters asked for without a plate, each once
+  // Picture blocks whose picture the request's source could not draw (each
+  // shown as a grey box), by id, each once, in book order.
+  std::vector<uint32_t> undrawnPictures;
   double elapsedMs = 0;
   double buildMs = 0;
   double finishMs = 0;
@@ -99,18 +102,18 @@ PreviewResult BuildPreview(const PreviewRequest& request, const std::atomic<bool
 // The assets of one build: picture sizes from the request and the pictures
 // as its source draws them, plates from the request, and one-byte
 // placeholders (drawn as grey boxes) for what is missing; a letter without a
-// plate is noted in `missing`.
+// plate is noted in the result's missing letters, a picture its source
+// could not draw in its undrawn pictures.
 class PreviewAssets : public BookPdfAssets {
  public:
-  PreviewAssets(const PreviewRequest& request, std::vector<char16_t>& missing)
-      : request_(request), missing_(missing) {}
+  PreviewAssets(const PreviewRequest& request, PreviewResult& result) : request_(request), result_(result) {}
   int GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth, int32_t& pixelHeight,
                  int& scaleOut) override;
   bool GetDropCap(uint32_t letter, int32_t pixelHeight, std::string& bytes, int32_t& pixelWidth) override;
 
  private:
   const PreviewRequest& request_;
-  std::vector<char16_t>& missing_;
+  PreviewResult& result_;
 };
 
 class PreviewBuilder {

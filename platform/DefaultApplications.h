@@ -1,0 +1,23 @@
+// Which program the desktop opens a type of file with, from its MIME
+// defaults (the mimeapps.list files and the programs' desktop entries, read
+// by GIO as xdg-open reads them); tests put an answer of their own in its
+// place.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using DefaultApplicationSource = std::function<std::string(std::string_view mimeType)>;
+
+// The desktop entry of the program set up to open files of `mimeType`
+// ("application/pdf"), such as "org.gnome.Evince.desktop"; empty when no
+// program is. Safe on any thread.
+std::string DefaultApplicationFor(std::string_view mimeType);
+// Replaces where DefaultApplicationFor looks; an empty function puts the
+// desktop's defaults back.
+void SetDefaultApplicationSource(DefaultApplicationSource source);
+
+}  // namespace platform
