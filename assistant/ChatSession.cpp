@@ -3,9 +3,9 @@
 #include "assistant/ChatSession.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace assistant {
@@ -39,15 +39,10 @@ std::size_t ChatSendSize(std::u16string_view systemPrompt, const std::vector<Key
 }
 
 std::u16string ChatSendSizeLabel(std::size_t units) {
-  char buffer[48];
-  if (units >= 1000) {
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(units) / 1000.0,
-                                 std::chars_format::fixed, 1);
-    return u"Sends ~" + Ascii(std::string_view(buffer, r.ptr - buffer)) + u"k chars";
-  }
+  if (units >= 1000)
+    return u"Sends ~" + Ascii(platform::FormatFixedDigits(static_cast<double>(units) / 1000.0, 1)) + u"k chars";
   if (units == 0) return {};
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, units);
-  return u"Sends " + Ascii(std::string_view(buffer, r.ptr - buffer)) + u" chars";
+  return u"Sends " + Ascii(platform::FormatUnsigned(units)) + u" chars";
 }
 
 std::string ChatExportText(std::u16string_view systemPrompt, const std::vector<KeyedText>& turns) {

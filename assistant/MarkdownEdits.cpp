@@ -2,7 +2,8 @@
 #include "assistant/MarkdownEdits.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "platform/Numbers.h"
 
 namespace assistant {
 namespace {
@@ -28,12 +29,6 @@ EditorSelection Clamp(std::string_view text, EditorSelection s) {
 
 std::string Slice(std::string_view text, int from, int to) {
   return std::string(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
-}
-
-std::string Decimal(int value) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ std::optional<MarkdownEdit> InsertMarkdownTable(std::string_view text, EditorSel
   std::string separator = "|";
   std::string empty = "|";
   for (int i = 1; i <= columns; ++i) {
-    header += " Header " + Decimal(i) + " |";
+    header += " Header " + platform::FormatInt(i) + " |";
     separator += " --- |";
     empty += "   |";
   }

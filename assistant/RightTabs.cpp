@@ -1,7 +1,7 @@
 // The right-pane tab list, its fitting and the agent status text.
 #include "assistant/RightTabs.h"
 
-#include <charconv>
+#include "platform/Numbers.h"
 
 namespace assistant {
 namespace {
@@ -9,9 +9,8 @@ namespace {
 using righttabs::Tab;
 
 std::u16string Decimal(int value) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::u16string(digits, end);
+  const std::string digits = platform::FormatInt(value);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 int Scale(int value96, int dpi) { return (value96 * dpi + 48) / 96; }

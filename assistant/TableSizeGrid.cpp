@@ -1,7 +1,7 @@
 // Cells, label and placement of the table size popup.
 #include "assistant/TableSizeGrid.h"
 
-#include <charconv>
+#include "platform/Numbers.h"
 
 namespace assistant {
 namespace {
@@ -9,9 +9,8 @@ namespace {
 int ScaleNearest(int value96, int dpi) { return (value96 * dpi + 48) / 96; }
 
 std::u16string Decimal(int value) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::u16string(digits, end);
+  const std::string digits = platform::FormatInt(value);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+
+#include "platform/Numbers.h"
 
 namespace assistant {
 namespace {
@@ -31,9 +32,8 @@ Colour Mix(Colour a, Colour b, int p, int q) {
 }
 
 std::u16string Decimal(unsigned value) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::u16string(digits, end);
+  const std::string digits = platform::FormatUnsigned(value);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 }  // namespace

@@ -2,18 +2,17 @@
 #include "blockview/MergePaneLayout.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "blockview/RendererUtilities.h"
 #include "model/BookData.h"
+#include "platform/Numbers.h"
 
 namespace blockview {
 namespace {
 
 std::u16string Number(int64_t value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::u16string(buffer, result.ptr);
+  const std::string text = platform::FormatInt(value);
+  return std::u16string(text.begin(), text.end());
 }
 
 // The colour that marks version `index` of a block: seven colours in turn.

@@ -1,7 +1,6 @@
 // The typesetting log dumps.
 #include "blockview/TypesetLogDump.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -43,7 +42,7 @@ class DumpLine {
   }
   DumpLine& Hex16(uint64_t value) {
     char buffer[16];
-    const size_t digits = size_t(std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr - buffer);
+    const size_t digits = size_t(platform::WriteChars(buffer, buffer + sizeof buffer, value, 16) - buffer);
     line_.append(16 - digits, '0').append(buffer, digits);
     return *this;
   }

@@ -2,10 +2,10 @@
 // shape's transform and cage, segment hit tests, paint overrides laid over
 // the generated content, and where a shape's program file may be found.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "drawing/Objects.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace pathlib {
@@ -184,9 +184,7 @@ namespace {
 Color WithRgbOf(Color target, Color source) { return (target & 0xFF000000u) | (source & 0x00FFFFFFu); }
 
 std::u16string FormatWidth3(double width) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, width, std::chars_format::fixed, 3);
-  return platform::Utf8ToUtf16(std::string_view(buffer, size_t(r.ptr - buffer)));
+  return platform::Utf8ToUtf16(platform::FormatFixedDigits(width, 3));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
@@ -62,9 +63,7 @@ void AddOnce(std::vector<std::u16string>& names, const std::u16string& name) {
 bool HasPaint(const std::u16string& text) { return !text.empty() && text != u"none"; }
 
 std::u16string FormatWidth(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  return platform::Utf8ToUtf16(std::string_view(buffer, size_t(result.ptr - buffer)));
+  return platform::Utf8ToUtf16(platform::FormatDoubleGeneral(value, 6));
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }

@@ -1,20 +1,19 @@
 // The exchange export's file on disk and its record.
 #include "exchange/ExchangeExport.h"
 
-#include <charconv>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace exchange {
 namespace {
 
 void AppendNumber(std::u16string& out, int value, int width) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value < 0 ? 0 : value).ptr;
-  for (auto length = end - digits; length < width; ++length) out.push_back(u'0');
-  out.append(digits, end);
+  const std::string digits = platform::FormatInt(value < 0 ? 0 : value);
+  for (auto length = static_cast<int>(digits.size()); length < width; ++length) out.push_back(u'0');
+  out.append(digits.begin(), digits.end());
 }
 
 }  // namespace

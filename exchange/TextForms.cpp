@@ -1,7 +1,7 @@
 // Text forms and block hashes of the exchange file.
 #include "exchange/TextForms.h"
 
-#include <charconv>
+#include "platform/Numbers.h"
 
 namespace exchange {
 namespace {
@@ -111,9 +111,8 @@ std::u16string JoinLines(const std::vector<std::u16string>& lines, size_t first,
 }
 
 std::u16string DecimalString(uint64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::u16string(digits, end);
+  const std::string digits = platform::FormatUnsigned(value);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 bool ParseHex64(std::u16string_view text, uint64_t& output) {

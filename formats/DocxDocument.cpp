@@ -2,8 +2,8 @@
 #include "formats/DocxDocument.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "formats/detail/DocxLimits.h"
 #include "formats/detail/ExportXml.h"
 #include "text/ExportText.h"
 #include "text/InlineMarkup.h"
@@ -12,8 +12,9 @@ namespace formats {
 namespace {
 
 using detail::Decimal;
-
-int32_t Round(double value) { return static_cast<int32_t>(std::lround(value)); }
+using detail::kMostHalfPoints;
+using detail::kMostTwips;
+using detail::RoundWithin;
 
 // The family's first-line indent, grouping switch and group gap (twips).
 struct DocxFamily {
@@ -49,13 +50,11 @@ std::string BuildRunProperties(const DocxParagraph& p, int32_t bodyHalfPoints, c
   if (s.strike) r += "<w:strike/>";
   const bool code = p.kind == kDocxCodeBlock || s.code;
   if (code) {
-    const std::string size = Decimal(std::max(16, Round(bodyHalfPoints * 0.9)));
-    r += "<w:rFonts w:ascii=\"Consolas\" w:hAnsi=\"Consolas\" w:cs=\"Consolas\"/><w:sz w:val=\"" + size +
-         "\"/><w:szCs w:val=\"" + size + "\"/><w:color w:val=\"333333\"/>";
+    r += "<w:rFonts w:ascii=\"Consolas\" w:hAnsi=\"Consolas\" w:cs=\"Consolas\"/>" +
+         detail::SizeXml(RoundWithin(bodyHalfPoints * 0.9, 16, kMostHalfPoints)) + "<w:color w:val=\"333333\"/>";
   }
   if (s.smallCaps && p.leadInSpacing != 0) r += "<w:spacing w:val=\"" + Decimal(p.leadInSpacing) + "\"/>";
-  if (p.fontSize > 0 && !code)
-    r += "<w:sz w:val=\"" + Decimal(p.fontSize) + "\"/><w:szCs w:val=\"" + Decimal(p.fontSize) + "\"/>";
+  if (p.fontSize > 0 && !code) r += detail::SizeXml(p.fontSize);
   return r.empty() ? r : "<w:rPr>" + r + "</w:rPr>";
 }
 
@@ -108,11 +107,13 @@ void WriteParagraphRuns(std::string& out, const DocxParagraph& p, int32_t bodyHa
 void WriteDocxParagraph(std::string& out, const DocxParagraph& p, int32_t bodyHalfPoints, int32_t textWidth,
                         int32_t firstLine, int32_t before, int32_t after) {
   const bool rule = p.ruleWidth > 0;
-  const int32_t ruleIndent = rule ? Round((1 - std::min(p.ruleWidth, 1.0)) * 0.5 * textWidth) : 0;
+  const int32_t ruleIndent =
+      rule ? RoundWithin((1 - std::min(p.ruleWidth, 1.0)) * 0.5 * textWidth, 0, kMostTwips) : 0;
   out += "<w:p><w:pPr><w:pStyle w:val=\"" + DocxStyleId(p.kind) + "\"/>";
   if (p.keepWithNext) out += "<w:keepNext/>";
   if (rule)
-    out += "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"" + Decimal(std::max(2, Round(p.ruleThickness * 8))) +
+    out += "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"" +
+           Decimal(RoundWithin(p.ruleThickness * 8, detail::kLeastBorderEighths, detail::kMostBorderEighths)) +
            "\" w:space=\"0\" w:color=\"auto\"/></w:pBdr>";
   if (before >= 0 || after >= 0 || rule) {
     out += "<w:spacing";
@@ -139,8 +140,13 @@ void WriteDocxParagraph(std::string& out, const DocxParagraph& p, int32_t bodyHa
 
 void WriteInlineImage(std::string& out, long long n, int32_t width, int32_t height, int32_t textWidth,
                       const std::string& description) {
-  const int64_t cx = static_cast<int64_t>(textWidth) * 635;
-  const int64_t cy = width <= 0 ? cx : static_cast<int64_t>(height) * cx / width;
+  int64_t cx = static_cast<int64_t>(textWidth) * 635;
+  int64_t cy = width <= 0 ? cx : static_cast<int64_t>(height) * cx / width;
+  if (cy > detail::kMostEmu) {
+    // A picture too tall for the largest extent keeps its shape at that height.
+    cx = static_cast<int64_t>(double(cx) * double(detail::kMostEmu) / double(cy));
+    cy = detail::kMostEmu;
+  }
   const std::string name = "Image" + Decimal(n), sx = Decimal(cx), sy = Decimal(cy);
   out += "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + sx +
          "\" cy=\"" + sy + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"" + Decimal(n) +
@@ -200,15 +206,15 @@ std::string DocxStyleId(int kind) {
 
 DocxRunStyle MakeDocxRunStyle(const typeset::TextRole& role, double spaceBefore) {
   DocxRunStyle s;
-  s.size = std::max(1, Round(role.size * 2));
+  s.size = RoundWithin(role.size * 2, 1, kMostHalfPoints);
   s.bold = role.bold;
   if (role.italic) s.italic = true;
   s.smallCaps = role.textCase == 1;
   s.caps = role.textCase == 2;
-  s.spacing = Round(role.tracking * role.size * 20);
+  s.spacing = RoundWithin(role.tracking * role.size * 20, -kMostTwips, kMostTwips);
   s.alignment = role.alignment == typeset::kTextCentre ? "center" : role.alignment == typeset::kTextRight ? "right" : "left";
-  s.spaceBefore = std::max(0, Round(spaceBefore * 20));
-  s.spaceAfter = std::max(0, Round(role.spaceAfter * 20));
+  s.spaceBefore = RoundWithin(spaceBefore * 20, 0, kMostTwips);
+  s.spaceAfter = RoundWithin(role.spaceAfter * 20, 0, kMostTwips);
   return s;
 }
 
@@ -220,7 +226,7 @@ DocxChapterStyles DocxChapterStyles::FromBookStyle(const typeset::ChapterOpening
   return styles;
 }
 
-int32_t DocxDocument::BodyHalfPoints() const { return std::max(16, Round(bodySize * 2)); }
+int32_t DocxDocument::BodyHalfPoints() const { return RoundWithin(bodySize * 2, 16, kMostHalfPoints); }
 
 void DocxDocument::AddParagraph(const DocxParagraph& paragraph) {
   DocxItem item;
@@ -259,7 +265,8 @@ void DocxDocument::AddChapterHeading(const typeset::ChapterHeadingRecord& headin
   const auto& lines = heading_lines.lines;
   const double sinkFraction = heading_lines.sinkFraction;
   if (lines.empty()) return;
-  const int32_t sink = Round(std::max(1440, page.height - page.top - page.bottom) * sinkFraction);
+  const int32_t textHeight = std::max(1440, page.height - page.top - page.bottom);
+  const int32_t sink = RoundWithin(textHeight * sinkFraction, 0, kMostTwips);
   const auto styles = DocxChapterStyles::FromBookStyle(style);
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto& line = lines[i];
@@ -277,8 +284,9 @@ void DocxDocument::AddChapterHeading(const typeset::ChapterHeadingRecord& headin
       default: break;
     }
     if (!line.isRule) p.text = line.prefix.empty() ? line.text : line.prefix + "\u2003" + line.text;
-    const int32_t before = std::max(0, Round(line.spaceBefore * 20)) + (i == 0 ? sink : 0);
-    const int32_t after = std::max(0, Round(line.spaceAfter * 20));
+    const int32_t before =
+        std::min(kMostTwips, RoundWithin(line.spaceBefore * 20, 0, kMostTwips) + (i == 0 ? sink : 0));
+    const int32_t after = RoundWithin(line.spaceAfter * 20, 0, kMostTwips);
     const int32_t comparedBefore = compared ? compared->spaceBefore : -1;
     const int32_t comparedAfter = compared ? compared->spaceAfter : -1;
     if (line.isRule || before != comparedBefore) p.spaceBefore = before;
@@ -299,7 +307,7 @@ void DocxDocument::AddSceneBreak(const std::string& text, bool visible, bool asR
     p.noFirstLineIndent = true;
     p.alignment = "center";
     p.text = text;
-    if (style.sceneScale != 1.0) p.fontSize = std::max(1, Round(style.sceneScale * 24));
+    if (style.sceneScale != 1.0) p.fontSize = RoundWithin(style.sceneScale * 24, 1, kMostHalfPoints);
   } else {
     p.text = " ";
   }
@@ -330,8 +338,9 @@ std::string BuildDocumentXml(std::span<const DocxItem> items, int32_t bodyHalfPo
          "mc:Ignorable=\"w14 w15 wp14\"><w:body>";
   const DocxFamily family = FamilyOf(styleFamily);
   const int32_t textWidth = std::max(1440, page.width - page.right - page.left);
-  const int32_t firstLineIndent =
-      paragraphScale == 1.0 ? family.firstLineIndent : Round(family.firstLineIndent * paragraphScale);
+  const int32_t firstLineIndent = paragraphScale == 1.0
+                                      ? family.firstLineIndent
+                                      : RoundWithin(family.firstLineIndent * paragraphScale, 0, kMostTwips);
   bool prevBody = false, prevIndented = false;
   long long pictureNumber = 0;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -2,13 +2,13 @@
 #include "formats/DocxPackageWriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <string_view>
 #include <system_error>
 
 #include "formats/DocxFonts.h"
 #include "formats/ZipWriter.h"
+#include "formats/detail/DocxLimits.h"
 #include "formats/detail/ExportXml.h"
 #include "platform/TextConvert.h"
 
@@ -16,6 +16,7 @@ namespace formats {
 namespace {
 
 using detail::Decimal;
+using detail::SizeXml;
 using detail::XmlText;
 
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
@@ -23,10 +24,9 @@ constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" stand
 // The face of the Code Block style.
 constexpr std::string_view kDocxCodeFont = "Consolas";
 
-int32_t Round(double value) { return static_cast<int32_t>(std::lround(value)); }
-
-std::string SizeXml(int32_t size) {
-  return "<w:sz w:val=\"" + Decimal(size) + "\"/><w:szCs w:val=\"" + Decimal(size) + "\"/>";
+// A heading size: the body size `b` times `factor`, and at least `least`.
+int32_t HeadingSize(int32_t b, double factor, int32_t least) {
+  return detail::RoundWithin(b * factor, least, detail::kMostHalfPoints);
 }
 
 std::string FontXml(const std::string& escapedFont) {
@@ -182,11 +182,12 @@ std::string BuildStyleRunProperties(const DocxRunStyle& s) {
 
 std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, const DocxChapterStyles& chapterStyles,
                            const std::string& bodyFont, const std::string& chapterFont, bool pageNumbers) {
-  const int32_t h1 = std::max(32, Round(b * 1.8)), h2 = std::max(28, Round(b * 1.5)), h3 = std::max(24, Round(b * 1.3)),
-                h4 = std::max(22, Round(b * 1.2)), h5 = std::max(20, Round(b * 1.1)), h6 = std::max(18, b),
-                sub = std::max(20, Round(b * 1.2)), code = std::max(16, Round(b * 0.9));
+  const int32_t h1 = HeadingSize(b, 1.8, 32), h2 = HeadingSize(b, 1.5, 28), h3 = HeadingSize(b, 1.3, 24),
+                h4 = HeadingSize(b, 1.2, 22), h5 = HeadingSize(b, 1.1, 20), h6 = std::max(18, b),
+                sub = HeadingSize(b, 1.2, 20), code = HeadingSize(b, 0.9, 16);
   const int32_t familyGap = styleFamily == 1 ? 156 : 0;
-  const int32_t gap = paragraphScale == 1.0 ? familyGap : Round(familyGap * paragraphScale);
+  const int32_t gap =
+      paragraphScale == 1.0 ? familyGap : detail::RoundWithin(familyGap * paragraphScale, 0, detail::kMostTwips);
   const std::string font = bodyFont.empty() ? std::string("Calibri") : XmlText(bodyFont);
   std::string x = kXmlHead;
   x += "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";

@@ -2,22 +2,30 @@
 // chapter opening, scene breaks, lead-ins, the title page and drop caps.
 #include "formats/EpubStylesheet.h"
 
-#include <charconv>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Numbers.h"
 
 namespace formats {
 namespace {
 
 using typeset::TextRole;
 
+// No number the sheet writes needs more than the largest size a book style
+// makes, in ems of the sheet's 12-point body, nor less than a ten-thousandth
+// (below which "%.4g" would take the exponent form CSS 2 cannot read); a NaN
+// is written as 0.
+constexpr double kMostCssNumber = typeset::kMostStylePoints / 12;
+double CssNumber(double x) {
+  if (std::isnan(x) || std::fabs(x) < 1e-4) return 0;
+  return std::clamp(x, -kMostCssNumber, kMostCssNumber);
+}
+
 // Numbers as printf's "%.2f" and "%.4g" give them in the "C" locale, the
 // only one CSS reads, whatever locale the program runs in.
-std::string Format(double value, std::chars_format format, int precision) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-  return std::string(buffer, result.ptr);
-}
-std::string F2(double x) { return Format(x, std::chars_format::fixed, 2); }
-std::string G4(double x) { return Format(x, std::chars_format::general, 4); }
+std::string F2(double x) { return platform::FormatFixedDigits(CssNumber(x), 2); }
+std::string G4(double x) { return platform::FormatDoubleGeneral(CssNumber(x), 4); }
 std::string CssEm(double x) { return x < 0.005 ? "0" : F2(x) + "em"; }
 
 // A margin relative to a text size; 0 for a size not above 0 or a negative margin.

@@ -7,6 +7,7 @@
 #include "formats/DocxFonts.h"
 #include "formats/DocxPackageWriter.h"
 #include "formats/ImportHeuristics.h"
+#include "formats/detail/DocxLimits.h"
 #include "formats/detail/ExportXml.h"
 #include "model/BlockStructureNames.h"
 #include "model/ChapterHeadings.h"
@@ -20,14 +21,18 @@
 namespace formats {
 namespace {
 
-int32_t Round(double value) { return static_cast<int32_t>(std::lround(value)); }
+using detail::kMostTwips;
+using detail::RoundWithin;
+
+// The largest length of a page the export takes, in points.
+constexpr int32_t kMostPagePoints = 14400;
 
 // A page the word processor can lay out: finite sizes of at least an inch
 // with margins that leave at least an inch of text each way.
 bool IsUsablePage(const PageGeometry& g) {
   const double values[] = {g.width, g.height, g.insideMargin, g.outsideMargin, g.topMargin, g.bottomMargin};
   for (const double v : values)
-    if (!std::isfinite(v) || v < 0 || v > 14400) return false;
+    if (!std::isfinite(v) || v < 0 || v > kMostPagePoints) return false;
   return g.width >= 72 && g.height >= 72 && g.width - g.insideMargin - g.outsideMargin >= 72 &&
          g.height - g.topMargin - g.bottomMargin >= 72;
 }
@@ -64,7 +69,7 @@ void AppendMarkdownLines(const std::vector<typeset::MarkdownItem>& lines,
         p.noFirstLineIndent = line.onTitlePage;
         if (i < openings.size() && openings[i].leadIn) {
           p.leadInWords = openings[i].leadInWords > 0 ? openings[i].leadInWords : 5;
-          p.leadInSpacing = Round(style.leadInTracking * 12 * 20);
+          p.leadInSpacing = RoundWithin(style.leadInTracking * 12 * 20, -kMostTwips, kMostTwips);
         }
         document.AddParagraph(p);
         break;
@@ -112,9 +117,10 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
     page.width = 612, page.height = 792, page.binding = 1;
     page.insideMargin = page.outsideMargin = 60, page.topMargin = page.bottomMargin = 72;
   }
-  d.page.width = Round(page.width * 20), d.page.height = Round(page.height * 20);
-  d.page.left = Round(page.insideMargin * 20), d.page.right = Round(page.outsideMargin * 20);
-  d.page.top = Round(page.topMargin * 20), d.page.bottom = Round(page.bottomMargin * 20);
+  const auto twips = [](double points) { return RoundWithin(points * 20, 0, kMostPagePoints * 20); };
+  d.page.width = twips(page.width), d.page.height = twips(page.height);
+  d.page.left = twips(page.insideMargin), d.page.right = twips(page.outsideMargin);
+  d.page.top = twips(page.topMargin), d.page.bottom = twips(page.bottomMargin);
   d.page.mirrorMargins = page.binding != 1;
   d.page.pageNumbers = options.docxPageNumbers;
   d.bodyFont = text::NarrowUtf8(house.bodyFont);

@@ -2,8 +2,8 @@
 // let every body come back as it was written.
 #include "llm/SectionedText.h"
 
-#include <charconv>
-
+#include "platform/Numbers.h"
+#include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 
 namespace llm {
@@ -180,9 +180,7 @@ void AddSection(std::vector<SectionedTextItem>& items, std::u16string name, std:
 }
 
 void SetSectionInt(std::vector<SectionedTextItem>& items, std::u16string name, std::int32_t value) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  SetSection(items, std::move(name), std::u16string(digits, end));
+  SetSection(items, std::move(name), platform::Utf8ToUtf16(platform::FormatInt(value)));
 }
 
 std::u16string WriteSectionedText(const std::vector<SectionedTextItem>& items) {

@@ -3,27 +3,18 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
 #include "model/PageSetup.h"
+#include "platform/Numbers.h"
 
 namespace pictureeditor {
 namespace {
 
-std::u16string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (ec != std::errc{}) return u"0";
-  return std::u16string(buffer, end);
-}
-
-std::u16string Int(int64_t value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::u16string(buffer, end);
-}
+std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Fixed(double value, int decimals) { return Ascii(platform::FormatFixedDigits(value, decimals)); }
+std::u16string Int(int64_t value) { return Ascii(platform::FormatInt(value)); }
 
 constexpr std::u16string_view kDot = u" \u00B7 ";
 

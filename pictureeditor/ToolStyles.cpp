@@ -3,7 +3,6 @@
 #include "pictureeditor/ToolStyles.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "drawing/PannFormat.h"
@@ -218,9 +217,7 @@ void ToolStyleSet::SaveToDocument(KeyValueMap& map) const {
   }
   map[u"TextBold"] = textBold ? u"1" : u"0";
   map[u"TextItalic"] = textItalic ? u"1" : u"0";
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, textSizeFactor, std::chars_format::fixed, 4);
-  map[u"TextSizeFactor"] = ec == std::errc{} ? platform::Utf8ToUtf16(std::string_view(buffer, end - buffer)) : u"1.0000";
+  map[u"TextSizeFactor"] = platform::Utf8ToUtf16(platform::FormatFixedDigits(textSizeFactor, 4));
   map[u"TextFont"] = platform::Utf8ToUtf16(textFont);
   for (const auto& [file, parameters] : autoShapeParameters) {
     if (!file.empty()) map[u"AutoShape:" + file] = JoinKeyValueList(parameters);

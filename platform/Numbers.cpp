@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -15,19 +16,41 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
+// Room for any double in fixed notation with kMostDecimals digits after the
+// point: a sign, 309 whole digits, the point and the decimals.
+constexpr size_t kFixedRoom = 1 + 309 + 1 + kMostDecimals;
+
+void CheckDigitCount(int count) {
+  if (count < 0 || count > kMostDecimals) throw std::invalid_argument("Number of digits out of range");
+}
+
+std::string FixedText(double value, int decimals) {
+  CheckDigitCount(decimals);
+  char buffer[kFixedRoom];
+  return std::string(buffer, WriteChars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals));
+}
+
 }  // namespace
 
+void ThrowNoRoomForNumber() { throw std::length_error("No room for the number's text"); }
+
 std::string FormatDouble(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  char buffer[32];  // the shortest form of a double takes at most 24
+  return std::string(buffer, WriteChars(buffer, buffer + sizeof buffer, value));
+}
+
+std::string FormatDoubleGeneral(double value, int precision) {
+  CheckDigitCount(precision);
+  // The exponent form takes a sign, the digits, a point and "e-308"; the
+  // fixed form, used for exponents from -4 below the precision, no more.
+  char buffer[kMostDecimals + 16];
+  return std::string(buffer,
+                     WriteChars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision));
 }
 
 std::string FormatDoubleFixed(double value, int decimals) {
   if (!std::isfinite(value)) return FormatDouble(value);
-  char buffer[512];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  std::string text(buffer, result.ptr);
+  std::string text = FixedText(value, decimals);
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
@@ -38,15 +61,17 @@ std::string FormatDoubleFixed(double value, int decimals) {
 
 std::string FormatFixedDigits(double value, int decimals) {
   if (!std::isfinite(value)) return FormatDouble(value);
-  char buffer[512];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
+  return FixedText(value, decimals);
 }
 
 std::string FormatInt(int64_t value) {
   char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return std::string(buffer, WriteChars(buffer, buffer + sizeof buffer, value));
+}
+
+std::string FormatUnsigned(uint64_t value) {
+  char buffer[24];
+  return std::string(buffer, WriteChars(buffer, buffer + sizeof buffer, value));
 }
 
 std::optional<double> ParseDouble(std::string_view text) {

@@ -16,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/HeapMemory.h"
 #include "platform/Folders.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace platform {
@@ -403,9 +404,7 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::GetBinary(std::u16string
 }
 
 void SettingsStore::WriteInt(std::u16string_view section, std::u16string_view name, int value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  SetText(section, name, AsciiToUtf16(std::string_view(buffer, result.ptr)));
+  SetText(section, name, AsciiToUtf16(FormatInt(value)));
 }
 
 void SettingsStore::WriteString(std::u16string_view section, std::u16string_view name,

@@ -6,11 +6,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <string>
 
 #include "platform/Environment.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
 namespace platform {
@@ -27,19 +27,6 @@ uint64_t NowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
-}
-
-void AppendFixed(std::string& line, double value, int decimals) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  line.append(buffer, result.ptr);
-}
-
-template <typename Integer>
-void AppendInteger(std::string& line, Integer value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  line.append(buffer, result.ptr);
 }
 
 }  // namespace
@@ -71,13 +58,13 @@ void TimingTrace::WriteLine(uint64_t sequence, int32_t depth, uint64_t startNs, 
   const double durationMs = static_cast<double>(endNs - startNs) / 1e6;
   std::string line;
   line.reserve(64 + std::char_traits<char>::length(name));
-  AppendInteger(line, sequence);
+  line += FormatUnsigned(sequence);
   line += '\t';
-  AppendInteger(line, depth);
+  line += FormatInt(depth);
   line += '\t';
-  AppendFixed(line, startMs, 3);
+  line += FormatFixedDigits(startMs, 3);
   line += '\t';
-  AppendFixed(line, durationMs, 4);
+  line += FormatFixedDigits(durationMs, 4);
   line += '\t';
   line += name;
   line += '\n';

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/Numbers.h"
+
 namespace script {
 namespace {
 
@@ -146,8 +148,7 @@ void ScriptValue::AppendText(std::u16string& out) const {
     case 1: out += std::get<1>(data_) ? u"true" : u"false"; break;
     case 2: {
       char buffer[16];
-      const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::get<2>(data_));
-      AppendAscii(out, buffer, result.ptr);
+      AppendAscii(out, buffer, platform::WriteChars(buffer, buffer + sizeof buffer, std::get<2>(data_)));
       break;
     }
     case 3: out += FormatScriptNumber(std::get<3>(data_)); break;
@@ -173,9 +174,8 @@ std::u16string FormatScriptNumber(double value) {
   if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) {
     const auto whole = static_cast<int64_t>(value);
     if (static_cast<double>(whole) == value) {
-      const auto result = std::to_chars(buffer, buffer + sizeof buffer, whole);
       std::u16string out;
-      AppendAscii(out, buffer, result.ptr);
+      AppendAscii(out, buffer, platform::WriteChars(buffer, buffer + sizeof buffer, whole));
       return out;
     }
   }
@@ -185,8 +185,7 @@ std::u16string FormatScriptNumber(double value) {
     return out;
   }
   if (std::isinf(value)) return value < 0 ? u"-inf" : u"inf";
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
-  AppendAscii(out, buffer, result.ptr);
+  AppendAscii(out, buffer, platform::WriteChars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10));
   return out;
 }
 

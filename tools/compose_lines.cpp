@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 #include "typeset/FontFace.h"
 #include "typeset/compose/ComposedParagraph.h"
@@ -35,11 +36,7 @@ bool ReadNumber(std::string_view text, double& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return error == std::errc() ? std::string(buffer, end) : "?";
-}
+std::string Fixed(double value, int decimals) { return platform::FormatFixedDigits(value, decimals); }
 
 // The line's adjustment ratio as the optimum-fit breaker reckons it: the
 // shortfall over the stretch (or the excess over the shrink) of its spaces,

@@ -16,7 +16,6 @@
 //
 // tools/make_tagger_model.sh runs the whole chain.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "language/PosTagger.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -190,9 +190,7 @@ class Perceptron {
       if (seen == featureCounts_.end() || seen->second < minFeatureCount) continue;
       for (const auto& [name, weight] : byClass) {
         if (std::abs(weight.value) < 0.0005) continue;
-        char number[32];
-        const auto written = std::to_chars(number, number + sizeof number, weight.value, std::chars_format::fixed, 3);
-        lines.push_back(feature + "\t" + name + "\t" + std::string(number, written.ptr));
+        lines.push_back(feature + "\t" + name + "\t" + platform::FormatFixedDigits(weight.value, 3));
       }
     }
     std::sort(lines.begin(), lines.end());

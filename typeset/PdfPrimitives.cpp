@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "platform/Numbers.h"
 
 namespace typeset {
 namespace {
@@ -124,9 +125,10 @@ char* WritePdfNumber(char* p, double value, int digits) {
     }
   }
   if (digits < 0) digits = 6;
-  digits = std::min(digits, 40);
+  digits = std::min(digits, kMostPdfDecimals);
   if (!std::isfinite(value)) value = std::signbit(value) ? -0.0 : 0.0;
-  return std::to_chars(p, p + kPdfNumberRoom, value, std::chars_format::fixed, digits).ptr;
+  value = std::clamp(value, -kMostPdfReal, kMostPdfReal);
+  return platform::WriteChars(p, p + kPdfNumberRoom, value, std::chars_format::fixed, digits);
 }
 
 void AppendPdfNumber(std::string& out, double value, int digits) {

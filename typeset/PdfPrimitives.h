@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,18 +14,25 @@
 
 namespace typeset {
 
-// Fixed notation with exactly `digits` decimals (6 when negative), correctly
-// rounded with ties to even; a set sign bit always writes "-" ("-0.00").
-// Infinities and NaN, which would corrupt the file, are written as zero.
+// Fixed notation with exactly `digits` decimals (6 when negative, at most
+// kMostPdfDecimals), correctly rounded with ties to even; a set sign bit
+// always writes "-" ("-0.00"). Infinities and NaN, which would corrupt the
+// file, are written as zero, and a value beyond the largest real a PDF reader
+// takes as that real.
 std::string FormatPdfNumber(double value, int digits);
 // The same, appended to `out` without a temporary string.
 void AppendPdfNumber(std::string& out, double value, int digits);
 // The same, written at `p`, which must have room for kPdfNumberRoom chars;
 // returns the end of the text.
 char* WritePdfNumber(char* p, double value, int digits);
-// The most a number's text can take, with some to spare: a sign, the 309
-// integer digits of the largest double, a point and 40 decimals.
-constexpr size_t kPdfNumberRoom = 400;
+// The largest real a PDF reader takes: the format's implementation limit,
+// the largest single-precision float, which readers that hold reals as
+// floats still read.
+constexpr double kMostPdfReal = std::numeric_limits<float>::max();
+constexpr int kMostPdfDecimals = 40;
+// The most a number's text can take: a sign, the 39 whole digits of
+// kMostPdfReal, a point and the decimals.
+constexpr size_t kPdfNumberRoom = 1 + 39 + 1 + kMostPdfDecimals;
 
 // Malformed UTF-8 becomes U+FFFD, one per offending byte (an encoded
 // surrogate or a value above U+10FFFF: one per sequence). Overlong forms are

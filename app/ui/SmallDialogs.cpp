@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "app/AppSettings.h"
+#include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
@@ -263,9 +264,8 @@ int CSwitchAllToDlg::DoModal() {
 
 void CSwitchAllToDlg::ShowNumber(int value) {
   value = std::max(value, 1);
-  char digits[16];
-  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  edit_->ChangeValue(wxString::FromAscii(digits, end - digits));
+  const std::string digits = platform::FormatInt(value);
+  edit_->ChangeValue(wxString::FromAscii(digits.data(), digits.size()));
   edit_->SetFocus();
   edit_->SelectAll();
 }

@@ -1,8 +1,9 @@
 // XML text escaping with UTF-8 validation.
 #include "formats/detail/ExportXml.h"
 
-#include <charconv>
 #include <cstdint>
+
+#include "platform/Numbers.h"
 
 namespace formats::detail {
 namespace {
@@ -69,10 +70,6 @@ std::string XmlText(std::string_view text) {
   return out;
 }
 
-std::string Decimal(long long value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
+std::string Decimal(long long value) { return platform::FormatInt(value); }
 
 }  // namespace formats::detail

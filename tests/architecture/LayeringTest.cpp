@@ -1,6 +1,7 @@
 // Keeps the layers honest: every include and every link of the program goes
 // to a folder below it that its libraries name, engine code never sees a
-// window header, and no folder reaches into another folder's detail/.
+// window header, and no folder reaches into another folder's detail/. Also
+// keeps number text in one place: only the platform calls std::to_chars.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -108,6 +109,31 @@ TEST(Layering, SkipsBuildFoldersWhateverTheirNames) {
   EXPECT_EQ(CheckIncludes(root, table, {}, {root / "low" / ".." / "made"}), expected);
   EXPECT_EQ(CheckIncludes(root, table, {}).size(), expected.size() + 1);  // made/... is in no layer
   fs::remove_all(root);
+}
+
+// A failed std::to_chars leaves its buffer unwritten, and a site that uses
+// the result unchecked writes those bytes into a file; the platform's number
+// text checks every result, so every other folder goes through it.
+TEST(Layering, OnlyThePlatformsNumberTextCallsToChars) {
+  const LayerTable table = ReadTable(QUILLFERN_LAYER_TABLE);
+  std::set<std::string> folders;
+  for (const auto& layer : table.layers) folders.insert(layer.substr(0, layer.find('/')));
+  std::vector<std::string> sites;
+  for (const auto& folder : folders) {
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot / folder)) {
+      const std::string relative = fs::relative(entry.path(), kRoot).generic_string();
+      const auto extension = entry.path().extension();
+      if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+      if (relative == "platform/Numbers.h") continue;
+      std::ifstream in(entry.path());
+      int number = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find("std::to_chars(") != std::string::npos) sites.push_back(relative + ":" + std::to_string(number));
+      }
+    }
+  }
+  EXPECT_EQ(Lines(sites), "");
 }
 
 TEST(Layering, ReportsLinksThatGoUpOrSideways) {

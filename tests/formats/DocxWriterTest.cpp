@@ -3,6 +3,8 @@
 #include "formats/DocxPackageWriter.h"
 #include "formats/PublishDocx.h"
 
+#include <limits>
+
 #include "ExportTestSupport.h"
 #include "model/HouseStyles.h"
 #include "text/ExportText.h"
@@ -354,6 +356,114 @@ TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
   const auto summary = Summary(path);
   EXPECT_NE(summary.find("Normal|Bad  control \xEF\xBF\xBD and \xEF\xBF\xBD lone <&>."), std::string::npos) << summary;
   EXPECT_NE(summary.find("PICTURES 0"), std::string::npos);
+}
+
+// Every integer value of attribute `name` in `xml`, as written.
+std::vector<std::string> AttributeValues(const std::string& xml, const std::string& name) {
+  std::vector<std::string> values;
+  const std::string open = " " + name + "=\"";
+  for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+    const size_t begin = at + open.size();
+    values.push_back(xml.substr(begin, xml.find('"', begin) - begin));
+  }
+  return values;
+}
+
+// Each value of `name` in `xml` is a plain decimal number within [low, high].
+void ExpectWithin(const std::string& xml, const std::string& name, int64_t low, int64_t high) {
+  for (const auto& value : AttributeValues(xml, name)) {
+    const bool digits = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos &&
+                        value.find('-', 1) == std::string::npos;
+    ASSERT_TRUE(digits) << name << "=\"" << value << "\"";
+    const int64_t number = std::stoll(value);
+    EXPECT_GE(number, low) << name;
+    EXPECT_LE(number, high) << name;
+  }
+}
+
+// Sizes, spaces, letter spacing and scales far beyond any book (a title scale
+// of 1e62 makes them so), too small to show and not numbers at all: the
+// package keeps every value within what Word takes (font sizes up to
+// 1638 pt, spacing and indents up to 1584 pt, border lines 1/4 to 12 pt,
+// drawing extents up to the largest DrawingML holds) and python-docx reads it.
+TEST(DocxWriterTest, SizesBeyondAnyBookStayWithinWhatWordTakes) {
+  const double values[] = {1e9,  1e62, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), 1e-300, 0};
+  for (const double value : values) {
+    SCOPED_TRACE(value);
+    typeset::ChapterOpeningStyle opening;
+    opening.kind = model::kOpeningClassic;
+    opening.sink = 0.5;
+    opening.ruleAfterTitle = true;
+    opening.ruleLength = 0.5;
+    opening.ruleThickness = value;
+    for (typeset::TextRole* role : {&opening.number, &opening.title, &opening.subtitle}) {
+      role->size = value;
+      role->tracking = 0.2;
+      role->spaceBefore = role->spaceAfter = value;
+    }
+    typeset::BookStyle book;
+    book.opening = opening;
+    book.sceneScale = value;
+    book.sceneRuleThickness = value;
+    DocxDocument d;
+    d.bodySize = value;
+    d.paragraphScale = value;
+    d.styleFamily = 1;
+    d.chapterStyles = DocxChapterStyles::FromBookStyle(opening);
+    typeset::ChapterHeadingRecord heading;
+    heading.label = "One";
+    heading.title = "The Title";
+    heading.subtitles = {"A subtitle"};
+    d.AddChapterHeading(heading, opening, true);
+    d.AddParagraph(ParagraphItem("First.").paragraph);
+    d.AddParagraph(ParagraphItem("Second.").paragraph);
+    d.AddSceneBreak("* * *", true, false, book);
+    d.AddSceneBreak("", true, true, book);
+    auto code = ParagraphItem("x = 1", 0, kDocxCodeBlock).paragraph;
+    d.AddParagraph(code);
+    const auto png = platform::EncodePng({1, 1, std::vector<uint8_t>(4, 255)}).bytes;
+    d.AddImage(png, 1, std::numeric_limits<int32_t>::max());
+
+    const std::string body = BuildDocumentXml(d.items, d.BodyHalfPoints(), d.styleFamily, d.paragraphScale, d.page);
+    const std::string styles = BuildStylesXml(d.BodyHalfPoints(), d.styleFamily, d.paragraphScale, d.chapterStyles,
+                                              "", "", false);
+    for (const std::string& xml : {body, styles}) {
+      for (const char* name : {"w:before", "w:after", "w:firstLine", "w:left", "w:right"})
+        ExpectWithin(xml, name, 0, 31680);
+      ExpectWithin(xml, "cx", 0, 27273042316900);
+      ExpectWithin(xml, "cy", 0, 27273042316900);
+      // Font sizes (w:sz of a run), letter spacing (w:spacing w:val) and
+      // border widths (w:sz of a border) share their attribute names.
+      for (size_t at = xml.find("<w:"); at != std::string::npos; at = xml.find("<w:", at + 1)) {
+        const std::string element = xml.substr(at, xml.find('>', at) + 1 - at);
+        if (element.starts_with("<w:sz ") || element.starts_with("<w:szCs ")) ExpectWithin(element, "w:val", 1, 3276);
+        if (element.starts_with("<w:spacing ")) ExpectWithin(element, "w:val", -31680, 31680);
+        if (element.starts_with("<w:bottom ")) ExpectWithin(element, "w:sz", 2, 96);
+      }
+    }
+    TempFolder folder;
+    const auto path = folder / "sizes.docx";
+    std::string error;
+    ASSERT_TRUE(WriteDocxPackage(d, path, &error)) << error;
+    const auto read =
+        RunCommand("/usr/bin/python3 " + Quote(exporttest::DataPath("docx_sizes.py")) + " " + Quote(path));
+    ASSERT_EQ(read.status, 0) << read.output;
+    std::istringstream lines(read.output);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string kind, name, number;
+      fields >> kind;
+      if (kind == "size" || kind == "space") fields >> name;
+      while (fields >> number) {
+        const double points = std::stod(number);
+        EXPECT_GE(points, kind == "size" || kind == "run" ? 0.5 : 0) << line;
+        EXPECT_LE(points, kind == "size" || kind == "run" ? 1638 : 1584) << line;
+      }
+    }
+    EXPECT_NE(read.output.find("size ChapterTitle "), std::string::npos) << read.output;
+    EXPECT_NE(Summary(path).find("PICTURES 1"), std::string::npos);
+  }
 }
 
 }  // namespace

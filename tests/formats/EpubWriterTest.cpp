@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <limits>
 
 #include "ExportTestSupport.h"
 #include "model/HouseStyles.h"
@@ -11,6 +12,7 @@
 #include "typeset/book/MarkdownBook.h"
 #include "text/ExportText.h"
 #include "typeset/dropcaps/DropCapPlates.h"
+#include "typeset/style/BookStyle.h"
 
 namespace formats {
 namespace {
@@ -326,6 +328,56 @@ TEST(EpubWriterTest, StylesheetNumbersIgnoreTheLocale) {
   const std::string german = MakeEpubStylesheet(style, {{"dc-0041", 1.5}});
   std::setlocale(LC_NUMERIC, previous.c_str());
   EXPECT_EQ(german, expected);
+}
+
+// Sizes, spaces and scales far beyond any book, too small to show and not
+// numbers at all: every number of the sheet is plain decimal text of at most
+// the largest page side in ems (14400 pt at 12 pt), and nothing else gets in.
+TEST(EpubWriterTest, StylesheetNumbersBeyondAnyBookStaySane) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double value : {1e9, 1e62, 1e300, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e-300}) {
+    SCOPED_TRACE(value);
+    auto style = typeset::MakeBookStyle(DesignedStyle(), true, true, typeset::kTargetEpub, 12, 1.4);
+    auto& o = style.opening;
+    for (typeset::TextRole* role :
+         {&style.heading1, &style.heading2, &style.heading3, &o.number, &o.title, &o.subtitle}) {
+      role->size = value;
+      role->tracking = value;
+    }
+    o.subtitle.spaceBefore = o.title.spaceBefore = o.number.spaceBefore = 10;  // 10 pt over the size
+    o.sink = o.spaceBelow = o.ruleThickness = o.ruleLength = o.ruleGap = value;
+    o.numberInline = true;
+    style.paragraphScale = style.sceneScale = style.sceneRuleThickness = style.sceneRuleLength = value;
+    style.leadInTracking = value;
+    const std::string css = MakeEpubStylesheet(style, {{"dc-0041", value}});
+    ASSERT_NE(css.find("div.opening-rule {"), std::string::npos);
+    for (const char c : css) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
+    EXPECT_EQ(css.find("inf"), std::string::npos) << css;
+    EXPECT_EQ(css.find("nan"), std::string::npos) << css;
+    for (size_t at = css.find_first_of("0123456789"); at != std::string::npos;
+         at = css.find_first_of("0123456789", at)) {
+      const size_t end = css.find_first_not_of("0123456789.", at);
+      const bool exponent = css[end] == 'e' && css.find_first_of("+-0123456789", end + 1) == end + 1;
+      EXPECT_FALSE(exponent) << css.substr(at, 20);
+      EXPECT_LE(std::stod(css.substr(at, end - at)), 1200) << css.substr(at, end - at);
+      at = end;
+    }
+  }
+}
+
+// A forced title scale of 1e62 gives a package that passes epubcheck, its
+// title as large as a book's largest page.
+TEST(EpubWriterTest, AForcedTitleScaleOf1e62PassesEpubcheck) {
+  HouseStyle house;
+  ASSERT_TRUE(
+      typeset::HouseStyleFromSpec("prose.classic;titleScale=1e62;spaceBelowLines=1e300;sceneScale=1e62", house));
+  TempFolder folder;
+  const auto path = folder / "huge.epub";
+  const auto report = PublishEpub(SmallBook(), Options(house), {}, path, kFixed);
+  ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
+  ExpectEpubChecks(path);
+  const auto css = ZipEntry(path, "OEBPS/quillfern.css");
+  EXPECT_NE(css.find("div.chapter-opening h1.chapter-title { font-size: 1200.00em;"), std::string::npos) << css;
 }
 
 TEST(EpubWriterTest, ParagraphClassesBreaksAndLeadIns) {

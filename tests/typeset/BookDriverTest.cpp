@@ -29,6 +29,7 @@
 #include "typeset/ShippedFonts.h"
 #include "typeset/book/TypesetBook.h"
 #include "typeset/pages/PageOpsDump.h"
+#include "typeset/style/BookStyle.h"
 
 namespace typeset {
 namespace {
@@ -615,6 +616,50 @@ TEST(BookDriverStatus, TheEmbedFontsSwitchDecidesWhatThePdfEmbeds) {
                            : std::set<std::string>{"TrueType WinAnsi no"});
     EXPECT_NE(Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output).find("A plain line of text."),
               std::string::npos);
+  }
+}
+
+// A forced style whose scales are taken as given, far beyond any book (a
+// title scale of 1e62), sets a PDF that qpdf and poppler read, with the
+// chapter's title and text, and every real in its pages within what a
+// reader takes.
+TEST(BookDriverStatus, ScalesBeyondAnyBookMakeAReadablePdf) {
+  const fs::path folder = Folder("book-driver-huge-scales");
+  for (const char* settings : {"titleScale=1e62;spaceBelowLines=1e300;sceneScale=1e62;numberScale=1e9",
+                               "titleScale=1e-300;sceneScale=1e-300;subtitleScale=1e-300"}) {
+    SCOPED_TRACE(settings);
+    BookData book;
+    const std::string spec = std::string("prose.classic;bodyFont=Liberation Serif;") + settings;
+    ASSERT_TRUE(HouseStyleFromSpec(spec, book.printStyle));
+    book.blocks.push_back(TextBlock(1, u"The Lamp Room\nIn which a light is kept", kStructureChapter));
+    book.blocks.push_back(TextBlock(2, u"The keeper climbed the stair."));
+    book.blocks.push_back(TextBlock(3, u"", kStructureSceneBreak));
+    book.blocks.push_back(TextBlock(4, u"Below the gallery the sea worked at the rocks."));
+    std::unique_ptr<BookPdfWriter> writer = MakeBookPdfWriter(book, test::SerifFontSet(), u"");
+    writer->compressStreams = false;
+    FixedAssets assets;
+    ASSERT_EQ(TypesetBook(book, {}, *writer, assets, nullptr), TypesetStatus::Done);
+    const fs::path pdf = folder / "book.pdf";
+    std::string error;
+    ASSERT_TRUE(writer->WriteFile(pdf, &error)) << error;
+    const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const std::string text = Squeeze(RunShell("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output);
+    for (const char* words : {"The keeper climbed the stair.", "Below the gallery the sea worked at the rocks."})
+      EXPECT_NE(text.find(words), std::string::npos) << text;
+    // Every real of the file (its streams are not compressed) is at most the
+    // largest a reader takes.
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = bytes.find_first_of("0123456789"); at != std::string::npos;
+         at = bytes.find_first_of("0123456789", at)) {
+      const size_t end = bytes.find_first_not_of("0123456789.", at);
+      const std::string number = bytes.substr(at, end - at);
+      if (number.find('.') != std::string::npos) {
+        EXPECT_LE(std::stod(number), kMostPdfReal) << number;
+      }
+      at = end;
+    }
   }
 }
 

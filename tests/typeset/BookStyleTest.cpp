@@ -2,6 +2,7 @@
 // one-line spec of a forced style.
 #include "typeset/style/BookStyle.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,6 +247,42 @@ TEST(HouseStyleFromSpec, TakesLargeScalesAsTheyAre) {
   std::string error;
   EXPECT_FALSE(typeset::ParseStyleFile(typeset::WriteStyleFile(u"Forced", style), name, read, &error));
   EXPECT_EQ(error, "line 7: bad value for \"titleScale\"");
+}
+
+// A forced style's scales are taken as given, yet nothing they make is
+// larger than a PDF's largest page side (14400 pt): a title scale of 250
+// makes a title 250 times the preset, one of 1e62 a title of 14400 pt.
+TEST(BookStyle, ScalesMakeNothingLargerThanThePage) {
+  struct Case {
+    const char* settings;
+    double title, number, subtitle, heading2, heading3, spaceBelow, paragraphIndent, sceneSize;
+  };
+  // Classic at body 11 with lines of 14.85 pt: title 17.6, number and
+  // subtitle 11, headings 13.2 and 11.55, space below two lines, indent 18.
+  const Case cases[] = {
+      {"", 17.6, 11, 11, 13.2, 11.55, 29.7, 18, 11},
+      {"titleScale=250;spaceBelowLines=100;h2Scale=250", 4400, 11, 11, 4125, 11.55, 1485, 18, 11},
+      {"titleScale=1e62;numberScale=1e300;subtitleScale=1309.1;h2Scale=1e9;h3Scale=1e62;spaceBelowLines=1e300;"
+       "paragraphScale=1e62;sceneScale=1e62",
+       14400, 14400, 14400, 14400, 14400, 14400, 14400, 14400},
+      {"titleScale=1e-300;sceneScale=1e-300;paragraphScale=1e-300", 17.6e-300, 11, 11, 13.2, 11.55, 29.7, 18e-300,
+       11e-300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    HouseStyle house;
+    ASSERT_TRUE(HouseStyleFromSpec(std::string("prose.standard;opening=Classic;") + c.settings, house));
+    const BookStyle style = Make(house);
+    const auto near = [](double expected) { return testing::DoubleNear(expected, std::fabs(expected) * 1e-12); };
+    EXPECT_THAT(style.opening.title.size, near(c.title));
+    EXPECT_THAT(style.opening.number.size, near(c.number));
+    EXPECT_THAT(style.opening.subtitle.size, near(c.subtitle));
+    EXPECT_THAT(style.heading2.size, near(c.heading2));
+    EXPECT_THAT(style.heading3.size, near(c.heading3));
+    EXPECT_THAT(style.opening.spaceBelow, near(c.spaceBelow));
+    EXPECT_THAT(style.paragraphIndent, near(c.paragraphIndent));
+    EXPECT_THAT(11 * style.sceneScale, near(c.sceneSize));
+  }
 }
 
 TEST(HouseStyleFromSpec, RefusesTheWholeTextForOneBadItem) {

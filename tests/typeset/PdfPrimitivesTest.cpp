@@ -29,6 +29,28 @@ TEST(PdfPrimitives, FormatPdfNumber) {
   for (const auto& c : cases) EXPECT_EQ(FormatPdfNumber(c.value, c.digits), c.text) << c.value;
 }
 
+// A number beyond the largest real a PDF reader takes (the largest float,
+// 3.403e38, the format's implementation limit) is written as that real,
+// whatever its size and the digits asked for; smaller ones as they are.
+TEST(PdfPrimitives, FormatPdfNumberKeepsWithinTheRealsAReaderTakes) {
+  const std::string most = "340282346638528859811704183484516925440";
+  const struct {
+    double value;
+    int digits;
+    std::string text;
+  } cases[] = {
+      {1e62, 2, most + ".00"},
+      {-1e300, 3, "-" + most + ".000"},
+      {std::numeric_limits<double>::max(), 40, most + "." + std::string(40, '0')},
+      {-std::numeric_limits<double>::max(), 400, "-" + most + "." + std::string(40, '0')},
+      {3.4e38, 2, "339999999999999996123846586046231871488.00"},
+      {-14400.5, 2, "-14400.50"},
+      {1e-300, 2, "0.00"},
+      {-std::numeric_limits<double>::denorm_min(), 3, "-0.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatPdfNumber(c.value, c.digits), c.text) << c.value;
+}
+
 // The short-number path must agree with correctly rounded fixed notation,
 // also next to halves and at the edge of its range.
 TEST(PdfPrimitives, AppendPdfNumberMatchesToChars) {

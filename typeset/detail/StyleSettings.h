@@ -25,8 +25,7 @@ std::span<const std::string_view> StyleSettingKeys();
 // Stores `value` into the member named by `key`. Values are strict: enum
 // words matched exactly, "true"/"false", plain decimal numbers within the
 // member's range, UTF-8 text without control characters. On kBadValue and
-// kUnknownKey the style is untouched. In a spec a number above 100 is stored
-// as 100, the most a style file holds.
+// kUnknownKey the style is untouched. In a spec a number has no upper limit.
 SettingResult ApplyStyleSetting(std::string_view key, std::string_view value, HouseStyle& style,
                                 SettingSyntax syntax = SettingSyntax::kStyleFile);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/MeasureRanges.h"
+#include "platform/Numbers.h"
 
 namespace typeset {
 
@@ -16,13 +17,6 @@ constexpr double kPointsPerInch = 72;
 constexpr double kMillimetresPerInch = 25.4;
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-// `value` written with `decimals` places, as "%.Nf" in the C locale would.
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
 
 std::u16string Decimal(int64_t value) { return Widen(std::to_string(value)); }
 
@@ -48,11 +42,7 @@ std::string TrimDecimalZeros(std::string text) {
   return text;
 }
 
-std::u16string FormatTrimmed(double value, int decimals) {
-  std::string text = TrimDecimalZeros(Fixed(value, decimals));
-  if (text == "-0") text = "0";  // a tiny negative value rounds to nothing, without a sign
-  return Widen(text);
-}
+std::u16string FormatTrimmed(double value, int decimals) { return Widen(platform::FormatDoubleFixed(value, decimals)); }
 
 std::u16string FormatLength(double points, MeasureUnit unit) {
   if (unit == MeasureUnit::kMillimetres) {
@@ -196,8 +186,8 @@ std::u16string PageSetupSummary(const PageSetup& setup) {
     size = FormatTrimmed(setup.trimWidth / kPointsPerInch, 2) + u" \u00D7 " +
            FormatTrimmed(setup.trimHeight / kPointsPerInch, 2) + u" in";
   } else {
-    size = Widen(Fixed(setup.trimWidth * kMillimetresPerInch / kPointsPerInch, 0)) + u" \u00D7 " +
-           Widen(Fixed(setup.trimHeight * kMillimetresPerInch / kPointsPerInch, 0)) + u" mm";
+    size = Widen(platform::FormatFixedDigits(setup.trimWidth * kMillimetresPerInch / kPointsPerInch, 0)) + u" \u00D7 " +
+           Widen(platform::FormatFixedDigits(setup.trimHeight * kMillimetresPerInch / kPointsPerInch, 0)) + u" mm";
   }
   return size + u", " + (setup.binding != kBindingFacingPages ? u"single-sided" : u"facing pages") + u", " +
          FormatTrimmed(setup.bodySize, 2) + u" pt";

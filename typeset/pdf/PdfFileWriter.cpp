@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -15,6 +14,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 #include "typeset/PdfPrimitives.h"
 #include "typeset/Sfnt.h"
@@ -543,7 +543,7 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     for (uint32_t number = 1; number < size; ++number) {
       // The offset as ten digits with leading zeros.
       char digits[20];
-      char* end = std::to_chars(digits, digits + sizeof digits, offsets[number]).ptr;
+      char* end = platform::WriteChars(digits, digits + sizeof digits, offsets[number]);
       table.append(size_t(std::max<ptrdiff_t>(10 - (end - digits), 0)), '0');
       table.append(digits, end);
       table += " 00000 n \n";

@@ -2,6 +2,7 @@
 // reading the one-line spec of a forced style.
 #include "typeset/style/BookStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/DefaultToGeorgia.h"
@@ -129,15 +130,18 @@ BookStyle MakeBookStyle(const HouseStyle& house, bool justify, bool hyphenate, u
       house.opening == model::kOpeningFlourish ? static_cast<uint8_t>(model::kOpeningClassic) : house.opening;
   const TextFamilyProfile& profile = FindTextFamilyProfile(house.family);
 
+  const auto withinPage = [](double points) { return std::min(points, kMostStylePoints); };
+
   BookStyle style;
   style.family = house.family;
-  style.paragraphScale = house.paragraphScale;
+  // The writers apply this scale to the prose indent (18 pt) themselves.
+  style.paragraphScale = std::min(house.paragraphScale, kMostStylePoints / kProfiles[0].paragraphIndent);
 
   ChapterOpeningStyle& o = style.opening;
   o = OpeningPreset(kind, a, e);
-  o.number.size *= house.numberScale;
-  o.title.size *= house.titleScale;
-  o.subtitle.size *= house.subtitleScale;
+  o.number.size = withinPage(o.number.size * house.numberScale);
+  o.title.size = withinPage(o.title.size * house.titleScale);
+  o.subtitle.size = withinPage(o.subtitle.size * house.subtitleScale);
   if (house.numberCase != 0) o.number.textCase = house.numberCase;
   if (house.titleCase != 0) o.title.textCase = house.titleCase;
   if (house.subtitleCase != 0) o.subtitle.textCase = house.subtitleCase;
@@ -145,16 +149,16 @@ BookStyle MakeBookStyle(const HouseStyle& house, bool justify, bool hyphenate, u
   for (TextRole* role : {&o.number, &o.title, &o.subtitle}) role->tracking = TrackingForCase(role->textCase);
   if (house.spaceBelowLines > 0) {
     o.defaultSpaceBelow = false;
-    o.spaceBelow = e * house.spaceBelowLines;
+    o.spaceBelow = withinPage(e * house.spaceBelowLines);
   }
   o.sink = SinkFraction(house.sink);
 
   style.heading1 = HeadingRole(a * 22 / 12, true, model::kCaseAsTyped);
-  style.heading2 = HeadingRole(a * 18 / 12 * house.h2Scale, house.titleBold, house.headingCase);
-  style.heading3 = HeadingRole(a * 14 / 12 * house.h3Scale, house.titleBold, house.headingCase);
+  style.heading2 = HeadingRole(withinPage(a * 18 / 12 * house.h2Scale), house.titleBold, house.headingCase);
+  style.heading3 = HeadingRole(withinPage(a * 14 / 12 * house.h3Scale), house.titleBold, house.headingCase);
 
-  style.paragraphIndent = profile.paragraphIndent * house.paragraphScale;
-  style.paragraphSpacing = profile.paragraphSpacing * house.paragraphScale;
+  style.paragraphIndent = profile.paragraphIndent * style.paragraphScale;
+  style.paragraphSpacing = profile.paragraphSpacing * style.paragraphScale;
 
   // Screens and print draw font drop caps; the e-book only picture ones.
   const bool dropCapsPossible =
@@ -169,7 +173,8 @@ BookStyle MakeBookStyle(const HouseStyle& house, bool justify, bool hyphenate, u
   style.leadInTracking = 0.12;
 
   style.sceneBreak = house.sceneBreak;
-  style.sceneScale = house.sceneScale;
+  // The scene text is the body size times this scale.
+  style.sceneScale = std::min(house.sceneScale, kMostStylePoints / a);
   style.sceneRuleLength = 0.15;
   style.sceneRuleThickness = 0.5;
   switch (house.sceneBreak) {

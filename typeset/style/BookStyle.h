@@ -116,9 +116,16 @@ struct BookStyle {
   bool UsesDefaultHeadingSizes(double bodySize) const;
 };
 
+// No text size or space a book style makes is larger than this, the largest
+// page side a PDF can have (200 inches): house-style scales are taken as
+// given up to where what they make would pass it.
+inline constexpr double kMostStylePoints = 14400;
+
 // The book style of `house` for `target`. `bodySize` in points; `lineScale`
 // is the page setup's line scale (leading, at least 1). Pure; never fails:
-// an out-of-range enumeration value takes the zero result.
+// an out-of-range enumeration value takes the zero result. The heading and
+// opening sizes, the space below the opening, the paragraph indent and
+// spacing and the scene text's size keep within kMostStylePoints.
 BookStyle MakeBookStyle(const HouseStyle& house, bool justify, bool hyphenate, uint8_t target, double bodySize,
                         double lineScale);
 
@@ -128,9 +135,9 @@ StyleFontFamilies ResolveStyleFontFamilies(const HouseStyle& house, uint8_t targ
 
 // Reads a one-line style spec: a built-in style id (empty for the first
 // built-in style), then ";"-separated key=value settings, blanks and tabs
-// trimmed, empty pieces skipped. Scales above 100 are brought down to 100 so
-// that the style can be saved and read back. Returns true and replaces
-// `style` only when the whole spec is good; false leaves it untouched.
+// trimmed, empty pieces skipped. Scales are taken as given, above the style
+// file's limit of 100 too. Returns true and replaces `style` only when the
+// whole spec is good; false leaves it untouched.
 bool HouseStyleFromSpec(std::string_view spec, HouseStyle& style);
 
 }  // namespace typeset
