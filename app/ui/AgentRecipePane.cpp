@@ -121,10 +121,7 @@ void CAgentRecipePane::StopRun() {
 
 void CAgentRecipePane::LoadRecipes(const fs::path& recipesFile) {
   recipesFile_ = recipesFile;
-  agents::AgentRecipeCollection file;
-  agents::LoadAgentRecipes(file, recipesFile);
-  // The load leaves a current id that names one of its recipes.
-  recipe_ = *file.FindRecipe(file.currentRecipeId);
+  recipe_ = agents::LoadApplicationRecipe(recipesFile);
   canvas_->selectedIndex = -1;
   ShowCurrentRecipe();
 }
@@ -251,9 +248,8 @@ void CAgentRecipePane::OnButtonClick(int id) {
 }
 
 void CAgentRecipePane::SaveRecipesFile() {
-  // The file holds exactly the current recipe. A failed write keeps the
-  // edit in memory; the next change writes again.
-  if (!recipesFile_.empty()) agents::SaveAgentRecipes({recipe_.id, {recipe_}}, recipesFile_);
+  // A failed write keeps the edit in memory; the next change writes again.
+  agents::SaveApplicationRecipe(recipe_, recipesFile_);
 }
 
 void CAgentRecipePane::CommitRecipeChange(int selected) {

@@ -44,7 +44,9 @@ class CAgentRecipePane : public wxWindow {
 
   // Reads the recipes file and makes the recipe it names current (the
   // built-in "cleanup_draft" when it holds none); every later change writes
-  // the file again, holding exactly the current recipe.
+  // the file again, holding exactly the current recipe. A file there that
+  // holds more, or cannot be read, is kept beside it first
+  // (agents::LoadApplicationRecipe).
   void LoadRecipes(const std::filesystem::path& recipesFile);
   void SetDocument(CBrindlecastDoc* document);
   void ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
