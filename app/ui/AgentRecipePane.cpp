@@ -122,12 +122,16 @@ void CAgentRecipePane::StopRun() {
 void CAgentRecipePane::LoadRecipes(const fs::path& recipesFile) {
   recipesFile_ = recipesFile;
   recipe_ = agents::LoadApplicationRecipe(recipesFile);
+  // Whether a recipe file of the user's holds this recipe is not known; a
+  // built-in one is never lost.
+  recipeChanged_ = !agents::IsBuiltInRecipe(recipe_);
   canvas_->selectedIndex = -1;
   ShowCurrentRecipe();
 }
 
 void CAgentRecipePane::UseRecipe(agents::AgentRecipe recipe) {
   recipe_ = std::move(recipe);
+  recipeChanged_ = false;
   ShowCurrentRecipe();
 }
 
@@ -253,6 +257,7 @@ void CAgentRecipePane::SaveRecipesFile() {
 }
 
 void CAgentRecipePane::CommitRecipeChange(int selected) {
+  recipeChanged_ = true;
   SaveRecipesFile();
   canvas_->SetRecipe(CurrentRecipe());
   canvas_->RebuildLayout();
@@ -346,6 +351,7 @@ void CAgentRecipePane::LoadRecipeFile() {
   if (!path) return;
   agents::AgentRecipeCollection loaded;
   if (agents::LoadAgentRecipes(loaded, *path) && !loaded.recipes.empty()) {
+    if (!SaveRecipeChanges()) return;
     // The file's first recipe, whatever the file names as current.
     UseRecipe(std::move(loaded.recipes.front()));
     return;
@@ -354,7 +360,21 @@ void CAgentRecipePane::LoadRecipeFile() {
                                       platform::ui::MessageIcon::kError});
 }
 
-void CAgentRecipePane::SaveRecipeFile() {
+bool CAgentRecipePane::SaveRecipeChanges() {
+  if (!recipeChanged_) return true;
+  platform::ui::MessageBoxRequest request;
+  request.text = recipe_.name.empty() ? std::u16string(u"Save changes to the recipe?")
+                                      : u"Save changes to the recipe \"" + recipe_.name + u"\"?";
+  request.buttons = platform::ui::MessageButtons::kYesNoCancel;
+  request.icon = platform::ui::MessageIcon::kQuestion;
+  switch (platform::ui::ShowMessageBox(this, request)) {
+    case platform::ui::MessageAnswer::kYes: return SaveRecipeFile();
+    case platform::ui::MessageAnswer::kNo: return true;
+    default: return false;
+  }
+}
+
+bool CAgentRecipePane::SaveRecipeFile() {
   FileDialogRequest request;
   request.save = true;
   request.wildcard = std::u16string(kRecipeFilter);
@@ -362,13 +382,17 @@ void CAgentRecipePane::SaveRecipeFile() {
   request.folder = RecipesFolder();
   request.suggestedName = agents::ProposedRecipeFileName(CurrentRecipe()->name);
   const std::optional<fs::path> path = ShowFileDialog(this, request);
-  if (!path) return;
+  if (!path) return false;
   agents::AgentRecipeCollection one;
   one.recipes.push_back(*CurrentRecipe());
   one.currentRecipeId = one.recipes.front().id;
-  if (agents::SaveAgentRecipes(one, *path)) return;
+  if (agents::SaveAgentRecipes(one, *path)) {
+    recipeChanged_ = false;
+    return true;
+  }
   platform::ui::ShowMessageBox(this, {u"Could not save recipe file.", u"Quillfern", platform::ui::MessageButtons::kOk,
                                       platform::ui::MessageIcon::kError});
+  return false;
 }
 
 bool CAgentRecipePane::StartRun() {
