@@ -21,9 +21,16 @@ namespace {
 // Far more than a person keeps; past it the folder is not the user's own.
 constexpr int kMaxKeptNames = 1000;
 
+// One thing to tell the user: a file kept (its kept name given) or one that
+// could not be.
+struct Notice {
+  std::u16string sentence;
+  std::u16string keptName;
+};
+
 struct Notices {
   std::mutex mutex;
-  std::u16string pending;
+  std::vector<Notice> pending;
   std::set<std::string> failures;  // said once each: the file and the reason
 };
 
@@ -90,11 +97,10 @@ std::u16string Sentence(std::string_view what) {
   return text;
 }
 
-void Enqueue(const std::u16string& text) {
+void Enqueue(Notice notice) {
   Notices& notices = NoticeQueue();
   std::lock_guard lock(notices.mutex);
-  if (!notices.pending.empty()) notices.pending += u' ';
-  notices.pending += text;
+  notices.pending.push_back(std::move(notice));
 }
 
 }  // namespace
@@ -111,7 +117,8 @@ bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::s
     const std::filesystem::path kept = CopyBeside(file, reason, copied);
     if (copied) {
       LogNotice(found + " (" + std::string(why) + "); it is kept as \"" + PathForDisplayUtf8(kept) + "\"");
-      Enqueue(said + u"; it is kept as \"" + PathForDisplay(kept.filename()) + u"\".");
+      const std::u16string name = PathForDisplay(kept.filename());
+      Enqueue({said + u"; it is kept as \"" + name + u"\".", name});
     }
     return true;
   } catch (const std::exception& failure) {
@@ -124,15 +131,33 @@ bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::s
     }
     LogNotice(found + " (" + std::string(why) + ") and cannot be kept beside itself (" + because +
               "); it is not written over");
-    Enqueue(said + u" and cannot be kept beside itself, so it is not written over.");
+    Enqueue({said + u" and cannot be kept beside itself, so it is not written over.", {}});
     return false;
   }
 }
 
 std::u16string TakeKeptFileNotices() {
   Notices& notices = NoticeQueue();
-  std::lock_guard lock(notices.mutex);
-  return std::exchange(notices.pending, {});
+  std::vector<Notice> pending;
+  {
+    std::lock_guard lock(notices.mutex);
+    pending = std::exchange(notices.pending, {});
+  }
+  // Several kept files (all of them at start, say) are named in one short
+  // line, so that the status line shows every name.
+  std::u16string kept;
+  std::size_t keptCount = 0;
+  for (const Notice& notice : pending) {
+    if (notice.keptName.empty()) continue;
+    kept += (keptCount++ == 0 ? u"Files kept as they were: \"" : u", \"") + notice.keptName + u"\"";
+  }
+  std::u16string text = keptCount > 1 ? kept + u"." : std::u16string();
+  for (const Notice& notice : pending) {
+    if (keptCount > 1 && !notice.keptName.empty()) continue;
+    if (!text.empty()) text += u' ';
+    text += notice.sentence;
+  }
+  return text;
 }
 
 }  // namespace platform

@@ -29,8 +29,10 @@ enum class KeepReason {
 bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::string_view what,
                     std::string_view why, std::string* error = nullptr);
 
-// The status-line notices queued since the last call, joined by a blank;
-// empty when there are none. Safe on any thread.
+// The status-line notices queued since the last call, joined by a blank
+// (several kept files are named in one line: "Files kept as they were:
+// "a.unreadable.json", "b.earlier.json"."); empty when there are none. Safe
+// on any thread.
 std::u16string TakeKeptFileNotices();
 
 }  // namespace platform

@@ -80,6 +80,13 @@ TEST(KeptFilesTest, ACopyUnderTheFirstFreeNameSaidOnce) {
   EXPECT_EQ(TempFolder::Read(folder / "prompt_library.earlier.json"), "{\"items\": [], \"more\": 1}");
   EXPECT_EQ(TakeKeptFileNotices(), u"The prompt library holds more than the program writes back; it is kept as "
                                    u"\"prompt_library.earlier.json\".");
+
+  // Several at once (as at start) are named in one short line.
+  folder.Write("prompt_library.json", "[1]");
+  ASSERT_TRUE(KeepFileBeside(file, KeepReason::kUnreadable, "the prompt library", "an array"));
+  ASSERT_TRUE(KeepFileBeside(folder.Write("recipes.json", "{}"), KeepReason::kHoldsMore, "the recipes", "more"));
+  EXPECT_EQ(TakeKeptFileNotices(),
+            u"Files kept as they were: \"prompt_library.unreadable-3.json\", \"recipes.earlier.json\".");
 }
 
 TEST(KeptFilesTest, ALinkIsFollowedAndAMissingFileNeedsNoKeeping) {
