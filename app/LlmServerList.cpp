@@ -111,8 +111,9 @@ void SetEntryMembers(JsonValue& element, const LlmServerEntry& entry, bool keyEl
   element["sendModel"] = entry.sendModel;
 }
 
-// What SaveLlmServerList writes for what a list file holds (the keys left
-// where they are: only what is there counts, not whose it is).
+// What SaveLlmServerList writes for what a list file holds. Keys stay in
+// the entries: that the keyring may take one changes a value, not which
+// members the file has.
 std::optional<JsonValue> WrittenBack(const JsonValue& file) {
   const auto items = file.is_object() ? file.find("items") : file.end();
   if (!file.is_object() || items == file.end() || !items->is_array()) return std::nullopt;
