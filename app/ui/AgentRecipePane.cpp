@@ -362,16 +362,10 @@ void CAgentRecipePane::LoadRecipeFile() {
 
 bool CAgentRecipePane::SaveRecipeChanges() {
   if (!recipeChanged_) return true;
-  platform::ui::MessageBoxRequest request;
-  request.text = recipe_.name.empty() ? std::u16string(u"Save changes to the recipe?")
-                                      : u"Save changes to the recipe \"" + recipe_.name + u"\"?";
-  request.buttons = platform::ui::MessageButtons::kYesNoCancel;
-  request.icon = platform::ui::MessageIcon::kQuestion;
-  switch (platform::ui::ShowMessageBox(this, request)) {
-    case platform::ui::MessageAnswer::kYes: return SaveRecipeFile();
-    case platform::ui::MessageAnswer::kNo: return true;
-    default: return false;
-  }
+  return platform::ui::AskToSaveChanges(this,
+                                        recipe_.name.empty() ? std::u16string(u"Save changes to the recipe?")
+                                                             : u"Save changes to the recipe \"" + recipe_.name + u"\"?",
+                                        [this] { return SaveRecipeFile(); });
 }
 
 bool CAgentRecipePane::SaveRecipeFile() {

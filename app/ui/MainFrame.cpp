@@ -298,15 +298,7 @@ void CMainFrame::AfterDocumentChanged() {
 bool CMainFrame::SaveModified() {
   view_->FlushPendingTyping();
   if (!doc_->IsModified()) return true;
-  platform::ui::MessageBoxRequest request;
-  request.text = u"Save changes to " + doc_->title + u"?";
-  request.buttons = platform::ui::MessageButtons::kYesNoCancel;
-  request.icon = platform::ui::MessageIcon::kQuestion;
-  switch (platform::ui::ShowMessageBox(this, request)) {
-    case platform::ui::MessageAnswer::kYes: return SaveDocument();
-    case platform::ui::MessageAnswer::kNo: return true;
-    default: return false;
-  }
+  return platform::ui::AskToSaveChanges(this, u"Save changes to " + doc_->title + u"?", [this] { return SaveDocument(); });
 }
 
 bool CMainFrame::NewDocument() {
