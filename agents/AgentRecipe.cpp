@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/JsonFile.h"
 #include "platform/TextConvert.h"
 
 namespace agents {
@@ -78,6 +79,20 @@ AgentRecipeStep StepOfType(AgentStepType type) {
   AgentRecipeStep step;
   step.type = type;
   return step;
+}
+
+constexpr std::string_view kApplicationFile = "the agent recipes file";
+
+AgentRecipeCollection OnlyRecipe(const AgentRecipe& recipe) { return {recipe.id, {recipe}}; }
+
+// What SaveApplicationRecipe writes for what a file holds: its current
+// recipe alone.
+std::optional<platform::JsonValue> ApplicationFileWrittenBack(const platform::JsonValue& file) {
+  AgentRecipeCollection read;
+  if (!ReadAgentRecipes(read, file)) return std::nullopt;
+  const AgentRecipe* current = read.FindRecipe(read.currentRecipeId);
+  if (!current) return std::nullopt;
+  return *AgentRecipesDocument(OnlyRecipe(*current)).Root();
 }
 
 }  // namespace
@@ -243,12 +258,11 @@ AgentRecipe BuiltInRecipe(std::u16string_view id) {
   return std::move(*recipe);
 }
 
-bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::path& path) {
+bool ReadAgentRecipes(AgentRecipeCollection& collection, const platform::JsonValue& root) {
   MakeBuiltInRecipes(collection);
-  const platform::JsonNodeRef document = platform::LoadJsonDocument(path);
-  if (document.IsEmpty() || !document.node->is_object()) return false;
+  if (!root.is_object()) return false;
   std::vector<AgentRecipe> accepted;
-  if (const platform::JsonValue* recipes = platform::FindJsonMember(document, "recipes"); recipes && recipes->is_array()) {
+  if (const auto recipes = root.find("recipes"); recipes != root.end() && recipes->is_array()) {
     for (const platform::JsonValue& element : *recipes) {
       if (!element.is_object()) continue;
       AgentRecipe recipe;
@@ -264,7 +278,7 @@ bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::
   }
   if (accepted.empty()) return true;
   std::u16string current = accepted.front().id;
-  if (const platform::JsonValue* id = platform::FindJsonMember(document, "currentRecipeId"); id && id->is_string()) {
+  if (const auto id = root.find("currentRecipeId"); id != root.end() && id->is_string()) {
     current = platform::Utf8ToUtf16(id->get_ref<const std::string&>());
   }
   AgentRecipeCollection loaded{{}, std::move(accepted)};
@@ -273,7 +287,16 @@ bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::
   return true;
 }
 
-bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesystem::path& path) {
+bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::path& path) {
+  const platform::JsonNodeRef document = platform::LoadJsonDocument(path);
+  if (document.IsEmpty()) {
+    MakeBuiltInRecipes(collection);
+    return false;
+  }
+  return ReadAgentRecipes(collection, *document.node);
+}
+
+platform::JsonDocument AgentRecipesDocument(const AgentRecipeCollection& collection) {
   const platform::JsonDocument document = platform::NewJsonObjectDocument();
   (*document.Root())["currentRecipeId"] = Utf8(collection.currentRecipeId);
   const platform::JsonDocument recipes = document.EnsureArrayMember("recipes");
@@ -285,7 +308,35 @@ bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesy
     for (const AgentRecipeStep& step : recipe.steps) steps.push_back(AgentStepToJson(step));
     element["steps"] = std::move(steps);
   }
-  return document.SaveToFile(path);
+  return document;
+}
+
+bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesystem::path& path) {
+  return AgentRecipesDocument(collection).SaveToFile(path);
+}
+
+bool IsBuiltInRecipe(const AgentRecipe& recipe) {
+  AgentRecipeCollection builtIns;
+  MakeBuiltInRecipes(builtIns);
+  const AgentRecipe* same = builtIns.FindRecipe(recipe.id);
+  return same && *AgentRecipesDocument(OnlyRecipe(*same)).Root() == *AgentRecipesDocument(OnlyRecipe(recipe)).Root();
+}
+
+AgentRecipe LoadApplicationRecipe(const std::filesystem::path& path) {
+  AgentRecipeCollection file;
+  if (!path.empty()) {
+    platform::KeepJsonFileBeforeWriting(path, kApplicationFile, ApplicationFileWrittenBack);
+    LoadAgentRecipes(file, path);
+  } else {
+    MakeBuiltInRecipes(file);
+  }
+  // The load leaves a current id that names one of its recipes.
+  return *file.FindRecipe(file.currentRecipeId);
+}
+
+bool SaveApplicationRecipe(const AgentRecipe& recipe, const std::filesystem::path& path) {
+  return !path.empty() && platform::KeepJsonFileBeforeWriting(path, kApplicationFile, ApplicationFileWrittenBack) &&
+         SaveAgentRecipes(OnlyRecipe(recipe), path);
 }
 
 }  // namespace agents

@@ -135,5 +135,25 @@ AgentRecipe BuiltInRecipe(std::u16string_view id);
 // "cleanup_draft" current).
 bool LoadAgentRecipes(AgentRecipeCollection& collection, const std::filesystem::path& path);
 bool SaveAgentRecipes(const AgentRecipeCollection& collection, const std::filesystem::path& path);
+// LoadAgentRecipes on a file's parsed JSON.
+bool ReadAgentRecipes(AgentRecipeCollection& collection, const platform::JsonValue& root);
+// The file SaveAgentRecipes writes.
+platform::JsonDocument AgentRecipesDocument(const AgentRecipeCollection& collection);
+
+// True when `recipe` is a built-in recipe as it ships (a file would hold the
+// same).
+bool IsBuiltInRecipe(const AgentRecipe& recipe);
+
+// The application's recipes file holds exactly the current recipe. A file
+// there that cannot be read, or that holds more than that one recipe (say
+// several, as an earlier version kept), is kept beside it first
+// (platform::KeepJsonFileBeforeWriting) by both functions, so that the
+// program's writes lose nothing of it.
+// The recipe the file names as current: the built-in "cleanup_draft" when
+// `path` is empty or the file is missing, unreadable or holds no recipe.
+AgentRecipe LoadApplicationRecipe(const std::filesystem::path& path);
+// Writes the file holding exactly `recipe`, with its id current. False for an
+// empty path, a failed write, or a file there that could not be kept.
+bool SaveApplicationRecipe(const AgentRecipe& recipe, const std::filesystem::path& path);
 
 }  // namespace agents

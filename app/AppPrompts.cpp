@@ -2,11 +2,29 @@
 #include "app/AppPrompts.h"
 
 #include "app/UserFolders.h"
+#include "platform/JsonFile.h"
 
 namespace app {
 namespace {
 
 constexpr std::u16string_view kDefaultFlowFile = u"default_prompt_flow_settings.json";
+
+// A prompt file that could not be read, or that holds more than the program
+// writes back, is kept beside itself when it is read and before it is
+// written, so that no write loses what it held.
+bool KeepFlowFile(const std::filesystem::path& path) {
+  return platform::KeepJsonFileBeforeWriting(path, "the prompt-flow settings", [](const platform::JsonValue& file) {
+    llm::PromptFlowSettings read;
+    return read.ReadJson(file) ? std::optional(*read.ToJsonDocument().Root()) : std::nullopt;
+  });
+}
+
+bool KeepLibraryFile(const std::filesystem::path& path) {
+  return platform::KeepJsonFileBeforeWriting(path, "the prompt library", [](const platform::JsonValue& file) {
+    llm::PromptLibrary read;
+    return llm::ReadPromptLibrary(read, file) ? std::optional(*llm::PromptLibraryDocument(read).Root()) : std::nullopt;
+  });
+}
 
 }  // namespace
 
@@ -23,23 +41,29 @@ AppPrompts::AppPrompts() : flowFile(kDefaultFlowFile) {
 
 void AppPrompts::Load() {
   ReloadFlow(kDefaultFlowFile);
-  if (const std::filesystem::path path = PromptLibraryPath(); !path.empty()) llm::LoadPromptLibrary(library, path);
+  if (const std::filesystem::path path = PromptLibraryPath(); !path.empty()) {
+    KeepLibraryFile(path);
+    llm::LoadPromptLibrary(library, path);
+  }
 }
 
 void AppPrompts::ReloadFlow(std::u16string_view fileName) {
   flowFile = fileName.empty() ? std::u16string(kDefaultFlowFile) : std::u16string(fileName);
   flow.SetDefaults();
-  if (const std::filesystem::path path = PromptFlowSettingsPath(flowFile); !path.empty()) flow.LoadFromFile(path);
+  if (const std::filesystem::path path = PromptFlowSettingsPath(flowFile); !path.empty()) {
+    KeepFlowFile(path);
+    flow.LoadFromFile(path);
+  }
 }
 
 bool AppPrompts::SaveFlow() const {
   const std::filesystem::path path = PromptFlowSettingsPath(flowFile);
-  return !path.empty() && flow.SaveToFile(path);
+  return !path.empty() && KeepFlowFile(path) && flow.SaveToFile(path);
 }
 
 bool AppPrompts::SaveLibrary() const {
   const std::filesystem::path path = PromptLibraryPath();
-  return !path.empty() && llm::SavePromptLibrary(library, path);
+  return !path.empty() && KeepLibraryFile(path) && llm::SavePromptLibrary(library, path);
 }
 
 }  // namespace app

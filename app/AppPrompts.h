@@ -23,12 +23,16 @@ struct AppPrompts {
   AppPrompts();
 
   // Reads the default prompt-flow settings file and the library over the
-  // defaults; a missing or unreadable file keeps them.
+  // defaults; a missing or unreadable file keeps them. A file that cannot be
+  // read, or that holds more than the program writes back, is kept beside
+  // itself first (platform::KeepJsonFileBeforeWriting), here and before
+  // each save, so that saving loses nothing of it.
   void Load();
   // Back to the defaults, then the named prompt-flow settings file (a book
   // names its own).
   void ReloadFlow(std::u16string_view fileName);
-  // False when the file could not be written or has no path.
+  // False when the file could not be written, has no path, or could not be
+  // kept beside itself as above.
   bool SaveFlow() const;
   bool SaveLibrary() const;
 

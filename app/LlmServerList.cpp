@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -85,6 +86,45 @@ ListFile ReadListFile(const std::filesystem::path& path) {
   return file;
 }
 
+// Adds the entry an element of "items" stands for; elements that are not
+// objects, and entries without a base URL, add nothing.
+void AppendEntry(std::vector<LlmServerEntry>& list, const JsonValue& element) {
+  if (!element.is_object()) return;
+  LlmServerEntry entry;
+  entry.id = StringMember(element, "id");
+  entry.name = StringMember(element, "name");
+  entry.baseUrl = StringMember(element, "baseUrl");
+  entry.apiKey = StringMember(element, "apiKey");
+  entry.modelName = StringMember(element, "modelName");
+  const auto sendModel = element.find("sendModel");
+  entry.sendModel = sendModel != element.end() && sendModel->is_boolean() && sendModel->get<bool>();
+  if (entry.id.empty()) entry.id = MakeLlmServerId();
+  if (!entry.baseUrl.empty()) list.push_back(std::move(entry));
+}
+
+void SetEntryMembers(JsonValue& element, const LlmServerEntry& entry, bool keyElsewhere) {
+  element["id"] = platform::Utf16ToUtf8(entry.id);
+  element["name"] = platform::Utf16ToUtf8(entry.name);
+  element["baseUrl"] = platform::Utf16ToUtf8(entry.baseUrl);
+  element["apiKey"] = keyElsewhere ? std::string() : platform::Utf16ToUtf8(entry.apiKey);
+  element["modelName"] = platform::Utf16ToUtf8(entry.modelName);
+  element["sendModel"] = entry.sendModel;
+}
+
+// What SaveLlmServerList writes for what a list file holds. Keys stay in
+// the entries: that the keyring may take one changes a value, not which
+// members the file has.
+std::optional<JsonValue> WrittenBack(const JsonValue& file) {
+  const auto items = file.is_object() ? file.find("items") : file.end();
+  if (!file.is_object() || items == file.end() || !items->is_array()) return std::nullopt;
+  std::vector<LlmServerEntry> list;
+  for (const JsonValue& element : *items) AppendEntry(list, element);
+  const JsonDocument document = NewJsonObjectDocument();
+  const JsonDocument written = document.EnsureArrayMember("items");
+  for (const LlmServerEntry& entry : list) SetEntryMembers(*written.AppendArrayElement().Root(), entry, false);
+  return *document.Root();
+}
+
 bool KeyringAnswers(ISecretStore* secrets) { return secrets != nullptr && secrets->IsAvailable(); }
 
 // Ids listed more than once would share one keyring slot; their keys stay in
@@ -137,19 +177,7 @@ bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem:
     if (notices) notices->push_back(notice);
   }
   if (!file.readable) return false;
-  for (const JsonValue& element : file.elements) {
-    if (!element.is_object()) continue;
-    LlmServerEntry entry;
-    entry.id = StringMember(element, "id");
-    entry.name = StringMember(element, "name");
-    entry.baseUrl = StringMember(element, "baseUrl");
-    entry.apiKey = StringMember(element, "apiKey");
-    entry.modelName = StringMember(element, "modelName");
-    const auto sendModel = element.find("sendModel");
-    entry.sendModel = sendModel != element.end() && sendModel->is_boolean() && sendModel->get<bool>();
-    if (entry.id.empty()) entry.id = MakeLlmServerId();
-    if (!entry.baseUrl.empty()) list.push_back(std::move(entry));
-  }
+  for (const JsonValue& element : file.elements) AppendEntry(list, element);
   if (!KeyringAnswers(secrets)) return true;
   bool keyInFile = false;
   for (LlmServerEntry& entry : list) {
@@ -171,31 +199,18 @@ bool SaveLlmServerList(const std::vector<LlmServerEntry>& list, const std::files
     if (error) *error = "there is no user data folder to save the server list in";
     return false;
   }
-  // A list that could not be read is never replaced: its entries would be
-  // lost for good.
-  const ListFile previous = ReadListFile(path);
-  if (previous.exists && !previous.readable) {
-    if (error) {
-      *error = "the server list \"" + platform::PathForDisplayUtf8(path) + "\" could not be read (" + previous.error +
-               "), so it is kept as it is; move it aside to save a new one";
-    }
-    return false;
-  }
+  // A list that could not be read, or that holds entries or members this
+  // one would not write again, is kept beside the new one.
+  if (!platform::KeepJsonFileBeforeWriting(path, "the server list", WrittenBack, error)) return false;
   const bool keyring = KeyringAnswers(secrets);
-  const std::set<std::u16string> previousIds = keyring ? IdsIn(previous) : std::set<std::u16string>();
+  const std::set<std::u16string> previousIds = keyring ? IdsIn(ReadListFile(path)) : std::set<std::u16string>();
   JsonDocument document = NewJsonObjectDocument();
   const JsonDocument items = document.EnsureArrayMember("items");
   for (const LlmServerEntry& entry : list) {
     // The keyring takes the key before the file stops holding it, so no
     // failure can leave the key in neither place.
     const bool keyElsewhere = keyring && IdIsUnique(list, entry.id) && KeepKeyInKeyring(entry, *secrets);
-    JsonValue& element = *items.AppendArrayElement().Root();
-    element["id"] = platform::Utf16ToUtf8(entry.id);
-    element["name"] = platform::Utf16ToUtf8(entry.name);
-    element["baseUrl"] = platform::Utf16ToUtf8(entry.baseUrl);
-    element["apiKey"] = keyElsewhere ? std::string() : platform::Utf16ToUtf8(entry.apiKey);
-    element["modelName"] = platform::Utf16ToUtf8(entry.modelName);
-    element["sendModel"] = entry.sendModel;
+    SetEntryMembers(*items.AppendArrayElement().Root(), entry, keyElsewhere);
   }
   if (!document.SaveToFile(path, platform::kPrivateLinkedFileOptions, error)) return false;
   for (const std::u16string& id : previousIds) {

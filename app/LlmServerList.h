@@ -42,9 +42,11 @@ bool LoadLlmServerList(std::vector<LlmServerEntry>& list, const std::filesystem:
 
 // Writes the whole list (mode 0600, atomically; a file that is a symbolic link
 // is replaced where it leads) and answers whether it was written; false also
-// for an empty path, and when a file is there that LoadLlmServerList could
-// not read (it is never written over). `error`, when given, receives why a
-// save failed. With a keyring the keys go into it
+// for an empty path. A file there that cannot be read whole, or that holds
+// entries or members the list would not write again, is kept beside it first
+// (platform::KeepJsonFileBeforeWriting); when it cannot be kept, nothing is
+// written. `error`, when given, receives why a save failed. With a keyring
+// the keys go into it
 // and the file holds empty "apiKey" members; a key the keyring refuses stays
 // in the file. Keys of entries the previous file listed and `list` no longer
 // holds are removed from the keyring once the file is written.

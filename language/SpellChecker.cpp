@@ -176,7 +176,7 @@ UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDic
   if (userDictionary.empty()) return UserDictionaryWrite::kNoUserFolder;
   // Not blocking, so that a pipe in the file's place fails the open instead
   // of waiting for a reader; anything but a regular file is refused.
-  const int fd = ::open(userDictionary.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+  const int fd = ::open(userDictionary.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return UserDictionaryWrite::kFailed;
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -196,7 +196,14 @@ UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDic
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const std::string line = utf8 + '\n';
+  // A last line without its line end (a hand edit, or a file from
+  // elsewhere) gets one first, so the word is not joined to it.
+  std::string line = utf8 + '\n';
+  char last = '\n';
+  if (::fstat(fd, &status) == 0 && status.st_size > 0 && ::pread(fd, &last, 1, status.st_size - 1) == 1 &&
+      last != '\n') {
+    line.insert(line.begin(), '\n');
+  }
   size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = ::write(fd, line.data() + written, line.size() - written);

@@ -90,7 +90,8 @@ enum class UserDictionaryWrite { kWritten, kNothingToWrite, kNoUserFolder, kFail
 inline constexpr std::chrono::milliseconds kUserDictionaryLockWait{1000};
 
 // Appends the word's UTF-8 form and a line feed to the user dictionary file,
-// creating it when missing. Does not add the word to any engine. Gives up
+// creating it when missing; when the file's last line has no line feed, one
+// goes before the word. Does not add the word to any engine. Gives up
 // with kLocked, writing nothing, when another process still holds the file's
 // lock after `lockWait`.
 UserDictionaryWrite AddWordToUserDictionary(const std::filesystem::path& userDictionary, std::u16string_view word,

@@ -113,9 +113,18 @@ std::u16string PromptFlowSettings::ReadStringKey(const platform::JsonNodeRef& do
 }
 
 bool PromptFlowSettings::LoadFromFile(const std::filesystem::path& path) {
-  SetDefaults();
   const platform::JsonNodeRef document = platform::LoadJsonDocument(path);
-  if (document.IsEmpty() || !document.node->is_object()) return false;
+  if (document.IsEmpty()) {
+    SetDefaults();
+    return false;
+  }
+  return ReadJson(*document.node);
+}
+
+bool PromptFlowSettings::ReadJson(const platform::JsonValue& root) {
+  SetDefaults();
+  if (!root.is_object()) return false;
+  const platform::JsonNodeRef document{nullptr, &root};
   for (const TextKey& key : kTextKeys) {
     this->*key.field = ReadStringKey(document, key.key, this->*key.field);
     if (key.field == &PromptFlowSettings::previousParagraphsBridgePrompt) ReplaceLegacyBridge(*this);
@@ -127,12 +136,16 @@ bool PromptFlowSettings::LoadFromFile(const std::filesystem::path& path) {
   return true;
 }
 
-bool PromptFlowSettings::SaveToFile(const std::filesystem::path& path) const {
+platform::JsonDocument PromptFlowSettings::ToJsonDocument() const {
   const platform::JsonDocument document = platform::NewJsonObjectDocument();
   platform::JsonValue& root = *document.Root();
   for (const TextKey& key : kTextKeys) root[key.key] = platform::Utf16ToUtf8(this->*key.field);
   for (const LimitKey& key : kLimitKeys) root[key.key] = this->*key.field;
-  return document.SaveToFile(path);
+  return document;
+}
+
+bool PromptFlowSettings::SaveToFile(const std::filesystem::path& path) const {
+  return ToJsonDocument().SaveToFile(path);
 }
 
 std::u16string PromptFlowSettings::ToEditText() const {

@@ -48,6 +48,10 @@ struct PromptFlowSettings {
   // Writes the nine texts (UTF-8) and the two limits, replacing the file
   // atomically. False when it cannot be written.
   bool SaveToFile(const std::filesystem::path& path) const;
+  // LoadFromFile on a file's parsed JSON.
+  bool ReadJson(const platform::JsonValue& root);
+  // The file SaveToFile writes.
+  platform::JsonDocument ToJsonDocument() const;
 
   // The settings as sectioned text with a comment before each section.
   std::u16string ToEditText() const;

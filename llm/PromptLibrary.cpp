@@ -28,12 +28,11 @@ void MakeBuiltInPrompts(PromptLibrary& library) {
                      u"code blocks or backticks.\nOutput only the corrected text.\n\nText:\n{current_variation}"});
 }
 
-bool LoadPromptLibrary(PromptLibrary& library, const std::filesystem::path& path) {
-  const platform::JsonNodeRef document = platform::LoadJsonDocument(path);
-  if (document.IsEmpty() || !document.node->is_object()) return false;
+bool ReadPromptLibrary(PromptLibrary& library, const platform::JsonValue& root) {
+  if (!root.is_object()) return false;
   library.clear();
-  const platform::JsonValue* items = platform::FindJsonMember(document, "items");
-  if (!items || !items->is_array()) return true;
+  const auto items = root.find("items");
+  if (items == root.end() || !items->is_array()) return true;
   for (const platform::JsonValue& element : *items) {
     if (!element.is_object()) continue;
     PromptLibraryEntry entry{StringMember(element, "name"), StringMember(element, "prompt")};
@@ -43,7 +42,12 @@ bool LoadPromptLibrary(PromptLibrary& library, const std::filesystem::path& path
   return true;
 }
 
-bool SavePromptLibrary(const PromptLibrary& library, const std::filesystem::path& path) {
+bool LoadPromptLibrary(PromptLibrary& library, const std::filesystem::path& path) {
+  const platform::JsonNodeRef document = platform::LoadJsonDocument(path);
+  return !document.IsEmpty() && ReadPromptLibrary(library, *document.node);
+}
+
+platform::JsonDocument PromptLibraryDocument(const PromptLibrary& library) {
   const platform::JsonDocument document = platform::NewJsonObjectDocument();
   const platform::JsonDocument items = document.EnsureArrayMember("items");
   for (const PromptLibraryEntry& entry : library) {
@@ -51,7 +55,11 @@ bool SavePromptLibrary(const PromptLibrary& library, const std::filesystem::path
     element["name"] = platform::Utf16ToUtf8(entry.name);
     element["prompt"] = platform::Utf16ToUtf8(entry.prompt);
   }
-  return document.SaveToFile(path);
+  return document;
+}
+
+bool SavePromptLibrary(const PromptLibrary& library, const std::filesystem::path& path) {
+  return PromptLibraryDocument(library).SaveToFile(path);
 }
 
 std::u16string PromptLibraryToSectionText(const PromptLibrary& library) {

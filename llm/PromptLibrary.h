@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/JsonFile.h"
+
 namespace llm {
 
 struct PromptLibraryEntry {
@@ -29,6 +31,10 @@ void MakeBuiltInPrompts(PromptLibrary& library);
 // array yielding no entry gives the built-ins. False, library untouched,
 // when the file is missing, unreadable, not JSON or not an object.
 bool LoadPromptLibrary(PromptLibrary& library, const std::filesystem::path& path);
+// LoadPromptLibrary on a file's parsed JSON.
+bool ReadPromptLibrary(PromptLibrary& library, const platform::JsonValue& root);
+// The file SavePromptLibrary writes.
+platform::JsonDocument PromptLibraryDocument(const PromptLibrary& library);
 // Writes every entry in order (also those with an empty name), replacing the
 // file atomically. False when it cannot be written.
 bool SavePromptLibrary(const PromptLibrary& library, const std::filesystem::path& path);

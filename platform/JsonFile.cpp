@@ -2,11 +2,58 @@
 #include "platform/JsonFile.h"
 
 #include <exception>
+#include <system_error>
 #include <vector>
 
 #include "platform/HeapMemory.h"
+#include "platform/KeptFiles.h"
 
 namespace platform {
+namespace {
+
+enum class JsonKind { kNull, kBoolean, kNumber, kString, kArray, kObject, kOther };
+
+JsonKind KindOf(const JsonValue& value) {
+  if (value.is_null()) return JsonKind::kNull;
+  if (value.is_boolean()) return JsonKind::kBoolean;
+  if (value.is_number()) return JsonKind::kNumber;
+  if (value.is_string()) return JsonKind::kString;
+  if (value.is_array()) return JsonKind::kArray;
+  if (value.is_object()) return JsonKind::kObject;
+  return JsonKind::kOther;
+}
+
+// Depth is bounded by the limits every parsed text keeps within.
+std::optional<JsonValue::json_pointer> LeftOut(const JsonValue& file, const JsonValue& written,
+                                               const JsonValue::json_pointer& at) {
+  const JsonKind kind = KindOf(file);
+  if (kind == JsonKind::kNull) return std::nullopt;
+  if (kind != KindOf(written)) return at;
+  if (kind == JsonKind::kObject) {
+    for (const auto& [key, value] : file.items()) {
+      const auto kept = written.find(key);
+      if (kept == written.end()) return at / key;
+      if (auto inside = LeftOut(value, *kept, at / key)) return inside;
+    }
+  } else if (kind == JsonKind::kArray) {
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      if (i >= written.size()) return at / i;
+      if (auto inside = LeftOut(file[i], written[i], at / i)) return inside;
+    }
+  }
+  return std::nullopt;
+}
+
+// The parser's message without its "[json.exception.parse_error.101] " tag.
+std::string ParseFailure(const std::exception& failure) {
+  std::string_view text = failure.what();
+  if (text.starts_with('[')) {
+    if (const std::size_t end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+}  // namespace
 
 std::shared_ptr<JsonValue> LoadJsonFile(const std::filesystem::path& path) {
   // The parser allocates every value on its own: freed pages stay for reuse
@@ -220,6 +267,38 @@ std::optional<JsonOverLimits> FindJsonOverLimits(std::string_view text) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValue& written) {
+  const auto at = LeftOut(file, written, JsonValue::json_pointer());
+  if (!at) return std::nullopt;
+  return at->to_string();
+}
+
+bool KeepJsonFileBeforeWriting(const std::filesystem::path& path, std::string_view what,
+                               const JsonWriteBack& writeBack, std::string* error) {
+  if (path.empty()) return true;
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = ReadFileBytes(path, kMaxJsonFileBytes);
+  } catch (const std::system_error& failure) {
+    if (failure.code() == std::errc::no_such_file_or_directory) return true;
+    return KeepFileBeside(path, KeepReason::kUnreadable, what, failure.what(), error);
+  }
+  JsonValue file;
+  try {
+    file = ParseJsonText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  } catch (const std::exception& failure) {
+    return KeepFileBeside(path, KeepReason::kUnreadable, what, ParseFailure(failure), error);
+  }
+  const std::optional<JsonValue> written = writeBack(file);
+  if (!written) {
+    return KeepFileBeside(path, KeepReason::kUnreadable, what, "it is not laid out as the program reads it", error);
+  }
+  if (const auto at = FindJsonLeftOut(file, *written)) {
+    return KeepFileBeside(path, KeepReason::kHoldsMore, what, "\"" + *at + "\" is not written back", error);
+  }
+  return true;
 }
 
 JsonValue ParseJsonText(std::string_view text, const JsonValue::parser_callback_t& callback) {

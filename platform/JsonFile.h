@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,30 @@ class JsonDocument {
 
 // A document whose root is an empty object.
 JsonDocument NewJsonObjectDocument();
+
+// What the program writes back for a file's parsed JSON, read as its reader
+// reads it; nothing when the reader refuses the value.
+using JsonWriteBack = std::function<std::optional<JsonValue>(const JsonValue& file)>;
+
+// Where `file` holds something that `written` leaves out: a member `written`
+// lacks, an element past its end, or a value of another kind (numbers are
+// one kind, and a null holds nothing). Values of one kind may differ, since
+// readers mend what they read (a negative count becomes 0, an old default
+// text the new one). The place as a JSON Pointer ("" for the root); nothing
+// when `written` holds all of `file`.
+std::optional<std::string> FindJsonLeftOut(const JsonValue& file, const JsonValue& written);
+
+// The rule for a JSON file that the program reads and later writes back: the
+// file at `path` is kept beside itself (platform::KeepFileBeside) when it is
+// there but cannot be read whole (unreadable, larger than kMaxJsonFileBytes,
+// past the limits above, not valid JSON, or refused by `writeBack`), or when
+// it holds something `writeBack` leaves out. Called where the file is read,
+// so the user hears of it at once, and again before each write over it.
+// False when such a file cannot be kept (`error` says why): the caller must
+// not write. True otherwise, also for a missing file and an empty path.
+// `what` names the file for the user ("the prompt library").
+bool KeepJsonFileBeforeWriting(const std::filesystem::path& path, std::string_view what,
+                               const JsonWriteBack& writeBack, std::string* error = nullptr);
 
 // The texts of the elements of the array member `key` of a text whose root is
 // an object, found by its structure alone (strings, brackets, commas), so a

@@ -16,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/HeapMemory.h"
 #include "platform/Folders.h"
+#include "platform/KeptFiles.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
@@ -223,21 +224,38 @@ bool SettingsStore::Load() {
   // parsed: freed pages stay for reuse until it is done.
   const HeapThroughputScope parsingChurn;
   std::vector<std::uint8_t> bytes;
+  unread_.reset();
   try {
     bytes = ReadFileBytes(path_, kMaxFileBytes);
   } catch (const std::system_error& error) {
     if (error.code() != std::errc::no_such_file_or_directory) {
       lastError_ = error.what();
+      // Every save writes the whole file: the settings it holds would go.
+      unread_ = lastError_;
+      KeepUnreadFile(nullptr);
       return false;
     }
   }
-  sections_ = ParseText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::size_t damaged = 0;
+  sections_ = ParseText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), damaged);
   dirty_ = false;
   lastError_.clear();
+  if (damaged > 0) {
+    unread_ = std::to_string(damaged) + (damaged == 1 ? " line" : " lines") + " of it cannot be read";
+    KeepUnreadFile(nullptr);
+  }
+  return true;
+}
+
+bool SettingsStore::KeepUnreadFile(std::string* error) {
+  if (!unread_) return true;
+  if (!KeepFileBeside(path_, KeepReason::kUnreadable, "the settings file", *unread_, error)) return false;
+  unread_.reset();
   return true;
 }
 
 bool SettingsStore::Save() {
+  if (!KeepUnreadFile(&lastError_)) return false;
   try {
     const std::string text = FormatText();
     // Load refuses a larger file, so writing it would lose every setting.
@@ -260,11 +278,12 @@ bool SettingsStore::Save() {
 bool SettingsStore::Flush() { return !dirty_ || Save(); }
 
 void SettingsStore::LoadText(std::string_view text) {
-  sections_ = ParseText(text);
+  std::size_t damaged = 0;
+  sections_ = ParseText(text, damaged);
   dirty_ = false;
 }
 
-std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text) {
+std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view text, std::size_t& damaged) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<Section> sections;
   // Where each section already is, by name, so a file of many names parses
@@ -289,43 +308,50 @@ std::vector<SettingsStore::Section> SettingsStore::ParseText(std::string_view te
   // npos while no good section header has been read: values there are skipped.
   constexpr std::size_t kNone = std::string_view::npos;
   std::size_t current = kNone;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::u16string wide = Utf8ToUtf16(text.substr(start, end - start));
-    start = end + 1;
-
-    const std::u16string_view line = TrimRight(TrimLeft(wide));
-    if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
+  // Takes one line that is neither blank nor a comment; false when it cannot
+  // be read (a header or value line that is damaged, or a value line under
+  // no good header).
+  const auto take = [&](std::u16string_view line) {
     if (line.front() == u'[') {
       current = kNone;
       const std::size_t close = FindUnescaped(line, u']', 1);
-      if (close == std::u16string_view::npos) continue;
+      if (close == std::u16string_view::npos) return false;
       const std::u16string_view rest = TrimLeft(line.substr(close + 1));
-      if (!rest.empty() && rest.front() != u';' && rest.front() != u'#') continue;
-      if (auto name = Unescape(line.substr(1, close - 1))) {
-        if (const auto known = sectionAt.find(std::u16string_view(*name)); known != sectionAt.end()) {
-          current = *known;
-        } else {
-          current = sections.size();
-          sections.push_back({std::move(*name), {}});
-          sectionAt.insert(current);
-        }
+      if (!rest.empty() && rest.front() != u';' && rest.front() != u'#') return false;
+      auto name = Unescape(line.substr(1, close - 1));
+      if (!name) return false;
+      if (const auto known = sectionAt.find(std::u16string_view(*name)); known != sectionAt.end()) {
+        current = *known;
+      } else {
+        current = sections.size();
+        sections.push_back({std::move(*name), {}});
+        sectionAt.insert(current);
       }
-      continue;
+      return true;
     }
-    if (current == kNone) continue;
+    if (current == kNone) return false;
     const std::size_t equals = FindUnescaped(line, u'=');
-    if (equals == std::u16string_view::npos) continue;
+    if (equals == std::u16string_view::npos) return false;
     auto name = Unescape(TrimRight(line.substr(0, equals)));
     auto value = Unescape(TrimLeft(line.substr(equals + 1)));
-    if (!name || !value) continue;
-
+    if (!name || !value) return false;
     if (Value* known = findValue(current, *name)) {
       known->text = std::move(*value);
     } else {
       sections[current].values.push_back({std::move(*name), std::move(*value)});
     }
+    return true;
+  };
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view bytes = text.substr(start, end - start);
+    const std::u16string wide = Utf8ToUtf16(bytes);
+    start = end + 1;
+    const std::u16string_view line = TrimRight(TrimLeft(wide));
+    if (line.empty() || line.front() == u';' || line.front() == u'#') continue;
+    // Bytes that are not UTF-8 would come back as U+FFFD when written.
+    if (!take(line) || !IsValidUtf8(bytes)) ++damaged;
   }
   return sections;
 }

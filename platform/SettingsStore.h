@@ -64,13 +64,17 @@ class SettingsStore final : public ISettingsStore {
 
   // Replaces the values in memory with the file's. A missing file gives an
   // empty store and counts as success. On failure the values in memory stay
-  // as they were, LastError() says why, and the answer is false.
+  // as they were, LastError() says why, and the answer is false. A file that
+  // cannot be read, or that holds lines that cannot be (damaged, or not
+  // UTF-8), is kept beside itself at once (platform::KeepFileBeside), since
+  // the next Save writes the whole file from what was read.
   bool Load();
   // Writes every value atomically (mode 0600), creating missing folders with
   // mode 0700; a settings file that is a symbolic link is replaced where the
   // link leads. Settings larger than Load accepts (16 MiB) are refused, not
-  // written. On failure the previous file is untouched, LastError() says
-  // why, the store stays dirty and the answer is false.
+  // written; so is the file when Load could not read it whole and it could
+  // not be kept beside itself. On failure the previous file is untouched,
+  // LastError() says why, the store stays dirty and the answer is false.
   bool Save();
   // Save() when there are unsaved writes; true when there is nothing to do.
   bool Flush();
@@ -106,7 +110,12 @@ class SettingsStore final : public ISettingsStore {
     std::vector<Value> values;
   };
 
-  static std::vector<Section> ParseText(std::string_view text);
+  // `damaged` counts the lines that are neither blank nor comments and could
+  // not be read, or not as they stand.
+  static std::vector<Section> ParseText(std::string_view text, std::size_t& damaged);
+  // Keeps the file beside itself when Load could not read it whole; true
+  // once it is kept, or when it need not be.
+  bool KeepUnreadFile(std::string* error);
   // Finds the section, adding it when missing.
   static std::size_t SectionIndex(std::vector<Section>& sections, std::u16string_view name);
   std::string FormatText() const;
@@ -117,6 +126,8 @@ class SettingsStore final : public ISettingsStore {
   std::vector<Section> sections_;
   bool dirty_ = false;
   std::string lastError_;
+  // Why the file must be kept beside itself before the next save.
+  std::optional<std::string> unread_;
 };
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 // Reading script files.
 #include "script/ScriptFile.h"
 
+#include <system_error>
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/KeptFiles.h"
 #include "platform/TextConvert.h"
 #include "script/ScriptLexer.h"
 
@@ -20,6 +22,18 @@ std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path) 
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+bool KeepScriptFileBeforeWriting(const std::filesystem::path& path, std::string_view what) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = platform::ReadFileBytes(path, kMaxScriptFileBytes);
+  } catch (const std::system_error& failure) {
+    if (failure.code() == std::errc::no_such_file_or_directory) return true;
+    return platform::KeepFileBeside(path, platform::KeepReason::kUnreadable, what, failure.what());
+  }
+  if (platform::IsValidUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()})) return true;
+  return platform::KeepFileBeside(path, platform::KeepReason::kUnreadable, what, "it holds bytes that are not UTF-8");
 }
 
 }  // namespace script

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace script {
 
@@ -17,5 +18,12 @@ inline constexpr std::size_t kMaxScriptFileBytes = std::size_t{16} << 20;
 std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path);
 // The same for bytes already read.
 std::u16string DecodeScriptBytes(std::string_view bytes);
+
+// For a script file that the program reads and later writes back (the last
+// script): keeps the file at `path` beside itself (platform::KeepFileBeside)
+// when it is there but LoadScriptFile cannot read it, or when it holds bytes
+// that are not UTF-8, which would come back as U+FFFD. `what` names it for
+// the user. False when such a file cannot be kept: it must not be written.
+bool KeepScriptFileBeforeWriting(const std::filesystem::path& path, std::string_view what);
 
 }  // namespace script

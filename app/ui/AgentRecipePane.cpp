@@ -121,16 +121,17 @@ void CAgentRecipePane::StopRun() {
 
 void CAgentRecipePane::LoadRecipes(const fs::path& recipesFile) {
   recipesFile_ = recipesFile;
-  agents::AgentRecipeCollection file;
-  agents::LoadAgentRecipes(file, recipesFile);
-  // The load leaves a current id that names one of its recipes.
-  recipe_ = *file.FindRecipe(file.currentRecipeId);
+  recipe_ = agents::LoadApplicationRecipe(recipesFile);
+  // Whether a recipe file of the user's holds this recipe is not known; a
+  // built-in one is never lost.
+  recipeChanged_ = !agents::IsBuiltInRecipe(recipe_);
   canvas_->selectedIndex = -1;
   ShowCurrentRecipe();
 }
 
 void CAgentRecipePane::UseRecipe(agents::AgentRecipe recipe) {
   recipe_ = std::move(recipe);
+  recipeChanged_ = false;
   ShowCurrentRecipe();
 }
 
@@ -251,12 +252,12 @@ void CAgentRecipePane::OnButtonClick(int id) {
 }
 
 void CAgentRecipePane::SaveRecipesFile() {
-  // The file holds exactly the current recipe. A failed write keeps the
-  // edit in memory; the next change writes again.
-  if (!recipesFile_.empty()) agents::SaveAgentRecipes({recipe_.id, {recipe_}}, recipesFile_);
+  // A failed write keeps the edit in memory; the next change writes again.
+  agents::SaveApplicationRecipe(recipe_, recipesFile_);
 }
 
 void CAgentRecipePane::CommitRecipeChange(int selected) {
+  recipeChanged_ = true;
   SaveRecipesFile();
   canvas_->SetRecipe(CurrentRecipe());
   canvas_->RebuildLayout();
@@ -350,6 +351,7 @@ void CAgentRecipePane::LoadRecipeFile() {
   if (!path) return;
   agents::AgentRecipeCollection loaded;
   if (agents::LoadAgentRecipes(loaded, *path) && !loaded.recipes.empty()) {
+    if (!SaveRecipeChanges()) return;
     // The file's first recipe, whatever the file names as current.
     UseRecipe(std::move(loaded.recipes.front()));
     return;
@@ -358,7 +360,15 @@ void CAgentRecipePane::LoadRecipeFile() {
                                       platform::ui::MessageIcon::kError});
 }
 
-void CAgentRecipePane::SaveRecipeFile() {
+bool CAgentRecipePane::SaveRecipeChanges() {
+  if (!recipeChanged_) return true;
+  return platform::ui::AskToSaveChanges(this,
+                                        recipe_.name.empty() ? std::u16string(u"Save changes to the recipe?")
+                                                             : u"Save changes to the recipe \"" + recipe_.name + u"\"?",
+                                        [this] { return SaveRecipeFile(); });
+}
+
+bool CAgentRecipePane::SaveRecipeFile() {
   FileDialogRequest request;
   request.save = true;
   request.wildcard = std::u16string(kRecipeFilter);
@@ -366,13 +376,17 @@ void CAgentRecipePane::SaveRecipeFile() {
   request.folder = RecipesFolder();
   request.suggestedName = agents::ProposedRecipeFileName(CurrentRecipe()->name);
   const std::optional<fs::path> path = ShowFileDialog(this, request);
-  if (!path) return;
+  if (!path) return false;
   agents::AgentRecipeCollection one;
   one.recipes.push_back(*CurrentRecipe());
   one.currentRecipeId = one.recipes.front().id;
-  if (agents::SaveAgentRecipes(one, *path)) return;
+  if (agents::SaveAgentRecipes(one, *path)) {
+    recipeChanged_ = false;
+    return true;
+  }
   platform::ui::ShowMessageBox(this, {u"Could not save recipe file.", u"Quillfern", platform::ui::MessageButtons::kOk,
                                       platform::ui::MessageIcon::kError});
+  return false;
 }
 
 bool CAgentRecipePane::StartRun() {

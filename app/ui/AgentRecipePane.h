@@ -44,7 +44,9 @@ class CAgentRecipePane : public wxWindow {
 
   // Reads the recipes file and makes the recipe it names current (the
   // built-in "cleanup_draft" when it holds none); every later change writes
-  // the file again, holding exactly the current recipe.
+  // the file again, holding exactly the current recipe. A file there that
+  // holds more, or cannot be read, is kept beside it first
+  // (agents::LoadApplicationRecipe).
   void LoadRecipes(const std::filesystem::path& recipesFile);
   void SetDocument(CBrindlecastDoc* document);
   void ApplyTheme(::ui::ThemeIndex theme, const ::ui::ThemePalette& palette);
@@ -65,6 +67,10 @@ class CAgentRecipePane : public wxWindow {
   // Makes `recipe` the current recipe and shows it, as Load does with a
   // file's first recipe; the recipes file is written at the next edit.
   void UseRecipe(agents::AgentRecipe recipe);
+  // True when the current recipe changed since it was last loaded from or
+  // saved to a recipe file (for the recipe read at start: unless it is a
+  // built-in as shipped), so that it lives only in the recipes file.
+  bool RecipeChanged() const { return recipeChanged_; }
   // Writes the recipes file with exactly the current recipe (after every
   // edit and as the program ends); a failed write is ignored.
   void SaveRecipesFile();
@@ -100,7 +106,12 @@ class CAgentRecipePane : public wxWindow {
   void MakeSession();
   void AppendLog(const std::u16string& line);
   void LoadRecipeFile();
-  void SaveRecipeFile();
+  // Save: true when the recipe was written to the file the user chose.
+  bool SaveRecipeFile();
+  // Before Load replaces a changed recipe: asks whether to save it to a file
+  // first (Yes runs Save). False when the recipe is to stay: Cancel, or a
+  // Save that did not happen.
+  bool SaveRecipeChanges();
   void EditFieldText(const std::u16string& title, std::u16string& text);
 
   platform::ISettingsStore* settings_;
@@ -116,6 +127,7 @@ class CAgentRecipePane : public wxWindow {
   int logHeight_ = 130;
   int splitterThickness_ = 6;
   agents::AgentRecipe recipe_;
+  bool recipeChanged_ = false;
   std::filesystem::path recipesFile_;
   std::vector<std::u16string> logLines_;
   agents::AgentPaneButtonStates buttons_;

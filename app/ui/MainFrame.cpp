@@ -29,6 +29,7 @@
 #include "pictureeditor/ui/ImageEditorPane.h"
 #include "platform/Dpi.h"
 #include "platform/Folders.h"
+#include "platform/KeptFiles.h"
 #include "platform/TextConvert.h"
 #include "platform/TimingTrace.h"
 #include "platform/ui/DesktopSettings.h"
@@ -297,15 +298,7 @@ void CMainFrame::AfterDocumentChanged() {
 bool CMainFrame::SaveModified() {
   view_->FlushPendingTyping();
   if (!doc_->IsModified()) return true;
-  platform::ui::MessageBoxRequest request;
-  request.text = u"Save changes to " + doc_->title + u"?";
-  request.buttons = platform::ui::MessageButtons::kYesNoCancel;
-  request.icon = platform::ui::MessageIcon::kQuestion;
-  switch (platform::ui::ShowMessageBox(this, request)) {
-    case platform::ui::MessageAnswer::kYes: return SaveDocument();
-    case platform::ui::MessageAnswer::kNo: return true;
-    default: return false;
-  }
+  return platform::ui::AskToSaveChanges(this, u"Save changes to " + doc_->title + u"?", [this] { return SaveDocument(); });
 }
 
 bool CMainFrame::NewDocument() {
@@ -474,8 +467,10 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
   event.Skip();
   UpdateWordCount();
   UpdateTitle();
-  // A book font that fell back for want of its file is said once.
+  // A book font that fell back for want of its file is said once, and so is
+  // each of the user's files kept beside itself before it is written over.
   if (const std::u16string notice = typeset::TakeMissingShippedFontNotice(); !notice.empty()) ShowStatus(notice);
+  if (const std::u16string kept = platform::TakeKeptFileNotices(); !kept.empty()) ShowStatus(kept);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
@@ -487,8 +482,9 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   }
   autosaveTimer_.Stop();
   doc_->OnCloseDocument();
-  // The prompts are written back as the program ends; a failed write keeps
-  // the files as they were.
+  // The prompts and the recipe are written back as the program ends; a
+  // failed write keeps the files as they were, and a file that could not be
+  // read, or held more, stays beside the new one.
   prompts_.SaveFlow();
   prompts_.SaveLibrary();
   view_->AgentPane()->SaveRecipesFile();

@@ -233,6 +233,13 @@ std::u16string CLLMSettingsDlg::LabelOf(const app::LlmServerEntry& entry) const 
 
 std::u16string CLLMSettingsDlg::LogText() const { return FromWx(logBox->GetValue()); }
 
+bool CLLMSettingsDlg::SaveConnections() {
+  std::string error;
+  if (app::SaveLlmServerList(connections_, serverListPath_, secrets_, &error)) return true;
+  AppendLog(u"[Error] The saved connections could not be written: " + Wide(error));
+  return false;
+}
+
 void CLLMSettingsDlg::AppendLog(std::u16string_view line) {
   if (!logBox->IsEmpty()) logBox->AppendText("\n");
   logBox->AppendText(ToWx(line));
@@ -402,11 +409,11 @@ void CLLMSettingsDlg::OnSaveConnection(wxCommandEvent&) {
     }
     if (!replaced) connections_.push_back(entry);
   }
-  app::SaveLlmServerList(connections_, serverListPath_, secrets_);
+  const bool saved = SaveConnections();
   selectedConnectionId_ = entry.id;
   connectionModified_ = false;
   FillConnectionCombo();
-  AppendLog(u"Saved \"" + LabelOf(entry) + u"\".");
+  if (saved) AppendLog(u"Saved \"" + LabelOf(entry) + u"\".");
 }
 
 void CLLMSettingsDlg::OnRenameConnection(wxCommandEvent&) {
@@ -424,9 +431,9 @@ void CLLMSettingsDlg::OnRenameConnection(wxCommandEvent&) {
       label = LabelOf(saved);
     }
   }
-  app::SaveLlmServerList(connections_, serverListPath_, secrets_);
+  const bool saved = SaveConnections();
   FillConnectionCombo();
-  AppendLog(u"Renamed to \"" + label + u"\".");
+  if (saved) AppendLog(u"Renamed to \"" + label + u"\".");
 }
 
 void CLLMSettingsDlg::OnDeleteConnection(wxCommandEvent&) {
@@ -442,11 +449,11 @@ void CLLMSettingsDlg::OnDeleteConnection(wxCommandEvent&) {
   request.icon = platform::ui::MessageIcon::kQuestion;
   if (platform::ui::ShowMessageBox(this, request) != platform::ui::MessageAnswer::kYes) return;
   app::RemoveLlmServerById(connections_, selectedConnectionId_);
-  app::SaveLlmServerList(connections_, serverListPath_, secrets_);
+  const bool saved = SaveConnections();
   selectedConnectionId_.clear();
   connectionModified_ = false;
   FillConnectionCombo();
-  AppendLog(u"Deleted \"" + label + u"\".");
+  if (saved) AppendLog(u"Deleted \"" + label + u"\".");
 }
 
 void CLLMSettingsDlg::OnPasteKey(wxCommandEvent&) {

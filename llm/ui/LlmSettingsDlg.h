@@ -120,6 +120,9 @@ class CLLMSettingsDlg : public wxDialog {
   void AppendLog(std::u16string_view line);
 
  private:
+  // Writes the saved connections; false, with the reason in the log, when
+  // they could not be written.
+  bool SaveConnections();
   struct Fields {
     std::u16string baseUrl;
     std::u16string apiKey;

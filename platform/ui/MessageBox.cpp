@@ -57,6 +57,18 @@ MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request)
   return AnswerFor(dialog.ShowModal(), shown.buttons);
 }
 
+bool AskToSaveChanges(wxWindow* parent, std::u16string question, const std::function<bool()>& save) {
+  MessageBoxRequest request;
+  request.text = std::move(question);
+  request.buttons = MessageButtons::kYesNoCancel;
+  request.icon = MessageIcon::kQuestion;
+  switch (ShowMessageBox(parent, request)) {
+    case MessageAnswer::kYes: return save();
+    case MessageAnswer::kNo: return true;
+    default: return false;
+  }
+}
+
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
   return std::exchange(Responder(), std::move(responder));
 }

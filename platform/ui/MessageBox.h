@@ -29,6 +29,11 @@ using MessageBoxResponder = std::function<MessageAnswer(const MessageBoxRequest&
 // to "Quillfern".
 MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request);
 
+// Asks `question` with Yes, No and Cancel and the question icon, before
+// unsaved changes would be dropped: Yes answers what `save` answers (false
+// when nothing was saved), No true (go on without saving), Cancel false.
+bool AskToSaveChanges(wxWindow* parent, std::u16string question, const std::function<bool()>& save);
+
 // Replaces the dialog with `responder` until reset with an empty function;
 // returns the responder it replaces.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);

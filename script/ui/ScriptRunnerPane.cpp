@@ -43,6 +43,7 @@ using ::ui::ScaleForDpi;
 constexpr std::u16string_view kEditors = u"Editors";
 constexpr std::u16string_view kScriptZoom = u"ScriptZoom";
 constexpr int kRunReport = 0x80D1;
+constexpr std::string_view kLastScript = "the last script";
 
 wxColour Wx(ColorRef color) { return ::ui::ToWxColour(color); }
 
@@ -132,7 +133,9 @@ CScriptRunnerPane::CScriptRunnerPane(wxWindow* parent, platform::ISettingsStore*
   session_ = std::make_unique<script::host::ScriptRunSession>(std::move(links), std::move(display));
 
   ApplyTheme();
-  if (auto text = LoadScriptFile(LastScriptPath()); text && !text->empty()) SetScriptText(*text);
+  const std::filesystem::path lastScript = LastScriptPath();
+  if (!lastScript.empty()) KeepScriptFileBeforeWriting(lastScript, kLastScript);
+  if (auto text = LoadScriptFile(lastScript); text && !text->empty()) SetScriptText(*text);
 
   findBar_ = new ::ui::CScriptFindBar(this);
   findBar_->SetTheme(theme, palette);
@@ -374,7 +377,7 @@ std::filesystem::path CScriptRunnerPane::LastScriptPath() { return app::GetUserD
 
 void CScriptRunnerPane::SaveLastScript() {
   const std::filesystem::path path = LastScriptPath();
-  if (path.empty()) return;
+  if (path.empty() || !KeepScriptFileBeforeWriting(path, kLastScript)) return;
   try {
     platform::WriteFileAtomically(path, platform::Utf16ToUtf8(ScriptText()));
   } catch (const std::exception&) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "platform/KeptFiles.h"
 #include "platform/TextConvert.h"
 #include "tests/support/TempFolder.h"
 
@@ -177,6 +178,70 @@ TEST_F(RecipeFile, NothingValidKeepsTheBuiltIns) {
   AgentRecipeCollection missing;
   EXPECT_FALSE(LoadAgentRecipes(missing, folder_ / "none.json"));
   EXPECT_EQ(Ids(missing), kBuiltInIds);
+}
+
+// The application's recipes file holds one recipe. A file with several (an
+// earlier version kept them all), or one that does not parse, is kept beside
+// it when it is read, so the writes that follow lose none of its recipes.
+TEST_F(RecipeFile, TheApplicationFileIsKeptBesideWhenItHoldsMoreOrCannotBeRead) {
+  const std::string three = R"({"currentRecipeId": "b", "recipes": [)"
+                            R"({"id": "a", "name": "A", "steps": [{"type": "Collapse"}]},)"
+                            R"({"id": "b", "name": "B", "steps": [{"type": "Note", "text": "mine"}]},)"
+                            R"({"id": "c", "name": "C", "steps": []}]})";
+  const std::string broken = R"({"currentRecipeId": "a", "recipes": [{"id": "a", "name": "A", "steps": []})";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u16string current;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"three recipes", three, u"b", "quillfern_agent_recipe.earlier.json"},
+      {"a step of a later version", R"({"recipes": [{"id": "a", "name": "A", "steps": [{"type": "Translate"}]}]})",
+       u"a", "quillfern_agent_recipe.earlier.json"},
+      {"one bracket missing", broken, u"cleanup_draft", "quillfern_agent_recipe.unreadable.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const fs::path path = Write(c.bytes);
+    platform::TakeKeptFileNotices();
+    const AgentRecipe current = LoadApplicationRecipe(path);
+    EXPECT_EQ(current.id, c.current);
+    const fs::path kept = folder_ / c.kept;
+    EXPECT_EQ(testing_support::TempFolder::Read(kept), c.bytes);
+    EXPECT_NE(platform::TakeKeptFileNotices(), u"");
+    // Every edit writes the file, and the program's end once more.
+    ASSERT_TRUE(SaveApplicationRecipe(current, path));
+    ASSERT_TRUE(SaveApplicationRecipe(current, path));
+    EXPECT_EQ(platform::TakeKeptFileNotices(), u"");
+    EXPECT_EQ(testing_support::TempFolder::Read(kept), c.bytes);
+    AgentRecipeCollection written;
+    ASSERT_TRUE(LoadAgentRecipes(written, path));
+    EXPECT_EQ(Ids(written), std::vector<std::u16string>{c.current});
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+  }
+}
+
+TEST_F(RecipeFile, TheProgramsOwnFileIsNeverKept) {
+  AgentRecipe mine = BuiltInRecipe(u"rewrite_pass");
+  mine.steps[0].aiLoopText.minVersions = 2;
+  const fs::path path = folder_ / "quillfern_agent_recipe.json";
+  EXPECT_EQ(LoadApplicationRecipe(path).id, u"cleanup_draft");
+  ASSERT_TRUE(SaveApplicationRecipe(mine, path));
+  EXPECT_EQ(LoadApplicationRecipe(path).steps[0].aiLoopText.minVersions, 2);
+  ASSERT_TRUE(SaveApplicationRecipe(BuiltInRecipe(u"cleanup_draft"), path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  EXPECT_FALSE(SaveApplicationRecipe(mine, {}));
+  EXPECT_EQ(LoadApplicationRecipe({}).id, u"cleanup_draft");
+
+  EXPECT_TRUE(IsBuiltInRecipe(BuiltInRecipe(u"rewrite_then_split")));
+  EXPECT_FALSE(IsBuiltInRecipe(mine));
+  AgentRecipe renamed = BuiltInRecipe(u"cleanup_draft");
+  renamed.name = u"Cleanup";
+  EXPECT_FALSE(IsBuiltInRecipe(renamed));
+  EXPECT_FALSE(IsBuiltInRecipe({u"polish", u"Polish", {}}));
 }
 
 }  // namespace

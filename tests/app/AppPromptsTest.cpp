@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/KeptFiles.h"
+#include "platform/Log.h"
+#include "platform/TextConvert.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/ScopedVariable.h"
 
@@ -54,6 +57,59 @@ TEST_F(AppPromptsTest, ReadsOverTheDefaultsAndSavesWhereItRead) {
   app::AppPrompts again;
   again.Load();
   EXPECT_EQ(again.library, prompts.library);
+}
+
+// The user's own prompt files are never written over with less than they
+// held: one that does not parse, or that holds what this program would not
+// write again, is kept beside it when it is read, and saving then loses
+// nothing. Each is said once.
+TEST_F(AppPromptsTest, PromptFilesNotReadWholeAreKeptBesideTheNewOnes) {
+  const fs::path folder = home.Path() / "Documents" / "Quillfern";
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string bytes;
+    fs::path kept;
+  };
+  const Case cases[] = {
+      {"a library missing one bracket", folder / "prompt_library.json",
+       R"({"items": [{"name": "Mine", "prompt": "Do it: {current_variation}"})", folder / "prompt_library.unreadable.json"},
+      {"a library entry without a name", folder / "prompt_library.json",
+       R"({"items": [{"name": "Mine", "prompt": "a"}, {"prompt": "kept for later"}]})",
+       folder / "prompt_library.earlier.json"},
+      {"settings that do not parse", Settings() / "default_prompt_flow_settings.json",
+       R"({"systemPrompt": "Mine", "loreCountLimit": 2,})", Settings() / "default_prompt_flow_settings.unreadable.json"},
+      {"settings of a later version", Settings() / "default_prompt_flow_settings.json",
+       R"({"systemPrompt": "Mine", "chatPrompt": "a later setting"})",
+       Settings() / "default_prompt_flow_settings.earlier.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    apptest::WriteText(c.file, c.bytes);
+    std::vector<std::string> logged;
+    const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    platform::TakeKeptFileNotices();
+    app::AppPrompts prompts;
+    prompts.Load();
+    EXPECT_EQ(apptest::ReadText(c.kept), c.bytes);
+    const std::u16string notice = platform::TakeKeptFileNotices();
+    EXPECT_NE(notice.find(platform::Utf8ToUtf16(c.kept.filename().string())), std::u16string::npos);
+    // The program's end writes both files; what was kept stays as it was.
+    ASSERT_TRUE(prompts.SaveFlow());
+    ASSERT_TRUE(prompts.SaveLibrary());
+    prompts.Load();
+    ASSERT_TRUE(prompts.SaveFlow());
+    ASSERT_TRUE(prompts.SaveLibrary());
+    platform::SetLogSink(previous);
+    EXPECT_EQ(apptest::ReadText(c.kept), c.bytes);
+    EXPECT_NE(apptest::ReadText(c.file), c.bytes);
+    EXPECT_EQ(logged.size(), 1u);
+    EXPECT_EQ(platform::TakeKeptFileNotices(), u"");
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 3u);  // the two prompt files and the one kept
+  }
 }
 
 }  // namespace

@@ -220,22 +220,41 @@ TEST_F(LlmServerListTest, ADamagedEntrySpoilsOnlyItself) {
   EXPECT_NE(notices[1].find("entry 3"), std::string::npos) << notices[1];
 }
 
-TEST_F(LlmServerListTest, AListThatCouldNotBeReadIsNeverSavedOver) {
-  const std::string damaged = R"({"items": [{"id": "{a}", "baseUrl": "http://a"})";  // never closed
-  apptest::WriteText(file, damaged);
-  std::vector<LlmServerEntry> list;
-  std::vector<std::string> notices;
-  EXPECT_FALSE(app::LoadLlmServerList(list, file, nullptr, &notices));
-  EXPECT_EQ(notices.size(), 1u);
+// A list that could not be read whole is never written over: it is kept
+// beside the new one, as a list with entries this one would drop is, and
+// nothing of it is lost.
+TEST_F(LlmServerListTest, AListThatCouldNotBeReadIsKeptBesideTheNewOne) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"never closed", R"({"items": [{"id": "{a}", "baseUrl": "http://a"})", false, "llm_server_list.unreadable.json"},
+      {"a damaged entry", "{\"items\": [{\"id\": \"{a}\", \"baseUrl\": \"http://a\"}, {\"name\": \"b\xFF\"}]}", true,
+       "llm_server_list.unreadable.json"},
+      {"an entry without a base URL", R"({"items": [{"id": "{a}", "baseUrl": "http://a"}, {"name": "half done"}]})",
+       true, "llm_server_list.earlier.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder.Path() / c.kept);
+    apptest::WriteText(file, c.bytes);
+    ::chmod(file.c_str(), 0600);
+    std::vector<LlmServerEntry> list;
+    EXPECT_EQ(app::LoadLlmServerList(list, file, nullptr), c.loads);
 
-  std::string reason;
-  EXPECT_FALSE(app::SaveLlmServerList({Entry(u"{b}", u"b")}, file, nullptr, &reason));
-  EXPECT_NE(reason.find("could not be read"), std::string::npos) << reason;
-  EXPECT_EQ(apptest::ReadText(file), damaged);
-
-  // Once the file is moved aside, saving works again.
-  fs::remove(file);
-  EXPECT_TRUE(app::SaveLlmServerList({Entry(u"{b}", u"b")}, file, nullptr, &reason)) << reason;
+    std::string reason;
+    ASSERT_TRUE(app::SaveLlmServerList({Entry(u"{b}", u"b")}, file, nullptr, &reason)) << reason;
+    EXPECT_EQ(apptest::ReadText(folder.Path() / c.kept), c.bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.Path() / c.kept).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);  // keys in it stay private
+    ASSERT_TRUE(app::LoadLlmServerList(list, file, nullptr));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, u"{b}");
+  }
 }
 
 TEST_F(LlmServerListTest, AFailedSaveSaysWhyAndALinkIsFollowed) {

@@ -449,6 +449,77 @@ TEST_F(AgentPaneTest, LoadAndSaveRecipeFiles) {
 namespace appui {
 namespace {
 
+// A recipe changed since it was last loaded or saved lives only in the
+// program's recipes file, which Load's replacement writes over: Load asks
+// first, as File > Open does for a changed book.
+TEST_F(AgentPaneTest, LoadAsksBeforeAChangedRecipeIsReplaced) {
+  using platform::ui::MessageAnswer;
+  const fs::path folder = window.home.Path() / "recipe-files";
+  fs::create_directories(folder);
+  ASSERT_TRUE(agents::SaveAgentRecipes({u"polish", {{u"polish", u"Polish", {}}}}, folder / "polish.json"));
+  const auto load = [&](std::vector<MessageAnswer> answers, std::vector<fs::path> paths) {
+    window.responders.answers = std::move(answers);
+    for (fs::path& path : paths) window.responders.paths.push_back(std::move(path));
+    window.responders.boxes.clear();
+    pane->OnButtonClick(static_cast<int>(AgentPaneButton::Load));
+    return window.responders.boxes;
+  };
+  const auto change = [&] {
+    pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
+    EXPECT_FALSE(pane->RecipeChanged());
+    pane->AddStep(AgentStepType::Collapse, -1);
+    EXPECT_TRUE(pane->RecipeChanged());
+  };
+
+  // Unchanged since it was loaded: no question.
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
+  EXPECT_TRUE(load({}, {folder / "polish.json"}).empty());
+  EXPECT_EQ(pane->CurrentRecipe()->id, u"polish");
+
+  // Cancel keeps the changed recipe.
+  change();
+  const std::vector<platform::ui::MessageBoxRequest> asked = load({MessageAnswer::kCancel}, {folder / "polish.json"});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, u"Save changes to the recipe \"Rewrite Pass\"?");
+  EXPECT_EQ(asked[0].buttons, platform::ui::MessageButtons::kYesNoCancel);
+  EXPECT_EQ(asked[0].icon, platform::ui::MessageIcon::kQuestion);
+  EXPECT_EQ(pane->CurrentRecipe()->steps.size(), 2u);
+  // Yes with the save dialog cancelled keeps it too.
+  EXPECT_EQ(load({MessageAnswer::kYes}, {folder / "polish.json"}).size(), 1u);
+  EXPECT_EQ(pane->CurrentRecipe()->id, u"rewrite_pass");
+  EXPECT_TRUE(window.responders.dialogs.back().save);
+  // Yes saves it where the user says, then loads.
+  EXPECT_EQ(load({MessageAnswer::kYes}, {folder / "polish.json", folder / "mine.json"}).size(), 1u);
+  EXPECT_EQ(pane->CurrentRecipe()->id, u"polish");
+  EXPECT_FALSE(pane->RecipeChanged());
+  agents::AgentRecipeCollection saved;
+  ASSERT_TRUE(agents::LoadAgentRecipes(saved, folder / "mine.json"));
+  EXPECT_EQ(saved.currentRecipeId, u"rewrite_pass");
+  EXPECT_EQ(saved.recipes.at(0).steps.size(), 2u);
+  // No drops the change.
+  change();
+  EXPECT_EQ(load({MessageAnswer::kNo}, {folder / "polish.json"}).size(), 1u);
+  EXPECT_EQ(pane->CurrentRecipe()->id, u"polish");
+  // A file that does not load replaces nothing and asks nothing.
+  change();
+  { std::ofstream(folder / "broken.json") << "not json"; }
+  const std::vector<platform::ui::MessageBoxRequest> broken = load({}, {folder / "broken.json"});
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0].text, u"Could not load recipe file.");
+  // Saving to a file of the user's is as good as loading one.
+  window.responders.paths.push_back(folder / "again.json");
+  pane->OnButtonClick(static_cast<int>(AgentPaneButton::Save));
+  EXPECT_FALSE(pane->RecipeChanged());
+
+  // The recipe read from the program's file at start: a built-in as shipped
+  // is never lost, any other may live only there.
+  pane->LoadRecipes(app::GetAgentRecipesPath());
+  EXPECT_TRUE(pane->RecipeChanged());  // the changed Rewrite Pass the edits wrote
+  ASSERT_TRUE(agents::SaveApplicationRecipe(BuiltInRecipe(u"rewrite_pass"), app::GetAgentRecipesPath()));
+  pane->LoadRecipes(app::GetAgentRecipesPath());
+  EXPECT_FALSE(pane->RecipeChanged());
+}
+
 // The Edit buttons open the text editor over the whole field; Cancel
 // changes nothing, OK stores the text as edited.
 TEST_F(AgentPaneTest, EditButtonsOpenTheTextEditorOverTheWholeField) {

@@ -19,7 +19,9 @@
 #include <iterator>
 #include <optional>
 
+#include "agents/AgentRecipe.h"
 #include "app/WriteThroughSettings.h"
+#include "app/ui/AgentRecipePane.h"
 #include "app/ui/ChapterOutlinePanel.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FileDialogs.h"
@@ -33,6 +35,7 @@
 #include "drawing/DrawingTextServices.h"
 #include "language/SpellChecker.h"
 #include "platform/Dpi.h"
+#include "platform/KeptFiles.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
@@ -382,6 +385,57 @@ TEST(MainFrameTest, StartUpInstallsDrawingTextAndTellsOfAMissingBookFont) {
       << "the status line never named the missing font: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
   EXPECT_NE(frame->StatusBarWnd()->PaneText(0).find(u"bash scripts/setup.sh"), std::u16string::npos);
   Close(frame);
+}
+
+// The user's files the program reads at start and writes at its end: a
+// prompt library and prompt-flow settings that do not parse, and a recipes
+// file of three recipes, are each kept beside the file the program writes,
+// and the status line says so once, at start.
+TEST(MainFrameTest, FilesNotReadWholeAreKeptBesideThoseWrittenAtTheEnd) {
+  ScratchHome home;
+  Responders responders;
+  const fs::path data = home.Path() / "Documents" / "Quillfern";
+  const std::string library = R"({"items": [{"name": "Tighten", "prompt": "Tighten: {current_variation}"})";
+  const std::string flow = R"({"systemPrompt": "Mine", "rewritePrompt": "Again: {current_variation}")";
+  const std::string recipes = R"({"currentRecipeId": "b", "recipes": [{"id": "a", "name": "A", "steps": []},)"
+                              R"({"id": "b", "name": "B", "steps": []}, {"id": "c", "name": "C", "steps": []}]})";
+  const auto write = [](const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  write(data / "prompt_library.json", library);
+  write(data / "settings" / "default_prompt_flow_settings.json", flow);
+  write(data / "recipes" / "quillfern_agent_recipe.json", recipes);
+  platform::TakeKeptFileNotices();
+  wxWeakRef<CMainFrame> frame = new CMainFrame(*home.settings);
+  frame->Show();
+  const auto told = [&] {
+    const std::u16string text = frame->StatusBarWnd()->PaneText(0);
+    return text.find(u"prompt_library.unreadable.json") != std::u16string::npos &&
+           text.find(u"default_prompt_flow_settings.unreadable.json") != std::u16string::npos &&
+           text.find(u"quillfern_agent_recipe.earlier.json") != std::u16string::npos;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil(told, testsupport::kEventWait))
+      << "the status line never named the kept files: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+  EXPECT_EQ(frame->View()->AgentPane()->CurrentRecipe()->id, u"b");
+
+  frame->Close(true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(data / "prompt_library.unreadable.json"), library);
+  EXPECT_EQ(read(data / "settings" / "default_prompt_flow_settings.unreadable.json"), flow);
+  EXPECT_EQ(read(data / "recipes" / "quillfern_agent_recipe.earlier.json"), recipes);
+  // The program's own files are in their places, as their formats have them.
+  EXPECT_NE(read(data / "prompt_library.json").find("Rewrite more clearly"), std::string::npos);
+  EXPECT_NE(read(data / "settings" / "default_prompt_flow_settings.json").find("followingTextIntro"), std::string::npos);
+  agents::AgentRecipeCollection written;
+  ASSERT_TRUE(agents::LoadAgentRecipes(written, data / "recipes" / "quillfern_agent_recipe.json"));
+  ASSERT_EQ(written.recipes.size(), 1u);
+  EXPECT_EQ(written.currentRecipeId, u"b");
+  EXPECT_EQ(platform::TakeKeptFileNotices(), u"");  // nothing more was kept at the end
 }
 
 // The family Pango lays "family" text out with in the program's windows.

@@ -1,9 +1,11 @@
 // libFuzzer entry for the server list file "llm_server_list.json": any bytes
-// either load or are refused, and a list that loads is written and read
-// back to the same entries, keys and all, with a keyring and without one.
+// either load or are refused, and a list that loads is written (a file it
+// would not write again kept beside it) and read back to the same entries,
+// keys and all, with a keyring and without one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string_view>
 
@@ -60,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const bool keyring : {false, true}) {
+    // A list the saves would not write again as it stands is kept beside the
+    // file; those copies are not what is looked at here.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(file.Path().parent_path(), ignored)) {
+      if (entry.path() != file.Path()) std::filesystem::remove(entry.path(), ignored);
+    }
     MemorySecretStore secrets;
     app::ISecretStore* store = keyring ? &secrets : nullptr;
     std::vector<app::LlmServerEntry> list;

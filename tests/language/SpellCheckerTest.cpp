@@ -138,6 +138,23 @@ TEST_F(SpellCheckerTest, AddingToTheUserDictionaryAppendsOneLine) {
   EXPECT_TRUE(checker.IsCorrect("zorbing"));
 }
 
+// A user dictionary whose last line has no line end (edited by hand) keeps
+// that word: the added one goes on a line of its own.
+TEST_F(SpellCheckerTest, AddingAfterALastLineWithoutItsEndKeepsBothWords) {
+  const auto path = folder_ / "user_dict.txt";
+  for (const char* before : {"quillfern", "quillfern\r"}) {
+    WriteText(path, before);
+    EXPECT_EQ(AddWordToUserDictionary(path, u"zorbing"), UserDictionaryWrite::kWritten);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::string(before) + "\nzorbing\n");
+    SpellChecker checker(path);
+    Initialize(checker);
+    EXPECT_TRUE(checker.IsCorrect("quillfern")) << before;
+    EXPECT_TRUE(checker.IsCorrect("zorbing")) << before;
+  }
+}
+
 // Another program holding the file's lock makes Add to Dictionary give up
 // after its wait, with nothing written, instead of waiting for ever.
 TEST_F(SpellCheckerTest, AddingGivesUpOnAnotherProgramsLock) {

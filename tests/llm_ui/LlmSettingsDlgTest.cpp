@@ -211,6 +211,18 @@ TEST_F(DialogFixture, SavedConnectionsFromAPresetAreKeptInTheirFile) {
   EXPECT_TRUE(Contains(dialog_->LogText(), u"[Error] Base URL is empty."));
 }
 
+// A save that fails says so in the log instead of "Saved".
+TEST_F(DialogFixture, AConnectionListThatCannotBeWrittenIsNotReportedSaved) {
+  std::filesystem::create_directories(ListPath());  // a folder where the list goes
+  Open({server_.BaseUrl(), u"", u"m1", false});
+  answers_.names = {u"Local"};
+  Click(llm::ui::kSaveConnectionButton);
+  EXPECT_TRUE(Contains(dialog_->LogText(), u"[Error] The saved connections could not be written: "))
+      << U8(dialog_->LogText());
+  EXPECT_FALSE(Contains(dialog_->LogText(), u"Saved \"Local\"."));
+  EXPECT_TRUE(std::filesystem::is_directory(ListPath()));
+}
+
 TEST_F(DialogFixture, FetchedModelsAreSortedFilteredAndPicked) {
   server_.Enqueue(ScriptedReply::Whole(
       200, R"({"data":[{"id":"vendor/zeta-7b"},{"id":"alpha-1.5b-instruct"},{"id":"other/Beta"},{"id":"x/alpha-1.5b"}]})"));

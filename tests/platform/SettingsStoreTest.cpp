@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/KeptFiles.h"
+#include "platform/Log.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -291,6 +293,47 @@ TEST_F(SettingsStoreTest, FailedSaveAndLoadSayWhyAndLoseNothing) {
   EXPECT_FALSE(store.Load());
   EXPECT_NE(store.LastError().find(folder_.string()), std::string::npos) << store.LastError();
   EXPECT_EQ(store.GetInt(u"A", u"b", 0), 3);
+}
+
+// Every save writes the whole file from what was read: a file read only in
+// part (one bracket missing, as a hand edit leaves it) or not at all is kept
+// beside itself first, and the user told once.
+TEST_F(SettingsStoreTest, AFileNotReadWholeIsKeptBesideBeforeItIsWrittenOver) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"a damaged header", "; mine\n[OpenAI\nBaseUrl=http://127.0.0.1:8080\n[View]\nTheme=2\n", true},
+      {"a value that is not UTF-8", "[View]\nTheme=2\n[Spell]\nDictAff=fran\xE7" "ais.aff\n", true},
+      {"too large to read", "[View]\nTheme=2\n" + std::string(16 << 20, ';'), false},
+  };
+  const fs::path kept = path_.parent_path() / "Quillfern.unreadable.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path_.parent_path());
+    WriteFile(c.bytes);
+    std::vector<std::string> logged;
+    const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    platform::TakeKeptFileNotices();
+    platform::SettingsStore store(path_);
+    EXPECT_EQ(store.Load(), c.loads) << store.LastError();
+    EXPECT_EQ(store.GetInt(u"View", u"Theme", 0), c.loads ? 2 : 0);
+    EXPECT_EQ(platform::ReadFileBytes(kept, 32 << 20), std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    store.WriteInt(u"View", u"Theme", 3);
+    ASSERT_TRUE(store.Save()) << store.LastError();
+    ASSERT_TRUE(store.Load());
+    ASSERT_TRUE(store.Save());
+    platform::SetLogSink(previous);
+    EXPECT_EQ(Reloaded().GetInt(u"View", u"Theme", 0), 3);
+    EXPECT_EQ(platform::ReadFileBytes(kept, 32 << 20), std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path_.parent_path()), fs::directory_iterator()), 2);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("the settings file"), std::string::npos) << logged[0];
+    EXPECT_EQ(platform::TakeKeptFileNotices(),
+              u"The settings file could not be read; it is kept as \"Quillfern.unreadable.ini\".");
+  }
 }
 
 TEST_F(SettingsStoreTest, DefaultPathIsUnderTheConfigFolder) {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "document/BrindlecastDoc.h"
@@ -356,6 +358,29 @@ TEST(ScriptRunnerPane, SaveAndLoadScriptFiles) {
   }
   std::error_code ignored;
   fs::remove_all(folder, ignored);
+}
+
+// The last script is read when the pane is made and written when it goes:
+// one in another encoding would come back with its letters replaced, so it
+// is kept beside the one written, whole.
+TEST(ScriptRunnerPane, ALastScriptThatIsNotUtf8IsKeptBesideTheOneWritten) {
+  const fs::path last = CScriptRunnerPane::LastScriptPath();
+  const fs::path kept = last.parent_path() / "last_script.unreadable.bas";
+  const std::string latin1 = "print \"caf\xE9\"\n";
+  std::ofstream(last, std::ios::binary) << latin1;
+  {
+    PaneFixture f;
+    EXPECT_EQ(f.pane->ScriptText(), u"print \"caf\uFFFD\"\n");
+    f.pane->SetScriptText(u"print 1\n");
+  }
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(kept), latin1);
+  EXPECT_EQ(read(last), "print 1\n");
+  fs::remove(kept);
+  fs::remove(last);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// Keeping a user's file beside itself before the program writes over it: a
+// file that could not be read whole, or that holds more than the program
+// writes back, stays under a name of its own, and the user is told once.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Why a file is kept, and the word its kept name carries.
+enum class KeepReason {
+  kUnreadable,  // it could not be read whole: "<stem>.unreadable<ext>"
+  kHoldsMore,   // it holds more than the program writes back: "<stem>.earlier<ext>"
+};
+
+// Keeps a copy of the file at `path` (a link there is followed to its file)
+// beside it, under the first free name of "<stem>.<word><ext>",
+// "<stem>.<word>-2<ext>", "<stem>.<word>-3<ext>" and so on, with the file's
+// permissions, so that writing a new file at `path` loses nothing. When one
+// of those names already holds the same bytes the file was kept before:
+// nothing is copied and nothing said. Otherwise the copy is logged and a
+// notice for the status line queued (TakeKeptFileNotices); `what` names the
+// file for the user ("the prompt library") and `why` says what was found.
+// False when the file cannot be kept, said the same way once per file and
+// reason, with `error` (when given) saying why: the caller must then not
+// write over it. A missing file needs no keeping: true.
+bool KeepFileBeside(const std::filesystem::path& path, KeepReason reason, std::string_view what,
+                    std::string_view why, std::string* error = nullptr);
+
+// The status-line notices queued since the last call, joined by a blank
+// (several kept files are named in one line: "Files kept as they were:
+// "a.unreadable.json", "b.earlier.json"."); empty when there are none. Safe
+// on any thread.
+std::u16string TakeKeptFileNotices();
+
+}  // namespace platform

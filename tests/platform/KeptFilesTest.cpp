@@ -1,0 +1,200 @@
+// The user's files kept beside themselves before the program writes over
+// them: the names, the copy, what is said and when, and the rule for the
+// JSON files the program reads and writes back.
+#include "platform/KeptFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/JsonFile.h"
+#include "platform/Log.h"
+#include "tests/support/TempFolder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+// Collects what is logged while it lives.
+class LoggedNotices {
+ public:
+  LoggedNotices() : previous_(SetLogSink([this](std::string_view line) { lines.emplace_back(line); })) {
+    TakeKeptFileNotices();
+  }
+  ~LoggedNotices() { SetLogSink(previous_); }
+  LoggedNotices(const LoggedNotices&) = delete;
+  LoggedNotices& operator=(const LoggedNotices&) = delete;
+  std::vector<std::string> lines;
+
+ private:
+  LogSink previous_;
+};
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(KeptFilesTest, ACopyUnderTheFirstFreeNameSaidOnce) {
+  TempFolder folder;
+  LoggedNotices log;
+  const fs::path file = folder.Write("prompt_library.json", "{\"items\": [");
+  ::chmod(file.c_str(), 0600);
+  // A name taken by other bytes is passed over.
+  folder.Write("prompt_library.unreadable.json", "someone else's");
+  std::string error;
+  ASSERT_TRUE(KeepFileBeside(file, KeepReason::kUnreadable, "the prompt library", "no closing bracket", &error));
+  const fs::path kept = folder / "prompt_library.unreadable-2.json";
+  EXPECT_EQ(TempFolder::Read(kept), "{\"items\": [");
+  EXPECT_EQ(TempFolder::Read(file), "{\"items\": [");  // the file itself is for its writer to replace
+  struct stat info {};
+  ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("the prompt library \"" + file.string() + "\" could not be read (no closing bracket)"),
+            std::string::npos)
+      << log.lines[0];
+  EXPECT_NE(log.lines[0].find(kept.string()), std::string::npos) << log.lines[0];
+  EXPECT_EQ(TakeKeptFileNotices(),
+            u"The prompt library could not be read; it is kept as \"prompt_library.unreadable-2.json\".");
+
+  // The same bytes again (read at start, then written at exit): kept already.
+  ASSERT_TRUE(KeepFileBeside(file, KeepReason::kUnreadable, "the prompt library", "no closing bracket"));
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(TakeKeptFileNotices(), u"");
+  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"prompt_library.json", "prompt_library.unreadable-2.json",
+                                                            "prompt_library.unreadable.json"}));
+
+  // Other bytes at the file are another keeping; a fuller file is "earlier".
+  folder.Write("prompt_library.json", "{\"items\": [], \"more\": 1}");
+  ASSERT_TRUE(KeepFileBeside(file, KeepReason::kHoldsMore, "the prompt library", "\"/more\" is not written back"));
+  EXPECT_EQ(TempFolder::Read(folder / "prompt_library.earlier.json"), "{\"items\": [], \"more\": 1}");
+  EXPECT_EQ(TakeKeptFileNotices(), u"The prompt library holds more than the program writes back; it is kept as "
+                                   u"\"prompt_library.earlier.json\".");
+
+  // Several at once (as at start) are named in one short line.
+  folder.Write("prompt_library.json", "[1]");
+  ASSERT_TRUE(KeepFileBeside(file, KeepReason::kUnreadable, "the prompt library", "an array"));
+  ASSERT_TRUE(KeepFileBeside(folder.Write("recipes.json", "{}"), KeepReason::kHoldsMore, "the recipes", "more"));
+  EXPECT_EQ(TakeKeptFileNotices(),
+            u"Files kept as they were: \"prompt_library.unreadable-3.json\", \"recipes.earlier.json\".");
+}
+
+TEST(KeptFilesTest, ALinkIsFollowedAndAMissingFileNeedsNoKeeping) {
+  TempFolder folder;
+  LoggedNotices log;
+  fs::create_directories(folder / "synced");
+  const fs::path target = folder.Write("synced/Quillfern.ini", "[View\nTheme=2\n");
+  fs::create_symlink(target, folder / "Quillfern.ini");
+  ASSERT_TRUE(KeepFileBeside(folder / "Quillfern.ini", KeepReason::kUnreadable, "the settings file", "1 line"));
+  EXPECT_EQ(TempFolder::Read(folder / "synced" / "Quillfern.unreadable.ini"), "[View\nTheme=2\n");
+  EXPECT_FALSE(fs::exists(folder / "Quillfern.unreadable.ini"));
+
+  ASSERT_TRUE(KeepFileBeside(folder / "absent.json", KeepReason::kUnreadable, "the prompt library", "-"));
+  EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"Quillfern.ini", "synced"}));
+}
+
+// A folder where the file should be cannot be copied: the caller must not
+// write, and the user hears of it once however often it is tried.
+TEST(KeptFilesTest, WhatCannotBeKeptIsRefusedAndSaidOnce) {
+  TempFolder folder;
+  LoggedNotices log;
+  fs::create_directories(folder / "prompt_library.json");
+  std::string error;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_FALSE(KeepFileBeside(folder / "prompt_library.json", KeepReason::kUnreadable, "the prompt library",
+                                "it is a folder", &error));
+  }
+  EXPECT_NE(error.find("cannot be kept beside itself"), std::string::npos) << error;
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(TakeKeptFileNotices(), u"The prompt library could not be read and cannot be kept beside itself, so it is "
+                                   u"not written over.");
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"prompt_library.json"});
+}
+
+TEST(KeptFilesTest, WhatAWriteBackLeavesOut) {
+  struct Case {
+    const char* file;
+    const char* written;
+    std::optional<std::string> leftOut;
+  };
+  const Case cases[] = {
+      {R"({"a": 1, "b": "x"})", R"({"a": 1, "b": "x", "c": true})", std::nullopt},  // defaults filled in
+      {R"({"limit": -3, "text": "old"})", R"({"limit": 0, "text": "new"})", std::nullopt},  // values mended
+      {R"({"limit": 2.5})", R"({"limit": 0})", std::nullopt},                            // numbers are one kind
+      {R"({"text": null})", R"({"text": "default"})", std::nullopt},                     // a null holds nothing
+      {R"({"items": []})", R"({"items": [{"name": "built-in"}]})", std::nullopt},
+      {R"({"a": 1, "later": {"x": 1}})", R"({"a": 1})", "/later"},
+      {R"({"limit": "3"})", R"({"limit": 0})", "/limit"},
+      {R"({"recipes": [{"id": "a"}, {"id": "b"}]})", R"({"recipes": [{"id": "a"}]})", "/recipes/1"},
+      {R"({"recipes": [{"id": "a", "steps": [{"type": "Collapse", "x~/y": 1}]}]})",
+       R"({"recipes": [{"id": "a", "steps": [{"type": "Collapse"}]}]})", "/recipes/0/steps/0/x~0~1y"},
+      {R"([1])", R"({"items": []})", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindJsonLeftOut(JsonValue::parse(c.file), JsonValue::parse(c.written)), c.leftOut) << c.file;
+  }
+}
+
+TEST(KeptFilesTest, TheRuleForJsonFilesTheProgramWritesBack) {
+  // The program of this test reads "items" as a list of strings and writes
+  // back exactly that.
+  const JsonWriteBack writeBack = [](const JsonValue& file) -> std::optional<JsonValue> {
+    if (!file.is_object()) return std::nullopt;
+    JsonValue written = {{"items", JsonValue::array()}};
+    if (const auto items = file.find("items"); items != file.end() && items->is_array()) {
+      for (const JsonValue& item : *items) {
+        if (item.is_string()) written["items"].push_back(item);
+      }
+    }
+    return written;
+  };
+  struct Case {
+    const char* name;
+    const char* bytes;
+    const char* kept;  // the name the file is kept under, or nothing
+  };
+  const Case cases[] = {
+      {"as written", "{\"items\": [\"a\", \"b\"]}", nullptr},
+      {"less than written", "{}", nullptr},
+      {"with a byte-order mark", "\xEF\xBB\xBF{\"items\": []}", nullptr},
+      {"one bracket missing", "{\"items\": [\"a\"", "list.unreadable.json"},
+      {"not what is read there", "[\"a\"]", "list.unreadable.json"},
+      {"not UTF-8", "{\"items\": [\"caf\xE9\"]}", "list.unreadable.json"},
+      {"an item that is dropped", "{\"items\": [\"a\", 2]}", "list.earlier.json"},
+      {"a member of a later version", "{\"items\": [], \"sorted\": true}", "list.earlier.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    LoggedNotices log;
+    const fs::path file = folder.Write("list.json", c.bytes);
+    ASSERT_TRUE(KeepJsonFileBeforeWriting(file, "the list", writeBack));
+    ASSERT_TRUE(KeepJsonFileBeforeWriting(file, "the list", writeBack));  // a second look keeps nothing more
+    if (c.kept) {
+      EXPECT_EQ(TempFolder::Read(folder / c.kept), c.bytes);
+      std::vector<std::string> both{c.kept, "list.json"};
+      std::sort(both.begin(), both.end());
+      EXPECT_EQ(Names(folder.Path()), both);
+      EXPECT_EQ(log.lines.size(), 1u);
+    } else {
+      EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"list.json"});
+      EXPECT_TRUE(log.lines.empty());
+    }
+    EXPECT_EQ(TakeKeptFileNotices().empty(), c.kept == nullptr);
+    EXPECT_TRUE(KeepJsonFileBeforeWriting(folder / "missing.json", "the list", writeBack));
+    EXPECT_TRUE(KeepJsonFileBeforeWriting({}, "the list", writeBack));
+  }
+}
+
+}  // namespace
+}  // namespace platform
