@@ -163,10 +163,19 @@ void WriteInlineImage(std::string& out, long long n, int32_t width, int32_t heig
          "</a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
-void WriteDocxTable(std::string& out, const std::vector<std::vector<std::string>>& rows, int32_t textWidth) {
+void WriteDocxTable(std::string& out, const DocxItem& table, int32_t bodyHalfPoints, int32_t textWidth) {
+  const auto& rows = table.rows;
   if (rows.empty()) return;
-  out += "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblCellMar><w:left w:w=\"110\" w:type=\"dxa\"/>"
-         "<w:right w:w=\"110\" w:type=\"dxa\"/></w:tblCellMar><w:tblBorders>";
+  const int32_t indent = std::clamp(table.tableIndent, 0, textWidth / 2);
+  const int32_t width = textWidth - indent;
+  out += "<w:tbl><w:tblPr>";
+  if (indent > 0)
+    out += "<w:tblW w:w=\"" + Decimal(width) + "\" w:type=\"dxa\"/><w:tblInd w:w=\"" + Decimal(indent) +
+           "\" w:type=\"dxa\"/>";
+  else
+    out += "<w:tblW w:w=\"5000\" w:type=\"pct\"/>";
+  out += "<w:tblCellMar><w:left w:w=\"110\" w:type=\"dxa\"/><w:right w:w=\"110\" w:type=\"dxa\"/></w:tblCellMar>"
+         "<w:tblBorders>";
   for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
     out += std::string("<w:") + side + " w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"auto\"/>";
   out += "</w:tblBorders></w:tblPr>";
@@ -174,21 +183,22 @@ void WriteDocxTable(std::string& out, const std::vector<std::vector<std::string>
   for (const auto& row : rows) columns = std::max(columns, row.size());
   // The grid is required of every table; equal columns over the text width.
   out += "<w:tblGrid>";
-  const std::string column = Decimal(std::max<int64_t>(1, textWidth / static_cast<int64_t>(columns)));
+  const std::string column = Decimal(std::max<int64_t>(1, width / static_cast<int64_t>(columns)));
   for (size_t c = 0; c < columns; ++c) out += "<w:gridCol w:w=\"" + column + "\"/>";
   out += "</w:tblGrid>";
   for (size_t r = 0; r < rows.size(); ++r) {
-    out += "<w:tr>";
+    const bool header = r == 0 && table.headerRow;
+    // A header row repeats at the top of every page the table runs onto.
+    out += header ? "<w:tr><w:trPr><w:tblHeader/></w:trPr>" : "<w:tr>";
+    DocxParagraph cell;
+    cell.bold = header;
     for (size_t c = 0; c < columns; ++c) {
       out += "<w:tc><w:tcPr><w:tcW w:type=\"auto\" w:w=\"0\"/><w:tcMar><w:left w:w=\"110\" w:type=\"dxa\"/>"
              "<w:right w:w=\"110\" w:type=\"dxa\"/></w:tcMar></w:tcPr><w:p>";
-      if (r == 0) out += "<w:pPr><w:spacing w:before=\"30\" w:after=\"30\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>";
-      else out += "<w:r>";
-      out += "<w:t xml:space=\"preserve\">";
-      const std::string cell = c < rows[r].size() ? rows[r][c] : std::string();
-      if (cell.empty()) out += ' ';
-      else detail::AppendXmlText(out, cell);
-      out += "</w:t></w:r></w:p></w:tc>";
+      if (header) out += "<w:pPr><w:spacing w:before=\"30\" w:after=\"30\"/></w:pPr>";
+      cell.text = c < rows[r].size() ? rows[r][c] : std::string();
+      WriteParagraphRuns(out, cell, bodyHalfPoints);
+      out += "</w:p></w:tc>";
     }
     out += "</w:tr>";
   }
@@ -234,11 +244,13 @@ void DocxDocument::AddParagraph(const DocxParagraph& paragraph) {
   items.push_back(std::move(item));
 }
 
-void DocxDocument::AddTable(const std::vector<std::vector<std::string>>& rows) {
+void DocxDocument::AddTable(const std::vector<std::vector<std::string>>& rows, bool headerRow, int32_t indent) {
   if (rows.empty()) return;
   DocxItem item;
   item.kind = DocxItemKind::kTable;
   item.rows = rows;
+  item.headerRow = headerRow;
+  item.tableIndent = indent;
   items.push_back(std::move(item));
 }
 
@@ -347,7 +359,7 @@ std::string BuildDocumentXml(std::span<const DocxItem> items, int32_t bodyHalfPo
     const DocxItem& item = items[i];
     switch (item.kind) {
       case DocxItemKind::kPageBreak: out += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"; break;
-      case DocxItemKind::kTable: WriteDocxTable(out, item.rows, textWidth); break;
+      case DocxItemKind::kTable: WriteDocxTable(out, item, bodyHalfPoints, textWidth); break;
       case DocxItemKind::kImage:
         WriteInlineImage(out, ++pictureNumber, item.pixelWidth, item.pixelHeight, textWidth, item.description);
         break;

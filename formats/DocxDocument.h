@@ -25,6 +25,10 @@ enum DocxParagraphKind : int {
 // "Normal", "Title", ..., "ChapterSubtitle"; "Normal" for any other value.
 std::string DocxStyleId(int kind);
 
+// The left indent of the Quote style: a quotation inside a quotation, and a
+// table in a quotation, stand this much further in for each level.
+constexpr int32_t kDocxQuoteIndent = 500;
+
 struct DocxParagraph {
   int kind = kDocxNormal;
   std::string text;  // inline Markdown, LF for line breaks
@@ -48,7 +52,9 @@ enum class DocxItemKind { kParagraph = 0, kTable = 1, kPageBreak = 2, kImage = 3
 struct DocxItem {
   DocxItemKind kind = DocxItemKind::kParagraph;
   DocxParagraph paragraph;
-  std::vector<std::vector<std::string>> rows;  // table
+  std::vector<std::vector<std::string>> rows;  // table: cells in inline Markdown
+  bool headerRow = true;                       // table: the first row is a header, repeated on every page
+  int32_t tableIndent = 0;                     // table: from the left margin
   std::vector<uint8_t> bytes;                  // image: PNG
   int32_t pixelWidth = 0;
   int32_t pixelHeight = 0;
@@ -131,7 +137,7 @@ struct DocxDocument {
 
   void AddParagraph(const DocxParagraph& paragraph);
   // Nothing for an empty row list.
-  void AddTable(const std::vector<std::vector<std::string>>& rows);
+  void AddTable(const std::vector<std::vector<std::string>>& rows, bool headerRow = true, int32_t indent = 0);
   // Nothing at the very start of the body.
   void AddPageBreak();
   // One chapter heading laid out by the book style's designed opening.

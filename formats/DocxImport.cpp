@@ -446,8 +446,11 @@ void EmitParagraph(const ParagraphInfo& p, BlockList& list) {
   if ((p.runs.pageBreak && !p.runs.pageBreakLeading) || p.sectionBreak) list.Add(kPageBreakBlock);
 }
 
-std::vector<std::vector<std::string>> ReadTable(std::string_view xml, ConvertContext& context) {
+// A table's Markdown. Only a first row the document marks as a header (one
+// that repeats on each page) is the header.
+std::string ReadTable(std::string_view xml, ConvertContext& context) {
   std::vector<std::vector<std::string>> rows;
+  bool headerRow = false;
   size_t pos = 0;
   for (;;) {
     const size_t row = FindElement(xml, pos, xml.size(), "w:tr");
@@ -457,6 +460,10 @@ std::vector<std::vector<std::string>> ReadTable(std::string_view xml, ConvertCon
     pos = rowExtent->elementEnd;
     std::vector<std::string> cells;
     size_t cellPos = rowExtent->contentStart;
+    const size_t firstCell = FindElement(xml, cellPos, rowExtent->contentEnd, "w:tc");
+    const size_t header =
+        FindElement(xml, cellPos, firstCell == kNoPosition ? rowExtent->contentEnd : firstCell, "w:tblHeader");
+    const bool markedHeader = header != kNoPosition && ReadOnOff(StartTagText(xml, header));
     for (;;) {
       const size_t cell = FindElement(xml, cellPos, rowExtent->contentEnd, "w:tc");
       if (cell == kNoPosition) break;
@@ -473,9 +480,11 @@ std::vector<std::vector<std::string>> ReadTable(std::string_view xml, ConvertCon
       }
       cells.push_back(std::move(text));
     }
-    if (!cells.empty()) rows.push_back(std::move(cells));
+    if (cells.empty()) continue;
+    if (rows.empty()) headerRow = markedHeader;
+    rows.push_back(std::move(cells));
   }
-  return rows;
+  return detail::MarkdownTable(rows, headerRow);
 }
 
 }  // namespace
@@ -869,7 +878,7 @@ std::vector<std::string> ConvertDocxBody(std::string_view xml, ConvertContext& c
     } else if (nextTable != kNoPosition) {
       const auto extent = FindElementExtent(xml, nextTable, "w:tbl");
       if (!extent || extent->elementEnd > bodyEnd) throw std::runtime_error("Invalid DOCX: malformed table element.");
-      list.AddUnlessBlank(detail::MarkdownTable(ReadTable(xml.substr(nextTable, extent->elementEnd - nextTable), context)));
+      list.AddUnlessBlank(ReadTable(xml.substr(nextTable, extent->elementEnd - nextTable), context));
       pos = extent->elementEnd;
     } else {
       break;

@@ -212,7 +212,8 @@ std::string BuildStylesXml(int32_t b, int styleFamily, double paragraphScale, co
   x += HeadingStyle("Heading5", "heading 5", "<w:pPr><w:spacing w:before=\"160\" w:after=\"40\"/></w:pPr>", h5);
   x += HeadingStyle("Heading6", "heading 6", "<w:pPr><w:spacing w:before=\"140\" w:after=\"30\"/></w:pPr>", h6);
   x += "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Normal\"/>"
-       "<w:qFormat/><w:pPr><w:ind w:left=\"500\" w:right=\"200\"/><w:spacing w:before=\"80\" w:after=\"80\"/></w:pPr>"
+       "<w:qFormat/><w:pPr><w:ind w:left=\"" + Decimal(kDocxQuoteIndent) +
+       "\" w:right=\"200\"/><w:spacing w:before=\"80\" w:after=\"80\"/></w:pPr>"
        "<w:rPr><w:i/><w:color w:val=\"555555\"/></w:rPr></w:style>";
   x += "<w:style w:type=\"paragraph\" w:styleId=\"CodeBlock\"><w:name w:val=\"Code Block\"/><w:basedOn "
        "w:val=\"Normal\"/><w:qFormat/><w:pPr><w:ind w:left=\"420\"/><w:spacing w:before=\"40\" w:after=\"40\"/>"

@@ -92,6 +92,8 @@ class ChapterWriter {
  private:
   void WriteElements(const std::vector<MarkdownItem>& elements, const char* firstHeadingClass = nullptr);
   void WriteParagraph(const MarkdownItem& element, const typeset::ParagraphOpening& entry);
+  void WriteQuotation(const std::vector<MarkdownItem>& elements, size_t& i);
+  void WriteTable(const MarkdownItem& element);
   void WriteBreak(const EpubItem& item, std::string_view markup);
   void WriteTitlePage(const EpubItem& item);
   void WriteChapterHeading(const EpubItem& item);
@@ -171,37 +173,19 @@ void ChapterWriter::WriteElements(const std::vector<MarkdownItem>& elements, con
         break;
       }
       case typeset::kItemQuote:
-        out_ += "<blockquote>\n<p>" + TextToXhtml(element.text) + "</p>\n";
-        while (i + 1 < elements.size() && elements[i + 1].kind == typeset::kItemQuote) {
-          ++i;
-          state_.opening = typeset::OpeningForParagraph(state_.opening, elements[i], settings_);
-          out_ += "<p>" + TextToXhtml(elements[i].text) + "</p>\n";
-        }
-        out_ += "</blockquote>\n";
+        WriteQuotation(elements, i);
         ClearFlags(state_);
         break;
       case typeset::kItemCode:
         out_ += "<pre><code>" + XmlText(element.text) + "</code></pre>\n";
         ClearFlags(state_);
         break;
-      case typeset::kItemTable: {
+      case typeset::kItemTable:
         if (element.rows.empty()) break;
-        out_ += "<table>\n<thead>\n<tr>";
-        for (const auto& cell : element.rows[0]) out_ += "<th>" + XmlText(cell) + "</th>";
-        out_ += "</tr>\n</thead>\n";
-        if (element.rows.size() > 1) {
-          out_ += "<tbody>\n";
-          for (size_t r = 1; r < element.rows.size(); ++r) {
-            out_ += "<tr>";
-            for (const auto& cell : element.rows[r]) out_ += "<td>" + XmlText(cell) + "</td>";
-            out_ += "</tr>\n";
-          }
-          out_ += "</tbody>\n";
-        }
-        out_ += "</table>\n";
+        if (element.quoteDepth > 0) WriteQuotation(elements, i);
+        else WriteTable(element);
         ClearFlags(state_);
         break;
-      }
       case typeset::kItemPageBreak:
         out_ += "<hr class=\"pb\"/>\n";
         ClearFlags(state_);
@@ -209,6 +193,52 @@ void ChapterWriter::WriteElements(const std::vector<MarkdownItem>& elements, con
       default: break;
     }
   }
+}
+
+bool IsQuoted(const MarkdownItem& element) {
+  return element.kind == typeset::kItemQuote || (element.kind == typeset::kItemTable && element.quoteDepth > 0);
+}
+
+// A run of quoted items from elements[i] on, `i` left at its last: a
+// blockquote for each quotation, one inside another for a quotation inside a
+// quotation, and a table in the quotation that holds it.
+void ChapterWriter::WriteQuotation(const std::vector<MarkdownItem>& elements, size_t& i) {
+  uint32_t open = 0;
+  for (;;) {
+    const MarkdownItem& element = elements[i];
+    const uint32_t depth = std::max<uint32_t>(element.quoteDepth, 1);
+    for (; open < depth; ++open) out_ += "<blockquote>\n";
+    for (; open > depth; --open) out_ += "</blockquote>\n";
+    if (element.kind == typeset::kItemTable) WriteTable(element);
+    else out_ += "<p>" + TextToXhtml(element.text) + "</p>\n";
+    if (i + 1 >= elements.size() || !IsQuoted(elements[i + 1])) break;
+    ++i;
+    state_.opening = typeset::OpeningForParagraph(state_.opening, elements[i], settings_);
+  }
+  for (; open > 0; --open) out_ += "</blockquote>\n";
+}
+
+// The header row, when the table has one, in a thead of th cells; the
+// other rows in a tbody of td cells. Cells keep their emphasis.
+void ChapterWriter::WriteTable(const MarkdownItem& element) {
+  const auto row = [this](const std::vector<std::string>& cells, const std::string& tag) {
+    out_ += "<tr>";
+    for (const auto& cell : cells) out_ += "<" + tag + ">" + TextToXhtml(cell) + "</" + tag + ">";
+    out_ += "</tr>\n";
+  };
+  out_ += "<table>\n";
+  const size_t body = element.headerRow ? 1 : 0;
+  if (element.headerRow) {
+    out_ += "<thead>\n";
+    row(element.rows[0], "th");
+    out_ += "</thead>\n";
+  }
+  if (element.rows.size() > body) {
+    out_ += "<tbody>\n";
+    for (size_t r = body; r < element.rows.size(); ++r) row(element.rows[r], "td");
+    out_ += "</tbody>\n";
+  }
+  out_ += "</table>\n";
 }
 
 void ChapterWriter::WriteParagraph(const MarkdownItem& element, const typeset::ParagraphOpening& entry) {

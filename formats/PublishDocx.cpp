@@ -86,10 +86,16 @@ void AppendMarkdownLines(const std::vector<typeset::MarkdownItem>& lines,
         document.AddParagraph(p);
         break;
       }
-      case typeset::kItemQuote: document.AddParagraph(Paragraph(kDocxQuote, line.text)); break;
+      case typeset::kItemQuote: {
+        // A quotation inside a quotation stands further in than its own.
+        auto p = Paragraph(kDocxQuote, line.text);
+        if (line.quoteDepth > 1) p.leftIndent = kDocxQuoteIndent * static_cast<int32_t>(line.quoteDepth);
+        document.AddParagraph(p);
+        break;
+      }
       case typeset::kItemCode: document.AddParagraph(Paragraph(kDocxCodeBlock, line.text)); break;
       case typeset::kItemTable:
-        document.AddTable(line.rows);
+        document.AddTable(line.rows, line.headerRow, kDocxQuoteIndent * static_cast<int32_t>(line.quoteDepth));
         document.AddParagraph(Paragraph(kDocxNormal, " "));
         break;
       case typeset::kItemPageBreak: document.AddPageBreak(); break;

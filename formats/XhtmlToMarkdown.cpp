@@ -504,12 +504,19 @@ class XhtmlMarkdownWriter {
     bool setsNoteAside = false;  // a note whose text goes to the book's notes
   };
 
+  struct TableRowCapture {
+    std::vector<std::string> cells;
+    bool inHead = false;         // the row stands in a thead
+    bool allHeaderCells = true;  // no td among its cells
+  };
+
   // A table read cell by cell and written as one Markdown table when it
   // closes; tables inside it give their cells' text.
   struct TableCapture {
     size_t start = 0;
     int depth = 0;
-    std::vector<std::vector<std::string>> rows;
+    bool inHead = false;  // inside the table's thead
+    std::vector<TableRowCapture> rows;
     size_t cellStart = std::string::npos;
     bool inCaption = false;
     std::string caption;
@@ -713,36 +720,54 @@ class XhtmlMarkdownWriter {
       return true;
     }
     if (table_.depth > 1) return name == "tr" || name == "td" || name == "th";  // read as text of the cell
+    if (name == "thead") {
+      table_.inHead = open && !info.selfClosing;
+      return true;
+    }
     if (name == "tr") {
-      if (open) table_.rows.emplace_back();
+      if (open) table_.rows.push_back({{}, table_.inHead});
       return true;
     }
     if (name == "td" || name == "th" || name == "caption") {
+      const bool cell = name != "caption";
       if (open) {
-        if (table_.rows.empty() && name != "caption") table_.rows.emplace_back();
+        if (table_.rows.empty() && cell) table_.rows.push_back({{}, table_.inHead});
+        if (name == "td") table_.rows.back().allHeaderCells = false;
+        if (info.selfClosing) {
+          if (cell) table_.rows.back().cells.emplace_back();  // "<td/>", an empty cell
+          return true;
+        }
         table_.cellStart = output_.size();
-        table_.inCaption = name == "caption";
+        table_.inCaption = !cell;
         leadingBlank_ = false;
       } else if (table_.cellStart != std::string::npos) {
         std::string text;
         endCell(text);
         if (table_.inCaption) table_.caption = std::move(text);
-        else table_.rows.back().push_back(std::move(text));
+        else table_.rows.back().cells.push_back(std::move(text));
         table_.inCaption = false;
       }
       return true;
     }
-    return name == "thead" || name == "tbody" || name == "tfoot" || name == "colgroup" || name == "col";
+    return name == "tbody" || name == "tfoot" || name == "colgroup" || name == "col";
   }
 
   void FinishTable() {
     output_.resize(std::min(table_.start, output_.size()));
-    std::erase_if(table_.rows, [](const std::vector<std::string>& row) { return row.empty(); });
+    // Only a row the book marks as one is a header: a first row in a thead,
+    // or of header cells alone.
+    std::vector<std::vector<std::string>> rows;
+    bool headerRow = false;
+    for (TableRowCapture& row : table_.rows) {
+      if (row.cells.empty()) continue;
+      if (rows.empty()) headerRow = row.inHead || row.allHeaderCells;
+      rows.push_back(std::move(row.cells));
+    }
     if (!table_.caption.empty()) {
       EnsureNewlines(2);
       output_ += table_.caption + "\n";
     }
-    const std::string table = detail::MarkdownTable(table_.rows);
+    const std::string table = detail::MarkdownTable(rows, headerRow);
     if (!table.empty()) {
       EnsureNewlines(2);
       output_ += table + "\n";

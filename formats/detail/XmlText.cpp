@@ -74,7 +74,7 @@ bool NextUtf8(std::string_view text, size_t& pos, char32_t& cp) {
   return true;
 }
 
-std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows) {
+std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows, bool headerRow) {
   size_t columns = 0;
   for (const auto& row : rows) columns = std::max(columns, row.size());
   if (rows.empty() || columns == 0) return {};
@@ -88,9 +88,9 @@ std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows) {
     }
     return line;
   };
-  std::string out = rowMarkdown(rows[0]) + "\n|";
+  std::string out = rowMarkdown(headerRow ? rows[0] : std::vector<std::string>()) + "\n|";
   for (size_t c = 0; c < columns; ++c) out += " --- |";
-  for (size_t r = 1; r < rows.size(); ++r) out += "\n" + rowMarkdown(rows[r]);
+  for (size_t r = headerRow ? 1 : 0; r < rows.size(); ++r) out += "\n" + rowMarkdown(rows[r]);
   return out;
 }
 

@@ -30,8 +30,10 @@ std::optional<int64_t> ParseCharacterNumber(std::string_view digits, int base);
 // truncated sequence.
 bool NextUtf8(std::string_view text, size_t& pos, char32_t& codePoint);
 
-// A table's rows (cell texts, "|" not yet escaped) as a Markdown table: the
-// first row is the header, shorter rows get empty cells. Empty without rows.
-std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows);
+// A table's rows (cell texts, "|" not yet escaped) as a Markdown table,
+// shorter rows given empty cells; empty without rows. With `headerRow` the
+// first row is the header; without, the header row is one of empty cells,
+// which the book reads as "no header", and every row is a row of the body.
+std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows, bool headerRow);
 
 }  // namespace formats::detail

@@ -753,7 +753,7 @@ TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {
                 "T # The Tide Tables|By **R", "B I was never one for long", "B > To my brother\\|> Who R",
                 "B He will know which pages", "U ## Part I: The Harbour M", "C ### I: A Man Who Knew th",
                 "B Nobody in the town could", "B \xE2\x80\x9CHe\xE2\x80\x99s never been wro", "B I made a list of what he",
-                "B | 1. | Knowledge of tide", "B When I showed it to him ", "C ### II: The Song at the ",
+                "B |  |  ||| ----- | ----- ", "B When I showed it to him ", "C ### II: The Song at the ",
                 "B On the evening of the re", "B > The water keeps its ow", "B Then he went home, and d",
                 "U ## Part II: The Winter L", "C ### I: The Ledger", "B The ledger was found in ", "C ### II: The Last Entry",
                 "B The last entry was for a", "U ## Endnotes", "B [1] The almanac in quest", "U ## Colophon",
@@ -765,8 +765,11 @@ TEST(ImportShapes, EbookInPartsWithNotesVerseAndATable) {
   EXPECT_EQ(LiveText(doc, 21),
             "[1] The almanac in question was the county\xE2\x80\x99s own, printed every winter and wrong every spring.");
   EXPECT_FALSE(AnyBlockHolds(doc, "\xE2\x86\xA9"));
+  // The list's table marks no header row: under a header of empty cells,
+  // its four rows are rows of the body.
   const std::string table = LiveText(doc, 9);
-  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 4);  // a header, the rule and three rows
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 5);
+  EXPECT_NE(table.find("| ----- | ----- |\n| 1. | Knowledge of tides.\u2014Exact. |"), std::string::npos) << table;
 }
 
 }  // namespace

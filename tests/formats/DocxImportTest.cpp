@@ -215,8 +215,17 @@ TEST(DocxBodyTest, TablesAndLinks) {
   const std::string table =
       "<w:tbl><w:tr><w:tc>" + Para("a|b") + "</w:tc><w:tc>" + Para("c") +
       "</w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>d</w:t><w:br/><w:t>e</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  // Without a row marked to repeat as the header, every row is a row of the
+  // body under a header of empty cells; a marked first row is the header.
   EXPECT_EQ(Convert(Para("before") + table + Para("after")),
-            "before\n\n| a\\|b | c |\n| --- | --- |\n| d<br>e |  |\n\nafter");
+            "before\n\n|  |  |\n| --- | --- |\n| a\\|b | c |\n| d<br>e |  |\n\nafter");
+  const std::string marked = "<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc>" + Para("Name") + "</w:tc><w:tc>" +
+                             Para("Kind") + "</w:tc></w:tr><w:tr><w:tc>" + Para("Wren") + "</w:tc><w:tc>" +
+                             Para("boat") + "</w:tc></w:tr></w:tbl>";
+  EXPECT_EQ(Convert(marked), "| Name | Kind |\n| --- | --- |\n| Wren | boat |");
+  std::string unmarked = marked;
+  unmarked.replace(unmarked.find("<w:tblHeader/>"), 14, "<w:tblHeader w:val=\"0\"/>");
+  EXPECT_EQ(Convert(unmarked), "|  |  |\n| --- | --- |\n| Name | Kind |\n| Wren | boat |");
   ConvertContext context;
   context.relationships = ParseRelationships(
       "<Relationships><Relationship Id=\"rId1\" Target=\"https://example.com/a b?x=1&amp;y=2\" "

@@ -181,6 +181,35 @@ TEST(DocxWriterTest, PicturesTablesRulesAndCode) {
   EXPECT_NE(Body({ParagraphItem("")}).find("<w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>"), std::string::npos);
 }
 
+// A table's header row, when it has one, is bold and repeats on each page;
+// a table without one has neither. Cells keep their emphasis. A quotation
+// inside a quotation, and a table in a quotation, stand a quotation's
+// indent further in than the quotation's text.
+TEST(DocxWriterTest, TablesAndQuotationsInsideQuotations) {
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Quotations", kStructureChapter));
+  book.blocks.push_back(TextBlock(
+      2, u"> It runs:\n>\n> > The sand will *shift*,\n>\n> |  |  |\n> | --- | --- |\n> | Ferryman. | Who *waits*? |\n\n"
+         u"|  |  |\n| --- | --- |\n|  | *Enter Maud.* |\n\n| Name | Kind |\n| --- | --- |\n| Wren | **boat** |"));
+  const auto path = folder / "quotations.docx";
+  ASSERT_TRUE(PublishDocx(book, Options(), {}, path).ok);
+  const auto read = RunCommand("/usr/bin/python3 " + Quote(exporttest::DataPath("docx_body.py")) + " " + Quote(path));
+  ASSERT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(read.output, "Chapter Title|0|Quotations\nQuote|0|It runs:\nQuote|1000|The sand will <i>shift</i>,\n"
+                         "TABLE no header indent 500\n| Ferryman. | Who <i>waits</i>? |\nNormal|0| \n"
+                         "TABLE no header\n|  | <i>Enter Maud.</i> |\nNormal|0| \n"
+                         "TABLE header\n| <b>Name</b> | <b>Kind</b> |\n| Wren | <b>boat</b> |\nNormal|0| \n");
+  const std::string body = ZipEntry(path, "word/document.xml");
+  // The quoted table's width leaves the indent inside the text block.
+  EXPECT_NE(body.find("<w:tblW w:w=\"9340\" w:type=\"dxa\"/><w:tblInd w:w=\"500\" w:type=\"dxa\"/>"),
+            std::string::npos);
+  size_t headers = 0;
+  for (size_t at = body.find("<w:tblHeader/>"); at != std::string::npos; at = body.find("<w:tblHeader/>", at + 1))
+    ++headers;
+  EXPECT_EQ(headers, 1u);
+}
+
 TEST(DocxWriterTest, LeadInsSetTheirWordsInSmallCapitals) {
   auto item = ParagraphItem("Mr. Smith arrived late that night.");
   item.paragraph.leadInWords = 3;

@@ -215,10 +215,34 @@ TEST(XhtmlToMarkdownTest, PartsNotesQuotesAndTables) {
   // kept; verse keeps its lines.
   EXPECT_EQ(Markdown("<p>Before</p><blockquote><p>To my brother<br/>Who Read</p><p>Amen</p></blockquote><p>After</p>"),
             "Before\n\n> To my brother\\\n> Who Read\n>\n> Amen\n\nAfter\n\n");
-  // A table is one Markdown table, its first row the header.
+  // A table is one Markdown table; without a row marked as its header, the
+  // header row is one of empty cells and every row is a row of the body.
   EXPECT_EQ(Markdown("<table><caption>Tides</caption><tbody><tr><td>1.</td><td><p>High | <em>low</em></p></td></tr>"
                      "<tr><td>2.</td><td>Slack</td></tr></tbody></table><p>After</p>"),
-            "Tides\n\n| 1. | High \\| *low* |\n| --- | --- |\n| 2. | Slack |\n\nAfter\n\n");
+            "Tides\n\n|  |  |\n| --- | --- |\n| 1. | High \\| *low* |\n| 2. | Slack |\n\nAfter\n\n");
+}
+
+// Only a row the book marks as a header is one: the first row of a thead,
+// or a row of th cells alone; a row that opens with a th naming its speaker
+// is a row of the body. An empty cell written "<td/>" keeps its place, so a
+// play's stage direction stays in the speech column.
+TEST(XhtmlToMarkdownTest, TableHeadersAndEmptyCells) {
+  const struct {
+    const char* xhtml;
+    const char* markdown;
+  } cases[] = {
+      {"<table><thead><tr><td>Name</td><td>Kind</td></tr></thead><tbody><tr><td>Wren</td><td>boat</td></tr></tbody>"
+       "</table>",
+       "| Name | Kind |\n| --- | --- |\n| Wren | boat |\n\n"},
+      {"<table><tr><th>Name</th><th>Kind</th></tr><tr><td>Wren</td><td>boat</td></tr></table>",
+       "| Name | Kind |\n| --- | --- |\n| Wren | boat |\n\n"},
+      {"<table><tr><th>Maud</th><td>Hello.</td></tr><tr><th>Tom</th><td>Hello.</td></tr></table>",
+       "|  |  |\n| --- | --- |\n| Maud | Hello. |\n| Tom | Hello. |\n\n"},
+      {"<table><tbody><tr><td/><td><i>Enter Maud.</i></td></tr><tr><td>Maud</td><td>Hello.</td></tr>"
+       "<tr><td>Tom</td><th/></tr></tbody></table>",
+       "|  |  |\n| --- | --- |\n|  | *Enter Maud.* |\n| Maud | Hello. |\n| Tom |  |\n\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Markdown(c.xhtml), c.markdown) << c.xhtml;
 }
 
 const std::string kContainer =

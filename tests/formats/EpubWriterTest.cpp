@@ -380,6 +380,35 @@ TEST(EpubWriterTest, AForcedTitleScaleOf1e62PassesEpubcheck) {
   EXPECT_NE(css.find("div.chapter-opening h1.chapter-title { font-size: 1200.00em;"), std::string::npos) << css;
 }
 
+// A quotation inside a quotation is a blockquote inside the quotation's, a
+// table in a quotation stands in its blockquote, and no quotation mark or
+// bar is printed; a table's cells keep their emphasis, and a table without a
+// header row has no thead. Whole, the chapter passes epubcheck.
+TEST(EpubWriterTest, QuotationsInsideQuotationsAndTables) {
+  const std::string markdown =
+      "> It runs:\n>\n> > The sand will *shift*,\\\n> > The lead alone.\n>\n> |  |  |\n> | --- | --- |\n"
+      "> | Ferryman. | Who waits? |\n>\n> After.\n\n|  |  |\n| --- | --- |\n|  | *Enter Maud.* |\n"
+      "| Maud | **Hello.** |\n\n| Name | Kind |\n| --- | --- |\n| Wren | boat |";
+  EXPECT_EQ(ChapterOf({Text(markdown)}),
+            "<blockquote>\n<p>It runs:</p>\n<blockquote>\n<p>The sand will <em>shift</em>,</p>\n<p>The lead alone.</p>\n"
+            "</blockquote>\n<table>\n<tbody>\n<tr><td>Ferryman.</td><td>Who waits?</td></tr>\n</tbody>\n</table>\n"
+            "<p>After.</p>\n</blockquote>\n<table>\n<tbody>\n<tr><td></td><td><em>Enter Maud.</em></td></tr>\n"
+            "<tr><td>Maud</td><td><strong>Hello.</strong></td></tr>\n</tbody>\n</table>\n<table>\n<thead>\n"
+            "<tr><th>Name</th><th>Kind</th></tr>\n</thead>\n<tbody>\n<tr><td>Wren</td><td>boat</td></tr>\n</tbody>\n"
+            "</table>\n");
+  // A quotation that opens deeper than its first level opens both.
+  EXPECT_EQ(ChapterOf({Text("> > Deep.\n> Shallow.")}),
+            "<blockquote>\n<blockquote>\n<p>Deep.</p>\n</blockquote>\n<p>Shallow.</p>\n</blockquote>\n");
+
+  TempFolder folder;
+  BookData book;
+  book.blocks.push_back(TextBlock(1, u"Quotations", kStructureChapter));
+  book.blocks.push_back(TextBlock(2, text::WidenUtf8(markdown)));
+  const auto path = folder / "quotations.epub";
+  ASSERT_TRUE(PublishEpub(book, Options(), {}, path, kFixed).ok);
+  ExpectEpubChecks(path);
+}
+
 TEST(EpubWriterTest, ParagraphClassesBreaksAndLeadIns) {
   const auto prose = typeset::MakeBookStyle({}, true, true, typeset::kTargetEpub, 12, 1.4);
   EXPECT_EQ(ChapterOf({Text("# Head\n\nOne.\n\nTwo.\n\n- item\n\nThree.")}, prose),

@@ -82,9 +82,69 @@ TEST(SplitMarkdownBook, Tables) {
   items = SplitMarkdownBook("| A | B |\n| -- | -- |");
   ASSERT_EQ(items.size(), 2u) << items.back().text;
   EXPECT_EQ(items[0].kind, kItemParagraph);
-  items = SplitMarkdownBook("| **A** | B |\n| --- | ---: |\n| *a* | b |");
+  // Cells keep their emphasis for the outputs to set; links are flattened.
+  items = SplitMarkdownBook("| **A** | B |\n| --- | ---: |\n| *a* | [b](http://x) |");
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].rows, (std::vector<std::vector<std::string>>{{"A", "B"}, {"a", "b"}}));
+  EXPECT_EQ(items[0].rows, (std::vector<std::vector<std::string>>{{"**A**", "B"}, {"*a*", "b (http://x)"}}));
+  EXPECT_TRUE(items[0].headerRow);
+}
+
+// A header row of empty cells stands for a table without a header: the
+// item holds its body rows alone. One cell with text makes it a header.
+TEST(SplitMarkdownBook, TablesWithoutAHeaderRow) {
+  std::vector<MarkdownItem> items = SplitMarkdownBook("|  |  |\n| --- | --- |\n|  | *Enter Maud.* |\n| Maud | Hello. |");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_FALSE(items[0].headerRow);
+  EXPECT_EQ(items[0].rows, (std::vector<std::vector<std::string>>{{"", "*Enter Maud.*"}, {"Maud", "Hello."}}));
+  items = SplitMarkdownBook("| | Speech |\n| --- | --- |\n| Maud | Hello. |");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].headerRow);
+  EXPECT_EQ(items[0].rows, (std::vector<std::vector<std::string>>{{"", "Speech"}, {"Maud", "Hello."}}));
+}
+
+// A quotation inside a quotation is a quotation one level deeper, without
+// its marks; marks alone part paragraphs at any depth.
+TEST(SplitMarkdownBook, QuotationsInsideQuotations) {
+  const std::vector<MarkdownItem> items = SplitMarkdownBook(
+      "> It runs:\n>\n> > The sand will shift,\\\n> > The lead alone.\n> >\n> > Amen\n>\n> After.\n> >not nested");
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"It runs:", 1}, {"The sand will shift,", 2}, {"The lead alone.", 2}, {"Amen", 2}, {"After.", 1},
+      {">not nested", 1}};
+  ASSERT_EQ(items.size(), expected.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].kind, kItemQuote) << i;
+    EXPECT_EQ(items[i].text, expected[i].first) << i;
+    EXPECT_EQ(items[i].quoteDepth, expected[i].second) << i;
+  }
+  EXPECT_EQ(SplitMarkdownBook("plain")[0].quoteDepth, 0u);
+  // Deeper quotations print at the deepest level there is.
+  const std::vector<MarkdownItem> deep = SplitMarkdownBook("> > > > > > deep");
+  ASSERT_EQ(deep.size(), 1u);
+  EXPECT_EQ(deep[0].text, "deep");
+  EXPECT_EQ(deep[0].quoteDepth, kMaxQuoteDepth);
+}
+
+// A table inside a quotation is a table at the quotation's depth, ending
+// where its rows leave the quotation; a quotation that holds a bar and no
+// table stays lines of the quotation.
+TEST(SplitMarkdownBook, TablesInsideQuotations) {
+  std::vector<MarkdownItem> items = SplitMarkdownBook(
+      "> Before\n>\n> |  |  |\n> | --- | --- |\n> | Ferryman. | Who *waits*? |\n>\n> After\n\n> x | y\n"
+      "> > | A | B |\n> > | --- | --- |\n> | c | d |");
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[0].text, "Before");
+  EXPECT_EQ(items[1].kind, kItemTable);
+  EXPECT_EQ(items[1].quoteDepth, 1u);
+  EXPECT_FALSE(items[1].headerRow);
+  EXPECT_EQ(items[1].rows, (std::vector<std::vector<std::string>>{{"Ferryman.", "Who *waits*?"}}));
+  EXPECT_EQ(items[2].text, "After");
+  EXPECT_EQ(items[3].kind, kItemQuote);
+  EXPECT_EQ(items[3].text, "x | y");
+  EXPECT_EQ(items[4].kind, kItemTable);
+  EXPECT_EQ(items[4].quoteDepth, 2u);
+  EXPECT_EQ(items[4].rows, (std::vector<std::vector<std::string>>{{"A", "B"}}));
+  EXPECT_EQ(items[5].kind, kItemQuote);
+  EXPECT_EQ(items[5].text, "| c | d |");
 }
 
 TEST(SplitMarkdownBook, MarkersAndTitlePageItems) {

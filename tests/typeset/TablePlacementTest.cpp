@@ -1,6 +1,8 @@
 // Tables on pages: the ruled grid, its geometry and the repeated header row.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ComposerFixture.h"
 #include "typeset/pages/BookPdfWriter.h"
 
@@ -67,6 +69,41 @@ TEST(TablePlacement, HeaderRepeatsOnTheNextPage) {
       EXPECT_EQ(second[0].substr(0, 4), "row ");
     }
   }
+}
+
+// A table whose source marks no header row sets its first row as it sets
+// the others and draws it once, however many pages the table takes.
+TEST(TablePlacement, WithoutAHeaderRowTheFirstRowIsDrawnOnce) {
+  std::vector<std::vector<std::string>> rows = {{"Enter", "Maud"}};
+  for (int i = 1; i <= 60; ++i) rows.push_back({"row " + std::to_string(i), std::to_string(i * i)});
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);  // keeping lines together, as books do
+  ASSERT_TRUE(BookSetup().keepLinesTogether);
+  writer.PlaceTable(rows, 10.5, 4, 16, false);
+  ASSERT_GE(writer.PageCount(), 3u);
+  size_t enter = 0;
+  for (const TextSpanRecord& span : writer.textSpans) enter += span.text == "Enter";
+  EXPECT_EQ(enter, 1u);
+  EXPECT_EQ(Texts(writer, 1)[0].substr(0, 4), "row ");
+  EXPECT_EQ(writer.textSpans[0].fontName, writer.textSpans[2].fontName);  // "Enter" set as "row 1" is
+}
+
+// A table in a quotation stands in by the inset, its columns sharing the
+// narrower measure; emphasis in a cell takes the italic face.
+TEST(TablePlacement, InsetAndEmphasisInCells) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.PlaceTable({{"Ferryman.", "Who *waits*?"}}, 10.5, 0, 0, false, 24);
+  const std::vector<RuleOp> rules = Rules(writer, 0);
+  ASSERT_EQ(rules.size(), 3u + 2);
+  for (size_t j = 0; j < 3; ++j) EXPECT_NEAR(rules[j].x1, 54 + 24 + 159.0 * double(j), 1e-9);
+  EXPECT_EQ(Texts(writer, 0), (std::vector<std::string>{"Ferryman.", "Who waits?"}));
+  const auto fonts = [](const TextRunOp& run) {
+    std::set<uint32_t> used;
+    for (const PlacedGlyph& glyph : run.glyphs) used.insert(glyph.fontIndex);
+    return used.size();
+  };
+  const std::vector<const TextRunOp*> runs = test::Runs(writer, 0);
+  EXPECT_EQ(fonts(*runs[0]), 1u);
+  EXPECT_EQ(fonts(*runs[1]), 2u);  // "waits" in the italic beside the regular "Who" and "?"
 }
 
 TEST(TablePlacement, WideRowsAreCappedAndCellsWrap) {

@@ -1,6 +1,7 @@
 // Placing the items of a body block.
 #include "typeset/book/BlockText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -40,6 +41,9 @@ std::shared_ptr<const FontFace> DropCapDisplayFace(uint8_t& kind, char16_t lette
 
 namespace {
 
+// How far a quotation stands in from the text, for each level (pt).
+constexpr double kQuoteIndent = 24;
+
 struct Placer {
   BookPdfWriter& writer;
   FlowState& flow;
@@ -50,6 +54,10 @@ struct Placer {
   const TextFamilyProfile& profile;
 
   RunStyle Body() const { return BodyRunStyle(bodySize); }
+
+  // A quotation's indent: a level's for each quotation it stands in, at most
+  // half the text's width.
+  double QuoteIndent(uint32_t depth) const { return std::min(kQuoteIndent * depth, writer.TextWidth() / 2); }
 
   void Heading(const MarkdownItem& item) {
     const TextRole* role = item.level == 1 ? &style.heading1 : item.level == 2 ? &style.heading2
@@ -80,8 +88,8 @@ struct Placer {
   void Quote(const MarkdownItem& item) {
     RunStyle italic = Body();
     italic.fontStyle = kStyleItalic;
-    writer.AddParagraph(item.text, italic, 24, 3, 4, item.onTitlePage, std::string(), 0, 1.0, 0, std::nullopt,
-                        justify && !item.onTitlePage, false, 0, 0);
+    writer.AddParagraph(item.text, italic, QuoteIndent(std::max(item.quoteDepth, 1u)), 3, 4, item.onTitlePage,
+                        std::string(), 0, 1.0, 0, std::nullopt, justify && !item.onTitlePage, false, 0, 0);
     flow.Clear();
   }
 
@@ -104,8 +112,12 @@ struct Placer {
   void Table(const MarkdownItem& item) {
     BookPdfWriter* w = &writer;
     auto rows = item.rows;
+    const bool header = item.headerRow;
+    const double inset = QuoteIndent(item.quoteDepth);  // a table in a quotation stands in with it
     writer.PlaceWithBreaks(
-        [w, rows = std::move(rows)](bool atFreshPageTop) { w->PlaceTable(rows, 10.5, atFreshPageTop ? 0 : 4, 16); },
+        [w, rows = std::move(rows), header, inset](bool atFreshPageTop) {
+          w->PlaceTable(rows, 10.5, atFreshPageTop ? 0 : 4, 16, header, inset);
+        },
         false);
     flow.Clear();
   }

@@ -1,6 +1,7 @@
 // Markdown items of body blocks, marker comments and heading text.
 #include "typeset/book/MarkdownBook.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/ExportText.h"
@@ -51,8 +52,26 @@ bool IsPageBreakLine(std::string_view line) {
   return trimmed == "---" || trimmed == "\u2014\u2014" || IsPageBreakMarker(line);
 }
 
-// ">" alone: the blank line between two paragraphs of a quotation.
-bool IsQuoteGap(std::string_view line) { return TrimAscii(line) == ">"; }
+// The quotation marks that open a line, "> " once for each quotation it
+// stands in (a last ">" alone counts too): their number, and in `rest` what
+// follows them.
+uint32_t QuoteMarks(std::string_view line, std::string_view& rest) {
+  uint32_t depth = 0;
+  line = SkipLeadingSpace(line);
+  while (line.starts_with("> ") || TrimAscii(line) == ">") {
+    ++depth;
+    line = SkipLeadingSpace(line.substr(1));
+  }
+  rest = line;
+  return depth;
+}
+
+// Quotation marks alone: the blank line between two paragraphs of a
+// quotation, at any depth.
+bool IsQuoteGap(std::string_view line) {
+  std::string_view rest;
+  return QuoteMarks(line, rest) > 0 && IsBlankLine(rest);
+}
 
 bool IsDelimiterCell(std::string_view cell) {
   cell = TrimAscii(cell);
@@ -118,13 +137,15 @@ bool ParseNumberedLine(std::string_view line, uint32_t& number, std::string& tex
   return true;
 }
 
-bool ParseQuoteLine(std::string_view line, std::string& text) {
-  line = SkipLeadingSpace(line);
-  if (line.size() < 2 || line[0] != '>' || line[1] != ' ') return false;
-  return MarkerText(line.substr(2), text);
+bool ParseQuoteLine(std::string_view line, uint32_t& depth, std::string& text) {
+  std::string_view rest;
+  const uint32_t marks = QuoteMarks(line, rest);
+  if (marks == 0 || !MarkerText(rest, text)) return false;
+  depth = std::min(marks, kMaxQuoteDepth);
+  return true;
 }
 
-std::optional<std::vector<std::string>> ParseTableRow(std::string_view line, bool strip) {
+std::optional<std::vector<std::string>> ParseTableRow(std::string_view line, bool flatten) {
   line = TrimAscii(line);
   if (line.find('|') == std::string_view::npos) return std::nullopt;
   if (!line.empty() && line.front() == '|') line.remove_prefix(1);
@@ -134,7 +155,7 @@ std::optional<std::vector<std::string>> ParseTableRow(std::string_view line, boo
   while (true) {
     const size_t bar = line.find('|', start);
     const std::string_view cell = TrimAscii(line.substr(start, bar == std::string_view::npos ? line.npos : bar - start));
-    cells.push_back(strip ? text::StripMarkdownInline(cell) : std::string(cell));
+    cells.push_back(flatten ? text::FlattenMarkdownLinks(cell) : std::string(cell));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
@@ -153,7 +174,10 @@ std::optional<MarkdownItem> ParseTable(const std::vector<std::string>& lines, si
   MarkdownItem item;
   item.kind = kItemTable;
   const size_t columns = header->size();
-  item.rows.push_back(std::move(*header));
+  // A header row of empty cells stands for a table that has none.
+  item.headerRow =
+      std::any_of(header->begin(), header->end(), [](const std::string& cell) { return !cell.empty(); });
+  if (item.headerRow) item.rows.push_back(std::move(*header));
   size_t at = index + 2;
   for (; at < lines.size(); ++at) {
     if (IsBlankLine(lines[at]) || IsCodeFence(lines[at])) break;
@@ -174,6 +198,27 @@ std::optional<MarkdownItem> ParseTable(const std::vector<std::string>& lines, si
   }
   next = at;
   return item;
+}
+
+std::optional<MarkdownItem> ParseQuotedTable(const std::vector<std::string>& lines, size_t index, size_t& next) {
+  std::string_view rest;
+  const uint32_t depth = QuoteMarks(lines[index], rest);
+  if (depth == 0 || rest.find('|') == std::string_view::npos) return std::nullopt;
+  // The rows: the lines behind the same marks that hold a bar. The header
+  // and delimiter rows decide before more are copied.
+  std::vector<std::string> inner;
+  size_t used = 0;
+  for (size_t at = index; at < lines.size() && QuoteMarks(lines[at], rest) == depth &&
+                          rest.find('|') != std::string_view::npos;
+       ++at) {
+    inner.emplace_back(rest);
+    if (inner.size() == 2 && !ParseTable(inner, 0, used)) return std::nullopt;
+  }
+  auto table = ParseTable(inner, 0, used);
+  if (!table) return std::nullopt;
+  table->quoteDepth = std::min(depth, kMaxQuoteDepth);
+  next = index + used;
+  return table;
 }
 
 std::vector<MarkdownItem> SplitMarkdownBook(std::string_view source) {
@@ -245,7 +290,9 @@ std::vector<MarkdownItem> SplitMarkdownBook(std::string_view source) {
       continue;
     }
     size_t next = 0;
-    if (auto table = ParseTable(lines, i, next)) {
+    auto table = ParseTable(lines, i, next);
+    if (!table) table = ParseQuotedTable(lines, i, next);
+    if (table) {
       flush();
       items.push_back(std::move(*table));
       i = next - 1;
@@ -270,12 +317,13 @@ std::vector<MarkdownItem> SplitMarkdownBook(std::string_view source) {
     if (ParseHeadingLine(line, number, text)) {
       flush();
       add(kItemHeading, std::move(text), number);
-    } else if (ParseQuoteLine(line, text)) {
+    } else if (uint32_t depth = 0; ParseQuoteLine(line, depth, text)) {
       flush();
       if (IsPageBreakMarker(text)) {
         pageBreak();
       } else {
         add(kItemQuote, std::move(text));
+        items.back().quoteDepth = depth;
       }
     } else if (ParseBulletLine(line, text)) {
       flush();

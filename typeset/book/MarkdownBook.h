@@ -40,11 +40,22 @@ bool ParseHeadingLine(std::string_view line, uint32_t& level, std::string& text)
 bool ParseBulletLine(std::string_view line, std::string& text);
 // A number too large for a 32-bit signed integer does not make a numbered item.
 bool ParseNumberedLine(std::string_view line, uint32_t& number, std::string& text);
-bool ParseQuoteLine(std::string_view line, std::string& text);
-// The cells of a pipe-table row (at least two), or none.
-std::optional<std::vector<std::string>> ParseTableRow(std::string_view line, bool strip);
-// A table starting at lines[index]: its item, and `next` the first line after it.
+// Quotations nested deeper than this print at this depth.
+constexpr uint32_t kMaxQuoteDepth = 3;
+
+// `depth` receives the number of quotations the line stands in ("> > " gives
+// 2), at most kMaxQuoteDepth.
+bool ParseQuoteLine(std::string_view line, uint32_t& depth, std::string& text);
+// The cells of a pipe-table row (at least two), or none; with `flatten` each
+// cell's links are flattened as a line's are, its emphasis marks kept.
+std::optional<std::vector<std::string>> ParseTableRow(std::string_view line, bool flatten);
+// A table starting at lines[index]: its item, and `next` the first line after
+// it. A header row whose cells are all empty stands for no header: the item
+// then holds the body rows alone, with `headerRow` false.
 std::optional<MarkdownItem> ParseTable(const std::vector<std::string>& lines, size_t index, size_t& next);
+// A table whose lines all stand behind the same quotation marks ("> | a |"),
+// with its `quoteDepth` set (at most kMaxQuoteDepth).
+std::optional<MarkdownItem> ParseQuotedTable(const std::vector<std::string>& lines, size_t index, size_t& next);
 
 // A heading's plain text: leading '#' marks and emphasis marks dropped, trimmed.
 std::u16string StripHeadingMarks(std::u16string_view text);

@@ -24,8 +24,14 @@ struct MarkdownItem {
   uint32_t level = 0;             // a heading's level, 1 to 6; 0 otherwise
   uint32_t number = 0;            // a numbered item's number; 0 otherwise
   bool onTitlePage = false;       // follows a title-page marker with no page break since
-  std::string text;               // UTF-8; empty for tables and page breaks
-  std::vector<std::vector<std::string>> rows;  // a table's rows, header first
+  // The quotations the item stands in: 1 for a quotation or a table inside
+  // one, 2 for a quotation inside a quotation; 0 outside any.
+  uint32_t quoteDepth = 0;
+  std::string text;  // UTF-8 inline Markdown; empty for tables and page breaks
+  // A table's rows, each a list of cells in inline Markdown; the first is
+  // the header when `headerRow` is set.
+  std::vector<std::vector<std::string>> rows;
+  bool headerRow = true;  // false: the source marked no header row
   friend bool operator==(const MarkdownItem&, const MarkdownItem&) = default;
 };
 

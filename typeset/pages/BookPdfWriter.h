@@ -363,9 +363,12 @@ class BookPdfWriter {
   PlacementStep BlankLineStep(double height);
 
   // ---- tables
-  // Rows of UTF-8 cell texts; row 0 is the header.
+  // Rows of cells in inline Markdown (UTF-8). Row 0 is the header when
+  // `headerRow` is set: bold, and drawn again at the top of each page the
+  // table runs onto. `inset` (pt, at most half the text's width) narrows the
+  // table from the left, as a quotation that holds it stands in.
   void PlaceTable(const std::vector<std::vector<std::string>>& rows, double size, double spaceBefore,
-                  double spaceAfter);
+                  double spaceAfter, bool headerRow = true, double inset = 0);
 
   // ---- running heads, folios, finishing
   void SetRunningHead(const std::string& text, RunningHeadKind kind);
@@ -454,7 +457,7 @@ double CapHeightRatio(const BookPdfWriter& writer, int32_t fontStyle);
 // largest x + advance of its drawn glyphs; false when nothing is drawn.
 bool InkExtentOfFirstLine(const ComposedParagraph& paragraph, double& x0, double& x1);
 
-// The line entries of one table cell composed at `width`.
+// The line entries of one table cell (inline Markdown) composed at `width`.
 std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::string& cellText,
                                             const RunStyle& style, double width);
 

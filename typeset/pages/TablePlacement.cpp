@@ -1,5 +1,5 @@
 // Tables on pages: a ruled grid of equal columns whose rows break over pages
-// and repeat the header row on every new page.
+// and repeat the header row, when the table has one, on every new page.
 #include <algorithm>
 
 #include "text/ExportText.h"
@@ -18,8 +18,6 @@ std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::st
       entries.emplace_back();
       continue;
     }
-    std::vector<StyledSpan> spans;
-    SplitSpaceRuns(trimmed, style, false, true, spans);
     ComposeOptions options;
     options.measure = width;
     options.alignment = kAlignLeft;
@@ -27,7 +25,7 @@ std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::st
     options.breakOverwideWords = true;
     options.greedyBreaking = true;
     options.hyphenate = false;
-    const std::vector<TextRun> runs = MakeTextRuns(spans).runs;
+    const std::vector<TextRun> runs = StyledTextRuns(trimmed, style).runs;
     std::shared_ptr<const ComposedParagraph> composed =
         writer.paragraphCache
             ? writer.paragraphCache->Find(writer.fontSet, *writer.shapingCache, runs, options)
@@ -81,7 +79,7 @@ class TableRowPainter {
 }  // namespace
 
 void BookPdfWriter::PlaceTable(const std::vector<std::vector<std::string>>& rowsIn, double sizeIn, double spaceBefore,
-                               double spaceAfter) {
+                               double spaceAfter, bool headerRow, double inset) {
   if (pages.empty()) NewPage();
   std::vector<std::vector<std::string>> rows = rowsIn;
   size_t cols = 0;
@@ -99,8 +97,9 @@ void BookPdfWriter::PlaceTable(const std::vector<std::vector<std::string>>& rows
   const double padX = std::max(0.28 * s, 3.0);
   const double padY = std::max(0.24 * s, 2.0);
   const double ruleWidth = std::max(0.06 * s, 0.6);
-  const double columnWidth = std::max(pageWidth - marginLeft - marginRight, 72.0) / double(cols);
-  std::vector<double> colX(cols + 1, marginLeft);
+  inset = std::clamp(inset, 0.0, TextWidth() / 2);
+  const double columnWidth = (TextWidth() - inset) / double(cols);
+  std::vector<double> colX(cols + 1, marginLeft + inset);
   for (size_t i = 1; i <= cols; ++i) colX[i] = colX[i - 1] + columnWidth;
   const double cellWidth = std::max(columnWidth - 2 * padX, 20.0);
 
@@ -114,13 +113,13 @@ void BookPdfWriter::PlaceTable(const std::vector<std::vector<std::string>>& rows
   for (size_t r = 0; r < rows.size(); ++r) {
     size_t lines = 1;
     for (const std::string& cell : rows[r]) {
-      cells[r].push_back(ComposeTableCell(*this, cell, r == 0 ? header : body, cellWidth));
+      cells[r].push_back(ComposeTableCell(*this, cell, r == 0 && headerRow ? header : body, cellWidth));
       lines = std::max(lines, cells[r].back().size());
     }
     heights[r] = double(lines) * lineHeight + 2 * padY;
   }
 
-  const bool repeatHeader = rows.size() >= 2;
+  const bool repeatHeader = headerRow && rows.size() >= 2;
   std::vector<size_t> breaks;
   if (setup.keepLinesTogether) {
     const double full = std::max(pageHeight - marginTop - marginBottom, 72.0);

@@ -1,0 +1,254 @@
+// Real books' quotations and tables, imported from their e-books and
+// published again: a quotation that quotes verse, epigraphs set as a table
+// inside a quotation, a play whose acts are tables of speaker and speech
+// with stage directions in rows of their own, and a table without a header
+// row that runs over several pages. Each prints as the book has it in the
+// EPUB (checked by epubcheck), the DOCX (read by python-docx) and the PDF
+// (read by pdftotext).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "../formats/ZipFixture.h"
+#include "DocumentTestSupport.h"
+#include "document/DocumentCallbacks.h"
+#include "document/ImportCommands.h"
+#include "document/PublishPdf.h"
+#include "formats/PublishDocx.h"
+#include "formats/PublishEpub.h"
+#include "platform/TextConvert.h"
+#include "publish/ExportOptions.h"
+#include "tests/support/ShellCommand.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = QUILLFERN_TEST_DATA_DIR;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The text with every run of white space (line ends too) one blank.
+std::string Squeeze(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
+    if (!space) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  return out;
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
+// Import EPUB brings in a one-chapter e-book around it, into the book File >
+// New makes, and published as EPUB, DOCX and PDF.
+struct Published {
+  std::string blocks;   // the blocks' stored texts, one after another
+  std::string xhtml;    // the EPUB's chapter files
+  std::string epubcheck;
+  int epubcheckStatus = -1;
+  std::string docx;     // the DOCX body as python-docx reads it
+  std::string pdf;      // the PDF's text, each run of white space one blank
+  std::string pdfFonts;  // the fonts the PDF embeds, as pdffonts lists them
+  int32_t pdfPages = 0;
+};
+
+Published ImportAndPublish(const std::string& shape) {
+  formats::testing::TempFolder folder;
+  const fs::path epubIn = folder.path() / (shape + ".epub");
+  const std::vector<formats::testing::ZipFixtureEntry> entries = {
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml",
+       "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+       "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+       "</rootfiles></container>"},
+      {"OEBPS/content.opf",
+       "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>A Shape</dc:title></metadata><manifest><item "
+       "id=\"c\" href=\"chapter.xhtml\" media-type=\"application/xhtml+xml\"/></manifest><spine><itemref "
+       "idref=\"c\"/></spine></package>"},
+      {"OEBPS/chapter.xhtml", ReadText(kData / "shapes" / (shape + ".xhtml"))},
+  };
+  EXPECT_TRUE(formats::testing::WriteZip(epubIn, entries));
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  EXPECT_TRUE(document::ImportEpubFiles(doc, {epubIn}).changed);
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  Published out;
+  for (const auto& block : doc.book.blocks)
+    if (const BlockVersion* live = block.LiveVersion()) out.blocks += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+
+  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  const fs::path epub = folder.path() / "book.epub";
+  const auto epubOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
+  EXPECT_TRUE(formats::PublishEpub(doc.book, epubOptions, document::MakeExportPictures(&doc), epub).ok);
+  out.xhtml = testsupport::RunShell("unzip -p " + quoted(epub) + " 'OEBPS/ch*.xhtml'").output;
+  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q " + quoted(epub) + " 2>&1");
+  out.epubcheck = check.output;
+  out.epubcheckStatus = check.status;
+
+  const fs::path docx = folder.path() / "book.docx";
+  const auto docxOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportDocx, false);
+  EXPECT_TRUE(formats::PublishDocx(doc.book, docxOptions, document::MakeExportPictures(&doc), docx).ok);
+  const auto read = testsupport::RunShell("/usr/bin/python3 " + quoted(kData / "formats" / "docx_body.py") + " " +
+                                          quoted(docx) + " 2>&1");
+  EXPECT_EQ(read.status, 0) << read.output;
+  out.docx = read.output;
+
+  const fs::path pdf = folder.path() / "book.pdf";
+  const auto written = document::PublishPdf(doc, pdf, {});
+  EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
+  out.pdfPages = written.pages;
+  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
+  out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
+  return out;
+}
+
+// The lines of a text that begin with `start`.
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(start)) lines.push_back(line);
+  return lines;
+}
+
+// The two lines of verse quoted inside the quotation stand in a quotation
+// of their own, deeper than the one that quotes them, with no quotation
+// mark printed before them.
+TEST(QuotationsAndTables, AQuotationThatQuotesVerse) {
+  const Published book = ImportAndPublish("quoted-verse");
+  EXPECT_NE(book.blocks.find("> > The sand will shift, the sea will lie,\\\n> > The lead alone will tell you why."),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<blockquote>\n<p>Every harbour keeps a verse about its bar"), std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find("At Wexmouth it runs:</p>\n<blockquote>\n<p>The sand will shift, the sea will lie,</p>\n"
+                            "<p>The lead alone will tell you why.</p>\n</blockquote>\n<p>I have found no better rule"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_EQ(book.xhtml.find("&gt;"), std::string::npos) << book.xhtml;
+
+  // The verse's paragraphs stand a quotation's indent further in than the
+  // quotation's own, which takes the Quote style's.
+  EXPECT_EQ(LinesStarting(book.docx, "Quote|"),
+            (std::vector<std::string>{
+                "Quote|0|Every harbour keeps a verse about its bar, and the men who cross it say the verse before "
+                "they say their prayers. At Wexmouth it runs:",
+                "Quote|1000|The sand will shift, the sea will lie,", "Quote|1000|The lead alone will tell you why.",
+                "Quote|0|I have found no better rule in forty years."}))
+      << book.docx;
+
+  EXPECT_EQ(book.pdf.find('>'), std::string::npos) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "The sand will shift, the sea will lie,"), 1u) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "The lead alone will tell you why."), 1u) << book.pdf;
+}
+
+// The epigraph's dialogue, a table inside a quotation, prints as a table in
+// the quotation: no bar or delimiter row as text, and the emphasis of its
+// cells kept.
+TEST(QuotationsAndTables, ATableInsideAQuotation) {
+  const Published book = ImportAndPublish("quoted-table");
+  EXPECT_NE(book.blocks.find("> | Ferryman. | Who waits on the far bank? |"), std::string::npos) << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<blockquote>\n<table>\n<tbody>\n<tr><td>Ferryman.</td><td>Who waits on the far bank?"
+                            "</td></tr>\n<tr><td>Traveller.</td><td>One who has paid <em>twice</em> already.</td>"
+                            "</tr>\n</tbody>\n</table>\n</blockquote>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_EQ(book.xhtml.find('|'), std::string::npos) << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE no header indent 500\n| Ferryman. | Who waits on the far bank? |\n"
+                           "| Traveller. | One who has paid <i>twice</i> already. |\n"),
+            std::string::npos)
+      << book.docx;
+  EXPECT_EQ(LinesStarting(book.docx, "|").size(), 2u) << book.docx;  // the table's two rows alone
+  EXPECT_EQ(book.docx.find("---"), std::string::npos) << book.docx;
+
+  EXPECT_EQ(book.pdf.find('|'), std::string::npos) << book.pdf;
+  EXPECT_EQ(book.pdf.find("---"), std::string::npos) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "Who waits on the far bank?"), 1u) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "Traveller."), 1u) << book.pdf;
+}
+
+// A play's acts, each a table of speaker and speech: a stage direction's
+// empty first cell ("<td/>") stays its own, so the direction stands in the
+// speech column; the emphasis of the directions reaches every output; the
+// first row, a direction, is no header and prints once.
+TEST(QuotationsAndTables, APlaySetAsTables) {
+  const Published book = ImportAndPublish("play-acts");
+  EXPECT_NE(book.blocks.find("|  | *The parlour of the Harbour Inn. Evening. A fire is lit.* |\n"
+                             "| Maud | Is the boat in yet? |\n"),
+            std::string::npos)
+      << book.blocks;
+  EXPECT_NE(book.blocks.find("|  | *Enter the* **Harbourmaster**, *shaking the rain from his coat.* |"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_EQ(book.xhtml.find("<th>"), std::string::npos) << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<tr><td></td><td><em>The parlour of the Harbour Inn. Evening. A fire is lit.</em></td>"
+                            "</tr>\n<tr><td>Maud</td><td>Is the boat in yet?</td></tr>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<td>Not yet. <em>(He looks out of the window.)</em> The wind has gone round.</td>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<tr><td></td><td><em>Curtain.</em></td></tr>"), std::string::npos) << book.xhtml;
+
+  EXPECT_EQ(Count(book.docx, "TABLE no header\n"), 2u) << book.docx;
+  EXPECT_NE(book.docx.find("|  | <i>The parlour of the Harbour Inn. Evening. A fire is lit.</i> |\n| Maud | Is the boat "
+                           "in yet? |\n| Tom | Not yet. <i>(He looks out of the window.)</i> The wind has gone round. |\n"
+                           "|  | <i>Enter the</i> <b>Harbourmaster</b>, <i>shaking the rain from his coat.</i> |\n"),
+            std::string::npos)
+      << book.docx;
+
+  for (const char* direction : {"The parlour of the Harbour Inn. Evening. A fire is lit.", "The quay at midnight.",
+                                "Curtain.", "Enter the Harbourmaster, shaking the rain from his coat."})
+    EXPECT_EQ(Count(book.pdf, direction), 1u) << direction << "\n" << book.pdf;
+  EXPECT_EQ(book.pdf.find('*'), std::string::npos) << book.pdf;
+  // The directions, the play's only emphasis, are set in the italic.
+  EXPECT_NE(book.pdfFonts.find("Italic"), std::string::npos) << book.pdfFonts;
+}
+
+// A table whose source marks no header row runs over several pages: its
+// first row is a row like the others, set once.
+TEST(QuotationsAndTables, ATableWithoutAHeaderOverSeveralPages) {
+  const Published book = ImportAndPublish("long-table");
+  EXPECT_NE(book.blocks.find("|  |  |\n| ----- | ----- |\n| At the quay | The log of the *Wren*, kept by her master"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_EQ(book.xhtml.find("<thead>"), std::string::npos) << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<table>\n<tbody>\n<tr><td>At the quay</td><td>The log of the <em>Wren</em>, kept by"),
+            std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE no header\n| At the quay | The log of the <i>Wren</i>, kept by her master"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_GE(book.pdfPages, 3);
+  EXPECT_EQ(Count(book.pdf, "kept by her master"), 1u) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "At the quay"), 1u) << book.pdf;
+  for (const char* row : {"Day 1 Wind", "Day 40 Wind", "Day 79 Wind"}) EXPECT_EQ(Count(book.pdf, row), 1u) << row;
+}
+
+}  // namespace
