@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "model/PageSetup.h"
+#include "platform/TextConvert.h"
 
 namespace pictureeditor {
 namespace {
@@ -212,6 +213,19 @@ std::pair<int, int> CroppedSize(int width, int height, const std::vector<Picture
     h = std::max(1L, std::min(truncated(step.SlotFloat(3)), h - y));
   }
   return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+namespace {
+
+std::u16string Size(int width, int height) { return Int(width) + u" x " + Int(height) + u" px"; }
+
+}  // namespace
+
+std::u16string UnshownPictureNotice(int width, int height, std::string_view error) {
+  std::u16string why = platform::Utf8ToUtf16(error);
+  if (why.empty()) why = u"it could not be decoded";
+  return u"This block holds a picture of " + Size(width, height) + u",\nbut it could not be shown: " + why +
+         u".\nThe picture is kept in the book as it is.";
 }
 
 }  // namespace pictureeditor

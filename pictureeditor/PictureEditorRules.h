@@ -79,4 +79,8 @@ std::vector<std::u16string> WrapStatusReadout(const std::u16string& readout, int
 // The size the block's crops leave of a w x h picture.
 std::pair<int, int> CroppedSize(int width, int height, const std::vector<PictureEditStep>& steps);
 
+// The canvas's words in place of its empty state when the block holds a
+// w x h picture that could not be decoded for display, `error` being the
+// codec's message: lines with '\n' between.
+std::u16string UnshownPictureNotice(int width, int height, std::string_view error);
 }  // namespace pictureeditor

@@ -17,6 +17,7 @@
 #include "document/PictureDrawings.h"
 #include "drawing/AutoShapeFiles.h"
 #include "drawing/PictureCompositing.h"
+#include "drawing/Render.h"
 #include "drawing/RichText.h"
 #include "formats/TextFileDecoding.h"
 #include "platform/AtomicFile.h"
@@ -44,6 +45,12 @@ using ::ui::ScaleForDpi;
 
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
+
+// A pool picture as the canvas shows it: whole, or reduced by a half, a
+// quarter or an eighth when it has more pixels than the canvas can paint.
+platform::DecodeResult DecodeForCanvas(const std::vector<uint8_t>& bytes) {
+  return platform::DecodeImageToFit(bytes, pathlib::kMaxRenderPixels);
+}
 
 // A file dropped on the pane outside the canvas loads as one dropped on
 // the canvas does.
@@ -376,7 +383,7 @@ const platform::RasterImage* CImageEditorPane::PoolImage(uint32_t pictureId) {
   }
   auto entry = doc_->pictures.find(pictureId);
   if (entry == doc_->pictures.end() || entry->second.bytes.empty()) return nullptr;
-  auto decoded = platform::DecodeImage(entry->second.bytes);
+  auto decoded = DecodeForCanvas(entry->second.bytes);
   if (!decoded.ok()) return nullptr;
   auto image = std::make_shared<const platform::RasterImage>(std::move(decoded.image));
   doc_->pictureCache[pictureId] = image;
@@ -478,15 +485,7 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
     RefreshSwatches();
     return;
   }
-  if (!sameSteps) {
-    auto decoded = platform::DecodeImage(asset->second.bytes);
-    if (decoded.ok()) {
-      for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
-      canvas_->SetPicture(decoded.image);
-    } else {
-      canvas_->ClearPicture();
-    }
-  }
+  if (!sameSteps) ShowBasePicture(asset->second, steps);
   if (!samePicture) {
     pictureScale_ = std::max(asset->second.width / 400.0, 1.0);
     defaultTextSize_ = std::max(asset->second.height / 14.0, 20.0);
@@ -501,6 +500,23 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
   canvas_->Refresh(false);
   RefreshAfterLoad(block);
   RefreshSwatches();
+}
+
+void CImageEditorPane::ShowBasePicture(const PictureAsset& asset, const std::vector<PictureEditStep>& steps) {
+  platform::DecodeResult decoded = DecodeForCanvas(asset.bytes);
+  if (!decoded.ok()) {
+    canvas_->ShowUnshownPicture(UnshownPictureNotice(asset.width, asset.height, decoded.error));
+    return;
+  }
+  // The colour steps work pixel by pixel, so they give the same picture
+  // reduced; the canvas stretches it back to the picture's own size, in
+  // which the drawing and the crops are measured.
+  for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
+  canvas_->SetPicture(decoded.image, asset.width, asset.height);
+  if (!canvas_->HasPicture()) {
+    canvas_->ShowUnshownPicture(
+        UnshownPictureNotice(asset.width, asset.height, "there is not enough memory to show it"));
+  }
 }
 
 void CImageEditorPane::RefreshAfterLoad(const BookBlock* block) {

@@ -201,6 +201,9 @@ class CImageEditorPane : public wxWindow {
   void BuildPropertyBars();
   void ApplyLayout();
   void ClearEditor();
+  // Decodes the base picture, applies the colour steps and installs it in
+  // the canvas, or has the canvas say why it cannot be shown.
+  void ShowBasePicture(const PictureAsset& asset, const std::vector<PictureEditStep>& steps);
   void RefreshAfterLoad(const BookBlock* block);
   void RefreshCropFrame(const BookBlock& block, int width, int height);
   void OnCanvasToolChanged(HostTool tool);
