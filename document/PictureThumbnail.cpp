@@ -136,7 +136,9 @@ void MakeNewBlockThumbnail(const platform::RasterImage& image, int pictureWidth,
 void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, const PictureCache& cache,
                              const ThumbnailContext& context) {
   if (auto cached = cache.find(picture.pictureId); cached != cache.end() && cached->second) {
-    RebuildPictureThumbnail(picture, ThumbnailSource{cached->second, 1.0}, context);
+    // A picture too large to hold whole is cached reduced.
+    const double scale = asset.width > 0 ? double(cached->second->width) / asset.width : 1.0;
+    RebuildPictureThumbnail(picture, ThumbnailSource{cached->second, scale}, context);
   } else {
     RebuildPictureThumbnail(picture, DecodeForThumbnails(asset, {&picture}), context);
   }

@@ -14,7 +14,8 @@
 #include "model/BookData.h"
 #include "platform/ImageCodec.h"
 
-// Decoded pool pictures by picture id.
+// Decoded pool pictures by picture id; a picture too large to hold whole is
+// held reduced (its width over the pool entry's gives the scale).
 using PictureCache = std::map<uint32_t, std::shared_ptr<const platform::RasterImage>>;
 
 inline constexpr int kThumbnailMaxWidth = 512;

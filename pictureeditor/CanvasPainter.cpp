@@ -109,16 +109,32 @@ void CentredLines(cairo_t* cr, const std::vector<std::string>& lines, double cx,
     Text(cr, lines[i], cx - TextWidth(cr, lines[i], size) / 2, top + size * 1.3 * double(i + 1), size);
 }
 
-void PaintEmptyState(cairo_t* cr, int w, int h, uint32_t colour) {
+// Lines of UTF-8 text cut at '\n'.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// The advice to make a picture, or, when the host holds one that cannot be
+// shown, why it cannot.
+void PaintEmptyState(cairo_t* cr, int w, int h, uint32_t colour, const std::u16string& unshownPicture) {
   if (w < 40 || h < 40) return;
   SetArgb(cr, colour);
   const double title = 16, body = 12.7;  // 12 pt and 9.5 pt at 96 dpi
-  const std::vector<std::string> bodyLines = {"Click New for a blank canvas, Import a picture file,",
-                                              "or Paste one from the clipboard (Ctrl+V).",
-                                              "You can also drop an image file here."};
+  const bool unshown = !unshownPicture.empty();
+  const std::vector<std::string> bodyLines =
+      unshown ? Lines(platform::Utf16ToUtf8(unshownPicture))
+              : std::vector<std::string>{"Click New for a blank canvas, Import a picture file,",
+                                         "or Paste one from the clipboard (Ctrl+V).",
+                                         "You can also drop an image file here."};
   const double a = title * 1.3, b = body * 1.3 * double(bodyLines.size());
   const double top = std::floor((h - a - b - 6) / 2);
-  CentredLines(cr, {"No picture yet"}, w / 2.0, top - title * 0.3, title);
+  CentredLines(cr, {unshown ? kUnshownPictureTitle : "No picture yet"}, w / 2.0, top - title * 0.3, title);
   CentredLines(cr, bodyLines, w / 2.0, top + a + 6 - body * 0.3, body);
 }
 
@@ -578,17 +594,18 @@ void CanvasPicture::Clear() {
   width_ = height_ = 0;
 }
 
-bool CanvasPicture::Set(const platform::RasterImage& image) {
+bool CanvasPicture::Set(const platform::RasterImage& image, int width, int height) {
   Clear();
+  if (width <= 0 || height <= 0) return false;
   try {
     full_ = pathlib::SurfaceFromImage(image);
   } catch (const pathlib::RenderError&) {
     return false;
   }
-  width_ = image.width;
-  height_ = image.height;
+  width_ = width;
+  height_ = height;
   cairo_surface_t* from = full_;
-  for (int w = width_, h = height_; w > 8 && h > 8;) {
+  for (int w = image.width, h = image.height; w > 8 && h > 8;) {
     const int hw = std::max(1, w / 2), hh = std::max(1, h / 2);
     cairo_surface_t* half = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, hw, hh);
     cairo_t* cr = cairo_create(half);
@@ -705,7 +722,7 @@ bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPai
   SetArgb(cr, in.backgroundColour);
   cairo_paint(cr);
   if (!in.view.hasPicture || !in.picture || !in.picture->Present()) {
-    PaintEmptyState(cr, clientWidth, clientHeight, in.emptyTextColour);
+    PaintEmptyState(cr, clientWidth, clientHeight, in.emptyTextColour, in.unshownPicture);
     return true;
   }
   const CanvasView view = in.view.GetView();

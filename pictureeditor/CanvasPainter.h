@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "drawing/PictureCompositing.h"
@@ -22,7 +23,10 @@ namespace pictureeditor {
 // The picture as a Cairo surface with copies halved again and again down
 // to a few pixels, all made once; a repaint below 100 % filters from the
 // smallest copy still at least as large as the view, so it reads at most
-// four source pixels per pixel shown, whatever the zoom.
+// four source pixels per pixel shown, whatever the zoom. The pixels may be
+// fewer than the picture's own (a picture too large to decode whole is
+// decoded reduced): they are stretched over the picture's full size, in
+// which the view and the drawing are measured.
 class CanvasPicture {
  public:
   CanvasPicture() = default;
@@ -30,10 +34,14 @@ class CanvasPicture {
   CanvasPicture(const CanvasPicture&) = delete;
   CanvasPicture& operator=(const CanvasPicture&) = delete;
 
-  // Replaces the picture; false (and no picture) for one that cannot be held.
-  bool Set(const platform::RasterImage& image);
+  // Replaces the picture with `image` shown as a width x height picture
+  // (pixels); false (and no picture) for one that cannot be held or an
+  // empty size.
+  bool Set(const platform::RasterImage& image, int width, int height);
+  bool Set(const platform::RasterImage& image) { return Set(image, image.width, image.height); }
   void Clear();
   bool Present() const { return full_ != nullptr; }
+  // The picture's own size, whatever the pixels held.
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Paints the part of the picture at `view` that falls on a target whose
@@ -82,12 +90,18 @@ struct CanvasPaintInput {
   CropBox cropFrame;
   uint32_t backgroundColour = 0xFFC8C8C8;  // ARGB
   uint32_t emptyTextColour = 0xFF6E6E6E;
+  // Without a picture: why the host's picture cannot be shown, said in
+  // place of the advice to make one; empty when the host has none.
+  std::u16string unshownPicture;
   // An AI drawing's preview shows the drawing without any editing overlay;
   // a click on it shows the notice near the client point of the click.
   bool previewMode = false;
   bool previewNoticeShown = false;
   Point previewNoticePoint;
 };
+
+// The title of the empty state over a picture that cannot be shown.
+inline constexpr const char* kUnshownPictureTitle = "The picture cannot be shown here";
 
 // The notice a click on an AI drawing's preview shows.
 inline constexpr const char* kPreviewNotice =

@@ -70,6 +70,9 @@ std::u16string ShapeHandleHint(int kind);
 inline constexpr const char16_t* kNodeTransformHint =
     u"This object has a node transform and cannot be edited with this tool. It still draws, prints and saves "
     u"exactly as it is.";
+// The status hint while the host's picture cannot be shown.
+inline constexpr const char16_t* kUnshownPictureHint =
+    u"The picture cannot be shown here; it is kept in the book as it is.";
 // The hover hint of the Select and Edit nodes tools for a hit.
 std::u16string SelectHoverHint(const CanvasHit& hit, bool editNodesTool, bool shift);
 // The hover hint of the Fill and Transparency tools for a hit.

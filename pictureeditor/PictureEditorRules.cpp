@@ -6,8 +6,10 @@
 #include <climits>
 #include <cmath>
 
+#include "drawing/PictureCompositing.h"
 #include "model/PageSetup.h"
 #include "platform/Numbers.h"
+#include "platform/TextConvert.h"
 
 namespace pictureeditor {
 namespace {
@@ -203,6 +205,43 @@ std::pair<int, int> CroppedSize(int width, int height, const std::vector<Picture
     h = std::max(1L, std::min(truncated(step.SlotFloat(3)), h - y));
   }
   return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+namespace {
+
+std::u16string Size(int width, int height) { return Int(width) + u" x " + Int(height) + u" px"; }
+
+}  // namespace
+
+std::u16string UnshownPictureNotice(int width, int height, std::string_view error) {
+  std::u16string why = platform::Utf8ToUtf16(error);
+  if (why.empty()) why = u"it could not be decoded";
+  return u"This block holds a picture of " + Size(width, height) + u",\nbut it could not be shown: " + why +
+         u".\nThe picture is kept in the book as it is.";
+}
+
+std::u16string ReplacePictureQuestion(int heldWidth, int heldHeight, int width, int height, bool blankCanvas) {
+  if (blankCanvas) {
+    return u"Replace this block's picture (" + Size(heldWidth, heldHeight) + u") with a blank canvas of " +
+           Size(width, height) + u"?\n\nUndo brings the picture back.";
+  }
+  return u"This block's picture (" + Size(heldWidth, heldHeight) +
+         u") cannot be shown here, so the new picture cannot be placed on it.\n\nReplace it with the new picture (" +
+         Size(width, height) + u")? Undo brings the old one back.";
+}
+
+std::u16string ReducedExportQuestion(int width, int height, int fullWidth, int fullHeight) {
+  return u"This picture is too large to render whole with its edits and drawing: the PNG comes out at " +
+         Size(width, height) + u" instead of " + Size(fullWidth, fullHeight) +
+         u".\n\nThe picture in the book keeps its size. Export the smaller PNG?";
+}
+
+bool RendersAsStored(const BlockPicture& picture, const pathlib::EinkOutputSetting& eink) {
+  for (const PictureEditStep& step : picture.editSteps) {
+    // Crops and the colour steps change pixels; the e-ink step is read below.
+    if (step.kind >= PictureEditStep::kCrop && step.kind <= 4) return false;
+  }
+  return pathlib::FindPictureGreyLevels(picture.editSteps, eink).mode == 0 && !pathlib::PictureDrawing(picture);
 }
 
 }  // namespace pictureeditor

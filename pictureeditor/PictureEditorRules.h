@@ -12,6 +12,10 @@
 
 #include "model/BookData.h"
 
+namespace pathlib {
+struct EinkOutputSetting;
+}
+
 namespace pictureeditor {
 
 inline constexpr uint32_t kStepEInk = 8;
@@ -78,5 +82,21 @@ std::vector<std::u16string> WrapStatusReadout(const std::u16string& readout, int
                                               const std::function<int(std::u16string_view)>& measure);
 // The size the block's crops leave of a w x h picture.
 std::pair<int, int> CroppedSize(int width, int height, const std::vector<PictureEditStep>& steps);
+
+// The canvas's words in place of its empty state when the block holds a
+// w x h picture that could not be decoded for display, `error` being the
+// codec's message: lines with '\n' between.
+std::u16string UnshownPictureNotice(int width, int height, std::string_view error);
+// The question asked before the block's held w x h picture is replaced by
+// a new one: New's blank canvas, or a picture that could not be placed on
+// the held one because that cannot be shown.
+std::u16string ReplacePictureQuestion(int heldWidth, int heldHeight, int width, int height, bool blankCanvas);
+// The question asked before a PNG export comes out smaller than the
+// picture's own (cropped) size because the picture is too large to render
+// whole.
+std::u16string ReducedExportQuestion(int width, int height, int fullWidth, int fullHeight);
+// The block's picture renders exactly as its pool picture: no colour step,
+// crop or drawing changes it and no grey levels apply.
+bool RendersAsStored(const BlockPicture& picture, const pathlib::EinkOutputSetting& eink);
 
 }  // namespace pictureeditor

@@ -17,6 +17,7 @@
 #include "document/PictureDrawings.h"
 #include "drawing/AutoShapeFiles.h"
 #include "drawing/PictureCompositing.h"
+#include "drawing/Render.h"
 #include "drawing/RichText.h"
 #include "formats/TextFileDecoding.h"
 #include "platform/AtomicFile.h"
@@ -44,6 +45,12 @@ using ::ui::ScaleForDpi;
 
 
 bool ShiftHeld() { return wxGetKeyState(WXK_SHIFT); }
+
+// A pool picture as the canvas shows it: whole, or reduced by a half, a
+// quarter or an eighth when it has more pixels than the canvas can paint.
+platform::DecodeResult DecodeForCanvas(const std::vector<uint8_t>& bytes) {
+  return platform::DecodeImageToFit(bytes, pathlib::kMaxRenderPixels);
+}
 
 // A file dropped on the pane outside the canvas loads as one dropped on
 // the canvas does.
@@ -376,7 +383,7 @@ const platform::RasterImage* CImageEditorPane::PoolImage(uint32_t pictureId) {
   }
   auto entry = doc_->pictures.find(pictureId);
   if (entry == doc_->pictures.end() || entry->second.bytes.empty()) return nullptr;
-  auto decoded = platform::DecodeImage(entry->second.bytes);
+  auto decoded = DecodeForCanvas(entry->second.bytes);
   if (!decoded.ok()) return nullptr;
   auto image = std::make_shared<const platform::RasterImage>(std::move(decoded.image));
   doc_->pictureCache[pictureId] = image;
@@ -478,15 +485,7 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
     RefreshSwatches();
     return;
   }
-  if (!sameSteps) {
-    auto decoded = platform::DecodeImage(asset->second.bytes);
-    if (decoded.ok()) {
-      for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
-      canvas_->SetPicture(decoded.image);
-    } else {
-      canvas_->ClearPicture();
-    }
-  }
+  if (!sameSteps) ShowBasePicture(asset->second, steps);
   if (!samePicture) {
     pictureScale_ = std::max(asset->second.width / 400.0, 1.0);
     defaultTextSize_ = std::max(asset->second.height / 14.0, 20.0);
@@ -501,6 +500,23 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
   canvas_->Refresh(false);
   RefreshAfterLoad(block);
   RefreshSwatches();
+}
+
+void CImageEditorPane::ShowBasePicture(const PictureAsset& asset, const std::vector<PictureEditStep>& steps) {
+  platform::DecodeResult decoded = DecodeForCanvas(asset.bytes);
+  if (!decoded.ok()) {
+    canvas_->ShowUnshownPicture(UnshownPictureNotice(asset.width, asset.height, decoded.error));
+    return;
+  }
+  // The colour steps work pixel by pixel, so they give the same picture
+  // reduced; the canvas stretches it back to the picture's own size, in
+  // which the drawing and the crops are measured.
+  for (const PictureEditStep& step : steps) pathlib::ApplyPictureEditStep(decoded.image, step);
+  canvas_->SetPicture(decoded.image, asset.width, asset.height);
+  if (!canvas_->HasPicture()) {
+    canvas_->ShowUnshownPicture(
+        UnshownPictureNotice(asset.width, asset.height, "there is not enough memory to show it"));
+  }
 }
 
 void CImageEditorPane::RefreshAfterLoad(const BookBlock* block) {
@@ -1298,6 +1314,15 @@ void CImageEditorPane::Message(const std::u16string& text, bool error) {
   platform::ui::ShowMessageBox(this, request);
 }
 
+bool CImageEditorPane::AskYesNo(const std::u16string& question) {
+  platform::ui::MessageBoxRequest request;
+  request.text = question;
+  request.buttons = platform::ui::MessageButtons::kYesNo;
+  request.icon = platform::ui::MessageIcon::kWarning;
+  request.defaultButton = 1;
+  return platform::ui::ShowMessageBox(this, request) == platform::ui::MessageAnswer::kYes;
+}
+
 void CImageEditorPane::OnMainToolbarButton(int id) {
   switch (id) {
     case kButtonImport: {
@@ -1393,6 +1418,7 @@ bool CImageEditorPane::ShowNewCanvasDialog() {
     Message(u"Canvas sizes must be between 16 and 4000 pixels a side.", false);
     return false;
   }
+  if (!ConfirmReplacingPicture(w, h, true)) return false;
   pathlib::Color colour = pathlib::MakeColor(255, 255, 255);
   if (background == u"Black") {
     colour = pathlib::MakeColor(0, 0, 0);
@@ -1496,8 +1522,18 @@ void CImageEditorPane::SetPicture(std::vector<uint8_t> pngBytes, int width, int 
     RefreshSwatches();
     return;
   }
+  // A held picture that the canvas cannot show has nothing to place the new
+  // one on; it is replaced only when the user says so.
+  if (!replace && !ConfirmReplacingPicture(width, height, false)) return;
   canvas_->EndInteraction();
   if (doc_->SetBlockPicture(blockId, std::move(pngBytes), width, height)) LoadPicture(blockId);
+}
+
+bool CImageEditorPane::ConfirmReplacingPicture(int width, int height, bool blankCanvas) {
+  const BookBlock* block = LoadedBlock();
+  const auto held = block ? doc_->pictures.find(block->picture.pictureId) : PicturePool::iterator{};
+  if (!block || held == doc_->pictures.end() || held->second.bytes.empty()) return true;
+  return AskYesNo(ReplacePictureQuestion(held->second.width, held->second.height, width, height, blankCanvas));
 }
 
 bool CImageEditorPane::ExportPng() {
@@ -1508,11 +1544,28 @@ bool CImageEditorPane::ExportPng() {
     return false;
   }
   canvas_->EndInteraction();
-  const std::vector<uint8_t> png =
-      pathlib::RenderPictureToPng(asset->second.bytes, block->picture, doc_->pictures, doc_->EinkSetting());
-  if (png.empty()) {
-    Message(u"Export failed: the image could not be rendered.", true);
-    return false;
+  const PictureAsset& picture = asset->second;
+  std::vector<uint8_t> png;
+  if (uint64_t(picture.width) * uint64_t(picture.height) > platform::DecodeLimits{}.maxPixels &&
+      RendersAsStored(block->picture, doc_->EinkSetting()) &&
+      platform::SniffImageFormat(picture.bytes) == platform::ImageFormat::Png) {
+    // Too large to render whole, but nothing changes it: the stored PNG is
+    // the export at its full size.
+    png = picture.bytes;
+  } else {
+    png = pathlib::RenderPictureToPng(picture.bytes, block->picture, doc_->pictures, doc_->EinkSetting());
+    if (png.empty()) {
+      Message(u"Export failed: the image could not be rendered.", true);
+      return false;
+    }
+    // A picture too large to render whole renders reduced: said before the
+    // smaller PNG is written.
+    const auto [fullWidth, fullHeight] = CroppedSize(picture.width, picture.height, block->picture.editSteps);
+    const platform::ProbeResult made = platform::ProbeImageSize(png);
+    if (made.ok() && (made.width < fullWidth || made.height < fullHeight) &&
+        !AskYesNo(ReducedExportQuestion(made.width, made.height, fullWidth, fullHeight))) {
+      return false;
+    }
   }
   PaneFileRequest request;
   request.title = u"Export PNG";

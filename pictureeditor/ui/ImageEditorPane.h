@@ -201,6 +201,13 @@ class CImageEditorPane : public wxWindow {
   void BuildPropertyBars();
   void ApplyLayout();
   void ClearEditor();
+  // Decodes the base picture, applies the colour steps and installs it in
+  // the canvas, or has the canvas say why it cannot be shown.
+  void ShowBasePicture(const PictureAsset& asset, const std::vector<PictureEditStep>& steps);
+  // Asks before a new width x height picture (a blank canvas, or one that
+  // cannot be placed on the held picture) replaces the block's picture;
+  // true when the block holds none or the answer is Yes.
+  bool ConfirmReplacingPicture(int width, int height, bool blankCanvas);
   void RefreshAfterLoad(const BookBlock* block);
   void RefreshCropFrame(const BookBlock& block, int width, int height);
   void OnCanvasToolChanged(HostTool tool);
@@ -225,6 +232,8 @@ class CImageEditorPane : public wxWindow {
   const platform::RasterImage* PoolImage(uint32_t pictureId);
   const BookBlock* LoadedBlock() const;
   void Message(const std::u16string& text, bool error);
+  // A warning with Yes and No, No the default; true for Yes.
+  bool AskYesNo(const std::u16string& question);
   void ConnectAiDrawStrip();
   void EndAiDraw();
   void RefreshAiDrawModel();

@@ -277,7 +277,10 @@ bool CImageEditorPane::AiDrawCheckPreconditions(AiDrawPrepared& out, std::u16str
   drawlang::WriteOptions write;
   write.canvasWidth = entry->second.width;
   write.canvasHeight = entry->second.height;
-  if (const platform::RasterImage* image = PoolImage(pictureId_); image && !image->pixels.empty()) {
+  // A picture the canvas holds reduced is not looked at: a new background
+  // would be a new flat picture as large, more than the canvas can paint.
+  if (const platform::RasterImage* image = PoolImage(pictureId_);
+      image && !image->pixels.empty() && image->width == entry->second.width) {
     bool flat = true;
     const uint8_t* p = image->pixels.data();
     for (size_t i = 4; i + 3 < image->pixels.size() && flat; i += 4)

@@ -132,22 +132,26 @@ CImageViewerWnd::~CImageViewerWnd() {
 
 // ---- picture, scene, view ----
 
-void CImageViewerWnd::SetPicture(const platform::RasterImage& picture) {
+void CImageViewerWnd::SetPicture(const platform::RasterImage& picture, int width, int height) {
   EndInteraction();
-  if (!picture_.Set(picture)) {
+  if (!picture_.Set(picture, width, height)) {
     ClearPicture();
     return;
   }
-  view_.SetPicture(picture.width, picture.height);
+  unshownPicture_.clear();
+  view_.SetPicture(width, height);
   UpdatePickSizes();
   UpdateStatusHint();
   Repaint();
 }
 
-void CImageViewerWnd::ClearPicture() {
+void CImageViewerWnd::ClearPicture() { ShowUnshownPicture({}); }
+
+void CImageViewerWnd::ShowUnshownPicture(std::u16string why) {
   CloseLabelEdit();
   EndInteraction();
   picture_.Clear();
+  unshownPicture_ = std::move(why);
   view_.SetPicture(0, 0);
   UpdateStatusHint();
   Repaint();
@@ -276,6 +280,7 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
   input.cropFrame = cropFrame_;
   input.backgroundColour = backgroundColour;
   input.emptyTextColour = emptyTextColour;
+  input.unshownPicture = unshownPicture_;
   input.previewMode = previewMode_;
   input.previewNoticeShown = previewNoticeShown_;
   input.previewNoticePoint = {double(previewNoticePoint_.x), double(previewNoticePoint_.y)};
@@ -307,6 +312,8 @@ void CImageViewerWnd::UpdateStatusHint() {
     hint = kNodeTransformHint;
   } else if (!controller.CageMessage().empty()) {
     hint = controller.CageMessage();
+  } else if (!HasPicture() && !unshownPicture_.empty()) {
+    hint = kUnshownPictureHint;
   } else {
     hint = ToolHint(tool_, HasPicture(), tool_ == HostTool::EditNodes && controller.NodeEditor());
   }

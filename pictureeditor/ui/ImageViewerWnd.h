@@ -72,9 +72,16 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   // A committed crop shown as a dashed frame outside crop editing.
   void SetCropFrame(bool shown, const CropBox& box);
 
-  // Installs a picture (fit mode, scroll zeroed); an empty one clears it.
-  void SetPicture(const platform::RasterImage& picture);
+  // Installs a picture (fit mode, scroll zeroed) shown as width x height
+  // picture pixels, the size the drawing is measured in: a picture decoded
+  // reduced is stretched back to its own size. An empty one clears it.
+  void SetPicture(const platform::RasterImage& picture, int width, int height);
+  void SetPicture(const platform::RasterImage& picture) { SetPicture(picture, picture.width, picture.height); }
   void ClearPicture();
+  // Clears the picture and says why the host's picture cannot be shown
+  // (lines with '\n' between) where the advice to make one would be.
+  void ShowUnshownPicture(std::u16string why);
+  const std::u16string& UnshownPicture() const { return unshownPicture_; }
   // Places pool picture `key` (w x h pixels) in the drawing as one step: at
   // most its own size, fitted and centred in the canvas picture, selected,
   // the tool back to Select. False without a picture, in crop mode, for key
@@ -166,6 +173,7 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
 
   ViewState view_;
   CanvasPicture picture_;
+  std::u16string unshownPicture_;
   bool cropMode_ = false;
   CropBox cropBox_;
   bool cropFrameShown_ = false;

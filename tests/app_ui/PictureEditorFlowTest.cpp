@@ -179,7 +179,8 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
   ASSERT_TRUE(document::DecodeSceneDrawing(PictureBlock().picture.annotations, stored));
   EXPECT_EQ(stored.GetNode(stored.rootId).children.size(), 2u);
 
-  // New canvas, "Half column" at 16:9, replaces the base picture.
+  // New canvas, "Half column" at 16:9, replaces the base picture once the
+  // user says so.
   std::optional<testing_support::ModalDialogGuard> dialogResponder;
   dialogResponder.emplace([](wxDialog& dialog) {
     dialog.Show();
@@ -197,11 +198,15 @@ TEST_F(PictureEditorFlow, EditsReachTheDocumentAndUndoTakesThemBack) {
     EXPECT_TRUE(form.GetValue(u"readout").starts_with(u"Prints "));
   };
   const uint32_t before = PictureBlock().picture.pictureId;
+  w.responders.answers = {platform::ui::MessageAnswer::kYes};
+  const size_t askedBefore = w.responders.asked.size();
   EXPECT_TRUE(Pane().ShowNewCanvasDialog());
   dialogResponder.reset();
   const pictureeditor::PrintGeometry g = pictureeditor::PrintGeometryOf(w.Doc().book);
   const auto [cw, ch] = pictureeditor::CanvasSizeForPreset(pictureeditor::kPresetHalfColumn,
                                                             pictureeditor::kShape16x9, g.columnWidth, g.textBlockHeight);
+  ASSERT_EQ(w.responders.asked.size(), askedBefore + 1);
+  EXPECT_EQ(w.responders.asked.back(), pictureeditor::ReplacePictureQuestion(300, 200, cw, ch, true));
   const PictureAsset& canvas = w.Doc().pictures.at(PictureBlock().picture.pictureId);
   EXPECT_NE(PictureBlock().picture.pictureId, before);
   EXPECT_EQ(canvas.width, cw);

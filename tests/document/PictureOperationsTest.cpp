@@ -100,6 +100,22 @@ TEST(PictureOperationsTest, ThumbnailsFitAndFollowTheCrop) {
   EXPECT_EQ(broken.thumbnailWidth, 0);
 }
 
+// The cache may hold a picture reduced (one too large to paint whole): its
+// crops are then scaled to it, and the thumbnail shows the same part.
+TEST(PictureOperationsTest, ThumbnailsFromAReducedCachedPictureFollowTheCrop) {
+  const PictureAsset asset{SolidPng(1000, 1000), 1000, 1000};
+  platform::RasterImage reduced{250, 250, std::vector<uint8_t>(250 * 250 * 4, 200)};
+  PictureCache cache;
+  cache[1] = std::make_shared<const platform::RasterImage>(std::move(reduced));
+  BlockPicture picture;
+  picture.pictureId = 1;
+  picture.editSteps = {Crop(100, 100, 400, 100)};
+  RebuildPictureThumbnail(picture, asset, cache, {});
+  // A quarter of the 400 x 100 crop: the crop cut from the reduced picture.
+  EXPECT_EQ(picture.thumbnailWidth, 100);
+  EXPECT_EQ(picture.thumbnailHeight, 25);
+}
+
 TEST(PictureOperationsTest, UndoKeepsThumbnailsInsteadOfRebuildingThem) {
   PictureDoc t;
   const auto original = t.Picture().thumbnail;

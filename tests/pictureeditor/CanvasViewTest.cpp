@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pictureeditor/CanvasPainter.h"
+#include "pictureeditor/PictureEditorRules.h"
 
 namespace {
 
@@ -126,6 +127,77 @@ TEST(CanvasView, VisiblePartOfAHugeZoomIsTheClientArea) {
   ASSERT_LT(view.ToCanvas(200, 300).x, 1490);
   EXPECT_EQ((row[200] >> 16) & 255, 200u);
   cairo_surface_destroy(surface);
+}
+
+// A picture decoded at a quarter of its size shows at its own size: the
+// view, the picture's size and where its pixels land are those of the
+// whole picture, in which the drawing is measured.
+TEST(CanvasView, AReducedPictureShowsAtItsOwnSize) {
+  // 100 x 50 pixels standing for a 400 x 200 picture: red left of the
+  // middle, blue right of it.
+  platform::RasterImage reduced{100, 50, std::vector<uint8_t>(100 * 50 * 4, 0)};
+  for (size_t i = 0; i < reduced.pixels.size(); i += 4) {
+    reduced.pixels[i + ((i / 4) % 100 < 50 ? 0 : 2)] = 255;
+    reduced.pixels[i + 3] = 255;
+  }
+  pictureeditor::CanvasPicture cached;
+  ASSERT_TRUE(cached.Set(reduced, 400, 200));
+  EXPECT_EQ(cached.Width(), 400);
+  EXPECT_EQ(cached.Height(), 200);
+  EXPECT_FALSE(cached.Set(reduced, 0, 200));
+  ASSERT_TRUE(cached.Set(reduced, 400, 200));
+
+  ViewState v = Client(816, 616, 400, 200);
+  const pictureeditor::CanvasView view = v.GetView();
+  ASSERT_EQ(view.width, 400);  // fit mode never enlarges: 100 %
+  pictureeditor::CanvasPaintInput input;
+  input.view = v;
+  input.picture = &cached;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 816, 616);
+  cairo_t* cr = cairo_create(surface);
+  EXPECT_TRUE(pictureeditor::PaintCanvas(cr, 816, 616, input));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  auto pixel = [&](double x, double y) {
+    const int cx = int(view.left + x * view.scale), cy = int(view.top + y * view.scale);
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                             cy * cairo_image_surface_get_stride(surface))[cx] & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(10, 100), 0xFF0000u);
+  EXPECT_EQ(pixel(190, 100), 0xFF0000u);
+  EXPECT_EQ(pixel(210, 100), 0x0000FFu);
+  EXPECT_EQ(pixel(390, 190), 0x0000FFu);
+  // Outside the picture's own 400 x 200 the background shows.
+  EXPECT_EQ(pixel(410, 100), 0xC8C8C8u);
+  cairo_surface_destroy(surface);
+}
+
+// Without a picture the canvas advises making one, unless the host holds a
+// picture that cannot be shown: then it says so, and never the advice.
+TEST(CanvasView, TheEmptyStateSaysWhyAHeldPictureIsNotShown) {
+  auto paint = [](const std::u16string& unshown) {
+    pictureeditor::CanvasPaintInput input;
+    input.unshownPicture = unshown;
+    input.emptyTextColour = 0xFF000000;
+    input.backgroundColour = 0xFFFFFFFF;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 700, 300);
+    cairo_t* cr = cairo_create(surface);
+    EXPECT_TRUE(pictureeditor::PaintCanvas(cr, 700, 300, input));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> pixels(data, data + 300 * cairo_image_surface_get_stride(surface));
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  const std::vector<uint8_t> advice = paint(u"");
+  const std::u16string notice = pictureeditor::UnshownPictureNotice(16320, 12240, "picture too large: 16320 x 12240");
+  EXPECT_EQ(notice,
+            u"This block holds a picture of 16320 x 12240 px,\nbut it could not be shown: picture too large: "
+            u"16320 x 12240.\nThe picture is kept in the book as it is.");
+  const std::vector<uint8_t> said = paint(notice);
+  EXPECT_NE(said, advice);
+  EXPECT_NE(said, paint(u"The picture is kept in the book as it is."));
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+
+#include "drawing/PannFormat.h"
+#include "drawing/PictureCompositing.h"
 
 namespace {
 
@@ -131,4 +135,45 @@ TEST(PictureEditorRules, StepListHelpers) {
   EXPECT_EQ(BlendColor(0x0000FF, 0x000000, 0.45), 0x00008Cu);
 }
 
+// Only a picture that nothing changes may be exported as its stored bytes:
+// a crop, a colour step, grey levels (its own or the book's) or a drawing
+// each make the export differ from them.
+TEST(PictureEditorRules, RendersAsStoredOnlyWhenNothingChangesThePicture) {
+  pathlib::Document drawing;
+  pathlib::ShapeObject box;
+  box.p1 = {10, 10};
+  drawing.AddShape(drawing.rootId, box, pathlib::PathStyle());
+  auto scene = std::make_shared<model::ImageAnnotationScene>();
+  scene->rawBytes = pathlib::EncodePann(drawing);
+  auto rootOnly = std::make_shared<model::ImageAnnotationScene>();
+  rootOnly->rawBytes = pathlib::EncodePann(pathlib::Document());
+  const pathlib::EinkOutputSetting off, on{true, 1};
+  struct Case {
+    const char* name;
+    std::vector<PictureEditStep> steps;
+    model::SharedAnnotationScene scene;
+    pathlib::EinkOutputSetting eink;
+    bool asStored;
+  } cases[] = {
+      {"no steps", {}, nullptr, off, true},
+      {"a drawing of the root alone", {}, rootOnly, off, true},
+      {"an old annotation step, already a drawing", {Step(5, {1, 1, 5, 5})}, nullptr, off, true},
+      {"colour forced on an e-ink book", {Step(kStepEInk, {1, 50, 0})}, nullptr, on, true},
+      {"a crop", {Step(PictureEditStep::kCrop, {0, 0, 10, 10})}, nullptr, off, false},
+      {"brightness", {Step(3, {0.1f})}, nullptr, off, false},
+      {"its own grey levels", {Step(kStepEInk, {2, 50, 0})}, nullptr, off, false},
+      {"the book's grey levels", {}, nullptr, on, false},
+      {"a drawing", {}, scene, off, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockPicture picture;
+    picture.pictureId = 1;
+    picture.editSteps = c.steps;
+    picture.annotations = c.scene;
+    EXPECT_EQ(RendersAsStored(picture, c.eink), c.asStored);
+  }
+}
+
 }  // namespace
+
