@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ColourProfile.h"
 #include "platform/detail/ImageCodecFormats.h"
 
 namespace platform {
@@ -57,6 +58,27 @@ std::string CheckRasterImage(const RasterImage& image) {
            SizeText(image.width, image.height) + " x 4";
   }
   return {};
+}
+
+void ChooseEncodedColours(const RasterImage& image, EncodedColours& out) {
+  out.pixels = &image;
+  if (image.iccProfile.empty()) return;
+  const int channels = ColourProfileChannels(image.iccProfile);
+  bool grey = channels == 1;
+  for (std::size_t i = 0; grey && i < image.pixels.size(); i += 4) {
+    grey = image.pixels[i] == image.pixels[i + 1] && image.pixels[i] == image.pixels[i + 2];
+  }
+  if (channels == 3 || grey) {
+    out.grey = grey;
+    out.profile = image.iccProfile;
+    return;
+  }
+  if (channels != 1) return;  // a profile that cannot be used: the pixels are taken as sRGB
+  // Colour over a grey profile, which only colour mixed in without
+  // converting could make.
+  out.converted = image;
+  ConvertToSrgb(out.converted);
+  out.pixels = &out.converted;
 }
 
 void AllocatePixels(RasterImage& image, int width, int height) {

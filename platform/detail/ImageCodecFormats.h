@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/ImageCodec.h"
 
@@ -31,6 +32,20 @@ unsigned ReductionDenominator(double minScale);
 // Empty when `image` is a well-formed RasterImage; otherwise what is wrong
 // with it, for the encoders' messages.
 std::string CheckRasterImage(const RasterImage& image);
+
+// What an encoder writes of a picture's colours: its pixels under its own
+// profile when that is a sound RGB one, or a grey one and the pixels are
+// grey (written as grey); otherwise the pixels as sRGB, converted first
+// when the profile can be used. `pixels` points at the picture or at
+// `converted`.
+struct EncodedColours {
+  const RasterImage* pixels = nullptr;
+  RasterImage converted;
+  bool grey = false;
+  std::vector<std::uint8_t> profile;  // empty: sRGB
+};
+// May throw std::bad_alloc.
+void ChooseEncodedColours(const RasterImage& image, EncodedColours& out);
 
 // Sizes `image` to width x height, every pixel transparent black. The caller
 // has checked the size with CheckPictureSize. May throw std::bad_alloc.
