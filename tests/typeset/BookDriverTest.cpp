@@ -20,6 +20,7 @@
 #include "bench/NovelBook.h"
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/ColourPictures.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 #include "typeset/PdfPrimitives.h"
@@ -466,6 +467,39 @@ TEST(BookDriverStatus, PictureFailedStopsAtOnceAndOtherPictureStatusesSkip) {
   pool[1].bytes = {0x89, 'P', 'N', 'G', 1, 2, 3};
   ExportPdfAssets exportAssets(pool, nullptr);
   EXPECT_EQ(Typeset(book, exportAssets).status, TypesetStatus::PictureFailed);
+}
+
+// The export's own pictures, which the editor's copy prints: a JPEG goes
+// in as it is, its profile with it; cropped, and a PNG, they are written
+// again with the picture's profile.
+TEST(BookDriverStatus, PicturesKeepTheirColourProfiles) {
+  const std::vector<uint8_t> profile = testsupport::ColourFile("swapped-rgb.icc");
+  PicturePool pool;
+  pool[1].bytes = testsupport::ColourFile("swapped.jpg");
+  pool[2].bytes = testsupport::ColourFile("swapped.png");
+  pool[1].width = pool[1].height = pool[2].width = pool[2].height = 8;
+  BookBlock croppedJpeg = PictureBlock(1);
+  croppedJpeg.picture.editSteps.push_back(PictureEditStep::MakeCrop(2, 2, 4, 4));
+  ExportPdfAssets assets(pool, nullptr);
+  const struct {
+    const char* name;
+    BookBlock block;
+    int width;
+  } cases[] = {{"JPEG", PictureBlock(1), 8}, {"cropped JPEG", croppedJpeg, 4}, {"PNG", PictureBlock(2), 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string jpeg;
+    int32_t width = 0, height = 0;
+    int scale = 0;
+    ASSERT_EQ(assets.GetPicture(c.block, jpeg, width, height, scale), 0);
+    EXPECT_EQ(width, c.width);
+    EXPECT_TRUE(testsupport::JpegProfileByLibjpeg({jpeg.begin(), jpeg.end()}) == profile);
+  }
+  std::string passed;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+  assets.GetPicture(PictureBlock(1), passed, width, height, scale);
+  EXPECT_TRUE(passed == std::string(pool[1].bytes.begin(), pool[1].bytes.end()));
 }
 
 TEST(BookDriverStatus, CancelledBetweenBlocksAndAtTheEnd) {
