@@ -6,6 +6,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "platform/ColourProfile.h"
+
 using platform::RasterImage;
 
 namespace document {
@@ -21,6 +23,7 @@ RasterImage FitImage(const RasterImage& image, int maxWidth, int maxHeight) {
   RasterImage out;
   std::tie(out.width, out.height) = FittedSize(image.width, image.height, maxWidth, maxHeight);
   out.pixels.resize(size_t(out.width) * out.height * 4);
+  out.iccProfile = image.iccProfile;
   // Each target pixel averages the source pixels its area covers (whole
   // pixels, at least one), weighting colour by alpha so transparent pixels
   // do not darken the edges.
@@ -104,6 +107,7 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
       pathlib::ComposeDecodedPicture(*source.image, source.scale, picture, context.pool ? *context.pool : kNoPool);
   if (!composed.ok()) return;
   RasterImage image = document::FitImage(composed.image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  platform::ConvertToSrgb(image);
   pathlib::ApplyPictureGreyLevels(image, pathlib::FindPictureGreyLevels(picture.editSteps, context.eink));
   auto png = platform::EncodePng(image);
   if (!png.ok()) return;
@@ -115,6 +119,7 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
 void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::EinkOutputSetting& eink,
                            std::vector<uint8_t>& png, int32_t& width, int32_t& height) {
   RasterImage fitted = document::FitImage(image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  platform::ConvertToSrgb(fitted);
   pathlib::ApplyPictureGreyLevels(fitted, pathlib::FindPictureGreyLevels({}, eink));
   auto encoded = platform::EncodePng(fitted);
   if (!encoded.ok()) return;
