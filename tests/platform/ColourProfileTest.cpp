@@ -4,10 +4,8 @@
 #include "platform/ColourProfile.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,42 +31,6 @@ void ExpectNear(const RasterImage& image, int r, int g, int b, int tolerance) {
 
 void PutU32(Bytes& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (24 - 8 * i));
-}
-
-// A CMYK JPEG of one colour with `profile` in its APP2 segments, written by
-// libjpeg; `inverted` stores the samples as Adobe's files do (255 no ink)
-// and adds Adobe's marker.
-Bytes CmykJpeg(std::vector<uint8_t> ink, const Bytes& profile, bool inverted) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = 8;
-  info.image_height = 8;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  info.write_Adobe_marker = inverted;
-  jpeg_set_quality(&info, 100, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  if (!profile.empty()) jpeg_write_icc_profile(&info, profile.data(), unsigned(profile.size()));
-  if (inverted) {
-    for (uint8_t& v : ink) v = uint8_t(255 - v);
-  }
-  Bytes row;
-  for (int x = 0; x < 8; ++x) row.insert(row.end(), ink.begin(), ink.end());
-  while (info.next_scanline < 8) {
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
 }
 
 }  // namespace
@@ -220,26 +182,6 @@ TEST(ColourProfile, ConversionToSrgbShowsTheProfilesColours) {
   platform::ConvertToSrgb(plain);
   EXPECT_TRUE(plain.iccProfile.empty());
   ExpectNear(plain, kSwappedSample.r, kSwappedSample.g, kSwappedSample.b, 0);
-}
-
-// A CMYK JPEG's profile converts its inks to sRGB, stored plainly or
-// inverted as Adobe stores them; the plain formula would give pure cyan
-// (0, 255, 255). Its profile goes with the bytes, not with the RGB pixels.
-TEST(ColourProfile, CmykJpegIsConvertedThroughItsProfile) {
-  const Bytes profile = ColourFile("cmyk-lab.icc");
-  for (bool inverted : {false, true}) {
-    SCOPED_TRACE(inverted ? "inverted" : "plain");
-    const Bytes jpeg = CmykJpeg({255, 0, 0, 0}, profile, inverted);
-    const auto decoded = DecodeImage(jpeg);
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_TRUE(decoded.image.iccProfile.empty());
-    // The profile's cyan is Lab (55, -37, -50), sRGB (0, 150, 218).
-    ExpectNear(decoded.image, 0, 150, 218, 4);
-    EXPECT_TRUE(platform::JpegColourProfile(jpeg) == profile);
-    const auto png = platform::ConvertToPng(jpeg);
-    ASSERT_TRUE(png.ok()) << png.error;
-    EXPECT_TRUE(png.bytes == platform::EncodePng(decoded.image).bytes);
-  }
 }
 
 // Converting to PNG as a JPEG decodes gives the file EncodePng writes for

@@ -355,16 +355,23 @@ std::string MakeJpeg(int components, const std::vector<uint8_t>& profile = {}) {
   return bytes;
 }
 
+// One page of 8 x 8 pictures side by side, `side` points square, the
+// first at `left` and each `step` points right of the one before, their
+// bottom edges at 300 points.
+void PlacePictures(BookPdfWriter& writer, const std::vector<std::string>& jpegs, double left, double step, double side) {
+  writer.pages.resize(1);
+  for (const std::string& jpeg : jpegs) {
+    writer.images.push_back({jpeg, 8, 8});
+    const uint32_t number = uint32_t(writer.images.size());
+    writer.pages[0].ops.push_back(PictureOp{number, left + step * (number - 1), 300, side, side});
+    writer.pages[0].imageNumbers.push_back(number);
+  }
+}
+
 // Each JPEG keeps its own colour space; one a PDF cannot show stops the write.
 TEST(PdfFileWriter, PicturesKeepTheirColourSpace) {
   BookPdfWriter writer(test::SerifFontSet(), TestSetup(), true);
-  writer.pages.resize(1);
-  for (int components : {1, 3, 4}) {
-    writer.images.push_back({MakeJpeg(components), 8, 8});
-    const uint32_t number = uint32_t(writer.images.size());
-    writer.pages[0].ops.push_back(PictureOp{number, 54.0 + 100 * (number - 1), 300, 96, 96});
-    writer.pages[0].imageNumbers.push_back(number);
-  }
+  PlacePictures(writer, {MakeJpeg(1), MakeJpeg(3), MakeJpeg(4)}, 54, 100, 96);
   const fs::path pdf = TempPdf("pictures.pdf");
   std::string error;
   ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
@@ -411,16 +418,10 @@ TEST(PdfFileWriter, PicturesKeepTheirColourProfiles) {
                              cmyk = ColourFile("cmyk-lab.icc");
   const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
   BookPdfWriter writer(test::SerifFontSet(), TestSetup(), true);
-  writer.pages.resize(1);
-  const std::string pictures[] = {text(ColourFile("swapped.jpg")), text(ColourFile("swapped.jpg")),
-                                  text(ColourFile("grey.jpg")), text(ColourFile("wrong-size.jpg")),
-                                  MakeJpeg(4, cmyk)};
-  for (const std::string& jpeg : pictures) {
-    writer.images.push_back({jpeg, 8, 8});
-    const uint32_t number = uint32_t(writer.images.size());
-    writer.pages[0].ops.push_back(PictureOp{number, 10.0 + 80 * (number - 1), 300, 64, 64});
-    writer.pages[0].imageNumbers.push_back(number);
-  }
+  PlacePictures(writer,
+                {text(ColourFile("swapped.jpg")), text(ColourFile("swapped.jpg")), text(ColourFile("grey.jpg")),
+                 text(ColourFile("wrong-size.jpg")), MakeJpeg(4, cmyk)},
+                10, 80, 64);
   const fs::path pdf = TempPdf("profiles.pdf");
   std::string error;
   ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
@@ -460,8 +461,17 @@ TEST(PdfFileWriter, PicturesKeepTheirColourProfiles) {
     EXPECT_NE(dictionary.find(dictionaries[i]), std::string::npos) << dictionary;
     EXPECT_NE(dictionary.find(channels[i]), std::string::npos) << dictionary;
   }
-  // Version 2 profiles only: the file stays PDF 1.4 throughout.
+  // Version 2 profiles only: the file stays PDF 1.4 throughout. A version 4
+  // profile needs PDF 1.5, which the catalog then names.
   EXPECT_EQ(file.find("/Version"), std::string::npos);
+  std::vector<uint8_t> version4 = rgb;
+  version4[8] = 4;
+  BookPdfWriter later(test::SerifFontSet(), TestSetup(), true);
+  PlacePictures(later, {MakeJpeg(3, version4)}, 10, 80, 64);
+  const fs::path newer = TempPdf("version4.pdf");
+  ASSERT_TRUE(later.WriteFile(newer, &error)) << error;
+  EXPECT_NE(ReadAll(newer).find("<< /Type /Catalog /Version /1.5 /Pages 2 0 R"), std::string::npos);
+  EXPECT_EQ(RunShell("qpdf --check '" + newer.string() + "' >/dev/null 2>&1").status, 0);
 
   // Red and green change places under the swapped profile; the picture
   // whose profile is damaged is shown as its plain RGB.
