@@ -62,6 +62,7 @@ std::vector<uint8_t> Profile(const char* file) { return *file ? ColourFile(file)
 
 }  // namespace
 
+// The EPUB's JPEGs embed the profiles, and the book passes epubcheck.
 TEST(ExportPictures, EpubJpegsCarryThePicturesProfiles) {
   TempFolder folder;
   PicturePool pool;
@@ -69,7 +70,9 @@ TEST(ExportPictures, EpubJpegsCarryThePicturesProfiles) {
   const auto path = folder / "book.epub";
   const EpubPublishSettings settings{"urn:uuid:12345678-1234-4234-8234-123456789abc", "2024-01-02T03:04:05Z",
                                      NoDropCaps};
-  ASSERT_TRUE(PublishEpub(book, publish::ExportOptions{}, {&pool, {}}, path, settings).ok);
+  publish::ExportOptions options;
+  options.title = u"Pictures";  // a package without a title fails epubcheck
+  ASSERT_TRUE(PublishEpub(book, options, {&pool, {}}, path, settings).ok);
   int number = 0;
   for (const ProfiledPicture& picture : kPictures) {
     SCOPED_TRACE(picture.file);
@@ -79,6 +82,9 @@ TEST(ExportPictures, EpubJpegsCarryThePicturesProfiles) {
     EXPECT_TRUE(testsupport::JpegProfileByLibjpeg(Bytes(ZipEntry(path, name)), &components) == Profile(picture.profile));
     EXPECT_EQ(components, picture.jpegComponents);
   }
+  const auto check = exporttest::RunCommand("java -jar /usr/share/java/epubcheck.jar " + exporttest::Quote(path));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find("No errors or warnings detected."), std::string::npos) << check.output;
 }
 
 TEST(ExportPictures, DocxAndMarkdownPngsCarryThePicturesProfiles) {

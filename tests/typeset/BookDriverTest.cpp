@@ -231,6 +231,36 @@ TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
   EXPECT_FALSE(fs::exists(pdf));
 }
 
+// A book of a PNG and a JPEG under a profile and a JPEG whose profile is
+// damaged: the file passes qpdf, and pdfimages finds the first two under
+// their profiles and the third as plain RGB.
+TEST(BookDriverTool, PicturesUnderColourProfilesKeepThem) {
+  const fs::path folder = Folder("book-driver-profiles");
+  std::string book = "=== body\nPictures under profiles.\n";
+  for (const char* name : {"swapped.png", "swapped.jpg", "wrong-size.jpg"}) {
+    const std::vector<uint8_t> bytes = testsupport::ColourFile(name);
+    WriteText(folder / name, std::string(bytes.begin(), bytes.end()));
+    book += std::string("=== picture ") + name + "\n";
+  }
+  WriteText(folder / "book.txt", book + "=== body\nThe end.\n");
+  const fs::path pdf = folder / "book.pdf";
+  const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                                test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
+                                pdf.string() + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  std::istringstream rows(RunShell("pdfimages -list '" + pdf.string() + "' | tail -n +3").output);
+  std::vector<std::string> spaces;
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream fields(line);
+    std::string page, number, type, width, height, space;
+    fields >> page >> number >> type >> width >> height >> space;
+    spaces.push_back(space);
+  }
+  EXPECT_EQ(spaces, (std::vector<std::string>{"icc", "icc", "rgb"}));
+}
+
 // ---- statuses of the driver
 
 BookBlock TextBlock(uint32_t id, std::u16string text, uint8_t structure = kStructureBody,
