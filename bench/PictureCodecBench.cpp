@@ -5,6 +5,9 @@
 //   - a 12-megapixel JPEG photograph decoded and written as PNG in at most
 //     0.25 x the CPU of ImageMagick's default conversion of the same file,
 //     run beside it ("x_imagemagick"; left out without /usr/bin/convert);
+//   - a photograph imported by Import MD with Images, its thumbnail made,
+//     in at most 0.12 x ImageMagick's conversion for 12 megapixels and
+//     0.1 x for 50;
 //   - a progressive 8000 x 6000 JPEG converted in at most 3 x the CPU of
 //     libjpeg decoding it alone, run beside it ("x_libjpeg");
 //   - peak memory no more than the decoded picture, the PNG file and small
@@ -30,6 +33,8 @@
 #include <vector>
 
 #include "bench/ProcessCost.h"
+#include "document/BrindlecastDoc.h"
+#include "document/ImportCommands.h"
 #include "formats/PictureGate.h"
 #include "platform/ImageCodec.h"
 #include "tests/support/HostilePictures.h"
@@ -45,6 +50,13 @@ using bench::Cost;
 // A baseline JPEG of 12 megapixels, as a camera writes them.
 const Bytes& Photo12Mp() {
   static const Bytes jpeg = platform::EncodeJpeg(testsupport::Photograph(4000, 3000), 90).bytes;
+  return jpeg;
+}
+
+// A baseline JPEG of 50 megapixels (8660 x 5774), as a full-frame camera
+// writes them.
+const Bytes& Photo50Mp() {
+  static const Bytes jpeg = platform::EncodeJpeg(testsupport::Photograph(8660, 5774, 3), 90).bytes;
   return jpeg;
 }
 
@@ -99,6 +111,18 @@ long GatedBytes(const Bytes& jpeg) {
   return gated.picture ? static_cast<long>(gated.picture->bytes.size()) : -1;
 }
 
+// The JPEG as Import MD with Images takes it in, the one picture of a book:
+// through the gate, and its block's thumbnail made. The stored PNG's size.
+long ImportedBytes(const std::filesystem::path& markdown) {
+  CBrindlecastDoc doc;
+  document::ImportMarkdownFilesWithImages(doc, {markdown});
+  if (doc.pictures.size() != 1 || doc.book.blocks.empty()) return -1;
+  for (const auto& block : doc.book.blocks) {
+    if (block.IsPicture() && block.picture.thumbnail.empty()) return -1;
+  }
+  return static_cast<long>(doc.pictures.begin()->second.bytes.size());
+}
+
 long DecodedAndEncodedBytes(const Bytes& jpeg) {
   const platform::DecodeResult decoded = platform::DecodeImage(jpeg);
   if (!decoded.ok()) return -1;
@@ -149,6 +173,24 @@ void BM_PictureCodecPhoto12MpConvertToPng(benchmark::State& state) {
   state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
 }
 BENCHMARK(BM_PictureCodecPhoto12MpConvertToPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A photograph imported, the one picture of a book, beside ImageMagick.
+// Goals: at most 0.12 x ImageMagick's CPU for 12 megapixels, 0.1 x for 50.
+void ImportBeside(benchmark::State& state, const Bytes& jpeg) {
+  const testing_support::TempFolder folder("quillfern-codec-bench");
+  folder.Write("photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+  const auto markdown = folder.Write("book.md", "![](photo.jpg)\n");
+  RunBeside(
+      state, [&] { return bench::CostInChild({}, [&] { return ImportedBytes(markdown); }); },
+      [&] { return ImageMagickConversion(jpeg); }, "imagemagick");
+  state.counters["jpeg_MB"] = static_cast<double>(jpeg.size()) / (1 << 20);
+}
+
+void BM_PictureCodecPhoto12MpImported(benchmark::State& state) { ImportBeside(state, Photo12Mp()); }
+BENCHMARK(BM_PictureCodecPhoto12MpImported)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PictureCodecPhoto50MpImported(benchmark::State& state) { ImportBeside(state, Photo50Mp()); }
+BENCHMARK(BM_PictureCodecPhoto50MpImported)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same photograph decoded whole, then written: the way of every other
 // format, and of a caller that holds the picture. Beside it, libpng's

@@ -7,9 +7,11 @@
 //    time at most a quarter of their processor time on 8 cores; at the peak
 //    no more memory than the pictures the book stores and two decoded
 //    pictures a core;
-//  - hostile books, 200 pictures of one shape in one import. Goal: under
-//    10 s of processor time and 1 GB, or refused with a notice that gives
-//    the true reason;
+//  - hostile books, 200 pictures of one shape in one import, among them 200
+//    files of their own (sparse) and 200 entries that each carry a chunk
+//    besides their pixels just under the 16 MiB of a picture, or claim
+//    4 GiB. Goal: under 10 s of processor time and 1 GB, or refused with a
+//    notice that gives the true reason;
 //  - the Markdown folders of hostile pictures the earlier work timed (500 of
 //    a shape), which stay under 3 s and 400 MB;
 //  - pictures that come in whole: a phone's 200-megapixel photograph (a
@@ -18,7 +20,9 @@
 //    stores and a band of rows a worker; a wide-gamut PNG with its profile,
 //    EXIF and text stored byte for byte; a Markdown book in a folder of its
 //    own whose pictures sit in ../images/ or are named by absolute paths,
-//    every one a picture block.
+//    every one a picture block; valid pictures of billions of pixels,
+//    refused as too large before they are decoded; a photograph beside a
+//    40 GB huge.png, which is refused alone.
 // One photograph through the gate, beside ImageMagick and libjpeg alone, is
 // PictureCodecBench.cpp's.
 // Counters: processor seconds of the process and its children (the SVG
@@ -49,9 +53,10 @@
 #include "document/ImportCommands.h"
 #include "formats/PictureGate.h"
 #include "platform/ImageCodec.h"
-#include "tests/support/HostilePictures.h"
-#include "tests/support/Photographs.h"
 #include "platform/TextConvert.h"
+#include "tests/support/HostilePictures.h"
+#include "tests/support/LargeJpeg.h"
+#include "tests/support/Photographs.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -72,6 +77,14 @@ struct Picture {
   std::string name;
   std::shared_ptr<const std::string> bytes;
   uint64_t sparseSize = 0;  // 0: the bytes are the file
+  // A file of its own even when another picture has the same bytes (else
+  // a hard link: one file the import reads once).
+  bool ownFile = false;
+  // What the packages hold in its place (null: the bytes), for a file of
+  // zeros, which a package could not hold below the zip bomb's ratio.
+  std::shared_ptr<const std::string> packed;
+  // The size the packages' directories claim for it (0: its own).
+  uint64_t claimedSize = 0;
 };
 
 std::shared_ptr<const std::string> Shared(std::string bytes) {
@@ -225,11 +238,12 @@ class ZipOut {
   explicit ZipOut(const fs::path& path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {}
   ~ZipOut() { zipClose(zip_, nullptr); }
   void Add(const std::string& name, const std::string& bytes) { Add(name, Pack(bytes)); }
-  void Add(const std::string& name, const Packed& packed) {
+  // `claimedSize` (when not 0) is the size the directory gives the entry.
+  void Add(const std::string& name, const Packed& packed, uint64_t claimedSize = 0) {
     zip_fileinfo info{};
     zipOpenNewFileInZip2_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1, 1);
     zipWriteInFileInZip(zip_, packed.deflated.data(), static_cast<unsigned>(packed.deflated.size()));
-    zipCloseFileInZipRaw64(zip_, packed.size, packed.crc);
+    zipCloseFileInZipRaw64(zip_, claimedSize ? claimedSize : packed.size, packed.crc);
   }
 
  private:
@@ -248,6 +262,22 @@ struct Book {
   std::set<std::pair<uint64_t, uLong>> pngFiles;
 };
 
+// Writes `bytes` with every 4 KiB block of zeros left a hole, then sizes
+// the file to `size`: a file of zeros costs no disk.
+void WriteSparse(const fs::path& path, const std::string& bytes, uint64_t size) {
+  constexpr size_t kBlock = 4096;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t at = 0; at < bytes.size(); at += kBlock) {
+      const size_t count = std::min(kBlock, bytes.size() - at);
+      if (bytes.find_first_not_of('\0', at) >= at + count) continue;
+      out.seekp(static_cast<std::streamoff>(at));
+      out.write(bytes.data() + at, static_cast<std::streamsize>(count));
+    }
+  }
+  fs::resize_file(path, std::max<uint64_t>(size, bytes.size()));
+}
+
 std::unique_ptr<Book> WriteBook(const std::vector<Picture>& pictures) {
   auto book = std::make_unique<Book>();
   const fs::path md = book->folder / "md";
@@ -260,11 +290,10 @@ std::unique_ptr<Book> WriteBook(const std::vector<Picture>& pictures) {
     const Picture& picture = pictures[i];
     const fs::path file = md / picture.name;
     auto& [first, packed] = written[picture.bytes.get()];
-    if (first.empty()) {
+    if (first.empty() || picture.ownFile) {
+      if (first.empty()) packed = std::make_shared<Packed>(Pack(picture.packed ? *picture.packed : *picture.bytes));
       first = file;
-      std::ofstream(file, std::ios::binary) << *picture.bytes;
-      if (picture.sparseSize > picture.bytes->size()) fs::resize_file(file, picture.sparseSize);
-      packed = std::make_shared<Packed>(Pack(*picture.bytes));
+      WriteSparse(file, *picture.bytes, picture.sparseSize);
     } else {
       fs::create_hard_link(first, file);
     }
@@ -275,9 +304,9 @@ std::unique_ptr<Book> WriteBook(const std::vector<Picture>& pictures) {
     const std::string id = "r" + std::to_string(i);
     body += "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
     rels += "<Relationship Id=\"" + id + "\" Target=\"media/" + picture.name + "\"/>";
-    docx.Add("word/media/" + picture.name, *packed);
+    docx.Add("word/media/" + picture.name, *packed, picture.claimedSize);
     chapter += "<img src=\"" + picture.name + "\"/>";
-    epub.Add(picture.name, *packed);
+    epub.Add(picture.name, *packed, picture.claimedSize);
   }
   std::ofstream(book->markdown = md / "book.md", std::ios::binary) << markdown << "After.\n";
   docx.Add("word/document.xml", "<w:document><w:body><w:p><w:r><w:t>Before.</w:t></w:r></w:p>" + body +
@@ -390,7 +419,19 @@ BENCHMARK(BM_ImportRealBook)
 
 // ---- Pictures that come in whole ----
 
-enum WholeBook { kPhone200Mp, kPng150Mp, kWideGamutPng, kPicturesOutsideTheFolder };
+// Besides those, valid pictures of billions of pixels: a one-colour
+// baseline JPEG of 65,500 x 65,500 (the most JPEG allows; about 67 MB) and
+// a grey PNG of 60,000 x 60,000; and a Markdown book naming a photograph
+// and a 40 GB file (sparse) named huge.png.
+enum WholeBook {
+  kPhone200Mp,
+  kPng150Mp,
+  kWideGamutPng,
+  kPicturesOutsideTheFolder,
+  kEnormousJpeg,
+  kEnormousGreyPng,
+  kHugeFileBesideAPhotograph,
+};
 
 // A PNG as a camera's raw converter writes one for a wide-gamut screen: its
 // colour profile, its EXIF and text notes around the pixels.
@@ -438,6 +479,35 @@ const Book& WholeBookOf(WholeBook kind) {
       }
       case kWideGamutPng: book = WriteBook({{"wide-gamut.png", Shared(WideGamutPng())}}); break;
       case kPicturesOutsideTheFolder: book = WriteBookBesideImages(12); break;
+      case kEnormousJpeg: {
+        const auto jpeg = testsupport::JpegByRows(65'500, 65'500, 75, false, [](int, uint8_t* row) {
+          std::fill(row, row + 65'500 * 3, uint8_t{90});
+        });
+        book = WriteBook({{"enormous.jpg", Shared(Text(jpeg))}});
+        break;
+      }
+      case kEnormousGreyPng: {
+        // Grey with a speck every 128 pixels: about a byte of data for 64
+        // pixels, so that the allowance for pictures that declare more than
+        // 128 pixels a byte does not refuse it first.
+        uint32_t noise = 1;
+        book = WriteBook({{"enormous.png", Shared(testsupport::PngByRows(
+                                               60'000, 60'000, testsupport::PngRowFormat::kGrey8,
+                                               [&noise](uint32_t, std::string& row) {
+                                                 std::fill(row.begin() + 1, row.end(), '\x80');
+                                                 for (size_t x = 1; x < row.size(); x += 128) {
+                                                   noise = noise * 1664525u + 1013904223u;
+                                                   row[x] = static_cast<char>(noise >> 24);
+                                                 }
+                                               },
+                                               1))}});
+        break;
+      }
+      case kHugeFileBesideAPhotograph:
+        book = WriteBook({{"photo.jpg", Shared(Photograph(4000, 3000, 40))},
+                          {"huge.png", Shared(Text(platform::EncodePng({2, 2, std::vector<uint8_t>(16, 200)}).bytes)),
+                           uint64_t{40} << 30}});
+        break;
     }
   }
   return *book;
@@ -448,8 +518,9 @@ void BM_ImportWholePictures(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportWholePictures)
     ->ArgNames({"book", "import"})
-    ->ArgsProduct({{kPhone200Mp, kPng150Mp, kWideGamutPng}, {kMarkdown, kDocx, kEpub}})
+    ->ArgsProduct({{kPhone200Mp, kPng150Mp, kWideGamutPng, kEnormousJpeg, kEnormousGreyPng}, {kMarkdown, kDocx, kEpub}})
     ->Args({kPicturesOutsideTheFolder, kMarkdown})
+    ->Args({kHugeFileBesideAPhotograph, kMarkdown})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -466,16 +537,40 @@ enum Hostile {
   kPngWithHugeProfile,
   kPngWithHugePalette,
   kPngsWithNineMiBOfText,
+  // 200 files of their own (sparse: no disk) and 200 entries, each a 1 x 1
+  // PNG with one chunk besides its pixels just under the 16 MiB a picture
+  // may carry: a private chunk, compressed text, international text, a
+  // colour profile; and each with 9 MiB of text.
+  kPrivateChunkEach,
+  kCompressedTextEach,
+  kInternationalTextEach,
+  kProfileEach,
+  kNineMiBOfTextEach,
+  // 200 PNGs whose files (sparse) and package entries claim 4 GiB each.
+  kClaimingFourGiBEach,
 };
 
-// A 1 x 1 PNG with a chunk of `type` and `length` zeros after its IHDR.
-std::string PngWithZeros(const char* type, uint32_t length) {
+// A 1 x 1 PNG with a chunk of `type` and `length` zeros after its IHDR;
+// with `marked`, a byte of 1 every 16 KiB, so that a package packs it no
+// more than 900 times (more is a zip bomb's ratio).
+std::string PngWithZeros(const char* type, uint32_t length, bool marked = false) {
   const std::string png = Text(platform::EncodePng({1, 1, {10, 20, 30, 255}}).bytes);
   std::string chunk;
   testsupport::detail::PutPng32(chunk, length);
   chunk += type;
   chunk += std::string(length + 4, '\0');  // the data and a CRC of zeros
+  if (marked) {
+    for (size_t at = 8; at < 8 + size_t{length}; at += 16 << 10) chunk[at] = 1;
+  }
   return WithChunks(png, chunk);
+}
+
+// 200 files of a chunk each, as kPrivateChunkEach and the others.
+std::vector<Picture> ChunkEach(const char* type, uint32_t length) {
+  const auto zeros = Shared(PngWithZeros(type, length)), marked = Shared(PngWithZeros(type, length, true));
+  std::vector<Picture> pictures;
+  for (int i = 0; i < 200; ++i) pictures.push_back({"p" + std::to_string(i) + ".png", zeros, 0, true, marked});
+  return pictures;
 }
 
 const Book& HostileBookOf(Hostile kind) {
@@ -509,9 +604,25 @@ const Book& HostileBookOf(Hostile kind) {
       case kPngWithHugeProfile: bytes = Shared(PngWithZeros("iCCP", 200u << 20)); break;
       case kPngWithHugePalette: bytes = Shared(PngWithZeros("PLTE", 200u << 20)); break;
       case kPngsWithNineMiBOfText: bytes = Shared(PngWithZeros("tEXt", 9u << 20)); break;
+      default: break;
     }
     std::vector<Picture> pictures;
-    for (int i = 0; i < 200; ++i) pictures.push_back({"p" + std::to_string(i) + extension, bytes});
+    switch (kind) {
+      case kPrivateChunkEach: pictures = ChunkEach("prIv", 16'000'000); break;
+      case kCompressedTextEach: pictures = ChunkEach("zTXt", 15'600'000); break;
+      case kInternationalTextEach: pictures = ChunkEach("iTXt", 15'600'000); break;
+      case kProfileEach: pictures = ChunkEach("iCCP", 15'600'000); break;
+      case kNineMiBOfTextEach: pictures = ChunkEach("tEXt", 9u << 20); break;
+      case kClaimingFourGiBEach: {
+        const auto png = Shared(Text(platform::EncodePng({2, 2, std::vector<uint8_t>(16, 200)}).bytes));
+        for (int i = 0; i < 200; ++i)
+          pictures.push_back({"p" + std::to_string(i) + ".png", png, uint64_t{4} << 30, true, nullptr, uint64_t{4} << 30});
+        break;
+      }
+      default:
+        for (int i = 0; i < 200; ++i) pictures.push_back({"p" + std::to_string(i) + extension, bytes});
+        break;
+    }
     book = WriteBook(pictures);
   }
   return *book;
@@ -523,7 +634,9 @@ void BM_ImportHostileBook(benchmark::State& state) {
 BENCHMARK(BM_ImportHostileBook)
     ->ArgNames({"shape", "import"})
     ->ArgsProduct({{kGifFailingAtFirstCode, kGifFailingAt90, kGifOfOneColour, kDamagedSvg, kCrossingSvg,
-                    kPngWithHugeText, kPngWithHugeProfile, kPngWithHugePalette, kPngsWithNineMiBOfText},
+                    kPngWithHugeText, kPngWithHugeProfile, kPngWithHugePalette, kPngsWithNineMiBOfText,
+                    kPrivateChunkEach, kCompressedTextEach, kInternationalTextEach, kProfileEach, kNineMiBOfTextEach,
+                    kClaimingFourGiBEach},
                    {kMarkdown, kDocx, kEpub}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -223,11 +223,14 @@ std::u16string GibibytesText(uint64_t bytes) {
 
 // Brings the import's pictures in through the gate; false when the import
 // stops there. An import holds every picture it brings in at once: when
-// their files alone are more than the system has free, the import is
-// refused (the notice in `outcome`) before any of them is read.
+// what the book would hold of them is more than the system has free, the
+// import is refused (the notice in `outcome`) before any of them is read
+// whole. A picture the gate refuses by itself (too large, damaged) counts
+// nothing: it is refused alone, and the rest of the book comes in.
 bool RunImportPictures(const CBrindlecastDoc& doc, formats::PictureBatch& pictures, const ImportProgress& progress,
                        ImportOutcome& outcome) {
-  const uint64_t needed = pictures.SourceBytes(), available = platform::AvailableMemoryBytes();
+  const formats::PictureGateOptions options = PictureGateOptionsFor(doc);
+  const uint64_t needed = pictures.HeldBytes(options.rules), available = platform::AvailableMemoryBytes();
   if (needed > available) {
     outcome.messages.push_back(
         {u"The pictures of this import take " + GibibytesText(needed) + u", more than the " + GibibytesText(available) +
@@ -235,7 +238,7 @@ bool RunImportPictures(const CBrindlecastDoc& doc, formats::PictureBatch& pictur
          ImportIcon::kError});
     return false;
   }
-  return pictures.Run(PictureGateOptionsFor(doc), progress);
+  return pictures.Run(options, progress);
 }
 
 // What the notice says of the pictures refused for one reason, before their
@@ -477,9 +480,12 @@ std::vector<std::u16string> ImportedPictureReferences(std::u16string_view markdo
 
 formats::PictureGateOptions PictureGateOptionsFor(const CBrindlecastDoc& doc) {
   formats::PictureGateOptions options;
+  options.finishWidth = kThumbnailMaxWidth;
+  options.finishHeight = kThumbnailMaxHeight;
   options.finishMaxPixels = kThumbnailMaxPixels;
   options.finish = [eink = doc.EinkSetting()](const platform::RasterImage& pixels, formats::PoolPicture& picture) {
-    MakeNewBlockThumbnail(pixels, eink, picture.thumbnail, picture.thumbnailWidth, picture.thumbnailHeight);
+    MakeNewBlockThumbnail(pixels, picture.width, picture.height, eink, picture.thumbnail, picture.thumbnailWidth,
+                          picture.thumbnailHeight);
   };
   return options;
 }

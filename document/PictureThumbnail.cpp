@@ -20,8 +20,15 @@ std::pair<int, int> FittedSize(int width, int height, int maxWidth, int maxHeigh
 
 RasterImage FitImage(const RasterImage& image, int maxWidth, int maxHeight) {
   if (image.width <= maxWidth && image.height <= maxHeight) return image;
+  const auto [width, height] = FittedSize(image.width, image.height, maxWidth, maxHeight);
+  return ScaleImageTo(image, width, height);
+}
+
+RasterImage ScaleImageTo(const RasterImage& image, int width, int height) {
+  if (image.width == width && image.height == height) return image;
   RasterImage out;
-  std::tie(out.width, out.height) = FittedSize(image.width, image.height, maxWidth, maxHeight);
+  out.width = width;
+  out.height = height;
   out.pixels.resize(size_t(out.width) * out.height * 4);
   out.iccProfile = image.iccProfile;
   // Each target pixel averages the source pixels its area covers (whole
@@ -116,9 +123,12 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
   picture.thumbnailHeight = image.height;
 }
 
-void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::EinkOutputSetting& eink,
-                           std::vector<uint8_t>& png, int32_t& width, int32_t& height) {
-  RasterImage fitted = document::FitImage(image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+void MakeNewBlockThumbnail(const platform::RasterImage& image, int pictureWidth, int pictureHeight,
+                           const pathlib::EinkOutputSetting& eink, std::vector<uint8_t>& png, int32_t& width,
+                           int32_t& height) {
+  const auto [fittedWidth, fittedHeight] =
+      document::FittedSize(pictureWidth, pictureHeight, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  RasterImage fitted = document::ScaleImageTo(image, fittedWidth, fittedHeight);
   platform::ConvertToSrgb(fitted);
   pathlib::ApplyPictureGreyLevels(fitted, pathlib::FindPictureGreyLevels({}, eink));
   auto encoded = platform::EncodePng(fitted);

@@ -60,11 +60,15 @@ void RebuildPictureThumbnail(BlockPicture& picture, const PictureAsset& asset, c
                              const ThumbnailContext& context = {});
 
 // The thumbnail of a new picture block (no colour steps, drawing or crops)
-// that shows `image`, as RebuildPictureThumbnail makes it but without a copy
-// of the picture: PNG bytes and their size, none when it cannot be encoded.
-// Safe on any thread, for the workers that bring pictures in.
-void MakeNewBlockThumbnail(const platform::RasterImage& image, const pathlib::EinkOutputSetting& eink,
-                           std::vector<uint8_t>& png, int32_t& width, int32_t& height);
+// that shows a picture of `pictureWidth` x `pictureHeight`, made from
+// `image`, the picture or a copy of it reduced to no less than the
+// thumbnail: as RebuildPictureThumbnail makes it but without a copy of the
+// picture, its size that of the picture fitted into 512 x 256. PNG bytes
+// and their size, none when it cannot be encoded. Safe on any thread, for
+// the workers that bring pictures in.
+void MakeNewBlockThumbnail(const platform::RasterImage& image, int pictureWidth, int pictureHeight,
+                           const pathlib::EinkOutputSetting& eink, std::vector<uint8_t>& png, int32_t& width,
+                           int32_t& height);
 
 // Rebuilds the thumbnails of `pictures`, which all show `asset`, from one
 // decode of it. Answers whether it decoded: false for no pictures.
@@ -101,6 +105,9 @@ namespace document {
 // (each side the scaled length truncated, at least 1), its colour profile
 // kept; unchanged when it already fits.
 platform::RasterImage FitImage(const platform::RasterImage& image, int maxWidth, int maxHeight);
+// `image` scaled to `width` x `height` by averaging the pixels each target
+// pixel covers (at least one); unchanged when it has that size.
+platform::RasterImage ScaleImageTo(const platform::RasterImage& image, int width, int height);
 // The size FitImage gives a `width` x `height` picture.
 std::pair<int, int> FittedSize(int width, int height, int maxWidth, int maxHeight);
 

@@ -65,6 +65,12 @@ PictureSource PictureSource::NamedEntry(std::shared_ptr<ZipReader> package, std:
   return PackageEntry(std::move(package), std::move(entry), keepPng);
 }
 
+uint64_t PictureSource::Readable() const {
+  if (!package_) return Size();
+  const ZipEntryInfo* entry = package_->Find(entry_);
+  return entry ? package_->ReadableBytes(*entry) : 0;
+}
+
 uint64_t PictureSource::Size() const {
   if (bytes_) return bytes_->size();
   if (package_) {
@@ -79,6 +85,9 @@ uint64_t PictureSource::Size() const {
 // Random access to a source's bytes. A package entry is inflated from its
 // start as far as the reads reach, and what has been inflated is kept.
 class PictureReader {
+  // Small enough to stay in the processor's cache as bytes pass through.
+  static constexpr uint64_t kWindowBytes = 64 << 10;
+
  public:
   explicit PictureReader(const PictureSource& source) : source_(source) {
     if (source.bytes_) {
@@ -150,8 +159,22 @@ class PictureReader {
       }
       return bytes;
     }
-    bytes.resize(static_cast<size_t>(count));
-    bytes.resize(ReadAt(0, bytes));
+    if (source_.bytes_) {
+      const std::vector<uint8_t>& all = *source_.bytes_;
+      bytes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(count, all.size())));
+      return bytes;
+    }
+    // Read through a window into room that is only reserved, so that each
+    // byte is written once rather than zero-filled first.
+    const uint64_t wanted = std::min(count, size_);
+    bytes.reserve(static_cast<size_t>(wanted));
+    std::vector<uint8_t> window(static_cast<size_t>(std::min<uint64_t>(wanted, kWindowBytes)));
+    while (bytes.size() < wanted) {
+      const size_t got = ReadAt(bytes.size(), std::span(window).first(static_cast<size_t>(
+                                                   std::min<uint64_t>(window.size(), wanted - bytes.size()))));
+      if (got == 0) break;
+      bytes.insert(bytes.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(got));
+    }
     return bytes;
   }
 
@@ -252,6 +275,8 @@ struct Input {
   // kRaster: written as PNG a band of rows at a time, never held whole (a
   // baseline JPEG).
   bool streamed = false;
+  // Its rows are whole only once all of it is read (PictureLayout).
+  bool progressive = false;
   std::vector<uint8_t> bytes;
   uint64_t dataBytes = 0;  // the bytes that code its pixels (its whole document for SVG)
   uint64_t pixels = 0;     // declared
@@ -260,9 +285,47 @@ struct Input {
 std::string MebibytesText(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
 
+// "15.6 MiB", rounded down to a tenth.
+std::string TenthsOfMebibytesText(uint64_t bytes) {
+  const uint64_t tenths = bytes / ((uint64_t{1} << 20) / 10);
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MiB";
+}
+
+// Refuses what the picture's walk found past the limits that hold for every
+// picture however it is read (its pixels, the import's notes), before it is
+// read whole; otherwise adds its notes to what the import's pictures have
+// carried so far.
+std::optional<PictureRefusal> Admit(const platform::PictureLayout& layout, const PictureGateRules& rules,
+                                    uint64_t& notesSpent) {
+  if (layout.pixels > rules.maxPixels) {
+    return Refusal(PictureFailureKind::kTooLarge, "picture too large: " + MegapixelsText(layout.pixels) +
+                                                      ", more than the " + MegapixelsText(rules.maxPixels) +
+                                                      " a picture may have");
+  }
+  if (layout.notesBytes > rules.notesAllowanceBytes - std::min(notesSpent, rules.notesAllowanceBytes)) {
+    return Refusal(PictureFailureKind::kTooLarge,
+                   "its " + TenthsOfMebibytesText(layout.notesBytes) + " besides the pixel data pass the " +
+                       MebibytesText(rules.notesAllowanceBytes) + " that the pictures of one import may carry in all");
+  }
+  notesSpent += layout.notesBytes;
+  return std::nullopt;
+}
+
+// The walk's bounds for a picture: one stored as it is or read a band of
+// rows at a time is held to the pixels of any picture (a JPEG that turns
+// out progressive is held to those decoded whole later), the others to
+// those decoded whole from the start.
+platform::DecodeLimits WalkLimits(platform::ImageFormat format, bool keep, const PictureGateRules& rules) {
+  platform::DecodeLimits limits;
+  const bool keptPng = keep && format == platform::ImageFormat::Png;
+  limits.maxPixels = keptPng || format == platform::ImageFormat::Jpeg ? kNoPixelLimit : rules.maxDecodedPixels;
+  return limits;
+}
+
 // Reads a picture as far as its structure allows: the walk first, then its
 // bytes up to the picture's end (the whole file for one stored as read).
-std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const PictureGateRules& rules) {
+std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const PictureGateRules& rules,
+                                              uint64_t& notesSpent) {
   PictureReader reader(source);
   const auto failed = [&reader]() -> std::optional<PictureRefusal> { return reader.Failure(); };
   if (auto failure = failed()) return *failure;
@@ -286,17 +349,14 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
   }
   input.keep = source.KeepsPng();
   const bool keptPng = input.keep && format == platform::ImageFormat::Png;
-  // A PNG stored as it is and a JPEG are never held whole (unless the JPEG
-  // is progressive, which the walk tells); everything else is held to the
-  // pixels a picture decoded whole may have from the start.
-  platform::DecodeLimits limits;
-  limits.maxPixels = keptPng || format == platform::ImageFormat::Jpeg ? kNoPixelLimit : rules.maxDecodedPixels;
-  const platform::PictureLayout layout = platform::ReadPictureLayout(reader.Reads(), size, limits);
+  const platform::PictureLayout layout = platform::ReadPictureLayout(reader.Reads(), size, WalkLimits(format, input.keep, rules));
   if (auto failure = failed()) return *failure;
   if (!layout.ok())
     return layout.overLimit ? Refusal(PictureFailureKind::kTooLarge, layout.error) : CodecRefusal(layout.error);
+  if (auto refusal = Admit(layout, rules, notesSpent)) return *refusal;
   input.dataBytes = layout.dataBytes;
   input.pixels = layout.pixels;
+  input.progressive = layout.progressive;
   if (keptPng) {
     // Its bytes exactly as given, up to the end of its IEND chunk.
     input.kind = Input::Kind::kKeptPng;
@@ -323,9 +383,10 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
 }
 
 // ReadInput, with running out of memory for a large picture a refusal.
-std::variant<Input, PictureRefusal> ReadInputOrRefuse(const PictureSource& source, const PictureGateRules& rules) {
+std::variant<Input, PictureRefusal> ReadInputOrRefuse(const PictureSource& source, const PictureGateRules& rules,
+                                                      uint64_t& notesSpent) {
   try {
-    return ReadInput(source, rules);
+    return ReadInput(source, rules, notesSpent);
   } catch (const std::bad_alloc&) {
     return Refusal(PictureFailureKind::kTooLarge, "not enough memory to read it");
   }
@@ -343,10 +404,13 @@ uint64_t SparsePixels(const Input& input, const PictureGateRules& rules) {
   return input.pixels > paid ? input.pixels - paid : 0;
 }
 
-// Whether decoding the picture gives its pixels to `finish` (an SVG
-// picture's are drawn within the gate's bound).
-bool Finished(const Input& input, const PictureGateOptions& options) {
-  return options.finish && (input.kind == Input::Kind::kSvg || input.pixels <= options.finishMaxPixels);
+// Whether a picture stored as it is is decoded whole for `finish`: an
+// interlaced PNG, whose rows are whole only in its last pass, within
+// `finishMaxPixels`. Every other picture gives `finish` the pixels its own
+// decode makes.
+bool DecodedWholeForFinish(const Input& input, const PictureGateOptions& options) {
+  return options.finish && input.kind == Input::Kind::kKeptPng && input.progressive &&
+         input.pixels <= options.finishMaxPixels;
 }
 
 // The pixels decoding the picture works through, of those the workers may
@@ -356,7 +420,7 @@ bool Finished(const Input& input, const PictureGateOptions& options) {
 // saves). A PNG only checked a row at a time counts none.
 uint64_t PixelsInHand(const Input& input, const PictureGateOptions& options) {
   if (input.kind == Input::Kind::kSvg) return std::min(options.rules.svgDrawnPixels, options.rules.maxDecodedPixels);
-  if (input.kind == Input::Kind::kKeptPng && !Finished(input, options)) return 0;
+  if (input.kind == Input::Kind::kKeptPng && !DecodedWholeForFinish(input, options)) return 0;
   return input.pixels;
 }
 
@@ -397,67 +461,119 @@ std::variant<platform::RasterImage, PictureRefusal> DrawSvg(const Input& input, 
 }
 
 // Decodes a picture whose structure passed, and stores it as the pool
-// keeps it. `svgMicroseconds` is an SVG picture's budget; `outOfTime` tells
-// that it ran out.
+// keeps it; `finish` gets the pixels the decode makes: a picture decoded
+// whole, or the copy averaged from the rows of one read a row at a time.
+// `svgMicroseconds` is an SVG picture's budget; `outOfTime` tells that it
+// ran out.
 GatedPicture Decode(Input input, const PictureGateOptions& options, uint64_t svgMicroseconds, bool& outOfTime,
                     platform::SvgDrawer& drawer, const std::atomic<bool>* cancel) {
   GatedPicture gated;
   const auto refused = [&gated](PictureRefusal refusal) {
+    gated.picture.reset();
     gated.refusal = std::move(refusal);
     return gated;
   };
   auto picture = std::make_shared<PoolPicture>();
-  const auto stored = [&](std::vector<uint8_t> bytes, int32_t width, int32_t height) {
-    picture->width = width;
-    picture->height = height;
-    picture->bytes = std::move(bytes);
-    gated.picture = std::move(picture);
-    return gated;
-  };
+  platform::ReducedCopy copy;
+  copy.fitWidth = options.finishWidth;
+  copy.fitHeight = options.finishHeight;
+  copy.maxPixels = options.finishMaxPixels;
+  platform::ReducedCopy* const wanted = options.finish ? &copy : nullptr;
+  platform::RasterImage whole;  // when the picture is decoded whole
   try {
     platform::DecodeLimits limits;
     limits.maxPixels = options.rules.maxDecodedPixels;
-    platform::RasterImage pixels;
     if (input.kind == Input::Kind::kSvg) {
       auto drawn = DrawSvg(input, options.rules, svgMicroseconds, outOfTime, drawer, cancel);
       if (auto* refusal = std::get_if<PictureRefusal>(&drawn)) return refused(std::move(*refusal));
-      pixels = std::move(std::get<platform::RasterImage>(drawn));
-    } else if (!Finished(input, options) && input.kind == Input::Kind::kKeptPng) {
-      // Decoding it only proves it sound, which needs no more than a row of
-      // its pixels.
+      whole = std::move(std::get<platform::RasterImage>(drawn));
+      std::vector<uint8_t>().swap(input.bytes);
+      platform::EncodeResult png = platform::EncodePng(whole);
+      if (!png.ok() || png.bytes.empty()) return refused(Refusal(PictureFailureKind::kTooLarge, png.error));
+      picture->bytes = std::move(png.bytes);
+      picture->width = whole.width;
+      picture->height = whole.height;
+    } else if (input.kind == Input::Kind::kKeptPng && !DecodedWholeForFinish(input, options)) {
+      // Decoding it only proves it sound (and makes the copy), which needs
+      // no more than a row of its pixels.
       limits.maxPixels = kNoPixelLimit;
-      const platform::ProbeResult verified = platform::VerifyPng(input.bytes, limits);
+      const platform::ProbeResult verified = platform::VerifyPng(input.bytes, limits, wanted);
       if (!verified.ok()) return refused(CodecRefusal(verified.error));
-      return stored(std::move(input.bytes), verified.width, verified.height);
-    } else if (!Finished(input, options) && !input.keep) {
-      // Nothing needs its pixels: it goes to PNG as it is decoded (a JPEG a
-      // band of rows at a time), never held whole.
+      picture->bytes = std::move(input.bytes);
+      picture->width = verified.width;
+      picture->height = verified.height;
+    } else if (!input.keep) {
+      // It goes to PNG as it is decoded (a JPEG a band of rows at a time,
+      // never held whole).
       if (input.streamed) limits.maxPixels = kNoPixelLimit;
-      platform::PngConversion png = platform::ConvertToPng(input.bytes, limits);
+      platform::PngConversion png = platform::ConvertToPng(input.bytes, limits, wanted);
       if (!png.ok()) return refused(CodecRefusal(png.error));
-      return stored(std::move(png.bytes), png.width, png.height);
+      picture->bytes = std::move(png.bytes);
+      picture->width = png.width;
+      picture->height = png.height;
     } else {
       platform::DecodeResult decoded = platform::DecodeImage(input.bytes, limits);
       if (!decoded.ok()) return refused(CodecRefusal(decoded.error));
-      pixels = std::move(decoded.image);
-    }
-    picture->width = pixels.width;
-    picture->height = pixels.height;
-    if (input.keep) {
+      whole = std::move(decoded.image);
       picture->bytes = std::move(input.bytes);
-    } else {
-      std::vector<uint8_t>().swap(input.bytes);
-      platform::EncodeResult png = platform::EncodePng(pixels);
-      if (!png.ok() || png.bytes.empty()) return refused(Refusal(PictureFailureKind::kTooLarge, png.error));
-      picture->bytes = std::move(png.bytes);
+      picture->width = whole.width;
+      picture->height = whole.height;
     }
-    if (Finished(input, options)) options.finish(pixels, *picture);
+    if (options.finish) {
+      const platform::RasterImage& pixels = whole.width > 0 ? whole : copy.image;
+      if (pixels.width > 0) options.finish(pixels, *picture);
+    }
     gated.picture = std::move(picture);
   } catch (const std::bad_alloc&) {
-    gated.picture.reset();
-    gated.refusal = Refusal(PictureFailureKind::kTooLarge, "not enough memory to decode it");
+    return refused(Refusal(PictureFailureKind::kTooLarge, "not enough memory to decode it"));
   }
   return gated;
+}
+
+// How far the estimate of what an import holds reads into a package
+// entry: walking one to its end would inflate it as reading it does.
+constexpr uint64_t kEntryLookBytes = 128 << 10;
+
+struct HeldEstimate {
+  uint64_t bytes = 0;
+  bool read = false;  // bytes read from the source, not made from its pixels
+};
+
+// What the book will hold of one picture, as PictureBatch::HeldBytes says,
+// with the import's notes so far.
+HeldEstimate EstimateHeld(const PictureSource& source, const PictureGateRules& rules, uint64_t& notesSpent) {
+  PictureReader reader(source);
+  const uint64_t size = reader.Size();
+  if (reader.Failure() || size == 0 || size > kMaxPictureBytes) return {};
+  const ZipReader* package = source.Package();
+  if (package && source.Readable() == 0) return {};
+  const uint64_t reach = package ? std::min(size, kEntryLookBytes) : size;
+  bool cut = false;
+  const platform::ReadFileAt readAt = [&](uint64_t offset, std::span<uint8_t> buffer) -> size_t {
+    if (reach < size && offset + buffer.size() > reach) cut = true;
+    if (offset >= reach) return 0;
+    return reader.ReadAt(offset, buffer.first(static_cast<size_t>(std::min<uint64_t>(buffer.size(), reach - offset))));
+  };
+  const HeldEstimate asRead{size, true};
+  std::vector<uint8_t> header(static_cast<size_t>(std::min<uint64_t>(reach, kHeaderBytes)));
+  header.resize(readAt(0, header));
+  const platform::ImageFormat format = platform::SniffImageFormat(header);
+  if (format == platform::ImageFormat::Unknown) return platform::LooksLikeSvg(header) ? asRead : HeldEstimate{};
+  const platform::PictureLayout layout = platform::ReadPictureLayout(readAt, size, WalkLimits(format, source.KeepsPng(), rules));
+  if (reader.Failure()) return {};
+  if (!layout.ok()) return cut ? asRead : HeldEstimate{};
+  if (Admit(layout, rules, notesSpent)) return {};
+  if (source.KeepsPng()) return format == platform::ImageFormat::Png ? HeldEstimate{layout.pictureBytes, true} : asRead;
+  uint64_t pixels = layout.pixels;
+  if (pixels == 0) {  // a format whose structure is not walked: its header may say
+    const platform::ProbeResult probe = platform::ProbeImageSize(header);
+    if (!probe.ok()) return asRead;
+    pixels = uint64_t(probe.width) * uint64_t(probe.height);
+  }
+  const bool streamed = format == platform::ImageFormat::Jpeg && !layout.progressive;
+  if (!streamed && pixels > rules.maxDecodedPixels) return {};
+  // Its PNG is at most its rows as they are: RGB for a JPEG, else RGBA.
+  return {pixels * (format == platform::ImageFormat::Jpeg ? 3 : 4), false};
 }
 
 // One gate's run, shared by its threads: it outlives a cancelled call until
@@ -477,8 +593,9 @@ class GateRun {
   void Feed() {
     const PictureGateRules& rules = options_.rules;
     uint64_t sparseSpent = 0;
+    uint64_t notesSpent = 0;
     for (size_t index = 0; index < sources_.size() && !cancel_.load(); ++index) {
-      auto read = ReadInputOrRefuse(sources_[index], rules);
+      auto read = ReadInputOrRefuse(sources_[index], rules, notesSpent);
       sources_[index] = {};  // a package is let go once its last picture is read
       if (auto* refusal = std::get_if<PictureRefusal>(&read)) {
         Finish(index, GatedPicture{nullptr, std::move(*refusal)});
@@ -693,7 +810,8 @@ std::optional<std::vector<GatedPicture>> GatePictures(std::vector<PictureSource>
 }
 
 GatedPicture GatePicture(PictureSource source, const PictureGateOptions& options) {
-  auto read = ReadInputOrRefuse(source, options.rules);
+  uint64_t notesSpent = 0;
+  auto read = ReadInputOrRefuse(source, options.rules, notesSpent);
   if (auto* refusal = std::get_if<PictureRefusal>(&read)) return GatedPicture{nullptr, std::move(*refusal)};
   Input& input = std::get<Input>(read);
   if (input.kind != Input::Kind::kSvg && SparsePixels(input, options.rules) > options.rules.sparsePixelAllowance)
@@ -716,10 +834,20 @@ bool PictureBatch::Run(const PictureGateOptions& options, const PictureProgress&
   return true;
 }
 
-uint64_t PictureBatch::SourceBytes() const {
-  uint64_t bytes = 0;
-  for (const auto& source : sources_) bytes += source.Size();
-  return bytes;
+uint64_t PictureBatch::HeldBytes(const PictureGateRules& rules) const {
+  uint64_t held = 0;
+  uint64_t notesSpent = 0;
+  // What is read from a package, by package, and what each had left.
+  std::map<const ZipReader*, std::pair<uint64_t, uint64_t>> packages;
+  for (const auto& source : sources_) {
+    const ZipReader* package = source.Package();
+    if (package) packages.emplace(package, std::make_pair(uint64_t{0}, package->BytesLeft()));
+    const HeldEstimate estimate = EstimateHeld(source, rules, notesSpent);
+    if (package && estimate.read) packages[package].first += estimate.bytes;
+    else held += estimate.bytes;
+  }
+  for (const auto& [package, read] : packages) held += std::min(read.first, read.second);
+  return held;
 }
 
 const GatedPicture* PictureBatch::Find(const std::string& key) const {

@@ -2,10 +2,12 @@
 // file's image lines, a DOCX or EPUB package, an exchange file, the
 // clipboard, the picture editor's import. Each picture's structure is walked
 // before any of it is read whole or decoded; a picture that declares more
-// pixels than its bytes can code is refused there, and one that declares
-// far more than its bytes hold is decoded only while the import's allowance
-// for such pictures lasts; SVG pictures are drawn in a child process within
-// a time budget. A PNG from a file or entry named as one is stored with its
+// pixels than its bytes can code, or more than any picture may have, is
+// refused there, and one that declares far more than its bytes hold is
+// decoded only while the import's allowance for such pictures lasts, as
+// one that carries notes besides its pixels is read only while the
+// import's allowance for notes lasts; SVG pictures are drawn in a child
+// process within a time budget. A PNG from a file or entry named as one is stored with its
 // bytes as they are, once known sound; everything else is stored as PNG. The
 // pictures of one import are read in order on one thread and decoded and
 // written on every core, with progress and Cancel.
@@ -58,6 +60,11 @@ class PictureSource {
   // The bytes it holds, as its file system or package records them, before
   // anything is read: 0 for one that is not there.
   uint64_t Size() const;
+  // Size(), or for a package entry 0 when the package reader's caps refuse
+  // it by the size its package claims (ZipReader::ReadableBytes).
+  uint64_t Readable() const;
+  // The package it is an entry of; null for a file or bytes.
+  const ZipReader* Package() const { return package_.get(); }
 
  private:
   friend class PictureReader;
@@ -128,6 +135,20 @@ struct PictureGateRules {
   // `svgDrawnPixels` at most, and may state no more than `maxDecodedPixels`.
   uint64_t maxDecodedPixels = 100'000'000;
   uint64_t svgDrawnPixels = 16'000'000;
+  // No picture may declare more pixels than this, however it is read: a
+  // thousand megapixels is five times a 200-megapixel phone photograph and
+  // more than three times a 1200 dpi scan of an A3 page, and a valid picture
+  // past it takes tens of seconds to go through.
+  uint64_t maxPixels = 1'000'000'000;
+  // What the pictures of one import may carry besides their pixels, all
+  // together (colour profiles, text, EXIF and XMP packets, a GIF's comments;
+  // PictureLayout::notesBytes), each within the 16 MiB of one picture. Real
+  // pictures carry a few KB to a few hundred KB (an sRGB profile 3 KB,
+  // EXIF at most 64 KB), an editor's history a few MiB at the very most:
+  // 256 MiB is a thousand pictures of the notes real files carry, and
+  // bounds what small or sparse files can make an import read and hold. A
+  // picture past it is refused as too large; those before it come in.
+  uint64_t notesAllowanceBytes = uint64_t{256} << 20;
   // An SVG picture has 1 s of processor time to draw, and 1 s more for each
   // MiB of its document, up to `svgMostMicroseconds`. Once the import's SVG
   // pictures that ran out of time have used `svgAllowanceMicroseconds` in
@@ -140,11 +161,17 @@ struct PictureGateRules {
 
 struct PictureGateOptions {
   PictureGateRules rules;
-  // Run on a worker with each picture's decoded pixels, to add what the
-  // caller keeps beside it (a thumbnail). May be empty; must be safe on any
-  // thread. A PNG, stored as it is, is decoded for it only up to
-  // `finishMaxPixels`; larger ones are only checked.
+  // Run on a worker with each picture's pixels, to add what the caller
+  // keeps beside it (a thumbnail); `picture` has its size. May be empty;
+  // must be safe on any thread. The pixels come from the picture's own
+  // decode: reduced by a half, a quarter or an eighth as far as the picture
+  // fitted into `finishWidth` x `finishHeight` still gets all its pixels (0
+  // x 0: at full size), averaged from the rows it reads anyway. Pixels past
+  // `finishMaxPixels` are not made; nor are those of an interlaced PNG
+  // stored as it is (its rows come whole only in its last pass) past that
+  // bound, for which it would be decoded whole.
   std::function<void(const platform::RasterImage& pixels, PoolPicture& picture)> finish;
+  int finishWidth = 0, finishHeight = 0;
   uint64_t finishMaxPixels = 40'000'000;
   int workers = 0;  // 0: one for each core
   // The program that draws SVG pictures; empty for the program's own.
@@ -177,10 +204,16 @@ class PictureBatch {
  public:
   // Adds the picture unless its key is there already.
   void Add(const std::string& key, const std::function<PictureSource()>& source);
-  // The bytes of every picture added, as their sources record them: what
-  // the book holds of them at least, and exactly for PNGs stored as they
-  // are.
-  uint64_t SourceBytes() const;
+  // What the book will hold of the pictures added, as far as their
+  // structure tells before they are read whole: a PNG stored as it is
+  // takes its bytes, a picture written as PNG at most its decoded size, an
+  // SVG picture its document's bytes. A picture that `rules` refuse by
+  // itself (over the size or pixels of one picture, past the notes of the
+  // import, damaged in its structure) takes nothing. A package entry is
+  // looked at only as far as its start: it counts the size its package
+  // claims for it when that can be read, and a package no more than the
+  // package reader takes from it.
+  uint64_t HeldBytes(const PictureGateRules& rules = {}) const;
   // Gates every picture added; false when cancelled.
   bool Run(const PictureGateOptions& options = {}, const PictureProgress& progress = {});
   // The outcome for `key` once Run has returned true; null for a key never

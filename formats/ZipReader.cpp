@@ -72,6 +72,7 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, Zi
                            Position{position.pos_in_zip_directory, position.num_of_file, reader->entries_.size()});
     reader->entries_.push_back(std::move(entry));
   }
+  reader->counted_.assign(reader->entries_.size(), 0);
   return reader;
 }
 
@@ -93,9 +94,11 @@ ZipReadStatus ZipReader::OpenEntry(std::string_view name) {
   if (unzGoToFilePos64(handle_, &position) != UNZ_OK) return ZipReadStatus::kOpenFailed;
   const ZipEntryInfo& entry = entries_[found->second.entry];
   if (entry.uncompressedSize > limits_.maxEntryBytes) return ZipReadStatus::kTooLarge;
-  if (totalRead_ + entry.uncompressedSize > totalLimit_) return ZipReadStatus::kPackageTooLarge;
+  if (entry.uncompressedSize - std::min(entry.uncompressedSize, counted_[found->second.entry]) > BytesLeft())
+    return ZipReadStatus::kPackageTooLarge;
   if (unzOpenCurrentFile(handle_) != UNZ_OK) return ZipReadStatus::kOpenFailed;
   open_ = &entry;
+  openIndex_ = found->second.entry;
   openRead_ = 0;
   return ZipReadStatus::kOk;
 }
@@ -120,7 +123,11 @@ ZipReadStatus ZipReader::ReadSome(void* out, size_t most, size_t& got) {
   }
   got = static_cast<size_t>(read);
   openRead_ += got;
-  totalRead_ += got;
+  // An entry read again counts only where it goes further than before.
+  if (openRead_ > counted_[openIndex_]) {
+    totalRead_ += openRead_ - counted_[openIndex_];
+    counted_[openIndex_] = openRead_;
+  }
   // minizip stops at the recorded size; these guard against a record that lies.
   ZipReadStatus status = ZipReadStatus::kOk;
   if (openRead_ > limits_.maxEntryBytes) status = ZipReadStatus::kTooLarge;
@@ -136,12 +143,30 @@ ZipReadStatus ZipReader::ReadSome(void* out, size_t most, size_t& got) {
 }
 
 ZipReadStatus ZipReader::ReadPart(std::vector<uint8_t>& bytes, size_t most) {
+  // Inflated into a window and appended to room only reserved, so that each
+  // byte is written once rather than zero-filled first.
   const size_t start = bytes.size();
-  bytes.resize(start + most);
-  size_t got = 0;
-  const ZipReadStatus status = ReadSome(bytes.data() + start, most, got);
-  bytes.resize(start + got);
-  return status;
+  const uint64_t left = open_ ? open_->uncompressedSize - std::min(openRead_, open_->uncompressedSize) : 0;
+  bytes.reserve(start + static_cast<size_t>(std::min<uint64_t>(most, left)));
+  uint8_t window[1 << 16];
+  while (bytes.size() - start < most) {
+    size_t got = 0;
+    const ZipReadStatus status = ReadSome(window, std::min(sizeof window, most - (bytes.size() - start)), got);
+    if (status != ZipReadStatus::kOk) {
+      bytes.resize(start);
+      return status;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), window, window + got);
+  }
+  return ZipReadStatus::kOk;
+}
+
+uint64_t ZipReader::ReadableBytes(const ZipEntryInfo& entry) const {
+  const uint64_t claimed = entry.uncompressedSize;
+  const bool bomb = claimed > limits_.ratioFloorBytes &&
+                    claimed / std::max<uint64_t>(entry.compressedSize, 1) > limits_.maxRatio;
+  return claimed > limits_.maxEntryBytes || claimed > BytesLeft() || bomb ? 0 : claimed;
 }
 
 ZipReadStatus ZipReader::Read(std::string_view name, std::string& bytes) {

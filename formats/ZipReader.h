@@ -4,6 +4,7 @@
 // compression ratio so that a zip bomb stops early.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,8 @@ struct ZipLimits {
   // Everything read from one package: this, and as many bytes again for
   // each byte of the package file as `totalPerPackageByte` says, so that a
   // book of stored photographs reads whole while a package of many entries
-  // that each stay under the ratio cap still stops.
+  // that each stay under the ratio cap still stops. An entry read again
+  // counts only as far as it goes past what was read of it before.
   uint64_t maxTotalBytes = 1ull << 30;
   uint64_t totalPerPackageByte = 4;
   // Uncompressed bytes per compressed byte that only a bomb reaches; checked
@@ -78,6 +80,12 @@ class ZipReader {
   // kOk closes the entry (appending nothing).
   ZipReadStatus ReadPart(std::vector<uint8_t>& bytes, size_t most);
   void CloseEntry();
+  // What the package reader will still read from the package in all.
+  uint64_t BytesLeft() const { return totalLimit_ - std::min(totalRead_, totalLimit_); }
+  // The size the package claims for `entry`, or 0 when the caps refuse the
+  // entry by that claim: larger than an entry may be, more than the package
+  // has left, or more times its packed size than the ratio cap allows.
+  uint64_t ReadableBytes(const ZipEntryInfo& entry) const;
   // A short text of what the status means, for a notice: "larger than the
   // 512 MiB the package reader takes for an entry" and the like; one past
   // the package's total names the package's file. Empty for kOk.
@@ -97,10 +105,13 @@ class ZipReader {
   uint64_t totalLimit_;
   std::string packageName_;  // the package file's name, for StatusText
   uint64_t totalRead_ = 0;
-  // The open entry: its information and what has been read of it.
+  // The open entry: its information, its place and what has been read of it.
   const ZipEntryInfo* open_ = nullptr;
+  size_t openIndex_ = 0;
   uint64_t openRead_ = 0;
   std::vector<ZipEntryInfo> entries_;
+  // How far each entry has been read, of what counts towards totalRead_.
+  std::vector<uint64_t> counted_;
   struct Position {
     uint64_t directoryOffset;
     uint64_t fileNumber;

@@ -87,6 +87,64 @@ void AllocatePixels(RasterImage& image, int width, int height) {
   image.height = height;
 }
 
+RowReduction::RowReduction(std::uint32_t width, std::uint32_t height, unsigned denominator, int channels)
+    : width_(width), height_(height), denominator_(denominator), channels_(channels) {
+  AllocatePixels(image, static_cast<int>(ReducedSide(width, denominator)),
+                 static_cast<int>(ReducedSide(height, denominator)));
+  sums_.assign(static_cast<std::size_t>(image.width) * 4, 0);
+}
+
+void RowReduction::AddRow(std::uint32_t y, const std::uint8_t* row) {
+  // At most 64 pixels of 255 * 255 each: well within 32 bits.
+  if (channels_ != 4) {
+    // Opaque grey or RGB.
+    const int green = channels_ == 1 ? 0 : 1, blue = channels_ == 1 ? 0 : 2;
+    for (std::uint32_t x = 0; x < width_; ++x, row += channels_) {
+      std::uint32_t* sum = &sums_[(x / denominator_) * 4];
+      sum[0] += row[0] * 255u;
+      sum[1] += row[green] * 255u;
+      sum[2] += row[blue] * 255u;
+      sum[3] += 255;
+    }
+  } else {
+    for (std::uint32_t x = 0; x < width_; ++x, row += 4) {
+      std::uint32_t* sum = &sums_[(x / denominator_) * 4];
+      const std::uint32_t alpha = row[3];
+      sum[0] += row[0] * alpha;
+      sum[1] += row[1] * alpha;
+      sum[2] += row[2] * alpha;
+      sum[3] += alpha;
+    }
+  }
+  if ((y + 1) % denominator_ != 0 && y + 1 != height_) return;
+  const std::uint32_t rows = y % denominator_ + 1;
+  std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y / denominator_) * image.width * 4;
+  for (int column = 0; column < image.width; ++column, out += 4) {
+    std::uint32_t* sum = &sums_[static_cast<std::size_t>(column) * 4];
+    const std::uint32_t first = static_cast<std::uint32_t>(column) * denominator_;
+    const std::uint32_t count = rows * std::min(denominator_, width_ - first);
+    if (sum[3] != 0) {
+      for (int channel = 0; channel < 3; ++channel) {
+        out[channel] = static_cast<std::uint8_t>((sum[channel] + sum[3] / 2) / sum[3]);
+      }
+      out[3] = static_cast<std::uint8_t>((sum[3] + count / 2) / count);
+    }
+    std::fill(sum, sum + 4, 0);
+  }
+}
+
+std::unique_ptr<RowReduction> StartReducedCopy(const ReducedCopy* copy, std::uint32_t width, std::uint32_t height,
+                                               int channels) {
+  if (!copy) return nullptr;
+  double needed = 1.0;
+  if (copy->fitWidth > 0 && copy->fitHeight > 0) {
+    needed = std::min({needed, double(copy->fitWidth) / width, double(copy->fitHeight) / height});
+  }
+  const unsigned denominator = ReductionDenominator(needed);
+  if (std::uint64_t{ReducedSide(width, denominator)} * ReducedSide(height, denominator) > copy->maxPixels) return nullptr;
+  return std::make_unique<RowReduction>(width, height, denominator, channels);
+}
+
 DecodeResult DecodeFailure(std::string message) {
   DecodeResult result;
   result.error = std::move(message);

@@ -126,12 +126,34 @@ struct ProbeResult {
 // height of zero is an error. Never throws; safe on any thread.
 ProbeResult ProbeImageSize(std::span<const std::uint8_t> bytes);
 
+// A smaller copy of a picture made from the rows a codec reads anyway, for
+// a caller that wants to show the picture (a thumbnail) without decoding it
+// a second time.
+struct ReducedCopy {
+  // The box the caller fits the picture into, keeping its aspect (0 x 0:
+  // none, and the copy is the picture itself). The copy is reduced by the
+  // largest of a half, a quarter and an eighth at which the picture still
+  // has at least the pixels of its fitted size: each square of 2, 4 or 8
+  // pixels a side is averaged into one, colour weighted by alpha; the
+  // squares on the right and bottom edges may be narrower, and each side is
+  // rounded up.
+  int fitWidth = 0;
+  int fitHeight = 0;
+  // A copy with more pixels than this is not made.
+  std::uint64_t maxPixels = 40'000'000;
+  // The copy in RGBA as DecodeImage gives it; empty when none was made.
+  RasterImage image;
+};
+
 // Decodes a whole PNG file as DecodeImage does but keeps no more than one
 // row of its pixels: for a PNG that is stored as it is and only needs to be
 // known sound. Gives its size, or an error as DecodeImage would (bytes that
-// are not PNG give "unknown picture format"). Never throws; safe on any
+// are not PNG give "unknown picture format"). With `copy`, its rows are
+// also averaged into the copy it asks for, unless the picture is interlaced
+// (its rows come whole only in the last pass). Never throws; safe on any
 // thread.
-ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
+                      ReducedCopy* copy = nullptr);
 
 // What the structure a picture file declares says, read without reading
 // the file whole.
@@ -151,9 +173,15 @@ struct PictureLayout {
   // frame's data, a JPEG's bytes from its first scan on; for the other
   // formats the whole file. Notes, profiles and tables are not among them.
   std::uint64_t dataBytes = 0;
+  // The bytes of what the picture carries besides its pixels, as they are
+  // held to kMaxPictureNotesBytes: a PNG's chunks other than its pixel data,
+  // palette and transparency, a JPEG's application data and comments, a
+  // GIF's extensions before its first frame; 0 for the other formats.
+  std::uint64_t notesBytes = 0;
   // A JPEG whose scans are progressive: decoding it holds the coefficients
   // of the whole picture (about 3 bytes a pixel for 4:2:0 colour), where a
-  // baseline one needs a band of rows.
+  // baseline one needs a band of rows. An interlaced PNG: each of its passes
+  // fills pixels all over the picture, so no row is whole before the last.
   bool progressive = false;
   // Empty when the structure is sound as far as it was read; otherwise a
   // message as for DecodeResult::error.
@@ -227,8 +255,10 @@ struct PngConversion {
 // the PNG file (twice while it is put together) only a band of rows and
 // libjpeg's buffers are, which for a progressive JPEG hold its coefficients
 // (about 3 bytes a pixel for 4:2:0 colour). The other formats are decoded
-// whole, then written. Never throws; safe on any thread.
-PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// whole, then written. With `copy`, the rows written are also averaged into
+// the copy it asks for. Never throws; safe on any thread.
+PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
+                           ReducedCopy* copy = nullptr);
 
 // Writes a baseline JPEG (JFIF, 4:2:0 chroma) at `quality`, 1 (smallest) to
 // 100 (best), clamped into that range. JPEG has no alpha: each pixel is

@@ -211,6 +211,7 @@ PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
                                                        " MiB of extensions before the first frame");
       }
     } else if (block == 0x2C) {  // the first frame: its descriptor, colours, code size and data
+      const std::uint64_t notes = at - firstBlock;
       std::uint8_t descriptor[10];
       for (std::uint64_t i = 0; i < sizeof descriptor; ++i) {
         if (!file.Get(at + i, descriptor[i])) return damaged("the file ends inside the first frame");
@@ -243,6 +244,7 @@ PictureLayout GifLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
       layout.pictureBytes = at;
       layout.pixels = std::max(std::uint64_t{screenWidth} * screenHeight, pixels);
       layout.dataBytes = data;
+      layout.notesBytes = notes;
       return layout;
     } else if (block == 0x3B) {
       return damaged("the file holds no picture");

@@ -272,23 +272,29 @@ class PictureRows final : public JpegRowSink {
 };
 
 // Decodes each row into one row's room and writes it to a PNG file, grey
-// when the picture keeps a grey profile.
+// when the picture keeps a grey profile, and averages it into `reduction`
+// (may be null).
 class PngRows final : public JpegRowSink {
  public:
-  PngRows(const jpeg_decompress_struct& info, JpegProfile profile)
+  PngRows(const jpeg_decompress_struct& info, JpegProfile profile, detail::RowReduction* reduction)
       : info_(info),
         cmyk_(info, profile, 3),
         writer_(static_cast<int>(info.output_width), static_cast<int>(info.output_height), profile.grey ? 1 : 3,
                 profile.cmyk ? std::vector<std::uint8_t>{} : std::move(profile.bytes)),
         row_(std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components)),
-        rgb_(IsCmyk(info) ? std::size_t{info.output_width} * 3 : 0) {}
-  std::uint8_t* RowAt(JDIMENSION) override { return row_.data(); }
+        rgb_(IsCmyk(info) ? std::size_t{info.output_width} * 3 : 0),
+        reduction_(reduction) {}
+  std::uint8_t* RowAt(JDIMENSION y) override {
+    y_ = y;
+    return row_.data();
+  }
   void Take(std::uint8_t* row) override {
     if (IsCmyk(info_)) {
       cmyk_.Convert(row, info_.output_width, rgb_.data());
       row = rgb_.data();
     }
     writer_.AddRow(row);
+    if (reduction_) reduction_->AddRow(y_, row);
   }
   std::vector<std::uint8_t> Finish() { return writer_.Finish(); }
 
@@ -298,6 +304,8 @@ class PngRows final : public JpegRowSink {
   detail::PngRowWriter writer_;
   std::vector<std::uint8_t> row_;
   std::vector<std::uint8_t> rgb_;
+  detail::RowReduction* reduction_;
+  JDIMENSION y_ = 0;
 };
 
 std::string JpegFailure(const JpegDecoder& decoder) {
@@ -469,16 +477,20 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
   return result;
 }
 
-PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits) {
+PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy) {
   JpegDecoder decoder;
   PngConversion result;
   JpegProfile profile;
   result.error = StartJpegDecode(decoder, bytes, limits, 3, true, profile);
   if (!result.ok()) return result;
   // Every row libjpeg hands on is written at once, so no more of the
-  // picture than a band of rows is ever held.
+  // picture than a band of rows (and the copy) is ever held.
   const int components = decoder.info.out_color_space == JCS_CMYK ? 4 : profile.grey ? 1 : 3;
-  PngRows rows(decoder.info, std::move(profile));
+  const auto reduction =
+      StartReducedCopy(copy, decoder.info.output_width, decoder.info.output_height, profile.grey ? 1 : 3);
+  // The copy is in the picture's colours, as the PNG is.
+  if (reduction && !profile.cmyk) reduction->image.iccProfile = profile.bytes;
+  PngRows rows(decoder.info, std::move(profile), reduction.get());
   if (!GuardedReadJpegRows(decoder, rows, components)) {
     result.error = JpegFailure(decoder);
     return result;
@@ -486,6 +498,7 @@ PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits) {
   result.width = static_cast<int>(decoder.info.output_width);
   result.height = static_cast<int>(decoder.info.output_height);
   result.bytes = rows.Finish();
+  if (reduction) copy->image = std::move(reduction->image);
   return result;
 }
 
@@ -570,6 +583,7 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
       layout.pictureBytes = fileSize;
       layout.pixels = pixels;
       layout.dataBytes = fileSize - at;
+      layout.notesBytes = notes;
       layout.progressive = progressive;
       return layout;
     }

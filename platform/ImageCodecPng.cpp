@@ -54,13 +54,17 @@ std::string PngMessage(const png_image& image) {
   return image.message[0] != '\0' ? std::string(image.message) : std::string("unreadable data");
 }
 
-// A side of `side` pixels reduced by `denominator`, rounded up.
-std::uint32_t ReducedSide(std::uint32_t side, unsigned denominator) { return (side + denominator - 1) / denominator; }
-
 DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
                               const DecodeLimits& limits, std::vector<std::uint8_t> profile);
 DecodeResult DecodeProfiledPng(Bytes bytes, png_uint_32 width, png_uint_32 height, std::vector<std::uint8_t> profile);
 std::vector<std::uint8_t> PngColourProfile(Bytes bytes);
+
+// The interlace method is IHDR's last byte; the caller has read the header,
+// which checks it is there.
+bool IsInterlaced(Bytes bytes) {
+  constexpr std::size_t kInterlaceByte = 8 + 8 + 12;
+  return bytes[kInterlaceByte] != 0;
+}
 
 }  // namespace
 
@@ -70,12 +74,10 @@ DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits) {
     return DecodeFailure("damaged PNG data: " + PngMessage(png.image));
   }
   std::vector<std::uint8_t> profile = PngColourProfile(bytes);
-  // The interlace method is IHDR's last byte (the header read above has
-  // checked it is there). An interlaced picture's passes each fill scattered
-  // pixels of every row, so it is only ever decoded whole.
-  constexpr std::size_t kInterlaceByte = 8 + 8 + 12;
+  // An interlaced picture's passes each fill scattered pixels of every row,
+  // so it is only ever decoded whole.
   const unsigned denominator = ReductionDenominator(limits.minScale);
-  if (denominator > 1 && bytes[kInterlaceByte] == 0) {
+  if (denominator > 1 && !IsInterlaced(bytes)) {
     return DecodePngReduced(bytes, png.image.width, png.image.height, denominator, limits, std::move(profile));
   }
   if (auto error = CheckPictureSize(png.image.width, png.image.height, limits); !error.empty()) {
@@ -255,53 +257,7 @@ DecodeResult DecodeProfiledPng(Bytes bytes, png_uint_32 width, png_uint_32 heigh
   return result;
 }
 
-// Averages each `denominator` x `denominator` square of RGBA rows into one
-// pixel of `image` (the squares on the right and bottom edges may be
-// narrower). Colour is weighted by alpha, so that transparent pixels lend
-// the average none of theirs.
-class PngReduction {
- public:
-  PngReduction(png_uint_32 width, png_uint_32 height, unsigned denominator)
-      : width_(width), height_(height), denominator_(denominator) {
-    AllocatePixels(image, static_cast<int>(ReducedSide(width, denominator)),
-                   static_cast<int>(ReducedSide(height, denominator)));
-    sums_.assign(static_cast<std::size_t>(image.width) * 4, 0);
-  }
-
-  void AddRow(png_uint_32 y, const std::uint8_t* row) {
-    for (png_uint_32 x = 0; x < width_; ++x, row += 4) {
-      // At most 64 pixels of 255 * 255 each: well within 32 bits.
-      std::uint32_t* sum = &sums_[(x / denominator_) * 4];
-      const std::uint32_t alpha = row[3];
-      sum[0] += row[0] * alpha;
-      sum[1] += row[1] * alpha;
-      sum[2] += row[2] * alpha;
-      sum[3] += alpha;
-    }
-    if ((y + 1) % denominator_ != 0 && y + 1 != height_) return;
-    const std::uint32_t rows = y % denominator_ + 1;
-    std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y / denominator_) * image.width * 4;
-    for (int column = 0; column < image.width; ++column, out += 4) {
-      std::uint32_t* sum = &sums_[static_cast<std::size_t>(column) * 4];
-      const std::uint32_t first = static_cast<std::uint32_t>(column) * denominator_;
-      const std::uint32_t count = rows * std::min(denominator_, width_ - first);
-      if (sum[3] != 0) {
-        for (int channel = 0; channel < 3; ++channel) out[channel] = static_cast<std::uint8_t>((sum[channel] + sum[3] / 2) / sum[3]);
-        out[3] = static_cast<std::uint8_t>((sum[3] + count / 2) / count);
-      }
-      std::fill(sum, sum + 4, 0);
-    }
-  }
-
-  RasterImage image;
-
- private:
-  png_uint_32 width_, height_;
-  unsigned denominator_;
-  std::vector<std::uint32_t> sums_;
-};
-
-bool GuardedReadReducedRows(PngRowReader& reader, std::uint8_t* row, PngReduction& reduction) {
+bool GuardedReadReducedRows(PngRowReader& reader, std::uint8_t* row, RowReduction& reduction) {
   if (setjmp(png_jmpbuf(reader.png))) return false;
   const png_uint_32 height = png_get_image_height(reader.png, reader.info);
   for (png_uint_32 y = 0; y < height; ++y) {
@@ -419,6 +375,8 @@ PictureLayout PngLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const 
   layout.pictureBytes = at;
   layout.pixels = std::uint64_t{width} * height;
   layout.dataBytes = data;
+  layout.notesBytes = notes;
+  layout.progressive = header[28] != 0;
   return layout;
 }
 
@@ -442,7 +400,7 @@ DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height
     return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
   }
   if (rowBytes != std::size_t{width} * 4) return DecodeFailure("cannot decode the PNG picture's rows as RGBA");
-  PngReduction reduction(width, height, denominator);
+  RowReduction reduction(width, height, denominator, 4);
   std::vector<std::uint8_t> row(rowBytes);
   if (!GuardedReadReducedRows(reader, row.data(), reduction)) {
     return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
@@ -456,7 +414,7 @@ DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height
 
 }  // namespace
 
-ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits) {
+ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy) {
   if (SniffImageFormat(bytes) != ImageFormat::Png) return ProbeFailure("unknown picture format");
   PngImage header;
   if (!png_image_begin_read_from_memory(&header.image, bytes.data(), bytes.size())) {
@@ -467,19 +425,32 @@ ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits) {
   if (auto error = TooShortForRows(width, height, bytes.size()); !error.empty()) return ProbeFailure(std::move(error));
   PngRowReader reader(bytes);
   if (!reader.info) return ProbeFailure("not enough memory to decode the PNG picture");
+  const auto damaged = [&reader] { return ProbeFailure(std::string("damaged PNG data: ") + reader.message); };
   std::size_t rowBytes = 0;
+  if (auto reduction = IsInterlaced(bytes) ? nullptr : StartReducedCopy(copy, width, height, 4)) {
+    // The rows as the whole-picture decoder gives them, for the copy, in
+    // the colours of the profile it keeps.
+    std::vector<std::uint8_t> profile = PngColourProfile(bytes);
+    if (!GuardedReadPngInfoAsRgba(reader, rowBytes, !profile.empty())) return damaged();
+    if (rowBytes != std::size_t{width} * 4) return ProbeFailure("cannot decode the PNG picture's rows as RGBA");
+    std::vector<std::uint8_t> row(rowBytes);
+    if (!GuardedReadReducedRows(reader, row.data(), *reduction)) return damaged();
+    copy->image = std::move(reduction->image);
+    copy->image.iccProfile = std::move(profile);
+    return ProbeSize(width, height);
+  }
   int passes = 1;
-  if (!GuardedReadPngInfo(reader, rowBytes, passes)) return ProbeFailure(std::string("damaged PNG data: ") + reader.message);
+  if (!GuardedReadPngInfo(reader, rowBytes, passes)) return damaged();
   std::vector<std::uint8_t> row(rowBytes);
-  if (!GuardedReadPngRows(reader, row.data(), passes)) return ProbeFailure(std::string("damaged PNG data: ") + reader.message);
+  if (!GuardedReadPngRows(reader, row.data(), passes)) return damaged();
   return ProbeSize(width, height);
 }
 
 }  // namespace detail
 
-ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+ProbeResult VerifyPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ReducedCopy* copy) {
   try {
-    ProbeResult result = detail::VerifyPng(bytes, limits);
+    ProbeResult result = detail::VerifyPng(bytes, limits, copy);
     result.format = SniffImageFormat(bytes);
     return result;
   } catch (const std::bad_alloc&) {
@@ -767,21 +738,30 @@ EncodeResult EncodePng(const RasterImage& picture) {
   }
 }
 
-PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ReducedCopy* copy) {
   PngConversion result;
   const ImageFormat format = SniffImageFormat(bytes);
   try {
     if (format == ImageFormat::Jpeg) {
-      result = detail::ConvertJpegToPng(bytes, limits);
+      result = detail::ConvertJpegToPng(bytes, limits, copy);
     } else {
       DecodeResult decoded = DecodeImage(bytes, limits);
       result.error = std::move(decoded.error);
       if (result.ok()) {
-        EncodeResult png = EncodePng(decoded.image);
+        const RasterImage& image = decoded.image;
+        EncodeResult png = EncodePng(image);
         result.error = std::move(png.error);
         result.bytes = std::move(png.bytes);
-        result.width = decoded.image.width;
-        result.height = decoded.image.height;
+        result.width = image.width;
+        result.height = image.height;
+        if (auto reduction = detail::StartReducedCopy(copy, image.width, image.height, 4); reduction && result.ok()) {
+          const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+          for (int y = 0; y < image.height; ++y) {
+            reduction->AddRow(static_cast<std::uint32_t>(y), image.pixels.data() + stride * static_cast<std::size_t>(y));
+          }
+          copy->image = std::move(reduction->image);
+          copy->image.iccProfile = image.iccProfile;
+        }
       }
     }
   } catch (const std::bad_alloc&) {
@@ -793,6 +773,7 @@ PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimi
     std::string error = std::move(result.error);
     result = PngConversion{};
     result.error = std::move(error);
+    if (copy) copy->image = {};
   }
   result.format = format;
   return result;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,38 @@ std::string CheckReducedPictureSize(std::int64_t width, std::int64_t height, std
 // The largest reduction (8 for 1/8, then 4, 2) that keeps at least
 // `minScale` of a picture's size; 1 for none.
 unsigned ReductionDenominator(double minScale);
+
+// A side of `side` pixels reduced by `denominator`, rounded up.
+inline std::uint32_t ReducedSide(std::uint32_t side, unsigned denominator) {
+  return static_cast<std::uint32_t>((std::uint64_t{side} + denominator - 1) / denominator);
+}
+
+// Averages each `denominator` x `denominator` square of a picture's rows
+// into one pixel of `image`, RGBA (the squares on the right and bottom edges
+// may be narrower). The rows hold RGBA, or opaque RGB with `channels` 3,
+// or opaque grey with `channels` 1.
+// Colour is weighted by alpha, so that transparent pixels lend the average
+// none of theirs. Rows are added in order.
+class RowReduction {
+ public:
+  // May throw std::bad_alloc.
+  RowReduction(std::uint32_t width, std::uint32_t height, unsigned denominator, int channels);
+  void AddRow(std::uint32_t y, const std::uint8_t* row);
+
+  RasterImage image;
+
+ private:
+  std::uint32_t width_, height_;
+  unsigned denominator_;
+  int channels_;
+  std::vector<std::uint32_t> sums_;
+};
+
+// The reduction `copy` asks for of a width x height picture whose rows hold
+// `channels` channels; null without a copy, or when the copy would have
+// more pixels than it allows.
+std::unique_ptr<RowReduction> StartReducedCopy(const ReducedCopy* copy, std::uint32_t width, std::uint32_t height,
+                                               int channels);
 
 // Empty when `image` is a well-formed RasterImage; otherwise what is wrong
 // with it, for the encoders' messages.
@@ -94,9 +127,9 @@ DecodeResult DecodeGif(Bytes bytes, const DecodeLimits& limits);
 DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits);
 DecodeResult DecodeBmp(Bytes bytes, const DecodeLimits& limits);
 
-// ConvertToPng's way for a JPEG: the PNG written as the rows are decoded.
-// May throw std::bad_alloc.
-PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits);
+// ConvertToPng's way for a JPEG: the PNG written as the rows are decoded,
+// and `copy` (may be null) averaged from them. May throw std::bad_alloc.
+PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy);
 
 // The structure walks of ReadPictureLayout, handed files whose first bytes
 // SniffImageFormat matched to their format.
@@ -110,7 +143,7 @@ PictureLayout LayoutOverLimit(ImageFormat format, std::string message);
 bool ReadExactly(const ReadFileAt& readAt, std::uint64_t offset, std::span<std::uint8_t> buffer);
 
 ProbeResult ProbePng(Bytes bytes);
-ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits);
+ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy);
 ProbeResult ProbeJpeg(Bytes bytes);
 ProbeResult ProbeGif(Bytes bytes);
 ProbeResult ProbeTiff(Bytes bytes);

@@ -16,6 +16,8 @@
 
 #include "../formats/ZipFixture.h"
 #include "DocumentTestSupport.h"
+#include "document/PictureThumbnail.h"
+#include "formats/PictureGate.h"
 #include "formats/ImportChunk.h"
 #include "formats/TextFileDecoding.h"
 #include "model/ChapterHeadings.h"
@@ -460,20 +462,26 @@ TEST(ImportCommandsTest, QuickImportAsksAboutPicturesItCanLoad) {
 struct ThreeWays {
   std::filesystem::path markdown, docx, epub;
 };
-ThreeWays WriteBookThreeWays(const TempFolder& temp, const std::vector<std::pair<std::string, std::string>>& pictures) {
+// `claimed`: a size by picture name past its bytes, which the Markdown
+// folder's file takes (sparse) and the packages' directories record.
+ThreeWays WriteBookThreeWays(const TempFolder& temp, const std::vector<std::pair<std::string, std::string>>& pictures,
+                             const std::map<std::string, uint64_t>& claimed = {}) {
   using formats::testing::ZipFixtureEntry;
   std::string markdown = "Before\n\n", body = "<w:p><w:r><w:t>Before</w:t></w:r></w:p>", rels, chapter = "<p>Before</p>";
   std::vector<ZipFixtureEntry> docx, epub;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const auto& [name, bytes] = pictures[i];
-    temp.Write("md/" + name, bytes);
+    const auto claim = claimed.find(name);
+    const uint64_t size = claim == claimed.end() ? 0 : claim->second;
+    const auto file = temp.Write("md/" + name, bytes);
+    if (size != 0) std::filesystem::resize_file(file, size);
     markdown += "![](" + name + ")\n\n";
     const std::string id = "r" + std::to_string(i);
     body += "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
     rels += "<Relationship Id=\"" + id + "\" Target=\"media/" + name + "\"/>";
-    docx.push_back({"word/media/" + name, bytes});
+    docx.push_back({"word/media/" + name, bytes, false, false, size});
     chapter += "<img src=\"" + name + "\"/>";
-    epub.push_back({name, bytes});
+    epub.push_back({name, bytes, false, false, size});
   }
   markdown += "After\n";
   docx.push_back({"word/document.xml", "<w:document><w:body>" + body +
@@ -685,7 +693,9 @@ TEST(ImportCommandsTest, PicturesComeInFromWhereverTheyAreAndPngsAsTheyAre) {
 }
 
 // An import whose pictures the system's free memory could not hold is
-// refused before any is read, and says so; one that fits comes in.
+// refused before any is read whole, and says so; one that fits comes in.
+// What counts is what the book will hold: a photograph is held as a PNG of
+// its decoded rows, far more than its JPEG.
 TEST(ImportCommandsTest, PicturesBeyondFreeMemoryAreRefusedBeforeTheyAreRead) {
   struct FreeMemory {
     explicit FreeMemory(uint64_t bytes) { platform::SetAvailableMemorySource([bytes] { return bytes; }); }
@@ -693,6 +703,8 @@ TEST(ImportCommandsTest, PicturesBeyondFreeMemoryAreRefusedBeforeTheyAreRead) {
   };
   TempFolder temp;
   const std::string photo = Photograph(5);
+  constexpr uint64_t kHeld = 120 * 90 * 3;  // its rows as the PNG holds them at most
+  ASSERT_LT(photo.size() * 4, kHeld);
   const ThreeWays book = WriteBookThreeWays(temp, {{"photo.jpg", photo}});
   for (const auto& import : kThreeImports) {
     SCOPED_TRACE(import.name);
@@ -700,7 +712,7 @@ TEST(ImportCommandsTest, PicturesBeyondFreeMemoryAreRefusedBeforeTheyAreRead) {
     KeepShortBlocks(doc);
     doc.book.blocks.push_back(doc.NewTextBlock(u"Old", {}));
     {
-      const FreeMemory little(photo.size() - 1);
+      const FreeMemory little(kHeld - 1);
       int reports = 0;
       const auto refused = import.run(doc, book, [&reports](int, int) { return ++reports > 0; });
       EXPECT_FALSE(refused.changed);
@@ -710,20 +722,86 @@ TEST(ImportCommandsTest, PicturesBeyondFreeMemoryAreRefusedBeforeTheyAreRead) {
       EXPECT_TRUE(refused.messages[0].text.ends_with(u"so they could not all be held in memory.\nNothing was imported."));
       EXPECT_EQ(LiveTexts(doc), std::vector<std::string>{"Old"});
     }
-    const FreeMemory enough(photo.size());
+    const FreeMemory enough(kHeld);
     EXPECT_TRUE(import.run(doc, book, {}).changed);
     EXPECT_EQ(doc.pictures.size(), 1u);
   }
-  // A picture file of 3 GiB (sparse) beside the photograph.
-  std::filesystem::resize_file(temp.Write("md/huge.png", ""), uint64_t{3} << 30);
-  const auto md = temp.Write("md/huge.md", "![](photo.jpg)\n\n![](huge.png)\n");
-  const FreeMemory some(uint64_t{2} << 30);
+}
+
+// A picture past the limits of one picture is refused alone as too large,
+// whatever it claims to hold, and the rest of the book comes in beside it:
+// a Markdown file naming a 40 GiB file (sparse), and packages whose
+// directories claim 4 GiB for a picture, however little memory is free.
+TEST(ImportCommandsTest, APicturePastTheLimitsOfOneIsRefusedAloneWhateverItClaims) {
+  TempFolder temp;
+  const std::string photo = Photograph(6);
+  const ThreeWays book =
+      WriteBookThreeWays(temp, {{"photo.jpg", photo}, {"huge.png", PngBytes()}}, {{"huge.png", uint64_t{40} << 30}});
+  platform::SetAvailableMemorySource([] { return uint64_t{1} << 30; });
+  for (const auto& import : kThreeImports) {
+    SCOPED_TRACE(import.name);
+    CBrindlecastDoc doc;
+    KeepShortBlocks(doc);
+    const auto outcome = import.run(doc, book, {});
+    EXPECT_TRUE(outcome.changed);
+    EXPECT_EQ(doc.pictures.size(), 1u);
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    const std::string notice = platform::Utf16ToUtf8(outcome.messages[0].text);
+    EXPECT_EQ(outcome.messages[0].icon, ImportIcon::kWarning);
+    // A DOCX names the picture by its part's path.
+    EXPECT_NE(notice.find("\n1 too large: "), std::string::npos) << notice;
+    EXPECT_TRUE(notice.ends_with("huge.png (larger than the 512 MiB a picture may be).")) << notice;
+  }
+  platform::SetAvailableMemorySource({});
+}
+
+// The pictures of one import may carry 256 MiB besides their pixels: of
+// seventeen PNGs of one pixel that each carry a private chunk of 16,000,000
+// bytes (sparse files), sixteen come in byte for byte and the last is
+// refused as too large, named with its reason.
+TEST(ImportCommandsTest, ThePicturesOfAnImportCarryNoMoreThan256MiBBesideTheirPixels) {
+  TempFolder temp;
+  std::string markdown;
+  for (int i = 0; i < 17; ++i) {
+    testsupport::WritePngWithChunk(temp.path() / ("p" + std::to_string(i) + ".png"), "prIv", 16'000'000);
+    markdown += "![](p" + std::to_string(i) + ".png)\n\n";
+  }
   CBrindlecastDoc doc;
-  const auto refused = document::ImportMarkdownFilesWithImages(doc, {md});
-  ASSERT_EQ(refused.messages.size(), 1u);
-  EXPECT_EQ(refused.messages[0].text,
-            u"The pictures of this import take 3.0 GiB, more than the 2.0 GiB of memory the system has free, so they "
-            u"could not all be held in memory.\nNothing was imported.");
+  const auto outcome = document::ImportMarkdownFilesWithImages(doc, {temp.Write("book.md", markdown)});
+  EXPECT_EQ(doc.pictures.size(), 16u);
+  for (const auto& [id, picture] : doc.pictures)
+    EXPECT_EQ(picture.bytes.size(), std::filesystem::file_size(temp.path() / "p0.png"));
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].text,
+            u"1 image reference(s) could not be loaded.\nTheir markdown lines were kept as text blocks.\n"
+            u"1 too large: p16.png (its 15.2 MiB besides the pixel data pass the 256 MiB that the pictures of one "
+            u"import may carry in all).");
+}
+
+// A picture's thumbnail comes from the copy its own decode averages, sized
+// as the whole picture's, and looks as the one made from the whole
+// picture does.
+TEST(ImportCommandsTest, ThePicturesThumbnailComesFromItsOwnDecode) {
+  testsupport::PhotographShape shape;
+  shape.width = 3000;
+  shape.height = 2000;
+  const auto jpeg = testsupport::PhotographJpeg(shape);
+  CBrindlecastDoc doc;
+  const formats::GatedPicture gated =
+      formats::GatePicture(formats::PictureSource::Bytes(jpeg), document::PictureGateOptionsFor(doc));
+  ASSERT_TRUE(gated.picture);
+  EXPECT_EQ(gated.picture->thumbnailWidth, 384);
+  EXPECT_EQ(gated.picture->thumbnailHeight, 256);
+  BlockPicture whole;
+  RebuildPictureThumbnail(whole, ThumbnailSource{std::make_shared<const platform::RasterImage>(
+                                                     platform::DecodeImage(jpeg).image)});
+  ASSERT_EQ(whole.thumbnailWidth, 384);
+  const auto made = platform::DecodeImage(gated.picture->thumbnail).image;
+  const auto expected = platform::DecodeImage(whole.thumbnail).image;
+  ASSERT_EQ(made.pixels.size(), expected.pixels.size());
+  uint64_t difference = 0;
+  for (size_t i = 0; i < made.pixels.size(); ++i) difference += std::abs(made.pixels[i] - expected.pixels[i]);
+  EXPECT_LT(double(difference) / made.pixels.size(), 1.0);
 }
 
 // A picture a converted file names but does not hold is missing from it;

@@ -426,5 +426,253 @@ TEST(PictureGateTest, ABatchGatesEachKeyOnce) {
   EXPECT_EQ(batch.Find("c"), nullptr);
 }
 
+// The pictures of one import carry no more besides their pixels than its
+// allowance, counted in order whether they come from files or package
+// entries or memory: a picture past it is refused as too large, saying what
+// it carries and the allowance, and the pictures after it that carry less
+// still come in, PNGs byte for byte.
+TEST(PictureGateTest, ThePicturesOfAnImportCarryNoMoreThanTheirAllowanceBesideTheirPixels) {
+  const std::vector<uint8_t> noted = testsupport::PngWithChunk(SmallPng(), "iTXt", testsupport::EditorNotes(1 << 20));
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures = {
+      {"n0.png", noted},
+      {"n1.png", noted},
+      {"exif.jpg", testsupport::JpegWithApplicationData(SmallPhotograph(), 500 << 10)},
+      {"n3.png", noted},  // 2.5 MiB spent: its 1 MiB passes the 3 MiB
+      {"plain.png", SmallPng()},
+      {"photo.jpg", SmallPhotograph()},
+  };
+  const std::vector<bool> in = {true, true, true, false, true, true};
+  TempFolder temp;
+  std::vector<ZipFixtureEntry> entries;
+  for (const auto& [name, bytes] : pictures) {
+    temp.Write(name, std::string(bytes.begin(), bytes.end()));
+    entries.push_back({name, std::string(bytes.begin(), bytes.end())});
+  }
+  ASSERT_TRUE(WriteZip(temp.path() / "book.epub", entries));
+  std::shared_ptr<ZipReader> package = ZipReader::Open(temp.path() / "book.epub");
+  ASSERT_TRUE(package);
+  PictureGateOptions options;
+  options.rules.notesAllowanceBytes = 3 << 20;
+  const struct {
+    const char* name;
+    std::function<PictureSource(const std::string& name, const std::vector<uint8_t>& bytes)> source;
+  } sources[] = {
+      {"files", [&](const auto& name, const auto&) { return PictureSource::NamedFile(temp.path() / name); }},
+      {"package entries", [&](const auto& name, const auto&) { return PictureSource::NamedEntry(package, name); }},
+      {"bytes", [&](const auto& name, const auto& bytes) { return PictureSource::Bytes(bytes, HasPngExtension(name)); }},
+  };
+  for (const auto& from : sources) {
+    SCOPED_TRACE(from.name);
+    std::vector<PictureSource> list;
+    for (const auto& [name, bytes] : pictures) list.push_back(from.source(name, bytes));
+    const auto results = GatePictures(std::move(list), options);
+    ASSERT_TRUE(results);
+    for (size_t i = 0; i < in.size(); ++i) {
+      SCOPED_TRACE(pictures[i].first);
+      const GatedPicture& gated = (*results)[i];
+      ASSERT_EQ(static_cast<bool>(gated.picture), in[i]) << gated.refusal.detail;
+      if (!in[i]) {
+        EXPECT_EQ(gated.refusal.kind, Kind::kTooLarge);
+        EXPECT_EQ(gated.refusal.detail,
+                  "its 1.0 MiB besides the pixel data pass the 3 MiB that the pictures of one import may carry in all");
+      } else if (HasPngExtension(pictures[i].first)) {
+        EXPECT_EQ(gated.picture->bytes, pictures[i].second);
+      }
+    }
+  }
+  // One picture alone has the whole allowance.
+  EXPECT_TRUE(GatePicture(PictureSource::Bytes(noted, true), options).picture);
+}
+
+// No picture may have more pixels than any picture may, however it would be
+// read: a baseline JPEG written a band of rows at a time and a PNG stored as
+// it is are refused as too large by what their structure declares, before
+// any of their pixels is decoded.
+TEST(PictureGateTest, NoPictureHasMorePixelsThanAnyPictureMay) {
+  testsupport::PhotographShape shape;
+  shape.width = 2000;
+  shape.height = 1000;
+  const std::vector<uint8_t> jpeg = testsupport::PhotographJpeg(shape);
+  const std::vector<uint8_t> png = platform::ConvertToPng(jpeg).bytes;
+  int decoded = 0;
+  PictureGateOptions options;
+  options.rules.maxPixels = 1'999'999;
+  options.finish = [&decoded](const platform::RasterImage&, PoolPicture&) { ++decoded; };
+  for (const PictureSource& source : {PictureSource::Bytes(jpeg), PictureSource::Bytes(png, true)}) {
+    const GatedPicture gated = GatePicture(source, options);
+    EXPECT_FALSE(gated.picture);
+    EXPECT_EQ(gated.refusal.kind, Kind::kTooLarge);
+    EXPECT_EQ(gated.refusal.detail, "picture too large: 2 megapixels, more than the 1 megapixels a picture may have");
+  }
+  EXPECT_EQ(decoded, 0);
+  options.rules.maxPixels = 2'000'000;
+  EXPECT_TRUE(GatePicture(PictureSource::Bytes(jpeg), options).picture);
+  EXPECT_TRUE(GatePicture(PictureSource::Bytes(png, true), options).picture);
+  EXPECT_EQ(decoded, 2);
+}
+
+// The picture's width x height RGBA pixels averaged over squares of
+// `denominator` pixels a side, each rounded to the nearest value: what a
+// copy of an opaque picture holds.
+platform::RasterImage AveragedSquares(const platform::RasterImage& picture, int denominator) {
+  platform::RasterImage out;
+  out.width = (picture.width + denominator - 1) / denominator;
+  out.height = (picture.height + denominator - 1) / denominator;
+  out.pixels.resize(size_t(out.width) * out.height * 4);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      for (int channel = 0; channel < 4; ++channel) {
+        unsigned sum = 0, count = 0;
+        for (int sy = y * denominator; sy < std::min(picture.height, (y + 1) * denominator); ++sy) {
+          for (int sx = x * denominator; sx < std::min(picture.width, (x + 1) * denominator); ++sx, ++count)
+            sum += picture.pixels[(size_t(sy) * picture.width + sx) * 4 + channel];
+        }
+        out.pixels[(size_t(y) * out.width + x) * 4 + channel] = static_cast<uint8_t>((sum + count / 2) / count);
+      }
+    }
+  }
+  return out;
+}
+
+// `finish` gets the pixels of the picture's own decode, whatever its size:
+// a photograph written as PNG a band of rows at a time, a PNG stored as it
+// is (checked a row at a time), a progressive JPEG and a GIF give a copy
+// averaged from the rows they decode, reduced as far as the picture fitted
+// into the box still gets all its pixels; a small picture gives itself. A
+// copy past its bound is not made.
+TEST(PictureGateTest, FinishGetsTheRowsOfThePicturesOwnDecodeAveraged) {
+  testsupport::PhotographShape shape;
+  shape.width = 3000;
+  shape.height = 2000;
+  const std::vector<uint8_t> jpeg = testsupport::PhotographJpeg(shape);
+  const std::vector<uint8_t> png = platform::ConvertToPng(jpeg).bytes;
+  shape.width = 1600;
+  shape.height = 1000;
+  shape.progressive = true;
+  const std::vector<uint8_t> progressive = testsupport::PhotographJpeg(shape);
+  PictureGateOptions options;
+  options.finishWidth = 512;
+  options.finishHeight = 256;
+  options.finishMaxPixels = 400'000;
+  std::vector<platform::RasterImage> given;
+  options.finish = [&given](const platform::RasterImage& pixels, PoolPicture& picture) {
+    EXPECT_GT(picture.width, 0);
+    given.push_back(pixels);
+  };
+  const struct {
+    const char* name;
+    PictureSource source;
+    int width, height;  // of the copy
+  } cases[] = {
+      // 512 / 3000 and 256 / 2000 need more than an eighth: a quarter.
+      {"baseline JPEG", PictureSource::Bytes(jpeg), 750, 500},
+      {"PNG stored as it is", PictureSource::Bytes(png, true), 750, 500},
+      {"progressive JPEG", PictureSource::Bytes(progressive), 800, 500},
+      {"GIF", PictureSource::Bytes(testsupport::GifOfOneColour(3000, 2000)), 750, 500},
+      {"small photograph", PictureSource::Bytes(SmallPhotograph()), 160, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    given.clear();
+    const GatedPicture gated = GatePicture(c.source, options);
+    ASSERT_TRUE(gated.picture) << gated.refusal.detail;
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].width, c.width);
+    EXPECT_EQ(given[0].height, c.height);
+  }
+  // The copy is the decoded picture's squares averaged.
+  const platform::RasterImage whole = platform::DecodeImage(jpeg).image;
+  for (const PictureSource& source : {PictureSource::Bytes(jpeg), PictureSource::Bytes(png, true)}) {
+    given.clear();
+    ASSERT_TRUE(GatePicture(source, options).picture);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_TRUE(given[0].pixels == AveragedSquares(whole, 4).pixels);
+  }
+  options.finishMaxPixels = 374'999;
+  given.clear();
+  EXPECT_TRUE(GatePicture(PictureSource::Bytes(jpeg), options).picture);
+  EXPECT_TRUE(given.empty());
+}
+
+// What the book will hold of an import's pictures is told before they are
+// read whole: a picture written as PNG its decoded rows, a PNG stored as it
+// is its bytes, an SVG picture its document; a picture refused by itself
+// nothing (past the size or the pixels of a picture or the notes of one,
+// damaged, a package entry claiming more than the package reader takes);
+// the pictures past the import's notes nothing, in order; and a package no
+// more than its reader takes from it, which reading them to tell takes none
+// of twice.
+TEST(PictureGateTest, WhatAnImportHoldsIsToldBeforeItsPicturesAreRead) {
+  TempFolder temp;
+  const std::vector<uint8_t> png = SmallPng(), photo = SmallPhotograph();
+  const std::string pngText(png.begin(), png.end());
+  temp.Write("photo.jpg", std::string(photo.begin(), photo.end()));
+  temp.Write("kept.png", pngText);
+  std::filesystem::resize_file(temp.Write("huge.png", pngText), uint64_t{600} << 20);  // sparse
+  testsupport::WritePngWithChunk(temp.path() / "notes.png", "prIv", 17 << 20);       // sparse
+  for (int i = 0; i < 3; ++i) testsupport::WritePngWithChunk(temp.path() / ("ten" + std::to_string(i) + ".png"), "tEXt", 10 << 20);
+  ASSERT_TRUE(WriteZip(temp.path() / "book.epub",
+                       {{"kept.png", pngText},
+                        {"claims.png", pngText, false, false, uint64_t{4} << 30},
+                        {"bomb.png", pngText, false, false, uint64_t{100} << 20}}));
+  std::shared_ptr<ZipReader> package = ZipReader::Open(temp.path() / "book.epub");
+  ASSERT_TRUE(package);
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"/>";
+  const struct {
+    const char* name;
+    std::function<PictureSource()> source;
+    uint64_t held;
+  } cases[] = {
+      {"photograph written as PNG", [&] { return PictureSource::NamedFile(temp.path() / "photo.jpg"); }, 160 * 120 * 3},
+      {"PNG stored as it is", [&] { return PictureSource::NamedFile(temp.path() / "kept.png"); }, png.size()},
+      {"PNG written again", [&] { return PictureSource::File(temp.path() / "kept.png"); }, 3 * 2 * 4},
+      {"package entry stored as it is", [&] { return PictureSource::NamedEntry(package, "kept.png"); }, png.size()},
+      {"SVG picture", [&] { return PictureSource::Bytes(Of(svg)); }, svg.size()},
+      {"file past a picture's size", [&] { return PictureSource::NamedFile(temp.path() / "huge.png"); }, 0},
+      {"PNG past a picture's notes", [&] { return PictureSource::NamedFile(temp.path() / "notes.png"); }, 0},
+      {"package entry claiming 4 GiB", [&] { return PictureSource::NamedEntry(package, "claims.png"); }, 0},
+      {"package entry claiming a bomb's ratio", [&] { return PictureSource::NamedEntry(package, "bomb.png"); }, 0},
+      {"missing file", [&] { return PictureSource::NamedFile(temp.path() / "gone.png"); }, 0},
+      {"damaged", [&] { return PictureSource::Bytes({1, 2, 3}); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureBatch batch;
+    batch.Add("one", c.source);
+    EXPECT_EQ(batch.HeldBytes(), c.held);
+  }
+  PictureGateRules rules;
+  rules.maxPixels = 160 * 120 - 1;
+  PictureBatch one;
+  one.Add("photo", [&] { return PictureSource::NamedFile(temp.path() / "photo.jpg"); });
+  EXPECT_EQ(one.HeldBytes(rules), 0u);
+
+  // Three PNGs of 10 MiB of text, of which two pass 25 MiB of notes.
+  rules = {};
+  rules.notesAllowanceBytes = 25 << 20;
+  PictureBatch noted;
+  for (int i = 0; i < 3; ++i) {
+    const auto path = temp.path() / ("ten" + std::to_string(i) + ".png");
+    noted.Add(path.string(), [path] { return PictureSource::NamedFile(path); });
+  }
+  EXPECT_EQ(noted.HeldBytes(rules), 2 * std::filesystem::file_size(temp.path() / "ten0.png"));
+
+  // A package whose reader takes three of its five pictures in all.
+  std::vector<ZipFixtureEntry> five;
+  for (int i = 0; i < 5; ++i) five.push_back({"p" + std::to_string(i) + ".png", pngText});
+  ASSERT_TRUE(WriteZip(temp.path() / "five.epub", five));
+  ZipLimits limits;
+  limits.maxTotalBytes = 3 * png.size();
+  limits.totalPerPackageByte = 0;
+  std::shared_ptr<ZipReader> small = ZipReader::Open(temp.path() / "five.epub", limits);
+  ASSERT_TRUE(small);
+  PictureBatch batch;
+  for (int i = 0; i < 5; ++i)
+    batch.Add(std::to_string(i), [&small, i] { return PictureSource::NamedEntry(small, "p" + std::to_string(i) + ".png"); });
+  EXPECT_EQ(batch.HeldBytes(), 3 * png.size());
+  ASSERT_TRUE(batch.Run());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<bool>(batch.Find(std::to_string(i))->picture), i < 3) << i;
+}
+
 }  // namespace
 }  // namespace formats

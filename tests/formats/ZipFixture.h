@@ -19,6 +19,7 @@ struct ZipFixtureEntry {
   std::string data;
   bool encrypted = false;     // sets the encryption flag (the data stay readable)
   bool wrongChecksum = false;  // records a CRC that does not match the data
+  uint64_t claimedSize = 0;    // not 0: the size the directory records instead of the data's
 };
 
 // A fresh temporary folder, removed with the fixture.
@@ -34,12 +35,15 @@ inline bool WriteZip(const std::filesystem::path& path, const std::vector<ZipFix
   for (const auto& entry : entries) {
     zip_fileinfo info{};
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
-    if (entry.wrongChecksum) {
-      // Stored raw, so the writer takes the CRC given here.
-      if (zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1, 0) != ZIP_OK)
+    if (entry.wrongChecksum || entry.claimedSize != 0) {
+      // Stored raw, so the writer takes the CRC and size given here.
+      const int zip64 = entry.claimedSize >= 0xFFFFFFFFu ? 1 : 0;
+      if (zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1, zip64) !=
+          ZIP_OK)
         return false;
       zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size()));
-      zipCloseFileInZipRaw64(zip, entry.data.size(), crc ^ 0xFFu);
+      zipCloseFileInZipRaw64(zip, entry.claimedSize != 0 ? entry.claimedSize : entry.data.size(),
+                             entry.wrongChecksum ? crc ^ 0xFFu : crc);
       continue;
     }
     if (entry.encrypted) {

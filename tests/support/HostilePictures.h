@@ -251,7 +251,7 @@ inline std::string EditorNotes(size_t bytes) {
 }
 
 // How PngByRows codes a pixel.
-enum class PngRowFormat { kGreyBit, kRgb8, kRgb16 };
+enum class PngRowFormat { kGreyBit, kGrey8, kRgb8, kRgb16 };
 
 // A PNG of width x height pixels in `format`, whose row y `fillRow` writes
 // after the filter byte 0; compressed at zlib's `level` a row at a time, so
@@ -263,12 +263,15 @@ inline std::string PngByRows(uint32_t width, uint32_t height, PngRowFormat forma
   std::string ihdr;
   detail::PutPng32(ihdr, width);
   detail::PutPng32(ihdr, height);
-  const bool grey = format == PngRowFormat::kGreyBit;
-  ihdr += grey ? std::string("\x01\x00\x00\x00\x00", 5)
-               : std::string(format == PngRowFormat::kRgb16 ? "\x10" : "\x08", 1) + std::string("\x02\x00\x00\x00", 4);
+  const bool grey = format == PngRowFormat::kGreyBit, grey8 = format == PngRowFormat::kGrey8;
+  ihdr += grey    ? std::string("\x01\x00\x00\x00\x00", 5)
+          : grey8 ? std::string("\x08\x00\x00\x00\x00", 5)
+                  : std::string(format == PngRowFormat::kRgb16 ? "\x10" : "\x08", 1) + std::string("\x02\x00\x00\x00", 4);
   z_stream zip{};
   deflateInit(&zip, level);
-  const size_t rowBytes = grey ? (size_t{width} + 7) / 8 : size_t{width} * (format == PngRowFormat::kRgb16 ? 6 : 3);
+  const size_t rowBytes = grey    ? (size_t{width} + 7) / 8
+                          : grey8 ? size_t{width}
+                                  : size_t{width} * (format == PngRowFormat::kRgb16 ? 6 : 3);
   std::string row(1 + rowBytes, '\0'), data;
   std::vector<unsigned char> out(1 << 16);
   for (uint32_t y = 0; y <= height; ++y) {
