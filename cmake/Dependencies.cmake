@@ -24,6 +24,7 @@ pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 # The program's allocator outside sanitizer builds, whose own allocator must
 # see every allocation: many threads compose and free paragraphs at once,
 # where the C library's heap spends its time on locks and consolidation.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "platform/ColourProfile.h"
+
 using platform::RasterImage;
 
 namespace document {
@@ -28,6 +30,7 @@ RasterImage ScaleImageTo(const RasterImage& image, int width, int height) {
   out.width = width;
   out.height = height;
   out.pixels.resize(size_t(out.width) * out.height * 4);
+  out.iccProfile = image.iccProfile;
   // Each target pixel averages the source pixels its area covers (whole
   // pixels, at least one), weighting colour by alpha so transparent pixels
   // do not darken the edges.
@@ -111,6 +114,7 @@ void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& sourc
       pathlib::ComposeDecodedPicture(*source.image, source.scale, picture, context.pool ? *context.pool : kNoPool);
   if (!composed.ok()) return;
   RasterImage image = document::FitImage(composed.image, kThumbnailMaxWidth, kThumbnailMaxHeight);
+  platform::ConvertToSrgb(image);
   pathlib::ApplyPictureGreyLevels(image, pathlib::FindPictureGreyLevels(picture.editSteps, context.eink));
   auto png = platform::EncodePng(image);
   if (!png.ok()) return;
@@ -125,6 +129,7 @@ void MakeNewBlockThumbnail(const platform::RasterImage& image, int pictureWidth,
   const auto [fittedWidth, fittedHeight] =
       document::FittedSize(pictureWidth, pictureHeight, kThumbnailMaxWidth, kThumbnailMaxHeight);
   RasterImage fitted = document::ScaleImageTo(image, fittedWidth, fittedHeight);
+  platform::ConvertToSrgb(fitted);
   pathlib::ApplyPictureGreyLevels(fitted, pathlib::FindPictureGreyLevels({}, eink));
   auto encoded = platform::EncodePng(fitted);
   if (!encoded.ok()) return;

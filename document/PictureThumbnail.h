@@ -48,7 +48,8 @@ struct ThumbnailContext {
 // Rebuilds `picture`'s thumbnail from `source`: the colour steps, the
 // drawing and then each crop step in order (drawing and crop rectangles are
 // in the full picture's pixels), then scaled down by area averaging to fit
-// 512 x 256 (never scaled up), then the grey levels. An empty source or a
+// 512 x 256 (never scaled up), converted to sRGB from a colour profile (a
+// thumbnail is only ever shown), then the grey levels. An empty source or a
 // failed composition leaves the thumbnail empty.
 void RebuildPictureThumbnail(BlockPicture& picture, const ThumbnailSource& source,
                              const ThumbnailContext& context = {});
@@ -102,8 +103,8 @@ void RunThumbnailJob(ThumbnailJob& job);
 namespace document {
 
 // `image` scaled down to fit `maxWidth` x `maxHeight`, keeping its aspect
-// (each side the scaled length truncated, at least 1); unchanged when it
-// already fits.
+// (each side the scaled length truncated, at least 1), its colour profile
+// kept; unchanged when it already fits.
 platform::RasterImage FitImage(const platform::RasterImage& image, int maxWidth, int maxHeight);
 // `image` scaled to `width` x `height` by averaging the pixels each target
 // pixel covers (at least one); unchanged when it has that size.

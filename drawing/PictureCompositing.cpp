@@ -8,6 +8,8 @@
 #include "drawing/PannFormat.h"
 #include "drawing/PictureEnlarging.h"
 #include "drawing/Render.h"
+#include "platform/ColourProfile.h"
+#include "typeset/ExportMetadata.h"
 
 namespace pathlib {
 
@@ -62,15 +64,7 @@ CropRect CropRectFor(const PictureEditStep& step, int width, int height) {
 }
 
 platform::RasterImage CropImagePixels(const platform::RasterImage& image, const CropRect& r) {
-  platform::RasterImage out;
-  out.width = r.w;
-  out.height = r.h;
-  out.pixels.resize(size_t(r.w) * r.h * 4);
-  for (int y = 0; y < r.h; ++y) {
-    const uint8_t* src = image.pixels.data() + (size_t(r.y + y) * image.width + r.x) * 4;
-    std::copy(src, src + size_t(r.w) * 4, out.pixels.data() + size_t(y) * r.w * 4);
-  }
-  return out;
+  return typeset::CroppedPicture(image, {r.x, r.y, r.w, r.h});
 }
 
 void ApplyPictureEditStep(platform::RasterImage& image, const PictureEditStep& step) {
@@ -132,6 +126,9 @@ PictureGreyLevels FindPictureGreyLevels(const std::vector<PictureEditStep>& step
 void ApplyPictureGreyLevels(platform::RasterImage& image, const PictureGreyLevels& levels) {
   if (levels.mode != 1 && levels.mode != 3) return;
   if (image.width <= 0 || image.height <= 0) return;
+  // The levels are the e-reader's own greys: measured on the picture's
+  // true colours, written as plain values.
+  platform::ConvertToSrgb(image);
   const size_t count = size_t(image.width) * image.height;
   std::vector<uint8_t> grey(count);
   std::array<uint64_t, 256> histogram{};

@@ -45,6 +45,8 @@ CropRect CropRectFor(const PictureEditStep& step, int width, int height);
 platform::RasterImage CropImagePixels(const platform::RasterImage& image, const CropRect& r);
 
 PictureGreyLevels FindPictureGreyLevels(const std::vector<PictureEditStep>& steps, const EinkOutputSetting& eink);
+// A picture in a colour profile's colours is converted to sRGB before it is
+// reduced: the levels are plain grey values.
 void ApplyPictureGreyLevels(platform::RasterImage& image, const PictureGreyLevels& levels);
 
 struct ComposedPicture {
@@ -60,7 +62,9 @@ std::optional<Document> PictureDrawing(const BlockPicture& picture);
 // Colour steps, then the drawing (in the uncropped picture's pixels), then
 // the crops. `pictureBytes` is the encoded pool picture; the drawing's image
 // objects come from `pool`. A picture over the codecs' pixel cap is
-// composed reduced to fit it.
+// composed reduced to fit it. The result keeps the picture's colour
+// profile, unless a drawing was drawn over it: the drawing's colours are
+// sRGB, and the picture is converted to sRGB under it.
 ComposedPicture ComposePictureBitmap(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                      const PicturePool& pool);
 // The same over an already decoded picture at `scale` of the pool
@@ -81,9 +85,10 @@ std::vector<uint8_t> RenderPictureToPng(const std::vector<uint8_t>& pictureBytes
 // the picture enlarged (filled when it is one flat colour, else by
 // `upscaler` under the picture's paint key, bicubically when there is none
 // or it fails) with the drawing drawn at the doubled size, then the crops
-// doubled, then the grey levels. Empty when the picture does not decode or
-// the doubled size is above kMaxRenderPixels (64,000,000 pixels, so
-// pictures of up to 16,000,000). `report` (may be null) learns of fallbacks.
+// doubled, then the grey levels, in sRGB. Empty when the picture does not
+// decode or the doubled size is above kMaxRenderPixels (64,000,000 pixels,
+// so pictures of up to 16,000,000). `report` (may be null) learns of
+// fallbacks.
 platform::RasterImage RenderPictureForPrint(const std::vector<uint8_t>& pictureBytes, const BlockPicture& picture,
                                             const PicturePool& pool, const EinkOutputSetting& eink,
                                             const RasterUpscaler& upscaler = {}, UpscaleReport* report = nullptr);

@@ -51,7 +51,11 @@ platform::RasterImage EnlargeBitmap(const platform::RasterImage& picture, int fa
     const bool fits = enlarged && int64_t(enlarged->width) == int64_t(picture.width) * factor &&
                       int64_t(enlarged->height) == int64_t(picture.height) * factor &&
                       enlarged->pixels.size() == size_t(enlarged->width) * size_t(enlarged->height) * 4;
-    if (fits) return std::move(*enlarged);
+    if (fits) {
+      // The upscaler works on the samples: they stay in the picture's colours.
+      enlarged->iccProfile = picture.iccProfile;
+      return std::move(*enlarged);
+    }
     if (report) report->fallbackKeys.push_back(key);
   }
   return EnlargeBitmapBicubic(picture, factor);
@@ -77,6 +81,7 @@ DrawingRender RenderPictureEnlarged(const platform::RasterImage& picture, uint64
     enlarged.height = height * 2;
     enlarged.pixels.resize(size_t(enlarged.width) * enlarged.height * 4);
     for (size_t i = 0; i < enlarged.pixels.size(); i += 4) std::memcpy(&enlarged.pixels[i], picture.pixels.data(), 4);
+    enlarged.iccProfile = picture.iccProfile;
     if (report) report->uniformPicture = true;
   } else {
     enlarged = EnlargeBitmap(picture, 2, key, upscaler, report);

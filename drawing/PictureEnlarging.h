@@ -29,14 +29,16 @@ struct UpscaleReport {
 };
 
 // `picture` enlarged `factor` times with a bicubic (Catmull-Rom) filter,
-// edge pixels repeated outwards. Empty for an empty picture, a factor below
-// 1, or a result above kMaxRenderPixels.
+// edge pixels repeated outwards, in sRGB (Cairo does the filtering). Empty
+// for an empty picture, a factor below 1, or a result above
+// kMaxRenderPixels.
 platform::RasterImage EnlargeBitmapBicubic(const platform::RasterImage& picture, int factor);
 
 // The upscaler's answer when it is exactly `factor` times the size of
-// `picture`; otherwise (no upscaler, no answer, a wrong size, a throw) the
-// bicubic enlargement, and with an upscaler the key goes into the report's
-// fallback keys (`report` may be null).
+// `picture` (in the picture's colours, its profile kept); otherwise (no
+// upscaler, no answer, a wrong size, a throw) the bicubic enlargement, and
+// with an upscaler the key goes into the report's fallback keys (`report`
+// may be null).
 platform::RasterImage EnlargeBitmap(const platform::RasterImage& picture, int factor, uint64_t key,
                                     const RasterUpscaler& upscaler, UpscaleReport* report);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/TextConvert.h"
+#include "typeset/CairoPicture.h"
 
 namespace pathlib {
 
@@ -221,18 +222,8 @@ cairo_surface_t* SurfaceFromImage(const platform::RasterImage& image) {
       image.pixels.size() != size_t(image.width) * size_t(image.height) * 4) {
     throw RenderError("Invalid host pixels");
   }
-  cairo_surface_t* s = NewSurface(image.width, image.height, "Cannot copy host pixels");
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < image.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-    const uint8_t* src = image.pixels.data() + size_t(y) * image.width * 4;
-    for (int x = 0; x < image.width; ++x, src += 4) {
-      row[x] = Premultiplied(MakeColor(src[0], src[1], src[2]), src[3]);
-    }
-  }
-  cairo_surface_mark_dirty(s);
+  cairo_surface_t* s = typeset::SurfaceFromPicture(image);
+  if (!s) throw RenderError("Cannot copy host pixels");
   return s;
 }
 

@@ -119,7 +119,8 @@ struct LabelFit {
 LabelFit FitLabelText(const std::string& text, double width, double height, double fontSize, double lineHeight,
                       const std::function<double(const std::string&)>& measure);
 
-// Premultiplied Cairo surface from straight RGBA and back.
+// Premultiplied Cairo surface from straight RGBA (in sRGB: a picture with a
+// colour profile is converted) and back (sRGB, no profile).
 cairo_surface_t* SurfaceFromImage(const platform::RasterImage& image);
 platform::RasterImage ImageFromSurface(cairo_surface_t* surface);
 

@@ -24,18 +24,9 @@ std::vector<uint8_t> RenderPictureEdits(const PictureAsset& asset, const BlockPi
   auto decoded = platform::DecodeImageToFit(asset.bytes);
   if (!decoded.ok()) return {};
   auto& image = decoded.image;
-  const auto [x, y, width, height] =
-      typeset::CroppedPictureRect(picture.editSteps, image.width, image.height, decoded.scale);
-  if (x != 0 || y != 0 || width != image.width || height != image.height) {
-    platform::RasterImage cropped;
-    cropped.width = width;
-    cropped.height = height;
-    cropped.pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (int32_t row = 0; row < height; ++row) {
-      const auto* from = image.pixels.data() + ((static_cast<size_t>(y + row) * image.width + x) * 4);
-      std::copy(from, from + static_cast<size_t>(width) * 4, cropped.pixels.data() + static_cast<size_t>(row) * width * 4);
-    }
-    image = std::move(cropped);
+  const typeset::PictureCrop crop = typeset::CroppedPictureRect(picture.editSteps, image.width, image.height, decoded.scale);
+  if (crop.x != 0 || crop.y != 0 || crop.width != image.width || crop.height != image.height) {
+    image = typeset::CroppedPicture(image, crop);
   }
   return platform::EncodePng(image).bytes;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ColourProfile.h"
 #include "platform/detail/ImageCodecFormats.h"
 
 namespace platform {
@@ -59,6 +60,27 @@ std::string CheckRasterImage(const RasterImage& image) {
   return {};
 }
 
+void ChooseEncodedColours(const RasterImage& image, EncodedColours& out) {
+  out.pixels = &image;
+  if (image.iccProfile.empty()) return;
+  const int channels = ColourProfileChannels(image.iccProfile);
+  bool grey = channels == 1;
+  for (std::size_t i = 0; grey && i < image.pixels.size(); i += 4) {
+    grey = image.pixels[i] == image.pixels[i + 1] && image.pixels[i] == image.pixels[i + 2];
+  }
+  if (channels == 3 || grey) {
+    out.grey = grey;
+    out.profile = image.iccProfile;
+    return;
+  }
+  if (channels != 1) return;  // a profile that cannot be used: the pixels are taken as sRGB
+  // Colour over a grey profile, which only colour mixed in without
+  // converting could make.
+  out.converted = image;
+  ConvertToSrgb(out.converted);
+  out.pixels = &out.converted;
+}
+
 void AllocatePixels(RasterImage& image, int width, int height) {
   image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   image.width = width;
@@ -74,12 +96,14 @@ RowReduction::RowReduction(std::uint32_t width, std::uint32_t height, unsigned d
 
 void RowReduction::AddRow(std::uint32_t y, const std::uint8_t* row) {
   // At most 64 pixels of 255 * 255 each: well within 32 bits.
-  if (channels_ == 3) {
-    for (std::uint32_t x = 0; x < width_; ++x, row += 3) {
+  if (channels_ != 4) {
+    // Opaque grey or RGB.
+    const int green = channels_ == 1 ? 0 : 1, blue = channels_ == 1 ? 0 : 2;
+    for (std::uint32_t x = 0; x < width_; ++x, row += channels_) {
       std::uint32_t* sum = &sums_[(x / denominator_) * 4];
       sum[0] += row[0] * 255u;
-      sum[1] += row[1] * 255u;
-      sum[2] += row[2] * 255u;
+      sum[1] += row[green] * 255u;
+      sum[2] += row[blue] * 255u;
       sum[3] += 255;
     }
   } else {

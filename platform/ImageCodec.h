@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -18,10 +19,21 @@ namespace platform {
 // blue, alpha in that order (alpha 255 is opaque). A decoded picture always
 // has width > 0, height > 0 and pixels.size() == width * height * 4; a
 // default-constructed one is empty (0 x 0, no pixels).
+//
+// The colours are sRGB unless `iccProfile` holds the ICC profile they are
+// in: a grey one (see ColourProfile.h), whose pictures hold equal red, green
+// and blue throughout, or an RGB one. A decoder keeps a sound profile the
+// file embeds; the encoders embed it again; whatever mixes sRGB colours into
+// the pixels converts them to sRGB first (ConvertToSrgb). A new picture made
+// from the pixels of another carries its profile along.
 struct RasterImage {
+  RasterImage() = default;
+  RasterImage(int w, int h, std::vector<std::uint8_t> p = {}) : width(w), height(h), pixels(std::move(p)) {}
+
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> iccProfile;
 };
 
 enum class ImageFormat { Unknown, Png, Jpeg, Gif, Tiff, Bmp };
@@ -78,8 +90,10 @@ struct DecodeResult {
 // running out of memory all come back as an error, never as an exception or
 // a crash. Keeps no state between calls: safe on any thread.
 //
-// Format notes: colours are not colour-managed (embedded ICC profiles are
-// ignored; a PNG's gAMA chunk is honoured). A GIF's picture is its logical
+// Format notes: an ICC profile that a PNG (iCCP), JPEG (APP2) or TIFF file
+// embeds is kept in the picture's iccProfile when it is sound and fits the
+// pixels, grey or RGB; a JPEG's CMYK profile converts its pixels to sRGB.
+// A PNG's gAMA chunk is honoured unless the picture keeps a profile. A GIF's picture is its logical
 // screen with the first frame drawn at its position and clipped to the
 // screen; the rest of the screen is transparent. A JPEG's EXIF orientation
 // is not applied. A 32-bit BMP without bit fields takes its fourth byte as
@@ -211,9 +225,12 @@ struct EncodeResult {
 };
 
 // Writes a PNG file, 8 bits per channel, keeping alpha (a picture that is
-// opaque throughout is written without an alpha channel). Pixels are taken
-// as sRGB. Failure (a malformed RasterImage, out of memory) comes back in
-// `error`, never as an exception. Safe on any thread.
+// opaque throughout is written without an alpha channel). A picture with a
+// sound RGB profile is written with it (an iCCP chunk), one with a grey
+// profile as grey with it; otherwise the pixels are sRGB (an sRGB chunk),
+// converted first from a grey profile whose pixels are not grey. Failure
+// (a malformed RasterImage, out of memory) comes back in `error`, never as
+// an exception. Safe on any thread.
 EncodeResult EncodePng(const RasterImage& image);
 
 // A picture file converted to PNG.
@@ -245,8 +262,17 @@ PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimi
 
 // Writes a baseline JPEG (JFIF, 4:2:0 chroma) at `quality`, 1 (smallest) to
 // 100 (best), clamped into that range. JPEG has no alpha: each pixel is
-// composited onto white first. Failure comes back in `error` as for
-// EncodePng; width and height must not exceed 65500, JPEG's limit.
+// composited onto white first. The picture's profile goes into APP2
+// segments as EncodePng keeps it, a grey picture under a grey profile as a
+// one-component JPEG. Failure comes back in `error` as for EncodePng; width
+// and height must not exceed 65500, JPEG's limit.
 EncodeResult EncodeJpeg(const RasterImage& image, int quality);
+
+// The ICC profile a JPEG file embeds in its APP2 segments (however many),
+// when it is sound (ColourProfile.h) and describes the file's components:
+// grey for one, RGB for three, CMYK for four. Empty otherwise, or for bytes
+// that are not JPEG. Reads the segments before the first scan only. Never
+// throws; safe on any thread.
+std::vector<std::uint8_t> JpegColourProfile(std::span<const std::uint8_t> jpeg);
 
 }  // namespace platform

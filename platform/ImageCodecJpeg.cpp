@@ -16,7 +16,10 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
+#include "platform/ColourProfile.h"
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
 #include "platform/detail/PngRowWriter.h"
@@ -75,12 +78,19 @@ void InstallErrorManager(JpegErrorManager& manager) {
 struct JpegDecoder {
   jpeg_decompress_struct info{};
   JpegErrorManager error{};
+  // The ICC profile the APP2 segments carry, put together by libjpeg
+  // (malloc'd); null when there is none or its pieces do not fit.
+  JOCTET* profile = nullptr;
+  unsigned int profileLength = 0;
   JpegDecoder() {
     InstallErrorManager(error);
     info.err = &error.pub;
   }
   // Safe at any stage, also when creation itself failed.
-  ~JpegDecoder() { jpeg_destroy_decompress(&info); }
+  ~JpegDecoder() {
+    jpeg_destroy_decompress(&info);
+    std::free(profile);
+  }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 };
@@ -88,7 +98,13 @@ struct JpegDecoder {
 void ReadJpegHeader(JpegDecoder& decoder, detail::Bytes bytes) {
   jpeg_create_decompress(&decoder.info);
   jpeg_mem_src(&decoder.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  // A profile may span several APP2 segments of up to 64 KiB each.
+  jpeg_save_markers(&decoder.info, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&decoder.info, TRUE);
+  if (!jpeg_read_icc_profile(&decoder.info, &decoder.profile, &decoder.profileLength)) {
+    decoder.profile = nullptr;
+    decoder.profileLength = 0;
+  }
 }
 
 bool GuardedReadJpegHeader(JpegDecoder& decoder, detail::Bytes bytes) {
@@ -185,29 +201,86 @@ bool IsCmyk(const jpeg_decompress_struct& info) {
   return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 }
 
+// The channels of a JPEG's colours: 1 grey, 3 RGB (YCbCr or RGB), 4 CMYK.
+int JpegChannels(const jpeg_decompress_struct& info) {
+  if (IsCmyk(info)) return 4;
+  return info.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+}
+
+// What becomes of a JPEG's embedded profile: a grey or RGB one stays with
+// the pixels; a CMYK one converts them to sRGB (no RGB picture can keep
+// it). One that is unsound or describes other channels is dropped.
+struct JpegProfile {
+  std::vector<std::uint8_t> bytes;
+  bool cmyk = false;
+  bool grey = false;
+};
+
+JpegProfile ChooseJpegProfile(const JpegDecoder& decoder) {
+  JpegProfile chosen;
+  if (!decoder.profile || decoder.profileLength > kMaxColourProfileBytes) return chosen;
+  const std::span<const std::uint8_t> bytes(decoder.profile, decoder.profileLength);
+  const int channels = JpegChannels(decoder.info);
+  if (ColourProfileChannels(bytes) != channels) return chosen;
+  chosen.bytes.assign(bytes.begin(), bytes.end());
+  chosen.cmyk = channels == 4;
+  chosen.grey = channels == 1;
+  return chosen;
+}
+
+// CMYK rows to sRGB through the file's profile, or by the plain formula
+// without one.
+class CmykRows {
+ public:
+  CmykRows(const jpeg_decompress_struct& info, const JpegProfile& profile, int outChannels)
+      : inverted_(info.saw_Adobe_marker), outChannels_(outChannels) {
+    if (!profile.cmyk) return;
+    converter_ = std::make_unique<SrgbConverter>(
+        profile.bytes, inverted_ ? SrgbConverter::Input::kInvertedCmyk : SrgbConverter::Input::kCmyk, outChannels);
+    if (!converter_->ok()) converter_.reset();
+  }
+  void Convert(std::uint8_t* row, JDIMENSION width, std::uint8_t* out) {
+    if (converter_) {
+      converter_->ConvertRow(row, out, width);
+    } else {
+      CmykRowToRgb(row, width, inverted_, outChannels_, out);
+    }
+  }
+
+ private:
+  bool inverted_;
+  int outChannels_;
+  std::unique_ptr<SrgbConverter> converter_;
+};
+
 // Decodes rows straight into the picture.
 class PictureRows final : public JpegRowSink {
  public:
-  PictureRows(RasterImage& image, const jpeg_decompress_struct& info) : image_(image), info_(info) {}
+  PictureRows(RasterImage& image, const jpeg_decompress_struct& info, const JpegProfile& profile)
+      : image_(image), info_(info), cmyk_(info, profile, 4) {}
   std::uint8_t* RowAt(JDIMENSION y) override {
     return image_.pixels.data() + std::size_t{y} * static_cast<std::size_t>(image_.width) * 4;
   }
   void Take(std::uint8_t* row) override {
-    if (IsCmyk(info_)) CmykRowToRgb(row, info_.output_width, info_.saw_Adobe_marker, 4, row);
+    if (IsCmyk(info_)) cmyk_.Convert(row, info_.output_width, row);
   }
 
  private:
   RasterImage& image_;
   const jpeg_decompress_struct& info_;
+  CmykRows cmyk_;
 };
 
-// Decodes each row into one row's room and writes it to a PNG file, and
-// averages it into `reduction` (may be null).
+// Decodes each row into one row's room and writes it to a PNG file, grey
+// when the picture keeps a grey profile, and averages it into `reduction`
+// (may be null).
 class PngRows final : public JpegRowSink {
  public:
-  PngRows(const jpeg_decompress_struct& info, detail::RowReduction* reduction)
+  PngRows(const jpeg_decompress_struct& info, JpegProfile profile, detail::RowReduction* reduction)
       : info_(info),
-        writer_(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 3),
+        cmyk_(info, profile, 3),
+        writer_(static_cast<int>(info.output_width), static_cast<int>(info.output_height), profile.grey ? 1 : 3,
+                profile.cmyk ? std::vector<std::uint8_t>{} : std::move(profile.bytes)),
         row_(std::size_t{info.output_width} * static_cast<std::size_t>(info.output_components)),
         rgb_(IsCmyk(info) ? std::size_t{info.output_width} * 3 : 0),
         reduction_(reduction) {}
@@ -217,7 +290,7 @@ class PngRows final : public JpegRowSink {
   }
   void Take(std::uint8_t* row) override {
     if (IsCmyk(info_)) {
-      CmykRowToRgb(row, info_.output_width, info_.saw_Adobe_marker, 3, rgb_.data());
+      cmyk_.Convert(row, info_.output_width, rgb_.data());
       row = rgb_.data();
     }
     writer_.AddRow(row);
@@ -227,6 +300,7 @@ class PngRows final : public JpegRowSink {
 
  private:
   const jpeg_decompress_struct& info_;
+  CmykRows cmyk_;
   detail::PngRowWriter writer_;
   std::vector<std::uint8_t> row_;
   std::vector<std::uint8_t> rgb_;
@@ -302,7 +376,8 @@ void CompositeRowOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width)
   }
 }
 
-void WriteJpegRows(JpegEncoder& encoder, const RasterImage& image, int quality, std::uint8_t* row) {
+void WriteJpegRows(JpegEncoder& encoder, const detail::EncodedColours& colours, int quality, std::uint8_t* row) {
+  const RasterImage& image = *colours.pixels;
   jpeg_create_compress(&encoder.info);
   encoder.destination.pub.init_destination = InitDestination;
   encoder.destination.pub.empty_output_buffer = EmptyOutputBuffer;
@@ -311,25 +386,31 @@ void WriteJpegRows(JpegEncoder& encoder, const RasterImage& image, int quality, 
 
   encoder.info.image_width = static_cast<JDIMENSION>(image.width);
   encoder.info.image_height = static_cast<JDIMENSION>(image.height);
-  encoder.info.input_components = 3;
-  encoder.info.in_color_space = JCS_RGB;
+  encoder.info.input_components = colours.grey ? 1 : 3;
+  encoder.info.in_color_space = colours.grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&encoder.info);
   jpeg_set_quality(&encoder.info, quality, TRUE);
   encoder.info.optimize_coding = TRUE;
 
   jpeg_start_compress(&encoder.info, TRUE);
+  if (!colours.profile.empty()) {
+    jpeg_write_icc_profile(&encoder.info, colours.profile.data(), static_cast<unsigned int>(colours.profile.size()));
+  }
   const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
   while (encoder.info.next_scanline < encoder.info.image_height) {
     CompositeRowOnWhite(image.pixels.data() + encoder.info.next_scanline * stride, row, image.width);
+    if (colours.grey) {
+      for (int x = 1; x < image.width; ++x) row[x] = row[x * 3];
+    }
     JSAMPROW rows[] = {row};
     jpeg_write_scanlines(&encoder.info, rows, 1);
   }
   jpeg_finish_compress(&encoder.info);
 }
 
-bool GuardedWriteJpegRows(JpegEncoder& encoder, const RasterImage& image, int quality, std::uint8_t* row) {
+bool GuardedWriteJpegRows(JpegEncoder& encoder, const detail::EncodedColours& colours, int quality, std::uint8_t* row) {
   if (setjmp(encoder.error.jump)) return false;
-  WriteJpegRows(encoder, image, quality, row);
+  WriteJpegRows(encoder, colours, quality, row);
   return true;
 }
 
@@ -347,13 +428,23 @@ namespace {
 
 // Reads the header and sets the decoder to give the picture at the size
 // `limits` call for, in RGB with the given number of channels (3, or 4 with
-// opaque alpha); CMYK comes as it is stored, for CmykRowToRgb. Gives an
-// error message, or empty when the rows may be read.
-std::string StartJpegDecode(JpegDecoder& decoder, Bytes bytes, const DecodeLimits& limits, int channels) {
+// opaque alpha), or as grey when `greyRows` is set and the picture keeps a
+// grey profile; CMYK comes as it is stored, for CmykRows. Gives an error
+// message, or empty when the rows may be read; `profile` learns what
+// becomes of the file's profile.
+std::string StartJpegDecode(JpegDecoder& decoder, Bytes bytes, const DecodeLimits& limits, int channels,
+                            bool greyRows, JpegProfile& profile) {
   if (!GuardedReadJpegHeader(decoder, bytes)) return JpegFailure(decoder);
+  profile = ChooseJpegProfile(decoder);
 
   // libjpeg-turbo converts greyscale and YCbCr straight to RGB or RGBA.
-  decoder.info.out_color_space = IsCmyk(decoder.info) ? JCS_CMYK : channels == 4 ? JCS_EXT_RGBA : JCS_RGB;
+  if (IsCmyk(decoder.info)) {
+    decoder.info.out_color_space = JCS_CMYK;
+  } else if (greyRows && profile.grey) {
+    decoder.info.out_color_space = JCS_GRAYSCALE;
+  } else {
+    decoder.info.out_color_space = channels == 4 ? JCS_EXT_RGBA : JCS_RGB;
+  }
   if (!GuardedSetScale(decoder, ReductionDenominator(limits.minScale))) return JpegFailure(decoder);
   if (auto error = CheckReducedPictureSize(decoder.info.image_width, decoder.info.image_height,
                                            decoder.info.output_width, decoder.info.output_height, limits);
@@ -372,12 +463,16 @@ std::string StartJpegDecode(JpegDecoder& decoder, Bytes bytes, const DecodeLimit
 
 DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
   JpegDecoder decoder;
-  if (auto error = StartJpegDecode(decoder, bytes, limits, 4); !error.empty()) return DecodeFailure(std::move(error));
+  JpegProfile profile;
+  if (auto error = StartJpegDecode(decoder, bytes, limits, 4, false, profile); !error.empty()) {
+    return DecodeFailure(std::move(error));
+  }
   DecodeResult result;
   AllocatePixels(result.image, static_cast<int>(decoder.info.output_width),
                  static_cast<int>(decoder.info.output_height));
-  PictureRows rows(result.image, decoder.info);
+  PictureRows rows(result.image, decoder.info, profile);
   if (!GuardedReadJpegRows(decoder, rows, 4)) return DecodeFailure(JpegFailure(decoder));
+  if (!profile.cmyk) result.image.iccProfile = std::move(profile.bytes);
   result.scale = double(decoder.info.output_width) / decoder.info.image_width;
   return result;
 }
@@ -385,13 +480,18 @@ DecodeResult DecodeJpeg(Bytes bytes, const DecodeLimits& limits) {
 PngConversion ConvertJpegToPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy) {
   JpegDecoder decoder;
   PngConversion result;
-  result.error = StartJpegDecode(decoder, bytes, limits, 3);
+  JpegProfile profile;
+  result.error = StartJpegDecode(decoder, bytes, limits, 3, true, profile);
   if (!result.ok()) return result;
   // Every row libjpeg hands on is written at once, so no more of the
   // picture than a band of rows (and the copy) is ever held.
-  const auto reduction = StartReducedCopy(copy, decoder.info.output_width, decoder.info.output_height, 3);
-  PngRows rows(decoder.info, reduction.get());
-  if (!GuardedReadJpegRows(decoder, rows, IsCmyk(decoder.info) ? 4 : 3)) {
+  const int components = decoder.info.out_color_space == JCS_CMYK ? 4 : profile.grey ? 1 : 3;
+  const auto reduction =
+      StartReducedCopy(copy, decoder.info.output_width, decoder.info.output_height, profile.grey ? 1 : 3);
+  // The copy is in the picture's colours, as the PNG is.
+  if (reduction && !profile.cmyk) reduction->image.iccProfile = profile.bytes;
+  PngRows rows(decoder.info, std::move(profile), reduction.get());
+  if (!GuardedReadJpegRows(decoder, rows, components)) {
     result.error = JpegFailure(decoder);
     return result;
   }
@@ -541,14 +641,27 @@ PictureLayout JpegLayout(const ReadFileAt& readAt, std::uint64_t fileSize, const
 
 }  // namespace detail
 
+std::vector<std::uint8_t> JpegColourProfile(std::span<const std::uint8_t> jpeg) {
+  if (SniffImageFormat(jpeg) != ImageFormat::Jpeg) return {};
+  try {
+    JpegDecoder decoder;
+    if (!GuardedReadJpegHeader(decoder, jpeg)) return {};
+    return ChooseJpegProfile(decoder).bytes;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 EncodeResult EncodeJpeg(const RasterImage& image, int quality) {
   if (auto error = detail::CheckRasterImage(image); !error.empty()) return EncodeFailure(std::move(error));
   try {
+    detail::EncodedColours colours;
+    detail::ChooseEncodedColours(image, colours);
     JpegEncoder encoder;
     EncodeResult result;
     encoder.destination.output = &result.bytes;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 3);
-    if (!GuardedWriteJpegRows(encoder, image, std::clamp(quality, 1, 100), row.data())) {
+    if (!GuardedWriteJpegRows(encoder, colours, std::clamp(quality, 1, 100), row.data())) {
       return EncodeFailure(encoder.error.message);
     }
     return result;

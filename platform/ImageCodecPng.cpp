@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ColourProfile.h"
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
 #include "platform/detail/PngRowWriter.h"
@@ -54,7 +55,9 @@ std::string PngMessage(const png_image& image) {
 }
 
 DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
-                              const DecodeLimits& limits);
+                              const DecodeLimits& limits, std::vector<std::uint8_t> profile);
+DecodeResult DecodeProfiledPng(Bytes bytes, png_uint_32 width, png_uint_32 height, std::vector<std::uint8_t> profile);
+std::vector<std::uint8_t> PngColourProfile(Bytes bytes);
 
 // The interlace method is IHDR's last byte; the caller has read the header,
 // which checks it is there.
@@ -70,11 +73,12 @@ DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits) {
   if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) {
     return DecodeFailure("damaged PNG data: " + PngMessage(png.image));
   }
+  std::vector<std::uint8_t> profile = PngColourProfile(bytes);
   // An interlaced picture's passes each fill scattered pixels of every row,
   // so it is only ever decoded whole.
   const unsigned denominator = ReductionDenominator(limits.minScale);
   if (denominator > 1 && !IsInterlaced(bytes)) {
-    return DecodePngReduced(bytes, png.image.width, png.image.height, denominator, limits);
+    return DecodePngReduced(bytes, png.image.width, png.image.height, denominator, limits, std::move(profile));
   }
   if (auto error = CheckPictureSize(png.image.width, png.image.height, limits); !error.empty()) {
     return DecodeFailure(std::move(error));
@@ -82,6 +86,7 @@ DecodeResult DecodePng(Bytes bytes, const DecodeLimits& limits) {
   if (auto error = TooShortForRows(png.image.width, png.image.height, bytes.size()); !error.empty()) {
     return DecodeFailure(std::move(error));
   }
+  if (!profile.empty()) return DecodeProfiledPng(bytes, png.image.width, png.image.height, std::move(profile));
 
   DecodeResult result;
   AllocatePixels(result.image, static_cast<int>(png.image.width), static_cast<int>(png.image.height));
@@ -170,8 +175,10 @@ bool GuardedReadPngRows(PngRowReader& reader, std::uint8_t* row, int passes) {
 // Reads the header and sets libpng to give every row as 8-bit RGBA, as the
 // whole-picture decoder gives it: palettes, grey and 16-bit samples
 // expanded or scaled, opaque alpha added where there is none, and the
-// file's gamma brought to sRGB.
-bool GuardedReadPngInfoAsRgba(PngRowReader& reader, std::size_t& rowBytes) {
+// file's gamma brought to sRGB, unless the picture keeps its colour
+// profile (`profiled`), which says what its samples mean: a reader that
+// uses the profile ignores gAMA.
+bool GuardedReadPngInfoAsRgba(PngRowReader& reader, std::size_t& rowBytes, bool profiled) {
   if (setjmp(png_jmpbuf(reader.png))) return false;
   png_set_read_fn(reader.png, &reader, ReadFromMemory);
   png_read_info(reader.png, reader.info);
@@ -179,6 +186,7 @@ bool GuardedReadPngInfoAsRgba(PngRowReader& reader, std::size_t& rowBytes) {
   png_set_scale_16(reader.png);
   png_set_gray_to_rgb(reader.png);
   png_set_add_alpha(reader.png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(reader.png);
   // As the whole-picture decoder does, 16-bit samples that state no gamma
   // (nor sRGB) are taken as linear, and other samples as sRGB.
   double fileGamma = 0;
@@ -187,10 +195,66 @@ bool GuardedReadPngInfoAsRgba(PngRowReader& reader, std::size_t& rowBytes) {
                         !png_get_valid(reader.png, reader.info, PNG_INFO_sRGB);
     fileGamma = linear ? PNG_GAMMA_LINEAR : 0;
   }
-  if (fileGamma > 0) png_set_gamma(reader.png, PNG_DEFAULT_sRGB, fileGamma);
+  if (fileGamma > 0 && !profiled) png_set_gamma(reader.png, PNG_DEFAULT_sRGB, fileGamma);
   png_read_update_info(reader.png, reader.info);
   rowBytes = png_get_rowbytes(reader.png, reader.info);
   return true;
+}
+
+bool GuardedReadPngImage(PngRowReader& reader, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_read_image(reader.png, rows);
+  return true;
+}
+
+// Reads the chunks before the pixel data; the iCCP chunk's profile (libpng
+// checks that its colour space suits the colour type) and the colour type
+// come back.
+bool GuardedReadPngProfile(PngRowReader& reader, png_bytep& profile, png_uint_32& length, int& colourType) {
+  if (setjmp(png_jmpbuf(reader.png))) return false;
+  png_set_read_fn(reader.png, &reader, ReadFromMemory);
+  png_read_info(reader.png, reader.info);
+  png_charp name = nullptr;
+  int compression = 0;
+  if (!png_get_iCCP(reader.png, reader.info, &name, &compression, &profile, &length)) length = 0;
+  colourType = png_get_color_type(reader.png, reader.info);
+  return true;
+}
+
+// The profile of a PNG's iCCP chunk when it is sound and describes the
+// picture's colours (grey, or RGB for colour and palette pictures); empty
+// otherwise, and the picture is read as its other chunks say.
+std::vector<std::uint8_t> PngColourProfile(Bytes bytes) {
+  PngRowReader reader(bytes);
+  png_bytep data = nullptr;
+  png_uint_32 length = 0;
+  int colourType = 0;
+  if (!reader.info || !GuardedReadPngProfile(reader, data, length, colourType) || length == 0 ||
+      length > kMaxColourProfileBytes) {
+    return {};
+  }
+  std::vector<std::uint8_t> profile(data, data + length);
+  const int channels = (colourType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+  if (ColourProfileChannels(profile) != channels) return {};
+  return profile;
+}
+
+// A whole PNG whose samples are kept as its profile gives them.
+DecodeResult DecodeProfiledPng(Bytes bytes, png_uint_32 width, png_uint_32 height, std::vector<std::uint8_t> profile) {
+  PngRowReader reader(bytes);
+  if (!reader.info) return DecodeFailure("not enough memory to decode the PNG picture");
+  std::size_t rowBytes = 0;
+  if (!GuardedReadPngInfoAsRgba(reader, rowBytes, true)) {
+    return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
+  }
+  if (rowBytes != std::size_t{width} * 4) return DecodeFailure("cannot decode the PNG picture's rows as RGBA");
+  DecodeResult result;
+  AllocatePixels(result.image, static_cast<int>(width), static_cast<int>(height));
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = result.image.pixels.data() + std::size_t{y} * rowBytes;
+  if (!GuardedReadPngImage(reader, rows.data())) return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
+  result.image.iccProfile = std::move(profile);
+  return result;
 }
 
 bool GuardedReadReducedRows(PngRowReader& reader, std::uint8_t* row, RowReduction& reduction) {
@@ -322,7 +386,7 @@ namespace {
 // `denominator`, so that only the reduced picture and one row are held: a
 // picture over the cap at full size can still be shown or printed.
 DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height, unsigned denominator,
-                              const DecodeLimits& limits) {
+                              const DecodeLimits& limits, std::vector<std::uint8_t> profile) {
   if (auto error = CheckReducedPictureSize(width, height, ReducedSide(width, denominator),
                                            ReducedSide(height, denominator), limits);
       !error.empty()) {
@@ -332,7 +396,9 @@ DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height
   PngRowReader reader(bytes);
   if (!reader.info) return DecodeFailure("not enough memory to decode the PNG picture");
   std::size_t rowBytes = 0;
-  if (!GuardedReadPngInfoAsRgba(reader, rowBytes)) return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
+  if (!GuardedReadPngInfoAsRgba(reader, rowBytes, !profile.empty())) {
+    return DecodeFailure(std::string("damaged PNG data: ") + reader.message);
+  }
   if (rowBytes != std::size_t{width} * 4) return DecodeFailure("cannot decode the PNG picture's rows as RGBA");
   RowReduction reduction(width, height, denominator, 4);
   std::vector<std::uint8_t> row(rowBytes);
@@ -341,6 +407,7 @@ DecodeResult DecodePngReduced(Bytes bytes, png_uint_32 width, png_uint_32 height
   }
   DecodeResult result;
   result.image = std::move(reduction.image);
+  result.image.iccProfile = std::move(profile);
   result.scale = double(result.image.width) / width;
   return result;
 }
@@ -361,12 +428,15 @@ ProbeResult VerifyPng(Bytes bytes, const DecodeLimits& limits, ReducedCopy* copy
   const auto damaged = [&reader] { return ProbeFailure(std::string("damaged PNG data: ") + reader.message); };
   std::size_t rowBytes = 0;
   if (auto reduction = IsInterlaced(bytes) ? nullptr : StartReducedCopy(copy, width, height, 4)) {
-    // The rows as the whole-picture decoder gives them, for the copy.
-    if (!GuardedReadPngInfoAsRgba(reader, rowBytes)) return damaged();
+    // The rows as the whole-picture decoder gives them, for the copy, in
+    // the colours of the profile it keeps.
+    std::vector<std::uint8_t> profile = PngColourProfile(bytes);
+    if (!GuardedReadPngInfoAsRgba(reader, rowBytes, !profile.empty())) return damaged();
     if (rowBytes != std::size_t{width} * 4) return ProbeFailure("cannot decode the PNG picture's rows as RGBA");
     std::vector<std::uint8_t> row(rowBytes);
     if (!GuardedReadReducedRows(reader, row.data(), *reduction)) return damaged();
     copy->image = std::move(reduction->image);
+    copy->image.iccProfile = std::move(profile);
     return ProbeSize(width, height);
   }
   int passes = 1;
@@ -436,13 +506,30 @@ void PutChunk(std::uint8_t* out, const char* type, const std::uint8_t* data, std
   PutU32BE(out + 8 + length, static_cast<std::uint32_t>(crc));
 }
 
+// An iCCP chunk's data: the profile's name, its compression method (0,
+// zlib) and the compressed profile.
+std::vector<std::uint8_t> IccpChunkData(const std::vector<std::uint8_t>& profile) {
+  static constexpr char kName[] = "ICC profile";
+  uLongf packed = compressBound(static_cast<uLong>(profile.size()));
+  std::vector<std::uint8_t> data(sizeof kName + 1 + packed);
+  std::copy_n(kName, sizeof kName, data.begin());  // with its terminating zero
+  data[sizeof kName] = 0;
+  if (compress2(data.data() + sizeof kName + 1, &packed, profile.data(), static_cast<uLong>(profile.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("the profile could not be compressed");
+  }
+  data.resize(sizeof kName + 1 + packed);
+  return data;
+}
+
 }  // namespace
 
-PngRowWriter::PngRowWriter(int width, int height, int channels)
+PngRowWriter::PngRowWriter(int width, int height, int channels, std::vector<std::uint8_t> profile)
     : width_(width),
       height_(height),
       channels_(channels),
       rowBytes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels)),
+      profile_(std::move(profile)),
       above_(rowBytes_),
       trial_(1 + rowBytes_),
       band_(std::max(std::min<std::uint64_t>(kBandBytes, static_cast<std::uint64_t>(height) * (1 + rowBytes_)),
@@ -563,11 +650,13 @@ std::vector<std::uint8_t> PngRowWriter::Finish() {
   std::uint8_t header[13] = {};
   PutU32BE(header, static_cast<std::uint32_t>(width_));
   PutU32BE(header + 4, static_cast<std::uint32_t>(height_));
-  header[8] = 8;                        // bits per channel
-  header[9] = channels_ == 4 ? 6 : 2;   // RGBA or RGB
+  header[8] = 8;  // bits per channel
+  static constexpr std::uint8_t kColourTypes[] = {0, 4, 2, 6};  // grey, grey and alpha, RGB, RGBA
+  header[9] = kColourTypes[channels_ - 1];
   const std::uint8_t perceptual = 0;  // the sRGB chunk's rendering intent
+  const std::vector<std::uint8_t> iccp = profile_.empty() ? std::vector<std::uint8_t>{} : IccpChunkData(profile_);
 
-  std::size_t size = sizeof kPngSignature + (12 + sizeof header) + (12 + 1) + 12;
+  std::size_t size = sizeof kPngSignature + (12 + sizeof header) + 12 + (iccp.empty() ? 1 : iccp.size()) + 12;
   for (const Chunk& chunk : chunks_) size += 12 + chunk.size;
   // The file's room is only reserved: its pages are taken as it is written,
   // while each piece of compressed data goes once copied, so the data is
@@ -581,7 +670,11 @@ std::vector<std::uint8_t> PngRowWriter::Finish() {
     PutChunk(file.data() + at, type, data, static_cast<std::uint32_t>(length));
   };
   put("IHDR", header, sizeof header);
-  put("sRGB", &perceptual, 1);
+  if (iccp.empty()) {
+    put("sRGB", &perceptual, 1);
+  } else {
+    put("iCCP", iccp.data(), iccp.size());
+  }
   for (Chunk& chunk : chunks_) {
     put("IDAT", chunk.bytes.get(), chunk.size);
     chunk.bytes.reset();
@@ -610,20 +703,28 @@ EncodeResult EncodeFailure(std::string message) {
 
 }  // namespace
 
-EncodeResult EncodePng(const RasterImage& image) {
-  if (auto error = detail::CheckRasterImage(image); !error.empty()) return EncodeFailure(std::move(error));
+EncodeResult EncodePng(const RasterImage& picture) {
+  if (auto error = detail::CheckRasterImage(picture); !error.empty()) return EncodeFailure(std::move(error));
   try {
+    detail::EncodedColours colours;
+    detail::ChooseEncodedColours(picture, colours);
+    const RasterImage& image = *colours.pixels;
     // An opaque picture loses nothing without its alpha channel and makes a
-    // smaller file.
+    // smaller file; a grey one keeps one sample of its three.
     const bool opaque = IsOpaque(image);
-    detail::PngRowWriter writer(image.width, image.height, opaque ? 3 : 4);
+    const int colour = colours.grey ? 1 : 3;
+    const int channels = colour + (opaque ? 0 : 1);
+    detail::PngRowWriter writer(image.width, image.height, channels, std::move(colours.profile));
     const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
-    std::vector<std::uint8_t> rgb(opaque ? static_cast<std::size_t>(image.width) * 3 : 0);
+    std::vector<std::uint8_t> packed(channels < 4 ? static_cast<std::size_t>(image.width) * channels : 0);
     for (int y = 0; y < image.height; ++y) {
       const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * stride;
-      if (opaque) {
-        for (std::size_t from = 0, to = 0; from < stride; from += 4, to += 3) std::copy_n(row + from, 3, &rgb[to]);
-        row = rgb.data();
+      if (channels < 4) {
+        for (std::size_t from = 0, to = 0; from < stride; from += 4, to += channels) {
+          std::copy_n(row + from, colour, &packed[to]);
+          if (!opaque) packed[to + colour] = row[from + 3];
+        }
+        row = packed.data();
       }
       writer.AddRow(row);
     }
@@ -659,6 +760,7 @@ PngConversion ConvertToPng(std::span<const std::uint8_t> bytes, const DecodeLimi
             reduction->AddRow(static_cast<std::uint32_t>(y), image.pixels.data() + stride * static_cast<std::size_t>(y));
           }
           copy->image = std::move(reduction->image);
+          copy->image.iccProfile = image.iccProfile;
         }
       }
     }

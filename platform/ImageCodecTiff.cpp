@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/ColourProfile.h"
 #include "platform/ImageCodec.h"
 #include "platform/detail/ImageCodecFormats.h"
 
@@ -130,6 +131,24 @@ void UnpackPremultiplied(std::vector<std::uint8_t>& pixels) {
   }
 }
 
+// The ICC profile the file embeds when it is sound and describes the
+// colours the RGBA reader gives: grey for grey pictures stored black at
+// zero, RGB for RGB, YCbCr and palette pictures. Empty otherwise.
+std::vector<std::uint8_t> TiffColourProfile(TIFF* tiff) {
+  std::uint32_t length = 0;
+  void* data = nullptr;
+  std::uint16_t photometric = 0;
+  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data) != 1 || !data || length > kMaxColourProfileBytes ||
+      TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) {
+    return {};
+  }
+  const std::span<const std::uint8_t> profile(static_cast<const std::uint8_t*>(data), length);
+  const bool rgb = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR || photometric == PHOTOMETRIC_PALETTE;
+  const int channels = photometric == PHOTOMETRIC_MINISBLACK ? 1 : rgb ? 3 : 0;
+  if (channels == 0 || ColourProfileChannels(profile) != channels) return {};
+  return {profile.begin(), profile.end()};
+}
+
 }  // namespace
 
 DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits) {
@@ -152,6 +171,7 @@ DecodeResult DecodeTiff(Bytes bytes, const DecodeLimits& limits) {
     return DecodeFailure(TiffFailure(source));
   }
   UnpackPremultiplied(result.image.pixels);
+  result.image.iccProfile = TiffColourProfile(tiff.get());
   return result;
 }
 

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libcairo2-dev libpango1.0-dev librsvg2-dev libglib2.0-dev
   libfreetype-dev libharfbuzz-dev libfontconfig-dev
-  libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libisal-dev
+  libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libisal-dev liblcms2-dev
   zlib1g-dev libdeflate-dev libminizip-dev libtinyxml2-dev nlohmann-json3-dev libmd4c-dev
   libhunspell-dev libutf8proc-dev libsecret-1-dev libmimalloc-dev
   hunspell-en-us hunspell-en-gb mythes-en-us wordnet-base

@@ -1,6 +1,10 @@
 #include "typeset/CairoPicture.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/ColourProfile.h"
 
 namespace typeset {
 
@@ -13,12 +17,24 @@ cairo_surface_t* SurfaceFromPicture(const platform::RasterImage& picture) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
+  // Cairo draws in sRGB: a picture in a profile's colours comes in converted,
+  // a row at a time.
+  std::optional<platform::SrgbConverter> converter;
+  std::vector<uint8_t> converted;
+  if (!picture.iccProfile.empty()) {
+    converter.emplace(picture.iccProfile, platform::SrgbConverter::Input::kRgba, 4);
+    if (converter->ok()) converted.resize(size_t(picture.width) * 4);
+  }
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   for (int y = 0; y < picture.height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
     const uint8_t* in = picture.pixels.data() + size_t(y) * size_t(picture.width) * 4;
+    if (!converted.empty()) {
+      converter->ConvertRow(in, converted.data(), size_t(picture.width));
+      in = converted.data();
+    }
     for (int x = 0; x < picture.width; ++x, in += 4) {
       const uint32_t a = in[3];
       const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };

@@ -8,9 +8,10 @@
 
 namespace typeset {
 
-// A new ARGB32 surface holding the picture premultiplied, or nullptr for an
-// empty picture, one with fewer pixels than its size says, or one Cairo
-// cannot make a surface of that size for. The caller owns the surface.
+// A new ARGB32 surface holding the picture premultiplied, in sRGB (a
+// picture with a colour profile converted), or nullptr for an empty
+// picture, one with fewer pixels than its size says, or one Cairo cannot
+// make a surface of that size for. The caller owns the surface.
 cairo_surface_t* SurfaceFromPicture(const platform::RasterImage& picture);
 
 }  // namespace typeset

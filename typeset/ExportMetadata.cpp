@@ -68,6 +68,16 @@ PictureCrop CroppedPictureRect(const std::vector<PictureEditStep>& steps, int32_
   return {int32_t(x), int32_t(y), int32_t(w), int32_t(h)};
 }
 
+platform::RasterImage CroppedPicture(const platform::RasterImage& image, const PictureCrop& crop) {
+  platform::RasterImage out(crop.width, crop.height, std::vector<uint8_t>(size_t(crop.width) * size_t(crop.height) * 4));
+  out.iccProfile = image.iccProfile;
+  for (int32_t row = 0; row < crop.height; ++row) {
+    const auto from = image.pixels.begin() + (size_t(crop.y + row) * size_t(image.width) + size_t(crop.x)) * 4;
+    std::copy(from, from + size_t(crop.width) * 4, out.pixels.begin() + size_t(row) * size_t(crop.width) * 4);
+  }
+  return out;
+}
+
 void CroppedPictureSize(const PictureAsset& asset, const std::vector<PictureEditStep>& steps, int32_t& width,
                         int32_t& height) {
   const PictureCrop crop = CroppedPictureRect(steps, asset.width, asset.height);

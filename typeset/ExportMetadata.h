@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/BookData.h"
+#include "platform/ImageCodec.h"
 
 namespace typeset {
 
@@ -42,6 +43,10 @@ struct PictureCrop {
 // ends. A crop never leaves less than one pixel.
 PictureCrop CroppedPictureRect(const std::vector<PictureEditStep>& steps, int32_t width, int32_t height,
                                double scale = 1.0);
+
+// The pixels of `crop`, which lies inside `image`, as a picture of their
+// own in the same colours (its colour profile kept).
+platform::RasterImage CroppedPicture(const platform::RasterImage& image, const PictureCrop& crop);
 
 // The pixel size after the crop steps: CroppedPictureRect's size at the
 // asset's own size.

@@ -37,7 +37,8 @@ inline std::uint32_t ReducedSide(std::uint32_t side, unsigned denominator) {
 
 // Averages each `denominator` x `denominator` square of a picture's rows
 // into one pixel of `image`, RGBA (the squares on the right and bottom edges
-// may be narrower). The rows hold RGBA, or opaque RGB with `channels` 3.
+// may be narrower). The rows hold RGBA, or opaque RGB with `channels` 3,
+// or opaque grey with `channels` 1.
 // Colour is weighted by alpha, so that transparent pixels lend the average
 // none of theirs. Rows are added in order.
 class RowReduction {
@@ -64,6 +65,20 @@ std::unique_ptr<RowReduction> StartReducedCopy(const ReducedCopy* copy, std::uin
 // Empty when `image` is a well-formed RasterImage; otherwise what is wrong
 // with it, for the encoders' messages.
 std::string CheckRasterImage(const RasterImage& image);
+
+// What an encoder writes of a picture's colours: its pixels under its own
+// profile when that is a sound RGB one, or a grey one and the pixels are
+// grey (written as grey); otherwise the pixels as sRGB, converted first
+// when the profile can be used. `pixels` points at the picture or at
+// `converted`.
+struct EncodedColours {
+  const RasterImage* pixels = nullptr;
+  RasterImage converted;
+  bool grey = false;
+  std::vector<std::uint8_t> profile;  // empty: sRGB
+};
+// May throw std::bad_alloc.
+void ChooseEncodedColours(const RasterImage& image, EncodedColours& out);
 
 // Sizes `image` to width x height, every pixel transparent black. The caller
 // has checked the size with CheckPictureSize. May throw std::bad_alloc.

@@ -11,8 +11,9 @@ struct isal_zstream;
 
 namespace platform::detail {
 
-// Writes a PNG file of 8-bit RGB or RGBA rows, top to bottom, with an sRGB
-// chunk. Each band of rows is filtered and deflated (ISA-L) as it fills, so
+// Writes a PNG file of 8-bit grey, grey and alpha, RGB or RGBA rows, top to
+// bottom, with an ICC profile chunk when given one and an sRGB chunk
+// otherwise. Each band of rows is filtered and deflated (ISA-L) as it fills, so
 // besides the compressed data the writer holds only a band, two rows and
 // the compressor's tables, about 2 MB; Finish takes the file's pages as it
 // writes them and gives each piece of compressed data back to the system
@@ -21,9 +22,12 @@ namespace platform::detail {
 // stand-in for choosing each row's filter. Single-threaded; any thread.
 class PngRowWriter {
  public:
-  // A width x height picture (both from 1 to 2^31 - 1) of 3 (RGB) or 4
-  // (RGBA) channels. Throws std::bad_alloc when out of memory.
-  PngRowWriter(int width, int height, int channels);
+  // A width x height picture (both from 1 to 2^31 - 1) of 1 (grey), 2
+  // (grey and alpha), 3 (RGB) or 4 (RGBA) channels, its colours in
+  // `profile` (a sound ICC profile of grey for 1 or 2 channels, of RGB for
+  // 3 or 4; the caller has checked it), or sRGB when it is empty. Throws
+  // std::bad_alloc when out of memory.
+  PngRowWriter(int width, int height, int channels, std::vector<std::uint8_t> profile = {});
   ~PngRowWriter();
   PngRowWriter(const PngRowWriter&) = delete;
   PngRowWriter& operator=(const PngRowWriter&) = delete;
@@ -45,6 +49,7 @@ class PngRowWriter {
   const int height_;
   const int channels_;
   const std::size_t rowBytes_;
+  const std::vector<std::uint8_t> profile_;
   int rowsAdded_ = 0;
   int filter_ = 0;
   std::vector<std::uint8_t> above_;  // the previous row as given; zeros above the first

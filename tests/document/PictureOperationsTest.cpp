@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/support/ColourPictures.h"
 #include "tests/support/LargeJpeg.h"
 
 #include "DocumentTestSupport.h"
@@ -114,6 +115,39 @@ TEST(PictureOperationsTest, ThumbnailsFromAReducedCachedPictureFollowTheCrop) {
   // A quarter of the 400 x 100 crop: the crop cut from the reduced picture.
   EXPECT_EQ(picture.thumbnailWidth, 100);
   EXPECT_EQ(picture.thumbnailHeight, 25);
+}
+
+// A thumbnail is only ever shown: a picture under a colour profile is
+// converted to sRGB for it, scaled down or not, and the thumbnail of a new
+// block alike.
+TEST(PictureOperationsTest, ThumbnailsShowAProfilesColoursInSrgb) {
+  const auto [r, g, b] = testsupport::kSwappedSample;
+  const testsupport::ColourRgb srgb = testsupport::SwappedInSrgb(r, g, b);
+  const std::vector<uint8_t> small = testsupport::ColourFile("swapped.png");
+  platform::RasterImage wide = platform::DecodeImage(small).image;
+  const std::vector<uint8_t> profile = wide.iccProfile;
+  wide = platform::RasterImage(1024, 8, {});
+  for (int i = 0; i < 1024 * 8; ++i) wide.pixels.insert(wide.pixels.end(), {uint8_t(r), uint8_t(g), uint8_t(b), 255});
+  wide.iccProfile = profile;
+  const auto expectShown = [&](const std::vector<uint8_t>& thumbnail) {
+    const auto decoded = platform::DecodeImage(thumbnail);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_TRUE(decoded.image.iccProfile.empty());
+    EXPECT_NEAR(decoded.image.pixels[0], srgb.r, 2);
+    EXPECT_NEAR(decoded.image.pixels[1], srgb.g, 2);
+    EXPECT_NEAR(decoded.image.pixels[2], srgb.b, 2);
+  };
+  for (const PictureAsset& asset : {PictureAsset{small, 8, 8}, PictureAsset{platform::EncodePng(wide).bytes, 1024, 8}}) {
+    BlockPicture picture;
+    picture.pictureId = 1;
+    RebuildPictureThumbnail(picture, asset, {});
+    expectShown(picture.thumbnail);
+  }
+  std::vector<uint8_t> thumbnail;
+  int32_t width = 0, height = 0;
+  MakeNewBlockThumbnail(wide, {}, thumbnail, width, height);
+  EXPECT_EQ(width, 512);
+  expectShown(thumbnail);
 }
 
 TEST(PictureOperationsTest, UndoKeepsThumbnailsInsteadOfRebuildingThem) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <thread>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -28,6 +29,7 @@
 #include "upscale/NpxdTable.h"
 #include "document/DocumentCallbacks.h"
 #include "formats/ExportPictures.h"
+#include "tests/support/ColourPictures.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/ShellCommand.h"
@@ -145,6 +147,84 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
   }
 }
 
+// Every way a picture goes into the PDF shows its colours: where only the
+// picture's own pixels are written (as they are, cropped, after colour
+// steps) its JPEG carries the picture's profile; where sRGB colours are
+// mixed in (a drawing, the e-ink levels, the enlargement for print, which
+// draws the drawing) the picture is converted to sRGB.
+TEST(PrintPictures, PicturesKeepTheirColoursOnEveryPath) {
+  using testsupport::ColourRgb;
+  const std::vector<uint8_t> rgb = testsupport::ColourFile("swapped-rgb.icc");
+  const auto [r, g, b] = testsupport::kSwappedSample;
+  const ColourRgb srgb = testsupport::SwappedInSrgb(r, g, b);
+  const int grey = int(0.587f * srgb.g + 0.114f * srgb.b + 0.299f * srgb.r);
+  const int level = ((grey * 15 + 127) / 255 * 255 + 7) / 15;
+  PictureEditStep brighter;
+  brighter.kind = 3;
+  brighter.SetSlotFloat(0, 0.1f);  // 25 levels
+  const struct {
+    const char* name;
+    std::function<void(CBrindlecastDoc&, BookBlock&)> edit;
+    bool enlarged;
+    std::vector<uint8_t> profile;
+    ColourRgb colour;
+  } cases[] = {
+      {"as it is", [](CBrindlecastDoc&, BookBlock&) {}, false, rgb, {r, g, b}},
+      {"cropped and brightened",
+       [&](CBrindlecastDoc&, BookBlock& block) { block.picture.editSteps = {Crop(1, 1, 6, 6), brighter}; },
+       false, rgb, {r + 25, g + 25, b + 25}},
+      {"under a drawing",
+       [&](CBrindlecastDoc&, BookBlock& block) {
+         // In the picture's colour as shown, so that the JPEG's blocks
+         // carry no other colour to the pixel measured.
+         block.picture.annotations = FilledBoxScene(0, 0, 1, 1, pathlib::MakeColor(srgb.r, srgb.g, srgb.b));
+       },
+       false, {}, srgb},
+      {"for an e-reader", [](CBrindlecastDoc& doc, BookBlock&) { doc.book.einkEnabled = true; }, false, {},
+       {level, level, level}},
+      {"enlarged for print", [](CBrindlecastDoc&, BookBlock&) {}, true, {}, srgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBrindlecastDoc doc;
+    doc.book.blocks.push_back(doc.NewPictureBlock(testsupport::ColourFile("swapped.png"), 8, 8));
+    BookBlock& block = doc.book.blocks.back();
+    c.edit(doc, block);
+    std::atomic<bool> cancel{false};
+    document::PrintPictures print;
+    print.textWidth = 360;
+    print.textHeight = 540;
+    print.cancel = &cancel;
+    std::string jpeg;
+    int32_t width = 0, height = 0;
+    int scale = 0;
+    ASSERT_EQ(document::MakeExportPdfAssets(doc, c.enlarged ? &print : nullptr)->GetPicture(block, jpeg, width, height,
+                                                                                              scale),
+              0);
+    EXPECT_EQ(scale, c.enlarged ? 2 : 1);
+    const std::vector<uint8_t> bytes(jpeg.begin(), jpeg.end());
+    EXPECT_TRUE(testsupport::JpegProfileByLibjpeg(bytes) == c.profile);
+    const platform::RasterImage image = platform::DecodeImage(bytes).image;
+    const uint8_t* p = Pixel(image, image.width - 2, image.height - 2);
+    EXPECT_NEAR(p[0], c.colour.r, 3);
+    EXPECT_NEAR(p[1], c.colour.g, 3);
+    EXPECT_NEAR(p[2], c.colour.b, 3);
+  }
+
+  // A grey picture prints as a grey JPEG under its grey profile.
+  CBrindlecastDoc doc;
+  doc.book.blocks.push_back(doc.NewPictureBlock(testsupport::ColourFile("grey.png"), 8, 8));
+  std::string jpeg;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+  ASSERT_EQ(document::MakeExportPdfAssets(doc, nullptr)->GetPicture(doc.book.blocks.back(), jpeg, width, height, scale),
+            0);
+  int components = 0;
+  EXPECT_TRUE(testsupport::JpegProfileByLibjpeg({jpeg.begin(), jpeg.end()}, &components) ==
+              testsupport::ColourFile("grey-linear.icc"));
+  EXPECT_EQ(components, 1);
+}
+
 // A photograph of more pixels than the decoders hold at once is printed and
 // exported reduced to fit rather than left out: uncropped through the plain
 // path, which decodes and encodes it, and cropped through the composing one,
@@ -152,7 +232,9 @@ TEST(PrintPictures, PicturesArePrintedWithTheirEditsAtQuality95) {
 // the crop keeps the blue.
 TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
   constexpr uint32_t kSide = 10240;  // 105 megapixels
-  const std::string png = testsupport::RedAndBluePng(kSide);
+  // Under a profile, which the reduced picture keeps on both paths.
+  const std::vector<uint8_t> profile = testsupport::ColourFile("swapped-rgb.icc");
+  const std::string png = testsupport::WithIccpChunk(testsupport::RedAndBluePng(kSide), profile);
   CBrindlecastDoc doc;
   doc.book.blocks.push_back(doc.NewPictureBlock(std::vector<uint8_t>(png.begin(), png.end()), kSide, kSide));
   const BookBlock whole = doc.book.blocks.back();
@@ -160,8 +242,9 @@ TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
   cropped.picture.editSteps.push_back(Crop(kSide / 2, 0, kSide / 2, kSide));
   // Blue from `blueFrom` (a fraction of the width) to the right edge, red
   // before it.
-  const auto expectHalves = [](const std::vector<uint8_t>& bytes, int width, int height, double blueFrom) {
+  const auto expectHalves = [&profile](const std::vector<uint8_t>& bytes, int width, int height, double blueFrom) {
     const platform::RasterImage image = platform::DecodeImage(bytes).image;
+    EXPECT_TRUE(image.iccProfile == profile);
     ASSERT_EQ(image.width, width);
     ASSERT_EQ(image.height, height);
     for (const auto& [x, y] :

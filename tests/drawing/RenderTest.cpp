@@ -9,6 +9,7 @@
 #include "drawing/PictureCompositing.h"
 #include "drawing/Render.h"
 #include "tests/drawing/DrawingTestSupport.h"
+#include "tests/support/ColourPictures.h"
 
 using namespace pathlib;
 using drawing_test::Polygon;
@@ -430,6 +431,84 @@ TEST(PictureCompositing, PrintVersionIsTwiceTheSizeWithDoubledCrops) {
   EXPECT_EQ(Pixel(print, 7, 5)[2], 255);
   EXPECT_EQ(Pixel(print, 7, 5)[3], 255);  // enlarged edges stay opaque
   EXPECT_EQ(RenderPictureForPrint({}, picture, {}, {}).width, 0);
+}
+
+// A picture keeps its colour profile through colour steps and crops; what
+// mixes sRGB colours in (a drawing, a picture placed in the drawing, the
+// e-ink levels, the print version drawn with its drawing) converts it to
+// sRGB first, so that it shows the colours the profile describes.
+TEST(PictureCompositing, AColourProfileIsKeptUntilSrgbColoursAreMixedIn) {
+  const std::vector<uint8_t> png = testsupport::ColourFile("swapped.png");
+  const std::vector<uint8_t> profile = testsupport::ColourFile("swapped-rgb.icc");
+  const auto [r, g, b] = testsupport::kSwappedSample;
+  const testsupport::ColourRgb srgb = testsupport::SwappedInSrgb(r, g, b);
+  const auto expectColour = [](const RasterImage& image, int x, int y, testsupport::ColourRgb colour) {
+    const uint8_t* p = Pixel(image, x, y);
+    EXPECT_NEAR(p[0], colour.r, 2) << x << "," << y;
+    EXPECT_NEAR(p[1], colour.g, 2) << x << "," << y;
+    EXPECT_NEAR(p[2], colour.b, 2) << x << "," << y;
+  };
+
+  BlockPicture cropped;
+  cropped.pictureId = 1;
+  cropped.editSteps = {PictureEditStep::MakeCrop(1, 1, 4, 4), Step(3, {0})};
+  const ComposedPicture kept = ComposePictureBitmap(png, cropped, {});
+  ASSERT_TRUE(kept.ok());
+  EXPECT_TRUE(kept.image.iccProfile == profile);
+  expectColour(kept.image, 0, 0, {r, g, b});
+
+  Document d;
+  d.AddPath(0, Polygon({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), FillOnly(MakeColor(255, 0, 0)));
+  ImageObject placed;
+  placed.pictureKey = 5;
+  placed.pixelWidth = placed.pixelHeight = 2;
+  placed.transform = AffineMatrix2D::Translation(6, 6);
+  d.AddImage(0, placed);
+  PictureAsset white;
+  white.bytes = Png(Solid(8, 8, 255, 255, 255));
+  PictureAsset swapped;
+  swapped.bytes = png;
+  const PicturePool pool{{1, white}, {5, swapped}};
+  for (const auto& [name, bytes] : {std::pair{"the block's picture", png}, {"a placed picture", white.bytes}}) {
+    SCOPED_TRACE(name);
+    const ComposedPicture drawn = ComposePictureBitmap(bytes, WithDrawing(d), pool);
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_TRUE(drawn.image.iccProfile.empty());
+    expectColour(drawn.image, 1, 1, {255, 0, 0});
+    expectColour(drawn.image, 7, 7, srgb);
+  }
+  expectColour(ComposePictureBitmap(png, WithDrawing(d), pool).image, 4, 4, srgb);
+
+  // Sixteen grey levels of the colour as it is shown.
+  const ComposedPicture eink = ComposePrintedPicture(png, cropped, {}, {true, 1});
+  EXPECT_TRUE(eink.image.iccProfile.empty());
+  const int grey = int(0.587f * srgb.g + 0.114f * srgb.b + 0.299f * srgb.r);
+  const int level = ((grey * 15 + 127) / 255 * 255 + 7) / 15;
+  expectColour(eink.image, 1, 1, {level, level, level});
+
+  // The print version, enlarged bicubically or by an upscaler that works
+  // on the samples as they are (a picture of one colour would be filled: a
+  // corner the crop leaves out differs).
+  RasterImage varied = platform::DecodeImage(png).image;
+  std::fill_n(varied.pixels.begin(), 3, uint8_t(100));
+  const std::vector<uint8_t> variedPng = Png(varied);
+  const RasterUpscaler nearest = [](const RasterImage& picture, int factor, uint64_t) {
+    RasterImage out(picture.width * factor, picture.height * factor,
+                    std::vector<uint8_t>(size_t(picture.width) * picture.height * factor * factor * 4));
+    for (int y = 0; y < out.height; ++y) {
+      for (int x = 0; x < out.width; ++x) std::copy_n(Pixel(picture, x / factor, y / factor), 4, &out.pixels[(size_t(y) * out.width + x) * 4]);
+    }
+    return std::optional<RasterImage>(std::move(out));
+  };
+  for (const RasterUpscaler& upscaler : {RasterUpscaler{}, nearest}) {
+    UpscaleReport report;
+    const RasterImage print =
+        RenderPictureForPrint(variedPng, WithDrawing(d, cropped.editSteps), pool, {}, upscaler, &report);
+    EXPECT_TRUE(report.fallbackKeys.empty());
+    ASSERT_EQ(print.width, 8);
+    EXPECT_TRUE(print.iccProfile.empty());
+    expectColour(print, 7, 7, srgb);
+  }
 }
 
 TEST(RenderDrawing, LabelTextWrapsBetweenWordsAndBreaksOverWideWords) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ColourPictures.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/LargeJpeg.h"
 #include "tests/support/Photographs.h"
@@ -655,8 +656,11 @@ TEST(ImageCodec, EncodersRefuseMalformedPictures) {
 namespace {
 
 // A JPEG of `samples`, `components` bytes a pixel in `space`, written by
-// libjpeg as it stands.
-Bytes JpegOf(const Bytes& samples, int width, int height, int components, J_COLOR_SPACE space) {
+// libjpeg as it stands, with `profile` in APP2 segments when not empty.
+// CMYK goes without Adobe's marker when `plainCmyk` is set: its samples
+// then count 255 as the most ink.
+Bytes JpegOf(const Bytes& samples, int width, int height, int components, J_COLOR_SPACE space,
+             const Bytes& profile = {}, bool plainCmyk = false) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -670,7 +674,9 @@ Bytes JpegOf(const Bytes& samples, int width, int height, int components, J_COLO
   info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  if (plainCmyk) info.write_Adobe_marker = FALSE;
   jpeg_start_compress(&info, TRUE);
+  if (!profile.empty()) jpeg_write_icc_profile(&info, profile.data(), static_cast<unsigned>(profile.size()));
   for (int y = 0; y < height; ++y) {
     JSAMPROW row = const_cast<uint8_t*>(samples.data()) + static_cast<size_t>(y) * width * components;
     jpeg_write_scanlines(&info, &row, 1);
@@ -714,6 +720,36 @@ TEST(ImageCodec, JpegCmykIsConvertedToRgb) {
   EXPECT_LE(red.g, 10);
   EXPECT_LE(red.b, 10);
   EXPECT_EQ(red.a, 255);
+}
+
+// A CMYK JPEG's profile converts its inks to sRGB, stored plainly or
+// inverted as Adobe stores them; the plain formula would give pure cyan
+// (0, 255, 255). Its profile goes with the bytes, not with the RGB pixels.
+TEST(ImageCodec, JpegCmykIsConvertedThroughItsProfile) {
+  const Bytes profile = testsupport::ColourFile("cmyk-lab.icc");
+  for (bool plain : {true, false}) {
+    SCOPED_TRACE(plain ? "plain" : "inverted");
+    const uint8_t ink = plain ? 255 : 0, none = plain ? 0 : 255;  // cyan alone
+    Bytes cmyk;
+    for (int i = 0; i < 64; ++i) cmyk.insert(cmyk.end(), {ink, none, none, none});
+    const Bytes jpeg = JpegOf(cmyk, 8, 8, 4, JCS_CMYK, profile, plain);
+    const auto decoded = DecodeImage(jpeg);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_TRUE(decoded.image.iccProfile.empty());
+    // The profile's cyan is Lab (55, -37, -50), sRGB (0, 150, 218).
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const Rgba p = PixelAt(decoded.image, x, y);
+        EXPECT_NEAR(p.r, 0, 4) << Describe(p);
+        EXPECT_NEAR(p.g, 150, 4) << Describe(p);
+        EXPECT_NEAR(p.b, 218, 4) << Describe(p);
+      }
+    }
+    EXPECT_TRUE(platform::JpegColourProfile(jpeg) == profile);
+    const auto png = platform::ConvertToPng(jpeg);
+    ASSERT_TRUE(png.ok()) << png.error;
+    EXPECT_TRUE(png.bytes == platform::EncodePng(decoded.image).bytes);
+  }
 }
 
 // ---- GIF and TIFF readers ----

@@ -20,6 +20,7 @@
 #include "bench/NovelBook.h"
 #include "TestFonts.h"
 #include "platform/ImageCodec.h"
+#include "tests/support/ColourPictures.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/LargeJpeg.h"
@@ -245,6 +246,36 @@ TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
     EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
     EXPECT_FALSE(fs::exists(pdf));
   }
+}
+
+// A book of a PNG and a JPEG under a profile and a JPEG whose profile is
+// damaged: the file passes qpdf, and pdfimages finds the first two under
+// their profiles and the third as plain RGB.
+TEST(BookDriverTool, PicturesUnderColourProfilesKeepThem) {
+  const fs::path folder = Folder("book-driver-profiles");
+  std::string book = "=== body\nPictures under profiles.\n";
+  for (const char* name : {"swapped.png", "swapped.jpg", "wrong-size.jpg"}) {
+    const std::vector<uint8_t> bytes = testsupport::ColourFile(name);
+    WriteText(folder / name, std::string(bytes.begin(), bytes.end()));
+    book += std::string("=== picture ") + name + "\n";
+  }
+  WriteText(folder / "book.txt", book + "=== body\nThe end.\n");
+  const fs::path pdf = folder / "book.pdf";
+  const ShellRun run = RunShell(std::string(QUILLFERN_TYPESET_BOOK_TOOL) + " --shipped-fonts '" +
+                                test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
+                                pdf.string() + "' 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+  std::istringstream rows(RunShell("pdfimages -list '" + pdf.string() + "' | tail -n +3").output);
+  std::vector<std::string> spaces;
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream fields(line);
+    std::string page, number, type, width, height, space;
+    fields >> page >> number >> type >> width >> height >> space;
+    spaces.push_back(space);
+  }
+  EXPECT_EQ(spaces, (std::vector<std::string>{"icc", "icc", "rgb"}));
 }
 
 // ---- statuses of the driver
@@ -514,6 +545,39 @@ TEST(BookDriverPictures, APhotographOverTheDecodeCapIsPrintedUncropped) {
   ASSERT_EQ(assets.GetPicture(PictureBlock(2), bytes, width, height, scale), 0);
   EXPECT_EQ(width, int32_t(kSide));
   EXPECT_TRUE(bytes == std::string(pool[2].bytes.begin(), pool[2].bytes.end()));
+}
+
+// The export's own pictures, which the editor's copy prints: a JPEG goes
+// in as it is, its profile with it; cropped, and a PNG, they are written
+// again with the picture's profile.
+TEST(BookDriverStatus, PicturesKeepTheirColourProfiles) {
+  const std::vector<uint8_t> profile = testsupport::ColourFile("swapped-rgb.icc");
+  PicturePool pool;
+  pool[1].bytes = testsupport::ColourFile("swapped.jpg");
+  pool[2].bytes = testsupport::ColourFile("swapped.png");
+  pool[1].width = pool[1].height = pool[2].width = pool[2].height = 8;
+  BookBlock croppedJpeg = PictureBlock(1);
+  croppedJpeg.picture.editSteps.push_back(PictureEditStep::MakeCrop(2, 2, 4, 4));
+  ExportPdfAssets assets(pool, nullptr);
+  const struct {
+    const char* name;
+    BookBlock block;
+    int width;
+  } cases[] = {{"JPEG", PictureBlock(1), 8}, {"cropped JPEG", croppedJpeg, 4}, {"PNG", PictureBlock(2), 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string jpeg;
+    int32_t width = 0, height = 0;
+    int scale = 0;
+    ASSERT_EQ(assets.GetPicture(c.block, jpeg, width, height, scale), 0);
+    EXPECT_EQ(width, c.width);
+    EXPECT_TRUE(testsupport::JpegProfileByLibjpeg({jpeg.begin(), jpeg.end()}) == profile);
+  }
+  std::string passed;
+  int32_t width = 0, height = 0;
+  int scale = 0;
+  assets.GetPicture(PictureBlock(1), passed, width, height, scale);
+  EXPECT_TRUE(passed == std::string(pool[1].bytes.begin(), pool[1].bytes.end()));
 }
 
 TEST(BookDriverStatus, CancelledBetweenBlocksAndAtTheEnd) {

@@ -10,6 +10,7 @@
 
 #include "TestFontSet.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/ColourPictures.h"
 #include "tests/support/ShellCommand.h"
 #include "typeset/PdfPrimitives.h"
 #include "typeset/ShippedFonts.h"
@@ -327,7 +328,7 @@ TEST(PdfFileWriter, FailedWriteKeepsThePreviousFile) {
 
 // A small JPEG of 8 x 8 pixels with 1, 3 or 4 components (CMYK with libjpeg's
 // Adobe marker, stored inverted as Adobe's programs do).
-std::string MakeJpeg(int components) {
+std::string MakeJpeg(int components, const std::vector<uint8_t>& profile = {}) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -341,6 +342,7 @@ std::string MakeJpeg(int components) {
   info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&info);
   jpeg_start_compress(&info, TRUE);
+  if (!profile.empty()) jpeg_write_icc_profile(&info, profile.data(), unsigned(profile.size()));
   std::vector<unsigned char> row(size_t(8 * components), 0x80);
   while (info.next_scanline < info.image_height) {
     JSAMPROW rows[] = {row.data()};
@@ -353,16 +355,23 @@ std::string MakeJpeg(int components) {
   return bytes;
 }
 
+// One page of 8 x 8 pictures side by side, `side` points square, the
+// first at `left` and each `step` points right of the one before, their
+// bottom edges at 300 points.
+void PlacePictures(BookPdfWriter& writer, const std::vector<std::string>& jpegs, double left, double step, double side) {
+  writer.pages.resize(1);
+  for (const std::string& jpeg : jpegs) {
+    writer.images.push_back({jpeg, 8, 8});
+    const uint32_t number = uint32_t(writer.images.size());
+    writer.pages[0].ops.push_back(PictureOp{number, left + step * (number - 1), 300, side, side});
+    writer.pages[0].imageNumbers.push_back(number);
+  }
+}
+
 // Each JPEG keeps its own colour space; one a PDF cannot show stops the write.
 TEST(PdfFileWriter, PicturesKeepTheirColourSpace) {
   BookPdfWriter writer(test::SerifFontSet(), TestSetup(), true);
-  writer.pages.resize(1);
-  for (int components : {1, 3, 4}) {
-    writer.images.push_back({MakeJpeg(components), 8, 8});
-    const uint32_t number = uint32_t(writer.images.size());
-    writer.pages[0].ops.push_back(PictureOp{number, 54.0 + 100 * (number - 1), 300, 96, 96});
-    writer.pages[0].imageNumbers.push_back(number);
-  }
+  PlacePictures(writer, {MakeJpeg(1), MakeJpeg(3), MakeJpeg(4)}, 54, 100, 96);
   const fs::path pdf = TempPdf("pictures.pdf");
   std::string error;
   ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
@@ -384,6 +393,103 @@ TEST(PdfFileWriter, PicturesKeepTheirColourSpace) {
   writer.images.push_back({"not a jpeg", 8, 8});
   EXPECT_FALSE(writer.WriteFile(TempPdf("bad-picture.pdf"), &error));
   EXPECT_EQ(error, "Picture 4 is not a JPEG image a PDF can show.");
+}
+
+// The colour poppler renders at (x, y) points from the page's top left.
+testsupport::ColourRgb RenderedColour(const fs::path& pdf, int x, int y) {
+  const fs::path out = TempPdf("pixel");
+  RunShell("pdftoppm -r 72 -singlefile -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W 1 -H 1 '" +
+           pdf.string() + "' '" + out.string() + "'");
+  const std::string ppm = ReadAll(out.string() + ".ppm");
+  fs::remove(out.string() + ".ppm");
+  if (ppm.size() < 3) return {-1, -1, -1};
+  const auto at = ppm.size() - 3;
+  return {uint8_t(ppm[at]), uint8_t(ppm[at + 1]), uint8_t(ppm[at + 2])};
+}
+
+// A JPEG with an ICC profile is shown under an ICCBased colour space whose
+// stream holds the profile byte for byte, one stream for each distinct
+// profile, with the device space of its components as the alternate; a
+// JPEG whose profile is damaged keeps its device space. Poppler shows the
+// pictures in their profiles' colours.
+TEST(PdfFileWriter, PicturesKeepTheirColourProfiles) {
+  using testsupport::ColourFile;
+  const std::vector<uint8_t> rgb = ColourFile("swapped-rgb.icc"), grey = ColourFile("grey-linear.icc"),
+                             cmyk = ColourFile("cmyk-lab.icc");
+  const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  BookPdfWriter writer(test::SerifFontSet(), TestSetup(), true);
+  PlacePictures(writer,
+                {text(ColourFile("swapped.jpg")), text(ColourFile("swapped.jpg")), text(ColourFile("grey.jpg")),
+                 text(ColourFile("wrong-size.jpg")), MakeJpeg(4, cmyk)},
+                10, 80, 64);
+  const fs::path pdf = TempPdf("profiles.pdf");
+  std::string error;
+  ASSERT_TRUE(writer.WriteFile(pdf, &error)) << error;
+  const ShellRun check = RunShell("qpdf --check '" + pdf.string() + "' 2>&1");
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  // pdfimages lists each picture's colour space and components.
+  std::vector<std::string> spaces;
+  std::istringstream rows(RunShell("pdfimages -list '" + pdf.string() + "' | tail -n +3").output);
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream in(row);
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;) fields.push_back(field);
+    if (fields.size() > 6) spaces.push_back(fields[5] + "/" + fields[6]);
+  }
+  EXPECT_EQ(spaces, (std::vector<std::string>{"icc/3", "icc/3", "icc/1", "rgb/3", "icc/4"}));
+
+  // Each profile stream, as qpdf decodes it.
+  const std::string file = ReadAll(pdf);
+  std::vector<std::string> numbers;
+  for (size_t at = file.find("[/ICCBased "); at != std::string::npos; at = file.find("[/ICCBased ", at + 1)) {
+    const size_t start = at + 11;
+    const std::string number = file.substr(start, file.find(' ', start) - start);
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
+  }
+  ASSERT_EQ(numbers.size(), 3u);
+  const std::vector<uint8_t>* expected[] = {&rgb, &grey, &cmyk};
+  // qpdf lists the keys in order.
+  const char* dictionaries[] = {"/Alternate /DeviceRGB /Filter /FlateDecode /Length ",
+                                "/Alternate /DeviceGray /Filter /FlateDecode /Length ",
+                                "/Alternate /DeviceCMYK /Filter /FlateDecode /Length "};
+  const char* channels[] = {" /N 3 >>", " /N 1 >>", " /N 4 >>"};
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const std::string show = "qpdf --show-object=" + numbers[i] + " ";
+    EXPECT_EQ(RunShell(show + "--filtered-stream-data '" + pdf.string() + "'").output, text(*expected[i]));
+    const std::string dictionary = RunShell(show + "'" + pdf.string() + "'").output;
+    EXPECT_NE(dictionary.find(dictionaries[i]), std::string::npos) << dictionary;
+    EXPECT_NE(dictionary.find(channels[i]), std::string::npos) << dictionary;
+  }
+  // Version 2 profiles only: the file stays PDF 1.4 throughout. A version 4
+  // profile needs PDF 1.5, which the catalog then names.
+  EXPECT_EQ(file.find("/Version"), std::string::npos);
+  std::vector<uint8_t> version4 = rgb;
+  version4[8] = 4;
+  BookPdfWriter later(test::SerifFontSet(), TestSetup(), true);
+  PlacePictures(later, {MakeJpeg(3, version4)}, 10, 80, 64);
+  const fs::path newer = TempPdf("version4.pdf");
+  ASSERT_TRUE(later.WriteFile(newer, &error)) << error;
+  EXPECT_NE(ReadAll(newer).find("<< /Type /Catalog /Version /1.5 /Pages 2 0 R"), std::string::npos);
+  EXPECT_EQ(RunShell("qpdf --check '" + newer.string() + "' >/dev/null 2>&1").status, 0);
+
+  // Red and green change places under the swapped profile; the picture
+  // whose profile is damaged is shown as its plain RGB.
+  const auto [r, g, b] = testsupport::kSwappedSample;
+  const struct {
+    int x;
+    testsupport::ColourRgb colour;
+  } shown[] = {
+      {42, testsupport::SwappedInSrgb(r, g, b)},
+      {202, {testsupport::LinearGreyInSrgb(128), testsupport::LinearGreyInSrgb(128), testsupport::LinearGreyInSrgb(128)}},
+      {282, {r, g, b}},
+  };
+  for (const auto& [x, colour] : shown) {
+    const testsupport::ColourRgb pixel = RenderedColour(pdf, x, 316);
+    EXPECT_NEAR(pixel.r, colour.r, 4) << x;
+    EXPECT_NEAR(pixel.g, colour.g, 4) << x;
+    EXPECT_NEAR(pixel.b, colour.b, 4) << x;
+  }
 }
 
 // A small book set by the page composer: front matter, a chapter with

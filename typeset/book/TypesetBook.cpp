@@ -376,16 +376,7 @@ int ExportPdfAssets::GetPicture(const BookBlock& block, std::string& bytes, int3
   if (!decoded.ok()) return 2;
   platform::RasterImage image = std::move(decoded.image);
   if (cropped) {
-    const PictureCrop rect = CroppedPictureRect(block.picture.editSteps, image.width, image.height, decoded.scale);
-    platform::RasterImage crop;
-    crop.width = rect.width;
-    crop.height = rect.height;
-    crop.pixels.resize(size_t(rect.width) * size_t(rect.height) * 4);
-    for (int32_t row = 0; row < rect.height; ++row) {
-      const auto from = image.pixels.begin() + (size_t(rect.y + row) * size_t(image.width) + size_t(rect.x)) * 4;
-      std::copy(from, from + size_t(rect.width) * 4, crop.pixels.begin() + size_t(row) * size_t(rect.width) * 4);
-    }
-    image = std::move(crop);
+    image = CroppedPicture(image, CroppedPictureRect(block.picture.editSteps, image.width, image.height, decoded.scale));
   }
   const platform::EncodeResult jpeg = platform::EncodeJpeg(image, 95);
   if (!jpeg.ok()) return 2;

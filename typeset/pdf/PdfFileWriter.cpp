@@ -1,7 +1,8 @@
 // The PDF file of a composed book: object numbering, catalog with page
 // labels, page tree, Info, one or two PDF fonts per face with embedded glyf
-// subsets, JPEG pictures, pages, cross-reference table and trailer, built in
-// one buffer and written in one atomic replace of the target.
+// subsets, JPEG pictures with the colour profiles they embed, pages,
+// cross-reference table and trailer, built in one buffer and written in one
+// atomic replace of the target.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/ColourProfile.h"
+#include "platform/ImageCodec.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 #include "typeset/PdfPrimitives.h"
@@ -70,15 +73,25 @@ bool ReadJpegLayout(std::string_view jpeg, JpegLayout& layout) {
   return layout.components > 0;
 }
 
-// The colour entries of an image dictionary for a JPEG, or "" when a PDF
-// cannot show it as it is.
-std::string JpegColourEntries(const JpegLayout& layout) {
-  switch (layout.components) {
-    case 1: return " /ColorSpace /DeviceGray";
-    case 3: return " /ColorSpace /DeviceRGB";
-    case 4: return layout.adobe ? " /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]" : " /ColorSpace /DeviceCMYK";
+// The device colour space of a JPEG's components, or "" for a count a PDF
+// cannot show.
+std::string DeviceColourSpace(int components) {
+  switch (components) {
+    case 1: return "/DeviceGray";
+    case 3: return "/DeviceRGB";
+    case 4: return "/DeviceCMYK";
     default: return "";
   }
+}
+
+// The colour entries of an image dictionary for a JPEG, under the ICC
+// profile object `profile` when it is not 0, or "" when a PDF cannot show
+// it as it is.
+std::string JpegColourEntries(const JpegLayout& layout, uint32_t profile) {
+  const std::string device = DeviceColourSpace(layout.components);
+  if (device.empty()) return "";
+  const std::string space = profile ? "[/ICCBased " + Ref(profile) + "]" : device;
+  return " /ColorSpace " + space + (layout.components == 4 && layout.adobe ? " /Decode [1 0 1 0 1 0 1 0]" : "");
 }
 
 struct FontNumbers {
@@ -371,11 +384,30 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
   for (size_t p = 0; p < pages.size(); ++p) {
     if (pages[p].sealedBody && (pages[p].sealedFurniture || !pages[p].ops.empty())) furnitureNumbers[p] = next++;
   }
+  // The ICC profiles the pictures embed, one stream for each distinct one;
+  // a picture without a sound profile keeps its device colour space.
+  std::vector<std::vector<uint8_t>> profiles;
+  std::vector<uint32_t> profileNumbers(images.size(), 0);
+  const uint32_t firstProfile = next;
+  bool version4Profile = false;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const auto* data = reinterpret_cast<const uint8_t*>(images[i].bytes.data());
+    std::vector<uint8_t> profile = platform::JpegColourProfile(std::span<const uint8_t>(data, images[i].bytes.size()));
+    if (profile.empty()) continue;
+    auto found = std::find(profiles.begin(), profiles.end(), profile);
+    if (found == profiles.end()) {
+      version4Profile |= platform::ColourProfileMajorVersion(profile) >= 4;
+      found = profiles.insert(profiles.end(), std::move(profile));
+      ++next;
+    }
+    profileNumbers[i] = firstProfile + uint32_t(found - profiles.begin());
+  }
   const uint32_t size = next;
 
   std::vector<std::string> objects(size);  // index = object number; 0 unused
 
-  std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
+  // Version 4 profiles came into PDF with 1.5.
+  std::string catalog = version4Profile ? "<< /Type /Catalog /Version /1.5 /Pages 2 0 R" : "<< /Type /Catalog /Pages 2 0 R";
   if (setup.pageNumber != kFolioNone) {
     if (const std::optional<size_t> body = FirstBodyPage(); body && *body > 0 && *body < pages.size()) {
       catalog += " /PageLabels << /Nums [ 0 << /S /r >> " + std::to_string(*body) + " << /S /D /St 1 >> ] >>";
@@ -455,13 +487,14 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
 
   // Pictures: a JPEG goes in as it is, under the colour space of its own
   // components; DeviceRGB for every JPEG would show grey and CMYK pictures
-  // as noise.
+  // as noise. One with an ICC profile is shown in the profile's colours,
+  // with the device space as the alternate for readers that cannot use it.
   // The picture's bytes are written straight from `images` below; the
   // object holds its dictionary.
   for (size_t i = 0; i < images.size(); ++i) {
     const PdfImage& image = images[i];
     JpegLayout layout;
-    const std::string colour = ReadJpegLayout(image.bytes, layout) ? JpegColourEntries(layout) : "";
+    const std::string colour = ReadJpegLayout(image.bytes, layout) ? JpegColourEntries(layout, profileNumbers[i]) : "";
     if (colour.empty()) {
       return fail("Picture " + std::to_string(i + 1) + " is not a JPEG image a PDF can show.");
     }
@@ -469,6 +502,13 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
                               " /Height " + std::to_string(image.pixelHeight) + colour +
                               " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(image.bytes.size()) +
                               " >>\nstream\n";
+    if (const uint32_t number = profileNumbers[i]; number && objects[number].empty()) {
+      const std::vector<uint8_t>& profile = profiles[number - firstProfile];
+      objects[number] = WritePdfStream(std::string_view(reinterpret_cast<const char*>(profile.data()), profile.size()),
+                                       compressStreams,
+                                       "/N " + std::to_string(layout.components) + " /Alternate " +
+                                           DeviceColourSpace(layout.components));
+    }
   }
 
   std::string fontResources;
