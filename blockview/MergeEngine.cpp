@@ -163,6 +163,7 @@ void SegmentBuilder::AddWordSegments(const std::vector<text::AlignedToken>& alig
 // stand as Same: it becomes a change, so no difference is ever lost.
 std::vector<MergeSegment> SegmentBuilder::Finish() const {
   std::vector<MergeSegment> segments;
+  segments.reserve(pieces_.size());  // one allocation: a long block has hundreds of thousands
   size_t basePos = 0, otherPos = 0;
   for (const auto& piece : pieces_) {
     MergeSegment segment;
