@@ -11,7 +11,7 @@
 #include <map>
 #include <random>
 
-#include "ProcessCost.h"
+#include "bench/ProcessCost.h"
 #include "blockview/MergeEngine.h"
 #include "text/WordDiff.h"
 
@@ -188,21 +188,10 @@ double UnchangedPairedShare(const LongVersions& v) {
 // Runs `work` in a process of its own each iteration and reports its CPU
 // time and resident peak ("cpu_s", "peak_MB").
 void MeasureInChild(benchmark::State& state, const std::function<long()>& work) {
-  double cpu = 0, peak = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    const bench::Cost cost = bench::CostInChild({}, work);
-    if (!cost.ok) {
-      state.SkipWithError("the run failed");
-      return;
-    }
-    state.SetIterationTime(cost.cpuSeconds);
-    cpu += cost.cpuSeconds;
-    peak = std::max(peak, cost.peakMiB);
-    ++runs;
-  }
-  state.counters["cpu_s"] = cpu / runs;
-  state.counters["peak_MB"] = peak;
+  const bench::Cost total = bench::CostOfIterations(state, {}, work, "the run failed");
+  if (!total.ok) return;
+  state.counters["cpu_s"] = total.cpuSeconds / static_cast<double>(state.iterations());
+  state.counters["peak_MB"] = total.peakMiB;
 }
 
 // The merge pane's work on two long versions (goal at 20,000 sentences:
