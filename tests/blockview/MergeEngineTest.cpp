@@ -8,11 +8,14 @@
 #include <random>
 
 #include "platform/TextConvert.h"
+#include "tests/support/DistinctSentences.h"
 
 namespace blockview {
 namespace {
 
 using Kind = MergeSegmentKind;
+using testing_support::DistinctSentence;
+using testing_support::Edited;
 
 std::string U8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
@@ -68,22 +71,6 @@ TEST(MergeSentences, AlignmentKeepsOrderAndSkipsDissimilarSentences) {
   const auto t = SplitMergeSentences(u"Cats purr softly. Fish swim quietly. Birds sing sweetly here.");
   EXPECT_EQ(AlignSentences(s, t), (std::vector<int>{0, -1, 2}));
   EXPECT_EQ(AlignSentences(s, {}), (std::vector<int>{-1, -1, -1}));
-}
-
-// Five words spelt from `number` that no other number's sentence shares.
-std::u16string DistinctSentence(size_t number) {
-  std::u16string sentence;
-  for (size_t w = 0; w < 5; ++w) {
-    std::u16string word = u"q";
-    for (size_t code = number * 5 + w, k = 0; k < 5; ++k, code /= 26) word += static_cast<char16_t>(u'a' + code % 26);
-    sentence += (w ? u" " : u"") + word;
-  }
-  return sentence + u".";
-}
-
-// The sentence with one word more: still similar to it, and to no other.
-std::u16string Edited(std::u16string sentence) {
-  return sentence.insert(sentence.find_last_of(u".?!\u2026"), u" again");
 }
 
 // The alignment as a table of every pair's similarity and a longest chain
@@ -251,6 +238,27 @@ TEST(MergeSentences, LongVersionsPairEveryUnchangedSentence) {
       EXPECT_EQ(MapSplitPosition(baseText, otherText, s[split].end), t[static_cast<size_t>(partners[split])].end)
           << name;
     }
+  }
+}
+
+// Long versions that share no sentence: nothing identical to anchor on, and
+// still no table of every pair (20,000 sentences each).
+TEST(MergeSentences, LongVersionsWithoutASharedSentence) {
+  std::vector<std::u16string> base, strangers, edited, editedAfterANewOne{DistinctSentence(500'000)};
+  for (size_t i = 0; i < 20'000; ++i) {
+    base.push_back(DistinctSentence(i));
+    strangers.push_back(DistinctSentence(100'000 + i));
+    edited.push_back(Edited(base.back()));
+    editedAfterANewOne.push_back(edited.back());
+  }
+  const auto s = Sentences(base);
+  const auto alone = AlignSentences(s, Sentences(strangers));
+  EXPECT_EQ(std::count(alone.begin(), alone.end(), -1), 20'000);
+  const auto pairs = AlignSentences(s, Sentences(edited));
+  const auto pairsAfter = AlignSentences(s, Sentences(editedAfterANewOne));
+  for (size_t i = 0; i < base.size(); ++i) {
+    ASSERT_EQ(pairs[i], static_cast<int>(i)) << i;
+    ASSERT_EQ(pairsAfter[i], static_cast<int>(i + 1)) << i;
   }
 }
 
