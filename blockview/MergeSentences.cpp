@@ -11,6 +11,7 @@
 #include "platform/Unicode.h"
 #include "text/Lcs.h"
 #include "text/WordAlignment.h"
+#include "text/WordDiff.h"
 
 namespace blockview {
 namespace {
