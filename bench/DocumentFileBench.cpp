@@ -302,19 +302,10 @@ void BM_FirstScreenThumbnails(benchmark::State& state) {
     }
     return made == 3 ? 0L : -1L;
   };
-  double cpu = 0, peak = 0;
-  for (auto _ : state) {
-    const Cost cost = bench::CostInChild(prepare, makeThree);
-    if (!cost.ok) {
-      state.SkipWithError("the thumbnails were not made");
-      return;
-    }
-    state.SetIterationTime(cost.cpuSeconds);
-    cpu += cost.cpuSeconds;
-    peak = std::max(peak, cost.peakMiB);
-  }
-  state.counters["per_picture_s"] = cpu / state.iterations() / 3;
-  state.counters["peak_over_file_MB"] = peak - static_cast<double>(fs::file_size(file)) / (1 << 20);
+  const Cost total = bench::CostOfIterations(state, prepare, makeThree, "the thumbnails were not made");
+  if (!total.ok) return;
+  state.counters["per_picture_s"] = total.cpuSeconds / state.iterations() / 3;
+  state.counters["peak_over_file_MB"] = total.peakMiB - static_cast<double>(fs::file_size(file)) / (1 << 20);
 }
 BENCHMARK(BM_FirstScreenThumbnails)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

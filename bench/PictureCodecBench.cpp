@@ -223,19 +223,11 @@ BENCHMARK(BM_PictureCodecProgressive48MpConvertToPng)->UseManualTime()->Unit(ben
 // A 10,000 x 10,000 GIF whose frame fails at its first code.
 void BM_PictureCodecGifFailingAtItsFirstCode(benchmark::State& state) {
   const Bytes gif = testsupport::GifOfCodesThatMeanNothing(10000, 10000, 64 << 10);
-  double peak = 0;
-  for (auto _ : state) {
-    // The child reports the failure as its output, so a decode counts as
-    // not ok.
-    const Cost cost = bench::CostInChild({}, [&] { return platform::DecodeImage(gif).ok() ? -1L : 0L; });
-    if (!cost.ok) {
-      state.SkipWithError("the GIF decoded");
-      return;
-    }
-    state.SetIterationTime(cost.cpuSeconds);
-    peak = std::max(peak, cost.peakMiB);
-  }
-  state.counters["peak_MB"] = peak;
+  // The child reports the failure as its output, so a decode counts as not
+  // ok.
+  const Cost total = bench::CostOfIterations(
+      state, {}, [&] { return platform::DecodeImage(gif).ok() ? -1L : 0L; }, "the GIF decoded");
+  if (total.ok) state.counters["peak_MB"] = total.peakMiB;
 }
 BENCHMARK(BM_PictureCodecGifFailingAtItsFirstCode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -3,10 +3,12 @@
 // outside command run beside it under the same load.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -78,6 +80,30 @@ inline Cost CostInChild(const std::function<void()>& prepare, const std::functio
   int status = 0;
   if (child > 0) waitpid(child, &status, 0);
   return cost;
+}
+
+// Runs `prepare` and `work` in a child process (CostInChild) for each
+// iteration of `state`, whose time is then the child's CPU time (for
+// UseManualTime). Gives the times summed over the iterations, the highest
+// peak and the last output; when a run fails, skips the benchmark with
+// `failure` and gives a cost that is not ok.
+inline Cost CostOfIterations(benchmark::State& state, const std::function<void()>& prepare,
+                             const std::function<long()>& work, const char* failure) {
+  Cost total;
+  for (auto _ : state) {
+    const Cost cost = CostInChild(prepare, work);
+    if (!cost.ok) {
+      state.SkipWithError(failure);
+      return {};
+    }
+    state.SetIterationTime(cost.cpuSeconds);
+    total.cpuSeconds += cost.cpuSeconds;
+    total.wallSeconds += cost.wallSeconds;
+    total.peakMiB = std::max(total.peakMiB, cost.peakMiB);
+    total.outputMiB = cost.outputMiB;
+  }
+  total.ok = true;
+  return total;
 }
 
 // A command's CPU time (user and system, over all its threads), wall time

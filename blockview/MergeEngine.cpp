@@ -3,6 +3,8 @@
 // text put back together from exact slices of both texts.
 #include "blockview/MergeEngine.h"
 
+#include <utility>
+
 #include "text/WordAlignment.h"
 #include "text/WordDiff.h"
 
@@ -117,14 +119,14 @@ void SegmentBuilder::AddWordSegments(const std::vector<text::AlignedToken>& alig
     return spaceSeen ? u" " : u"";
   };
   auto closeRun = [&] {
-    if (!run.base.empty()) pieces_.push_back(run);
+    if (!run.base.empty()) pieces_.push_back(std::move(run));
     run = Piece{};
     runHoldsWord = false;
   };
   auto closeGroup = [&] {
     if (groupOpen && !(group.base.empty() && group.other.empty())) {
       group.kind = ChangeKind(!group.base.empty(), !group.other.empty());
-      pieces_.push_back(group);
+      pieces_.push_back(std::move(group));
     }
     group = Piece{};
     groupOpen = false;
@@ -163,6 +165,7 @@ void SegmentBuilder::AddWordSegments(const std::vector<text::AlignedToken>& alig
 // stand as Same: it becomes a change, so no difference is ever lost.
 std::vector<MergeSegment> SegmentBuilder::Finish() const {
   std::vector<MergeSegment> segments;
+  segments.reserve(pieces_.size());  // one allocation: a long block has hundreds of thousands
   size_t basePos = 0, otherPos = 0;
   for (const auto& piece : pieces_) {
     MergeSegment segment;

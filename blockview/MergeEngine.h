@@ -77,8 +77,12 @@ double SentenceSimilarity(std::u16string_view first, std::u16string_view second)
 
 // For each sentence of `first`, the index of its partner in `second` or -1.
 // Sentences pair when their similarity is at least 0.5, keeping the order.
-// Above 2,000,000 sentence pairs only the similar leading and trailing
-// sentences pair.
+// Up to text::kMaxDiffCells sentence pairs (n x m), a table of every pair
+// gives as many partners as the order allows. Above it, in time and memory
+// that grow with n + m, identical sentences that occur once in each text
+// pair first and the stretches between them are aligned with tables that
+// together stay within that bound; a stretch too long for one pairs only
+// its similar ends.
 std::vector<int> AlignSentences(const std::vector<MergeSentence>& first, const std::vector<MergeSentence>& second);
 
 }  // namespace blockview

@@ -2,6 +2,7 @@
 // alignment and the mapping of split positions between versions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +10,8 @@
 #include "platform/TextConvert.h"
 #include "platform/Unicode.h"
 #include "text/Lcs.h"
+#include "text/WordAlignment.h"
+#include "text/WordDiff.h"
 
 namespace blockview {
 namespace {
@@ -81,7 +84,7 @@ class WordProfiler {
     WordProfile profile;
     for (auto& word : ExtractWords(text, false)) {
       const bool content = IsContentWord(word);
-      const uint32_t id = ids_.emplace(std::move(word), static_cast<uint32_t>(ids_.size())).first->second;
+      const uint32_t id = ids_.try_emplace(std::move(word), static_cast<uint32_t>(ids_.size())).first->second;
       profile.all.push_back(id);
       if (content) profile.content.push_back(id);
     }
@@ -117,6 +120,165 @@ double ProfileSimilarity(std::u16string_view a, std::u16string_view b, const Wor
   }
   return 0.0;
 }
+
+// Whether two sentences may pair: their similarity reaches one half.
+class SimilarityTest {
+ public:
+  SimilarityTest(const std::vector<MergeSentence>& first, const std::vector<MergeSentence>& second)
+      : first_(first), second_(second) {
+    WordProfiler profiler;
+    profilesFirst_.reserve(first.size());
+    profilesSecond_.reserve(second.size());
+    for (const auto& sentence : first) profilesFirst_.push_back(profiler.Profile(sentence.text));
+    for (const auto& sentence : second) profilesSecond_.push_back(profiler.Profile(sentence.text));
+  }
+  bool operator()(size_t i, size_t j) const {
+    return ProfileSimilarity(first_[i].text, second_[j].text, profilesFirst_[i], profilesSecond_[j]) >= 0.5;
+  }
+
+ private:
+  const std::vector<MergeSentence>& first_;
+  const std::vector<MergeSentence>& second_;
+  std::vector<WordProfile> profilesFirst_, profilesSecond_;
+};
+
+// Sentences [first, firstEnd) of the first text against [second, secondEnd)
+// of the second.
+struct SentenceBox {
+  size_t first = 0, firstEnd = 0, second = 0, secondEnd = 0;
+  size_t Rows() const { return firstEnd - first; }
+  size_t Columns() const { return secondEnd - second; }
+  uint64_t Cells() const { return uint64_t(Rows()) * Columns(); }
+};
+
+// The longest chain of similar pairs in order, from a table of every pair
+// in the box; ties advance the first text.
+void AlignByTable(const SimilarityTest& similar, const SentenceBox& box, std::vector<int>& partners) {
+  const size_t rows = box.Rows();
+  const size_t columns = box.Columns();
+  std::vector<uint8_t> table(rows * columns);
+  for (size_t i = 0; i < rows; ++i) {
+    for (size_t j = 0; j < columns; ++j) table[i * columns + j] = similar(box.first + i, box.second + j);
+  }
+  const auto matches = text::LongestCommonSubsequence(rows, columns, [&](size_t i, size_t j) {
+    return table[i * columns + j] != 0;
+  });
+  for (const auto& match : matches) partners[box.first + match.first] = static_cast<int>(box.second + match.second);
+}
+
+// The longest run of `pairs` (in increasing order of `first`) whose
+// `second` increases too, found by patience sorting.
+std::vector<text::LcsMatch> LongestIncreasingChain(const std::vector<text::LcsMatch>& pairs) {
+  std::vector<size_t> tails;  // per chain length, the pair that ends the lowest such chain
+  std::vector<size_t> before(pairs.size());
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[k].second,
+                                     [&](size_t tail, size_t second) { return pairs[tail].second < second; });
+    before[k] = at == tails.begin() ? SIZE_MAX : *(at - 1);
+    if (at == tails.end()) tails.push_back(k);
+    else *at = k;
+  }
+  std::vector<text::LcsMatch> chain;
+  for (size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = before[k]) chain.push_back(pairs[k]);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+// Alignment of two texts too long for one table. Sentences that are
+// identical and occur once in each stretch anchor it (the longest chain of
+// them that keeps the order); the stretches between anchors are aligned the
+// same way in turn, and those small enough get the full table, smallest
+// first, while the tables together stay within the bound of one table.
+// Apart from those tables, time and memory grow with n + m (and log n for
+// the chain).
+class AnchoredAlignment {
+ public:
+  AnchoredAlignment(const std::vector<MergeSentence>& first, const std::vector<MergeSentence>& second,
+                    const SimilarityTest& similar, std::vector<int>& partners)
+      : similar_(similar), partners_(partners) {
+    std::unordered_map<std::u16string_view, uint32_t> numbers;
+    auto number = [&](const MergeSentence& sentence) {
+      return numbers.emplace(sentence.text, static_cast<uint32_t>(numbers.size())).first->second;
+    };
+    for (const auto& sentence : first) idsFirst_.push_back(number(sentence));
+    for (const auto& sentence : second) idsSecond_.push_back(number(sentence));
+    countFirst_.assign(numbers.size(), 0);
+    countSecond_.assign(numbers.size(), 0);
+    placeSecond_.assign(numbers.size(), 0);
+  }
+
+  void Run() {
+    Align({0, idsFirst_.size(), 0, idsSecond_.size()}, 0);
+    std::stable_sort(gaps_.begin(), gaps_.end(),
+                     [](const SentenceBox& a, const SentenceBox& b) { return a.Cells() < b.Cells(); });
+    uint64_t cellsLeft = text::kMaxDiffCells;
+    for (const auto& box : gaps_) {
+      if (box.Cells() > cellsLeft) break;
+      cellsLeft -= box.Cells();
+      AlignByTable(similar_, box, partners_);
+    }
+  }
+
+ private:
+  // Each level reads every sentence at most once, as its stretches do not
+  // overlap, so the depth bounds the anchoring's work. A stretch still too
+  // large for a table below it, or without an anchor, pairs only its
+  // similar ends.
+  static constexpr int kMaxDepth = 16;
+
+  void Pair(size_t i, size_t j) { partners_[i] = static_cast<int>(j); }
+
+  void Align(SentenceBox box, int depth) {
+    // Pairing similar sentences at the ends never shortens the chain.
+    for (; box.Rows() > 0 && box.Columns() > 0 && similar_(box.first, box.second); ++box.first, ++box.second) {
+      Pair(box.first, box.second);
+    }
+    for (; box.Rows() > 0 && box.Columns() > 0 && similar_(box.firstEnd - 1, box.secondEnd - 1);
+         --box.firstEnd, --box.secondEnd) {
+      Pair(box.firstEnd - 1, box.secondEnd - 1);
+    }
+    if (box.Rows() == 0 || box.Columns() == 0) return;
+    if (!text::ExceedsDiffGuard(box.Rows(), box.Columns())) {
+      gaps_.push_back(box);
+      return;
+    }
+    if (depth == kMaxDepth) return;
+    const auto anchors = UniqueAnchors(box);
+    if (anchors.empty()) return;
+    size_t i = box.first, j = box.second;
+    for (const auto& anchor : anchors) {
+      Align({i, anchor.first, j, anchor.second}, depth + 1);
+      Pair(anchor.first, anchor.second);
+      i = anchor.first + 1;
+      j = anchor.second + 1;
+    }
+    Align({i, box.firstEnd, j, box.secondEnd}, depth + 1);
+  }
+
+  std::vector<text::LcsMatch> UniqueAnchors(const SentenceBox& box) {
+    for (size_t i = box.first; i < box.firstEnd; ++i) ++countFirst_[idsFirst_[i]];
+    for (size_t j = box.second; j < box.secondEnd; ++j) {
+      ++countSecond_[idsSecond_[j]];
+      placeSecond_[idsSecond_[j]] = j;
+    }
+    std::vector<text::LcsMatch> unique;
+    for (size_t i = box.first; i < box.firstEnd; ++i) {
+      const uint32_t id = idsFirst_[i];
+      if (countFirst_[id] == 1 && countSecond_[id] == 1) unique.push_back({i, placeSecond_[id]});
+    }
+    for (size_t i = box.first; i < box.firstEnd; ++i) countFirst_[idsFirst_[i]] = 0;
+    for (size_t j = box.second; j < box.secondEnd; ++j) countSecond_[idsSecond_[j]] = 0;
+    return LongestIncreasingChain(unique);
+  }
+
+  const SimilarityTest& similar_;
+  std::vector<int>& partners_;
+  std::vector<uint32_t> idsFirst_, idsSecond_;  // equal texts, equal numbers
+  // By number, for the stretch being anchored; zero between stretches.
+  std::vector<uint32_t> countFirst_, countSecond_;
+  std::vector<size_t> placeSecond_;
+  std::vector<SentenceBox> gaps_;  // stretches left for the full table
+};
 
 }  // namespace
 
@@ -174,22 +336,14 @@ double SentenceSimilarity(std::u16string_view first, std::u16string_view second)
 }
 
 std::vector<int> AlignSentences(const std::vector<MergeSentence>& first, const std::vector<MergeSentence>& second) {
-  const size_t n = first.size();
-  const size_t m = second.size();
-  std::vector<int> partners(n, -1);
-  if (n == 0 || m == 0) return partners;
-  WordProfiler profiler;
-  std::vector<WordProfile> ps, pt;
-  for (const auto& sentence : first) ps.push_back(profiler.Profile(sentence.text));
-  for (const auto& sentence : second) pt.push_back(profiler.Profile(sentence.text));
-  std::vector<uint8_t> similar(n * m);
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < m; ++j) {
-      similar[i * m + j] = ProfileSimilarity(first[i].text, second[j].text, ps[i], pt[j]) >= 0.5;
-    }
+  std::vector<int> partners(first.size(), -1);
+  if (first.empty() || second.empty()) return partners;
+  const SimilarityTest similar(first, second);
+  if (text::ExceedsDiffGuard(first.size(), second.size())) {
+    AnchoredAlignment(first, second, similar, partners).Run();
+  } else {
+    AlignByTable(similar, {0, first.size(), 0, second.size()}, partners);
   }
-  const auto matches = text::LongestCommonSubsequence(n, m, [&](size_t i, size_t j) { return similar[i * m + j] != 0; });
-  for (const auto& match : matches) partners[match.first] = static_cast<int>(match.second);
   return partners;
 }
 

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/ui/MainView.h"
 #include "assistant/ui/RightPane.h"
 #include "blockview/ui/BlockPane.h"
 #include "ui/ThemedScintillaCtrl.h"
+#include "blockview/MergePaneLayout.h"
 #include "blockview/ui/MergePane.h"
 #include "document/BrindlecastDoc.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
+#include "tests/support/DistinctSentences.h"
 #include "tests/support/QuoteWriteCases.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/EventLoopWaits.h"
@@ -108,6 +111,29 @@ TEST_F(MergePaneModeTest, TextMergeProposalsFollowTheBooksQuoteRule) {
     EXPECT_EQ(platform::Utf16ToUtf8(view->MergePane()->MergedText()), platform::Utf16ToUtf8(c.expected));
     view->CloseMergePane();
   }
+}
+
+// A reply for a block of 20,000 sentences, far too many for a table of
+// every pair of sentences: only what the reply changed (twenty sentences
+// edited, one left out) is offered as a change.
+TEST_F(MergePaneModeTest, AReplyToALongBlockOffersOnlyItsChanges) {
+  std::u16string base, reply;
+  for (size_t i = 0; i < 20'000; ++i) {
+    const std::u16string sentence = testing_support::DistinctSentence(i);
+    const std::u16string separator = i == 0 ? u"" : i % 6 == 0 ? u"\n" : u" ";
+    base += separator + sentence;
+    if (i != 12'345) reply += separator + (i % 1'000 == 500 ? testing_support::Edited(sentence) : sentence);
+  }
+  doc.AddVersion(firstId, base);
+  ASSERT_TRUE(view->BeginTextMerge(firstId, reply));
+  blockview::ui::CMergePane* pane = view->MergePane();
+  EXPECT_EQ(view->RightMode(), 11);
+  const auto& segments = pane->Segments();
+  EXPECT_EQ(std::count_if(segments.begin(), segments.end(), blockview::IsMergeChange), 21);
+  pane->SetAllAccepted(true);
+  EXPECT_EQ(pane->MergedText(), reply);
+  pane->SetAllAccepted(false);
+  EXPECT_EQ(pane->MergedText(), base);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "DocumentTestSupport.h"
+#include "tests/support/DistinctSentences.h"
 
 namespace {
 
@@ -117,6 +118,41 @@ TEST(ChangeBlockStructureAt, SplitsEveryVersionAsOneStep) {
   EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
   ASSERT_TRUE(t.doc.Undo());
   EXPECT_EQ(Fingerprint(t.doc.book), before);
+}
+
+// Versions of 20,000 sentences, far too many for a table of every pair of
+// sentences: each other version (one with a sentence more at its start, one
+// with a sentence left out, one with some edited) is cut after the same
+// sentence as the live one.
+TEST(ChangeBlockStructureAt, CutsLongVersionsAfterTheSameSentence) {
+  using testing_support::DistinctSentence;
+  std::u16string live, longer = DistinctSentence(900'000), shorter, edited;
+  for (size_t i = 0; i < 20'000; ++i) {
+    const std::u16string sentence = DistinctSentence(i);
+    const std::u16string separator = i == 0 ? u"" : u" ";
+    live += separator + sentence;
+    longer += u" " + sentence;
+    if (i != 7'000) shorter += separator + sentence;
+    edited += separator + (i % 100 == 50 ? testing_support::Edited(sentence) : sentence);
+  }
+  TestDoc t({live});
+  BookBlock& block = t.Block(0);
+  for (const auto& text : {longer, shorter, edited}) {
+    block.versions.push_back(block.versions[0]);
+    block.versions.back().id = t.doc.nextVersionId++;
+    block.versions.back().SetText(text);
+  }
+  const std::u16string last = DistinctSentence(10'000);
+
+  ASSERT_TRUE(t.doc.ChangeBlockStructureAt(t.Id(0), live.find(last) + last.size()));
+  ASSERT_EQ(t.doc.book.blocks.size(), 2u);
+  size_t index = 0;
+  for (const auto& text : {live, longer, shorter, edited}) {
+    const size_t cut = text.find(last) + last.size();
+    EXPECT_EQ(t.Block(0).versions[index].text.str(), text.substr(0, cut)) << index;
+    EXPECT_EQ(t.Block(1).versions[index].text.str(), text.substr(cut + 1)) << index;
+    ++index;
+  }
 }
 
 TEST(ChangeBlockStructureAt, RefusedSplitRecordsNothing) {
