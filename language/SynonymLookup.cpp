@@ -150,14 +150,18 @@ std::string TransferWordCase(std::string_view replaced, std::string_view replace
   if (letters == 0) return std::string(replacement);
   if (letters >= 2 && upper == letters) return platform::Utf16ToUtf8(platform::unicode::ToUpper(to));
   if (!firstUpper) return std::string(replacement);
-  size_t i = 0;
-  const char32_t first = platform::DecodeUtf16At(to, i);
-  const char32_t capital = platform::unicode::ToUpper(first);
-  if (capital == first) return std::string(replacement);
-  std::u16string changed;
-  platform::AppendUtf16(changed, capital);
-  changed.append(to, i, std::u16string::npos);
-  return platform::Utf16ToUtf8(changed);
+  // The first letter is capitalised, past any quote or bracket before it.
+  for (size_t i = 0; i < to.size();) {
+    const size_t at = i;
+    const char32_t c = platform::DecodeUtf16At(to, i);
+    if (!platform::unicode::IsLetter(c)) continue;
+    if (!platform::unicode::IsLower(c)) break;
+    std::u16string changed = to.substr(0, at);
+    platform::AppendUtf16(changed, platform::unicode::ToUpper(c));
+    changed.append(to, i, std::u16string::npos);
+    return platform::Utf16ToUtf8(changed);
+  }
+  return std::string(replacement);
 }
 
 std::string HiddenRowsNoun(const SynonymSense& sense, int32_t count) {

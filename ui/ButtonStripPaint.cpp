@@ -51,6 +51,11 @@ void RoundedBox(cairo_t* cr, const Rect& r, double radius, ColorRef fill, ColorR
   if (r.IsEmpty()) return;
   radius = std::min({radius, r.Width() / 2.0, r.Height() / 2.0});
   const double l = r.left + 0.5, t = r.top + 0.5, rt = r.right - 0.5, b = r.bottom - 0.5;
+  // A 2-pixel pen centred half a pixel inside the edge, its outer part cut
+  // off at the button's rectangle: a border 1.5 pixels wide.
+  cairo_save(cr);
+  cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+  cairo_clip(cr);
   cairo_new_sub_path(cr);
   cairo_arc(cr, rt - radius, t + radius, radius, -M_PI / 2, 0);
   cairo_arc(cr, rt - radius, b - radius, radius, 0, M_PI / 2);
@@ -60,8 +65,9 @@ void RoundedBox(cairo_t* cr, const Rect& r, double radius, ColorRef fill, ColorR
   SetSourceColor(cr, fill);
   cairo_fill_preserve(cr);
   SetSourceColor(cr, border);
-  cairo_set_line_width(cr, 1.0);
+  cairo_set_line_width(cr, 2.0);
   cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 bool IsDarkBackground(ColorRef c) { return (30 * RedOf(c) + 59 * GreenOf(c) + 11 * BlueOf(c)) / 100 < 128; }

@@ -474,12 +474,13 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-  // A recipe run stops first, so the book asked about is the one that stays.
-  view_->StopAgentRun();
+  // A close the writer cancels at the save question leaves a recipe run
+  // going; one that goes on stops the run before the book is closed.
   if (event.CanVeto() && !SaveModified()) {
     event.Veto();
     return;
   }
+  view_->StopAgentRun();
   autosaveTimer_.Stop();
   doc_->OnCloseDocument();
   // The prompts and the recipe are written back as the program ends; a

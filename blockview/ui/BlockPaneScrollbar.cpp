@@ -69,7 +69,7 @@ void CBlockPane::BuildOverviewModel(OverviewModel& model) {
   }
   document::TrackGeometry track{g.track.top, g.track.Height(), std::max(content, 1)};
   for (const document::ChapterBand& band :
-       document::BuildChapterBands(chapters, renderer.chapterStats.totalWords, track, 0)) {
+       document::BuildChapterBands(chapters, renderer.chapterStats.totalWords, track, ::ui::ScaleForDpi(15))) {
     model.bands.push_back({band.firstBlockId, band.top, band.bottom, band.alternate});
     bandInfo_.push_back({band.number, band.title, band.words, band.images});
   }

@@ -216,7 +216,7 @@ void CSynonymSheetWnd::Draw(cairo_t* cr, int width, int height) {
   const KitSynonymMeasurer measure(s);
   double x = px(20) + std::lround(measure.TextWidth(SynonymFont::kSheetHeading, SynonymFontPoints(SynonymFont::kSheetHeading, z), data_.word)) + px(16);
   const auto advance = [&](SynonymFont font, const std::string& text) {
-    return measure.TextWidth(font, SynonymFontPoints(font, z), text) + 2.5 + px(18);
+    return static_cast<int>(measure.TextWidth(font, SynonymFontPoints(font, z), text) + 2.5) + px(18);
   };
   if (!data_.viaWord.empty()) {
     const std::string via = "via " + data_.viaWord;
@@ -232,9 +232,8 @@ void CSynonymSheetWnd::Draw(cairo_t* cr, int width, int height) {
   if (const PopupRect& b = layout_.dictionaryButton; b.width > 0) {
     FillRoundedRect(cr, b.x, b.y, b.width, b.height, px(3), buttonHover_ ? colours_.selectionFill : colours_.softFill);
     StrokeRoundedRect(cr, b.x, b.y, b.width - 1, b.height - 1, px(3), colours_.buttonOutline);
-    const int textHeight = ::ui::DefaultTextMeasurer().TextHeight(SynonymFontSpec(SynonymFont::kSheetButton, z, s));
     DrawSynonymText(cr, SynonymFont::kSheetButton, z, s, data_.dictionaryName + "  \xE2\x96\xBE", b.x + px(8),
-                    b.y + (b.height - textHeight) / 2, colours_.buttonText);
+                    CenteredTextTop(SynonymFontSpec(SynonymFont::kSheetButton, z, s), b.y, b.height), colours_.buttonText);
   }
   ::ui::DrawLine(cr, px(20), layout_.dividerY + 0.5, layout_.width - px(20), layout_.dividerY + 0.5, colours_.divider);
   for (size_t i = 0; i < data_.sections.size() && i < layout_.sectionNames.size(); ++i) {
@@ -246,7 +245,7 @@ void CSynonymSheetWnd::Draw(cairo_t* cr, int width, int height) {
   }
   if (layout_.messageBox.width > 0 && !data_.message.empty()) {
     DrawSynonymText(cr, SynonymFont::kMessage, z, s, data_.message, layout_.messageBox.x, layout_.messageBox.y,
-                    colours_.secondaryText, layout_.messageBox.width);
+                    colours_.secondaryText, layout_.messageBox.width, layout_.messageBox.height + px(4));
   }
   const int highlighted = selection_ >= 0 ? selection_ : hover_;
   for (size_t i = 0; i < layout_.rowCells.size() && i < data_.rows.size(); ++i) {

@@ -60,15 +60,23 @@ double KitSynonymMeasurer::WrappedHeight(SynonymFont font, double points, std::s
 }
 
 void DrawSynonymText(cairo_t* cr, SynonymFont font, int zoom, float scale, std::string_view text, double x, double y,
-                     ::ui::ColorRef color, int wrapWidth) {
+                     ::ui::ColorRef color, int wrapWidth, int wrapHeight) {
   const ::ui::FontSpec spec = SynonymFontSpec(font, zoom, scale);
   const std::u16string wide = platform::Utf8ToUtf16(text);
   const int width = wrapWidth > 0 ? wrapWidth : ::ui::DefaultTextMeasurer().TextWidth(spec, wide) + 4;
-  const int height = wrapWidth > 0 ? 4000 : ::ui::DefaultTextMeasurer().TextHeight(spec) + 2;
+  const int height = wrapWidth > 0 ? wrapHeight : ::ui::DefaultTextMeasurer().TextHeight(spec) + 2;
   const auto left = static_cast<int>(std::lround(x));
   const auto top = static_cast<int>(std::lround(y));
   ::ui::DrawTextInRect(cr, spec, wide, ::ui::Rect{left, top, left + width, top + height}, color,
                        wrapWidth > 0 ? ::ui::kTextWrap : 0u);
+}
+
+int CenteredTextTop(const ::ui::FontSpec& font, int top, int height) {
+  const ::ui::TextMeasurer& measure = ::ui::DefaultTextMeasurer();
+  const double em = font.pixelHeight;
+  const double ascent = measure.TextAscent(font);
+  const double descent = measure.TextHeight(font) - ascent;
+  return static_cast<int>(top + height * 0.5 - (ascent - 0.7 * em + descent + ascent) * 0.5 + 0.5);
 }
 
 void RoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r) {

@@ -27,9 +27,14 @@ class KitSynonymMeasurer final : public SynonymTextMeasurer {
   float scale_;
 };
 
-// Draws UTF-8 `text` with its top-left corner at (x, y).
+// Draws UTF-8 `text` with its top-left corner at (x, y), wrapped inside a
+// box `wrapWidth` wide and `wrapHeight` high when `wrapWidth` is set.
 void DrawSynonymText(cairo_t* cr, SynonymFont font, int zoom, float scale, std::string_view text, double x, double y,
-                     ::ui::ColorRef color, int wrapWidth = 0);
+                     ::ui::ColorRef color, int wrapWidth = 0, int wrapHeight = 4000);
+// The top of a line of `font` centred in a box at `top`, `height` high: the
+// middle between the baseline and a point 0.7 em above it sits at the box's
+// middle.
+int CenteredTextTop(const ::ui::FontSpec& font, int top, int height);
 // Traces a rectangle with corners of radius `r` (at most half a side).
 void RoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double r);
 void FillRoundedRect(cairo_t* cr, double x, double y, double width, double height, double radius, ::ui::ColorRef fill);

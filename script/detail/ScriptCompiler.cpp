@@ -247,10 +247,9 @@ class Compiler {
       const Expr* array = CompileExpression(*value.arguments[0], scope);
       const Expr* element = CompileExpression(*value.arguments[1], scope);
       if (target.kind == AstExprKind::Identifier)
-        return MakeAppendToName(program_, line, Resolve(target.name->text, scope), target.line, array, element,
-                                value.line);
+        return MakeAppendToName(program_, line, Resolve(target.name->text, scope), target.line, array, element);
       return MakeAppendToElement(program_, line, CompileExpression(*target.left, scope),
-                                 CompileExpression(*target.right, scope), array, element, value.line);
+                                 CompileExpression(*target.right, scope), array, element);
     }
     const Expr* compiledValue = CompileExpression(value, scope);
     switch (target.kind) {

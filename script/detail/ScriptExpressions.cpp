@@ -10,20 +10,22 @@ namespace {
 
 int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
-[[noreturn]] void FailStringTooLong(int32_t line) { throw ScriptRuntimeError{line, std::u16string(kStringTooLong)}; }
+// A length limit carries no line, as those of the builtins do: the run
+// reports it at line 0.
+[[noreturn]] void FailStringTooLong() { throw ScriptRuntimeError{0, std::u16string(kStringTooLong)}; }
 
 // The text of both operands joined, within the string length limit.
-ScriptValue JoinTexts(ScriptValue left, const ScriptValue& right, int32_t line) {
+ScriptValue JoinTexts(ScriptValue left, const ScriptValue& right) {
   std::u16string text = left.IsString() ? left.TakeString() : left.ToString();
   if (right.IsString()) {
-    if (text.size() + right.AsString().size() > StringLengthLimit) FailStringTooLong(line);
+    if (text.size() + right.AsString().size() > StringLengthLimit) FailStringTooLong();
     text += right.AsString();
   } else {
     const std::u16string rightText = right.ToString();
-    if (text.size() + rightText.size() > StringLengthLimit) FailStringTooLong(line);
+    if (text.size() + rightText.size() > StringLengthLimit) FailStringTooLong();
     text += rightText;
   }
-  if (text.size() > StringLengthLimit) FailStringTooLong(line);
+  if (text.size() > StringLengthLimit) FailStringTooLong();
   return ScriptValue(std::move(text));
 }
 
@@ -149,7 +151,7 @@ class Arithmetic final : public Binary {
     const ScriptValue right = right_->Eval(frame);
     if (left.IsInt() && right.IsInt()) return ScriptValue(Apply(left.AsInt(), right.AsInt()));
     if (Op == AstOperator::Add && (left.IsString() || right.IsString()))
-      return JoinTexts(std::move(left), right, line);
+      return JoinTexts(std::move(left), right);
     if (EitherNumber(left, right)) {
       const double a = left.ToNumber();
       const double b = right.ToNumber();
@@ -228,7 +230,7 @@ class Concat final : public Binary {
   using Binary::Binary;
   ScriptValue Eval(Frame& frame) const override {
     ScriptValue left = left_->Eval(frame);
-    return JoinTexts(std::move(left), right_->Eval(frame), line);
+    return JoinTexts(std::move(left), right_->Eval(frame));
   }
 };
 
@@ -355,14 +357,7 @@ class BuiltinCall final : public Expr {
   BuiltinCall(int32_t line, const ScriptBuiltinFunction* builtin, ExprList arguments)
       : Expr(line), builtin_(builtin), arguments_(std::move(arguments)) {}
   ScriptValue Eval(Frame& frame) const override {
-    const std::vector<ScriptValue> arguments = EvaluateAll(arguments_, frame);
-    try {
-      return (*builtin_)(arguments);
-    } catch (ScriptRuntimeError& error) {
-      // A builtin that passes a length limit fails at the line of its call.
-      if (error.line == 0) error.line = line;
-      throw;
-    }
+    return (*builtin_)(EvaluateAll(arguments_, frame));
   }
 
  private:
@@ -375,7 +370,7 @@ class AppendCall final : public Expr {
   AppendCall(int32_t line, const Expr* array, const Expr* value) : Expr(line), array_(array), value_(value) {}
   ScriptValue Eval(Frame& frame) const override {
     ScriptValue array = array_->Eval(frame);
-    return AppendValue(std::move(array), value_->Eval(frame), line);
+    return AppendValue(std::move(array), value_->Eval(frame));
   }
 
  private:
@@ -405,30 +400,25 @@ class UnknownCall final : public Expr {
 
 }  // namespace
 
-void PushElement(ScriptArray& array, ScriptValue value, int32_t line) {
-  if (array.elements.size() + 1 > ArrayLengthLimit) throw ScriptRuntimeError{line, std::u16string(kArrayTooLong)};
+void PushElement(ScriptArray& array, ScriptValue value) {
+  if (array.elements.size() + 1 > ArrayLengthLimit) throw ScriptRuntimeError{0, std::u16string(kArrayTooLong)};
   ScriptMemory::Check();
   array.elements.push_back(std::move(value));
 }
 
-ScriptValue AppendValue(ScriptValue array, ScriptValue value, int32_t line) {
+ScriptValue AppendValue(ScriptValue array, ScriptValue value) {
   // An array that only the argument holds is changed in place: nobody can
   // tell it from the copy the builtin makes, and nothing it holds can hold
   // it, so no cycle is made.
   if (array.IsArray() && array.AsArray() && array.AsArray().use_count() == 1) {
-    PushElement(*array.AsArray(), std::move(value), line);
+    PushElement(*array.AsArray(), std::move(value));
     return array;
   }
   std::vector<ScriptValue> arguments;
   arguments.reserve(2);
   arguments.push_back(std::move(array));
   arguments.push_back(std::move(value));
-  try {
-    return BuiltinAppend(arguments);
-  } catch (ScriptRuntimeError& error) {
-    if (error.line == 0) error.line = line;
-    throw;
-  }
+  return BuiltinAppend(arguments);
 }
 
 const Expr* MakeConstant(CompiledProgram& program, int32_t line, ScriptValue value) {

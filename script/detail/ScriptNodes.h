@@ -21,17 +21,17 @@ struct ScopeSlots {
   uint32_t end = 0;
 };
 
-// append(array, value) of the builtin append, `line` being the call's: in
-// place when the argument is the array's only holder, else a new array.
-ScriptValue AppendValue(ScriptValue array, ScriptValue value, int32_t line);
+// append(array, value) of the builtin append: in place when the argument is
+// the array's only holder, else a new array.
+ScriptValue AppendValue(ScriptValue array, ScriptValue value);
 // Whether `holder` and `array` hold the same array and nothing else does.
 inline bool HoldsAlone(const ScriptValue& holder, const ScriptValue& array) {
   return holder.IsArray() && array.IsArray() && array.AsArray() && holder.AsArray() == array.AsArray() &&
          array.AsArray().use_count() == 2;
 }
-// Adds `value` to the end of `array`, within the length limit (failing at
-// `line`) and the memory budget.
-void PushElement(ScriptArray& array, ScriptValue value, int32_t line);
+// Adds `value` to the end of `array`, within the length limit (failing, as
+// the builtin does, at line 0) and the memory budget.
+void PushElement(ScriptArray& array, ScriptValue value);
 
 const Expr* MakeConstant(CompiledProgram& program, int32_t line, ScriptValue value);
 // `lastUse`: the read is the variable's last before it is written again,
@@ -66,9 +66,9 @@ const Stmt* MakeInvalidAssign(CompiledProgram& program, int32_t line, const Expr
 // with the builtin append: append in place when the array's only holders
 // are the argument and the place written, as nobody can tell.
 const Stmt* MakeAppendToName(CompiledProgram& program, int32_t line, NameRef target, int32_t targetLine,
-                             const Expr* array, const Expr* value, int32_t callLine);
+                             const Expr* array, const Expr* value);
 const Stmt* MakeAppendToElement(CompiledProgram& program, int32_t line, const Expr* object, const Expr* index,
-                                const Expr* array, const Expr* value, int32_t callLine);
+                                const Expr* array, const Expr* value);
 const Stmt* MakeStop(CompiledProgram& program, int32_t line);
 const Stmt* MakeBreak(CompiledProgram& program, int32_t line);
 const Stmt* MakeContinue(CompiledProgram& program, int32_t line);

@@ -180,10 +180,8 @@ class InvalidAssign final : public Stmt {
 
 class AppendToName final : public Stmt {
  public:
-  AppendToName(int32_t line, NameRef target, int32_t targetLine, const Expr* array, const Expr* value,
-               int32_t callLine)
-      : Stmt(line), target_(std::move(target)), targetLine_(targetLine), array_(array), value_(value),
-        callLine_(callLine) {}
+  AppendToName(int32_t line, NameRef target, int32_t targetLine, const Expr* array, const Expr* value)
+      : Stmt(line), target_(std::move(target)), targetLine_(targetLine), array_(array), value_(value) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
     ScriptValue array = array_->Eval(frame);
@@ -192,10 +190,10 @@ class AppendToName final : public Stmt {
     // The variable and the argument are the array's only holders: changing
     // it in place is what copying it and storing the copy would give.
     if (slot && slot->defined && HoldsAlone(slot->value, array)) {
-      PushElement(*array.AsArray(), std::move(value), callLine_);
+      PushElement(*array.AsArray(), std::move(value));
       return Flow::Normal;
     }
-    ScriptValue result = AppendValue(std::move(array), std::move(value), callLine_);
+    ScriptValue result = AppendValue(std::move(array), std::move(value));
     slot = frame.run.FindForWrite(frame, target_);
     if (!slot) RunState::FailUndeclared(target_, targetLine_);
     slot->value = std::move(result);
@@ -208,15 +206,12 @@ class AppendToName final : public Stmt {
   int32_t targetLine_;
   const Expr* array_;
   const Expr* value_;
-  int32_t callLine_;
 };
 
 class AppendToElement final : public Stmt {
  public:
-  AppendToElement(int32_t line, const Expr* object, const Expr* index, const Expr* array, const Expr* value,
-                  int32_t callLine)
-      : Stmt(line), object_(object), index_(index), array_(array), value_(value), callLine_(callLine),
-        peek_(index->pure) {}
+  AppendToElement(int32_t line, const Expr* object, const Expr* index, const Expr* array, const Expr* value)
+      : Stmt(line), object_(object), index_(index), array_(array), value_(value), peek_(index->pure) {}
   Flow Exec(Frame& frame) const override {
     frame.run.currentLine = line;
     ScriptValue array = array_->Eval(frame);
@@ -224,7 +219,7 @@ class AppendToElement final : public Stmt {
     // An array at the length limit fails before the target is evaluated,
     // as the call comes first.
     if (array.IsArray() && array.AsArray() && array.AsArray()->elements.size() >= ArrayLengthLimit)
-      throw ScriptRuntimeError{callLine_, std::u16string(kArrayTooLong)};
+      throw ScriptRuntimeError{0, std::u16string(kArrayTooLong)};
     ScriptValue held;
     int32_t i;
     const ScriptValue& object = EvaluateElementAccess(*object_, *index_, peek_, frame, held, i);
@@ -236,11 +231,11 @@ class AppendToElement final : public Stmt {
       // element assignment's would be.
       if (HoldsAlone(element, array)) {
         if (value.IsArray()) frame.run.TrackArrays(array.AsArray(), value);
-        PushElement(*array.AsArray(), std::move(value), callLine_);
+        PushElement(*array.AsArray(), std::move(value));
         return Flow::Normal;
       }
     }
-    StoreElement(frame, object, i, AppendValue(std::move(array), std::move(value), callLine_));
+    StoreElement(frame, object, i, AppendValue(std::move(array), std::move(value)));
     return Flow::Normal;
   }
 
@@ -249,7 +244,6 @@ class AppendToElement final : public Stmt {
   const Expr* index_;
   const Expr* array_;
   const Expr* value_;
-  int32_t callLine_;
   bool peek_;
 };
 
@@ -512,13 +506,13 @@ const Stmt* MakeInvalidAssign(CompiledProgram& program, int32_t line, const Expr
 }
 
 const Stmt* MakeAppendToName(CompiledProgram& program, int32_t line, NameRef target, int32_t targetLine,
-                             const Expr* array, const Expr* value, int32_t callLine) {
-  return program.New<AppendToName>(line, std::move(target), targetLine, array, value, callLine);
+                             const Expr* array, const Expr* value) {
+  return program.New<AppendToName>(line, std::move(target), targetLine, array, value);
 }
 
 const Stmt* MakeAppendToElement(CompiledProgram& program, int32_t line, const Expr* object, const Expr* index,
-                                const Expr* array, const Expr* value, int32_t callLine) {
-  return program.New<AppendToElement>(line, object, index, array, value, callLine);
+                                const Expr* array, const Expr* value) {
+  return program.New<AppendToElement>(line, object, index, array, value);
 }
 
 const Stmt* MakeStop(CompiledProgram& program, int32_t line) { return program.New<Stop>(line); }

@@ -348,6 +348,31 @@ TEST_F(AgentPaneTest, CancelAFailingStepAndPreflight) {
   EXPECT_EQ(server.Requests().size(), requests);
 }
 
+// Closing the program asks about the changed book first; a writer who
+// cancels there keeps the program and the run that was going.
+TEST_F(AgentPaneTest, ACloseCancelledAtTheSaveQuestionLeavesTheRunGoing) {
+  UseServer(server);
+  auto gate = std::make_shared<testing_http::Gate>();
+  server.Enqueue(HeldReply(gate, "The apples fell late."));
+  server.Enqueue(HeldReply(gate, "No one picked them up."));
+  pane->UseRecipe(BuiltInRecipe(u"rewrite_pass"));
+  pane->OnButtonClick(static_cast<int>(AgentPaneButton::Run));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return server.Requests().size() == 1; }, testsupport::kEventWait))
+      << "the run never sent its request";
+  window.Doc().SetModifiedFlag(true);
+  window.responders.answers = {platform::ui::MessageAnswer::kCancel};
+  EXPECT_FALSE(window.frame->Close());
+  ASSERT_EQ(window.responders.boxes.size(), 1u);
+  EXPECT_TRUE(window.responders.boxes[0].text.starts_with(u"Save changes to ")) << platform::ui::Utf8FromWx(platform::ui::ToWx(window.responders.boxes[0].text));
+  EXPECT_TRUE(pane->Running());
+  EXPECT_NE(pane->LogLines().back(), u"Recipe cancelled.");
+
+  gate->Open(2);
+  ASSERT_TRUE(Running(false)) << "the run never ended";
+  EXPECT_EQ(pane->LogLines().back(), u"Recipe completed.");
+  EXPECT_EQ(window.Block(1).versions.back().text.str(), u"No one picked them up.");
+}
+
 TEST(AgentPaneCloseTest, ClosingTheProgramDuringARunDoesNotHang) {
   testsupport::ScratchHome home;
   testsupport::Responders responders;

@@ -173,6 +173,36 @@ TEST_F(RightPaneSpellingTest, SuggestionsAreCappedAtSixAndReplacingIsOneUndoStep
   EXPECT_FALSE(Editor().CanUndo());  // the replacement was one step
 }
 
+// Words joined by a dash or by digits are one word to the editor, whose word
+// characters take in every byte of a multibyte character; a suggestion
+// replaces only the squiggled word and keeps the rest of what was written.
+TEST_F(RightPaneSpellingTest, ASuggestionReplacesOnlyTheSquiggledWord) {
+  const auto first = language::SpellChecker::ToUtf8(checker->Suggest(u"cat").at(0));
+  const struct {
+    std::u16string text;
+    std::string word;
+    std::string expected;
+  } cases[] = {
+      {u"hello\u2014cat and dog.", "cat", "hello\xE2\x80\x94" + first + " and dog."},
+      {u"dog42cat and hello.", "cat", "dog42" + first + " and hello."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Show(c.text);
+    ASSERT_TRUE(Squiggled(c.word));
+    EXPECT_FALSE(Squiggled("hello"));
+    const int at = static_cast<int>(Text().find(c.word)) + 1;
+    std::u16string offered;
+    RightClick(at, [&](wxMenu& menu) {
+      if (wxMenuItem* item = menu.FindItem(::ui::MenuId(language::ui::kCmdFirstSuggestion))) offered = platform::ui::FromWx(item->GetItemLabelText());
+      menu.SendEvent(::ui::MenuId(language::ui::kCmdFirstSuggestion));
+    });
+    EXPECT_EQ(offered, checker->Suggest(u"cat").at(0));
+    EXPECT_EQ(Text(), c.expected);
+    doc.book.blocks.clear();
+  }
+}
+
 // Pictures for a person: squiggles and a quote mark with the suggestions
 // menu open, in a light and a dark theme.
 TEST_F(RightPaneSpellingTest, PicturesOfTheSuggestionsMenu) {

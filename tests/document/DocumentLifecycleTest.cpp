@@ -250,6 +250,22 @@ TEST_F(LifecycleTest, SavesRotateTheNumberedBackups) {
   }
 }
 
+// A count past 99 in the settings (a slip of the keyboard can give two
+// thousand million) would have every save look for that many names; the save
+// keeps 99 backups and drops the oldest.
+TEST_F(LifecycleTest, BackupsAreCappedAtNinetyNine) {
+  SetText(u"new words");
+  WriteText(Book(), "old");
+  for (int k = 1; k <= 99; ++k) WriteText(document::PathWithSuffix(Book(), ".bak" + std::to_string(k)), "old.bak" + std::to_string(k));
+  host.settings.WriteInt(u"Files", u"BackupCount", 1000);
+  ASSERT_TRUE(doc.OnSaveDocument(Book()));
+  const auto files = FolderContents(folder);
+  EXPECT_EQ(files.size(), 100u);
+  EXPECT_FALSE(files.contains("Book.qfk.bak100"));
+  EXPECT_EQ(files.at("Book.qfk.bak1"), "old");
+  EXPECT_EQ(files.at("Book.qfk.bak99"), "old.bak98");
+}
+
 TEST_F(LifecycleTest, ASaveKeepsThePermissionsOfTheFileItReplaces) {
   WriteText(Book(), "old");
   fs::permissions(Book(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);

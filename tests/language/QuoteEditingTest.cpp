@@ -118,6 +118,18 @@ TEST(QuoteFixesInRange, PastedTextsFollowTheBooksRule) {
   }
 }
 
+// A dropped h written with the right apostrophe reads, to the analysis, as
+// quotations opened and never closed; a paste must not turn those correct
+// marks into opening quotes.
+TEST(QuoteFixesInRange, CorrectApostrophesOfAPasteStay) {
+  const std::u16string before = u"Kept. ";
+  const std::u16string pasted = u"He said \u2019ello to \u2019er, \u2019appy as can be.";
+  const std::u16string text = before + pasted;
+  for (const uint8_t style : {kQuoteStyleUs, kQuoteStyleBritish}) {
+    EXPECT_TRUE(QuoteFixesInRange(text, before.size(), text.size(), Style(style), {}, {}).empty()) << int(style);
+  }
+}
+
 TEST(QuoteProblemAt, LooksAtTheMarkAndTheOneBeforeUnlessKept) {
   const auto settings = Style(kQuoteStyleUs);
   const std::u16string text = u"A \"b\" c";

@@ -110,6 +110,8 @@ TEST(TransferWordCase, CarriesTheCapitals) {
       {"NASA", "space agency", "SPACE AGENCY"}, {"Quick", "rapid", "Rapid"},   {"I", "me", "Me"},
       {"quick", "Paris", "Paris"},              {"42", "forty-two", "forty-two"}, {"", "x", "x"},
       {"\xC3\x89T\xC3\x89", "summer", "SUMMER"}, {"Quick", "\xC3\xA9lan", "\xC3\x89lan"},
+      // The first letter, not the first character, takes the capital.
+      {"Quick", "'twas", "'Twas"},                {"Quick", "(a) swift", "(A) swift"},
   };
   for (const auto& c : cases) EXPECT_EQ(TransferWordCase(c.replaced, c.replacement), c.expected) << c.replaced;
 }

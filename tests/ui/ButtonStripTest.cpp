@@ -450,3 +450,23 @@ TEST(ButtonStripSpinner, TurnsBesideTheLabelNotOverIt) {
   // part right of the spinner: the spinner never reaches it.
   for (int x = r.left + 6 + s + 1; x < r.left + 6 + s + 4; ++x) EXPECT_EQ(picture.At(x, middle), 0xFFFFFFu) << x;
 }
+
+TEST(ButtonStripRoundedBox, BorderIsOneAndAHalfPixelsWide) {
+  ButtonStripRenderer strip(kFake, 96);
+  strip.alignment = kStripLeft;
+  strip.background = 0xFFFFFF;
+  strip.AddButton(MakeStripButtonSpec(1, Label(60), 0xFFFFFF, 0x000000, 0x000000, kStripNormal));
+  strip.Layout({0, 0, 300, 40});
+  const Rect r = strip.buttons[0].rect;
+  const PaintedStrip picture(strip, {0, 0, 300, 40});
+  const int middle = (r.top + r.bottom) / 2;
+  // A 2-pixel pen centred half a pixel inside the edge: the first column is
+  // border, the second half covered, the third fill.
+  EXPECT_EQ(picture.At(r.left, middle), 0x000000u);
+  const uint32_t half = picture.At(r.left + 1, middle) & 0xFF;
+  EXPECT_GE(half, 0x60u);
+  EXPECT_LE(half, 0xA0u);
+  EXPECT_EQ(picture.At(r.left + 2, middle), 0xFFFFFFu);
+  EXPECT_EQ(picture.At(r.right - 1, middle), 0x000000u);
+  EXPECT_EQ(picture.At(r.right, middle), 0xFFFFFFu);  // nothing outside the button
+}
