@@ -569,8 +569,9 @@ TEST(ThemeContrastTest, TheSelectedFindingOfReviewQuotesReadsOnItsPixels) {
 // The counts line of a chapter's card in the block view, as painted, selected
 // and not, in every theme.
 TEST(ThemeContrastTest, TheChapterCardsCountsLineReadsOnItsPixels) {
-  testsupport::CommandWindow window({u"Chapter One", u"It rained all day.", u"Then it stopped."}, 0,
-                                    wxSize(1000, 700));
+  // A title without descenders, and only the line's lower part is read, so
+  // that no stroke of the title above counts as the line's text.
+  testsupport::CommandWindow window({u"The Storm", u"It rained all day.", u"Then it stopped."}, 0, wxSize(1000, 700));
   window.Doc().book.blocks[0].structure = kStructureChapter;
   window.ShowBook();
   blockview::CBlockRenderer& renderer = window.frame->View()->BlockPane()->renderer;
@@ -592,8 +593,8 @@ TEST(ThemeContrastTest, TheChapterCardsCountsLineReadsOnItsPixels) {
       const Pixels cards = FromSurface(surface);
       cairo_surface_destroy(surface);
       const blockview::Rect line = layout->statsLine;
-      const TextSample counts =
-          SampleText(cards, wxRect(line.left, line.top - renderer.scrollY, line.Width(), line.Height()));
+      const int top = line.top - renderer.scrollY + line.Height() / 3;
+      const TextSample counts = SampleText(cards, wxRect(line.left, top, line.Width(), line.Height() * 2 / 3));
       const std::string what = themeName + (selected ? ", selected" : "");
       EXPECT_GT(counts.Ratio(), 1.5) << what << ": no counts line";
       EXPECT_GE(counts.Ratio(), kText) << what << ": the chapter's counts, " << Describe(counts);
