@@ -393,6 +393,18 @@ Pixels FromSurface(cairo_surface_t* surface) {
   return pixels;
 }
 
+// The block view's cards as its renderer paints them.
+Pixels PaintedCards(blockview::CBlockRenderer& renderer) {
+  const blockview::Rect view = renderer.viewRect;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.right, view.bottom);
+  cairo_t* cr = cairo_create(surface);
+  renderer.Draw(cr);
+  cairo_destroy(cr);
+  Pixels pixels = FromSurface(surface);
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
 // What the screen shows in `rect` (screen pixels); empty when it cannot be read.
 Pixels FromScreen(const wxRect& rect) {
   Pixels pixels;
@@ -503,13 +515,7 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
                                    [&](const blockview::BlockLayout& l) { return l.blockId == missing; });
   ASSERT_NE(layout, renderer.layouts.end());
   renderer.pictureCache.erase(missing);
-  const blockview::Rect view = renderer.viewRect;
-  cairo_surface_t* cardsSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.right, view.bottom);
-  cr = cairo_create(cardsSurface);
-  renderer.Draw(cr);
-  cairo_destroy(cr);
-  const Pixels cards = FromSurface(cardsSurface);
-  cairo_surface_destroy(cardsSurface);
+  const Pixels cards = PaintedCards(renderer);
   const blockview::Rect card = layout->card;
   const TextSample noImage =
       SampleText(cards, wxRect(card.left + 4, card.top - renderer.scrollY + 4, card.Width() - 8, card.Height() - 8));
@@ -585,13 +591,7 @@ TEST(ThemeContrastTest, TheChapterCardsCountsLineReadsOnItsPixels) {
                                        [&](const blockview::BlockLayout& l) { return l.blockId == chapter; });
       ASSERT_NE(layout, renderer.layouts.end());
       ASSERT_TRUE(layout->chapterHeader);
-      const blockview::Rect view = renderer.viewRect;
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.right, view.bottom);
-      cairo_t* cr = cairo_create(surface);
-      renderer.Draw(cr);
-      cairo_destroy(cr);
-      const Pixels cards = FromSurface(surface);
-      cairo_surface_destroy(surface);
+      const Pixels cards = PaintedCards(renderer);
       const blockview::Rect line = layout->statsLine;
       const int top = line.top - renderer.scrollY + line.Height() / 3;
       const TextSample counts = SampleText(cards, wxRect(line.left, top, line.Width(), line.Height() * 2 / 3));
