@@ -45,6 +45,14 @@ bool Contains(const Rect& r, int32_t x, int32_t y) {
   return !r.IsEmpty() && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// The subdued words of a chapter's card and sticky line (counts, heading):
+// the text colour taken most of the way to the secondary text, darkened (or
+// lightened) where that would read below body-text contrast on `back`, as
+// on the selected card of some themes.
+uint32_t SubduedTextOn(const PaletteColours& palette, uint32_t back) {
+  return ReadableOn(Mix(palette[10], 0.35, palette[11], 0.65), back, kBodyTextContrast);
+}
+
 }  // namespace
 
 void DrawChapterCard(cairo_t* cr, const Rect& rect, uint32_t fill, uint32_t border) {
@@ -115,7 +123,7 @@ void CBlockRenderer::DrawChapterHeader(cairo_t* cr, const BlockLayout& layout, c
   else if (numbering != 0 && entry.number > 0 && !entry.numberLabel.empty())
     warning = u"Title already starts with a number";
   const Rect statsLine = moved(layout.statsLine);
-  text.DrawInRect(*labelFont, stats, statsLine, Align::kLeft, subdued);
+  text.DrawInRect(*labelFont, stats, statsLine, Align::kLeft, SubduedTextOn(palette, cardColour));
   if (!warning.empty()) {
     // The warning's own dot follows the statistics after two blanks; its
     // orange is darkened (or lightened) just enough to be read on the card.
@@ -237,10 +245,11 @@ void CBlockRenderer::DrawStickyChapterLine(cairo_t* cr) {
   const int32_t titleEnd = x;
   Rect headingBox;
   if (headingWidth > 0) {
-    text.DrawInRect(*labelFont, separator, {x, B.top, x + P, B.bottom - 1}, Align::kLeft, subdued, true);
+    const uint32_t headingColour = SubduedTextOn(palette, background);
+    text.DrawInRect(*labelFont, separator, {x, B.top, x + P, B.bottom - 1}, Align::kLeft, headingColour, true);
     x += P;
     headingBox = {x, B.top, x + headingWidth, B.bottom - 1};
-    text.DrawInRect(*labelFont, heading->text, headingBox, Align::kLeft, subdued, true);
+    text.DrawInRect(*labelFont, heading->text, headingBox, Align::kLeft, headingColour, true);
     if (headerHoverZone == 3) underline(*labelFont, x, headingWidth);
     x += headingWidth;
   }

@@ -305,9 +305,14 @@ bool CBrindlecastDoc::SplitBlock(uint32_t blockId) {
   if (source.kind != kBlockText || source.versions.size() != 1) return false;
   CommitPendingTextEdit();
   DocSnapshot before = TakeSnapshot();
+  // The block is cut where it shows its paragraphs. Short pieces do not
+  // merge again as they do on an import: that merging is what made a block
+  // of short paragraphs, and would leave it whole.
+  formats::ImportChunkingOptions options = chunking;
+  options.orphanMaxLength = 0;
   std::vector<formats::ImportChunk> chunks;
   try {
-    chunks = formats::MarkdownBlockImporter::Import(chunking, source.versions.front().text.str(), true);
+    chunks = formats::MarkdownBlockImporter::Import(options, source.versions.front().text.str(), true);
   } catch (const formats::ImportLimitError& error) {
     if (host_) host_->ShowStatus(platform::Utf8ToUtf16(error.what()));
     return false;

@@ -168,13 +168,20 @@ void CFontPickerPopup::OnUp(wxMouseEvent& event) {
   Close(true);
 }
 
+TextColors FontPickerSelectionColors(const FontPickerColors& colors) {
+  const ColorRef fill = WithContrast(colors.highlight, colors.background, kReadableContrast);
+  return {ReadableTextColor(colors.text, fill, colors.background, kBodyTextContrast), fill};
+}
+
 void CFontPickerPopup::Draw(cairo_t* cr, int width, int height) {
   FillRect(cr, {0, 0, width, height}, colors.background);
+  const TextColors selection = FontPickerSelectionColors(colors);
   const int count = static_cast<int>(entries.size());
   for (int i = topRow; i < count && i < topRow + visibleRows; ++i) {
     const int y = rowHeight * (i - topRow) + 1;
     const Rect row{1, y, width - 1, y + rowHeight};
-    if (i == selectedRow) FillRect(cr, row, colors.highlight);
+    const bool selected = i == selectedRow;
+    if (selected) FillRect(cr, row, selection.back);
     const FontPickerEntry& e = entries[i];
     if (e.isCurrent) {
       const int r = ScaleForDpi(6) / 2;
@@ -184,7 +191,7 @@ void CFontPickerPopup::Draw(cairo_t* cr, int width, int height) {
     }
     const Rect text{row.left + (e.isHeader ? ScaleForDpi(10) : ScaleForDpi(24)), row.top, row.right - ScaleForDpi(10),
                     row.bottom};
-    DrawTextInRect(cr, RowFont(i), e.name, text, e.isHeader ? colors.headerText : colors.text,
+    DrawTextInRect(cr, RowFont(i), e.name, text, e.isHeader ? colors.headerText : selected ? selection.text : colors.text,
                    kTextVCenter | kTextEndEllipsis);
   }
   if (visibleRows < count) {

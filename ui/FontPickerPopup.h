@@ -29,6 +29,12 @@ struct FontPickerColors {
   ColorRef frame = 0xC8C8C8;
 };
 
+// The selected row's fill and the text on it. The fill is the highlight
+// brought to kReadableContrast against the list's back, so the row shows in
+// themes whose highlight is the back itself; the text reads at
+// kBodyTextContrast on it.
+TextColors FontPickerSelectionColors(const FontPickerColors& colors);
+
 // Rows for every family the typesetter can use: the shipped families that are
 // present, then the installed ones (through fontconfig).
 std::vector<FontPickerEntry> FontFamilyEntries(const std::u16string& current);

@@ -273,10 +273,13 @@ void CImageEditorPane::ApplyLayout() {
   const int middleBottom = std::max(y + ScaleForDpi(60), bottom - statusHeight - gap - paletteHeight - gap);
   const int railWidth = ScaleForDpi(36);
   const int stripHeight = aiStrip_->IsShown() ? ScaleForDpi(132) + gap : 0;
-  rail_->SetSize(left, y, railWidth, middleBottom - stripHeight - y);
-  canvas_->SetSize(left + railWidth + ScaleForDpi(4), y, std::max(1, right - left - railWidth - ScaleForDpi(4)),
-                   std::max(1, middleBottom - stripHeight - y));
-  if (stripHeight > 0) aiStrip_->SetSize(left, middleBottom - stripHeight + gap, right - left, ScaleForDpi(132));
+  // The AI strip takes its height from the canvas alone and lies beside the
+  // rail, which keeps the full height: fifteen tools need all of it in a
+  // short pane.
+  const int canvasLeft = left + railWidth + ScaleForDpi(4), canvasWidth = std::max(1, right - canvasLeft);
+  rail_->SetSize(left, y, railWidth, middleBottom - y);
+  canvas_->SetSize(canvasLeft, y, canvasWidth, std::max(1, middleBottom - stripHeight - y));
+  if (stripHeight > 0) aiStrip_->SetSize(canvasLeft, middleBottom - stripHeight + gap, canvasWidth, ScaleForDpi(132));
   paletteBar_->SetSize(left, middleBottom + gap, right - left, paletteHeight);
   status_->SetSize(left, middleBottom + gap + paletteHeight + gap, right - left, statusHeight);
   pool_->SetSize(left, top + ScaleForDpi(50), right - left, std::max(1, bottom - top - ScaleForDpi(100)));

@@ -857,22 +857,28 @@ void CExportDlg::SetStyleFont(int slot, const std::u16string& family) {
   ApplyHouseStyleChange();
 }
 
+::ui::FontPickerColors FontPickerColorsFor(const ::ui::ThemePalette& palette) {
+  ::ui::FontPickerColors colors;
+  colors.background = ::ui::PaletteRole(palette, 22);
+  colors.text = ::ui::PaletteRole(palette, 10);
+  colors.headerText = ::ui::PaletteRole(palette, 11);
+  colors.highlight = ::ui::PaletteRole(palette, 3);
+  colors.currentDot = ::ui::PaletteRole(palette, 5);
+  colors.frame = ::ui::PaletteRole(palette, 4);
+  return colors;
+}
+
 void CExportDlg::ShowFontPicker(int slot) {
   ::ui::CThemedButtonCtrl* button = slot == 0 ? bodyFont_ : slot == 1 ? titleFont_ : headingFont_;
   std::vector<::ui::FontPickerEntry> entries;
   for (const typeset::FontChoice& choice : FontChoicesForSlot(slot)) {
     entries.push_back({choice.kind == 1, choice.label, choice.value, choice.selected});
   }
-  ::ui::FontPickerColors colors;
-  colors.background = ::ui::PaletteRole(palette_, 22);
-  colors.text = ::ui::PaletteRole(palette_, 10);
-  colors.headerText = ::ui::PaletteRole(palette_, 11);
-  colors.highlight = ::ui::PaletteRole(palette_, 3);
-  colors.currentDot = ::ui::PaletteRole(palette_, 5);
-  colors.frame = ::ui::PaletteRole(palette_, 4);
   const wxRect screen = button->GetScreenRect();
   std::u16string value;
-  if (::ui::CFontPickerPopup::Run(button, ::ui::RectFromWx(screen), entries, colors, value)) SetStyleFont(slot, value);
+  if (::ui::CFontPickerPopup::Run(button, ::ui::RectFromWx(screen), entries, FontPickerColorsFor(palette_), value)) {
+    SetStyleFont(slot, value);
+  }
 }
 
 void CExportDlg::AskLanguageCode() {

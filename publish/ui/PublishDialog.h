@@ -20,6 +20,7 @@
 #include "publish/PublishPreview.h"
 #include "typeset/FontChoices.h"
 #include "typeset/preview/PreviewBuilder.h"
+#include "ui/FontPickerPopup.h"
 #include "ui/Theme.h"
 
 class CBrindlecastDoc;
@@ -44,6 +45,9 @@ namespace publish::ui {
 class CExportPreviewPane;
 class CExportScrollPanel;
 class CPresetGalleryWnd;
+
+// The colours the font buttons' lists are drawn in, from the dialog's palette.
+::ui::FontPickerColors FontPickerColorsFor(const ::ui::ThemePalette& palette);
 
 class CExportDlg : public wxDialog {
  public:

@@ -27,6 +27,7 @@
 #include "drawing/Path.h"
 #include "drawing/DrawingTextServices.h"
 #include "pictureeditor/PictureEditorRules.h"
+#include "pictureeditor/ui/AiDrawStrip.h"
 #include "pictureeditor/ui/EditorStrips.h"
 #include "pictureeditor/ui/FontFlyout.h"
 #include "pictureeditor/ui/IconFlyout.h"
@@ -1051,3 +1052,30 @@ TEST_F(PictureEditorFlow, PicturesOfThePaneInLightAndDarkThemes) {
 }
 
 }  // namespace
+
+// With the Draw with AI strip open in a main window maximised on a 1366 x 768
+// screen, every tool of the rail keeps a button a person can hit with the
+// mouse (20 px at 96 dpi, the size of a small toolbar button) and lies whole
+// inside the rail, and the strip does not cover the rail.
+TEST_F(PictureEditorFlow, EveryToolStaysReachableWithTheAiStripOpen) {
+  w.frame->SetSize(1366, 740);
+  w.Doc().SelectBlock(pictureId);
+  Settle();
+  Pane().ShowAiDrawStrip(true);
+  const pictureeditor::ui::CImageToolRail& rail = *Pane().Rail();
+  const wxWindow& strip = *Pane().AiDrawStrip();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return strip.IsShownOnScreen() && rail.IsShownOnScreen(); },
+                                     testsupport::kEventWait));
+  const int hitSize = ::ui::ScaleForDpi(20);
+  const wxSize client = rail.GetClientSize();
+  for (size_t i = 0; i < rail.tools.size(); ++i) {
+    const ::ui::Rect button = rail.ToolRect(i);
+    EXPECT_GE(button.Width(), hitSize) << "tool " << rail.tools[i].id;
+    EXPECT_GE(button.Height(), hitSize) << "tool " << rail.tools[i].id;
+    EXPECT_TRUE(button.left >= 0 && button.top >= 0 && button.right <= client.x && button.bottom <= client.y)
+        << "tool " << rail.tools[i].id << " lies outside the rail's " << client.x << " x " << client.y;
+    EXPECT_EQ(rail.HitTest(wxPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2)), int(i));
+  }
+  EXPECT_FALSE(strip.GetRect().Intersects(rail.GetRect()));
+  Pane().ShowAiDrawStrip(false);
+}

@@ -42,12 +42,14 @@
 #include "platform/ImageCodec.h"
 #include "platform/TextConvert.h"
 #include "publish/ui/PresetGallery.h"
+#include "publish/ui/PublishDialog.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/DialogGuards.h"
 #include "ui/ButtonRendererWnd.h"
 #include "ui/Color.h"
 #include "ui/ControlLooks.h"
 #include "ui/CueTextCtrl.h"
+#include "ui/FontPickerPopup.h"
 #include "ui/Theme.h"
 #include "ui/StripButtonLook.h"
 #include "ui/ThemedCheckListCtrl.h"
@@ -391,6 +393,18 @@ Pixels FromSurface(cairo_surface_t* surface) {
   return pixels;
 }
 
+// The block view's cards as its renderer paints them.
+Pixels PaintedCards(blockview::CBlockRenderer& renderer) {
+  const blockview::Rect view = renderer.viewRect;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.right, view.bottom);
+  cairo_t* cr = cairo_create(surface);
+  renderer.Draw(cr);
+  cairo_destroy(cr);
+  Pixels pixels = FromSurface(surface);
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
 // What the screen shows in `rect` (screen pixels); empty when it cannot be read.
 Pixels FromScreen(const wxRect& rect) {
   Pixels pixels;
@@ -501,13 +515,7 @@ TEST(ThemeContrastTest, CuesAndEmptyStatesReadOnTheirPixels) {
                                    [&](const blockview::BlockLayout& l) { return l.blockId == missing; });
   ASSERT_NE(layout, renderer.layouts.end());
   renderer.pictureCache.erase(missing);
-  const blockview::Rect view = renderer.viewRect;
-  cairo_surface_t* cardsSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.right, view.bottom);
-  cr = cairo_create(cardsSurface);
-  renderer.Draw(cr);
-  cairo_destroy(cr);
-  const Pixels cards = FromSurface(cardsSurface);
-  cairo_surface_destroy(cardsSurface);
+  const Pixels cards = PaintedCards(renderer);
   const blockview::Rect card = layout->card;
   const TextSample noImage =
       SampleText(cards, wxRect(card.left + 4, card.top - renderer.scrollY + 4, card.Width() - 8, card.Height() - 8));
@@ -562,6 +570,83 @@ TEST(ThemeContrastTest, TheSelectedFindingOfReviewQuotesReadsOnItsPixels) {
   language::ui::RunQuoteReview(quoted, language::kQuoteListProblems, ::ui::kThemeCream,
                                ::ui::GetThemePalette(::ui::kThemeCream), window.frame);
   EXPECT_EQ(measured, 1);
+}
+
+// The counts line of a chapter's card in the block view, as painted, selected
+// and not, in every theme.
+TEST(ThemeContrastTest, TheChapterCardsCountsLineReadsOnItsPixels) {
+  // A title without descenders, and only the line's lower part is read, so
+  // that no stroke of the title above counts as the line's text.
+  testsupport::CommandWindow window({u"The Storm", u"It rained all day.", u"Then it stopped."}, 0, wxSize(1000, 700));
+  window.Doc().book.blocks[0].structure = kStructureChapter;
+  window.ShowBook();
+  blockview::CBlockRenderer& renderer = window.frame->View()->BlockPane()->renderer;
+  const uint32_t chapter = window.Block(0).id;
+  for (::ui::ThemeIndex theme = 0; theme < ::ui::kThemeCount; ++theme) {
+    window.frame->View()->SetTheme(theme);
+    const std::string themeName = platform::Utf16ToUtf8(::ui::ThemeName(theme));
+    for (const bool selected : {true, false}) {
+      window.Doc().book.selectedBlockId = selected ? chapter : window.Block(1).id;
+      const auto layout = std::find_if(renderer.layouts.begin(), renderer.layouts.end(),
+                                       [&](const blockview::BlockLayout& l) { return l.blockId == chapter; });
+      ASSERT_NE(layout, renderer.layouts.end());
+      ASSERT_TRUE(layout->chapterHeader);
+      const Pixels cards = PaintedCards(renderer);
+      const blockview::Rect line = layout->statsLine;
+      const int top = line.top - renderer.scrollY + line.Height() / 3;
+      const TextSample counts = SampleText(cards, wxRect(line.left, top, line.Width(), line.Height() * 2 / 3));
+      const std::string what = themeName + (selected ? ", selected" : "");
+      EXPECT_GT(counts.Ratio(), 1.5) << what << ": no counts line";
+      EXPECT_GE(counts.Ratio(), kText) << what << ": the chapter's counts, " << Describe(counts);
+    }
+  }
+}
+
+// The selected row of a Publish font button's list stands out from the list
+// by kMark and its name reads on it, in every theme: at opening, and after
+// the arrow keys move it.
+TEST(ThemeContrastTest, TheFontListsSelectedRowShowsInEveryTheme) {
+  testsupport::CommandWindow window({u"A paragraph."}, 0, wxSize(600, 400));
+  const std::vector<::ui::FontPickerEntry> entries = {{true, u"Recommended", u"", false},
+                                                      {false, u"DejaVu Serif", u"DejaVu Serif", true},
+                                                      {false, u"DejaVu Sans", u"DejaVu Sans", false},
+                                                      {false, u"Liberation Serif", u"Liberation Serif", false}};
+  const wxRect screen = window.frame->GetScreenRect();
+  const ::ui::Rect anchor{screen.x + 20, screen.y + 40, screen.x + 260, screen.y + 66};
+  for (::ui::ThemeIndex theme = 0; theme < ::ui::kThemeCount; ++theme) {
+    const std::string name = platform::Utf16ToUtf8(::ui::ThemeName(theme));
+    int measured = 0;
+    wxTheApp->CallAfter([&] {
+      ::ui::CFontPickerPopup* list = ::ui::CFontPickerPopup::Active();
+      if (list == nullptr) {
+        ADD_FAILURE() << name << ": the list did not open";
+        return;
+      }
+      for (const int selected : {1, 2}) {
+        if (list->selectedRow != selected) list->HandleKey(WXK_DOWN);
+        if (list->selectedRow != selected || !testsupport::PumpUntilPainted(*list)) {
+          ADD_FAILURE() << name << ": row " << selected << " was not selected and painted";
+          break;
+        }
+        const Pixels pixels = FromSurface(list->BackBuffer());
+        const auto rowArea = [&](int row) {
+          return wxRect(2, list->rowHeight * (row - list->topRow) + 2, pixels.width - 4, list->rowHeight - 2);
+        };
+        const TextSample chosen = SampleText(pixels, rowArea(selected));
+        const TextSample other = SampleText(pixels, rowArea(selected == 1 ? 2 : 1));
+        EXPECT_GE(ContrastRatio(chosen.back, other.back), kMark)
+            << name << ": the selected row " << Rgb(chosen.back) << " in the list " << Rgb(other.back);
+        EXPECT_GE(chosen.Ratio(), kText) << name << ": the selected name, " << Describe(chosen);
+        EXPECT_GE(other.Ratio(), kText) << name << ": a name beside it, " << Describe(other);
+        ++measured;
+      }
+      list->Close(false);
+    });
+    std::u16string value;
+    EXPECT_FALSE(::ui::CFontPickerPopup::Run(window.frame, anchor, entries,
+                                             publish::ui::FontPickerColorsFor(::ui::GetThemePalette(theme)), value));
+    EXPECT_EQ(measured, 2) << name;
+  }
 }
 
 // The Add Version buttons of a block with three versions, in the purple of

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "DocumentTestSupport.h"
+#include "platform/TextConvert.h"
 #include "tests/support/DistinctSentences.h"
 
 namespace {
@@ -198,6 +199,30 @@ TEST(SplitBlock, CutsByTheImporterKeepingTheFirstIds) {
   EXPECT_EQ(t.doc.UndoSteps().size(), 1u);
   ASSERT_TRUE(t.doc.Undo());
   EXPECT_EQ(Fingerprint(t.doc.book), before);
+}
+
+// With the settings a book starts with, a block that shows two or three
+// short paragraphs is cut into them: the import's merging of short pieces,
+// which made such blocks, does not join them again. A block whose lines make
+// one paragraph stays whole.
+TEST(SplitBlock, CutsShortParagraphsTheBlockShows) {
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> pieces;
+  };
+  const Case cases[] = {
+      {u"She opened the door.\nThe hall was dark.", {u"She opened the door.", u"The hall was dark."}},
+      {u"She opened the door.\n\nThe hall was dark.", {u"She opened the door.", u"The hall was dark."}},
+      {u"One.\nTwo.\nThree.", {u"One.", u"Two.", u"Three."}},
+      {u"A line that runs on\nand ends here.", {u"A line that runs on\nand ends here."}},
+  };
+  for (const Case& c : cases) {
+    TestDoc t({c.text});
+    ASSERT_EQ(t.doc.chunking.orphanMaxLength, 200u);
+    EXPECT_EQ(t.doc.SplitBlock(t.Id(0)), c.pieces.size() > 1) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(LiveTexts(t.doc.book), c.pieces) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(t.doc.chunking.orphanMaxLength, 200u);
+  }
 }
 
 TEST(SplitBlock, RefusesSeveralVersionsSummariesAndSinglePieces) {

@@ -189,6 +189,20 @@ void CollectCutTexts(wxWindow& window, std::vector<std::string>& found) {
 void WaitUntilSettled(wxTopLevelWindow& window) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return testsupport::IsOnScreen(window); }, testsupport::kEventWait))
       << "never shown";
+  // A window manager puts its frame round the window before it maps it, but
+  // tells the program where the frame went some time later; on a busy
+  // machine that can come after a paint, and until then the program reports
+  // the window a title bar's height from where it is, and centres what it
+  // opens over it on that place.
+  wxPoint framed;
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(window.GetHandle()), &frame);
+    framed = wxPoint(frame.x, frame.y);
+    return window.GetScreenPosition() == framed;
+  }, testsupport::kEventWait)) << "the program never learnt where its frame is: it says (" << window.GetScreenPosition().x
+                               << ", " << window.GetScreenPosition().y << "), the display (" << framed.x << ", "
+                               << framed.y << ")";
   for (int round = 0;; ++round) {
     ASSERT_LT(round, 50) << "it never stopped moving";
     const wxRect before = window.GetScreenRect();
@@ -330,6 +344,8 @@ TEST_F(DialogFitTest, ExternalEditReview) {
 // the toolkit is never handed a child of negative size while it maps it.
 TEST_F(DialogFitTest, ExternalEditReviewAfterAnImport) {
   ASSERT_NO_FATAL_FAILURE(ExportAndEditOutside());
+  // Each review is centred on the program's window as the program knows it.
+  ASSERT_NO_FATAL_FAILURE(WaitUntilSettled(*window.frame));
 
   // The toolkit's complaints while the review is on the screen.
   std::vector<std::string> complaints;
@@ -338,13 +354,12 @@ TEST_F(DialogFitTest, ExternalEditReviewAfterAnImport) {
   };
   const guint handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), complain,
                                           &complaints);
-  std::vector<wxRect> opened;
-  wxRect owner;
+  std::vector<wxRect> opened, owners;
   wxWeakRef<wxDialog> first;
   platform::ui::SetModalDialogResponder([&](wxDialog& dialog) {
     CheckDialog(dialog, "import-external-edits-" + std::to_string(opened.size() + 1));
     opened.push_back(dialog.GetScreenRect());
-    owner = dialog.GetParent()->GetScreenRect();
+    owners.push_back(dialog.GetParent()->GetScreenRect());
     if (opened.size() == 1) first = &dialog;
     return static_cast<int>(opened.size() == 1 ? wxID_OK : wxID_CANCEL);
   });
@@ -364,7 +379,10 @@ TEST_F(DialogFitTest, ExternalEditReviewAfterAnImport) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], opened[0]) << "the second review opened at (" << opened[1].x << ", " << opened[1].y << ") "
                                   << opened[1].width << " x " << opened[1].height << ", the first at (" << opened[0].x
-                                  << ", " << opened[0].y << ") " << opened[0].width << " x " << opened[0].height;
+                                  << ", " << opened[0].y << ") " << opened[0].width << " x " << opened[0].height
+                                  << "; the program's window was at (" << owners[0].x << ", " << owners[0].y
+                                  << "), then at (" << owners[1].x << ", " << owners[1].y << ")";
+  const wxRect& owner = owners[1];
   const wxPoint centre(opened[1].x + opened[1].width / 2, opened[1].y + opened[1].height / 2);
   const wxRect screen = wxDisplay(0u).GetGeometry();
   // Centred on the program's window as far as the screen lets it be.
