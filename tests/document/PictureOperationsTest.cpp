@@ -145,7 +145,7 @@ TEST(PictureOperationsTest, ThumbnailsShowAProfilesColoursInSrgb) {
   }
   std::vector<uint8_t> thumbnail;
   int32_t width = 0, height = 0;
-  MakeNewBlockThumbnail(wide, {}, thumbnail, width, height);
+  MakeNewBlockThumbnail(wide, 1024, 8, {}, thumbnail, width, height);
   EXPECT_EQ(width, 512);
   expectShown(thumbnail);
 }
