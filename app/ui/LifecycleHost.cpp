@@ -70,12 +70,7 @@ document::ChangedFileAnswer WxLifecycleHost::AskAboutChangedFile(std::u16string_
 }
 
 bool WxLifecycleHost::AskYesNoWarning(std::u16string_view text) {
-  platform::ui::MessageBoxRequest request;
-  request.text = text;
-  request.buttons = platform::ui::MessageButtons::kYesNo;
-  request.icon = platform::ui::MessageIcon::kWarning;
-  request.defaultButton = 1;
-  return platform::ui::ShowMessageBox(owner_, request) == platform::ui::MessageAnswer::kYes;
+  return platform::ui::AskYesNoWarning(owner_, text);
 }
 
 void WxLifecycleHost::ShowMessage(std::u16string_view text, document::MessageIcon icon) {

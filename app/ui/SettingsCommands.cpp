@@ -242,15 +242,11 @@ bool RunReplaceMarkdownHeadings(wxWindow* parent, CBrindlecastDoc& doc) {
 }
 
 bool RunCollapseVariations(wxWindow* parent, CBrindlecastDoc& doc) {
-  MessageBoxRequest request;
-  request.text =
-      u"This will go through the whole document and remove every variation that is not the current live "
-      u"variation for its paragraph.\n\nAfter this, each paragraph will keep only one variation.\n\nDo you want "
-      u"to continue?";
-  request.buttons = MessageButtons::kYesNo;
-  request.icon = MessageIcon::kWarning;
-  request.defaultButton = 1;
-  if (platform::ui::ShowMessageBox(parent, request) != MessageAnswer::kYes) return false;
+  if (!platform::ui::AskYesNoWarning(
+          parent, u"This will go through the whole document and remove every variation that is not the current live "
+                  u"variation for its paragraph.\n\nAfter this, each paragraph will keep only one variation.\n\n"
+                  u"Do you want to continue?"))
+    return false;
   return doc.CollapseVariations();
 }
 

@@ -1317,15 +1317,6 @@ void CImageEditorPane::Message(const std::u16string& text, bool error) {
   platform::ui::ShowMessageBox(this, request);
 }
 
-bool CImageEditorPane::AskYesNo(const std::u16string& question) {
-  platform::ui::MessageBoxRequest request;
-  request.text = question;
-  request.buttons = platform::ui::MessageButtons::kYesNo;
-  request.icon = platform::ui::MessageIcon::kWarning;
-  request.defaultButton = 1;
-  return platform::ui::ShowMessageBox(this, request) == platform::ui::MessageAnswer::kYes;
-}
-
 void CImageEditorPane::OnMainToolbarButton(int id) {
   switch (id) {
     case kButtonImport: {
@@ -1536,7 +1527,8 @@ bool CImageEditorPane::ConfirmReplacingPicture(int width, int height, bool blank
   const BookBlock* block = LoadedBlock();
   const auto held = block ? doc_->pictures.find(block->picture.pictureId) : PicturePool::iterator{};
   if (!block || held == doc_->pictures.end() || held->second.bytes.empty()) return true;
-  return AskYesNo(ReplacePictureQuestion(held->second.width, held->second.height, width, height, blankCanvas));
+  return platform::ui::AskYesNoWarning(
+      this, ReplacePictureQuestion(held->second.width, held->second.height, width, height, blankCanvas));
 }
 
 bool CImageEditorPane::ExportPng() {
@@ -1566,7 +1558,7 @@ bool CImageEditorPane::ExportPng() {
     const auto [fullWidth, fullHeight] = CroppedSize(picture.width, picture.height, block->picture.editSteps);
     const platform::ProbeResult made = platform::ProbeImageSize(png);
     if (made.ok() && (made.width < fullWidth || made.height < fullHeight) &&
-        !AskYesNo(ReducedExportQuestion(made.width, made.height, fullWidth, fullHeight))) {
+        !platform::ui::AskYesNoWarning(this, ReducedExportQuestion(made.width, made.height, fullWidth, fullHeight))) {
       return false;
     }
   }

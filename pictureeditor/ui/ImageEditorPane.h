@@ -233,7 +233,6 @@ class CImageEditorPane : public wxWindow {
   const BookBlock* LoadedBlock() const;
   void Message(const std::u16string& text, bool error);
   // A warning with Yes and No, No the default; true for Yes.
-  bool AskYesNo(const std::u16string& question);
   void ConnectAiDrawStrip();
   void EndAiDraw();
   void RefreshAiDrawModel();

@@ -69,6 +69,15 @@ bool AskToSaveChanges(wxWindow* parent, std::u16string question, const std::func
   }
 }
 
+bool AskYesNoWarning(wxWindow* parent, std::u16string_view question) {
+  MessageBoxRequest request;
+  request.text = question;
+  request.buttons = MessageButtons::kYesNo;
+  request.icon = MessageIcon::kWarning;
+  request.defaultButton = 1;
+  return ShowMessageBox(parent, request) == MessageAnswer::kYes;
+}
+
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
   return std::exchange(Responder(), std::move(responder));
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class wxWindow;
 
@@ -33,6 +34,10 @@ MessageAnswer ShowMessageBox(wxWindow* parent, const MessageBoxRequest& request)
 // unsaved changes would be dropped: Yes answers what `save` answers (false
 // when nothing was saved), No true (go on without saving), Cancel false.
 bool AskToSaveChanges(wxWindow* parent, std::u16string question, const std::function<bool()>& save);
+
+// Asks `question` with Yes and No, the warning icon and No the default, before
+// a step that replaces or removes something; answers whether Yes was chosen.
+bool AskYesNoWarning(wxWindow* parent, std::u16string_view question);
 
 // Replaces the dialog with `responder` until reset with an empty function;
 // returns the responder it replaces.
