@@ -506,8 +506,9 @@ class XhtmlMarkdownWriter {
 
   struct TableRowCapture {
     std::vector<std::string> cells;
-    bool inHead = false;         // the row stands in a thead
-    bool allHeaderCells = true;  // no td among its cells
+    bool inHead = false;          // the row stands in a thead
+    bool anyHeaderCell = false;   // a th among its cells
+    bool textInDataCell = false;  // a td among its cells holds text
   };
 
   // A table read cell by cell and written as one Markdown table when it
@@ -732,7 +733,7 @@ class XhtmlMarkdownWriter {
       const bool cell = name != "caption";
       if (open) {
         if (table_.rows.empty() && cell) table_.rows.push_back({{}, table_.inHead});
-        if (name == "td") table_.rows.back().allHeaderCells = false;
+        if (name == "th") table_.rows.back().anyHeaderCell = true;
         if (info.selfClosing) {
           if (cell) table_.rows.back().cells.emplace_back();  // "<td/>", an empty cell
           return true;
@@ -743,8 +744,12 @@ class XhtmlMarkdownWriter {
       } else if (table_.cellStart != std::string::npos) {
         std::string text;
         endCell(text);
-        if (table_.inCaption) table_.caption = std::move(text);
-        else table_.rows.back().cells.push_back(std::move(text));
+        if (table_.inCaption) {
+          table_.caption = std::move(text);
+        } else {
+          if (name == "td" && !text.empty()) table_.rows.back().textInDataCell = true;
+          table_.rows.back().cells.push_back(std::move(text));
+        }
         table_.inCaption = false;
       }
       return true;
@@ -755,12 +760,13 @@ class XhtmlMarkdownWriter {
   void FinishTable() {
     output_.resize(std::min(table_.start, output_.size()));
     // Only a row the book marks as one is a header: a first row in a thead,
-    // or of header cells alone.
+    // or one whose cells with text are all header cells (an empty corner
+    // above a column of row labels is often a td).
     std::vector<std::vector<std::string>> rows;
     bool headerRow = false;
     for (TableRowCapture& row : table_.rows) {
       if (row.cells.empty()) continue;
-      if (rows.empty()) headerRow = row.inHead || row.allHeaderCells;
+      if (rows.empty()) headerRow = row.inHead || (row.anyHeaderCell && !row.textInDataCell);
       rows.push_back(std::move(row.cells));
     }
     if (!table_.caption.empty()) {

@@ -251,4 +251,29 @@ TEST(QuotationsAndTables, ATableWithoutAHeaderOverSeveralPages) {
   for (const char* row : {"Day 1 Wind", "Day 40 Wind", "Day 79 Wind"}) EXPECT_EQ(Count(book.pdf, row), 1u) << row;
 }
 
+// A diary whose first row heads its columns above an empty corner cell (a
+// td, with no thead): the row is the table's header, in a thead of the EPUB,
+// repeating in the DOCX and printed at the top of every page of the PDF the
+// table runs onto.
+TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
+  const Published book = ImportAndPublish("corner-table");
+  EXPECT_NE(book.blocks.find("|  | Day | Entry |\n| ----- | ----- | ----- |\n| Week 1, Monday | Mon | Woke to a clear sky;"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<table>\n<thead>\n<tr><th></th><th>Day</th><th>Entry</th></tr>\n</thead>\n<tbody>\n"
+                            "<tr><td>Week 1, Monday</td>"),
+            std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE header\n|  | <b>Day</b> | <b>Entry</b> |\n| Week 1, Monday | Mon |"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_GE(book.pdfPages, 4);
+  EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
+  for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
+}
+
 }  // namespace
