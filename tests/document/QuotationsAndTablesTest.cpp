@@ -52,9 +52,8 @@ size_t Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
-// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
-// Import EPUB brings in a one-chapter e-book around it, into the book File >
-// New makes, and published as EPUB, DOCX and PDF.
+// A shape imported into the book File > New makes, and published as EPUB,
+// DOCX and PDF.
 struct Published {
   std::string blocks;   // the blocks' stored texts, one after another
   std::string xhtml;    // the EPUB's chapter files
@@ -66,6 +65,40 @@ struct Published {
   int32_t pdfPages = 0;
 };
 
+Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  Published out;
+  for (const auto& block : doc.book.blocks)
+    if (const BlockVersion* live = block.LiveVersion()) out.blocks += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+
+  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  const fs::path epub = folder / "book.epub";
+  const auto epubOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
+  EXPECT_TRUE(formats::PublishEpub(doc.book, epubOptions, document::MakeExportPictures(&doc), epub).ok);
+  out.xhtml = testsupport::RunShell("unzip -p " + quoted(epub) + " 'OEBPS/ch*.xhtml'").output;
+  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q " + quoted(epub) + " 2>&1");
+  out.epubcheck = check.output;
+  out.epubcheckStatus = check.status;
+
+  const fs::path docx = folder / "book.docx";
+  const auto docxOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportDocx, false);
+  EXPECT_TRUE(formats::PublishDocx(doc.book, docxOptions, document::MakeExportPictures(&doc), docx).ok);
+  const auto read = testsupport::RunShell("/usr/bin/python3 " + quoted(kData / "formats" / "docx_body.py") + " " +
+                                          quoted(docx) + " 2>&1");
+  EXPECT_EQ(read.status, 0) << read.output;
+  out.docx = read.output;
+
+  const fs::path pdf = folder / "book.pdf";
+  const auto written = document::PublishPdf(doc, pdf, {});
+  EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
+  out.pdfPages = written.pages;
+  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
+  out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
+  return out;
+}
+
+// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
+// Import EPUB brings in a one-chapter e-book around it.
 Published ImportAndPublish(const std::string& shape) {
   formats::testing::TempFolder folder;
   const fs::path epubIn = folder.path() / (shape + ".epub");
@@ -86,35 +119,16 @@ Published ImportAndPublish(const std::string& shape) {
   CBrindlecastDoc doc;
   docsupport::StartNewBook(doc);
   EXPECT_TRUE(document::ImportEpubFiles(doc, {epubIn}).changed);
-  doc.book.printStyle.bodyFont = u"Liberation Serif";
-  Published out;
-  for (const auto& block : doc.book.blocks)
-    if (const BlockVersion* live = block.LiveVersion()) out.blocks += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+  return Publish(doc, folder.path());
+}
 
-  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
-  const fs::path epub = folder.path() / "book.epub";
-  const auto epubOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
-  EXPECT_TRUE(formats::PublishEpub(doc.book, epubOptions, document::MakeExportPictures(&doc), epub).ok);
-  out.xhtml = testsupport::RunShell("unzip -p " + quoted(epub) + " 'OEBPS/ch*.xhtml'").output;
-  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q " + quoted(epub) + " 2>&1");
-  out.epubcheck = check.output;
-  out.epubcheckStatus = check.status;
-
-  const fs::path docx = folder.path() / "book.docx";
-  const auto docxOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportDocx, false);
-  EXPECT_TRUE(formats::PublishDocx(doc.book, docxOptions, document::MakeExportPictures(&doc), docx).ok);
-  const auto read = testsupport::RunShell("/usr/bin/python3 " + quoted(kData / "formats" / "docx_body.py") + " " +
-                                          quoted(docx) + " 2>&1");
-  EXPECT_EQ(read.status, 0) << read.output;
-  out.docx = read.output;
-
-  const fs::path pdf = folder.path() / "book.pdf";
-  const auto written = document::PublishPdf(doc, pdf, {});
-  EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
-  out.pdfPages = written.pages;
-  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
-  out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
-  return out;
+// A DOCX shape (tests/data/shapes/<name>.docx) imported as File > Import DOCX.
+Published ImportDocxAndPublish(const std::string& shape) {
+  formats::testing::TempFolder folder;
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  EXPECT_TRUE(document::ImportDocxFiles(doc, {kData / "shapes" / (shape + ".docx")}).changed);
+  return Publish(doc, folder.path());
 }
 
 // The lines of a text that begin with `start`.
@@ -249,6 +263,35 @@ TEST(QuotationsAndTables, ATableWithoutAHeaderOverSeveralPages) {
   EXPECT_EQ(Count(book.pdf, "kept by her master"), 1u) << book.pdf;
   EXPECT_EQ(Count(book.pdf, "At the quay"), 1u) << book.pdf;
   for (const char* row : {"Day 1 Wind", "Day 40 Wind", "Day 79 Wind"}) EXPECT_EQ(Count(book.pdf, row), 1u) << row;
+}
+
+// A DOCX table whose cells hold a line break (an address on two lines) and
+// two paragraphs: each keeps its lines, stored as "<br>" in the cell, and
+// prints them on lines of their own: a br in the EPUB, a w:br in the DOCX
+// and a line each in the PDF, never the mark itself.
+TEST(QuotationsAndTables, LineBreaksInTableCells) {
+  const Published book = ImportDocxAndPublish("cell-breaks");
+  EXPECT_NE(book.blocks.find("| Keeper | Where |\n| ----- | ----- |\n| The harbourmaster | 12 Lantern Row<br>Harbour Town |\n"
+                             "| The ferryman | Lives on the far bank.<br>Call from the slip. |"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<tr><td>The harbourmaster</td><td>12 Lantern Row<br/>Harbour Town</td></tr>\n"
+                            "<tr><td>The ferryman</td><td>Lives on the far bank.<br/>Call from the slip.</td></tr>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_EQ(book.xhtml.find("&lt;br"), std::string::npos) << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE header\n| <b>Keeper</b> | <b>Where</b> |\n"
+                           "| The harbourmaster | 12 Lantern Row<br/>Harbour Town |\n"
+                           "| The ferryman | Lives on the far bank.<br/>Call from the slip. |\n"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_EQ(book.pdf.find("<br"), std::string::npos) << book.pdf;
+  for (const char* line : {"12 Lantern Row", "Harbour Town", "Lives on the far bank.", "Call from the slip."})
+    EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
 }
 
 // A diary whose first row heads its columns above an empty corner cell (a

@@ -253,6 +253,18 @@ TEST(XhtmlToMarkdownTest, TableHeadersAndEmptyCells) {
   for (const auto& c : cases) EXPECT_EQ(Markdown(c.xhtml), c.markdown) << c.xhtml;
 }
 
+// A line break in a cell is kept in the cell's one line as "<br>", with no
+// blank beside it and none at the cell's end; the emphasis it breaks closes
+// before it and opens again after it. A break outside a table stays a hard
+// line break.
+TEST(XhtmlToMarkdownTest, LineBreaksInTableCells) {
+  EXPECT_EQ(Markdown("<table><tr><td>Home</td><td>12 Lantern Row<br/>\n  Harbour Town<br/></td></tr>"
+                     "<tr><td>Verse</td><td><i>The sand will shift,<br/>the sea will lie,</i></td></tr></table>"
+                     "<p>One<br/>two</p>"),
+            "|  |  |\n| --- | --- |\n| Home | 12 Lantern Row<br>Harbour Town |\n"
+            "| Verse | *The sand will shift,*<br>*the sea will lie,* |\n\nOne\\\ntwo\n\n");
+}
+
 const std::string kContainer =
     "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
     "media-type=\"application/oebps-package+xml\"/></rootfiles></container>";

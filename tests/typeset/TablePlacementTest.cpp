@@ -146,5 +146,16 @@ TEST(TablePlacement, AVeryWideHeaderCostsEachRowABoundedGrid) {
   EXPECT_NE(text.find("h1999"), std::string::npos);  // the header's cells are all kept
 }
 
+// A line break a cell holds ("<br>", as the book stores it) starts a new line
+// of the cell; two in a row leave an empty line.
+TEST(TablePlacement, LineBreaksInACell) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.PlaceTable({{"12 Lantern Row<br>Harbour Town", "*Verse*<br><br>its end"}}, 10.5, 0, 0, false);
+  EXPECT_EQ(Texts(writer, 0), (std::vector<std::string>{"12 Lantern Row", "Harbour Town", "Verse", "its end"}));
+  EXPECT_NEAR(writer.textSpans[1].baselineY, writer.textSpans[0].baselineY - 14.175, 1e-9);
+  EXPECT_NEAR(writer.textSpans[3].baselineY, writer.textSpans[2].baselineY - 2 * 14.175, 1e-9);
+  EXPECT_NEAR(Rules(writer, 0)[0].y1 - Rules(writer, 0)[0].y2, 3 * 14.175 + 2 * 2.52, 1e-9);
+}
+
 }  // namespace
 }  // namespace typeset

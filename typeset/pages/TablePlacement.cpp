@@ -12,7 +12,7 @@ namespace typeset {
 std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::string& cellText, const RunStyle& style,
                                             double width) {
   std::vector<TableCellLine> entries;
-  for (const std::string& hardLine : text::SplitLines(cellText)) {
+  for (const std::string& hardLine : text::SplitLines(text::TableCellLines(cellText))) {
     const std::string trimmed = text::TrimAsciiSpace(hardLine);
     if (trimmed.empty()) {
       entries.emplace_back();
