@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "../formats/ZipFixture.h"
@@ -263,6 +264,23 @@ TEST(QuotationsAndTables, ATableWithoutAHeaderOverSeveralPages) {
   EXPECT_EQ(Count(book.pdf, "kept by her master"), 1u) << book.pdf;
   EXPECT_EQ(Count(book.pdf, "At the quay"), 1u) << book.pdf;
   for (const char* row : {"Day 1 Wind", "Day 40 Wind", "Day 79 Wind"}) EXPECT_EQ(Count(book.pdf, row), 1u) << row;
+}
+
+// A play's table whose one speech runs to about three pages: the speech
+// runs on from page to page and every word of it prints (a word found as
+// often as the speech says it; the numbers tell the waves apart).
+TEST(QuotationsAndTables, ASpeechLongerThanAPage) {
+  const Published book = ImportAndPublish("long-speech");
+  EXPECT_GE(book.pdfPages, 4);
+  std::map<std::string, size_t> printed;
+  std::istringstream pdf(book.pdf);
+  for (std::string word; pdf >> word;) ++printed[word];
+  std::map<std::string, size_t> spoken;
+  for (int n = 1; n <= 110; ++n)
+    for (const std::string& word : std::vector<std::string>{"Wave", std::to_string(n), "broke", "on", "the", "bar."})
+      ++spoken[word];
+  for (const auto& [word, count] : spoken) EXPECT_GE(printed[word], count) << word;
+  EXPECT_EQ(Count(book.pdf, "And the next?"), 1u) << book.pdf;
 }
 
 // A DOCX table whose cells hold a line break (an address on two lines) and
