@@ -283,6 +283,29 @@ TEST(QuotationsAndTables, ASpeechLongerThanAPage) {
   EXPECT_EQ(Count(book.pdf, "And the next?"), 1u) << book.pdf;
 }
 
+// A DOCX table whose first row no header mark sets apart: the row is a row
+// of the body, as the others are, in every output.
+TEST(QuotationsAndTables, ADocxTableWithoutAMarkedHeaderRow) {
+  const Published book = ImportDocxAndPublish("unmarked-table");
+  EXPECT_NE(book.blocks.find("|  |  |\n| ----- | ----- |\n| Bar | A bank of sand across a harbour mouth. |\n"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_EQ(book.xhtml.find("<th>"), std::string::npos) << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<table>\n<tbody>\n<tr><td>Bar</td><td>A bank of sand across a harbour mouth.</td></tr>"),
+            std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE no header\n| Bar | A bank of sand across a harbour mouth. |\n"
+                           "| Slip | A ramp down into the water. |\n"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_EQ(Count(book.pdf, "Bar A bank of sand across a harbour mouth."), 1u) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "Haven A harbour out of the wind."), 1u) << book.pdf;
+}
+
 // A DOCX table whose cells hold a line break (an address on two lines) and
 // two paragraphs: each keeps its lines, stored as "<br>" in the cell, and
 // prints them on lines of their own: a br in the EPUB, a w:br in the DOCX
