@@ -125,6 +125,7 @@ struct InlineRun {
   int32_t columnCount = 0;
   uint8_t alignment = 0;  // 0 left, 1 centre, 2 right
   uint8_t header = 0;
+  uint8_t cellBreak = 0;  // a blank that starts a new line inside a table cell
   friend bool operator==(const InlineRun&, const InlineRun&) = default;
 };
 

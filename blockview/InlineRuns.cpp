@@ -202,6 +202,33 @@ void AppendEmphasisRuns(std::vector<InlineRun>& runs, std::u16string_view line, 
   }
 }
 
+namespace {
+
+// A table cell's runs, line by line: each line break the cell holds becomes
+// a blank that starts a new line of the cell.
+void AppendCellRuns(std::vector<InlineRun>& runs, std::u16string_view cell, int linkMode) {
+  const std::u16string breakMark = text::WidenUtf8(text::kTableCellBreak);
+  for (bool first = true;; first = false) {
+    if (!first) {
+      InlineRun lineBreak;
+      lineBreak.text = u" ";
+      lineBreak.kind = 2;
+      lineBreak.cellBreak = 1;
+      runs.push_back(std::move(lineBreak));
+    }
+    const size_t at = cell.find(breakMark);
+    const std::u16string_view line = cell.substr(0, at);
+    if (HasTripleBacktick(line))
+      AppendPlainRuns(runs, line, false);
+    else
+      AppendEmphasisRuns(runs, line, linkMode);
+    if (at == std::u16string_view::npos) break;
+    cell.remove_prefix(at + breakMark.size());
+  }
+}
+
+}  // namespace
+
 void AppendLineBreakRun(std::vector<InlineRun>& runs, size_t lineIndex, size_t lineCount) {
   if (lineIndex + 1 >= lineCount) return;
   InlineRun run;
@@ -265,10 +292,7 @@ std::vector<InlineRun> ParseInlineRunsOfText(std::u16string_view text, int linkM
           }
           if (c < rows[r].second.size() && !rows[r].second[c].empty()) {
             const size_t from = runs.size();
-            if (HasTripleBacktick(rows[r].second[c]))
-              AppendPlainRuns(runs, rows[r].second[c], false);
-            else
-              AppendEmphasisRuns(runs, rows[r].second[c], linkMode);
+            AppendCellRuns(runs, rows[r].second[c], linkMode);
             MarkCell(runs, from, tableCounter, int32_t(c), int32_t(columns), c < alignments.size() ? alignments[c] : 0,
                      header);
           }

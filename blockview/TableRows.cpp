@@ -1,5 +1,6 @@
 // Markdown tables of a block: column widths fitted to the column, cells
-// wrapped inside their columns and aligned, one row per table line.
+// wrapped inside their columns (and broken where they hold a line break) and
+// aligned, one row per table line.
 #include <algorithm>
 
 #include "blockview/TableColumns.h"
@@ -91,6 +92,12 @@ size_t LayoutTableRows(ParagraphBreaker& b, const std::vector<SourceLine>& lines
       const int32_t w = fontOf(run)->TextExtent(run.text);
       widths[li - first].push_back(w);
       const int32_t c = columnOf(run);
+      if (run.cellBreak) {
+        natural[c] = std::max(natural[c], cell[c]);
+        cell[c] = 0;
+        started[c] = false;
+        continue;
+      }
       if (run.kind != 2) {
         started[c] = true;
         longest[c] = std::max(longest[c], w);
@@ -119,6 +126,10 @@ size_t LayoutTableRows(ParagraphBreaker& b, const std::vector<SourceLine>& lines
       const int32_t usable = std::max(kMinUsable, colWidth[c] - 2 * kCellInsetX);
       const int32_t w = widths[li - first][k];
       auto& cl = cellLines[c];
+      if (runs[k].cellBreak) {
+        cl.push_back(0);
+        continue;
+      }
       if (runs[k].kind != 2 && cl.back() + w > usable && cl.back() > 0) cl.push_back(0);
       if (runs[k].kind == 2 && cl.back() == 0) continue;
       placed.push_back({k, int32_t(cl.size() - 1), cl.back()});

@@ -196,7 +196,7 @@ void WriteDocxTable(std::string& out, const DocxItem& table, int32_t bodyHalfPoi
       out += "<w:tc><w:tcPr><w:tcW w:type=\"auto\" w:w=\"0\"/><w:tcMar><w:left w:w=\"110\" w:type=\"dxa\"/>"
              "<w:right w:w=\"110\" w:type=\"dxa\"/></w:tcMar></w:tcPr><w:p>";
       if (header) out += "<w:pPr><w:spacing w:before=\"30\" w:after=\"30\"/></w:pPr>";
-      cell.text = c < rows[r].size() ? rows[r][c] : std::string();
+      cell.text = c < rows[r].size() ? text::TableCellLines(rows[r][c]) : std::string();
       WriteParagraphRuns(out, cell, bodyHalfPoints);
       out += "</w:p></w:tc>";
     }

@@ -11,6 +11,7 @@
 #include "formats/ZipReader.h"
 #include "formats/detail/XmlText.h"
 #include "platform/TextConvert.h"
+#include "text/ExportText.h"
 
 namespace formats {
 namespace docx {
@@ -446,6 +447,27 @@ void EmitParagraph(const ParagraphInfo& p, BlockList& list) {
   if ((p.runs.pageBreak && !p.runs.pageBreakLeading) || p.sectionBreak) list.Add(kPageBreakBlock);
 }
 
+// A table cell's text on one line: each of its paragraphs, and each line
+// break inside one, starts a new line of the cell, written "<br>".
+std::string ReadTableCell(std::string_view xml, ConvertContext& context) {
+  std::string text;
+  size_t pos = 0;
+  while (pos < xml.size()) {
+    const size_t paragraph = FindElement(xml, pos, xml.size(), "w:p");
+    if (paragraph == kNoPosition) break;
+    const auto extent = FindElementExtent(xml, paragraph, "w:p");
+    pos = extent ? extent->elementEnd : xml.size();
+    const RunText runs = ConvertRuns(xml.substr(paragraph, pos - paragraph), context);
+    for (const auto line : SplitLines(runs.text)) {
+      const std::string collapsed = CollapseWhitespace(line);
+      if (collapsed.empty()) continue;
+      if (!text.empty()) text += text::kTableCellBreak;
+      text += collapsed;
+    }
+  }
+  return text;
+}
+
 // A table's Markdown. Only a first row the document marks as a header (one
 // that repeats on each page) is the header.
 std::string ReadTable(std::string_view xml, ConvertContext& context) {
@@ -470,15 +492,7 @@ std::string ReadTable(std::string_view xml, ConvertContext& context) {
       const auto cellExtent = FindElementExtent(xml, cell, "w:tc");
       if (!cellExtent) break;
       cellPos = cellExtent->elementEnd;
-      const RunText runs = ConvertRuns(xml.substr(cell, cellExtent->elementEnd - cell), context);
-      std::string text;
-      for (const auto line : SplitLines(runs.text)) {
-        const std::string collapsed = CollapseWhitespace(line);
-        if (collapsed.empty()) continue;
-        if (!text.empty()) text += "<br>";
-        text += collapsed;
-      }
-      cells.push_back(std::move(text));
+      cells.push_back(ReadTableCell(xml.substr(cell, cellExtent->elementEnd - cell), context));
     }
     if (cells.empty()) continue;
     if (rows.empty()) headerRow = markedHeader;

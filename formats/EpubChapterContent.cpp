@@ -219,11 +219,12 @@ void ChapterWriter::WriteQuotation(const std::vector<MarkdownItem>& elements, si
 }
 
 // The header row, when the table has one, in a thead of th cells; the
-// other rows in a tbody of td cells. Cells keep their emphasis.
+// other rows in a tbody of td cells. Cells keep their emphasis and their
+// line breaks.
 void ChapterWriter::WriteTable(const MarkdownItem& element) {
   const auto row = [this](const std::vector<std::string>& cells, const std::string& tag) {
     out_ += "<tr>";
-    for (const auto& cell : cells) out_ += "<" + tag + ">" + TextToXhtml(cell) + "</" + tag + ">";
+    for (const auto& cell : cells) out_ += "<" + tag + ">" + TextToXhtml(text::TableCellLines(cell)) + "</" + tag + ">";
     out_ += "</tr>\n";
   };
   out_ += "<table>\n";

@@ -308,6 +308,18 @@ std::string HeadingGroupLine(std::string_view content) {
   return heading + "\n";
 }
 
+// A cell's line with no blank after a line break and no break at its end.
+std::string TidyCellBreaks(std::string cell) {
+  const std::string_view mark = text::kTableCellBreak;
+  for (size_t at = cell.find(mark); at != std::string::npos; at = cell.find(mark, at + mark.size()))
+    if (cell.compare(at + mark.size(), 1, " ") == 0) cell.erase(at + mark.size(), 1);
+  while (cell.ends_with(mark)) {
+    cell.resize(cell.size() - mark.size());
+    while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+  }
+  return cell;
+}
+
 class XhtmlMarkdownWriter {
  public:
   XhtmlMarkdownWriter(std::string baseFolder, std::vector<CssBreakRule> rules)
@@ -317,6 +329,7 @@ class XhtmlMarkdownWriter {
     const std::string& name = info.name;
     if (table_.depth > 0 && OnTableTag(name, info, true)) return;
     if (name == "hr") return OnHr(tag);
+    if (name == "br" && table_.cellStart != std::string::npos && !table_.inCaption) return CellBreak();
     if (name == "br") return titlePage_ ? EnsureNewlines(1) : HardBreak();
     if (name == "img" || name == "image") return OnImage(tag);
     if (name == "a" && !info.selfClosing) return OpenAnchor(tag);
@@ -506,8 +519,9 @@ class XhtmlMarkdownWriter {
 
   struct TableRowCapture {
     std::vector<std::string> cells;
-    bool inHead = false;         // the row stands in a thead
-    bool allHeaderCells = true;  // no td among its cells
+    bool inHead = false;          // the row stands in a thead
+    bool anyHeaderCell = false;   // a th among its cells
+    bool textInDataCell = false;  // a td among its cells holds text
   };
 
   // A table read cell by cell and written as one Markdown table when it
@@ -599,11 +613,20 @@ class XhtmlMarkdownWriter {
   // A line break inside a paragraph: a Markdown hard break.
   void HardBreak() {
     if (output_.empty() || output_.back() == '\n') return;
+    WriteBreak("\\\n");
+  }
+
+  // A line break in a table cell, kept in the cell's one line of Markdown.
+  void CellBreak() {
+    if (output_.size() > table_.cellStart) WriteBreak(text::kTableCellBreak);
+  }
+
+  void WriteBreak(std::string_view mark) {
     const bool strong = strong_ > 0, emphasis = emphasis_ > 0;
     if (strong) CloseMarker("**");
     if (emphasis) CloseMarker("*");
     while (!output_.empty() && output_.back() == ' ') output_.pop_back();
-    output_ += "\\\n";
+    output_ += mark;
     leadingBlank_ = false;
     if (emphasis) OpenMarker("*");
     if (strong) OpenMarker("**");
@@ -710,7 +733,7 @@ class XhtmlMarkdownWriter {
       if (emphasis_ > 0) CloseMarker("*");
       if (strong_ > 0) CloseMarker("**");
       emphasis_ = strong_ = 0;
-      into = OneLine(std::string_view(output_).substr(std::min(table_.cellStart, output_.size())));
+      into = TidyCellBreaks(OneLine(std::string_view(output_).substr(std::min(table_.cellStart, output_.size()))));
       output_.resize(std::min(table_.cellStart, output_.size()));
       table_.cellStart = std::string::npos;
     };
@@ -732,7 +755,7 @@ class XhtmlMarkdownWriter {
       const bool cell = name != "caption";
       if (open) {
         if (table_.rows.empty() && cell) table_.rows.push_back({{}, table_.inHead});
-        if (name == "td") table_.rows.back().allHeaderCells = false;
+        if (name == "th") table_.rows.back().anyHeaderCell = true;
         if (info.selfClosing) {
           if (cell) table_.rows.back().cells.emplace_back();  // "<td/>", an empty cell
           return true;
@@ -743,8 +766,12 @@ class XhtmlMarkdownWriter {
       } else if (table_.cellStart != std::string::npos) {
         std::string text;
         endCell(text);
-        if (table_.inCaption) table_.caption = std::move(text);
-        else table_.rows.back().cells.push_back(std::move(text));
+        if (table_.inCaption) {
+          table_.caption = std::move(text);
+        } else {
+          if (name == "td" && !text.empty()) table_.rows.back().textInDataCell = true;
+          table_.rows.back().cells.push_back(std::move(text));
+        }
         table_.inCaption = false;
       }
       return true;
@@ -755,12 +782,13 @@ class XhtmlMarkdownWriter {
   void FinishTable() {
     output_.resize(std::min(table_.start, output_.size()));
     // Only a row the book marks as one is a header: a first row in a thead,
-    // or of header cells alone.
+    // or one whose cells with text are all header cells (an empty corner
+    // above a column of row labels is often a td).
     std::vector<std::vector<std::string>> rows;
     bool headerRow = false;
     for (TableRowCapture& row : table_.rows) {
       if (row.cells.empty()) continue;
-      if (rows.empty()) headerRow = row.inHead || row.allHeaderCells;
+      if (rows.empty()) headerRow = row.inHead || (row.anyHeaderCell && !row.textInDataCell);
       rows.push_back(std::move(row.cells));
     }
     if (!table_.caption.empty()) {

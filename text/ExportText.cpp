@@ -220,6 +220,15 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::string TableCellLines(std::string_view cell) {
+  std::string out;
+  for (size_t at = cell.find(kTableCellBreak); at != std::string_view::npos; at = cell.find(kTableCellBreak)) {
+    out.append(cell.substr(0, at)).push_back('\n');
+    cell.remove_prefix(at + kTableCellBreak.size());
+  }
+  return out.append(cell);
+}
+
 std::string CollapseWhitespace(std::string_view text) {
   // Most lines already have one blank between words and none at the ends:
   // they are copied whole.

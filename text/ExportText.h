@@ -34,6 +34,14 @@ bool IsBlank(std::string_view text);
 // string gives one empty line; a trailing line break gives a last empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// A line break inside a table cell, as a cell of a Markdown table (one line
+// of text) holds it.
+inline constexpr std::string_view kTableCellBreak = "<br>";
+
+// A table cell's text with each kTableCellBreak made a line feed, so that the
+// cell prints line by line as a paragraph's hard lines do.
+std::string TableCellLines(std::string_view cell);
+
 // Each run of white space becomes one blank; the result is trimmed.
 std::string CollapseWhitespace(std::string_view text);
 

@@ -108,5 +108,25 @@ TEST_F(BreakTest, WrappedCellRowHeight) {
   EXPECT_EQ(rows[0].lineHeight, 3 * L + 6);
 }
 
+// A line break a cell holds ("<br>") starts a new line of the cell: the
+// row grows by a line, the text after the break stands under the text before
+// it, and the mark itself is not shown.
+TEST_F(BreakTest, LineBreaksInACell) {
+  const int32_t L = R().RowHeightForFont(R().bodyFont.get());
+  const auto rows = Break(u"| Who | Where |\n|--|--|\n| Maud | 12 Lantern Row<br>Harbour Town |");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].lineHeight, 2 * L + 6);
+  const LineAtom* row = nullptr;
+  const LineAtom* harbour = nullptr;
+  for (const LineAtom& atom : rows[1].atoms) {
+    EXPECT_EQ(atom.text.find(u'<'), std::u16string::npos);
+    if (atom.text == u"12") row = &atom;
+    if (atom.text == u"Harbour") harbour = &atom;
+  }
+  ASSERT_TRUE(row && harbour);
+  EXPECT_EQ(harbour->rectangle.left, row->rectangle.left);
+  EXPECT_EQ(harbour->rectangle.top, row->rectangle.top + L);
+}
+
 }  // namespace
 }  // namespace blockview

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "../formats/ZipFixture.h"
@@ -52,9 +53,8 @@ size_t Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
-// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
-// Import EPUB brings in a one-chapter e-book around it, into the book File >
-// New makes, and published as EPUB, DOCX and PDF.
+// A shape imported into the book File > New makes, and published as EPUB,
+// DOCX and PDF.
 struct Published {
   std::string blocks;   // the blocks' stored texts, one after another
   std::string xhtml;    // the EPUB's chapter files
@@ -66,6 +66,40 @@ struct Published {
   int32_t pdfPages = 0;
 };
 
+Published Publish(CBrindlecastDoc& doc, const fs::path& folder) {
+  doc.book.printStyle.bodyFont = u"Liberation Serif";
+  Published out;
+  for (const auto& block : doc.book.blocks)
+    if (const BlockVersion* live = block.LiveVersion()) out.blocks += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+
+  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  const fs::path epub = folder / "book.epub";
+  const auto epubOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
+  EXPECT_TRUE(formats::PublishEpub(doc.book, epubOptions, document::MakeExportPictures(&doc), epub).ok);
+  out.xhtml = testsupport::RunShell("unzip -p " + quoted(epub) + " 'OEBPS/ch*.xhtml'").output;
+  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q " + quoted(epub) + " 2>&1");
+  out.epubcheck = check.output;
+  out.epubcheckStatus = check.status;
+
+  const fs::path docx = folder / "book.docx";
+  const auto docxOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportDocx, false);
+  EXPECT_TRUE(formats::PublishDocx(doc.book, docxOptions, document::MakeExportPictures(&doc), docx).ok);
+  const auto read = testsupport::RunShell("/usr/bin/python3 " + quoted(kData / "formats" / "docx_body.py") + " " +
+                                          quoted(docx) + " 2>&1");
+  EXPECT_EQ(read.status, 0) << read.output;
+  out.docx = read.output;
+
+  const fs::path pdf = folder / "book.pdf";
+  const auto written = document::PublishPdf(doc, pdf, {});
+  EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
+  out.pdfPages = written.pages;
+  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
+  out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
+  return out;
+}
+
+// A shape's chapter (tests/data/shapes/<name>.xhtml) imported as File >
+// Import EPUB brings in a one-chapter e-book around it.
 Published ImportAndPublish(const std::string& shape) {
   formats::testing::TempFolder folder;
   const fs::path epubIn = folder.path() / (shape + ".epub");
@@ -86,35 +120,16 @@ Published ImportAndPublish(const std::string& shape) {
   CBrindlecastDoc doc;
   docsupport::StartNewBook(doc);
   EXPECT_TRUE(document::ImportEpubFiles(doc, {epubIn}).changed);
-  doc.book.printStyle.bodyFont = u"Liberation Serif";
-  Published out;
-  for (const auto& block : doc.book.blocks)
-    if (const BlockVersion* live = block.LiveVersion()) out.blocks += platform::Utf16ToUtf8(live->text.str()) + "\n\n";
+  return Publish(doc, folder.path());
+}
 
-  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
-  const fs::path epub = folder.path() / "book.epub";
-  const auto epubOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportEpub, false);
-  EXPECT_TRUE(formats::PublishEpub(doc.book, epubOptions, document::MakeExportPictures(&doc), epub).ok);
-  out.xhtml = testsupport::RunShell("unzip -p " + quoted(epub) + " 'OEBPS/ch*.xhtml'").output;
-  const auto check = testsupport::RunShell("java -jar /usr/share/java/epubcheck.jar -q " + quoted(epub) + " 2>&1");
-  out.epubcheck = check.output;
-  out.epubcheckStatus = check.status;
-
-  const fs::path docx = folder.path() / "book.docx";
-  const auto docxOptions = publish::ExportOptionsFromDocument(doc.book, doc.title, publish::kExportDocx, false);
-  EXPECT_TRUE(formats::PublishDocx(doc.book, docxOptions, document::MakeExportPictures(&doc), docx).ok);
-  const auto read = testsupport::RunShell("/usr/bin/python3 " + quoted(kData / "formats" / "docx_body.py") + " " +
-                                          quoted(docx) + " 2>&1");
-  EXPECT_EQ(read.status, 0) << read.output;
-  out.docx = read.output;
-
-  const fs::path pdf = folder.path() / "book.pdf";
-  const auto written = document::PublishPdf(doc, pdf, {});
-  EXPECT_TRUE(written.written) << platform::Utf16ToUtf8(written.message);
-  out.pdfPages = written.pages;
-  out.pdf = Squeeze(testsupport::RunShell("pdftotext -enc UTF-8 " + quoted(pdf) + " -").output);
-  out.pdfFonts = testsupport::RunShell("pdffonts " + quoted(pdf)).output;
-  return out;
+// A DOCX shape (tests/data/shapes/<name>.docx) imported as File > Import DOCX.
+Published ImportDocxAndPublish(const std::string& shape) {
+  formats::testing::TempFolder folder;
+  CBrindlecastDoc doc;
+  docsupport::StartNewBook(doc);
+  EXPECT_TRUE(document::ImportDocxFiles(doc, {kData / "shapes" / (shape + ".docx")}).changed);
+  return Publish(doc, folder.path());
 }
 
 // The lines of a text that begin with `start`.
@@ -249,6 +264,100 @@ TEST(QuotationsAndTables, ATableWithoutAHeaderOverSeveralPages) {
   EXPECT_EQ(Count(book.pdf, "kept by her master"), 1u) << book.pdf;
   EXPECT_EQ(Count(book.pdf, "At the quay"), 1u) << book.pdf;
   for (const char* row : {"Day 1 Wind", "Day 40 Wind", "Day 79 Wind"}) EXPECT_EQ(Count(book.pdf, row), 1u) << row;
+}
+
+// A play's table whose one speech runs to about three pages: the speech
+// runs on from page to page and every word of it prints (a word found as
+// often as the speech says it; the numbers tell the waves apart).
+TEST(QuotationsAndTables, ASpeechLongerThanAPage) {
+  const Published book = ImportAndPublish("long-speech");
+  EXPECT_GE(book.pdfPages, 4);
+  std::map<std::string, size_t> printed;
+  std::istringstream pdf(book.pdf);
+  for (std::string word; pdf >> word;) ++printed[word];
+  std::map<std::string, size_t> spoken;
+  for (int n = 1; n <= 110; ++n)
+    for (const std::string& word : std::vector<std::string>{"Wave", std::to_string(n), "broke", "on", "the", "bar."})
+      ++spoken[word];
+  for (const auto& [word, count] : spoken) EXPECT_GE(printed[word], count) << word;
+  EXPECT_EQ(Count(book.pdf, "And the next?"), 1u) << book.pdf;
+}
+
+// A DOCX table whose first row no header mark sets apart: the row is a row
+// of the body, as the others are, in every output.
+TEST(QuotationsAndTables, ADocxTableWithoutAMarkedHeaderRow) {
+  const Published book = ImportDocxAndPublish("unmarked-table");
+  EXPECT_NE(book.blocks.find("|  |  |\n| ----- | ----- |\n| Bar | A bank of sand across a harbour mouth. |\n"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_EQ(book.xhtml.find("<th>"), std::string::npos) << book.xhtml;
+  EXPECT_NE(book.xhtml.find("<table>\n<tbody>\n<tr><td>Bar</td><td>A bank of sand across a harbour mouth.</td></tr>"),
+            std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE no header\n| Bar | A bank of sand across a harbour mouth. |\n"
+                           "| Slip | A ramp down into the water. |\n"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_EQ(Count(book.pdf, "Bar A bank of sand across a harbour mouth."), 1u) << book.pdf;
+  EXPECT_EQ(Count(book.pdf, "Haven A harbour out of the wind."), 1u) << book.pdf;
+}
+
+// A DOCX table whose cells hold a line break (an address on two lines) and
+// two paragraphs: each keeps its lines, stored as "<br>" in the cell, and
+// prints them on lines of their own: a br in the EPUB, a w:br in the DOCX
+// and a line each in the PDF, never the mark itself.
+TEST(QuotationsAndTables, LineBreaksInTableCells) {
+  const Published book = ImportDocxAndPublish("cell-breaks");
+  EXPECT_NE(book.blocks.find("| Keeper | Where |\n| ----- | ----- |\n| The harbourmaster | 12 Lantern Row<br>Harbour Town |\n"
+                             "| The ferryman | Lives on the far bank.<br>Call from the slip. |"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<tr><td>The harbourmaster</td><td>12 Lantern Row<br/>Harbour Town</td></tr>\n"
+                            "<tr><td>The ferryman</td><td>Lives on the far bank.<br/>Call from the slip.</td></tr>"),
+            std::string::npos)
+      << book.xhtml;
+  EXPECT_EQ(book.xhtml.find("&lt;br"), std::string::npos) << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE header\n| <b>Keeper</b> | <b>Where</b> |\n"
+                           "| The harbourmaster | 12 Lantern Row<br/>Harbour Town |\n"
+                           "| The ferryman | Lives on the far bank.<br/>Call from the slip. |\n"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_EQ(book.pdf.find("<br"), std::string::npos) << book.pdf;
+  for (const char* line : {"12 Lantern Row", "Harbour Town", "Lives on the far bank.", "Call from the slip."})
+    EXPECT_EQ(Count(book.pdf, line), 1u) << line << "\n" << book.pdf;
+}
+
+// A diary whose first row heads its columns above an empty corner cell (a
+// td, with no thead): the row is the table's header, in a thead of the EPUB,
+// repeating in the DOCX and printed at the top of every page of the PDF the
+// table runs onto.
+TEST(QuotationsAndTables, AHeaderRowAboveAnEmptyCorner) {
+  const Published book = ImportAndPublish("corner-table");
+  EXPECT_NE(book.blocks.find("|  | Day | Entry |\n| ----- | ----- | ----- |\n| Week 1, Monday | Mon | Woke to a clear sky;"),
+            std::string::npos)
+      << book.blocks;
+
+  EXPECT_EQ(book.epubcheckStatus, 0) << book.epubcheck;
+  EXPECT_NE(book.xhtml.find("<table>\n<thead>\n<tr><th></th><th>Day</th><th>Entry</th></tr>\n</thead>\n<tbody>\n"
+                            "<tr><td>Week 1, Monday</td>"),
+            std::string::npos)
+      << book.xhtml;
+
+  EXPECT_NE(book.docx.find("TABLE header\n|  | <b>Day</b> | <b>Entry</b> |\n| Week 1, Monday | Mon |"),
+            std::string::npos)
+      << book.docx;
+
+  EXPECT_GE(book.pdfPages, 4);
+  EXPECT_GE(Count(book.pdf, "Day Entry"), 3u) << book.pdf;
+  for (const char* day : {"Week 1, Monday", "Week 12, Sunday"}) EXPECT_EQ(Count(book.pdf, day), 1u) << day;
 }
 
 }  // namespace

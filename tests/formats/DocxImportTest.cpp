@@ -223,6 +223,11 @@ TEST(DocxBodyTest, TablesAndLinks) {
                              Para("Kind") + "</w:tc></w:tr><w:tr><w:tc>" + Para("Wren") + "</w:tc><w:tc>" +
                              Para("boat") + "</w:tc></w:tr></w:tbl>";
   EXPECT_EQ(Convert(marked), "| Name | Kind |\n| --- | --- |\n| Wren | boat |");
+  // A cell's paragraphs are lines of the cell, as its line breaks are; an
+  // empty paragraph adds none.
+  EXPECT_EQ(Convert("<w:tbl><w:tr><w:tc>" + Para("Wren") + "</w:tc><w:tc>" + Para("Lives afloat.") + "<w:p/>" +
+                    Para("Call from the slip.") + "</w:tc></w:tr></w:tbl>"),
+            "|  |  |\n| --- | --- |\n| Wren | Lives afloat.<br>Call from the slip. |");
   std::string unmarked = marked;
   unmarked.replace(unmarked.find("<w:tblHeader/>"), 14, "<w:tblHeader w:val=\"0\"/>");
   EXPECT_EQ(Convert(unmarked), "|  |  |\n| --- | --- |\n| Name | Kind |\n| Wren | boat |");

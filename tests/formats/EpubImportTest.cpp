@@ -223,7 +223,8 @@ TEST(XhtmlToMarkdownTest, PartsNotesQuotesAndTables) {
 }
 
 // Only a row the book marks as a header is one: the first row of a thead,
-// or a row of th cells alone; a row that opens with a th naming its speaker
+// or a row whose cells with text are all th cells, an empty corner above the
+// row labels being no matter; a row that opens with a th naming its speaker
 // is a row of the body. An empty cell written "<td/>" keeps its place, so a
 // play's stage direction stays in the speech column.
 TEST(XhtmlToMarkdownTest, TableHeadersAndEmptyCells) {
@@ -241,8 +242,27 @@ TEST(XhtmlToMarkdownTest, TableHeadersAndEmptyCells) {
       {"<table><tbody><tr><td/><td><i>Enter Maud.</i></td></tr><tr><td>Maud</td><td>Hello.</td></tr>"
        "<tr><td>Tom</td><th/></tr></tbody></table>",
        "|  |  |\n| --- | --- |\n|  | *Enter Maud.* |\n| Maud | Hello. |\n| Tom |  |\n\n"},
+      {"<table><tr><td></td><th>Day</th><th>Entry</th></tr><tr><th>Mon</th><td>Rain.</td><td>Ashore.</td></tr>"
+       "</table>",
+       "|  | Day | Entry |\n| --- | --- | --- |\n| Mon | Rain. | Ashore. |\n\n"},
+      {"<table><tr><td/><th>Day</th></tr><tr><th>Mon</th><td>Rain.</td></tr></table>",
+       "|  | Day |\n| --- | --- |\n| Mon | Rain. |\n\n"},
+      {"<table><tr><td>Note</td><th>Day</th></tr><tr><th>Mon</th><td>Rain.</td></tr></table>",
+       "|  |  |\n| --- | --- |\n| Note | Day |\n| Mon | Rain. |\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Markdown(c.xhtml), c.markdown) << c.xhtml;
+}
+
+// A line break in a cell is kept in the cell's one line as "<br>", with no
+// blank beside it and none at the cell's end; the emphasis it breaks closes
+// before it and opens again after it. A break outside a table stays a hard
+// line break.
+TEST(XhtmlToMarkdownTest, LineBreaksInTableCells) {
+  EXPECT_EQ(Markdown("<table><tr><td>Home</td><td>12 Lantern Row<br/>\n  Harbour Town<br/></td></tr>"
+                     "<tr><td>Verse</td><td><i>The sand will shift,<br/>the sea will lie,</i></td></tr></table>"
+                     "<p>One<br/>two</p>"),
+            "|  |  |\n| --- | --- |\n| Home | 12 Lantern Row<br>Harbour Town |\n"
+            "| Verse | *The sand will shift,*<br>*the sea will lie,* |\n\nOne\\\ntwo\n\n");
 }
 
 const std::string kContainer =

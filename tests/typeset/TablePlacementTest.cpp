@@ -146,5 +146,43 @@ TEST(TablePlacement, AVeryWideHeaderCostsEachRowABoundedGrid) {
   EXPECT_NE(text.find("h1999"), std::string::npos);  // the header's cells are all kept
 }
 
+// A line break a cell holds ("<br>", as the book stores it) starts a new line
+// of the cell; two in a row leave an empty line.
+TEST(TablePlacement, LineBreaksInACell) {
+  BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+  writer.PlaceTable({{"12 Lantern Row<br>Harbour Town", "*Verse*<br><br>its end"}}, 10.5, 0, 0, false);
+  EXPECT_EQ(Texts(writer, 0), (std::vector<std::string>{"12 Lantern Row", "Harbour Town", "Verse", "its end"}));
+  EXPECT_NEAR(writer.textSpans[1].baselineY, writer.textSpans[0].baselineY - 14.175, 1e-9);
+  EXPECT_NEAR(writer.textSpans[3].baselineY, writer.textSpans[2].baselineY - 2 * 14.175, 1e-9);
+  EXPECT_NEAR(Rules(writer, 0)[0].y1 - Rules(writer, 0)[0].y2, 3 * 14.175 + 2 * 2.52, 1e-9);
+}
+
+// A speech three pages long in one row runs on over the next pages, the
+// speech continuing line for line, every word printed inside the text block.
+// The header row repeats above the rest only where the table has one.
+TEST(TablePlacement, ARowTallerThanAPageRunsOnOverPages) {
+  std::string speech;
+  for (int w = 1; w <= 600; ++w) speech += (w > 1 ? " word" : "word") + std::to_string(w);
+  for (bool header : {true, false}) {
+    BookPdfWriter writer(SerifFontSet(), BookSetup(), false);
+    writer.AddParagraph("A scene.", test::Body(), 0, 0, 0, false, "", 0, 1, 0, std::nullopt, false, false, 0, 0);
+    writer.PlaceTable({{"Who", "Speech"}, {"Maud", "Briefly."}, {"Tom", "Aye."}, {"Maud", "Then go on."}, {"Tom", speech},
+                       {"Maud", "Well."}},
+                      10.5, 4, 16, header);
+    ASSERT_GE(writer.PageCount(), 3u);
+    std::string text;
+    size_t headers = 0;
+    for (const TextSpanRecord& span : writer.textSpans) {
+      EXPECT_GE(span.baselineY, writer.textBottomY) << span.text << " on page " << span.pageNumber;
+      text += span.text + " ";
+      headers += span.text == "Speech";
+    }
+    for (int w = 1; w <= 600; ++w)
+      EXPECT_NE(text.find(" word" + std::to_string(w) + " "), std::string::npos) << "word" << w;
+    EXPECT_EQ(headers, header ? writer.PageCount() : 1u);
+    EXPECT_EQ(Texts(writer, writer.PageCount() - 1).back(), "Well.");
+  }
+}
+
 }  // namespace
 }  // namespace typeset

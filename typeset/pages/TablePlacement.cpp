@@ -1,5 +1,6 @@
 // Tables on pages: a ruled grid of equal columns whose rows break over pages
-// and repeat the header row, when the table has one, on every new page.
+// and repeat the header row, when the table has one, on every new page; a
+// row taller than a page is itself split between pages.
 #include <algorithm>
 
 #include "text/ExportText.h"
@@ -12,7 +13,7 @@ namespace typeset {
 std::vector<TableCellLine> ComposeTableCell(BookPdfWriter& writer, const std::string& cellText, const RunStyle& style,
                                             double width) {
   std::vector<TableCellLine> entries;
-  for (const std::string& hardLine : text::SplitLines(cellText)) {
+  for (const std::string& hardLine : text::SplitLines(text::TableCellLines(cellText))) {
     const std::string trimmed = text::TrimAsciiSpace(hardLine);
     if (trimmed.empty()) {
       entries.emplace_back();
@@ -45,14 +46,17 @@ namespace {
 class TableRowPainter {
  public:
   TableRowPainter(BookPdfWriter& writer, const std::vector<std::vector<std::vector<TableCellLine>>>& cells,
-                  const std::vector<double>& heights, std::vector<double>& colX, double size, double lineHeight,
-                  double padX, double padY, double ruleWidth)
-      : writer_(writer), cells_(cells), heights_(heights), colX_(colX), size_(size), lineHeight_(lineHeight),
-        padX_(padX), padY_(padY), ruleWidth_(ruleWidth) {}
+                  std::vector<double>& colX, double size, double lineHeight, double padX, double padY,
+                  double ruleWidth)
+      : writer_(writer), cells_(cells), colX_(colX), size_(size), lineHeight_(lineHeight), padX_(padX), padY_(padY),
+        ruleWidth_(ruleWidth) {}
 
-  void Draw(size_t row) {
+  void Draw(size_t row) { Draw(row, 0, LineCount(row)); }
+
+  // Lines [from, to) of every cell of the row, as a row of their own.
+  void Draw(size_t row, size_t from, size_t to) {
     const double top = writer_.cursorY;
-    const double bottom = top - heights_[row];
+    const double bottom = top - (double(to - from) * lineHeight_ + 2 * padY_);
     const size_t page = writer_.pages.size() - 1;
     for (double x : colX_) writer_.AddRuleOp(page, x, top, x, bottom, ruleWidth_);
     if (!writer_.marks.empty()) writer_.marks.back().pending = false;
@@ -60,18 +64,31 @@ class TableRowPainter {
     writer_.AddRuleOp(page, colX_.front(), bottom, colX_.back(), bottom, ruleWidth_);
     for (size_t j = 0; j < cells_[row].size(); ++j) {
       double baseline = top - padY_ - size_;
-      for (const TableCellLine& entry : cells_[row][j]) {
-        if (entry.paragraph) writer_.PlaceGlyphRuns(page, *entry.paragraph, entry.line, colX_[j] + padX_, baseline);
+      const std::vector<TableCellLine>& entries = cells_[row][j];
+      for (size_t k = from; k < std::min(to, entries.size()); ++k) {
+        if (entries[k].paragraph)
+          writer_.PlaceGlyphRuns(page, *entries[k].paragraph, entries[k].line, colX_[j] + padX_, baseline);
         baseline -= lineHeight_;
       }
     }
     writer_.cursorY = bottom;
   }
 
+  size_t LineCount(size_t row) const {
+    size_t lines = 1;
+    for (const std::vector<TableCellLine>& entries : cells_[row]) lines = std::max(lines, entries.size());
+    return lines;
+  }
+
+  // The lines of a row that fit between the cursor and the foot of the text
+  // block, at most `limit`.
+  size_t LinesThatFitHere(size_t limit) const {
+    return LinesThatFit(writer_.cursorY - padY_, writer_.textBottomY + padY_, lineHeight_, limit);
+  }
+
  private:
   BookPdfWriter& writer_;
   const std::vector<std::vector<std::vector<TableCellLine>>>& cells_;
-  const std::vector<double>& heights_;
   std::vector<double>& colX_;
   double size_, lineHeight_, padX_, padY_, ruleWidth_;
 };
@@ -119,22 +136,39 @@ void BookPdfWriter::PlaceTable(const std::vector<std::vector<std::string>>& rows
     heights[r] = double(lines) * lineHeight + 2 * padY;
   }
 
-  const bool repeatHeader = headerRow && rows.size() >= 2;
+  const double full = std::max(pageHeight - marginTop - marginBottom, 72.0);
+  // A header taller than half a page is not repeated: it would leave too
+  // little room on each page for the rows under it.
+  const bool repeatHeader = headerRow && rows.size() >= 2 && heights[0] <= full / 2;
   std::vector<size_t> breaks;
-  if (setup.keepLinesTogether) {
-    const double full = std::max(pageHeight - marginTop - marginBottom, 72.0);
+  if (setup.keepLinesTogether)
     breaks = SplitRowsOverPages(heights, repeatHeader, cursorY - textBottomY, full, LastPageHasContent(),
                                 keepStart - textBottomY, full);
-  }
-  TableRowPainter painter(*this, cells, heights, colX, s, lineHeight, padX, padY, ruleWidth);
+  TableRowPainter painter(*this, cells, colX, s, lineHeight, padX, padY, ruleWidth);
+  const auto newPage = [&](size_t row) {
+    const double before = marginLeft;
+    NewPage();
+    for (double& x : colX) x += marginLeft - before;
+    if (setup.keepLinesTogether && repeatHeader && row > 0) painter.Draw(0);
+  };
+  const double headerAbove = setup.keepLinesTogether && repeatHeader ? heights[0] : 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (std::find(breaks.begin(), breaks.end(), i) != breaks.end() || textBottomY > cursorY - heights[i]) {
-      const double before = marginLeft;
-      NewPage();
-      for (double& x : colX) x += marginLeft - before;
-      if (setup.keepLinesTogether && repeatHeader && i > 0) painter.Draw(0);
+    const size_t lines = painter.LineCount(i);
+    // A row taller than a page starts where at least one of its lines fits
+    // and runs on over as many pages as it needs, its cells continuing line
+    // for line; any other row that does not fit here starts a new page.
+    const bool fitsOnAPage = heights[i] <= full - (i > 0 ? headerAbove : 0);
+    if (std::find(breaks.begin(), breaks.end(), i) != breaks.end() ||
+        (textBottomY > cursorY - heights[i] && (fitsOnAPage || painter.LinesThatFitHere(lines) == 0)))
+      newPage(i);
+    for (size_t from = 0; from < lines;) {
+      const double rest = double(lines - from) * lineHeight + 2 * padY;
+      const size_t to =
+          textBottomY > cursorY - rest ? from + std::max<size_t>(painter.LinesThatFitHere(lines - from), 1) : lines;
+      painter.Draw(i, from, to);
+      from = to;
+      if (from < lines) newPage(i);
     }
-    painter.Draw(i);
   }
   cursorY -= spaceAfter;
 }

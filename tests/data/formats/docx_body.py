@@ -2,7 +2,8 @@
 """Opens a DOCX file with python-docx and prints its body as a reader sees
 it: a line per paragraph ("style|left indent in twips|text"), and for a
 table a line "TABLE header" or "TABLE no header", with "indent N" when it
-stands in from the margin, then a line per row with its cells between bars.
+stands in from the margin, then a line per row with its cells between bars
+(a line break in a cell written <br/>).
 Italic runs are written inside <i></i> and bold runs inside <b></b>, so that
 emphasis shows apart from any mark typed in the text."""
 import sys
@@ -41,5 +42,5 @@ for child in document.element.body.iterchildren():
             line += " indent " + indent.get(qn("w:w"))
         print(line)
         for row in table.rows:
-            print("|" + "|".join(" " + " ".join(runs_text(p) for p in cell.paragraphs).strip() + " "
-                                 for cell in row.cells) + "|")
+            print("|" + "|".join(" " + " ".join(runs_text(p) for p in cell.paragraphs).strip().replace("\n", "<br/>")
+                                 + " " for cell in row.cells) + "|")
