@@ -21,6 +21,7 @@
 #include "model/PageSetup.h"
 #include "platform/AtomicFile.h"
 #include "platform/HeapMemory.h"
+#include "platform/Numbers.h"
 #include "platform/SystemMemory.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
@@ -215,11 +216,6 @@ std::vector<bool> AllBlocks(const CBrindlecastDoc& doc) { return std::vector<boo
 
 std::u16string Number(uint64_t n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 
-// "29.3 GiB", rounded down.
-std::u16string GibibytesText(uint64_t bytes) {
-  const uint64_t tenths = bytes / ((uint64_t{1} << 30) / 10);
-  return Number(tenths / 10) + u"." + Number(tenths % 10) + u" GiB";
-}
 
 // Brings the import's pictures in through the gate; false when the import
 // stops there. An import holds every picture it brings in at once: when
@@ -232,9 +228,12 @@ bool RunImportPictures(const CBrindlecastDoc& doc, formats::PictureBatch& pictur
   const formats::PictureGateOptions options = PictureGateOptionsFor(doc);
   const uint64_t needed = pictures.HeldBytes(options.rules), available = platform::AvailableMemoryBytes();
   if (needed > available) {
+    // "29.3 GiB", rounded down, with as many digits as it takes for the two
+    // to differ.
+    const auto [held, free] = platform::FormatDifferingAmounts(needed, available, uint64_t{1} << 30, 1, false);
     outcome.messages.push_back(
-        {u"The pictures of this import take " + GibibytesText(needed) + u", more than the " + GibibytesText(available) +
-             u" of memory the system has free, so they could not all be held in memory.\nNothing was imported.",
+        {u"The pictures of this import take " + platform::Utf8ToUtf16(held) + u" GiB, more than the " +
+             platform::Utf8ToUtf16(free) + u" GiB of memory the system has free, so they could not all be held in memory.\nNothing was imported.",
          ImportIcon::kError});
     return false;
   }

@@ -51,7 +51,7 @@ void LogPrintPicture(uint32_t blockId, int scale, int width, int height, const s
 
 class PdfPictureSource final : public typeset::BookPdfAssets {
  public:
-  PdfPictureSource(const CBrindlecastDoc& doc, PrintPictures* print, std::set<uint32_t>* leftOut)
+  PdfPictureSource(const CBrindlecastDoc& doc, PrintPictures* print, std::map<uint32_t, bool>* leftOut)
       : pictures_(doc.pictures),
         eink_(doc.EinkSetting()),
         print_(print),
@@ -68,9 +68,9 @@ class PdfPictureSource final : public typeset::BookPdfAssets {
  private:
   // True once the run is cancelled.
   bool PollCancel();
-  // Notes that the file goes without the picture of `block`; gives the
-  // composer's "left out".
-  int LeaveOut(const BookBlock& block);
+  // Notes that the file goes without the picture of `block`, and whether it
+  // was `decoded`; gives the composer's "left out".
+  int LeaveOut(const BookBlock& block, bool decoded);
   // The picture at twice its cropped size, drawn on a thread of its own
   // that a Cancel leaves behind to finish; empty when it could not be drawn.
   platform::RasterImage RenderTwice(const PictureAsset& asset, const BookBlock& block, pathlib::UpscaleReport& report);
@@ -78,16 +78,16 @@ class PdfPictureSource final : public typeset::BookPdfAssets {
   const PicturePool pictures_;
   const pathlib::EinkOutputSetting eink_;
   PrintPictures* print_;
-  std::set<uint32_t>* leftOut_;
+  std::map<uint32_t, bool>* leftOut_;
   typeset::ExportPdfAssets::DropCapSource dropCaps_;
 };
 
 bool PdfPictureSource::PollCancel() { return print_->cancel && print_->cancel->load(); }
 
-int PdfPictureSource::LeaveOut(const BookBlock& block) {
+int PdfPictureSource::LeaveOut(const BookBlock& block, bool decoded) {
   // Wanted at 2x, it is not printed at 1x either.
   if (print_) print_->printedAsIs.erase(block.id);
-  if (leftOut_) leftOut_->insert(block.id);
+  if (leftOut_) (*leftOut_)[block.id] = decoded;
   return 1;
 }
 
@@ -216,12 +216,12 @@ int PdfPictureSource::GetPicture(const BookBlock& block, std::string& bytes, int
     jpeg = platform::EncodeJpeg(composed.image, kJpegQuality).bytes;
   } else {
     platform::DecodeResult decoded = platform::DecodeImageToFit(asset.bytes);
-    if (!decoded.ok()) return LeaveOut(block);
+    if (!decoded.ok()) return LeaveOut(block, false);
     width = decoded.image.width;
     height = decoded.image.height;
     jpeg = platform::EncodeJpeg(decoded.image, kJpegQuality).bytes;
   }
-  if (jpeg.empty()) return LeaveOut(block);
+  if (jpeg.empty()) return LeaveOut(block, true);
   if (print_) LogPrintPicture(block.id, 1, width, height, jpeg);
   bytes.assign(jpeg.begin(), jpeg.end());
   pixelWidth = width;
@@ -265,7 +265,7 @@ int32_t PlanPrintPictures(const BookData& book, const PicturePool& pool, double 
 }
 
 std::unique_ptr<typeset::BookPdfAssets> MakeExportPdfAssets(const CBrindlecastDoc& doc, PrintPictures* print,
-                                                            std::set<uint32_t>* leftOut) {
+                                                            std::map<uint32_t, bool>* leftOut) {
   return std::make_unique<PdfPictureSource>(doc, print, leftOut);
 }
 

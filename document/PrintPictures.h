@@ -79,9 +79,10 @@ int32_t PlanPrintPictures(const BookData& book, const PicturePool& pool, double 
 // picture pool and e-ink setting, so that it can work on a thread of its own
 // while the document stays with the window; `print` (may be null) turns on
 // the print resolution and must outlive the result. `leftOut` (may be null,
-// must outlive the result) receives the ids of the blocks whose picture
-// could not be decoded or encoded as JPEG, which the file goes without.
+// must outlive the result) receives the ids of the blocks whose picture the
+// file goes without, each with whether it could be decoded (true: it was
+// the JPEG that could not be made).
 std::unique_ptr<typeset::BookPdfAssets> MakeExportPdfAssets(const CBrindlecastDoc& doc, PrintPictures* print,
-                                                            std::set<uint32_t>* leftOut = nullptr);
+                                                            std::map<uint32_t, bool>* leftOut = nullptr);
 
 }  // namespace document

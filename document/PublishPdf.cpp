@@ -199,7 +199,7 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
     if (progress) progress->SetStatus(u"Typesetting the book");
   }
 
-  std::set<uint32_t> leftOut;  // filled on the worker, read once it is joined
+  std::map<uint32_t, bool> leftOut;  // filled on the worker, read once it is joined
   job.assets = MakeExportPdfAssets(doc, book.pictures300Ppi ? &print : nullptr, &leftOut);
   job.options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
   job.options.normalizeQuotes = [](std::u16string_view text, int32_t mode) {
@@ -290,8 +290,8 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   for (const std::string& warning : writer.notices) notes += platform::Utf8ToUtf16(warning) + u"\n";
   std::u16string pictureNotes;
   for (const BookBlock& block : book.blocks) {
-    if (leftOut.contains(block.id)) {
-      pictureNotes += formats::LeftOutPictureNotice(book, block.id, u"JPEG", u"PDF") + u"\n";
+    if (const auto left = leftOut.find(block.id); left != leftOut.end()) {
+      pictureNotes += formats::LeftOutPictureNotice(book, block.id, left->second, u"JPEG", u"PDF") + u"\n";
     }
   }
   if (tableMissing) pictureNotes += u"Upscaler data not found: pictures enlarged without it\n";

@@ -60,29 +60,30 @@ PictureStatus PrepareExportPicture(const BookData& book, const BookBlock& block,
   return bytes.empty() ? PictureStatus::kRenderFailed : PictureStatus::kReady;
 }
 
-std::vector<uint8_t> PictureAsPng(const std::vector<uint8_t>& bytes) {
+ConvertedPicture PictureAsPng(const std::vector<uint8_t>& bytes) {
   if (IsPng(bytes)) {
     // Proving it sound takes a row of its pixels, whatever its size.
     platform::DecodeLimits limits;
     limits.maxPixels = std::numeric_limits<uint64_t>::max();
-    return platform::VerifyPng(bytes, limits).ok() ? bytes : std::vector<uint8_t>();
+    if (!platform::VerifyPng(bytes, limits).ok()) return {};
+    return {bytes, true};
   }
   auto decoded = platform::DecodeImageToFit(bytes);
   if (!decoded.ok()) return {};
-  return platform::EncodePng(decoded.image).bytes;
+  return {platform::EncodePng(decoded.image).bytes, true};
 }
 
-std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes) {
+ConvertedPicture TranscodeToJpeg(const std::vector<uint8_t>& bytes) {
   auto decoded = platform::DecodeImageToFit(bytes);
   if (!decoded.ok()) return {};
-  return platform::EncodeJpeg(decoded.image, 95).bytes;
+  return {platform::EncodeJpeg(decoded.image, 95).bytes, true};
 }
 
-std::u16string LeftOutPictureNotice(const BookData& book, uint32_t blockId, std::u16string_view format,
+std::u16string LeftOutPictureNotice(const BookData& book, uint32_t blockId, bool decoded, std::u16string_view format,
                                     std::u16string_view output) {
+  const std::u16string why = decoded ? u"converted to " + std::u16string(format) : u"decoded";
   return u"The picture of block " + text::WidenUtf8(detail::Decimal(book.IndexOfBlock(blockId) + 1)) +
-         u" could not be converted to " + std::u16string(format) + u" and was left out of the " +
-         std::u16string(output) + u".";
+         u" could not be " + why + u" and was left out of the " + std::u16string(output) + u".";
 }
 
 }  // namespace formats

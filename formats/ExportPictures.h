@@ -40,17 +40,25 @@ PictureStatus PrepareExportPicture(const BookData& book, const BookBlock& block,
 // written as PNG; none when the picture cannot be decoded.
 std::vector<uint8_t> RenderPictureEdits(const PictureAsset& asset, const BlockPicture& picture);
 
-// `bytes` as PNG: PNG data unchanged once the decoder has read it through,
-// any other picture decoded and re-encoded; none when it cannot be decoded.
-std::vector<uint8_t> PictureAsPng(const std::vector<uint8_t>& bytes);
-// `bytes` as JPEG at quality 95; none when it cannot be decoded.
-std::vector<uint8_t> TranscodeToJpeg(const std::vector<uint8_t>& bytes);
+// A picture converted for an export: no bytes when it could not be, and
+// then whether that was its decoding (damaged, or of a format not read) or
+// the encoding.
+struct ConvertedPicture {
+  std::vector<uint8_t> bytes;
+  bool decoded = false;
+};
 
-// What an export says of a picture it left out because its bytes could not
-// be converted to `format` for `output`: "The picture of block 3 could not be
-// converted to JPEG and was left out of the EPUB." The block is numbered by
-// its position in `book`, from 1.
-std::u16string LeftOutPictureNotice(const BookData& book, uint32_t blockId, std::u16string_view format,
+// `bytes` as PNG: PNG data unchanged once the decoder has read it through,
+// any other picture decoded and re-encoded.
+ConvertedPicture PictureAsPng(const std::vector<uint8_t>& bytes);
+// `bytes` as JPEG at quality 95.
+ConvertedPicture TranscodeToJpeg(const std::vector<uint8_t>& bytes);
+
+// What an export says of a picture it left out: "The picture of block 3
+// could not be decoded and was left out of the EPUB." when it was not
+// `decoded`, else "... could not be converted to JPEG and ..." with
+// `format`. The block is numbered by its position in `book`, from 1.
+std::u16string LeftOutPictureNotice(const BookData& book, uint32_t blockId, bool decoded, std::u16string_view format,
                                     std::u16string_view output);
 
 }  // namespace formats

@@ -21,6 +21,7 @@
 
 #include "formats/ZipReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/Numbers.h"
 #include "platform/SvgDrawing.h"
 #include "platform/SvgRaster.h"
 #include "platform/TextConvert.h"
@@ -285,6 +286,13 @@ struct Input {
 std::string MebibytesText(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 std::string MegapixelsText(uint64_t pixels) { return std::to_string(pixels / 1'000'000) + " megapixels"; }
 
+// "picture too large: 1000.01 megapixels, more than the 1000 megapixels",
+// with as many digits as it takes for the two to differ.
+std::string TooManyPixelsText(uint64_t pixels, uint64_t limit) {
+  const auto [declared, allowed] = platform::FormatDifferingAmounts(pixels, limit, 1'000'000, 0, true);
+  return "picture too large: " + declared + " megapixels, more than the " + allowed + " megapixels";
+}
+
 // "15.6 MiB", rounded down to a tenth.
 std::string TenthsOfMebibytesText(uint64_t bytes) {
   const uint64_t tenths = bytes / ((uint64_t{1} << 20) / 10);
@@ -298,9 +306,8 @@ std::string TenthsOfMebibytesText(uint64_t bytes) {
 std::optional<PictureRefusal> Admit(const platform::PictureLayout& layout, const PictureGateRules& rules,
                                     uint64_t& notesSpent) {
   if (layout.pixels > rules.maxPixels) {
-    return Refusal(PictureFailureKind::kTooLarge, "picture too large: " + MegapixelsText(layout.pixels) +
-                                                      ", more than the " + MegapixelsText(rules.maxPixels) +
-                                                      " a picture may have");
+    return Refusal(PictureFailureKind::kTooLarge,
+                   TooManyPixelsText(layout.pixels, rules.maxPixels) + " a picture may have");
   }
   if (layout.notesBytes > rules.notesAllowanceBytes - std::min(notesSpent, rules.notesAllowanceBytes)) {
     return Refusal(PictureFailureKind::kTooLarge,
@@ -375,9 +382,8 @@ std::variant<Input, PictureRefusal> ReadInput(const PictureSource& source, const
   }
   input.streamed = format == platform::ImageFormat::Jpeg && !layout.progressive && !input.keep;
   if (!input.streamed && input.pixels > rules.maxDecodedPixels) {
-    return Refusal(PictureFailureKind::kTooLarge, "picture too large: " + MegapixelsText(input.pixels) +
-                                                      ", more than the " + MegapixelsText(rules.maxDecodedPixels) +
-                                                      " of a picture decoded whole");
+    return Refusal(PictureFailureKind::kTooLarge,
+                   TooManyPixelsText(input.pixels, rules.maxDecodedPixels) + " of a picture decoded whole");
   }
   return input;
 }

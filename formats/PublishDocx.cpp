@@ -155,9 +155,9 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
         return false;
       }
       if (status == PictureStatus::kSkipped) continue;
-      auto png = PictureAsPng(bytes);
+      auto [png, decoded] = PictureAsPng(bytes);
       if (png.empty()) {
-        report.notices.push_back(LeftOutPictureNotice(source, block.id, u"PNG", u"DOCX file"));
+        report.notices.push_back(LeftOutPictureNotice(source, block.id, decoded, u"PNG", u"DOCX file"));
         continue;
       }
       d.AddImage(std::move(png), width, height, text::CollapseWhitespace(text::NarrowUtf8(block.note)));

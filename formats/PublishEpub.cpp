@@ -222,9 +222,9 @@ ExportReport PublishEpub(const BookData& source, const publish::ExportOptions& o
         return report;
       }
       if (status == PictureStatus::kSkipped) continue;
-      auto jpeg = TranscodeToJpeg(bytes);
+      auto [jpeg, decoded] = TranscodeToJpeg(bytes);
       if (jpeg.empty()) {
-        report.notices.push_back(LeftOutPictureNotice(source, block.id, u"JPEG", u"EPUB"));
+        report.notices.push_back(LeftOutPictureNotice(source, block.id, decoded, u"JPEG", u"EPUB"));
         continue;
       }
       char name[32];

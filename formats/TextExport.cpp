@@ -205,12 +205,13 @@ std::u16string MarkdownImagesFolderName(const std::filesystem::path& markdownPat
 }
 
 bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, const std::filesystem::path& markdownPath,
-                          ImageLinkMap& links, std::u16string& folderName, int& failures,
+                          ImageLinkMap& links, std::u16string& folderName, int& failures, int& undecoded,
                           std::vector<std::u16string>& notices) {
   folderName = MarkdownImagesFolderName(markdownPath);
   const auto folder = markdownPath.parent_path() / text::NarrowUtf8(folderName);
   int counter = 0;
   failures = 0;
+  undecoded = 0;
   for (const auto& block : book.blocks) {
     std::vector<uint8_t> bytes;
     int32_t width = 0, height = 0;
@@ -221,10 +222,10 @@ bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, 
     std::filesystem::create_directories(folder, ignored);
     char name[32];
     std::snprintf(name, sizeof name, "image-%03d.png", ++counter);
-    const auto png = PictureAsPng(bytes);
+    const auto [png, decoded] = PictureAsPng(bytes);
     if (png.empty()) {
-      ++failures;
-      notices.push_back(LeftOutPictureNotice(book, block.id, u"PNG", u"Markdown file"));
+      ++(decoded ? failures : undecoded);
+      notices.push_back(LeftOutPictureNotice(book, block.id, decoded, u"PNG", u"Markdown file"));
       continue;
     }
     try {
@@ -243,9 +244,9 @@ ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures
                             bool withImages) {
   ImageLinkMap links;
   std::u16string folderName;
-  int failures = 0;
+  int failures = 0, undecoded = 0;
   std::vector<std::u16string> notices;
-  if (withImages && !ExportMarkdownImages(book, pictures, path, links, folderName, failures, notices)) {
+  if (withImages && !ExportMarkdownImages(book, pictures, path, links, folderName, failures, undecoded, notices)) {
     ExportReport report;
     report.message = u"Export failed: an image could not be rendered.";
     report.notices = std::move(notices);
@@ -261,8 +262,16 @@ ExportReport ExportMarkdown(const BookData& book, const ExportPictures& pictures
   }
   auto report = WriteExportFile(path, text::NarrowUtf8(markdown), u"Could not create the Markdown export file.");
   report.notices.insert(report.notices.begin(), notices.begin(), notices.end());
-  if (report.ok && failures > 0)
-    report.warning = text::WidenUtf8(detail::Decimal(failures)) + u" image(s) could not be written to \"" + folderName + u"\".";
+  if (!report.ok) return report;
+  if (undecoded > 0) {
+    report.warning = text::WidenUtf8(detail::Decimal(undecoded)) +
+                     u" image(s) could not be decoded and were left out of \"" + folderName + u"\".";
+  }
+  if (failures > 0) {
+    if (!report.warning.empty()) report.warning += u"\n";
+    report.warning +=
+        text::WidenUtf8(detail::Decimal(failures)) + u" image(s) could not be written to \"" + folderName + u"\".";
+  }
   return report;
 }
 

@@ -59,10 +59,11 @@ std::u16string MarkdownImagesFolderName(const std::filesystem::path& markdownPat
 
 // Writes the book's pictures as "image-001.png", ... into the pictures folder
 // beside `markdownPath`, filling `links`. False when a picture that must be
-// rendered cannot be (files written so far stay). A file that cannot be
-// written is counted in `failures` and gets no link.
+// rendered cannot be (files written so far stay). A picture that cannot be
+// decoded is counted in `undecoded`, one whose file cannot be made or
+// written in `failures`; neither gets a link.
 bool ExportMarkdownImages(const BookData& book, const ExportPictures& pictures, const std::filesystem::path& markdownPath,
-                          ImageLinkMap& links, std::u16string& folderName, int& failures,
+                          ImageLinkMap& links, std::u16string& folderName, int& failures, int& undecoded,
                           std::vector<std::u16string>& notices);
 
 // Export MD (No Images) and Export MD with Images after the save dialog:

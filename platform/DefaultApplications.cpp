@@ -18,11 +18,14 @@ DefaultApplicationSource& Source() {
   return source;
 }
 
+// The program a file is opened with need not take URIs: the file is handed
+// over by its path.
+GAppInfo* DesktopDefaultInfo(std::string_view mimeType) {
+  return g_app_info_get_default_for_type(std::string(mimeType).c_str(), FALSE);
+}
+
 std::string DesktopDefault(std::string_view mimeType) {
-  const std::string type(mimeType);
-  // The program a file is opened with need not take URIs: the file is
-  // handed over by its path.
-  GAppInfo* info = g_app_info_get_default_for_type(type.c_str(), FALSE);
+  GAppInfo* info = DesktopDefaultInfo(mimeType);
   if (!info) return {};
   // A program found outside the desktop's folders has no id, only a name;
   // it is set up all the same.
@@ -42,6 +45,20 @@ std::string DefaultApplicationFor(std::string_view mimeType) {
     source = Source();
   }
   return source ? source(mimeType) : DesktopDefault(mimeType);
+}
+
+bool LaunchDefaultApplication(const std::filesystem::path& file, std::string_view mimeType) {
+  GAppInfo* info = DesktopDefaultInfo(mimeType);
+  if (!info) return false;
+  GFile* handed = g_file_new_for_path(file.c_str());
+  GList* files = g_list_append(nullptr, handed);
+  GError* error = nullptr;
+  const bool launched = g_app_info_launch(info, files, nullptr, &error);
+  if (error) g_error_free(error);
+  g_list_free(files);
+  g_object_unref(handed);
+  g_object_unref(info);
+  return launched;
 }
 
 void SetDefaultApplicationSource(DefaultApplicationSource source) {

@@ -4,6 +4,7 @@
 // place.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ using DefaultApplicationSource = std::function<std::string(std::string_view mime
 // ("application/pdf"), such as "org.gnome.Evince.desktop"; empty when no
 // program is. Safe on any thread.
 std::string DefaultApplicationFor(std::string_view mimeType);
+// Opens `file` with the program the desktop's defaults name for `mimeType`,
+// started through GIO as that lookup finds it (not through the test's
+// source). False when no program is set up or it could not be started; a
+// program that starts and then fails is not seen.
+bool LaunchDefaultApplication(const std::filesystem::path& file, std::string_view mimeType);
 // Replaces where DefaultApplicationFor looks; an empty function puts the
 // desktop's defaults back.
 void SetDefaultApplicationSource(DefaultApplicationSource source);

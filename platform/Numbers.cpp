@@ -1,6 +1,7 @@
 // Number text over std::to_chars and std::from_chars.
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -62,6 +63,32 @@ std::string FormatDoubleFixed(double value, int decimals) {
 std::string FormatFixedDigits(double value, int decimals) {
   if (!std::isfinite(value)) return FormatDouble(value);
   return FixedText(value, decimals);
+}
+
+std::pair<std::string, std::string> FormatDifferingAmounts(uint64_t first, uint64_t second, uint64_t unit,
+                                                           int leastDecimals, bool trimZeros) {
+  constexpr int kMostAmountDecimals = 9;
+  int decimals = std::clamp(leastDecimals, 0, kMostAmountDecimals);
+  unsigned __int128 scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const auto scaled = [&](uint64_t amount) { return amount * scale / unit; };
+  while (decimals < kMostAmountDecimals && scaled(first) == scaled(second)) {
+    ++decimals;
+    scale *= 10;
+  }
+  const auto text = [&](uint64_t amount) {
+    const unsigned __int128 value = scaled(amount);
+    std::string result = FormatUnsigned(static_cast<uint64_t>(value / scale));
+    if (decimals == 0) return result;
+    std::string digits = FormatUnsigned(static_cast<uint64_t>(value % scale));
+    digits.insert(0, size_t(decimals) - digits.size(), '0');
+    if (trimZeros) {
+      while (!digits.empty() && digits.back() == '0') digits.pop_back();
+      if (digits.empty()) return result;
+    }
+    return result + "." + digits;
+  };
+  return {text(first), text(second)};
 }
 
 std::string FormatInt(int64_t value) {

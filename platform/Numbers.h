@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -45,6 +46,13 @@ std::string FormatDoubleFixed(double value, int decimals);
 // Fixed notation with exactly `decimals` digits after the point ("2.50"),
 // as timing lines keep their columns; otherwise as FormatDoubleFixed.
 std::string FormatFixedDigits(double value, int decimals);
+// Two amounts counted in `unit`s for a text that sets one against the other
+// ("take 0.69 GiB, more than the 0.66 GiB"): each rounded down, with
+// `leastDecimals` digits after the point or as many more (up to 9) as it
+// takes for the two to read differently. With `trimZeros`, trailing zeros
+// and a bare point are dropped ("1000.01" against "1000").
+std::pair<std::string, std::string> FormatDifferingAmounts(uint64_t first, uint64_t second, uint64_t unit,
+                                                           int leastDecimals, bool trimZeros);
 std::string FormatInt(int64_t value);
 std::string FormatUnsigned(uint64_t value);
 

@@ -273,7 +273,7 @@ void PublishPdf(CMainFrame& frame) {
   if (platform::DefaultApplicationFor("application/pdf").empty()) {
     ShowMessage(frame, u"The PDF was saved, but no program on this computer is set up to open PDF files.",
                 MessageIcon::kInformation);
-  } else if (!wxLaunchDefaultApplication(platform::ui::ToWx(platform::Utf8ToUtf16(path->string())))) {
+  } else if (!platform::LaunchDefaultApplication(*path, "application/pdf")) {
     ShowMessage(frame, u"The PDF was saved, but it could not be opened.", MessageIcon::kInformation);
   }
 }

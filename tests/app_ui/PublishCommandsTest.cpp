@@ -599,7 +599,7 @@ TEST(PublishCommandsTest, PicturesADiskFaultDamagedAreLeftOutOfEveryOutputAndNam
        }},
       {kCmdPublishDocx, "story.docx", u"The DOCX file was saved.", "DOCX file.",
        [&](const fs::path& docx) { return decodedMembers(docx, "word/media/"); }},
-      {kCmdExportMarkdownWithImages, "story.md", u"2 image(s) could not be written to \"story_images\".",
+      {kCmdExportMarkdownWithImages, "story.md", u"2 image(s) could not be decoded and were left out of \"story_images\".",
        "Markdown file.",
        [](const fs::path& markdown) {
          int decoded = 0;
@@ -619,7 +619,7 @@ TEST(PublishCommandsTest, PicturesADiskFaultDamagedAreLeftOutOfEveryOutputAndNam
     const std::string box = platform::Utf16ToUtf8(window.responders.boxes[0].text);
     EXPECT_TRUE(box.starts_with(platform::Utf16ToUtf8(c.said) + "\n\n")) << box;
     for (const std::string& number : numbers) {
-      const std::string notice = "The picture of block " + number + " could not be converted to ";
+      const std::string notice = "The picture of block " + number + " could not be decoded";
       const size_t at = box.find(notice);
       ASSERT_NE(at, std::string::npos) << box;
       EXPECT_EQ(box.find(" and was left out of the " + c.leftOutOf, at), box.find(" and was left out", at)) << box;

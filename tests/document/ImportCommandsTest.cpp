@@ -719,7 +719,10 @@ TEST(ImportCommandsTest, PicturesBeyondFreeMemoryAreRefusedBeforeTheyAreRead) {
       EXPECT_EQ(reports, 0);  // nothing read
       ASSERT_EQ(refused.messages.size(), 1u);
       EXPECT_EQ(refused.messages[0].icon, ImportIcon::kError);
-      EXPECT_TRUE(refused.messages[0].text.ends_with(u"so they could not all be held in memory.\nNothing was imported."));
+      // Both figures with the digits that tell them apart.
+      EXPECT_EQ(platform::Utf16ToUtf8(refused.messages[0].text),
+                "The pictures of this import take 0.000030174 GiB, more than the 0.000030173 GiB of memory the system "
+                "has free, so they could not all be held in memory.\nNothing was imported.");
       EXPECT_EQ(LiveTexts(doc), std::vector<std::string>{"Old"});
     }
     const FreeMemory enough(kHeld);

@@ -273,7 +273,7 @@ TEST(PrintPictures, APhotographOverTheDecodeCapIsPrintedAndExportedReduced) {
   const formats::ExportPictures pictures = document::MakeExportPictures(&doc);
   ASSERT_EQ(formats::PrepareExportPicture(doc.book, whole, pictures, exported, exportedWidth, exportedHeight, nullptr),
             formats::PictureStatus::kReady);
-  expectHalves(formats::TranscodeToJpeg(exported), kSide / 2, kSide / 2, 0.5);
+  expectHalves(formats::TranscodeToJpeg(exported).bytes, kSide / 2, kSide / 2, 0.5);
   ASSERT_EQ(formats::PrepareExportPicture(doc.book, cropped, pictures, exported, exportedWidth, exportedHeight,
                                           nullptr),
             formats::PictureStatus::kReady);
@@ -361,8 +361,8 @@ TEST_F(PdfRun, PicturesADiskFaultDamagedAreLeftOutAndNamed) {
     const auto result = document::PublishPdf(doc, Path("book.pdf"), {});
     ASSERT_TRUE(result.written) << platform::Utf16ToUtf8(result.message);
     const std::string notes = platform::Utf16ToUtf8(result.notes);
-    EXPECT_NE(notes.find("The picture of block 5 could not be converted to JPEG and was left out of the PDF.\n"
-                         "The picture of block 7 could not be converted to JPEG and was left out of the PDF.\n"),
+    EXPECT_NE(notes.find("The picture of block 5 could not be decoded and was left out of the PDF.\n"
+                         "The picture of block 7 could not be decoded and was left out of the PDF.\n"),
               std::string::npos)
         << notes;
     EXPECT_EQ(notes.find("printed as is"), std::string::npos) << notes;

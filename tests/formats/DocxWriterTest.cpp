@@ -379,7 +379,7 @@ TEST(DocxWriterTest, BadCharactersAndPicturesAreMadeSafe) {
   ASSERT_TRUE(report.ok) << text::NarrowUtf8(report.message);
   ASSERT_EQ(report.notices.size(), 1u);
   EXPECT_EQ(report.notices[0],
-            u"The picture of block 2 could not be converted to PNG and was left out of the DOCX file.");
+            u"The picture of block 2 could not be decoded and was left out of the DOCX file.");
   EXPECT_NE(ZipEntry(path, "word/fontTable.xml").find("<w:font w:name=\"Font &quot;A&quot; &amp; B\">"),
             std::string::npos);
   const auto summary = Summary(path);

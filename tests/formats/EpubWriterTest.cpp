@@ -260,7 +260,7 @@ TEST(EpubWriterTest, AnUndecodablePictureIsLeftOutWithANotice) {
   const auto report = PublishEpub(book, Options(), {&pool, {}}, folder / "p.epub", kFixed);
   ASSERT_TRUE(report.ok);
   ASSERT_EQ(report.notices.size(), 1u);
-  EXPECT_EQ(report.notices[0], u"The picture of block 2 could not be converted to JPEG and was left out of the EPUB.");
+  EXPECT_EQ(report.notices[0], u"The picture of block 2 could not be decoded and was left out of the EPUB.");
   EXPECT_EQ(exporttest::ZipEntries(folder / "p.epub").back(), "OEBPS/ch001.xhtml");
 }
 

@@ -112,13 +112,13 @@ TEST(ExportPictures, PicturesADiskFaultDamagedAreLeftOutAndNamed) {
   };
   const Case cases[] = {
       {"p.epub", [&](auto& path) { return PublishEpub(book, options, {&pool, {}}, path, kFixed); },
-       u"The picture of block # could not be converted to JPEG and was left out of the EPUB.",
+       u"The picture of block # could not be decoded and was left out of the EPUB.",
        entries("OEBPS/img")},
       {"p.docx", [&](auto& path) { return PublishDocx(book, options, {&pool, {}}, path); },
-       u"The picture of block # could not be converted to PNG and was left out of the DOCX file.",
+       u"The picture of block # could not be decoded and was left out of the DOCX file.",
        entries("word/media/")},
       {"p.md", [&](auto& path) { return ExportMarkdown(book, {&pool, {}}, path, true); },
-       u"The picture of block # could not be converted to PNG and was left out of the Markdown file.",
+       u"The picture of block # could not be decoded and was left out of the Markdown file.",
        [](const std::filesystem::path& file) {
          std::vector<std::string> found;
          for (const auto& entry : std::filesystem::directory_iterator(file.parent_path() / "p_images"))

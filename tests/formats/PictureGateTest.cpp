@@ -9,6 +9,7 @@
 #include "formats/PictureGate.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -66,11 +67,41 @@ PictureGateOptions OneSecondForSvg() {
   return options;
 }
 
+// A black 1-bit PNG of side x side pixels, written a row at a time by
+// libpng: a few bytes for each of its rows.
+std::vector<uint8_t> OneBitPng(int side) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> out;
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  std::vector<png_byte> row((side + 7) / 8, 0);
+  for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 struct Shape {
   std::string name;
   std::vector<uint8_t> bytes;
   std::optional<Kind> refusal;  // none: it comes in
   int width = 0;                // when it comes in
+  // When refused from a source that keeps a PNG's bytes (whose walk is held
+  // to the pixels of any picture): the words, where the row says them.
+  std::string detail;
+  // Refused, for its sparse pixels or those decoded whole, but never past
+  // the pixels any picture may have.
+  bool withinTheCap = false;
 };
 
 std::vector<Shape> Shapes() {
@@ -96,6 +127,11 @@ std::vector<Shape> Shapes() {
       {"JPEG with 17 MiB of EXIF", testsupport::JpegWithApplicationData(SmallPhotograph(), 17 << 20), Kind::kTooLarge},
       {"EMF", std::vector<uint8_t>(64, 1), Kind::kUnsupported},
       {"photograph", SmallPhotograph(), std::nullopt, 160},
+      // Just past the thousand megapixels any picture may have, in 121 KB;
+      // one row and column fewer is within them.
+      {"1-bit PNG of 31,623 x 31,623", OneBitPng(31'623), Kind::kTooLarge, 0,
+       "picture too large: 1000.01 megapixels, more than the 1000 megapixels a picture may have"},
+      {"1-bit PNG of 31,622 x 31,622", OneBitPng(31'622), std::nullopt, 0, "", true},
   };
   for (const auto& [name, svg] : testsupport::DamagedSvgs())
     shapes.push_back({"damaged SVG " + name, Of(svg), Kind::kDamaged});
@@ -157,9 +193,15 @@ TEST(PictureGateTest, EveryShapeFromEverySource) {
     for (size_t i = 0; i < shapes.size(); ++i) {
       SCOPED_TRACE(from.name + (": " + shapes[i].name));
       const GatedPicture& gated = results[i];
+      if (shapes[i].withinTheCap) {
+        EXPECT_FALSE(gated.picture);
+        EXPECT_EQ(gated.refusal.detail.find("a picture may have"), std::string::npos) << gated.refusal.detail;
+        continue;
+      }
       if (shapes[i].refusal) {
         EXPECT_FALSE(gated.picture);
         EXPECT_EQ(gated.refusal.kind, *shapes[i].refusal) << gated.refusal.detail;
+        if (from.keeps && !shapes[i].detail.empty()) EXPECT_EQ(gated.refusal.detail, shapes[i].detail);
         // The reader's words stand in the notice's brackets as they are.
         EXPECT_EQ(gated.refusal.detail.find_last_of("\n\r"), std::string::npos) << gated.refusal.detail;
         continue;

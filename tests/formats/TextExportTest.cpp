@@ -275,7 +275,7 @@ TEST(TextExportTest, AnUnreadablePictureIsCountedAndReported) {
   PicturePool pool{{5, broken}};
   const auto report = ExportMarkdown(book, {&pool, {}}, folder / "b.md", true);
   ASSERT_TRUE(report.ok);
-  EXPECT_EQ(report.warning, u"1 image(s) could not be written to \"b_images\".");
+  EXPECT_EQ(report.warning, u"1 image(s) could not be decoded and were left out of \"b_images\".");
   EXPECT_FALSE(report.notices.empty());
   EXPECT_EQ(ReadFile(folder / "b.md"), "Text.");
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -100,6 +101,33 @@ TEST(NumbersTest, DigitCountsOutsideADoublesDigitsAreRefused) {
   EXPECT_THROW(FormatFixedDigits(1.0, kMostDecimals + 1), std::invalid_argument);
   EXPECT_THROW(FormatDoubleFixed(1.0, kMostDecimals + 1), std::invalid_argument);
   EXPECT_THROW(FormatDoubleGeneral(1.0, kMostDecimals + 1), std::invalid_argument);
+}
+
+// Two amounts set against each other read differently: digits are added
+// until they do, each figure rounded down, never past nine.
+TEST(NumbersTest, AmountsSetAgainstEachOtherTakeTheDigitsThatTellThemApart) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  struct Case {
+    uint64_t first, second, unit;
+    int least;
+    bool trim;
+    std::pair<std::string, std::string> expected;
+  };
+  const Case cases[] = {
+      // 0.698 and 0.667 GiB, which one decimal shows as 0.6 both.
+      {749'475'364, 716'177'408, kGiB, 1, false, {"0.69", "0.66"}},
+      {uint64_t{29} * kGiB + kGiB / 3, kGiB, kGiB, 1, false, {"29.3", "1.0"}},
+      {1'000'014'129, 1'000'000'000, 1'000'000, 0, true, {"1000.01", "1000"}},
+      {2'000'000, 1'999'999, 1'000'000, 0, true, {"2", "1"}},
+      {2'000'000, 1'999'999, 1'000'000, 0, false, {"2", "1"}},
+      {1'000'000'001, 1'000'000'000, 1'000'000, 0, false, {"1000.000001", "1000.000000"}},
+      // The same amount twice stops at nine digits.
+      {kGiB / 2, kGiB / 2, kGiB, 1, false, {"0.500000000", "0.500000000"}},
+      {~uint64_t{0}, 0, kGiB, 1, false, {"17179869183.9", "0.0"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatDifferingAmounts(c.first, c.second, c.unit, c.least, c.trim), c.expected) << c.first;
+  }
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST(BookDriverTool, WritesNothingWhenAPictureCannotBeRendered) {
                                   test::ShippedFonts().string() + "' '" + (folder / "book.txt").string() + "' '" +
                                   pdf.string() + "' 2>&1");
     EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find("Export failed: an image could not be rendered."), std::string::npos);
+    EXPECT_NE(run.output.find("Export failed: an image could not be rendered (block 2)."), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(pdf));
   }
 }

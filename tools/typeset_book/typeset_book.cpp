@@ -44,6 +44,26 @@
 
 namespace {
 
+// The book's pictures, noting the block of the picture that could not be
+// rendered, which the typesetting stops at.
+class BlockNamingAssets final : public typeset::BookPdfAssets {
+ public:
+  explicit BlockNamingAssets(typeset::BookPdfAssets& assets) : assets_(assets) {}
+  int GetPicture(const BookBlock& block, std::string& bytes, int32_t& pixelWidth, int32_t& pixelHeight,
+                 int& scaleOut) override {
+    const int result = assets_.GetPicture(block, bytes, pixelWidth, pixelHeight, scaleOut);
+    if (result == 2) failedBlock = block.id;
+    return result;
+  }
+  bool GetDropCap(uint32_t letter, int32_t pixelHeight, std::string& bytes, int32_t& pixelWidth) override {
+    return assets_.GetDropCap(letter, pixelHeight, bytes, pixelWidth);
+  }
+  uint32_t failedBlock = 0;
+
+ private:
+  typeset::BookPdfAssets& assets_;
+};
+
 // A file whose size is known is read in one piece into a string of that
 // size: a book's text is a megabyte or more, which a growing buffer would
 // copy several times. Anything else (a pipe) is read to its end.
@@ -219,13 +239,15 @@ int main(int argc, char** argv) {
   writer->pdfOnly = renders.empty();
   typeset::TypesetOptions options;
   options.quoteMode = book.quoteStyle == 2 ? 1 : 0;
-  const typeset::TypesetStatus status = typeset::TypesetBook(book, options, *writer, assets, nullptr);
+  BlockNamingAssets named(assets);
+  const typeset::TypesetStatus status = typeset::TypesetBook(book, options, *writer, named, nullptr);
   if (status == typeset::TypesetStatus::Empty) {
     std::cerr << "There are no non-empty blocks to export.\n";
     return 1;
   }
   if (status == typeset::TypesetStatus::PictureFailed) {
-    std::cerr << "Export failed: an image could not be rendered.\n";
+    std::cerr << "Export failed: an image could not be rendered (block " << book.IndexOfBlock(named.failedBlock) + 1
+              << ").\n";
     return 2;
   }
   if (!writer->WriteFile(paths[1], &error)) {
