@@ -214,4 +214,18 @@ TEST(CanvasPaint, KindLabelsFollowTheGeometry) {
   EXPECT_EQ(pictureeditor::PaintKindLabel(true, style, false), u"Flat");
 }
 
+TEST(CanvasPaint, APaletteColourThenThreeColorKeepsWhiteCorners) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t id = AddRectangle(c);
+  c.SelectOnly(id);
+  SelectionStyler styler(c);
+  ASSERT_TRUE(styler.ApplyStyle(PaletteColourEdit(0x0000FF, true, true)));  // COLORREF red
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(pathlib::kPaintThreeColor, false); }));
+  const pathlib::Paint& fill = StyleOf(c, id).fill;
+  EXPECT_EQ(fill.colors[0] & 0x00FFFFFFu, pathlib::MakeColor(255, 0, 0, 0));
+  for (int i : {1, 2, 3}) EXPECT_EQ(fill.colors[i], 0xFFFFFFFFu) << i;
+}
+
 }  // namespace
