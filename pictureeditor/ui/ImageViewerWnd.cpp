@@ -580,6 +580,11 @@ void CImageViewerWnd::CloseLabelEdit() {
 void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
   hoverTipShown_ = false;
   hoverTimer_.Stop();
+  // A press beside an open label editor only ends the edit.
+  if (labelEdit_) {
+    CommitLabelEdit();
+    return;
+  }
   SetFocus();
   if (previewMode_) {
     ShowPreviewNotice(e.GetPosition());
@@ -599,7 +604,6 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     platform::ui::CaptureMouseIfShown(*this);
     return;
   }
-  CommitLabelEdit();
   const Point p = ToCanvas(e.GetPosition());
   if (tool_ == HostTool::Text && TryEditAutoShapeLabel(e.GetPosition())) return;
   if (tool_ == HostTool::Freehand) {
@@ -686,6 +690,8 @@ void CImageViewerWnd::OnRightDown(wxMouseEvent& e) {
   if (shapeDragActive_) {
     shapeDragActive_ = false;
     ReleaseCapture();
+  } else if (cropMode_) {
+    return;
   } else if (HasPicture()) {
     controller.CloseTypingGroup();
     controller.RunCommand(kCmdDeselect);

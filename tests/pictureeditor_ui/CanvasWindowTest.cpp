@@ -9,7 +9,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "drawing/AutoShapeRuntime.h"
 #include "drawing/DrawingTextServices.h"
+#include "pictureeditor/AutoShapePlacement.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
@@ -45,7 +47,11 @@ class CanvasWindow : public testing::Test {
     canvas_->onToolChanged = [this](HostTool t) { reported_.push_back(t); };
     Settle();
   }
-  void TearDown() override { frame_->Destroy(); Settle(); }
+  void TearDown() override {
+    frame_->Destroy();
+    Settle();
+    autoshapes::ShapesFolder().clear();
+  }
 
   void Settle() {
     for (int i = 0; i < 3; ++i) {
@@ -65,6 +71,7 @@ class CanvasWindow : public testing::Test {
     e.m_shiftDown = shift;
     e.m_controlDown = ctrl;
     e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    e.m_rightDown = type == wxEVT_RIGHT_DOWN;
     canvas_->GetEventHandler()->ProcessEvent(e);
   }
   void DragPath(const std::vector<Point>& points, bool shift = false) {
@@ -114,6 +121,15 @@ class CanvasWindow : public testing::Test {
     cairo_surface_flush(s);
     return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
                                              p.y * cairo_image_surface_get_stride(s))[p.x];
+  }
+
+  // The shipped callout placed on the canvas over the design area; its id.
+  uint32_t PlaceCallout() {
+    autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+    pathlib::AutoShape shape;
+    std::u16string error;
+    EXPECT_TRUE(pictureeditor::GenerateAutoShape({u"callout.shape"}, {0, 0, 400, 300}, std::nullopt, true, shape, error));
+    return canvas_->controller.CreateAutoShape(shape);
   }
 
   wxFrame* frame_ = nullptr;
@@ -338,6 +354,39 @@ TEST_F(CanvasWindow, CopyClipboardShapeIntoAnotherPicture) {
   EXPECT_EQ(second->controller.primaryId, pasted);
   other->Destroy();
   Settle();
+}
+
+TEST_F(CanvasWindow, APressBesideALabelEditOnlyCommitsIt) {
+  const uint32_t id = PlaceCallout();
+  const Point label = std::get<pathlib::AutoShape>(Drawing().GetNode(id).payload).transform.Map({200, 150});
+  canvas_->SetTool(HostTool::Text);
+  Mouse(wxEVT_LEFT_DOWN, label);
+  Mouse(wxEVT_LEFT_UP, label);
+  ASSERT_NE(canvas_->LabelEditor(), nullptr);
+  canvas_->LabelEditor()->ChangeValue("Look here");
+  const size_t objects = Objects();
+  // Pressed on the same text again: the edit ends there, no new one opens
+  // and nothing reaches the controller.
+  Mouse(wxEVT_LEFT_DOWN, label);
+  EXPECT_EQ(canvas_->LabelEditor(), nullptr);
+  EXPECT_FALSE(canvas_->controller.PointerDown());
+  Mouse(wxEVT_LEFT_UP, label);
+  Settle();
+  EXPECT_EQ(canvas_->LabelEditor(), nullptr);
+  EXPECT_EQ(Objects(), objects);
+  EXPECT_EQ(std::get<pathlib::AutoShape>(Drawing().GetNode(id).payload).texts[0].text, u"Look here");
+}
+
+TEST_F(CanvasWindow, ARightPressInCropModeKeepsTheSelection) {
+  canvas_->SetTool(HostTool::Rectangle);
+  DragPath({{100, 100}, {200, 180}});
+  ASSERT_EQ(canvas_->controller.SelectedLeaves().size(), 1u);
+  canvas_->SetCropMode(true, {0, 0, 800, 600});
+  Mouse(wxEVT_RIGHT_DOWN, {400, 300});
+  EXPECT_EQ(canvas_->controller.SelectedLeaves().size(), 1u);
+  canvas_->SetCropMode(false, {0, 0, 800, 600});
+  Mouse(wxEVT_RIGHT_DOWN, {400, 300});
+  EXPECT_TRUE(canvas_->controller.SelectedLeaves().empty());
 }
 
 }  // namespace
