@@ -1248,8 +1248,9 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
         kind = kToolText;
       } else if (node.Kind() == pathlib::kImage) {
         kind = kToolImage;
-      } else if (node.Kind() == pathlib::kPath) {
-        kind = kToolLine;
+      } else if (const auto* path = std::get_if<pathlib::PathObject>(&node.payload)) {
+        // A filled path is a shape of its own; only an open stroke is a line.
+        kind = path->style.filled ? kToolShape : kToolLine;
       } else if (const auto* shape = std::get_if<pathlib::ShapeObject>(&node.payload);
                  shape && shape->shapeKind == pathlib::ShapeKind::Arrow) {
         kind = kToolArrow;
@@ -1264,6 +1265,7 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
       case HostTool::Text: kinds = {kToolText}; break;
       case HostTool::Freehand:
       case HostTool::Line: kinds = {kToolLine}; break;
+      case HostTool::AutoShape: break;  // its paints live in its own template
       default: kinds = {kToolShape, kToolLine}; break;
     }
   }

@@ -919,10 +919,6 @@ void CImageViewerWnd::PublishTyping() {
 // ---- keys ----
 
 void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
-  if (previewMode_) {
-    e.Skip();
-    return;
-  }
   const int code = e.GetKeyCode();
   const PointerModifiers m{e.ShiftDown(), e.ControlDown(), e.AltDown()};
   if (m.ctrl && !m.alt && HasPicture()) {
@@ -939,7 +935,8 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
       return;
     }
   }
-  if (!HasPicture()) {
+  // The zoom keys above also work on an AI drawing's preview.
+  if (previewMode_ || !HasPicture()) {
     e.Skip();
     return;
   }

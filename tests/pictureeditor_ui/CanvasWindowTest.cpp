@@ -389,4 +389,13 @@ TEST_F(CanvasWindow, ARightPressInCropModeKeepsTheSelection) {
   EXPECT_TRUE(canvas_->controller.SelectedLeaves().empty());
 }
 
+TEST_F(CanvasWindow, ZoomKeysWorkOnAnAiPreview) {
+  canvas_->SetPreviewMode(true);
+  Key('1', false, true);
+  EXPECT_FALSE(canvas_->View().fitToWindow);
+  EXPECT_EQ(canvas_->View().zoom, 1.0);
+  Key('0', false, true);
+  EXPECT_TRUE(canvas_->View().fitToWindow);
+}
+
 }  // namespace
