@@ -404,6 +404,8 @@ void CImageEditorPane::BindDocument(CBrindlecastDoc* doc) {
   }
   doc_ = doc;
   canvas_->controller.picturePool = doc_ ? &doc_->pictures : nullptr;
+  // Objects copied before New or Open are not this book's own copies.
+  canvas_->controller.documentGeneration = doc_ ? doc_->contentGeneration : 0;
   if (sameSettings) return;
   toolStyles_ = ToolStyleSet();
   if (doc_) toolStyles_.LoadFromDocument(doc_->book.editorSettings);
@@ -447,6 +449,7 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
     pool_->shown = false;
     pool_->Hide();
   }
+  if (doc_) canvas_->controller.documentGeneration = doc_->contentGeneration;
   const BookBlock* block = doc_ && blockId != 0 ? doc_->book.FindBlock(blockId) : nullptr;
   if (!block || !block->IsPicture()) {
     ClearEditor();

@@ -1,5 +1,6 @@
-// The picture editor pane on a small picture block: palette colours reach
-// the tool style of the kind of object they changed.
+// The picture editor pane on a small picture block: objects copied before
+// New land in place in the new book, and palette colours reach the tool
+// style of the kind of object they changed.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
@@ -58,6 +59,21 @@ class PaneOnAPicture : public testing::Test {
   wxFrame* frame_ = nullptr;
   CImageEditorPane* pane_ = nullptr;
 };
+
+TEST_F(PaneOnAPicture, ObjectsCopiedBeforeNewArePastedInPlace) {
+  const uint32_t id = AddRectangle();
+  const pathlib::Rect copied = Controller().drawing.VisibleBounds(id);
+  ASSERT_TRUE(Controller().CopySelection());
+  // Pasted into the same book it is an own copy, set off by 12.
+  ASSERT_TRUE(Controller().PasteFragment());
+  EXPECT_EQ(Controller().drawing.VisibleBounds(Controller().primaryId).x0, copied.x0 + 12);
+
+  // New and Open empty the book this way before they fill it again.
+  doc_.DeleteContents();
+  BindAndLoad();
+  ASSERT_TRUE(Controller().PasteFragment());
+  EXPECT_EQ(Controller().drawing.VisibleBounds(Controller().primaryId), copied);
+}
 
 TEST_F(PaneOnAPicture, PaletteColoursGoToTheToolStyleOfTheirKind) {
   constexpr uint32_t kBlue = 0xFF0000;  // COLORREF
