@@ -71,7 +71,8 @@ struct CanvasOverlayState {
 // the radius is over 10 client pixels.
 bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& controller);
 
-// A label box near client point (x, y) kept inside the client area; nothing
+// A label box near client point (x, y) kept inside the client area, its
+// text wrapped to min(client width - 14, 220) pixels, at least 60; nothing
 // for empty text.
 void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double x, double y, const std::string& utf8);
 
