@@ -228,4 +228,29 @@ TEST(CanvasPaint, APaletteColourThenThreeColorKeepsWhiteCorners) {
   for (int i : {1, 2, 3}) EXPECT_EQ(fill.colors[i], 0xFFFFFFFFu) << i;
 }
 
+TEST(CanvasPaint, ANewSelectionGetsAFreshPaintEditorKeepingFillOrOutline) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t a = AddRectangle(c);
+  pathlib::ShapeObject s;
+  s.shapeKind = pathlib::ShapeKind::Rectangle;
+  s.p0 = {300, 0};
+  s.p1 = {400, 100};
+  const uint32_t b = c.CreateShape(s);
+  c.SelectOnly(a);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  c.PaintEditor()->channelMode = pathlib::kChannelOutline;
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(pathlib::kPaintLinear, false); }));
+  ASSERT_FALSE(c.PaintEditor()->handleSelection.empty());
+  c.SelectOnly(b);
+  ASSERT_NE(c.PaintEditor(), nullptr);
+  EXPECT_TRUE(c.PaintEditor()->handleSelection.empty()) << "the handles of the object left behind";
+  EXPECT_EQ(c.PaintEditor()->channelMode, pathlib::kChannelOutline);
+  // A colour for the selected handles now changes nothing, and the new
+  // object's outline takes a kind.
+  EXPECT_FALSE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetHandleColor(pathlib::MakeColor(0, 0, 255)); }));
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(pathlib::kPaintLinear, false); }));
+  EXPECT_EQ(StyleOf(c, b).outline.kind, pathlib::kPaintLinear);
+}
+
 }  // namespace
