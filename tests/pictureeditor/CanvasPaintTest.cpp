@@ -228,6 +228,33 @@ TEST(CanvasPaint, APaletteColourThenThreeColorKeepsWhiteCorners) {
   for (int i : {1, 2, 3}) EXPECT_EQ(fill.colors[i], 0xFFFFFFFFu) << i;
 }
 
+TEST(CanvasPaint, ADragFromEmptyCanvasLaysANewPaintOnEverySelectedObject) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t a = AddRectangle(c);
+  pathlib::ShapeObject s;
+  s.shapeKind = pathlib::ShapeKind::Rectangle;
+  s.p0 = {300, 0};
+  s.p1 = {400, 100};
+  const uint32_t b = c.CreateShape(s);
+  c.SelectIds({a, b}, false);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  const size_t steps = c.history.undo.size();
+  // From empty canvas, and again from inside a selected object.
+  for (const auto& [from, to] : {std::pair{Point{250, 300}, Point{250, 360}}, std::pair{Point{50, 50}, Point{150, 50}}}) {
+    c.OnMouseDown(from, {});
+    c.OnMouseMove(to, {});
+    c.FinishDrag(to, {});
+    for (uint32_t id : {a, b}) {
+      EXPECT_EQ(StyleOf(c, id).fill.kind, pathlib::kPaintLinear) << id;
+      EXPECT_EQ(StyleOf(c, id).fill.p0, from);
+      EXPECT_EQ(StyleOf(c, id).fill.p1, to);
+      EXPECT_TRUE(c.drawing.GetNode(id).selected);
+    }
+  }
+  EXPECT_EQ(c.history.undo.size(), steps + 2);
+}
+
 TEST(CanvasPaint, ANewSelectionGetsAFreshPaintEditorKeepingFillOrOutline) {
   using namespace pictureeditor;
   CanvasController c;
