@@ -549,8 +549,9 @@ void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController
 }
 
 void PaintCreationPreview(cairo_t* cr, const CanvasView& view, const CanvasOverlayState& o) {
+  if (o.tool == HostTool::AutoShape && o.autoShapePreview) return;  // the shape itself shows
   const Px a = ToPx(view, o.dragStart), b = ToPx(view, o.dragCurrent);
-  if (o.tool == HostTool::Arrow || o.tool == HostTool::Line) {
+  if (o.tool == HostTool::Arrow || o.tool == HostTool::Line || (o.tool == HostTool::AutoShape && o.autoShapeUsesDrag)) {
     Line(cr, a, b, kAccent, 1, true);
     return;
   }
@@ -714,6 +715,27 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
   cairo_restore(cr);
 }
 
+namespace {
+
+// The auto shape being placed: its generated paths in their own styles,
+// then its labels, under its placement and the view, inside the picture.
+void PaintAutoShapePreview(cairo_t* cr, const CanvasView& view, const pathlib::AutoShape& shape) {
+  try {
+    pathlib::CairoRenderSink sink(cairo_get_target(cr), {});
+    sink.pushClip({double(view.left), double(view.top), double(view.left + view.width), double(view.top + view.height)});
+    sink.setTransform(AffineMatrix2D{view.scale, 0, 0, view.scale, double(view.left), double(view.top)} *
+                      shape.transform);
+    for (const pathlib::AutoShapePath& path : shape.paths)
+      if (!path.path.Empty()) sink.drawPath(path.path, path.style);
+    for (const pathlib::AutoShapeText& label : shape.texts) sink.drawLabel(label);
+    sink.popClip();
+  } catch (const std::exception&) {
+    // A placement that cannot be drawn shows nothing until the next move.
+  }
+}
+
+}  // namespace
+
 void PaintCropOverlay(cairo_t* cr, const CanvasView& view, const CropBox& crop, bool editing) {
   const CropBox c = CropClientBox(view, crop);
   const int vl = view.left, vt = view.top, vr = view.left + view.width, vb = view.top + view.height;
@@ -803,6 +825,11 @@ bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPai
     Text(cr, label, 8 + 1, clientHeight - 24 + 12 + 1, 12);
     SetArgb(cr, 0xE6FFFFFF);
     Text(cr, label, 8, clientHeight - 24 + 12, 12);
+  }
+  if (in.overlay.shapeDragActive && in.overlay.autoShapePreview) {
+    cairo_surface_flush(cairo_get_target(cr));
+    PaintAutoShapePreview(cr, view, *in.overlay.autoShapePreview);
+    cairo_surface_mark_dirty(cairo_get_target(cr));
   }
   if (in.cropMode) {
     PaintCropOverlay(cr, view, in.cropBox, true);

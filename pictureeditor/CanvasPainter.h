@@ -65,6 +65,10 @@ struct CanvasOverlayState {
   int hoverShapeHandle = 0;         // kind of the shape handle under the pointer, 0 none
   int64_t hoverAutoShapeHandle = -1;  // index of the auto shape's handle under it, -1 none
   bool hoverTipShown = false;
+  // The auto shape a drag of the Auto Shape tool would place, drawn as
+  // itself in place of the dashed box; null before the drag spans 3 pixels.
+  const pathlib::AutoShape* autoShapePreview = nullptr;
+  bool autoShapeUsesDrag = false;  // the program takes the drag as a line
 };
 
 // A rectangle's corner-radius handles show beside the selection frame when

@@ -65,9 +65,12 @@ class CanvasWindow : public testing::Test {
     return {int(std::lround(v.left + p.x * v.scale)), int(std::lround(v.top + p.y * v.scale))};
   }
   void Mouse(wxEventType type, Point p, bool shift = false, bool ctrl = false) {
+    MouseAt(type, At(p), shift, ctrl);
+  }
+  void MouseAt(wxEventType type, wxPoint client, bool shift = false, bool ctrl = false) {
     wxMouseEvent e(type);
     e.SetEventObject(canvas_);
-    e.SetPosition(At(p));
+    e.SetPosition(client);
     e.m_shiftDown = shift;
     e.m_controlDown = ctrl;
     e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
@@ -396,6 +399,31 @@ TEST_F(CanvasWindow, ZoomKeysWorkOnAnAiPreview) {
   EXPECT_EQ(canvas_->View().zoom, 1.0);
   Key('0', false, true);
   EXPECT_TRUE(canvas_->View().fitToWindow);
+}
+
+TEST_F(CanvasWindow, AnAutoShapeDraggedShowsItselfAndIsPlacedAsShown) {
+  autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+  canvas_->autoShape.name = u"callout.shape";
+  ASSERT_TRUE(canvas_->SetTool(HostTool::AutoShape));
+  const wxPoint centre = At({200, 175});
+  const uint32_t picture = PixelAt(centre);
+  Mouse(wxEVT_LEFT_DOWN, {100, 100});
+  MouseAt(wxEVT_MOTION, At({100, 100}) + wxPoint(2, 2));
+  EXPECT_FALSE(canvas_->AutoShapePreview()) << "under 3 pixels nothing is built yet";
+  Mouse(wxEVT_MOTION, {300, 250});
+  ASSERT_TRUE(canvas_->AutoShapePreview());
+  // Stretched onto the dragged box, and painted as itself inside it.
+  const pathlib::AutoShape preview = *canvas_->AutoShapePreview();
+  const pathlib::Rect content = preview.ContentBounds();
+  EXPECT_NEAR(preview.transform.Map({content.x0, content.y0}).x, 100, 1e-6);
+  EXPECT_NEAR(preview.transform.Map({content.x1, content.y1}).y, 250, 1e-6);
+  EXPECT_NE(PixelAt(centre), picture) << "the shape is not drawn while it is dragged";
+  Shot("canvas_autoshape_drag.png");
+  EXPECT_EQ(Objects(), 0u);
+  Mouse(wxEVT_LEFT_UP, {300, 250});
+  ASSERT_EQ(Objects(), 1u);
+  EXPECT_EQ(std::get<pathlib::AutoShape>(Last().payload).transform, preview.transform);
+  EXPECT_FALSE(canvas_->AutoShapePreview());
 }
 
 }  // namespace
