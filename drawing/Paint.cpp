@@ -353,7 +353,7 @@ TransparencyLevel Transparency::LevelAt(Point p) const {
 
 Paint SolidPaint(Color c) {
   Paint p;
-  p.colors[0] = p.colors[1] = p.colors[2] = p.colors[3] = c;
+  p.colors[0] = c;
   return p;
 }
 

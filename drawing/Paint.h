@@ -106,8 +106,9 @@ enum HueMode : uint8_t { kHueRgb = 0, kHueRainbowShort = 1, kHueRainbowLong = 2 
 
 // colors[0] is the flat colour and the colour at 0, colors[1] the colour at 1,
 // colors[2] and colors[3] the corners (0,1) and (1,1) of the corner kinds.
+// All four start opaque white.
 struct Paint : PaintGeometry {
-  Color colors[4] = {0, 0, 0, 0};
+  Color colors[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   std::vector<ColorStop> stops;  // offsets ascending within 0..1
   uint8_t hueMode = kHueRgb;
 
@@ -139,6 +140,8 @@ struct Transparency : PaintGeometry {
 enum LineCap : int { kCapFlat = 0, kCapRound = 1, kCapSquare = 2 };
 enum LineJoin : int { kJoinMiter = 0, kJoinRound = 1, kJoinBevel = 2 };
 
+// A flat paint of `c`; its other three colours stay opaque white, so a
+// later change of kind starts from white corners.
 Paint SolidPaint(Color c);
 
 // The style of a drawn object. The default is a translucent cream fill and a

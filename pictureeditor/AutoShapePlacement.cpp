@@ -57,35 +57,12 @@ bool GenerateAutoShape(const AutoShapeRequest& request, const pathlib::Rect& box
   return true;
 }
 
-void KeepAutoShapeInPicture(pathlib::AutoShape& shape, double pictureWidth, double pictureHeight) {
-  const pathlib::Rect content = shape.ContentBounds();
-  const Point a = shape.transform.Map({content.x0, content.y0}), b = shape.transform.Map({content.x1, content.y1});
-  double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y), w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
-  if (!(w > 0 && h > 0 && pictureWidth > 0 && pictureHeight > 0)) return;
-  const double f = std::min({1.0, pictureWidth / w, pictureHeight / h});
-  if (f < 1) {
-    // Shrunk about the content's centre to fit the picture.
-    const double cx = x0 + w / 2, cy = y0 + h / 2;
-    shape.transform = pathlib::AffineMatrix2D{f, 0, 0, f, cx - f * cx, cy - f * cy} * shape.transform;
-    w *= f;
-    h *= f;
-    x0 = cx - w / 2;
-    y0 = cy - h / 2;
-  }
-  const double dx = std::clamp(x0, 0.0, pictureWidth - w) - x0, dy = std::clamp(y0, 0.0, pictureHeight - h) - y0;
-  shape.transform = pathlib::AffineMatrix2D::Translation(dx, dy) * shape.transform;
-}
-
 bool BuildAutoShapeFromDrag(const AutoShapeRequest& request, double pictureWidth, double pictureHeight, double zoom,
                             Point start, Point current, pathlib::AutoShape& out, std::u16string& error) {
   error.clear();
   const pathlib::Rect defaultBox = DefaultAutoShapeBox(pictureWidth, pictureHeight, start);
   const double dx = std::abs(current.x - start.x) * zoom, dy = std::abs(current.y - start.y) * zoom;
-  if (dx < 3 && dy < 3) {
-    if (!GenerateAutoShape(request, defaultBox, std::nullopt, false, out, error)) return false;
-    KeepAutoShapeInPicture(out, pictureWidth, pictureHeight);
-    return true;
-  }
+  if (dx < 3 && dy < 3) return GenerateAutoShape(request, defaultBox, std::nullopt, false, out, error);
   if (request.usesDrag) return GenerateAutoShape(request, defaultBox, std::make_pair(start, current), false, out, error);
   if (dx < 8 || dy < 8) return false;
   const pathlib::Rect box{std::min(start.x, current.x), std::min(start.y, current.y), std::max(start.x, current.x),

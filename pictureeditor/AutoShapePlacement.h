@@ -40,14 +40,9 @@ bool GenerateAutoShape(const AutoShapeRequest& request, const pathlib::Rect& box
                        const std::optional<std::pair<Point, Point>>& points, bool stretch, pathlib::AutoShape& out,
                        std::u16string& error);
 
-// Moves a placed shape so that its content lies inside the picture, shrunk
-// about its centre first when it is larger than the picture. A shape
-// already inside stays where it is.
-void KeepAutoShapeInPicture(pathlib::AutoShape& shape, double pictureWidth, double pictureHeight);
-
 // The shape for a press at `start` released at `current` (canvas units) at
 // zoom `zoom`: a movement under 3 screen pixels both ways places the default
-// box, kept inside the picture; a larger drag stretches the shape onto the dragged box (nothing when
+// box centred on the press; a larger drag stretches the shape onto the dragged box (nothing when
 // that is under 8 screen pixels either way), or, for a program that takes
 // the drag, passes the two points with the default box.
 bool BuildAutoShapeFromDrag(const AutoShapeRequest& request, double pictureWidth, double pictureHeight, double zoom,

@@ -8,8 +8,30 @@
 
 namespace pictureeditor {
 
+namespace {
+
+// Every object of `id`'s subtree that is not a group, in drawing order; false
+// when the subtree holds a picture.
+bool CollectCageMembers(const pathlib::Document& drawing, uint32_t id, std::vector<uint32_t>& out) {
+  const pathlib::Node* node = drawing.FindNode(id);
+  if (!node) return true;
+  if (node->Kind() == pathlib::kImage) return false;
+  if (node->Kind() != pathlib::kGroup) out.push_back(id);
+  for (uint32_t child : node->children)
+    if (!CollectCageMembers(drawing, child, out)) return false;
+  return true;
+}
+
+}  // namespace
+
 void CanvasController::RebuildCageEdit() {
-  const std::vector<uint32_t> ids = TopLevelSelection();
+  // A group's members each join the frame; an object holding a picture
+  // stays out of it.
+  std::vector<uint32_t> ids;
+  for (uint32_t top : TopLevelSelection()) {
+    std::vector<uint32_t> members;
+    if (CollectCageMembers(drawing, top, members)) ids.insert(ids.end(), members.begin(), members.end());
+  }
   if (ids.empty()) {
     cageEdit_.reset();
     return;

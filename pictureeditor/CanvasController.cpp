@@ -238,10 +238,11 @@ void CanvasController::RebuildEditors() {
   }
   cageEdit_.reset();
   if (PaintMode()) {
-    const int32_t transparency = mode_ == CanvasMode::Transparency ? 1 : 0;
-    if (!paintEditor_ || paintEditor_->transparencyMode != transparency) {
-      paintEditor_ = std::make_unique<pathlib::PaintManipulator>(drawing, history, transparency);
-    }
+    // A new editor for the new selection; only the fill-or-outline choice
+    // carries over.
+    const int32_t channel = paintEditor_ ? paintEditor_->channelMode : pathlib::kChannelFill;
+    paintEditor_ = std::make_unique<pathlib::PaintManipulator>(
+        drawing, history, mode_ == CanvasMode::Transparency ? 1 : 0, channel);
     return;
   }
   paintEditor_.reset();

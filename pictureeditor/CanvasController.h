@@ -197,8 +197,9 @@ class CanvasController {
   bool InsertFragment(const ObjectFragment& fragment, double dx, double dy);
 
   // ---- skew and distort ----
-  // The frame round the selection's top-level objects in the Skew and
-  // Distort modes; null in other modes and without a selection.
+  // The frame round the selection in the Skew and Distort modes: every
+  // object that is not a group inside the selected top-level objects, except
+  // those holding a picture. Null in other modes and without a selection.
   pathlib::CageEdit* CageEditor() { return cageEdit_.get(); }
   bool CageMode() const { return mode_ == CanvasMode::Skew || mode_ == CanvasMode::Distort; }
   // The mixed-cages message when the selection cannot be one frame, else empty.

@@ -1,6 +1,6 @@
 // The controller's Fill and Transparency modes: presses on gradient handles,
-// on a gradient's axis or inside a selected object start the paint editor's
-// drags; a press elsewhere selects. Each edit is one undo step of the
+// on a gradient's axis, on a selected object or on empty canvas start the
+// paint editor's drags; a press on an unselected object selects it. Each edit is one undo step of the
 // controller's history.
 #include "pictureeditor/CanvasController.h"
 
@@ -61,15 +61,16 @@ void CanvasController::PaintPress(Point p, PointerModifiers m) {
   pathlib::PaintManipulator* paint = paintEditor_.get();
   if (!paint) return;
   std::optional<pathlib::PaintHandle> hit = paint->HitTestHandle(p, pick.handlePick);
-  std::optional<pathlib::PaintTarget> whole, create;
+  std::optional<pathlib::PaintTarget> whole;
+  bool placing = false;
   if (hit) {
     paint->SelectHandle(hit->ref, m.shift);
   } else if (auto axis = paint->HitTestAxis(p, pick.objectPick)) {
     whole = axis;
   } else {
-    uint32_t at = HitTestObjectAt(p);
-    if (at == 0 || !drawing.GetNode(at).selected) {
-      if (at != 0 && m.shift) {
+    const uint32_t at = HitTestObjectAt(p);
+    if (at != 0 && !drawing.GetNode(at).selected) {
+      if (m.shift) {
         SelectIds({at}, true);
       } else {
         SelectOnly(at);
@@ -77,21 +78,19 @@ void CanvasController::PaintPress(Point p, PointerModifiers m) {
       pointerDown_ = false;
       return;
     }
-    // A drag inside a selected object lays a new gradient along the drag.
-    for (const pathlib::PaintTarget& target : paint->CollectTargets()) {
-      if (target.nodeId == at) {
-        create = target;
-        break;
-      }
-    }
-    if (!create) {
+    // On empty canvas or a selected object, a drag lays a new paint along
+    // itself on every selected object.
+    if (paint->CollectTargets().empty()) {
       pointerDown_ = false;
       return;
     }
+    paint->dragThreshold = pick.dragThreshold;
+    placing = true;
   }
   BeginEdit();
   editOpen_ = true;
-  paint->BeginDrag(p, hit, whole, create);
+  paint->BeginDrag(p, hit, whole, std::nullopt);
+  paint->createOnAll = placing;
   paintDrag_ = true;
   NotifyChanged();
 }

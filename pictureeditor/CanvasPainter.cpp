@@ -120,6 +120,39 @@ std::vector<std::string> Lines(const std::string& text) {
   }
 }
 
+// The lines of `text` wrapped at word breaks to `limit` pixels wide; a word
+// longer than that is cut between characters.
+std::vector<std::string> WrappedLines(cairo_t* cr, const std::string& text, double limit, double size) {
+  std::vector<std::string> out;
+  auto fits = [&](const std::string& line) { return TextWidth(cr, line, size) <= limit; };
+  for (const std::string& paragraph : Lines(text)) {
+    std::string line;
+    size_t start = 0;
+    do {
+      size_t end = paragraph.find(' ', start);
+      if (end == std::string::npos) end = paragraph.size();
+      const std::string word = paragraph.substr(start, end - start);
+      start = end + 1;
+      if (fits(line.empty() ? word : line + ' ' + word)) {
+        line = line.empty() ? word : line + ' ' + word;
+        continue;
+      }
+      if (!line.empty()) out.push_back(std::move(line));
+      line.clear();
+      for (size_t i = 0; i < word.size();) {
+        size_t next = i + 1;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) ++next;
+        const std::string piece = word.substr(i, next - i);
+        if (!line.empty() && !fits(line + piece)) out.push_back(std::move(line)), line.clear();
+        line += piece;
+        i = next;
+      }
+    } while (start <= paragraph.size());
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
 // The advice to make a picture, or, when the host holds one that cannot be
 // shown, why it cannot.
 void PaintEmptyState(cairo_t* cr, int w, int h, uint32_t colour, const std::u16string& unshownPicture) {
@@ -272,13 +305,8 @@ bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& c) {
 void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double px, double py, const std::string& utf8) {
   if (utf8.empty()) return;
   const double size = 12, pitch = std::ceil(size * 1.3);
-  std::vector<std::string> lines;
-  for (size_t start = 0;;) {
-    const size_t end = utf8.find('\n', start);
-    lines.push_back(utf8.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  const double limit = std::max(std::min(clientWidth - 14.0, 220.0), 60.0);
+  const std::vector<std::string> lines = WrappedLines(cr, utf8, limit, size);
   double w = 0;
   for (const std::string& line : lines) w = std::max(w, std::ceil(TextWidth(cr, line, size)));
   const double h = pitch * double(lines.size());
@@ -521,8 +549,9 @@ void PaintAutoShapeHandles(cairo_t* cr, const CanvasView& view, CanvasController
 }
 
 void PaintCreationPreview(cairo_t* cr, const CanvasView& view, const CanvasOverlayState& o) {
+  if (o.tool == HostTool::AutoShape && o.autoShapePreview) return;  // the shape itself shows
   const Px a = ToPx(view, o.dragStart), b = ToPx(view, o.dragCurrent);
-  if (o.tool == HostTool::Arrow || o.tool == HostTool::Line) {
+  if (o.tool == HostTool::Arrow || o.tool == HostTool::Line || (o.tool == HostTool::AutoShape && o.autoShapeUsesDrag)) {
     Line(cr, a, b, kAccent, 1, true);
     return;
   }
@@ -686,6 +715,27 @@ void PaintEditingOverlay(cairo_t* cr, const CanvasView& view, int clientWidth, i
   cairo_restore(cr);
 }
 
+namespace {
+
+// The auto shape being placed: its generated paths in their own styles,
+// then its labels, under its placement and the view, inside the picture.
+void PaintAutoShapePreview(cairo_t* cr, const CanvasView& view, const pathlib::AutoShape& shape) {
+  try {
+    pathlib::CairoRenderSink sink(cairo_get_target(cr), {});
+    sink.pushClip({double(view.left), double(view.top), double(view.left + view.width), double(view.top + view.height)});
+    sink.setTransform(AffineMatrix2D{view.scale, 0, 0, view.scale, double(view.left), double(view.top)} *
+                      shape.transform);
+    for (const pathlib::AutoShapePath& path : shape.paths)
+      if (!path.path.Empty()) sink.drawPath(path.path, path.style);
+    for (const pathlib::AutoShapeText& label : shape.texts) sink.drawLabel(label);
+    sink.popClip();
+  } catch (const std::exception&) {
+    // A placement that cannot be drawn shows nothing until the next move.
+  }
+}
+
+}  // namespace
+
 void PaintCropOverlay(cairo_t* cr, const CanvasView& view, const CropBox& crop, bool editing) {
   const CropBox c = CropClientBox(view, crop);
   const int vl = view.left, vt = view.top, vr = view.left + view.width, vb = view.top + view.height;
@@ -775,6 +825,11 @@ bool PaintCanvas(cairo_t* cr, int clientWidth, int clientHeight, const CanvasPai
     Text(cr, label, 8 + 1, clientHeight - 24 + 12 + 1, 12);
     SetArgb(cr, 0xE6FFFFFF);
     Text(cr, label, 8, clientHeight - 24 + 12, 12);
+  }
+  if (in.overlay.shapeDragActive && in.overlay.autoShapePreview) {
+    cairo_surface_flush(cairo_get_target(cr));
+    PaintAutoShapePreview(cr, view, *in.overlay.autoShapePreview);
+    cairo_surface_mark_dirty(cairo_get_target(cr));
   }
   if (in.cropMode) {
     PaintCropOverlay(cr, view, in.cropBox, true);

@@ -65,13 +65,18 @@ struct CanvasOverlayState {
   int hoverShapeHandle = 0;         // kind of the shape handle under the pointer, 0 none
   int64_t hoverAutoShapeHandle = -1;  // index of the auto shape's handle under it, -1 none
   bool hoverTipShown = false;
+  // The auto shape a drag of the Auto Shape tool would place, drawn as
+  // itself in place of the dashed box; null before the drag spans 3 pixels.
+  const pathlib::AutoShape* autoShapePreview = nullptr;
+  bool autoShapeUsesDrag = false;  // the program takes the drag as a line
 };
 
 // A rectangle's corner-radius handles show beside the selection frame when
 // the radius is over 10 client pixels.
 bool ShowsCornerRadiusHandles(const CanvasView& view, CanvasController& controller);
 
-// A label box near client point (x, y) kept inside the client area; nothing
+// A label box near client point (x, y) kept inside the client area, its
+// text wrapped to min(client width - 14, 220) pixels, at least 60; nothing
 // for empty text.
 void PaintHoverLabel(cairo_t* cr, int clientWidth, int clientHeight, double x, double y, const std::string& utf8);
 

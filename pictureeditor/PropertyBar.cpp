@@ -477,29 +477,44 @@ bool SelectionStyler::ApplyStyle(const StyleEdit& edit) {
   return true;
 }
 
-bool SelectionStyler::EditTexts(const TextStyleEdit& edit) {
-  bool any = false;
-  for (uint32_t id : controller_.SelectedLeaves()) {
+std::vector<uint32_t> SelectionStyler::TextBoxesOf(const std::vector<uint32_t>& ids) const {
+  std::vector<uint32_t> out;
+  for (uint32_t id : ids)
+    if (IsKind(controller_.drawing, id, pathlib::kTextBox)) out.push_back(id);
+  return out;
+}
+
+void SelectionStyler::EditTexts(const std::vector<uint32_t>& ids, const TextStyleEdit& edit, bool selectionOnly) {
+  for (uint32_t id : ids) {
     auto* box = std::get_if<pathlib::TextBox>(&controller_.drawing.GetNode(id).payload);
     if (!box) continue;
-    box->text.ModifyStyleRange(0, box->text.Count(), edit);
+    const uint64_t n = box->text.Count();
+    uint64_t from = 0, to = n;
+    if (selectionOnly) {
+      from = std::min({box->text.anchor, box->text.focus, n});
+      to = std::min(std::max(box->text.anchor, box->text.focus), n);
+    }
+    if (from >= to) continue;
+    box->text.ModifyStyleRange(from, to, edit);
     box->text.changes.clear();
     box->outlineValid = false;
-    any = true;
   }
-  return any;
 }
 
 bool SelectionStyler::PreviewTextStyle(const TextStyleEdit& edit) {
-  if (controller_.TextEditor()) return false;
-  bool hasText = false;
-  for (uint32_t id : controller_.SelectedLeaves()) hasText |= IsKind(controller_.drawing, id, pathlib::kTextBox);
-  if (!hasText) return false;
+  // While a selection of the edited text is dragged, only it changes.
+  const InlineTextEditor* editor = controller_.TextEditor();
+  const pathlib::TextBox* edited = editor ? editor->Box() : nullptr;
+  const bool selectionOnly = edited && edited->text.HasSelection();
+  const std::vector<uint32_t> targets =
+      selectionOnly ? std::vector<uint32_t>{editor->TextBoxId()} : TextBoxesOf(controller_.SelectedLeaves());
+  if (targets.empty()) return false;
   if (!previewOpen_) {
+    controller_.CloseTypingGroup();
     controller_.BeginEdit();
     previewOpen_ = true;
   }
-  EditTexts(edit);
+  EditTexts(targets, edit, selectionOnly);
   controller_.RelayoutTexts();
   controller_.NotifyChanged();
   return true;
@@ -509,20 +524,28 @@ bool SelectionStyler::ApplyTextStyle(const TextStyleEdit& edit) {
   // New text follows the last text restyled.
   edit(controller_.characterStyle);
   controller_.textSize = controller_.characterStyle.size;
-  if (controller_.TextEditor()) {
+  InlineTextEditor* editor = controller_.TextEditor();
+  const pathlib::TextBox* edited = editor ? editor->Box() : nullptr;
+  if (edited && edited->text.HasSelection()) {
     CancelPreview();
     return controller_.ApplyTextStyleChange(edit);
   }
-  bool hasText = false;
-  for (uint32_t id : controller_.SelectedLeaves()) hasText |= IsKind(controller_.drawing, id, pathlib::kTextBox);
-  if (!hasText) {
+  // With only a caret in an edited text the whole text box changes, and the
+  // characters typed next with it.
+  const std::vector<uint32_t> targets =
+      edited ? std::vector<uint32_t>{editor->TextBoxId()} : TextBoxesOf(controller_.SelectedLeaves());
+  if (targets.empty()) {
     CancelPreview();
     return false;
   }
-  if (!previewOpen_) controller_.BeginEdit();
+  if (!previewOpen_) {
+    controller_.CloseTypingGroup();
+    controller_.BeginEdit();
+  }
   previewOpen_ = false;
-  EditTexts(edit);
+  EditTexts(targets, edit, false);
   controller_.EndEdit();
+  if (edited) editor->ApplyStyleAtCaret(edit);
   controller_.RelayoutTexts();
   controller_.NotifyChanged();
   return true;

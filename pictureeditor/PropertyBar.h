@@ -103,9 +103,10 @@ class SelectionStyler {
   bool PreviewStyle(const StyleEdit& edit);
   bool ApplyStyle(const StyleEdit& edit);
   bool PreviewTextStyle(const TextStyleEdit& edit);
-  // Restyles the characters being edited, or every character of the
-  // selected text boxes, as one step; the character style of new text
-  // takes the edit too.
+  // Restyles the selected characters of the edited text, else every
+  // character of the edited text box (and the characters typed next), else
+  // of the selected text boxes, as one step; the character style of new
+  // text takes the edit too.
   bool ApplyTextStyle(const TextStyleEdit& edit);
   // Every paragraph of the text targets at `percent` of its natural line
   // height (20 to 400), shown until the preview is cancelled.
@@ -120,7 +121,10 @@ class SelectionStyler {
   // it when one is open.
   void OpenPreview();
   bool EditLeaves(const StyleEdit& edit);
-  bool EditTexts(const TextStyleEdit& edit);
+  std::vector<uint32_t> TextBoxesOf(const std::vector<uint32_t>& ids) const;
+  // Restyles every character of the text boxes `ids`, or only their
+  // selected characters.
+  void EditTexts(const std::vector<uint32_t>& ids, const TextStyleEdit& edit, bool selectionOnly);
   bool EditCorners(int percent);
   CanvasController& controller_;
   bool previewOpen_ = false;

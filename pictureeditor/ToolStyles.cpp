@@ -17,12 +17,6 @@ constexpr pathlib::Color kToolRed = pathlib::MakeColor(220, 40, 40, 255);
 constexpr pathlib::Color kWhite = pathlib::MakeColor(255, 255, 255, 255);
 constexpr size_t kMaxStyleText = 1'048'576;
 
-pathlib::Paint SolidOf(pathlib::Color c) {
-  pathlib::Paint p = pathlib::SolidPaint(kWhite);
-  p.colors[0] = c;
-  return p;
-}
-
 std::string Ascii(std::u16string_view text) {
   std::string out;
   for (char16_t c : text) {
@@ -98,8 +92,8 @@ bool ParseHexColour(std::u16string_view text, pathlib::Color& colour) {
 }
 
 void NormalizeToolStyle(pathlib::PathStyle& style) {
-  style.fill = SolidOf(style.fill.colors[0]);
-  style.outline = SolidOf(style.outline.colors[0]);
+  style.fill = pathlib::SolidPaint(style.fill.colors[0]);
+  style.outline = pathlib::SolidPaint(style.outline.colors[0]);
   style.fillTransparency = pathlib::Transparency{};
   style.outlineTransparency = pathlib::Transparency{};
 }

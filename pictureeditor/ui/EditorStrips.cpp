@@ -211,7 +211,7 @@ std::vector<ImageToolEntry> PictureEditorTools() {
       {14, u"img_bw.png", u"E-ink\nPrepares images for an e-ink reader.\nSelect it to set the document-wide switch and this "
            u"picture's own settings."},
       {15, u"img_ai.png", u"Draw with AI\nShow or hide the prompt strip: describe a diagram or a picture, or a change to this one.",
-       true},
+       true, true},
   };
 }
 
@@ -451,10 +451,14 @@ CColorPaletteBar::CColorPaletteBar(wxWindow* parent, wxWindowID id) : CairoWindo
       Refresh(false);
     }
   });
-  SetToolTip(
-      "Colour palette\nLeft-click a swatch to set the fill, right-click to set the outline; the crossed swatch means "
-      "none.\nWith something selected the colour applies to it, otherwise to the next shape you draw. Fill opacity "
-      "is the slider above.");
+  SetToolTip(TooltipAt(0));
+}
+
+wxString CColorPaletteBar::TooltipAt(int x) const {
+  if (x < ScaleForDpi(34)) return "Current fill (front) and outline (back).";
+  return "Colour palette\nLeft-click a swatch to set the fill, right-click to set the outline; the crossed swatch means "
+         "none.\nWith something selected the colour applies to it, otherwise to the next shape you draw. Fill opacity "
+         "is the slider above.";
 }
 
 Rect CColorPaletteBar::SwatchRect(int cell) const {
@@ -483,6 +487,8 @@ void CColorPaletteBar::PickAt(wxPoint p, bool toFill) {
 }
 
 void CColorPaletteBar::OnMotion(wxMouseEvent& e) {
+  const wxString tip = TooltipAt(e.GetX());
+  if (tip != GetToolTipText()) SetToolTip(tip);
   const int hover = HitTest(e.GetPosition());
   if (hover == hover_) return;
   hover_ = hover;

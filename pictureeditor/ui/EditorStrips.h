@@ -39,7 +39,8 @@ inline constexpr int kDistortGlyph = 110;
 
 // The tools the editor offers, in rail order: Select, Edit nodes,
 // Rectangle, Ellipse, Arrow, Line, Freehand pen, Text, Auto Shape, the
-// transform tool (its face set by the pane), then Crop and E-ink.
+// transform tool (its face set by the pane), then Crop, E-ink and Draw with
+// AI, each of those two toggles set apart by a separator.
 std::vector<ImageToolEntry> PictureEditorTools();
 
 class CImageToolRail : public platform::ui::CairoWindow {
@@ -104,6 +105,9 @@ class CColorPaletteBar : public platform::ui::CairoWindow {
   ::ui::Rect SwatchRect(int cell) const;
   int HitTest(wxPoint p) const;
   void PickAt(wxPoint p, bool toFill);
+  // The tip over client x: the current colours on the left 34 px (at 96
+  // dpi), the palette's help over the rest.
+  wxString TooltipAt(int x) const;
 
  protected:
   void Draw(cairo_t* cr, int width, int height) override;

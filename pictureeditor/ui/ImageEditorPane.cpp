@@ -404,6 +404,8 @@ void CImageEditorPane::BindDocument(CBrindlecastDoc* doc) {
   }
   doc_ = doc;
   canvas_->controller.picturePool = doc_ ? &doc_->pictures : nullptr;
+  // Objects copied before New or Open are not this book's own copies.
+  canvas_->controller.documentGeneration = doc_ ? doc_->contentGeneration : 0;
   if (sameSettings) return;
   toolStyles_ = ToolStyleSet();
   if (doc_) toolStyles_.LoadFromDocument(doc_->book.editorSettings);
@@ -447,6 +449,7 @@ void CImageEditorPane::LoadPicture(uint32_t blockId) {
     pool_->shown = false;
     pool_->Hide();
   }
+  if (doc_) canvas_->controller.documentGeneration = doc_->contentGeneration;
   const BookBlock* block = doc_ && blockId != 0 ? doc_->book.FindBlock(blockId) : nullptr;
   if (!block || !block->IsPicture()) {
     ClearEditor();
@@ -1248,8 +1251,9 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
         kind = kToolText;
       } else if (node.Kind() == pathlib::kImage) {
         kind = kToolImage;
-      } else if (node.Kind() == pathlib::kPath) {
-        kind = kToolLine;
+      } else if (const auto* path = std::get_if<pathlib::PathObject>(&node.payload)) {
+        // A filled path is a shape of its own; only an open stroke is a line.
+        kind = path->style.filled ? kToolShape : kToolLine;
       } else if (const auto* shape = std::get_if<pathlib::ShapeObject>(&node.payload);
                  shape && shape->shapeKind == pathlib::ShapeKind::Arrow) {
         kind = kToolArrow;
@@ -1264,6 +1268,7 @@ void CImageEditorPane::ApplyToToolStyles(const StyleEdit& edit, bool fromSelecti
       case HostTool::Text: kinds = {kToolText}; break;
       case HostTool::Freehand:
       case HostTool::Line: kinds = {kToolLine}; break;
+      case HostTool::AutoShape: break;  // its paints live in its own template
       default: kinds = {kToolShape, kToolLine}; break;
     }
   }

@@ -193,6 +193,7 @@ void CImageViewerWnd::SetPreviewMode(bool on) {
   if (on) {
     CloseLabelEdit();
     shapeDragActive_ = freehandActive_ = false;
+    autoShapePreview_.reset();
     freehandPoints_.clear();
     if (!panning_) ReleaseCapture();
     controller.SelectOnly(0);
@@ -274,6 +275,8 @@ void CImageViewerWnd::Draw(cairo_t* cr, int width, int height) {
   input.overlay.hoverShapeHandle = hoverShapeHandle_;
   input.overlay.hoverAutoShapeHandle = hoverAutoShapeHandle_;
   input.overlay.hoverTipShown = hoverTipShown_;
+  input.overlay.autoShapePreview = autoShapePreview_ ? &*autoShapePreview_ : nullptr;
+  input.overlay.autoShapeUsesDrag = autoShape.usesDrag;
   input.cropMode = cropMode_;
   input.cropBox = cropBox_;
   input.cropFrameShown = cropFrameShown_;
@@ -297,6 +300,7 @@ bool CImageViewerWnd::SetTool(HostTool tool) {
 void CImageViewerWnd::SwitchTool(HostTool tool) {
   EndInteraction();
   shapeDragActive_ = false;
+  autoShapePreview_.reset();
   tool_ = tool;
   controller.SetMode(ModeOfTool(tool));
   UpdateStatusHint();
@@ -430,10 +434,18 @@ bool CImageViewerWnd::FinishShapeDrag() {
     controller.shapeStyle = style;
     made = controller.CreatePath(std::move(path));
   } else if (tool_ == HostTool::AutoShape) {
-    pathlib::AutoShape shape;
-    if (BuildAutoShapeFromDrag(autoShape, view_.pictureWidth, view_.pictureHeight, z, dragStart_, dragCurrent_, shape,
-                               lastError)) {
-      made = controller.CreateAutoShape(std::move(shape));
+    // The shape shown while dragging is the one placed.
+    std::optional<pathlib::AutoShape> shape = std::move(autoShapePreview_);
+    autoShapePreview_.reset();
+    if (!shape) {
+      shape.emplace();
+      if (!BuildAutoShapeFromDrag(autoShape, view_.pictureWidth, view_.pictureHeight, z, dragStart_, dragCurrent_,
+                                  *shape, lastError)) {
+        shape.reset();
+      }
+    }
+    if (shape) {
+      made = controller.CreateAutoShape(std::move(*shape));
     } else if (!lastError.empty()) {
       ShowAutoShapeError();
     }
@@ -580,6 +592,11 @@ void CImageViewerWnd::CloseLabelEdit() {
 void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
   hoverTipShown_ = false;
   hoverTimer_.Stop();
+  // A press beside an open label editor only ends the edit.
+  if (labelEdit_) {
+    CommitLabelEdit();
+    return;
+  }
   SetFocus();
   if (previewMode_) {
     ShowPreviewNotice(e.GetPosition());
@@ -599,7 +616,6 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
     platform::ui::CaptureMouseIfShown(*this);
     return;
   }
-  CommitLabelEdit();
   const Point p = ToCanvas(e.GetPosition());
   if (tool_ == HostTool::Text && TryEditAutoShapeLabel(e.GetPosition())) return;
   if (tool_ == HostTool::Freehand) {
@@ -608,6 +624,7 @@ void CImageViewerWnd::OnLeftDown(wxMouseEvent& e) {
   } else if (IsCreationTool(tool_)) {
     shapeDragActive_ = true;
     dragStart_ = dragCurrent_ = p;
+    autoShapePreview_.reset();
   } else {
     controller.OnMouseDown(p, Modifiers(e));
     controllerDragActive_ = true;
@@ -685,7 +702,10 @@ void CImageViewerWnd::OnRightDown(wxMouseEvent& e) {
   }
   if (shapeDragActive_) {
     shapeDragActive_ = false;
+    autoShapePreview_.reset();
     ReleaseCapture();
+  } else if (cropMode_) {
+    return;
   } else if (HasPicture()) {
     controller.CloseTypingGroup();
     controller.RunCommand(kCmdDeselect);
@@ -744,6 +764,18 @@ void CImageViewerWnd::OnMotion(wxMouseEvent& e) {
       const double step = std::numbers::pi / 4;
       const double angle = std::round(std::atan2(p.y - dragStart_.y, p.x - dragStart_.x) / step) * step;
       dragCurrent_ = dragStart_ + Point{std::cos(angle), std::sin(angle)} * length;
+    }
+    if (tool_ == HostTool::AutoShape) {
+      // Built again from scratch at every move once the drag is 3 pixels
+      // wide or high; a program that fails here only shows nothing.
+      autoShapePreview_.reset();
+      if (std::fabs(p.x - dragStart_.x) * z >= 3 || std::fabs(p.y - dragStart_.y) * z >= 3) {
+        pathlib::AutoShape shape;
+        if (BuildAutoShapeFromDrag(autoShape, view_.pictureWidth, view_.pictureHeight, z, dragStart_, dragCurrent_,
+                                   shape, lastError)) {
+          autoShapePreview_ = std::move(shape);
+        }
+      }
     }
     Repaint();
     return;
@@ -851,6 +883,7 @@ void CImageViewerWnd::OnCaptureLost(wxMouseCaptureLostEvent&) {
   freehandActive_ = false;
   freehandPoints_.clear();
   shapeDragActive_ = false;
+  autoShapePreview_.reset();
   if (controllerDragActive_) {
     controllerDragActive_ = false;
     controller.CancelDrag();
@@ -913,10 +946,6 @@ void CImageViewerWnd::PublishTyping() {
 // ---- keys ----
 
 void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
-  if (previewMode_) {
-    e.Skip();
-    return;
-  }
   const int code = e.GetKeyCode();
   const PointerModifiers m{e.ShiftDown(), e.ControlDown(), e.AltDown()};
   if (m.ctrl && !m.alt && HasPicture()) {
@@ -933,7 +962,8 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
       return;
     }
   }
-  if (!HasPicture()) {
+  // The zoom keys above also work on an AI drawing's preview.
+  if (previewMode_ || !HasPicture()) {
     e.Skip();
     return;
   }
@@ -945,6 +975,7 @@ void CImageViewerWnd::OnKeyDown(wxKeyEvent& e) {
   }
   if (shapeDragActive_ && code == WXK_ESCAPE) {
     shapeDragActive_ = false;
+    autoShapePreview_.reset();
     ReleaseCapture();
     Repaint();
     return;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   wxTextCtrl* LabelEditor() const { return labelEdit_; }
 
   bool ShapeDragActive() const { return shapeDragActive_; }
+  // The auto shape a drag of the Auto Shape tool would place now.
+  const std::optional<pathlib::AutoShape>& AutoShapePreview() const { return autoShapePreview_; }
   bool FreehandActive() const { return freehandActive_; }
   const std::u16string& LastStatusHint() const { return lastHint_; }
   int HoverShapeHandle() const { return hoverShapeHandle_; }
@@ -185,6 +188,7 @@ class CImageViewerWnd : public platform::ui::CairoWindow {
   bool controllerDragActive_ = false;
   bool shapeDragActive_ = false;
   Point dragStart_, dragCurrent_;
+  std::optional<pathlib::AutoShape> autoShapePreview_;
   bool freehandActive_ = false;
   std::vector<Point> freehandPoints_;
   bool panning_ = false;

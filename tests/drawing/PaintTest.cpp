@@ -281,6 +281,13 @@ TEST(PathStyle, DefaultsAreTheDocumentedOnes) {
   EXPECT_EQ(s.lineCap, kCapRound);
   EXPECT_TRUE(s.filled && s.stroked);
   EXPECT_EQ(s.fillTransparency.levels[0], 0);
+  // Every colour but the first starts opaque white, as in a default paint.
+  for (int i : {1, 2, 3}) {
+    EXPECT_EQ(s.fill.colors[i], 0xFFFFFFFFu);
+    EXPECT_EQ(s.outline.colors[i], 0xFFFFFFFFu);
+  }
+  for (Color c : Paint().colors) EXPECT_EQ(c, 0xFFFFFFFFu);
+  EXPECT_EQ(SolidPaint(MakeColor(1, 2, 3)).colors[1], 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -50,23 +50,21 @@ TEST_F(AutoShapePlacement, AClickPlacesTheDesignAreaAtTheDefaultScaleCentredOnTh
   EXPECT_EQ(shape.fileName, u"callout.shape");
 }
 
-TEST_F(AutoShapePlacement, AClickNearAnEdgeKeepsTheShapeInsideThePicture) {
+TEST_F(AutoShapePlacement, AClickNearAnEdgeStillCentresTheShapeOnTheClick) {
   // The callout's content, strokes included, is (-1, -1) to (464.5, 379.5)
-  // in design units: its leader reaches out below and to the right.
+  // in design units (465.5 x 380.5): its leader reaches out below and to
+  // the right. A click centres it on the press at the default scale s, even
+  // where part of it then lies outside the picture.
   struct Case {
     double width, height;
     Point click;
-    pathlib::Rect placed;  // the content's box on the picture
+    double s;  // min(height * 0.8 / 300, width * 0.42 / 400)
   } cases[] = {
-      // 300 x 200: s = min(200 * 0.8 / 300, 300 * 0.42 / 400) = 0.315, the
-      // content 146.6325 x 119.8575; centred on the click it would start above the top.
-      {300, 200, {150, 10}, {150 - 73.31625, 0, 150 + 73.31625, 119.8575}},
-      {300, 200, {295, 195}, {300 - 146.6325, 200 - 119.8575, 300, 200}},
-      {300, 200, {5, 100}, {0, 100 - 59.92875, 146.6325, 100 + 59.92875}},
-      // Inside already: centred on the click as it is.
-      {1000, 700, {500, 350}, {500 - 244.3875, 350 - 199.7625, 500 + 244.3875, 350 + 199.7625}},
-      // 1600 x 600: s = 1.6 makes the content 608.8 high, so it is shrunk to the picture's height.
-      {1600, 600, {800, 300}, {800 - 600 * 465.5 / 380.5 / 2, 0, 800 + 600 * 465.5 / 380.5 / 2, 600}},
+      {300, 200, {150, 10}, 0.315},
+      {300, 200, {295, 195}, 0.315},
+      {300, 200, {5, 100}, 0.315},
+      {1000, 700, {500, 350}, 1.05},
+      {1600, 600, {800, 300}, 1.6},  // 608.8 high in a 600-high picture
   };
   for (const Case& k : cases) {
     pathlib::AutoShape shape;
@@ -77,10 +75,10 @@ TEST_F(AutoShapePlacement, AClickNearAnEdgeKeepsTheShapeInsideThePicture) {
     ASSERT_NEAR(content.y1, 379.5, 1e-9);
     const Point a = shape.transform.Map({content.x0, content.y0}), b = shape.transform.Map({content.x1, content.y1});
     const std::string where = std::to_string(k.click.x) + ", " + std::to_string(k.click.y);
-    EXPECT_NEAR(a.x, k.placed.x0, 1e-6) << where;
-    EXPECT_NEAR(a.y, k.placed.y0, 1e-6) << where;
-    EXPECT_NEAR(b.x, k.placed.x1, 1e-6) << where;
-    EXPECT_NEAR(b.y, k.placed.y1, 1e-6) << where;
+    EXPECT_NEAR(a.x, k.click.x - k.s * 465.5 / 2, 1e-6) << where;
+    EXPECT_NEAR(a.y, k.click.y - k.s * 380.5 / 2, 1e-6) << where;
+    EXPECT_NEAR(b.x, k.click.x + k.s * 465.5 / 2, 1e-6) << where;
+    EXPECT_NEAR(b.y, k.click.y + k.s * 380.5 / 2, 1e-6) << where;
   }
 }
 

@@ -134,4 +134,38 @@ TEST(CanvasCage, ObjectsDistortedDifferentlyAreRefusedWithTheMessage) {
   EXPECT_EQ(cage.tl, (cageBefore.tl + Point{30, 40}));
 }
 
+TEST(CanvasCage, AGroupJoinsByItsMembersAndAnythingHoldingAPictureStaysOut) {
+  CanvasController c;
+  const uint32_t a = AddRectangle(c, {0, 0}, {100, 100});
+  const uint32_t b = AddRectangle(c, {150, 0}, {250, 100});
+  c.SelectIds({a, b}, false);
+  ASSERT_TRUE(c.GroupSelection());
+  const uint32_t group = c.primaryId;
+  ASSERT_EQ(c.drawing.GetNode(group).Kind(), pathlib::kGroup);
+
+  pathlib::ImageObject picture;
+  picture.pictureKey = 7;
+  picture.pixelWidth = 40;
+  picture.pixelHeight = 40;
+  picture.transform = pathlib::AffineMatrix2D::Translation(0, 300);
+  const uint32_t image = c.CreateImage(picture);
+  const uint32_t d = AddRectangle(c, {100, 300}, {140, 340});
+  c.SelectIds({image, d}, false);
+  ASSERT_TRUE(c.GroupSelection());
+  const uint32_t withPicture = c.primaryId;
+  const uint32_t e = AddRectangle(c, {300, 300}, {400, 400});
+
+  c.SelectIds({group, withPicture, e}, false);
+  ASSERT_TRUE(c.RunCommand(pictureeditor::kCmdModeDistort));
+  ASSERT_NE(c.CageEditor(), nullptr);
+  EXPECT_EQ(c.CageEditor()->ids, (std::vector<uint32_t>{a, b, e}));
+  // The frame has handles, and a corner dragged distorts the grouped shapes.
+  const Point corner = c.CageEditor()->corners[0];
+  EXPECT_EQ(c.HitCageHandle(corner, 4), 1);
+  Drag(c, corner, corner + Point{-20, -10});
+  EXPECT_TRUE(ShapeOf(c, a).cage);
+  EXPECT_TRUE(ShapeOf(c, b).cage);
+  EXPECT_FALSE(ShapeOf(c, d).cage);
+}
+
 }  // namespace

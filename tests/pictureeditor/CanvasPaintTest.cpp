@@ -214,4 +214,70 @@ TEST(CanvasPaint, KindLabelsFollowTheGeometry) {
   EXPECT_EQ(pictureeditor::PaintKindLabel(true, style, false), u"Flat");
 }
 
+TEST(CanvasPaint, APaletteColourThenThreeColorKeepsWhiteCorners) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t id = AddRectangle(c);
+  c.SelectOnly(id);
+  SelectionStyler styler(c);
+  ASSERT_TRUE(styler.ApplyStyle(PaletteColourEdit(0x0000FF, true, true)));  // COLORREF red
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(pathlib::kPaintThreeColor, false); }));
+  const pathlib::Paint& fill = StyleOf(c, id).fill;
+  EXPECT_EQ(fill.colors[0] & 0x00FFFFFFu, pathlib::MakeColor(255, 0, 0, 0));
+  for (int i : {1, 2, 3}) EXPECT_EQ(fill.colors[i], 0xFFFFFFFFu) << i;
+}
+
+TEST(CanvasPaint, ADragFromEmptyCanvasLaysANewPaintOnEverySelectedObject) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t a = AddRectangle(c);
+  pathlib::ShapeObject s;
+  s.shapeKind = pathlib::ShapeKind::Rectangle;
+  s.p0 = {300, 0};
+  s.p1 = {400, 100};
+  const uint32_t b = c.CreateShape(s);
+  c.SelectIds({a, b}, false);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  const size_t steps = c.history.undo.size();
+  // From empty canvas, and again from inside a selected object.
+  for (const auto& [from, to] : {std::pair{Point{250, 300}, Point{250, 360}}, std::pair{Point{50, 50}, Point{150, 50}}}) {
+    c.OnMouseDown(from, {});
+    c.OnMouseMove(to, {});
+    c.FinishDrag(to, {});
+    for (uint32_t id : {a, b}) {
+      EXPECT_EQ(StyleOf(c, id).fill.kind, pathlib::kPaintLinear) << id;
+      EXPECT_EQ(StyleOf(c, id).fill.p0, from);
+      EXPECT_EQ(StyleOf(c, id).fill.p1, to);
+      EXPECT_TRUE(c.drawing.GetNode(id).selected);
+    }
+  }
+  EXPECT_EQ(c.history.undo.size(), steps + 2);
+}
+
+TEST(CanvasPaint, ANewSelectionGetsAFreshPaintEditorKeepingFillOrOutline) {
+  using namespace pictureeditor;
+  CanvasController c;
+  const uint32_t a = AddRectangle(c);
+  pathlib::ShapeObject s;
+  s.shapeKind = pathlib::ShapeKind::Rectangle;
+  s.p0 = {300, 0};
+  s.p1 = {400, 100};
+  const uint32_t b = c.CreateShape(s);
+  c.SelectOnly(a);
+  ASSERT_TRUE(c.SetMode(CanvasMode::Fill));
+  c.PaintEditor()->channelMode = pathlib::kChannelOutline;
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(pathlib::kPaintLinear, false); }));
+  ASSERT_FALSE(c.PaintEditor()->handleSelection.empty());
+  c.SelectOnly(b);
+  ASSERT_NE(c.PaintEditor(), nullptr);
+  EXPECT_TRUE(c.PaintEditor()->handleSelection.empty()) << "the handles of the object left behind";
+  EXPECT_EQ(c.PaintEditor()->channelMode, pathlib::kChannelOutline);
+  // A colour for the selected handles now changes nothing, and the new
+  // object's outline takes a kind.
+  EXPECT_FALSE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetHandleColor(pathlib::MakeColor(0, 0, 255)); }));
+  ASSERT_TRUE(c.EditPaint([](pathlib::PaintManipulator& m) { return m.SetPaintKind(pathlib::kPaintLinear, false); }));
+  EXPECT_EQ(StyleOf(c, b).outline.kind, pathlib::kPaintLinear);
+}
+
 }  // namespace

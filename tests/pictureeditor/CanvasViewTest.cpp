@@ -241,4 +241,33 @@ TEST(CanvasCrop, DraggedBoxStaysFourPixelsAndInside) {
   for (const Case& k : cases) EXPECT_EQ(DragCropBox(start, k.handle, k.dx, k.dy, 640, 480), k.expected) << k.handle;
 }
 
+TEST(CanvasPainter, AHoverLabelWrapsToStayInANarrowCanvas) {
+  // The preview notice in a 260-pixel-wide canvas: wrapped to at most 220
+  // pixels, the whole box with its frame shows right of the point.
+  constexpr int kWidth = 260, kHeight = 300;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  pictureeditor::PaintHoverLabel(cr, kWidth, kHeight, 10, 10,
+                                 "This is a preview of the AI drawing.\nAccept or Discard it first, in the Draw with "
+                                 "AI strip below.");
+  cairo_surface_flush(surface);
+  int left = kWidth, right = -1, top = kHeight, bottom = -1;
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t px = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x];
+      if ((px & 0xFFFFFF) == 0xFFFFFF) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  EXPECT_EQ(left, 24);  // 14 right of the point
+  EXPECT_LE(right - left + 1, 220 + 10 + 1);
+  EXPECT_LT(right, kWidth - 1) << "the label runs off the canvas";
+  EXPECT_GE(bottom - top, 3 * 16) << "the notice should take at least three lines";
+}
+
 }  // namespace

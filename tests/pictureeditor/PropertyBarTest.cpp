@@ -168,4 +168,40 @@ TEST(PropertyBar, PaletteColourSetsFillKeepingAlphaOrOutline) {
   EXPECT_FALSE(style.stroked);
 }
 
+TEST(PropertyBar, TextStyleWhileEditingRestylesTheWholeBoxOrItsSelection) {
+  textlib::CreateDrawingTextServices();
+  CanvasController c;
+  c.SetMode(CanvasMode::Text);
+  const uint32_t id = c.CreateTextBox(U"Hello world", 10, 10, 20, 0, 0);
+  ASSERT_NE(c.TextEditor(), nullptr);
+  auto text = [&]() -> textlib::RichText& { return std::get<pathlib::TextBox>(c.drawing.GetNode(id).payload).text; };
+  auto bold = [&] {
+    std::string flags;
+    for (const auto& e : text().elements) flags += e.style.bold ? 'B' : '-';
+    return flags;
+  };
+  SelectionStyler styler(c);
+  const TextStyleEdit makeBold = [](textlib::TextStyle& s) { s.bold = true; };
+
+  // "world" selected: the preview and the final value change only it.
+  text().anchor = 6;
+  text().focus = 11;
+  ASSERT_TRUE(styler.PreviewTextStyle(makeBold));
+  EXPECT_EQ(bold(), "------BBBBB");
+  size_t steps = c.history.undo.size();
+  ASSERT_TRUE(styler.ApplyTextStyle(makeBold));
+  EXPECT_EQ(bold(), "------BBBBB");
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+
+  // Only a caret: the whole text box, as one step, and what is typed next.
+  text().SetCaret(3);
+  const TextStyleEdit makeItalic = [](textlib::TextStyle& s) { s.italic = true; };
+  steps = c.history.undo.size();
+  ASSERT_TRUE(styler.ApplyTextStyle(makeItalic));
+  EXPECT_EQ(c.history.undo.size(), steps + 1);
+  for (const auto& e : text().elements) EXPECT_TRUE(e.style.italic);
+  ASSERT_TRUE(c.TypeCharacter(U'x'));
+  EXPECT_TRUE(text().elements[3].style.italic);
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "drawing/AutoShapeRuntime.h"
 #include "drawing/DrawingTextServices.h"
+#include "pictureeditor/AutoShapePlacement.h"
 #include "pictureeditor/ui/ImageViewerWnd.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/WxTestSupport.h"
@@ -45,7 +47,11 @@ class CanvasWindow : public testing::Test {
     canvas_->onToolChanged = [this](HostTool t) { reported_.push_back(t); };
     Settle();
   }
-  void TearDown() override { frame_->Destroy(); Settle(); }
+  void TearDown() override {
+    frame_->Destroy();
+    Settle();
+    autoshapes::ShapesFolder().clear();
+  }
 
   void Settle() {
     for (int i = 0; i < 3; ++i) {
@@ -59,12 +65,16 @@ class CanvasWindow : public testing::Test {
     return {int(std::lround(v.left + p.x * v.scale)), int(std::lround(v.top + p.y * v.scale))};
   }
   void Mouse(wxEventType type, Point p, bool shift = false, bool ctrl = false) {
+    MouseAt(type, At(p), shift, ctrl);
+  }
+  void MouseAt(wxEventType type, wxPoint client, bool shift = false, bool ctrl = false) {
     wxMouseEvent e(type);
     e.SetEventObject(canvas_);
-    e.SetPosition(At(p));
+    e.SetPosition(client);
     e.m_shiftDown = shift;
     e.m_controlDown = ctrl;
     e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION;
+    e.m_rightDown = type == wxEVT_RIGHT_DOWN;
     canvas_->GetEventHandler()->ProcessEvent(e);
   }
   void DragPath(const std::vector<Point>& points, bool shift = false) {
@@ -114,6 +124,15 @@ class CanvasWindow : public testing::Test {
     cairo_surface_flush(s);
     return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
                                              p.y * cairo_image_surface_get_stride(s))[p.x];
+  }
+
+  // The shipped callout placed on the canvas over the design area; its id.
+  uint32_t PlaceCallout() {
+    autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+    pathlib::AutoShape shape;
+    std::u16string error;
+    EXPECT_TRUE(pictureeditor::GenerateAutoShape({u"callout.shape"}, {0, 0, 400, 300}, std::nullopt, true, shape, error));
+    return canvas_->controller.CreateAutoShape(shape);
   }
 
   wxFrame* frame_ = nullptr;
@@ -338,6 +357,73 @@ TEST_F(CanvasWindow, CopyClipboardShapeIntoAnotherPicture) {
   EXPECT_EQ(second->controller.primaryId, pasted);
   other->Destroy();
   Settle();
+}
+
+TEST_F(CanvasWindow, APressBesideALabelEditOnlyCommitsIt) {
+  const uint32_t id = PlaceCallout();
+  const Point label = std::get<pathlib::AutoShape>(Drawing().GetNode(id).payload).transform.Map({200, 150});
+  canvas_->SetTool(HostTool::Text);
+  Mouse(wxEVT_LEFT_DOWN, label);
+  Mouse(wxEVT_LEFT_UP, label);
+  ASSERT_NE(canvas_->LabelEditor(), nullptr);
+  canvas_->LabelEditor()->ChangeValue("Look here");
+  const size_t objects = Objects();
+  // Pressed on the same text again: the edit ends there, no new one opens
+  // and nothing reaches the controller.
+  Mouse(wxEVT_LEFT_DOWN, label);
+  EXPECT_EQ(canvas_->LabelEditor(), nullptr);
+  EXPECT_FALSE(canvas_->controller.PointerDown());
+  Mouse(wxEVT_LEFT_UP, label);
+  Settle();
+  EXPECT_EQ(canvas_->LabelEditor(), nullptr);
+  EXPECT_EQ(Objects(), objects);
+  EXPECT_EQ(std::get<pathlib::AutoShape>(Drawing().GetNode(id).payload).texts[0].text, u"Look here");
+}
+
+TEST_F(CanvasWindow, ARightPressInCropModeKeepsTheSelection) {
+  canvas_->SetTool(HostTool::Rectangle);
+  DragPath({{100, 100}, {200, 180}});
+  ASSERT_EQ(canvas_->controller.SelectedLeaves().size(), 1u);
+  canvas_->SetCropMode(true, {0, 0, 800, 600});
+  Mouse(wxEVT_RIGHT_DOWN, {400, 300});
+  EXPECT_EQ(canvas_->controller.SelectedLeaves().size(), 1u);
+  canvas_->SetCropMode(false, {0, 0, 800, 600});
+  Mouse(wxEVT_RIGHT_DOWN, {400, 300});
+  EXPECT_TRUE(canvas_->controller.SelectedLeaves().empty());
+}
+
+TEST_F(CanvasWindow, ZoomKeysWorkOnAnAiPreview) {
+  canvas_->SetPreviewMode(true);
+  Key('1', false, true);
+  EXPECT_FALSE(canvas_->View().fitToWindow);
+  EXPECT_EQ(canvas_->View().zoom, 1.0);
+  Key('0', false, true);
+  EXPECT_TRUE(canvas_->View().fitToWindow);
+}
+
+TEST_F(CanvasWindow, AnAutoShapeDraggedShowsItselfAndIsPlacedAsShown) {
+  autoshapes::InstallAutoShapes(QUILLFERN_SMARTSHAPES_DIR);
+  canvas_->autoShape.name = u"callout.shape";
+  ASSERT_TRUE(canvas_->SetTool(HostTool::AutoShape));
+  const wxPoint centre = At({200, 175});
+  const uint32_t picture = PixelAt(centre);
+  Mouse(wxEVT_LEFT_DOWN, {100, 100});
+  MouseAt(wxEVT_MOTION, At({100, 100}) + wxPoint(2, 2));
+  EXPECT_FALSE(canvas_->AutoShapePreview()) << "under 3 pixels nothing is built yet";
+  Mouse(wxEVT_MOTION, {300, 250});
+  ASSERT_TRUE(canvas_->AutoShapePreview());
+  // Stretched onto the dragged box, and painted as itself inside it.
+  const pathlib::AutoShape preview = *canvas_->AutoShapePreview();
+  const pathlib::Rect content = preview.ContentBounds();
+  EXPECT_NEAR(preview.transform.Map({content.x0, content.y0}).x, 100, 1e-6);
+  EXPECT_NEAR(preview.transform.Map({content.x1, content.y1}).y, 250, 1e-6);
+  EXPECT_NE(PixelAt(centre), picture) << "the shape is not drawn while it is dragged";
+  Shot("canvas_autoshape_drag.png");
+  EXPECT_EQ(Objects(), 0u);
+  Mouse(wxEVT_LEFT_UP, {300, 250});
+  ASSERT_EQ(Objects(), 1u);
+  EXPECT_EQ(std::get<pathlib::AutoShape>(Last().payload).transform, preview.transform);
+  EXPECT_FALSE(canvas_->AutoShapePreview());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 namespace {
 
+using pictureeditor::ui::CColorPaletteBar;
 using pictureeditor::ui::CImageToolRail;
 
 TEST(ToolRail, EveryToolStaysReachableInAShortPane) {
@@ -27,6 +28,42 @@ TEST(ToolRail, EveryToolStaysReachableInAShortPane) {
               int(rail->tools.size()) - 1);
     if (height == 600) EXPECT_EQ(rail->ToolRect(0).Width(), ::ui::ScaleForDpi(30));
   }
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+TEST(ToolRail, CropAndDrawWithAiAreSetApartBySeparators) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Rail", wxDefaultPosition, wxSize(200, 800));
+  CImageToolRail* rail = new CImageToolRail(frame);
+  testsupport::ShowOnScreen(*frame);
+  rail->SetSize(0, 0, 36, 700);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rail->GetClientSize().y == 700; }, testsupport::kEventWait));
+  // Index 12 is Crop, 13 E-ink, 14 Draw with AI: 2 px between buttons, 12
+  // where a separator stands.
+  auto gapAbove = [&](size_t i) { return rail->ToolRect(i).top - rail->ToolRect(i - 1).bottom; };
+  EXPECT_EQ(gapAbove(12), ::ui::ScaleForDpi(12));
+  EXPECT_EQ(gapAbove(13), ::ui::ScaleForDpi(2));
+  EXPECT_EQ(gapAbove(14), ::ui::ScaleForDpi(12));
+  EXPECT_TRUE(rail->tools[14].toggle);
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
+TEST(PaletteBar, TheCurrentColoursHaveTheirOwnTooltip) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Palette", wxDefaultPosition, wxSize(900, 100));
+  CColorPaletteBar* bar = new CColorPaletteBar(frame);
+  bar->SetSize(0, 0, 800, 30);
+  testsupport::ShowOnScreen(*frame);
+  auto hover = [&](int x) {
+    wxMouseEvent e(wxEVT_MOTION);
+    e.SetEventObject(bar);
+    e.SetPosition(wxPoint(x, 15));
+    bar->GetEventHandler()->ProcessEvent(e);
+    return bar->GetToolTipText();
+  };
+  EXPECT_EQ(hover(10), "Current fill (front) and outline (back).");
+  EXPECT_TRUE(hover(::ui::ScaleForDpi(34) + 30).StartsWith("Colour palette\n"));
+  EXPECT_EQ(hover(::ui::ScaleForDpi(34) - 1), "Current fill (front) and outline (back).");
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }

@@ -1,0 +1,100 @@
+// The picture editor pane on a small picture block: objects copied before
+// New land in place in the new book, and palette colours reach the tool
+// style of the kind of object they changed.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <vector>
+
+#include "document/BrindlecastDoc.h"
+#include "drawing/DrawingTextServices.h"
+#include "pictureeditor/ui/ImageEditorPane.h"
+#include "pictureeditor/ui/ImageViewerWnd.h"
+#include "platform/ImageCodec.h"
+#include "tests/support/WxTestSupport.h"
+
+namespace {
+
+using pictureeditor::HostTool;
+using pictureeditor::kToolShape;
+using pictureeditor::ui::CImageEditorPane;
+
+class PaneOnAPicture : public testing::Test {
+ protected:
+  void SetUp() override {
+    textlib::CreateDrawingTextServices();
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Picture editor", wxDefaultPosition, wxSize(1000, 760));
+    pane_ = new CImageEditorPane(frame_);
+    testsupport::ShowOnScreen(*frame_);
+    BindAndLoad();
+  }
+  void TearDown() override {
+    pane_->BindDocument(nullptr);
+    frame_->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  // A new 400 x 300 picture block, selected, bound and loaded as the main
+  // view does after an update.
+  void BindAndLoad() {
+    platform::RasterImage picture{400, 300, std::vector<uint8_t>(400 * 300 * 4, 200)};
+    BookBlock block;
+    block.id = doc_.nextBlockId++;
+    block.kind = kBlockPicture;
+    block.picture.pictureId = doc_.AddPicture(platform::EncodePng(picture).bytes, 400, 300);
+    doc_.book.blocks.push_back(block);
+    doc_.book.selectedBlockId = block.id;
+    pane_->BindDocument(&doc_);
+    pane_->LoadPicture(block.id);
+  }
+  pictureeditor::CanvasController& Controller() { return pane_->Canvas()->controller; }
+  uint32_t AddRectangle() {
+    pathlib::ShapeObject s;
+    s.shapeKind = pathlib::ShapeKind::Rectangle;
+    s.p0 = {50, 40};
+    s.p1 = {150, 100};
+    return Controller().CreateShape(s);
+  }
+
+  CBrindlecastDoc doc_;
+  wxFrame* frame_ = nullptr;
+  CImageEditorPane* pane_ = nullptr;
+};
+
+TEST_F(PaneOnAPicture, ObjectsCopiedBeforeNewArePastedInPlace) {
+  const uint32_t id = AddRectangle();
+  const pathlib::Rect copied = Controller().drawing.VisibleBounds(id);
+  ASSERT_TRUE(Controller().CopySelection());
+  // Pasted into the same book it is an own copy, set off by 12.
+  ASSERT_TRUE(Controller().PasteFragment());
+  EXPECT_EQ(Controller().drawing.VisibleBounds(Controller().primaryId).x0, copied.x0 + 12);
+
+  // New and Open empty the book this way before they fill it again.
+  doc_.DeleteContents();
+  BindAndLoad();
+  ASSERT_TRUE(Controller().PasteFragment());
+  EXPECT_EQ(Controller().drawing.VisibleBounds(Controller().primaryId), copied);
+}
+
+TEST_F(PaneOnAPicture, PaletteColoursGoToTheToolStyleOfTheirKind) {
+  constexpr uint32_t kBlue = 0xFF0000;  // COLORREF
+  const pathlib::Color blue = pathlib::MakeColor(0, 0, 255);
+  auto rgb = [](pathlib::Color c) { return c & 0x00FFFFFFu; };
+
+  // The Auto Shape tool with nothing selected has no tool style to change.
+  const pathlib::PathStyle before = pane_->ToolStyles().Style(kToolShape);
+  ASSERT_TRUE(pane_->Canvas()->SetTool(HostTool::AutoShape));
+  pane_->ApplyPaletteColour(kBlue, true, true);
+  pane_->ApplyPaletteColour(kBlue, true, false);
+  EXPECT_EQ(pane_->ToolStyles().Style(kToolShape), before);
+
+  // A filled path is a shape: its new fill becomes the Shape style's.
+  ASSERT_TRUE(pane_->Canvas()->SetTool(HostTool::Select));
+  const uint32_t path = Controller().CreatePath(pathlib::MakeRectPath({20, 20, 80, 60}));
+  std::get<pathlib::PathObject>(Controller().drawing.GetNode(path).payload).style.filled = true;
+  ASSERT_NE(rgb(pane_->ToolStyles().Style(kToolShape).fill.colors[0]), rgb(blue));
+  pane_->ApplyPaletteColour(kBlue, true, true);
+  EXPECT_TRUE(pane_->ToolStyles().Style(kToolShape).filled);
+  EXPECT_EQ(rgb(pane_->ToolStyles().Style(kToolShape).fill.colors[0]), rgb(blue));
+}
+
+}  // namespace
