@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtk/gtk.h>
@@ -34,6 +35,7 @@
 #include "document/DocumentLifecycle.h"
 #include "drawing/DrawingTextServices.h"
 #include "language/SpellChecker.h"
+#include "platform/Archive.h"
 #include "platform/Dpi.h"
 #include "platform/KeptFiles.h"
 #include "platform/SettingsStore.h"
@@ -821,6 +823,99 @@ TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedWhenOpened) {
   EXPECT_EQ(EditorText(frame), u"Words that must survive the crash. And these, typed after the save.");
   frame->Doc().SetModifiedFlag(false);
   Close(frame);
+}
+
+// An autosave the program cannot read (cut short, of a newer version, or
+// unreadable to this user), offered at start or when its book opens and
+// answered Yes: it is the only copy of the unsaved work, so neither the
+// next autosave nor closing the window may take it. It is kept beside
+// itself, and the status line says so; one that cannot even be copied is
+// left where it is.
+TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheClose) {
+  const auto bookBytes = [](const std::u16string& text) {
+    CBrindlecastDoc doc;
+    doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+    auto archive = platform::Archive::ForStoring();
+    doc.Serialize(archive);
+    return std::string(archive.Buffer().begin(), archive.Buffer().end());
+  };
+  std::string newer;
+  {
+    auto archive = platform::Archive::ForStoring();
+    archive.WriteI32(CBrindlecastDoc::kOuterRecordVersion + 1);
+    newer.assign(archive.Buffer().begin(), archive.Buffer().end());
+    newer += bookBytes(u"Written by a later Quillfern.");
+  }
+  const std::string whole = bookBytes(u"Unsaved words of the last session.");
+  struct Case {
+    const char* name;
+    bool untitled;
+    std::string bytes;
+    bool unreadable;  // no read permission: it cannot be copied either
+  };
+  const Case cases[] = {
+      {"untitled, cut short", true, whole.substr(0, whole.size() / 2), false},
+      {"untitled, newer version", true, newer, false},
+      {"untitled, no permission", true, whole, true},
+      {"book, cut short", false, whole.substr(0, whole.size() / 2), false},
+      {"book, newer version", false, newer, false},
+      {"book, no permission", false, whole, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permissions do not hold for the superuser.
+    if (c.unreadable && ::geteuid() == 0) continue;
+    ScratchHome home;
+    Responders responders;
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    platform::TakeKeptFileNotices();
+    const fs::path book = home.Path() / "Stories" / "night.qfk";
+    fs::create_directories(book.parent_path());
+    const fs::path autosave = c.untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
+    ASSERT_FALSE(autosave.empty());
+    std::ofstream(book, std::ios::binary) << bookBytes(u"As last saved.");
+    std::ofstream(autosave, std::ios::binary) << c.bytes;
+    fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
+    if (c.unreadable) {
+      ASSERT_EQ(::chmod(autosave.c_str(), 0200), 0);
+    }
+
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
+    wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+    if (!c.untitled) {
+      ASSERT_TRUE(frame->OpenDocument(book));
+    }
+    ASSERT_GE(responders.asked.size(), 1u);
+    EXPECT_NE(responders.asked[0].find(c.untitled ? u"Recover it?" : u"Recover the automatic backup?"),
+              std::u16string::npos);
+    const fs::path kept = autosave.parent_path() / (autosave.stem().string() + ".unreadable.autosave");
+    const std::u16string said = c.unreadable ? u"cannot be kept beside itself" : platform::Utf8ToUtf16(kept.filename().string());
+    EXPECT_TRUE(testsupport::PumpUntil(
+        [&] { return frame->StatusBarWnd()->PaneText(0).find(said) != std::u16string::npos; }, testsupport::kEventWait))
+        << "the status line never said so: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+
+    // Work goes on, an autosave tick comes and the window is closed.
+    if (c.untitled) {
+      Type(frame, "New words.");
+    } else {
+      frame->Doc().SetModifiedFlag(true);
+    }
+    EXPECT_EQ(frame->TickAutosave(), !c.unreadable);
+    frame->Close(true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
+    const auto read = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    if (c.unreadable) {
+      ASSERT_EQ(::chmod(autosave.c_str(), 0600), 0);
+      EXPECT_EQ(read(autosave), c.bytes);
+      EXPECT_FALSE(fs::exists(kept));
+    } else {
+      EXPECT_EQ(read(kept), c.bytes);
+    }
+  }
 }
 
 }  // namespace
