@@ -38,6 +38,7 @@
 #include "platform/Archive.h"
 #include "platform/Dpi.h"
 #include "platform/KeptFiles.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
@@ -260,6 +261,76 @@ TEST(MainFrameTest, DictionaryFromAnyFolderIsCopiedAndStored) {
   EXPECT_EQ(home.settings->GetString(u"Spell", u"DictAff", u""), u"fr_FR.aff");
   EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "dictionaries" / "fr_FR.aff"));
   Close(frame);
+}
+
+// A book names the prompt-flow settings file the program reads and writes
+// back at its end. Only a file name in the settings folder is followed: a
+// path that leads elsewhere (to the server list, to the user's notes) is
+// logged and the default file is read and written in its place.
+TEST(MainFrameTest, ABookCannotNameWhereItsPromptFlowSettingsAreWritten) {
+  struct Case {
+    const char* name;
+    std::string target;  // under the home folder
+    std::string named;   // as the book names it; empty: the target's absolute path
+    bool followed;
+  };
+  const Case cases[] = {
+      {"up to the server list", "Documents/Quillfern/llm_server_list.json", "../llm_server_list.json", false},
+      {"up into the user's notes", "Notes/my_notes.txt", "../../../Notes/my_notes.txt", false},
+      {"an absolute path", "Notes/my_notes.txt", "", false},
+      {"a subfolder", "Documents/Quillfern/settings/sub/flow.json", "sub/flow.json", false},
+      {"a file name", "Documents/Quillfern/settings/book_flow.json", "book_flow.json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    Responders responders;
+    const fs::path target = home.Path() / c.target;
+    const std::string mine = R"({"systemPrompt": "The user's own file."})";
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << mine;
+    const fs::path book = home.Path() / "Stories" / "night.qfk";
+    fs::create_directories(book.parent_path());
+    {
+      CBrindlecastDoc doc;
+      doc.book.blocks.push_back(doc.NewTextBlock(u"Chapter one.", {}));
+      doc.book.promptFlowFile = platform::Utf8ToUtf16(c.named.empty() ? target.string() : c.named);
+      auto archive = platform::Archive::ForStoring();
+      doc.Serialize(archive);
+      std::ofstream(book, std::ios::binary).write(reinterpret_cast<const char*>(archive.Buffer().data()),
+                                                  static_cast<std::streamsize>(archive.Buffer().size()));
+    }
+    std::vector<std::string> logged;
+    const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    wxWeakRef<CMainFrame> frame = new CMainFrame(*home.settings);
+    frame->Show();
+    ASSERT_TRUE(frame->OpenDocument(book));
+    EXPECT_EQ(frame->Prompts().flow.systemPrompt == u"The user's own file.", c.followed);
+    frame->Prompts().flow.systemPrompt = u"Changed while running.";
+    frame->Close(true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
+    platform::SetLogSink(previous);
+    std::ifstream in(target, std::ios::binary);
+    const std::string after(std::istreambuf_iterator<char>(in), {});
+    const fs::path defaultFile = home.Path() / "Documents" / "Quillfern" / "settings" / "default_prompt_flow_settings.json";
+    std::ifstream inDefault(defaultFile, std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(inDefault), {});
+    const auto saidOnce = std::count_if(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find("not a file name in the settings folder") != std::string::npos;
+    });
+    if (c.followed) {
+      EXPECT_NE(after.find("Changed while running."), std::string::npos);
+      EXPECT_EQ(saidOnce, 0);
+    } else {
+      EXPECT_EQ(after, mine) << "written over";
+      EXPECT_NE(written.find("Changed while running."), std::string::npos);
+      EXPECT_EQ(saidOnce, 1);
+      // Nothing was kept beside it: it was never in the way.
+      for (const char* word : {".earlier", ".unreadable"}) {
+        EXPECT_FALSE(fs::exists(target.parent_path() / (target.stem().string() + word + target.extension().string())));
+      }
+    }
+  }
 }
 
 TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
