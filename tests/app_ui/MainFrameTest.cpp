@@ -333,6 +333,54 @@ TEST(MainFrameTest, ABookCannotNameWhereItsPromptFlowSettingsAreWritten) {
   }
 }
 
+// A dictionary of the same name as one in the user's dictionaries folder
+// (where words the user added live) replaces it only after a question whose
+// No keeps it and changes nothing; the same bytes ask nothing.
+TEST(MainFrameTest, ChoosingADictionaryAsksBeforeReplacingTheUsersOwn) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  const fs::path downloads = home.Path() / "Downloads";
+  const fs::path user = home.Path() / "Documents" / "Quillfern" / "dictionaries";
+  fs::create_directories(downloads);
+  fs::create_directories(user);
+  const auto write = [](const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string mine = "3\nhouse\ntree\nQuillfernish\n";
+  write(user / "en_US.dic", mine);
+  write(user / "en_US.aff", "SET UTF-8\n");
+  write(downloads / "en_US.dic", "2\nhouse\ntree\n");
+  write(downloads / "en_US.aff", "SET UTF-8\n");
+
+  responders.paths = {downloads / "en_US.dic"};
+  EXPECT_FALSE(frame->SelectDictionary());
+  ASSERT_EQ(responders.boxes.size(), 1u);
+  EXPECT_EQ(responders.boxes[0].text,
+            u"Your dictionaries folder already holds a different \"en_US.dic\".\n\nReplace it with the chosen "
+            u"dictionary? No keeps it and leaves the spelling dictionary as it was.");
+  EXPECT_EQ(responders.boxes[0].buttons, platform::ui::MessageButtons::kYesNo);
+  EXPECT_EQ(responders.boxes[0].icon, platform::ui::MessageIcon::kWarning);
+  EXPECT_EQ(responders.boxes[0].defaultButton, 1) << "No is the default";
+  EXPECT_EQ(read(user / "en_US.dic"), mine);
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u"unset"), u"unset");
+
+  responders.paths = {downloads / "en_US.dic"};
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  EXPECT_TRUE(frame->SelectDictionary());
+  EXPECT_EQ(responders.boxes.size(), 2u);
+  EXPECT_EQ(read(user / "en_US.dic"), "2\nhouse\ntree\n");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u""), u"en_US.dic");
+
+  // The same pair again: nothing to lose, nothing asked.
+  responders.paths = {downloads / "en_US.dic"};
+  EXPECT_TRUE(frame->SelectDictionary());
+  EXPECT_EQ(responders.boxes.size(), 2u);
+  Close(frame);
+}
+
 TEST(MainFrameTest, UndoAfterTypingPutsTheTextBack) {
   ScratchHome home;
   Responders responders;
