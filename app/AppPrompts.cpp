@@ -2,7 +2,10 @@
 #include "app/AppPrompts.h"
 
 #include "app/UserFolders.h"
+#include "document/IncrementalSave.h"
 #include "platform/JsonFile.h"
+#include "platform/Log.h"
+#include "platform/TextConvert.h"
 
 namespace app {
 namespace {
@@ -48,6 +51,13 @@ void AppPrompts::Load() {
 }
 
 void AppPrompts::ReloadFlow(std::u16string_view fileName) {
+  // The name comes from a book, and the file is written back at the end: a
+  // name that reaches outside the settings folder is not followed.
+  if (!fileName.empty() && !document::IsBareFileName(fileName)) {
+    platform::LogNotice("the book names the prompt-flow settings file \"" + platform::Utf16ToUtf8(fileName) +
+                        "\", which is not a file name in the settings folder; the default file is used");
+    fileName = {};
+  }
   flowFile = fileName.empty() ? std::u16string(kDefaultFlowFile) : std::u16string(fileName);
   flow.SetDefaults();
   if (const std::filesystem::path path = PromptFlowSettingsPath(flowFile); !path.empty()) {

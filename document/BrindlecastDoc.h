@@ -288,7 +288,8 @@ class CBrindlecastDoc {
   // The last open, save or autosave was stopped by the user (nothing was
   // reported, nothing changed).
   bool LastFileWorkCancelled() const { return fileWorkCancelled_; }
-  // Deletes the document's autosave as it closes.
+  // Deletes the document's autosave as it closes (one that could not be read
+  // nor kept beside itself stays, see KeepUnreadAutosave).
   void OnCloseDocument();
   // Save (`replace` with the path name) and Save As (empty `path`: asks for
   // one). With `replace` the saved path becomes the document's path name.
@@ -313,7 +314,8 @@ class CBrindlecastDoc {
   // Start-up: when this instance's untitled autosave exists, asks whether to
   // recover it; Yes opens it as an untitled, modified document titled
   // "Recovered Document". The file is deleted after it opened or after No; a
-  // file that fails to open stays. True when the document was recovered.
+  // file that fails to open is kept beside itself (KeepUnreadAutosave). True
+  // when the document was recovered.
   bool RecoverUntitledAutosave();
 
  private:
@@ -321,6 +323,13 @@ class CBrindlecastDoc {
   // Reads the file into the document; reports and answers false on failure
   // (a read the user stopped is not reported).
   bool ReadDocumentFile(const std::filesystem::path& path);
+  // An autosave offered for recovery that could not be read is the user's
+  // only copy of unsaved work: it is kept beside itself before a later
+  // autosave or close replaces or deletes it. One that cannot be kept is
+  // never deleted nor written over while the program runs.
+  void KeepUnreadAutosave(const std::filesystem::path& autosave);
+  // Deletes an autosave unless it is held as above.
+  void RemoveAutosave(const std::filesystem::path& autosave) const;
   // Stores the document into `write` as its file `path`, telling the host's
   // progress of `work` and digesting the bytes into `digest` (may be null).
   void StoreTo(document::FileWork work, const std::filesystem::path& path, const platform::AtomicFileSink& write,
@@ -364,6 +373,10 @@ class CBrindlecastDoc {
   std::optional<KnownFile> knownFile_;
   bool fileWorkRunning_ = false;
   bool fileWorkCancelled_ = false;
+  // Why the last ReadDocumentFile failed, for the log.
+  std::string readFailure_;
+  // Autosaves that could not be read nor kept beside themselves.
+  std::set<std::filesystem::path> heldAutosaves_;
 
   // Text commands (document/TextCommands.cpp)
  public:

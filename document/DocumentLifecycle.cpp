@@ -23,6 +23,7 @@
 #include "model/HouseStyles.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
+#include "platform/KeptFiles.h"
 #include "platform/Log.h"
 #include "platform/TextConvert.h"
 #include "typeset/ExportMetadata.h"
@@ -538,7 +539,7 @@ bool CBrindlecastDoc::OnNewDocument() {
   DeleteContents();
   SetPathName({});
   title = u"Untitled";
-  RemoveQuietly(leaving);
+  RemoveAutosave(leaving);
   lastAutosaveTick = 0;
   ResetForNewBook();
   host.ReloadPromptFlowSettings(book.promptFlowFile);
@@ -577,15 +578,31 @@ bool CBrindlecastDoc::ReadDocumentFile(const std::filesystem::path& path) {
     return true;
   } catch (const FileWorkCancelled&) {
     fileWorkCancelled_ = true;
+    readFailure_ = "its reading was stopped";
     return false;
   } catch (const std::exception& error) {
+    readFailure_ = error.what();
     ReportSaveLoadException(path, error, false);
     return false;
   }
 }
 
+void CBrindlecastDoc::KeepUnreadAutosave(const std::filesystem::path& autosave) {
+  const std::string why = readFailure_.empty() ? std::string("it could not be opened") : readFailure_;
+  if (platform::KeepFileBeside(autosave, platform::KeepReason::kUnreadable, "the automatic backup", why)) {
+    heldAutosaves_.erase(autosave);
+  } else {
+    heldAutosaves_.insert(autosave);
+  }
+}
+
+void CBrindlecastDoc::RemoveAutosave(const std::filesystem::path& autosave) const {
+  if (!heldAutosaves_.contains(autosave)) RemoveQuietly(autosave);
+}
+
 bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
   ILifecycleHost& host = LifecycleHost();
+  readFailure_.clear();
   // The document's title, its messages and its later saves all need the name
   // as text, so a name that is not UTF-8 is refused before anything changes.
   if (!platform::IsValidUtf8(path.native())) {
@@ -605,19 +622,22 @@ bool CBrindlecastDoc::OnOpenDocument(const std::filesystem::path& path) {
     const auto autosaveTime = std::filesystem::last_write_time(autosave, autosaveError);
     const auto fileTime = std::filesystem::last_write_time(path, fileError);
     if (autosaveError || (!fileError && fileTime >= autosaveTime)) {
-      RemoveQuietly(autosave);
+      RemoveAutosave(autosave);
     } else if (host.AskYesNoQuestion(FormatWithName(kRecoverAutosaveQuestion, FileNameOf(path)))) {
-      // An autosave that fails to read falls back to the file as saved;
-      // one whose reading the user stopped stops the open.
+      // An autosave that fails to read falls back to the file as saved,
+      // kept first: this document's autosaves and its close would replace
+      // it. One whose reading the user stopped stops the open.
       restored = ReadDocumentFile(autosave);
       if (!restored && fileWorkCancelled_) return false;
+      if (!restored) KeepUnreadAutosave(autosave);
     } else {
+      heldAutosaves_.erase(autosave);
       RemoveQuietly(autosave);
     }
   }
   if (!restored && !ReadDocumentFile(path)) return false;
 
-  RemoveQuietly(leaving);
+  RemoveAutosave(leaving);
   lastAutosaveTick = 0;
   dirtySinceAutosave = false;
   host.ReloadPromptFlowSettings(book.promptFlowFile.empty() ? document::kDefaultPromptFlowFile
@@ -691,14 +711,14 @@ bool CBrindlecastDoc::OnSaveDocument(const std::filesystem::path& path) {
   knownFile_.reset();
   if (const auto stamp = document::StampOfFile(path)) knownFile_ = KnownFile{path, *stamp, digest.Value()};
   if (ownFile) RememberWorkedFile();
-  RemoveQuietly(PathWithSuffix(path, ".autosave"));
-  if (pathName.empty()) RemoveQuietly(document::GetUntitledAutosavePath());
+  RemoveAutosave(PathWithSuffix(path, ".autosave"));
+  if (pathName.empty()) RemoveAutosave(document::GetUntitledAutosavePath());
   SetModifiedFlag(false);
   dirtySinceAutosave = false;
   return true;
 }
 
-void CBrindlecastDoc::OnCloseDocument() { RemoveQuietly(GetAutosavePath()); }
+void CBrindlecastDoc::OnCloseDocument() { RemoveAutosave(GetAutosavePath()); }
 
 bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
   ILifecycleHost& host = LifecycleHost();
@@ -749,7 +769,7 @@ bool CBrindlecastDoc::DoSave(const std::filesystem::path& path, bool replace) {
     // The autosave of the name the document leaves is its own, and what it
     // held is now in the new file: left behind, reopening the old file
     // would offer it as that file's unsaved changes.
-    if (!pathName.empty() && target != pathName) RemoveQuietly(PathWithSuffix(pathName, ".autosave"));
+    if (!pathName.empty() && target != pathName) RemoveAutosave(PathWithSuffix(pathName, ".autosave"));
     SetPathName(target);
     host.OnPathSaved(target);
   }
@@ -784,7 +804,7 @@ std::filesystem::path CBrindlecastDoc::GetAutosavePath() const {
 bool CBrindlecastDoc::WriteAutosave(const std::filesystem::path& target) {
   // Never while the document's file is read or written: a timer may come
   // while that work lets its progress window take input.
-  if (fileWorkRunning_) return false;
+  if (fileWorkRunning_ || heldAutosaves_.contains(target)) return false;
   const FileWorkScope work(*this);
   try {
     // Unsaved text is the user's alone, whatever the document's permissions
@@ -815,14 +835,20 @@ bool CBrindlecastDoc::RecoverUntitledAutosave() {
   std::error_code error;
   if (autosave.empty() || !std::filesystem::exists(autosave, error)) return false;
   if (!host.AskYesNoQuestion(kRecoverUntitledQuestion)) {
+    heldAutosaves_.erase(autosave);
     RemoveQuietly(autosave);
     return false;
   }
-  // A backup that cannot be read stays for another attempt.
-  if (!OnOpenDocument(autosave)) return false;
+  // A backup that cannot be read is kept for another attempt: the untitled
+  // document's own autosaves go to the same name.
+  if (!OnOpenDocument(autosave)) {
+    KeepUnreadAutosave(autosave);
+    return false;
+  }
   pathName.clear();
   title = document::kRecoveredDocumentTitle;
   SetModifiedFlag(true);
+  heldAutosaves_.erase(autosave);
   RemoveQuietly(autosave);
   return true;
 }

@@ -1,6 +1,7 @@
 // Reading script files.
 #include "script/ScriptFile.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -32,8 +33,14 @@ bool KeepScriptFileBeforeWriting(const std::filesystem::path& path, std::string_
     if (failure.code() == std::errc::no_such_file_or_directory) return true;
     return platform::KeepFileBeside(path, platform::KeepReason::kUnreadable, what, failure.what());
   }
-  if (platform::IsValidUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()})) return true;
-  return platform::KeepFileBeside(path, platform::KeepReason::kUnreadable, what, "it holds bytes that are not UTF-8");
+  if (!platform::IsValidUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+    return platform::KeepFileBeside(path, platform::KeepReason::kUnreadable, what, "it holds bytes that are not UTF-8");
+  }
+  // The editor ends its text at a NUL byte, so what follows one would not
+  // be written back.
+  if (std::find(bytes.begin(), bytes.end(), uint8_t{0}) == bytes.end()) return true;
+  return platform::KeepFileBeside(path, platform::KeepReason::kHoldsMore, what,
+                                  "it holds a NUL byte, where the editor's text ends");
 }
 
 }  // namespace script

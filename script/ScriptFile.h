@@ -20,10 +20,12 @@ std::optional<std::u16string> LoadScriptFile(const std::filesystem::path& path);
 std::u16string DecodeScriptBytes(std::string_view bytes);
 
 // For a script file that the program reads and later writes back (the last
-// script): keeps the file at `path` beside itself (platform::KeepFileBeside)
-// when it is there but LoadScriptFile cannot read it, or when it holds bytes
-// that are not UTF-8, which would come back as U+FFFD. `what` names it for
-// the user. False when such a file cannot be kept: it must not be written.
+// script, a script loaded and saved again): keeps the file at `path` beside
+// itself (platform::KeepFileBeside) when it is there but LoadScriptFile
+// cannot read it, when it holds bytes that are not UTF-8, which would come
+// back as U+FFFD, or when it holds a NUL byte, past which the editor holds
+// nothing. `what` names it for the user. False when such a file cannot be
+// kept: it must not be written.
 bool KeepScriptFileBeforeWriting(const std::filesystem::path& path, std::string_view what);
 
 }  // namespace script

@@ -370,7 +370,10 @@ bool CMainFrame::SelectDictionary() {
   }
   const std::optional<std::filesystem::path> chosen = ShowFileDialog(this, request);
   if (!chosen) return false;
-  const app::DictionaryChoice choice = app::InstallChosenDictionary(*chosen, app::GetUserDataPath({}, "dictionaries"));
+  const app::DictionaryChoice choice = app::InstallChosenDictionary(
+      *chosen, app::GetUserDataPath({}, "dictionaries"),
+      [this](std::u16string_view question) { return platform::ui::AskYesNoWarning(this, question); });
+  if (choice.keptExisting) return false;
   if (!choice.error.empty()) {
     platform::ui::MessageBoxRequest box;
     box.text = choice.error;

@@ -498,6 +498,12 @@ bool CScriptRunnerPane::LoadScriptFrom(const std::filesystem::path& path) {
 }
 
 bool CScriptRunnerPane::SaveScriptTo(const std::filesystem::path& path) {
+  // What the editor could not hold of the file there (a script loaded from
+  // it, say) is kept beside it first.
+  if (!KeepScriptFileBeforeWriting(path, "the script file")) {
+    if (showError) showError(u"Could not write file.");
+    return false;
+  }
   try {
     platform::WriteFileAtomically(path, platform::Utf16ToUtf8(ScriptText()));
   } catch (const std::exception&) {

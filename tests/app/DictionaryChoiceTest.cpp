@@ -15,7 +15,7 @@ TEST(DictionaryChoiceTest, CopiesThePairIntoTheUserFolder) {
   const fs::path user = scratch.Path() / "Quillfern" / "dictionaries";
   apptest::WriteText(elsewhere / "de_AT.dic", "2\nHaus\nBaum\n");
   apptest::WriteText(elsewhere / "de_AT.aff", "SET UTF-8\n");
-  const app::DictionaryChoice choice = app::InstallChosenDictionary(elsewhere / "de_AT.dic", user);
+  const app::DictionaryChoice choice = app::InstallChosenDictionary(elsewhere / "de_AT.dic", user, {});
   EXPECT_TRUE(choice.error.empty());
   EXPECT_EQ(choice.dictionaryName, u"de_AT.dic");
   EXPECT_EQ(choice.affixName, u"de_AT.aff");
@@ -26,14 +26,14 @@ TEST(DictionaryChoiceTest, CopiesThePairIntoTheUserFolder) {
   EXPECT_EQ(app::DictionaryFolderFor(u"en_US.aff", u"en_US.dic", user, scratch.Path() / "program"),
             scratch.Path() / "program");
   // Picked again from the user folder itself: nothing to copy.
-  EXPECT_TRUE(app::InstallChosenDictionary(user / "de_AT.dic", user).error.empty());
+  EXPECT_TRUE(app::InstallChosenDictionary(user / "de_AT.dic", user, {}).error.empty());
 }
 
 TEST(DictionaryChoiceTest, MissingAffixChangesNothing) {
   apptest::ScratchFolder scratch;
   apptest::WriteText(scratch.Path() / "xx.dic", "1\nword\n");
   const fs::path user = scratch.Path() / "user";
-  const app::DictionaryChoice choice = app::InstallChosenDictionary(scratch.Path() / "xx.dic", user);
+  const app::DictionaryChoice choice = app::InstallChosenDictionary(scratch.Path() / "xx.dic", user, {});
   EXPECT_EQ(choice.error, app::kNoMatchingAffixMessage);
   EXPECT_TRUE(choice.dictionaryName.empty());
   EXPECT_FALSE(fs::exists(user));

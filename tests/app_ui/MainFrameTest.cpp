@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtk/gtk.h>
@@ -34,8 +35,10 @@
 #include "document/DocumentLifecycle.h"
 #include "drawing/DrawingTextServices.h"
 #include "language/SpellChecker.h"
+#include "platform/Archive.h"
 #include "platform/Dpi.h"
 #include "platform/KeptFiles.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextConvert.h"
 #include "platform/ui/DesktopSettings.h"
@@ -257,6 +260,124 @@ TEST(MainFrameTest, DictionaryFromAnyFolderIsCopiedAndStored) {
   EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u""), u"fr_FR.dic");
   EXPECT_EQ(home.settings->GetString(u"Spell", u"DictAff", u""), u"fr_FR.aff");
   EXPECT_TRUE(fs::exists(home.Path() / "Documents" / "Quillfern" / "dictionaries" / "fr_FR.aff"));
+  Close(frame);
+}
+
+// A book names the prompt-flow settings file the program reads and writes
+// back at its end. Only a file name in the settings folder is followed: a
+// path that leads elsewhere (to the server list, to the user's notes) is
+// logged and the default file is read and written in its place.
+TEST(MainFrameTest, ABookCannotNameWhereItsPromptFlowSettingsAreWritten) {
+  struct Case {
+    const char* name;
+    std::string target;  // under the home folder
+    std::string named;   // as the book names it; empty: the target's absolute path
+    bool followed;
+  };
+  const Case cases[] = {
+      {"up to the server list", "Documents/Quillfern/llm_server_list.json", "../llm_server_list.json", false},
+      {"up into the user's notes", "Notes/my_notes.txt", "../../../Notes/my_notes.txt", false},
+      {"an absolute path", "Notes/my_notes.txt", "", false},
+      {"a subfolder", "Documents/Quillfern/settings/sub/flow.json", "sub/flow.json", false},
+      {"a file name", "Documents/Quillfern/settings/book_flow.json", "book_flow.json", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    Responders responders;
+    const fs::path target = home.Path() / c.target;
+    const std::string mine = R"({"systemPrompt": "The user's own file."})";
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << mine;
+    const fs::path book = home.Path() / "Stories" / "night.qfk";
+    fs::create_directories(book.parent_path());
+    {
+      CBrindlecastDoc doc;
+      doc.book.blocks.push_back(doc.NewTextBlock(u"Chapter one.", {}));
+      doc.book.promptFlowFile = platform::Utf8ToUtf16(c.named.empty() ? target.string() : c.named);
+      auto archive = platform::Archive::ForStoring();
+      doc.Serialize(archive);
+      std::ofstream(book, std::ios::binary).write(reinterpret_cast<const char*>(archive.Buffer().data()),
+                                                  static_cast<std::streamsize>(archive.Buffer().size()));
+    }
+    std::vector<std::string> logged;
+    const auto previous = platform::SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    wxWeakRef<CMainFrame> frame = new CMainFrame(*home.settings);
+    frame->Show();
+    ASSERT_TRUE(frame->OpenDocument(book));
+    EXPECT_EQ(frame->Prompts().flow.systemPrompt == u"The user's own file.", c.followed);
+    frame->Prompts().flow.systemPrompt = u"Changed while running.";
+    frame->Close(true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
+    platform::SetLogSink(previous);
+    std::ifstream in(target, std::ios::binary);
+    const std::string after(std::istreambuf_iterator<char>(in), {});
+    const fs::path defaultFile = home.Path() / "Documents" / "Quillfern" / "settings" / "default_prompt_flow_settings.json";
+    std::ifstream inDefault(defaultFile, std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(inDefault), {});
+    const auto saidOnce = std::count_if(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find("not a file name in the settings folder") != std::string::npos;
+    });
+    if (c.followed) {
+      EXPECT_NE(after.find("Changed while running."), std::string::npos);
+      EXPECT_EQ(saidOnce, 0);
+    } else {
+      EXPECT_EQ(after, mine) << "written over";
+      EXPECT_NE(written.find("Changed while running."), std::string::npos);
+      EXPECT_EQ(saidOnce, 1);
+      // Nothing was kept beside it: it was never in the way.
+      for (const char* word : {".earlier", ".unreadable"}) {
+        EXPECT_FALSE(fs::exists(target.parent_path() / (target.stem().string() + word + target.extension().string())));
+      }
+    }
+  }
+}
+
+// A dictionary of the same name as one in the user's dictionaries folder
+// (where words the user added live) replaces it only after a question whose
+// No keeps it and changes nothing; the same bytes ask nothing.
+TEST(MainFrameTest, ChoosingADictionaryAsksBeforeReplacingTheUsersOwn) {
+  ScratchHome home;
+  Responders responders;
+  auto* frame = new CMainFrame(*home.settings);
+  const fs::path downloads = home.Path() / "Downloads";
+  const fs::path user = home.Path() / "Documents" / "Quillfern" / "dictionaries";
+  fs::create_directories(downloads);
+  fs::create_directories(user);
+  const auto write = [](const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string mine = "3\nhouse\ntree\nQuillfernish\n";
+  write(user / "en_US.dic", mine);
+  write(user / "en_US.aff", "SET UTF-8\n");
+  write(downloads / "en_US.dic", "2\nhouse\ntree\n");
+  write(downloads / "en_US.aff", "SET UTF-8\n");
+
+  responders.paths = {downloads / "en_US.dic"};
+  EXPECT_FALSE(frame->SelectDictionary());
+  ASSERT_EQ(responders.boxes.size(), 1u);
+  EXPECT_EQ(responders.boxes[0].text,
+            u"Your dictionaries folder already holds a different \"en_US.dic\".\n\nReplace it with the chosen "
+            u"dictionary? No keeps it and leaves the spelling dictionary as it was.");
+  EXPECT_EQ(responders.boxes[0].buttons, platform::ui::MessageButtons::kYesNo);
+  EXPECT_EQ(responders.boxes[0].icon, platform::ui::MessageIcon::kWarning);
+  EXPECT_EQ(responders.boxes[0].defaultButton, 1) << "No is the default";
+  EXPECT_EQ(read(user / "en_US.dic"), mine);
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u"unset"), u"unset");
+
+  responders.paths = {downloads / "en_US.dic"};
+  responders.answers = {platform::ui::MessageAnswer::kYes};
+  EXPECT_TRUE(frame->SelectDictionary());
+  EXPECT_EQ(responders.boxes.size(), 2u);
+  EXPECT_EQ(read(user / "en_US.dic"), "2\nhouse\ntree\n");
+  EXPECT_EQ(home.settings->GetString(u"Spell", u"DictDic", u""), u"en_US.dic");
+
+  // The same pair again: nothing to lose, nothing asked.
+  responders.paths = {downloads / "en_US.dic"};
+  EXPECT_TRUE(frame->SelectDictionary());
+  EXPECT_EQ(responders.boxes.size(), 2u);
   Close(frame);
 }
 
@@ -821,6 +942,99 @@ TEST(CrashRecoveryTest, SavedBookKilledWithNewerAutosaveIsOfferedWhenOpened) {
   EXPECT_EQ(EditorText(frame), u"Words that must survive the crash. And these, typed after the save.");
   frame->Doc().SetModifiedFlag(false);
   Close(frame);
+}
+
+// An autosave the program cannot read (cut short, of a newer version, or
+// unreadable to this user), offered at start or when its book opens and
+// answered Yes: it is the only copy of the unsaved work, so neither the
+// next autosave nor closing the window may take it. It is kept beside
+// itself, and the status line says so; one that cannot even be copied is
+// left where it is.
+TEST(CrashRecoveryTest, AnAutosaveThatCannotBeReadOutlivesTheNextAutosaveAndTheClose) {
+  const auto bookBytes = [](const std::u16string& text) {
+    CBrindlecastDoc doc;
+    doc.book.blocks.push_back(doc.NewTextBlock(text, {}));
+    auto archive = platform::Archive::ForStoring();
+    doc.Serialize(archive);
+    return std::string(archive.Buffer().begin(), archive.Buffer().end());
+  };
+  std::string newer;
+  {
+    auto archive = platform::Archive::ForStoring();
+    archive.WriteI32(CBrindlecastDoc::kOuterRecordVersion + 1);
+    newer.assign(archive.Buffer().begin(), archive.Buffer().end());
+    newer += bookBytes(u"Written by a later Quillfern.");
+  }
+  const std::string whole = bookBytes(u"Unsaved words of the last session.");
+  struct Case {
+    const char* name;
+    bool untitled;
+    std::string bytes;
+    bool unreadable;  // no read permission: it cannot be copied either
+  };
+  const Case cases[] = {
+      {"untitled, cut short", true, whole.substr(0, whole.size() / 2), false},
+      {"untitled, newer version", true, newer, false},
+      {"untitled, no permission", true, whole, true},
+      {"book, cut short", false, whole.substr(0, whole.size() / 2), false},
+      {"book, newer version", false, newer, false},
+      {"book, no permission", false, whole, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Permissions do not hold for the superuser.
+    if (c.unreadable && ::geteuid() == 0) continue;
+    ScratchHome home;
+    Responders responders;
+    responders.answers = {platform::ui::MessageAnswer::kYes};
+    platform::TakeKeptFileNotices();
+    const fs::path book = home.Path() / "Stories" / "night.qfk";
+    fs::create_directories(book.parent_path());
+    const fs::path autosave = c.untitled ? document::GetUntitledAutosavePath() : document::PathWithSuffix(book, ".autosave");
+    ASSERT_FALSE(autosave.empty());
+    std::ofstream(book, std::ios::binary) << bookBytes(u"As last saved.");
+    std::ofstream(autosave, std::ios::binary) << c.bytes;
+    fs::last_write_time(autosave, fs::last_write_time(book) + std::chrono::minutes(5));
+    if (c.unreadable) {
+      ASSERT_EQ(::chmod(autosave.c_str(), 0200), 0);
+    }
+
+    StartupOptions options;
+    options.executableFolder = home.Path() / "program";
+    wxWeakRef<CMainFrame> frame = StartMainWindow(*home.settings, options);
+    if (!c.untitled) {
+      ASSERT_TRUE(frame->OpenDocument(book));
+    }
+    ASSERT_GE(responders.asked.size(), 1u);
+    EXPECT_NE(responders.asked[0].find(c.untitled ? u"Recover it?" : u"Recover the automatic backup?"),
+              std::u16string::npos);
+    const fs::path kept = autosave.parent_path() / (autosave.stem().string() + ".unreadable.autosave");
+    const std::u16string said = c.unreadable ? u"cannot be kept beside itself" : platform::Utf8ToUtf16(kept.filename().string());
+    EXPECT_TRUE(testsupport::PumpUntil(
+        [&] { return frame->StatusBarWnd()->PaneText(0).find(said) != std::u16string::npos; }, testsupport::kEventWait))
+        << "the status line never said so: " << platform::Utf16ToUtf8(frame->StatusBarWnd()->PaneText(0));
+
+    // Work goes on, an autosave tick comes and the window is closed.
+    if (c.untitled) {
+      Type(frame, "New words.");
+    } else {
+      frame->Doc().SetModifiedFlag(true);
+    }
+    EXPECT_EQ(frame->TickAutosave(), !c.unreadable);
+    frame->Close(true);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame; }, testsupport::kEventWait)) << "the window never closed";
+    const auto read = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    if (c.unreadable) {
+      ASSERT_EQ(::chmod(autosave.c_str(), 0600), 0);
+      EXPECT_EQ(read(autosave), c.bytes);
+      EXPECT_FALSE(fs::exists(kept));
+    } else {
+      EXPECT_EQ(read(kept), c.bytes);
+    }
+  }
 }
 
 }  // namespace

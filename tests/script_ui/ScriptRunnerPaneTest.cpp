@@ -383,4 +383,48 @@ TEST(ScriptRunnerPane, ALastScriptThatIsNotUtf8IsKeptBesideTheOneWritten) {
   fs::remove(last);
 }
 
+// A NUL byte (what a crash can leave in a file) ends the editor's text, so a
+// script holding one would be written back cut short: the last script when
+// the pane goes, and a script loaded and saved again. Each is kept whole
+// beside the one written first.
+TEST(ScriptRunnerPane, AScriptWithANulByteIsKeptWholeBesideTheOneWritten) {
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string withNul = std::string("print \"before\"\n", 15) + std::string(1, '\0') +
+                              "print \"after the NUL, still the user's\"\n";
+  const fs::path last = CScriptRunnerPane::LastScriptPath();
+  std::ofstream(last, std::ios::binary) << withNul;
+  {
+    PaneFixture f;
+    EXPECT_EQ(f.pane->ScriptText(), u"print \"before\"\n");
+  }
+  EXPECT_EQ(read(last.parent_path() / "last_script.earlier.bas"), withNul);
+  EXPECT_EQ(read(last), "print \"before\"\n");
+  fs::remove(last.parent_path() / "last_script.earlier.bas");
+  fs::remove(last);
+
+  PaneFixture f;
+  const fs::path folder = fs::temp_directory_path() / ("quillfern-nul-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path script = folder / "demo.bas";
+  std::ofstream(script, std::ios::binary) << withNul;
+  f.pane->chooseFile = [&](bool, const std::u16string&, const fs::path&) { return std::optional<fs::path>(script); };
+  std::vector<std::u16string> errors;
+  f.pane->showError = [&](const std::u16string& message) { errors.push_back(message); };
+  f.pane->OnButton(CScriptRunnerPane::kLoad);
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(read(folder / "demo.earlier.bas"), withNul);
+  EXPECT_EQ(read(script), "print \"before\"\n");
+  // Saved again, nothing more is kept: the file now holds what the editor does.
+  f.pane->OnButton(CScriptRunnerPane::kSave);
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 }  // namespace
