@@ -50,6 +50,30 @@ llm::ChatResult SendBlockRequest(const AgentRunMonitor& monitor, const AgentRunC
   return client.SendChat(request, {}, forward, context.cancelFlag);
 }
 
+// The batch of edits of one AI loop: everything the loop writes becomes one
+// undo step. Every way out of the loop ends it.
+class LoopBatch {
+ public:
+  explicit LoopBatch(const AgentRunContext& context)
+      : context_(context), open_(RunOnDocument(context, [](CBrindlecastDoc& document) { document.BeginAgentRun(); })) {}
+  ~LoopBatch() {
+    if (open_) End();
+  }
+  LoopBatch(const LoopBatch&) = delete;
+  LoopBatch& operator=(const LoopBatch&) = delete;
+
+  bool IsOpen() const { return open_; }
+  // Ends the batch; false when the UI thread did not run the end.
+  bool End() {
+    open_ = false;
+    return RunOnDocument(context_, [](CBrindlecastDoc& document) { document.EndAgentRun(); });
+  }
+
+ private:
+  const AgentRunContext& context_;
+  bool open_;
+};
+
 bool RunSingleClosureStep(AgentRunMonitor& monitor, const AgentRunContext& context, const AgentRecipeStep& step) {
   bool result = false;
   const bool ran = RunOnDocument(context, [&](CBrindlecastDoc& document) {
@@ -109,8 +133,7 @@ bool RunAgentRecipe(AgentRunMonitor& monitor, const AgentRunContext& context) {
   state.state = AgentRunState::Running;
   monitor.Progress();
 
-  bool ok = RunOnDocument(context, [](CBrindlecastDoc& document) { document.BeginAgentRun(); });
-  if (!ok) monitor.Fail(u"Could not begin agent edit step on the UI thread.");
+  bool ok = true;
   for (uint64_t index = 0; ok && index < context.recipe->steps.size(); ++index) {
     if (context.Cancelled()) {
       state.state = AgentRunState::Cancelled;
@@ -119,9 +142,6 @@ bool RunAgentRecipe(AgentRunMonitor& monitor, const AgentRunContext& context) {
       ok = false;
     }
   }
-  // Every path ends the batch it opened: one undo step for the whole run.
-  const bool ended = RunOnDocument(context, [](CBrindlecastDoc& document) { document.EndAgentRun(); });
-  if (ok && !ended) ok = monitor.Fail(u"Could not end agent edit step on the UI thread.");
   if (!ok) {
     if (state.state != AgentRunState::Cancelled) state.state = AgentRunState::Failed;
     monitor.Progress();
@@ -203,6 +223,8 @@ bool RunAiLoopTextStep(AgentRunMonitor& monitor, const AgentRunContext& context,
   state.blockCount = ids.size();
   monitor.Progress();
   const llm::LlmClient client = MakeClient(context);
+  LoopBatch batch(context);
+  if (!batch.IsOpen()) return monitor.Fail(u"Could not begin agent edit step on the UI thread.");
 
   // The block written last shows the reply as its edit version until the
   // next block is written or the loop leaves.
@@ -253,6 +275,7 @@ bool RunAiLoopTextStep(AgentRunMonitor& monitor, const AgentRunContext& context,
     lastWritten = id;
   }
   settle();
+  if (!batch.End()) return monitor.Fail(u"Could not end agent edit step on the UI thread.");
   monitor.Log(AgentLogLevel::Info, u"Finished step: AI Loop (Text).");
   return true;
 }
@@ -267,6 +290,8 @@ bool RunAiLoopSummarizeStep(AgentRunMonitor& monitor, const AgentRunContext& con
   state.blockCount = ids.size();
   monitor.Progress();
   const llm::LlmClient client = MakeClient(context);
+  LoopBatch batch(context);
+  if (!batch.IsOpen()) return monitor.Fail(u"Could not begin agent edit step on the UI thread.");
   for (size_t i = 0; i < ids.size(); ++i) {
     const uint32_t id = ids[i];
     if (context.Cancelled()) {
@@ -308,6 +333,7 @@ bool RunAiLoopSummarizeStep(AgentRunMonitor& monitor, const AgentRunContext& con
                   u"Skipped summary overwrite for block " + Number(id) + u" because it already has text.");
     }
   }
+  if (!batch.End()) return monitor.Fail(u"Could not end agent edit step on the UI thread.");
   monitor.Log(AgentLogLevel::Info, u"Finished step: AI Loop (Summarize).");
   return true;
 }

@@ -3,10 +3,11 @@
 // context's runOnUi runs on the UI thread while the worker waits; the AI
 // loops ask the language model from the worker, one block at a time.
 //
-// The whole run is one batch of the document: user edits are refused while
-// it runs (the document's edit gate), the run's closures write through a
+// Each AI loop is one batch of the document: user edits are refused while it
+// runs (the document's edit gate), the run's closures write through a
 // RunWriteScope, and the end records one undo step when the book changed
-// and none (leaving redo alone) when it did not.
+// and none (leaving redo alone) when it did not. The other steps' document
+// operations record their undo steps as the document does, one each.
 #pragma once
 
 #include <atomic>

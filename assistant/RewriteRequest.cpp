@@ -9,8 +9,6 @@
 
 #include "llm/MessageAssembly.h"
 #include "llm/ServerMessage.h"
-#include "llm/WireDialect.h"
-#include "platform/JsonFile.h"
 #include "platform/Numbers.h"
 #include "platform/TextConvert.h"
 
@@ -31,16 +29,6 @@ std::u16string_view StripLeadingLineBreaks(std::u16string_view text) {
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// Error texts the client writes itself; anything else in a failed result's
-// error came from the server.
-bool IsClientErrorText(std::string_view error) {
-  for (std::string_view own : {"HTTP error ", "Failed to", "Streaming response ended", "Invalid base URL",
-                               "Model is required"}) {
-    if (StartsWith(error, own)) return true;
-  }
-  return false;
-}
 
 struct StatusRow {
   std::string_view line;
@@ -127,33 +115,7 @@ std::u16string OneLineServerMessage(std::string_view message, std::u16string_vie
   return Utf8ToUtf16(llm::ServerMessageLine(message, platform::Utf16ToUtf8(apiKey)));
 }
 
-namespace {
-
-// The server's own message: the result's error when the server wrote it,
-// else the error member of a JSON body (a streamed request's error reply is
-// not read as JSON by the client).
-std::string ServerMessage(const llm::ChatResult& result) {
-  if (!result.error.empty() && !IsClientErrorText(result.error)) return result.error;
-  if (result.rawBody.empty()) return {};
-  try {
-    return llm::ExtractErrorMessage(platform::ParseJsonText(result.rawBody));
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-}  // namespace
-
 RequestStatus FailureStatus(const llm::ChatResult& result, std::u16string_view apiKey) {
-  const int code = result.httpStatus;
-  if (code != 0 && (code < 200 || code > 299)) {
-    std::u16string text = HttpStatusText(code);
-    if (const std::string message = ServerMessage(result); !message.empty()) {
-      const std::u16string detail = OneLineServerMessage(message, apiKey);
-      if (!detail.empty()) text += u" " + detail;
-    }
-    return {std::move(text), true};
-  }
   if (result.error.empty()) return {u"Request failed.", true};
   return {OneLineServerMessage(result.error, apiKey), true};
 }

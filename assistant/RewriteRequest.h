@@ -48,9 +48,8 @@ std::u16string MakeConnectedStatusText(std::u16string_view baseUrl, const llm::C
 // llm::ServerMessageLine makes it: one line of at most 200 characters, the
 // API key, when it occurs, replaced by "[key]".
 std::u16string OneLineServerMessage(std::string_view message, std::u16string_view apiKey);
-// The status of a failed request: for an HTTP status outside 2xx its text,
-// then the server's own message when it sent one; otherwise the client's
-// error text, or "Request failed." when there is none. Always an error.
+// The status of a failed request: the result's error text on one line with
+// the key masked, or "Request failed." when there is none. Always an error.
 RequestStatus FailureStatus(const llm::ChatResult& result, std::u16string_view apiKey);
 
 // The application's connection and model at the time of Run.

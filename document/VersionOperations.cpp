@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/BrindlecastDoc.h"
+#include "platform/TimingTrace.h"
 
 namespace {
 
@@ -181,6 +182,8 @@ bool CBrindlecastDoc::SetVersionTextAsStep(uint32_t blockId, uint32_t versionId,
 }
 
 bool CBrindlecastDoc::SetVersionTextById(uint32_t blockId, uint32_t versionId, std::u16string text) {
+  // Live typing reaches the book here, so a trace shows what each pause costs.
+  const platform::ScopedTiming timing("Doc::SetVersionTextById");
   if (!AllowUserEdit()) return false;
   BookBlock* block = book.FindBlock(blockId);
   if (!block || block->IsPicture()) return false;

@@ -138,8 +138,7 @@ void WriteDocxParagraph(std::string& out, const DocxParagraph& p, int32_t bodyHa
   out += "</w:p>";
 }
 
-void WriteInlineImage(std::string& out, long long n, int32_t width, int32_t height, int32_t textWidth,
-                      const std::string& description) {
+void WriteInlineImage(std::string& out, long long n, int32_t width, int32_t height, int32_t textWidth) {
   int64_t cx = static_cast<int64_t>(textWidth) * 635;
   int64_t cy = width <= 0 ? cx : static_cast<int64_t>(height) * cx / width;
   if (cy > detail::kMostEmu) {
@@ -150,8 +149,7 @@ void WriteInlineImage(std::string& out, long long n, int32_t width, int32_t heig
   const std::string name = "Image" + Decimal(n), sx = Decimal(cx), sy = Decimal(cy);
   out += "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + sx +
          "\" cy=\"" + sy + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"" + Decimal(n) +
-         "\" name=\"" + name + (description.empty() ? std::string() : "\" descr=\"" + detail::XmlText(description)) +
-         "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks "
+         "\" name=\"" + name + "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks "
          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" noChangeAspect=\"1\"/>"
          "</wp:cNvGraphicFramePr><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
          "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
@@ -261,13 +259,12 @@ void DocxDocument::AddPageBreak() {
   items.push_back(std::move(item));
 }
 
-void DocxDocument::AddImage(std::vector<uint8_t> png, int32_t width, int32_t height, std::string description) {
+void DocxDocument::AddImage(std::vector<uint8_t> png, int32_t width, int32_t height) {
   DocxItem item;
   item.kind = DocxItemKind::kImage;
   item.bytes = std::move(png);
   item.pixelWidth = width;
   item.pixelHeight = height;
-  item.description = std::move(description);
   items.push_back(std::move(item));
 }
 
@@ -361,7 +358,7 @@ std::string BuildDocumentXml(std::span<const DocxItem> items, int32_t bodyHalfPo
       case DocxItemKind::kPageBreak: out += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"; break;
       case DocxItemKind::kTable: WriteDocxTable(out, item, bodyHalfPoints, textWidth); break;
       case DocxItemKind::kImage:
-        WriteInlineImage(out, ++pictureNumber, item.pixelWidth, item.pixelHeight, textWidth, item.description);
+        WriteInlineImage(out, ++pictureNumber, item.pixelWidth, item.pixelHeight, textWidth);
         break;
       case DocxItemKind::kParagraph: {
         const bool plain = IsPlainBody(item), indented = IsIndentedBody(item);

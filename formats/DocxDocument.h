@@ -58,7 +58,6 @@ struct DocxItem {
   std::vector<uint8_t> bytes;                  // image: PNG
   int32_t pixelWidth = 0;
   int32_t pixelHeight = 0;
-  std::string description;  // image: its text alternative (docPr descr), or empty
 };
 
 struct DocxRunStyle {
@@ -144,7 +143,7 @@ struct DocxDocument {
   void AddChapterHeading(const typeset::ChapterHeadingRecord& heading, const typeset::ChapterOpeningStyle& style,
                          bool opensPage);
   void AddSceneBreak(const std::string& text, bool visible, bool asRule, const typeset::BookStyle& style);
-  void AddImage(std::vector<uint8_t> png, int32_t width, int32_t height, std::string description = {});
+  void AddImage(std::vector<uint8_t> png, int32_t width, int32_t height);
 
   // max(16, round(bodySize * 2)).
   int32_t BodyHalfPoints() const;

@@ -137,6 +137,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
   settings.dropCapFirst = false;
   if (book.blocks.empty()) {
     report.message = u"There are no non-empty blocks to export.";
+    report.messageWithoutIcon = true;
     return false;
   }
   const auto chapterList = model::BuildChapterList(model::BuildBlockOutline(book));
@@ -160,7 +161,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
         report.notices.push_back(LeftOutPictureNotice(source, block.id, decoded, u"PNG", u"DOCX file"));
         continue;
       }
-      d.AddImage(std::move(png), width, height, text::CollapseWhitespace(text::NarrowUtf8(block.note)));
+      d.AddImage(std::move(png), width, height);
       run.emitted = true;
       run.afterPageBreak = false;
       continue;
@@ -238,6 +239,7 @@ bool BuildDocxDocument(const BookData& source, const publish::ExportOptions& opt
   }
   if (!run.emitted) {
     report.message = u"There are no non-empty blocks to export.";
+    report.messageWithoutIcon = true;
     return false;
   }
   d.page.firstPageWithoutNumber = run.titlePageFirst;
@@ -253,6 +255,7 @@ ExportReport PublishDocx(const BookData& book, const publish::ExportOptions& opt
   std::string error;
   if (!WriteDocxPackage(document, path, &error)) {
     report.message = u"DOCX export failed:\n" + text::WidenUtf8(error);
+    report.messageWithoutIcon = true;
     return report;
   }
   report.ok = true;

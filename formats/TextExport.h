@@ -23,6 +23,7 @@ namespace formats {
 struct ExportReport {
   bool ok = false;
   std::u16string message;
+  bool messageWithoutIcon = false;  // the failure is shown as a plain message, not as an error
   std::u16string warning;
   std::vector<std::u16string> notices;
 };

@@ -9,6 +9,7 @@
 #include "formats/EpubImport.h"
 #include "formats/ImportChunk.h"
 #include "formats/ZipReader.h"
+#include "formats/detail/HtmlEntities.h"
 #include "formats/detail/XmlText.h"
 #include "model/ChapterHeadings.h"
 #include "text/ExportText.h"
@@ -68,12 +69,15 @@ std::string GetTagAttribute(std::string_view tag, std::string_view name) {
 }
 
 std::string DecodeEntity(std::string_view name) {
-  static const std::pair<std::string_view, std::string_view> named[] = {
+  // The marks a manuscript is typed with stand for these; every other name
+  // is the character HTML gives it.
+  static const std::pair<std::string_view, std::string_view> plain[] = {
       {"amp", "&"},     {"lt", "<"},       {"gt", ">"},       {"quot", "\""}, {"apos", "'"},
       {"nbsp", " "},    {"ndash", "-"},    {"mdash", "--"},   {"hellip", "..."}, {"ldquo", "\""},
       {"rdquo", "\""},  {"lsquo", "'"},    {"rsquo", "'"}};
-  for (const auto& [key, value] : named)
+  for (const auto& [key, value] : plain)
     if (name == key) return std::string(value);
+  if (const std::string_view text = detail::HtmlEntityText(name); !text.empty()) return std::string(text);
   if (name.empty() || name[0] != '#') return {};
   const bool hex = name.size() >= 2 && (name[1] == 'x' || name[1] == 'X');
   const auto value = detail::ParseCharacterNumber(name.substr(hex ? 2 : 1), hex ? 16 : 10);
@@ -886,7 +890,7 @@ std::string DecodeEntities(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&') {
-      const size_t semi = text.substr(i + 1, 16).find(';');
+      const size_t semi = text.substr(i + 1, detail::kLongestHtmlEntityName + 1).find(';');
       if (semi != std::string_view::npos) {
         const std::string decoded = DecodeEntity(text.substr(i + 1, semi));
         if (!decoded.empty()) {

@@ -85,7 +85,8 @@ std::u16string DefaultFileName(CMainFrame& frame) {
 void ShowReport(CMainFrame& frame, const formats::ExportReport& report, std::u16string_view saved = {}) {
   for (const std::u16string& notice : report.notices) platform::LogNotice(platform::Utf16ToUtf8(notice));
   if (!report.ok) {
-    if (!report.message.empty()) ShowMessage(frame, report.message, MessageIcon::kError);
+    if (!report.message.empty())
+      ShowMessage(frame, report.message, report.messageWithoutIcon ? MessageIcon::kNone : MessageIcon::kError);
     return;
   }
   const bool warned = !report.warning.empty();

@@ -101,7 +101,7 @@ TEST_F(AgentRunSessionTest, TheLogOfRewriteThenSplit) {
 
   EXPECT_EQ(docsupport::LiveTexts(doc_.doc.book),
             (Lines{u"Better first.", u"And a second paragraph.", u"Better second."}));
-  EXPECT_EQ(doc_.doc.UndoSteps().size(), 1u);
+  EXPECT_EQ(doc_.doc.UndoSteps().size(), 3u);  // the loop, the Collapse and the Split
   EXPECT_EQ(runningChanges_, (std::vector<bool>{true, false}));
   EXPECT_EQ(highlighted_.back(), 2u);
   EXPECT_EQ(statuses_.front(), std::pair(1, std::u16string(u"Agent running")));

@@ -106,7 +106,7 @@ TEST_F(AgentRunnerTest, ServerErrorOnTheThirdBlockKeepsTheFirstTwo) {
   EXPECT_EQ(monitor_.state.error, ErrorLines()[0]);
   EXPECT_EQ(monitor_.state.blockIndex, 3u);
 
-  // The run is one undo step, and the edit gate is open again.
+  // The loop is one undo step, and the edit gate is open again.
   EXPECT_FALSE(doc_.doc.AgentBatchOpen());
   EXPECT_EQ(doc_.doc.UndoSteps().size(), 1u);
   EXPECT_TRUE(doc_.doc.IsModified());
@@ -150,9 +150,9 @@ TEST_F(AgentRunnerTest, CancelBeforeTheFirstStepRunsNothing) {
   EXPECT_TRUE(log_.empty());
 }
 
-// Several steps, each of which would record a step of its own, are one undo
-// step; Undo gives back the book from before the run.
-TEST_F(AgentRunnerTest, ARunIsOneUndoStep) {
+// Each AI loop is one undo step, and each other step's operation one of its
+// own: Undo takes back a Split, then a Collapse, then the whole loop.
+TEST_F(AgentRunnerTest, EachLoopAndEachOperationIsAnUndoStep) {
   doc_.doc.AddVersion(doc_.Id(0), u"One again.");
   doc_.doc.ClearUndoHistory();
   recipe_.steps = {StepOf(AgentStepType::AiLoopText), StepOf(AgentStepType::Collapse),
@@ -162,13 +162,29 @@ TEST_F(AgentRunnerTest, ARunIsOneUndoStep) {
   server_.Enqueue(Reply("Three."));
   server_.Enqueue(Reply("Four."));
   const std::vector<uint8_t> before = docsupport::Fingerprint(doc_.doc.book);
+  std::vector<std::vector<uint8_t>> afterSteps;  // the book after the loop and after Collapse
+  int stepsSeen = 0;
+  beforeClosure_ = [&] {
+    // The first closure of a step after the loop's end and after Collapse.
+    const int now = int(monitor_.state.currentStep);
+    if (now > stepsSeen) {
+      stepsSeen = now;
+      afterSteps.push_back(docsupport::Fingerprint(doc_.doc.book));
+    }
+  };
   ASSERT_TRUE(Run());
   EXPECT_EQ(server_.Requests().size(), 3u);
   EXPECT_EQ(LiveTexts(doc_.doc.book),
             (std::vector<std::u16string>{u"One again.", u"Two a.", u"Two b.", u"Three.", u"Four."}));
-  EXPECT_EQ(doc_.doc.UndoSteps().size(), 1u);
-  ASSERT_TRUE(doc_.doc.Undo());
+  ASSERT_EQ(afterSteps.size(), 2u);
+  ASSERT_EQ(doc_.doc.UndoSteps().size(), 3u);
+  ASSERT_TRUE(doc_.doc.Undo());  // the Split
+  EXPECT_EQ(docsupport::Fingerprint(doc_.doc.book), afterSteps[1]);
+  ASSERT_TRUE(doc_.doc.Undo());  // the Collapse
+  EXPECT_EQ(docsupport::Fingerprint(doc_.doc.book), afterSteps[0]);
+  ASSERT_TRUE(doc_.doc.Undo());  // every reply of the loop
   EXPECT_EQ(docsupport::Fingerprint(doc_.doc.book), before);
+  EXPECT_FALSE(doc_.doc.Undo());
 }
 
 // A run that changed nothing records nothing and leaves redo alone.
@@ -216,7 +232,13 @@ TEST_F(AgentRunnerTest, AWindowThatGoesAwayFailsTheRun) {
   context_.runOnUi = [](const std::function<void()>&) { return false; };
   EXPECT_FALSE(Run());
   EXPECT_EQ(monitor_.state.state, AgentRunState::Failed);
-  EXPECT_EQ(ErrorLines(), std::vector<std::u16string>{u"Could not begin agent edit step on the UI thread."});
+  EXPECT_EQ(ErrorLines(), std::vector<std::u16string>{u"Could not execute Collapse on the UI thread."});
+
+  // A loop fails at its first closure.
+  log_.clear();
+  recipe_.steps = {StepOf(AgentStepType::AiLoopText)};
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(ErrorLines(), std::vector<std::u16string>{u"Could not collect text blocks on the UI thread."});
 }
 
 TEST_F(AgentRunnerTest, EmptyRecipeDisabledStepsAndNotes) {

@@ -301,6 +301,25 @@ TEST(PublishCommandsTest, CorpusBookPublishedAndExportedPassesOutsideReaders) {
   EXPECT_EQ(window.frame->Doc().UndoSteps().size(), undoSteps);
 }
 
+// A DOCX with nothing to publish, or one that cannot be written, is told in
+// a plain message; a picture that cannot be drawn is an error.
+TEST(PublishCommandsTest, DocxFailuresArePlainMessages) {
+  Window window;
+  CBrindlecastDoc& doc = window.frame->Doc();
+  doc.book.blocks.clear();
+  doc.UpdateAllViews(HintRebuildAll);
+  window.Publish(kCmdPublishDocx, "empty.docx");
+  doc.book.blocks.push_back(doc.NewTextBlock(u"Text.", {}));
+  doc.UpdateAllViews(HintRebuildAll);
+  std::ofstream(window.out / "taken") << "a file";
+  window.Publish(kCmdPublishDocx, "taken/deeper/x.docx");
+  ASSERT_EQ(window.responders.boxes.size(), 2u);
+  EXPECT_EQ(window.responders.boxes[0].text, u"There are no non-empty blocks to export.");
+  EXPECT_EQ(window.responders.boxes[1].text.rfind(u"DOCX export failed:\n", 0), 0u);
+  for (const auto& box : window.responders.boxes) EXPECT_EQ(box.icon, platform::ui::MessageIcon::kNone);
+  EXPECT_FALSE(fs::exists(window.out / "empty.docx"));
+}
+
 // File > New and a Quick Import make a book without a title: each Publish
 // dialog proposes "Quillfern Export" (not the window's "Untitled"), and the
 // PDF's Title, the EPUB's and the DOCX file's dc:title carry it. Saved as a

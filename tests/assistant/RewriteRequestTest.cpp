@@ -70,7 +70,7 @@ TEST(RewriteStatusTest, ConnectedTextNamesTheModelOnlyWhenSent) {
   EXPECT_EQ(MakeConnectedStatusText(u"", request), u"Success!   <default> connected.   Server is proccessing the prompt...");
 }
 
-TEST(RewriteStatusTest, FailuresAppendTheServersMessageOnOneLineWithoutTheKey) {
+TEST(RewriteStatusTest, FailuresShowTheResultsErrorOnOneLineWithoutTheKey) {
   const std::string longMessage(300, 'x');
   struct Case {
     int status;
@@ -79,13 +79,14 @@ TEST(RewriteStatusTest, FailuresAppendTheServersMessageOnOneLineWithoutTheKey) {
   };
   const Case cases[] = {
       {401, "Incorrect API key provided: sk-live-SECRET-91c2.\nSee your account.",
-       u"Server rejected the request: unauthorized. (401) Incorrect API key provided: [key]. See your account."},
-      {429, "Rate limit\t reached", u"Server rejected the request: too many requests. (429) Rate limit reached"},
-      {500, "HTTP error 500", u"Server returned an internal error. (500)"},
-      {500, longMessage, u"Server returned an internal error. (500) " + std::u16string(199, u'x') + u"\u2026"},
+       u"Incorrect API key provided: [key]. See your account."},
+      {429, "Rate limit\t reached", u"Rate limit reached"},
+      {500, "HTTP error 500", u"HTTP error 500"},
+      {500, longMessage, std::u16string(199, u'x') + u"\u2026"},
       {0, "Failed to connect to host", u"Failed to connect to host"},
       {200, "Streaming response ended before completion", u"Streaming response ended before completion"},
       {0, "", u"Request failed."},
+      {401, "", u"Request failed."},
   };
   for (const Case& c : cases) {
     llm::ChatResult result;
@@ -197,7 +198,7 @@ TEST(RewriteSessionTest, OutcomesOfAFinishedRequest) {
   failed.error = "overloaded";
   done = session.OnDone(generation, failed, 6, kKey);
   EXPECT_FALSE(done.writeBack.has_value());
-  EXPECT_EQ(done.status, (RequestStatus{u"Server is temporarily unavailable. (503) overloaded", true}));
+  EXPECT_EQ(done.status, (RequestStatus{u"overloaded", true}));
 
   // Cancelled by the client: "Cancelled.", not an error.
   generation = session.Begin(6, std::nullopt);
@@ -399,16 +400,16 @@ TEST_F(RewriteJobTest, ServerFailuresReachTheStatusLine) {
     int status;
     std::string body;
     std::u16string live;   // the status shown as the reply's head arrives
-    std::u16string final;  // the failure text at the end
+    std::u16string final;  // the failure text at the end: the result's error
   };
+  // A streamed request reads no JSON error body: its result's error is the
+  // client's own "HTTP error" line.
   const Case cases[] = {
       {401, R"({"error":{"message":"Invalid key sk-live-SECRET-91c2"}})",
-       u"Server rejected the request: unauthorized. (401)",
-       u"Server rejected the request: unauthorized. (401) Invalid key [key]"},
+       u"Server rejected the request: unauthorized. (401)", u"Invalid key [key]"},
       {429, R"({"error":{"message":"Slow down"}})", u"Server rejected the request: too many requests. (429)",
-       u"Server rejected the request: too many requests. (429) Slow down"},
-      {500, R"({"error":{"message":"boom"}})", u"Server returned an internal error. (500)",
-       u"Server returned an internal error. (500) boom"},
+       u"Slow down"},
+      {500, R"({"error":{"message":"boom"}})", u"Server returned an internal error. (500)", u"boom"},
   };
   for (const Case& c : cases) {
     for (const bool stream : {false, true}) {
@@ -419,7 +420,8 @@ TEST_F(RewriteJobTest, ServerFailuresReachTheStatusLine) {
       RunRewriteJob(job, recorder.Reports());
       ASSERT_TRUE(recorder.done);
       EXPECT_TRUE(recorder.HasStatus(c.live)) << c.status;
-      EXPECT_EQ(FailureStatus(recorder.result, kKey).text, c.final) << c.status << " stream " << stream;
+      const std::u16string final = stream ? u"HTTP error " + platform::Utf8ToUtf16(std::to_string(c.status)) : c.final;
+      EXPECT_EQ(FailureStatus(recorder.result, kKey).text, final) << c.status << " stream " << stream;
     }
   }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "DocumentTestSupport.h"
+#include "tests/support/TracedInChild.h"
 
 using namespace docsupport;
 
@@ -170,6 +172,15 @@ TEST(VersionOperationsTest, UnchangedValuesRecordNothing) {
   EXPECT_TRUE(t.doc.UndoSteps().empty());
   EXPECT_TRUE(t.view.hints.empty());
   EXPECT_FALSE(t.doc.IsModified());
+}
+
+// Live typing's write into the book is a section of the timing trace.
+TEST(VersionOperationsTest, SetVersionTextByIdIsATimedSection) {
+  const std::vector<std::string> names = testing_support::SectionsTracedInChild("versiontext", [] {
+    VersionDoc t({u"a", u"b"}, 0, 1);
+    if (!t.doc.SetVersionTextById(t.Id(0), t.Block(0).versions[1].id, u"typed")) std::exit(2);
+  });
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Doc::SetVersionTextById"), 1) << ::testing::PrintToString(names);
 }
 
 TEST(VersionOperationsTest, SetVersionTextAsStepWritesTheNamedVersionEvenWhenItIsNotEdited) {

@@ -144,11 +144,7 @@ TEST(DocxWriterTest, PicturesTablesRulesAndCode) {
   EXPECT_NE(Body({picture}).find("<wp:extent cx=\"6248400\" cy=\"4686300\"/>"), std::string::npos);
   picture.pixelWidth = 0;
   EXPECT_NE(Body({picture}).find("<wp:extent cx=\"6248400\" cy=\"6248400\"/>"), std::string::npos);
-  // A picture's text alternative is its description.
   EXPECT_NE(Body({picture}).find("<wp:docPr id=\"1\" name=\"Image1\"/>"), std::string::npos);
-  picture.description = "A map of the bay & \"harbour\"";
-  EXPECT_NE(Body({picture}).find("<wp:docPr id=\"1\" name=\"Image1\" descr=\"A map of the bay &amp; &quot;harbour&quot;\"/>"),
-            std::string::npos);
 
   DocxItem table;
   table.kind = DocxItemKind::kTable;
@@ -322,7 +318,9 @@ TEST(DocxWriterTest, PublishRules) {
   TempFolder folder;
   BookData notes;
   notes.blocks.push_back(TextBlock(1, u"n", kStructureBody, kStyleParagraph, kBlockNotes));
-  EXPECT_EQ(PublishDocx(notes, Options(), {}, folder / "n.docx").message, u"There are no non-empty blocks to export.");
+  const ExportReport nothing = PublishDocx(notes, Options(), {}, folder / "n.docx");
+  EXPECT_EQ(nothing.message, u"There are no non-empty blocks to export.");
+  EXPECT_TRUE(nothing.messageWithoutIcon);
   EXPECT_FALSE(std::filesystem::exists(folder / "n.docx"));
 
   // New-page chapters: none before the first chapter or after a title page.
@@ -335,6 +333,7 @@ TEST(DocxWriterTest, PublishRules) {
   book.blocks.push_back(TextBlock(6, u"Three", kStructureChapter));
   book.blocks.push_back(PictureBlock(7, 1));
   book.blocks[6].picture.editSteps.push_back(PictureEditStep::MakeCrop(10, 10, 100, 50));
+  book.blocks[6].note = u"A map of the bay";
   PicturePool pool{{1, exporttest::Picture(300, 200)}};
   auto options = Options();
   options.pageLayout.chapterStart = 1;
@@ -352,12 +351,18 @@ TEST(DocxWriterTest, PublishRules) {
                                              "ChapterTitle:Two", "Normal:More.", "|", "ChapterTitle:Three",
                                              "img 100x50"}));
   EXPECT_FALSE(document.page.firstPageWithoutNumber);
+  // The picture goes in with its bytes and size alone; its note stays out.
+  ASSERT_TRUE(PublishDocx(book, options, {&pool, {}}, folder / "p.docx").ok);
+  const std::string body = ZipEntry(folder / "p.docx", "word/document.xml");
+  EXPECT_NE(body.find("<wp:docPr id=\"1\" name=\"Image1\"/>"), std::string::npos);
+  EXPECT_EQ(body.find("A map of the bay"), std::string::npos);
 
   const auto path = folder / "missing" / "deeper" / "x.docx";
   exporttest::WriteFile(folder / "missing", "a file");
   report = PublishDocx(book, options, {&pool, {}}, path);
   EXPECT_EQ(report.message, u"DOCX export failed:\nFailed to create output directory: " +
                                 text::WidenUtf8(path.parent_path().string()));
+  EXPECT_TRUE(report.messageWithoutIcon);
 }
 
 // Control characters, non-characters and lone surrogates in the manuscript

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ZipFixture.h"
+#include "platform/TextConvert.h"
 #include "formats/TextFileDecoding.h"
 
 namespace formats {
@@ -182,6 +186,37 @@ TEST(XhtmlToMarkdownTest, TitlePageEmphasisEntitiesAndPictures) {
             "a\n\n![A b ](OEBPS/Images/p%201.png)\n\n![](OEBPS/Text/i.jpg)\n\n![](OEBPS/Images/p%201.png)\n");
   EXPECT_EQ(pictures.pictures, (std::vector<std::string>{"OEBPS/Images/p 1.png", "OEBPS/Text/i.jpg"}));
   EXPECT_EQ(Markdown("<script>x<p>no</p></script><p>yes</p><!-- <p>c</p> -->"), "yes\n\n");
+}
+
+// Every named reference of HTML reads as its character (the typographic
+// marks as keyboard marks), numbered ones as their code point, and a name
+// HTML does not know stays as written: the table of tests/data.
+TEST(XhtmlToMarkdownTest, CharacterReferencesReadAsTheirCharacters) {
+  std::ifstream in(std::string(QUILLFERN_TEST_DATA_DIR) + "/formats/html-entities.tsv", std::ios::binary);
+  ASSERT_TRUE(in) << "tests/data/formats/html-entities.tsv";
+  size_t rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string reference = line.substr(0, tab);
+    std::string expected = reference;
+    if (line.substr(tab + 1) != "as-is") {
+      std::u16string characters;
+      std::istringstream points(line.substr(tab + 1));
+      for (std::string point; points >> point;) {
+        ASSERT_EQ(point.rfind("U+", 0), 0u) << line;
+        platform::AppendUtf16(characters, static_cast<char32_t>(std::stoul(point.substr(2), nullptr, 16)));
+      }
+      expected = platform::Utf16ToUtf8(characters);
+    }
+    EXPECT_EQ(DecodeEntities("[" + reference + "]"), "[" + expected + "]") << reference;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 51u);
+  // In a chapter: the text that reaches the book.
+  EXPECT_EQ(Markdown("<p>Caf&eacute; cr&egrave;me &mdash; &frac34; off&#x21;</p>"),
+            "Caf\u00E9 cr\u00E8me -- \u00BE off!\n\n");
 }
 
 // The shapes of a made e-book: parts holding chapters, headings grouped

@@ -2,6 +2,8 @@
 // with qpdf and poppler's tools (fonts, text, page labels, pictures).
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -321,6 +323,22 @@ TEST(PdfFileWriter, FailedWriteKeepsThePreviousFile) {
   const fs::path missing = fs::path(testing::TempDir()) / "no-such-folder" / "book.pdf";
   EXPECT_FALSE(writer.WriteFile(missing, &error));
   EXPECT_EQ(error, "Unable to create output file: " + missing.string());
+
+  // A write that fails once the file is open names the file alone.
+  {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = writer.WriteFile(pdf, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_EQ(error, "Failed to write PDF data: " + pdf.string());
+  EXPECT_EQ(ReadAll(pdf), "previous");
 
   EXPECT_TRUE(writer.WriteFile(pdf, &error)) << error;
   EXPECT_EQ(ReadAll(pdf).rfind("%PDF-1.4", 0), 0u);

@@ -596,14 +596,12 @@ bool BookPdfWriter::WriteFile(const std::filesystem::path& path, std::string* er
     platform::WriteFileAtomically(path, produce);
   } catch (const WriteCancelled&) {
     return fail("Cancelled.");
-  } catch (const std::system_error& e) {
+  } catch (const std::runtime_error& e) {
     const std::string what = e.what();
     if (what.find("creating the temporary file") != std::string::npos) {
       return fail("Unable to create output file: " + platform::PathForDisplayUtf8(path));
     }
-    return fail("Failed to write PDF data: " + platform::PathForDisplayUtf8(path) + " (" + e.code().message() + ")");
-  } catch (const std::runtime_error& e) {
-    return fail("Failed to write PDF data: " + platform::PathForDisplayUtf8(path) + " (" + e.what() + ")");
+    return fail("Failed to write PDF data: " + platform::PathForDisplayUtf8(path));
   }
   return true;
 }
