@@ -138,7 +138,7 @@ std::optional<std::string> DumpPrefixFromEnvironment() {
 }
 
 void DumpExportPdfLog(typeset::BookPdfWriter& writer, const BookData& book, const PicturePool& pool,
-                      std::u16string_view documentPath) {
+                      std::u16string_view title) {
   const std::optional<std::string> prefix = DumpPrefixFromEnvironment();
   if (!prefix) return;
   writer.Finish();
@@ -150,7 +150,7 @@ void DumpExportPdfLog(typeset::BookPdfWriter& writer, const BookData& book, cons
   PageDivisionRequest request;
   {
     platform::ScopedTiming timing("PageDivision::MakeRequest");
-    request = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
+    request = BuildPageDivisionRequest(book, pool, title, 0, dropCaps);
   }
   {
     platform::ScopedTiming timing("PageDivision::DryRun");
@@ -158,7 +158,7 @@ void DumpExportPdfLog(typeset::BookPdfWriter& writer, const BookData& book, cons
   }
   {
     platform::ScopedTiming timing("PageDivision::MakeRequestWarm");
-    request = BuildPageDivisionRequest(book, pool, documentPath, 0, dropCaps);
+    request = BuildPageDivisionRequest(book, pool, title, 0, dropCaps);
   }
   DryRunResult warm;
   {

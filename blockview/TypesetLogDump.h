@@ -36,10 +36,11 @@ std::optional<std::string> DumpPrefixFromEnvironment();
 // After the export typeset `writer` (before writing the PDF): "<prefix>.export.txt"
 // with the export's logs, then a cold and a warm page-division dry run of
 // `book` with fresh caches and "<prefix>.dryrun.txt" with the warm run's logs
-// ("FAILED\n" when it failed). `documentPath` is what the export handed to
-// MakeBookPdfWriter. Finishes the writer's pages first, as writing would.
+// ("FAILED\n" when it failed). `title` is the document's title, as the block
+// view's page division gets it. Finishes the writer's pages first, as
+// writing would. UI thread.
 void DumpExportPdfLog(typeset::BookPdfWriter& writer, const BookData& book, const PicturePool& pool,
-                      std::u16string_view documentPath);
+                      std::u16string_view title);
 
 // After the PDF was written: "<prefix>.saved.txt" with the writer's logs and
 // "<prefix>.saved.ops.txt" with its page items.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "document/BrindlecastDoc.h"
+#include "blockview/TypesetLogDump.h"
 #include "document/PublishFront.h"
 #include "formats/ExportPictures.h"
 #include "formats/ImportHeuristics.h"
@@ -148,7 +149,9 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
   Job job;
   job.book = book;
   job.writer = typeset::MakeBookPdfWriter(job.book, fonts.fonts, documentPath);
-  job.writer->pdfOnly = true;
+  // The typesetting log dumps read the spans and page items that a writer
+  // feeding only the file drops.
+  job.writer->pdfOnly = !blockview::DumpPrefixFromEnvironment();
   typeset::BookPdfWriter& writer = *job.writer;
 
   doc.picturesBelowPrintQuality.clear();
@@ -214,25 +217,34 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
     };
   }
   const std::u16string writing = u"Writing " + platform::PathForDisplay(path.filename());
-  std::thread worker([&job, &cancel, &path, window, writing] {
-    try {
-      job.status = typeset::TypesetBook(job.book, job.options, *job.writer, *job.assets, &cancel);
-      if (job.status == typeset::TypesetStatus::Done && !cancel.load()) {
-        if (window) window->SetStatus(writing);
-        job.written = job.writer->WriteFile(path, &job.error, &cancel);
+  // Runs `work` on a worker while the window repaints and takes its Cancel.
+  const auto runOnWorker = [&job, &cancel, &progress](auto work) {
+    job.done.store(false);
+    std::thread worker([&job, work] {
+      try {
+        work();
+      } catch (...) {
+        job.failure = std::current_exception();
       }
-    } catch (...) {
-      job.failure = std::current_exception();
+      job.done.store(true);
+    });
+    while (!job.done.load()) {
+      if (progress && progress->Pump()) cancel.store(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(progress ? 10 : 1));
     }
-    job.done.store(true);
-  });
-  // The window repaints and takes its Cancel while the worker runs.
-  while (!job.done.load()) {
-    if (progress && progress->Pump()) cancel.store(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(progress ? 10 : 1));
+    worker.join();
+    if (job.failure) std::rethrow_exception(job.failure);
+  };
+  runOnWorker([&job, &cancel] { job.status = typeset::TypesetBook(job.book, job.options, *job.writer, *job.assets, &cancel); });
+  if (job.status == typeset::TypesetStatus::Done && !cancel.load()) {
+    // The typesetting log and the block view's page division of the same
+    // book, for comparing the two (only with QUILLFERN_DUMP_PDFLOG set).
+    blockview::DumpExportPdfLog(writer, book, doc.pictures, doc.title);
+    runOnWorker([&job, &cancel, &path, window, writing] {
+      if (window) window->SetStatus(writing);
+      job.written = job.writer->WriteFile(path, &job.error, &cancel);
+    });
   }
-  worker.join();
-  if (job.failure) std::rethrow_exception(job.failure);
   typeset::TypesetStatus status = job.status;
   if (upscaler) upscale::AppendUpscaleLog("upscale-retained " + std::to_string(upscaler->Retained()));
   // The upscaler goes with the last holder of the run's shared part: now,
@@ -263,6 +275,7 @@ PdfRunResult PublishPdf(CBrindlecastDoc& doc, const std::filesystem::path& path,
     return result;
   }
   result.written = true;
+  blockview::DumpSavedPdfLog(writer);
   result.milliseconds = uint64_t(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   upscale::AppendUpscaleLog("export-ms " + std::to_string(result.milliseconds) +

@@ -14,8 +14,9 @@ namespace script {
 namespace {
 
 // Stack kept free below the deepest script frame, for builtins, host objects
-// and the error path.
-constexpr uintptr_t kStackReserve = 256 * 1024;
+// and the error path, and for the frames of one expression as high as the
+// parser lets a tree grow (operator chains included), between two calls.
+constexpr uintptr_t kStackReserve = 1024 * 1024;
 
 std::u16string LineText(int32_t line) { return ScriptValue(line).ToString(); }
 

@@ -26,15 +26,21 @@ class ScriptParser::DepthGuard {
   explicit DepthGuard(ScriptParser& parser) : parser_(parser) {}
   ~DepthGuard() {
     for (int32_t i = 0; i < levels_; ++i) parser_.LeaveLevel();
+    for (int32_t i = 0; i < links_; ++i) parser_.LeaveLink();
   }
   bool Enter() {
     ++levels_;
     return parser_.EnterLevel();
   }
+  bool EnterLink() {
+    ++links_;
+    return parser_.EnterLink();
+  }
 
  private:
   ScriptParser& parser_;
   int32_t levels_ = 0;
+  int32_t links_ = 0;
 };
 
 ScriptParser::ScriptParser(const std::vector<ScriptToken>& tokens)
@@ -141,8 +147,22 @@ void ScriptParser::RecordError(int32_t line, std::u16string message) {
 
 bool ScriptParser::EnterLevel() {
   ++depth_;
-  if (depth_ <= kMaxParseDepth) return true;
-  RecordError(Current().line, u"Nesting too deep (the limit is 200 levels)");
+  ++height_;
+  if (depth_ > kMaxParseDepth) return PassLimit(u"Nesting too deep (the limit is 200 levels)");
+  if (height_ > kMaxTreeHeight) return PassLimit(std::u16string(kExpressionTooDeep));
+  return true;
+}
+
+bool ScriptParser::EnterLink() {
+  ++height_;
+  if (height_ > kMaxTreeHeight) return PassLimit(std::u16string(kExpressionTooDeep));
+  return true;
+}
+
+// Records the error and moves to the end, so that every open construct ends
+// at once without further errors.
+bool ScriptParser::PassLimit(std::u16string message) {
+  RecordError(Current().line, std::move(message));
   stopErrors_ = true;
   SkipToEnd();
   return false;
@@ -432,7 +452,7 @@ AstExprPtr ScriptParser::ParseOr() {
   AstExprPtr left = ParseAnd();
   while (At(K::Or)) {
     const int32_t line = Current().line;
-    if (!guard.Enter()) return left;
+    if (!guard.EnterLink()) return left;
     Advance();
     left = MakeInfix(line, AstOperator::Or, left, ParseAnd());
   }
@@ -444,7 +464,7 @@ AstExprPtr ScriptParser::ParseAnd() {
   AstExprPtr left = ParseComparison();
   while (At(K::And)) {
     const int32_t line = Current().line;
-    if (!guard.Enter()) return left;
+    if (!guard.EnterLink()) return left;
     Advance();
     left = MakeInfix(line, AstOperator::And, left, ParseComparison());
   }
@@ -470,7 +490,7 @@ AstExprPtr ScriptParser::ParseComparison() {
   }
   const int32_t line = Current().line;
   if (At(K::Assign)) RecordError(line, u"Use '==' for equality comparison, not '='");
-  if (!guard.Enter()) return left;
+  if (!guard.EnterLink()) return left;
   Advance();
   return MakeInfix(line, op, left, ParseAdditive());
 }
@@ -481,7 +501,7 @@ AstExprPtr ScriptParser::ParseAdditive() {
   while (At(K::Plus) || At(K::Minus) || At(K::Ampersand)) {
     const int32_t line = Current().line;
     const AstOperator op = At(K::Plus) ? AstOperator::Add : At(K::Minus) ? AstOperator::Subtract : AstOperator::Concat;
-    if (!guard.Enter()) return left;
+    if (!guard.EnterLink()) return left;
     Advance();
     left = MakeInfix(line, op, left, ParseMultiplicative());
   }
@@ -494,7 +514,7 @@ AstExprPtr ScriptParser::ParseMultiplicative() {
   while (At(K::Star) || At(K::Slash)) {
     const int32_t line = Current().line;
     const AstOperator op = At(K::Star) ? AstOperator::Multiply : AstOperator::Divide;
-    if (!guard.Enter()) return left;
+    if (!guard.EnterLink()) return left;
     Advance();
     left = MakeInfix(line, op, left, ParseUnary());
   }
@@ -506,7 +526,7 @@ AstExprPtr ScriptParser::ParseUnary() {
   const int32_t line = Current().line;
   const AstOperator op = At(K::Minus) ? AstOperator::Negate : AstOperator::Not;
   DepthGuard guard(*this);
-  if (!guard.Enter()) return MakeZero(line);
+  if (!guard.EnterLink()) return MakeZero(line);
   Advance();
   AstExprNode* node = MakeExpr(AstExprKind::PrefixOp, line);
   node->op = op;
@@ -521,7 +541,7 @@ AstExprPtr ScriptParser::ParsePostfix() {
   while (At(K::Dot) || At(K::LeftBracket)) {
     const int32_t line = Current().line;
     const bool member = At(K::Dot);
-    if (!guard.Enter()) return object;
+    if (!guard.EnterLink()) return object;
     Advance();
     if (member) {
       if (!At(K::Identifier)) {

@@ -14,10 +14,14 @@
 
 namespace script {
 
-// Greatest nesting of the tree: statements inside blocks, primaries inside
-// parentheses, brackets and arguments, and every link of a prefix, infix or
-// postfix chain each count one level.
+// Greatest nesting of statements inside blocks and of primaries inside
+// parentheses, brackets and arguments, each counting one level.
 constexpr int32_t kMaxParseDepth = 200;
+// Greatest height of the tree, where every link of a prefix, infix or
+// postfix chain adds one more: the checks, the compiler and the run walk
+// the tree by recursion, so its height must stay within the stack.
+constexpr int32_t kMaxTreeHeight = 1000;
+inline constexpr std::u16string_view kExpressionTooDeep = u"Expression too long (the limit is 1,000 chained operators)";
 
 class ScriptParser {
  public:
@@ -40,8 +44,16 @@ class ScriptParser {
   void SkipLineEnds();
   void ExpectEndOfLine();
   void RecordError(int32_t line, std::u16string message);
-  bool EnterLevel();  // false when the nesting limit was passed
-  void LeaveLevel() { --depth_; }
+  // Each false when its limit was passed. A level is a statement or a
+  // primary; a link only raises the tree.
+  bool EnterLevel();
+  bool EnterLink();
+  void LeaveLevel() {
+    --depth_;
+    --height_;
+  }
+  void LeaveLink() { --height_; }
+  bool PassLimit(std::u16string message);
 
   void ParseSubroutine(ScriptProgram& program);
   AstStmtNode* ParseStatement();
@@ -82,6 +94,7 @@ class ScriptParser {
   mutable size_t windowCount_ = 0;
 
   int32_t depth_ = 0;
+  int32_t height_ = 0;
   bool stopErrors_ = false;
   bool statementStart_ = false;
   std::vector<ScriptParseError> errors_;

@@ -20,10 +20,6 @@ constexpr std::u16string_view kView = u"View";
 assistant::ui::CRightPane& RightPane(CMainFrame& frame) { return *frame.View()->RightPane(); }
 
 // The editing pane shows a block it can edit.
-bool CanEditProse(CMainFrame& frame) {
-  return frame.View()->RightMode() == assistant::kModeEditing && RightPane(frame).CurrentVersionId() != 0;
-}
-
 bool PictureSelected(CMainFrame& frame) {
   const BookBlock* block = SelectedBlock(frame);
   return block && block->IsPicture();
@@ -74,23 +70,22 @@ void AddAssistantCommands(CommandTable& table) {
              [](CMainFrame& f) {
                return CheckedIf(f.View()->RightMode() == assistant::kModeThesaurus, !PictureSelected(f));
              }});
-  const auto proseRule = [](CMainFrame& f) { return EnabledIf(CanEditProse(f)); };
+  // The formatting toolbar's buttons are never greyed: each acts only where
+  // the right pane can take it.
   for (const auto& [id, marker] : {std::pair{kCmdMarkdownBold, "**"}, std::pair{kCmdMarkdownItalic, "*"},
                                    std::pair{kCmdMarkdownStrikethrough, "~~"}, std::pair{kCmdMarkdownInlineCode, "`"}}) {
-    table.Add({id, u"", ItemKind::kNormal, [marker](CMainFrame& f) { RightPane(f).WrapSelectionWithMarkup(marker); },
-               proseRule});
+    table.Add({id, u"", ItemKind::kNormal, [marker](CMainFrame& f) { RightPane(f).WrapSelectionWithMarkup(marker); }, {}});
   }
   for (const auto& [id, level] : {std::pair{kCmdMarkdownH1, 1}, std::pair{kCmdMarkdownH2, 2}, std::pair{kCmdMarkdownH3, 3}}) {
-    table.Add({id, u"", ItemKind::kNormal, [level](CMainFrame& f) { RightPane(f).ApplyHeadingMarkup(level); }, proseRule});
+    table.Add({id, u"", ItemKind::kNormal, [level](CMainFrame& f) { RightPane(f).ApplyHeadingMarkup(level); }, {}});
   }
-  table.Add({kCmdMarkdownCodeBlock, u"", ItemKind::kNormal, [](CMainFrame& f) { RightPane(f).ToggleCodeBlock(); },
-             proseRule});
-  table.Add({kCmdMarkdownTable, u"", ItemKind::kNormal, PickTableSize, proseRule});
+  table.Add({kCmdMarkdownCodeBlock, u"", ItemKind::kNormal, [](CMainFrame& f) { RightPane(f).ToggleCodeBlock(); }, {}});
+  table.Add({kCmdMarkdownTable, u"", ItemKind::kNormal, PickTableSize, {}});
   table.Add({kCmdSynonymAtCaret, u"", ItemKind::kNormal,
              [](CMainFrame& f) {
                if (language::ui::ProseSynonymTools* tools = RightPane(f).Synonyms()) tools->ShowSynonymsAtCaret();
              },
-             proseRule});
+             {}});
   table.Add({kCmdProseZoomIn, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, true); }, {}});
   table.Add({kCmdProseZoomOut, u"", ItemKind::kNormal, [](CMainFrame& f) { ZoomProse(f, false); }, {}});
   table.Add({kCmdRightPaneLineNumbers, u"Show Line Numbers", ItemKind::kCheck,

@@ -64,14 +64,13 @@ void AddChatCommands(CommandTable& table) {
                f.View()->ShowChatPane();
              },
              [](CMainFrame& f) { return CheckedIf(f.View()->RightMode() == assistant::kModeChat); }});
-  const auto usable = [](CMainFrame& f) { return EnabledIf(ToolsUsable(f)); };
   using assistant::ui::CChatPane;
   const auto tool = [&](int id, void (CChatPane::*action)(int)) {
     table.Add({id, u"", ItemKind::kNormal,
                [action](CMainFrame& f) {
                  if (ToolsUsable(f)) (Chat(f).*action)(Chat(f).HoveredTurn());
                },
-               usable});
+               {}});
   };
   tool(assistant::ui::kCmdChatEditTurn, &CChatPane::EditTurn);
   tool(assistant::ui::kCmdChatDeletePair, &CChatPane::DeleteTurnPair);

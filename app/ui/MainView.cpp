@@ -560,9 +560,11 @@ void CBrindlecastView::SyncPictureEditor(DocumentUpdateHint /*hint*/) {
 bool CBrindlecastView::ShowPictureEditor() {
   const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
   if (!selected || !selected->IsPicture()) return false;
+  // Shown already: the picture being edited stays as it is.
+  if (rightMode_ == assistant::kModePicture) return true;
   pictureEditor_->BindDocument(&doc_);
   pictureEditor_->LoadPicture(selected->id);
-  if (rightMode_ != assistant::kModePicture) ShowRightPane(assistant::kModePicture);
+  ShowRightPane(assistant::kModePicture);
   return true;
 }
 
@@ -638,6 +640,7 @@ void CBrindlecastView::ClosePromptEditor() {
 }
 
 void CBrindlecastView::ShowChatPane() {
+  if (rightMode_ == assistant::kModeChat) return;
   FlushPendingTyping();
   ChatPane()->AttachDocument(&doc_);
   ShowRightPane(assistant::kModeChat);
@@ -740,6 +743,8 @@ void CBrindlecastView::FlushPendingTyping() {
 }
 
 void CBrindlecastView::ShowThesaurusPane() {
+  // Shown already: the word looked up stays.
+  if (rightMode_ == assistant::kModeThesaurus) return;
   const BookBlock* selected = doc_.book.FindBlock(doc_.book.selectedBlockId);
   if (selected && selected->IsPicture()) return;
   rightPane_->FlushPendingEditorSync();

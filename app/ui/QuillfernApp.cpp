@@ -36,7 +36,12 @@ CMainFrame* StartMainWindow(platform::ISettingsStore& settings, const StartupOpt
   }
   {
     platform::ScopedTiming timing("App::OpenStartDocument");
-    if (options.documentPath) frame->OpenDocument(*options.documentPath);
+    // A document named on the command line that does not open (its message
+    // told the user why) ends start-up.
+    if (options.documentPath && !frame->OpenDocument(*options.documentPath)) {
+      frame->Destroy();
+      return nullptr;
+    }
     // The welcome document opens before the window shows, so the first frame
     // painted is the book and not an empty one.
     if (firstRun && !options.documentPath) {
@@ -74,9 +79,14 @@ bool QuillfernApp::OnInit() {
   if (!store_->Load()) platform::LogNotice("settings: " + store_->LastError());
   settings_ = std::make_unique<app::WriteThroughSettings>(*store_);
   CMainFrame* frame = StartMainWindow(*settings_, options);
+  if (!frame) {
+    // The framework calls no OnExit after a failed OnInit: release here.
+    ReleaseAtExit();
+    return false;
+  }
   frame_ = frame;
   SetTopWindow(frame);
-  return frame != nullptr;
+  return true;
 }
 
 int QuillfernApp::FilterEvent(wxEvent& event) {
@@ -103,6 +113,11 @@ bool QuillfernApp::ProcessIdle() {
 }
 
 int QuillfernApp::OnExit() {
+  ReleaseAtExit();
+  return wxApp::OnExit();
+}
+
+void QuillfernApp::ReleaseAtExit() {
   if (store_) {
     // The values kept until exit go back in their stored form (a flag as 0
     // or 1, an empty dictionary name as the default).
@@ -111,7 +126,6 @@ int QuillfernApp::OnExit() {
   }
   document::ReleaseUntitledAutosaveLock();
   pictureeditor::ui::FreeFontFlyoutCaches();
-  return wxApp::OnExit();
 }
 
 }  // namespace appui

@@ -43,6 +43,9 @@ class QuillfernApp : public wxApp {
   bool ProcessIdle() override;
 
  private:
+  // Writes the exit settings back and releases what start-up took.
+  void ReleaseAtExit();
+
   std::unique_ptr<platform::SettingsStore> store_;
   std::unique_ptr<app::WriteThroughSettings> settings_;
   wxWeakRef<CMainFrame> frame_;

@@ -334,8 +334,16 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
     if (entry.damaged) {
       ::ui::FillRect(cr, pic, BlendColor(palette_.Text, palette_.WindowBack, 0.08));
       const int cx = (pic.left + pic.right) / 2, cy = (pic.top + pic.bottom) / 2;
-      const std::vector<::ui::Point> triangle = {{cx, cy - 18}, {cx - 18, cy + 18 * 3 / 4}, {cx + 18, cy + 18 * 3 / 4}};
-      ::ui::FillPolygon(cr, triangle, ::ui::MakeColor(255, 215, 102));
+      cairo_move_to(cr, cx, cy - 18);
+      cairo_line_to(cr, cx - 18, cy + 18 * 3 / 4);
+      cairo_line_to(cr, cx + 18, cy + 18 * 3 / 4);
+      cairo_close_path(cr);
+      ::ui::SetSourceColor(cr, ::ui::MakeColor(255, 215, 102));
+      cairo_fill_preserve(cr);
+      ::ui::SetSourceColor(cr, ::ui::MakeColor(196, 120, 0));
+      cairo_set_line_width(cr, 2);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      cairo_stroke(cr);
       ::ui::DrawTextInRect(cr, font, u"!", {cx - 18, cy - 9, cx + 18, cy + 18 * 3 / 4}, ::ui::MakeColor(90, 50, 0),
                            ::ui::kTextCenter | ::ui::kTextVCenter);
     } else if (auto thumb = thumbnails_.find(entry.id); thumb != thumbnails_.end()) {
@@ -402,7 +410,8 @@ void CPresetGalleryWnd::Draw(cairo_t* cr, int width, int height) {
     const double cy = arrowTop + d / 2.0;
     const double radius = d / 2.0;
     cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
-    ::ui::SetSourceColor(cr, palette_.WindowBack);
+    cairo_set_source_rgba(cr, ::ui::RedOf(palette_.WindowBack) / 255.0, ::ui::GreenOf(palette_.WindowBack) / 255.0,
+                          ::ui::BlueOf(palette_.WindowBack) / 255.0, 217 / 255.0);
     cairo_fill_preserve(cr);
     ::ui::SetSourceColor(cr, BlendColor(palette_.Text, palette_.WindowBack, 0.3));
     cairo_set_line_width(cr, 1);

@@ -14,18 +14,20 @@ int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(
 // reports it at line 0.
 [[noreturn]] void FailStringTooLong() { throw ScriptRuntimeError{0, std::u16string(kStringTooLong)}; }
 
-// The text of both operands joined, within the string length limit.
-ScriptValue JoinTexts(ScriptValue left, const ScriptValue& right) {
+// The text of both operands joined: within the string length limit for
+// "&"; for "+" only within the run's memory budget, checked before the
+// joined text is made.
+ScriptValue JoinTexts(ScriptValue left, const ScriptValue& right, bool lengthLimited) {
   std::u16string text = left.IsString() ? left.TakeString() : left.ToString();
-  if (right.IsString()) {
-    if (text.size() + right.AsString().size() > StringLengthLimit) FailStringTooLong();
-    text += right.AsString();
-  } else {
-    const std::u16string rightText = right.ToString();
-    if (text.size() + rightText.size() > StringLengthLimit) FailStringTooLong();
-    text += rightText;
-  }
-  if (text.size() > StringLengthLimit) FailStringTooLong();
+  std::u16string rightConverted;
+  const std::u16string& rightText = right.IsString() ? right.AsString() : (rightConverted = right.ToString());
+  const size_t joined = text.size() + rightText.size();
+  if (lengthLimited && joined > StringLengthLimit) FailStringTooLong();
+  // The left text is out of the count once taken; the joined one comes in whole.
+  const int64_t joinedBytes = static_cast<int64_t>(joined * sizeof(char16_t));
+  if (ScriptMemory::limit != 0 && ScriptMemory::used + joinedBytes > ScriptMemory::limit)
+    ScriptMemory::ThrowOutOfMemory();
+  text += rightText;
   return ScriptValue(std::move(text));
 }
 
@@ -151,7 +153,7 @@ class Arithmetic final : public Binary {
     const ScriptValue right = right_->Eval(frame);
     if (left.IsInt() && right.IsInt()) return ScriptValue(Apply(left.AsInt(), right.AsInt()));
     if (Op == AstOperator::Add && (left.IsString() || right.IsString()))
-      return JoinTexts(std::move(left), right);
+      return JoinTexts(std::move(left), right, false);
     if (EitherNumber(left, right)) {
       const double a = left.ToNumber();
       const double b = right.ToNumber();
@@ -230,7 +232,7 @@ class Concat final : public Binary {
   using Binary::Binary;
   ScriptValue Eval(Frame& frame) const override {
     ScriptValue left = left_->Eval(frame);
-    return JoinTexts(std::move(left), right_->Eval(frame));
+    return JoinTexts(std::move(left), right_->Eval(frame), true);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "assistant/RightTabs.h"
 #include "assistant/ui/ChatPane.h"
 #include "assistant/ui/RightPaneTabStrip.h"
+#include "language/ui/ThesaurusPane.h"
 #include "llm/ui/PromptFlowEditorPane.h"
 #include "tests/app_ui/CommandWindow.h"
 #include "tests/support/WxTestSupport.h"
@@ -45,8 +46,9 @@ TEST(ChatCommands, TabShowsTheChatAndToolsActOnTheHoveredMessage) {
   EXPECT_EQ(shown, "You:\nq0\n\nAssistant:\na1\n\nYou:\nq2\n\nAssistant:\na3\n\n");
   EXPECT_TRUE(chat->makeClient && chat->modelSettings && chat->editText && chat->askExportPath);
 
-  // No message under the mouse: the tools' commands are refused.
-  EXPECT_FALSE(ToolEnabled(w, assistant::ui::kCmdChatDeletePair));
+  // No message under the mouse: the tools are not greyed, but their commands
+  // are refused.
+  EXPECT_TRUE(ToolEnabled(w, assistant::ui::kCmdChatDeletePair));
   SendTool(w, assistant::ui::kCmdChatDeletePair);
   EXPECT_EQ(w.Doc().book.chatMessages.size(), 4u);
 
@@ -81,6 +83,22 @@ TEST(ChatCommands, TabShowsTheChatAndToolsActOnTheHoveredMessage) {
     EXPECT_EQ(view->RightMode(), assistant::kModeChat);
     EXPECT_EQ(w.Doc().book.chatMessages[1].text, u"a1, edited");
   }
+}
+
+// Asking again for the pane that shows changes nothing: the thesaurus keeps
+// the caret where the writer put it instead of looking up the word there.
+TEST(ChatCommands, AskingForTheThesaurusWhileItShowsChangesNothing) {
+  testsupport::CommandWindow w({u"The quick brown fox."}, 0, wxSize(1200, 800));
+  w.ShowBook();
+  w.Run(kCmdTabThesaurus);
+  CBrindlecastView* view = w.frame->View();
+  ASSERT_EQ(view->RightMode(), assistant::kModeThesaurus);
+  wxStyledTextCtrl* editor = view->ThesaurusPane()->Editor()->editor;
+  EXPECT_EQ(editor->GetSelectedText(), "The") << "the word at the caret is looked up when the pane opens";
+  editor->SetSelection(12, 12);  // inside "brown"
+  w.Run(kCmdTabThesaurus);
+  EXPECT_EQ(editor->GetSelectionStart(), 12);
+  EXPECT_EQ(editor->GetSelectionEnd(), 12);
 }
 
 }  // namespace

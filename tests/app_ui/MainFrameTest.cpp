@@ -486,6 +486,22 @@ TEST(MainFrameTest, RecentFilesOpenFromTheFileMenu) {
   Close(frame);
 }
 
+// A document named on the command line that cannot be opened (a damaged
+// file opened from the file manager) is reported, and start-up ends there
+// instead of leaving an empty window.
+TEST(MainFrameTest, ADocumentOnTheCommandLineThatDoesNotOpenEndsStartUp) {
+  ScratchHome home;
+  Responders responders;
+  StartupOptions options = ProgramBesideFactory(home);
+  const fs::path damaged = home.Path() / "damaged.qfk";
+  std::ofstream(damaged, std::ios::binary) << "not a Quillfern book at all";
+  options.documentPath = damaged;
+  EXPECT_EQ(StartMainWindow(*home.settings, options), nullptr);
+  EXPECT_EQ(responders.asked.size(), 1u) << "the reason is told once";
+  const auto noWindowLeft = [] { return wxTopLevelWindows.IsEmpty(); };
+  EXPECT_TRUE(testsupport::PumpUntil(noWindowLeft, testsupport::kEventWait)) << "a window stayed after start-up ended";
+}
+
 // Start-up makes the text services of picture drawings, and a book font that
 // falls back for want of its file is named once in the status bar.
 TEST(MainFrameTest, StartUpInstallsDrawingTextAndTellsOfAMissingBookFont) {

@@ -32,6 +32,7 @@
 #include "tests/support/ColourPictures.h"
 #include "tests/support/DamagedPictures.h"
 #include "tests/support/HostilePictures.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 
@@ -343,6 +344,30 @@ TEST_F(PdfRun, WritesThePdfAndRecordsItsPages) {
   size_t images = 0;
   for (size_t at = bytes.find("/DCTDecode"); at != std::string::npos; at = bytes.find("/DCTDecode", at + 1)) ++images;
   EXPECT_EQ(images, 2u);
+}
+
+// With QUILLFERN_DUMP_PDFLOG naming a prefix, Publish to PDF writes the
+// typesetting log beside a dry run of the block view's page division, and
+// the log of what it saved.
+TEST_F(PdfRun, TheTypesettingLogIsDumpedWhenAsked) {
+  const fs::path dump = folder_ / "logs";
+  fs::create_directories(dump);
+  {
+    testing_support::ScopedVariable prefix{"QUILLFERN_DUMP_PDFLOG", (dump / "run").string()};
+    ASSERT_TRUE(document::PublishPdf(doc, Path("book.pdf"), {}).written);
+  }
+  auto read = [&](const char* name) {
+    std::ifstream in(dump / name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string exported = read("run.export.txt");
+  EXPECT_NE(exported.find(" It was a bright cold day, and the clocks"), std::string::npos) << exported;
+  EXPECT_EQ(read("run.saved.txt"), exported);
+  const std::string dryRun = read("run.dryrun.txt");
+  EXPECT_NE(dryRun.find("the clocks"), std::string::npos) << dryRun;
+  // The page items of page 1, text lines among them.
+  EXPECT_NE(read("run.saved.ops.txt").find("L 1 "), std::string::npos);
 }
 
 // Pictures whose bytes a disk fault damaged are left out of the file, which

@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 
 #include "publish/ui/PresetGallery.h"
+#include "tests/support/WindowPictures.h"
 #include "tests/support/WxTestSupport.h"
 #include "ui/DpiScale.h"
 
@@ -78,6 +79,33 @@ TEST_F(GalleryTest, FamiliesDamagedEntriesAndThumbnails) {
   EXPECT_TRUE(gallery_->HasThumbnail("tech.a")) << "the previous thumbnail stays";
   gallery_->RemoveThumbnail("tech.a");
   EXPECT_FALSE(gallery_->HasThumbnail("tech.a"));
+}
+
+// The damaged preset's triangle has its dark orange outline; a scroll arrow's
+// disc lets the card under it show through a little.
+TEST_F(GalleryTest, TheWarningTriangleIsOutlinedAndTheArrowDiscIsTranslucent) {
+  std::vector<model::HousePresetEntry> prose;
+  for (int i = 0; i < 4; ++i) prose.push_back(Entry("p" + std::to_string(i), 0));
+  // Five cards where four fit: one step to the right shows the damaged one last.
+  gallery_->SetEntries(prose, {Entry("damaged:0", 0, true)});
+  gallery_->ScrollTo(1);
+  ASSERT_TRUE(testsupport::RepaintAndWait(*gallery_, "the gallery"));
+  cairo_surface_t* frame = gallery_->BackBuffer();
+  ASSERT_NE(frame, nullptr);
+  const int width = cairo_image_surface_get_width(frame), height = cairo_image_surface_get_height(frame);
+  int outline = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) outline += testsupport::PaintedPixel(*gallery_, x, y) == ::ui::MakeColor(196, 120, 0);
+  EXPECT_GE(outline, 36) << "the triangle's base alone is 36 pixels wide";
+
+  // The left arrow: a disc of 34 pixels at x = 2, its top 28 + 10 + 170 / 2 - 34 / 2
+  // down, over the first shown card's picture (white while it has no thumbnail).
+  const ::ui::ColorRef back = ::ui::GetThemePalette(1).WindowBack;
+  const ::ui::ColorRef seen = testsupport::PaintedPixel(*gallery_, 2 + 17 - 8, 106 + 17 + 8);
+  auto over = [](int channel) { return (channel * 217 + 255 * 38 + 127) / 255; };
+  EXPECT_NEAR(::ui::RedOf(seen), over(::ui::RedOf(back)), 2);
+  EXPECT_NEAR(::ui::GreenOf(seen), over(::ui::GreenOf(back)), 2);
+  EXPECT_NEAR(::ui::BlueOf(seen), over(::ui::BlueOf(back)), 2);
 }
 
 }  // namespace

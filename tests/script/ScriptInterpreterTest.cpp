@@ -261,19 +261,27 @@ void RunOnSmallStack(size_t bytes, void (*work)(void*), void* argument) {
 }
 
 TEST(ScriptInterpreter, DeepCallsOnASmallStackFailWithAnError) {
-  std::u16string minus(190, u'-');
-  struct Outcome {
-    std::u16string script;
-    RunResult result;
-  } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\nreturn " + minus + u"f(n - 1)\nend sub\nprint f(99)\n", {}};
-  RunOnSmallStack(
-      512 * 1024, [](void* p) {
-        auto* o = static_cast<Outcome*>(p);
-        o->result = RunScript(o->script);
-      },
-      &outcome);
-  EXPECT_FALSE(outcome.result.ok);
-  EXPECT_EQ(outcome.result.output, "Error at line 5: script nesting too deep for the available stack\n");
+  // Each call is made at the bottom of an expression as high as the parser
+  // allows: a chain of prefix operators, or of additions whose first term
+  // is the call.
+  // The statement, the call and its argument take three of the levels.
+  const std::u16string minus(996, u'-');
+  std::u16string plus;
+  for (int i = 0; i < 996; ++i) plus += u" + 1";
+  for (const std::u16string& expression : {minus + u"f(n - 1)", u"f(n - 1)" + plus}) {
+    struct Outcome {
+      std::u16string script;
+      RunResult result;
+    } outcome{u"sub f(n)\nif n == 0 then\nreturn 0\nendif\nreturn " + expression + u"\nend sub\nprint f(99)\n", {}};
+    RunOnSmallStack(
+        4096 * 1024, [](void* p) {
+          auto* o = static_cast<Outcome*>(p);
+          o->result = RunScript(o->script);
+        },
+        &outcome);
+    EXPECT_FALSE(outcome.result.ok);
+    EXPECT_EQ(outcome.result.output, "Error at line 5: script nesting too deep for the available stack\n");
+  }
 }
 
 }  // namespace
@@ -297,6 +305,10 @@ TEST(ScriptInterpreter, MemoryBudgetEndsARunThatKeepsWhatItMakes) {
                      u"a = [a, s & i]\ni = i + 1\nwend\n",
                      context);
   EXPECT_EQ(result.output, "Error at line 5: out of memory\n");
+  // "+" joins strings of any length: what ends a text doubled with it is
+  // the budget, checked before the joined text is made.
+  result = RunScript(u"let s = \"x\"\nwhile true\ns = s + s\nwend\n", context);
+  EXPECT_EQ(result.output, "Error at line 3: out of memory\n");
 
   result = RunScript(u"let s = repeat(\"x\", 4194000)\nlet t = \"\"\nfor i = 1 to 40\nt = s & i\nt = t & \"!\"\n"
                      u"next\nprint len(t)\n",

@@ -34,26 +34,29 @@ struct DepthCase {
   const char* name;
   std::u16string accepted;  // exactly at the limit
   std::u16string refused;   // one level more
+  std::u16string message;   // the error of the refused one
 };
 
-// The statement is level 1 and its first primary level 2; every block,
-// parenthesis, prefix operator, infix link or postfix link adds one.
+// Nesting: the statement is level 1 and its first primary level 2; every
+// block, parenthesis, bracket or argument adds one. Chains of operators do
+// not nest, but every link raises the tree, which has a limit of its own.
 std::vector<DepthCase> DepthCases() {
+  const std::u16string tooLong(kExpressionTooDeep);
   return {
-      {"nested if blocks", NestedIfs(198), NestedIfs(199)},
+      {"nested if blocks", NestedIfs(198), NestedIfs(199), kTooDeep},
       {"parentheses", u"print " + Repeat(u"(", 198) + u"1" + Repeat(u")", 198),
-       u"print " + Repeat(u"(", 199) + u"1" + Repeat(u")", 199)},
+       u"print " + Repeat(u"(", 199) + u"1" + Repeat(u")", 199), kTooDeep},
       {"brackets", u"print " + Repeat(u"[", 198) + u"1" + Repeat(u"]", 198),
-       u"print " + Repeat(u"[", 199) + u"1" + Repeat(u"]", 199)},
+       u"print " + Repeat(u"[", 199) + u"1" + Repeat(u"]", 199), kTooDeep},
       {"call arguments", u"print " + Repeat(u"abs(", 198) + u"1" + Repeat(u")", 198),
-       u"print " + Repeat(u"abs(", 199) + u"1" + Repeat(u")", 199)},
-      {"prefix minus", Chain(u"", u"- ", u"1", 198), Chain(u"", u"- ", u"1", 199)},
-      {"prefix not", Chain(u"", u"not ", u"1", 198), Chain(u"", u"not ", u"1", 199)},
-      {"infix plus", Chain(u"1", u"+1", u"", 198), Chain(u"1", u"+1", u"", 199)},
-      {"infix and", Chain(u"1", u" and 1", u"", 198), Chain(u"1", u" and 1", u"", 199)},
-      {"infix star", Chain(u"1", u"*1", u"", 198), Chain(u"1", u"*1", u"", 199)},
-      {"postfix index", Chain(u"a", u"[0]", u"", 198), Chain(u"a", u"[0]", u"", 199)},
-      {"postfix member", Chain(u"a", u".b", u"", 199), Chain(u"a", u".b", u"", 200)},
+       u"print " + Repeat(u"abs(", 199) + u"1" + Repeat(u")", 199), kTooDeep},
+      {"prefix minus", Chain(u"", u"- ", u"1", 998), Chain(u"", u"- ", u"1", 999), tooLong},
+      {"prefix not", Chain(u"", u"not ", u"1", 998), Chain(u"", u"not ", u"1", 999), tooLong},
+      {"infix plus", Chain(u"1", u"+1", u"", 998), Chain(u"1", u"+1", u"", 999), tooLong},
+      {"infix and", Chain(u"1", u" and 1", u"", 998), Chain(u"1", u" and 1", u"", 999), tooLong},
+      {"infix star", Chain(u"1", u"*1", u"", 998), Chain(u"1", u"*1", u"", 999), tooLong},
+      {"postfix index", Chain(u"a", u"[0]", u"", 998), Chain(u"a", u"[0]", u"", 999), tooLong},
+      {"postfix member", Chain(u"a", u".b", u"", 999), Chain(u"a", u".b", u"", 1000), tooLong},
   };
 }
 
@@ -64,8 +67,22 @@ TEST(ScriptParser, NestingLimitCountsEveryLevel) {
                                          << (accepted.errors.empty() ? "" : platform::Utf16ToUtf8(accepted.errors[0].message));
     const ScriptProgram refused = ParseScript(c.refused);
     ASSERT_EQ(refused.errors.size(), 1u) << c.name;
-    EXPECT_EQ(refused.errors[0].message, kTooDeep) << c.name;
+    EXPECT_EQ(refused.errors[0].message, c.message) << c.name;
   }
+}
+
+TEST(ScriptParser, ChainsOfOperatorsAreNotNesting) {
+  // Two hundred terms, and chains inside the deepest parentheses allowed.
+  const std::u16string terms = u"let x = 1" + Repeat(u" + 1", 199) + u"\nprint x\n";
+  const std::u16string deep = u"print " + Repeat(u"(", 198) + u"1" + Repeat(u" * 1", 300) + Repeat(u")", 198) + u"\n";
+  for (const std::u16string& text : {terms, deep}) {
+    const ScriptProgram program = ParseScript(text);
+    EXPECT_TRUE(program.errors.empty()) << (program.errors.empty() ? "" : platform::Utf16ToUtf8(program.errors[0].message));
+  }
+  // A chain far past what the tree may hold is refused, without running out of stack.
+  const ScriptProgram huge = ParseScript(u"print 1" + Repeat(u"+1", 200000) + u"\nprint " + Repeat(u"-", 200000) + u"1\n");
+  ASSERT_EQ(huge.errors.size(), 1u);
+  EXPECT_EQ(huge.errors[0].message, std::u16string(kExpressionTooDeep));
 }
 
 TEST(ScriptParser, TreesAtTheLimitRunCheckAndFree) {

@@ -181,6 +181,23 @@ TEST(LlmHostObject, AppliedRepliesFollowTheBooksQuoteRule) {
   }
 }
 
+// A reply that comes back empty is not written: the block keeps its text
+// (an empty live version would lose the writer's paragraph) and the call
+// says nothing was written.
+TEST(LlmHostObject, AnEmptyReplyLeavesTheBlockAsItWas) {
+  testing_http::LoopbackServer server;
+  server.Enqueue(Reply(""));
+  server.Enqueue(Reply(""));
+  TestDoc t({u"The draft paragraph."});
+  const auto result = RunOn(t.doc,
+                            u"print \"out:\" & llm.applyLive(document.blocks[0], \"Tighten this.\")\n"
+                            u"print \"out:\" & llm.applyLive(document.blocks[0], \"Vary this.\", true)",
+                            Services(server));
+  ASSERT_EQ(ScriptLines(result), (std::vector<std::string>{"out:false", "out:false"})) << result.Output();
+  EXPECT_EQ(LiveTexts(t.doc.book)[0], u"The draft paragraph.");
+  EXPECT_EQ(t.Block(0).versions.size(), 1u);
+}
+
 TEST(LlmHostObject, FailuresPrintAndTheRunGoesOn) {
   testing_http::LoopbackServer server;
   server.Enqueue(testing_http::ScriptedReply::Whole(500, R"({"error":{"message":"model not loaded"}})"));
