@@ -248,6 +248,9 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   void NavigateTo(uint32_t blockId, wxKeyEvent& event);
   void DeleteWithFlash();
   void EndManualSplitMode();
+  // The split point under the mouse (0, -1 for none), in the pane and the
+  // renderer, which paints it in the accent colour.
+  void SetSplitHover(uint32_t blockId, int64_t offset);
   // Ctrl+F, Ctrl+F3 and F3 (BlockPaneFind.cpp); false for any other key.
   bool HandleFindKey(const wxKeyEvent& event);
 
