@@ -288,7 +288,7 @@ void CBrindlecastView::ApplyScriptPaneTheme() {
 }
 
 std::vector<std::uint32_t> CBrindlecastView::SelectedBlockIds() const {
-  // The block list selects one block at a time: the document's selected block.
+  if (!blockPane_->SelectedBlockIds().empty()) return blockPane_->SelectedBlockIds();
   if (doc_.book.selectedBlockId == 0 || !doc_.book.FindBlock(doc_.book.selectedBlockId)) return {};
   return {doc_.book.selectedBlockId};
 }

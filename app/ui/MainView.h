@@ -146,7 +146,8 @@ class CBrindlecastView : public wxWindow, public document::IDocumentView {
   void ClosePromptEditor();
   // Chat (right-pane mode 10): the chat pane takes the document, then shows.
   void ShowChatPane();
-  // The selected block ids: the document's selected block, or none.
+  // The selected block ids: the block view's selection, else the
+  // document's selected block, else none.
   std::vector<std::uint32_t> SelectedBlockIds() const;
   // Cancels an agent run and waits for it to stop (the program is closing).
   void StopAgentRun();
