@@ -175,6 +175,9 @@ class CBlockPane : public wxWindow, public IVersionAnimationHost {
   std::function<int(int)> commandItemKind;
   // Run by the sticky line's outline button.
   std::function<void()> outlineButtonHandler;
+  // Run after every match that find lands on: the main view selects the
+  // same match in the editing pane when it shows the matched block.
+  std::function<void()> findNextInProseEditor;
   // Told when the pane leaves manual-split mode by itself, so the command's
   // check state follows.
   std::function<void()> manualSplitEnded;
